@@ -6,6 +6,11 @@ namespace parch {
 
 void* OpenSharedLibrary(const char* fileName) { return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL); }
 
+std::string SharedLibraryError() {
+    const char* message = ::dlerror();
+    return message ? message : "";
+}
+
 void* SharedLibrarySymbol(void* library, const char* name) {
     return library ? ::dlsym(library, name) : nullptr;
 }
