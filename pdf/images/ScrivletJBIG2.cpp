@@ -1,7 +1,5 @@
 #include "pdf/images/ScrivletJBIG2.h"
 
-#include <exception>
-
 #include "pdf/images/ScrivletJBIG2Bitmap.h"
 #include "pdf/images/ScrivletJBIG2Stream.h"
 
@@ -10,7 +8,7 @@ namespace parch {
 bool TSVLJBIG2Decoder::Decode(const TJBIG2ByteArray& data, const TJBIG2ByteArray& globalData) {
     width_ = 0;
     height_ = 0;
-    rows_.clear();
+    pixels_.reset();
     if (data.empty()) return false;
     // Damaged data of any kind (and a failed allocation) ends the decode here: the image stays
     // undrawn, the page goes on.
@@ -19,17 +17,17 @@ bool TSVLJBIG2Decoder::Decode(const TJBIG2ByteArray& data, const TJBIG2ByteArray
         if (!globalData.empty()) streamDecoder.SetGlobalData(globalData);
         streamDecoder.DecodeStream(data);
         if (streamDecoder.GetNumberOfPages() <= 0) return false;
-        const TJBIG2Bitmap* page = streamDecoder.GetPageBitmap();
+        TJBIG2Bitmap* page = streamDecoder.GetPageBitmap();
         if (page == nullptr) return false;
         if (page->Width() <= 0 || page->Height() <= 0) return false;
-        std::vector<TJBIG2ByteArray> rows;
-        rows.reserve(static_cast<std::size_t>(page->Height()));
-        for (std::int32_t y = 0; y < page->Height(); ++y) rows.push_back(page->RowCopyOut(y));
-        rows_ = std::move(rows);
         width_ = page->Width();
         height_ = page->Height();
+        pixels_ = page->TakePixels();
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
+        width_ = 0;
+        height_ = 0;
+        pixels_.reset();
         return false;
     }
 }
@@ -37,11 +35,12 @@ bool TSVLJBIG2Decoder::Decode(const TJBIG2ByteArray& data, const TJBIG2ByteArray
 bool TSVLJBIG2Decoder::Decode(const TJBIG2ByteArray& data) { return Decode(data, TJBIG2ByteArray{}); }
 
 bool TSVLJBIG2Decoder::GetRow(std::int32_t rowIndex, TJBIG2ByteArray& row) const {
-    if (rowIndex < 0 || rowIndex >= height_ || static_cast<std::size_t>(rowIndex) >= rows_.size()) {
+    if (rowIndex < 0 || rowIndex >= height_ || pixels_ == nullptr) {
         row.assign(static_cast<std::size_t>(width_), 0);
         return false;
     }
-    row = rows_[static_cast<std::size_t>(rowIndex)];
+    const std::uint8_t* start = pixels_.get() + static_cast<std::size_t>(rowIndex) * static_cast<std::size_t>(width_);
+    row.assign(start, start + width_);
     return true;
 }
 
