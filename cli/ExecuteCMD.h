@@ -12,10 +12,12 @@ namespace parch {
 
 // Runs the program arguments[0] with the given arguments. The result holds standard output
 // and standard error as written, the exit code or signal, or why it could not be started.
-// keptDescriptors reach the program (a lock it is to hold while it runs).
+// keptDescriptors reach the program (a lock it is to hold while it runs); a given cancel can
+// end it from another thread.
 ProcessResult RunCommandCaptured(const std::vector<std::string>& arguments,
                                  const std::string& workingFolder,
-                                 const std::vector<int>& keptDescriptors = {});
+                                 const std::vector<int>& keptDescriptors = {},
+                                 ProcessCancel* cancel = nullptr);
 
 // The command line is split into words; double quotes group words. For callers that hold a
 // command as text and judge by the text alone: a program that cannot be started, or that
