@@ -178,6 +178,8 @@ void TApplication::ModalFinished() {
     if (--modalLevel_ == 0 && OnModalEnd) OnModalEnd(this);
 }
 
+bool TApplication::HelpContext(int context) { return OnHelp && OnHelp(context); }
+
 void TApplication::Minimize() {
     HWND wnd = Handle();
     if (IsIconic(wnd)) return;

@@ -127,6 +127,11 @@ public:
     TNotifyEvent OnModalBegin;
     TNotifyEvent OnModalEnd;
 
+    // Help for a context id: asks OnHelp, which answers whether it showed help. The program
+    // has no help viewer of its own: without a handler nothing is shown and the answer is false.
+    bool HelpContext(int context);
+    std::function<bool(int context)> OnHelp;
+
     void Minimize();
     void Restore();
     // Brings the application's most recent enabled, visible window to the foreground.

@@ -7,6 +7,7 @@ namespace parch {
 namespace {
 
 TsControlServices* registeredControlServices = nullptr;
+TacMessageBoxPos requestedMessageBoxPos;
 
 }  // namespace
 
@@ -20,5 +21,7 @@ void ShowErrorMessage(const std::string& text) {
     if (TsControlServices* services = ControlServices()) services->MessageBoxDlg(text, mtError, {mbOK});
     else MessageDlg(text, mtError, {mbOK}, 0);
 }
+
+TacMessageBoxPos& RequestedMessageBoxPos() { return requestedMessageBoxPos; }
 
 }  // namespace parch

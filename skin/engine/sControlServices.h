@@ -24,4 +24,12 @@ TsControlServices* SetControlServices(TsControlServices* services);
 // error kind, with an OK button.
 void ShowErrorMessage(const std::string& text);
 
+// Where the next skinned message box is to be placed on the screen; -1 on an axis the system
+// chooses. Set while a positioned box is shown; the dialog frame moves the box there.
+struct TacMessageBoxPos {
+    int x = -1;
+    int y = -1;
+};
+TacMessageBoxPos& RequestedMessageBoxPos();
+
 }  // namespace parch
