@@ -165,14 +165,14 @@ void PaintTriangles(TBitmap& bitmap, const RECT& rect, const TsGradArray& data) 
     gradientFill(bitmap.Canvas().Handle(), vertices, 5, triangles, 4, GRADIENT_FILL_TRIANGLE);
 }
 
-std::uint32_t MixWithTexture(std::uint32_t gradient, std::uint32_t texture, int blend) {
-    std::uint32_t out = 0xFF000000u;
-    for (int c = 0; c < 3; ++c) {
-        int g = static_cast<int>((gradient >> (8 * c)) & 0xFF);
-        int t = static_cast<int>((texture >> (8 * c)) & 0xFF);
-        out |= static_cast<std::uint32_t>(((blend * (t - g) + g * 256) >> 8) & 0xFF) << (8 * c);
-    }
-    return out;
+// Each channel g + blend * (t - g) / 256, rounded down; with blend in 0..256 that is
+// (g * (256 - blend) + t * blend) / 256, which never leaves its 16-bit lane, so red and blue go
+// together and green alone.
+std::uint32_t MixWithTexture(std::uint32_t gradient, std::uint32_t texture, std::uint32_t blend) {
+    const std::uint32_t keep = 256 - blend;
+    std::uint32_t redBlue = ((gradient & 0x00FF00FFu) * keep + (texture & 0x00FF00FFu) * blend) >> 8;
+    std::uint32_t green = ((gradient & 0x0000FF00u) * keep + (texture & 0x0000FF00u) * blend) >> 8;
+    return 0xFF000000u | (redBlue & 0x00FF00FFu) | (green & 0x0000FF00u);
 }
 
 }  // namespace
@@ -216,10 +216,15 @@ void PaintMultiGradientTextured(TBitmap& bitmap, RECT rect, const TsGradArray& d
     // A tile without width or height has nothing to repeat.
     if (tileWidth <= 0 || tileHeight <= 0 || textureRect.left < 0 || textureRect.top < 0) return;
     auto textureRow = [&](int y) { return PixelRow(texture, textureRect.top + y % tileHeight) + textureRect.left; };
+    const auto mix = static_cast<std::uint32_t>(std::clamp(blend, 0, 256));
     auto mixRow = [&](int y, auto gradientAt) {
         std::uint32_t* row = PixelRow(bitmap, y);
         const std::uint32_t* tile = textureRow(y);
-        for (int x = rect.left; x < rect.right; ++x) row[x] = MixWithTexture(gradientAt(x), tile[x % tileWidth], blend);
+        int tileX = rect.left % tileWidth;
+        for (int x = rect.left; x < rect.right; ++x) {
+            row[x] = MixWithTexture(gradientAt(x), tile[tileX], mix);
+            if (++tileX == tileWidth) tileX = 0;
+        }
     };
     switch (data[0].Mode) {
         case 0:
