@@ -114,5 +114,23 @@ TEST(GradientPainting, DegenerateTilesAreSafe) {
     EXPECT_EQ(canvas.At(0, 5), 0xFF000000u);
 }
 
+// Long rows: every texture byte against the formula, with the tile restarting mid-row and the
+// rectangle starting off the tile's first column.
+TEST(GradientPainting, TexturedMixMatchesTheFormulaForEveryByte) {
+    GradientCanvas texture(258, 2);  // tile 257 x 1
+    for (int x = 0; x < 258; ++x) texture.Set(x, 0, 0xFF000000u | static_cast<std::uint32_t>(x & 0xFF) * 0x010101u);
+    for (int blend : {0, 1, 77, 128, 255, 256}) {
+        GradientCanvas canvas(600, 2);
+        PaintMultiGradientTextured(canvas.bitmap, RECT{3, 0, 600, 2}, Stops("8421504;8421504;100;0;0"), blend,
+                                   RECT{0, 0, 0, 0}, texture.bitmap);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 3; x < 600; ++x) {
+                const std::uint32_t t = static_cast<std::uint32_t>((x % 257) & 0xFF);
+                const std::uint32_t channel = (0x80u * static_cast<std::uint32_t>(256 - blend) + t * static_cast<std::uint32_t>(blend)) >> 8;
+                ASSERT_EQ(canvas.At(x, y), 0xFF000000u | channel * 0x010101u) << x << " " << y << " blend " << blend;
+            }
+    }
+}
+
 }  // namespace
 }  // namespace parch
