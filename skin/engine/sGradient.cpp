@@ -166,13 +166,34 @@ void PaintTriangles(TBitmap& bitmap, const RECT& rect, const TsGradArray& data) 
 }
 
 // Each channel g + blend * (t - g) / 256, rounded down; with blend in 0..256 that is
-// (g * (256 - blend) + t * blend) / 256, which never leaves its 16-bit lane, so red and blue go
-// together and green alone.
+// (g * (256 - blend) + t * blend) / 256, at most 255 x 256: red and blue share a 32-bit
+// multiply, green takes its own. Alpha is opaque.
 std::uint32_t MixWithTexture(std::uint32_t gradient, std::uint32_t texture, std::uint32_t blend) {
     const std::uint32_t keep = 256 - blend;
     std::uint32_t redBlue = ((gradient & 0x00FF00FFu) * keep + (texture & 0x00FF00FFu) * blend) >> 8;
     std::uint32_t green = ((gradient & 0x0000FF00u) * keep + (texture & 0x0000FF00u) * blend) >> 8;
     return 0xFF000000u | (redBlue & 0x00FF00FFu) | (green & 0x0000FF00u);
+}
+
+// Four pixels at a time, one 16-bit lane per channel (the same sums, the same bounds).
+using TextureBytes = std::uint8_t __attribute__((vector_size(16)));
+using TextureWords = std::uint16_t __attribute__((vector_size(32)));
+using TexturePixels = std::uint32_t __attribute__((vector_size(16)));
+
+// Mixes width texture pixels into the gradient pixels of row.
+void MixTextureIntoRow(std::uint32_t* row, const std::uint32_t* texture, int width, std::uint32_t blend) {
+    const auto weight = static_cast<std::uint16_t>(blend), keep = static_cast<std::uint16_t>(256 - blend);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        TextureBytes g, t;
+        std::memcpy(&g, row + x, sizeof g);
+        std::memcpy(&t, texture + x, sizeof t);
+        TextureWords mixed =
+            (__builtin_convertvector(g, TextureWords) * keep + __builtin_convertvector(t, TextureWords) * weight) >> 8;
+        auto pixels = reinterpret_cast<TexturePixels>(__builtin_convertvector(mixed, TextureBytes)) | 0xFF000000u;
+        std::memcpy(row + x, &pixels, sizeof pixels);
+    }
+    for (; x < width; ++x) row[x] = MixWithTexture(row[x], texture[x], blend);
 }
 
 }  // namespace
@@ -217,25 +238,33 @@ void PaintMultiGradientTextured(TBitmap& bitmap, RECT rect, const TsGradArray& d
     if (tileWidth <= 0 || tileHeight <= 0 || textureRect.left < 0 || textureRect.top < 0) return;
     auto textureRow = [&](int y) { return PixelRow(texture, textureRect.top + y % tileHeight) + textureRect.left; };
     const auto mix = static_cast<std::uint32_t>(std::clamp(blend, 0, 256));
-    auto mixRow = [&](int y, auto gradientAt) {
+    // The row holds the gradient; the tile is mixed in piece by piece where it repeats.
+    auto mixRow = [&](int y) {
         std::uint32_t* row = PixelRow(bitmap, y);
         const std::uint32_t* tile = textureRow(y);
         int tileX = rect.left % tileWidth;
-        for (int x = rect.left; x < rect.right; ++x) {
-            row[x] = MixWithTexture(gradientAt(x), tile[tileX], mix);
-            if (++tileX == tileWidth) tileX = 0;
+        for (int x = rect.left; x < rect.right;) {
+            int run = std::min<int>(tileWidth - tileX, rect.right - x);
+            MixTextureIntoRow(row + x, tile + tileX, run, mix);
+            x += run;
+            tileX = 0;
         }
     };
     switch (data[0].Mode) {
         case 0:
             WalkDownwardStops(bitmap, rect, data, 0, false, [&](int y, std::uint32_t pixel) {
-                if (y >= 0 && y < bitmap.Height()) mixRow(y, [pixel](int) { return pixel; });
+                if (y < 0 || y >= bitmap.Height()) return;
+                std::fill(PixelRow(bitmap, y) + rect.left, PixelRow(bitmap, y) + rect.right, pixel);
+                mixRow(y);
             });
             break;
         case 1: {
             // Row by row: each row mixes the one gradient row with its own texture row.
             std::vector<std::uint32_t> gradient = RightwardRow(bitmap, rect, data);
-            for (int y = rect.top; y < rect.bottom; ++y) mixRow(y, [&](int x) { return gradient[static_cast<size_t>(x)]; });
+            for (int y = rect.top; y < rect.bottom; ++y) {
+                std::copy(gradient.begin() + rect.left, gradient.begin() + rect.right, PixelRow(bitmap, y) + rect.left);
+                mixRow(y);
+            }
             break;
         }
         default:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "skin/engine/sVclUtils.h"
@@ -70,20 +71,44 @@ bool TacFastSum32::Attach(TBitmap& src, TBitmap& dst) {
     return src_.Attach(src) && dst_.Attach(dst);
 }
 
+namespace {
+
+// d x a + s x (255 - a), rounded, shr 8 per channel (alpha included): two channels per 32-bit
+// lane, each 16-bit half at most 255 x 255 + 127.
+std::uint32_t MixByWeight(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
+    const std::uint32_t sa = 255 - a;
+    std::uint32_t redBlue = ((d & 0x00FF00FFu) * a + (s & 0x00FF00FFu) * sa + 0x007F007Fu) >> 8;
+    std::uint32_t alphaGreen = ((d >> 8) & 0x00FF00FFu) * a + ((s >> 8) & 0x00FF00FFu) * sa + 0x007F007Fu;
+    return (redBlue & 0x00FF00FFu) | (alphaGreen & 0xFF00FF00u);
+}
+
+// Four pixels at a time, one 16-bit lane per channel (the same sums, the same bounds).
+using ChannelBytes = std::uint8_t __attribute__((vector_size(16)));
+using ChannelWords = std::uint16_t __attribute__((vector_size(32)));
+
+void MixRowByWeight(std::uint32_t* d, const std::uint32_t* s, int width, std::uint32_t a) {
+    const auto weight = static_cast<std::uint16_t>(a), rest = static_cast<std::uint16_t>(255 - a);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        ChannelBytes db, sb;
+        std::memcpy(&db, d + x, sizeof db);
+        std::memcpy(&sb, s + x, sizeof sb);
+        ChannelWords mixed = (__builtin_convertvector(db, ChannelWords) * weight +
+                              __builtin_convertvector(sb, ChannelWords) * rest + 0x7F) >>
+                             8;
+        db = __builtin_convertvector(mixed, ChannelBytes);
+        std::memcpy(d + x, &db, sizeof db);
+    }
+    for (; x < width; ++x) d[x] = MixByWeight(d[x], s[x], a);
+}
+
+}  // namespace
+
 void TacFastSum32::Blend() {
     int width = RectWidth(DstRect), height = RectHeight(DstRect);
-    std::uint32_t a = DstWeight, sa = 255 - a;
-    // Two channels per 32-bit lane pair: each 16-bit half holds at most 255 x 255 + 127.
-    for (int y = 0; y < height; ++y) {
-        std::uint32_t* d = dst_.Row(DstRect.top + y) + DstRect.left;
-        const std::uint32_t* s = src_.Row(SrcRect.top + y) + SrcRect.left;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t dp = d[x], sp = s[x];
-            std::uint32_t redBlue = ((dp & 0x00FF00FFu) * a + (sp & 0x00FF00FFu) * sa + 0x007F007Fu) >> 8;
-            std::uint32_t alphaGreen = ((dp >> 8) & 0x00FF00FFu) * a + ((sp >> 8) & 0x00FF00FFu) * sa + 0x007F007Fu;
-            d[x] = (redBlue & 0x00FF00FFu) | (alphaGreen & 0xFF00FF00u);
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        MixRowByWeight(dst_.Row(DstRect.top + y) + DstRect.left, src_.Row(SrcRect.top + y) + SrcRect.left, width,
+                       DstWeight);
 }
 
 void FillBitmapRect32(TBitmap& bitmap, RECT r, TColor color) {
