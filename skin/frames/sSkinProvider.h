@@ -443,6 +443,7 @@ private:
     // Cleared when the provider goes: loops that let messages run check it before going on.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool HandleAnimationMessage(TMessage& message, const TWndMethod& inherited);
+    bool HandleAnimationSysCommand(TMessage& message, const TWndMethod& inherited);
     bool ShowsAnimated() const;
     void ShowAnimated(TMessage& message, const TWndMethod& inherited);
     bool HidesAnimated() const;

@@ -131,6 +131,8 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
                 hideSnapshot_.reset();
             }
             return false;
+        case WM_SYSCOMMAND:
+            return HandleAnimationSysCommand(message, inherited);
         case WM_NCLBUTTONDOWN: {
             TsSkinManager* manager = skinData_->GetSkinManager();
             if (message.WParam != static_cast<WPARAM>(HTCAPTION) || ResizeMode == rmBorder || manager == nullptr ||
@@ -144,6 +146,26 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
         default:
             return false;
     }
+}
+
+// Maximizing a form whose picture waits at the taskbar flies it out first; a minimize leaves
+// the animating state once the command is through.
+bool TsSkinProvider::HandleAnimationSysCommand(TMessage& message, const TWndMethod& inherited) {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (manager == nullptr || form_->FormStyle() == fsMDIChild) return false;
+    UINT command = static_cast<UINT>(message.WParam & 0xFFF0);
+    std::shared_ptr<bool> alive = alive_;
+    if (command == SC_MAXIMIZE && form_->Parent() == nullptr) {
+        auto* timer = dynamic_cast<TacMinTimer*>(animTimer_.get());
+        if (timer == nullptr || !timer->AtTaskbar) return false;
+        StartRestoreAnimation();
+        inherited(message);
+        return true;
+    }
+    if (command != SC_MINIMIZE) return false;
+    inherited(message);
+    if (*alive && manager->AnimEffects.Minimizing.Active) anim_.Animating = false;
+    return true;
 }
 
 // ---- Show
@@ -245,6 +267,8 @@ void TsSkinProvider::StartMinimizeAnimation() {
         anim_.Minimizing = true;
         anim_.Animating = true;
         auto* timer = dynamic_cast<TacMinTimer*>(animTimer_.get());
+        // A picture left at the taskbar by a form restored without the animation is stale.
+        if (timer != nullptr && timer->AtTaskbar && !anim_.Restoring && !IsIconic(form_->Handle())) timer = nullptr;
         if (timer == nullptr) {
             FreeAnimationTimer();
             auto made = std::make_unique<TacMinTimer>(*this);

@@ -276,6 +276,16 @@ TEST_F(FormAnimationTest, HideFadesASnapshotWhereTheFormWasAndLeavesNothingBehin
     EXPECT_FALSE(HideAnimationRunning());
     EXPECT_EQ(VisibleTopLevelWindows(), 0);
     EXPECT_FALSE(AnimationInProgress);
+
+    // The fading picture does not depend on the form: freeing it meanwhile changes nothing.
+    form->Show();
+    display.PumpMessages();
+    form->Hide();
+    ASSERT_TRUE(HideAnimationRunning());
+    delete form;
+    for (int i = 0; i < 8; ++i) Tick(12);
+    EXPECT_FALSE(HideAnimationRunning());
+    EXPECT_EQ(VisibleTopLevelWindows(), 0);
 }
 
 TEST_F(FormAnimationTest, HideWithoutAnimationLeavesNoCoverOrSnapshot) {
@@ -416,6 +426,54 @@ TEST_F(FormAnimationTest, RestoreDuringAMinimizeRunsBackFromWhereItWas) {
     EXPECT_GT(timer->Opacity, opacityHalfWay);
     for (int i = 0; i < 10 && timer->Enabled(); ++i) Tick(TacMinTimer::kInterval);
     EXPECT_FALSE(timer->Enabled());
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    EXPECT_FALSE(IsLayered(form->Handle()));
+    EXPECT_EQ(VisibleTopLevelWindows(), 1);
+}
+
+TEST_F(FormAnimationTest, AFormRestoredWithoutTheAnimationMinimizesAnimatedAgain) {
+    manager.AnimEffects.FormShow.Active = false;
+    TForm* form = MakeForm();
+    form->Show();
+    display.PumpMessages();
+    auto minimize = [&] {
+        provider->StartMinimizeAnimation();
+        ShowWindow(form->Handle(), SW_MINIMIZE);
+        display.PumpMessages();
+        std::vector<int> opacities;
+        auto* timer = dynamic_cast<TacMinTimer*>(provider->AnimationTimer());
+        while (timer != nullptr && timer->Enabled() && opacities.size() < 20) {
+            Tick(TacMinTimer::kInterval);
+            opacities.push_back(timer->Opacity);
+        }
+        return opacities;
+    };
+    std::vector<int> first = minimize();
+    ShowWindow(form->Handle(), SW_RESTORE);  // no restore animation
+    display.PumpMessages();
+    EXPECT_EQ(minimize(), first);
+    EXPECT_EQ(first.size(), 10u);
+}
+
+TEST_F(FormAnimationTest, MaximizingAFormMinimizedWithTheAnimationFliesItBack) {
+    manager.AnimEffects.FormShow.Active = false;
+    TForm* form = MakeForm();
+    form->Show();
+    display.PumpMessages();
+    provider->StartMinimizeAnimation();
+    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    display.PumpMessages();
+    auto* timer = dynamic_cast<TacMinTimer*>(provider->AnimationTimer());
+    ASSERT_NE(timer, nullptr);
+    for (int i = 0; i < 20 && timer->Enabled(); ++i) Tick(TacMinTimer::kInterval);
+    ASSERT_TRUE(timer->AtTaskbar);
+    ASSERT_TRUE(IsIconic(form->Handle()));
+
+    SendMessage(form->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_TRUE(provider->RestoreAnimationRunning());
+    for (int i = 0; i < 20 && timer->Enabled(); ++i) Tick(TacMinTimer::kInterval);
+    EXPECT_FALSE(provider->RestoreAnimationRunning());
+    EXPECT_TRUE(IsZoomed(form->Handle()));
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_FALSE(IsLayered(form->Handle()));
     EXPECT_EQ(VisibleTopLevelWindows(), 1);
