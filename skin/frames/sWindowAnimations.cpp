@@ -8,6 +8,7 @@
 #include "platform/win/Layered.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/SystemValues.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowLong.h"
@@ -133,6 +134,11 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
             return false;
         case WM_SYSCOMMAND:
             return HandleAnimationSysCommand(message, inherited);
+        case WM_SETTINGCHANGE:
+            // The taskbar may have moved: a picture flies to where it is now.
+            if (message.WParam == SPI_SETWORKAREA)
+                if (auto* timer = dynamic_cast<TacMinTimer*>(animTimer_.get())) timer->ComputeTarget();
+            return false;
         case WM_NCLBUTTONDOWN: {
             TsSkinManager* manager = skinData_->GetSkinManager();
             if (message.WParam != static_cast<WPARAM>(HTCAPTION) || ResizeMode == rmBorder || manager == nullptr ||

@@ -378,6 +378,26 @@ TEST_F(FormAnimationTest, MinimizeFliesToTheTaskbarEdgeAndRestoreFliesBack) {
     EXPECT_EQ(VisibleTopLevelWindows(), 2);  // the form and the taskbar
 }
 
+TEST_F(FormAnimationTest, AWorkAreaChangeAimsThePictureAtTheTaskbarWhereItIsNow) {
+    MakeTaskbar();
+    manager.AnimEffects.FormShow.Active = false;
+    TForm* form = MakeForm();
+    form->Show();
+    display.PumpMessages();
+    provider->StartMinimizeAnimation();
+    auto* timer = dynamic_cast<TacMinTimer*>(provider->AnimationTimer());
+    ASSERT_NE(timer, nullptr);
+    ASSERT_EQ(timer->TaskbarEdge, kTaskbarEdgeBottom);
+
+    SetWindowPos(taskbar, nullptr, 0, 0, 800, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+    display.SetWorkArea(RECT{0, 40, 800, 600});
+    display.PumpMessages();
+    EXPECT_EQ(timer->TaskbarEdge, kTaskbarEdgeTop);
+    EXPECT_EQ(timer->TargetRect.top, 40);
+    EXPECT_EQ(timer->TargetRect.left, 260);
+    EXPECT_DOUBLE_EQ(timer->StepY, (40.0 - 200.0) / timer->Steps);
+}
+
 TEST_F(FormAnimationTest, MinimizeTimingAndOpacityEdges) {
     manager.AnimEffects.FormShow.Active = false;
     manager.AnimEffects.Minimizing = TacFormAnimation{true, 0, atAero};
