@@ -312,12 +312,13 @@ void AnimateFormShow(IAnimatedForm& animated, int time, std::uint8_t finalAlpha,
     std::unique_ptr<TBitmap> picture = animated.CopyFormImage();
     if (picture != nullptr && picture->Width() > 0 && picture->Height() > 0) {
         bool topmost = (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        // The window above the form before the helper joins the z-order.
+        HWND above = GetWindow(window, GW_HWNDPREV);
         helper = std::make_unique<TacShowHelperForm>(topmost);
         RECT bounds{};
         GetWindowRect(window, &bounds);
         helper->SetBounds(bounds.left, bounds.top, picture->Width(), picture->Height());
         HWND helperWindow = helper->Handle();
-        HWND above = GetWindow(window, GW_HWNDPREV);
         HWND insertAfter = topmost ? HWND_TOPMOST : (above != nullptr ? above : HWND_TOP);
 
         std::vector<int> alphas = FormShowAlphas(time, finalAlpha);
