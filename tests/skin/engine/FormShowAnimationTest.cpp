@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -55,6 +56,25 @@ int VisibleTopLevelWindowCount() {
     return count;
 }
 
+// Passes time on and calls watch() each time the show is about to sleep, its frame shown.
+class ShowFrameClock final : public Clock {
+public:
+    ShowFrameClock(Clock& inner, std::function<void()> watch) : inner_(inner), watch_(std::move(watch)) {}
+    std::uint64_t NowMs() override { return inner_.NowMs(); }
+    void Sleep(std::uint64_t ms) override {
+        watch_();
+        inner_.Sleep(ms);
+    }
+    void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
+                   std::uint64_t deadlineMs) override {
+        inner_.WaitUntil(lock, signal, deadlineMs);
+    }
+
+private:
+    Clock& inner_;
+    std::function<void()> watch_;
+};
+
 class FormShowAnimation : public ::testing::Test {
 protected:
     // A shown form, frozen as the show expects it.
@@ -94,6 +114,25 @@ TEST_F(FormShowAnimation, TheShowTakesItsFramesOnTheClock) {
         EXPECT_EQ(VisibleTopLevelWindowCount(), 1) << c.time;
         EXPECT_FALSE(AnimationInProgress) << c.time;
     }
+}
+
+TEST_F(FormShowAnimation, ThePictureStandsRightAboveTheFormUnderAWindowAboveIt) {
+    FakeAnimatedForm animated(FrozenForm(), ShowFault::None);
+    TForm other(nullptr);
+    other.SetBorderStyle(bsNone);
+    other.SetBounds(200, 200, 40, 40);
+    other.Show();
+    display.PumpMessages();
+    ASSERT_EQ(GetWindow(other.Handle(), GW_HWNDNEXT), form.Handle());
+    std::vector<bool> between;
+    SetClock(std::make_shared<ShowFrameClock>(display.Clock(), [&] {
+        HWND below = GetWindow(other.Handle(), GW_HWNDNEXT);
+        between.push_back(below != form.Handle() && GetWindow(below, GW_HWNDNEXT) == form.Handle());
+    }));
+    AnimateFormShow(animated, 36, 255, atFading);
+    SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
+    EXPECT_EQ(between, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(GetWindow(other.Handle(), GW_HWNDNEXT), form.Handle());
 }
 
 TEST_F(FormShowAnimation, HoweverTheShowEndsTheFormIsBackAndNothingStaysAboveIt) {
