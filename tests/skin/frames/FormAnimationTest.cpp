@@ -353,6 +353,7 @@ TEST_F(FormAnimationTest, MinimizeFliesToTheTaskbarEdgeAndRestoreFliesBack) {
             EXPECT_GE(static_cast<int>(timer->PosTop), lastTop);
             lastTop = static_cast<int>(timer->PosTop);
             EXPECT_EQ(GetWindow(taskbar, GW_HWNDNEXT), fly);
+            if (opacities.size() == 4) SavePng(CaptureScreen(), "build/form_minimize_frame.png");
         }
     }
     EXPECT_EQ(opacities, (std::vector<int>{227, 199, 171, 143, 115, 87, 59, 31, 3, 0}));
