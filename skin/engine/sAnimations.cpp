@@ -13,6 +13,7 @@
 #include "platform/win/Layered.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/WindowLife.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
@@ -21,6 +22,7 @@
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sControlPaint.h"
+#include "skin/engine/sGlow.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinnedForms.h"
 
@@ -184,6 +186,173 @@ void StartHideAnimation(std::unique_ptr<TForm> helper, std::unique_ptr<TBitmap> 
 
 bool HideAnimationRunning() { return hideTimer != nullptr && hideTimer->Running(); }
 std::uint8_t HideAnimationAlpha() { return hideTimer != nullptr ? hideTimer->Alpha() : 0; }
+
+// ----- form show and hide -----
+
+namespace {
+
+// Runs the action when the scope ends, an exception passing through included.
+template <typename Action>
+class AnimScopeExit {
+public:
+    explicit AnimScopeExit(Action action) : action_(std::move(action)) {}
+    ~AnimScopeExit() { action_(); }
+    AnimScopeExit(const AnimScopeExit&) = delete;
+    AnimScopeExit& operator=(const AnimScopeExit&) = delete;
+
+private:
+    Action action_;
+};
+
+// The borderless layered window that shows a form's picture while the form itself is frozen.
+class TacShowHelperForm : public TForm {
+public:
+    explicit TacShowHelperForm(bool topmost) : TForm(nullptr), topmost_(topmost) {
+        Tag = -98;
+        SetBorderStyle(bsNone);
+        if (topmost_) SetFormStyle(fsStayOnTop);
+    }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TForm::CreateParams(params);
+        params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+        if (topmost_) params.ExStyle |= WS_EX_TOPMOST;
+    }
+
+private:
+    bool topmost_;
+};
+
+// The frames of a show: the picture, once into the work bitmap when fading, or stretched into
+// a rectangle growing from an eighth inset in aero mode.
+class FormShowFrames {
+public:
+    FormShowFrames(TBitmap& picture, TacAnimType type, int steps)
+        : picture_(picture), type_(type), work_(NewPf32Bitmap(picture.Width(), picture.Height())) {
+        ClearBitmap(*work_);
+        SetStretchBltMode(work_->Canvas().Handle(), COLORONCOLOR);
+        if (type_ != atAero) return;
+        double w = picture.Width();
+        double h = picture.Height();
+        rect_[0] = w / 8;
+        rect_[1] = h / 8;
+        rect_[2] = w - w / 8;
+        rect_[3] = h - h / 8;
+        dx_ = w / (8.0 * steps);
+        dy_ = h / (8.0 * steps);
+    }
+
+    TBitmap& Next(bool first) {
+        HDC dc = work_->Canvas().Handle();
+        HDC source = picture_.Canvas().Handle();
+        int w = picture_.Width();
+        int h = picture_.Height();
+        if (type_ != atAero) {
+            if (first) BitBlt(dc, 0, 0, w, h, source, 0, 0, SRCCOPY);
+            return *work_;
+        }
+        ClearBitmap(*work_);
+        int left = static_cast<int>(std::lround(rect_[0]));
+        int top = static_cast<int>(std::lround(rect_[1]));
+        if (left < 0 || top < 0) {
+            BitBlt(dc, 0, 0, w, h, source, 0, 0, SRCCOPY);
+        } else {
+            StretchBlt(dc, left, top, static_cast<int>(std::lround(rect_[2])) - left,
+                       static_cast<int>(std::lround(rect_[3])) - top, source, 0, 0, w, h, SRCCOPY);
+        }
+        rect_[0] -= dx_;
+        rect_[1] -= dy_;
+        rect_[2] += dx_;
+        rect_[3] += dy_;
+        return *work_;
+    }
+
+private:
+    TBitmap& picture_;
+    TacAnimType type_;
+    std::unique_ptr<TBitmap> work_;
+    double rect_[4] = {0, 0, 0, 0};
+    double dx_ = 0;
+    double dy_ = 0;
+};
+
+constexpr UINT kShowHelperFlags =
+    SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+
+}  // namespace
+
+std::vector<int> FormShowAlphas(int time, std::uint8_t finalAlpha) {
+    int steps = time / kFrameDelay;
+    if (steps < 1) return {};
+    std::vector<int> alphas;
+    double step = static_cast<double>(finalAlpha) / steps;
+    double alpha = 0;
+    for (int i = 0; i <= steps; ++i) {
+        alpha = std::min<double>(finalAlpha, alpha + step);
+        alphas.push_back(static_cast<int>(std::lround(alpha)));
+    }
+    return alphas;
+}
+
+void AnimateFormShow(IAnimatedForm& animated, int time, std::uint8_t finalAlpha, TacAnimType type) {
+    TCustomForm& form = animated.AnimatedForm();
+    if (!form.HandleAllocated()) return;
+    HWND window = form.Handle();
+    std::unique_ptr<TForm> helper;
+    // However the show ends, the form is drawn again and nothing is left above it.
+    AnimScopeExit giveScreenBack([&] {
+        AnimationInProgress = false;
+        if (!IsWindow(window)) return;
+        SendMessage(window, WM_SETREDRAW, 1, 0);
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
+    });
+    AnimationInProgress = true;
+    std::unique_ptr<TBitmap> picture = animated.CopyFormImage();
+    if (picture != nullptr && picture->Width() > 0 && picture->Height() > 0) {
+        bool topmost = (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        // The window above the form before the helper joins the z-order.
+        HWND above = GetWindow(window, GW_HWNDPREV);
+        helper = std::make_unique<TacShowHelperForm>(topmost);
+        RECT bounds{};
+        GetWindowRect(window, &bounds);
+        helper->SetBounds(bounds.left, bounds.top, picture->Width(), picture->Height());
+        HWND helperWindow = helper->Handle();
+        HWND insertAfter = topmost ? HWND_TOPMOST : (above != nullptr ? above : HWND_TOP);
+
+        std::vector<int> alphas = FormShowAlphas(time, finalAlpha);
+        SetLayeredWindowImage(helperWindow, picture.get(), alphas.empty() ? finalAlpha : 0);
+        ShowWindow(helperWindow, SW_SHOWNOACTIVATE);
+        SetWindowPos(helperWindow, insertAfter, 0, 0, 0, 0, kShowHelperFlags | SWP_NOMOVE | SWP_NOSIZE);
+        if (!alphas.empty()) {
+            FormShowFrames frames(*picture, type, static_cast<int>(alphas.size()) - 1);
+            for (size_t i = 0; i < alphas.size(); ++i) {
+                SetLayeredWindowImage(helperWindow, &frames.Next(i == 0), static_cast<BYTE>(alphas[i]));
+                Sleep(kFrameDelay);
+            }
+        }
+        POINT place{bounds.left, bounds.top};
+        SetLayeredWindowImage(helperWindow, picture.get(), finalAlpha, &place);
+    }
+    animated.ShowAnimationDone();
+    if (form.AlphaBlend()) form.SetAlphaBlendValue(finalAlpha);
+    if (helper != nullptr)
+        SetWindowPos(window, helper->Handle(), 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+}
+
+void AnimateFormHide(IAnimatedForm& animated, int time, TacAnimType type) {
+    FreeAllGlowEffects(true);
+    TCustomForm& form = animated.AnimatedForm();
+    if (!form.HandleAllocated() || form.FormStyle() == fsMDIChild) return;
+    FlagScope animating(AnimationInProgress);
+    std::unique_ptr<TBitmap> snapshot = animated.CopyFormImage();
+    if (snapshot == nullptr) return;
+    std::unique_ptr<TForm> helper = animated.TakeCoverForm();
+    if (helper == nullptr) helper = CreateCoverForm(form.Handle());
+    StartHideAnimation(std::move(helper), std::move(snapshot), time, type, 255);
+}
 
 // ----- control changes -----
 

@@ -9,6 +9,7 @@
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
+#include "skin/engine/acThdTimer.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
@@ -166,6 +167,8 @@ TsSkinProvider::~TsSkinProvider() {
         ReleaseCapture();
     }
     if (drag_.Dragging && form_->HandleAllocated()) EndBorderDrag(false);
+    *alive_ = false;
+    FreeAnimationTimer();
     StopButtonAnimations();
     link_.Leave();
     if (registered_) RemoveSkinnedForm(form_);
@@ -231,6 +234,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             return;
         }
         default:
+            if (HandleAnimationMessage(message, inherited)) return;
             if (HandleSizing(message, inherited)) return;
             if (HandleMenuMessage(message, inherited)) return;
             if (HandleMouse(message, inherited)) return;

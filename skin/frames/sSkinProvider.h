@@ -198,6 +198,10 @@ void CollectCornerHoles(TAOR& rects, int width, const TsMaskData& mask, int y, b
 constexpr UINT kOwnRegionQuery = 48205;
 constexpr WPARAM kOwnRegionAnswer = 16802;
 
+class TacThreadedTimer;
+class TacMinTimer;
+class TacMoveTimer;
+
 class TsSkinProvider : public TComponent, public IFormSkinProvider {
 public:
     // The owner must be a form ("TsSkinProvider component may be used with forms only!",
@@ -285,6 +289,26 @@ public:
     bool MakeSkinMenu = false;
     // Set while a command runs that must not be animated.
     bool SkipAnimation = false;
+
+    // ---- Form show, hide, minimize, restore and translucent move animations
+    bool AllowAnimation = true;
+    bool AllowBlendOnMoving = true;
+    std::function<void()> OnAfterAnimation;
+    // A new 32-bit picture of the form and its children as on screen (opaque), or nullptr
+    // without a frame image; freeCache drops the frame image afterwards.
+    std::unique_ptr<TBitmap> CopyFormImage(bool freeCache);
+    // Flies the form's picture to the taskbar (the form is made transparent meanwhile).
+    void StartMinimizeAnimation();
+    // Flies it back; false when no minimized picture waits.
+    bool StartRestoreAnimation();
+    void StartBlendMoving();
+    void EndBlendMoving();
+    bool InAnimation() const { return anim_.InAnimation; }
+    bool MinimizeAnimationRunning() const { return anim_.Minimizing; }
+    bool RestoreAnimationRunning() const { return anim_.Restoring; }
+    bool BlendingWhileMoving() const { return anim_.Blending; }
+    // The minimize or move timer in use, nullptr for none.
+    TacThreadedTimer* AnimationTimer() const { return animTimer_.get(); }
 
 private:
     struct CaptionButtons {
@@ -399,6 +423,33 @@ private:
     // Title-button hover animation.
     std::unique_ptr<TBitmap> titleBackground_;
     void AnimateButtonState(TsTitleButtonRecord& button, int state, int steps);
+    // Form animations.
+    friend class TacMinTimer;
+    friend class TacMoveTimer;
+    class AnimatedFormSource;
+    struct FormAnimState {
+        bool InAnimation = false;
+        bool Animating = false;
+        bool Minimizing = false;
+        bool Restoring = false;
+        bool HideSnapshot = false;
+        bool Blending = false;
+    };
+    FormAnimState anim_;
+    bool showMadeLayered_ = false;  // the show made the form layered and takes it away again
+    std::unique_ptr<TacThreadedTimer> animTimer_;
+    std::unique_ptr<TForm> hideCover_;
+    std::unique_ptr<TBitmap> hideSnapshot_;
+    // Cleared when the provider goes: loops that let messages run check it before going on.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool HandleAnimationMessage(TMessage& message, const TWndMethod& inherited);
+    bool HandleAnimationSysCommand(TMessage& message, const TWndMethod& inherited);
+    bool ShowsAnimated() const;
+    void ShowAnimated(TMessage& message, const TWndMethod& inherited);
+    bool HidesAnimated() const;
+    void TakeHideSnapshot();
+    void HideAnimated(TMessage& message, const TWndMethod& inherited);
+    void FreeAnimationTimer();
     // ---- Skinned menus
     TsSystemMenu* systemMenu_ = nullptr;  // owned as a component of this provider
     std::unique_ptr<TBitmap> menuLineImage_;

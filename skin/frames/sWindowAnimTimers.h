@@ -1,0 +1,92 @@
+#pragma once
+// The timers of a skinned form's own animations: the minimize timer flies a picture of the form
+// into the taskbar (shrinking and fading out) and back out again on restore; the move timer
+// fades the form down to a translucent value while it is dragged. Both tick on the window
+// system's clock; the form's skin provider owns the one in use.
+
+#include <memory>
+
+#include "framework/Forms.h"
+#include "framework/graphics/Bitmap.h"
+#include "skin/engine/acThdTimer.h"
+
+namespace parch {
+
+class TsSkinProvider;
+
+// Taskbar edges a picture flies to when the taskbar button cannot be found.
+constexpr int kTaskbarEdgeLeft = 1;
+constexpr int kTaskbarEdgeTop = 2;
+constexpr int kTaskbarEdgeRight = 4;
+constexpr int kTaskbarEdgeBottom = 8;
+
+class TacMinTimer : public TacThreadedTimer {
+public:
+    static constexpr unsigned kInterval = 15;
+
+    // A timer for the provider's form, prepared for a minimize (Init) with an empty snapshot.
+    explicit TacMinTimer(TsSkinProvider& provider);
+    ~TacMinTimer() override;
+
+    // Prepares a run from where the form stands (or, at the taskbar, from there).
+    void Init();
+    // The target at the taskbar and the steps toward it.
+    void ComputeTarget();
+
+    RECT StartRect{0, 0, 0, 0};
+    RECT TargetRect{0, 0, 0, 0};
+    double PosLeft = 0, PosTop = 0, PosRight = 0, PosBottom = 0;
+    double StepX = 0, StepY = 0;
+    int StartX = 0, TargetX = 0, StartY = 0, TargetY = 0;
+    double ShrinkW = 0, ShrinkH = 0;
+    std::uint8_t FormAlpha = 255, StartAlpha = 255, EndAlpha = 0, Opacity = 255;
+    double AlphaStep = 0;
+    int TaskbarEdge = 0;
+    HWND FormWnd = nullptr;
+    std::unique_ptr<TBitmap> Snapshot;
+    std::unique_ptr<TBitmap> FrameBitmap;
+    bool AtTaskbar = false;
+    int Steps = 1;
+    TForm* FlyForm() const { return flyForm_.get(); }
+
+protected:
+    void Tick() override;
+
+private:
+    void RestoreStep();
+    void MinimizeStep();
+    void FinishRestore();
+    void FinishMinimize();
+    void ShowFrame();
+
+    TsSkinProvider& provider_;
+    std::unique_ptr<TForm> flyForm_;
+};
+
+// Where a picture flying to the taskbar aims: the button (never found here: it lies in another
+// process), else the taskbar's inner edge level with the start, else an empty rectangle at (0, 0).
+RECT GetTaskbarTarget(TacMinTimer& timer);
+// The rectangle of the application's own taskbar button; empty, as the button list belongs to
+// another process whose memory is not read.
+RECT FindTaskbarButtonRect();
+
+class TacMoveTimer : public TacThreadedTimer {
+public:
+    static constexpr unsigned kInterval = 12;
+
+    TacMoveTimer(HWND formWindow, std::uint8_t moveAlpha, std::uint8_t targetAlpha, std::uint8_t alphaStep);
+
+    std::uint8_t TargetAlpha;
+    std::uint8_t MoveAlpha;
+    std::uint8_t AlphaStep;
+    HWND FormWnd;
+
+protected:
+    void Tick() override;
+};
+
+// The fade step of a translucent move: the whole way in one tick for times of 12 ms or less,
+// else an even share per 12 ms tick, never 0 while there is a way to go.
+std::uint8_t BlendMoveStep(std::uint8_t targetAlpha, int time);
+
+}  // namespace parch

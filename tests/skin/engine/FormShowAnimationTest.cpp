@@ -1,0 +1,159 @@
+// The show of a form through a layered copy of its picture, on the virtual clock: the frames'
+// alphas, and that however the show ends the form is drawn again and nothing stays above it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "framework/Application.h"
+#include "framework/Forms.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/win/Clock.h"
+#include "platform/win/Messages.h"
+#include "platform/win/WinMessages.h"
+#include "platform/win/WindowTree.h"
+#include "skin/engine/sAnimations.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sSkinnedForms.h"
+
+namespace parch {
+namespace {
+
+enum class ShowFault { None, NoPicture, PictureThrows, DoneThrows };
+
+// A form whose picture is a plain opaque bitmap of its size.
+class FakeAnimatedForm final : public IAnimatedForm {
+public:
+    FakeAnimatedForm(TForm& form, ShowFault fault) : form_(form), fault_(fault) {}
+    TCustomForm& AnimatedForm() override { return form_; }
+    std::unique_ptr<TBitmap> CopyFormImage() override {
+        if (fault_ == ShowFault::PictureThrows) throw std::runtime_error("no picture");
+        if (fault_ == ShowFault::NoPicture) return nullptr;
+        auto picture = NewPf32Bitmap(form_.Width(), form_.Height());
+        for (int y = 0; y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x)
+                reinterpret_cast<std::uint32_t*>(picture->ScanLine(y))[x] = 0xFF2040C0u;
+        return picture;
+    }
+    void ShowAnimationDone() override {
+        ++doneCalls;
+        if (fault_ == ShowFault::DoneThrows) throw std::runtime_error("done failed");
+    }
+    int doneCalls = 0;
+
+private:
+    TForm& form_;
+    ShowFault fault_;
+};
+
+int VisibleTopLevelWindowCount() {
+    int count = 0;
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w)) ++count;
+    return count;
+}
+
+// Passes time on and calls watch() each time the show is about to sleep, its frame shown.
+class ShowFrameClock final : public Clock {
+public:
+    ShowFrameClock(Clock& inner, std::function<void()> watch) : inner_(inner), watch_(std::move(watch)) {}
+    std::uint64_t NowMs() override { return inner_.NowMs(); }
+    void Sleep(std::uint64_t ms) override {
+        watch_();
+        inner_.Sleep(ms);
+    }
+    void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
+                   std::uint64_t deadlineMs) override {
+        inner_.WaitUntil(lock, signal, deadlineMs);
+    }
+
+private:
+    Clock& inner_;
+    std::function<void()> watch_;
+};
+
+class FormShowAnimation : public ::testing::Test {
+protected:
+    // A shown form, frozen as the show expects it.
+    TForm& FrozenForm() {
+        form.SetBorderStyle(bsNone);
+        form.SetBounds(60, 40, 80, 50);
+        form.Show();
+        display.PumpMessages();
+        SendMessage(form.Handle(), WM_SETREDRAW, 0, 0);
+        return form;
+    }
+
+    HeadlessDisplay display{400, 300, 0};
+    TApplication app;
+    TForm form{nullptr};
+};
+
+TEST_F(FormShowAnimation, FrameAlphasRiseToTheFinalAlphaInTimeDivTwelveSteps) {
+    EXPECT_EQ(FormShowAlphas(100, 255), (std::vector<int>{32, 64, 96, 128, 159, 191, 223, 255, 255}));
+    EXPECT_EQ(FormShowAlphas(24, 200), (std::vector<int>{100, 200, 200}));
+    EXPECT_TRUE(FormShowAlphas(11, 255).empty());
+    EXPECT_TRUE(FormShowAlphas(0, 255).empty());
+}
+
+TEST_F(FormShowAnimation, TheShowTakesItsFramesOnTheClock) {
+    struct Case {
+        int time;
+        std::uint64_t elapsed;
+    } cases[] = {{100, 9 * 12}, {24, 3 * 12}, {11, 0}};
+    for (const Case& c : cases) {
+        FakeAnimatedForm animated(FrozenForm(), ShowFault::None);
+        std::uint64_t start = GetTickCount64();
+        AnimateFormShow(animated, c.time, 255, atAero);
+        EXPECT_EQ(GetTickCount64() - start, c.elapsed) << c.time;
+        EXPECT_EQ(animated.doneCalls, 1) << c.time;
+        EXPECT_TRUE(IsWindowVisible(form.Handle())) << c.time;
+        EXPECT_EQ(VisibleTopLevelWindowCount(), 1) << c.time;
+        EXPECT_FALSE(AnimationInProgress) << c.time;
+    }
+}
+
+TEST_F(FormShowAnimation, ThePictureStandsRightAboveTheFormUnderAWindowAboveIt) {
+    FakeAnimatedForm animated(FrozenForm(), ShowFault::None);
+    TForm other(nullptr);
+    other.SetBorderStyle(bsNone);
+    other.SetBounds(200, 200, 40, 40);
+    other.Show();
+    display.PumpMessages();
+    ASSERT_EQ(GetWindow(other.Handle(), GW_HWNDNEXT), form.Handle());
+    std::vector<bool> between;
+    SetClock(std::make_shared<ShowFrameClock>(display.Clock(), [&] {
+        HWND below = GetWindow(other.Handle(), GW_HWNDNEXT);
+        between.push_back(below != form.Handle() && GetWindow(below, GW_HWNDNEXT) == form.Handle());
+    }));
+    AnimateFormShow(animated, 36, 255, atFading);
+    SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
+    EXPECT_EQ(between, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(GetWindow(other.Handle(), GW_HWNDNEXT), form.Handle());
+}
+
+TEST_F(FormShowAnimation, HoweverTheShowEndsTheFormIsBackAndNothingStaysAboveIt) {
+    struct Case {
+        const char* name;
+        ShowFault fault;
+        bool throws;
+    } cases[] = {{"no picture", ShowFault::NoPicture, false},
+                 {"picture fails", ShowFault::PictureThrows, true},
+                 {"hand-back fails", ShowFault::DoneThrows, true}};
+    for (const Case& c : cases) {
+        FakeAnimatedForm animated(FrozenForm(), c.fault);
+        if (c.throws)
+            EXPECT_THROW(AnimateFormShow(animated, 100, 255, atFading), std::runtime_error) << c.name;
+        else
+            AnimateFormShow(animated, 100, 255, atFading);
+        EXPECT_FALSE(AnimationInProgress) << c.name;
+        EXPECT_TRUE(IsWindowVisible(form.Handle())) << c.name;
+        EXPECT_EQ(VisibleTopLevelWindowCount(), 1) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace parch
