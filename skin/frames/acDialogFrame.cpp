@@ -74,16 +74,17 @@ TacDialogWnd::TacDialogWnd(HWND handle, TsSkinManager* manager, const std::strin
 TacDialogWnd::~TacDialogWnd() {
     ReleasePress();
     if (dialogBrush_) DeleteObject(dialogBrush_);
-    const bool stillThere = !Destroyed() && IsWindow(Handle());
-    WindowGone();
+}
+
+void TacDialogWnd::GiveBackOwnLook() {
+    if (Destroyed() || !IsWindow(Handle())) return;
+    ReleasePress();
     Detach();
-    if (stillThere) {
-        // The window gets its own look back: its system menu, its region and the system's frame.
-        SetWindowLongPtr(Handle(), GWL_STYLE, static_cast<LONG_PTR>(DlgFrameStyle(Handle()) | (savedStyle_ & WS_SYSMENU)));
-        if (!regionKeptByWindow_) SetWindowRgn(Handle(), nullptr, 0);
-        if (IsWindowVisible(Handle()))
-            RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    }
+    // Its system menu, its region and the system's frame.
+    SetWindowLongPtr(Handle(), GWL_STYLE, static_cast<LONG_PTR>(DlgFrameStyle(Handle()) | (savedStyle_ & WS_SYSMENU)));
+    if (!regionKeptByWindow_) SetWindowRgn(Handle(), nullptr, 0);
+    if (IsWindowVisible(Handle()))
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TacDialogWnd::WindowGone() {
@@ -359,13 +360,17 @@ LRESULT TacDialogWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
         case scGetBackground: {
             if (!lParam) return 0;
             auto& request = *reinterpret_cast<TsBackgroundRequest*>(lParam);
-            skinData_.FillBackgroundRequest(request, 0, Handle());
-            if (request.Kind == 2) {
-                if (skinData_.BackgroundDirty || !skinData_.CacheBitmap) PaintAll();
-                request.Bmp = skinData_.CacheBitmap.get();
-                request.X = ClientOffsetX();
-                request.Y = ClientOffsetY();
+            // What lies behind a child is the painted face itself: the face is painted in the
+            // active state, so the section's normal colour would differ from it.
+            if (skinData_.BackgroundDirty || !skinData_.CacheBitmap) PaintAll();
+            if (!skinData_.CacheBitmap || skinData_.BackgroundDirty) {
+                skinData_.FillBackgroundRequest(request, 0, Handle());
+                return 1;
             }
+            request.Kind = 2;
+            request.Bmp = skinData_.CacheBitmap.get();
+            request.X = ClientOffsetX();
+            request.Y = ClientOffsetY();
             return 1;
         }
         case kDlgFrameCmdClientOffset:

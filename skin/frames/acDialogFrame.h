@@ -35,6 +35,8 @@ public:
     explicit TacSystemMenu(TacDialogWnd* owner);
 
     void UpdateItems();
+    // Shows the menu for the dialog and runs the chosen item.
+    void Popup(int x, int y) override;
 
     bool VisibleClose() override;
     bool VisibleMax() override { return false; }
@@ -66,6 +68,8 @@ public:
     // Reads the dialog's styles and frame kind, its icon, title buttons and caption font, and
     // takes WS_SYSMENU from the live style so that the system draws no caption buttons.
     void InitDialog();
+    // Leaves the window and gives it back its system menu, its region and the system's frame.
+    void GiveBackOwnLook();
 
     TacProvider* Provider = nullptr;
     // Swallow the dialog's own WM_PAINT (cleared for dialogs with edits, combo and list boxes).

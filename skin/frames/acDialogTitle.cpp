@@ -12,6 +12,7 @@
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/PopupMenus.h"
 #include "platform/win/SysCommand.h"
 #include "platform/win/SystemIcons.h"
 #include "platform/win/SystemValues.h"
@@ -544,7 +545,10 @@ LRESULT TacDialogWnd::OnButtonUp(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT TacDialogWnd::OnNcLButtonDblClk(WPARAM wParam, LPARAM) {
+LRESULT TacDialogWnd::OnNcLButtonDblClk(WPARAM wParam, LPARAM lParam) {
+    // A quick second click on a title button is another press of it.
+    const LRESULT hit = TitleHitTest(DlgTitlePoint(lParam), static_cast<LRESULT>(wParam));
+    if (DlgTitleIsButtonCode(static_cast<WPARAM>(hit))) return OnNcLButtonDown(static_cast<WPARAM>(hit), lParam);
     if (wParam == HTCAPTION) {
         if (MaxEnabled() || RestoreEnabled()) {
             SendSysCommand(Maximized() || Iconic() ? SC_RESTORE : SC_MAXIMIZE);
@@ -558,7 +562,6 @@ LRESULT TacDialogWnd::OnNcLButtonDblClk(WPARAM wParam, LPARAM) {
 
 void TacDialogWnd::ShowSystemMenu(int x, int y) {
     systemMenu_->UpdateItems();
-    systemMenu_->SetWindowHandle(Handle());
     systemMenu_->Popup(x, y);
 }
 
@@ -588,6 +591,14 @@ TMenuItem* TacSystemMenu::AddItem(const char* name, const char* caption, UINT co
     };
     Items()->Add(item);
     return item;
+}
+
+void TacSystemMenu::Popup(int x, int y) {
+    DoPopup();
+    SetWindowHandle(owner_->Handle());
+    const UINT command = static_cast<UINT>(
+        TrackPopupMenu(Handle(), TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0, owner_->Handle(), nullptr));
+    if (command) DispatchCommand(command);
 }
 
 bool TacSystemMenu::VisibleClose() { return owner_->HasSysMenu(); }

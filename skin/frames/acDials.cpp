@@ -163,6 +163,7 @@ TacProvider::~TacProvider() {
     skinnedControls_.clear();
     if (dialogAdapter_) {
         dialogAdapter_->Provider = nullptr;
+        dialogAdapter_->GiveBackOwnLook();
         dialogAdapter_->Release();
         dialogAdapter_ = nullptr;
     }
