@@ -10,6 +10,7 @@
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/PngFile.h"
+#include "platform/gdi/GdiObject.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/Hooks.h"
 #include "platform/win/Messages.h"
@@ -178,7 +179,9 @@ TEST_F(DialogFrameTest, AMessageBoxOfThePlatformIsSkinnedWhileItRunsAndFreedAfte
         HWND ok = GetDlgItem(box, IDOK);
         EXPECT_NE(dynamic_cast<TacBtnWnd*>(GetAdapterOfWnd(ok)), nullptr);
         // A message box paints nothing of its own over the skin.
-        if (adapter) EXPECT_TRUE(adapter->SkipOwnPaint);
+        if (adapter) {
+            EXPECT_TRUE(adapter->SkipOwnPaint);
+        }
         checked = true;
         const RECT r = WindowRect(ok);
         display.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -470,6 +473,76 @@ TEST_F(DialogFrameTest, ASkinnedDialogSeesItsDestructionOnceAndLeavesNoAdapterBe
     DestroyWindow(other);
     EXPECT_TRUE(SkinHookProviders().empty());
     EXPECT_TRUE(SkinHookAdapterWindows().empty());
+}
+
+// ---- Resources and the region
+
+TEST_F(DialogFrameTest, TheDialogBrushIsMadeOnceAndNothingOutlivesTheDialog) {
+    const GdiObjectCounts before = LiveGdiObjectCounts();
+    HWND dialog = MakeDialog(kMessageBoxStyle, 0, "Parchwise", [](DialogTemplateBuilder& b) {
+        b.AddItem("Static", WS_CHILD | WS_VISIBLE | SS_LEFT, RECT{10, 10, 190, 24}, 101, "Pages: 12");
+        b.AddItem("Button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{10, 60, 60, 74}, IDOK, "OK");
+    });
+    ASSERT_NE(DialogAdapterOf(dialog), nullptr);
+    const LRESULT first = SendMessage(dialog, WM_CTLCOLORDLG, 0, reinterpret_cast<LPARAM>(dialog));
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(SendMessage(dialog, WM_CTLCOLORDLG, 0, reinterpret_cast<LPARAM>(dialog)), first);
+    EXPECT_NE(first, 0);
+    for (int i = 0; i < 20; ++i) {
+        SendMessage(dialog, WM_NCACTIVATE, i % 2, 0);
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+    DestroyWindow(dialog);
+    HWND other = rec.Create("other", WS_POPUP);
+    DestroyWindow(other);
+    ASSERT_TRUE(SkinHookProviders().empty());
+    EXPECT_EQ(LiveGdiObjectCounts(), before);
+}
+
+LRESULT KeepsOwnRegion(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (m == kOwnRegionQuery && wp == kOwnRegionAnswer) return static_cast<LRESULT>(kOwnRegionAnswer);
+    return DefSubclassProc(h, m, wp, lp);
+}
+
+// Cuts a three-pixel staircase of key colour into every corner of the dialog's borders mask.
+void CutDialogMaskCorners(TsSkinManager& manager) {
+    const int maskIndex = manager.GetMaskIndex(GetSectionIndex(&manager, "DIALOG"), "DIALOG", "BORDERSMASK");
+    ASSERT_GE(maskIndex, 0);
+    const TsMaskData& mask = manager.Tables().Masks[static_cast<size_t>(maskIndex)];
+    TBitmap& source = mask.Picture ? *mask.Picture : *manager.Tables().MasterBitmap;
+    const int left = mask.SourceRect.left, top = mask.SourceRect.top;
+    const int right = left + MaskFrameWidth(mask) - 1, bottom = top + MaskStateHeight(mask) - 1;
+    const POINT stairs[] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {0, 2}};
+    for (POINT p : stairs)
+        for (POINT at : {POINT{left + p.x, top + p.y}, POINT{right - p.x, top + p.y}, POINT{left + p.x, bottom - p.y},
+                         POINT{right - p.x, bottom - p.y}})
+            PixelAt(source, at.x, at.y) = 0xFFFF00FFu;
+}
+
+TEST_F(DialogFrameTest, TheSkinCutsTheRegionUnlessTheDialogKeepsItsOwn) {
+    CutDialogMaskCorners(manager);
+    for (bool keepsOwn : {false, true}) {
+        SCOPED_TRACE(keepsOwn ? "keeps its own" : "skinned region");
+        HWND dialog = MakeDialog(kSizeableDialogStyle & ~static_cast<DWORD>(WS_VISIBLE));
+        ASSERT_NE(DialogAdapterOf(dialog), nullptr);
+        if (keepsOwn) SetWindowSubclass(dialog, &KeepsOwnRegion, 1, 0);
+        ShowWindow(dialog, SW_SHOW);
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+        display.PumpMessages();
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        const bool hasRegion = GetWindowRgn(dialog, region) != ERROR;
+        EXPECT_EQ(hasRegion, !keepsOwn);
+        if (hasRegion) {
+            // The skin's key-coloured corner pixels are cut out; the middle stays.
+            const RECT w = WindowRect(dialog);
+            EXPECT_TRUE(PtInRegion(region, (w.right - w.left) / 2, (w.bottom - w.top) / 2));
+            EXPECT_FALSE(DialogAdapterOf(dialog)->CornerRects().empty());
+            for (const RECT& hole : DialogAdapterOf(dialog)->CornerRects())
+                EXPECT_FALSE(PtInRegion(region, hole.left, hole.top));
+        }
+        DeleteObject(region);
+        if (keepsOwn) RemoveWindowSubclass(dialog, &KeepsOwnRegion, 1);
+        DestroyWindow(dialog);
+    }
 }
 
 // ---- What it looks like
