@@ -199,6 +199,31 @@ TEST_F(DialogFrameTest, AMessageBoxOfThePlatformIsSkinnedWhileItRunsAndFreedAfte
     EXPECT_TRUE(SkinHookProviders().empty());
 }
 
+TEST_F(DialogFrameTest, AMessageBoxClosedByItsTitleButtonAnswersCancel) {
+    HWND helper = rec.Create("helper", WS_POPUP);
+    constexpr UINT kScript = WM_APP + 10;
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h != helper || m != kScript) return std::nullopt;
+        HWND box = GetActiveWindow();
+        TacDialogWnd* adapter = DialogAdapterOf(box);
+        EXPECT_NE(adapter, nullptr);
+        if (!adapter) return 0;
+        adapter->PaintAll();
+        const POINT close = ButtonCentre(box, *adapter->Button(HTCLOSE));
+        // The box goes away inside the release its adapter is handling.
+        display.Click(close.x, close.y);
+        return 0;
+    });
+    PostMessage(helper, kScript, 0, 0);
+    MSGBOXPARAMS params;
+    params.lpszText = "Stop the extraction?";
+    params.lpszCaption = "Parchwise";
+    params.dwStyle = MB_OKCANCEL;
+    EXPECT_EQ(MessageBoxIndirect(&params), IDCANCEL);
+    DestroyWindow(helper);
+    EXPECT_TRUE(SkinHookProviders().empty());
+}
+
 // ---- Framework forms
 
 class DialogHookFormTest : public DialogFrameTest {
