@@ -570,6 +570,28 @@ TEST_F(DialogFrameTest, TheSkinCutsTheRegionUnlessTheDialogKeepsItsOwn) {
     }
 }
 
+TEST_F(DialogFrameTest, ChildrenAreToldTheFaceTheyStandOn) {
+    HWND dialog = MakeDialog(kMessageBoxStyle);
+    ASSERT_NE(DialogAdapterOf(dialog), nullptr);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    display.PumpMessages();
+    // Active and inactive: what a child is told lies behind it is what the screen shows there.
+    for (WPARAM active : {WPARAM{1}, WPARAM{0}}) {
+        SCOPED_TRACE(active ? "active" : "inactive");
+        SendMessage(dialog, WM_NCACTIVATE, active, 0);
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        display.PumpMessages();
+        TsBackgroundRequest request;
+        SendMessage(dialog, SkinCommandMessage, MAKEWPARAM(0, scGetBackground), reinterpret_cast<LPARAM>(&request));
+        ASSERT_EQ(request.Kind, 2);
+        ASSERT_NE(request.Bmp, nullptr);
+        ScreenShot shot;
+        for (POINT p : {POINT{5, 5}, POINT{40, 30}, POINT{120, 60}})
+            EXPECT_EQ(GetPixel(request.Bmp->Canvas().Handle(), request.X + p.x, request.Y + p.y),
+                      shot.ClientPixel(dialog, p.x, p.y));
+    }
+}
+
 // ---- What it looks like
 
 TEST_F(DialogFrameTest, TheFrameOnScreenIsTheSkinnedImage) {
