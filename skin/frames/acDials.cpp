@@ -1,5 +1,34 @@
 #include "skin/frames/acDials.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "base/SysUtils.h"
+#include "framework/Application.h"
+#include "framework/Forms.h"
+#include "framework/Screen.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/win/Dialogs.h"
+#include "platform/win/Hooks.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WindowClasses.h"
+#include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
+#include "skin/engine/acWindowHelpers.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sControlQueries.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/frames/acButtonAdapters.h"
+#include "skin/frames/acComboAdapters.h"
+#include "skin/frames/acDialogFrame.h"
+#include "skin/frames/acEditAdapters.h"
+#include "skin/frames/acListViewAdapter.h"
+#include "skin/frames/acSpinAdapters.h"
+#include "skin/frames/acStaticAdapters.h"
+#include "skin/frames/sSkinProvider.h"
+
 
 namespace parch {
 namespace {
@@ -59,5 +88,335 @@ TacAdapterChoice ChooseChildAdapter(std::string_view name, DWORD style, DWORD ex
     if (name == "shbrowseforfolder") return DialsChoice(K::TransPanel, "CHECKBOX");
     return {};
 }
+
+
+// ---------------------------------------------------------------------------------------------
+// Window helpers
+
+namespace {
+
+// What the hook keeps for the GUI thread while it is installed.
+struct DialsHookState {
+    HHOOK hook = nullptr;
+    std::vector<TacProvider*> providers;
+    POINT messageBoxPosition{-1, -1};
+};
+
+DialsHookState& DialsState() {
+    static DialsHookState state;
+    return state;
+}
+
+// Windows of these framework classes are never skinned.
+bool DialsInSkipList(const std::string& className) { return className == "TApplication" || className == "TfcPopup"; }
+
+bool DialsRuleOn(const TsSkinManager& manager, TacSkinningRule rule) {
+    return (manager.SkinningRules & (1u << static_cast<unsigned>(rule))) != 0;
+}
+
+bool DialsApplicationGoing() {
+    return Application && (Application->ComponentState() & csDestroying) != 0;
+}
+
+DWORD DialsStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
+
+// An adapter that only marks the window skinned: for classes whose own adapter family is not
+// built, so the window is not adapted again and again.
+class DialsGenericWnd : public TacMainWnd {
+public:
+    DialsGenericWnd(HWND handle, TsSkinManager* manager, const std::string& section)
+        : TacMainWnd(handle, manager, section) {
+        Attach();
+    }
+};
+
+template <class Adapter>
+Adapter* DialsInDialogMode(Adapter* adapter) {
+    adapter->DialogMode = true;
+    return adapter;
+}
+
+}  // namespace
+
+void SendToChildWindows(HWND window, const TMessage& message) {
+    for (HWND child = GetTopWindow(window); child; child = GetWindow(child, GW_HWNDNEXT))
+        SendMessage(child, message.Msg, message.WParam, message.LParam);
+}
+
+bool HasDescendantOfClass(HWND window, const std::string& lowerClassName) {
+    for (HWND child = GetTopWindow(window); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (LowerCase(GetWindowClassName(child)) == lowerClassName) return true;
+        if (HasDescendantOfClass(child, lowerClassName)) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TacProvider
+
+TacProvider::TacProvider(TComponent* owner) : TComponent(owner) {}
+
+TacProvider::~TacProvider() {
+    auto& providers = DialsState().providers;
+    providers.erase(std::remove(providers.begin(), providers.end(), this), providers.end());
+    for (TacMainWnd* adapter : skinnedControls_) adapter->Release();
+    skinnedControls_.clear();
+    if (dialogAdapter_) {
+        dialogAdapter_->Provider = nullptr;
+        dialogAdapter_->GiveBackOwnLook();
+        dialogAdapter_->Release();
+        dialogAdapter_ = nullptr;
+    }
+}
+
+void TacProvider::SkinForm(TCustomForm& form) {
+    formSkinProvider_ = TsSkinProvider::CreateRunTime(&form);
+    if (form.HandleAllocated()) {
+        UpdateWindow(form.Handle());
+        RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    }
+    formSkinProvider_->MakeSkinMenu = false;
+}
+
+bool TacProvider::SkinDialog(HWND dialog) {
+    dialogHandle_ = dialog;
+    TsSkinManager* manager = TsSkinManager::DefaultManager();
+    if (dialogAdapter_ || !manager || !manager->Active()) return true;
+    leftScrollBar_ = (GetWindowLongPtr(dialog, GWL_EXSTYLE) & WS_EX_LEFTSCROLLBAR) != 0;
+    dialogAdapter_ = new TacDialogWnd(dialog, manager, "DIALOG", false);
+    dialogAdapter_->Provider = this;
+    const POINT position = DialsState().messageBoxPosition;
+    if (position.x != -1 || position.y != -1)
+        SetWindowPos(dialog, nullptr, position.x, position.y, 0, 0, SWP_NOSIZE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+    if (!AdaptChildren(dialog)) {
+        auto& providers = DialsState().providers;
+        providers.erase(std::remove(providers.begin(), providers.end(), this), providers.end());
+        return false;
+    }
+    dialogAdapter_->InitDialog();
+    SendSkinCommandToWnd(dialog, kCmdSkinLoaded, reinterpret_cast<LPARAM>(manager));
+    return true;
+}
+
+bool TacProvider::AdaptChildren(HWND window) {
+    for (HWND child = GetTopWindow(window); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!AdaptChildren(child)) return false;
+        if ((DialsStyle(child) & WS_CHILD) && !AdaptChild(child)) return false;
+    }
+    return true;
+}
+
+bool TacProvider::AdaptChild(HWND window) {
+    if (!window) return false;
+    if (WndAnswersSkinCommand(window, kCmdIsSkinned)) return true;
+    TsSkinManager* manager = TsSkinManager::DefaultManager();
+    if (!manager) return true;
+    const TacAdapterChoice choice =
+        ChooseChildAdapter(LowerCase(GetWindowClassName(window)), DialsStyle(window),
+                           static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)), IsWindowVisible(window) != 0);
+    if (choice.kind == TacAdapterKind::None) return true;
+    if (choice.clearsSkipOwnPaint && dialogAdapter_) dialogAdapter_->SkipOwnPaint = false;
+    if (TacMainWnd* adapter = MakeChildAdapter(window, choice, manager)) skinnedControls_.push_back(adapter);
+    return true;
+}
+
+TacMainWnd* TacProvider::MakeChildAdapter(HWND window, const TacAdapterChoice& choice, TsSkinManager* manager) {
+    using K = TacAdapterKind;
+    const std::string section = choice.section;
+    bool repaint = true;
+    if (choice.repaintWhenCacheShown)
+        repaint = dialogAdapter_ && dialogAdapter_->SkinData().CacheBitmap && !dialogAdapter_->SkinData().CacheBitmap->Empty();
+    switch (choice.kind) {
+        case K::Static: return new TacStaticWnd(window, manager, section);
+        case K::TransPanel: return new TacTransPanelWnd(window, manager, section);
+        case K::Edit: return DialsInDialogMode(new TacEditWnd(window, manager, section, repaint));
+        case K::GroupBox: return new TacGroupBoxWnd(window, manager, section);
+        case K::Button: return new TacBtnWnd(window, manager, section);
+        case K::CheckBox: return new TacCheckBoxWnd(window, manager, section);
+        case K::ComboBox: return DialsInDialogMode(new TacComboBoxWnd(window, manager, section, repaint));
+        case K::Sizer: return new TacSizerWnd(window, manager, section);
+        case K::ListView: return DialsInDialogMode(new TacListViewWnd(window, manager, section, repaint));
+        case K::Spin: {
+            auto* spin = new TacSpinWnd(window, manager, section);
+            spin->PaintOffsetX = 2;
+            return spin;
+        }
+        case K::Track: return new TacTrackWnd(window, manager, section);
+        case K::Link: return new TacLinkWnd(window, manager, section);
+        case K::ToolBar: return new TacToolBarWnd(window, manager, section);
+        case K::TreeView: return DialsInDialogMode(new TacTreeViewWnd(window, manager, section, repaint));
+        // Framed and picture statics, panels and tab controls have no adapter family of their
+        // own yet: they are only marked skinned.
+        case K::Edge:
+        case K::Icon:
+        case K::Panel:
+        case K::TabControl: return new DialsGenericWnd(window, manager, section);
+        case K::None: break;
+    }
+    return nullptr;
+}
+
+bool TacProvider::PrintChildWindows(HWND window, HDC dc) {
+    for (HWND child = GetTopWindow(window); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const int saved = SaveDC(dc);
+        RECT r{};
+        GetWindowRect(child, &r);
+        POINT topLeft{r.left, r.top};
+        ScreenToClient(window, &topLeft);
+        OffsetViewportOrgEx(dc, topLeft.x, topLeft.y, nullptr);
+        const DWORD style = DialsStyle(child);
+        if ((style & WS_CHILD) && (style & WS_VISIBLE)) {
+            SendMessage(child, SkinCommandMessage, MAKEWPARAM(0, scPrinting), reinterpret_cast<LPARAM>(dc));
+            SendMessage(child, WM_PRINT, reinterpret_cast<WPARAM>(dc), 0);
+            SendMessage(child, SkinCommandMessage, MAKEWPARAM(0, scPrinting), 0);
+        }
+        PrintChildWindows(child, dc);
+        RestoreDC(dc, saved);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hook
+
+TacProvider* FindProviderOfWindow(HWND window) {
+    if (Application && Application->Terminated()) return nullptr;
+    for (TacProvider* provider : DialsState().providers)
+        if (provider->DialogHandle() == window) return provider;
+    return nullptr;
+}
+
+TCustomForm* FindFormOfWindow(HWND window) {
+    if (!Screen) return nullptr;
+    for (int i = Screen->FormCount() - 1; i >= 0; --i) {
+        TCustomForm* form = Screen->Forms(i);
+        if (!form || (form->ComponentState() & csDestroying)) continue;
+        if (form->HandleAllocated() && form->Handle() == window) return form;
+        if (form->FormStyle() == fsMDIForm)
+            for (int j = 0; j < form->MDIChildCount(); ++j) {
+                TCustomForm* child = form->MDIChildren(j);
+                if (child && child->HandleAllocated() && child->Handle() == window) return child;
+            }
+    }
+    return nullptr;
+}
+
+int VisibleSkinnedDialogCount() {
+    int count = 0;
+    for (TacProvider* provider : DialsState().providers)
+        if (provider->DialogAdapter() && IsWindowVisible(provider->DialogAdapter()->Handle())) ++count;
+    return count;
+}
+
+void FreeDestroyedProviders() {
+    // Copied first: freeing a provider takes it off the list.
+    const std::vector<TacProvider*> providers = DialsState().providers;
+    for (TacProvider* provider : providers)
+        if (provider->DialogAdapter() && provider->DialogAdapter()->Destroyed() && !provider->Owner()) delete provider;
+}
+
+std::vector<TacProvider*> SkinHookProviders() { return DialsState().providers; }
+
+std::vector<HWND> SkinHookAdapterWindows() {
+    std::vector<HWND> windows;
+    for (TacProvider* provider : DialsState().providers) {
+        if (provider->DialogAdapter() && !provider->DialogAdapter()->Destroyed())
+            windows.push_back(provider->DialogHandle());
+        for (TacMainWnd* adapter : provider->SkinnedControls())
+            if (!adapter->Destroyed()) windows.push_back(adapter->Handle());
+    }
+    return windows;
+}
+
+void SetMessageBoxPosition(int x, int y) { DialsState().messageBoxPosition = POINT{x, y}; }
+
+bool TrySkinWindow(HWND window) {
+    TsSkinManager* manager = TsSkinManager::DefaultManager();
+    if (!manager || DialsApplicationGoing() || WndAnswersSkinCommand(window, kCmdIsSkinned)) return false;
+    const std::string className = GetWindowClassName(window);
+    const DWORD style = DialsStyle(window);
+    if ((style & WS_POPUP) && !(style & WS_BORDER)) return false;
+    if (FindProviderOfWindow(window)) return false;
+    auto& providers = DialsState().providers;
+    TCustomForm* form = FindFormOfWindow(window);
+    if (!form || (form->ComponentState() & csLoading)) {
+        if (className != "#32770" || GetParent(window) || !DialsRuleOn(*manager, srStdDialogs)) return false;
+        if (VisibleSkinnedDialogCount() > MaxVisibleSkinnedDialogs - 1 && !HasDescendantOfClass(window, "toolbarwindow32"))
+            return false;
+        auto* provider = new TacProvider(nullptr);
+        providers.push_back(provider);
+        if (!provider->SkinDialog(window)) delete provider;
+        return true;
+    }
+    if ((form->Tag & -98) == -98) return false;
+    if (DialsInSkipList(className)) return false;
+    if (!DialsRuleOn(*manager, className == "TMessageForm" ? srStdDialogs : srStdForms)) return false;
+    auto* provider = new TacProvider(form);
+    providers.push_back(provider);
+    provider->SkinForm(*form);
+    if (form->FormStyle() == fsMDIForm)
+        for (int i = 0; i < form->MDIChildCount(); ++i) {
+            TCustomForm* child = form->MDIChildren(i);
+            if (!child || !child->HandleAllocated() || WndAnswersSkinCommand(child->Handle(), kCmdIsSkinned)) continue;
+            auto* childProvider = new TacProvider(child);
+            providers.push_back(childProvider);
+            childProvider->SkinForm(*child);
+        }
+    return true;
+}
+
+LRESULT SkinCBTProc(int code, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CallNextHookEx(DialsState().hook, code, wParam, lParam);
+    if (DialsApplicationGoing()) return result;
+    HWND window = reinterpret_cast<HWND>(wParam);
+    switch (code) {
+        case HCBT_CREATEWND: {
+            if (!window || !lParam) break;
+            const CREATESTRUCT* create = reinterpret_cast<CBT_CREATEWND*>(lParam)->lpcs;
+            if (!create) break;
+            const auto atom = reinterpret_cast<std::uintptr_t>(create->lpszClass);
+            if (atom == kDialogClassAtom) {
+                TrySkinWindow(window);
+            } else if (atom < 0x10000) {
+                // Popup menus ("#32768") get their look from the skinned menus; other atoms
+                // are left alone.
+            } else {
+                const std::string className = GetWindowClassName(window);
+                if (className == "TPUtilWindow") break;
+                TCustomForm* mainForm = Application ? Application->MainForm() : nullptr;
+                const bool mainFormReady = !mainForm || (mainForm->HandleAllocated() && mainForm->Handle() != window);
+                if (create->dwExStyle != 0 && create->style != 0 && mainFormReady && !GetParent(window))
+                    TrySkinWindow(window);
+            }
+            break;
+        }
+        case HCBT_DESTROYWND:
+            FreeDestroyedProviders();
+            break;
+        case HCBT_ACTIVATE:
+            TrySkinWindow(window);
+            break;
+        default:
+            break;
+    }
+    return result;
+}
+
+void InstallSkinHook() {
+    DialsHookState& state = DialsState();
+    if (state.hook) return;
+    state.hook = SetWindowsHookEx(WH_CBT, &SkinCBTProc, nullptr, GetCurrentThreadId());
+}
+
+void RemoveSkinHook() {
+    DialsHookState& state = DialsState();
+    if (state.hook) UnhookWindowsHookEx(state.hook);
+    state.hook = nullptr;
+    const std::vector<TacProvider*> providers = state.providers;
+    for (TacProvider* provider : providers) delete provider;
+    state.providers.clear();
+}
+
+bool SkinHookInstalled() { return DialsState().hook != nullptr; }
 
 }  // namespace parch

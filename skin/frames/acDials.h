@@ -1,7 +1,14 @@
 #pragma once
-// Skinning of windows the program did not build from skinned classes: which adapter each child
-// window of a skinned dialog gets, chosen by its class name and style.
+// Skinning of windows the program did not build from skinned classes: the creation hook that
+// finds them, the provider that skins a form or a system dialog, and the class table that says
+// which adapter each child window of a skinned dialog gets.
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/Classes.h"
+#include "framework/Messages.h"
 #include "platform/win/WinUser.h"
 
 namespace parch {
@@ -41,5 +48,78 @@ struct TacAdapterChoice {
 // The class table: the first row matching the lower-cased class name and the style wins.
 // An "edit" gets its adapter only while it is visible.
 TacAdapterChoice ChooseChildAdapter(std::string_view lowerClassName, DWORD style, DWORD exStyle, bool visible);
+
+}  // namespace parch
+
+namespace parch {
+
+class TacMainWnd;
+class TacDialogWnd;
+class TCustomForm;
+class TsSkinProvider;
+class TsSkinManager;
+
+// Sends the message to each direct child of the window, in z-order.
+void SendToChildWindows(HWND window, const TMessage& message);
+// Whether a descendant of the window (depth first) has this lower-cased class name.
+bool HasDescendantOfClass(HWND window, const std::string& lowerClassName);
+
+// Skins one framework form (through a TsSkinProvider) or one system dialog (through a
+// TacDialogWnd, with an adapter from the class table for each descendant window).
+class TacProvider : public TComponent {
+public:
+    explicit TacProvider(TComponent* owner = nullptr);
+    ~TacProvider() override;
+
+    void SkinForm(TCustomForm& form);
+    // False when a child could not be adapted (the provider is then taken off the list).
+    bool SkinDialog(HWND dialog);
+    // Adapts the window's descendants, grand-children before their parents; windows adapted
+    // before are skipped.
+    bool AdaptChildren(HWND window);
+    bool AdaptChild(HWND window);
+    // Prints the window's visible children into the DC, each at its place.
+    bool PrintChildWindows(HWND window, HDC dc);
+
+    HWND DialogHandle() const { return dialogHandle_; }
+    TacDialogWnd* DialogAdapter() const { return dialogAdapter_; }
+    TsSkinProvider* FormSkinProvider() const { return formSkinProvider_; }
+    const std::vector<TacMainWnd*>& SkinnedControls() const { return skinnedControls_; }
+    bool LeftScrollBar() const { return leftScrollBar_; }
+
+private:
+    TacMainWnd* MakeChildAdapter(HWND window, const TacAdapterChoice& choice, TsSkinManager* manager);
+
+    HWND dialogHandle_ = nullptr;
+    TacDialogWnd* dialogAdapter_ = nullptr;
+    TsSkinProvider* formSkinProvider_ = nullptr;
+    std::vector<TacMainWnd*> skinnedControls_;
+    bool leftScrollBar_ = false;
+};
+
+// When this many skinned dialogs are visible, a further one is skinned only with a tool bar.
+inline constexpr int MaxVisibleSkinnedDialogs = 2;
+
+// The window-creation hook of the GUI thread. While installed, message boxes, open and save
+// dialogs and other top-level windows the program did not skin itself get a provider.
+void InstallSkinHook();
+// Unhooks and frees every provider.
+void RemoveSkinHook();
+bool SkinHookInstalled();
+LRESULT SkinCBTProc(int code, WPARAM wParam, LPARAM lParam);
+
+// Attaches a provider when the window qualifies; true when one was attached.
+bool TrySkinWindow(HWND window);
+TacProvider* FindProviderOfWindow(HWND window);
+TCustomForm* FindFormOfWindow(HWND window);
+int VisibleSkinnedDialogCount();
+// Frees the providers whose dialogs are gone.
+void FreeDestroyedProviders();
+// The providers the hook made, in the order made.
+std::vector<TacProvider*> SkinHookProviders();
+// The windows of the dialogs and child windows the hook's providers adapted.
+std::vector<HWND> SkinHookAdapterWindows();
+// Where a dialog skinned from now on is moved (-1, -1: left where it is).
+void SetMessageBoxPosition(int x, int y);
 
 }  // namespace parch

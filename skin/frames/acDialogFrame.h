@@ -1,0 +1,183 @@
+#pragma once
+// The skinned frame of a system dialog ("#32770": message boxes, open and save dialogs): the
+// adapter TacDialogWnd paints the dialog's frame, title bar, caption, title buttons and client
+// background from the skin, cuts the window region at the skin's corners, replaces the system's
+// caption hit-testing and mouse handling, and shows TacSystemMenu in place of the system menu.
+// The dialog's own procedure keeps running underneath.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/graphics/Bitmap.h"
+#include "framework/graphics/Graphics.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/frames/acSBUtils.h"
+#include "skin/frames/sSystemMenu.h"
+
+namespace parch {
+
+class TacProvider;
+class TacDialogWnd;
+
+// One title button of a skinned dialog.
+struct TacTitleButton {
+    int State = 0;  // 0 normal, 1 hot, 2 pressed; -1 not painted
+    int ImageIndex = -1;
+    RECT Rect{0, 0, 0, 0};  // in the dialog's painted image
+    bool HaveAlignment = false;
+    int HitCode = 0;
+};
+
+// The skinned system menu of a dialog: restore, move, size, minimize, maximize, a separator
+// and close, each shown and enabled from the dialog's saved style and state.
+class TacSystemMenu : public TsCustomSysMenu {
+public:
+    explicit TacSystemMenu(TacDialogWnd* owner);
+
+    void UpdateItems();
+    // Shows the menu for the dialog and runs the chosen item.
+    void Popup(int x, int y) override;
+
+    bool VisibleClose() override;
+    bool VisibleMax() override { return false; }
+    bool VisibleMin() override { return false; }
+    bool EnabledMax() override { return false; }
+    bool EnabledMin() override { return false; }
+    bool EnabledRestore() override { return false; }
+
+    TMenuItem* ItemRestore = nullptr;
+    TMenuItem* ItemMove = nullptr;
+    TMenuItem* ItemSize = nullptr;
+    TMenuItem* ItemMinimize = nullptr;
+    TMenuItem* ItemMaximize = nullptr;
+    TMenuItem* ItemClose = nullptr;
+
+private:
+    TMenuItem* AddItem(const char* name, const char* caption, UINT command, bool updateAfter);
+    TacDialogWnd* owner_;
+};
+
+// Frame kinds of a dialog.
+enum TacDialogFrameKind { dfkDialog = 0, dfkSingle = 1, dfkNone = 2, dfkSizeable = 3, dfkToolWindow = 4, dfkSizeToolWin = 5 };
+
+class TacDialogWnd : public TacScrollWnd {
+public:
+    TacDialogWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint);
+    ~TacDialogWnd() override;
+
+    // Reads the dialog's styles and frame kind, its icon, title buttons and caption font, and
+    // takes WS_SYSMENU from the live style so that the system draws no caption buttons.
+    void InitDialog();
+    // Leaves the window and gives it back its system menu, its region and the system's frame.
+    void GiveBackOwnLook();
+
+    TacProvider* Provider = nullptr;
+    // Swallow the dialog's own WM_PAINT (cleared for dialogs with edits, combo and list boxes).
+    bool SkipOwnPaint = true;
+
+    TsCommonData& SkinData() { return skinData_; }
+    int FrameKind() const { return frameKind_; }
+    DWORD SavedStyle() const { return savedStyle_; }
+    DWORD SavedExStyle() const { return savedExStyle_; }
+    bool FrameActive() const { return frameActive_; }
+    const TAOR& CornerRects() const { return cornerRects_; }
+    const std::string& TitleSection() const { return titleSection_; }
+
+    // Metrics of the painted image.
+    int FrameWidth() const;
+    int CaptionHeight() const;
+    int TitleHeight() const { return CaptionHeight() + FrameWidth(); }
+    int ClientOffsetX() const;
+    int ClientOffsetY() const;
+
+    // Renders the whole window (frame, title, caption, buttons, client background) into the
+    // skin data's cache when the background changed.
+    void PaintAll();
+    void UpdateRgn(bool redraw);
+    void RepaintAll();
+
+    // Title bar.
+    void LoadTitleButtons();
+    int TitleButtonWidth(const TacTitleButton& button) const;
+    int TitleButtonHeight(const TacTitleButton& button) const;
+    int TitleButtonsWidth() const;
+    RECT IconRect() const;
+    // The caption hit code at a screen point; `current` when the point is on no part of the title.
+    LRESULT TitleHitTest(POINT screen, LRESULT current);
+    // 1 close, 2 maximize, 3 minimize, 4 help (counted from the right among those present); 0 none.
+    int ButtonAtX(int x) const;
+    void SetHotButton(int code, bool repaint = true);
+    void PressTitleButton(int code);
+    void ShowSystemMenu(int x, int y);
+    int HotCode() const { return hotCode_; }
+    bool Pressed() const { return pressed_; }
+    const TacTitleButton* Button(int code) const;
+    TacSystemMenu& SystemMenu() { return *systemMenu_; }
+
+    bool HasSysMenu() const { return (savedStyle_ & WS_SYSMENU) != 0; }
+    bool HasMaxButton() const { return (savedStyle_ & WS_MAXIMIZEBOX) != 0; }
+    bool HasMinButton() const { return (savedStyle_ & WS_MINIMIZEBOX) != 0; }
+    bool HasHelpButton() const { return (savedExStyle_ & WS_EX_CONTEXTHELP) != 0; }
+    bool CloseEnabled() const;
+    bool MaxEnabled() const;
+    bool MinEnabled() const;
+    bool RestoreEnabled() const;
+    bool Iconic() const;
+    bool Maximized() const;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void WindowGone() override;
+
+private:
+    LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT BaseProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    void LoadSkin();
+    void LoadTitleIcon();
+    void UpdateCornerRects();
+    HRGN CreateSkinRgn(int x, int y) const;
+    void UpdateFrame();
+    void PaintFrame(HDC dc);
+    LRESULT PaintBackground(HDC given);
+    void PaintClient(HDC dc);
+    void PaintCaption(TBitmap& image);
+    void PaintTitleIcon(TBitmap& image);
+    void PaintTitleButtons(TBitmap& image);
+    void PlaceTitleButton(TBitmap& image, TacTitleButton& button, int imageIndex, bool enabled, int& x, int spacing);
+    int ButtonImage(const TacTitleButton& button, bool& disabled) const;
+    void RepaintTitleButton(int code);
+    TacTitleButton* MutableButton(int code);
+    LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcLButtonDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnButtonUp(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcLButtonDblClk(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSize(WPARAM wParam, LPARAM lParam);
+    void ReleasePress();
+    void SendSysCommand(UINT command);
+
+    TsCommonData skinData_{nullptr, true};
+    TacTitleButton buttonMin_, buttonMax_, buttonClose_, buttonHelp_;
+    TAOR cornerRects_;
+    std::unique_ptr<TBitmap> titleBackground_;
+    std::unique_ptr<TacSystemMenu> systemMenu_;
+    TFont titleFont_;
+    HICON titleIcon_ = nullptr;
+    HBRUSH dialogBrush_ = nullptr;
+    std::string titleSection_;
+    int titleSectionIndex_ = -1;
+    int captionSectionIndex_ = -1;
+    int frameKind_ = dfkSingle;
+    int hotCode_ = 0;
+    DWORD savedStyle_ = 0;
+    DWORD savedExStyle_ = 0;
+    bool frameActive_ = true;
+    bool rgnChanged_ = true;
+    bool initialized_ = false;
+    bool regionUpdating_ = false;
+    bool regionKeptByWindow_ = false;
+    // A title button is held down: the mouse is captured until the release.
+    bool pressed_ = false;
+    bool capturing_ = false;
+};
+
+}  // namespace parch
