@@ -16,6 +16,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/sControlServices.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sControlQueries.h"
@@ -99,7 +100,6 @@ namespace {
 struct DialsHookState {
     HHOOK hook = nullptr;
     std::vector<TacProvider*> providers;
-    POINT messageBoxPosition{-1, -1};
 };
 
 DialsHookState& DialsState() {
@@ -185,7 +185,7 @@ bool TacProvider::SkinDialog(HWND dialog) {
     leftScrollBar_ = (GetWindowLongPtr(dialog, GWL_EXSTYLE) & WS_EX_LEFTSCROLLBAR) != 0;
     dialogAdapter_ = new TacDialogWnd(dialog, manager, "DIALOG", false);
     dialogAdapter_->Provider = this;
-    const POINT position = DialsState().messageBoxPosition;
+    const TacMessageBoxPos position = RequestedMessageBoxPos();
     if (position.x != -1 || position.y != -1)
         SetWindowPos(dialog, nullptr, position.x, position.y, 0, 0, SWP_NOSIZE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
     if (!AdaptChildren(dialog)) {
@@ -328,7 +328,6 @@ std::vector<HWND> SkinHookAdapterWindows() {
     return windows;
 }
 
-void SetMessageBoxPosition(int x, int y) { DialsState().messageBoxPosition = POINT{x, y}; }
 
 bool TrySkinWindow(HWND window) {
     TsSkinManager* manager = TsSkinManager::DefaultManager();
@@ -340,7 +339,9 @@ bool TrySkinWindow(HWND window) {
     auto& providers = DialsState().providers;
     TCustomForm* form = FindFormOfWindow(window);
     if (!form || (form->ComponentState() & csLoading)) {
-        if (className != "#32770" || GetParent(window) || !DialsRuleOn(*manager, srStdDialogs)) return false;
+        // A dialog page inside another dialog is a child window; an owned dialog (every message
+        // box and file dialog of the program has an owner, which GetParent reports) is skinned.
+        if (className != "#32770" || (style & WS_CHILD) || !DialsRuleOn(*manager, srStdDialogs)) return false;
         if (VisibleSkinnedDialogCount() > MaxVisibleSkinnedDialogs - 1 && !HasDescendantOfClass(window, "toolbarwindow32"))
             return false;
         auto* provider = new TacProvider(nullptr);
@@ -372,11 +373,17 @@ LRESULT SkinCBTProc(int code, WPARAM wParam, LPARAM lParam) {
     switch (code) {
         case HCBT_CREATEWND: {
             if (!window || !lParam) break;
-            const CREATESTRUCT* create = reinterpret_cast<CBT_CREATEWND*>(lParam)->lpcs;
+            CREATESTRUCT* create = reinterpret_cast<CBT_CREATEWND*>(lParam)->lpcs;
             if (!create) break;
             const auto atom = reinterpret_cast<std::uintptr_t>(create->lpszClass);
             if (atom == kDialogClassAtom) {
-                TrySkinWindow(window);
+                // The window is placed from the creation record once the hook returns, so a
+                // requested message-box place goes there too (a move made now would be undone).
+                const TacMessageBoxPos position = RequestedMessageBoxPos();
+                if (TrySkinWindow(window) && FindProviderOfWindow(window) && (position.x != -1 || position.y != -1)) {
+                    create->x = position.x;
+                    create->y = position.y;
+                }
             } else if (atom < 0x10000) {
                 // Popup menus ("#32768") get their look from the skinned menus; other atoms
                 // are left alone.

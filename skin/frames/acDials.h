@@ -119,7 +119,5 @@ void FreeDestroyedProviders();
 std::vector<TacProvider*> SkinHookProviders();
 // The windows of the dialogs and child windows the hook's providers adapted.
 std::vector<HWND> SkinHookAdapterWindows();
-// Where a dialog skinned from now on is moved (-1, -1: left where it is).
-void SetMessageBoxPosition(int x, int y);
 
 }  // namespace parch

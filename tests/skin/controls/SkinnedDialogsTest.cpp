@@ -19,6 +19,10 @@
 #include "platform/win/SystemIcons.h"
 #include "platform/win/WindowTree.h"
 #include "skin/controls/sDialogs.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/frames/acDials.h"
+#include "skin/frames/acSBUtils.h"
+#include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch {
 namespace {
@@ -159,6 +163,37 @@ TEST_F(SkinnedMessageBox, EngineErrorsGoThroughTheRegisteredServices) {
     EXPECT_EQ(seen.buttons, Lines{"OK"});
     EXPECT_EQ(seen.icon, LoadIcon(nullptr, IDI_ERROR));
     EXPECT_EQ(ControlServices(), nullptr);  // the services leave with their object
+}
+
+// With the creation hook on, the box is a skinned dialog, moved to the place asked for; the next
+// box without a place stays where the system puts it.
+TEST_F(SkinnedMessageBox, ASkinnedBoxGoesWhereItIsAsked) {
+    TsSkinManager manager;
+    test::LoadInternalSkin(manager);
+    InstallSkinHook();
+    struct Seen {
+        RECT rect{};
+        bool adapted = false;
+    };
+    auto showAndLook = [&](int x, int y) {
+        Seen seen;
+        script = [&](HWND box) {
+            GetWindowRect(box, &seen.rect);
+            seen.adapted = GetAdapterOfWnd(box) != nullptr;
+            display.PressKey(VK_RETURN);
+        };
+        PostMessage(app.Handle(), kScript, 0, 0);
+        MessageBoxDlgPos("", "placed", mtInformation, {mbOK}, 0, x, y);
+        return seen;
+    };
+    const Seen placed = showAndLook(40, 60);
+    const Seen unplaced = showAndLook(-1, -1);
+    RemoveSkinHook();
+    EXPECT_TRUE(placed.adapted);
+    EXPECT_EQ(placed.rect.left, 40);
+    EXPECT_EQ(placed.rect.top, 60);
+    EXPECT_TRUE(unplaced.adapted);
+    EXPECT_FALSE(unplaced.rect.left == 40 && unplaced.rect.top == 60);
 }
 
 }  // namespace
