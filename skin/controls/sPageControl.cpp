@@ -902,14 +902,27 @@ bool TsPageControl::Click(TMessage& message) {
 
 bool TsPageControl::KeyAllowed(WPARAM key) {
     TTabSheet* active = ActivePage();
-    if (active == nullptr) return true;
-    const int from = active->PageIndex();
-    const int step = key == VK_LEFT ? -1 : 1;
-    for (int i = from + step; i >= 0 && i < PageCount(); i += step) {
-        if (!Pages(i)->TabVisible()) continue;
-        return CanChangeTo(Page(i));
+    const int count = VisibleTabCount();
+    if (active == nullptr || count == 0 || !active->TabVisible()) return true;
+    // The shown tab the platform moves to for the key, as it counts them.
+    const int from = active->TabIndex();
+    int to = from;
+    switch (key) {
+        case VK_LEFT:
+        case VK_UP: to = std::max(0, from - 1); break;
+        case VK_RIGHT:
+        case VK_DOWN: to = std::min(count - 1, from + 1); break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = count - 1; break;
+        case VK_TAB:
+            if ((KeyboardShiftState() & ssCtrl) == 0) return true;
+            to = (from + ((KeyboardShiftState() & ssShift) != 0 ? count - 1 : 1)) % count;
+            break;
+        default: return true;
     }
-    return false;
+    if (to == from) return true;
+    const int pageIndex = PageIndexOfTab(to);
+    return pageIndex >= 0 && CanChangeTo(Page(pageIndex));
 }
 
 // ----- messages -----
@@ -993,7 +1006,7 @@ void TsPageControl::WndProc(TMessage& message) {
                 if (!Enabled() || Click(message)) return;
                 break;
             case WM_KEYDOWN:
-                if ((message.WParam == VK_LEFT || message.WParam == VK_RIGHT) && !KeyAllowed(message.WParam)) return;
+                if (!KeyAllowed(message.WParam)) return;
                 break;
             case CM_DIALOGKEY:
                 if (message.WParam == VK_TAB && (KeyboardShiftState() & ssCtrl) && ActivePage() != nullptr) {

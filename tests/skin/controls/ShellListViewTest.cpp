@@ -24,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kBoundMs = 60000;
-constexpr std::uint64_t kStepMs = 2;
+constexpr std::uint64_t kShellListBoundMs = 60000;
+constexpr std::uint64_t kShellListStepMs = 2;
 
 // Counts how often the folder is read, and lets the tests ask the incremental search.
 class CountingShellList : public TacShellListView {
@@ -78,11 +78,11 @@ protected:
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     }
     // Pumps messages and moves the clock until done() holds or the bound is reached.
-    bool PumpUntil(const std::function<bool()>& done, std::uint64_t boundMs = kBoundMs) {
-        for (std::uint64_t waited = 0; waited < boundMs; waited += kStepMs) {
+    bool PumpUntil(const std::function<bool()>& done, std::uint64_t boundMs = kShellListBoundMs) {
+        for (std::uint64_t waited = 0; waited < boundMs; waited += kShellListStepMs) {
             Pump();
             if (done()) return true;
-            display.AdvanceTime(kStepMs);
+            display.AdvanceTime(kShellListStepMs);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         Pump();

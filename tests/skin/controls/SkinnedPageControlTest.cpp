@@ -291,7 +291,7 @@ TEST_F(SkinnedPageControl, ClosingATabLeftOfTheActiveOneKeepsTheActivePage) {
     delete control;
 }
 
-TEST_F(SkinnedPageControl, ArrowKeysMoveOnlyOntoSelectablePages) {
+TEST_F(SkinnedPageControl, KeysMoveOnlyOntoSelectablePages) {
     struct Case {
         std::vector<TacTabType> kinds;
         int start;
@@ -304,6 +304,10 @@ TEST_F(SkinnedPageControl, ArrowKeysMoveOnlyOntoSelectablePages) {
         {{ttTab, ttButton, ttTab}, 0, VK_RIGHT, 0},
         {{ttMenu, ttTab, ttTab}, 1, VK_LEFT, 1},
         {{ttTab, ttTab}, 1, VK_RIGHT, 1},
+        {{ttMenu, ttTab, ttTab}, 2, VK_HOME, 2},
+        {{ttTab, ttTab, ttButton}, 0, VK_END, 0},
+        {{ttTab, ttTab, ttTab}, 0, VK_END, 2},
+        {{ttTab, ttButton, ttTab}, 2, VK_UP, 2},
     };
     for (const Case& c : cases) {
         TsPageControl* control = NewControl(c.kinds);
@@ -313,6 +317,32 @@ TEST_F(SkinnedPageControl, ArrowKeysMoveOnlyOntoSelectablePages) {
         display.PressKey(c.key);
         display.PumpMessages();
         EXPECT_EQ(control->ActivePageIndex(), c.expected) << c.start << " key " << c.key;
+        delete control;
+    }
+}
+
+TEST_F(SkinnedPageControl, CtrlTabGoesOnlyToASelectablePage) {
+    struct Case {
+        std::vector<TacTabType> kinds;
+        int start;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {{ttTab, ttTab, ttTab}, 0, 1},
+        {{ttTab, ttButton, ttTab}, 0, 0},
+        {{ttTab, ttTab, ttMenu}, 1, 1},
+        {{ttMenu, ttTab, ttTab}, 2, 2},  // wraps onto the menu tab: refused
+    };
+    for (const Case& c : cases) {
+        TsPageControl* control = NewControl(c.kinds);
+        control->SetActivePage(control->Pages(c.start));
+        control->SetFocus();
+        display.PumpMessages();
+        display.KeyDown(VK_CONTROL);
+        display.PressKey(VK_TAB);
+        display.KeyUp(VK_CONTROL);
+        display.PumpMessages();
+        EXPECT_EQ(control->ActivePageIndex(), c.expected) << "from " << c.start;
         delete control;
     }
 }
