@@ -61,7 +61,7 @@ TsCustomListView::TsCustomListView(TComponent* owner) : TsSkinnedControl(owner, 
 }
 
 TsCustomListView::~TsCustomListView() {
-    adapter_.reset();
+    ReleaseAdapter(adapter_);
     hooked_ = false;
 }
 
@@ -96,7 +96,7 @@ void TsCustomListView::RestorePlainColors() {
 }
 
 void TsCustomListView::AttachAdapter() {
-    adapter_.reset();
+    ReleaseAdapter(adapter_);
     TsSkinManager* manager = SkinData().GetSkinManager();
     if (!HandleAllocated() || manager == nullptr || !SkinData().IsSkinned()) return;
     adapter_ = std::make_unique<TacListViewWnd>(Handle(), manager, SkinData().SkinSection(), false, this);
@@ -113,7 +113,7 @@ void TsCustomListView::CreateWnd() {
 }
 
 void TsCustomListView::DestroyWnd() {
-    adapter_.reset();
+    ReleaseAdapter(adapter_);
     TsSkinnedControl::DestroyWnd();
 }
 
@@ -144,7 +144,7 @@ bool TsCustomListView::SkinCommand(TMessage& message) {
             if (!own) return false;
             TListItems::UpdateGuard guard(Items());
             SharedControlMessageHandler(message, &data);
-            adapter_.reset();
+            ReleaseAdapter(adapter_);
             RestorePlainColors();
             HookCustomDraw(false);
             if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
