@@ -13,6 +13,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 #include "platform/win/TabControlClass.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sControlPaint.h"
@@ -160,7 +161,21 @@ TsPageControl::TsPageControl(TComponent* owner) : TsSkinnedControl(owner, kPageC
     AfterConstruction();
 }
 
-TsPageControl::~TsPageControl() = default;
+TsPageControl::~TsPageControl() { ReleaseAdapter(upDown_); }
+
+void TsPageControl::UpdateUpDown() {
+    if ((ComponentState() & csLoading) != 0) return;
+    HWND arrows = HandleAllocated() ? FindWindowEx(Handle(), nullptr, "msctls_updown32", nullptr) : nullptr;
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    if (arrows == nullptr || manager == nullptr || !SkinData().IsSkinned()) {
+        ReleaseAdapter(upDown_);
+        return;
+    }
+    if (upDown_ != nullptr && upDown_->Handle() == arrows) return;
+    ReleaseAdapter(upDown_);
+    const bool own = IsValidSectionIndex(manager->Tables(), GetSectionIndex(manager, "UPDOWNBTN"));
+    upDown_ = std::make_unique<TacSpinWnd>(arrows, manager, own ? "UPDOWNBTN" : "BUTTON");
+}
 
 void TsPageControl::Loaded() {
     TsSkinnedControl::Loaded();
@@ -940,12 +955,14 @@ bool TsPageControl::SkinCommand(TMessage& message) {
             }
             SharedControlMessageHandler(message, &data);
             UpdateCloseButtonMetrics();
+            UpdateUpDown();
             data.BackgroundDirty = true;
             if (HandleAllocated() && Showing()) RedrawControlNow(*this);
             return true;
         case scSkinRemoved:
             if (!own) return false;
             SharedControlMessageHandler(message, &data);
+            UpdateUpDown();
             UpdateCloseButtonMetrics();
             {
                 TMessage copy = message;
@@ -1058,9 +1075,25 @@ void TsPageControl::WndProc(TMessage& message) {
         default:
             break;
     }
+    if (message.Msg == WM_PARENTNOTIFY && LOWORD(message.WParam) == WM_DESTROY && upDown_ != nullptr &&
+        reinterpret_cast<HWND>(message.LParam) == upDown_->Handle())
+        ReleaseAdapter(upDown_);
     if (SharedControlMessageHandler(message, &data)) return;
     TsSkinnedControl::WndProc(message);
     if (message.Msg == WM_CREATE || message.Msg == TCM_SETIMAGELIST) UpdateCloseButtonMetrics();
+    switch (message.Msg) {
+        case WM_CREATE:
+        case WM_SIZE:
+        case WM_PARENTNOTIFY:
+        case TCM_SETIMAGELIST:
+        case TCM_INSERTITEM:
+        case TCM_DELETEITEM:
+        case WM_STYLECHANGED:
+            UpdateUpDown();
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace parch

@@ -13,6 +13,8 @@
 #include "framework/Menus.h"
 #include "framework/PageControl.h"
 #include "skin/controls/sPanel.h"
+#include "skin/engine/sMaskData.h"  // acSpinAdapters.h uses it without including it
+#include "skin/frames/acSpinAdapters.h"
 
 namespace parch {
 
@@ -121,6 +123,9 @@ public:
     virtual void PaintCloseButton(TBitmap& bitmap, RECT r, int state);
     TsTabLayout LayoutTab(TCanvas& canvas, TsTabSheet& page, bool buttonTab, int state, RECT r);
     void UpdateCloseButtonMetrics();
+    // The arrows the platform shows when the tabs do not fit are skinned while the control is.
+    void UpdateUpDown();
+    TacSpinWnd* UpDownAdapter() const { return upDown_.get(); }
 
     // The section the page area uses: a positional one for tabs not on top.
     std::string PositionalSection() const;
@@ -182,6 +187,7 @@ private:
     int closeWidth_ = kCloseButtonSize;
     int closeHeight_ = kCloseButtonSize;
     bool paddingUpdate_ = false;
+    std::unique_ptr<TacSpinWnd> upDown_;
 };
 
 }  // namespace parch

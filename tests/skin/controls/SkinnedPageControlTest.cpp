@@ -9,6 +9,7 @@
 
 #include "platform/win/Input.h"
 #include "platform/win/PopupMenus.h"
+#include "platform/win/WindowTree.h"
 #include "skin/controls/sPageControl.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -393,6 +394,29 @@ TEST_F(SkinnedPageControl, TabsAndPageAreaArePaintedFromTheirSectionsOnEverySide
             << "button tab, side " << static_cast<int>(c.position);
         delete control;
     }
+}
+
+TEST_F(SkinnedPageControl, TheArrowsOfTabsThatDoNotFitAreSkinnedWhileTheyShow) {
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab, ttTab, ttTab, ttTab, ttTab, ttTab});
+    control->SetWidth(120);
+    display.PumpMessages();
+    HWND arrows = FindWindowEx(control->Handle(), nullptr, "msctls_updown32", nullptr);
+    ASSERT_NE(arrows, nullptr) << "eight tabs do not fit in 120 pixels";
+    ASSERT_NE(control->UpDownAdapter(), nullptr);
+    EXPECT_EQ(control->UpDownAdapter()->Handle(), arrows);
+    control->SetWidth(400);
+    control->Pages(7)->SetTabVisible(false);
+    for (int i = 1; i < 7; ++i) control->Pages(i)->SetTabVisible(false);
+    display.PumpMessages();
+    EXPECT_EQ(FindWindowEx(control->Handle(), nullptr, "msctls_updown32", nullptr), nullptr);
+    EXPECT_EQ(control->UpDownAdapter(), nullptr) << "gone with its window";
+    for (int i = 1; i < 8; ++i) control->Pages(i)->SetTabVisible(true);
+    control->SetWidth(120);
+    display.PumpMessages();
+    ASSERT_NE(control->UpDownAdapter(), nullptr);
+    control->Perform(SkinCommandMessage, SkinCommandWParam(scSkinRemoved), reinterpret_cast<LPARAM>(&manager));
+    EXPECT_EQ(control->UpDownAdapter(), nullptr) << "no skin, no skinned arrows";
+    delete control;
 }
 
 TEST_F(SkinnedPageControl, RotatedCaptionsMakeLongTabsWithUprightText) {
