@@ -1,0 +1,379 @@
+#include "skin/controls/sListView.h"
+
+#include <algorithm>
+
+#include "framework/Application.h"
+#include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/gdi/DrawText.h"
+#include "platform/win/ListViewClass.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sControlQueries.h"
+#include "skin/engine/sPaintHelpers.h"
+#include "skin/engine/sPixelBlend.h"
+#include "skin/engine/sSectionPaint.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinText.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/frames/acListViewAdapter.h"
+
+namespace parch {
+
+namespace {
+
+constexpr int kListViewKind = 10;
+constexpr const char* kSelectionSection = "SELECTION";
+// The platform's mark of an item rectangle it could not give.
+constexpr int kNoRectSentinel = static_cast<int>(0x80000023);
+
+bool ListRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+std::string TruncateTextToHeight(HDC dc, const std::string& text, int width, UINT flags, int maxHeight) {
+    if (text.empty()) return text;
+    auto heightOf = [&](const std::string& candidate) {
+        RECT r{0, 0, width, 0};
+        DrawText(dc, candidate.c_str(), static_cast<int>(candidate.size()), &r, flags | DT_CALCRECT);
+        return r.bottom - r.top;
+    };
+    if (heightOf(text) <= maxHeight) return text;
+    std::string shortened = text;
+    while (!shortened.empty()) {
+        shortened.pop_back();
+        // Never leave half of a multi-byte character behind.
+        while (!shortened.empty() && (static_cast<unsigned char>(shortened.back()) & 0xC0) == 0x80) shortened.pop_back();
+        if (!shortened.empty() && static_cast<unsigned char>(shortened.back()) >= 0xC0) {
+            shortened.pop_back();
+            continue;
+        }
+        if (!shortened.empty() && heightOf(shortened + "...") <= maxHeight) return shortened + "...";
+    }
+    return "...";
+}
+
+TsCustomListView::TsCustomListView(TComponent* owner) : TsSkinnedControl(owner, kListViewKind, true) {
+    SkinData().BackgroundDirty = true;
+    AfterConstruction();
+}
+
+TsCustomListView::~TsCustomListView() {
+    ReleaseAdapter(adapter_);
+    hooked_ = false;
+}
+
+TCustomImageList* TsCustomListView::CurrentImages() const {
+    return ViewStyle() == vsIcon ? LargeImages() : SmallImages();
+}
+
+void TsCustomListView::UpdateSelectionIndex() {
+    selectionSection_ = GetSectionIndex(SkinData().GetSkinManager(), kSelectionSection);
+}
+
+void TsCustomListView::HookCustomDraw(bool active) { hooked_ = active; }
+
+bool TsCustomListView::UserDrawsItems() const {
+    return static_cast<bool>(OnAdvancedCustomDrawItem) || static_cast<bool>(OnCustomDrawItem);
+}
+
+bool TsCustomListView::DrawsItems() const {
+    return hooked_ && SkinData().IsSkinned() && !UserDrawsItems() && (ComponentState() & csDesigning) == 0;
+}
+
+void TsCustomListView::ApplySkinColors() {
+    const TsGeneralData* section = SkinData().Section();
+    if (section == nullptr) return;
+    if (!SkinData().CustomColor()) SetColor(static_cast<TColor>(section->Color));
+    if (!SkinData().CustomFont()) Font().SetColor(static_cast<TColor>(section->FontColor));
+}
+
+void TsCustomListView::RestorePlainColors() {
+    if (!SkinData().CustomColor()) SetColor(clWindow);
+    if (!SkinData().CustomFont()) Font().SetColor(clWindowText);
+}
+
+void TsCustomListView::AttachAdapter() {
+    ReleaseAdapter(adapter_);
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    if (!HandleAllocated() || manager == nullptr || !SkinData().IsSkinned()) return;
+    adapter_ = std::make_unique<TacListViewWnd>(Handle(), manager, SkinData().SkinSection(), false, this);
+}
+
+void TsCustomListView::CreateWnd() {
+    TsSkinnedControl::CreateWnd();
+    SkinData().Loaded();
+    if (!SkinData().IsSkinned()) return;
+    ApplySkinColors();
+    HookCustomDraw(true);
+    UpdateSelectionIndex();
+    AttachAdapter();
+}
+
+void TsCustomListView::DestroyWnd() {
+    ReleaseAdapter(adapter_);
+    TsSkinnedControl::DestroyWnd();
+}
+
+void TsCustomListView::SetViewStyle(TViewStyle value) {
+    if (viewStyleChange_) return;
+    if (!HandleAllocated()) {
+        TsSkinnedControl::SetViewStyle(value);
+        return;
+    }
+    viewStyleChange_ = true;
+    SkinData().BeginUpdate();
+    TsSkinnedControl::SetViewStyle(value);
+    viewStyleChange_ = false;
+    SkinData().EndUpdate(false);
+    if (SkinData().IsSkinned()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+bool TsCustomListView::SkinCommand(TMessage& message) {
+    TsCommonData& data = SkinData();
+    const bool own = IsOwnManagerCommand(message, data);
+    switch (SkinCommandOf(message.WParam)) {
+        case scSkinLoaded:
+            if (!own) return false;
+            SharedControlMessageHandler(message, &data);
+            HookCustomDraw(data.IsSkinned());
+            return true;
+        case scSkinRemoved: {
+            if (!own) return false;
+            TListItems::UpdateGuard guard(Items());
+            SharedControlMessageHandler(message, &data);
+            ReleaseAdapter(adapter_);
+            RestorePlainColors();
+            HookCustomDraw(false);
+            if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+            return true;
+        }
+        case scRefreshFromSkin: {
+            if (!own) return false;
+            TListItems::UpdateGuard guard(Items());
+            HookCustomDraw(true);
+            SharedControlMessageHandler(message, &data);
+            if (data.IsSkinned() && (ComponentState() & csLoading) == 0) {
+                ApplySkinColors();
+                AttachAdapter();
+                UpdateSelectionIndex();
+                if (HandleAllocated())
+                    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+            }
+            return true;
+        }
+        case scIsSkinned:
+        case scScrollNotify1:
+            message.Result = 1;
+            return true;
+        case scMustPaintingWait:
+            message.Result = data.PaintSuspended ? 1 : 0;
+            return true;
+        case scGetApplication:
+            message.Result = reinterpret_cast<LRESULT>(Application);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TsCustomListView::WndProc(TMessage& message) {
+    if (message.Msg == SkinCommandMessage && SkinCommand(message)) return;
+    if ((message.Msg == LVM_SETCOLUMNA || message.Msg == LVM_INSERTCOLUMNA) && message.LParam != 0) {
+        // A column without a picture must not ask the header for one.
+        auto* column = reinterpret_cast<LVCOLUMNA*>(message.LParam);
+        if ((column->mask & LVCF_IMAGE) != 0 && column->iImage == -1) column->mask &= ~LVCF_IMAGE;
+    }
+    if (SkinData().IsSkinned() && SharedControlMessageHandler(message, &SkinData())) return;
+    TsSkinnedControl::WndProc(message);
+}
+
+// ----- item drawing -----
+
+bool TsCustomListView::IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage) const {
+    if (DrawsItems() && target == dtItem && stage == cdPrePaint) return true;
+    return TsSkinnedControl::IsCustomDrawn(target, stage);
+}
+
+bool TsCustomListView::CustomDraw(const RECT& rect, TCustomDrawStage stage) {
+    return TsSkinnedControl::CustomDraw(rect, stage);
+}
+
+bool TsCustomListView::CustomDrawItem(TListItem* item, TCustomDrawState state, TCustomDrawStage stage) {
+    if (!DrawsItems() || item == nullptr) return TsSkinnedControl::CustomDrawItem(item, state, stage);
+    if (stage != cdPrePaint && stage != cdPostPaint) return false;
+    if (viewStyleChange_ || SkinData().CheckUpdating()) return false;
+    DrawItem(*item, state);
+    // The platform never draws an item while the list draws its own.
+    return false;
+}
+
+bool TsCustomListView::CustomDrawSubItem(TListItem* item, int subItem, TCustomDrawState state, TCustomDrawStage stage) {
+    return TsSkinnedControl::CustomDrawSubItem(item, subItem, state, stage);
+}
+
+TColor TsCustomListView::ItemFontColor(bool selected) const {
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    TColor color = const_cast<TsCustomListView*>(this)->Font().Color();
+    if (selected && manager != nullptr && !SkinData().CustomFont()) color = manager->GetSelectionFontColor(Focused());
+    if (!Enabled()) color = MixColorsHalf(color, Color());
+    return color;
+}
+
+void TsCustomListView::PaintSelection(TBitmap& bitmap, RECT where) {
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    if (manager != nullptr && IsValidSectionIndex(manager->Tables(), selectionSection_)) {
+        FillRectWithColor(bitmap.Canvas().Handle(), RECT{0, 0, bitmap.Width(), bitmap.Height()}, Color());
+        PaintSkinSection(selectionSection_, kSelectionSection, InitBackgroundSource(&bitmap, 0, 0), Focused() ? 1 : 0,
+                         RECT{0, 0, bitmap.Width(), bitmap.Height()}, POINT{where.left, where.top}, bitmap, manager);
+    } else {
+        const TColor fill = manager != nullptr ? manager->GetSelectionColor(Focused()) : clHighlight;
+        FillRectWithColor(bitmap.Canvas().Handle(), RECT{0, 0, bitmap.Width(), bitmap.Height()}, fill);
+    }
+}
+
+int TsCustomListView::DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, bool selected) {
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    if (StateImages() != nullptr && item.StateIndex() >= 0 && item.StateIndex() < StateImages()->Count()) {
+        TCanvas canvas;
+        canvas.SetHandle(dc);
+        StateImages()->Draw(canvas, box.left, box.top + (box.bottom - box.top - StateImages()->Height()) / 2,
+                            item.StateIndex(), Enabled());
+        canvas.SetHandle(nullptr);
+        return StateImages()->Width() + 2;
+    }
+    if (!Checkboxes()) return 0;
+    const int width = SmallCheckBoxWidth(manager);
+    const int height = box.bottom - box.top;
+    if (width <= 0 || height <= 0) return 0;
+    auto bitmap = NewPf32Bitmap(width, height);
+    BitBlt(bitmap->Canvas().Handle(), 0, 0, width, height, dc, box.left, box.top, SRCCOPY);
+    if (!selected) FillRectWithColor(bitmap->Canvas().Handle(), RECT{0, 0, width, height}, Color());
+    DrawSmallCheckBox(RECT{0, 0, width, height}, item.Checked() ? 1 : 0, Enabled(), *bitmap,
+                      InitBackgroundSource(bitmap.get(), 0, 0), manager);
+    BitBlt(dc, box.left, box.top, width, height, bitmap->Canvas().Handle(), 0, 0, SRCCOPY);
+    return width + 2;
+}
+
+void TsCustomListView::DrawSubItems(TListItem& item, HDC dc, RECT row, bool selected) {
+    const int columns = Columns().Count();
+    int x = row.left + (columns > 0 ? Columns().Items(0)->Width() : 0);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(ItemFontColor(selected)));
+    for (int c = 1; c < columns; ++c) {
+        TListColumn* column = Columns().Items(c);
+        const int width = column->Width();
+        if (GridLines()) FillRectWithColor(dc, RECT{x, row.top, x + 1, row.bottom}, clBtnFace);
+        if (width > 0 && item.SubItems().Count() >= c) {
+            RECT cell{x + 3, row.top, x + width - 4, row.bottom};
+            UINT flags = TextAlignFlags(*this, column->Alignment()) | DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS |
+                         DT_SINGLELINE | DT_VCENTER;
+            DrawTextOnDC(dc, item.SubItems().Strings(c - 1), cell, flags);
+        }
+        x += width;
+    }
+}
+
+void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected) {
+    HDC listDC = Canvas().Handle();
+    const int width = row.right - row.left, height = row.bottom - row.top;
+    auto bitmap = NewPf32Bitmap(width, height);
+    HDC dc = bitmap->Canvas().Handle();
+    const int firstWidth = Columns().Count() > 0 ? Columns().Items(0)->Width() : width;
+    if (selected) {
+        FillRectWithColor(dc, RECT{0, 0, width, height}, Color());
+        const int highlight = RowSelect() ? width : std::min(width, firstWidth);
+        auto selection = NewPf32Bitmap(highlight, height);
+        PaintSelection(*selection, RECT{row.left, row.top, row.left + highlight, row.bottom});
+        BitBlt(dc, 0, 0, highlight, height, selection->Canvas().Handle(), 0, 0, SRCCOPY);
+    } else {
+        FillRectWithColor(dc, RECT{0, 0, width, height}, Color());
+    }
+    const int box = DrawCheckOrStateImage(item, dc, RECT{3, 0, 3 + height, height}, selected);
+    int iconRight = box + 3;
+    if (TCustomImageList* images = SmallImages()) {
+        if (item.ImageIndex() >= 0 && item.ImageIndex() < images->Count()) {
+            TCanvas canvas;
+            canvas.SetHandle(dc);
+            images->Draw(canvas, iconRight, (height - images->Height()) / 2, item.ImageIndex(), Enabled());
+            canvas.SetHandle(nullptr);
+        }
+        iconRight += images->Width();
+    }
+    RECT caption{iconRight + 2, 0, firstWidth - 2, height};
+    if (!ListRectEmpty(caption)) {
+        TCanvas& canvas = bitmap->Canvas();
+        canvas.Font().Assign(Font());
+        canvas.Brush().SetStyle(bsClear);
+        SetTextColor(dc, ColorToRGB(ItemFontColor(selected)));
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextOnDC(dc, item.Caption(), caption,
+                     DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    }
+    if (GridLines()) FillRectWithColor(dc, RECT{0, height - 1, width, height}, clBtnFace);
+    {
+        TCanvas& canvas = bitmap->Canvas();
+        canvas.Font().Assign(Font());
+        DrawSubItems(item, dc, RECT{0, 0, width, height}, selected && RowSelect());
+    }
+    BitBlt(listDC, row.left, row.top, width, height, dc, 0, 0, SRCCOPY);
+}
+
+void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected) {
+    HDC dc = Canvas().Handle();
+    RECT label = item.DisplayRect(LVIR_LABEL);
+    RECT icon = item.DisplayRect(LVIR_ICON);
+    FillRectWithColor(dc, bounds, Color());
+    UINT flags = DT_NOPREFIX | DT_EXPANDTABS;
+    std::string caption = item.Caption();
+    if (ViewStyle() == vsIcon) {
+        flags |= DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS;
+        if (!selected)
+            caption = TruncateTextToHeight(dc, caption, label.right - label.left, flags, label.bottom - label.top);
+    } else {
+        flags |= DT_SINGLELINE | DT_VCENTER;
+    }
+    if (selected && !ListRectEmpty(label)) {
+        RECT text = label;
+        if (ViewStyle() != vsIcon) {
+            RECT measured{0, 0, 0, 0};
+            DrawText(dc, caption.c_str(), static_cast<int>(caption.size()), &measured, DT_CALCRECT | DT_SINGLELINE);
+            text.right = std::min<int>(label.left + measured.right + 5, label.right);
+        }
+        auto bitmap = NewPf32Bitmap(text.right - text.left, text.bottom - text.top);
+        PaintSelection(*bitmap, text);
+        BitBlt(dc, text.left, text.top, bitmap->Width(), bitmap->Height(), bitmap->Canvas().Handle(), 0, 0, SRCCOPY);
+    }
+    if (ViewStyle() != vsIcon) {
+        label.left += 2;
+        label.right -= 1;
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(ItemFontColor(selected)));
+    DrawTextOnDC(dc, caption, label, flags);
+    if (Checkboxes() && ViewStyle() != vsIcon)
+        DrawCheckOrStateImage(item, dc, RECT{bounds.left + 3, bounds.top, bounds.left + 3 + 16, bounds.bottom}, selected);
+    TCustomImageList* images = CurrentImages();
+    if (images != nullptr && item.ImageIndex() >= 0 && item.ImageIndex() < images->Count() && !ListRectEmpty(icon)) {
+        TCanvas& canvas = Canvas();
+        images->Draw(canvas, icon.left + (icon.right - icon.left - images->Width()) / 2,
+                     icon.top + (icon.bottom - icon.top - images->Height()) / 2, item.ImageIndex(), Enabled());
+    }
+}
+
+void TsCustomListView::DrawItem(TListItem& item, TCustomDrawState) {
+    RECT bounds = item.DisplayRect(LVIR_BOUNDS);
+    if (ListRectEmpty(bounds) || bounds.left == kNoRectSentinel) return;
+    // A list that hides its selection while unfocused shows the item plainly.
+    const bool selected = item.Selected() && (!HideSelection() || Focused());
+    if (ViewStyle() == vsReport) {
+        RECT row = bounds;
+        DrawReportRow(item, row, selected);
+    } else {
+        DrawOtherView(item, bounds, selected);
+    }
+}
+
+}  // namespace parch

@@ -1,0 +1,74 @@
+#pragma once
+// TsCustomListView and TsListView, the list view drawn in the skin.
+//
+// While skinned the list takes its colours from its section, its frame, scroll bars and column
+// header from the list-view adapter, and draws every item itself: selected rows from the skin's
+// "SELECTION" section, check boxes from the skin, sub-items in their columns. A user's own item
+// drawing handler keeps control of item drawing.
+
+#include <memory>
+#include <string>
+
+#include "framework/ListView.h"
+#include "skin/controls/sPanel.h"
+
+namespace parch {
+
+class TacListViewWnd;
+
+// Text shortened from its end, followed by "...", until it fits maxHeight when wrapped to width;
+// "..." alone when not even one character fits.
+std::string TruncateTextToHeight(HDC dc, const std::string& text, int width, UINT flags, int maxHeight);
+
+class TsCustomListView : public TsSkinnedControl<TCustomListView> {
+public:
+    explicit TsCustomListView(TComponent* owner);
+    ~TsCustomListView() override;
+
+    bool HighlightHeaders = true;
+    // The list's own item drawing is on (skinned, no user handler of its own).
+    bool DrawsItems() const;
+    // The adapter that draws the frame, scroll bars and header; nullptr while unskinned.
+    TacListViewWnd* ScrollAdapter() const { return adapter_.get(); }
+    int SelectionSection() const { return selectionSection_; }
+    void UpdateSelectionIndex();
+    TCustomImageList* CurrentImages() const;
+    // Switches the skinned item drawing on or off.
+    virtual void HookCustomDraw(bool active);
+    void SetViewStyle(TViewStyle value) override;
+
+protected:
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void WndProc(TMessage& message) override;
+    bool IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage) const override;
+    bool CustomDraw(const RECT& rect, TCustomDrawStage stage) override;
+    bool CustomDrawItem(TListItem* item, TCustomDrawState state, TCustomDrawStage stage) override;
+    bool CustomDrawSubItem(TListItem* item, int subItem, TCustomDrawState state, TCustomDrawStage stage) override;
+
+private:
+    bool UserDrawsItems() const;
+    void AttachAdapter();
+    void ApplySkinColors();
+    void RestorePlainColors();
+    bool SkinCommand(TMessage& message);
+    void DrawItem(TListItem& item, TCustomDrawState state);
+    void DrawReportRow(TListItem& item, RECT row, bool selected);
+    void DrawOtherView(TListItem& item, RECT bounds, bool selected);
+    int DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, bool selected);
+    void DrawSubItems(TListItem& item, HDC dc, RECT row, bool selected);
+    void PaintSelection(TBitmap& bitmap, RECT where);
+    TColor ItemFontColor(bool selected) const;
+
+    std::unique_ptr<TacListViewWnd> adapter_;
+    int selectionSection_ = -1;
+    bool hooked_ = false;
+    bool viewStyleChange_ = false;
+};
+
+class TsListView : public TsCustomListView {
+public:
+    using TsCustomListView::TsCustomListView;
+};
+
+}  // namespace parch

@@ -1,0 +1,1099 @@
+#include "skin/controls/sPageControl.h"
+
+#include <algorithm>
+
+#include "framework/Application.h"
+#include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/DrawText.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/gdi/Fonts.h"
+#include "platform/gdi/GdiText.h"
+#include "platform/win/Input.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
+#include "platform/win/TabControlClass.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sControlPaint.h"
+#include "skin/engine/sControlQueries.h"
+#include "skin/engine/sMaskPaint.h"
+#include "skin/engine/sPaintHelpers.h"
+#include "skin/engine/sPixelBlend.h"
+#include "skin/engine/sSectionPaint.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinText.h"
+#include "skin/engine/sVclUtils.h"
+
+namespace parch {
+
+namespace {
+
+constexpr int kPageControlKind = 141;
+constexpr int kTabArrowSize = 9;
+
+POINT PointOfLParam(LPARAM lParam) {
+    return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
+bool RectIsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+bool PointInside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+void MoveRect(RECT& r, int dx, int dy) {
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+}
+
+// The DC of a window for as long as this lives.
+class TsTabWindowDC {
+public:
+    explicit TsTabWindowDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
+    ~TsTabWindowDC() { ReleaseDC(window_, dc_); }
+    TsTabWindowDC(const TsTabWindowDC&) = delete;
+    TsTabWindowDC& operator=(const TsTabWindowDC&) = delete;
+    HDC Handle() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+}  // namespace
+
+// ----- TsTabSheet -----
+
+TsTabSheet::TsTabSheet(TComponent* owner) : TTabSheet(owner) {}
+
+TsPageControl* TsTabSheet::SkinnedPageControl() const { return dynamic_cast<TsPageControl*>(PageControl()); }
+
+void TsTabSheet::SetTabType(TacTabType value) {
+    tabType_ = value;
+    if (tabSkin_.empty()) {
+        if (value == ttButton) tabSkin_ = "SPEEDBUTTON";
+        if (value == ttMenu) tabSkin_ = "MENUBTN";
+    } else if (value == ttTab) {
+        tabSkin_.clear();
+    }
+    TsPageControl* control = SkinnedPageControl();
+    if (control == nullptr) return;
+    control->UpdateCloseButtonMetrics();
+    control->SkinData().BackgroundDirty = true;
+    const int active = control->ActivePageIndex();
+    if (active >= 0) control->TPageControl::SetActivePage(control->Pages(control->FirstSelectablePage(active)));
+    control->Invalidate();
+}
+
+void TsTabSheet::SetTabSkin(const std::string& value) {
+    tabSkin_ = value;
+    if (TsPageControl* control = SkinnedPageControl()) {
+        control->SkinData().BackgroundDirty = true;
+        control->Invalidate();
+    }
+}
+
+void TsTabSheet::SetUseCloseBtn(bool value) {
+    useCloseBtn_ = value;
+    TsPageControl* control = SkinnedPageControl();
+    if (control != nullptr && (control->ComponentState() & csLoading) == 0 && control->HandleAllocated())
+        control->RepaintTab(PageIndex(), control->ActivePage() == this ? 2 : 0);
+}
+
+bool TsTabSheet::PaintFromPageControl(HDC dc) {
+    TsPageControl* control = SkinnedPageControl();
+    if (control == nullptr || !control->SkinData().IsSkinned() || !Showing() || dc == nullptr) return false;
+    TsCommonData& data = control->SkinData();
+    data.SetUpdating(data.CheckUpdating());
+    if (data.PaintSuspended) return true;
+    if (data.BackgroundDirty || data.CacheBitmap == nullptr) control->PaintSkinned(nullptr);
+    if (data.CacheBitmap == nullptr) return true;
+    const int border = BorderWidth();
+    RECT all{0, 0, Width(), Height()};
+    PaintChildControls(*this, data, RECT{Left() + border, Top() + border, Left() + border + Width(), Top() + border + Height()},
+                       all, dc, false, 0, 0);
+    PaintGraphicChildren(dc, *this, false, POINT{0, 0});
+    return true;
+}
+
+void TsTabSheet::WndProc(TMessage& message) {
+    TsPageControl* control = SkinnedPageControl();
+    if (control != nullptr && control->SkinData().IsSkinned()) {
+        switch (message.Msg) {
+            case WM_ERASEBKGND:
+                if (PaintFromPageControl(reinterpret_cast<HDC>(message.WParam))) {
+                    message.Result = 1;
+                    return;
+                }
+                break;
+            case WM_PRINT:
+                PaintFromPageControl(reinterpret_cast<HDC>(message.WParam));
+                message.Result = 0;
+                return;
+            case CM_TEXTCHANGED:
+                control->SkinData().BackgroundDirty = true;
+                break;
+            case SkinCommandMessage:
+                if (SkinCommandOf(message.WParam) == scGetBackground) {
+                    auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam);
+                    if (request != nullptr && control->SkinData().CacheBitmap != nullptr) {
+                        request->Kind = 2;
+                        request->Bmp = control->SkinData().CacheBitmap.get();
+                        request->X = Left() + BorderWidth();
+                        request->Y = Top() + BorderWidth();
+                        message.Result = 1;
+                        return;
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    TTabSheet::WndProc(message);
+}
+
+// ----- TsPageControl: pages and tabs -----
+
+TsPageControl::TsPageControl(TComponent* owner) : TsSkinnedControl(owner, kPageControlKind, true) {
+    AfterConstruction();
+}
+
+TsPageControl::~TsPageControl() { ReleaseAdapter(upDown_); }
+
+void TsPageControl::UpdateUpDown() {
+    if ((ComponentState() & csLoading) != 0) return;
+    HWND arrows = HandleAllocated() ? FindWindowEx(Handle(), nullptr, "msctls_updown32", nullptr) : nullptr;
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    if (arrows == nullptr || manager == nullptr || !SkinData().IsSkinned()) {
+        ReleaseAdapter(upDown_);
+        return;
+    }
+    if (upDown_ != nullptr && upDown_->Handle() == arrows) return;
+    ReleaseAdapter(upDown_);
+    const bool own = IsValidSectionIndex(manager->Tables(), GetSectionIndex(manager, "UPDOWNBTN"));
+    upDown_ = std::make_unique<TacSpinWnd>(arrows, manager, own ? "UPDOWNBTN" : "BUTTON");
+}
+
+void TsPageControl::Loaded() {
+    TsSkinnedControl::Loaded();
+    const int active = ActivePageIndex();
+    if (active >= 0) TPageControl::SetActivePage(Pages(FirstSelectablePage(active)));
+}
+
+bool TsPageControl::IsButtonTab(int pageIndex) const {
+    if (pageIndex < 0 || pageIndex >= PageCount()) return false;
+    TsTabSheet* page = Page(pageIndex);
+    return page != nullptr && page->TabVisible() && page->TabType() != ttTab;
+}
+
+int TsPageControl::FirstSelectablePage(int pageIndex) const {
+    auto selectable = [&](int i) { return Pages(i)->TabVisible() && !IsButtonTab(i); };
+    if (pageIndex < 0 || pageIndex >= PageCount()) return pageIndex;
+    if (selectable(pageIndex)) return pageIndex;
+    for (int i = pageIndex + 1; i < PageCount(); ++i)
+        if (selectable(i)) return i;
+    for (int i = pageIndex - 1; i >= 0; --i)
+        if (selectable(i)) return i;
+    return pageIndex;
+}
+
+int TsPageControl::PageIndexOfTab(int visibleIndex) const {
+    // Every page is searched: hidden tabs before the wanted one push it further right.
+    if (visibleIndex < 0) return -1;
+    int seen = 0;
+    for (int i = 0; i < PageCount(); ++i) {
+        if (!Pages(i)->TabVisible()) continue;
+        if (seen++ == visibleIndex) return i;
+    }
+    return -1;
+}
+
+int TsPageControl::VisibleTabCount() const {
+    int count = 0;
+    for (int i = 0; i < PageCount(); ++i) count += Pages(i)->TabVisible() ? 1 : 0;
+    return count;
+}
+
+void TsPageControl::SetActivePage(TTabSheet* page) {
+    if (page == nullptr || page->PageControl() != this) {
+        TPageControl::SetActivePage(page);
+        return;
+    }
+    TPageControl::SetActivePage(Pages(FirstSelectablePage(page->PageIndex())));
+}
+
+void TsPageControl::SelectPage(int index) {
+    if (index < 0 || index >= PageCount()) return;
+    TsTabSheet* page = Page(index);
+    if (page == nullptr || page->TabType() != ttTab) return;
+    TPageControl::SetActivePage(page);
+}
+
+void TsPageControl::SetTabIndex(int value) {
+    const int count = PageCount();
+    if (value >= 0 && value < count) {
+        const int pageIndex = PageIndexOfTab(value);
+        TsTabSheet* page = pageIndex >= 0 ? Page(pageIndex) : nullptr;
+        if (page == nullptr || page->TabType() != ttTab) return;
+    }
+    TPageControl::SetTabIndex(value);
+}
+
+bool TsPageControl::CanChangeTo(TsTabSheet* page) {
+    if (page == nullptr || page->TabType() != ttTab) return false;
+    if (!page->Enabled() && !AccessibleDisabledPages) return false;
+    bool allow = true;
+    if (OnPageChanging) OnPageChanging(this, page, allow);
+    return allow;
+}
+
+void TsPageControl::UpdateActivePage() {
+    TPageControl::UpdateActivePage();
+    SkinData().BackgroundDirty = true;
+    if (SkinData().IsSkinned() && HandleAllocated()) InvalidateRect(Handle(), nullptr, true);
+}
+
+// ----- geometry -----
+
+int TsPageControl::TabAt(POINT p) {
+    for (int i = 0; i < PageCount(); ++i) {
+        if (!Pages(i)->TabVisible()) continue;
+        if (PointInside(TabRect(Pages(i)->TabIndex()), p)) return i;
+    }
+    return -1;
+}
+
+RECT TsPageControl::TabRectEx(int pageIndex, bool active) {
+    if (pageIndex < 0 || pageIndex >= PageCount() || !Pages(pageIndex)->TabVisible()) return RECT{};
+    RECT r = TabRect(Pages(pageIndex)->TabIndex());
+    if (active && Style() == tsTabs && !RectIsEmpty(r)) r = RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
+    return r;
+}
+
+RECT TsPageControl::PageAreaRect() {
+    RECT r{0, 0, Width(), Height()};
+    if (VisibleTabCount() == 0 || !HandleAllocated()) return r;
+    RECT display = DisplayRect();
+    switch (TabPosition()) {
+        case tpTop: r.top = display.top - 4; break;
+        case tpBottom: r.bottom = display.bottom + 2; break;
+        case tpLeft: r.left = display.left - 1; break;
+        case tpRight: r.right = display.right + 1; break;
+    }
+    return r;
+}
+
+RECT TsPageControl::TabStripRect() {
+    if (VisibleTabCount() == 0 || !HandleAllocated()) return RECT{};
+    RECT r{0, 0, Width(), Height()};
+    RECT display = DisplayRect();
+    switch (TabPosition()) {
+        case tpTop: r.bottom = display.top - 4; break;
+        case tpBottom: r.top = display.bottom + 2; break;
+        case tpLeft: r.right = display.left - 1; break;
+        case tpRight: r.left = display.right + 1; break;
+    }
+    return r;
+}
+
+std::string TsPageControl::PositionalSection() const {
+    const std::string& own = SkinData().SkinSection();
+    if (TabPosition() == tpTop || own != "PAGECONTROL") return own;
+    switch (TabPosition()) {
+        case tpBottom: return "PAGECONTROLBOTTOM";
+        case tpLeft: return "PAGECONTROLLEFT";
+        default: return "PAGECONTROLRIGHT";
+    }
+}
+
+bool TsPageControl::RotatedCaption() const {
+    const bool sideTabs = TabPosition() == tpLeft || TabPosition() == tpRight;
+    return sideTabs != rotateCaptions_;
+}
+
+// ----- settings -----
+
+void TsPageControl::SetShowCloseBtns(bool value) {
+    showCloseBtns_ = value;
+    UpdateCloseButtonMetrics();
+    if (HandleAllocated() && (ComponentState() & csLoading) == 0) SendMessage(Handle(), WM_SIZE, 0, 0);
+    SkinData().BackgroundDirty = true;
+    if (SkinData().IsSkinned()) RedrawControlNow(*this);
+}
+
+void TsPageControl::SetTabPadding(int value) {
+    tabPadding_ = value;
+    if ((ComponentState() & csLoading) != 0) return;
+    UpdateCloseButtonMetrics();
+    SkinData().Invalidate();
+}
+
+void TsPageControl::SetRotateCaptions(bool value) {
+    rotateCaptions_ = value;
+    if ((ComponentState() & csLoading) != 0) return;
+    if (value) {
+        RECT first = PageCount() > 0 && HandleAllocated() ? TabRect(0) : RECT{0, 0, 24, 24};
+        if (RectIsEmpty(first)) first = RECT{0, 0, 24, 24};
+        const bool sideTabs = TabPosition() == tpLeft || TabPosition() == tpRight;
+        SetTabWidth(sideTabs ? first.right - first.left : first.bottom - first.top);
+        SetTabHeight(std::max<int>(first.bottom - first.top, 140));
+    } else {
+        SetTabHeight(0);
+        SetTabWidth(0);
+    }
+    SkinData().BackgroundDirty = true;
+    if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
+void TsPageControl::UpdateCloseButtonMetrics() {
+    closeWidth_ = kCloseButtonSize;
+    closeHeight_ = kCloseButtonSize;
+    closeGlyph_ = -1;
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    if (SkinData().IsSkinned() && manager != nullptr) {
+        if (!CloseBtnSkin.empty()) {
+            closeGlyph_ = GetSectionIndex(manager, CloseBtnSkin);
+        } else {
+            const int info = GetSectionIndex(manager, "GLOBALINFO");
+            closeGlyph_ = manager->GetMaskIndex(info, "GLOBALINFO", "SICONCLOSE");
+            if (!IsValidMaskIndex(manager->Tables(), closeGlyph_))
+                closeGlyph_ = manager->GetMaskIndex(info, "GLOBALINFO", "BICONCLOSE");
+            if (IsValidMaskIndex(manager->Tables(), closeGlyph_)) {
+                const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(closeGlyph_)];
+                closeWidth_ = std::max(MaskFrameWidth(mask), 8);
+                closeHeight_ = MaskStateHeight(mask);
+            } else {
+                closeGlyph_ = -1;
+            }
+        }
+    }
+    if (!paddingUpdate_) SendPadding();
+}
+
+void TsPageControl::SendPadding() {
+    if (!HandleAllocated()) return;
+    paddingUpdate_ = true;
+    const bool images = Images() != nullptr;
+    const int horizontal =
+        showCloseBtns_ ? closeWidth_ / 2 + (images ? 4 : 7) + tabPadding_ : (images ? 4 : 6) + tabPadding_;
+    SendMessage(Handle(), TCM_SETPADDING, 0, MAKELPARAM(horizontal, 3));
+    paddingUpdate_ = false;
+}
+
+// ----- painting -----
+
+void TsPageControl::FillTabStrip(TBitmap& cache, const TsBackgroundSource& backdrop) {
+    RECT strip = TabStripRect();
+    if (RectIsEmpty(strip)) return;
+    HDC dc = cache.Canvas().Handle();
+    if (backdrop.Bmp != nullptr) {
+        const int x = backdrop.X + Left() + strip.left, y = backdrop.Y + Top() + strip.top;
+        const int w = std::min<int>(strip.right - strip.left, backdrop.Bmp->Width() - x);
+        const int h = std::min<int>(strip.bottom - strip.top, backdrop.Bmp->Height() - y);
+        FillRectWithColor(dc, strip, static_cast<TColor>(ColorToRGB(Color())));
+        if (w > 0 && h > 0 && x >= 0 && y >= 0) BitBlt(dc, strip.left, strip.top, w, h, backdrop.Bmp->Canvas().Handle(), x, y, SRCCOPY);
+    } else {
+        const TColor color = backdrop.Color != TransparentKey ? static_cast<TColor>(backdrop.Color)
+                                                               : static_cast<TColor>(ColorToRGB(Color()));
+        FillRectWithColor(dc, strip, color);
+    }
+}
+
+void TsPageControl::PrepareCache() {
+    TsCommonData& data = SkinData();
+    TsSkinManager* manager = data.GetSkinManager();
+    if (manager == nullptr) return;
+    const std::string section = PositionalSection();
+    if (section != data.SkinSection()) data.SectionIndex = GetSectionIndex(manager, section);
+    data.PrepareCacheBitmap();
+    TBitmap& cache = *data.CacheBitmap;
+    TsBackgroundSource backdrop = data.GetParentBackground();
+    RECT page = PageAreaRect();
+    FillRectWithColor(cache.Canvas().Handle(), RECT{0, 0, Width(), Height()},
+                      static_cast<TColor>(ColorToRGB(Color())));
+    PaintSkinSection(data.SectionIndex, section, backdrop, 0, page, POINT{Left() + page.left, Top() + page.top}, cache,
+                     manager);
+    TsTabSheet* active = ActiveSheet();
+    if (active != nullptr && !active->SkinData().SkinSection.empty()) {
+        const int own = GetSectionIndex(manager, active->SkinData().SkinSection);
+        if (IsValidSectionIndex(manager->Tables(), own))
+            PaintSkinSection(own, active->SkinData().SkinSection, InitBackgroundSource(&cache, 0, 0), 0,
+                             active->BoundsRect(), POINT{0, 0}, cache, manager);
+    }
+    FillTabStrip(cache, backdrop);
+    if (VisibleTabCount() > 0) PaintTabs(cache.Canvas().Handle());
+    data.BackgroundDirty = false;
+}
+
+void TsPageControl::PaintTabs(HDC dc) {
+    TsTabSheet* active = ActiveSheet();
+    const int activeIndex = active != nullptr && active->TabType() == ttTab ? active->PageIndex() : -1;
+    for (int i = 0; i < PageCount(); ++i) {
+        if (i == activeIndex || !Pages(i)->TabVisible()) continue;
+        PaintTab(i, i == droppedDownTab_ ? 2 : i == hotTab_ ? 1 : 0, dc);
+    }
+    // The active tab last: it overlaps its neighbours.
+    if (activeIndex >= 0) PaintTab(activeIndex, 2, dc);
+}
+
+void TsPageControl::PaintSkinned(HDC dc) {
+    if (!HandleAllocated() || (ComponentState() & csLoading) != 0) return;
+    TsCommonData& data = SkinData();
+    data.SetUpdating(data.CheckUpdating());
+    if (data.PaintSuspended) return;
+    const bool ownDC = dc == nullptr;
+    HDC target = ownDC ? GetDC(Handle()) : dc;
+    const bool rebuild = data.BackgroundDirty || data.PartlyVisible || data.CacheBitmap == nullptr ||
+                         (Parent() != nullptr && SendSkinQuery(Parent(), scIsPartlyOutside) != 0);
+    RECT clip{};
+    GetClipBox(target, &clip);
+    data.PartlyVisible = clip.right - clip.left != Width() || clip.bottom - clip.top != Height();
+    if (rebuild) PrepareCache();
+    if (data.CacheBitmap != nullptr) {
+        const int saved = SaveDC(target);
+        if (droppedDownTab_ >= 0) {
+            RECT dropped = TabRectEx(droppedDownTab_, false);
+            ExcludeClipRect(target, dropped.left, dropped.top, dropped.right, dropped.bottom);
+        }
+        RECT all{0, 0, Width(), Height()};
+        PaintChildControls(*this, data, all, all, target, true, 0, 0);
+        RestoreDC(target, saved);
+        PaintGraphicChildren(target, *this, false, POINT{0, 0});
+    }
+    if (ownDC) ReleaseDC(Handle(), target);
+    visibleTabsAtPaint_ = VisibleTabCount();
+}
+
+std::string TsPageControl::TabSectionName(TsTabSheet& page, bool buttonTab) const {
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    auto exists = [&](const std::string& name) {
+        return manager != nullptr && IsValidSectionIndex(manager->Tables(), GetSectionIndex(manager, name));
+    };
+    if (buttonTab) {
+        std::string name = page.TabSkin().empty() ? std::string("MENUBTN") : page.TabSkin();
+        if (!exists(name)) name = page.TabType() == ttMenu ? "MENUITEM" : "SPEEDBUTTON";
+        return name;
+    }
+    if (!page.TabSkin().empty()) return page.TabSkin();
+    switch (Style()) {
+        case tsButtons: return "BUTTON";
+        case tsFlatButtons: return "TOOLBUTTON";
+        default: break;
+    }
+    switch (TabPosition()) {
+        case tpBottom: return "TABBOTTOM";
+        case tpLeft: return "TABLEFT";
+        case tpRight: return "TABRIGHT";
+        default: return "TABTOP";
+    }
+}
+
+TsTabLayout TsPageControl::LayoutTab(TCanvas& canvas, TsTabSheet& page, bool buttonTab, int state, RECT r) {
+    TsTabLayout layout;
+    const bool active = state == 2;
+    const SIZE extent = canvas.TextExtent(page.Caption());
+    const int tw = extent.cx, th = extent.cy;
+    const bool menuTab = buttonTab && page.TabType() == ttMenu;
+    const bool close = showCloseBtns_ && !buttonTab && page.UseCloseBtn();
+    TCustomImageList* images = Images();
+    const bool image = images != nullptr && page.ImageIndex() >= 0 && page.ImageIndex() < images->Count();
+    const bool focus = ShowFocus && Focused() && active && !page.Caption().empty() && !buttonTab;
+    RECT t = r;
+    if (RotatedCaption()) {
+        if (active) MoveRect(r, buttonTab ? 1 : -1, buttonTab ? 1 : -1);
+        t = r;
+        if (menuTab) {
+            layout.ArrowKind = 4;
+            layout.Arrow = RECT{t.left + (t.right - t.left - kTabArrowSize) / 2, r.top + 8, 0, 0};
+            layout.Arrow.right = layout.Arrow.left + kTabArrowSize;
+            layout.Arrow.bottom = layout.Arrow.top + kTabArrowSize;
+            t.top = layout.Arrow.bottom + 2;
+            if (active) MoveRect(layout.Arrow, 0, -1);
+        }
+        if (close) {
+            const int left = r.left + (r.right - r.left - closeWidth_) / 2;
+            layout.Close = RECT{left, r.top + 4, left + closeWidth_, r.top + 4 + closeHeight_};
+            t.top = layout.Close.bottom + 2;
+            if (active) {
+                MoveRect(r, 3, 0);
+                MoveRect(layout.Close, 0, 2);
+            }
+        }
+        if (image) {
+            const int bottom = close ? r.bottom - 3
+                                     : std::min<int>(r.bottom - (r.bottom - r.top - (tw + images->Height() + 6)) / 2,
+                                                     r.bottom - 3);
+            const int left = r.left + (r.right - r.left - images->Width()) / 2;
+            layout.Image = RECT{left, bottom - images->Height(), left + images->Width(), bottom};
+            t.bottom = layout.Image.top - 6;
+        } else {
+            t.bottom = close ? r.bottom - 5 : r.bottom - (r.bottom - r.top - tw) / 2;
+        }
+        t.top = std::max<int>(t.bottom - tw - 2, t.top + 3);
+        t.left = t.left + (t.right - t.left - th) / 2;
+        t.right = t.left + th + 2;
+        if (focus) layout.Focus = RECT{t.left - 1, t.top - 3, t.right + 3, t.bottom + 3};
+        layout.RotatedOrigin = POINT{t.left + (t.right - t.left - th) / 2, t.bottom};
+        layout.Text = t;
+        return layout;
+    }
+    const bool onTop = TabPosition() == tpTop;
+    if (onTop) r.bottom -= 2;
+    else r.top += 2;
+    if (!buttonTab) {
+        if (Style() != tsTabs) MoveRect(r, 0, 1);
+        else if (!onTop) MoveRect(r, active ? -1 : 0, -2);
+        else {
+            r.top += 2;
+            if (active) MoveRect(r, -1, -2);
+            else MoveRect(r, 0, 1);
+        }
+    }
+    t = r;
+    bool arrowBelow = false;
+    if (menuTab) {
+        layout.ArrowKind = 8;
+        const bool horizontalStrip = TabPosition() == tpTop || TabPosition() == tpBottom;
+        arrowBelow = horizontalStrip && r.bottom - r.top - th - 6 > kTabArrowSize;
+        if (!arrowBelow) {
+            const int top = t.top + (t.bottom - t.top - kTabArrowSize) / 2 + 1;
+            layout.Arrow = RECT{t.right - 13, top, t.right - 13 + kTabArrowSize, top + kTabArrowSize};
+            if (active) MoveRect(layout.Arrow, 1, 1);
+        }
+    }
+    if (close) {
+        const int top = r.top + (r.bottom - r.top - closeHeight_) / 2;
+        layout.Close = RECT{r.right - closeWidth_ - 4, top, r.right - 4, top + closeHeight_};
+        t.right = layout.Close.left;
+        if (active) {
+            MoveRect(r, 3, 0);
+            if (onTop) MoveRect(layout.Close, 1, 1);
+        }
+    }
+    if (image) {
+        const int left = close ? r.left + 3
+                               : std::max<int>(t.left + (t.right - t.left - (tw + images->Width() + 6)) / 2, r.left + 3);
+        const int top = r.top + (r.bottom - r.top - images->Height()) / 2;
+        layout.Image = RECT{left, top, left + images->Width(), top + images->Height()};
+        if (active) MoveRect(layout.Image, 1, Style() == tsTabs ? 1 : 0);
+        t.left = layout.Image.right + 6;
+    } else {
+        t.left = close || (menuTab && !arrowBelow) ? r.left + 4 : r.left + (r.right - r.left - tw) / 2;
+    }
+    const bool plain = !menuTab && !close;
+    t.right = std::min<int>(t.left + tw + 2, plain ? t.right - 3 : t.right);
+    const int middle = (t.top + t.bottom) / 2;
+    t.top = middle - th / 2;
+    t.bottom = t.top + th;
+    if (arrowBelow) {
+        MoveRect(t, 0, -4);
+        const int left = t.left + (t.right - t.left - kTabArrowSize) / 2;
+        layout.Arrow = RECT{left, t.bottom, left + kTabArrowSize, t.bottom + kTabArrowSize};
+        if (active) MoveRect(layout.Arrow, 1, 1);
+    }
+    if (focus) layout.Focus = RECT{t.left - 3, t.top, t.right + 3, t.bottom + 3};
+    layout.RotatedOrigin = POINT{t.left, t.top};
+    if (active) MoveRect(t, 1, 1);
+    layout.Text = t;
+    return layout;
+}
+
+void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
+    if (pageIndex < 0 || pageIndex >= PageCount() || !Pages(pageIndex)->TabVisible()) return;
+    TsTabSheet* page = Page(pageIndex);
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    if (page == nullptr || manager == nullptr) return;
+    const bool buttonTab = IsButtonTab(pageIndex);
+    RECT r = TabRectEx(pageIndex, state == 2 && !buttonTab);
+    if (RectIsEmpty(r) || (state == 1 && r.left < 0)) return;
+    if (!IsValidSectionIndex(manager->Tables(), GetSectionIndex(manager, "TABTOP"))) return;
+    const std::string name = TabSectionName(*page, buttonTab);
+    const int section = GetSectionIndex(manager, name);
+    if (buttonTab) {
+        if (TabPosition() == tpTop || TabPosition() == tpBottom) r = RECT{r.left + 3, r.top + 1, r.right - 3, r.bottom - 1};
+        else r = RECT{r.left + 1, r.top + 3, r.right - 1, r.bottom - 3};
+    }
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return;
+    auto bitmap = NewPf32Bitmap(width, height);
+    TCanvas& canvas = bitmap->Canvas();
+    canvas.Font().Assign(Font());
+    if (ActiveIsBold && page == ActivePage()) canvas.Font().SetStyle(canvas.Font().Style() | fsBold);
+    canvas.Brush().SetStyle(bsClear);
+    int shownState = state;
+    TColor fontColor = Font().Color();
+    const bool sectionValid = IsValidSectionIndex(manager->Tables(), section);
+    if (sectionValid) {
+        const TsGeneralData& data = manager->Tables().Sections[static_cast<size_t>(section)];
+        shownState = std::min(state, std::max(data.StateCount - 1, 0));
+        fontColor = static_cast<TColor>(state != 0 ? data.HotFontColor : data.FontColor);
+        canvas.Font().SetColor(fontColor);
+        TBitmap* cache = SkinData().CacheBitmap.get();
+        TsBackgroundSource backdrop = cache != nullptr ? InitBackgroundSource(cache, r.left, r.top) : EmptyBackdrop;
+        if (cache != nullptr)
+            BitBlt(bitmap->Canvas().Handle(), 0, 0, width, height, cache->Canvas().Handle(), r.left, r.top, SRCCOPY);
+        PaintSkinSection(section, name, backdrop, shownState, RECT{0, 0, width, height}, POINT{r.left, r.top}, *bitmap,
+                         manager);
+    }
+    const RECT local{0, 0, width, height};
+    const TsTabLayout layout = LayoutTab(canvas, *page, buttonTab, state, local);
+    if (!RectIsEmpty(layout.Image) && Images() != nullptr)
+        Images()->Draw(canvas, layout.Image.left, layout.Image.top, page->ImageIndex(), true);
+    UINT flags = DT_SINGLELINE | DT_VCENTER;
+    if (RotatedCaption()) {
+        std::string face = canvas.Font().Name();
+        if (face == "MS Sans Serif") face = "Arial";
+        HFONT rotated = CreateFont(canvas.Font().Height(), 0, -2700, -2700, (canvas.Font().Style() & fsBold) ? 700 : 400,
+                                   0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
+        HDC bdc = canvas.Handle();
+        HGDIOBJ previous = SelectObject(bdc, rotated);
+        SetTextColor(bdc, ColorToRGB(fontColor));
+        SetBkMode(bdc, TRANSPARENT);
+        const std::string text = FitTextWithEllipsis(canvas, page->Caption(), layout.Text.bottom - layout.Text.top);
+        TextOut(bdc, layout.RotatedOrigin.x + (layout.Text.right - layout.Text.left), layout.RotatedOrigin.y,
+                 text.c_str(), static_cast<int>(text.size()));
+        SelectObject(bdc, previous);
+        DeleteObject(rotated);
+    } else {
+        if (layout.ArrowKind == 0) flags |= DT_END_ELLIPSIS;
+        if (sectionValid)
+            WriteSectionText(canvas, page->Caption(), page->Enabled(), layout.Text, flags, section, state != 0, manager);
+        else
+            DrawTextOnDC(canvas.Handle(), page->Caption(), layout.Text, flags);
+    }
+    if (!RectIsEmpty(layout.Focus)) {
+        canvas.Brush().SetStyle(bsClear);
+        DrawFocusRect(canvas.Handle(), &layout.Focus);
+    }
+    if (!RectIsEmpty(layout.Close))
+        PaintCloseButton(*bitmap, layout.Close, (pageIndex == hotClose_ ? 1 : 0) + (pageIndex == pressedClose_ ? 1 : 0));
+    if (!RectIsEmpty(layout.Arrow)) DrawSmallArrow(canvas, fontColor, layout.Arrow, layout.ArrowKind);
+    if ((!page->Enabled() || !Enabled()) && SkinData().CacheBitmap != nullptr)
+        BlendKeyedRect(*bitmap, 0, 0, *SkinData().CacheBitmap, r, 0.4, 0xFF00FF);
+    BitBlt(dc, r.left, r.top, width, height, canvas.Handle(), 0, 0, SRCCOPY);
+}
+
+void TsPageControl::PaintCloseButton(TBitmap& bitmap, RECT r, int state) {
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    if (closeGlyph_ < 0 || manager == nullptr) return;
+    auto button = NewPf32Bitmap(closeWidth_, closeHeight_);
+    HDC dc = button->Canvas().Handle();
+    BitBlt(dc, 0, 0, closeWidth_, closeHeight_, bitmap.Canvas().Handle(), r.left, r.top, SRCCOPY);
+    if (!CloseBtnSkin.empty()) {
+        PaintSkinSection(closeGlyph_, CloseBtnSkin, InitBackgroundSource(button.get(), 0, 0), state,
+                         RECT{0, 0, closeWidth_, closeHeight_}, POINT{0, 0}, *button, manager);
+        TCanvas& canvas = button->Canvas();
+        canvas.Pen().SetColor(clRed);
+        canvas.Pen().SetWidth(2);
+        canvas.MoveTo(4, 4);
+        canvas.LineTo(closeWidth_ - 5, closeHeight_ - 5);
+        canvas.MoveTo(4, closeHeight_ - 5);
+        canvas.LineTo(closeWidth_ - 5, 4);
+    } else if (IsValidMaskIndex(manager->Tables(), closeGlyph_)) {
+        const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(closeGlyph_)];
+        DrawMaskGlyph(*button, POINT{closeWidth_ - MaskFrameWidth(mask), 0}, state, 1, mask,
+                      InitBackgroundSource(button.get(), 0, 0));
+    }
+    BitBlt(bitmap.Canvas().Handle(), r.left, r.top, closeWidth_, closeHeight_, dc, 0, 0, SRCCOPY);
+}
+
+void TsPageControl::RepaintTab(int pageIndex, int state, HDC dc) {
+    if (pageIndex < 0 || pageIndex >= PageCount() || !HandleAllocated()) return;
+    std::unique_ptr<TsTabWindowDC> own;
+    if (dc == nullptr) {
+        own = std::make_unique<TsTabWindowDC>(Handle());
+        dc = own->Handle();
+    }
+    const int saved = SaveDC(dc);
+    TsTabSheet* active = ActiveSheet();
+    if (active != nullptr && active->TabType() == ttTab && active->PageIndex() != pageIndex) {
+        RECT tab = TabRectEx(pageIndex, false);
+        RECT top = TabRectEx(active->PageIndex(), true);
+        IntersectClipRect(dc, tab.left, tab.top, tab.right, tab.bottom);
+        ExcludeClipRect(dc, top.left, top.top, top.right, top.bottom);
+    }
+    if (pageIndex == droppedDownTab_) state = 2;
+    if (SkinData().IsSkinned()) PaintTab(pageIndex, state, dc);
+    RestoreDC(dc, saved);
+}
+
+// ----- mouse and keys -----
+
+RECT TsPageControl::CloseButtonRect(int pageIndex) {
+    TsTabSheet* page = Page(pageIndex);
+    if (page == nullptr || !showCloseBtns_ || !page->UseCloseBtn() || IsButtonTab(pageIndex)) return RECT{};
+    const bool active = page == ActivePage();
+    RECT r = TabRectEx(pageIndex, active);
+    if (RectIsEmpty(r)) return RECT{};
+    TCanvas& canvas = Canvas();
+    TsTabLayout layout;
+    {
+        // Measuring needs a font on a DC: the screen's, for as long as the layout takes.
+        HDC screen = GetDC(nullptr);
+        canvas.Lock();
+        canvas.SetHandle(screen);
+        canvas.Font().Assign(Font());
+        layout = LayoutTab(canvas, *page, false, active ? 2 : 1, RECT{0, 0, r.right - r.left, r.bottom - r.top});
+        canvas.SetHandle(nullptr);
+        canvas.Unlock();
+        ReleaseDC(nullptr, screen);
+    }
+    if (RectIsEmpty(layout.Close)) return RECT{};
+    MoveRect(layout.Close, r.left, r.top);
+    return layout.Close;
+}
+
+void TsPageControl::RepaintHotTab(int pageIndex) {
+    if (pageIndex < 0 || pageIndex >= PageCount()) return;
+    if (Pages(pageIndex) == ActivePage()) {
+        RepaintTab(pageIndex, 2);
+    } else if (!IsButtonTab(pageIndex)) {
+        RepaintTab(pageIndex, 0);
+    } else if (HandleAllocated()) {
+        RECT r = TabRectEx(pageIndex, false);
+        RedrawWindow(Handle(), &r, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+}
+
+void TsPageControl::MouseMove(TMessage& message) {
+    const POINT p = PointOfLParam(message.LParam);
+    const int index = TabAt(p);
+    if (index >= 0 && Pages(index)->Enabled()) {
+        TsSkinnedControl::WndProc(message);
+        if (showCloseBtns_ && Page(index)->TabType() == ttTab) {
+            const RECT close = CloseButtonRect(index);
+            const int shown = Pages(index) == ActivePage() ? 2 : 1;
+            if (PointInside(close, p)) {
+                if (hotClose_ != index) {
+                    const int previous = hotClose_;
+                    hotClose_ = index;
+                    if (previous >= 0) RepaintTab(previous, Pages(previous) == ActivePage() ? 2 : 0);
+                    RepaintTab(index, shown);
+                }
+                return;
+            }
+            if (hotClose_ >= 0) {
+                hotClose_ = -1;
+                pressedClose_ = -1;
+                RepaintTab(index, shown);
+            }
+        }
+        if (index == hotTab_) return;
+        const int previous = hotTab_;
+        hotTab_ = index;
+        if (previous >= 0 && previous < PageCount()) {
+            if (OnTabMouseLeave) OnTabMouseLeave(this, previous);
+            RepaintHotTab(previous);
+        }
+        if (OnTabMouseEnter) OnTabMouseEnter(this, index);
+        if (Pages(index) != ActivePage()) RepaintTab(index, 1);
+        return;
+    }
+    hotClose_ = -1;
+    pressedClose_ = -1;
+    closePressed_ = false;
+    if (hotTab_ >= 0) {
+        const int previous = hotTab_;
+        hotTab_ = -1;
+        if (OnTabMouseLeave && previous < PageCount()) OnTabMouseLeave(this, previous);
+        RepaintHotTab(previous);
+    }
+    TsSkinnedControl::WndProc(message);
+}
+
+void TsPageControl::MouseLeave(TMessage& message) {
+    pressedClose_ = -1;
+    closePressed_ = false;
+    const int previous = hotTab_;
+    hotTab_ = -1;
+    hotClose_ = -1;
+    if (previous >= 0 && previous < PageCount()) {
+        if (OnTabMouseLeave) OnTabMouseLeave(this, previous);
+        if (droppedDownTab_ < 0) RepaintHotTab(previous);
+    }
+    TsSkinnedControl::WndProc(message);
+}
+
+void TsPageControl::DropDownMenu(int pageIndex) {
+    TsTabSheet* page = Page(pageIndex);
+    if (page == nullptr || page->TabMenu() == nullptr) return;
+    droppedDownTab_ = pageIndex;
+    RepaintTab(pageIndex, 2);
+    RECT r = TabRectEx(pageIndex, false);
+    POINT at = RotatedCaption() ? POINT{r.right, r.top} : POINT{r.left, r.bottom};
+    at = ClientToScreen(at);
+    TPopupMenu* menu = page->TabMenu();
+    menu->SetPopupComponent(this);
+    menu->Popup(at.x, at.y);
+    menu->SetPopupComponent(nullptr);
+}
+
+void TsPageControl::CloseTab(int pageIndex) {
+    bool canClose = true;
+    TacCloseAction action = acaFree;
+    if (OnCloseBtnClick) OnCloseBtnClick(this, pageIndex, canClose, action);
+    if (!canClose || pageIndex >= PageCount()) return;
+    TTabSheet* page = Pages(pageIndex);
+    TTabSheet* active = ActivePage();
+    SendMessage(Handle(), WM_SETREDRAW, 0, 0);
+    if (action == acaFree)
+        delete page;
+    else
+        page->SetTabVisible(false);
+    // The page that was active stays so while it is still there and shown; only when the
+    // closed page itself was active does its neighbour take over.
+    const bool activeStays = active != page && active != nullptr && active->TabVisible();
+    if (activeStays) {
+        if (ActivePage() != active) SetActivePage(active);
+    } else if (PageCount() > 0) {
+        const int next = FirstSelectablePage(std::min(pageIndex, PageCount() - 1));
+        SetActivePage(Pages(next));
+        if (OnChange) OnChange(this);
+    }
+    SendMessage(Handle(), WM_SETREDRAW, 1, 0);
+    SkinData().BackgroundDirty = true;
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+}
+
+bool TsPageControl::Click(TMessage& message) {
+    const bool down = message.Msg == WM_LBUTTONDOWN;
+    const POINT p = PointOfLParam(message.LParam);
+    const int index = TabAt(p);
+    if (index < 0) return false;
+    TsTabSheet* page = Page(index);
+    if (page == nullptr) return false;
+    if (!page->Enabled() && !AccessibleDisabledPages) return true;
+    switch (page->TabType()) {
+        case ttButton:
+            if (down) {
+                SkinData().SetUpdating(true);
+                RepaintTab(index, 2);
+                SkinData().SetUpdating(false);
+            } else {
+                RepaintTab(index, 1);
+                if (page->OnClickBtn) page->OnClickBtn(page);
+            }
+            return true;
+        case ttMenu:
+            if (down) DropDownMenu(index);
+            droppedDownTab_ = -1;
+            hotTab_ = -1;
+            RepaintTab(index, 1);
+            SkinData().SetUpdating(false);
+            SkinData().BackgroundDirty = true;
+            RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+            return true;
+        case ttTab:
+            break;
+    }
+    if (showCloseBtns_ && page->UseCloseBtn()) {
+        const RECT close = CloseButtonRect(index);
+        if (!PointInside(close, p)) {
+            if (!down) {
+                pressedClose_ = -1;
+                closePressed_ = false;
+            }
+            return !CanChangeTo(page) && down;
+        }
+        if (down) {
+            pressedClose_ = index;
+            closePressed_ = true;
+            RepaintTab(index, page == ActivePage() ? 2 : 1);
+            return true;
+        }
+        // Only the button that went down closes its tab.
+        const bool closes = closePressed_ && pressedClose_ == index;
+        closePressed_ = false;
+        pressedClose_ = -1;
+        if (closes) CloseTab(index);
+        else RepaintTab(index, page == ActivePage() ? 2 : 1);
+        return true;
+    }
+    return down && !CanChangeTo(page);
+}
+
+bool TsPageControl::KeyAllowed(WPARAM key) {
+    TTabSheet* active = ActivePage();
+    const int count = VisibleTabCount();
+    if (active == nullptr || count == 0 || !active->TabVisible()) return true;
+    // The shown tab the platform moves to for the key, as it counts them.
+    const int from = active->TabIndex();
+    int to = from;
+    switch (key) {
+        case VK_LEFT:
+        case VK_UP: to = std::max(0, from - 1); break;
+        case VK_RIGHT:
+        case VK_DOWN: to = std::min(count - 1, from + 1); break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = count - 1; break;
+        case VK_TAB:
+            if ((KeyboardShiftState() & ssCtrl) == 0) return true;
+            to = (from + ((KeyboardShiftState() & ssShift) != 0 ? count - 1 : 1)) % count;
+            break;
+        default: return true;
+    }
+    if (to == from) return true;
+    const int pageIndex = PageIndexOfTab(to);
+    return pageIndex >= 0 && CanChangeTo(Page(pageIndex));
+}
+
+// ----- messages -----
+
+bool TsPageControl::SkinCommand(TMessage& message) {
+    TsCommonData& data = SkinData();
+    const bool own = IsOwnManagerCommand(message, data);
+    switch (SkinCommandOf(message.WParam)) {
+        case scSkinLoaded:
+        case scRefreshFromSkin:
+            if (!own) return false;
+            {
+                TMessage copy = message;
+                BroadcastToControls(*this, copy);
+            }
+            SharedControlMessageHandler(message, &data);
+            UpdateCloseButtonMetrics();
+            UpdateUpDown();
+            data.BackgroundDirty = true;
+            if (HandleAllocated() && Showing()) RedrawControlNow(*this);
+            return true;
+        case scSkinRemoved:
+            if (!own) return false;
+            SharedControlMessageHandler(message, &data);
+            UpdateUpDown();
+            UpdateCloseButtonMetrics();
+            {
+                TMessage copy = message;
+                BroadcastToControls(*this, copy);
+            }
+            if (HandleAllocated() && Showing()) RedrawControlNow(*this);
+            return true;
+        case scGraphicMouseLeave: {
+            TMessage leave{WM_MOUSELEAVE, 0, 0, 0};
+            MouseLeave(leave);
+            return true;
+        }
+        case scIsSkinned:
+            message.Result = 1;
+            return true;
+        case scGetApplication:
+            message.Result = reinterpret_cast<LRESULT>(Application);
+            return true;
+        case scGetBackground: {
+            auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam);
+            if (request == nullptr || !data.IsSkinned()) return false;
+            if (data.BackgroundDirty || data.CacheBitmap == nullptr) PrepareCache();
+            if (data.CacheBitmap == nullptr) return false;
+            request->Kind = 2;
+            request->Bmp = data.CacheBitmap.get();
+            request->X = 0;
+            request->Y = 0;
+            message.Result = 1;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void TsPageControl::PaintMessage(TMessage& message) {
+    PAINTSTRUCT ps;
+    HDC dc = message.WParam != 0 ? reinterpret_cast<HDC>(message.WParam) : BeginPaint(Handle(), &ps);
+    if (SkinData().NeedsSkinPainting()) PaintSkinned(dc);
+    if (message.WParam == 0) EndPaint(Handle(), &ps);
+    message.Result = 0;
+}
+
+void TsPageControl::WndProc(TMessage& message) {
+    if (message.Msg == SkinCommandMessage && SkinCommand(message)) return;
+    const bool designing = (ComponentState() & csDesigning) != 0;
+    if (!designing) {
+        switch (message.Msg) {
+            case WM_MOUSEMOVE:
+                MouseMove(message);
+                return;
+            case WM_MOUSELEAVE:
+            case CM_MOUSELEAVE:
+                MouseLeave(message);
+                return;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONUP:
+                if (!Enabled() || Click(message)) return;
+                break;
+            case WM_KEYDOWN:
+                if (!KeyAllowed(message.WParam)) return;
+                break;
+            case CM_DIALOGKEY:
+                if (message.WParam == VK_TAB && (KeyboardShiftState() & ssCtrl) && ActivePage() != nullptr) {
+                    TTabSheet* next = FindNextPage(ActivePage(), (KeyboardShiftState() & ssShift) == 0, true);
+                    if (next != nullptr && !CanChangeTo(dynamic_cast<TsTabSheet*>(next))) {
+                        message.Result = 1;
+                        return;
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    TsCommonData& data = SkinData();
+    if (!data.IsSkinned() || !ControlCanPaint(this)) {
+        TsSkinnedControl::WndProc(message);
+        return;
+    }
+    switch (message.Msg) {
+        case WM_PAINT:
+            if (!Visible() && !designing) break;
+            PaintMessage(message);
+            return;
+        case WM_ERASEBKGND:
+            if (!data.PaintSuspended) PaintSkinned(reinterpret_cast<HDC>(message.WParam));
+            message.Result = 1;
+            return;
+        case WM_PRINT:
+            data.SetUpdating(false);
+            data.BackgroundDirty = true;
+            PaintSkinned(reinterpret_cast<HDC>(message.WParam));
+            return;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            data.BackgroundDirty = true;
+            TsSkinnedControl::WndProc(message);
+            if (ActivePage() != nullptr) RepaintTab(ActivePageIndex(), 2);
+            return;
+        case WM_SIZE:
+        case WM_HSCROLL:
+        case TCM_SETCURSEL:
+        case TCM_INSERTITEM:
+        case TCM_DELETEITEM:
+        case CM_ENABLEDCHANGED:
+        case CM_FONTCHANGED:
+            data.BackgroundDirty = true;
+            break;
+        default:
+            break;
+    }
+    if (message.Msg == WM_PARENTNOTIFY && LOWORD(message.WParam) == WM_DESTROY && upDown_ != nullptr &&
+        reinterpret_cast<HWND>(message.LParam) == upDown_->Handle())
+        ReleaseAdapter(upDown_);
+    if (SharedControlMessageHandler(message, &data)) return;
+    TsSkinnedControl::WndProc(message);
+    if (message.Msg == WM_CREATE || message.Msg == TCM_SETIMAGELIST) UpdateCloseButtonMetrics();
+    switch (message.Msg) {
+        case WM_CREATE:
+        case WM_SIZE:
+        case WM_PARENTNOTIFY:
+        case TCM_SETIMAGELIST:
+        case TCM_INSERTITEM:
+        case TCM_DELETEITEM:
+        case WM_STYLECHANGED:
+            UpdateUpDown();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace parch

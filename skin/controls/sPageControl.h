@@ -1,0 +1,193 @@
+#pragma once
+// TsPageControl, the page control drawn in the skin, and TsTabSheet, its page.
+//
+// The platform's tab window keeps the tab geometry and the framework keeps the pages; the
+// skinned control draws the page area, the tab strip and every tab into its cache. Tabs come in
+// three kinds: ordinary tabs select their page, button tabs fire OnClickBtn and menu tabs drop
+// down their menu; only ordinary tabs ever become active. Tabs may carry close buttons.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/Menus.h"
+#include "framework/PageControl.h"
+#include "skin/controls/sPanel.h"
+#include "skin/engine/sMaskData.h"  // acSpinAdapters.h uses it without including it
+#include "skin/frames/acSpinAdapters.h"
+
+namespace parch {
+
+enum class TacTabType { ttButton, ttMenu, ttTab };
+using enum TacTabType;
+enum class TacCloseAction { acaHide, acaFree };
+using enum TacCloseAction;
+
+using TacCloseBtnClick =
+    std::function<void(TComponent* sender, int tabIndex, bool& canClose, TacCloseAction& action)>;
+class TsTabSheet;
+using TacTabChangingEvent = std::function<void(TObject* sender, TsTabSheet* newPage, bool& allowChange)>;
+using TacTabMouseEvent = std::function<void(TComponent* sender, int tabIndex)>;
+
+// The skin settings a page keeps for itself.
+struct TsTabSkinData {
+    bool CustomColor = false;
+    bool CustomFont = false;
+    std::string SkinSection;
+};
+
+class TsPageControl;
+
+class TsTabSheet : public TTabSheet {
+public:
+    explicit TsTabSheet(TComponent* owner);
+
+    TacTabType TabType() const { return tabType_; }
+    void SetTabType(TacTabType value);
+    TPopupMenu* TabMenu() const { return tabMenu_; }
+    void SetTabMenu(TPopupMenu* menu) { tabMenu_ = menu; }
+    const std::string& TabSkin() const { return tabSkin_; }
+    void SetTabSkin(const std::string& value);
+    bool UseCloseBtn() const { return useCloseBtn_; }
+    void SetUseCloseBtn(bool value);
+    TsTabSkinData& SkinData() { return skinData_; }
+
+    // The skinned page control holding this page, nullptr for none.
+    TsPageControl* SkinnedPageControl() const;
+
+    // Fired (Sender = the page) when a button tab is released.
+    TNotifyEvent OnClickBtn;
+
+protected:
+    void WndProc(TMessage& message) override;
+
+private:
+    bool PaintFromPageControl(HDC dc);
+
+    TacTabType tabType_ = ttTab;
+    TPopupMenu* tabMenu_ = nullptr;
+    std::string tabSkin_;
+    bool useCloseBtn_ = true;
+    TsTabSkinData skinData_;
+};
+
+// Where the parts of one tab go inside the tab's own bitmap.
+struct TsTabLayout {
+    RECT Text{};
+    RECT Image{};
+    RECT Close{};
+    RECT Arrow{};
+    RECT Focus{};
+    int ArrowKind = 0;
+    POINT RotatedOrigin{};
+};
+
+class TsPageControl : public TsSkinnedControl<TPageControl> {
+public:
+    static constexpr int kCloseButtonSize = 15;
+
+    explicit TsPageControl(TComponent* owner);
+    ~TsPageControl() override;
+
+    TsTabSheet* Page(int index) const { return dynamic_cast<TsTabSheet*>(Pages(index)); }
+    TsTabSheet* ActiveSheet() const { return dynamic_cast<TsTabSheet*>(ActivePage()); }
+
+    // A page becomes active only when it is an ordinary tab; other pages are redirected to the
+    // nearest selectable one (see FirstSelectablePage).
+    void SetActivePage(TTabSheet* page) override;
+    // Index of a page whose tab is ordinary becomes active; any other index is ignored.
+    void SelectPage(int index);
+    void SetTabIndex(int value) override;
+
+    bool IsButtonTab(int pageIndex) const;
+    // pageIndex itself unless it is a button tab or its tab is hidden; else the first
+    // selectable page above it, else below it, else pageIndex.
+    int FirstSelectablePage(int pageIndex) const;
+    // The page whose tab is the visibleIndex-th shown one; -1 when there is none.
+    int PageIndexOfTab(int visibleIndex) const;
+    // The page whose tab holds the client point, -1 for none.
+    int TabAt(POINT p);
+    // The tab rectangle of a page; the active ordinary tab grows by 2 on every side.
+    RECT TabRectEx(int pageIndex, bool active);
+    RECT PageAreaRect();
+    RECT TabStripRect();
+    int VisibleTabCount() const;
+    // Whether the user may switch to the page (OnPageChanging decides for selectable pages).
+    bool CanChangeTo(TsTabSheet* page);
+
+    // The control's whole look into its cache and onto the DC (its own window's for nullptr).
+    void PaintSkinned(HDC dc);
+    // One tab into the DC (the window's for nullptr); state 0 normal, 1 hot, 2 active or pressed.
+    void RepaintTab(int pageIndex, int state, HDC dc = nullptr);
+    void PaintTab(int pageIndex, int state, HDC dc);
+    virtual void PaintCloseButton(TBitmap& bitmap, RECT r, int state);
+    TsTabLayout LayoutTab(TCanvas& canvas, TsTabSheet& page, bool buttonTab, int state, RECT r);
+    void UpdateCloseButtonMetrics();
+    // The arrows the platform shows when the tabs do not fit are skinned while the control is.
+    void UpdateUpDown();
+    TacSpinWnd* UpDownAdapter() const { return upDown_.get(); }
+
+    // The section the page area uses: a positional one for tabs not on top.
+    std::string PositionalSection() const;
+
+    bool AccessibleDisabledPages = true;
+    bool ActiveIsBold = false;
+    bool ShowFocus = true;
+    std::string CloseBtnSkin;
+    bool ShowCloseBtns() const { return showCloseBtns_; }
+    void SetShowCloseBtns(bool value);
+    int TabPadding() const { return tabPadding_; }
+    void SetTabPadding(int value);
+    bool RotateCaptions() const { return rotateCaptions_; }
+    void SetRotateCaptions(bool value);
+
+    int HotTab() const { return hotTab_; }
+    int HotCloseButton() const { return hotClose_; }
+    int PressedCloseButton() const { return pressedClose_; }
+    int DroppedDownTab() const { return droppedDownTab_; }
+
+    TacCloseBtnClick OnCloseBtnClick;
+    TacTabChangingEvent OnPageChanging;
+    TacTabMouseEvent OnTabMouseEnter;
+    TacTabMouseEvent OnTabMouseLeave;
+
+protected:
+    void Loaded() override;
+    void WndProc(TMessage& message) override;
+    void UpdateActivePage() override;
+
+private:
+    bool RotatedCaption() const;
+    std::string TabSectionName(TsTabSheet& page, bool buttonTab) const;
+    RECT CloseButtonRect(int pageIndex);
+    void PrepareCache();
+    void PaintTabs(HDC dc);
+    void FillTabStrip(TBitmap& cache, const TsBackgroundSource& backdrop);
+    void RepaintHotTab(int pageIndex);
+    void SendPadding();
+    bool SkinCommand(TMessage& message);
+    void PaintMessage(TMessage& message);
+    void MouseMove(TMessage& message);
+    void MouseLeave(TMessage& message);
+    bool Click(TMessage& message);
+    void CloseTab(int pageIndex);
+    void DropDownMenu(int pageIndex);
+    bool KeyAllowed(WPARAM key);
+
+    bool showCloseBtns_ = false;
+    int tabPadding_ = 0;
+    bool rotateCaptions_ = false;
+    int visibleTabsAtPaint_ = 0;
+    int hotTab_ = -1;
+    int hotClose_ = -1;
+    int pressedClose_ = -1;
+    bool closePressed_ = false;
+    int droppedDownTab_ = -1;
+    int closeGlyph_ = -1;
+    int closeWidth_ = kCloseButtonSize;
+    int closeHeight_ = kCloseButtonSize;
+    bool paddingUpdate_ = false;
+    std::unique_ptr<TacSpinWnd> upDown_;
+};
+
+}  // namespace parch

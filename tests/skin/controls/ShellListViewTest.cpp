@@ -1,0 +1,278 @@
+// The shell list view on a folder the test builds: items in order, masks, report columns,
+// navigation by keys, incremental search, refreshing that keeps the selection, renaming, and
+// following changes of the folder with one refresh per burst.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ShellPins.h"
+#include "platform/win/Input.h"
+#include "platform/win/ListViewClass.h"
+#include "platform/win/Messages.h"
+#include "skin/controls/acShellListView.h"
+#include "tests/framework/FormFixture.h"
+#include "tests/skin/engine/CommonDataFixtures.h"
+
+namespace parch {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kShellListBoundMs = 60000;
+constexpr std::uint64_t kShellListStepMs = 2;
+
+// Counts how often the folder is read, and lets the tests ask the incremental search.
+class CountingShellList : public TacShellListView {
+public:
+    using TacShellListView::TacShellListView;
+    int Enumerations = 0;
+    int Find(const std::string& prefix, bool wrap, int start) { return OwnerDataFind(ifPartialString, prefix, wrap, start); }
+
+protected:
+    void EnumerateFolder() override {
+        ++Enumerations;
+        TacShellListView::EnumerateFolder();
+    }
+};
+
+class ShellListView : public FormFixture {
+protected:
+    void SetUp() override {
+        test::PinShellEnvironment();
+        display.Clock().SetAutoAdvance(false);
+        root = scratch.Path() + "listed";
+        fs::create_directories(root + "/beta");
+        fs::create_directories(root + "/alpha");
+        std::ofstream(root + "/notes.txt") << "twelve bytes";
+        std::ofstream(root + "/doc.pdf") << "%PDF-1.4\n";
+        std::ofstream(root + "/image.png") << "png";
+        std::ofstream(root + "/zeta.txt") << "z";
+        form = MakeForm(500, 320);
+        Show(form);
+    }
+
+    CountingShellList* NewList(const std::string& folder, TViewStyle style = vsList) {
+        auto* list = Child<CountingShellList>(form, 10, 10, 460, 280);
+        list->ReportError = [](const std::string& message) { ADD_FAILURE() << "unexpected error: " << message; };
+        list->SetViewStyle(style);
+        list->SetRoot(folder);
+        list->HandleNeeded();
+        display.PumpMessages();
+        return list;
+    }
+
+    static std::vector<std::string> Captions(CountingShellList& list) {
+        std::vector<std::string> captions;
+        for (int i = 0; i < list.Items().Count(); ++i) captions.push_back(list.Items()[i]->Caption());
+        return captions;
+    }
+
+    void Pump() {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    }
+    // Pumps messages and moves the clock until done() holds or the bound is reached.
+    bool PumpUntil(const std::function<bool()>& done, std::uint64_t boundMs = kShellListBoundMs) {
+        for (std::uint64_t waited = 0; waited < boundMs; waited += kShellListStepMs) {
+            Pump();
+            if (done()) return true;
+            display.AdvanceTime(kShellListStepMs);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        Pump();
+        return done();
+    }
+    // Selects a row through the window, as a click does.
+    static void SelectRow(CountingShellList& list, int row) {
+        LVITEMA state{};
+        state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessage(list.Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    }
+    void PressKeyOn(CountingShellList& list, UINT key) {
+        list.SetFocus();
+        display.PumpMessages();
+        display.PressKey(key);
+        display.PumpMessages();
+    }
+
+    test::ScratchDir scratch;
+    std::string root;
+    TForm* form = nullptr;
+};
+
+TEST_F(ShellListView, FoldersFirstThenFilesAndMasksLeaveFoldersAlone) {
+    struct Case {
+        std::string mask;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"", {"alpha", "beta", "doc.pdf", "image.png", "notes.txt", "zeta.txt"}},
+        {"*.pdf;*.txt", {"alpha", "beta", "doc.pdf", "notes.txt", "zeta.txt"}},
+        {"?otes.txt", {"alpha", "beta", "notes.txt"}},
+        {"*.PNG", {"alpha", "beta", "image.png"}},
+        {"nothing", {"alpha", "beta"}},
+    };
+    CountingShellList* list = NewList(root);
+    for (const Case& c : cases) {
+        list->SetFileMask(c.mask);
+        EXPECT_EQ(Captions(*list), c.expected) << "mask \"" << c.mask << "\"";
+    }
+    delete list;
+}
+
+TEST_F(ShellListView, ReportViewShowsTheFoldersColumns) {
+    CountingShellList* list = NewList(root, vsReport);
+    ASSERT_GE(list->Columns().Count(), 2);
+    EXPECT_EQ(list->Columns()[0]->Caption(), "Name");
+    std::vector<std::string> captions;
+    for (int c = 0; c < list->Columns().Count(); ++c) captions.push_back(list->Columns()[c]->Caption());
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        for (std::size_t j = i + 1; j < captions.size(); ++j) EXPECT_NE(captions[i], captions[j]) << "no duplicates";
+    const std::vector<std::string> names = Captions(*list);
+    const auto notes = std::find(names.begin(), names.end(), "notes.txt");
+    ASSERT_NE(notes, names.end());
+    TListItem* item = list->Items()[static_cast<int>(notes - names.begin())];
+    ASSERT_EQ(item->SubItems().Count(), list->Columns().Count() - 1);
+    struct stat status{};
+    ASSERT_EQ(stat((root + "/notes.txt").c_str(), &status), 0);
+    // Some column carries the size the file system gives, in one form or another.
+    bool sizeShown = false;
+    for (int c = 0; c < item->SubItems().Count(); ++c)
+        sizeShown = sizeShown || item->SubItems().Strings(c).find(std::to_string(status.st_size)) != std::string::npos;
+    EXPECT_TRUE(sizeShown);
+    delete list;
+}
+
+TEST_F(ShellListView, KeysNavigateIntoFoldersAndBackUp) {
+    fs::create_directories(root + "/alpha/inner");
+    std::ofstream(root + "/alpha/inside.txt") << "i";
+    CountingShellList* list = NewList(root);
+    SelectRow(*list, 0);  // "alpha"
+    PressKeyOn(*list, VK_RETURN);
+    EXPECT_EQ(Captions(*list), (std::vector<std::string>{"inner", "inside.txt"}));
+    EXPECT_EQ(list->RootFolder()->ParsingName(), root + "/alpha");
+    PressKeyOn(*list, VK_BACK);
+    EXPECT_EQ(list->RootFolder()->ParsingName(), root);
+
+    list->SetRoot("rfDesktop");
+    const std::vector<std::string> desktop = Captions(*list);
+    EXPECT_FALSE(desktop.empty());
+    PressKeyOn(*list, VK_BACK);
+    EXPECT_EQ(Captions(*list), desktop) << "the desktop has nothing above it";
+    delete list;
+}
+
+TEST_F(ShellListView, IncrementalSearchFindsEveryItemOnceAndWrapsOnlyWhenAsked) {
+    CountingShellList* list = NewList(root);
+    // alpha, beta, doc.pdf, image.png, notes.txt, zeta.txt
+    struct Case {
+        std::string prefix;
+        bool wrap;
+        int start;
+        int expected;
+    };
+    const Case cases[] = {
+        {"ZE", false, 0, 5},  // the last item
+        {"al", false, 1, -1},
+        {"al", true, 1, 0},
+        {"no", true, 5, 4},
+        {"be", true, 99, 1},  // a start past the end begins at the top
+        {"be", false, -3, 1},
+        {"missing", true, 3, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list->Find(c.prefix, c.wrap, c.start), c.expected) << c.prefix << " from " << c.start;
+    delete list;
+}
+
+TEST_F(ShellListView, RefreshKeepsTheSelectionOfEveryRowTheLastToo) {
+    CountingShellList* list = NewList(root);
+    for (int row : {0, 3, list->Items().Count() - 1}) {
+        SelectRow(*list, row);
+        ASSERT_EQ(list->ItemIndex(), row);
+        list->Refresh();
+        EXPECT_EQ(list->ItemIndex(), row);
+    }
+    delete list;
+}
+
+TEST_F(ShellListView, RenamingInPlaceStaysInTheFolder) {
+    CountingShellList* list = NewList(root);
+    const std::vector<std::string> names = Captions(*list);
+    const int row = static_cast<int>(std::find(names.begin(), names.end(), "zeta.txt") - names.begin());
+    TacShellFolder* folder = list->FolderAt(row);
+    ASSERT_NE(folder, nullptr);
+    for (const char* refused : {"../escaped.txt", "notes.txt", ".."}) {
+        EXPECT_THROW(folder->RenameTo(refused), Exception) << refused;
+    }
+    EXPECT_TRUE(fs::exists(root + "/zeta.txt"));
+    EXPECT_TRUE(fs::exists(root + "/notes.txt"));
+    EXPECT_FALSE(fs::exists(scratch.Path() + "escaped.txt"));
+    delete list;
+}
+
+TEST_F(ShellListView, AutoRefreshFollowsTheFolderWithOneReadPerBurst) {
+    CountingShellList* list = NewList(root);
+    list->SetAutoRefresh(true);
+    ASSERT_NE(list->Notifier(), nullptr);
+    ASSERT_TRUE(list->Notifier()->Watching());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool(const std::vector<std::string>&)> seen;
+    };
+    auto has = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const std::string where = root;
+    const Step steps[] = {
+        {"many files created",
+         [&] {
+             for (int i = 0; i < 200; ++i) std::ofstream(where + "/new" + std::to_string(i) + ".txt") << i;
+         },
+         [&](const std::vector<std::string>& names) { return has(names, "new199.txt") && has(names, "new0.txt"); }},
+        {"a folder created", [&] { fs::create_directories(where + "/gamma"); },
+         [&](const std::vector<std::string>& names) { return has(names, "gamma"); }},
+        {"a file renamed", [&] { fs::rename(where + "/zeta.txt", where + "/omega.txt"); },
+         [&](const std::vector<std::string>& names) { return has(names, "omega.txt") && !has(names, "zeta.txt"); }},
+        {"a file removed", [&] { fs::remove(where + "/doc.pdf"); },
+         [&](const std::vector<std::string>& names) { return !has(names, "doc.pdf"); }},
+    };
+    for (const Step& step : steps) {
+        const int before = list->Enumerations;
+        step.change();
+        EXPECT_TRUE(PumpUntil([&] { return step.seen(Captions(*list)); })) << step.what;
+        // Quiet for a while: nothing more arrives for the same burst.
+        PumpUntil([] { return false; }, 1000);
+        EXPECT_EQ(list->Enumerations - before, 1) << step.what;
+        EXPECT_TRUE(list->Notifier() != nullptr && list->Notifier()->Watching()) << step.what;
+    }
+    list->SetAutoRefresh(false);
+    EXPECT_EQ(list->Notifier(), nullptr);
+    delete list;
+}
+
+TEST_F(ShellListView, ARemovedWatchedFolderAndAListFreedWhileWatchingEndCleanly) {
+    fs::create_directories(root + "/alpha/inner");
+    CountingShellList* list = NewList(root + "/alpha");
+    list->SetAutoRefresh(true);
+    fs::remove_all(root + "/alpha");
+    EXPECT_TRUE(PumpUntil([&] { return list->Items().Count() == 0; }));
+    EXPECT_EQ(list->Items().Count(), 0) << "a removed folder lists nothing, not the desktop";
+    delete list;  // its watcher goes with it while it waits
+    CountingShellList* second = NewList(root);
+    second->SetAutoRefresh(true);
+    std::ofstream(root + "/late.txt") << "l";
+    delete second;
+    PumpUntil([] { return false; }, 500);
+}
+
+}  // namespace
+}  // namespace parch

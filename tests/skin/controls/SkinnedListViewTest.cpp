@@ -1,0 +1,229 @@
+// The skinned list view: report rows drawn through the skin (selection, row select, hidden
+// selection, sub-items in their columns), the header from its section, a user's item handler
+// left in charge, skin removal and commands of other managers, and captions cut to fit.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/DrawText.h"
+#include "platform/win/Focus.h"
+#include "skin/controls/sListView.h"
+#include "skin/frames/acListViewAdapter.h"
+#include "tests/framework/FormFixture.h"
+#include "tests/skin/controls/SkinnedControlFixtures.h"
+#include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/PaintFixtures.h"
+
+namespace parch {
+namespace {
+
+using test::PixelAt;
+
+constexpr std::uint32_t kListFace = 0xE8E8E8;
+constexpr std::uint32_t kListText = 0x101010;
+constexpr std::uint32_t kSelectionFace = 0x707070;
+constexpr std::uint32_t kSelectionFocusedFace = 0x5A5A5A;
+constexpr std::uint32_t kHeaderFace = 0xA0A0A0;
+constexpr std::uint32_t kButtonFace = 0xC4C4C4;
+
+class SkinnedListView : public FormFixture {
+protected:
+    void SetUp() override { Load(true); }
+
+    void Load(bool withHeaderSection) {
+        TsGeneralData edit = test::MakeSection("EDIT", kListFace, 0);
+        edit.FontColor = kListText;
+        TsGeneralData selection = test::MakeSection("SELECTION", kSelectionFace, 0);
+        selection.HotColor = kSelectionFocusedFace;
+        selection.StateProps[1].Color = kSelectionFocusedFace;
+        std::vector<TsGeneralData> sections = {edit, selection, test::MakeSection("BUTTON", kButtonFace, 0)};
+        if (withHeaderSection) sections.push_back(test::MakeSection("COLHEADER", kHeaderFace, 0));
+        test::LoadSections(manager, sections);
+        form = MakeForm(420, 300);
+        Show(form);
+        parking = Child<TsCustomListView>(form, 0, 280, 10, 10);
+    }
+
+    TsListView* NewReport(bool rowSelect, bool hideSelection) {
+        auto* list = Child<TsListView>(form, 10, 10, 380, 200);
+        list->SetBorderStyle(bsNone);
+        list->Font().SetName("DejaVu Sans");
+        list->Font().SetSize(9);
+        list->SetViewStyle(vsReport);
+        list->SetRowSelect(rowSelect);
+        list->SetHideSelection(hideSelection);
+        for (const char* caption : {"Name", "Size", "Type"}) {
+            TListColumn* column = list->Columns().Add();
+            column->SetCaption(caption);
+            column->SetWidth(110);
+        }
+        for (int i = 0; i < 4; ++i) {
+            TListItem* item = list->Items().Add();
+            item->SetCaption("file " + std::to_string(i));
+            item->SubItems().Add(std::to_string(1000 * (i + 1)));
+            item->SubItems().Add("Document");
+        }
+        list->HandleNeeded();
+        display.PumpMessages();
+        return list;
+    }
+
+    std::unique_ptr<TBitmap> Screen(TsListView& list) {
+        list.Invalidate();
+        display.PumpMessages();
+        return test::ScreenImage(*form, list);
+    }
+    // Pixels in R that are neither of the two colours.
+    static int InkIn(TBitmap& picture, RECT r, std::uint32_t face) {
+        int ink = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) ink += (PixelAt(picture, x, y) & 0xFFFFFF) != face;
+        return ink;
+    }
+
+    TsSkinManager manager;
+    TForm* form = nullptr;
+    TsCustomListView* parking = nullptr;
+};
+
+TEST_F(SkinnedListView, ReportRowsAreDrawnThroughTheSkin) {
+    struct Case {
+        const char* what;
+        bool rowSelect;
+        bool hideSelection;
+        bool focused;
+        std::uint32_t firstColumn;   // face of the selected row in column 0
+        std::uint32_t secondColumn;  // and in column 1
+    };
+    const Case cases[] = {
+        {"row select, focused", true, true, true, kSelectionFocusedFace, kSelectionFocusedFace},
+        {"row select, unfocused, selection shown", true, false, false, kSelectionFace, kSelectionFace},
+        {"row select, unfocused, selection hidden", true, true, false, kListFace, kListFace},
+        {"first column only", false, false, true, kSelectionFocusedFace, kListFace},
+    };
+    for (const Case& c : cases) {
+        TsListView* list = NewReport(c.rowSelect, c.hideSelection);
+        ASSERT_TRUE(list->SkinData().IsSkinned()) << c.what;
+        ASSERT_TRUE(list->DrawsItems()) << c.what;
+        list->Items()[1]->SetSelected(true);
+        if (c.focused) list->SetFocus();
+        else parking->SetFocus();
+        auto picture = Screen(*list);
+        RECT row = list->Items()[1]->DisplayRect(LVIR_BOUNDS);
+        const int y = (row.top + row.bottom) / 2;
+        EXPECT_EQ(PixelAt(*picture, 100, y) & 0xFFFFFF, c.firstColumn) << c.what;
+        EXPECT_EQ(PixelAt(*picture, 210, y) & 0xFFFFFF, c.secondColumn) << c.what;
+        RECT other = list->Items()[2]->DisplayRect(LVIR_BOUNDS);
+        EXPECT_EQ(PixelAt(*picture, 100, (other.top + other.bottom) / 2) & 0xFFFFFF, kListFace) << c.what;
+        // Every column's text is in its own column of the row.
+        EXPECT_GT(InkIn(*picture, RECT{0, other.top, 105, other.bottom}, kListFace), 0) << c.what;
+        EXPECT_GT(InkIn(*picture, RECT{113, other.top, 215, other.bottom}, kListFace), 0) << c.what;
+        EXPECT_GT(InkIn(*picture, RECT{223, other.top, 325, other.bottom}, kListFace), 0) << c.what;
+        EXPECT_EQ(InkIn(*picture, RECT{335, other.top, 375, other.bottom}, kListFace), 0) << c.what;
+        delete list;
+    }
+}
+
+TEST_F(SkinnedListView, HeaderSectionsComeFromTheirSectionOrTheButtonSection) {
+    for (bool withHeaderSection : {true, false}) {
+        if (!withHeaderSection) {
+            delete form;
+            Load(false);
+        }
+        TsListView* list = NewReport(true, false);
+        ASSERT_NE(list->ScrollAdapter(), nullptr);
+        HWND header = list->ScrollAdapter()->Header();
+        ASSERT_NE(header, nullptr);
+        RECT r{};
+        GetWindowRect(header, &r);
+        POINT topLeft = list->ScreenToClient(POINT{r.left, r.top});
+        auto picture = Screen(*list);
+        const std::uint32_t expected = withHeaderSection ? kHeaderFace : kButtonFace;
+        EXPECT_EQ(PixelAt(*picture, topLeft.x + 60, topLeft.y + 2) & 0xFFFFFF, expected) << withHeaderSection;
+        EXPECT_EQ(PixelAt(*picture, 360, topLeft.y + 2) & 0xFFFFFF, expected) << "the filler right of the columns";
+        delete list;
+    }
+}
+
+TEST_F(SkinnedListView, AUsersItemHandlerKeepsDrawingTheItems) {
+    TsListView* list = NewReport(true, false);
+    int calls = 0;
+    list->OnAdvancedCustomDrawItem = [&](TCustomListView*, TListItem*, TCustomDrawState, TCustomDrawStage,
+                                         bool& defaultDraw) {
+        ++calls;
+        defaultDraw = true;
+    };
+    list->Items()[1]->SetSelected(true);
+    list->SetFocus();
+    EXPECT_FALSE(list->DrawsItems());
+    auto picture = Screen(*list);
+    EXPECT_GT(calls, 0);
+    RECT row = list->Items()[1]->DisplayRect(LVIR_BOUNDS);
+    EXPECT_NE(PixelAt(*picture, 100, (row.top + row.bottom) / 2) & 0xFFFFFF, kSelectionFocusedFace)
+        << "the platform draws the row, not the skin";
+    list->OnAdvancedCustomDrawItem = nullptr;
+    EXPECT_TRUE(list->DrawsItems());
+    picture = Screen(*list);
+    EXPECT_EQ(PixelAt(*picture, 100, (row.top + row.bottom) / 2) & 0xFFFFFF, kSelectionFocusedFace);
+    delete list;
+}
+
+TEST_F(SkinnedListView, SkinRemovalGivesThePlainListBackAndOtherManagersAreIgnored) {
+    TsListView* list = NewReport(true, false);
+    EXPECT_EQ(ColorToRGB(list->Color()), kListFace);
+
+    TsSkinManager other;
+    TMessage foreign{SkinCommandMessage, SkinCommandWParam(scSkinRemoved), reinterpret_cast<LPARAM>(&other), 0};
+    list->Perform(foreign.Msg, foreign.WParam, foreign.LParam);
+    EXPECT_TRUE(list->DrawsItems()) << "another manager's removal is not ours";
+    EXPECT_NE(list->ScrollAdapter(), nullptr);
+
+    list->Perform(SkinCommandMessage, SkinCommandWParam(scSkinRemoved), reinterpret_cast<LPARAM>(&manager));
+    EXPECT_FALSE(list->DrawsItems());
+    EXPECT_EQ(list->ScrollAdapter(), nullptr);
+    EXPECT_EQ(list->Color(), clWindow);
+    EXPECT_EQ(list->Font().Color(), clWindowText);
+    delete list;
+}
+
+TEST(ListViewCaptions, CaptionsAreCutToTheirHeight) {
+    HeadlessDisplay display;
+    auto bitmap = NewPf32Bitmap(10, 10);
+    HDC dc = bitmap->Canvas().Handle();
+    const int line = [&] {
+        RECT r{0, 0, 1000, 0};
+        DrawText(dc, "X", 1, &r, DT_CALCRECT | DT_WORDBREAK);
+        return r.bottom;
+    }();
+    struct Case {
+        std::string text;
+        int width;
+        int maxHeight;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", 10, 0, ""},
+        {"short", 200, line, "short"},
+        {"a caption far too long for one line of forty pixels", 40, 0, "..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TruncateTextToHeight(dc, c.text, c.width, DT_WORDBREAK | DT_CENTER, c.maxHeight), c.expected) << c.text;
+    const std::string cut = TruncateTextToHeight(dc, "a caption far too long for one line", 60, DT_WORDBREAK, line);
+    ASSERT_GE(cut.size(), 4u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    RECT r{0, 0, 60, 0};
+    DrawText(dc, cut.c_str(), static_cast<int>(cut.size()), &r, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_LE(r.bottom, line);
+    for (int width : {12, 18, 24, 30, 36}) {
+        const std::string accents = TruncateTextToHeight(dc, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+                                                         width, DT_WORDBREAK, line);
+        for (std::size_t i = 0; i < accents.size(); ++i)
+            if (accents[i] == '\xC3') EXPECT_EQ(accents[i + 1], '\xA9') << "never half a character, " << width;
+    }
+}
+
+}  // namespace
+}  // namespace parch
