@@ -671,7 +671,12 @@ TListItem* TCustomListView::GetNextItem(TListItem* start, UINT flags) const {
 TListItem* TCustomListView::Selected() const { return GetNextItem(nullptr, LVNI_SELECTED); }
 
 void TCustomListView::SetSelected(TListItem* item) {
+    // An owner-data list hands out one scratch item, which clearing the selection fills with
+    // another row: the row wanted is kept by its index.
+    const int index = item ? item->Index() : -1;
     ClearSelection();
+    if (index < 0) return;
+    item = items_->Item(index);
     if (!item) return;
     item->SetSelected(true);
     item->SetFocused(true);

@@ -4,6 +4,7 @@
 
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
+#include "platform/gdi/Rects.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/win/EditClass.h"

@@ -371,6 +371,11 @@ TEST_F(ListViewTest, OwnerDataRowsAreAskedOfTheOwner) {
     EXPECT_EQ(list->Items()[5]->Caption(), "row 5");
     EXPECT_EQ(list->Items()[1000], nullptr);
     EXPECT_THROW(list->Items().Add(), EInvalidOperation);
+    // Selecting goes to the row asked for, not to the row the shared item last held.
+    list->SetItemIndex(2);
+    list->SetItemIndex(5);
+    EXPECT_EQ(list->ItemIndex(), 5);
+    EXPECT_EQ(SendMessage(list->Handle(), LVM_GETSELECTEDCOUNT, 0, 0), 1);
     list->Items().SetCount(-3);
     EXPECT_EQ(list->Items().Count(), 0);
 }

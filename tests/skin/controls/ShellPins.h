@@ -59,4 +59,8 @@ inline const ShellPins& PinShellEnvironment() {
     return pins;
 }
 
+// Pinned as the program starts: any test may read the type database or the icon theme first
+// (a message box loads its icon from the theme), and what is read first stays.
+inline const ShellPins& kShellPinsAtStart = PinShellEnvironment();
+
 }  // namespace parch::test

@@ -22,6 +22,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acDials.h"
 #include "skin/frames/acSBUtils.h"
+#include "tests/skin/controls/ShellPins.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch {
