@@ -7,6 +7,7 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/win/Painting.h"
+#include "platform/win/Messages.h"
 #include "platform/win/ScrollBars.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sSectionPaint.h"
