@@ -90,7 +90,7 @@ void TsCustomComboBox::DropListAdapter() {
         LONG_PTR style = GetWindowLongPtr(adaptedList_, GWL_STYLE);
         SetWindowLongPtr(adaptedList_, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_THICKFRAME)) | WS_BORDER);
     }
-    listAdapter_.reset();
+    ReleaseAdapter(listAdapter_);
     adaptedList_ = nullptr;
 }
 
@@ -128,15 +128,7 @@ RECT TsCustomComboBox::ButtonRect() const {
     return RECT{left, 2, left + width, Height() - 2};
 }
 
-int TsCustomComboBox::GlyphHeight() const {
-    const TsCtrlSkinData& data = SkinData();
-    TsSkinManager* manager = data.GetSkinManager();
-    if (manager == nullptr || !data.IsSkinned()) return kComboGlyphHeight;
-    const int glyph = manager->GetMaskIndex(data.SectionIndex, data.SkinSection(), "GLYPHMASK");
-    if (!IsValidMaskIndex(manager->Tables(), glyph)) return kComboGlyphHeight;
-    const int height = MaskStateHeight(manager->Tables().Masks[static_cast<size_t>(glyph)]);
-    return height > 0 ? height : kComboGlyphHeight;
-}
+int TsCustomComboBox::GlyphHeight() const { return ComboGlyphHeight(SkinData()); }
 
 void TsCustomComboBox::Invalidate() {
     if (Focused()) SkinData().HasFocus = true;
@@ -184,13 +176,10 @@ void TsCustomComboBox::PrepareCache() {
     data.BackgroundDirty = false;
 }
 
-void TsCustomComboBox::PaintButton() {
-    TsCtrlSkinData& data = SkinData();
+void PaintComboButton(TsCommonData& data, RECT button, int state, int glyphHeight, int controlHeight) {
     TsSkinManager* manager = data.GetSkinManager();
-    if (manager == nullptr) return;
+    if (manager == nullptr || data.CacheBitmap == nullptr || button.right <= button.left) return;
     TBitmap& cache = *data.CacheBitmap;
-    const int state = droppedDown_ ? 2 : data.IsHotOrFocused() ? 1 : 0;
-    const RECT button = ButtonRect();
     const int buttonSection = GetSectionIndex(manager->Tables(), "COMBOBTN");
     if (buttonSection >= 0) {
         auto copy = NewPf32Bitmap(cache.Width(), cache.Height());
@@ -201,8 +190,23 @@ void TsCustomComboBox::PaintButton() {
     const int glyph = manager->GetMaskIndex(data.SectionIndex, data.SkinSection(), "GLYPHMASK");
     if (!IsValidMaskIndex(manager->Tables(), glyph)) return;
     const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(glyph)];
-    const POINT at{button.left + (button.right - button.left - MaskFrameWidth(mask)) / 2, (Height() - GlyphHeight()) / 2};
+    const POINT at{button.left + (button.right - button.left - MaskFrameWidth(mask)) / 2, (controlHeight - glyphHeight) / 2};
     DrawMaskGlyph(cache, at, state, 1, mask, InitBackgroundSource(&cache, 0, 0));
+}
+
+int ComboGlyphHeight(const TsCommonData& data) {
+    TsSkinManager* manager = data.GetSkinManager();
+    if (manager == nullptr || !data.IsSkinned()) return kComboGlyphHeight;
+    const int glyph = manager->GetMaskIndex(data.SectionIndex, data.SkinSection(), "GLYPHMASK");
+    if (!IsValidMaskIndex(manager->Tables(), glyph)) return kComboGlyphHeight;
+    const int height = MaskStateHeight(manager->Tables().Masks[static_cast<size_t>(glyph)]);
+    return height > 0 ? height : kComboGlyphHeight;
+}
+
+void TsCustomComboBox::PaintButton() {
+    TsCtrlSkinData& data = SkinData();
+    const int state = droppedDown_ ? 2 : data.IsHotOrFocused() ? 1 : 0;
+    PaintComboButton(data, ButtonRect(), state, GlyphHeight(), Height());
 }
 
 void TsCustomComboBox::PaintTo(HDC given) {

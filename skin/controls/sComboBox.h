@@ -19,6 +19,11 @@ class TacComboListWnd;
 // Whether a read-only combo box drops the key: space, the page, end, home and arrow keys, "9",
 // the letters and (when blockF4) F4.
 bool ComboReadOnlyBlocksKey(WPARAM key, bool blockF4);
+// The drop-down button into the control's cache: the "COMBOBTN" section over the face and the
+// skin's combo glyph centred in it, for the state (2 while the list is down).
+void PaintComboButton(TsCommonData& data, RECT button, int state, int glyphHeight, int controlHeight);
+// The state height of the skin's combo glyph, else 16.
+int ComboGlyphHeight(const TsCommonData& data);
 
 class TsCustomComboBox : public TsSkinnedControl<TCustomComboBox, TsCtrlSkinData> {
 public:

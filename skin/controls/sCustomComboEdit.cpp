@@ -22,6 +22,7 @@
 #include "skin/engine/sControlPaint.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sPaintHelpers.h"
+#include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sScopedPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinText.h"
