@@ -214,6 +214,26 @@ TEST_F(SkinnedComboBox, ButtonRectanglesByStyleAndReading) {
     EXPECT_EQ(r.right - r.left, 0);
 }
 
+TEST_F(SkinnedComboBox, PrintEqualsTheScreen) {
+    for (TComboBoxStyle style : {csDropDownList, csDropDown}) {
+        ProbedComboBox* combo = NewCombo(style, {"alpha", "beta"});
+        combo->SetItemIndex(1);
+        combo->SkinData().Invalidate();
+        display.PumpMessages();
+        WindowPixels pixels(form);
+        auto screen = NewPf32Bitmap(combo->Width(), combo->Height());
+        for (int y = 0; y < combo->Height(); ++y)
+            for (int x = 0; x < combo->Width(); ++x) {
+                COLORREF c = pixels.AtWindow(combo, x, y);
+                test::PixelAt(*screen, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
+                                               (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            }
+        auto printed = NewPf32Bitmap(combo->Width(), combo->Height());
+        combo->Perform(WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()), PRF_CLIENT | PRF_NONCLIENT);
+        EXPECT_EQ(test::DifferingPixels(*screen, *printed), 0) << static_cast<int>(style);
+    }
+}
+
 TEST_F(SkinnedComboBox, ContactSheet) {
     form->SetClientSize(200, 5 * 30 + 10);
     std::vector<ProbedComboBox*> rows;
