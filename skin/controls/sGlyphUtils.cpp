@@ -1,8 +1,15 @@
 #include "skin/controls/sGlyphUtils.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "framework/Controls.h"
+#include "framework/ToolBar.h"
+#include "resources/EmbeddedResources.h"
+#include "skin/controls/sCustomComboEdit.h"
+#include "skin/controls/sSpeedButton.h"
 #include "platform/gdi/Blits.h"
 #include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -53,7 +60,153 @@ void DrawListGlyph(const TsButtonGlyphInputs& in, bool enabled, TColor grey, TBi
                        in.State + (in.Down ? 1 : 0), in.FrameCount, in.Reflected, blend, grey, size);
 }
 
+bool GlyphListHolds(TCustomImageList* list, int index) { return list != nullptr && index >= 0 && index < list->Count(); }
+
+int FramesOf(const TCustomImageList& list) {
+    const int w = list.Width(), h = list.Height();
+    return h > 0 && w >= h && w % h == 0 ? w / h : 1;
+}
+
+constexpr const char* kDefaultGlyphNames[] = {"SF", "SR", "SD", "SE", "SC"};
+
+std::unique_ptr<TsAlphaImageList> MakeDefaultButtonGlyphs() {
+    auto list = std::make_unique<TsAlphaImageList>(nullptr, 48, 16);
+    list->BeginItemsUpdate();
+    for (const char* name : kDefaultGlyphNames) {
+        std::optional<std::string> png = ReadEmbeddedResource(std::string_view(name));
+        if (!png) continue;
+        TsImgListItem* item = list->Items().Add();
+        item->ImageFormat = ifPNG;
+        item->PixelFormat = pf32bit;
+        item->ImgData().WriteBuffer(png->data(), static_cast<std::int64_t>(png->size()));
+        item->ImgData().SetPosition(0);
+    }
+    list->EndItemsUpdate(false);
+    list->GenerateStdList();
+    return list;
+}
+
 }  // namespace
+
+TsAlphaImageList& DefaultButtonGlyphs() {
+    static const std::unique_ptr<TsAlphaImageList> glyphs = MakeDefaultButtonGlyphs();
+    return *glyphs;
+}
+
+int ToolButtonGlyphState(TCustomDrawState drawState) {
+    if (drawState == 0 || drawState == cdsDisabled) return 0;
+    return (drawState & (cdsSelected | cdsChecked)) != 0 ? 2 : 1;
+}
+
+void DrawToolButtonGlyph(TToolBar& toolBar, TToolButton& button, TCustomDrawState drawState, TBitmap& bitmap) {
+    TCustomImageList* images = toolBar.Images();
+    if (images == nullptr) return;
+    const int state = ToolButtonGlyphState(drawState);
+    const int iw = images->Width(), ih = images->Height();
+    RECT r{0, 0, 0, 0};
+    if (toolBar.List()) {
+        r.left = 5;
+        r.top = (button.Height() - ih) / 2;
+    } else {
+        r.left = (button.Width() - iw) / 2 + 1 - (button.Style() == TToolButtonStyle::tbsDropDown ? 8 : 0);
+        const int caption = toolBar.ShowCaptions() ? bitmap.Canvas().TextHeight("A") + 3 : 0;
+        r.top = (button.Height() - ih - caption) / 2;
+    }
+    if (state == 2) {
+        ++r.left;
+        ++r.top;
+    }
+    TCustomImageList* list = images;
+    if (state != 0 && toolBar.HotImages() != nullptr && toolBar.HotImages()->Count() > button.ImageIndex())
+        list = toolBar.HotImages();
+    if (!GlyphListHolds(list, button.ImageIndex())) return;
+    if (dynamic_cast<TsAlphaImageList*>(list) != nullptr) {
+        const int frame = (drawState & cdsHot) != 0 ? 1 : (drawState & cdsChecked) != 0 ? 2 : 0;
+        SIZE size{};
+        DrawImageListGlyph(*list, bitmap, r.left, r.top, button.ImageIndex(), frame, 1, false, 0, clNone, size);
+        return;
+    }
+    TColor key = list->BkColor() == clNone ? static_cast<TColor>(0xFF00FF) : list->BkColor();
+    auto work = NewPf32Bitmap(list->Width(), list->Height());
+    FillBitmapRect32(*work, RECT{0, 0, list->Width(), list->Height()}, key);
+    list->Draw(work->Canvas(), 0, 0, button.ImageIndex());
+    // The key as the work bitmap's pixels hold it (blue in the low byte).
+    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(key));
+    const std::uint32_t keyPixel = ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+    CopyKeyedOpaque(bitmap, *work, r.left, r.top, keyPixel);
+}
+
+TsGlyphMode::TsGlyphMode(TsCustomComboEdit* owner) : owner_(owner) {}
+
+bool TsGlyphMode::ButtonUsable() const {
+    if (Button == nullptr || owner_ == nullptr) return false;
+    return (owner_->ComponentState() & (csLoading | csDestroying)) == 0;
+}
+
+void TsGlyphMode::SetImages(TCustomImageList* value) {
+    if (images_ == value) return;
+    if (images_ != nullptr && owner_ != nullptr) images_->RemoveFreeNotification(owner_);
+    images_ = value;
+    if (images_ != nullptr && owner_ != nullptr) images_->FreeNotification(owner_);
+    Changed();
+}
+
+void TsGlyphMode::SetImageIndex(int value) {
+    if (imageIndex_ == value) return;
+    imageIndex_ = value;
+    Changed();
+}
+
+void TsGlyphMode::SetImageIndexHot(int value) {
+    if (imageIndexHot_ == value) return;
+    imageIndexHot_ = value;
+    Changed();
+}
+
+void TsGlyphMode::SetImageIndexPressed(int value) {
+    if (imageIndexPressed_ == value) return;
+    imageIndexPressed_ = value;
+    Changed();
+}
+
+int TsGlyphMode::Blend() const { return ButtonUsable() ? Button->Blend() : 0; }
+void TsGlyphMode::SetBlend(int value) {
+    if (ButtonUsable()) Button->SetBlend(value);
+}
+
+bool TsGlyphMode::Grayed() const { return ButtonUsable() && Button->Grayed; }
+void TsGlyphMode::SetGrayed(bool value) {
+    if (!ButtonUsable()) return;
+    Button->Grayed = value;
+    Button->Invalidate();
+}
+
+std::string TsGlyphMode::Hint() const {
+    if (Button != nullptr) return Button->Hint();
+    return owner_ != nullptr ? owner_->Hint() : std::string();
+}
+void TsGlyphMode::SetHint(const std::string& value) {
+    if (Button != nullptr) Button->SetHint(value);
+}
+
+bool TsGlyphMode::HasOwnImage() const { return GlyphListHolds(images_, imageIndex_); }
+
+TCustomImageList& TsGlyphMode::SizeSource() const {
+    if (HasOwnImage()) return *images_;
+    return DefaultButtonGlyphs();
+}
+
+int TsGlyphMode::FrameCount() const { return FramesOf(SizeSource()); }
+int TsGlyphMode::GlyphWidth() const { return SizeSource().Width() / FrameCount(); }
+int TsGlyphMode::GlyphHeight() const { return SizeSource().Height(); }
+
+void TsGlyphMode::Changed() {
+    if (owner_ == nullptr || !ButtonUsable()) return;
+    Button->SetWidth(GlyphWidth() + 2);
+    Button->SetNumGlyphs(FrameCount());
+    Button->SkinData().BackgroundDirty = true;
+    Button->Invalidate();
+}
 
 TColor GlyphGreyColor(const TsButtonGlyphInputs& inputs, bool enabled, const TsCommonData& data) {
     bool grey = (inputs.State == 0 && inputs.Grayed) || (!enabled && Has(inputs.DisabledGlyphKind, dgGrayed));

@@ -9,6 +9,7 @@
 #include "platform/gdi/Rects.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/Messages.h"
 #include "platform/win/ScrollBars.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sSectionPaint.h"

@@ -1,0 +1,265 @@
+// The skinned combo box: painting with nothing to show, the read-only guards for keys, clicks
+// and commands, colours after the skin is removed, the list's adapter, and a contact sheet of
+// the box in its states.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display/PngFile.h"
+#include "platform/win/ComboBoxClass.h"
+#include "platform/win/Compositor.h"
+#include "skin/controls/sComboBox.h"
+#include "skin/engine/sSkinManager.h"
+#include "tests/skin/controls/SkinnedControlFixtures.h"
+#include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/PaintFixtures.h"
+
+namespace parch {
+namespace {
+
+// Reaches the item drawing the window class calls for list and edit items.
+class ProbedComboBox : public TsComboBox {
+public:
+    using TsComboBox::TsComboBox;
+    void DrawItemInto(HDC dc, int index, RECT r, TOwnerDrawState state) {
+        HDC saved = Canvas().HandleAllocated() ? Canvas().Handle() : nullptr;
+        Canvas().SetHandle(dc);
+        DrawItem(index, r, state);
+        Canvas().SetHandle(saved);
+    }
+};
+
+class SkinnedComboBox : public FormFixture {
+protected:
+    void SetUp() override {
+        test::LoadInternalSkin(manager);
+        form = MakeForm(300, 200);
+        Show(form);
+    }
+    ProbedComboBox* NewCombo(TComboBoxStyle style, std::vector<std::string> items) {
+        auto* combo = Child<ProbedComboBox>(form, 10, 10 + 30 * count++, 160, 22);
+        combo->SetStyle(style);
+        for (const std::string& item : items) combo->Items().Add(item);
+        combo->HandleNeeded();
+        display.PumpMessages();
+        return combo;
+    }
+    void Paint(TWinControl* control) {
+        control->Invalidate();
+        display.PumpMessages();
+        auto printed = NewPf32Bitmap(control->Width(), control->Height());
+        control->Perform(WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()), PRF_CLIENT | PRF_NONCLIENT);
+    }
+
+    TsSkinManager manager;
+    TForm* form = nullptr;
+    int count = 0;
+};
+
+TEST_F(SkinnedComboBox, NothingToShowPaintsWithoutRaising) {
+    struct Case {
+        TComboBoxStyle style;
+        std::vector<std::string> items;
+        bool focused;
+    };
+    const Case cases[] = {
+        {csDropDownList, {}, false},
+        {csDropDownList, {}, true},
+        {csDropDownList, {"one", "two"}, true},  // items, none selected
+        {csDropDown, {}, false},
+        {csOwnerDrawFixed, {}, true},
+    };
+    for (const Case& c : cases) {
+        ProbedComboBox* combo = NewCombo(c.style, c.items);
+        ASSERT_TRUE(combo->SkinData().IsSkinned());
+        ASSERT_EQ(combo->ItemIndex(), -1);
+        if (c.focused) combo->SetFocus();
+        EXPECT_NO_THROW(Paint(combo)) << static_cast<int>(c.style);
+        // The list's focus item of an empty list, and the edit part, for index -1.
+        auto item = NewPf32Bitmap(100, 18);
+        for (TOwnerDrawState state : {TOwnerDrawState{odFocused}, TOwnerDrawState{odSelected | odFocused},
+                                      TOwnerDrawState{ODS_COMBOBOXEDIT | odSelected}}) {
+            EXPECT_NO_THROW(combo->DrawItemInto(item->Canvas().Handle(), -1, RECT{0, 0, 100, 18}, state));
+            EXPECT_NO_THROW(combo->DrawItemInto(item->Canvas().Handle(), 5, RECT{0, 0, 100, 18}, state));
+        }
+    }
+    // Unskinned as well.
+    manager.SkinData().SkinActive = false;
+    ProbedComboBox* plain = NewCombo(csDropDownList, {});
+    auto item = NewPf32Bitmap(100, 18);
+    EXPECT_NO_THROW(plain->DrawItemInto(item->Canvas().Handle(), -1, RECT{0, 0, 100, 18}, odFocused));
+}
+
+TEST(ComboReadOnlyKeys, BlockedKeysAreTheSelectingOnes) {
+    struct Case {
+        WPARAM key;
+        bool blocked;
+    };
+    const Case cases[] = {{VK_SPACE, true}, {VK_PRIOR, true}, {VK_END, true}, {VK_HOME, true}, {VK_LEFT, true},
+                          {VK_DOWN, true},  {'9', true},      {'A', true},    {'Z', true},    {VK_F4, true},
+                          {VK_TAB, false},  {VK_RETURN, false}, {'0', false}, {0x72, false}, {VK_INSERT, false}};
+    for (const Case& c : cases) EXPECT_EQ(ComboReadOnlyBlocksKey(c.key, true), c.blocked) << c.key;
+    EXPECT_FALSE(ComboReadOnlyBlocksKey(VK_F4, false));
+}
+
+TEST_F(SkinnedComboBox, ReadOnlyKeepsSelectionAndTextButTakesFocusAndDoubleClicks) {
+    ProbedComboBox* combo = NewCombo(csDropDownList, {"alpha", "beta", "gamma"});
+    combo->SetItemIndex(0);
+    int doubleClicks = 0, dropDowns = 0;
+    combo->OnDblClick = [&](TObject*) { ++doubleClicks; };
+    combo->OnDropDown = [&](TObject*) { ++dropDowns; };
+    for (bool readOnly : {true, false}) {
+        combo->ReadOnly = readOnly;
+        combo->SetItemIndex(0);
+        form->SetFocus();
+        display.PumpMessages();
+        POINT p = At(combo, 20, 10);
+        display.Click(p.x, p.y);
+        display.PumpMessages();
+        EXPECT_TRUE(combo->ComboFocused()) << readOnly;
+        EXPECT_EQ(combo->DroppedDown(), !readOnly) << readOnly;
+        if (combo->DroppedDown()) {
+            combo->SetDroppedDown(false);
+            display.PumpMessages();
+        }
+        combo->SetFocus();
+        display.PressKey(VK_DOWN);
+        display.TypeText("g");
+        display.PressKey(VK_F4);
+        display.PumpMessages();
+        EXPECT_EQ(combo->ItemIndex() == 0, readOnly) << readOnly;
+        EXPECT_EQ(combo->DroppedDown(), !readOnly) << readOnly;
+        if (combo->DroppedDown()) {
+            combo->SetDroppedDown(false);
+            display.PumpMessages();
+        }
+    }
+    EXPECT_EQ(dropDowns, 2);  // only while editable: the click and F4
+    combo->ReadOnly = true;
+    POINT p = At(combo, 20, 10);
+    display.DoubleClick(p.x, p.y);
+    display.PumpMessages();
+    EXPECT_GE(doubleClicks, 1);
+    EXPECT_FALSE(combo->DroppedDown());
+}
+
+TEST_F(SkinnedComboBox, ReadOnlyEditPartRefusesTypingAndClipboard) {
+    ProbedComboBox* combo = NewCombo(csDropDown, {"alpha", "beta"});
+    combo->SetText("kept");
+    combo->ReadOnly = true;
+    combo->SetFocus();
+    display.TypeText("xyz");
+    display.PumpMessages();
+    SendMessage(combo->EditHandle(), WM_CLEAR, 0, 0);
+    SendMessage(combo->EditHandle(), WM_CUT, 0, 0);
+    EXPECT_EQ(combo->Text(), "kept");
+}
+
+TEST_F(SkinnedComboBox, SkinRemovalRestoresOnlyColoursThatAreNotCustom) {
+    struct Case {
+        bool customColor, customFont;
+        TColor color, fontColor;
+    };
+    const Case cases[] = {{false, false, clWindow, clWindowText},
+                          {true, false, clRed, clWindowText},
+                          {false, true, clWindow, clBlue},
+                          {true, true, clRed, clBlue}};
+    for (const Case& c : cases) {
+        ProbedComboBox* combo = NewCombo(csDropDown, {"a"});
+        combo->SkinData().SetCustomColor(c.customColor);
+        combo->SkinData().SetCustomFont(c.customFont);
+        combo->SetColor(clRed);
+        combo->Font().SetColor(clBlue);
+        combo->Perform(SkinCommandMessage, MAKEWPARAM(0, scSkinRemoved), reinterpret_cast<LPARAM>(&manager));
+        EXPECT_EQ(combo->Color(), c.color) << c.customColor << c.customFont;
+        EXPECT_EQ(combo->Font().Color(), c.fontColor) << c.customColor << c.customFont;
+    }
+}
+
+TEST_F(SkinnedComboBox, ListGetsItsAdapterOnceAndLosesItWithTheSkin) {
+    ProbedComboBox* combo = NewCombo(csDropDownList, {"alpha", "beta"});
+    EXPECT_EQ(combo->ListAdapter(), nullptr);
+    combo->SetFocus();
+    combo->SetDroppedDown(true);
+    display.PumpMessages();
+    EXPECT_TRUE(combo->ListDropped());
+    TacComboListWnd* adapter = combo->ListAdapter();
+    ASSERT_NE(adapter, nullptr);
+    combo->SetDroppedDown(false);
+    display.PumpMessages();
+    EXPECT_FALSE(combo->ListDropped());
+    combo->SetDroppedDown(true);
+    display.PumpMessages();
+    EXPECT_EQ(combo->ListAdapter(), adapter);
+    combo->SetDroppedDown(false);
+    display.PumpMessages();
+    combo->Perform(SkinCommandMessage, MAKEWPARAM(0, scSkinRemoved), reinterpret_cast<LPARAM>(&manager));
+    EXPECT_EQ(combo->ListAdapter(), nullptr);
+}
+
+TEST_F(SkinnedComboBox, ButtonRectanglesByStyleAndReading) {
+    ProbedComboBox* combo = NewCombo(csDropDown, {});
+    const int b = GetSystemMetrics(SM_CXVSCROLL) + 1;
+    RECT r = combo->ButtonRect();
+    EXPECT_EQ(r.left, combo->Width() - b - 2);
+    EXPECT_EQ(r.right - r.left, b);
+    EXPECT_EQ(r.top, 2);
+    EXPECT_EQ(r.bottom, combo->Height() - 2);
+    combo->SetBiDiMode(bdRightToLeft);
+    EXPECT_EQ(combo->ButtonRect().left, 2);
+    combo->SetStyle(csSimple);
+    r = combo->ButtonRect();
+    EXPECT_EQ(r.right - r.left, 0);
+}
+
+TEST_F(SkinnedComboBox, PrintEqualsTheScreen) {
+    for (TComboBoxStyle style : {csDropDownList, csDropDown}) {
+        ProbedComboBox* combo = NewCombo(style, {"alpha", "beta"});
+        combo->SetItemIndex(1);
+        combo->SkinData().Invalidate();
+        display.PumpMessages();
+        WindowPixels pixels(form);
+        auto screen = NewPf32Bitmap(combo->Width(), combo->Height());
+        for (int y = 0; y < combo->Height(); ++y)
+            for (int x = 0; x < combo->Width(); ++x) {
+                COLORREF c = pixels.AtWindow(combo, x, y);
+                test::PixelAt(*screen, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
+                                               (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            }
+        auto printed = NewPf32Bitmap(combo->Width(), combo->Height());
+        combo->Perform(WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()), PRF_CLIENT | PRF_NONCLIENT);
+        EXPECT_EQ(test::DifferingPixels(*screen, *printed), 0) << static_cast<int>(style);
+    }
+}
+
+TEST_F(SkinnedComboBox, ContactSheet) {
+    form->SetClientSize(200, 5 * 30 + 10);
+    std::vector<ProbedComboBox*> rows;
+    for (int i = 0; i < 5; ++i) {
+        ProbedComboBox* row = NewCombo(i == 4 ? csDropDown : csDropDownList, {"Portable Network Graphics", "JPEG", "TIFF"});
+        row->SetItemIndex(0);
+        rows.push_back(row);
+    }
+    // normal, hot, focused, dropped down, disabled
+    POINT hot = At(rows[1], 10, 10);
+    display.MoveMouse(hot.x, hot.y);
+    display.PumpMessages();
+    rows[2]->SetFocus();
+    display.PumpMessages();
+    rows[4]->SetEnabled(false);
+    rows[3]->Perform(CN_COMMAND, MAKEWPARAM(0, 7), 0);  // the list dropped: the button pressed
+    rows[3]->SkinData().BackgroundDirty = true;
+    for (auto* row : rows) row->SkinData().Invalidate();
+    display.PumpMessages();
+    auto normal = test::ScreenImage(*form, *rows[0]);
+    EXPECT_GT(test::DifferingPixels(*normal, *test::ScreenImage(*form, *rows[2])), 0);
+    EXPECT_GT(test::DifferingPixels(*normal, *test::ScreenImage(*form, *rows[3])), 0);
+    HBITMAP picture = CaptureWindow(form->Handle());
+    EXPECT_TRUE(SavePng(picture, "build/combo_box_contact_sheet.png"));
+    DeleteObject(picture);
+}
+
+}  // namespace
+}  // namespace parch
