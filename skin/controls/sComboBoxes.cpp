@@ -9,6 +9,7 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/win/ComboBoxClass.h"
+#include "platform/win/WindowLong.h"
 #include "platform/win/ComboBoxExClass.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
