@@ -185,6 +185,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, BYTE alpha) {
     if (LayeredWindowsAvailable() && sizeChanged && !editingRegion_) {
         if (layerSize.cx != size.cx || layerSize.cy != size.cy)
             SetWindowPos(layer, nullptr, position.x, position.y, size.cx, size.cy, flags | SWP_NOZORDER | SWP_NOREDRAW);
+        UpdateBlur();
         if (state & osBlending) SetWindowRgn(layer, CreateBorderRgn(0, 0), 0);
         ShowPicture(position, size, alpha);
         bool blendingOnly = (state & (osBlending | osMinimizing | osFrozen)) == osBlending;
@@ -217,6 +218,39 @@ void TacBorderForm::ShowPicture(POINT position, SIZE size, BYTE alpha) {
     POINT origin{0, 0};
     UpdateLayeredWindow(LayerHandle(), nullptr, &position, &size, skinData_.CacheBitmap->Canvas().Handle(), &origin,
                         kBorderNoColourKey, &blend, ULW_ALPHA);
+}
+
+// Blur behind the face when the manager allows it and the skin asks for it: the face with one
+// pixel of the shadow, less the black pixels of its corner squares.
+void TacBorderForm::UpdateBlur() {
+    TsSkinManager* manager = Manager();
+    HWND layer = LayerHandle();
+    if (!manager || !layer) return;
+    if (!manager->Effects.AllowAeroBluring || !manager->SkinData().AeroBlur) {
+        EnableBlurBehind(layer, false, nullptr);
+        return;
+    }
+    TBitmap& picture = *skinData_.CacheBitmap;
+    int width = picture.Width(), height = picture.Height();
+    RECT shadow = GetShadowSize();
+    RECT face{shadow.left - 1, shadow.top - 1, width - shadow.right + 1, height - shadow.bottom + 1};
+    HRGN region = CreateRectRgn(face.left, face.top, face.right, face.bottom);
+    int corner = std::max(0, static_cast<int>(manager->SkinData().FormOffset));
+    auto cutBlack = [&](int left, int top) {
+        for (int y = std::max(0, top); y < std::min(height, top + corner); ++y)
+            for (int x = std::max(0, left); x < std::min(width, left + corner); ++x)
+                if ((reinterpret_cast<const std::uint32_t*>(picture.ScanLine(y))[x] & 0xFFFFFFu) == 0) {
+                    HRGN pixel = CreateRectRgn(x, y, x + 1, y + 1);
+                    CombineRgn(region, region, pixel, RGN_DIFF);
+                    DeleteObject(pixel);
+                }
+    };
+    cutBlack(face.left, face.top);
+    cutBlack(face.right - corner, face.top);
+    cutBlack(face.left, face.bottom - corner);
+    cutBlack(face.right - corner, face.bottom - corner);
+    EnableBlurBehind(layer, true, region);
+    DeleteObject(region);
 }
 
 // ---- Region

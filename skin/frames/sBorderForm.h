@@ -112,6 +112,7 @@ private:
     TsSkinManager* Manager() const;
     POINT LayerPointOf(const TMessage& message) const;
     void ShowPicture(POINT position, SIZE size, BYTE alpha);
+    void UpdateBlur();
 
     TacBorderOwner& owner_;
     TsCommonData& skinData_;
