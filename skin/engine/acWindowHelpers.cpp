@@ -9,6 +9,7 @@
 #include "platform/win/WindowClasses.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 
 namespace parch {
 
@@ -21,6 +22,11 @@ constexpr std::intptr_t kHelperFormTag = -98;
 using DwmIsCompositionEnabledFunction = HRESULT(BOOL*);
 using DwmSetWindowAttributeFunction = HRESULT(HWND, DWORD, const void*, DWORD);
 using DwmInvalidateIconicBitmapsFunction = HRESULT(HWND);
+using DwmEnableBlurBehindWindowFunction = HRESULT(HWND, const DWM_BLURBEHIND*);
+
+constexpr DWORD kTransitionsForceDisabled = 3;
+constexpr DWORD kBlurBehindEnable = 1;
+constexpr DWORD kBlurBehindRegion = 2;
 
 template <class Function>
 Function* DesktopManagerFunction(const char* name) {
@@ -64,6 +70,25 @@ HRESULT CallDwmSetWindowAttribute(HWND window, DWORD attribute, const void* valu
     auto* set = DesktopManagerFunction<DwmSetWindowAttributeFunction>("DwmSetWindowAttribute");
     return set != nullptr ? set(window, attribute, value, size) : E_NOTIMPL;
 }
+
+void SetDwmTransitionsDisabled(HWND window, bool disable) {
+    if (!IsCompositionEnabled()) return;
+    BOOL value = disable ? 1 : 0;
+    CallDwmSetWindowAttribute(window, kTransitionsForceDisabled, &value, sizeof value);
+}
+
+void EnableBlurBehind(HWND window, bool enable, HRGN region) {
+    auto* blur = DesktopManagerFunction<DwmEnableBlurBehindWindowFunction>("DwmEnableBlurBehindWindow");
+    if (blur == nullptr) return;
+    DWM_BLURBEHIND record;
+    record.dwFlags = region != nullptr ? kBlurBehindEnable | kBlurBehindRegion : kBlurBehindEnable;
+    record.fEnable = enable ? 1 : 0;
+    record.hRgnBlur = region;
+    record.fTransitionOnMaximized = 0;
+    blur(window, &record);
+}
+
+HWND FindTaskbarWindow() { return FindWindow("Shell_TrayWnd", nullptr); }
 
 void InvalidateIconicBitmaps(HWND window) {
     if (auto* invalidate = DesktopManagerFunction<DwmInvalidateIconicBitmapsFunction>("DwmInvalidateIconicBitmaps"))

@@ -8,11 +8,20 @@
 
 #include "framework/Forms.h"
 #include "platform/os/OsTypes.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinUser.h"
 
 namespace parch {
 
 class TBitmap;
+
+// The blur-behind record the desktop manager takes.
+struct DWM_BLURBEHIND {
+    DWORD dwFlags = 0;
+    BOOL fEnable = 0;
+    HRGN hRgnBlur = nullptr;
+    BOOL fTransitionOnMaximized = 0;
+};
 
 // Layered windows are part of our window system: always available.
 bool LayeredWindowsAvailable();
@@ -20,6 +29,13 @@ bool LayeredWindowsAvailable();
 bool IsCompositionEnabled();
 // Sets a window attribute through the desktop manager; E_NOTIMPL without it.
 HRESULT CallDwmSetWindowAttribute(HWND window, DWORD attribute, const void* value, DWORD size);
+// Under composition, switches the window's transitions off (attribute 3) or back on.
+void SetDwmTransitionsDisabled(HWND window, bool disable);
+// Blur behind the window, within the region when one is given (the caller keeps it). Nothing
+// without the desktop manager's function.
+void EnableBlurBehind(HWND window, bool enable, HRGN region);
+// The task bar's window ("Shell_TrayWnd"), or nullptr.
+HWND FindTaskbarWindow();
 // Asks the desktop manager for new thumbnail pictures of the window (nothing without it).
 void InvalidateIconicBitmaps(HWND window);
 

@@ -169,6 +169,7 @@ TsSkinProvider::~TsSkinProvider() {
     if (drag_.Dragging && form_->HandleAllocated()) EndBorderDrag(false);
     *alive_ = false;
     FreeAnimationTimer();
+    borderForm_.reset();
     StopButtonAnimations();
     link_.Leave();
     if (registered_) RemoveSkinnedForm(form_);
@@ -196,13 +197,17 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
         inherited(message);
         return;
     }
+    // Frame clicks the border window passes on leave the hit code to the form.
+    bool fromBorder = message.Msg == WM_NCLBUTTONDOWN || message.Msg == WM_NCLBUTTONUP || message.Msg == WM_NCRBUTTONUP;
+    if (borderForm_ && fromBorder && message.WParam == static_cast<WPARAM>(-1))
+        message.WParam = static_cast<WPARAM>(borderForm_->HitTest(ProviderPointOf(message.LParam)));
     switch (message.Msg) {
         case WM_CREATE:
             inherited(message);
             PrepareForm();
             return;
         case WM_NCPAINT:
-            if (regionChanged_ && !settingRegion_) RefreshRegion();
+            if (regionChanged_ && !settingRegion_) borderForm_ ? SetBorderFormRegion() : RefreshRegion();
             PaintFrameToWindow();
             firstPainted_ = true;
             message.Result = 0;
@@ -210,8 +215,10 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
         case WM_NCACTIVATE:
             activeLook_ = message.WParam != 0;
             skinData_->BackgroundDirty = true;
+            inNcActivate_ = true;
             inherited(message);
             PaintFrameToWindow();
+            inNcActivate_ = false;
             return;
         case WM_SETTEXT:
         case WM_SIZE:
@@ -220,11 +227,23 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             if (message.Msg == WM_SIZE) {
                 regionChanged_ = true;
                 // A new size or state changes the shape now, not only at the next frame paint.
-                if (!settingRegion_) RefreshRegion();
+                if (!settingRegion_) borderForm_ ? SetBorderFormRegion() : RefreshRegion();
             }
             if (message.Msg == WM_SETTEXT) PaintFrameToWindow();
             return;
+        case WM_WINDOWPOSCHANGED:
+            // A hide may hand the form over to its fading picture first.
+            if (!HandleAnimationMessage(message, inherited)) inherited(message);
+            // The border window follows the form; it comes with the form's first showing.
+            if (!borderForm_) UpdateBorderForm(true);
+            else borderForm_->UpdateBorderWindow(false, 255);
+            return;
         case WM_NCHITTEST: {
+            if (borderForm_) {
+                // The form shows only its client part and menu line; the border window the rest.
+                inherited(message);
+                return;
+            }
             int code = HitTest(ProviderPointOf(message.LParam));
             if (code == HTNOWHERE || code == HTCLIENT || code == HTCAPTION || code == HTMENU) {
                 inherited(message);
@@ -266,6 +285,7 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             if (!OwnManager(message)) return true;
             CancelPress();
             EndBorderDrag(false);
+            UpdateBorderForm(false);
             parch::HandleSkinCommand(message, skinData_.get());
             StopButtonAnimations();
             if (!(form_->ComponentState() & csDestroying)) {
@@ -293,6 +313,7 @@ void TsSkinProvider::PrepareForm() {
     UpdateButtonImages();
     regionChanged_ = true;
     HookFormMenus(true);
+    UpdateBorderForm(true);
     // A form already on screen shows its skinned frame at once.
     if (form_->Showing()) RedrawFrameNow();
 }
@@ -305,6 +326,7 @@ void TsSkinProvider::TakePendingIndexes() {
     skinData_->UpdateIndexes();
     skinData_->BackgroundDirty = true;
     HookFormMenus(true);
+    UpdateBorderForm(true);
 }
 
 // The manager sends the new skin before it marks it active: the form takes its sections and
@@ -348,22 +370,32 @@ bool TsSkinProvider::HasBorder() const {
     return form_->HandleAllocated() && (ProviderStyleOf(form_->Handle()) & WS_CHILD);
 }
 
-int TsSkinProvider::CaptionHeight() const {
+int TsSkinProvider::CaptionHeight(bool ext) const {
     if (!form_->HandleAllocated()) return 0;
     bool minimized = form_->WindowState() == wsMinimized;
     if (!minimized && (!HasBorder() || (ProviderStyleOf(form_->Handle()) & WS_CAPTION) != WS_CAPTION)) return 0;
-    return GetSysCaptionHeight(*form_);
+    int extended = ext && borderForm_ ? borderForm_->ExtTitleHeight() : 0;
+    return extended != 0 ? extended : GetSysCaptionHeight(*form_);
 }
 
+// With a border window the client area lies where the window lies in the larger frame image.
 int TsSkinProvider::ClientOffsetX() const {
     if (!form_->HandleAllocated()) return 0;
     RECT client{};
     GetClientRect(form_->Handle(), &client);
+    if (borderForm_) return WindowOriginInImage().x + (form_->Width() - client.right) / 2;
     return (form_->Width() - client.right) / 2;
 }
 
 int TsSkinProvider::ClientOffsetY() const {
     if (!form_->HandleAllocated()) return 0;
+    if (borderForm_) {
+        RECT window{};
+        GetWindowRect(form_->Handle(), &window);
+        POINT origin{0, 0};
+        ClientToScreen(form_->Handle(), &origin);
+        return WindowOriginInImage().y + origin.y - window.top;
+    }
     RECT client{};
     GetClientRect(form_->Handle(), &client);
     int frame = (ProviderStyleOf(form_->Handle()) & WS_BORDER) ? GetFrameWidth(form_->Handle()) : 0;
@@ -386,23 +418,26 @@ bool TsSkinProvider::ShowsIcon() const {
 
 int TsSkinProvider::IconWidth() const {
     if (!ShowsIcon()) return 0;
-    return titleIcon_.Width != 0 ? titleIcon_.Width : IconSizeForCaption(CaptionHeight());
+    return titleIcon_.Width != 0 ? titleIcon_.Width : IconSizeForCaption(CaptionHeight(true));
 }
 
 int TsSkinProvider::IconHeight() const {
     if (!ShowsIcon()) return 0;
-    return titleIcon_.Height != 0 ? titleIcon_.Height : IconSizeForCaption(CaptionHeight());
+    return titleIcon_.Height != 0 ? titleIcon_.Height : IconSizeForCaption(CaptionHeight(true));
 }
 
 RECT TsSkinProvider::IconRect() const {
     if (!form_->HandleAllocated()) return RECT{};
     TsSkinManager* manager = skinData_->GetSkinManager();
     int frame = GetFrameWidth(form_->Handle());
+    int extFrame = borderForm_ ? borderForm_->FrameWidth(true) : frame;
+    int inner = borderForm_ ? 0 : frame;
+    RECT shadow = ShadowSize();
     RECT rect{};
-    rect.left = frame + (manager ? manager->SkinData().BILeft : 0);
+    rect.left = extFrame + (manager ? manager->SkinData().BILeft : 0) + shadow.left;
     rect.right = rect.left + IconWidth();
-    rect.top = frame / 2 - 1;
-    rect.top += (frame + CaptionHeight() - rect.top - IconHeight()) / 2;
+    rect.top = frame / 2 + shadow.top - 1;
+    rect.top += (inner + CaptionHeight(true) + shadow.top - rect.top - IconHeight()) / 2;
     rect.bottom = rect.top + IconHeight();
     return rect;
 }
@@ -479,10 +514,14 @@ void TsSkinProvider::PlaceButton(TsTitleButtonRecord& button, int& right, int wi
     const TsSkinData& skin = manager->SkinData();
     bool maximized = form_->WindowState() == wsMaximized;
     int height = ButtonHeight();
+    int inner = borderForm_ ? 0 : GetFrameWidth(form_->Handle());
+    int shadowTop = ShadowSize().top;
     int top;
     if (!button.Aligned || skin.BIVerticalAlign != 1) {
-        top = (GetFrameWidth(form_->Handle()) + CaptionHeight() - height) / 2;
+        top = (inner + CaptionHeight(true) - height) / 2 + shadowTop;
         if (HasBigButtons() && height < 16) top += 2;
+    } else if (borderForm_) {
+        top = shadowTop + skin.BITop;
     } else {
         top = maximized ? 3 : 0;
     }
@@ -496,7 +535,8 @@ void TsSkinProvider::LayOutTitleButtons() {
     if (!manager || !form_->HandleAllocated() || !HasBorder()) return;
     UpdateButtonImages();
     const TsSkinTables& tables = manager->Tables();
-    int right = form_->Width() - manager->SkinData().BIRight - GetFrameWidth(form_->Handle());
+    int frame = borderForm_ ? borderForm_->FrameWidth(true) : GetFrameWidth(form_->Handle());
+    int right = FrameImageSize().cx - manager->SkinData().BIRight - frame - ShadowSize().right;
     if (systemMenuRemoved_) {
         auto place = [&](TsTitleButtonRecord& button) {
             if (IsValidMaskIndex(tables, button.ImageIndex)) PlaceButton(button, right, ButtonWidth(button));
@@ -548,7 +588,8 @@ TsTitleButtonRecord* TsSkinProvider::ButtonByCode(int code) {
 POINT TsSkinProvider::ScreenToFrame(POINT screen) const {
     RECT window{};
     GetWindowRect(form_->Handle(), &window);
-    return POINT{screen.x - window.left, screen.y - window.top};
+    POINT origin = WindowOriginInImage();
+    return POINT{screen.x - window.left + origin.x, screen.y - window.top + origin.y};
 }
 
 // The 1-based position of the button under the point: the caption buttons in their order,
@@ -713,7 +754,8 @@ void TsSkinProvider::SetHotButton(int code) {
             newChanged = hot->State != 1;
             hot->State = 1;
         }
-    if (!AnimatesButtons()) {
+    // The border window shows the frame image as a whole: its buttons change with the image.
+    if (!AnimatesButtons() || borderForm_) {
         RepaintButtons();
         return;
     }
@@ -742,7 +784,7 @@ void TsSkinProvider::PressButton(int code) {
     button->State = 2;
     pressedCode_ = code;
     SetCapture(form_->Handle());
-    if (!AnimatesButtons()) {
+    if (!AnimatesButtons() || borderForm_) {
         RepaintButtons();
         return;
     }
@@ -761,7 +803,8 @@ void TsSkinProvider::CancelPress() {
         ReleaseCapture();
         releasing_ = false;
     }
-    RepaintButton(code);
+    if (borderForm_) RepaintButtons();
+    else RepaintButton(code);
 }
 
 void TsSkinProvider::ReleaseButton(int code, POINT screen) {

@@ -17,6 +17,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sMaskData.h"
+#include "skin/frames/sBorderForm.h"
 
 namespace parch {
 
@@ -202,7 +203,7 @@ class TacThreadedTimer;
 class TacMinTimer;
 class TacMoveTimer;
 
-class TsSkinProvider : public TComponent, public IFormSkinProvider {
+class TsSkinProvider : public TComponent, public IFormSkinProvider, public TacBorderOwner {
 public:
     // The owner must be a form ("TsSkinProvider component may be used with forms only!",
     // EAbort). A second provider on a form stays passive; a provider the creation hook made
@@ -221,10 +222,23 @@ public:
 
     // Frame measures.
     bool HasBorder() const;
-    int CaptionHeight() const;
+    // With ext, the skin's extended title height when the form has a border window.
+    int CaptionHeight(bool ext = false) const;
     int ClientOffsetX() const;
     int ClientOffsetY() const;
     bool SystemMenuRemoved() const { return systemMenuRemoved_; }
+
+    // ---- Border window (extended borders and shadow)
+    // A form may use the border window when the skin manager has extended borders on.
+    bool AllowExtBorders = true;
+    TacBorderForm* BorderForm() const { return borderForm_.get(); }
+    // Creates the border window when on and the form qualifies, frees it otherwise.
+    void UpdateBorderForm(bool on);
+    // The frame image's size, and where the form window lies in it (0, 0 without border window).
+    SIZE FrameImageSize() const;
+    POINT WindowOriginInImage() const;
+    // The shadow margins of the frame image: empty without border window.
+    RECT ShadowSize() const;
 
     // The buttons as laid out for the form's present size, in frame coordinates.
     void LayOutTitleButtons();
@@ -359,6 +373,26 @@ private:
     void RepaintButtons();
     // Copies the frame image around the client area into the window.
     void PaintFrameToWindow();
+    // ---- Border window
+    bool QualifiesForBorderForm() const;
+    // The form shows only its client part and menu line; the border window shows the rest.
+    void SetBorderFormRegion();
+    // The skin's shadow stretched over the whole image, premultiplied.
+    void PaintBorderShadow(TBitmap& image);
+    // The menu line painted at the window's place in the frame image.
+    void PaintMenuLineInImage(TBitmap& image);
+    HWND BorderOwnerHandle() const override;
+    int BorderCaptionHeight(bool ext) const override { return CaptionHeight(ext); }
+    int BorderMenuLineHeight() const override;
+    RECT BorderIconRect() const override { return IconRect(); }
+    int BorderButtonAt(POINT frame) override;
+    void BorderSetHotButton(int code) override;
+    void BorderPaintOwner() override { PaintAll(); }
+    TacOwnerStates BorderOwnerState() const override;
+    int BorderConstantAlpha() const override;
+    void BorderStopAnimations() override { StopButtonAnimations(); }
+    RECT BorderClientHole(int newWidth, int newHeight) const override;
+    bool BorderOwnerGoing() const override;
     void PaintCaptionText(TBitmap& image, int titleIndex);
     // Rebuilds the corner list and sets the region (or takes it away for forms without one).
     void RefreshRegion();
@@ -370,6 +404,8 @@ private:
 
     TCustomForm* form_ = nullptr;
     std::unique_ptr<TsCommonData> skinData_;
+    std::unique_ptr<TacBorderForm> borderForm_;
+    bool inNcActivate_ = false;
     TsTitleButtons titleButtons_{this};
     TWindowProcChain::Link link_;
     CaptionButtons buttons_;

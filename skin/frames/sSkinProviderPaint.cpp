@@ -97,27 +97,33 @@ int TsSkinProvider::TopAreaHeight() const {
 void TsSkinProvider::PaintAll() {
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (!manager || !form_->HandleAllocated()) return;
-    int width = form_->Width();
-    int height = form_->Height();
+    SIZE size = FrameImageSize();
+    int width = size.cx;
+    int height = size.cy;
     auto& image = skinData_->CacheBitmap;
     if (!image || image->Width() != width || image->Height() != height) image = NewPf32Bitmap(width, height);
 
+    // With a border window the face lies inside the shadow, and the skin's key-coloured corners
+    // leave the shadow showing.
+    RECT shadow = ShadowSize();
+    RECT face{shadow.left, shadow.top, width - shadow.right, height - shadow.bottom};
+    if (borderForm_) PaintBorderShadow(*image);
     int formState = FrameStateFor(*manager, skinData_->SectionIndex, activeLook_);
-    PaintSkinSection(skinData_->SectionIndex, skinData_->SkinSection(), EmptyBackdrop, formState,
-                     RECT{0, 0, width, height}, POINT{0, 0}, *image, manager);
+    PaintSkinSection(skinData_->SectionIndex, skinData_->SkinSection(), EmptyBackdrop, formState, face, POINT{0, 0},
+                     *image, manager);
 
-    int top = TopAreaHeight();
+    int top = borderForm_ ? CaptionHeight(true) : TopAreaHeight();
     int titleIndex = GetSectionIndex(manager, "FORMTITLE");
     if (CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex)) {
         // The title is laid over a copy of the form's picture, so its transparent parts show it.
         auto under = FrameImageCopy(*image);
         TsBackgroundSource backdrop{under.get(), 0, 0, TransparentKey, true};
         PaintSkinSection(titleIndex, "FORMTITLE", backdrop, FrameStateFor(*manager, titleIndex, activeLook_),
-                         RECT{0, 0, width, top}, POINT{0, 0}, *image, manager);
+                         RECT{face.left, face.top, face.right, face.top + top}, POINT{0, 0}, *image, manager);
         LayOutTitleButtons();
         PaintTitleIcon(*image);
         PaintCaptionText(*image, titleIndex);
-        titleBackground_ = FrameBandCopy(*image, top);
+        titleBackground_ = FrameBandCopy(*image, face.top + top);
         auto drawButton = [&](const TsTitleButtonRecord& button, bool enabled) {
             if (button.Rect.right <= button.Rect.left || !IsValidMaskIndex(manager->Tables(), button.ImageIndex)) return;
             // A running animation shows the state over the button; the frame keeps it normal.
@@ -140,21 +146,23 @@ void TsSkinProvider::PaintAll() {
             if (!user.Button.Animation) DrawTitleButtonGlyph(*image, user, user.Button.Rect, user.Button.State == 2);
         }
     }
-    PaintMenuLine(*image);
+    PaintMenuLineInImage(*image);
     skinData_->BackgroundDirty = false;
 }
 
 void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
     TsSkinManager* manager = skinData_->GetSkinManager();
-    int frame = GetFrameWidth(form_->Handle());
-    int left = frame + (ShowsIcon() ? IconWidth() : 0) + manager->SkinData().BILeft + 4;
-    int right = image.Width() - frame - 8;
+    RECT shadow = ShadowSize();
+    int frame = borderForm_ ? borderForm_->FrameWidth(true) : GetFrameWidth(form_->Handle());
+    int left = frame + shadow.left + (ShowsIcon() ? IconWidth() : 0) + manager->SkinData().BILeft + 4;
+    int right = image.Width() - frame - shadow.right - 8;
     auto stopAt = [&](const TsTitleButtonRecord& button) {
         if (button.Rect.right > button.Rect.left) right = std::min(right, static_cast<int>(button.Rect.left) - 4);
     };
     for (const auto* button : {&buttons_.Close, &buttons_.Max, &buttons_.Min, &buttons_.Help}) stopAt(*button);
     for (int i = 0; i < titleButtons_.Count(); ++i) stopAt(titleButtons_.Items(i).Button);
-    RECT text{left, frame, right, frame + CaptionHeight()};
+    int textTop = borderForm_ ? shadow.top : frame;
+    RECT text{left, textTop, right, textTop + CaptionHeight(true)};
     if (text.right <= text.left) return;
     if (!addedTitle_.ShowMainCaption()) {
         PaintAddedTitle(image, RECT{text.left - 4, text.top, text.right, text.bottom}, titleIndex);
@@ -233,12 +241,22 @@ void TsSkinProvider::PaintTitleIcon(TBitmap& image) {
 }
 
 void TsSkinProvider::PaintFrameToWindow() {
-    if (skinData_->BackgroundDirty || !skinData_->CacheBitmap || skinData_->CacheBitmap->Width() != form_->Width() ||
-        skinData_->CacheBitmap->Height() != form_->Height())
-        PaintAll();
+    SIZE size = FrameImageSize();
+    bool repaint = skinData_->BackgroundDirty || !skinData_->CacheBitmap || skinData_->CacheBitmap->Width() != size.cx ||
+                   skinData_->CacheBitmap->Height() != size.cy;
+    if (repaint) PaintAll();
     TBitmap* image = skinData_->CacheBitmap.get();
     if (!image || image->Width() == 0) return;
     HWND window = form_->Handle();
+    if (borderForm_) {
+        // The form shows its menu line; the border window all the rest of the frame.
+        POINT origin = WindowOriginInImage();
+        HDC target = GetWindowDC(window);
+        BitBlt(target, 0, 0, form_->Width(), form_->Height(), image->Canvas().Handle(), origin.x, origin.y, SRCCOPY);
+        ReleaseDC(window, target);
+        borderForm_->UpdateBorderWindow(repaint, 255);
+        return;
+    }
     RECT client{};
     GetClientRect(window, &client);
     int width = image->Width();

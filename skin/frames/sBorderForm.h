@@ -1,0 +1,127 @@
+#pragma once
+// The border window of a skinned window with extended borders: a layered, non-activating tool
+// window placed right behind its owner that shows the owner's whole frame image (wide borders,
+// tall title, soft shadow) with per-pixel alpha. Its region has a hole where the owner's client
+// area lies, frame clicks go to the owner as non-client messages, and clicks on the shadow fall
+// through to the windows below.
+
+#include <memory>
+
+#include "framework/Forms.h"
+#include "framework/WindowProcChain.h"
+#include "platform/win/WinUser.h"
+
+namespace parch {
+
+class TsCommonData;
+class TsSkinManager;
+
+// States of the owner the border window follows.
+enum TacOwnerStateBit : unsigned {
+    osResizing = 1u << 0,
+    osBlending = 1u << 1,
+    osMinimizing = 1u << 2,
+    osHideSnapshot = 1u << 3,
+    osFrozen = 1u << 4,
+    osInNcActivate = 1u << 5,
+};
+using TacOwnerStates = unsigned;
+
+// Hit code the border window answers for its frame, so that all frame input arrives as non-client
+// messages.
+constexpr LRESULT kBorderHitObject = 19;
+
+// What the border window needs of its owner (a form's skin provider or a dialog's frame).
+class TacBorderOwner {
+public:
+    virtual ~TacBorderOwner() = default;
+    // The owner window (0 while it has none).
+    virtual HWND BorderOwnerHandle() const = 0;
+    // Caption height with or without the skin's extended title.
+    virtual int BorderCaptionHeight(bool ext) const = 0;
+    virtual int BorderMenuLineHeight() const = 0;
+    // The title icon in frame-image coordinates.
+    virtual RECT BorderIconRect() const = 0;
+    // The title or user button at a frame-image point: its hit code, 0 for none, -1 for a
+    // disabled one.
+    virtual int BorderButtonAt(POINT frame) = 0;
+    // Hot look for a button code (0: none, -1: leave every button).
+    virtual void BorderSetHotButton(int code) = 0;
+    // Rebuilds the frame image.
+    virtual void BorderPaintOwner() = 0;
+    virtual TacOwnerStates BorderOwnerState() const = 0;
+    // The owner's own constant opacity (a translucent form), -1 for none.
+    virtual int BorderConstantAlpha() const = 0;
+    virtual void BorderStopAnimations() = 0;
+    // The owner's client area (with its menu lines when they are to be cut out too) in frame-image
+    // coordinates, for a window size being applied (0, 0: the present one).
+    virtual RECT BorderClientHole(int newWidth, int newHeight) const = 0;
+    // The owner is being destroyed or is going: the border window is not to be shown any more.
+    virtual bool BorderOwnerGoing() const = 0;
+};
+
+class TacBorderForm {
+public:
+    TacBorderForm(TacBorderOwner& owner, TsCommonData& ownerSkinData);
+    ~TacBorderForm();
+    TacBorderForm(const TacBorderForm&) = delete;
+    TacBorderForm& operator=(const TacBorderForm&) = delete;
+
+    // Shows or refreshes the window from the owner's frame image. Repaint: the picture changed.
+    void UpdateBorderWindow(bool repaint, BYTE alpha);
+    // The region of the layer window: the client hole cut out (the caller owns it; nullptr
+    // without a layer window).
+    HRGN CreateBorderRgn(int newWidth, int newHeight) const;
+    // Closes a hole punched under the mouse.
+    void ResetRegion();
+    // The hit code at a screen point (-1: nothing).
+    int HitTest(POINT screen);
+    bool InShadowArea(POINT layerPoint);
+
+    TForm* LayerForm() const { return layerForm_.get(); }
+    HWND LayerHandle() const;
+    HWND OwnerHandle() const { return owner_.BorderOwnerHandle(); }
+    TacBorderOwner& Owner() const { return owner_; }
+
+    // Geometry: shadow margins and where the owner window lies in the frame image.
+    RECT GetShadowSize() const;
+    int GetLeftOffset() const;
+    int GetTopOffset() const;
+    // Frame width of the owner window, with the skin's extended border when ext.
+    int FrameWidth(bool ext) const;
+    int ExtFrameDelta() const { return FrameWidth(true) - FrameWidth(false); }
+    // Title rows the extended title adds above the owner's own frame and caption.
+    int ExtraTitleHeight() const;
+    int ExtBorderWidth() const;
+    int ExtTitleHeight() const;
+
+    // Set while an update runs or an animation holds the window: updates are skipped.
+    bool Updating = false;
+    bool RegionReset() const { return regionReset_; }
+    // Double clicks on the side or top/bottom borders stretch the form over the work area.
+    bool WidthStretched = false;
+    bool HeightStretched = false;
+
+private:
+    void CreateHelperForm();
+    void LayerWndProc(TMessage& message, const TWndMethod& inherited);
+    bool UpdateCursor();
+    void PunchHoleAt(POINT layerPoint);
+    void ForwardToOwner(UINT msg, WPARAM wParam, POINT screen);
+    void ToggleStretch(int code);
+    TsSkinManager* Manager() const;
+    POINT LayerPointOf(const TMessage& message) const;
+    void ShowPicture(POINT position, SIZE size, BYTE alpha);
+    void UpdateBlur();
+
+    TacBorderOwner& owner_;
+    TsCommonData& skinData_;
+    std::unique_ptr<TForm> layerForm_;
+    TWindowProcChain::Link layerLink_;
+    HWND oldParent_ = nullptr;
+    bool editingRegion_ = false;
+    bool regionReset_ = false;
+    RECT savedBounds_{0, 0, 0, 0};
+};
+
+}  // namespace parch

@@ -1,0 +1,179 @@
+// The provider's side of the border window: when a form uses one, its geometry in the larger
+// frame image, the shadow, the form's reduced region and what the border window asks of it.
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/graphics/Bitmap.h"
+#include "platform/gdi/Regions.h"
+#include "platform/win/Layered.h"
+#include "platform/win/MenuBar.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
+#include "skin/engine/acPNG.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sMaskPaint.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/frames/sSkinProvider.h"
+
+namespace parch {
+
+namespace {
+
+DWORD BorderProviderStyle(HWND window, int index) { return static_cast<DWORD>(GetWindowLongPtr(window, index)); }
+
+// The client area's top left corner in window coordinates.
+POINT BorderClientOrigin(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return POINT{origin.x - rect.left, origin.y - rect.top};
+}
+
+}  // namespace
+
+bool TsSkinProvider::QualifiesForBorderForm() const {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (!manager || !manager->Active() || !manager->ExtendedBorders() || !AllowExtBorders) return false;
+    if (passive_ || !drawNonClientArea_ || !form_->HandleAllocated() || (form_->ComponentState() & csDestroying)) return false;
+    if (form_->BorderStyle() == bsNone || form_->FormStyle() == fsMDIChild || form_->Parent() != nullptr) return false;
+    if (BorderProviderStyle(form_->Handle(), GWL_STYLE) & WS_CHILD) return false;
+    return skinData_->IsSkinned(true);
+}
+
+void TsSkinProvider::UpdateBorderForm(bool on) {
+    bool wanted = on && QualifiesForBorderForm();
+    if (wanted == (borderForm_ != nullptr)) return;
+    skinData_->BackgroundDirty = true;
+    regionChanged_ = true;
+    if (!wanted) {
+        borderForm_.reset();
+        if (form_->HandleAllocated() && !(form_->ComponentState() & csDestroying) && IsSkinnedNow()) RefreshRegion();
+        return;
+    }
+    borderForm_ = std::make_unique<TacBorderForm>(*this, *skinData_);
+    SetBorderFormRegion();
+    if (IsWindowVisible(form_->Handle())) {
+        PaintAll();
+        borderForm_->UpdateBorderWindow(true, 255);
+    }
+}
+
+RECT TsSkinProvider::ShadowSize() const { return borderForm_ ? borderForm_->GetShadowSize() : RECT{}; }
+
+SIZE TsSkinProvider::FrameImageSize() const {
+    SIZE size{form_->Width(), form_->Height()};
+    if (!borderForm_) return size;
+    RECT shadow = ShadowSize();
+    int delta = borderForm_->ExtFrameDelta();
+    size.cx += 2 * delta + shadow.left + shadow.right;
+    size.cy += delta + borderForm_->ExtraTitleHeight() + shadow.top + shadow.bottom;
+    return size;
+}
+
+POINT TsSkinProvider::WindowOriginInImage() const {
+    if (!borderForm_) return POINT{0, 0};
+    return POINT{borderForm_->GetLeftOffset(), borderForm_->GetTopOffset()};
+}
+
+void TsSkinProvider::SetBorderFormRegion() {
+    if (!borderForm_ || !form_->HandleAllocated()) return;
+    HWND window = form_->Handle();
+    int frame = GetFrameWidth(window);
+    int top = frame + (CaptionHeight(false) != 0 ? GetSysCaptionHeight(*form_) : 0);
+    settingRegion_ = true;
+    SetWindowRgn(window, CreateRectRgn(frame, top, form_->Width() - frame, form_->Height() - frame), 0);
+    ownsRegion_ = true;
+    regionChanged_ = false;
+    settingRegion_ = false;
+}
+
+void TsSkinProvider::PaintBorderShadow(TBitmap& image) {
+    for (int y = 0; y < image.Height(); ++y) std::memset(image.ScanLine(y), 0, static_cast<size_t>(image.Width()) * 4);
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    const TBitmap* shadow = activeLook_ ? manager->ActiveShadowTemplate() : manager->InactiveShadowTemplate();
+    if (!shadow || shadow->Empty()) return;
+    TBitmap stretched(image.Width(), image.Height(), pf32bit);
+    auto& source = const_cast<TBitmap&>(*shadow);
+    int corner = std::max(0, (source.Width() - 1) / 2);
+    int cornerY = std::max(0, (source.Height() - 1) / 2);
+    RECT margins{corner, cornerY, corner, cornerY};
+    StretchKeepingCorners(stretched, source, RECT{0, 0, image.Width(), image.Height()},
+                          RECT{0, 0, source.Width(), source.Height()}, margins, margins, RECT{1, 1, 1, 1}, 1, true);
+    // The templates hold straight alpha; the layered picture wants it premultiplied.
+    PremultiplyAlpha32(stretched);
+    for (int y = 0; y < image.Height(); ++y)
+        std::memcpy(image.ScanLine(y), stretched.ScanLine(y), static_cast<size_t>(image.Width()) * 4);
+}
+
+// The skinned menu line paints in window coordinates: it is painted into a window-sized piece
+// of the image and copied back to where the window lies.
+void TsSkinProvider::PaintMenuLineInImage(TBitmap& image) {
+    if (!borderForm_) {
+        PaintMenuLine(image);
+        return;
+    }
+    if (form_->Menu() == nullptr) return;
+    POINT origin = WindowOriginInImage();
+    int width = std::min(form_->Width(), image.Width() - origin.x);
+    int height = std::min(form_->Height(), image.Height() - origin.y);
+    if (width <= 0 || height <= 0 || origin.x < 0 || origin.y < 0) return;
+    auto piece = NewPf32Bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(piece->ScanLine(y), image.ScanLine(origin.y + y) + origin.x * 4, static_cast<size_t>(width) * 4);
+    PaintMenuLine(*piece);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.ScanLine(origin.y + y) + origin.x * 4, piece->ScanLine(y), static_cast<size_t>(width) * 4);
+}
+
+// ---- What the border window asks
+
+HWND TsSkinProvider::BorderOwnerHandle() const { return form_->HandleAllocated() ? form_->Handle() : nullptr; }
+
+int TsSkinProvider::BorderMenuLineHeight() const {
+    if (form_->Menu() == nullptr || !form_->HandleAllocated() || !GetMenu(form_->Handle())) return 0;
+    return BorderClientOrigin(form_->Handle()).y - GetFrameWidth(form_->Handle()) - GetSysCaptionHeight(*form_);
+}
+
+int TsSkinProvider::BorderButtonAt(POINT frame) {
+    LayOutTitleButtons();
+    int code = CodeForPosition(ButtonAtPosition(frame));
+    return code == HTCLIENT ? 0 : code;
+}
+
+void TsSkinProvider::BorderSetHotButton(int code) {
+    if (pressedCode_ != 0) return;
+    SetHotButton(code < 0 ? 0 : code);
+}
+
+TacOwnerStates TsSkinProvider::BorderOwnerState() const { return inNcActivate_ ? TacOwnerStates{osInNcActivate} : 0u; }
+
+int TsSkinProvider::BorderConstantAlpha() const { return form_->AlphaBlend() ? form_->AlphaBlendValue() : -1; }
+
+// The client area with the menu line above it, both shown by the form itself.
+RECT TsSkinProvider::BorderClientHole(int newWidth, int newHeight) const {
+    if (!form_->HandleAllocated()) return RECT{};
+    HWND window = form_->Handle();
+    RECT client{};
+    GetClientRect(window, &client);
+    if (newWidth > 0 && newHeight > 0) {
+        client.right = std::max<LONG>(0, client.right + newWidth - form_->Width());
+        client.bottom = std::max<LONG>(0, client.bottom + newHeight - form_->Height());
+    }
+    POINT origin = WindowOriginInImage();
+    POINT clientOrigin = BorderClientOrigin(window);
+    RECT hole{origin.x + clientOrigin.x, origin.y + clientOrigin.y, 0, 0};
+    hole.right = hole.left + client.right;
+    hole.bottom = hole.top + client.bottom;
+    if (!inNcActivate_) hole.top -= BorderMenuLineHeight();
+    return hole;
+}
+
+bool TsSkinProvider::BorderOwnerGoing() const {
+    return (form_->ComponentState() & csDestroying) || (ComponentState() & csDestroying);
+}
+
+}  // namespace parch

@@ -1,0 +1,529 @@
+// The border window of a skinned form with extended borders, on the headless screen: where it
+// lies, what its region and the form's region hold, how its frame input reaches the form, how
+// clicks on the shadow reach the window below, border double clicks, and when it goes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/Application.h"
+#include "framework/Forms.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/display/PngFile.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/gdi/Regions.h"
+#include "platform/win/Compositor.h"
+#include "platform/win/Focus.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Monitors.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WinApi.h"
+#include "platform/win/WinMessages.h"
+#include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/frames/sBorderForm.h"
+#include "skin/frames/sSkinProvider.h"
+#include "tests/skin/engine/PaintFixtures.h"
+
+namespace parch::test {
+namespace {
+
+RECT BorderTestWindowRect(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+// Whether the window's region holds a window point; every point when it has none.
+bool BorderTestRegionHolds(HWND window, POINT point) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    bool holds = GetWindowRgn(window, region) == ERROR || PtInRegion(region, point.x, point.y);
+    DeleteObject(region);
+    return holds;
+}
+
+COLORREF BorderTestScreenPixel(POINT at) {
+    HBITMAP screen = CaptureScreen();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    COLORREF pixel = GetPixel(dc, at.x, at.y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(screen);
+    return pixel;
+}
+
+class BorderFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartSkinEngine([](const std::string&, TMsgDlgType) {});
+        LoadInternalSkin(manager);
+        manager.SetExtendedBorders(true);
+    }
+
+    // A shown form whose system commands are written down and not carried out.
+    TForm* MakeForm(TFormBorderStyle style = bsSizeable) {
+        auto* form = new TForm(&app);
+        form->SetBorderStyle(style);
+        form->SetBounds(150, 120, 360, 240);
+        form->SetCaption("Parchwise");
+        commandLinks.push_back(form->WindowProcChain().Join([this](TMessage& message, const TWndMethod& inherited) {
+            if (message.Msg == WM_SYSCOMMAND && recordCommands) {
+                commands.push_back(static_cast<UINT>(message.WParam & 0xFFF0));
+                return;
+            }
+            inherited(message);
+        }));
+        form->Show();
+        display.PumpMessages();
+        return form;
+    }
+    TsSkinProvider* Skin(TForm* form) {
+        auto* provider = new TsSkinProvider(form);
+        display.PumpMessages();
+        return provider;
+    }
+    // A frame-image point on the screen.
+    POINT ScreenOf(TacBorderForm& border, POINT frame) {
+        RECT layer = BorderTestWindowRect(border.LayerHandle());
+        return POINT{layer.left + frame.x, layer.top + frame.y};
+    }
+    static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+    HeadlessDisplay display{800, 600, 0};
+    TApplication app;
+    TsSkinManager manager;
+    std::vector<TWindowProcChain::Link> commandLinks;
+    std::vector<UINT> commands;
+    bool recordCommands = true;
+};
+
+TEST_F(BorderFormTest, ShownSkinnedFormGetsALayeredWindowBehindItsFrame) {
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    TacBorderForm* border = provider->BorderForm();
+    ASSERT_NE(border, nullptr);
+    HWND layer = border->LayerHandle();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(IsWindowVisible(layer));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtr(layer, GWL_EXSTYLE)) & (WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_APPWINDOW),
+              WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW);
+    EXPECT_EQ(GetWindow(layer, GW_OWNER), form->Handle());
+
+    // The form lies inside the layer at the offsets, and the layer is as large as the frame image.
+    RECT formRect = BorderTestWindowRect(form->Handle());
+    RECT layerRect = BorderTestWindowRect(layer);
+    EXPECT_EQ(layerRect.left + border->GetLeftOffset(), formRect.left);
+    EXPECT_EQ(layerRect.top + border->GetTopOffset(), formRect.top);
+    SIZE image = provider->FrameImageSize();
+    ASSERT_NE(provider->SkinData().CacheBitmap, nullptr);
+    EXPECT_EQ(provider->SkinData().CacheBitmap->Width(), image.cx);
+    EXPECT_EQ(layerRect.right - layerRect.left, image.cx);
+    EXPECT_EQ(layerRect.bottom - layerRect.top, image.cy);
+    RECT shadow = border->GetShadowSize();
+    EXPECT_GT(shadow.left + shadow.top, 0);
+
+    // The form keeps only its client part; the layer has a hole exactly there.
+    RECT client{};
+    GetClientRect(form->Handle(), &client);
+    POINT clientOrigin{0, 0};
+    ClientToScreen(form->Handle(), &clientOrigin);
+    struct Case {
+        const char* Name;
+        POINT Screen;
+        bool InForm;
+        bool InLayer;
+    } cases[] = {
+        {"title", POINT{formRect.left + 40, formRect.top + 2}, false, true},
+        {"left frame", POINT{formRect.left, (formRect.top + formRect.bottom) / 2}, false, true},
+        {"client centre", POINT{clientOrigin.x + client.right / 2, clientOrigin.y + client.bottom / 2}, true, false},
+        {"client top left", clientOrigin, true, false},
+        {"client bottom right", POINT{clientOrigin.x + client.right - 1, clientOrigin.y + client.bottom - 1}, true, false},
+        {"beside the client", POINT{clientOrigin.x - 1, clientOrigin.y + 5}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(BorderTestRegionHolds(form->Handle(), POINT{c.Screen.x - formRect.left, c.Screen.y - formRect.top}), c.InForm);
+        EXPECT_EQ(BorderTestRegionHolds(layer, POINT{c.Screen.x - layerRect.left, c.Screen.y - layerRect.top}), c.InLayer);
+    }
+    // What the screen shows over the client is the form's; over the title the layer's.
+    EXPECT_EQ(WindowFromPoint(Centre(RECT{clientOrigin.x, clientOrigin.y, clientOrigin.x + client.right,
+                                          clientOrigin.y + client.bottom})),
+              form->Handle());
+    EXPECT_EQ(WindowFromPoint(POINT{formRect.left + 40, formRect.top + 2}), layer);
+    delete form;
+}
+
+TEST_F(BorderFormTest, HitTestMapAgreesWithThePaintedFrame) {
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    TacBorderForm& border = *provider->BorderForm();
+    RECT layer = BorderTestWindowRect(border.LayerHandle());
+    int width = layer.right - layer.left;
+    int height = layer.bottom - layer.top;
+    RECT shadow = border.GetShadowSize();
+    provider->LayOutTitleButtons();
+    RECT close = provider->CaptionButton(HTCLOSE).Rect;
+    RECT maximize = provider->CaptionButton(HTMAXBUTTON).Rect;
+    RECT icon = provider->IconRect();
+    ASSERT_GT(close.right, close.left);
+    // The buttons lie inside the layer's title band, right of the icon.
+    EXPECT_GT(close.left, icon.right);
+    EXPECT_LE(close.right, width - shadow.right);
+
+    struct Case {
+        const char* Name;
+        POINT Frame;
+        int Code;
+    } cases[] = {
+        {"close", Centre(close), HTCLOSE},
+        {"maximize", Centre(maximize), HTMAXBUTTON},
+        {"icon", Centre(icon), HTSYSMENU},
+        {"caption", POINT{width / 2, shadow.top + 12}, HTCAPTION},
+        {"top edge", POINT{width / 3, shadow.top + 1}, HTTOP},
+        {"left edge", POINT{shadow.left + 1, height / 2}, HTLEFT},
+        {"right edge", POINT{width - shadow.right - 1, height / 2}, HTRIGHT},
+        {"bottom edge", POINT{width / 2, height - shadow.bottom - 1}, HTBOTTOM},
+        {"bottom right", POINT{width - shadow.right - 1, height - shadow.bottom - 1}, HTBOTTOMRIGHT},
+        {"top left", POINT{shadow.left + 1, shadow.top + 1}, HTTOPLEFT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(border.HitTest(ScreenOf(border, c.Frame)), c.Code);
+        EXPECT_FALSE(border.InShadowArea(c.Frame));
+    }
+    EXPECT_TRUE(border.InShadowArea(POINT{0, height / 2}));
+    EXPECT_TRUE(border.InShadowArea(POINT{width - 1, height - 1}));
+
+    // Every hit on the frame arrives as a non-client hit; the shadow answers as the window would.
+    auto ncHit = [&](POINT frame) {
+        POINT at = ScreenOf(border, frame);
+        return SendMessage(border.LayerHandle(), WM_NCHITTEST, 0, (at.x & 0xFFFF) | ((at.y & 0xFFFF) << 16));
+    };
+    EXPECT_EQ(ncHit(Centre(close)), kBorderHitObject);
+    EXPECT_EQ(ncHit(POINT{width / 2, shadow.top + 12}), kBorderHitObject);
+    EXPECT_EQ(ncHit(POINT{0, height / 2}), HTCLIENT);
+
+    // A disabled form answers nothing.
+    EnableWindow(form->Handle(), 0);
+    EXPECT_EQ(border.HitTest(ScreenOf(border, Centre(close))), -1);
+    EnableWindow(form->Handle(), 1);
+    delete form;
+}
+
+// Title buttons on the border window act once, and only when pressed and released on the same
+// button.
+TEST_F(BorderFormTest, TitleButtonClicksThroughTheBorderWindow) {
+    struct Case {
+        const char* Name;
+        int Press;    // hit code pressed
+        int Release;  // hit code released over (0: the client area)
+        std::vector<UINT> Commands;
+    } cases[] = {
+        {"close", HTCLOSE, HTCLOSE, {SC_CLOSE}},
+        {"maximize", HTMAXBUTTON, HTMAXBUTTON, {SC_MAXIMIZE}},
+        {"minimize", HTMINBUTTON, HTMINBUTTON, {SC_MINIMIZE}},
+        {"close slid to maximize", HTCLOSE, HTMAXBUTTON, {}},
+        {"close released in the client", HTCLOSE, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        TacBorderForm& border = *provider->BorderForm();
+        provider->LayOutTitleButtons();
+        RECT formRect = BorderTestWindowRect(form->Handle());
+        commands.clear();
+        POINT press = ScreenOf(border, Centre(provider->CaptionButton(c.Press).Rect));
+        POINT release = c.Release != 0 ? ScreenOf(border, Centre(provider->CaptionButton(c.Release).Rect))
+                                       : POINT{formRect.left + 100, formRect.bottom - 40};
+        display.MoveMouse(press.x, press.y);
+        display.MouseDown();
+        display.PumpMessages();
+        EXPECT_EQ(provider->PressedCode(), c.Press);
+        display.MoveMouse(release.x, release.y);
+        display.MouseUp();
+        display.PumpMessages();
+        EXPECT_EQ(commands, c.Commands);
+        EXPECT_EQ(provider->PressedCode(), 0);
+        EXPECT_EQ(GetCapture(), nullptr);
+        delete form;
+    }
+}
+
+TEST_F(BorderFormTest, ClickOnTheShadowReachesTheWindowBelow) {
+    auto* below = new TForm(&app);
+    below->SetBorderStyle(bsNone);
+    below->SetBounds(0, 0, 800, 600);
+    int belowClicks = 0;
+    auto belowLink = below->WindowProcChain().Join([&](TMessage& message, const TWndMethod& inherited) {
+        if (message.Msg == WM_LBUTTONDOWN) ++belowClicks;
+        inherited(message);
+    });
+    // A desktop that stays below when clicked.
+    SetWindowLongPtr(below->Handle(), GWL_EXSTYLE, GetWindowLongPtr(below->Handle(), GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+    below->Show();
+    display.PumpMessages();
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    TacBorderForm& border = *provider->BorderForm();
+    HWND layer = border.LayerHandle();
+    RECT layerRect = BorderTestWindowRect(layer);
+    POINT onShadow{layerRect.left, (layerRect.top + layerRect.bottom) / 2};
+    ASSERT_EQ(WindowFromPoint(onShadow), layer);
+
+    display.MoveMouse(onShadow.x, onShadow.y);  // the layer lets the pixel under the mouse go
+    display.PumpMessages();
+    EXPECT_TRUE(border.RegionReset());
+    display.Click(onShadow.x, onShadow.y);
+    display.PumpMessages();
+    EXPECT_EQ(belowClicks, 1);
+
+    // Back on the frame the layer is whole again.
+    RECT shadow = border.GetShadowSize();
+    display.MoveMouse(layerRect.left + shadow.left + 1, onShadow.y);
+    display.PumpMessages();
+    EXPECT_FALSE(border.RegionReset());
+    EXPECT_TRUE(BorderTestRegionHolds(layer, POINT{0, onShadow.y - layerRect.top}));
+    delete form;
+    delete below;
+}
+
+TEST_F(BorderFormTest, DoubleClicksOnTheBordersStretchAndGiveBack) {
+    struct Case {
+        const char* Name;
+        bool Sides;  // left or right border, else top or bottom
+        bool First;  // left or top
+    } cases[] = {
+        {"left", true, true},
+        {"right", true, false},
+        {"top", false, true},
+        {"bottom", false, false},
+    };
+    RECT work{0, 0, 800, 560};
+    display.SetWorkArea(work);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        TacBorderForm& border = *provider->BorderForm();
+        RECT before = BorderTestWindowRect(form->Handle());
+        RECT layer = BorderTestWindowRect(border.LayerHandle());
+        RECT shadow = border.GetShadowSize();
+        int width = layer.right - layer.left, height = layer.bottom - layer.top;
+        POINT frame = c.Sides ? POINT{c.First ? shadow.left + 1 : width - shadow.right - 1, height / 2}
+                              : POINT{width / 3, c.First ? shadow.top + 1 : height - shadow.bottom - 1};
+        POINT at = ScreenOf(border, frame);
+        display.DoubleClick(at.x, at.y);
+        display.PumpMessages();
+        RECT stretched = BorderTestWindowRect(form->Handle());
+        int delta = border.ExtFrameDelta();
+        if (c.Sides) {
+            EXPECT_EQ(stretched.left, work.left + delta);
+            EXPECT_EQ(stretched.right, work.right - delta);
+            EXPECT_EQ(stretched.top, before.top);
+            EXPECT_TRUE(border.WidthStretched);
+        } else {
+            EXPECT_EQ(stretched.top, work.top + border.ExtraTitleHeight());
+            EXPECT_EQ(stretched.bottom, work.bottom - delta);
+            EXPECT_EQ(stretched.left, before.left);
+            EXPECT_TRUE(border.HeightStretched);
+        }
+        // The layer followed; a second double click on the same border gives the bounds back.
+        layer = BorderTestWindowRect(border.LayerHandle());
+        width = layer.right - layer.left;
+        height = layer.bottom - layer.top;
+        frame = c.Sides ? POINT{c.First ? shadow.left + 1 : width - shadow.right - 1, height / 2}
+                        : POINT{width / 3, c.First ? shadow.top + 1 : height - shadow.bottom - 1};
+        at = ScreenOf(border, frame);
+        display.DoubleClick(at.x, at.y);
+        display.PumpMessages();
+        RECT back = BorderTestWindowRect(form->Handle());
+        EXPECT_EQ(back.left, before.left);
+        EXPECT_EQ(back.top, before.top);
+        EXPECT_EQ(back.right, before.right);
+        EXPECT_EQ(back.bottom, before.bottom);
+        delete form;
+    }
+}
+
+TEST_F(BorderFormTest, CaptionDoubleClickMaximizesAndIconDoubleClickCloses) {
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    TacBorderForm& border = *provider->BorderForm();
+    RECT layer = BorderTestWindowRect(border.LayerHandle());
+    RECT shadow = border.GetShadowSize();
+    POINT caption{layer.left + (layer.right - layer.left) / 2, layer.top + shadow.top + 12};
+    auto count = [&](UINT command) { return std::count(commands.begin(), commands.end(), command); };
+    display.DoubleClick(caption.x, caption.y);
+    display.PumpMessages();
+    // The first press starts a move as on any caption; the double click maximizes once.
+    EXPECT_EQ(count(SC_MAXIMIZE), 1);
+    EXPECT_EQ(count(SC_CLOSE), 0);
+    commands.clear();
+    POINT icon = ScreenOf(border, Centre(provider->IconRect()));
+    display.DoubleClick(icon.x, icon.y);
+    display.PumpMessages();
+    EXPECT_EQ(count(SC_CLOSE), 1);
+    EXPECT_EQ(count(SC_MAXIMIZE), 0);
+    delete form;
+}
+
+TEST_F(BorderFormTest, MaximizedFormShowsNeitherShadowNorExtendedBorder) {
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    recordCommands = false;
+    form->SetWindowState(wsMaximized);
+    display.PumpMessages();
+    TacBorderForm& border = *provider->BorderForm();
+    RECT box{};
+    ASSERT_NE(GetWindowRgnBox(border.LayerHandle(), &box), ERROR);
+    RECT layer = BorderTestWindowRect(border.LayerHandle());
+    RECT shadow = border.GetShadowSize();
+    int inset = border.FrameWidth(false) + border.ExtFrameDelta();
+    EXPECT_EQ(box.left, inset + shadow.left);
+    EXPECT_EQ(box.top, shadow.top + 4);
+    EXPECT_EQ(box.right, layer.right - layer.left - inset - shadow.right);
+    // The client hole reaches the sides and the bottom of that rectangle: only the title remains.
+    EXPECT_EQ(box.bottom, provider->ClientOffsetY());
+    EXPECT_FALSE(border.InShadowArea(POINT{0, 0}));  // no shadow on a maximized form
+    delete form;
+}
+
+// The layer goes with whatever ends first, and nothing touches it afterwards.
+TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
+    enum class Ending { ProviderFreed, FormFreed, SkinRemoved, FormHidden };
+    struct Case {
+        const char* Name;
+        Ending How;
+    } cases[] = {
+        {"provider freed", Ending::ProviderFreed},
+        {"form freed", Ending::FormFreed},
+        {"skin removed", Ending::SkinRemoved},
+        {"form hidden", Ending::FormHidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        HWND layer = provider->BorderForm()->LayerHandle();
+        ASSERT_TRUE(IsWindow(layer));
+        switch (c.How) {
+            case Ending::ProviderFreed: delete provider; break;
+            case Ending::FormFreed: delete form; form = nullptr; break;
+            case Ending::SkinRemoved: manager.SetActive(false); break;
+            case Ending::FormHidden: form->Hide(); break;
+        }
+        display.PumpMessages();
+        EXPECT_FALSE(IsWindow(layer));
+        if (form && c.How != Ending::FormHidden) {
+            // The form has its whole frame back.
+            RECT formRect = BorderTestWindowRect(form->Handle());
+            EXPECT_TRUE(BorderTestRegionHolds(form->Handle(), POINT{40, 2}));
+            (void)formRect;
+        }
+        if (c.How == Ending::FormHidden) {
+            form->Show();
+            display.PumpMessages();
+            ASSERT_NE(provider->BorderForm(), nullptr);
+            EXPECT_TRUE(IsWindowVisible(provider->BorderForm()->LayerHandle()));
+        }
+        if (c.How == Ending::SkinRemoved) {
+            manager.SetActive(true);
+            display.PumpMessages();
+        }
+        delete form;
+    }
+}
+
+TEST_F(BorderFormTest, TranslucentFormMakesItsBorderTranslucentToo) {
+    auto* below = new TForm(&app);
+    below->SetBorderStyle(bsNone);
+    below->SetBounds(0, 0, 800, 600);
+    below->SetColor(static_cast<TColor>(0x00FF00));
+    below->Show();
+    display.PumpMessages();
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    TacBorderForm& border = *provider->BorderForm();
+    RECT layer = BorderTestWindowRect(border.LayerHandle());
+    RECT shadow = border.GetShadowSize();
+    POINT title{layer.left + (layer.right - layer.left) / 2, layer.top + shadow.top + 6};
+    COLORREF opaque = BorderTestScreenPixel(title);
+    form->SetAlphaBlendValue(100);
+    form->SetAlphaBlend(true);
+    provider->SkinData().BackgroundDirty = true;
+    border.UpdateBorderWindow(true, 255);
+    display.PumpMessages();
+    COLORREF translucent = BorderTestScreenPixel(title);
+    // The green below shows through the title now: red and blue fall, green rises.
+    auto channel = [](COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+    EXPECT_LT(channel(translucent, 0), channel(opaque, 0) * 3 / 4);
+    EXPECT_LT(channel(translucent, 16), channel(opaque, 16) * 3 / 4);
+    EXPECT_GE(channel(translucent, 8), channel(opaque, 8));
+    delete form;
+    delete below;
+}
+
+// A contact sheet: the form with its border window over a plain desktop, active and inactive.
+TEST_F(BorderFormTest, ContactSheetOfAFormWithItsBorderWindow) {
+    auto* below = new TForm(&app);
+    below->SetBorderStyle(bsNone);
+    below->SetBounds(0, 0, 800, 600);
+    below->SetColor(static_cast<TColor>(0xE0D8C8));
+    below->Show();
+    display.PumpMessages();
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    provider->TitleButtons().Add().SetGlyph(FilledBitmap(10, 10, 0xFF2F6FB0u).get());
+    provider->AddedTitle().SetText("- border window");
+    form->SetBounds(150, 120, 362, 240);
+    display.PumpMessages();
+    const int cellWidth = 362 + 80, cellHeight = 240 + 80;
+    RECT formRect = BorderTestWindowRect(form->Handle());
+    POINT cellOrigin{formRect.left - 40, formRect.top - 40};
+
+    TBitmap sheet(cellWidth * 2, cellHeight, pf32bit);
+    auto capture = [&](int column, int row) {
+        HBITMAP screen = CaptureScreen();
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, screen);
+        BitBlt(sheet.Canvas().Handle(), column * cellWidth, row * cellHeight, cellWidth, cellHeight, dc, cellOrigin.x,
+               cellOrigin.y, SRCCOPY);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(screen);
+    };
+    auto look = [&](bool active) {
+        SendMessage(form->Handle(), WM_NCACTIVATE, active ? 1 : 0, 0);
+        display.PumpMessages();
+    };
+    capture(0, 0);
+    look(false);
+    capture(1, 0);
+
+    EXPECT_TRUE(SavePng(sheet.Handle(), "build/border_window_sheet.png"));
+
+    // Around the frame the picture is the skin's translucent shadow; the desktop further out is
+    // untouched.
+    TBitmap& image = *provider->SkinData().CacheBitmap;
+    RECT shadow = provider->BorderForm()->GetShadowSize();
+    ASSERT_GT(shadow.left, 0);
+    std::uint32_t cast = PixelAt(image, shadow.left - 1, image.Height() / 2);
+    EXPECT_GT(cast >> 24, 0u);
+    EXPECT_LT(cast >> 24, 255u);
+    EXPECT_EQ(PixelAt(image, shadow.left, image.Height() / 2) >> 24, 255u);
+    EXPECT_EQ(GetPixel(sheet.Canvas().Handle(), 5, cellHeight / 2), static_cast<COLORREF>(0xE0D8C8));
+    delete form;
+    delete below;
+}
+
+}  // namespace
+}  // namespace parch::test
