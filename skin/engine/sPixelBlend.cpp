@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 #include "skin/engine/sVclUtils.h"
@@ -24,17 +25,26 @@ inline int MaskMix(int d, int s, int m) { return ((d - s) * m + s * 256) >> 8; }
 
 bool SameSize(TBitmap& a, TBitmap& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
 
-// A pixel view that also takes bitmaps of a single row (which TacFast32 refuses).
+// A pixel view that also takes bitmaps of a single row (which TacFast32 refuses). The first
+// row asked for fixes where the rows lie; later rows cost no look-up.
 class RowView {
 public:
     explicit RowView(TBitmap& bitmap) : bitmap_(bitmap) {}
     bool Usable() const {
         return bitmap_.PixelFormat() == pf32bit && bitmap_.Width() > 0 && bitmap_.Height() > 0;
     }
-    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(bitmap_.ScanLine(y)); }
+    std::uint32_t* Row(int y) const {
+        if (base_ == nullptr) {
+            base_ = bitmap_.ScanLine(0);
+            if (bitmap_.Height() > 1) stride_ = bitmap_.ScanLine(1) - base_;
+        }
+        return reinterpret_cast<std::uint32_t*>(base_ + stride_ * y);
+    }
 
 private:
     TBitmap& bitmap_;
+    mutable BYTE* base_ = nullptr;
+    mutable std::ptrdiff_t stride_ = 0;
 };
 
 }  // namespace
