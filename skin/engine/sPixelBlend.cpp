@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <memory>
 
 #include "skin/engine/sVclUtils.h"
@@ -49,6 +53,38 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The same sums as the scalar loop below, four pixels at a time: every channel
+// (d x a + s x sa + 127) shr 8 fits 16 bits. Answers how many pixels it blended; rows that
+// overlap each other are left to the scalar loop, which reads each pixel before writing it.
+int BlendRowFourAtATime(std::uint32_t* d, const std::uint32_t* s, int width, std::uint32_t a, std::uint32_t sa) {
+#ifdef __SSE2__
+    const auto dAt = reinterpret_cast<std::uintptr_t>(d), sAt = reinterpret_cast<std::uintptr_t>(s);
+    const auto bytes = static_cast<std::uintptr_t>(width) * sizeof(std::uint32_t);
+    if (dAt < sAt + bytes && sAt < dAt + bytes && dAt != sAt) return 0;
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(0x7F);
+    const __m128i dw = _mm_set1_epi16(static_cast<short>(a)), sw = _mm_set1_epi16(static_cast<short>(sa));
+    auto mix = [&](__m128i dv, __m128i sv) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, dw), _mm_mullo_epi16(sv, sw)), round), 8);
+    };
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        const __m128i low = mix(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+        const __m128i high = mix(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(low, high));
+    }
+    return x;
+#else
+    (void)d, (void)s, (void)width, (void)a, (void)sa;
+    return 0;
+#endif
+}
+
+}  // namespace
+
 bool TacFast32::Attach(TBitmap& bitmap) {
     Width = 0;
     Height = 0;
@@ -87,7 +123,8 @@ void TacFastSum32::Blend() {
     for (int y = 0; y < height; ++y) {
         std::uint32_t* d = dst_.Row(DstRect.top + y) + DstRect.left;
         const std::uint32_t* s = src_.Row(SrcRect.top + y) + SrcRect.left;
-        for (int x = 0; x < width; ++x) {
+        int x = BlendRowFourAtATime(d, s, width, a, sa);
+        for (; x < width; ++x) {
             std::uint32_t dp = d[x], sp = s[x];
             std::uint32_t redBlue = ((dp & 0x00FF00FFu) * a + (sp & 0x00FF00FFu) * sa + 0x007F007Fu) >> 8;
             std::uint32_t alphaGreen = ((dp >> 8) & 0x00FF00FFu) * a + ((sp >> 8) & 0x00FF00FFu) * sa + 0x007F007Fu;
