@@ -6,6 +6,7 @@
 
 #include "framework/ExtCtrls.h"
 #include "framework/Scrolling.h"
+#include "platform/display/PngFile.h"
 #include "platform/gdi/Regions.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -84,6 +85,8 @@ TEST_P(HintFramePictureTest, ChildrenShowAtTheirPlacesInTheHint) {
     EXPECT_EQ(at(83, 45), kImageColour);
     EXPECT_EQ(at(5, 50), c.FrameArea);
     EXPECT_EQ(at(90, 5), c.FrameArea);
+    // For the eye: the screen with the hint on it.
+    EXPECT_TRUE(SavePng(screen.Picture(), std::string("build/hint_frame_") + c.Name + ".png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Skin, HintFramePictureTest, ::testing::ValuesIn(kFramePictureCases),
