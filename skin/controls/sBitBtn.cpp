@@ -674,7 +674,7 @@ void TsBitBtn::Layout() {
     TsCommonData& data = SkinData();
     data.PrepareCacheBitmap();
     TCanvas& canvas = data.CacheBitmap->Canvas();
-    canvas.Font().Assign(Font());
+    AssignFontIfDifferent(canvas.Font(), Font());
     SIZE glyph = GlyphSize();
     std::string caption = Text();
     int available = 0;
@@ -723,7 +723,7 @@ TsButtonGlyphInputs TsBitBtn::ButtonGlyphInputs() {
 void TsBitBtn::DrawCaption(TCanvas* canvas) {
     TsCommonData& data = SkinData();
     if (canvas == nullptr) canvas = &data.CacheBitmap->Canvas();
-    canvas->Font().Assign(Font());
+    AssignFontIfDifferent(canvas->Font(), Font());
     canvas->Brush().SetStyle(bsClear);
     const int state = PaintState();
     RECT r = CaptionRect;

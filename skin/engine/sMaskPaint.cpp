@@ -1,6 +1,9 @@
 #include "skin/engine/sMaskPaint.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <vector>
 
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sPixelBlend.h"
@@ -64,6 +67,25 @@ bool WithinPictureRange(const RECT& r) {
     return true;
 }
 
+// The rows of a 32-bit bitmap through one look-up: a scan line is asked for once per bitmap,
+// not once per row.
+class PixelRows {
+public:
+    explicit PixelRows(TBitmap& bitmap) : width_(bitmap.Width()), height_(bitmap.Height()) {
+        if (width_ <= 0 || height_ <= 0) return;
+        base_ = bitmap.ScanLine(0);
+        if (height_ > 1) stride_ = bitmap.ScanLine(1) - base_;
+    }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(base_ + stride_ * y); }
+
+private:
+    BYTE* base_ = nullptr;
+    std::ptrdiff_t stride_ = 0;
+    int width_, height_;
+};
+
 // Copies pieces of one mask frame into a target: 1:1, tiled or stretched (nearest pixel),
 // through the key colour or the mask part below the picture. Every read and write is clipped.
 class PiecePainter {
@@ -83,60 +105,100 @@ public:
         int top = std::max<int>(to.top, 0), bottom = std::min<int>(to.bottom, target_.Height());
         int left = std::max<int>(to.left, 0), right = std::min<int>(to.right, target_.Width());
         if (left >= right || top >= bottom) return;  // nothing visible (an empty target has no rows)
+        const PixelRows& targetRows = TargetRows();
+        const PixelRows& imageRows = ImageRows();
+        // The source column of every target column, -1 outside the picture; the same for all rows.
+        columns_.resize(static_cast<size_t>(right - left));
+        for (int tx = left; tx < right; ++tx) {
+            int sx = from.left + SourceOffset(tx - to.left, fromWidth, toWidth);
+            columns_[static_cast<size_t>(tx - left)] = sx >= 0 && sx < imageRows.Width() ? sx : -1;
+        }
+        const bool useBackdrop = kind == PieceKind::KeyCopy && backdropForKeys && backdrop_.Valid && backdrop_.Bmp;
         for (int ty = top; ty < bottom; ++ty) {
             int sy = from.top + SourceOffset(ty - to.top, fromHeight, toHeight);
-            if (sy < 0 || sy >= image_.Height()) continue;
-            const auto* picture = Row(image_, sy);
+            if (sy < 0 || sy >= imageRows.Height()) continue;
+            const std::uint32_t* picture = imageRows.Row(sy);
             const std::uint32_t* masks = nullptr;
             if (maskOffset_ > 0) {
-                if (std::int64_t{sy} + maskOffset_ >= image_.Height()) continue;  // no int overflow
-                masks = Row(image_, sy + maskOffset_);
+                if (std::int64_t{sy} + maskOffset_ >= imageRows.Height()) continue;  // no int overflow
+                masks = imageRows.Row(sy + maskOffset_);
             }
-            auto* d = Row(target_, ty);
-            for (int tx = left; tx < right; ++tx) {
-                int sx = from.left + SourceOffset(tx - to.left, fromWidth, toWidth);
-                if (sx < 0 || sx >= image_.Width()) continue;
-                d[tx] = Compose(d[tx], picture[sx], masks ? masks[sx] : 0, masks != nullptr, kind, tx, ty);
-            }
+            std::uint32_t* d = targetRows.Row(ty);
+            if (masks != nullptr)
+                MaskedRow(d, picture, masks, left, right, ty, useBackdrop);
+            else if (kind == PieceKind::Opaque)
+                OpaqueRow(d, picture, left, right);
+            else
+                KeyedRow(d, picture, left, right, ty, useBackdrop);
         }
     }
 
 private:
-    static std::uint32_t* Row(TBitmap& bitmap, int y) { return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y)); }
+    const PixelRows& TargetRows() {
+        if (!targetRows_) targetRows_.emplace(target_);
+        return *targetRows_;
+    }
+    const PixelRows& ImageRows() {
+        if (!imageRows_) imageRows_.emplace(image_);
+        return *imageRows_;
+    }
 
     int SourceOffset(int offset, int fromSize, int toSize) const {
         if (fromSize == toSize) return offset;
         return stretch ? static_cast<int>(static_cast<long long>(offset) * fromSize / toSize) : offset % fromSize;
     }
 
-    std::uint32_t Compose(std::uint32_t d, std::uint32_t s, std::uint32_t m, bool masked, PieceKind kind, int x,
-                          int y) const {
-        bool keyPixel = IsSkinKeyPixel(s);
-        bool useBackdrop = kind == PieceKind::KeyCopy && backdropForKeys && backdrop_.Valid && backdrop_.Bmp;
-        if (masked) {
-            if (keyPixel) {
-                std::uint32_t behind;
-                return useBackdrop && PixelBehind(backdrop_, x, y, behind) ? behind | 0xFF000000u : d;
+    void OpaqueRow(std::uint32_t* d, const std::uint32_t* picture, int left, int right) const {
+        const int* sx = columns_.data() - left;
+        for (int tx = left; tx < right; ++tx)
+            if (sx[tx] >= 0) d[tx] = picture[sx[tx]];
+    }
+
+    void KeyedRow(std::uint32_t* d, const std::uint32_t* picture, int left, int right, int ty, bool useBackdrop) const {
+        const int* sx = columns_.data() - left;
+        for (int tx = left; tx < right; ++tx) {
+            if (sx[tx] < 0) continue;
+            const std::uint32_t s = picture[sx[tx]];
+            if (!IsSkinKeyPixel(s)) {
+                d[tx] = useBackdrop ? s | 0xFF000000u : s;
+                continue;
             }
-            std::uint32_t out = MaskedPixel(d, s, m, maskBoost);
-            return useBackdrop ? out | 0xFF000000u : out;
-        }
-        if (kind == PieceKind::Opaque) return s;
-        if (useBackdrop) {
             std::uint32_t behind;
-            if (!keyPixel) return s | 0xFF000000u;
-            return PixelBehind(backdrop_, x, y, behind) ? behind | 0xFF000000u : d;
+            if (useBackdrop) {
+                if (PixelBehind(backdrop_, tx, ty, behind)) d[tx] = behind | 0xFF000000u;
+            } else if (!backdrop_.Valid && backdrop_.Color != TransparentKey) {
+                // Nothing known behind but a colour: the key pixel takes it.
+                d[tx] = PixelOrderOf(backdrop_.Color) | 0xFF000000u;
+            }
         }
-        if (!keyPixel) return s;
-        // Nothing known behind (the key colour itself): the key pixel leaves the target as it is.
-        if (backdrop_.Valid || backdrop_.Color == TransparentKey) return d;
-        return PixelOrderOf(backdrop_.Color) | 0xFF000000u;
+    }
+
+    void MaskedRow(std::uint32_t* d, const std::uint32_t* picture, const std::uint32_t* masks, int left, int right,
+                   int ty, bool useBackdrop) const {
+        const int* sx = columns_.data() - left;
+        const std::uint32_t opaque = useBackdrop ? 0xFF000000u : 0;
+        for (int tx = left; tx < right; ++tx) {
+            if (sx[tx] < 0) continue;
+            const std::uint32_t s = picture[sx[tx]];
+            if (IsSkinKeyPixel(s)) {
+                std::uint32_t behind;
+                if (useBackdrop && PixelBehind(backdrop_, tx, ty, behind)) d[tx] = behind | 0xFF000000u;
+                continue;
+            }
+            const std::uint32_t m = masks[sx[tx]];
+            // A black mask shows the picture as it is.
+            std::uint32_t out = (m & 0xFFFFFFu) == 0 && maskBoost == 0 ? (d[tx] & 0xFF000000u) | (s & 0xFFFFFFu)
+                                                                        : MaskedPixel(d[tx], s, m, maskBoost);
+            d[tx] = out | opaque;
+        }
     }
 
     TBitmap& target_;
     TBitmap& image_;
     const TsBackgroundSource& backdrop_;
     int maskOffset_;
+    std::optional<PixelRows> targetRows_, imageRows_;
+    std::vector<int> columns_;
 };
 
 int FrameOfState(const TsMaskData& mask, int state) { return std::clamp(state, 0, mask.FrameCount - 1); }

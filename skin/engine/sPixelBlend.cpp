@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -25,17 +26,26 @@ inline int MaskMix(int d, int s, int m) { return ((d - s) * m + s * 256) >> 8; }
 
 bool SameSize(TBitmap& a, TBitmap& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
 
-// A pixel view that also takes bitmaps of a single row (which TacFast32 refuses).
+// A pixel view that also takes bitmaps of a single row (which TacFast32 refuses). The first
+// row asked for fixes where the rows lie; later rows cost no look-up.
 class RowView {
 public:
     explicit RowView(TBitmap& bitmap) : bitmap_(bitmap) {}
     bool Usable() const {
         return bitmap_.PixelFormat() == pf32bit && bitmap_.Width() > 0 && bitmap_.Height() > 0;
     }
-    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(bitmap_.ScanLine(y)); }
+    std::uint32_t* Row(int y) const {
+        if (base_ == nullptr) {
+            base_ = bitmap_.ScanLine(0);
+            if (bitmap_.Height() > 1) stride_ = bitmap_.ScanLine(1) - base_;
+        }
+        return reinterpret_cast<std::uint32_t*>(base_ + stride_ * y);
+    }
 
 private:
     TBitmap& bitmap_;
+    mutable BYTE* base_ = nullptr;
+    mutable std::ptrdiff_t stride_ = 0;
 };
 
 }  // namespace
@@ -86,10 +96,18 @@ std::uint32_t MixByWeight(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
 using ChannelBytes = std::uint8_t __attribute__((vector_size(16)));
 using ChannelWords = std::uint16_t __attribute__((vector_size(32)));
 
+// Rows that overlap each other (one bitmap blended onto itself, shifted) go pixel by pixel, so
+// that each pixel is read before it is written, as one at a time does.
+bool RowsOverlap(const std::uint32_t* d, const std::uint32_t* s, int width) {
+    const auto dAt = reinterpret_cast<std::uintptr_t>(d), sAt = reinterpret_cast<std::uintptr_t>(s);
+    const auto bytes = static_cast<std::uintptr_t>(width) * sizeof(std::uint32_t);
+    return dAt != sAt && dAt < sAt + bytes && sAt < dAt + bytes;
+}
+
 void MixRowByWeight(std::uint32_t* d, const std::uint32_t* s, int width, std::uint32_t a) {
     const auto weight = static_cast<std::uint16_t>(a), rest = static_cast<std::uint16_t>(255 - a);
     int x = 0;
-    for (; x + 4 <= width; x += 4) {
+    for (; x + 4 <= width && !RowsOverlap(d, s, width); x += 4) {
         ChannelBytes db, sb;
         std::memcpy(&db, d + x, sizeof db);
         std::memcpy(&sb, s + x, sizeof sb);

@@ -201,6 +201,15 @@ std::string FitTextWithEllipsis(TCanvas& canvas, const std::string& text, int ma
     return result;
 }
 
+void AssignFontIfDifferent(TFont& target, const TFont& source) {
+    const bool same = target.Name() == source.Name() && target.Height() == source.Height() &&
+                      target.Color() == source.Color() && target.Style() == source.Style() &&
+                      target.Charset() == source.Charset() && target.Pitch() == source.Pitch() &&
+                      target.Orientation() == source.Orientation() && target.Quality() == source.Quality() &&
+                      target.PixelsPerInch() == source.PixelsPerInch();
+    if (!same) target.Assign(source);
+}
+
 int DrawTextOnDC(HDC dc, const std::string& text, RECT r, UINT format) {
     return DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
 }

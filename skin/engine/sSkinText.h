@@ -71,4 +71,8 @@ void BlurGreyPlane(std::vector<std::uint8_t>& values, int width, int height, int
 // not positive or not even one character fits.
 std::string FitTextWithEllipsis(TCanvas& canvas, const std::string& text, int maxWidth);
 
+// Gives TARGET the look of SOURCE; a font that already has it keeps its realized handle, so
+// text drawn again and again in one font is not laid out anew each time.
+void AssignFontIfDifferent(TFont& target, const TFont& source);
+
 }  // namespace parch

@@ -181,6 +181,8 @@ private:
     void ShowLayered(const RECT& rect, bool wasVisible);
     void ShowOverScreenCopy(const RECT& rect);
     std::unique_ptr<TBitmap> PrepareLayeredImage();
+    // A fresh shape mask; with the skin in use the window's region becomes the mask's inside.
+    std::unique_ptr<TBitmap> RebuildShape();
     bool SectionFullyTransparent() const;
     std::unique_ptr<TBitmap> MakeSkinnedMask();
     std::unique_ptr<TBitmap> MakeSkinnedBody();
@@ -195,6 +197,8 @@ private:
     int textureIndex_ = -1;
     int corner_ = 0;
     std::unique_ptr<TBitmap> screenCopy_;
+    // The shape made when the frame was last redrawn, until the next paint takes it.
+    std::unique_ptr<TBitmap> shapeMask_;
     // The last body picture, what controls on a frame hint see behind them.
     std::unique_ptr<TBitmap> lastBody_;
 };

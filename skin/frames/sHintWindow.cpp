@@ -16,6 +16,7 @@
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sControlPaint.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSectionPaint.h"
@@ -47,6 +48,27 @@ HintLayeredUpdateFunction BoundHintLayeredUpdate() {
 
 // The monitor's rectangle: the one screen here.
 RECT HintMonitorRect() { return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+// Every child of an unskinned frame at its place: windowed ones print themselves (with their
+// own children), windowless ones paint on the DC moved to their corner.
+void PaintHintFrameChildren(TFrame& frame, HDC dc) {
+    for (int i = 0; i < frame.ControlCount(); ++i) {
+        TControl* child = frame.Controls(i);
+        if (!child->Visible()) continue;
+        if (auto* windowed = dynamic_cast<TWinControl*>(child)) {
+            windowed->PaintTo(dc, child->Left(), child->Top());
+            continue;
+        }
+        struct RestoredAfterChild {
+            HDC dc;
+            int saved;
+            ~RestoredAfterChild() { RestoreDC(dc, saved); }
+        } restore{dc, SaveDC(dc)};
+        OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
+        IntersectClipRect(dc, 0, 0, child->Width(), child->Height());
+        child->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    }
+}
 
 int HintConstantAlpha(int transparency) {
     return static_cast<int>(std::lround((100 - std::clamp(transparency, 0, 100)) * 2.55));
@@ -282,6 +304,13 @@ void TsCustomHintWindow::ShowOverScreenCopy(const RECT& rect) {
     Invalidate();
 }
 
+std::unique_ptr<TBitmap> TsCustomHintWindow::RebuildShape() {
+    SetWindowRgn(Handle(), nullptr, 0);
+    std::unique_ptr<TBitmap> mask = MakeMask();
+    if (SkinUsed()) SetWindowRgn(Handle(), RegionFromBitmap(*mask, 0xFFFFFFFFu), 0);
+    return mask;
+}
+
 bool TsCustomHintWindow::SectionFullyTransparent() const {
     TsSkinManager* skin = TsSkinManager::DefaultManager();
     if (!SkinUsed() || !skin || !IsValidSectionIndex(skin->Tables(), sectionIndex_)) return false;
@@ -291,12 +320,7 @@ bool TsCustomHintWindow::SectionFullyTransparent() const {
 
 std::unique_ptr<TBitmap> TsCustomHintWindow::PrepareLayeredImage() {
     TsHintManager& manager = *TsHintManager::Current();
-    SetWindowRgn(Handle(), nullptr, 0);
-    std::unique_ptr<TBitmap> mask = MakeMask();
-    if (SkinUsed()) {
-        HRGN region = RegionFromBitmap(*mask, 0xFFFFFFFFu);
-        SetWindowRgn(Handle(), region, 0);
-    }
+    std::unique_ptr<TBitmap> mask = RebuildShape();
     std::unique_ptr<TBitmap> body = MakeBody();
     if (SectionFullyTransparent()) {
         auto image = std::make_unique<TBitmap>(size_.cx, size_.cy, pf32bit);
@@ -324,7 +348,8 @@ void TsCustomHintWindow::Paint() {
     if (scratch.Width() != size_.cx || scratch.Height() != size_.cy) return;
     if (manager->HintKind().ShadowEnabled()) PaintShadow(&scratch);
     std::unique_ptr<TBitmap> body = MakeBody();
-    std::unique_ptr<TBitmap> mask = MakeMask();
+    std::unique_ptr<TBitmap> mask = std::move(shapeMask_);
+    if (!mask || mask->Width() != size_.cx || mask->Height() != size_.cy) mask = MakeMask();
     MixByMaskBitmap(scratch, *body, *mask, {0, 0, size_.cx, size_.cy});
     BitBlt(Canvas().Handle(), 0, 0, size_.cx, size_.cy, scratch.Canvas().Handle(), 0, 0, SRCCOPY);
     lastBody_ = std::move(body);
@@ -336,6 +361,8 @@ void TsCustomHintWindow::Dispatch(TMessage& message) {
         message.Result = 1;
         return;
     case WM_NCPAINT:
+        // The frame is redrawn: the shape and the region follow the current look.
+        if (TsHintManager::Current() && HandleAllocated() && size_.cx > 0 && size_.cy > 0) shapeMask_ = RebuildShape();
         message.Result = 1;
         return;
     case SkinCommandMessage:
@@ -489,7 +516,19 @@ void TsCustomHintWindow::PaintFrame(TBitmap& bitmap, const RECT& body) {
     frame->SetVisible(false);
     frame->SetBounds(body.left, body.top, frame->Width(), frame->Height());
     frame->SetParent(this);
-    frame->PaintTo(bitmap.Canvas().Handle(), body.left, body.top);
+    const int width = frame->Width(), height = frame->Height();
+    auto picture = NewPf32Bitmap(width, height);
+    HDC pictureDc = picture->Canvas().Handle();
+    // What the frame leaves unpainted shows the body behind it.
+    BitBlt(pictureDc, 0, 0, width, height, bitmap.Canvas().Handle(), body.left, body.top, SRCCOPY);
+    TsSkinManager* skin = TsSkinManager::DefaultManager();
+    if (skin && skin->Active()) {
+        frame->SetVisible(true);
+        PaintControlToBitmap(*picture, *frame, 0, 0, nullptr);
+    } else {
+        PaintHintFrameChildren(*frame, pictureDc);
+    }
+    BitBlt(bitmap.Canvas().Handle(), body.left, body.top, width, height, pictureDc, 0, 0, SRCCOPY);
     frame->SetParent(nullptr);
 }
 

@@ -81,5 +81,49 @@ TEST(SkinText, EllipsisShortensFromTheEnd) {
     EXPECT_EQ(FitTextWithEllipsis(canvas, "Wide", 2), "");
 }
 
+// A font that already looks like the source keeps its handle; any one difference makes it
+// take the source's look.
+TEST(SkinText, FontAssignedOnlyWhenItsLookDiffers) {
+    struct Change {
+        const char* Name;
+        void (*Apply)(TFont&);
+    };
+    const Change changes[] = {
+        {"name", [](TFont& f) { f.SetName("DejaVu Serif"); }},
+        {"height", [](TFont& f) { f.SetHeight(-20); }},
+        {"colour", [](TFont& f) { f.SetColor(clRed); }},
+        {"style", [](TFont& f) { f.SetStyle(fsBold); }},
+        {"charset", [](TFont& f) { f.SetCharset(2); }},
+        {"pitch", [](TFont& f) { f.SetPitch(fpFixed); }},
+        {"orientation", [](TFont& f) { f.SetOrientation(900); }},
+        {"quality", [](TFont& f) { f.SetQuality(fqNonAntialiased); }},
+        {"resolution", [](TFont& f) { f.SetPixelsPerInch(144); }},
+    };
+    TFont source, target;
+    source.SetName("DejaVu Sans");
+    source.SetSize(9);
+    target.Assign(source);
+    HFONT realized = target.Handle();
+    AssignFontIfDifferent(target, source);
+    EXPECT_EQ(target.Handle(), realized);
+    for (const Change& change : changes) {
+        TFont changed;
+        changed.Assign(source);
+        change.Apply(changed);
+        TFont font;
+        font.Assign(source);
+        AssignFontIfDifferent(font, changed);
+        EXPECT_EQ(font.Name(), changed.Name()) << change.Name;
+        EXPECT_EQ(font.Height(), changed.Height()) << change.Name;
+        EXPECT_EQ(font.Color(), changed.Color()) << change.Name;
+        EXPECT_EQ(font.Style(), changed.Style()) << change.Name;
+        EXPECT_EQ(font.Charset(), changed.Charset()) << change.Name;
+        EXPECT_EQ(font.Pitch(), changed.Pitch()) << change.Name;
+        EXPECT_EQ(font.Orientation(), changed.Orientation()) << change.Name;
+        EXPECT_EQ(font.Quality(), changed.Quality()) << change.Name;
+        EXPECT_EQ(font.PixelsPerInch(), changed.PixelsPerInch()) << change.Name;
+    }
+}
+
 }  // namespace
 }  // namespace parch
