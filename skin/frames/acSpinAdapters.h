@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sMaskData.h"
 #include "skin/frames/acAdapterPaint.h"
 #include "skin/frames/acSBUtils.h"
 
