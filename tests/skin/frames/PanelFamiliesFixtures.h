@@ -22,6 +22,7 @@ inline const std::vector<FamilySectionColour>& PanelSectionColours() {
         {"PANEL_LOW", RGB(110, 150, 190), RGB(110, 150, 190), RGB(0, 0, 20)},
         {"SPEEDBUTTON", RGB(140, 90, 40), RGB(200, 130, 60), RGB(255, 255, 255)},
         {"UPDOWNBTN", RGB(20, 120, 120), RGB(40, 180, 180), RGB(0, 0, 0)},
+        {"TOOLBAR", RGB(180, 200, 160), RGB(180, 200, 160), RGB(0, 0, 0)},
         {"MAINMENU", RGB(235, 235, 200), RGB(235, 235, 200), RGB(0, 0, 0)},
     };
     return colours;
