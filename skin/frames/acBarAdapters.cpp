@@ -1,0 +1,718 @@
+#include "skin/frames/acBarAdapters.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/Application.h"
+#include "framework/Buttons.h"
+#include "framework/ImgList.h"
+#include "framework/Messages.h"
+#include "framework/StatusBar.h"
+#include "framework/ToolBar.h"
+#include "framework/graphics/Bitmap.h"
+#include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/DrawText.h"
+#include "platform/gdi/Rects.h"
+#include "platform/win/Input.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "platform/win/StatusBarClass.h"
+#include "platform/win/SystemValues.h"
+#include "platform/win/ToolBarClass.h"
+#include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
+#include "skin/engine/sBackdrop.h"
+#include "skin/engine/sColorTransforms.h"
+#include "skin/engine/sConst.h"
+#include "skin/engine/sControlPaint.h"
+#include "skin/engine/sControlQueries.h"
+#include "skin/engine/sMaskPaint.h"
+#include "skin/engine/sPaintHelpers.h"
+#include "skin/engine/sSectionPaint.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinTables.h"
+#include "skin/engine/sSkinText.h"
+#include "skin/engine/sVclUtils.h"
+
+namespace parch {
+namespace {
+
+constexpr int kBarCmdResume = 6;
+constexpr int kBarCmdRepaintAll = 18;
+constexpr int kBarCmdApplication = 60;
+
+int BarCommandOf(WPARAM wParam) { return HIWORD(static_cast<DWORD>(wParam)); }
+
+const TsMaskData* BarSectionMask(const TsSkinManager* manager, int sectionIndex, const std::string& section,
+                                 const char* name) {
+    if (!manager || sectionIndex < 0) return nullptr;
+    const int mask = manager->GetMaskIndex(sectionIndex, section, name);
+    if (mask < 0 || mask >= static_cast<int>(manager->Tables().Masks.size())) return nullptr;
+    return &manager->Tables().Masks[static_cast<size_t>(mask)];
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TacStatusBarWnd
+
+TacStatusBarWnd::TacStatusBarWnd(HWND handle, TsSkinManager* manager, const std::string& section,
+                                 TWinControl* ownerControl)
+    : TacPaintedWnd(handle, manager, section, "STATUSBAR", ownerControl) {
+    if (IsWindowVisible(handle)) RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+TStatusBar* TacStatusBarWnd::StatusBar() const { return dynamic_cast<TStatusBar*>(OwnerControl()); }
+
+int TacStatusBarWnd::PartCount() const {
+    return std::max(0, static_cast<int>(SendMessage(Handle(), SB_GETPARTS, 0, 0)));
+}
+
+bool TacStatusBarWnd::Simple() const { return SendMessage(Handle(), SB_ISSIMPLE, 0, 0) != 0; }
+
+std::string TacStatusBarWnd::PanelText(int index) const {
+    if (Simple()) return ReadWindowText(Handle());
+    if (TStatusBar* bar = StatusBar()) {
+        if (bar->Panels().Count() == 0) return bar->SimpleText();
+        if (index >= 0 && index < bar->Panels().Count()) return bar->Panels().Items(index)->Text();
+        return {};
+    }
+    if (index < 0 || index >= PartCount()) return {};
+    const int length = LOWORD(SendMessage(Handle(), SB_GETTEXTLENGTH, static_cast<WPARAM>(index), 0));
+    std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+    SendMessage(Handle(), SB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
+    return std::string(buffer.data());
+}
+
+void TacStatusBarWnd::PaintPanel(TBitmap& cache, int index, RECT r) {
+    TsSkinManager* manager = skinData_.GetSkinManager();
+    if (skinData_.SectionIndex < 0 || !manager) return;
+    RECT inner = r;
+    InflateRect(&inner, -1, -1);
+    const bool simple = index < 0;
+    if (const TsMaskData* mask =
+            BarSectionMask(manager, skinData_.SectionIndex, skinData_.SkinSection(), "STATUSPANELMASK")) {
+        const RECT over = simple ? RECT{0, 0, cache.Width(), cache.Height()} : r;
+        DrawBordersMask(cache, over, InitBackgroundSource(&cache, over.left, over.top), *mask, 0, true);
+    } else if (!simple && index < PartCount() - 1) {
+        // Panels are parted by the skin's divider, except after the last.
+        const int divider = GetSectionIndex(manager->Tables(), "DIVIDER");
+        if (const TsMaskData* mask = BarSectionMask(manager, divider, "DIVIDER", "BORDERSMASK")) {
+            const int width = std::max(1, MaskFrameWidth(*mask) - 1);
+            const int height = std::max(1, cache.Height() - 2);
+            TBitmap strip(width, height, pf32bit);
+            const int x = r.right - width;
+            BitBlt(strip.Canvas().Handle(), 0, 0, width, height, cache.Canvas().Handle(), x, 1, SRCCOPY);
+            PaintSkinSection(divider, "DIVIDER", InitBackgroundSource(&cache, x, 1), 0, RECT{0, 0, width, height},
+                             POINT{0, 0}, strip, manager);
+            BitBlt(cache.Canvas().Handle(), x, 1, width, height, strip.Canvas().Handle(), 0, 0, SRCCOPY);
+        }
+    }
+    TStatusBar* bar = StatusBar();
+    if (bar && !simple && index < bar->Panels().Count() && bar->Panels().Items(index)->Style() == psOwnerDraw &&
+        bar->OnDrawPanel) {
+        // The owner draws into the picture the adapter shows.
+        TCanvas& canvas = bar->Canvas();
+        HDC previous = canvas.Handle();
+        canvas.SetHandle(cache.Canvas().Handle());
+        bar->OnDrawPanel(bar, bar->Panels().Items(index), r);
+        canvas.SetHandle(previous);
+        return;
+    }
+    inner.bottom -= 1;
+    inner.left += 2;
+    inner.right -= 4;
+    if (inner.right <= inner.left) return;
+    TCanvas& canvas = cache.Canvas();
+    if (bar) canvas.Font().Assign(bar->Font());
+    const std::string text = FitTextWithEllipsis(canvas, PanelText(index), inner.right - inner.left);
+    UINT flags = DT_LEFT;
+    if (bar && !simple && index < bar->Panels().Count())
+        flags = TextAlignFlags(*bar, bar->Panels().Items(index)->Alignment());
+    WriteSectionTextOnBitmap(cache, text, false, inner, flags | DT_VCENTER | DT_SINGLELINE, skinData_.SectionIndex,
+                             false, manager);
+}
+
+void TacStatusBarWnd::PaintPanels(TBitmap& cache) {
+    if (Simple()) {
+        PaintPanel(cache, -1, RECT{0, 1, cache.Width() - 1, cache.Height() - 1});
+        return;
+    }
+    const int count = PartCount();
+    for (int i = 0; i < count; ++i) {
+        RECT r{};
+        if (!SendMessage(Handle(), SB_GETRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r))) continue;
+        InflateRect(&r, -1, -1);
+        PaintPanel(cache, i, r);
+    }
+}
+
+void TacStatusBarWnd::PaintCache() {
+    skinData_.BackgroundDirty = true;
+    UpdateWndCache(skinData_, Handle(), false, 0);
+    if (!skinData_.CacheBitmap || skinData_.CacheBitmap->Width() <= 0 || skinData_.CacheBitmap->Height() <= 0)
+        return;
+    PaintPanels(*skinData_.CacheBitmap);
+    skinData_.BackgroundDirty = false;
+}
+
+void TacStatusBarWnd::PaintToDC(HDC given) {
+    HDC dc = given ? given : GetWindowDC(Handle());
+    if (!dc) return;
+    PaintCache();
+    CopyCacheToDC(skinData_, dc);
+    if (!given) ReleaseDC(Handle(), dc);
+}
+
+void TacStatusBarWnd::PaintBorder(HDC given) {
+    if (!StatusBar()) return;
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const SIZE size = GetWindowGeometry(Handle()).size;
+    const int border = (size.cx - client.right) / 2;
+    if (border <= 0) return;
+    if (skinData_.BackgroundDirty) PaintCache();
+    HDC dc = given ? given : GetWindowDC(Handle());
+    if (!dc || !skinData_.CacheBitmap) return;
+    TBitmap& cache = *skinData_.CacheBitmap;
+    CopyFrameStrips(dc, 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0, border);
+    if (!given) ReleaseDC(Handle(), dc);
+}
+
+LRESULT TacStatusBarWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!Skinned()) return TacMainWnd::WndProc(msg, wParam, lParam);
+    const HWND h = Handle();
+    switch (msg) {
+        case WM_PAINT: {
+            InvalidateRect(h, nullptr, 1);
+            PAINTSTRUCT paint{};
+            BeginPaint(h, &paint);
+            EndPaint(h, &paint);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            PaintToDC(nullptr);
+            return 1;
+        case WM_PRINT: PaintToDC(reinterpret_cast<HDC>(wParam)); return 0;
+        case WM_NCPAINT: PaintBorder(nullptr); return 0;
+        case WM_SIZE: {
+            const LRESULT result = TacMainWnd::WndProc(msg, wParam, lParam);
+            if (!Destroyed()) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+            return result;
+        }
+        default: break;
+    }
+    return TacMainWnd::WndProc(msg, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TacToolBarVCLWnd
+
+TacToolBarVCLWnd::TacToolBarVCLWnd(HWND handle, TsSkinManager* manager, const std::string& section,
+                                   TWinControl* ownerControl)
+    : TacPaintedWnd(handle, manager, section, "TOOLBAR", ownerControl) {
+    SetEvents(true);
+    if (IsWindowVisible(handle)) RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+TacToolBarVCLWnd::~TacToolBarVCLWnd() { SetEvents(false); }
+
+TToolBar* TacToolBarVCLWnd::ToolBar() const { return dynamic_cast<TToolBar*>(OwnerControl()); }
+
+void TacToolBarVCLWnd::SetEvents(bool on) {
+    TToolBar* bar = ToolBar();
+    if (!bar) return;
+    if (!on) {
+        bar->OnAdvancedCustomDraw = nullptr;
+        bar->OnAdvancedCustomDrawButton = nullptr;
+        return;
+    }
+    bar->OnAdvancedCustomDraw = [this](TToolBar*, const RECT& rect, TCustomDrawStage stage, bool& defaultDraw) {
+        PaintBarEvent(rect, static_cast<int>(stage), defaultDraw);
+    };
+    bar->OnAdvancedCustomDrawButton = [this](TToolBar* sender, TToolButton* button, TCustomDrawState state,
+                                             TCustomDrawStage stage, TTBCustomDrawFlags& flags, bool& defaultDraw) {
+        if (!Skinned()) {
+            defaultDraw = true;
+            return;
+        }
+        defaultDraw = false;
+        if (stage != cdPrePaint) return;
+        const bool hot = button->Index() == hotIndex_;
+        if (hot) state |= cdsHot;
+        flags |= TBCDRF_NOEDGES | TBCDRF_NOETCHEDEFFECT;
+        int paintState = 0;
+        if (button->Down() || button->Marked() || (state & (cdsSelected | cdsChecked)))
+            paintState = 2;
+        else if (state != 0 && state != cdsDisabled)
+            paintState = 1;
+        PaintButton(button, paintState, sender->Canvas().Handle());
+    };
+}
+
+int TacToolBarVCLWnd::ButtonState(int index, bool hot) const {
+    TToolBar* bar = ToolBar();
+    if (!bar || index < 0 || index >= bar->ButtonCount()) return 0;
+    TToolButton* button = bar->Buttons(index);
+    if (button->Down() || button->Marked()) return 2;
+    return hot && button->Enabled() ? 1 : 0;
+}
+
+RECT TacToolBarVCLWnd::ClientRectInWindow() const {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const SIZE size = GetWindowGeometry(Handle()).size;
+    if (client.right != size.cx || client.bottom != size.cy) {
+        POINT origin{0, 0};
+        ClientToScreen(Handle(), &origin);
+        const RECT window = GetWindowGeometry(Handle()).windowRect;
+        OffsetRect(&client, origin.x - window.left, origin.y - window.top);
+    }
+    return client;
+}
+
+int TacToolBarVCLWnd::ButtonAt(POINT p) const {
+    TToolBar* bar = ToolBar();
+    if (!bar) return -1;
+    for (int i = 0; i < bar->ButtonCount(); ++i) {
+        RECT r{};
+        SendMessage(Handle(), TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        if (!PtInRect(&r, p)) continue;
+        const TToolButtonStyle style = bar->Buttons(i)->Style();
+        return style == tbsButton || style == tbsCheck || style == tbsDropDown ? i : -1;
+    }
+    return -1;
+}
+
+void TacToolBarVCLWnd::PaintCache() {
+    skinData_.BackgroundDirty = true;
+    UpdateWndCache(skinData_, Handle(), false, 0);
+}
+
+void TacToolBarVCLWnd::PaintBarEvent(const RECT&, int stage, bool& defaultDraw) {
+    TToolBar* bar = ToolBar();
+    if (!bar || !Skinned()) {
+        defaultDraw = true;
+        return;
+    }
+    skinData_.SetUpdating(skinData_.CheckUpdating());
+    // Only the first stage paints; the buttons are still asked for one by one after it.
+    if (stage != static_cast<int>(cdPrePaint)) {
+        defaultDraw = false;
+        return;
+    }
+    if (skinData_.PaintSuspended) return;
+    if (skinData_.BackgroundDirty || !skinData_.CacheBitmap || skinData_.CacheBitmap->Width() == 0) PaintCache();
+    if (!skinData_.CacheBitmap) return;
+    TBitmap& cache = *skinData_.CacheBitmap;
+    const RECT client = ClientRectInWindow();
+    HDC dc = bar->Canvas().Handle();
+    BitBlt(dc, 0, 0, client.right - client.left, client.bottom - client.top, cache.Canvas().Handle(), client.left,
+           client.top, SRCCOPY);
+    const SIZE size = GetWindowGeometry(Handle()).size;
+    if (client.right - client.left != size.cx || client.bottom - client.top != size.cy)
+        SendMessage(Handle(), WM_NCPAINT, 0, 0);
+}
+
+void TacToolBarVCLWnd::PaintButton(TToolButton* button, int state, HDC dc) {
+    TToolBar* bar = ToolBar();
+    if (!bar || !dc) return;
+    const int index = button->Index();
+    RECT r{};
+    if (!SendMessage(Handle(), TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r))) return;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return;
+    if (skinData_.BackgroundDirty || !skinData_.CacheBitmap || skinData_.CacheBitmap->Width() == 0) PaintCache();
+    TsSkinManager* manager = skinData_.GetSkinManager();
+    TBitmap picture(width, height, pf32bit);
+    picture.Canvas().Font().Assign(bar->Font());
+    const RECT client = ClientRectInWindow();
+    TBitmap* cache = skinData_.CacheBitmap.get();
+    const TsBackgroundSource behind = InitBackgroundSource(cache, client.left + r.left, client.top + r.top);
+    if (cache)
+        BitBlt(picture.Canvas().Handle(), 0, 0, width, height, cache->Canvas().Handle(), behind.X, behind.Y, SRCCOPY);
+    const int section = GetSectionIndex(manager->Tables(), "TOOLBUTTON");
+    if (section >= 0)
+        PaintSkinSection(section, "TOOLBUTTON", behind, state, RECT{0, 0, width, height}, POINT{0, 0}, picture,
+                         manager);
+    const int shift = state == 2 ? 1 : 0;
+    int arrowWidth = 0;
+    if (button->Style() == tbsDropDown) {
+        arrowWidth = GetSystemMetrics(SM_CXVSCROLL) - 2;
+        const int arrowSection = GetSectionIndex(manager->Tables(), "SCROLLBTNBOTTOM");
+        if (const TsMaskData* arrow = BarSectionMask(manager, arrowSection, "SCROLLBTNBOTTOM", "GLYPHMASK"))
+            DrawMaskGlyph(picture,
+                          POINT{width - arrowWidth + (arrowWidth - MaskFrameWidth(*arrow)) / 2,
+                                (height - MaskStateHeight(*arrow)) / 2},
+                          state, 1, *arrow, InitBackgroundSource(&picture, 0, 0));
+    }
+    TCustomImageList* images = state == 1 && bar->HotImages() ? bar->HotImages() : bar->Images();
+    int imageHeight = 0, imageWidth = 0;
+    if (images && button->ImageIndex() >= 0 && button->ImageIndex() < images->Count()) {
+        imageWidth = images->Width();
+        imageHeight = images->Height();
+    }
+    const std::string caption = button->Text();
+    const int textHeight = bar->ShowCaptions() && !caption.empty() ? picture.Canvas().TextHeight("A") : 0;
+    int imageY = (height - imageHeight - (textHeight ? textHeight + 3 : 0)) / 2;
+    if (bar->List()) imageY = (height - imageHeight) / 2;
+    if (imageWidth > 0) {
+        const int imageX = bar->List() ? 3 : (width - arrowWidth - imageWidth) / 2;
+        images->Draw(picture.Canvas(), imageX + shift, imageY + shift, button->ImageIndex(), button->Enabled());
+    }
+    if (bar->ShowCaptions() && !caption.empty()) {
+        RECT textRect;
+        if (bar->List()) {
+            textRect = RECT{imageWidth > 0 ? imageWidth + 6 : 1, 2, width - 2, height - 2};
+        } else {
+            const int top = imageY + imageHeight + (imageHeight > 0 ? 3 : 0);
+            textRect = RECT{0, top, width - arrowWidth, top + textHeight};
+        }
+        OffsetRect(&textRect, shift, shift);
+        WriteSectionTextOnBitmap(picture, caption, false, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE, section,
+                                 state != 0, manager);
+    }
+    if (!button->Enabled() || button->Marked())
+        ApplyDisabledLook(picture, 1, clBtnFace, behind, POINT{0, 0});
+    BitBlt(dc, r.left, r.top, width, height, picture.Canvas().Handle(), 0, 0, SRCCOPY);
+}
+
+void TacToolBarVCLWnd::RepaintButton(int index) {
+    TToolBar* bar = ToolBar();
+    if (!bar || index < 0 || index >= bar->ButtonCount() || !bar->Buttons(index)->Visible()) return;
+    HDC dc = GetDC(Handle());
+    if (!dc) return;
+    PaintButton(bar->Buttons(index), ButtonState(index, index == hotIndex_), dc);
+    ReleaseDC(Handle(), dc);
+}
+
+void TacToolBarVCLWnd::PaintBorder(HDC given) {
+    const RECT client = ClientRectInWindow();
+    const SIZE size = GetWindowGeometry(Handle()).size;
+    if (client.right - client.left == size.cx && client.bottom - client.top == size.cy) return;
+    if (skinData_.BackgroundDirty || !skinData_.CacheBitmap) PaintCache();
+    HDC dc = given ? given : GetWindowDC(Handle());
+    if (!dc || !skinData_.CacheBitmap) return;
+    const int saved = SaveDC(dc);
+    ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    TBitmap& cache = *skinData_.CacheBitmap;
+    BitBlt(dc, 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0, SRCCOPY);
+    RestoreDC(dc, saved);
+    if (!given) ReleaseDC(Handle(), dc);
+}
+
+LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Destroyed() || !SkinActive()) return TacMainWnd::WndProc(msg, wParam, lParam);
+    const HWND h = Handle();
+    if (msg == SkinCommandMessage) {
+        const bool mine = reinterpret_cast<TsSkinManager*>(lParam) == SkinManager() || lParam == 0;
+        switch (BarCommandOf(wParam)) {
+            case kCmdSkinLoaded: SetEvents(true); break;
+            case kCmdSkinRemoved:
+                if (mine) {
+                    SetEvents(false);
+                    droppedButton_ = nullptr;
+                }
+                break;
+            case kCmdRefresh:
+                if (mine) {
+                    droppedButton_ = nullptr;
+                    skinData_.BackgroundDirty = true;
+                }
+                break;
+            case scGetBackground:
+                if (lParam) {
+                    // Children of the bar stand on its client area.
+                    auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam);
+                    if (skinData_.BackgroundDirty || !skinData_.CacheBitmap) PaintCache();
+                    skinData_.FillBackgroundRequest(*request, 0, h);
+                    const RECT client = ClientRectInWindow();
+                    request->X += client.left;
+                    request->Y += client.top;
+                    return 1;
+                }
+                break;
+            default: break;
+        }
+        return TacMainWnd::WndProc(msg, wParam, lParam);
+    }
+    if (!Skinned()) return TacMainWnd::WndProc(msg, wParam, lParam);
+    switch (msg) {
+        case WM_ERASEBKGND: return 1;
+        case WM_NCPAINT: PaintBorder(nullptr); return 0;
+        case WM_NOTIFY:
+        case CN_NOTIFY:
+            if (lParam) {
+                const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+                if (header->code == TBN_DROPDOWN) {
+                    const auto* note = reinterpret_cast<const NMTOOLBAR*>(lParam);
+                    if (TToolBar* bar = ToolBar())
+                        for (int i = 0; i < bar->ButtonCount(); ++i) {
+                            TBBUTTON info{};
+                            SendMessage(h, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
+                            if (info.idCommand == note->iItem) {
+                                droppedButton_ = bar->Buttons(i);
+                                RepaintButton(i);
+                            }
+                        }
+                }
+            }
+            break;
+        default: break;
+    }
+    const LRESULT result = TacMainWnd::WndProc(msg, wParam, lParam);
+    if (Destroyed() || !Skinned()) return result;
+    switch (msg) {
+        case WM_SIZE:
+            skinData_.BackgroundDirty = true;
+            RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE);
+            break;
+        case WM_MOUSEMOVE: {
+            const int index = ButtonAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            TToolBar* bar = ToolBar();
+            if (index != hotIndex_ && (index < 0 || (bar && bar->Buttons(index)->Enabled()))) {
+                const int old = hotIndex_;
+                hotIndex_ = index;
+                if (bar && old >= 0 && old < bar->ButtonCount() && !bar->Buttons(old)->Marked()) RepaintButton(old);
+                if (bar && index >= 0 && !bar->Buttons(index)->Marked()) RepaintButton(index);
+                TRACKMOUSEEVENT track{};
+                track.cbSize = sizeof(track);
+                track.dwFlags = TME_LEAVE;
+                track.hwndTrack = h;
+                TrackMouseEvent(&track);
+            }
+            break;
+        }
+        case WM_MOUSELEAVE:
+        case CM_MOUSELEAVE: {
+            const int old = hotIndex_;
+            hotIndex_ = -1;
+            RepaintButton(old);
+            break;
+        }
+        case kToolBarDropDownClosed:
+            if (droppedButton_) {
+                hotIndex_ = -1;
+                if (TToolBar* bar = ToolBar())
+                    for (int i = 0; i < bar->ButtonCount(); ++i)
+                        if (bar->Buttons(i) == droppedButton_) RepaintButton(i);
+                droppedButton_ = nullptr;
+            }
+            break;
+        default: break;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TacSpeedButtonHandler
+
+TacSpeedButtonHandler::TacSpeedButtonHandler(TSpeedButton* control, const std::string& section,
+                                             TsSkinManager* manager, TsCommonData* skinData)
+    : control_(control), manager_(manager), skinData_(skinData) {
+    if (!manager_ && skinData_) manager_ = skinData_->GetSkinManager();
+    if (skinData_) {
+        if (manager_) skinData_->SetSkinManager(manager_);
+        if (skinData_->SkinSection().empty()) skinData_->SetSkinSection(section.empty() ? "SPEEDBUTTON" : section);
+        skinData_->UpdateIndexes();
+        skinData_->BackgroundDirty = true;
+    }
+    if (control_)
+        link_ = control_->WindowProcChain().Join(
+            [this](TMessage& message, const TWndMethod& inherited) { HandleMessage(message, inherited); });
+    Repaint();
+}
+
+TacSpeedButtonHandler::~TacSpeedButtonHandler() {
+    // A button freed first took its chain with it: nothing of it is touched here.
+    const bool wasJoined = link_.Joined();
+    link_.Leave();
+    if (wasJoined && control_) control_->Invalidate();
+}
+
+TSpeedButton* TacSpeedButtonHandler::Control() const { return link_.Joined() ? control_ : nullptr; }
+
+void TacSpeedButtonHandler::Repaint() {
+    if (TSpeedButton* button = Control(); button && button->Visible()) button->Invalidate();
+}
+
+int TacSpeedButtonHandler::State() const {
+    TSpeedButton* button = Control();
+    if (!button) return 0;
+    if (button->State() == bsDown || button->State() == bsExclusive || button->Down()) return 2;
+    if (skinData_ && skinData_->IsHotOrFocused()) return 1;
+    return button->MouseInControl() ? 1 : 0;
+}
+
+SIZE TacSpeedButtonHandler::GlyphSize() const {
+    TSpeedButton* button = Control();
+    if (!button || button->Glyph().Empty()) return SIZE{0, 0};
+    return SIZE{button->Glyph().Width() / std::max(1, button->NumGlyphs()), button->Glyph().Height()};
+}
+
+SIZE TacSpeedButtonHandler::CaptionSize() const {
+    TSpeedButton* button = Control();
+    if (!button || button->Text().empty()) return SIZE{0, 0};
+    TBitmap measure(1, 1, pf32bit);
+    measure.Canvas().Font().Assign(button->Font());
+    RECT r{0, 0, 255, 0};
+    DrawText(measure.Canvas().Handle(), button->Text().c_str(), static_cast<int>(button->Text().size()), &r,
+             DT_CALCRECT | DT_EXPANDTABS | DT_WORDBREAK);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+RECT TacSpeedButtonHandler::GlyphRect() const {
+    TSpeedButton* button = Control();
+    if (!button) return RECT{};
+    const SIZE g = GlyphSize(), t = CaptionSize();
+    const int w = button->Width(), h = button->Height();
+    const int s = g.cx > 0 && t.cx > 0 ? button->Spacing() : 0;
+    const int margin = button->Margin();
+    int x = 0, y = 0;
+    switch (button->Layout()) {
+        case blGlyphLeft:
+            x = margin >= 0 ? margin : (w - g.cx - s - t.cx) / 2;
+            y = (h - g.cy) / 2;
+            break;
+        case blGlyphRight:
+            x = w - (margin >= 0 ? margin : (w - g.cx - s - t.cx) / 2) - g.cx;
+            y = (h - g.cy) / 2;
+            break;
+        case blGlyphTop:
+            x = (w - g.cx) / 2;
+            y = margin >= 0 ? margin : (h - g.cy - s - t.cy) / 2;
+            break;
+        case blGlyphBottom:
+            x = (w - g.cx) / 2;
+            y = h - (margin >= 0 ? margin : (h - g.cy - s - t.cy) / 2) - g.cy;
+            break;
+    }
+    RECT r{x, y, x + g.cx, y + g.cy};
+    if (State() == 2) OffsetRect(&r, 1, 1);
+    return r;
+}
+
+RECT TacSpeedButtonHandler::CaptionRect() const {
+    TSpeedButton* button = Control();
+    if (!button) return RECT{};
+    const SIZE g = GlyphSize(), t = CaptionSize();
+    const int w = button->Width(), h = button->Height();
+    const RECT glyph = GlyphRect();
+    const int pressed = State() == 2 ? 1 : 0;
+    const int s = g.cx > 0 ? button->Spacing() : 0;
+    int x = 0, y = 0;
+    if (g.cx == 0) {
+        const int margin = button->Margin();
+        x = margin >= 0 ? margin : (w - t.cx) / 2;
+        y = (h - t.cy) / 2;
+        RECT r{x, y, x + t.cx, y + t.cy};
+        OffsetRect(&r, pressed, pressed);
+        return r;
+    }
+    switch (button->Layout()) {
+        case blGlyphLeft: x = glyph.right + s; y = (h - t.cy) / 2 + pressed; break;
+        case blGlyphRight: x = glyph.left - s - t.cx; y = (h - t.cy) / 2 + pressed; break;
+        case blGlyphTop: x = (w - t.cx) / 2 + pressed; y = glyph.bottom + s; break;
+        case blGlyphBottom: x = (w - t.cx) / 2 + pressed; y = glyph.top - s - t.cy; break;
+    }
+    return RECT{x, y, x + t.cx, y + t.cy};
+}
+
+void TacSpeedButtonHandler::PaintCache() {
+    TSpeedButton* button = Control();
+    if (!button || !skinData_) return;
+    skinData_->PrepareCacheBitmap();
+    TBitmap& cache = *skinData_->CacheBitmap;
+    cache.SetSize(std::max(0, button->Width()), std::max(0, button->Height()));
+    if (cache.Width() == 0 || cache.Height() == 0) return;
+    cache.Canvas().Font().Assign(button->Font());
+    TsBackgroundRequest request;
+    GetControlBackdrop(request, *button, true);
+    const TsBackgroundSource backdrop = BackdropFromQuery(request);
+    if (request.Kind == 2 && request.Bmp && request.Bmp->Width() == 0) return;
+    const int state = State();
+    PaintControlFace(*skinData_, backdrop, state, RECT{0, 0, cache.Width(), cache.Height()},
+                     POINT{button->Left(), button->Top()}, cache, true);
+    if (!button->Text().empty()) {
+        const RECT caption = CaptionRect();
+        cache.Canvas().Brush().SetStyle(bsClear);
+        WriteControlText(cache.Canvas(), button->Text(), true, caption, DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK,
+                         *skinData_, state != 0, manager_);
+    }
+    if (!button->Glyph().Empty())
+        DrawTransparentGlyph(button->Glyph(), cache, GlyphRect(), button->NumGlyphs(), button->Enabled(), 1,
+                             state, 0, state == 2 ? 1 : 0);
+    if (!button->Enabled()) ApplyDisabledLook(cache, 1, clBtnFace, backdrop, POINT{button->Left(), button->Top()});
+    skinData_->BackgroundDirty = false;
+}
+
+void TacSpeedButtonHandler::PaintToDC(HDC dc) {
+    if (!dc || !skinData_) return;
+    const int saved = SaveDC(dc);
+    PaintCache();
+    if (skinData_->CacheBitmap) {
+        TBitmap& cache = *skinData_->CacheBitmap;
+        BitBlt(dc, 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0, SRCCOPY);
+    }
+    RestoreDC(dc, saved);
+}
+
+void TacSpeedButtonHandler::HandleMessage(TMessage& message, const TWndMethod& inherited) {
+    TSpeedButton* button = Control();
+    const bool skinned = button && skinData_ && manager_ && manager_->Active() && skinData_->IsSkinned(true);
+    if (message.Msg == SkinCommandMessage && skinData_) {
+        const bool mine = reinterpret_cast<TsSkinManager*>(message.LParam) == manager_ || message.LParam == 0;
+        switch (BarCommandOf(message.WParam)) {
+            case kCmdSkinLoaded:
+                if (mine) HandleSkinCommand(message, skinData_);
+                return;
+            case kCmdSkinRemoved:
+                if (mine && button && !(button->ComponentState() & csDestroying)) {
+                    HandleSkinCommand(message, skinData_);
+                    Repaint();
+                    // The button draws itself again; the handler stays until its owner frees it.
+                    link_.Leave();
+                    detached_ = true;
+                }
+                return;
+            case kCmdRefresh:
+                if (mine) {
+                    HandleSkinCommand(message, skinData_);
+                    Repaint();
+                }
+                return;
+            case kBarCmdResume:
+                if (skinData_->CheckUpdating()) {
+                    skinData_->SetUpdating(false);
+                    Repaint();
+                }
+                return;
+            case kCmdIsSkinned: message.Result = 1; return;
+            case kBarCmdRepaintAll:
+                skinData_->SetUpdating(false);
+                skinData_->BackgroundDirty = true;
+                Repaint();
+                break;
+            case kBarCmdApplication: message.Result = reinterpret_cast<LRESULT>(Application); return;
+            default: break;
+        }
+    }
+    if (skinned) {
+        switch (message.Msg) {
+            case WM_PAINT: PaintToDC(reinterpret_cast<HDC>(message.WParam)); return;
+            case CM_MOUSEENTER:
+            case CM_MOUSELEAVE:
+                skinData_->MouseInside = message.Msg == CM_MOUSEENTER;
+                skinData_->BackgroundDirty = true;
+                inherited(message);
+                Repaint();
+                return;
+            default: break;
+        }
+    }
+    inherited(message);
+}
+
+}  // namespace parch

@@ -1,0 +1,243 @@
+// Status bars, framework tool bars and speed buttons skinned by adapters: painted from the skin
+// through the caches, still working as themselves, and given back when the adapter goes, in
+// whichever order adapter and control are freed.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "framework/Buttons.h"
+#include "framework/StatusBar.h"
+#include "framework/ToolBar.h"
+#include "platform/win/StatusBarClass.h"
+#include "skin/frames/acBarAdapters.h"
+#include "tests/framework/FormFixture.h"
+#include "tests/skin/frames/PanelFamiliesFixtures.h"
+
+namespace parch {
+namespace {
+
+using test::PanelColour;
+using test::ScreenShot;
+
+class StatusBarAdapter : public test::PanelFamilyTest {
+protected:
+    HWND MakeBar(int parts) {
+        HWND h = Make(STATUSCLASSNAME, "Simple text", CCS_NOPARENTALIGN | CCS_NORESIZE, {10, 300, 410, 324});
+        int rights[3] = {120, 260, -1};
+        SendMessage(h, SB_SETPARTS, static_cast<WPARAM>(parts), reinterpret_cast<LPARAM>(rights));
+        for (int i = 0; i < parts; ++i)
+            SendMessage(h, SB_SETTEXT, static_cast<WPARAM>(i),
+                        reinterpret_cast<LPARAM>(("Part " + std::to_string(i)).c_str()));
+        return h;
+    }
+};
+
+TEST_F(StatusBarAdapter, PanelsTextsAndSimpleMode) {
+    HWND h = MakeBar(3);
+    display.PumpMessages();
+    const COLORREF systemFace = ScreenShot().ClientPixel(h, 200, 3);
+    auto adapter = std::make_unique<TacStatusBarWnd>(h, &manager, "");
+    display.PumpMessages();
+    EXPECT_EQ(adapter->SkinData().SkinSection(), "STATUSBAR");
+    EXPECT_EQ(adapter->PartCount(), 3);
+    EXPECT_EQ(adapter->PanelText(1), "Part 1");
+    EXPECT_EQ(adapter->PanelText(3), "");
+    EXPECT_EQ(ScreenShot().ClientPixel(h, 200, 3), PanelColour("STATUSBAR"));
+
+    // Simple mode shows the window's text over one panel; parts come back after it.
+    SendMessage(h, SB_SIMPLE, 1, 0);
+    EXPECT_EQ(adapter->PanelText(0), "Simple text");
+    SendMessage(h, SB_SIMPLE, 0, 0);
+    EXPECT_EQ(adapter->PanelText(0), "Part 0");
+
+    // Texts reach the bar itself.
+    SendMessage(h, SB_SETTEXT, 2, reinterpret_cast<LPARAM>("Changed"));
+    EXPECT_EQ(adapter->PanelText(2), "Changed");
+    EXPECT_EQ(own[h].Count(SB_SETTEXT), 4);
+
+    adapter.reset();
+    display.PumpMessages();
+    EXPECT_EQ(ScreenShot().ClientPixel(h, 200, 3), systemFace);
+}
+
+TEST_F(StatusBarAdapter, BarWithoutPartsHasNoPanelText) {
+    HWND h = Make(STATUSCLASSNAME, "", CCS_NOPARENTALIGN | CCS_NORESIZE, {10, 300, 410, 324});
+    SendMessage(h, SB_SETPARTS, 0, 0);
+    TacStatusBarWnd adapter(h, &manager, "");
+    for (int index : {-1, 0, 5}) EXPECT_EQ(adapter.PanelText(index), "") << index;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Framework bars and buttons
+
+class FrameworkBarAdapter : public FormFixture {
+protected:
+    void SetUp() override {
+        test::AddPanelSections(manager);
+        test::FillFamilySkin(manager);
+    }
+    TsSkinManager manager;
+};
+
+TEST_F(FrameworkBarAdapter, StatusBarPanelsComeFromTheControl) {
+    TForm* form = MakeForm(400, 200);
+    auto* bar = Child<TStatusBar>(form, 0, 170, 400, 24);
+    bar->Panels().Add()->SetText("First");
+    bar->Panels().Add()->SetText("Second");
+    Show(form);
+    auto adapter = std::make_unique<TacStatusBarWnd>(bar->Handle(), &manager, "", bar);
+    EXPECT_EQ(adapter->StatusBar(), bar);
+    EXPECT_EQ(adapter->PanelText(1), "Second");
+    bar->Panels().Items(1)->SetText("Renamed");
+    EXPECT_EQ(adapter->PanelText(1), "Renamed");
+    // The control going first leaves the adapter without it.
+    delete bar;
+    EXPECT_EQ(adapter->StatusBar(), nullptr);
+    EXPECT_TRUE(adapter->Destroyed());
+}
+
+TEST_F(FrameworkBarAdapter, ToolBarButtonsAreDrawnByTheAdapterWhileItStands) {
+    TForm* form = MakeForm(400, 200);
+    auto* bar = Child<TToolBar>(form, 0, 0, 400, 30);
+    bar->SetShowCaptions(true);
+    TToolButton* buttons[3];
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = new TToolButton(form);
+        buttons[i]->SetParent(bar);
+        buttons[i]->SetText("B" + std::to_string(i));
+    }
+    buttons[1]->SetDown(true);
+    buttons[2]->SetEnabled(false);
+    Show(form);
+    auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+    EXPECT_TRUE(bar->OnAdvancedCustomDraw);
+    EXPECT_TRUE(bar->OnAdvancedCustomDrawButton);
+    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+    display.PumpMessages();
+    RECT first{}, second{};
+    SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    SendMessage(bar->Handle(), TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    {
+        WindowPixels pixels(form);
+        EXPECT_EQ(pixels.At(bar, first.left + 1, first.top + 1), PanelColour("TOOLBUTTON"));
+        EXPECT_EQ(pixels.At(bar, second.left + 1, second.top + 1), PanelColour("TOOLBUTTON", true));
+    }
+    EXPECT_EQ(adapter->ButtonState(1, false), 2);
+
+    // The hot button follows the mouse, and a disabled button never becomes hot.
+    struct Move {
+        int button;
+        int hot;
+    };
+    for (const Move move : {Move{0, 0}, Move{2, 0}, Move{1, 1}}) {
+        RECT r{};
+        SendMessage(bar->Handle(), TB_GETITEMRECT, static_cast<WPARAM>(move.button), reinterpret_cast<LPARAM>(&r));
+        const POINT p = At(bar, r.left + 3, r.top + 3);
+        display.MoveMouse(p.x, p.y);
+        display.PumpMessages();
+        EXPECT_EQ(adapter->HotIndex(), move.hot) << "over button " << move.button;
+    }
+    display.MoveMouse(5, 500);
+    display.PumpMessages();
+    EXPECT_EQ(adapter->HotIndex(), -1);
+
+    adapter.reset();
+    EXPECT_FALSE(bar->OnAdvancedCustomDraw);
+    EXPECT_FALSE(bar->OnAdvancedCustomDrawButton);
+}
+
+TEST_F(FrameworkBarAdapter, SpeedButtonHandlerLeavesInEveryOrder) {
+    enum Order { HandlerFirst, ButtonFirst, SkinRemovedFirst };
+    for (Order order : {HandlerFirst, ButtonFirst, SkinRemovedFirst}) {
+        SCOPED_TRACE(order);
+        TForm* form = MakeForm(300, 100);
+        auto* button = Child<TSpeedButton>(form, 20, 20, 90, 28);
+        button->SetText("Speed");
+        int ownPaints = 0;
+        button->WindowProc = [&ownPaints, old = button->WindowProc](TMessage& m) {
+            if (m.Msg == WM_PAINT) ++ownPaints;
+            old(m);
+        };
+        Show(form);
+        TsCommonData data(nullptr, true);
+        auto handler = std::make_unique<TacSpeedButtonHandler>(button, "", &manager, &data);
+        form->Invalidate();
+        display.PumpMessages();
+        ownPaints = 0;
+        EXPECT_EQ(button->Perform(SkinCommandMessage, MAKEWPARAM(0, kCmdIsSkinned), 0), 1);
+        form->Repaint();
+        display.PumpMessages();
+        EXPECT_EQ(ownPaints, 0) << "the button painted itself under the handler";
+        EXPECT_EQ(WindowPixels(form).At(button, 3, 3), PanelColour("SPEEDBUTTON"));
+
+        switch (order) {
+            case HandlerFirst:
+                handler.reset();
+                form->Repaint();
+                display.PumpMessages();
+                EXPECT_GT(ownPaints, 0);
+                delete button;
+                break;
+            case ButtonFirst:
+                // The button goes first: the handler forgets it and touches nothing of it.
+                delete button;
+                EXPECT_EQ(handler->Control(), nullptr);
+                EXPECT_EQ(handler->State(), 0);
+                handler.reset();
+                break;
+            case SkinRemovedFirst:
+                button->Perform(SkinCommandMessage, MAKEWPARAM(0, kCmdSkinRemoved), reinterpret_cast<LPARAM>(&manager));
+                EXPECT_TRUE(handler->Detached());
+                EXPECT_EQ(button->Perform(SkinCommandMessage, MAKEWPARAM(0, kCmdIsSkinned), 0), 0);
+                form->Repaint();
+                display.PumpMessages();
+                EXPECT_GT(ownPaints, 0);
+                handler.reset();
+                delete button;
+                break;
+        }
+        delete form;
+    }
+}
+
+TEST_F(FrameworkBarAdapter, SpeedButtonGlyphAndCaptionPlaces) {
+    TForm* form = MakeForm(300, 100);
+    auto* button = Child<TSpeedButton>(form, 10, 10, 100, 40);
+    button->Glyph().SetSize(16, 16);
+    button->SetText("Go");
+    TsCommonData data(nullptr, true);
+    TacSpeedButtonHandler handler(button, "", &manager, &data);
+    struct Row {
+        TButtonLayout layout;
+        int margin;
+    };
+    for (const Row row : {Row{blGlyphLeft, -1}, Row{blGlyphRight, -1}, Row{blGlyphTop, -1}, Row{blGlyphBottom, -1},
+                          Row{blGlyphLeft, 5}, Row{blGlyphTop, 3}}) {
+        button->SetLayout(row.layout);
+        button->SetMargin(row.margin);
+        const RECT glyph = handler.GlyphRect(), caption = handler.CaptionRect();
+        SCOPED_TRACE(static_cast<int>(row.layout));
+        EXPECT_EQ(glyph.right - glyph.left, 16);
+        // Glyph and caption never overlap, and both stay inside the button.
+        RECT overlap{};
+        EXPECT_FALSE(IntersectRect(&overlap, &glyph, &caption));
+        EXPECT_GE(std::min(glyph.left, caption.left), 0);
+        EXPECT_LE(std::max(glyph.right, caption.right), 100);
+        if (row.margin >= 0 && row.layout == blGlyphLeft) EXPECT_EQ(glyph.left, row.margin);
+        if (row.margin >= 0 && row.layout == blGlyphTop) EXPECT_EQ(glyph.top, row.margin);
+    }
+    // Pressed, both move one pixel right and down.
+    button->SetLayout(blGlyphLeft);
+    button->SetMargin(-1);
+    const RECT up = handler.GlyphRect();
+    button->SetGroupIndex(1);
+    button->SetDown(true);
+    const RECT down = handler.GlyphRect();
+    EXPECT_EQ(down.left - up.left, 1);
+    EXPECT_EQ(down.top - up.top, 1);
+}
+
+}  // namespace
+}  // namespace parch
