@@ -9,6 +9,7 @@
 #include "platform/gdi/Regions.h"
 #include "platform/win/ButtonClass.h"
 #include "platform/win/Input.h"
+#include "platform/win/Messages.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WinMessages.h"

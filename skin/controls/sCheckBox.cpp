@@ -10,6 +10,7 @@
 #include "platform/win/ButtonClass.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
+#include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/sBackdrop.h"

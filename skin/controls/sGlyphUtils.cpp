@@ -7,6 +7,7 @@
 
 #include "framework/Controls.h"
 #include "framework/ToolBar.h"
+#include "platform/gdi/Rects.h"
 #include "resources/EmbeddedResources.h"
 #include "skin/controls/sCustomComboEdit.h"
 #include "skin/controls/sSpeedButton.h"

@@ -6,6 +6,7 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/StatusBarClass.h"
 #include "skin/engine/sBitmapUtils.h"

@@ -7,6 +7,7 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/Rects.h"

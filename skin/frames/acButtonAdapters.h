@@ -6,6 +6,7 @@
 #include <string>
 
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sMaskData.h"
 #include "skin/frames/acAdapterPaint.h"
 #include "skin/frames/acSBUtils.h"
 

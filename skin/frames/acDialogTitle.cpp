@@ -9,6 +9,7 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/IconObjects.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
@@ -28,6 +29,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinText.h"
+#include "skin/frames/acAdapterPaint.h"
 #include "skin/frames/acDialogFrame.h"
 
 namespace parch {

@@ -9,6 +9,7 @@
 #include "platform/win/Painting.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"

@@ -13,6 +13,7 @@
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sBitmapUtils.h"
