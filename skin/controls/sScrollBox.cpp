@@ -6,6 +6,8 @@
 #include "framework/Forms.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Rects.h"
+#include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/ScrollBars.h"
 #include "skin/engine/sBackdrop.h"

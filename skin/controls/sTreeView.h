@@ -30,6 +30,8 @@ public:
     TsBoundLabel& BoundLabel() const { return *boundLabel_; }
     // The adapter that skins the window; nullptr while unskinned.
     TacScrollWnd* ScrollAdapter() const { return adapter_.get(); }
+    // Attaches the adapter while skinned (a gone one is replaced), frees it otherwise.
+    void RefreshScrollBars() { RefreshTreeScrollWnd(SkinData(), adapter_); }
 
     // The advanced item-drawing handler the tree installs on loading.
     void SkinDrawItem(TCustomTreeView* sender, TTreeNode* node, TCustomDrawState state, TCustomDrawStage stage,
@@ -40,7 +42,6 @@ protected:
     void CreateWnd() override;
     // The skinned standard processing (B of the window procedure) and the bound label after it.
     void SkinnedWndProc(TMessage& message);
-    std::unique_ptr<TacScrollWnd>& Adapter() { return adapter_; }
 
 private:
     bool AnswerSkinCommand(TMessage& message);
