@@ -21,6 +21,7 @@
 #include "platform/os/ShellNamespace.h"
 #include "platform/win/ImageLists.h"
 #include "platform/win/ShellContextMenu.h"
+#include "skin/controls/sTreeView.h"
 
 namespace parch {
 
@@ -380,6 +381,111 @@ private:
 class TacShellChangeNotifier : public TacCustomShellChangeNotifier {
 public:
     using TacCustomShellChangeNotifier::TacCustomShellChangeNotifier;
+};
+
+
+// ---- Shell tree view ---------------------------------------------------------------------------
+
+// A skinned tree of the shell's namespace below a root. Each node owns the TacShellFolder of its
+// item in Data; children are read when a node is first expanded, in the folder's own order.
+class TacCustomShellTreeView : public TsTreeView, public IacShellVerbHandler {
+public:
+    // Posted to the tree's window: re-read the selected folder; re-read the folder of the
+    // remembered node after a rename.
+    static constexpr UINT kRefreshMessage = WM_USER + 1;
+    static constexpr UINT kRereadAfterRenameMessage = WM_USER + 2;
+
+    explicit TacCustomShellTreeView(TComponent* owner);
+    ~TacCustomShellTreeView() override;
+
+    void Loaded() override;
+
+    const TacRoot& Root() const { return root_; }
+    void SetRoot(const TacRoot& value);
+    TacShellObjectTypes ObjectTypes() const { return objectTypes_; }
+    virtual void SetObjectTypes(TacShellObjectTypes value);
+    bool AutoContextMenus() const { return autoContextMenus_; }
+    void SetAutoContextMenus(bool value) { autoContextMenus_ = value; }
+    bool UseShellImages() const { return useShellImages_; }
+    void SetUseShellImages(bool value);
+    bool AutoRefresh() const { return autoRefresh_; }
+    void SetAutoRefresh(bool value);
+    TacShowExtension ShowExt() const { return showExt_; }
+    void SetShowExt(TacShowExtension value) { showExt_ = value; }
+    // The notifier the tree owns; it watches only while AutoRefresh is on.
+    TacShellChangeNotifier* Notifier() const { return notifier_; }
+
+    // The selected item's path; empty without selection.
+    std::string GetPath() const;
+    // Selects the item of a path, expanding its ancestors; "Error Setting Path" when the shell
+    // cannot parse it.
+    void SetPath(const std::string& path);
+    TacShellFolder* SelectedFolder() const;
+    TacShellFolder* Folders(int index) const;
+    // Reads the node's folder anew, keeping what was expanded, the selection and the top node.
+    void RefreshNode(TTreeNode* node);
+    void RefreshSelected();
+    void SelectIdList(LPCITEMIDLIST absoluteId);
+    // Frees the root object and every node's folder.
+    virtual void ClearAll();
+
+    void HandleVerb(const std::string& verb, bool& handled) override;
+    void VerbCompleted(const std::string& verb, bool succeeded) override;
+
+    TacAddFolderEvent OnAddFolder;
+
+protected:
+    void WndProc(TMessage& message) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    bool CanExpand(TTreeNode* node) override;
+    bool CanChange(TTreeNode* node) override;
+    void Change(TTreeNode* node) override;
+    void Edit(TTreeNode* node, std::string& text) override;
+    void Delete(TTreeNode* node) override;
+    void GetImageIndex(TTreeNode* node) override;
+    void GetSelectedIndex(TTreeNode* node) override;
+    void DoContextPopup(POINT mousePos, bool& handled) override;
+
+private:
+    void CreateRoot();
+    void RootChanged();
+    void ClearItems();
+    void PopulateNode(TTreeNode* node);
+    // Fills node for the item relativeId of parent's folder; false when OnAddFolder refused it
+    // (the node is gone then).
+    bool AddNode(TTreeNode* node, LPCITEMIDLIST relativeId, TTreeNode* parent);
+    void SortChildren(TTreeNode* node);
+    TTreeNode* FindNodeByIdList(LPCITEMIDLIST absoluteId, TTreeNode* start) const;
+    void SetNodeImages(TTreeNode* node, LPCITEMIDLIST absoluteId);
+    void ApplyImageList();
+    void RequestRefresh();
+    void RereadAfterRename();
+    static TacShellFolder* FolderOf(const TTreeNode* node);
+
+    TacRoot root_ = "rfDesktop";
+    TacRoot previousRoot_;
+    std::unique_ptr<TacShellFolder> rootFolder_;
+    TacShellObjectTypes objectTypes_{TacShellObjectType::otFolders};
+    bool buildingRoot_ = false;
+    bool autoContextMenus_ = true;
+    bool linkedUpdate_ = false;
+    bool autoRefresh_ = false;
+    bool settingImageList_ = false;
+    bool useShellImages_ = true;
+    TacShellChangeNotifier* notifier_ = nullptr;  // owned as a component
+    std::unique_ptr<TCustomImageList> shellImages_;
+    TTreeNode* nodeBeingSelected_ = nullptr;
+    TacShowExtension showExt_ = TacShowExtension::seSystem;
+    bool refreshPosted_ = false;
+    // The folder whose node is read again once a rename has ended in the window.
+    TIdList renamedParentId_;
+    bool rereadPosted_ = false;
+};
+
+class TsShellTreeView : public TacCustomShellTreeView {
+public:
+    using TacCustomShellTreeView::TacCustomShellTreeView;
 };
 
 }  // namespace parch

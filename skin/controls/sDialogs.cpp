@@ -1,11 +1,278 @@
 #include "skin/controls/sDialogs.h"
 
 #include <array>
+#include <climits>
+#include <filesystem>
 
 #include "framework/Application.h"
+#include "platform/os/Files.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/ShellFileInfo.h"
+#include "platform/win/SystemValues.h"
+#include "skin/engine/sConst.h"
+#include "skin/engine/sControlServices.h"
 
 namespace parch {
+
+namespace {
+
+TPathDialogForm* shownPathDialogForm = nullptr;
+
+constexpr TacRootFolder kRootButtonKinds[] = {TacRootFolder::rfDesktop, TacRootFolder::rfMyComputer,
+                                               TacRootFolder::rfPersonal, TacRootFolder::rfNetwork};
+
+// The system's large icons, fetched once per process.
+HIMAGELIST LargeSystemImages() {
+    static HIMAGELIST list = [] {
+        SHFILEINFO info;
+        return reinterpret_cast<HIMAGELIST>(SHGetFileInfo("/", 0, &info, sizeof info, SHGFI_SYSICONINDEX));
+    }();
+    return list;
+}
+
+// Any entry at all: a folder, a file, also a link that leads nowhere.
+bool PathDialogEntryExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+template <class T>
+T* PlaceOnForm(TPathDialogForm* form, int left, int top, int width, int height) {
+    auto* control = new T(form);
+    control->SetParent(form);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+TsBitBtn* DialogButton(TPathDialogForm* form, int left, const char* caption, int tabOrder) {
+    auto* button = PlaceOnForm<TsBitBtn>(form, left, 344, 75, 25);
+    button->SetCaption(caption);
+    button->SetTabOrder(tabOrder);
+    button->SkinData().SetSkinSection("BUTTON");
+    button->SetShowFocus(false);
+    return button;
+}
+
+}  // namespace
+
+TPathDialogForm* PathDialogForm() { return shownPathDialogForm; }
+
+// The form as its description lays it out: components read under one loader, so each is
+// finished (Loaded) once all of them stand.
+TPathDialogForm::TPathDialogForm(TComponent* owner) : TForm(owner) {
+    TComponentLoader loader;
+    SetPosition(TPosition::poScreenCenter);
+    SetBounds(0, 0, 350, 420);
+    Constraints().MinWidth = 275;
+    Constraints().MinHeight = 250;
+    SetCaption("Select directory");
+
+    sShellTreeView1 = PlaceOnForm<TsShellTreeView>(this, 8, 20, 321, 319);
+    loader.Read(sShellTreeView1);
+    sShellTreeView1->SetIndent(19);
+    sShellTreeView1->SetShowRoot(false);
+    sShellTreeView1->SetTabOrder(0);
+    sShellTreeView1->SkinData().SetSkinSection("EDIT");
+    sShellTreeView1->SetObjectTypes({TacShellObjectType::otFolders, TacShellObjectType::otHidden});
+    sShellTreeView1->SetUseShellImages(true);
+    sShellTreeView1->SetAutoRefresh(false);
+    sShellTreeView1->SetShowExt(TacShowExtension::seSystem);
+    sShellTreeView1->OnChange = [this](TObject* sender, TTreeNode* node) { sShellTreeView1Change(sender, node); };
+    TsBoundLabel& label = sShellTreeView1->BoundLabel();
+    label.SetActive(true);
+    label.SetCaption(" ");
+    label.SetIndent(4);
+    label.SetLayout(sclTopLeft);
+    label.SetMaxWidth(0);
+
+    sLabel1 = PlaceOnForm<TsLabel>(this, 8, 3, 3, 13);
+    sBitBtn1 = DialogButton(this, 173, "OK", 1);
+    sBitBtn1->SetDefault(true);
+    sBitBtn1->SetModalResult(mrOk);
+    sBitBtn1->OnClick = [this](TObject* sender) { sBitBtn1Click(sender); };
+    sBitBtn2 = DialogButton(this, 250, "Cancel", 2);
+    sBitBtn2->SetCancel(true);
+    sBitBtn2->SetModalResult(mrCancel);
+    sBitBtn2->OnClick = [this](TObject* sender) { sBitBtn2Click(sender); };
+    sBitBtn3 = DialogButton(this, 12, "Create", 3);
+    sBitBtn3->SetEnabled(false);
+    sBitBtn3->OnClick = [this](TObject* sender) { sBitBtn3Click(sender); };
+
+    sScrollBox1 = PlaceOnForm<TsScrollBox>(this, 8, 20, 101, 318);
+    sScrollBox1->SetVisible(false);
+    sScrollBox1->SetTabOrder(4);
+    sScrollBox1->SkinData().SetSkinSection("BAR");
+
+    sSkinProvider1 = new TsSkinProvider(this);
+    sSkinProvider1->SkinData().SetSkinSection("DIALOG");
+    sSkinProvider1->SetShowAppIcon(false);
+    ImageList1 = new TCustomImageList(this);
+    ImageList1->SetShareImages(true);
+    loader.Finish();
+}
+
+void TPathDialogForm::SetCaptions() {
+    SetCaption(SkinText(stSelectDirectory));
+    sLabel1->SetCaption(SkinText(stRoot));
+    sBitBtn1->SetCaption(SkinText(stOK));
+    sBitBtn2->SetCaption(SkinText(stCancel));
+    sBitBtn3->SetCaption(SkinText(stCreate));
+}
+
+void TPathDialogForm::ShowRootColumn(bool show) {
+    sScrollBox1->SetVisible(show);
+    sLabel1->SetVisible(show);
+    if (!show) return;
+    const int shift = sScrollBox1->Width() + 4;
+    for (TControl* moved : {static_cast<TControl*>(sShellTreeView1), static_cast<TControl*>(sBitBtn1),
+                            static_cast<TControl*>(sBitBtn2)})
+        moved->SetLeft(moved->Left() + shift);
+    SetWidth(Width() + sScrollBox1->Width() + GetSystemMetrics(SM_CXFRAME) + 4);
+    MakeRootButtons();
+}
+
+void TPathDialogForm::MakeRootButtons() {
+    sScrollBox1->SetColor(clAppWorkSpace);
+    ImageList1->SetHandle(LargeSystemImages());
+    for (TacRootFolder kind : kRootButtonKinds) AddRootButton(kind);
+}
+
+void TPathDialogForm::AddRootButton(TacRootFolder kind) {
+    static constexpr const char* kNames[] = {"rfDesktop", "rfMyComputer", "rfNetwork"};
+    TacRoot name = kind == TacRootFolder::rfPersonal ? "rfPersonal" : kNames[static_cast<int>(kind)];
+    std::unique_ptr<TacShellFolder> folder;
+    try {
+        folder = ChangeRootFolder(nullptr, name, name, nullptr);
+    } catch (const Exception&) {
+        return;  // the kind has no folder here
+    }
+    auto* button = new TsSpeedButton(sScrollBox1);
+    button->SetHeight(70);
+    button->SetLayout(TButtonLayout::blGlyphTop);
+    button->SetFlat(true);
+    button->SkinData().SetSkinSection("TOOLBUTTON");
+    button->SetCaption(ItemDisplayName(ShellDesktop().get(), folder->AbsoluteID(), SHGDN_NORMAL, TacShowExtension::seSystem));
+    button->SetImages(ImageList1);
+    button->SetImageIndex(ShellIconIndex(folder->AbsoluteID(), true, false));
+    button->Tag = static_cast<std::intptr_t>(kind);
+    button->SetAlign(alTop);
+    button->OnClick = [this](TObject* sender) { RootButtonClick(sender); };
+    button->SetParent(sScrollBox1);
+}
+
+void TPathDialogForm::RootButtonClick(TObject* sender) {
+    auto* button = dynamic_cast<TComponent*>(sender);
+    if (!button) return;
+    switch (static_cast<TacRootFolder>(button->Tag)) {
+        case TacRootFolder::rfDesktop: sShellTreeView1->SetRoot("rfDesktop"); break;
+        case TacRootFolder::rfMyComputer: sShellTreeView1->SetRoot("rfMyComputer"); break;
+        case TacRootFolder::rfPersonal: sShellTreeView1->SetRoot("rfPersonal"); break;
+        case TacRootFolder::rfNetwork: sShellTreeView1->SetRoot("rfNetwork"); break;
+        default: break;
+    }
+}
+
+void TPathDialogForm::SetAnchors() {
+    DisableAlign();
+    sShellTreeView1->SetAnchors(akLeft | akTop | akRight | akBottom);
+    sScrollBox1->SetAnchors(akLeft | akTop | akBottom);
+    sBitBtn1->SetAnchors(akRight | akBottom);
+    sBitBtn2->SetAnchors(akRight | akBottom);
+    sBitBtn3->SetAnchors(akLeft | akBottom);
+    EnableAlign();
+    sShellTreeView1->RefreshScrollBars();
+}
+
+std::string TPathDialogForm::NewFolderName() const {
+    TacShellFolder* selected = sShellTreeView1->SelectedFolder();
+    if (!selected) return {};
+    std::string base = selected->ParsingName();
+    if (base.empty() || base.back() != '/') base += '/';
+    for (int n = 1; n < INT_MAX; ++n) {
+        std::string name = base + "New folder" + std::to_string(n);
+        if (!PathDialogEntryExists(name)) return name;
+    }
+    return {};
+}
+
+void TPathDialogForm::sShellTreeView1Change(TObject*, TTreeNode*) {
+    const bool folder = DirectoryExists(sShellTreeView1->GetPath());
+    sBitBtn1->SetEnabled(folder);
+    sBitBtn3->SetEnabled(folder);
+}
+
+void TPathDialogForm::sBitBtn1Click(TObject*) {
+    if (!sShellTreeView1->IsEditing()) {
+        SetModalResult(mrOk);
+        return;
+    }
+    // The new caption is taken and the dialog stays.
+    SetModalResult(mrNone);
+    SendMessage(sShellTreeView1->Handle(), TVM_ENDEDITLABELNOW, 0, 0);
+    sShellTreeView1->SetFocus();
+}
+
+void TPathDialogForm::sBitBtn2Click(TObject*) {
+    SetModalResult(sShellTreeView1->IsEditing() ? mrNone : mrCancel);
+}
+
+void TPathDialogForm::sBitBtn3Click(TObject*) {
+    const std::string name = NewFolderName();
+    if (!name.empty()) CreateDir(name);
+    if (name.empty() || !DirectoryExists(name)) {
+        ShowErrorMessage("Directory " + name + " can`t be created!");
+        return;
+    }
+    TTreeNode* parent = sShellTreeView1->Selected();
+    sShellTreeView1->RefreshNode(parent);
+    sShellTreeView1->RefreshScrollBars();
+    parent = sShellTreeView1->Selected();
+    if (!parent) return;
+    for (TTreeNode* child = parent->GetFirstChild(); child; child = child->GetNextSibling()) {
+        auto* folder = static_cast<TacShellFolder*>(child->Data());
+        if (!folder || folder->ParsingName() != name) continue;
+        child->SetSelected(true);
+        sShellTreeView1->SetFocus();
+        child->Expand(false);
+        child->EditText();
+        sShellTreeView1->SetPath(name);
+        return;
+    }
+}
+
+TPathDialogFormScope::TPathDialogFormScope(TComponent* owner) : form_(new TPathDialogForm(owner)) {
+    shownPathDialogForm = form_;
+}
+
+TPathDialogFormScope::~TPathDialogFormScope() {
+    shownPathDialogForm = nullptr;
+    delete form_;
+}
+
+// The start folder goes to the tree; the process's current folder stays as it is.
+bool TsPathDialog::Execute() {
+    std::string start = Path;
+    if (start == "." || !DirectoryExists(start)) start.clear();
+    TPathDialogFormScope scope(Application);
+    TPathDialogForm& form = scope.Form();
+    form.SetCaptions();
+    form.sBitBtn3->SetVisible(DialogOptions.Contains(TSelectDirOpt::sdAllowCreate));
+    form.ShowRootColumn(ShowRootBtns);
+    form.SetAnchors();
+    form.sShellTreeView1->BoundLabel().SetCaption(Caption);
+    form.sShellTreeView1->SetRoot(Root);
+    form.sShellTreeView1->HandleNeeded();
+    if (!start.empty()) {
+        form.sShellTreeView1->SetPath(start);
+    } else if (TTreeNode* first = form.sShellTreeView1->Items().GetFirstNode()) {
+        first->SetSelected(true);
+    }
+    if (form.ShowModal() != mrOk) return false;
+    const std::string chosen = form.sShellTreeView1->GetPath();
+    if (chosen.empty() || !DirectoryExists(chosen)) return false;
+    Path = chosen;
+    return true;
+}
 
 TsOpenDialog::TsOpenDialog(TComponent* owner) : TOpenDialog(owner) {}
 

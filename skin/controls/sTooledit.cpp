@@ -1,0 +1,153 @@
+#include "skin/controls/sTooledit.h"
+
+#include <vector>
+
+#include "framework/Application.h"
+#include "platform/os/Files.h"
+#include "platform/win/FileDrop.h"
+#include "platform/win/Input.h"
+#include "platform/win/Messages.h"
+
+namespace parch {
+
+namespace {
+
+constexpr int kFileDirEditKind = 132;
+
+// The pieces of a ";" separated list, each given to convert, the non-empty results joined.
+std::string ConvertEachDir(const std::string& text, bool multiple, std::string (*convert)(const std::string&)) {
+    if (!multiple) return convert(text);
+    std::string joined;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        std::string piece = convert(text.substr(start, end - start));
+        if (!piece.empty()) joined += (joined.empty() ? "" : ";") + piece;
+        start = end + 1;
+    }
+    return joined;
+}
+
+// Linux keeps one name for a path: both conversions answer the long one.
+std::string LongDirName(const std::string& path) { return path; }
+
+}  // namespace
+
+TsFileDirEdit::TsFileDirEdit(TComponent* owner) : TsEdit(owner) {
+    SkinData().ControlKind = kFileDirEditKind;
+    SetMaxLength(255);
+}
+
+void TsFileDirEdit::SetAcceptFiles(bool value) {
+    if (value == acceptFiles_) return;
+    if (HandleAllocated() && !(ComponentState() & csDesigning)) DragAcceptFiles(Handle(), value);
+    acceptFiles_ = value;
+}
+
+void TsFileDirEdit::CreateWnd() {
+    TsEdit::CreateWnd();
+    if (acceptFiles_ && !(ComponentState() & csDesigning)) DragAcceptFiles(Handle(), 1);
+}
+
+void TsFileDirEdit::DestroyWindowHandle() {
+    if (acceptFiles_ && HandleAllocated() && !(ComponentState() & csDesigning)) DragAcceptFiles(Handle(), 0);
+    TsEdit::DestroyWindowHandle();
+}
+
+void TsFileDirEdit::DoAfterDialog(std::string& name, bool& action) {
+    if (OnAfterDialog) OnAfterDialog(this, name, action);
+}
+
+void TsFileDirEdit::DoBeforeDialog(std::string& name, bool& action) {
+    if (OnBeforeDialog) OnBeforeDialog(this, name, action);
+}
+
+void TsFileDirEdit::ButtonClick() {
+    if (OnButtonClick) OnButtonClick(this);
+}
+
+void TsFileDirEdit::WndProc(TMessage& message) {
+    if (message.Msg == WM_DROPFILES) {
+        TakeDroppedFiles(message);
+        return;
+    }
+    if (message.Msg == WM_SYSKEYDOWN && message.WParam == VK_DOWN) {
+        ButtonClick();
+        return;
+    }
+    TsEdit::WndProc(message);
+}
+
+// Each name is read whole: its length is asked first, so no name is cut into another one.
+void TsFileDirEdit::TakeDroppedFiles(TMessage& message) {
+    message.Result = 0;
+    auto drop = reinterpret_cast<HDROP>(message.WParam);
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    if (count > 0) {
+        ClearFileList();
+        for (UINT i = 0; i < count; ++i) {
+            const UINT length = DragQueryFile(drop, i, nullptr, 0);
+            std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+            DragQueryFile(drop, i, buffer.data(), length + 1);
+            ReceptFileDir(std::string(buffer.data(), length));
+            if (!multipleDirs_) break;
+        }
+        if (OnDropFiles) OnDropFiles(this);
+    }
+    DragFinish(drop);
+}
+
+TsDirectoryEdit::TsDirectoryEdit(TComponent* owner) : TsFileDirEdit(owner) { SkinData().ControlKind = kControlKind; }
+
+void TsDirectoryEdit::ReceptFileDir(const std::string& name) {
+    std::string folder = name;
+    if (FileExists(name)) {
+        folder = ExtractFilePath(name);
+        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    }
+    if (MultipleDirs() && !Text().empty()) SetText(Text() + ";" + folder);
+    else SetText(folder);
+}
+
+void TsDirectoryEdit::GetLongName(std::string& name) { name = ConvertEachDir(Text(), MultipleDirs(), LongDirName); }
+
+void TsDirectoryEdit::GetShortName(std::string& name) { name = ConvertEachDir(Text(), MultipleDirs(), LongDirName); }
+
+// Only a folder chosen with "OK" is written; the start folder goes to the tree, and the
+// process's current folder stays as it is.
+void TsDirectoryEdit::ButtonClick() {
+    TsFileDirEdit::ButtonClick();
+    std::string name = Text();
+    bool action = true;
+    DoBeforeDialog(name, action);
+    if (!action) return;
+    if (name.empty()) name = InitialDir;
+    if (!DirectoryExists(name)) name.clear();
+
+    bool chosen = false;
+    {
+        TPathDialogFormScope scope(Application);
+        TPathDialogForm& form = scope.Form();
+        form.SetCaptions();
+        form.sBitBtn3->SetVisible(DialogOptions.Contains(TSelectDirOpt::sdAllowCreate));
+        form.ShowRootColumn(ShowRootBtns);
+        form.SetAnchors();
+        form.sShellTreeView1->BoundLabel().SetCaption(DialogText);
+        form.sShellTreeView1->SetRoot(Root);
+        form.sShellTreeView1->HandleNeeded();
+        if (!name.empty()) form.sShellTreeView1->SetPath(name);
+        if (form.ShowModal() == mrOk) {
+            std::string path = form.sShellTreeView1->GetPath();
+            if (DirectoryExists(path)) {
+                name = path;
+                InitialDir = path;
+                chosen = true;
+            }
+        }
+    }
+    DoAfterDialog(name, action);
+    if (action && chosen) SetText(name);
+}
+
+}  // namespace parch

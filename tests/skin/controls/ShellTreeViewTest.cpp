@@ -1,0 +1,273 @@
+// The shell tree over a folder tree the tests build: the root node, keys walking and expanding
+// the tree, object types, paths, renaming in place, shell verbs and following the file system.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ShellPins.h"
+#include "platform/display/PngFile.h"
+#include "platform/os/Files.h"
+#include "platform/win/Compositor.h"
+#include "skin/controls/acShellCtrls.h"
+#include "tests/skin/controls/SkinnedControlFixtures.h"
+#include "tests/skin/engine/PaintFixtures.h"
+
+namespace parch {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kShellTreeBoundMs = 60000;
+constexpr std::uint64_t kShellTreeStepMs = 2;
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// root/{alpha/{beta/}, gamma/, notes.txt}.
+class ShellTree : public FormFixture {
+protected:
+    void SetUp() override {
+        pins = &test::PinShellEnvironment();
+        root = scratch.Path() + "tree";
+        fs::create_directories(root + "/alpha/beta");
+        fs::create_directories(root + "/gamma");
+        std::ofstream(root + "/notes.txt") << "notes";
+        app.OnException = [this](TObject*, const std::exception& error) { errors.push_back(error.what()); };
+        test::LoadInternalSkin(manager);
+        form = MakeForm(320, 300);
+        Show(form);
+    }
+
+    TsShellTreeView* NewTree(TacShellObjectTypes types = {TacShellObjectType::otFolders, TacShellObjectType::otHidden}) {
+        auto* tree = Child<TsShellTreeView>(form, 8, 8, 300, 280);
+        tree->SetObjectTypes(types);
+        tree->SetRoot(root);
+        tree->HandleNeeded();
+        display.PumpMessages();
+        return tree;
+    }
+
+    std::vector<std::string> ChildTexts(TTreeNode* node) {
+        std::vector<std::string> texts;
+        for (TTreeNode* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+            texts.push_back(child->Text());
+        return texts;
+    }
+
+    void Key(TWinControl* control, UINT key) {
+        control->SetFocus();
+        display.PressKey(key);
+        display.PumpMessages();
+    }
+
+    bool PumpUntil(const std::function<bool()>& done, std::uint64_t boundMs = kShellTreeBoundMs) {
+        for (std::uint64_t waited = 0; waited < boundMs; waited += kShellTreeStepMs) {
+            display.PumpMessages();
+            if (done()) return true;
+            display.AdvanceTime(kShellTreeStepMs);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        display.PumpMessages();
+        return done();
+    }
+
+    const test::ShellPins* pins = nullptr;
+    test::ScratchDir scratch;
+    std::string root;
+    std::vector<std::string> errors;
+    TsSkinManager manager;
+    TForm* form = nullptr;
+};
+
+TEST_F(ShellTree, TheRootNodeIsExpandedAndSelected) {
+    TsShellTreeView* tree = NewTree();
+    TTreeNode* top = tree->Items().GetFirstNode();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->Text(), "tree");
+    EXPECT_TRUE(top->Expanded());
+    EXPECT_TRUE(top->Selected());
+    EXPECT_EQ(tree->GetPath(), root);
+    EXPECT_EQ(ChildTexts(top), (std::vector<std::string>{"alpha", "gamma"})) << "folders only, in the folder's order";
+    EXPECT_TRUE(top->GetFirstChild()->HasChildren());
+    EXPECT_FALSE(top->GetLastChild()->HasChildren()) << "an empty folder shows no button";
+}
+
+TEST_F(ShellTree, KeysWalkAndExpandTheTree) {
+    TsShellTreeView* tree = NewTree();
+    struct Step {
+        UINT key;
+        const char* path;  // below root
+        bool alphaExpanded;
+    };
+    const Step steps[] = {
+        {VK_DOWN, "/alpha", false}, {VK_RIGHT, "/alpha", true},  {VK_RIGHT, "/alpha/beta", true},
+        {VK_LEFT, "/alpha", true},  {VK_LEFT, "/alpha", false},  {VK_DOWN, "/gamma", false},
+        {VK_UP, "/alpha", false},   {VK_HOME, "", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.path);
+        Key(tree, step.key);
+        EXPECT_EQ(tree->GetPath(), root + step.path);
+        EXPECT_EQ(tree->Items().GetFirstNode()->GetFirstChild()->Expanded(), step.alphaExpanded);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A file shown among the folders is never opened by expanding it, by key or by call.
+TEST_F(ShellTree, ExpandingAFileOpensNothing) {
+    fs::remove(pins->openerLog);
+    TsShellTreeView* tree = NewTree({TacShellObjectType::otFolders, TacShellObjectType::otNonFolders});
+    TTreeNode* top = tree->Items().GetFirstNode();
+    EXPECT_EQ(ChildTexts(top), (std::vector<std::string>{"alpha", "gamma", "notes.txt"}));
+    TTreeNode* notes = top->GetLastChild();
+    notes->SetSelected(true);
+    Key(tree, VK_RIGHT);
+    notes->Expand(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    display.PumpMessages();
+    EXPECT_FALSE(fs::exists(pins->openerLog)) << ReadWhole(pins->openerLog);
+    EXPECT_EQ(notes->Count(), 0);
+    EXPECT_FALSE(notes->HasChildren());
+}
+
+TEST_F(ShellTree, ObjectTypesDecideWhichFoldersShowAButton) {
+    fs::create_directories(root + "/gamma");
+    std::ofstream(root + "/gamma/only-a-file.txt") << "x";
+    struct Case {
+        TacShellObjectTypes types;
+        bool gammaHasButton;
+    };
+    for (const Case& c : {Case{{TacShellObjectType::otFolders}, false},
+                          Case{{TacShellObjectType::otFolders, TacShellObjectType::otNonFolders}, true}}) {
+        TsShellTreeView* tree = NewTree(c.types);
+        TTreeNode* gamma = tree->Items().GetFirstNode()->GetFirstChild()->GetNextSibling();
+        ASSERT_NE(gamma, nullptr);
+        EXPECT_EQ(gamma->Text(), "gamma");
+        EXPECT_EQ(gamma->HasChildren(), c.gammaHasButton) << c.types.Bits();
+        delete tree;
+    }
+}
+
+TEST_F(ShellTree, SetPathExpandsTheWayAndSelects) {
+    fs::create_directories(root + "/alpha/beta/deep/deeper");
+    TsShellTreeView* tree = NewTree();
+    int changes = 0;
+    tree->OnChange = [&](TObject*, TTreeNode*) { ++changes; };
+    tree->SetPath(root + "/alpha/beta/deep/deeper");
+    EXPECT_EQ(tree->GetPath(), root + "/alpha/beta/deep/deeper");
+    for (TTreeNode* node = tree->Selected()->Parent(); node; node = node->Parent())
+        EXPECT_TRUE(node->Expanded()) << node->Text();
+    const int changesAfterFirst = changes;
+    tree->SetPath(root + "/alpha/beta/deep/deeper/");
+    EXPECT_EQ(changes, changesAfterFirst) << "the selected folder again changes nothing";
+    EXPECT_THROW(tree->SetPath(root + "/no such folder"), Exception);
+    EXPECT_EQ(tree->GetPath(), root + "/alpha/beta/deep/deeper");
+}
+
+TEST_F(ShellTree, RenamingInPlaceRenamesTheFolderAndSortsItIn) {
+    TsShellTreeView* tree = NewTree();
+    TTreeNode* gamma = tree->Items().GetFirstNode()->GetLastChild();
+    gamma->SetSelected(true);
+    tree->SetFocus();
+    ASSERT_TRUE(gamma->EditText());
+    display.PumpMessages();
+    ASSERT_TRUE(tree->IsEditing());
+    HWND edit = reinterpret_cast<HWND>(SendMessage(tree->Handle(), TVM_GETEDITCONTROL, 0, 0));
+    SetWindowText(edit, "aardvark");
+    display.PressKey(VK_RETURN);
+    display.PumpMessages();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(fs::is_directory(root + "/aardvark"));
+    EXPECT_FALSE(fs::exists(root + "/gamma"));
+    EXPECT_EQ(ChildTexts(tree->Items().GetFirstNode()), (std::vector<std::string>{"aardvark", "alpha"}));
+    EXPECT_EQ(tree->GetPath(), root + "/aardvark");
+}
+
+TEST_F(ShellTree, RenamingOntoATakenNameIsRefusedAndKeepsBoth) {
+    TsShellTreeView* tree = NewTree();
+    TTreeNode* gamma = tree->Items().GetFirstNode()->GetLastChild();
+    gamma->SetSelected(true);
+    tree->SetFocus();
+    ASSERT_TRUE(gamma->EditText());
+    display.PumpMessages();
+    HWND edit = reinterpret_cast<HWND>(SendMessage(tree->Handle(), TVM_GETEDITCONTROL, 0, 0));
+    SetWindowText(edit, "alpha");
+    display.PressKey(VK_RETURN);
+    display.PumpMessages();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front(), "Rename to alpha failed");
+    EXPECT_TRUE(fs::is_directory(root + "/gamma"));
+    EXPECT_TRUE(fs::is_directory(root + "/alpha/beta"));
+    EXPECT_EQ(ChildTexts(tree->Items().GetFirstNode()), (std::vector<std::string>{"alpha", "gamma"}));
+}
+
+TEST_F(ShellTree, VerbsRenameDeleteAndPaste) {
+    TsShellTreeView* tree = NewTree();
+    TTreeNode* gamma = tree->Items().GetFirstNode()->GetLastChild();
+    gamma->SetSelected(true);
+    tree->SetFocus();
+    const std::string before = CurrentFolder();
+
+    bool handled = false;
+    tree->HandleVerb("open", handled);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(CurrentFolder(), before) << "opening never moves the process's current folder";
+    tree->HandleVerb("Rename", handled);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(tree->IsEditing());
+    SendMessage(tree->Handle(), TVM_ENDEDITLABELNOW, 1, 0);
+
+    tree->VerbCompleted("delete", true);
+    EXPECT_NE(tree->Items().GetFirstNode()->GetLastChild(), nullptr);
+    EXPECT_EQ(tree->Items().GetFirstNode()->GetLastChild()->Text(), "gamma") << "the folder is still there";
+
+    fs::create_directories(root + "/gamma/pasted");
+    tree->VerbCompleted("paste", true);
+    ASSERT_NE(tree->Selected(), nullptr);
+    EXPECT_EQ(tree->GetPath(), root + "/gamma");
+    EXPECT_TRUE(tree->Selected()->HasChildren()) << "the pasted folder was read";
+
+    fs::remove_all(root + "/gamma");
+    tree->VerbCompleted("delete", true);
+    EXPECT_EQ(ChildTexts(tree->Items().GetFirstNode()), (std::vector<std::string>{"alpha"}));
+}
+
+TEST_F(ShellTree, AutoRefreshFollowsTheFolderOnceABurst) {
+    display.Clock().SetAutoAdvance(false);
+    TsShellTreeView* tree = NewTree();
+    int reads = 0;
+    tree->OnAddFolder = [&](TacShellFolder* folder, bool&) {
+        if (folder->ShownName(TacShowExtension::seShow) == "alpha") ++reads;
+    };
+    tree->SetAutoRefresh(true);
+    ASSERT_TRUE(tree->Notifier() && tree->Notifier()->Watching());
+    for (int i = 0; i < 200; ++i) fs::create_directories(root + "/new" + std::to_string(i));
+    EXPECT_TRUE(PumpUntil([&] { return tree->Items().GetFirstNode()->Count() == 202; }));
+    PumpUntil([] { return false; }, 5 * TacCustomShellChangeNotifier::kQuietMs);
+    EXPECT_EQ(reads, 1) << "one refresh for the burst";
+    EXPECT_EQ(tree->GetPath(), root) << "the selection survives";
+
+    fs::remove_all(root + "/alpha");
+    EXPECT_TRUE(PumpUntil([&] { return tree->Items().GetFirstNode()->Count() == 201; }));
+    tree->SetAutoRefresh(false);
+    EXPECT_EQ(tree->Notifier(), nullptr);
+}
+
+TEST_F(ShellTree, ContactSheet) {
+    TsShellTreeView* tree = NewTree();
+    tree->SetPath(root + "/alpha/beta");
+    tree->SetFocus();
+    display.PumpMessages();
+    HBITMAP picture = CaptureWindow(form->Handle());
+    EXPECT_TRUE(SavePng(picture, "build/shell_tree_contact_sheet.png"));
+    DeleteObject(picture);
+}
+
+}  // namespace
+}  // namespace parch

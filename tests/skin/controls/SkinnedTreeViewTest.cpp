@@ -1,0 +1,176 @@
+// The skinned tree view: the adapter that skins its window, the section's colours and their
+// removal, and the selected node's caption painted with the skin's selection section.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/display/PngFile.h"
+#include "platform/win/Compositor.h"
+#include "skin/controls/sTreeView.h"
+#include "skin/frames/acAdapterPaint.h"
+#include "tests/skin/controls/SkinnedControlFixtures.h"
+#include "tests/skin/engine/PaintFixtures.h"
+
+namespace parch {
+namespace {
+
+constexpr COLORREF kSelectionFocused = RGB(70, 130, 180);
+constexpr COLORREF kSelectionUnfocused = RGB(214, 228, 240);
+
+class SkinnedTree : public FormFixture {
+protected:
+    void SetUp() override {
+        test::LoadInternalSkin(manager);
+        form = MakeForm(420, 220);
+        Show(form);
+    }
+    TsTreeView* NewTree(int left, const std::function<void(TsTreeView*)>& beforeWindow = nullptr) {
+        auto* tree = Child<TsTreeView>(form, left, 10, 190, 200);
+        if (beforeWindow) beforeWindow(tree);
+        TTreeNode* top = tree->Items().AddChild(nullptr, "Documents");
+        for (const char* name : {"Letters", "Invoices", "Drafts"}) tree->Items().AddChild(top, name);
+        tree->HandleNeeded();
+        top->Expand(false);
+        display.PumpMessages();
+        return tree;
+    }
+    // The colour in the middle of the node's caption box, as the screen shows it.
+    COLORREF CaptionMiddle(TsTreeView* tree, TTreeNode* node) {
+        display.PumpMessages();
+        RECT r = node->DisplayRect(true);
+        WindowPixels pixels(form);
+        return pixels.At(tree, (r.left + r.right) / 2, r.top + 2);
+    }
+    void Focus(TWinControl* control) {
+        control->SetFocus();
+        display.PumpMessages();
+    }
+
+    TsSkinManager manager;
+    TForm* form = nullptr;
+};
+
+// Controls that keep a colour or font of their own are left out here: the tree-view adapter
+// colours the window from its own skin data, which does not know the control's wishes.
+TEST_F(SkinnedTree, SkinCommandsAttachTheAdapterAndSetOrRestoreColours) {
+    struct Case {
+        bool customColor;
+        bool customFont;
+    };
+    {
+        const Case c{false, false};
+        TsTreeView* tree = NewTree(10, [&](TsTreeView* made) {
+            made->SkinData().SetCustomColor(c.customColor);
+            made->SkinData().SetCustomFont(c.customFont);
+            made->SetColor(clYellow);
+            made->Font().SetColor(clRed);
+        });
+        EXPECT_EQ(tree->SkinData().SkinSection(), "EDIT");
+        EXPECT_EQ(tree->SkinData().ControlKind, 96);
+        ASSERT_NE(tree->ScrollAdapter(), nullptr);
+
+        tree->Perform(SkinCommandMessage, SkinCommandWParam(scRefreshFromSkin), reinterpret_cast<LPARAM>(&manager));
+        EXPECT_EQ(tree->Color(), c.customColor ? clYellow : SectionColor(tree->SkinData(), false));
+        EXPECT_EQ(tree->Font().Color(), c.customFont ? clRed : SectionFontColor(tree->SkinData(), false));
+
+        TsSkinManager other;
+        tree->Perform(SkinCommandMessage, SkinCommandWParam(scSkinRemoved), reinterpret_cast<LPARAM>(&other));
+        EXPECT_NE(tree->ScrollAdapter(), nullptr) << "another manager's skin is none of its business";
+
+        tree->SetColor(clYellow);
+        tree->Font().SetColor(clRed);
+        tree->Perform(SkinCommandMessage, SkinCommandWParam(scSkinRemoved), reinterpret_cast<LPARAM>(&manager));
+        EXPECT_EQ(tree->ScrollAdapter(), nullptr);
+        EXPECT_EQ(tree->Color(), c.customColor ? clYellow : clWindow);
+        EXPECT_EQ(tree->Font().Color(), c.customFont ? clRed : clWindowText);
+        delete tree;
+    }
+}
+
+TEST_F(SkinnedTree, SelectionIsPaintedWithTheSectionByFocusAndHideSelection) {
+    TsTreeView* tree = NewTree(10);
+    auto* elsewhere = Child<TsTreeView>(form, 220, 10, 190, 200);
+    TTreeNode* letters = tree->Items().GetFirstNode()->GetFirstChild();
+    letters->SetSelected(true);
+
+    struct Case {
+        bool focused;
+        bool hideSelection;
+        COLORREF expected;  // 0: no skinned selection, the tree's own background shows
+    };
+    for (const Case& c : {Case{true, true, kSelectionFocused}, Case{false, false, kSelectionUnfocused},
+                          Case{false, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << "focused " << c.focused << ", hide selection " << c.hideSelection);
+        tree->SetHideSelection(c.hideSelection);
+        Focus(c.focused ? static_cast<TWinControl*>(tree) : elsewhere);
+        tree->Invalidate();
+        COLORREF middle = CaptionMiddle(tree, letters);
+        if (c.expected != 0) {
+            EXPECT_EQ(middle, c.expected);
+        } else {
+            EXPECT_NE(middle, kSelectionUnfocused);
+            EXPECT_NE(middle, kSelectionFocused);
+        }
+    }
+}
+
+TEST_F(SkinnedTree, TheUsersItemHandlerRunsFirstAndMayTakeOverTheDrawing) {
+    struct Case {
+        bool userDefaultDraw;
+        COLORREF expected;
+    };
+    for (const Case& c : {Case{true, kSelectionFocused}, Case{false, 0}}) {
+        SCOPED_TRACE(testing::Message() << "user leaves default drawing " << c.userDefaultDraw);
+        TsTreeView* tree = NewTree(10);
+        int postPaintCalls = 0;
+        tree->OnAdvancedCustomDrawItem = [&](TCustomTreeView*, TTreeNode*, TCustomDrawState, TCustomDrawStage stage,
+                                             bool&, bool& defaultDraw) {
+            if (stage == cdPostPaint) ++postPaintCalls;
+            defaultDraw = c.userDefaultDraw;
+        };
+        tree->Loaded();  // as when read from a form description with the handler assigned
+        TTreeNode* drafts = tree->Items().GetFirstNode()->GetLastChild();
+        drafts->SetSelected(true);
+        Focus(tree);
+        tree->Invalidate();
+        COLORREF middle = CaptionMiddle(tree, drafts);
+        if (c.userDefaultDraw) {
+            EXPECT_EQ(middle, c.expected);
+            EXPECT_GT(postPaintCalls, 0) << "the user's handler saw the late stage too";
+        } else {
+            EXPECT_NE(middle, kSelectionFocused);
+        }
+        delete tree;
+    }
+}
+
+TEST_F(SkinnedTree, ADisabledTreeFadesItsSelectionTowardTheBackground) {
+    TsTreeView* tree = NewTree(10);
+    TTreeNode* invoices = tree->Items().GetFirstNode()->GetFirstChild()->GetNextSibling();
+    invoices->SetSelected(true);
+    tree->SetHideSelection(false);
+    Focus(form);
+    tree->SetEnabled(false);
+    tree->Invalidate();
+    COLORREF middle = CaptionMiddle(tree, invoices);
+    COLORREF background = ColorToRGB(tree->Color());
+    // Half-way between the unfocused selection and the background, within rounding.
+    EXPECT_NEAR(GetRValue(middle), (GetRValue(kSelectionUnfocused) + GetRValue(background)) / 2, 2);
+    EXPECT_NEAR(GetBValue(middle), (GetBValue(kSelectionUnfocused) + GetBValue(background)) / 2, 2);
+}
+
+TEST_F(SkinnedTree, ContactSheet) {
+    TsTreeView* focused = NewTree(10);
+    TsTreeView* unfocused = NewTree(220);
+    focused->Items().GetFirstNode()->GetFirstChild()->SetSelected(true);
+    unfocused->SetHideSelection(false);
+    unfocused->Items().GetFirstNode()->GetLastChild()->SetSelected(true);
+    Focus(focused);
+    HBITMAP picture = CaptureWindow(form->Handle());
+    EXPECT_TRUE(SavePng(picture, "build/tree_contact_sheet.png"));
+    DeleteObject(picture);
+}
+
+}  // namespace
+}  // namespace parch
