@@ -7,6 +7,7 @@
 #include "framework/Application.h"
 #include "platform/os/Files.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/Messages.h"
 #include "platform/win/ShellFileInfo.h"
 #include "platform/win/SystemValues.h"
 #include "skin/engine/sConst.h"
