@@ -234,8 +234,8 @@ TEST(DefaultButtonGlyphs, FiveThreeFrameImagesOfTheirOwnShape) {
         int differing = 0;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
-                for (int f = 0; f < 3; ++f) opaque[f] += (PixelAt(*frames, f * 16 + x, y) >> 24) > 128;
-                differing += PixelAt(*frames, x, y) != PixelAt(*frames, 16 + x, y);
+                for (int f = 0; f < 3; ++f) opaque[f] += (test::PixelAt(*frames, f * 16 + x, y) >> 24) > 128;
+                differing += test::PixelAt(*frames, x, y) != test::PixelAt(*frames, 16 + x, y);
             }
         for (int f = 0; f < 3; ++f) EXPECT_GT(opaque[f], 40) << index << " frame " << f;
         EXPECT_GT(differing, 0) << index;

@@ -10,6 +10,7 @@
 #include "framework/Buttons.h"
 #include "framework/StatusBar.h"
 #include "framework/ToolBar.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/StatusBarClass.h"
 #include "skin/frames/acBarAdapters.h"
 #include "tests/framework/FormFixture.h"

@@ -12,6 +12,7 @@
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/SystemValues.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"

@@ -14,6 +14,7 @@
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
+#include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/Regions.h"
