@@ -34,7 +34,7 @@ std::string LongDirName(const std::string& path) { return path; }
 
 }  // namespace
 
-TsFileDirEdit::TsFileDirEdit(TComponent* owner) : TsEdit(owner) {
+TsFileDirEdit::TsFileDirEdit(TComponent* owner) : TsCustomComboEdit(owner) {
     SkinData().ControlKind = kFileDirEditKind;
     SetMaxLength(255);
 }
@@ -46,13 +46,13 @@ void TsFileDirEdit::SetAcceptFiles(bool value) {
 }
 
 void TsFileDirEdit::CreateWnd() {
-    TsEdit::CreateWnd();
+    TsCustomComboEdit::CreateWnd();
     if (acceptFiles_ && !(ComponentState() & csDesigning)) DragAcceptFiles(Handle(), 1);
 }
 
 void TsFileDirEdit::DestroyWindowHandle() {
     if (acceptFiles_ && HandleAllocated() && !(ComponentState() & csDesigning)) DragAcceptFiles(Handle(), 0);
-    TsEdit::DestroyWindowHandle();
+    TsCustomComboEdit::DestroyWindowHandle();
 }
 
 void TsFileDirEdit::DoAfterDialog(std::string& name, bool& action) {
@@ -72,11 +72,7 @@ void TsFileDirEdit::WndProc(TMessage& message) {
         TakeDroppedFiles(message);
         return;
     }
-    if (message.Msg == WM_SYSKEYDOWN && message.WParam == VK_DOWN) {
-        ButtonClick();
-        return;
-    }
-    TsEdit::WndProc(message);
+    TsCustomComboEdit::WndProc(message);
 }
 
 // Each name is read whole: its length is asked first, so no name is cut into another one.
@@ -98,7 +94,10 @@ void TsFileDirEdit::TakeDroppedFiles(TMessage& message) {
     DragFinish(drop);
 }
 
-TsDirectoryEdit::TsDirectoryEdit(TComponent* owner) : TsFileDirEdit(owner) { SkinData().ControlKind = kControlKind; }
+TsDirectoryEdit::TsDirectoryEdit(TComponent* owner) : TsFileDirEdit(owner) {
+    SkinData().ControlKind = kControlKind;
+    SetDefaultGlyphId(dgFolder);
+}
 
 void TsDirectoryEdit::ReceptFileDir(const std::string& name) {
     std::string folder = name;

@@ -1,19 +1,19 @@
 #pragma once
 // Edits of file-system names: TsFileDirEdit accepts dropped files and brackets its dialog with
 // events; TsDirectoryEdit opens the folder picker and writes the chosen folder into the edit.
-// The button part of a combo edit is not drawn here: ButtonClick (or Alt+Down) opens the dialog.
+// Both are combo edits: their button (or Alt+Down) opens the dialog.
 
 #include <functional>
 #include <string>
 
 #include "skin/controls/sDialogs.h"
-#include "skin/controls/sEdit.h"
+#include "skin/controls/sCustomComboEdit.h"
 
 namespace parch {
 
 using TExecOpenDialogEvent = std::function<void(TObject* sender, std::string& name, bool& action)>;
 
-class TsFileDirEdit : public TsEdit {
+class TsFileDirEdit : public TsCustomComboEdit {
 public:
     explicit TsFileDirEdit(TComponent* owner);
 
@@ -22,16 +22,13 @@ public:
     bool MultipleDirs() const { return multipleDirs_; }
     void SetMultipleDirs(bool value) { multipleDirs_ = value; }
 
-    // What the button does: OnButtonClick, then the dialog of the kind of edit.
-    virtual void ButtonClick();
-    void ClickButton() { ButtonClick(); }
-
     TExecOpenDialogEvent OnBeforeDialog;
     TExecOpenDialogEvent OnAfterDialog;
     TNotifyEvent OnDropFiles;
-    TNotifyEvent OnButtonClick;
 
 protected:
+    // What the button does: OnButtonClick, then the dialog of the kind of edit (no popup).
+    void ButtonClick() override;
     void CreateWnd() override;
     void DestroyWindowHandle() override;
     void WndProc(TMessage& message) override;
@@ -55,8 +52,6 @@ public:
     static constexpr int kControlKind = 134;
     explicit TsDirectoryEdit(TComponent* owner);
 
-    void ButtonClick() override;
-
     std::string InitialDir;
     TSelectDirOpts DialogOptions = kDefaultSelectDirOpts;
     std::string DialogText;
@@ -70,6 +65,7 @@ public:
     void GetShortName(std::string& name) override;
 
 protected:
+    void ButtonClick() override;
     void ReceptFileDir(const std::string& name) override;
 };
 

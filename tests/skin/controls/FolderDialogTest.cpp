@@ -162,6 +162,19 @@ TEST_F(FolderDialog, TheDirectoryEditWritesOnlyWhatOkChose) {
     edit->ClickButton();
     EXPECT_TRUE(asked);
     EXPECT_EQ(edit->Text(), "unchanged");
+
+    // The folder button inside the edit's right edge opens the dialog when clicked.
+    edit->OnBeforeDialog = nullptr;
+    EXPECT_EQ(edit->DefaultGlyphId(), dgFolder);
+    ASSERT_TRUE(edit->Button().Visible());
+    bool opened = false;
+    WhenShown([&](TPathDialogForm& dialog) {
+        opened = true;
+        Click(dialog.sBitBtn2);
+    });
+    Click(&edit->Button());
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(edit->Text(), "unchanged");
 }
 
 TEST_F(FolderDialog, DropsGiveWholeNamesFoldersOfFilesAndListsWhenAsked) {
