@@ -303,6 +303,8 @@ public:
     bool MakeSkinMenu = false;
     // Set while a command runs that must not be animated.
     bool SkipAnimation = false;
+    // Frozen by the skin manager while a new skin is applied; cleared when the form is redrawn.
+    bool FrozenForSkinChange = false;
 
     // ---- Form show, hide, minimize, restore and translucent move animations
     bool AllowAnimation = true;

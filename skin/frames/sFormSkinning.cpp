@@ -1,0 +1,98 @@
+#include "skin/frames/sFormSkinning.h"
+
+#include "framework/Forms.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WindowPos.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/frames/acDials.h"
+#include "skin/frames/sSkinMenus.h"
+#include "skin/frames/sSkinProvider.h"
+
+namespace parch {
+
+TsSkinProvider* ActiveSkinProviderOf(TCustomForm& form) {
+    for (int i = 0; i < form.ComponentCount(); ++i)
+        if (auto* provider = dynamic_cast<TsSkinProvider*>(form.Components(i)); provider && !provider->Passive())
+            return provider;
+    return nullptr;
+}
+
+TsFormSkinning::TsFormSkinning() : previous_(SetFormSkinningServices(this)) {}
+
+TsFormSkinning::~TsFormSkinning() {
+    if (FormSkinningServices() == this) SetFormSkinningServices(previous_);
+}
+
+bool TsFormSkinning::ProviderUsesManager(TCustomForm& form, const TsSkinManager& manager) {
+    TsSkinProvider* provider = ActiveSkinProviderOf(form);
+    return provider != nullptr && provider->SkinData().GetSkinManager() == &manager;
+}
+
+// The change is not cross-faded: there is nothing to picture before the new skin is read.
+void TsFormSkinning::PrepareSkinChange(TCustomForm& form) {
+    if (TsSkinProvider* provider = ActiveSkinProviderOf(form)) provider->StopButtonAnimations();
+}
+
+void TsFormSkinning::MarkFrozen(TCustomForm& form) {
+    if (TsSkinProvider* provider = ActiveSkinProviderOf(form)) provider->FrozenForSkinChange = true;
+}
+
+bool TsFormSkinning::IsFrozen(TCustomForm& form) {
+    TsSkinProvider* provider = ActiveSkinProviderOf(form);
+    return provider != nullptr && provider->FrozenForSkinChange;
+}
+
+// The form comes back in the new skin at once: its shape, its frame and every child redrawn.
+void TsFormSkinning::FinishSkinChange(TCustomForm& form, bool /*animate*/, const TsSkinChangeAnimation& /*animation*/) {
+    TsSkinProvider* provider = ActiveSkinProviderOf(form);
+    if (provider == nullptr) return;
+    provider->FrozenForSkinChange = false;
+    if (!form.HandleAllocated()) return;
+    provider->UpdateCornerRects();
+    provider->UpdateRgn(false);
+    RedrawWindow(form.Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void TsFormSkinning::InstallCreationHook() { InstallSkinHook(); }
+
+void TsFormSkinning::RemoveCreationHook() { RemoveSkinHook(); }
+
+std::vector<HWND> TsFormSkinning::AdapterWindows() { return SkinHookAdapterWindows(); }
+
+void TsFormSkinning::ResetMenuBorderWidth() {
+    if (TsSkinManager* manager = TsSkinManager::DefaultManager()) SkinableMenusOf(*manager).SkinBorderWidth = -1;
+}
+
+void TsFormSkinning::ApplyMenuSkinState(TsSkinManager& manager) { SkinableMenusOf(manager).ApplySkinState(); }
+
+bool TsFormSkinning::DrawsNonClientArea(TCustomForm& form) {
+    TsSkinProvider* provider = ActiveSkinProviderOf(form);
+    return provider != nullptr && provider->DrawNonClientArea();
+}
+
+void TsFormSkinning::StartMinimizeAnimation(TCustomForm& form) {
+    if (TsSkinProvider* provider = ActiveSkinProviderOf(form)) provider->StartMinimizeAnimation();
+}
+
+bool TsFormSkinning::StartRestoreAnimation(TCustomForm& form) {
+    TsSkinProvider* provider = ActiveSkinProviderOf(form);
+    return provider != nullptr && provider->StartRestoreAnimation();
+}
+
+// The border window here needs no helper of its own while the form is minimized.
+void TsFormSkinning::ReleaseBorderHelper(TCustomForm& /*form*/) {}
+
+// The provider prepares no picture ahead of a restore: a restore always starts from the form.
+bool TsFormSkinning::TakePreparedPicture(TCustomForm& /*form*/) { return false; }
+
+void TsFormSkinning::ShowWithoutRestoreAnimation(TCustomForm& form) {
+    if (form.HandleAllocated()) ShowWindow(form.Handle(), SW_RESTORE);
+}
+
+void TsFormSkinning::PaintPopupMenuBorder(TsSkinManager& manager, HWND popupWindow) {
+    TsSkinableMenus& menus = SkinableMenusOf(manager);
+    menus.PaintMenuBorder(popupWindow, menus.GetMenuBgInfo(nullptr, 0, 0, popupWindow).Background);
+}
+
+}  // namespace parch
