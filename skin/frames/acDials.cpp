@@ -26,6 +26,7 @@
 #include "skin/frames/acDialogFrame.h"
 #include "skin/frames/acEditAdapters.h"
 #include "skin/frames/acListViewAdapter.h"
+#include "skin/frames/acMiscAdapters.h"
 #include "skin/frames/acSpinAdapters.h"
 #include "skin/frames/acStaticAdapters.h"
 #include "skin/frames/sSkinProvider.h"
@@ -245,10 +246,10 @@ TacMainWnd* TacProvider::MakeChildAdapter(HWND window, const TacAdapterChoice& c
         case K::Link: return new TacLinkWnd(window, manager, section);
         case K::ToolBar: return new TacToolBarWnd(window, manager, section);
         case K::TreeView: return DialsInDialogMode(new TacTreeViewWnd(window, manager, section, repaint));
-        // Framed and picture statics, panels and tab controls have no adapter family of their
-        // own yet: they are only marked skinned.
-        case K::Edge:
-        case K::Icon:
+        case K::Edge: return new TacEdgeWnd(window, manager, section);
+        case K::Icon: return new TacIconWnd(window, manager, section);
+        // Panels and tab controls have no adapter family of their own yet: they are only marked
+        // skinned.
         case K::Panel:
         case K::TabControl: return new DialsGenericWnd(window, manager, section);
         case K::None: break;
