@@ -142,6 +142,13 @@ TEST_F(PictureStatics, TheBitmapStaysTheStatics) {
     HBITMAP picture = Keep(MakePicture(10, 10, 24, [](int, int) { return Opaque(kPictureRed); }));
     HWND h = Make("Static", "", SS_BITMAP | SS_REALSIZEIMAGE, {20, 20, 80, 60});
     SendMessage(h, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+    {
+        // What painting makes once per program (shared caches) is made before counting.
+        auto warmUp = std::make_unique<TacIconWnd>(h, &manager, "");
+        Repaint(h);
+    }
+    Repaint(h);
+    WindowPixel(h, 0, 0);
     const std::size_t bitmapsBefore = LiveGdiObjectCount(GdiObjectKind::Bitmap);
     auto adapter = std::make_unique<TacIconWnd>(h, &manager, "");
     Repaint(h);
