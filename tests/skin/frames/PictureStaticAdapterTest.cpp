@@ -8,15 +8,20 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/graphics/Graphics.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/IconObjects.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/StaticClass.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sConst.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/frames/acDials.h"
 #include "skin/frames/acMiscAdapters.h"
 #include "tests/skin/engine/PaintFixtures.h"
