@@ -70,14 +70,16 @@ bool TacIconWnd::DrawBitmap() {
     TBitmap& cache = *skinData_.CacheBitmap;
     const int width = std::min<int>(info.bmWidth, cache.Width());
     const int height = std::min<int>(info.bmHeight, cache.Height());
+    if (width <= 0 || height <= 0) return false;
     if (info.bmBitsPixel != 32)
         return MiscCopyForeignBitmap(cache.Canvas().Handle(), 0, 0, width, height, image);
-    // A 32-bit picture keeps its transparency: its copy is blended over the cache.
-    TBitmap picture(info.bmWidth, info.bmHeight, pf32bit);
-    if (!MiscCopyForeignBitmap(picture.Canvas().Handle(), 0, 0, info.bmWidth, info.bmHeight, image)) return false;
+    // A 32-bit picture keeps its transparency: the part that fits the window is blended over
+    // the cache.
+    TBitmap picture(width, height, pf32bit);
+    if (!MiscCopyForeignBitmap(picture.Canvas().Handle(), 0, 0, width, height, image)) return false;
     const TsBackgroundSource backdrop{&cache, 0, 0, TransparentKey, false};
-    DrawAlphaImage(RECT{0, 0, cache.Width(), cache.Height()}, RECT{0, 0, info.bmWidth, info.bmHeight}, cache,
-                   picture, backdrop, false, clNone, 0, false);
+    DrawAlphaImage(RECT{0, 0, width, height}, RECT{0, 0, width, height}, cache, picture, backdrop, false, clNone, 0,
+                   false);
     return true;
 }
 
