@@ -14,6 +14,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "skin/frames/acCtrlAdapter.h"
 #include "skin/frames/sSystemMenu.h"
 
 namespace parch {
@@ -169,6 +170,7 @@ TsSkinProvider::~TsSkinProvider() {
     if (drag_.Dragging && form_->HandleAllocated()) EndBorderDrag(false);
     *alive_ = false;
     FreeAnimationTimer();
+    ReleaseCtrlAdapter();
     borderForm_.reset();
     StopButtonAnimations();
     link_.Leave();
@@ -205,6 +207,10 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
         case WM_CREATE:
             inherited(message);
             PrepareForm();
+            return;
+        case WM_PARENTNOTIFY:
+            inherited(message);
+            if (LOWORD(message.WParam) == WM_CREATE) AdaptControls();
             return;
         case WM_NCPAINT:
             if (regionChanged_ && !settingRegion_) borderForm_ ? SetBorderFormRegion() : RefreshRegion();
@@ -280,6 +286,7 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             if (!OwnManager(message)) return true;
             parch::HandleSkinCommand(message, skinData_.get());
             ApplyLoadedSkin();
+            AdaptControls();
             return true;
         case scSkinRemoved:
             if (!OwnManager(message)) return true;
@@ -288,6 +295,7 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             UpdateBorderForm(false);
             parch::HandleSkinCommand(message, skinData_.get());
             StopButtonAnimations();
+            ReleaseCtrlAdapter();
             if (!(form_->ComponentState() & csDestroying)) {
                 UpdateSysMenuStyle(false);
                 HookFormMenus(false);
@@ -314,8 +322,21 @@ void TsSkinProvider::PrepareForm() {
     regionChanged_ = true;
     HookFormMenus(true);
     UpdateBorderForm(true);
+    AdaptControls();
     // A form already on screen shows its skinned frame at once.
     if (form_->Showing()) RedrawFrameNow();
+}
+
+void TsSkinProvider::AdaptControls() {
+    if (passive_ || (form_->ComponentState() & csDestroying) || !form_->HandleAllocated()) return;
+    if (!ctrlAdapter_) ctrlAdapter_ = std::make_unique<TacCtrlAdapter>(*this);
+    ctrlAdapter_->AdaptAll();
+}
+
+void TsSkinProvider::ReleaseCtrlAdapter() {
+    if (!ctrlAdapter_) return;
+    ctrlAdapter_->WndProc(MakeSkinCommand(scSkinRemoved, skinData_->GetSkinManager()));
+    ctrlAdapter_.reset();
 }
 
 void TsSkinProvider::TakePendingIndexes() {
