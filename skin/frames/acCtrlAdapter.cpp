@@ -10,7 +10,6 @@
 #include "framework/WinControls.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WindowLong.h"
-#include "platform/win/WindowTree.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
@@ -189,10 +188,11 @@ bool TacCtrlAdapter::AttachItem(TacAdapterItem& item) {
         return false;
     const HWND window = control->Handle();
     const int kind = ThirdPartyKindOf(*manager, control->ClassName());
+    // Unlike a dialog's hidden edits, a form's controls are adapted whether they show or not.
     TacAdapterChoice choice = ThirdPartyChoice(kind,
                                                static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)),
                                                static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)),
-                                               control->Visible());
+                                               true);
     if (choice.kind == TacAdapterKind::None) return false;
     std::string section = item.Section.empty() ? std::string(choice.section) : UpperCase(item.Section);
     if (item.Section.empty() && kind == kCtrlAdapterScrollControlKind) section = "PANEL_LOW";

@@ -6,6 +6,7 @@
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/SystemValues.h"
+#include "platform/win/TabControlClass.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
@@ -212,6 +213,12 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             inherited(message);
             if (LOWORD(message.WParam) == WM_CREATE) AdaptControls();
             return;
+        case WM_NOTIFY:
+            inherited(message);
+            // A new page shows controls that were hidden when the form was adapted.
+            if (message.LParam && reinterpret_cast<const NMHDR*>(message.LParam)->code == TCN_SELCHANGE)
+                AdaptControls();
+            return;
         case WM_NCPAINT:
             if (regionChanged_ && !settingRegion_) borderForm_ ? SetBorderFormRegion() : RefreshRegion();
             PaintFrameToWindow();
@@ -303,9 +310,14 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             }
             hotCode_ = -1;
             return true;
+        case scAttachAdapters:
+            if (!IsSkinnedNow()) return false;
+            AdaptControls(reinterpret_cast<TControl*>(message.LParam));
+            return true;
         default:
             if (!IsSkinnedNow()) return false;
             parch::HandleSkinCommand(message, skinData_.get());
+            if (command == scRefreshFromSkin && OwnManager(message)) AdaptControls();
             return true;
     }
 }
@@ -327,10 +339,14 @@ void TsSkinProvider::PrepareForm() {
     if (form_->Showing()) RedrawFrameNow();
 }
 
-void TsSkinProvider::AdaptControls() {
+void TsSkinProvider::AdaptControls(TControl* control) {
     if (passive_ || (form_->ComponentState() & csDestroying) || !form_->HandleAllocated()) return;
     if (!ctrlAdapter_) ctrlAdapter_ = std::make_unique<TacCtrlAdapter>(*this);
-    ctrlAdapter_->AdaptAll();
+    auto* windowed = dynamic_cast<TWinControl*>(control);
+    if (!control)
+        ctrlAdapter_->AdaptAll();
+    else if (windowed && ctrlAdapter_->IsControlSupported(windowed))
+        ctrlAdapter_->AddNewItem(windowed);
 }
 
 void TsSkinProvider::ReleaseCtrlAdapter() {

@@ -499,7 +499,8 @@ private:
     TsSystemMenu* systemMenu_ = nullptr;  // owned as a component of this provider
     std::unique_ptr<TBitmap> menuLineImage_;
     std::unique_ptr<TacCtrlAdapter> ctrlAdapter_;
-    void AdaptControls();
+    // Adapts the form's foreign controls, or only the given one.
+    void AdaptControls(TControl* control = nullptr);
     void ReleaseCtrlAdapter();
 };
 

@@ -23,6 +23,7 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Messages.h"
+#include "platform/win/TabControlClass.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
@@ -152,6 +153,29 @@ TEST_F(FormControlAdapter, ChildrenAddedLaterAreAdaptedNestedOnesToo) {
     delete form;
 }
 
+TEST_F(FormControlAdapter, APageBroughtForwardShowsItsControlsAdapted) {
+    TPageControl* pages = nullptr;
+    TEdit* behind = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        pages = PlaceOn<TPageControl>(f, 10, 10, 300, 200);
+        TTabSheet* sheets[2] = {new TTabSheet(f), new TTabSheet(f)};
+        for (TTabSheet* sheet : sheets) sheet->SetPageControl(pages);
+        sheets[0]->SetCaption("First");
+        sheets[1]->SetCaption("Second");
+        PlaceOn<TEdit>(sheets[0], 10, 10, 120, 24);
+        behind = PlaceOn<TEdit>(sheets[1], 10, 10, 120, 24);
+        pages->SetActivePageIndex(0);
+    });
+    RECT tab{};
+    SendMessage(pages->Handle(), TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab));
+    const POINT centre = At(pages, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    display.Click(centre.x, centre.y);
+    display.PumpMessages();
+    ASSERT_EQ(pages->ActivePageIndex(), 1);
+    EXPECT_TRUE(IsAdapted(behind));
+    delete form;
+}
+
 TEST_F(FormControlAdapter, SkinRemovalGivesEachControlItsOwnLookBackAndANewSkinAdaptsAgain) {
     std::vector<TWinControl*> controls;
     TForm* form = MakeSkinnedForm([&](TForm* f) {
@@ -236,6 +260,32 @@ TEST_F(FormControlAdapter, ChoiceFollowsTheListsTheRulesAndTheEvent) {
         TacMainWnd* adapter = GetAdapterOfWnd(edit->Handle());
         EXPECT_EQ(adapter != nullptr, c.adapted);
         if (adapter) EXPECT_EQ(adapter->Section(), c.section);
+        delete form;
+    }
+}
+
+// A control listed after the form was adapted waits for a command that adapts again.
+TEST_F(FormControlAdapter, SkinCommandsAdaptControlsListedLater) {
+    struct Case {
+        const char* name;
+        int command;
+        bool passControl;
+    };
+    for (const Case& c : {Case{"attach this control", scAttachAdapters, true},
+                          Case{"attach all", scAttachAdapters, false},
+                          Case{"refresh from the skin", scRefreshFromSkin, false}}) {
+        SCOPED_TRACE(c.name);
+        manager.ThirdParty.WriteKindList(0, "TMemo");
+        manager.FillThirdLists(false);
+        TEdit* edit = nullptr;
+        TForm* form = MakeSkinnedForm([&](TForm* f) { edit = PlaceOn<TEdit>(f, 10, 10, 120, 24); });
+        ASSERT_FALSE(IsAdapted(edit));
+        ListStandardControls(manager);
+        const LPARAM lParam = c.passControl ? reinterpret_cast<LPARAM>(static_cast<TControl*>(edit))
+                              : c.command == scRefreshFromSkin ? reinterpret_cast<LPARAM>(&manager)
+                                                               : 0;
+        SendMessage(form->Handle(), SkinCommandMessage, static_cast<WPARAM>(c.command) << 16, lParam);
+        EXPECT_TRUE(IsAdapted(edit));
         delete form;
     }
 }
