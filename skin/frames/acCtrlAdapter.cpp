@@ -158,6 +158,11 @@ void TacCtrlAdapter::AdaptControl(TControl* control, bool ownedPass) {
 void TacCtrlAdapter::PaintLabel(TControl* label) {
     TsSkinManager* manager = TsSkinManager::DefaultManager();
     if (!manager) manager = Manager();
+    const bool known = std::any_of(labels_.begin(), labels_.end(), [label](const LabelLook& look) { return look.Ctrl == label; });
+    if (!known) {
+        labels_.push_back({label, label->Font().Color(), (label->ControlStyle() & csOpaque) != 0});
+        label->FreeNotification(watch_.get());
+    }
     label->SetControlStyle(label->ControlStyle() & ~csOpaque);
     label->Font().SetColor(manager->GetGlobalFontColor());
 }
@@ -252,6 +257,13 @@ void TacCtrlAdapter::ClearItems() {
         if (TSpeedButton* button = graphicItems_.back()->Ctrl) button->RemoveFreeNotification(watch_.get());
         graphicItems_.pop_back();
     }
+    for (const LabelLook& look : labels_) {
+        look.Ctrl->RemoveFreeNotification(watch_.get());
+        look.Ctrl->Font().SetColor(look.FontColor);
+        if (look.Opaque) look.Ctrl->SetControlStyle(look.Ctrl->ControlStyle() | csOpaque);
+        look.Ctrl->Invalidate();
+    }
+    labels_.clear();
 }
 
 void TacCtrlAdapter::ControlGone(TComponent* control) {
@@ -266,6 +278,7 @@ void TacCtrlAdapter::ControlGone(TComponent* control) {
         adaptedItems_.pop_back();
     }
     std::erase_if(graphicItems_, [control](const auto& item) { return item->Ctrl == control; });
+    std::erase_if(labels_, [control](const LabelLook& look) { return look.Ctrl == control; });
 }
 
 void TacCtrlAdapter::WndProc(const TMessage& message) {

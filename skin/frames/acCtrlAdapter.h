@@ -10,6 +10,7 @@
 
 #include "base/Classes.h"
 #include "framework/Messages.h"
+#include "framework/graphics/Graphics.h"
 #include "skin/frames/acDials.h"
 
 namespace parch {
@@ -82,6 +83,8 @@ public:
     const TacGraphItem* GetGraphItem(int index) const;
     // The item of a control, or nullptr.
     const TacAdapterItem* ItemOf(const TControl* control) const;
+    // The labels given the skin's font colour, with what they had before.
+    int LabelCount() const { return static_cast<int>(labels_.size()); }
 
 private:
     class Watch;
@@ -96,6 +99,12 @@ private:
     TsSkinProvider& provider_;
     std::vector<TacAdapterItem> adaptedItems_;
     std::vector<std::unique_ptr<TacGraphItem>> graphicItems_;
+    struct LabelLook {
+        TControl* Ctrl;
+        TColor FontColor;
+        bool Opaque;
+    };
+    std::vector<LabelLook> labels_;
     std::unique_ptr<Watch> watch_;
     std::unique_ptr<TacProvider> factory_;  // makes the adapters the class table chooses
     bool adapting_ = false;

@@ -356,6 +356,19 @@ TEST_F(FormControlAdapter, LabelsTakeTheSkinsFontColour) {
     EXPECT_EQ(label->ControlStyle() & csOpaque, 0u);
     // The controls pass recolours every label it meets, the tagged one too.
     EXPECT_EQ(kept->Font().Color(), manager.GetGlobalFontColor());
+    auto* gone = PlaceOn<TLabel>(form, 10, 70, 120, 20);
+    provider->CtrlAdapter()->AdaptAll();
+    ASSERT_EQ(provider->CtrlAdapter()->LabelCount(), 3);
+    delete gone;
+    EXPECT_EQ(provider->CtrlAdapter()->LabelCount(), 2);
+
+    // Without the skin each label has its own colour and style back.
+    manager.SetActive(false);
+    display.PumpMessages();
+    for (TLabel* each : {label, kept}) {
+        EXPECT_EQ(each->Font().Color(), clRed);
+        EXPECT_NE(each->ControlStyle() & csOpaque, 0u);
+    }
     delete form;
 }
 
