@@ -215,7 +215,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             return;
         case WM_NOTIFY:
             inherited(message);
-            // A new page shows controls that were hidden when the form was adapted.
+            // A page brought forward may show controls made since the form was adapted.
             if (message.LParam && reinterpret_cast<const NMHDR*>(message.LParam)->code == TCN_SELCHANGE)
                 AdaptControls();
             return;
