@@ -87,9 +87,10 @@ public:
     const std::vector<TacMainWnd*>& SkinnedControls() const { return skinnedControls_; }
     bool LeftScrollBar() const { return leftScrollBar_; }
 
-private:
+    // The adapter of a class-table choice for the window (nullptr for kind None).
     TacMainWnd* MakeChildAdapter(HWND window, const TacAdapterChoice& choice, TsSkinManager* manager);
 
+private:
     HWND dialogHandle_ = nullptr;
     TacDialogWnd* dialogAdapter_ = nullptr;
     TsSkinProvider* formSkinProvider_ = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/SystemValues.h"
+#include "platform/win/TabControlClass.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
@@ -14,6 +15,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "skin/frames/acCtrlAdapter.h"
 #include "skin/frames/sSystemMenu.h"
 
 namespace parch {
@@ -169,6 +171,7 @@ TsSkinProvider::~TsSkinProvider() {
     if (drag_.Dragging && form_->HandleAllocated()) EndBorderDrag(false);
     *alive_ = false;
     FreeAnimationTimer();
+    ReleaseCtrlAdapter();
     borderForm_.reset();
     StopButtonAnimations();
     link_.Leave();
@@ -205,6 +208,16 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
         case WM_CREATE:
             inherited(message);
             PrepareForm();
+            return;
+        case WM_PARENTNOTIFY:
+            inherited(message);
+            if (LOWORD(message.WParam) == WM_CREATE) AdaptControls();
+            return;
+        case WM_NOTIFY:
+            inherited(message);
+            // A page brought forward may show controls made since the form was adapted.
+            if (message.LParam && reinterpret_cast<const NMHDR*>(message.LParam)->code == TCN_SELCHANGE)
+                AdaptControls();
             return;
         case WM_NCPAINT:
             if (regionChanged_ && !settingRegion_) borderForm_ ? SetBorderFormRegion() : RefreshRegion();
@@ -280,6 +293,7 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             if (!OwnManager(message)) return true;
             parch::HandleSkinCommand(message, skinData_.get());
             ApplyLoadedSkin();
+            AdaptControls();
             return true;
         case scSkinRemoved:
             if (!OwnManager(message)) return true;
@@ -288,6 +302,7 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             UpdateBorderForm(false);
             parch::HandleSkinCommand(message, skinData_.get());
             StopButtonAnimations();
+            ReleaseCtrlAdapter();
             if (!(form_->ComponentState() & csDestroying)) {
                 UpdateSysMenuStyle(false);
                 HookFormMenus(false);
@@ -295,9 +310,14 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             }
             hotCode_ = -1;
             return true;
+        case scAttachAdapters:
+            if (!IsSkinnedNow()) return false;
+            AdaptControls(reinterpret_cast<TControl*>(message.LParam));
+            return true;
         default:
             if (!IsSkinnedNow()) return false;
             parch::HandleSkinCommand(message, skinData_.get());
+            if (command == scRefreshFromSkin && OwnManager(message)) AdaptControls();
             return true;
     }
 }
@@ -314,8 +334,25 @@ void TsSkinProvider::PrepareForm() {
     regionChanged_ = true;
     HookFormMenus(true);
     UpdateBorderForm(true);
+    AdaptControls();
     // A form already on screen shows its skinned frame at once.
     if (form_->Showing()) RedrawFrameNow();
+}
+
+void TsSkinProvider::AdaptControls(TControl* control) {
+    if (passive_ || (form_->ComponentState() & csDestroying) || !form_->HandleAllocated()) return;
+    if (!ctrlAdapter_) ctrlAdapter_ = std::make_unique<TacCtrlAdapter>(*this);
+    auto* windowed = dynamic_cast<TWinControl*>(control);
+    if (!control)
+        ctrlAdapter_->AdaptAll();
+    else if (windowed && ctrlAdapter_->IsControlSupported(windowed))
+        ctrlAdapter_->AddNewItem(windowed);
+}
+
+void TsSkinProvider::ReleaseCtrlAdapter() {
+    if (!ctrlAdapter_) return;
+    ctrlAdapter_->WndProc(MakeSkinCommand(scSkinRemoved, skinData_->GetSkinManager()));
+    ctrlAdapter_.reset();
 }
 
 void TsSkinProvider::TakePendingIndexes() {

@@ -200,6 +200,7 @@ constexpr UINT kOwnRegionQuery = 48205;
 constexpr WPARAM kOwnRegionAnswer = 16802;
 
 class TacThreadedTimer;
+class TacCtrlAdapter;
 class TacMinTimer;
 class TacMoveTimer;
 
@@ -325,6 +326,12 @@ public:
     bool BlendingWhileMoving() const { return anim_.Blending; }
     // The minimize or move timer in use, nullptr for none.
     TacThreadedTimer* AnimationTimer() const { return animTimer_.get(); }
+
+    // ---- Foreign controls of the form
+    // Asked before a control is adapted; may refuse it or change its section.
+    std::function<void(TComponent* item, bool& canBeAdded, std::string& section)> OnSkinItem;
+    // The adapter of the form's foreign controls while a skin is applied, else nullptr.
+    TacCtrlAdapter* CtrlAdapter() const { return ctrlAdapter_.get(); }
 
 private:
     struct CaptionButtons {
@@ -491,6 +498,10 @@ private:
     // ---- Skinned menus
     TsSystemMenu* systemMenu_ = nullptr;  // owned as a component of this provider
     std::unique_ptr<TBitmap> menuLineImage_;
+    std::unique_ptr<TacCtrlAdapter> ctrlAdapter_;
+    // Adapts the form's foreign controls, or only the given one.
+    void AdaptControls(TControl* control = nullptr);
+    void ReleaseCtrlAdapter();
 };
 
 }  // namespace parch

@@ -1,0 +1,304 @@
+#include "skin/frames/acCtrlAdapter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/SysUtils.h"
+#include "framework/Buttons.h"
+#include "framework/Controls.h"
+#include "framework/StdCtrls.h"
+#include "framework/WinControls.h"
+#include "platform/win/Messages.h"
+#include "platform/win/WindowLong.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sConst.h"
+#include "skin/engine/sControlQueries.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/frames/acBarAdapters.h"
+#include "skin/frames/acSBUtils.h"
+#include "skin/frames/sSkinProvider.h"
+
+namespace parch {
+namespace {
+
+// The manager's kinds, in the order of its class lists, by the window class the class table
+// knows them under. Kinds without an adapter family here stand on no class.
+constexpr const char* kCtrlAdapterKindClasses[ThirdPartyKindCount] = {
+    "edit",             // Edit
+    "button",           // Button
+    "button",           // BitBtn
+    "button",           // CheckBox (the style says check box or radio button)
+    "combobox",         // ComboBox
+    nullptr,            // Grid
+    "button",           // GroupBox (the style says group box)
+    "syslistview32",    // ListView
+    "tpanel",           // Panel
+    "systreeview32",    // TreeView
+    nullptr,            // wwEdit
+    nullptr,            // GridEh
+    nullptr,            // VirtualTree
+    "systabcontrol32",  // PageControl
+    "systabcontrol32",  // TabControl
+    "toolbarwindow32",  // ToolBar
+    nullptr,            // StatusBar
+    nullptr,            // SpeedButton: windowless, see AddGraphControl
+    "listbox",          // ScrollControl
+    "msctls_updown32",  // UpDownBtn
+};
+constexpr int kCtrlAdapterCheckBoxKind = 3;
+constexpr int kCtrlAdapterGroupBoxKind = 6;
+constexpr int kCtrlAdapterScrollControlKind = 18;
+constexpr DWORD kCtrlAdapterButtonTypeMask = 0x0F;
+constexpr DWORD kCtrlAdapterCheckBoxType = 0x03;  // BS_AUTOCHECKBOX
+constexpr DWORD kCtrlAdapterGroupBoxType = 0x07;  // BS_GROUPBOX
+
+bool CtrlAdapterAnswersSkinned(TControl* control) { return SendSkinQuery(control, scIsSkinned) == 1; }
+
+}  // namespace
+
+int ThirdPartyKindOf(const TsSkinManager& manager, const std::string& className) {
+    for (int kind = 0; kind < ThirdPartyKindCount; ++kind) {
+        const auto& names = manager.ThirdLists(kind);
+        if (std::find(names.begin(), names.end(), className) != names.end()) return kind;
+    }
+    return -1;
+}
+
+TacAdapterChoice ThirdPartyChoice(int kind, DWORD style, DWORD exStyle, bool visible) {
+    if (kind < 0 || kind >= ThirdPartyKindCount || !kCtrlAdapterKindClasses[kind]) return {};
+    // A control listed as a check box or group box is one whatever its button style says.
+    if (kind == kCtrlAdapterCheckBoxKind && (style & kCtrlAdapterButtonTypeMask) == 0)
+        style |= kCtrlAdapterCheckBoxType;
+    if (kind == kCtrlAdapterGroupBoxKind)
+        style = (style & ~kCtrlAdapterButtonTypeMask) | kCtrlAdapterGroupBoxType;
+    return ChooseChildAdapter(kCtrlAdapterKindClasses[kind], style, exStyle, visible);
+}
+
+TacGraphItem::TacGraphItem() = default;
+TacGraphItem::~TacGraphItem() {
+    ButtonHandler.reset();
+    ItemSkinData.reset();
+}
+
+// Told when an adapted control goes, so its item never outlives it.
+class TacCtrlAdapter::Watch : public TComponent {
+public:
+    explicit Watch(TacCtrlAdapter& adapter) : TComponent(nullptr), adapter_(adapter) {}
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override {
+        TComponent::Notification(component, operation);
+        if (operation == TOperation::opRemove) adapter_.ControlGone(component);
+    }
+
+private:
+    TacCtrlAdapter& adapter_;
+};
+
+TacCtrlAdapter::TacCtrlAdapter(TsSkinProvider& provider)
+    : provider_(provider), watch_(std::make_unique<Watch>(*this)), factory_(std::make_unique<TacProvider>()) {}
+
+TacCtrlAdapter::~TacCtrlAdapter() {
+    RemoveDestroyed();
+    ClearItems();
+}
+
+TsSkinManager* TacCtrlAdapter::Manager() const { return provider_.SkinData().GetSkinManager(); }
+
+bool TacCtrlAdapter::AllowedByEvent(TComponent* item, std::string& section) const {
+    bool canBeAdded = true;
+    if (provider_.OnSkinItem) provider_.OnSkinItem(item, canBeAdded, section);
+    return canBeAdded;
+}
+
+bool TacCtrlAdapter::IsControlSupported(TControl* control) const {
+    TsSkinManager* manager = Manager();
+    if (!control || !manager || control->Tag == kNoAdapterTag) return false;
+    if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+        if (!windowed->HandleAllocated() || CtrlAdapterAnswersSkinned(windowed)) return false;
+        return ThirdPartyKindOf(*manager, control->ClassName()) >= 0;
+    }
+    std::string section;
+    if (dynamic_cast<TCustomLabel*>(control)) return AllowedByEvent(control, section);
+    if (dynamic_cast<TSpeedButton*>(control))
+        return ThirdPartyKindOf(*manager, control->ClassName()) >= 0 && AllowedByEvent(control, section);
+    return false;
+}
+
+void TacCtrlAdapter::AdaptAll(TWinControl* root) {
+    TsSkinManager* manager = Manager();
+    if (adapting_ || !manager || !(manager->SkinningRules & (1u << srThirdParty))) return;
+    if (!root) root = provider_.ProvidedForm();
+    if (!root || (root->ComponentState() & csDestroying)) return;
+    adapting_ = true;
+    RemoveDestroyed();
+    for (int i = 0; i < root->ComponentCount(); ++i)
+        if (auto* control = dynamic_cast<TControl*>(root->Components(i))) AdaptControl(control, true);
+    for (int i = 0; i < root->ControlCount(); ++i) AdaptControl(root->Controls(i), false);
+    adapting_ = false;
+}
+
+void TacCtrlAdapter::AdaptControl(TControl* control, bool ownedPass) {
+    if (IsControlSupported(control)) {
+        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+            AddItem(windowed, "");
+        else if (dynamic_cast<TCustomLabel*>(control) && (!ownedPass || control->Tag != kKeepLabelColorTag))
+            PaintLabel(control);
+        else if (auto* button = dynamic_cast<TSpeedButton*>(control); button && !ownedPass)
+            AddGraphControl(button);
+    }
+    auto* windowed = dynamic_cast<TWinControl*>(control);
+    if (windowed && windowed->HandleAllocated() && windowed->Parent()) {
+        adapting_ = false;
+        AdaptAll(windowed);
+        adapting_ = true;
+    }
+}
+
+void TacCtrlAdapter::PaintLabel(TControl* label) {
+    TsSkinManager* manager = TsSkinManager::DefaultManager();
+    if (!manager) manager = Manager();
+    const bool known = std::any_of(labels_.begin(), labels_.end(), [label](const LabelLook& look) { return look.Ctrl == label; });
+    if (!known) {
+        labels_.push_back({label, label->Font().Color(), (label->ControlStyle() & csOpaque) != 0});
+        label->FreeNotification(watch_.get());
+    }
+    label->SetControlStyle(label->ControlStyle() & ~csOpaque);
+    label->Font().SetColor(manager->GetGlobalFontColor());
+}
+
+void TacCtrlAdapter::AddItem(TWinControl* control, const std::string& section) {
+    if (!control || control->Tag == kNoAdapterTag || !control->Parent() || CtrlAdapterAnswersSkinned(control)) return;
+    std::string chosen = section;
+    if (!AllowedByEvent(control, chosen)) return;
+    auto found = std::find_if(adaptedItems_.begin(), adaptedItems_.end(),
+                              [control](const TacAdapterItem& item) { return item.Ctrl == control; });
+    if (found != adaptedItems_.end()) {
+        found->Section = chosen;
+        if (found->WindowAdapter && !found->WindowAdapter->Destroyed()) return;
+        if (found->WindowAdapter) std::exchange(found->WindowAdapter, nullptr)->Release();
+        if (!AttachItem(*found)) RemoveItem(static_cast<int>(found - adaptedItems_.begin()));
+        return;
+    }
+    TacAdapterItem item{control, chosen, nullptr};
+    if (!AttachItem(item)) return;
+    control->FreeNotification(watch_.get());
+    adaptedItems_.push_back(item);
+}
+
+bool TacCtrlAdapter::AttachItem(TacAdapterItem& item) {
+    TWinControl* control = item.Ctrl;
+    TsSkinManager* manager = Manager();
+    if (!manager || !control->HandleAllocated() || !control->Parent() || CtrlAdapterAnswersSkinned(control))
+        return false;
+    const HWND window = control->Handle();
+    const int kind = ThirdPartyKindOf(*manager, control->ClassName());
+    // Unlike a dialog's hidden edits, a form's controls are adapted whether they show or not.
+    TacAdapterChoice choice = ThirdPartyChoice(kind,
+                                               static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)),
+                                               static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)),
+                                               true);
+    if (choice.kind == TacAdapterKind::None) return false;
+    std::string section = item.Section.empty() ? std::string(choice.section) : UpperCase(item.Section);
+    if (item.Section.empty() && kind == kCtrlAdapterScrollControlKind) section = "PANEL_LOW";
+    choice.section = section.c_str();
+    item.WindowAdapter = factory_->MakeChildAdapter(window, choice, manager);
+    return item.WindowAdapter != nullptr;
+}
+
+void TacCtrlAdapter::AddGraphControl(TSpeedButton* button) {
+    if (!button || button->Tag == kNoAdapterTag || !button->Parent() || CtrlAdapterAnswersSkinned(button)) return;
+    std::string ignored = "SPEEDBUTTON";
+    if (!AllowedByEvent(button, ignored)) return;
+    const std::string section = button->Flat() ? "SPEEDBUTTON_SMALL" : "SPEEDBUTTON";
+    auto found = std::find_if(graphicItems_.begin(), graphicItems_.end(),
+                              [button](const auto& item) { return item->Ctrl == button; });
+    TacGraphItem* item = found != graphicItems_.end() ? found->get() : nullptr;
+    if (item && item->ButtonHandler && !item->ButtonHandler->Detached()) return;
+    if (!item) {
+        graphicItems_.push_back(std::make_unique<TacGraphItem>());
+        item = graphicItems_.back().get();
+        item->Ctrl = button;
+        button->FreeNotification(watch_.get());
+    }
+    item->ButtonHandler.reset();
+    item->ItemSkinData = std::make_unique<TsCommonData>(button, true);
+    item->ItemSkinData->SetSkinSection(section);
+    item->ButtonHandler = std::make_unique<TacSpeedButtonHandler>(button, section, Manager(), item->ItemSkinData.get());
+}
+
+void TacCtrlAdapter::RemoveItem(int index) {
+    if (index < 0 || index >= Count()) return;
+    auto& item = adaptedItems_[static_cast<size_t>(index)];
+    if (item.WindowAdapter) std::exchange(item.WindowAdapter, nullptr)->Release();
+    if (item.Ctrl) item.Ctrl->RemoveFreeNotification(watch_.get());
+    item = adaptedItems_.back();
+    adaptedItems_.pop_back();
+}
+
+void TacCtrlAdapter::RemoveDestroyed() {
+    for (auto& item : adaptedItems_)
+        if (item.WindowAdapter && item.WindowAdapter->Destroyed()) std::exchange(item.WindowAdapter, nullptr)->Release();
+    std::erase_if(adaptedItems_, [this](TacAdapterItem& item) {
+        if (item.WindowAdapter) return false;
+        item.Ctrl->RemoveFreeNotification(watch_.get());
+        return true;
+    });
+    std::erase_if(graphicItems_, [this](const auto& item) {
+        if (item->ButtonHandler && !item->ButtonHandler->Detached() && item->ButtonHandler->Control()) return false;
+        if (item->Ctrl) item->Ctrl->RemoveFreeNotification(watch_.get());
+        return true;
+    });
+}
+
+void TacCtrlAdapter::ClearItems() {
+    while (!adaptedItems_.empty()) RemoveItem(Count() - 1);
+    while (!graphicItems_.empty()) {
+        if (TSpeedButton* button = graphicItems_.back()->Ctrl) button->RemoveFreeNotification(watch_.get());
+        graphicItems_.pop_back();
+    }
+    for (const LabelLook& look : labels_) {
+        look.Ctrl->RemoveFreeNotification(watch_.get());
+        look.Ctrl->Font().SetColor(look.FontColor);
+        if (look.Opaque) look.Ctrl->SetControlStyle(look.Ctrl->ControlStyle() | csOpaque);
+        look.Ctrl->Invalidate();
+    }
+    labels_.clear();
+}
+
+void TacCtrlAdapter::ControlGone(TComponent* control) {
+    // The control is being freed: its adapter leaves with its window; only the item goes here.
+    for (size_t i = 0; i < adaptedItems_.size();) {
+        if (adaptedItems_[i].Ctrl != control) {
+            ++i;
+            continue;
+        }
+        if (adaptedItems_[i].WindowAdapter) std::exchange(adaptedItems_[i].WindowAdapter, nullptr)->Release();
+        adaptedItems_[i] = adaptedItems_.back();
+        adaptedItems_.pop_back();
+    }
+    std::erase_if(graphicItems_, [control](const auto& item) { return item->Ctrl == control; });
+    std::erase_if(labels_, [control](const LabelLook& look) { return look.Ctrl == control; });
+}
+
+void TacCtrlAdapter::WndProc(const TMessage& message) {
+    for (const TacAdapterItem& item : adaptedItems_)
+        if (item.WindowAdapter && !item.WindowAdapter->Destroyed() && item.Ctrl->Parent())
+            SendMessage(item.WindowAdapter->Handle(), message.Msg, message.WParam, message.LParam);
+}
+
+const TacAdapterItem* TacCtrlAdapter::GetItem(int index) const {
+    return index >= 0 && index < Count() ? &adaptedItems_[static_cast<size_t>(index)] : nullptr;
+}
+
+const TacGraphItem* TacCtrlAdapter::GetGraphItem(int index) const {
+    return index >= 0 && index < GraphCount() ? graphicItems_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+const TacAdapterItem* TacCtrlAdapter::ItemOf(const TControl* control) const {
+    for (const TacAdapterItem& item : adaptedItems_)
+        if (item.Ctrl == control) return &item;
+    return nullptr;
+}
+
+}  // namespace parch

@@ -1,0 +1,435 @@
+// Framework controls on a skinned form get window adapters by their class names as the skin
+// manager lists them: each control the adapter of its kind, later children too, the skin's
+// removal gives each its own look back, and controls freed while the form lives never leave an
+// item behind.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "framework/Buttons.h"
+#include "framework/ExtCtrls.h"
+#include "framework/ListView.h"
+#include "framework/PageControl.h"
+#include "framework/StdCtrls.h"
+#include "framework/TreeView.h"
+#include "platform/display/PngFile.h"
+#include "platform/gdi/Bitmaps.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/win/Compositor.h"
+#include "platform/win/Messages.h"
+#include "platform/win/TabControlClass.h"
+#include "platform/win/WinMessages.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sConst.h"
+#include "skin/engine/sControlQueries.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/frames/acButtonAdapters.h"
+#include "skin/frames/acComboAdapters.h"
+#include "skin/frames/acCtrlAdapter.h"
+#include "skin/frames/acEditAdapters.h"
+#include "skin/frames/acListViewAdapter.h"
+#include "skin/frames/acSBUtils.h"
+#include "skin/frames/sSkinProvider.h"
+#include "tests/framework/FormFixture.h"
+#include "tests/skin/engine/PaintFixtures.h"
+
+namespace parch {
+namespace {
+
+// The manager's class lists as a program would fill them for the framework's standard controls.
+void ListStandardControls(TsSkinManager& manager) {
+    const std::vector<std::pair<int, const char*>> lists = {
+        {0, "TEdit\r\nTMemo\r\nTListBox"}, {1, "TButton"},   {3, "TCheckBox\r\nTRadioButton"},
+        {4, "TComboBox"},                  {6, "TGroupBox"}, {7, "TListView"},
+        {9, "TTreeView"},                  {14, "TTabControl"}, {17, "TSpeedButton"},
+    };
+    for (const auto& [kind, names] : lists) manager.ThirdParty.WriteKindList(kind, names);
+    manager.FillThirdLists(false);
+}
+
+template <class T>
+T* PlaceOn(TWinControl* parent, int left, int top, int width, int height) {
+    auto* control = new T(parent);
+    control->SetParent(parent);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+bool IsAdapted(TWinControl* control) { return GetAdapterOfWnd(control->Handle()) != nullptr; }
+
+class FormControlAdapter : public FormFixture {
+protected:
+    void SetUp() override {
+        test::LoadInternalSkin(manager);
+        ListStandardControls(manager);
+    }
+
+    // A shown form with a provider and the given children made before the provider.
+    TForm* MakeSkinnedForm(const std::function<void(TForm*)>& addChildren) {
+        TForm* form = MakeForm(420, 300);
+        addChildren(form);
+        Show(form);
+        provider = new TsSkinProvider(form);
+        display.PumpMessages();
+        return form;
+    }
+
+    TsSkinManager manager;
+    TsSkinProvider* provider = nullptr;
+};
+
+struct KindRow {
+    const char* name;
+    std::function<TWinControl*(TForm*)> make;
+    std::function<bool(TacMainWnd*)> rightAdapter;
+};
+
+template <class Adapter>
+bool AdapterIs(TacMainWnd* adapter) {
+    return adapter && typeid(*adapter) == typeid(Adapter);
+}
+
+TEST_F(FormControlAdapter, EachStandardControlGetsTheAdapterOfItsKind) {
+    // Tab controls have no adapter family of their own in the class table yet: any adapter.
+    auto anyAdapter = [](TacMainWnd* adapter) { return adapter != nullptr; };
+    const std::vector<KindRow> rows = {
+        {"edit", [](TForm* f) { return PlaceOn<TEdit>(f, 10, 10, 120, 24); }, AdapterIs<TacEditWnd>},
+        {"memo", [](TForm* f) { return PlaceOn<TMemo>(f, 10, 40, 120, 60); }, AdapterIs<TacEditWnd>},
+        {"list box", [](TForm* f) { return PlaceOn<TListBox>(f, 10, 110, 120, 80); },
+         AdapterIs<TacEditWnd>},
+        {"combo box", [](TForm* f) { return PlaceOn<TComboBox>(f, 140, 10, 120, 24); },
+         AdapterIs<TacComboBoxWnd>},
+        {"button", [](TForm* f) { return PlaceOn<TButton>(f, 140, 40, 90, 26); },
+         AdapterIs<TacBtnWnd>},
+        {"check box", [](TForm* f) { return PlaceOn<TCheckBox>(f, 140, 70, 120, 20); },
+         AdapterIs<TacCheckBoxWnd>},
+        {"radio button", [](TForm* f) { return PlaceOn<TRadioButton>(f, 140, 95, 120, 20); },
+         AdapterIs<TacCheckBoxWnd>},
+        {"group box", [](TForm* f) { return PlaceOn<TGroupBox>(f, 270, 10, 140, 80); },
+         AdapterIs<TacGroupBoxWnd>},
+        {"list view", [](TForm* f) { return PlaceOn<TListView>(f, 270, 100, 140, 80); },
+         AdapterIs<TacListViewWnd>},
+        {"tree view", [](TForm* f) { return PlaceOn<TTreeView>(f, 140, 120, 120, 80); },
+         AdapterIs<TacTreeViewWnd>},
+        {"tab control", [](TForm* f) { return PlaceOn<TTabControl>(f, 10, 200, 200, 90); },
+         anyAdapter},
+    };
+    std::vector<TWinControl*> controls;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        for (const KindRow& row : rows) controls.push_back(row.make(f));
+    });
+    ASSERT_NE(provider->CtrlAdapter(), nullptr);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        TacMainWnd* adapter = GetAdapterOfWnd(controls[i]->Handle());
+        EXPECT_TRUE(rows[i].rightAdapter(adapter)) << (adapter ? typeid(*adapter).name() : "no adapter");
+        const TacAdapterItem* item = provider->CtrlAdapter()->ItemOf(controls[i]);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->WindowAdapter, adapter);
+    }
+    // Adapting again adds nothing: adapted controls answer that they are skinned.
+    const int count = provider->CtrlAdapter()->Count();
+    provider->CtrlAdapter()->AdaptAll();
+    EXPECT_EQ(provider->CtrlAdapter()->Count(), count);
+    delete form;
+}
+
+TEST_F(FormControlAdapter, ChildrenAddedLaterAreAdaptedNestedOnesToo) {
+    TPanel* panel = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) { panel = Child<TPanel>(f, 10, 10, 300, 200); });
+    auto* edit = Child<TEdit>(form, 320, 10, 90, 24);
+    auto* nested = Child<TListBox>(panel, 10, 10, 120, 100);
+    edit->HandleNeeded();
+    nested->HandleNeeded();
+    display.PumpMessages();
+    EXPECT_TRUE(IsAdapted(edit));
+    EXPECT_TRUE(IsAdapted(nested));
+    delete form;
+}
+
+TEST_F(FormControlAdapter, APageBroughtForwardShowsItsControlsAdapted) {
+    TPageControl* pages = nullptr;
+    TEdit* behind = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        pages = PlaceOn<TPageControl>(f, 10, 10, 300, 200);
+        TTabSheet* sheets[2] = {new TTabSheet(f), new TTabSheet(f)};
+        for (TTabSheet* sheet : sheets) sheet->SetPageControl(pages);
+        sheets[0]->SetCaption("First");
+        sheets[1]->SetCaption("Second");
+        PlaceOn<TEdit>(sheets[0], 10, 10, 120, 24);
+        behind = PlaceOn<TEdit>(sheets[1], 10, 10, 120, 24);
+        pages->SetActivePageIndex(0);
+    });
+    RECT tab{};
+    SendMessage(pages->Handle(), TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab));
+    const POINT centre = At(pages, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    display.Click(centre.x, centre.y);
+    display.PumpMessages();
+    ASSERT_EQ(pages->ActivePageIndex(), 1);
+    EXPECT_TRUE(IsAdapted(behind));
+    delete form;
+}
+
+TEST_F(FormControlAdapter, SkinRemovalGivesEachControlItsOwnLookBackAndANewSkinAdaptsAgain) {
+    std::vector<TWinControl*> controls;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        controls = {Child<TEdit>(f, 10, 10, 120, 24), Child<TButton>(f, 10, 40, 90, 26),
+                    Child<TComboBox>(f, 10, 80, 120, 24), Child<TListView>(f, 140, 10, 200, 120)};
+    });
+    for (TWinControl* control : controls) ASSERT_TRUE(IsAdapted(control));
+
+    manager.SetActive(false);
+    display.PumpMessages();
+    EXPECT_EQ(provider->CtrlAdapter(), nullptr);
+    for (TWinControl* control : controls) {
+        SCOPED_TRACE(control->ClassName());
+        EXPECT_FALSE(IsAdapted(control));
+        EXPECT_NE(SendSkinQuery(control, scIsSkinned), 1);
+    }
+    // The controls' own procedures still run: text set and read back through the windows.
+    SetWindowText(controls[0]->Handle(), "plain again");
+    char text[32] = {};
+    GetWindowText(controls[0]->Handle(), text, sizeof text);
+    EXPECT_STREQ(text, "plain again");
+
+    manager.SetActive(true);
+    display.PumpMessages();
+    for (TWinControl* control : controls) EXPECT_TRUE(IsAdapted(control)) << control->ClassName();
+    delete form;
+}
+
+TEST_F(FormControlAdapter, ChoiceFollowsTheListsTheRulesAndTheEvent) {
+    struct Case {
+        const char* name;
+        std::function<void(TsSkinManager&, TsSkinProvider*)> setUp;  // before the provider adapts
+        std::intptr_t tag;
+        bool adapted;
+        const char* section;  // of the adapter when adapted
+    };
+    const std::vector<Case> cases = {
+        {"listed", [](auto&, auto*) {}, 0, true, "EDIT"},
+        {"foreign controls off", [](TsSkinManager& m, auto*) { m.SkinningRules &= ~(1u << srThirdParty); }, 0,
+         false, ""},
+        {"tagged never", [](auto&, auto*) {}, kNoAdapterTag, false, ""},
+        {"not listed", [](TsSkinManager& m, auto*) {
+             m.ThirdParty.WriteKindList(0, "TMemo");
+             m.FillThirdLists(false);
+         }, 0, false, ""},
+        {"listed twice: lower kind wins",
+         [](TsSkinManager& m, auto*) {
+             m.ThirdParty.WriteKindList(18, "TEdit");
+             m.FillThirdLists(false);
+         },
+         0, true, "EDIT"},
+        {"listed only as scroll control",
+         [](TsSkinManager& m, auto*) {
+             m.ThirdParty.WriteKindList(0, "TMemo");
+             m.ThirdParty.WriteKindList(18, "TEdit");
+             m.FillThirdLists(false);
+         },
+         0, true, "PANEL_LOW"},
+        {"event refuses",
+         [](auto&, TsSkinProvider* p) { p->OnSkinItem = [](TComponent*, bool& add, std::string&) { add = false; }; },
+         0, false, ""},
+        {"event names the section",
+         [](auto&, TsSkinProvider* p) {
+             p->OnSkinItem = [](TComponent*, bool&, std::string& section) { section = "panel"; };
+         },
+         0, true, "PANEL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.SkinningRules = AllSkinningRules;
+        manager.ThirdParty.WriteKindList(18, " ");
+        ListStandardControls(manager);
+        TForm* form = MakeForm(200, 100);
+        Show(form);
+        auto* formProvider = new TsSkinProvider(form);
+        c.setUp(manager, formProvider);
+        auto* edit = new TEdit(form);
+        edit->Tag = c.tag;
+        edit->SetParent(form);
+        edit->HandleNeeded();
+        display.PumpMessages();
+        TacMainWnd* adapter = GetAdapterOfWnd(edit->Handle());
+        EXPECT_EQ(adapter != nullptr, c.adapted);
+        if (adapter) EXPECT_EQ(adapter->Section(), c.section);
+        delete form;
+    }
+}
+
+// A control listed after the form was adapted waits for a command that adapts again.
+TEST_F(FormControlAdapter, SkinCommandsAdaptControlsListedLater) {
+    struct Case {
+        const char* name;
+        int command;
+        bool passControl;
+    };
+    for (const Case& c : {Case{"attach this control", scAttachAdapters, true},
+                          Case{"attach all", scAttachAdapters, false},
+                          Case{"refresh from the skin", scRefreshFromSkin, false}}) {
+        SCOPED_TRACE(c.name);
+        manager.ThirdParty.WriteKindList(0, "TMemo");
+        manager.FillThirdLists(false);
+        TEdit* edit = nullptr;
+        TForm* form = MakeSkinnedForm([&](TForm* f) { edit = PlaceOn<TEdit>(f, 10, 10, 120, 24); });
+        ASSERT_FALSE(IsAdapted(edit));
+        ListStandardControls(manager);
+        const LPARAM lParam = c.passControl ? reinterpret_cast<LPARAM>(static_cast<TControl*>(edit))
+                              : c.command == scRefreshFromSkin ? reinterpret_cast<LPARAM>(&manager)
+                                                               : 0;
+        SendMessage(form->Handle(), SkinCommandMessage, static_cast<WPARAM>(c.command) << 16, lParam);
+        EXPECT_TRUE(IsAdapted(edit));
+        delete form;
+    }
+}
+
+TEST_F(FormControlAdapter, ControlsFreedWhileTheFormLivesLeaveNoItem) {
+    TEdit* edit = nullptr;
+    TSpeedButton* speed = nullptr;
+    TSpeedButton* flat = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        edit = Child<TEdit>(f, 10, 10, 120, 24);
+        Child<TButton>(f, 10, 40, 90, 26);
+        speed = Child<TSpeedButton>(f, 150, 10, 60, 24);
+        flat = Child<TSpeedButton>(f, 220, 10, 60, 24);
+        flat->SetFlat(true);
+    });
+    TacCtrlAdapter* adapter = provider->CtrlAdapter();
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_EQ(adapter->Count(), 2);
+    ASSERT_EQ(adapter->GraphCount(), 2);
+    for (int i = 0; i < adapter->GraphCount(); ++i) {
+        const TacGraphItem* item = adapter->GetGraphItem(i);
+        EXPECT_EQ(item->ItemSkinData->SkinSection(), item->Ctrl == flat ? "SPEEDBUTTON_SMALL" : "SPEEDBUTTON");
+    }
+
+    delete edit;
+    delete speed;
+    EXPECT_EQ(adapter->Count(), 1);
+    ASSERT_EQ(adapter->GraphCount(), 1);
+    EXPECT_EQ(adapter->GetGraphItem(0)->Ctrl, flat);
+    // Clearing, skin removal and the form's end touch only what still lives (ASan watches).
+    manager.SetActive(false);
+    display.PumpMessages();
+    manager.SetActive(true);
+    display.PumpMessages();
+    delete form;
+}
+
+TEST_F(FormControlAdapter, ProviderOrFormMayGoFirst) {
+    for (bool providerFirst : {true, false}) {
+        SCOPED_TRACE(providerFirst ? "provider first" : "form first");
+        TEdit* edit = nullptr;
+        TForm* form = MakeSkinnedForm([&](TForm* f) {
+            edit = Child<TEdit>(f, 10, 10, 120, 24);
+            Child<TSpeedButton>(f, 150, 10, 60, 24);
+        });
+        ASSERT_TRUE(IsAdapted(edit));
+        if (providerFirst) {
+            delete provider;
+            EXPECT_FALSE(IsAdapted(edit));
+            edit->SetText("still works");
+            EXPECT_EQ(edit->Text(), "still works");
+        }
+        delete form;
+    }
+}
+
+TEST_F(FormControlAdapter, LabelsTakeTheSkinsFontColour) {
+    TLabel* label = nullptr;
+    TLabel* kept = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        label = Child<TLabel>(f, 10, 10, 120, 20);
+        kept = Child<TLabel>(f, 10, 40, 120, 20);
+        kept->Tag = kKeepLabelColorTag;
+        label->Font().SetColor(clRed);
+        kept->Font().SetColor(clRed);
+    });
+    EXPECT_EQ(label->Font().Color(), manager.GetGlobalFontColor());
+    EXPECT_EQ(label->ControlStyle() & csOpaque, 0u);
+    // The controls pass recolours every label it meets, the tagged one too.
+    EXPECT_EQ(kept->Font().Color(), manager.GetGlobalFontColor());
+    auto* gone = PlaceOn<TLabel>(form, 10, 70, 120, 20);
+    provider->CtrlAdapter()->AdaptAll();
+    ASSERT_EQ(provider->CtrlAdapter()->LabelCount(), 3);
+    delete gone;
+    EXPECT_EQ(provider->CtrlAdapter()->LabelCount(), 2);
+
+    // Without the skin each label has its own colour and style back.
+    manager.SetActive(false);
+    display.PumpMessages();
+    for (TLabel* each : {label, kept}) {
+        EXPECT_EQ(each->Font().Color(), clRed);
+        EXPECT_NE(each->ControlStyle() & csOpaque, 0u);
+    }
+    delete form;
+}
+
+// One sheet to look at: the form skinned (left) and after the skin's removal (right).
+TEST_F(FormControlAdapter, ContactSheet) {
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        auto* edit = Child<TEdit>(f, 10, 10, 150, 24);
+        edit->SetText("An edit");
+        auto* list = Child<TListBox>(f, 10, 44, 150, 90);
+        for (int i = 0; i < 20; ++i) list->Items().Add("List item " + std::to_string(i));
+        auto* combo = Child<TComboBox>(f, 10, 144, 150, 24);
+        combo->Items().Add("Combo");
+        Child<TButton>(f, 180, 10, 100, 28)->SetCaption("Button");
+        Child<TCheckBox>(f, 180, 48, 120, 20)->SetCaption("Check box");
+        Child<TRadioButton>(f, 180, 72, 120, 20)->SetCaption("Radio");
+        auto* group = Child<TGroupBox>(f, 300, 10, 110, 90);
+        group->SetCaption("Group");
+        auto* view = Child<TListView>(f, 180, 110, 230, 80);
+        view->SetViewStyle(vsList);
+        for (const char* name : {"One", "Two", "Three"}) view->Items().Add()->SetCaption(name);
+        auto* tabs = Child<TTabControl>(f, 10, 200, 250, 90);
+        tabs->Tabs().Add("First");
+        tabs->Tabs().Add("Second");
+        Child<TSpeedButton>(f, 280, 210, 80, 26)->SetCaption("Speed");
+        Child<TLabel>(f, 280, 250, 120, 20)->SetCaption("A label");
+    });
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    display.PumpMessages();
+    HBITMAP skinned = CaptureWindow(form->Handle());
+    manager.SetActive(false);
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    display.PumpMessages();
+    HBITMAP plain = CaptureWindow(form->Handle());
+
+    BITMAP left{}, right{};
+    GetObject(skinned, sizeof left, &left);
+    GetObject(plain, sizeof right, &right);
+    HDC screen = GetDC(nullptr);
+    HBITMAP sheet = CreateCompatibleBitmap(screen, left.bmWidth + right.bmWidth + 30, std::max(left.bmHeight, right.bmHeight) + 20);
+    ReleaseDC(nullptr, screen);
+    HDC sheetDC = CreateCompatibleDC(nullptr);
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldSheet = SelectObject(sheetDC, sheet);
+    RECT all{0, 0, left.bmWidth + right.bmWidth + 30, std::max(left.bmHeight, right.bmHeight) + 20};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(sheetDC, &all, white);
+    DeleteObject(white);
+    HGDIOBJ oldSource = SelectObject(source, skinned);
+    BitBlt(sheetDC, 10, 10, left.bmWidth, left.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, plain);
+    BitBlt(sheetDC, left.bmWidth + 20, 10, right.bmWidth, right.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, oldSource);
+    SelectObject(sheetDC, oldSheet);
+    DeleteDC(source);
+    DeleteDC(sheetDC);
+    EXPECT_TRUE(SavePng(sheet, "build/form_control_adapters.png"));
+    DeleteObject(sheet);
+    DeleteObject(skinned);
+    DeleteObject(plain);
+    delete form;
+}
+
+}  // namespace
+}  // namespace parch
