@@ -236,15 +236,30 @@ LRESULT TacMainWnd::SubclassProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam, U
 void TacMainWnd::HandleChainMessage(TMessage& message, const TWndMethod& inherited) { Dispatch(message, &inherited); }
 
 void TacMainWnd::Dispatch(TMessage& message, const TWndMethod* inherited) {
-    const TWndMethod* saved = std::exchange(inherited_, inherited);
-    ++dispatchDepth_;
+    // However the message ends (a handler's exception among the ways), the depth goes back and
+    // an adapter released while it was handled is freed; nothing touches it after that.
+    class DispatchScope {
+    public:
+        DispatchScope(TacMainWnd& adapter, const TWndMethod* inherited)
+            : adapter_(adapter), saved_(std::exchange(adapter.inherited_, inherited)) {
+            ++adapter_.dispatchDepth_;
+        }
+        ~DispatchScope() {
+            if (--adapter_.dispatchDepth_ == 0 && adapter_.releaseWhenDone_) {
+                delete &adapter_;
+                return;
+            }
+            adapter_.inherited_ = saved_;
+        }
+        DispatchScope(const DispatchScope&) = delete;
+        DispatchScope& operator=(const DispatchScope&) = delete;
+
+    private:
+        TacMainWnd& adapter_;
+        const TWndMethod* saved_;
+    };
+    DispatchScope scope(*this, inherited);
     message.Result = WndProc(message.Msg, message.WParam, message.LParam);
-    --dispatchDepth_;
-    if (dispatchDepth_ == 0 && releaseWhenDone_) {
-        delete this;
-        return;
-    }
-    inherited_ = saved;
 }
 
 LRESULT TacMainWnd::CallPrevWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
