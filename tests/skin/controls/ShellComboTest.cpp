@@ -15,6 +15,7 @@
 #include "platform/win/Compositor.h"
 #include "skin/controls/acShellCombo.h"
 #include "skin/controls/acShellListView.h"
+#include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
@@ -284,6 +285,7 @@ TEST_F(ShellCombo, ContactSheet) {
     display.PumpMessages();
     HBITMAP closed = CaptureWindow(form->Handle());
     EXPECT_TRUE(SavePng(closed, "build/shell_combo_contact_sheet.png"));
+    if (onscreen::Xvfb::Installed()) EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), closed, "shell_combo_form"), "");
     DeleteObject(closed);
     combo->SetDroppedDown(true);
     display.PumpMessages();
