@@ -196,6 +196,20 @@ TEST_F(ShellCombo, ChoosingInTheComboMovesTheTreeAndTheList) {
     Key(combo, VK_HOME);
     EXPECT_EQ(tree->GetPath(), root);
     EXPECT_EQ(ListNames(*list), (std::vector<std::string>{"alpha", "gamma", "notes.txt"}));
+
+    // With the mouse: the list drops down and the click on "gamma" (the third row) chooses it.
+    POINT field = At(combo, 20, combo->Height() / 2);
+    display.Click(field.x, field.y);
+    display.PumpMessages();
+    ASSERT_TRUE(combo->DroppedDown());
+    const int rowHeight = combo->ItemHeight();
+    POINT row = At(combo, 40, combo->Height() + 1 + 2 * rowHeight + rowHeight / 2);
+    display.Click(row.x, row.y);
+    display.PumpMessages();
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(ComboPath(), root + "/gamma");
+    EXPECT_EQ(tree->GetPath(), root + "/gamma");
+    EXPECT_EQ(ListPath(), root + "/gamma");
     EXPECT_TRUE(errors.empty());
 }
 
