@@ -1,5 +1,7 @@
 #include "skin/controls/acShellCombo.h"
 
+#include <algorithm>
+
 #include "base/SysUtils.h"
 #include "framework/ComboBoxEx.h"
 #include "platform/win/ComboBoxClass.h"
