@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include "base/SysUtils.h"
+#include "skin/controls/acShellCombo.h"
+#include "skin/controls/acShellListView.h"
 #include "framework/Menus.h"
 #include "framework/MessageDialogs.h"
 #include "platform/os/Files.h"
@@ -702,6 +704,9 @@ int TacShellComboItems::IndexOfIdList(LPCITEMIDLIST absoluteId) const {
 }
 
 void TacShellComboItems::AddChildItems(int index, TacShellFolder& folder) {
+    // An item that is no folder stands on the desktop's interface: it would list the desktop.
+    // The desktop itself (the empty ID) always lists.
+    if (IdItemCount(folder.AbsoluteID()) > 0 && !folder.IsContainer({}, true)) return;
     IShellFolder* shellFolder = folder.ShellFolder().get();
     std::shared_ptr<IEnumIDList> enumerator;
     if (!shellFolder || shellFolder->EnumObjects(ObjectTypesToEnumFlags(objectTypes_), enumerator) != S_OK || !enumerator)
@@ -715,6 +720,12 @@ void TacShellComboItems::AddChildItems(int index, TacShellFolder& folder) {
     });
     for (const TIdList& id : ids)
         InsertItem(++index, std::make_unique<TacShellFolder>(&folder, BindShellFolder(shellFolder, id.get(), nullptr), id.get()));
+}
+
+void TacShellComboItems::Clear() {
+    items_.clear();
+    itemIndex_ = -1;
+    rootFolder_.reset();
 }
 
 void TacShellComboItems::InsertItem(int index, std::unique_ptr<TacShellFolder> folder) {
@@ -1010,6 +1021,8 @@ TacCustomShellTreeView::TacCustomShellTreeView(TComponent* owner) : TsTreeView(o
 TacCustomShellTreeView::~TacCustomShellTreeView() {
     // Freeing the nodes below tells no handler of selection changes.
     Destroying();
+    SetShellComboBox(nullptr);
+    SetShellListView(nullptr);
     delete notifier_;
     notifier_ = nullptr;
     // The nodes' folders go before the root object they hang below.
@@ -1073,6 +1086,49 @@ void TacCustomShellTreeView::RootChanged() {
     if (linkedUpdate_) return;
     shelltree::FlagScope linked(linkedUpdate_);
     CreateRoot();
+    if (shellComboBox_) shellComboBox_->SetRoot(root_);
+    if (shellListView_) shellListView_->SetRoot(root_);
+}
+
+void TacCustomShellTreeView::SetShellComboBox(TacCustomShellComboBox* value) {
+    if (value == shellComboBox_) return;
+    if (shellComboBox_) {
+        shellComboBox_->SetLinkedTree(nullptr);
+        RemoveFreeNotification(shellComboBox_);
+    }
+    shellComboBox_ = value;
+    if (!value) return;
+    value->SetLinkedTree(this);
+    FreeNotification(value);
+    value->SetRoot(root_);
+}
+
+void TacCustomShellTreeView::SetShellListView(TacCustomShellListView* value) {
+    if (value == shellListView_) return;
+    if (shellListView_) {
+        shellListView_->SetLinkedTree(nullptr);
+        RemoveFreeNotification(shellListView_);
+    }
+    shellListView_ = value;
+    if (!value) return;
+    value->SetLinkedTree(this);
+    FreeNotification(value);
+    value->SetRoot(root_);
+}
+
+void TacCustomShellTreeView::Notification(TComponent* component, TOperation operation) {
+    TsTreeView::Notification(component, operation);
+    if (operation != TOperation::opRemove || component == nullptr) return;
+    if (component == shellComboBox_) shellComboBox_ = nullptr;
+    if (component == shellListView_) shellListView_ = nullptr;
+}
+
+void TacCustomShellTreeView::UpdateLinked(LPCITEMIDLIST absoluteId) {
+    if (!absoluteId) return;
+    // The ID may belong to a node the linked controls' callbacks re-read: they get a copy.
+    TIdList id = CopyIdList(absoluteId);
+    if (shellComboBox_) shellComboBox_->TreeUpdate(id.get());
+    if (shellListView_) shellListView_->TreeUpdate(id.get());
 }
 
 void TacCustomShellTreeView::CreateRoot() {
@@ -1223,6 +1279,7 @@ void TacCustomShellTreeView::SelectIdList(LPCITEMIDLIST absoluteId) {
     if (TTreeNode* node = FindNodeByIdList(absoluteId, start)) {
         node->SetSelected(true);
         node->MakeVisible();
+        UpdateLinked(FolderOf(node)->AbsoluteID());
     }
 }
 
@@ -1270,6 +1327,13 @@ bool TacCustomShellTreeView::CanChange(TTreeNode* node) {
     if (allowed && !linkedUpdate_ && node) {
         const bool watching = autoRefresh_;
         autoRefresh_ = false;
+        TacShellFolder* shown = FolderOf(node);
+        // A node that is no folder shows its parent's folder in the linked controls.
+        if (shown && !shown->IsContainer({}, true) && shown->Parent()) shown = shown->Parent();
+        if (shown) {
+            shelltree::FlagScope linked(linkedUpdate_);
+            UpdateLinked(shown->AbsoluteID());
+        }
         nodeBeingSelected_ = node;
         SetAutoRefresh(watching);
         nodeBeingSelected_ = nullptr;

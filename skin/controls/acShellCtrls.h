@@ -269,6 +269,8 @@ public:
     void SelectIdList(LPCITEMIDLIST absoluteId);
     // The last item whose folder names this ID; -1 when none.
     int IndexOfIdList(LPCITEMIDLIST absoluteId) const;
+    // Drops every item and the root object.
+    void Clear();
 
     const std::vector<TacShellComboItem>& Items() const { return items_; }
     int ItemIndex() const { return itemIndex_; }
@@ -386,6 +388,9 @@ public:
 
 // ---- Shell tree view ---------------------------------------------------------------------------
 
+class TacCustomShellComboBox;
+class TacCustomShellListView;
+
 // A skinned tree of the shell's namespace below a root. Each node owns the TacShellFolder of its
 // item in Data; children are read when a node is first expanded, in the folder's own order.
 class TacCustomShellTreeView : public TsTreeView, public IacShellVerbHandler {
@@ -429,6 +434,13 @@ public:
     // Frees the root object and every node's folder.
     virtual void ClearAll();
 
+    // The combo box and the list view that follow the selection (not owned; a linked control
+    // that is freed is unlinked). A new link takes the tree's Root.
+    TacCustomShellComboBox* ShellComboBox() const { return shellComboBox_; }
+    void SetShellComboBox(TacCustomShellComboBox* value);
+    TacCustomShellListView* ShellListView() const { return shellListView_; }
+    void SetShellListView(TacCustomShellListView* value);
+
     void HandleVerb(const std::string& verb, bool& handled) override;
     void VerbCompleted(const std::string& verb, bool succeeded) override;
 
@@ -438,6 +450,7 @@ protected:
     void WndProc(TMessage& message) override;
     void CreateWnd() override;
     void DestroyWnd() override;
+    void Notification(TComponent* component, TOperation operation) override;
     bool CanExpand(TTreeNode* node) override;
     bool CanChange(TTreeNode* node) override;
     void Change(TTreeNode* node) override;
@@ -462,6 +475,8 @@ private:
     void RequestRefresh();
     void RereadAfterRename();
     static TacShellFolder* FolderOf(const TTreeNode* node);
+    // Tells the linked combo box and list view which folder the tree shows.
+    void UpdateLinked(LPCITEMIDLIST absoluteId);
 
     TacRoot root_ = "rfDesktop";
     TacRoot previousRoot_;
@@ -474,6 +489,8 @@ private:
     bool settingImageList_ = false;
     bool useShellImages_ = true;
     TacShellChangeNotifier* notifier_ = nullptr;  // owned as a component
+    TacCustomShellComboBox* shellComboBox_ = nullptr;
+    TacCustomShellListView* shellListView_ = nullptr;
     std::unique_ptr<TCustomImageList> shellImages_;
     TTreeNode* nodeBeingSelected_ = nullptr;
     TacShowExtension showExt_ = TacShowExtension::seSystem;

@@ -36,6 +36,19 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
            });
 }
 
+// Sets the list's linked-update flag for the scope's life, giving back the value it had.
+class ShellListLinkedScope {
+public:
+    explicit ShellListLinkedScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+    ~ShellListLinkedScope() { flag_ = saved_; }
+    ShellListLinkedScope(const ShellListLinkedScope&) = delete;
+    ShellListLinkedScope& operator=(const ShellListLinkedScope&) = delete;
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
 }  // namespace
 
 TacCustomShellListView::TacCustomShellListView(TComponent* owner) : TsCustomListView(owner) {
@@ -44,6 +57,9 @@ TacCustomShellListView::TacCustomShellListView(TComponent* owner) : TsCustomList
 }
 
 TacCustomShellListView::~TacCustomShellListView() {
+    // The tree hears of the end here too: components of one owner that it frees one by one
+    // are not told of each other.
+    if (linkedTree_) linkedTree_->SetShellListView(nullptr);
     // The watcher goes first: no change may reach a list that is half gone.
     delete notifier_;
     notifier_ = nullptr;
@@ -74,6 +90,11 @@ void TacCustomShellListView::Loaded() {
     SetAutoRefresh(autoRefresh_);
 }
 
+void TacCustomShellListView::Notification(TComponent* component, TOperation operation) {
+    TsCustomListView::Notification(component, operation);
+    if (operation == TOperation::opRemove && component != nullptr && component == linkedTree_) linkedTree_ = nullptr;
+}
+
 void TacCustomShellListView::ResolveRoot() {
     rootFolder_ = ChangeRootFolder(std::move(rootFolder_), previousRoot_, root_, ReportError);
 }
@@ -83,6 +104,7 @@ void TacCustomShellListView::SetRoot(const TacRoot& value) {
     previousRoot_ = root_;
     root_ = value;
     ResolveRoot();
+    rootByName_ = true;
     Populate();
 }
 
@@ -97,12 +119,27 @@ void TacCustomShellListView::ClearFolders() {
 }
 
 void TacCustomShellListView::Populate() {
-    if ((ComponentState() & csLoading) != 0 || rootFolder_ == nullptr) return;
+    if (linkedUpdate_ || (ComponentState() & csLoading) != 0 || rootFolder_ == nullptr) return;
+    ShellListLinkedScope linked(linkedUpdate_);
     const bool watching = autoRefresh_;
     SetAutoRefresh(false);
+    SyncLinked();
     EnumerateFolder();
     if (ViewStyle() == vsReport) BuildColumns();
     SetAutoRefresh(watching);
+}
+
+void TacCustomShellListView::SyncLinked() {
+    const bool byName = rootByName_;
+    rootByName_ = false;
+    if (!linkedTree_) return;
+    if (byName) {
+        linkedTree_->SetRoot(root_);
+    } else {
+        // The tree may re-read what the root folder came from: it gets a copy.
+        TIdList id = CopyIdList(rootFolder_->AbsoluteID());
+        linkedTree_->SelectIdList(id.get());
+    }
 }
 
 void TacCustomShellListView::EnumerateFolder() {
@@ -199,12 +236,18 @@ int TacCustomShellListView::OwnerDataFind(TItemFind find, const std::string& fin
 }
 
 void TacCustomShellListView::BrowseTo(LPCITEMIDLIST absoluteId) {
-    if (absoluteId == nullptr) return;
+    if (absoluteId == nullptr || linkedUpdate_) return;
     if (rootFolder_ != nullptr && SameIdLists(rootFolder_->AbsoluteID(), absoluteId)) return;
     TIdList copy = CopyIdList(absoluteId);
     ClearFolders();
     rootFolder_ = CreateRootFolder(copy.get());
+    rootByName_ = false;
     Populate();
+}
+
+void TacCustomShellListView::TreeUpdate(LPCITEMIDLIST absoluteId) {
+    if (linkedUpdate_ || absoluteId == nullptr) return;
+    if (rootFolder_ == nullptr || !SameIdLists(rootFolder_->AbsoluteID(), absoluteId)) BrowseTo(absoluteId);
 }
 
 void TacCustomShellListView::GoUp() {

@@ -39,6 +39,9 @@ public:
     TacAddFolderEvent OnAddFolder;
 
     void BrowseTo(LPCITEMIDLIST absoluteId);
+    // The linked tree selected another folder.
+    void TreeUpdate(LPCITEMIDLIST absoluteId);
+    TacCustomShellTreeView* ShellTreeView() const { return linkedTree_; }
     void GoUp();
     // Reads the folder again, keeping the selected row when it still exists.
     void Refresh();
@@ -57,6 +60,7 @@ protected:
     void CreateWnd() override;
     void DestroyWnd() override;
     void Loaded() override;
+    void Notification(TComponent* component, TOperation operation) override;
     void WndProc(TMessage& message) override;
     bool OwnerDataFetch(TListItem* item, TItemRequest request) override;
     int OwnerDataFind(TItemFind find, const std::string& findString, bool wrap, int startIndex) override;
@@ -67,6 +71,11 @@ protected:
     virtual void EnumerateFolder();
 
 private:
+    friend class TacCustomShellTreeView;
+    // Set by the tree whose ShellListView this is.
+    void SetLinkedTree(TacCustomShellTreeView* tree) { linkedTree_ = tree; }
+    // Moves the linked tree to what the list shows.
+    void SyncLinked();
     void ResolveRoot();
     void Populate();
     void ClearFolders();
@@ -81,6 +90,11 @@ private:
     std::string fileMask_;
     std::vector<std::unique_ptr<TacShellFolder>> folders_;
     TacShellChangeNotifier* notifier_ = nullptr;  // owned as a component
+    TacCustomShellTreeView* linkedTree_ = nullptr;
+    // The last change came from Root, not from navigation.
+    bool rootByName_ = false;
+    // Set while the list rebuilds and drives the linked tree.
+    bool linkedUpdate_ = false;
 };
 
 class TacShellListView : public TacCustomShellListView {

@@ -1,0 +1,194 @@
+#include "skin/controls/acShellCombo.h"
+
+#include <algorithm>
+
+#include "base/SysUtils.h"
+#include "framework/ComboBoxEx.h"
+#include "platform/win/ComboBoxClass.h"
+#include "platform/win/ImageLists.h"
+
+namespace parch {
+
+namespace {
+
+// Sets the combo's linked-update flag for the scope's life, giving back the value it had.
+class ShellComboLinkedScope {
+public:
+    explicit ShellComboLinkedScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+    ~ShellComboLinkedScope() { flag_ = saved_; }
+    ShellComboLinkedScope(const ShellComboLinkedScope&) = delete;
+    ShellComboLinkedScope& operator=(const ShellComboLinkedScope&) = delete;
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+// Brackets changes of the combo's items, ending the bracket on every path.
+class ShellComboItemsUpdate {
+public:
+    explicit ShellComboItemsUpdate(TComboExItems& items) : items_(items) { items_.BeginUpdate(); }
+    ~ShellComboItemsUpdate() { items_.EndUpdate(); }
+    ShellComboItemsUpdate(const ShellComboItemsUpdate&) = delete;
+    ShellComboItemsUpdate& operator=(const ShellComboItemsUpdate&) = delete;
+
+private:
+    TComboExItems& items_;
+};
+
+}  // namespace
+
+TacCustomShellComboBox::TacCustomShellComboBox(TComponent* owner) : TsCustomComboBoxEx(owner) {
+    SetStyle(csExDropDownList);
+}
+
+TacCustomShellComboBox::~TacCustomShellComboBox() {
+    Destroying();
+    // The tree hears of the end here too: components of one owner that it frees one by one
+    // are not told of each other.
+    if (linkedTree_) linkedTree_->SetShellComboBox(nullptr);
+    if (shellImages_ && Images() == shellImages_.get()) SetImages(nullptr);
+    // The window's items point at the model's folders: they go first.
+    ItemsEx().Clear();
+    items_.Clear();
+}
+
+void TacCustomShellComboBox::Loaded() {
+    TsCustomComboBoxEx::Loaded();
+    if (!linkedUpdate_) BuildRoot();
+}
+
+bool TacCustomShellComboBox::IsUpdating() const {
+    return linkedUpdate_ || (ComponentState() & csLoading) != 0;
+}
+
+void TacCustomShellComboBox::CreateWnd() {
+    TsCustomComboBoxEx::CreateWnd();
+    SetUseShellImages(useShellImages_);
+    if (ItemsEx().Count() == 0 && !IsUpdating()) BuildRoot();
+}
+
+void TacCustomShellComboBox::DestroyWnd() {
+    ClearItems();
+    TsCustomComboBoxEx::DestroyWnd();
+}
+
+void TacCustomShellComboBox::Notification(TComponent* component, TOperation operation) {
+    TsCustomComboBoxEx::Notification(component, operation);
+    if (operation == TOperation::opRemove && component != nullptr && component == linkedTree_) linkedTree_ = nullptr;
+}
+
+void TacCustomShellComboBox::SetRoot(const TacRoot& value) {
+    if (SameText(value, root_)) return;
+    previousRoot_ = root_;
+    root_ = value;
+    RootChanged();
+}
+
+void TacCustomShellComboBox::SetObjectTypes(TacShellObjectTypes value) {
+    objectTypes_ = value;
+    RootChanged();
+}
+
+void TacCustomShellComboBox::RootChanged() {
+    ShellComboLinkedScope linked(linkedUpdate_);
+    ClearItems();
+    BuildRoot();
+    if (linkedTree_) linkedTree_->SetRoot(root_);
+}
+
+void TacCustomShellComboBox::ClearItems() {
+    {
+        ShellComboItemsUpdate update(ItemsEx());
+        ItemsEx().Clear();
+    }
+    items_.Clear();
+}
+
+void TacCustomShellComboBox::BuildRoot() {
+    if (ComponentState() & (csLoading | csDesigning)) return;
+    ClearItems();
+    items_.BuildRoot(root_, previousRoot_, objectTypes_, ReportError);
+    ShowItems();
+}
+
+void TacCustomShellComboBox::ShowItems() {
+    {
+        ShellComboItemsUpdate update(ItemsEx());
+        ItemsEx().Clear();
+        for (const TacShellComboItem& item : items_.Items()) {
+            const int image = ItemImage(*item.folder);
+            ItemsEx().AddItem(item.caption, image, image, -1, item.indent, item.folder.get());
+        }
+    }
+    SetItemIndex(items_.ItemIndex());
+}
+
+int TacCustomShellComboBox::ItemImage(const TacShellFolder& folder) const {
+    return useShellImages_ ? ShellIconIndex(folder.AbsoluteID(), false, false) : -1;
+}
+
+void TacCustomShellComboBox::SetUseShellImages(bool value) {
+    useShellImages_ = value;
+    if (value && (!Images() || Images() == shellImages_.get())) {
+        if (!shellImages_) {
+            shellImages_ = std::make_unique<TCustomImageList>(nullptr);
+            shellImages_->SetShareImages(true);
+            shellImages_->SetHandle(ShellSmallImages());
+        }
+        SetImages(shellImages_.get());
+    } else if (!value && shellImages_ && Images() == shellImages_.get()) {
+        SetImages(nullptr);
+    }
+}
+
+TacShellFolder* TacCustomShellComboBox::FolderAt(int index) const {
+    const auto& items = items_.Items();
+    if (items.empty() || index < 0) return nullptr;
+    const std::size_t at = std::min(static_cast<std::size_t>(index), items.size() - 1);
+    return items[at].folder.get();
+}
+
+TacShellFolder* TacCustomShellComboBox::SelectedFolder() {
+    const int index = ItemIndex();
+    return index >= 0 ? FolderAt(index) : nullptr;
+}
+
+int TacCustomShellComboBox::IndexOfIdList(LPCITEMIDLIST absoluteId) const { return items_.IndexOfIdList(absoluteId); }
+
+void TacCustomShellComboBox::SelectIdList(LPCITEMIDLIST absoluteId) {
+    if (!absoluteId || (ComponentState() & (csLoading | csDesigning))) return;
+    // The model rebuilds from the root: the window's items, which point at its folders, go first.
+    ClearItems();
+    items_.SelectIdList(absoluteId);
+    ShowItems();
+}
+
+void TacCustomShellComboBox::TreeUpdate(LPCITEMIDLIST absoluteId) {
+    if (IsUpdating() || !absoluteId) return;
+    if (TacShellFolder* selected = SelectedFolder(); selected && SameIdLists(selected->AbsoluteID(), absoluteId)) return;
+    ShellComboLinkedScope linked(linkedUpdate_);
+    SelectIdList(absoluteId);
+    if (OnChange) OnChange(this);
+}
+
+void TacCustomShellComboBox::Change() {
+    TsCustomComboBoxEx::Change();
+    TacShellFolder* selected = SelectedFolder();
+    if (!selected || !linkedTree_ || IsUpdating() || DroppedDown()) return;
+    ShellComboLinkedScope linked(linkedUpdate_);
+    TIdList id = CopyIdList(selected->AbsoluteID());
+    linkedTree_->SelectIdList(id.get());
+}
+
+void TacCustomShellComboBox::Click() {
+    if (TacShellFolder* selected = SelectedFolder()) {
+        ShellComboLinkedScope linked(linkedUpdate_);
+        // The copy outlives the folder it was taken from: the list is rebuilt around it.
+        TIdList id = CopyIdList(selected->AbsoluteID());
+        SelectIdList(id.get());
+    }
+    TsCustomComboBoxEx::Click();
+}
+
+}  // namespace parch
