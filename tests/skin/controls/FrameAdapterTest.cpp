@@ -114,51 +114,62 @@ TEST_F(FrameAdapterFixture, AnswersTheSkinCommandsOfItsChildren) {
 }
 
 TEST_F(FrameAdapterFixture, PaintsTheSectionOverTheFormsBackdropAroundItsChildren) {
-    TsCommonData& data = adapter->SkinData();
-    ASSERT_TRUE(data.IsSkinned());
-    // What the frame should show: its face for the normal state over the form's backdrop.
-    auto expected = NewPf32Bitmap(frame->Width(), frame->Height());
-    PaintControlFaceOnParent(data, *form, 0, RECT{0, 0, frame->Width(), frame->Height()},
-                             POINT{frame->Left(), frame->Top()}, *expected, true);
-    auto shown = test::ScreenImage(*form, *frame);
-    auto inside = [&](const TControl* child, int x, int y) {
+    struct Case {
+        const char* section;
+        bool cached;  // a gradient section paints through the cache, a plain one flat
+    };
+    const Case cases[] = {{"GROUPBOX", false}, {"FORMTITLE", true}};
+    auto inside = [](const TControl* child, int x, int y) {
         return x >= child->Left() && x < child->Left() + child->Width() && y >= child->Top() &&
                y < child->Top() + child->Height();
     };
-    int differing = 0;
-    int plain = 0;
-    COLORREF btnFace = ColorToRGB(clBtnFace);
-    for (int y = 0; y < frame->Height(); ++y)
-        for (int x = 0; x < frame->Width(); ++x) {
-            if (inside(panel, x, y) || inside(recorder, x, y)) continue;
-            std::uint32_t want = test::PixelAt(*expected, x, y) & 0xFFFFFF;
-            std::uint32_t got = test::PixelAt(*shown, x, y) & 0xFFFFFF;
-            differing += want != got;
-            plain += want == ((GetRValue(btnFace) << 16) | (GetGValue(btnFace) << 8) | GetBValue(btnFace));
-        }
-    EXPECT_EQ(differing, 0);
-    EXPECT_LT(plain, frame->Width() * frame->Height() / 2) << "the face must not be the unskinned colour";
+    COLORREF face = ColorToRGB(clBtnFace);
+    const std::uint32_t unskinned = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        TsCommonData& data = adapter->SkinData();
+        data.SetSkinSection(c.section);
+        data.UpdateIndexes();
+        data.BackgroundDirty = true;
+        RedrawWindow(frame->Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+        display.PumpMessages();
+        ASSERT_TRUE(data.IsSkinned());
+        EXPECT_EQ(data.NeedsSkinPainting(), c.cached);
 
-    // The skinned panel on the frame paints itself over it: its caption shows.
-    auto panelPixels = test::ScreenImage(*form, *panel);
-    auto panelReference = NewPf32Bitmap(panel->Width(), panel->Height());
-    PaintControlFaceOnParent(panel->SkinData(), *frame, 0, RECT{0, 0, panel->Width(), panel->Height()},
-                             POINT{panel->Left(), panel->Top()}, *panelReference, true);
-    EXPECT_GT(test::DifferingPixels(*panelPixels, *panelReference), 0) << "the caption is missing";
+        // What the frame should show: its face for the normal state over the form's backdrop.
+        auto expected = NewPf32Bitmap(frame->Width(), frame->Height());
+        PaintControlFaceOnParent(data, *form, 0, RECT{0, 0, frame->Width(), frame->Height()},
+                                 POINT{frame->Left(), frame->Top()}, *expected, true);
+        auto shown = test::ScreenImage(*form, *frame);
+        // WM_PRINT puts into the caller's DC what the screen shows (not onto the screen).
+        auto printed = NewPf32Bitmap(frame->Width(), frame->Height());
+        frame->Perform(WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()), PRF_CLIENT);
+        int shownDiffering = 0;
+        int printedDiffering = 0;
+        int plain = 0;
+        for (int y = 0; y < frame->Height(); ++y)
+            for (int x = 0; x < frame->Width(); ++x) {
+                if (inside(panel, x, y) || inside(recorder, x, y)) continue;
+                std::uint32_t want = test::PixelAt(*expected, x, y) & 0xFFFFFF;
+                shownDiffering += want != (test::PixelAt(*shown, x, y) & 0xFFFFFF);
+                printedDiffering += want != (test::PixelAt(*printed, x, y) & 0xFFFFFF);
+                plain += want == unskinned;
+            }
+        EXPECT_EQ(shownDiffering, 0);
+        EXPECT_EQ(printedDiffering, 0);
+        EXPECT_LT(plain, frame->Width() * frame->Height() / 2) << "the face must not be the unskinned colour";
 
-    // WM_PRINT puts into the caller's DC what the screen shows (not onto the screen).
-    auto printed = NewPf32Bitmap(frame->Width(), frame->Height());
-    frame->Perform(WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()), PRF_CLIENT);
-    int printedDiffering = 0;
-    for (int y = 0; y < frame->Height(); ++y)
-        for (int x = 0; x < frame->Width(); ++x)
-            if (!inside(panel, x, y) && !inside(recorder, x, y))
-                printedDiffering += (test::PixelAt(*printed, x, y) & 0xFFFFFF) != (test::PixelAt(*expected, x, y) & 0xFFFFFF);
-    EXPECT_EQ(printedDiffering, 0);
+        // The skinned panel on the frame paints itself over it: its caption shows.
+        auto panelPixels = test::ScreenImage(*form, *panel);
+        auto panelReference = NewPf32Bitmap(panel->Width(), panel->Height());
+        PaintControlFaceOnParent(panel->SkinData(), *frame, 0, RECT{0, 0, panel->Width(), panel->Height()},
+                                 POINT{panel->Left(), panel->Top()}, *panelReference, true);
+        EXPECT_GT(test::DifferingPixels(*panelPixels, *panelReference), 0) << "the caption is missing";
 
-    HBITMAP picture = CaptureWindow(form->Handle());
-    EXPECT_TRUE(SavePng(picture, "build/frame_adapter_contact_sheet.png"));
-    DeleteObject(picture);
+        HBITMAP picture = CaptureWindow(form->Handle());
+        EXPECT_TRUE(SavePng(picture, std::string("build/frame_adapter_") + c.section + ".png"));
+        DeleteObject(picture);
+    }
 }
 
 TEST_F(FrameAdapterFixture, SkinRemovalFreesOnlyTheScrollAdapter) {
