@@ -246,7 +246,7 @@ void TsFrameAdapter::SkinnedCommand(TMessage& message) {
             return;
         }
         case scMustPaintingWait:
-            message.Result = data.PaintSuspended && (data.BackgroundKind & 1) == 0 ? 1 : 0;
+            message.Result = data.PaintSuspended && (data.StateFlags & sfPlainBackground) == 0 ? 1 : 0;
             return;
         case scDependsOnParentBackground: {
             const TsGeneralData* section = data.Section();

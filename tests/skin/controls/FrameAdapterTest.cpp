@@ -113,6 +113,53 @@ TEST_F(FrameAdapterFixture, AnswersTheSkinCommandsOfItsChildren) {
     }
 }
 
+TEST_F(FrameAdapterFixture, AnswersItsColourAsItIsPainted) {
+    // The section colour shows through as much as the section is opaque: a partly transparent
+    // frame answers each channel mixed by its TRANSPARENCY percentage, a fully transparent one
+    // the parent's answer.
+    TsGeneralData& section = manager.Tables().Sections[static_cast<size_t>(adapter->SkinData().SectionIndex)];
+    section.Color = RGB(200, 40, 120);
+    auto behind = static_cast<COLORREF>(Ask(form, scGetBackgroundColor));
+    if (behind == static_cast<COLORREF>(TransparentKey)) behind = ColorToRGB(form->Color());
+    struct Case {
+        int transparency;
+        double behindShare;
+    };
+    const Case cases[] = {{0, 0.0}, {50, 0.5}, {100, 1.0}};
+    for (const Case& c : cases) {
+        section.Transparency = c.transparency;
+        auto answer = static_cast<COLORREF>(Ask(frame, scGetBackgroundColor));
+        auto channel = [&](int (*part)(COLORREF)) {
+            return part(section.Color) + c.behindShare * (part(behind) - part(section.Color));
+        };
+        EXPECT_NEAR(GetRValue(answer), channel([](COLORREF v) { return int{GetRValue(v)}; }), 1.0) << c.transparency;
+        EXPECT_NEAR(GetGValue(answer), channel([](COLORREF v) { return int{GetGValue(v)}; }), 1.0) << c.transparency;
+        EXPECT_NEAR(GetBValue(answer), channel([](COLORREF v) { return int{GetBValue(v)}; }), 1.0) << c.transparency;
+    }
+}
+
+TEST_F(FrameAdapterFixture, PaintingWaitsWhileTheFrameIsUpdating) {
+    TsCommonData& data = adapter->SkinData();
+    struct Case {
+        int command;
+        int subArgument;
+        bool updating;
+    };
+    const Case cases[] = {{scSetUpdating, 1, true}, {scSetUpdating, 0, false}};
+    for (const Case& c : cases) {
+        recorder->Commands.clear();
+        frame->Perform(SkinCommandMessage, SkinCommandWParam(c.command, c.subArgument), 0);
+        EXPECT_EQ(data.PaintSuspended, c.updating);
+        EXPECT_EQ(recorder->Commands, std::vector<int>{scSetUpdating}) << "every child is told";
+        bool plain = (data.StateFlags & sfPlainBackground) != 0;
+        EXPECT_EQ(Ask(frame, scMustPaintingWait), c.updating && !plain ? 1 : 0);
+    }
+    // A frame that waits is painted and its children refreshed once painting resumes.
+    frame->Perform(SkinCommandMessage, SkinCommandWParam(scSetUpdating, 1), 0);
+    Ask(frame, scResumePainting);
+    EXPECT_FALSE(data.PaintSuspended);
+}
+
 TEST_F(FrameAdapterFixture, PaintsTheSectionOverTheFormsBackdropAroundItsChildren) {
     struct Case {
         const char* section;
