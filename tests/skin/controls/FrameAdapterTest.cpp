@@ -1,6 +1,7 @@
 // The frame adapter: where it may be placed, the skin commands the frame answers through it,
-// the frame painted in its section over the form's backdrop with children on it, and what a
-// skin removal and the adapter's or the frame's end leave behind.
+// the frame painted in its section over the form's backdrop with children on it (on the headless
+// screen, printed and on an X screen), and what a skin removal and the adapter's or the frame's
+// end leave behind.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "skin/controls/sPanel.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
+#include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
@@ -215,6 +217,9 @@ TEST_F(FrameAdapterFixture, PaintsTheSectionOverTheFormsBackdropAroundItsChildre
 
         HBITMAP picture = CaptureWindow(form->Handle());
         EXPECT_TRUE(SavePng(picture, std::string("build/frame_adapter_") + c.section + ".png"));
+        // The same form on a private X screen through the SDL display looks the same.
+        if (onscreen::Xvfb::Installed())
+            EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), picture, std::string("frame_adapter_") + c.section), "");
         DeleteObject(picture);
     }
 }
