@@ -111,7 +111,7 @@ TEST_F(ShellTree, KeysWalkAndExpandTheTree) {
         {VK_UP, "/alpha", false},   {VK_HOME, "", false},
     };
     for (const Step& step : steps) {
-        SCOPED_TRACE(testing::Message() << "key " << step.key << " to " << step.path);
+        SCOPED_TRACE(::testing::Message() << "key " << step.key << " to " << step.path);
         Key(tree, step.key);
         EXPECT_EQ(tree->GetPath(), root + step.path);
         EXPECT_EQ(tree->Items().GetFirstNode()->GetFirstChild()->Expanded(), step.alphaExpanded);
