@@ -17,62 +17,10 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/OnScreenCompare.h"
 
 namespace parch::test {
 namespace {
-
-// Where each window shows, and the headless screen there; pixels covered by a later window are
-// left to that window.
-std::string CompareFramedFormOnScreen(const std::vector<HWND>& bottomToTop) {
-    using namespace onscreen;
-    if (!Xvfb::Installed()) return "Xvfb is not installed";
-    Xvfb server;
-    if (!server.Running()) return "Xvfb did not start";
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    HBITMAP composed = CaptureScreen();
-    const std::vector<long> screen = PicturePixels(composed, width, height);
-    DeleteObject(composed);
-    std::vector<RECT> places;
-    for (HWND hwnd : bottomToTop) {
-        RECT place{};
-        GetWindowRect(hwnd, &place);
-        places.push_back(place);
-    }
-    return RunInChild([&]() -> std::string {
-        setenv("DISPLAY", server.Name().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        auto display = SdlDisplay::Open();
-        if (!display) return "no display";
-        size_t differing = 0;
-        std::string first;
-        Screenshot shot;
-        WaitUntil(
-            [&] {
-                MSG msg;
-                while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-                display->Pump();
-                shot = server.Take();
-                differing = 0;
-                first.clear();
-                for (const RECT& r : places)
-                    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, height); ++y)
-                        for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, width); ++x) {
-                            if (shot.At(x, y) == screen[static_cast<size_t>(y) * width + x]) continue;
-                            if (differing++ == 0) first = std::to_string(x) + "," + std::to_string(y);
-                        }
-                return differing == 0;
-            },
-            kGenerousBound / 2);
-        if (const char* folder = std::getenv("PARCH_SAVE_PICTURES")) {
-            std::vector<std::uint32_t> bits(shot.pixels.size());
-            for (size_t i = 0; i < bits.size(); ++i) bits[i] = 0xFF000000u | static_cast<std::uint32_t>(shot.pixels[i]);
-            HBITMAP saved = CreateBitmap(shot.width, shot.height, 1, 32, bits.data());
-            SavePng(saved, std::string(folder) + "/skinned_form_frame-screen.png");
-            DeleteObject(saved);
-        }
-        return differing == 0 ? "" : std::to_string(differing) + " pixels differ, first at " + first;
-    });
-}
 
 TEST(FormFrameOnScreenTest, CutCornersTitleAndFadingButtonLookTheSameOnScreen) {
     HeadlessDisplay display{800, 600, 0};
@@ -121,7 +69,7 @@ TEST(FormFrameOnScreenTest, CutCornersTitleAndFadingButtonLookTheSameOnScreen) {
     HBITMAP headless = CaptureScreen();
     EXPECT_TRUE(SavePng(headless, "build/skinned_form_frame-headless.png"));
     DeleteObject(headless);
-    EXPECT_EQ(CompareFramedFormOnScreen({form->Handle(), fade->GlowForm()->Handle()}), "");
+    EXPECT_EQ(CompareWindowsOnScreen({form->Handle(), fade->GlowForm()->Handle()}, "skinned_form_frame-screen.png"), "");
     delete form;
 }
 
