@@ -120,6 +120,17 @@ void TPathDialogForm::SetCaptions() {
     sBitBtn3->SetCaption(SkinText(stCreate));
 }
 
+void TPathDialogForm::Prepare(TSelectDirOpts options, bool showRootButtons, const std::string& text,
+                              const TacRoot& root) {
+    SetCaptions();
+    sBitBtn3->SetVisible(options.Contains(TSelectDirOpt::sdAllowCreate));
+    ShowRootColumn(showRootButtons);
+    SetAnchors();
+    sShellTreeView1->BoundLabel().SetCaption(text);
+    sShellTreeView1->SetRoot(root);
+    sShellTreeView1->HandleNeeded();
+}
+
 void TPathDialogForm::ShowRootColumn(bool show) {
     sScrollBox1->SetVisible(show);
     sLabel1->SetVisible(show);
@@ -256,13 +267,7 @@ bool TsPathDialog::Execute() {
     if (start == "." || !DirectoryExists(start)) start.clear();
     TPathDialogFormScope scope(Application);
     TPathDialogForm& form = scope.Form();
-    form.SetCaptions();
-    form.sBitBtn3->SetVisible(DialogOptions.Contains(TSelectDirOpt::sdAllowCreate));
-    form.ShowRootColumn(ShowRootBtns);
-    form.SetAnchors();
-    form.sShellTreeView1->BoundLabel().SetCaption(Caption);
-    form.sShellTreeView1->SetRoot(Root);
-    form.sShellTreeView1->HandleNeeded();
+    form.Prepare(DialogOptions, ShowRootBtns, Caption, Root);
     if (!start.empty()) {
         form.sShellTreeView1->SetPath(start);
     } else if (TTreeNode* first = form.sShellTreeView1->Items().GetFirstNode()) {

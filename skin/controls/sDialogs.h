@@ -33,6 +33,9 @@ public:
     explicit TPathDialogForm(TComponent* owner);
 
     void SetCaptions();
+    // Readies the form to be shown: captions, the Create button, the root column and anchors,
+    // the text above the tree, the tree's root and its window.
+    void Prepare(TSelectDirOpts options, bool showRootButtons, const std::string& text, const TacRoot& root);
     void MakeRootButtons();
     // A button of the root column for a root kind; none for a kind without a folder here.
     void AddRootButton(TacRootFolder kind);

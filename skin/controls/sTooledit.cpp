@@ -128,13 +128,7 @@ void TsDirectoryEdit::ButtonClick() {
     {
         TPathDialogFormScope scope(Application);
         TPathDialogForm& form = scope.Form();
-        form.SetCaptions();
-        form.sBitBtn3->SetVisible(DialogOptions.Contains(TSelectDirOpt::sdAllowCreate));
-        form.ShowRootColumn(ShowRootBtns);
-        form.SetAnchors();
-        form.sShellTreeView1->BoundLabel().SetCaption(DialogText);
-        form.sShellTreeView1->SetRoot(Root);
-        form.sShellTreeView1->HandleNeeded();
+        form.Prepare(DialogOptions, ShowRootBtns, DialogText, Root);
         if (!name.empty()) form.sShellTreeView1->SetPath(name);
         if (form.ShowModal() == mrOk) {
             std::string path = form.sShellTreeView1->GetPath();
