@@ -9,6 +9,7 @@
 #include "platform/win/Painting.h"
 #include "platform/win/ScrollBars.h"
 #include "tests/platform/win/MessageRecorder.h"
+#include "tests/platform/win/ScreenPixel.h"
 
 namespace parch {
 namespace {
@@ -149,11 +150,8 @@ TEST_F(NonClient, DefaultFramePixelsOnTheScreen) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScreenPixel(100 + c.x, 100 + c.y), GetSysColor(c.color)) << c.x << "," << c.y;
-    auto titleInk = [&] {
-        int ink = 0;
-        for (int y = 104; y < 127; ++y)
-            for (int x = 127; x < 160; ++x) ink += ScreenPixel(x, y) == GetSysColor(COLOR_CAPTIONTEXT);
-        return ink;
+    auto titleInk = [] {
+        return ScreenSnapshot().CountInRect(RECT{127, 104, 160, 127}, GetSysColor(COLOR_CAPTIONTEXT));
     };
     EXPECT_GT(titleInk(), 0);  // the title "w" right of the system menu box
     SetWindowText(w, "");

@@ -361,21 +361,17 @@ TEST_F(PopupMenus, PopupWindowIsOfTheMenuClassWithARaisedFrameAndMarks) {
         GetMenuItemRect(owner, menu, 0, &copy);
         GetMenuItemRect(owner, menu, 4, &del);
         GetMenuItemRect(owner, menu, 1, &paste);
-        auto darkIn = [](RECT r, int width) {
-            int dark = 0;
-            for (int y = r.top; y < r.bottom; ++y)
-                for (int x = r.left; x < r.left + width; ++x) dark += ScreenPixel(x, y) == GetSysColor(COLOR_MENUTEXT);
-            return dark;
+        const ScreenSnapshot screen;
+        auto darkIn = [&](RECT r, int width) {
+            r.right = r.left + width;
+            return screen.CountInRect(r, GetSysColor(COLOR_MENUTEXT));
         };
         EXPECT_GT(darkIn(copy, 17), 5);
         EXPECT_GT(darkIn(del, 17), 5);
         EXPECT_EQ(darkIn(paste, 17), 0);
         // Greyed text is drawn embossed: shadow grey, no menu-text pixels.
         EXPECT_EQ(darkIn(paste, paste.right - paste.left), 0);
-        int grey = 0;
-        for (int y = paste.top; y < paste.bottom; ++y)
-            for (int x = paste.left; x < paste.right; ++x) grey += ScreenPixel(x, y) == GetSysColor(COLOR_3DSHADOW);
-        EXPECT_GT(grey, 5);
+        EXPECT_GT(screen.CountInRect(paste, GetSysColor(COLOR_3DSHADOW)), 5);
         // The default item is bold: its label is wider than the same text plain.
         EndMenu();
         return std::nullopt;
@@ -392,11 +388,11 @@ TEST_F(PopupMenus, DefaultItemIsDrawnBold) {
     rec.SetHandler([&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (m == WM_INITMENUPOPUP) PostMessage(owner, WM_USER, 0, 0);
         if (m == WM_USER) {
+            const ScreenSnapshot screen;
             for (int i = 0; i < 2; ++i) {
                 RECT r;
                 GetMenuItemRect(owner, two, static_cast<UINT>(i), &r);
-                for (int y = r.top; y < r.bottom; ++y)
-                    for (int x = r.left; x < r.right; ++x) dark[i] += ScreenPixel(x, y) == GetSysColor(COLOR_MENUTEXT);
+                dark[i] = screen.CountInRect(r, GetSysColor(COLOR_MENUTEXT));
             }
             EndMenu();
         }
