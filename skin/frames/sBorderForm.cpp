@@ -166,7 +166,10 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, BYTE alpha) {
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
         insertAfter = HWND_TOPMOST;
     }
-    if (skinData_.BackgroundDirty || (state & (osBlending | osMinimizing | osFrozen))) {
+    if (state & (osBlending | osMinimizing | osFrozen)) {
+        owner_.BorderCaptureOwner();
+        repaint = true;
+    } else if (skinData_.BackgroundDirty) {
         owner_.BorderPaintOwner();
         repaint = true;
     }
@@ -251,6 +254,40 @@ void TacBorderForm::UpdateBlur() {
     cutBlack(face.right - corner, face.bottom - corner);
     EnableBlurBehind(layer, true, region);
     DeleteObject(region);
+}
+
+// ---- Snapshot of the owner
+
+void TacBorderForm::ShowSnapshot(TBitmap& picture, BYTE alpha) {
+    HWND layer = LayerHandle();
+    HWND ownerWindow = OwnerHandle();
+    if (!layer || !ownerWindow || picture.Width() <= 0 || picture.Height() <= 0) return;
+    Updating = true;
+    RECT ownerRect{};
+    GetWindowRect(ownerWindow, &ownerRect);
+    POINT position{ownerRect.left - GetLeftOffset(), ownerRect.top - GetTopOffset()};
+    // The owner's state says a snapshot is shown: the region has no client hole.
+    SetWindowRgn(layer, CreateBorderRgn(0, 0), 0);
+    SetLayeredWindowImage(layer, &picture, alpha, &position);
+    SetWindowPos(layer, nullptr, 0, 0, 0, 0,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOZORDER);
+}
+
+void TacBorderForm::ReleaseSnapshot() { Updating = false; }
+
+std::unique_ptr<TForm> TacBorderForm::TakeLayerForm() {
+    Updating = false;
+    if (!layerForm_) return nullptr;
+    layerLink_.Leave();
+    if (layerForm_->HandleAllocated()) {
+        HWND layer = layerForm_->Handle();
+        // Owned by the owner window it would go when that window is destroyed.
+        SetWindowLongPtr(layer, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(oldParent_));
+        RECT rect{};
+        GetWindowRect(layer, &rect);
+        layerForm_->SetBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    }
+    return std::move(layerForm_);
 }
 
 // ---- Region

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/Forms.h"
+#include "framework/graphics/Bitmap.h"
 #include "framework/WindowProcChain.h"
 #include "platform/win/WinUser.h"
 
@@ -49,6 +50,9 @@ public:
     virtual void BorderSetHotButton(int code) = 0;
     // Rebuilds the frame image.
     virtual void BorderPaintOwner() = 0;
+    // Makes the frame image the owner's whole picture, client and children included, for the
+    // states in which the border window shows the owner alone (a translucent move).
+    virtual void BorderCaptureOwner() { BorderPaintOwner(); }
     virtual TacOwnerStates BorderOwnerState() const = 0;
     // The owner's own constant opacity (a translucent form), -1 for none.
     virtual int BorderConstantAlpha() const = 0;
@@ -74,6 +78,14 @@ public:
     HRGN CreateBorderRgn(int newWidth, int newHeight) const;
     // Closes a hole punched under the mouse.
     void ResetRegion();
+    // Shows a picture of the whole owner (frame and client, of the frame image's size) instead
+    // of the frame, without a client hole, and holds the window (Updating) until the picture is
+    // released or the layer window is taken.
+    void ShowSnapshot(TBitmap& picture, BYTE alpha);
+    void ReleaseSnapshot();
+    // Hands the layer window over (to an animation that goes on after the owner): it no longer
+    // follows the owner, and a later update makes a new one.
+    std::unique_ptr<TForm> TakeLayerForm();
     // The hit code at a screen point (-1: nothing).
     int HitTest(POINT screen);
     bool InShadowArea(POINT layerPoint);

@@ -149,7 +149,17 @@ void TsSkinProvider::BorderSetHotButton(int code) {
     SetHotButton(code < 0 ? 0 : code);
 }
 
-TacOwnerStates TsSkinProvider::BorderOwnerState() const { return inNcActivate_ ? TacOwnerStates{osInNcActivate} : 0u; }
+TacOwnerStates TsSkinProvider::BorderOwnerState() const {
+    TacOwnerStates state = 0;
+    if (inNcActivate_) state |= osInNcActivate;
+    if (anim_.HideSnapshot) state |= osHideSnapshot;
+    if (anim_.Blending) state |= osBlending;
+    return state;
+}
+
+void TsSkinProvider::BorderCaptureOwner() {
+    if (auto picture = CopyFormImage(true)) skinData_->CacheBitmap = std::move(picture);
+}
 
 int TsSkinProvider::BorderConstantAlpha() const { return form_->AlphaBlend() ? form_->AlphaBlendValue() : -1; }
 

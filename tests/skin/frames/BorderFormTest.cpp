@@ -12,6 +12,7 @@
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/Timer.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
@@ -20,6 +21,7 @@
 #include "platform/gdi/Regions.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Focus.h"
+#include "platform/win/Layered.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Monitors.h"
 #include "platform/win/Painting.h"
@@ -28,6 +30,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/sAnimations.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"
@@ -471,6 +474,186 @@ TEST_F(BorderFormTest, TranslucentFormMakesItsBorderTranslucentToo) {
     EXPECT_GE(channel(translucent, 8), channel(opaque, 8));
     delete form;
     delete below;
+}
+
+// The hide animation fades the picture of the whole form, extended frame and shadow included,
+// where the form stood: every part of it at one and the same opacity.
+TEST_F(BorderFormTest, HideFadesTheWholeFramePictureWhereTheFormStood) {
+    auto* below = new TForm(&app);
+    below->SetBorderStyle(bsNone);
+    below->SetBounds(0, 0, 800, 600);
+    below->SetColor(static_cast<TColor>(0x00A000));
+    below->Show();
+    display.PumpMessages();
+    TForm* form = MakeForm();
+    form->SetColor(static_cast<TColor>(0xF0F0F0));
+    TsSkinProvider* provider = Skin(form);
+    TacBorderForm& border = *provider->BorderForm();
+    RECT layer = BorderTestWindowRect(border.LayerHandle());
+    RECT shadow = border.GetShadowSize();
+    RECT formRect = BorderTestWindowRect(form->Handle());
+    POINT title{layer.left + (layer.right - layer.left) / 2, layer.top + shadow.top + 6};
+    POINT client{(formRect.left + formRect.right) / 2, (formRect.top + formRect.bottom) / 2};
+    POINT rightBorder{layer.right - shadow.right - 2, client.y};
+    POINT bottomLeft{layer.left + shadow.left + 2, layer.bottom - shadow.bottom - 2};
+    std::vector<POINT> points{title, client, rightBorder, bottomLeft};
+    std::vector<COLORREF> shown;
+    for (POINT p : points) shown.push_back(BorderTestScreenPixel(p));
+    const COLORREF green = 0x00A000;
+
+    manager.AnimEffects.FormHide = TacFormAnimation{true, 60, atFading};
+    form->Hide();
+    ASSERT_TRUE(HideAnimationRunning());
+    EXPECT_EQ(provider->BorderForm()->LayerHandle(), nullptr);
+    for (int frame = 0; frame < 3 && HideAnimationRunning(); ++frame) {
+        SCOPED_TRACE(frame);
+        int alpha = HideAnimationAlpha();
+        // Each point shows its old colour over the green below at the animation's opacity.
+        for (size_t i = 0; i < points.size(); ++i) {
+            SCOPED_TRACE(i);
+            COLORREF now = BorderTestScreenPixel(points[i]);
+            for (int shift : {0, 8, 16}) {
+                int from = static_cast<int>((shown[i] >> shift) & 0xFF);
+                int back = static_cast<int>((green >> shift) & 0xFF);
+                int expected = back + (from - back) * alpha / 255;
+                EXPECT_NEAR(static_cast<int>((now >> shift) & 0xFF), expected, 4);
+            }
+        }
+        display.AdvanceTime(12);
+        display.PumpMessages();
+    }
+    // The picture goes on without the form, and shown again the form has its border window.
+    form->Show();
+    display.PumpMessages();
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(provider->BorderForm()->LayerHandle()));
+    form->Hide();
+    delete form;
+    for (int i = 0; i < 8; ++i) {
+        display.AdvanceTime(12);
+        display.PumpMessages();
+    }
+    EXPECT_FALSE(HideAnimationRunning());
+    EXPECT_EQ(BorderTestScreenPixel(title), green);
+    EXPECT_EQ(BorderTestScreenPixel(client), green);
+    delete below;
+}
+
+// Dragged by its caption, the form fades to the blend value as a whole, frame and client in
+// one picture in the border window, and takes the place where it was let go.
+TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDropped) {
+    auto* below = new TForm(&app);
+    below->SetBorderStyle(bsNone);
+    below->SetBounds(0, 0, 800, 600);
+    below->SetColor(static_cast<TColor>(0x00A000));
+    below->Show();
+    display.PumpMessages();
+    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 120, 170};
+    TForm* form = MakeForm();
+    form->SetColor(static_cast<TColor>(0xF0F0F0));
+    TsSkinProvider* provider = Skin(form);
+    TacBorderForm& border = *provider->BorderForm();
+    RECT before = BorderTestWindowRect(form->Handle());
+    RECT layer = BorderTestWindowRect(border.LayerHandle());
+    RECT shadow = border.GetShadowSize();
+    POINT titleInLayer{(layer.right - layer.left) / 2, shadow.top + 6};
+    POINT clientInForm{(before.right - before.left) / 2, (before.bottom - before.top) / 2};
+    COLORREF titleShown = BorderTestScreenPixel(POINT{layer.left + titleInLayer.x, layer.top + titleInLayer.y});
+    const COLORREF green = 0x00A000, face = 0xF0F0F0;
+    auto blended = [&](COLORREF colour, int alpha, COLORREF now) {
+        for (int shift : {0, 8, 16}) {
+            int from = static_cast<int>((colour >> shift) & 0xFF), back = static_cast<int>((green >> shift) & 0xFF);
+            if (std::abs(static_cast<int>((now >> shift) & 0xFF) - (back + (from - back) * alpha / 255)) > 4) return false;
+        }
+        return true;
+    };
+
+    POINT from{layer.left + titleInLayer.x, layer.top + titleInLayer.y};
+    POINT to{from.x + 30, from.y + 18};
+    TTimer sampler(nullptr);
+    unsigned elapsed = 0;
+    bool sawBlending = false, formHidden = true, clientTranslucent = false, titleTranslucent = false;
+    sampler.SetInterval(12);
+    sampler.SetOnTimer([&](TObject*) {
+        elapsed += 12;
+        if (provider->BlendingWhileMoving()) {
+            sawBlending = true;
+            // The form itself shows nothing; the border window shows all of it.
+            RECT formNow = BorderTestWindowRect(form->Handle());
+            formHidden = formHidden && formNow.left == before.left && WindowFromPoint(POINT{formNow.left + clientInForm.x,
+                                                                                           formNow.top + clientInForm.y}) == border.LayerHandle();
+            if (elapsed >= 200) {
+                RECT layerNow = BorderTestWindowRect(border.LayerHandle());
+                POINT client{layerNow.left + border.GetLeftOffset() + clientInForm.x,
+                             layerNow.top + border.GetTopOffset() + clientInForm.y};
+                clientTranslucent = blended(face, 170, BorderTestScreenPixel(client));
+                titleTranslucent = blended(titleShown, 170,
+                                           BorderTestScreenPixel(POINT{layerNow.left + titleInLayer.x, layerNow.top + titleInLayer.y}));
+            }
+        }
+        if (elapsed == 24) display.MoveMouse(to.x, to.y);
+        if (elapsed >= 240) {
+            sampler.SetEnabled(false);
+            display.MouseUp();
+        }
+    });
+    display.MoveMouse(from.x, from.y);
+    display.MouseDown();
+    display.PumpMessages();
+    display.AdvanceTime(1000);
+    display.PumpMessages();
+
+    EXPECT_TRUE(sawBlending);
+    EXPECT_TRUE(formHidden);
+    EXPECT_TRUE(clientTranslucent);
+    EXPECT_TRUE(titleTranslucent);
+    EXPECT_FALSE(provider->BlendingWhileMoving());
+    EXPECT_EQ(provider->AnimationTimer(), nullptr);
+    RECT after = BorderTestWindowRect(form->Handle());
+    EXPECT_EQ(after.left, before.left + 30);
+    EXPECT_EQ(after.top, before.top + 18);
+    EXPECT_FALSE(GetWindowLongPtr(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    // The border window is behind the form again, with its client hole, and all opaque.
+    RECT layerAfter = BorderTestWindowRect(border.LayerHandle());
+    EXPECT_EQ(layerAfter.left + border.GetLeftOffset(), after.left);
+    EXPECT_EQ(layerAfter.top + border.GetTopOffset(), after.top);
+    POINT clientAfter{after.left + clientInForm.x, after.top + clientInForm.y};
+    EXPECT_EQ(WindowFromPoint(clientAfter), form->Handle());
+    EXPECT_EQ(BorderTestScreenPixel(clientAfter), face);
+    EXPECT_EQ(BorderTestScreenPixel(POINT{layerAfter.left + titleInLayer.x, layerAfter.top + titleInLayer.y}), titleShown);
+    delete form;
+    delete below;
+}
+
+// A form closed and freed while it is dragged ends the move quietly.
+TEST_F(BorderFormTest, FormFreedDuringTheTranslucentMoveEndsItQuietly) {
+    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, 170};
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    RECT layer = BorderTestWindowRect(provider->BorderForm()->LayerHandle());
+    POINT from{(layer.left + layer.right) / 2, layer.top + provider->BorderForm()->GetShadowSize().top + 6};
+    TTimer sampler(nullptr);
+    bool freed = false;
+    sampler.SetInterval(12);
+    sampler.SetOnTimer([&](TObject*) {
+        if (!freed) {
+            freed = true;
+            delete form;
+            return;
+        }
+        sampler.SetEnabled(false);
+        display.MouseUp();
+    });
+    display.MoveMouse(from.x, from.y);
+    display.MouseDown();
+    display.PumpMessages();
+    display.AdvanceTime(1000);
+    display.PumpMessages();
+    EXPECT_TRUE(freed);
+    int visible = 0;
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w)) ++visible;
+    EXPECT_EQ(visible, 0);
 }
 
 // A contact sheet: the form with its border window over a plain desktop, active and inactive.
