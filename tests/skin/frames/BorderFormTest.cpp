@@ -665,6 +665,7 @@ TEST_F(BorderFormTest, ContactSheetOfAFormWithItsBorderWindow) {
     below->Show();
     display.PumpMessages();
     TForm* form = MakeForm();
+    form->SetColor(static_cast<TColor>(0xF0F0F0));
     TsSkinProvider* provider = Skin(form);
     provider->TitleButtons().Add().SetGlyph(FilledBitmap(10, 10, 0xFF2F6FB0u).get());
     provider->AddedTitle().SetText("- border window");
@@ -694,6 +695,26 @@ TEST_F(BorderFormTest, ContactSheetOfAFormWithItsBorderWindow) {
     capture(1, 0);
 
     EXPECT_TRUE(SavePng(sheet.Handle(), "build/border_window_sheet.png"));
+
+    // The form was made wider after it was skinned: its shape follows, so that nothing of the
+    // desktop shows between the client area and the frame, in either look.
+    POINT clientOrigin{0, 0};
+    ClientToScreen(form->Handle(), &clientOrigin);
+    RECT client{};
+    GetClientRect(form->Handle(), &client);
+    RECT layerRect = BorderTestWindowRect(provider->BorderForm()->LayerHandle());
+    int rightFace = layerRect.right - provider->BorderForm()->GetShadowSize().right;
+    for (int column = 0; column < 2; ++column) {
+        // The client keeps its own colour in both looks: the frame is painted around it.
+        POINT centre{clientOrigin.x + client.right / 2 - cellOrigin.x, clientOrigin.y + client.bottom / 2 - cellOrigin.y};
+        EXPECT_EQ(GetPixel(sheet.Canvas().Handle(), column * cellWidth + centre.x, centre.y), static_cast<COLORREF>(0xF0F0F0))
+            << "column " << column;
+        for (int y : {clientOrigin.y + 10, clientOrigin.y + client.bottom / 2, clientOrigin.y + client.bottom - 3})
+            for (int x = clientOrigin.x; x < rightFace; ++x) {
+                COLORREF pixel = GetPixel(sheet.Canvas().Handle(), column * cellWidth + x - cellOrigin.x, y - cellOrigin.y);
+                ASSERT_NE(pixel, static_cast<COLORREF>(0xE0D8C8)) << "column " << column << " x " << x << " y " << y;
+            }
+    }
 
     // Around the frame the picture is the skin's translucent shadow; the desktop further out is
     // untouched.
