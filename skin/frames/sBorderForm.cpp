@@ -533,7 +533,7 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
 // bottom borders); a second double click gives back the bounds it had.
 void TacBorderForm::ToggleStretch(int code) {
     HWND ownerWindow = OwnerHandle();
-    if (!ownerWindow || !(BorderStyleOf(ownerWindow, GWL_STYLE) & WS_THICKFRAME)) return;
+    if (!ownerWindow || !owner_.BorderStretchable()) return;
     RECT bounds{};
     GetWindowRect(ownerWindow, &bounds);
     HMONITOR monitor = MonitorFromWindow(ownerWindow, MONITOR_DEFAULTTONEAREST);

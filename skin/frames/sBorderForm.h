@@ -60,6 +60,8 @@ public:
     // The owner's client area (with its menu lines when they are to be cut out too) in frame-image
     // coordinates, for a window size being applied (0, 0: the present one).
     virtual RECT BorderClientHole(int newWidth, int newHeight) const = 0;
+    // Double clicks on the borders stretch the owner over the work area (sizeable forms only).
+    virtual bool BorderStretchable() const { return false; }
     // The owner is being destroyed or is going: the border window is not to be shown any more.
     virtual bool BorderOwnerGoing() const = 0;
 };

@@ -411,6 +411,7 @@ private:
     void BorderStopAnimations() override { StopButtonAnimations(); }
     RECT BorderClientHole(int newWidth, int newHeight) const override;
     bool BorderOwnerGoing() const override;
+    bool BorderStretchable() const override { return form_->BorderStyle() == bsSizeable; }
     void PaintCaptionText(TBitmap& image, int titleIndex);
     // Rebuilds the corner list and sets the region (or takes it away for forms without one).
     void RefreshRegion();

@@ -356,6 +356,20 @@ TEST_F(BorderFormTest, DoubleClicksOnTheBordersStretchAndGiveBack) {
         EXPECT_EQ(back.bottom, before.bottom);
         delete form;
     }
+    // A sizeable tool window has the sizing borders but is not stretched.
+    TForm* tool = MakeForm(bsSizeToolWin);
+    TacBorderForm& border = *Skin(tool)->BorderForm();
+    RECT before = BorderTestWindowRect(tool->Handle());
+    RECT layer = BorderTestWindowRect(border.LayerHandle());
+    POINT left = ScreenOf(border, POINT{border.GetShadowSize().left + 1, (layer.bottom - layer.top) / 2});
+    ASSERT_EQ(border.HitTest(left), HTLEFT);
+    display.DoubleClick(left.x, left.y);
+    display.PumpMessages();
+    RECT after = BorderTestWindowRect(tool->Handle());
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_FALSE(border.WidthStretched);
+    delete tool;
 }
 
 TEST_F(BorderFormTest, CaptionDoubleClickMaximizesAndIconDoubleClickCloses) {
