@@ -522,6 +522,11 @@ TEST_F(BorderFormTest, HideFadesTheWholeFramePictureWhereTheFormStood) {
     for (int frame = 0; frame < 3 && HideAnimationRunning(); ++frame) {
         SCOPED_TRACE(frame);
         int alpha = HideAnimationAlpha();
+        if (frame == 1) {
+            HBITMAP screen = CaptureScreen();
+            EXPECT_TRUE(SavePng(screen, "build/border_window_hide_fading.png"));
+            DeleteObject(screen);
+        }
         // Each point shows its old colour over the green below at the animation's opacity.
         for (size_t i = 0; i < points.size(); ++i) {
             SCOPED_TRACE(i);
@@ -600,6 +605,11 @@ TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDrop
                 RECT layerNow = BorderTestWindowRect(border.LayerHandle());
                 POINT client{layerNow.left + border.GetLeftOffset() + clientInForm.x,
                              layerNow.top + border.GetTopOffset() + clientInForm.y};
+                if (elapsed == 204) {
+                    HBITMAP screen = CaptureScreen();
+                    EXPECT_TRUE(SavePng(screen, "build/border_window_translucent_move.png"));
+                    DeleteObject(screen);
+                }
                 clientTranslucent = blended(face, 170, BorderTestScreenPixel(client));
                 titleTranslucent = blended(titleShown, 170,
                                            BorderTestScreenPixel(POINT{layerNow.left + titleInLayer.x, layerNow.top + titleInLayer.y}));
