@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/Regions.h"
+#include "platform/os/ProcedureTable.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Layered.h"
@@ -64,6 +66,11 @@ COLORREF BorderTestScreenPixel(POINT at) {
     return pixel;
 }
 
+HRESULT BorderTestCompositionOn(BOOL* enabled) {
+    *enabled = 1;
+    return S_OK;
+}
+
 class BorderFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,6 +107,30 @@ protected:
         return POINT{layer.left + frame.x, layer.top + frame.y};
     }
     static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    // Presses on the border window's title at `title` (layer coordinates), moves the mouse by
+    // `by` after 24 ms and lets go after `hold` ms; during(elapsed) runs every 12 ms meanwhile.
+    void DragTitle(TacBorderForm& border, POINT title, POINT by, unsigned hold,
+                   const std::function<void(unsigned)>& during = {}) {
+        RECT layer = BorderTestWindowRect(border.LayerHandle());
+        POINT from{layer.left + title.x, layer.top + title.y};
+        TTimer sampler(nullptr);
+        unsigned elapsed = 0;
+        sampler.SetInterval(12);
+        sampler.SetOnTimer([&](TObject*) {
+            elapsed += 12;
+            if (during) during(elapsed);
+            if (elapsed == 24) display.MoveMouse(from.x + by.x, from.y + by.y);
+            if (elapsed >= hold) {
+                sampler.SetEnabled(false);
+                display.MouseUp();
+            }
+        });
+        display.MoveMouse(from.x, from.y);
+        display.MouseDown();
+        display.PumpMessages();
+        display.AdvanceTime(1000);
+        display.PumpMessages();
+    }
 
     HeadlessDisplay display{800, 600, 0};
     TApplication app;
@@ -587,14 +618,8 @@ TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDrop
         return true;
     };
 
-    POINT from{layer.left + titleInLayer.x, layer.top + titleInLayer.y};
-    POINT to{from.x + 30, from.y + 18};
-    TTimer sampler(nullptr);
-    unsigned elapsed = 0;
     bool sawBlending = false, formHidden = true, clientTranslucent = false, titleTranslucent = false;
-    sampler.SetInterval(12);
-    sampler.SetOnTimer([&](TObject*) {
-        elapsed += 12;
+    DragTitle(border, titleInLayer, POINT{30, 18}, 240, [&](unsigned elapsed) {
         if (provider->BlendingWhileMoving()) {
             sawBlending = true;
             // The form itself shows nothing; the border window shows all of it.
@@ -615,17 +640,7 @@ TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDrop
                                            BorderTestScreenPixel(POINT{layerNow.left + titleInLayer.x, layerNow.top + titleInLayer.y}));
             }
         }
-        if (elapsed == 24) display.MoveMouse(to.x, to.y);
-        if (elapsed >= 240) {
-            sampler.SetEnabled(false);
-            display.MouseUp();
-        }
     });
-    display.MoveMouse(from.x, from.y);
-    display.MouseDown();
-    display.PumpMessages();
-    display.AdvanceTime(1000);
-    display.PumpMessages();
 
     EXPECT_TRUE(sawBlending);
     EXPECT_TRUE(formHidden);
@@ -647,6 +662,43 @@ TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDrop
     EXPECT_EQ(BorderTestScreenPixel(POINT{layerAfter.left + titleInLayer.x, layerAfter.top + titleInLayer.y}), titleShown);
     delete form;
     delete below;
+}
+
+// Under desktop composition the border window fades only toward a real translucency; the form
+// is moved all the same.
+TEST_F(BorderFormTest, UnderCompositionOnlyARealBlendValueFadesTheMove) {
+    struct Case {
+        const char* Name;
+        bool Composition;
+        std::uint8_t BlendValue;
+        bool Allowed;
+        bool Blends;
+    } cases[] = {
+        {"no composition", false, 255, true, true},
+        {"composition, translucent", true, 170, true, true},
+        {"composition, opaque value", true, 255, true, false},
+        {"composition, form forbids", true, 170, false, false},
+    };
+    recordCommands = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Composition) RegisterProcedureOf("dwmapi", "DwmIsCompositionEnabled", &BorderTestCompositionOn);
+        manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, c.BlendValue};
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        provider->AllowBlendOnMoving = c.Allowed;
+        RECT before = BorderTestWindowRect(form->Handle());
+        TacBorderForm& border = *provider->BorderForm();
+        bool blended = false;
+        DragTitle(border, POINT{60, border.GetShadowSize().top + 6}, POINT{20, 10}, 60,
+                  [&](unsigned) { blended = blended || provider->BlendingWhileMoving(); });
+        EXPECT_EQ(blended, c.Blends);
+        RECT after = BorderTestWindowRect(form->Handle());
+        EXPECT_EQ(after.left, before.left + 20);
+        EXPECT_EQ(after.top, before.top + 10);
+        delete form;
+        UnregisterLibrary("dwmapi");
+    }
 }
 
 // A form closed and freed while it is dragged ends the move quietly.
