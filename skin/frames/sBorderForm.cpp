@@ -464,6 +464,10 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
             if (HWND ownerWindow = OwnerHandle(); ownerWindow && IsWindowEnabled(ownerWindow))
                 SetForegroundWindow(ownerWindow);
             return;
+        case WM_WINDOWPOSCHANGING:
+            if (auto* position = reinterpret_cast<WINDOWPOS*>(message.LParam)) SnapWhileDragged(*position);
+            inherited(message);
+            return;
         case WM_WINDOWPOSCHANGED:
             owner_.BorderStopAnimations();
             inherited(message);
@@ -527,6 +531,26 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
             }
             inherited(message);
     }
+}
+
+// Dragged in the owner's place, the face (the picture less its shadow) snaps to the work area's
+// edges, kept the skin's align offset away from them.
+void TacBorderForm::SnapWhileDragged(WINDOWPOS& position) const {
+    if (!(owner_.BorderOwnerState() & osBlending)) return;
+    int distance = owner_.BorderSnapDistance();
+    if (distance <= 0 || (position.flags & SWP_NOMOVE) || (position.x == 0 && position.y == 0)) return;
+    HWND layer = LayerHandle();
+    TsSkinManager* manager = Manager();
+    if (!layer || !manager) return;
+    SIZE size = BorderWindowSize(layer);
+    if (!(position.flags & SWP_NOSIZE)) size = SIZE{position.cx, position.cy};
+    RECT shadow = GetShadowSize();
+    int align = manager->SkinData().AlignOffset;
+    RECT work = owner_.BorderWorkArea();
+    SnapCoordinate(position.x, work.right, distance, size.cx + align - shadow.right);
+    SnapCoordinate(position.y, work.bottom, distance, size.cy + align - shadow.bottom);
+    SnapCoordinate(position.x, work.left, distance, shadow.left - align);
+    SnapCoordinate(position.y, work.top, distance, shadow.top - align);
 }
 
 // Stretches a sizeable owner over the work area's width (side borders) or height (top and

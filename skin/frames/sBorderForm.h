@@ -60,6 +60,10 @@ public:
     // The owner's client area (with its menu lines when they are to be cut out too) in frame-image
     // coordinates, for a window size being applied (0, 0: the present one).
     virtual RECT BorderClientHole(int newWidth, int newHeight) const = 0;
+    // While the border window is dragged in the owner's place (a translucent move): the
+    // distance at which its face snaps to the work area's edges, 0 for none, and that area.
+    virtual int BorderSnapDistance() const { return 0; }
+    virtual RECT BorderWorkArea() const { return RECT{0, 0, 0, 0}; }
     // Double clicks on the borders stretch the owner over the work area (sizeable forms only).
     virtual bool BorderStretchable() const { return false; }
     // The owner is being destroyed or is going: the border window is not to be shown any more.
@@ -123,6 +127,7 @@ private:
     void PunchHoleAt(POINT layerPoint);
     void ForwardToOwner(UINT msg, WPARAM wParam, POINT screen);
     void ToggleStretch(int code);
+    void SnapWhileDragged(WINDOWPOS& position) const;
     TsSkinManager* Manager() const;
     POINT LayerPointOf(const TMessage& message) const;
     void ShowPicture(POINT position, SIZE size, BYTE alpha);

@@ -412,6 +412,8 @@ private:
     RECT BorderClientHole(int newWidth, int newHeight) const override;
     bool BorderOwnerGoing() const override;
     bool BorderStretchable() const override { return form_->BorderStyle() == bsSizeable; }
+    int BorderSnapDistance() const override;
+    RECT BorderWorkArea() const override { return GetFormWorkArea(*form_); }
     void PaintCaptionText(TBitmap& image, int titleIndex);
     // Rebuilds the corner list and sets the region (or takes it away for forms without one).
     void RefreshRegion();

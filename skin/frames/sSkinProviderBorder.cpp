@@ -166,6 +166,10 @@ TacOwnerStates TsSkinProvider::BorderOwnerState() const {
     return state;
 }
 
+int TsSkinProvider::BorderSnapDistance() const {
+    return ScreenSnap && form_->WindowState() != wsMaximized ? SnapBuffer : 0;
+}
+
 void TsSkinProvider::BorderCaptureOwner() {
     if (auto picture = CopyFormImage(true)) skinData_->CacheBitmap = std::move(picture);
 }

@@ -701,6 +701,51 @@ TEST_F(BorderFormTest, UnderCompositionOnlyARealBlendValueFadesTheMove) {
     }
 }
 
+// Dragged near the work area's edge, the translucent picture's face snaps to it and the form
+// lands where the picture shows it.
+TEST_F(BorderFormTest, TranslucentMoveSnapsTheFaceToTheWorkArea) {
+    RECT work{0, 0, 800, 560};
+    display.SetWorkArea(work);
+    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, 170};
+    int align = manager.SkinData().AlignOffset;
+    struct Case {
+        const char* Name;
+        bool Snap;
+        bool TopLeft;  // toward the top left corner, else the bottom right
+        int Expected;  // the face's distance from those edges after the drop
+    } cases[] = {
+        {"top left, snapping", true, true, align},
+        {"bottom right, snapping", true, false, align},
+        {"top left, no snapping", false, true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        provider->ScreenSnap = c.Snap;
+        TacBorderForm& border = *provider->BorderForm();
+        RECT shadow = border.GetShadowSize();
+        RECT layer = BorderTestWindowRect(border.LayerHandle());
+        RECT face{layer.left + shadow.left, layer.top + shadow.top, layer.right - shadow.right, layer.bottom - shadow.bottom};
+        POINT by = c.TopLeft ? POINT{work.left + 6 - face.left, work.top + 6 - face.top}
+                             : POINT{work.right - 6 - face.right, work.bottom - 6 - face.bottom};
+        DragTitle(border, POINT{60, shadow.top + 6}, by, 60);
+        layer = BorderTestWindowRect(border.LayerHandle());
+        face = RECT{layer.left + shadow.left, layer.top + shadow.top, layer.right - shadow.right, layer.bottom - shadow.bottom};
+        if (c.TopLeft) {
+            EXPECT_EQ(face.left - work.left, c.Expected);
+            EXPECT_EQ(face.top - work.top, c.Expected);
+        } else {
+            EXPECT_EQ(work.right - face.right, c.Expected);
+            EXPECT_EQ(work.bottom - face.bottom, c.Expected);
+        }
+        RECT formRect = BorderTestWindowRect(form->Handle());
+        EXPECT_EQ(formRect.left, layer.left + border.GetLeftOffset());
+        EXPECT_EQ(formRect.top, layer.top + border.GetTopOffset());
+        delete form;
+    }
+}
+
 // A form closed and freed while it is dragged ends the move quietly.
 TEST_F(BorderFormTest, FormFreedDuringTheTranslucentMoveEndsItQuietly) {
     manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, 170};
