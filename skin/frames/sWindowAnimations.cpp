@@ -191,6 +191,8 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
                 anim_.Restoring = restoring;
                 hideCover_.reset();
                 hideSnapshot_.reset();
+                // A hide that never came leaves no picture holding the border window.
+                if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
             }
             return false;
         case WM_SYSCOMMAND:
