@@ -166,7 +166,10 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, BYTE alpha) {
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
         insertAfter = HWND_TOPMOST;
     }
-    if (skinData_.BackgroundDirty || (state & (osBlending | osMinimizing | osFrozen))) {
+    if (state & (osBlending | osMinimizing | osFrozen)) {
+        owner_.BorderCaptureOwner();
+        repaint = true;
+    } else if (skinData_.BackgroundDirty) {
         owner_.BorderPaintOwner();
         repaint = true;
     }
@@ -251,6 +254,40 @@ void TacBorderForm::UpdateBlur() {
     cutBlack(face.right - corner, face.bottom - corner);
     EnableBlurBehind(layer, true, region);
     DeleteObject(region);
+}
+
+// ---- Snapshot of the owner
+
+void TacBorderForm::ShowSnapshot(TBitmap& picture, BYTE alpha) {
+    HWND layer = LayerHandle();
+    HWND ownerWindow = OwnerHandle();
+    if (!layer || !ownerWindow || picture.Width() <= 0 || picture.Height() <= 0) return;
+    Updating = true;
+    RECT ownerRect{};
+    GetWindowRect(ownerWindow, &ownerRect);
+    POINT position{ownerRect.left - GetLeftOffset(), ownerRect.top - GetTopOffset()};
+    // The owner's state says a snapshot is shown: the region has no client hole.
+    SetWindowRgn(layer, CreateBorderRgn(0, 0), 0);
+    SetLayeredWindowImage(layer, &picture, alpha, &position);
+    SetWindowPos(layer, nullptr, 0, 0, 0, 0,
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOZORDER);
+}
+
+void TacBorderForm::ReleaseSnapshot() { Updating = false; }
+
+std::unique_ptr<TForm> TacBorderForm::TakeLayerForm() {
+    Updating = false;
+    if (!layerForm_) return nullptr;
+    layerLink_.Leave();
+    if (layerForm_->HandleAllocated()) {
+        HWND layer = layerForm_->Handle();
+        // Owned by the owner window it would go when that window is destroyed.
+        SetWindowLongPtr(layer, GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(oldParent_));
+        RECT rect{};
+        GetWindowRect(layer, &rect);
+        layerForm_->SetBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    }
+    return std::move(layerForm_);
 }
 
 // ---- Region
@@ -427,6 +464,10 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
             if (HWND ownerWindow = OwnerHandle(); ownerWindow && IsWindowEnabled(ownerWindow))
                 SetForegroundWindow(ownerWindow);
             return;
+        case WM_WINDOWPOSCHANGING:
+            if (auto* position = reinterpret_cast<WINDOWPOS*>(message.LParam)) SnapWhileDragged(*position);
+            inherited(message);
+            return;
         case WM_WINDOWPOSCHANGED:
             owner_.BorderStopAnimations();
             inherited(message);
@@ -492,11 +533,31 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
     }
 }
 
+// Dragged in the owner's place, the face (the picture less its shadow) snaps to the work area's
+// edges, kept the skin's align offset away from them.
+void TacBorderForm::SnapWhileDragged(WINDOWPOS& position) const {
+    if (!(owner_.BorderOwnerState() & osBlending)) return;
+    int distance = owner_.BorderSnapDistance();
+    if (distance <= 0 || (position.flags & SWP_NOMOVE) || (position.x == 0 && position.y == 0)) return;
+    HWND layer = LayerHandle();
+    TsSkinManager* manager = Manager();
+    if (!layer || !manager) return;
+    SIZE size = BorderWindowSize(layer);
+    if (!(position.flags & SWP_NOSIZE)) size = SIZE{position.cx, position.cy};
+    RECT shadow = GetShadowSize();
+    int align = manager->SkinData().AlignOffset;
+    RECT work = owner_.BorderWorkArea();
+    SnapCoordinate(position.x, work.right, distance, size.cx + align - shadow.right);
+    SnapCoordinate(position.y, work.bottom, distance, size.cy + align - shadow.bottom);
+    SnapCoordinate(position.x, work.left, distance, shadow.left - align);
+    SnapCoordinate(position.y, work.top, distance, shadow.top - align);
+}
+
 // Stretches a sizeable owner over the work area's width (side borders) or height (top and
 // bottom borders); a second double click gives back the bounds it had.
 void TacBorderForm::ToggleStretch(int code) {
     HWND ownerWindow = OwnerHandle();
-    if (!ownerWindow || !(BorderStyleOf(ownerWindow, GWL_STYLE) & WS_THICKFRAME)) return;
+    if (!ownerWindow || !owner_.BorderStretchable()) return;
     RECT bounds{};
     GetWindowRect(ownerWindow, &bounds);
     HMONITOR monitor = MonitorFromWindow(ownerWindow, MONITOR_DEFAULTTONEAREST);

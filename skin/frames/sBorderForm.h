@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/Forms.h"
+#include "framework/graphics/Bitmap.h"
 #include "framework/WindowProcChain.h"
 #include "platform/win/WinUser.h"
 
@@ -49,6 +50,9 @@ public:
     virtual void BorderSetHotButton(int code) = 0;
     // Rebuilds the frame image.
     virtual void BorderPaintOwner() = 0;
+    // Makes the frame image the owner's whole picture, client and children included, for the
+    // states in which the border window shows the owner alone (a translucent move).
+    virtual void BorderCaptureOwner() { BorderPaintOwner(); }
     virtual TacOwnerStates BorderOwnerState() const = 0;
     // The owner's own constant opacity (a translucent form), -1 for none.
     virtual int BorderConstantAlpha() const = 0;
@@ -56,6 +60,12 @@ public:
     // The owner's client area (with its menu lines when they are to be cut out too) in frame-image
     // coordinates, for a window size being applied (0, 0: the present one).
     virtual RECT BorderClientHole(int newWidth, int newHeight) const = 0;
+    // While the border window is dragged in the owner's place (a translucent move): the
+    // distance at which its face snaps to the work area's edges, 0 for none, and that area.
+    virtual int BorderSnapDistance() const { return 0; }
+    virtual RECT BorderWorkArea() const { return RECT{0, 0, 0, 0}; }
+    // Double clicks on the borders stretch the owner over the work area (sizeable forms only).
+    virtual bool BorderStretchable() const { return false; }
     // The owner is being destroyed or is going: the border window is not to be shown any more.
     virtual bool BorderOwnerGoing() const = 0;
 };
@@ -74,6 +84,14 @@ public:
     HRGN CreateBorderRgn(int newWidth, int newHeight) const;
     // Closes a hole punched under the mouse.
     void ResetRegion();
+    // Shows a picture of the whole owner (frame and client, of the frame image's size) instead
+    // of the frame, without a client hole, and holds the window (Updating) until the picture is
+    // released or the layer window is taken.
+    void ShowSnapshot(TBitmap& picture, BYTE alpha);
+    void ReleaseSnapshot();
+    // Hands the layer window over (to an animation that goes on after the owner): it no longer
+    // follows the owner, and a later update makes a new one.
+    std::unique_ptr<TForm> TakeLayerForm();
     // The hit code at a screen point (-1: nothing).
     int HitTest(POINT screen);
     bool InShadowArea(POINT layerPoint);
@@ -109,6 +127,7 @@ private:
     void PunchHoleAt(POINT layerPoint);
     void ForwardToOwner(UINT msg, WPARAM wParam, POINT screen);
     void ToggleStretch(int code);
+    void SnapWhileDragged(WINDOWPOS& position) const;
     TsSkinManager* Manager() const;
     POINT LayerPointOf(const TMessage& message) const;
     void ShowPicture(POINT position, SIZE size, BYTE alpha);

@@ -172,6 +172,7 @@ TsSkinProvider::~TsSkinProvider() {
     *alive_ = false;
     FreeAnimationTimer();
     ReleaseCtrlAdapter();
+    HideCaptionCover();
     borderForm_.reset();
     StopButtonAnimations();
     link_.Leave();
@@ -229,27 +230,26 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             activeLook_ = message.WParam != 0;
             skinData_->BackgroundDirty = true;
             inNcActivate_ = true;
-            inherited(message);
-            PaintFrameToWindow();
+            NcActivateUnderCover(message, inherited);
             inNcActivate_ = false;
             return;
         case WM_SETTEXT:
+            SetTextUnderCover(message, inherited);
+            return;
         case WM_SIZE:
             inherited(message);
             skinData_->BackgroundDirty = true;
-            if (message.Msg == WM_SIZE) {
-                regionChanged_ = true;
-                // A new size or state changes the shape now, not only at the next frame paint.
-                if (!settingRegion_) borderForm_ ? SetBorderFormRegion() : RefreshRegion();
-            }
-            if (message.Msg == WM_SETTEXT) PaintFrameToWindow();
+            regionChanged_ = true;
+            // A new size or state changes the shape now, not only at the next frame paint.
+            if (!settingRegion_) borderForm_ ? SetBorderFormRegion() : RefreshRegion();
             return;
         case WM_WINDOWPOSCHANGED:
             // A hide may hand the form over to its fading picture first.
             if (!HandleAnimationMessage(message, inherited)) inherited(message);
-            // The border window follows the form; it comes with the form's first showing.
+            // The border window follows the form; it comes with the form's first showing. In
+            // a translucent move it is the border window that moves, and the form follows it.
             if (!borderForm_) UpdateBorderForm(true);
-            else borderForm_->UpdateBorderWindow(false, 255);
+            else if (!anim_.Blending) borderForm_->UpdateBorderWindow(false, 255);
             return;
         case WM_NCHITTEST: {
             if (borderForm_) {

@@ -327,6 +327,14 @@ public:
     // The minimize or move timer in use, nullptr for none.
     TacThreadedTimer* AnimationTimer() const { return animTimer_.get(); }
 
+    // ---- Caption cover
+    // Keeps the skinned caption on screen while the window system would paint its own over it:
+    // a borderless, non-activating window right above the form holding what the screen shows
+    // of the top band (the whole form when whole; only the menu line with a border window).
+    void ShowCaptionCover(bool whole);
+    void HideCaptionCover();
+    TForm* CaptionCover() const { return captionCover_.get(); }
+
     // ---- Foreign controls of the form
     // Asked before a control is adapted; may refuse it or change its section.
     std::function<void(TComponent* item, bool& canBeAdded, std::string& section)> OnSkinItem;
@@ -397,11 +405,15 @@ private:
     int BorderButtonAt(POINT frame) override;
     void BorderSetHotButton(int code) override;
     void BorderPaintOwner() override { PaintAll(); }
+    void BorderCaptureOwner() override;
     TacOwnerStates BorderOwnerState() const override;
     int BorderConstantAlpha() const override;
     void BorderStopAnimations() override { StopButtonAnimations(); }
     RECT BorderClientHole(int newWidth, int newHeight) const override;
     bool BorderOwnerGoing() const override;
+    bool BorderStretchable() const override { return form_->BorderStyle() == bsSizeable; }
+    int BorderSnapDistance() const override;
+    RECT BorderWorkArea() const override { return GetFormWorkArea(*form_); }
     void PaintCaptionText(TBitmap& image, int titleIndex);
     // Rebuilds the corner list and sets the region (or takes it away for forms without one).
     void RefreshRegion();
@@ -484,6 +496,13 @@ private:
     bool showMadeLayered_ = false;  // the show made the form layered and takes it away again
     std::unique_ptr<TacThreadedTimer> animTimer_;
     std::unique_ptr<TForm> hideCover_;
+    // Caption cover.
+    std::unique_ptr<TForm> captionCover_;
+    TWindowProcChain::Link captionCoverLink_;
+    bool CoversCaption() const;
+    RECT CaptionCoverRect(bool whole) const;
+    void SetTextUnderCover(TMessage& message, const TWndMethod& inherited);
+    void NcActivateUnderCover(TMessage& message, const TWndMethod& inherited);
     std::unique_ptr<TBitmap> hideSnapshot_;
     // Cleared when the provider goes: loops that let messages run check it before going on.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -493,8 +512,11 @@ private:
     void ShowAnimated(TMessage& message, const TWndMethod& inherited);
     bool HidesAnimated() const;
     void TakeHideSnapshot();
+    void PrintClientIntoFrameImage(TBitmap& picture);
     void HideAnimated(TMessage& message, const TWndMethod& inherited);
     void FreeAnimationTimer();
+    void BlendMoveWithBorder(BYTE start, BYTE target, BYTE step);
+    void EndBlendMovingWithBorder();
     // ---- Skinned menus
     TsSystemMenu* systemMenu_ = nullptr;  // owned as a component of this provider
     std::unique_ptr<TBitmap> menuLineImage_;

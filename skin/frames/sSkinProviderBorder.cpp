@@ -33,6 +33,14 @@ POINT BorderClientOrigin(HWND window) {
     return POINT{origin.x - rect.left, origin.y - rect.top};
 }
 
+// The window's size as the window system has it: inside WM_SIZE the form's own bounds still
+// hold the size it had before.
+SIZE BorderWindowSizeOf(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
 }  // namespace
 
 bool TsSkinProvider::QualifiesForBorderForm() const {
@@ -65,7 +73,7 @@ void TsSkinProvider::UpdateBorderForm(bool on) {
 RECT TsSkinProvider::ShadowSize() const { return borderForm_ ? borderForm_->GetShadowSize() : RECT{}; }
 
 SIZE TsSkinProvider::FrameImageSize() const {
-    SIZE size{form_->Width(), form_->Height()};
+    SIZE size = form_->HandleAllocated() ? BorderWindowSizeOf(form_->Handle()) : SIZE{form_->Width(), form_->Height()};
     if (!borderForm_) return size;
     RECT shadow = ShadowSize();
     int delta = borderForm_->ExtFrameDelta();
@@ -84,8 +92,9 @@ void TsSkinProvider::SetBorderFormRegion() {
     HWND window = form_->Handle();
     int frame = GetFrameWidth(window);
     int top = frame + (CaptionHeight(false) != 0 ? GetSysCaptionHeight(*form_) : 0);
+    SIZE size = BorderWindowSizeOf(window);
     settingRegion_ = true;
-    SetWindowRgn(window, CreateRectRgn(frame, top, form_->Width() - frame, form_->Height() - frame), 0);
+    SetWindowRgn(window, CreateRectRgn(frame, top, size.cx - frame, size.cy - frame), 0);
     ownsRegion_ = true;
     regionChanged_ = false;
     settingRegion_ = false;
@@ -149,7 +158,21 @@ void TsSkinProvider::BorderSetHotButton(int code) {
     SetHotButton(code < 0 ? 0 : code);
 }
 
-TacOwnerStates TsSkinProvider::BorderOwnerState() const { return inNcActivate_ ? TacOwnerStates{osInNcActivate} : 0u; }
+TacOwnerStates TsSkinProvider::BorderOwnerState() const {
+    TacOwnerStates state = 0;
+    if (inNcActivate_) state |= osInNcActivate;
+    if (anim_.HideSnapshot) state |= osHideSnapshot;
+    if (anim_.Blending) state |= osBlending;
+    return state;
+}
+
+int TsSkinProvider::BorderSnapDistance() const {
+    return ScreenSnap && form_->WindowState() != wsMaximized ? SnapBuffer : 0;
+}
+
+void TsSkinProvider::BorderCaptureOwner() {
+    if (auto picture = CopyFormImage(true)) skinData_->CacheBitmap = std::move(picture);
+}
 
 int TsSkinProvider::BorderConstantAlpha() const { return form_->AlphaBlend() ? form_->AlphaBlendValue() : -1; }
 

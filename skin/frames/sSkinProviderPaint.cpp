@@ -249,10 +249,17 @@ void TsSkinProvider::PaintFrameToWindow() {
     if (!image || image->Width() == 0) return;
     HWND window = form_->Handle();
     if (borderForm_) {
-        // The form shows its menu line; the border window all the rest of the frame.
+        // The form shows its menu line; the border window all the rest of the frame. The client
+        // area is the form's own: the image holds only the frame's face there.
         POINT origin = WindowOriginInImage();
+        RECT windowRect{};
+        GetWindowRect(window, &windowRect);
+        POINT clientOrigin{0, 0};
+        ClientToScreen(window, &clientOrigin);
+        int aboveClient = clientOrigin.y - windowRect.top;
         HDC target = GetWindowDC(window);
-        BitBlt(target, 0, 0, form_->Width(), form_->Height(), image->Canvas().Handle(), origin.x, origin.y, SRCCOPY);
+        BitBlt(target, 0, 0, windowRect.right - windowRect.left, aboveClient, image->Canvas().Handle(), origin.x, origin.y,
+               SRCCOPY);
         ReleaseDC(window, target);
         borderForm_->UpdateBorderWindow(repaint, 255);
         return;

@@ -88,7 +88,8 @@ bool TsSkinProvider::HandleSizing(TMessage& message, const TWndMethod& inherited
 void TsSkinProvider::SnapToWorkArea(WINDOWPOS& position) {
     if (settingRegion_ || (form_->ComponentState() & csLoading) || form_->WindowState() == wsMaximized) return;
     if ((position.flags & SWP_NOMOVE) || (position.x == 0 && position.y == 0)) return;
-    if (!ScreenSnap || !form_->Showing()) return;
+    // The border window snapped its face while it was dragged; the form goes where it shows.
+    if (!ScreenSnap || !form_->Showing() || (anim_.Blending && borderForm_)) return;
     RECT window{};
     GetWindowRect(form_->Handle(), &window);
     int width = (position.flags & SWP_NOSIZE) ? window.right - window.left : position.cx;

@@ -61,6 +61,31 @@ private:
     bool& flag_;
 };
 
+// The translucent move of a form with a border window: the border window shows the whole
+// form and fades while it is dragged in the form's place.
+class FormAnimBorderMoveTimer final : public TacMoveTimer {
+public:
+    FormAnimBorderMoveTimer(TsSkinProvider& provider, std::uint8_t moveAlpha, std::uint8_t targetAlpha,
+                            std::uint8_t alphaStep)
+        : TacMoveTimer(provider.ProvidedForm()->Handle(), moveAlpha, targetAlpha, alphaStep), provider_(provider) {}
+
+protected:
+    void Tick() override {
+        TacBorderForm* border = provider_.BorderForm();
+        TBitmap* picture = provider_.SkinData().CacheBitmap.get();
+        HWND layer = border != nullptr ? border->LayerHandle() : nullptr;
+        if (layer == nullptr || picture == nullptr || picture->Width() <= 0) {
+            SetEnabled(false);
+            return;
+        }
+        SetLayeredWindowImage(layer, picture, MoveAlpha);
+        if (TargetAlpha < MoveAlpha) MoveAlpha = static_cast<std::uint8_t>(std::max<int>(MoveAlpha - AlphaStep, TargetAlpha));
+    }
+
+private:
+    TsSkinProvider& provider_;
+};
+
 }  // namespace
 
 // What the engine's show and hide see of this provider.
@@ -72,7 +97,12 @@ public:
         if (provider_.hideSnapshot_ != nullptr) return std::move(provider_.hideSnapshot_);
         return provider_.CopyFormImage(false);
     }
-    std::unique_ptr<TForm> TakeCoverForm() override { return std::move(provider_.hideCover_); }
+    std::unique_ptr<TForm> TakeCoverForm() override {
+        // With a border window the snapshot is already on screen in its layer window.
+        if (provider_.hideCover_ == nullptr && provider_.borderForm_ != nullptr && provider_.anim_.HideSnapshot)
+            return provider_.borderForm_->TakeLayerForm();
+        return std::move(provider_.hideCover_);
+    }
     void ShowAnimationDone() override {
         provider_.anim_.InAnimation = false;
         // The form stayed transparent under the show; now the picture covers it at full alpha.
@@ -93,10 +123,40 @@ std::unique_ptr<TBitmap> TsSkinProvider::CopyFormImage(bool freeCache) {
     auto picture = NewPf32Bitmap(cache->Width(), cache->Height());
     HDC dc = picture->Canvas().Handle();
     BitBlt(dc, 0, 0, cache->Width(), cache->Height(), cache->Canvas().Handle(), 0, 0, SRCCOPY);
-    SendMessage(form_->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
-    SetAlphaInRect(*picture, RECT{0, 0, picture->Width(), picture->Height()}, 255, false);
+    if (borderForm_ == nullptr) {
+        SendMessage(form_->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+        SetAlphaInRect(*picture, RECT{0, 0, picture->Width(), picture->Height()}, 255, false);
+    } else {
+        PrintClientIntoFrameImage(*picture);
+    }
     if (freeCache) cache.reset();
     return picture;
+}
+
+// The form prints in window coordinates, and the frame image holds the window at its offset
+// with the translucent shadow around it: the client is printed into a window-sized piece and
+// copied to its place, where it is opaque.
+void TsSkinProvider::PrintClientIntoFrameImage(TBitmap& picture) {
+    HWND window = form_->Handle();
+    POINT origin = WindowOriginInImage();
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT clientOrigin{0, 0};
+    ClientToScreen(window, &clientOrigin);
+    RECT windowRect{};
+    GetWindowRect(window, &windowRect);
+    POINT offset{clientOrigin.x - windowRect.left, clientOrigin.y - windowRect.top};
+    int width = windowRect.right - windowRect.left;
+    int height = windowRect.bottom - windowRect.top;
+    if (width <= 0 || height <= 0 || client.right <= 0 || client.bottom <= 0) return;
+    auto piece = NewPf32Bitmap(width, height);
+    HDC pieceDC = piece->Canvas().Handle();
+    SendMessage(window, WM_PRINT, reinterpret_cast<WPARAM>(pieceDC), PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+    RECT target{origin.x + offset.x, origin.y + offset.y, origin.x + offset.x + client.right,
+                origin.y + offset.y + client.bottom};
+    BitBlt(picture.Canvas().Handle(), target.left, target.top, client.right, client.bottom, pieceDC, offset.x, offset.y,
+           SRCCOPY);
+    SetAlphaInRect(picture, target, 255, false);
 }
 
 void TsSkinProvider::FreeAnimationTimer() { animTimer_.reset(); }
@@ -131,6 +191,8 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
                 anim_.Restoring = restoring;
                 hideCover_.reset();
                 hideSnapshot_.reset();
+                // A hide that never came leaves no picture holding the border window.
+                if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
             }
             return false;
         case WM_SYSCOMMAND:
@@ -144,6 +206,10 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
             TsSkinManager* manager = skinData_->GetSkinManager();
             if (message.WParam != static_cast<WPARAM>(HTCAPTION) || ResizeMode == rmBorder || manager == nullptr ||
                 !manager->AnimEffects.BlendOnMoving.Active || form_->WindowState() != wsNormal || anim_.Blending)
+                return false;
+            // Under composition a border window fades only toward a real translucency.
+            const TacBlendOnMoving& blend = manager->AnimEffects.BlendOnMoving;
+            if (borderForm_ != nullptr && IsCompositionEnabled() && !(blend.BlendValue != 255 && AllowBlendOnMoving))
                 return false;
             SetHotButton(0);
             message.Result = 0;
@@ -245,9 +311,13 @@ bool TsSkinProvider::HidesAnimated() const {
 void TsSkinProvider::TakeHideSnapshot() {
     hideSnapshot_ = CopyFormImage(false);
     if (hideSnapshot_ == nullptr) return;
-    // The cover keeps the form's picture on screen while the form goes.
-    hideCover_ = CreateCoverForm(form_->Handle());
     anim_.HideSnapshot = true;
+    // The border window shows the whole picture, shadow included, where the form stands;
+    // without one a cover keeps the form's picture on screen while the form goes.
+    if (borderForm_ != nullptr && borderForm_->LayerHandle() != nullptr)
+        borderForm_->ShowSnapshot(*hideSnapshot_, form_->AlphaBlend() ? form_->AlphaBlendValue() : 255);
+    else
+        hideCover_ = CreateCoverForm(form_->Handle());
 }
 
 void TsSkinProvider::HideAnimated(TMessage& message, const TWndMethod& inherited) {
@@ -262,6 +332,8 @@ void TsSkinProvider::HideAnimated(TMessage& message, const TWndMethod& inherited
     }
     hideCover_.reset();
     hideSnapshot_.reset();
+    // A snapshot the hide did not take leaves the border window: it goes with the hidden form.
+    if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
 }
 
 // ---- Minimize and restore
@@ -319,6 +391,10 @@ void TsSkinProvider::StartBlendMoving() {
     FreeAnimationTimer();
     BYTE start = form_->AlphaBlend() ? form_->AlphaBlendValue() : 255;
     BYTE target = AllowBlendOnMoving ? blend.BlendValue : 255;
+    if (borderForm_ != nullptr && borderForm_->LayerHandle() != nullptr) {
+        BlendMoveWithBorder(start, target, BlendMoveStep(target, blend.Time));
+        return;
+    }
     auto timer = std::make_unique<TacMoveTimer>(window, start, target, BlendMoveStep(target, blend.Time));
     TacMoveTimer& moveTimer = *timer;
     animTimer_ = std::move(timer);
@@ -336,8 +412,37 @@ void TsSkinProvider::StartBlendMoving() {
     EndBlendMoving();
 }
 
+// The border window takes the whole form's picture and is dragged; the form waits, invisible,
+// and takes the place where the picture was let go.
+void TsSkinProvider::BlendMoveWithBorder(BYTE start, BYTE target, BYTE step) {
+    HWND window = form_->Handle();
+    TacBorderForm& border = *borderForm_;
+    auto timer = std::make_unique<FormAnimBorderMoveTimer>(*this, start, target, step);
+    TacMoveTimer& moveTimer = *timer;
+    animTimer_ = std::move(timer);
+    border.UpdateBorderWindow(true, start);
+    HWND layer = border.LayerHandle();
+    if (layer == nullptr) {
+        anim_.Blending = false;
+        FreeAnimationTimer();
+        return;
+    }
+    SetWindowPos(window, layer, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+    SetLayeredWindowImage(window, nullptr, 0);
+    moveTimer.SetEnabled(true);
+    std::shared_ptr<bool> alive = alive_;
+    // Returns when the mouse is let go; the form and this provider may be gone by then.
+    SendMessage(layer, WM_SYSCOMMAND, kMoveByCaption, 0);
+    if (!*alive || (form_->ComponentState() & csDestroying) || !IsWindow(window)) return;
+    EndBlendMoving();
+}
+
 void TsSkinProvider::EndBlendMoving() {
     HWND window = form_->Handle();
+    if (borderForm_ != nullptr && anim_.Blending && borderForm_->LayerHandle() != nullptr) {
+        EndBlendMovingWithBorder();
+        return;
+    }
     auto* timer = dynamic_cast<TacMoveTimer*>(animTimer_.get());
     if (form_->AlphaBlend()) {
         FormAnimMakeTransparent(window, form_->AlphaBlendValue());
@@ -350,6 +455,30 @@ void TsSkinProvider::EndBlendMoving() {
     }
     anim_.Blending = false;
     if (timer != nullptr) timer->MoveAlpha = 255;
+    FreeAnimationTimer();
+}
+
+void TsSkinProvider::EndBlendMovingWithBorder() {
+    HWND window = form_->Handle();
+    TacBorderForm& border = *borderForm_;
+    if (auto* timer = dynamic_cast<TacMoveTimer*>(animTimer_.get())) timer->SetEnabled(false);
+    BYTE alpha = form_->AlphaBlend() ? form_->AlphaBlendValue() : 255;
+    HWND layer = border.LayerHandle();
+    if (TBitmap* picture = skinData_->CacheBitmap.get()) SetLayeredWindowImage(layer, picture, alpha);
+    RECT layerRect{};
+    GetWindowRect(layer, &layerRect);
+    // The form goes where the picture shows it, under the picture.
+    SetWindowPos(window, nullptr, layerRect.left + border.GetLeftOffset(), layerRect.top + border.GetTopOffset(), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    anim_.Blending = false;
+    if (form_->AlphaBlend())
+        FormAnimMakeTransparent(window, form_->AlphaBlendValue());
+    else
+        FormAnimDropLayered(window);
+    skinData_->BackgroundDirty = true;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    border.UpdateBorderWindow(true, 255);
+    if (auto* timer = dynamic_cast<TacMoveTimer*>(animTimer_.get())) timer->MoveAlpha = 255;
     FreeAnimationTimer();
 }
 

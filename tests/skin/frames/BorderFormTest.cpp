@@ -6,20 +6,24 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/Timer.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/Regions.h"
+#include "platform/os/ProcedureTable.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Focus.h"
+#include "platform/win/Layered.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Monitors.h"
 #include "platform/win/Painting.h"
@@ -28,6 +32,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/sAnimations.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"
@@ -59,6 +64,11 @@ COLORREF BorderTestScreenPixel(POINT at) {
     DeleteDC(dc);
     DeleteObject(screen);
     return pixel;
+}
+
+HRESULT BorderTestCompositionOn(BOOL* enabled) {
+    *enabled = 1;
+    return S_OK;
 }
 
 class BorderFormTest : public ::testing::Test {
@@ -97,6 +107,30 @@ protected:
         return POINT{layer.left + frame.x, layer.top + frame.y};
     }
     static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    // Presses on the border window's title at `title` (layer coordinates), moves the mouse by
+    // `by` after 24 ms and lets go after `hold` ms; during(elapsed) runs every 12 ms meanwhile.
+    void DragTitle(TacBorderForm& border, POINT title, POINT by, unsigned hold,
+                   const std::function<void(unsigned)>& during = {}) {
+        RECT layer = BorderTestWindowRect(border.LayerHandle());
+        POINT from{layer.left + title.x, layer.top + title.y};
+        TTimer sampler(nullptr);
+        unsigned elapsed = 0;
+        sampler.SetInterval(12);
+        sampler.SetOnTimer([&](TObject*) {
+            elapsed += 12;
+            if (during) during(elapsed);
+            if (elapsed == 24) display.MoveMouse(from.x + by.x, from.y + by.y);
+            if (elapsed >= hold) {
+                sampler.SetEnabled(false);
+                display.MouseUp();
+            }
+        });
+        display.MoveMouse(from.x, from.y);
+        display.MouseDown();
+        display.PumpMessages();
+        display.AdvanceTime(1000);
+        display.PumpMessages();
+    }
 
     HeadlessDisplay display{800, 600, 0};
     TApplication app;
@@ -353,6 +387,20 @@ TEST_F(BorderFormTest, DoubleClicksOnTheBordersStretchAndGiveBack) {
         EXPECT_EQ(back.bottom, before.bottom);
         delete form;
     }
+    // A sizeable tool window has the sizing borders but is not stretched.
+    TForm* tool = MakeForm(bsSizeToolWin);
+    TacBorderForm& border = *Skin(tool)->BorderForm();
+    RECT before = BorderTestWindowRect(tool->Handle());
+    RECT layer = BorderTestWindowRect(border.LayerHandle());
+    POINT left = ScreenOf(border, POINT{border.GetShadowSize().left + 1, (layer.bottom - layer.top) / 2});
+    ASSERT_EQ(border.HitTest(left), HTLEFT);
+    display.DoubleClick(left.x, left.y);
+    display.PumpMessages();
+    RECT after = BorderTestWindowRect(tool->Handle());
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_FALSE(border.WidthStretched);
+    delete tool;
 }
 
 TEST_F(BorderFormTest, CaptionDoubleClickMaximizesAndIconDoubleClickCloses) {
@@ -473,6 +521,262 @@ TEST_F(BorderFormTest, TranslucentFormMakesItsBorderTranslucentToo) {
     delete below;
 }
 
+// The hide animation fades the picture of the whole form, extended frame and shadow included,
+// where the form stood: every part of it at one and the same opacity.
+TEST_F(BorderFormTest, HideFadesTheWholeFramePictureWhereTheFormStood) {
+    auto* below = new TForm(&app);
+    below->SetBorderStyle(bsNone);
+    below->SetBounds(0, 0, 800, 600);
+    below->SetColor(static_cast<TColor>(0x00A000));
+    below->Show();
+    display.PumpMessages();
+    TForm* form = MakeForm();
+    form->SetColor(static_cast<TColor>(0xF0F0F0));
+    TsSkinProvider* provider = Skin(form);
+    TacBorderForm& border = *provider->BorderForm();
+    RECT layer = BorderTestWindowRect(border.LayerHandle());
+    RECT shadow = border.GetShadowSize();
+    RECT formRect = BorderTestWindowRect(form->Handle());
+    POINT title{layer.left + (layer.right - layer.left) / 2, layer.top + shadow.top + 6};
+    POINT client{(formRect.left + formRect.right) / 2, (formRect.top + formRect.bottom) / 2};
+    POINT rightBorder{layer.right - shadow.right - 2, client.y};
+    POINT bottomLeft{layer.left + shadow.left + 2, layer.bottom - shadow.bottom - 2};
+    std::vector<POINT> points{title, client, rightBorder, bottomLeft};
+    std::vector<COLORREF> shown;
+    for (POINT p : points) shown.push_back(BorderTestScreenPixel(p));
+    const COLORREF green = 0x00A000;
+
+    manager.AnimEffects.FormHide = TacFormAnimation{true, 60, atFading};
+    form->Hide();
+    ASSERT_TRUE(HideAnimationRunning());
+    EXPECT_EQ(provider->BorderForm()->LayerHandle(), nullptr);
+    for (int frame = 0; frame < 3 && HideAnimationRunning(); ++frame) {
+        SCOPED_TRACE(frame);
+        int alpha = HideAnimationAlpha();
+        if (frame == 1) {
+            HBITMAP screen = CaptureScreen();
+            EXPECT_TRUE(SavePng(screen, "build/border_window_hide_fading.png"));
+            DeleteObject(screen);
+        }
+        // Each point shows its old colour over the green below at the animation's opacity.
+        for (size_t i = 0; i < points.size(); ++i) {
+            SCOPED_TRACE(i);
+            COLORREF now = BorderTestScreenPixel(points[i]);
+            for (int shift : {0, 8, 16}) {
+                int from = static_cast<int>((shown[i] >> shift) & 0xFF);
+                int back = static_cast<int>((green >> shift) & 0xFF);
+                int expected = back + (from - back) * alpha / 255;
+                EXPECT_NEAR(static_cast<int>((now >> shift) & 0xFF), expected, 4);
+            }
+        }
+        display.AdvanceTime(12);
+        display.PumpMessages();
+    }
+    // The picture goes on without the form, and shown again the form has its border window.
+    form->Show();
+    display.PumpMessages();
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(provider->BorderForm()->LayerHandle()));
+    form->Hide();
+    delete form;
+    for (int i = 0; i < 8; ++i) {
+        display.AdvanceTime(12);
+        display.PumpMessages();
+    }
+    EXPECT_FALSE(HideAnimationRunning());
+    EXPECT_EQ(BorderTestScreenPixel(title), green);
+    EXPECT_EQ(BorderTestScreenPixel(client), green);
+    delete below;
+}
+
+// Dragged by its caption, the form fades to the blend value as a whole, frame and client in
+// one picture in the border window, and takes the place where it was let go.
+TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDropped) {
+    auto* below = new TForm(&app);
+    below->SetBorderStyle(bsNone);
+    below->SetBounds(0, 0, 800, 600);
+    below->SetColor(static_cast<TColor>(0x00A000));
+    below->Show();
+    display.PumpMessages();
+    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 120, 170};
+    TForm* form = MakeForm();
+    form->SetColor(static_cast<TColor>(0xF0F0F0));
+    TsSkinProvider* provider = Skin(form);
+    TacBorderForm& border = *provider->BorderForm();
+    RECT before = BorderTestWindowRect(form->Handle());
+    RECT layer = BorderTestWindowRect(border.LayerHandle());
+    RECT shadow = border.GetShadowSize();
+    POINT titleInLayer{(layer.right - layer.left) / 2, shadow.top + 6};
+    POINT clientInForm{(before.right - before.left) / 2, (before.bottom - before.top) / 2};
+    COLORREF titleShown = BorderTestScreenPixel(POINT{layer.left + titleInLayer.x, layer.top + titleInLayer.y});
+    const COLORREF green = 0x00A000, face = 0xF0F0F0;
+    auto blended = [&](COLORREF colour, int alpha, COLORREF now) {
+        for (int shift : {0, 8, 16}) {
+            int from = static_cast<int>((colour >> shift) & 0xFF), back = static_cast<int>((green >> shift) & 0xFF);
+            if (std::abs(static_cast<int>((now >> shift) & 0xFF) - (back + (from - back) * alpha / 255)) > 4) return false;
+        }
+        return true;
+    };
+
+    bool sawBlending = false, formHidden = true, clientTranslucent = false, titleTranslucent = false;
+    DragTitle(border, titleInLayer, POINT{30, 18}, 240, [&](unsigned elapsed) {
+        if (provider->BlendingWhileMoving()) {
+            sawBlending = true;
+            // The form itself shows nothing; the border window shows all of it.
+            RECT formNow = BorderTestWindowRect(form->Handle());
+            formHidden = formHidden && formNow.left == before.left && WindowFromPoint(POINT{formNow.left + clientInForm.x,
+                                                                                           formNow.top + clientInForm.y}) == border.LayerHandle();
+            if (elapsed >= 200) {
+                RECT layerNow = BorderTestWindowRect(border.LayerHandle());
+                POINT client{layerNow.left + border.GetLeftOffset() + clientInForm.x,
+                             layerNow.top + border.GetTopOffset() + clientInForm.y};
+                if (elapsed == 204) {
+                    HBITMAP screen = CaptureScreen();
+                    EXPECT_TRUE(SavePng(screen, "build/border_window_translucent_move.png"));
+                    DeleteObject(screen);
+                }
+                clientTranslucent = blended(face, 170, BorderTestScreenPixel(client));
+                titleTranslucent = blended(titleShown, 170,
+                                           BorderTestScreenPixel(POINT{layerNow.left + titleInLayer.x, layerNow.top + titleInLayer.y}));
+            }
+        }
+    });
+
+    EXPECT_TRUE(sawBlending);
+    EXPECT_TRUE(formHidden);
+    EXPECT_TRUE(clientTranslucent);
+    EXPECT_TRUE(titleTranslucent);
+    EXPECT_FALSE(provider->BlendingWhileMoving());
+    EXPECT_EQ(provider->AnimationTimer(), nullptr);
+    RECT after = BorderTestWindowRect(form->Handle());
+    EXPECT_EQ(after.left, before.left + 30);
+    EXPECT_EQ(after.top, before.top + 18);
+    EXPECT_FALSE(GetWindowLongPtr(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    // The border window is behind the form again, with its client hole, and all opaque.
+    RECT layerAfter = BorderTestWindowRect(border.LayerHandle());
+    EXPECT_EQ(layerAfter.left + border.GetLeftOffset(), after.left);
+    EXPECT_EQ(layerAfter.top + border.GetTopOffset(), after.top);
+    POINT clientAfter{after.left + clientInForm.x, after.top + clientInForm.y};
+    EXPECT_EQ(WindowFromPoint(clientAfter), form->Handle());
+    EXPECT_EQ(BorderTestScreenPixel(clientAfter), face);
+    EXPECT_EQ(BorderTestScreenPixel(POINT{layerAfter.left + titleInLayer.x, layerAfter.top + titleInLayer.y}), titleShown);
+    delete form;
+    delete below;
+}
+
+// Under desktop composition the border window fades only toward a real translucency; the form
+// is moved all the same.
+TEST_F(BorderFormTest, UnderCompositionOnlyARealBlendValueFadesTheMove) {
+    struct Case {
+        const char* Name;
+        bool Composition;
+        std::uint8_t BlendValue;
+        bool Allowed;
+        bool Blends;
+    } cases[] = {
+        {"no composition", false, 255, true, true},
+        {"composition, translucent", true, 170, true, true},
+        {"composition, opaque value", true, 255, true, false},
+        {"composition, form forbids", true, 170, false, false},
+    };
+    recordCommands = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Composition) RegisterProcedureOf("dwmapi", "DwmIsCompositionEnabled", &BorderTestCompositionOn);
+        manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, c.BlendValue};
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        provider->AllowBlendOnMoving = c.Allowed;
+        RECT before = BorderTestWindowRect(form->Handle());
+        TacBorderForm& border = *provider->BorderForm();
+        bool blended = false;
+        DragTitle(border, POINT{60, border.GetShadowSize().top + 6}, POINT{20, 10}, 60,
+                  [&](unsigned) { blended = blended || provider->BlendingWhileMoving(); });
+        EXPECT_EQ(blended, c.Blends);
+        RECT after = BorderTestWindowRect(form->Handle());
+        EXPECT_EQ(after.left, before.left + 20);
+        EXPECT_EQ(after.top, before.top + 10);
+        delete form;
+        UnregisterLibrary("dwmapi");
+    }
+}
+
+// Dragged near the work area's edge, the translucent picture's face snaps to it and the form
+// lands where the picture shows it.
+TEST_F(BorderFormTest, TranslucentMoveSnapsTheFaceToTheWorkArea) {
+    RECT work{0, 0, 800, 560};
+    display.SetWorkArea(work);
+    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, 170};
+    int align = manager.SkinData().AlignOffset;
+    struct Case {
+        const char* Name;
+        bool Snap;
+        bool TopLeft;  // toward the top left corner, else the bottom right
+        int Expected;  // the face's distance from those edges after the drop
+    } cases[] = {
+        {"top left, snapping", true, true, align},
+        {"bottom right, snapping", true, false, align},
+        {"top left, no snapping", false, true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        provider->ScreenSnap = c.Snap;
+        TacBorderForm& border = *provider->BorderForm();
+        RECT shadow = border.GetShadowSize();
+        RECT layer = BorderTestWindowRect(border.LayerHandle());
+        RECT face{layer.left + shadow.left, layer.top + shadow.top, layer.right - shadow.right, layer.bottom - shadow.bottom};
+        POINT by = c.TopLeft ? POINT{work.left + 6 - face.left, work.top + 6 - face.top}
+                             : POINT{work.right - 6 - face.right, work.bottom - 6 - face.bottom};
+        DragTitle(border, POINT{60, shadow.top + 6}, by, 60);
+        layer = BorderTestWindowRect(border.LayerHandle());
+        face = RECT{layer.left + shadow.left, layer.top + shadow.top, layer.right - shadow.right, layer.bottom - shadow.bottom};
+        if (c.TopLeft) {
+            EXPECT_EQ(face.left - work.left, c.Expected);
+            EXPECT_EQ(face.top - work.top, c.Expected);
+        } else {
+            EXPECT_EQ(work.right - face.right, c.Expected);
+            EXPECT_EQ(work.bottom - face.bottom, c.Expected);
+        }
+        RECT formRect = BorderTestWindowRect(form->Handle());
+        EXPECT_EQ(formRect.left, layer.left + border.GetLeftOffset());
+        EXPECT_EQ(formRect.top, layer.top + border.GetTopOffset());
+        delete form;
+    }
+}
+
+// A form closed and freed while it is dragged ends the move quietly.
+TEST_F(BorderFormTest, FormFreedDuringTheTranslucentMoveEndsItQuietly) {
+    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, 170};
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    RECT layer = BorderTestWindowRect(provider->BorderForm()->LayerHandle());
+    POINT from{(layer.left + layer.right) / 2, layer.top + provider->BorderForm()->GetShadowSize().top + 6};
+    TTimer sampler(nullptr);
+    bool freed = false;
+    sampler.SetInterval(12);
+    sampler.SetOnTimer([&](TObject*) {
+        if (!freed) {
+            freed = true;
+            delete form;
+            return;
+        }
+        sampler.SetEnabled(false);
+        display.MouseUp();
+    });
+    display.MoveMouse(from.x, from.y);
+    display.MouseDown();
+    display.PumpMessages();
+    display.AdvanceTime(1000);
+    display.PumpMessages();
+    EXPECT_TRUE(freed);
+    int visible = 0;
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w)) ++visible;
+    EXPECT_EQ(visible, 0);
+}
+
 // A contact sheet: the form with its border window over a plain desktop, active and inactive.
 TEST_F(BorderFormTest, ContactSheetOfAFormWithItsBorderWindow) {
     auto* below = new TForm(&app);
@@ -482,6 +786,7 @@ TEST_F(BorderFormTest, ContactSheetOfAFormWithItsBorderWindow) {
     below->Show();
     display.PumpMessages();
     TForm* form = MakeForm();
+    form->SetColor(static_cast<TColor>(0xF0F0F0));
     TsSkinProvider* provider = Skin(form);
     provider->TitleButtons().Add().SetGlyph(FilledBitmap(10, 10, 0xFF2F6FB0u).get());
     provider->AddedTitle().SetText("- border window");
@@ -511,6 +816,26 @@ TEST_F(BorderFormTest, ContactSheetOfAFormWithItsBorderWindow) {
     capture(1, 0);
 
     EXPECT_TRUE(SavePng(sheet.Handle(), "build/border_window_sheet.png"));
+
+    // The form was made wider after it was skinned: its shape follows, so that nothing of the
+    // desktop shows between the client area and the frame, in either look.
+    POINT clientOrigin{0, 0};
+    ClientToScreen(form->Handle(), &clientOrigin);
+    RECT client{};
+    GetClientRect(form->Handle(), &client);
+    RECT layerRect = BorderTestWindowRect(provider->BorderForm()->LayerHandle());
+    int rightFace = layerRect.right - provider->BorderForm()->GetShadowSize().right;
+    for (int column = 0; column < 2; ++column) {
+        // The client keeps its own colour in both looks: the frame is painted around it.
+        POINT centre{clientOrigin.x + client.right / 2 - cellOrigin.x, clientOrigin.y + client.bottom / 2 - cellOrigin.y};
+        EXPECT_EQ(GetPixel(sheet.Canvas().Handle(), column * cellWidth + centre.x, centre.y), static_cast<COLORREF>(0xF0F0F0))
+            << "column " << column;
+        for (int y : {clientOrigin.y + 10, clientOrigin.y + client.bottom / 2, clientOrigin.y + client.bottom - 3})
+            for (int x = clientOrigin.x; x < rightFace; ++x) {
+                COLORREF pixel = GetPixel(sheet.Canvas().Handle(), column * cellWidth + x - cellOrigin.x, y - cellOrigin.y);
+                ASSERT_NE(pixel, static_cast<COLORREF>(0xE0D8C8)) << "column " << column << " x " << x << " y " << y;
+            }
+    }
 
     // Around the frame the picture is the skin's translucent shadow; the desktop further out is
     // untouched.
