@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/Application.h"
+#include "framework/Messages.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
@@ -15,6 +16,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "platform/win/TabControlClass.h"
+#include "skin/engine/sAnimations.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sControlPaint.h"
 #include "skin/engine/sControlQueries.h"
@@ -60,6 +62,32 @@ public:
 private:
     HWND window_;
     HDC dc_;
+};
+
+// The control's canvas drawing on another DC for as long as this lives; the DC's state and the
+// canvas's own handle are given back afterwards.
+class TsTabCanvasOnDC {
+public:
+    TsTabCanvasOnDC(TCanvas& canvas, HDC dc, const TFont& font)
+        : canvas_(canvas), dc_(dc), savedDC_(SaveDC(dc)) {
+        canvas_.Lock();
+        previous_ = canvas_.HandleAllocated() ? canvas_.Handle() : nullptr;
+        canvas_.SetHandle(dc);
+        canvas_.Font().Assign(font);
+    }
+    ~TsTabCanvasOnDC() {
+        canvas_.SetHandle(previous_);
+        canvas_.Unlock();
+        RestoreDC(dc_, savedDC_);
+    }
+    TsTabCanvasOnDC(const TsTabCanvasOnDC&) = delete;
+    TsTabCanvasOnDC& operator=(const TsTabCanvasOnDC&) = delete;
+
+private:
+    TCanvas& canvas_;
+    HDC dc_;
+    int savedDC_;
+    HDC previous_ = nullptr;
 };
 
 }  // namespace
@@ -254,6 +282,13 @@ void TsPageControl::UpdateActivePage() {
     TPageControl::UpdateActivePage();
     SkinData().BackgroundDirty = true;
     if (SkinData().IsSkinned() && HandleAllocated()) InvalidateRect(Handle(), nullptr, true);
+}
+
+void TsPageControl::Change() {
+    // The framework moves the page on a user's change without UpdateActivePage; the skinned
+    // look must follow the new page all the same.
+    TPageControl::Change();
+    UpdateActivePage();
 }
 
 // ----- geometry -----
@@ -638,6 +673,10 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
         PaintSkinSection(section, name, backdrop, shownState, RECT{0, 0, width, height}, POINT{r.left, r.top}, *bitmap,
                          manager);
     }
+    if (OwnerDraw()) {
+        DrawOwnerTab(pageIndex, state, r, *bitmap, dc);
+        return;
+    }
     const RECT local{0, 0, width, height};
     const TsTabLayout layout = LayoutTab(canvas, *page, buttonTab, state, local);
     if (!RectIsEmpty(layout.Image) && Images() != nullptr)
@@ -674,6 +713,16 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
     if ((!page->Enabled() || !Enabled()) && SkinData().CacheBitmap != nullptr)
         BlendKeyedRect(*bitmap, 0, 0, *SkinData().CacheBitmap, r, 0.4, 0xFF00FF);
     BitBlt(dc, r.left, r.top, width, height, canvas.Handle(), 0, 0, SRCCOPY);
+}
+
+void TsPageControl::DrawOwnerTab(int pageIndex, int state, RECT r, TBitmap& face, HDC dc) {
+    // The skinned face goes first, so a handler that draws only a caption still shows a tab, and
+    // a tab without handler is never left unpainted.
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, face.Canvas().Handle(), 0, 0, SRCCOPY);
+    if (!OnDrawTab) return;
+    TCanvas& canvas = Canvas();
+    TsTabCanvasOnDC onDC(canvas, dc, Font());
+    OnDrawTab(this, Pages(pageIndex)->TabIndex(), r, state != 0);
 }
 
 void TsPageControl::PaintCloseButton(TBitmap& bitmap, RECT r, int state) {
@@ -915,6 +964,42 @@ bool TsPageControl::Click(TMessage& message) {
     return down && !CanChangeTo(page);
 }
 
+bool TsPageControl::PageChangeAnimated() const {
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    return manager != nullptr && manager->AnimEffects.PageChange.Active && (ComponentState() & csDesigning) == 0;
+}
+
+void TsPageControl::SelectionNotify(TMessage& message) {
+    const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
+    const UINT code = header != nullptr ? header->code : 0;
+    if (code == TCN_SELCHANGING) {
+        // The present look is frozen under a cover while the page changes beneath it.
+        if (PageChangeAnimated() && Showing()) {
+            CoverControlWithSnapshot(*this);
+            pageChangeCovered_ = true;
+            SendMessage(Handle(), WM_SETREDRAW, 0, 0);
+        }
+        TsSkinnedControl::WndProc(message);
+        if (message.Result == 1 || !pageChangeCovered_) {
+            const LRESULT refused = message.Result;
+            SendMessage(Handle(), WM_SETREDRAW, 1, 0);
+            // Nothing changed: the cover goes at once.
+            if (pageChangeCovered_) AnimateControlChange(*this, 0, 255, atFading);
+            pageChangeCovered_ = false;
+            Perform(WM_MOUSEMOVE, 0, 0);
+            message.Result = refused;
+        }
+        return;
+    }
+    TsSkinnedControl::WndProc(message);
+    if (code != TCN_SELCHANGE || !pageChangeCovered_) return;
+    pageChangeCovered_ = false;
+    const TacFormAnimation& effect = SkinData().GetSkinManager()->AnimEffects.PageChange;
+    AnimateControlChange(*this, effect.Time, 255, effect.Mode);
+    if (TTabSheet* page = ActivePage(); page != nullptr && page->HandleAllocated())
+        RedrawWindow(page->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 bool TsPageControl::KeyAllowed(WPARAM key) {
     TTabSheet* active = ActivePage();
     const int count = VisibleTabCount();
@@ -1039,6 +1124,10 @@ void TsPageControl::WndProc(TMessage& message) {
         }
     }
     TsCommonData& data = SkinData();
+    if (message.Msg == CN_NOTIFY && data.IsSkinned()) {
+        SelectionNotify(message);
+        return;
+    }
     if (!data.IsSkinned() || !ControlCanPaint(this)) {
         TsSkinnedControl::WndProc(message);
         return;

@@ -155,6 +155,7 @@ protected:
     void Loaded() override;
     void WndProc(TMessage& message) override;
     void UpdateActivePage() override;
+    void Change() override;
 
 private:
     bool RotatedCaption() const;
@@ -170,6 +171,12 @@ private:
     void MouseMove(TMessage& message);
     void MouseLeave(TMessage& message);
     bool Click(TMessage& message);
+    // The selection notifications of the tab window: a page change animated through the skin
+    // manager's page-change effect.
+    void SelectionNotify(TMessage& message);
+    bool PageChangeAnimated() const;
+    // An owner-drawn tab: the skinned face, then OnDrawTab for the rest.
+    void DrawOwnerTab(int pageIndex, int state, RECT r, TBitmap& face, HDC dc);
     void CloseTab(int pageIndex);
     void DropDownMenu(int pageIndex);
     bool KeyAllowed(WPARAM key);
@@ -187,6 +194,7 @@ private:
     int closeWidth_ = kCloseButtonSize;
     int closeHeight_ = kCloseButtonSize;
     bool paddingUpdate_ = false;
+    bool pageChangeCovered_ = false;
     std::unique_ptr<TacSpinWnd> upDown_;
 };
 

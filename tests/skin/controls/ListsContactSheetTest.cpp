@@ -1,7 +1,8 @@
 // The page control, the list view and the shell list view in the internal skin, on one contact
 // sheet in build/test-output/skinned_controls/ for people to look at: tabs normal, hot, active,
 // disabled, a button tab and a menu tab with close buttons; report rows selected, checked and
-// plain under a skinned header; a shell folder in report view.
+// plain under a skinned header; a shell folder in report view. A second sheet holds the rows of
+// a report list, selected and under the mouse, each compared with its face drawn by Pillow.
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,86 @@ TEST_F(ListsContactSheet, PageControlListAndShellListInTheInternalSkin) {
     EXPECT_GT(Differing(*sheet, onForm(pages, hot), onForm(pages, pages->TabRectEx(3, false))), 0)
         << "hot and disabled tabs differ";
     EXPECT_GT(Differing(*sheet, normalTab, onForm(pages, pages->TabRectEx(2, false))), 0);
+}
+
+// The face outside the caption equals the reference pixel for pixel; the caption is there.
+void ExpectRowAsReference(TBitmap& row, const std::string& reference, RECT captionBox) {
+    auto expected = test::ReadPngFile("tests/skin/controls/refs/" + reference);
+    ASSERT_TRUE(expected) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
+    ASSERT_EQ(expected->Width(), row.Width()) << reference;
+    ASSERT_EQ(expected->Height(), row.Height()) << reference;
+    int differing = 0, ink = 0;
+    for (int y = 0; y < row.Height(); ++y)
+        for (int x = 0; x < row.Width(); ++x) {
+            const bool inCaption = x >= captionBox.left && x < captionBox.right;
+            const bool same = (PixelAt(row, x, y) & 0xFFFFFF) == (PixelAt(*expected, x, y) & 0xFFFFFF);
+            if (inCaption) ink += !same;
+            else differing += !same;
+        }
+    EXPECT_EQ(differing, 0) << reference;
+    EXPECT_GT(ink, 20) << reference << ": the caption";
+}
+
+TEST_F(ListsContactSheet, SelectedAndHotRowsShowTheirReferenceFaces) {
+    // The geometry the reference rows were drawn for (LIST_SIZE, ROW_SIZE, HOT_ROW_TOP there).
+    constexpr int kRowWidth = 300, kRowHeight = 17, kHotRowTop = 57;
+    auto* list = Place<TsListView>(10, 10, 320, 120);
+    list->SetViewStyle(vsReport);
+    list->SetRowSelect(true);
+    list->SetHideSelection(false);
+    TListColumn* column = list->Columns().Add();
+    column->SetCaption("Name");
+    column->SetWidth(kRowWidth);
+    for (const char* caption : {"plain row", "selected row", "hot row", "plain row"})
+        list->Items().Add()->SetCaption(caption);
+    list->Items()[1]->SetSelected(true);
+    auto* elsewhere = Place<TsListView>(10, 300, 10, 10);
+    display.PumpMessages();
+    const RECT hotRow = list->Items()[2]->DisplayRect(LVIR_BOUNDS);
+    ASSERT_EQ(hotRow.right - hotRow.left, kRowWidth);
+    ASSERT_EQ(hotRow.bottom - hotRow.top, kRowHeight);
+    ASSERT_EQ(hotRow.top, kHotRowTop);
+
+    // The caption starts 5 pixels in; its box reaches a little past its text.
+    auto measure = NewPf32Bitmap(1, 1);
+    measure->Canvas().Font().Assign(list->Font());
+    auto captionBox = [&](const char* caption) {
+        return RECT{4, 0, 5 + measure->Canvas().TextExtent(caption).cx + 3, kRowHeight};
+    };
+    auto rowImage = [&](TBitmap& picture, int item) {
+        const RECT r = list->Items()[item]->DisplayRect(LVIR_BOUNDS);
+        auto row = NewPf32Bitmap(r.right - r.left, r.bottom - r.top);
+        for (int y = 0; y < row->Height(); ++y)
+            for (int x = 0; x < row->Width(); ++x) PixelAt(*row, x, y) = PixelAt(picture, r.left + x, r.top + y);
+        return row;
+    };
+
+    std::vector<std::unique_ptr<TBitmap>> cells;
+    for (int focused : {0, 1}) {
+        if (focused) list->SetFocus();
+        else elsewhere->SetFocus();
+        const POINT over = At(list, 150, (hotRow.top + hotRow.bottom) / 2);
+        display.MoveMouse(over.x, over.y);
+        display.PumpMessages();
+        ASSERT_EQ(list->HotItem(), 2);
+        auto picture = test::ScreenImage(*form, *list);
+        if (!focused) cells.push_back(rowImage(*picture, 0));
+        cells.push_back(rowImage(*picture, 1));
+        cells.push_back(rowImage(*picture, 2));
+        const std::string size = "_" + std::to_string(kRowWidth) + "x" + std::to_string(kRowHeight) + ".png";
+        ExpectRowAsReference(*cells[cells.size() - 2], "listrow_selected_" + std::to_string(focused) + size,
+                             captionBox("selected row"));
+        ExpectRowAsReference(*cells.back(), "listrow_hot_" + std::to_string(focused) + size, captionBox("hot row"));
+    }
+
+    // Plain, then selected and hot unfocused, then focused, one under the other on white.
+    auto sheet = test::FilledBitmap(kRowWidth + 8, static_cast<int>(cells.size()) * (kRowHeight + 4) + 4, 0xFFFFFFFFu);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        for (int y = 0; y < kRowHeight; ++y)
+            for (int x = 0; x < kRowWidth; ++x)
+                PixelAt(*sheet, 4 + x, 4 + static_cast<int>(i) * (kRowHeight + 4) + y) = PixelAt(*cells[i], x, y) | 0xFF000000u;
+    std::filesystem::create_directories(kListsSheetDir);
+    ASSERT_TRUE(SavePng(sheet->Handle(), std::string(kListsSheetDir) + "list_rows.png"));
 }
 
 }  // namespace
