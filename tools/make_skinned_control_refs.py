@@ -8,7 +8,8 @@ section's colour for the state with the state's frame of the section's borders m
 it by the nine-part rule: corners copied, edges stretched (the mask's draw flags ask for
 stretching), the centre left to the colour; the mask's lower band is its transparency, each
 channel mixed as ((background - picture) * band + picture * 256) >> 8. Writes
-button_<state>_<width>x<height>.png for the states 0 (normal), 1 (hot) and 2 (pressed).
+button_<state>_<width>x<height>.png for the states 0 (normal), 1 (hot) and 2 (pressed), and the
+list view's row faces listrow_<selected|hot>_<state>_<width>x<height>.png (see list_row_faces).
 """
 
 import os
@@ -90,6 +91,48 @@ def face(master, mask, colour, state, width, height):
     return out
 
 
+# The list rows of the skinned list view's contact sheet: a report list of LIST_SIZE with a 2-pixel
+# frame, rows ROW_SIZE wide and high, the hot row's top at HOT_ROW_TOP in the list's client area.
+LIST_SIZE = (320, 120)
+LIST_FRAME = 2
+ROW_SIZE = (300, 17)
+HOT_ROW_TOP = 54
+
+
+def list_row_faces(text, master):
+    """The faces of a selected and of a hot row, unfocused (0) and focused (1).
+
+    A selected row is the "SELECTION" section's face in the state. A hot row is that face with
+    the list's own face (the "EDIT" section in the normal state, over the whole list) mixed in at
+    half strength, each channel rounded half to even: what lies under the hot row in the list
+    shows through its selection.
+    """
+    selection = section_keys(text, "SELECTION")
+    selection_mask = [int(v) for v in selection["BORDERSMASK"].split("^")[1:]]
+    edit = section_keys(text, "EDIT")
+    edit_mask = [int(v) for v in edit["BORDERSMASK"].split("^")[1:]]
+    list_face = face(master, edit_mask, rgb_of(edit["COLOR"]), 0, *LIST_SIZE)
+    left, top = LIST_FRAME, LIST_FRAME + HOT_ROW_TOP
+    under_row = list_face.crop((left, top, left + ROW_SIZE[0], top + ROW_SIZE[1]))
+    faces = {}
+    for state in (0, 1):
+        colour = rgb_of(selection["COLOR"] if state == 0 else selection["HOTCOLOR"])
+        selected = face(master, selection_mask, colour, state, *ROW_SIZE)
+        hot = Image.new("RGB", ROW_SIZE)
+        for y in range(ROW_SIZE[1]):
+            for x in range(ROW_SIZE[0]):
+                s, u = selected.getpixel((x, y)), under_row.getpixel((x, y))
+                hot.putpixel((x, y), tuple(round((s[c] + u[c]) / 2) for c in range(3)))
+        faces[("selected", state)] = selected
+        faces[("hot", state)] = hot
+    return faces
+
+
+def write_list_row_refs(out_dir, text, master):
+    for (kind, state), image in list_row_faces(text, master).items():
+        image.save(os.path.join(out_dir, "listrow_%s_%d_%dx%d.png" % (kind, state, ROW_SIZE[0], ROW_SIZE[1])))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -104,6 +147,7 @@ def main(argv):
             colour = rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
             image = face(master, mask, colour, state, width, height)
             image.save(os.path.join(argv[1], "button_%d_%dx%d.png" % (state, width, height)))
+    write_list_row_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

@@ -166,7 +166,7 @@ void ExpectRowAsReference(TBitmap& row, const std::string& reference, RECT capti
 
 TEST_F(ListsContactSheet, SelectedAndHotRowsShowTheirReferenceFaces) {
     // The geometry the reference rows were drawn for (LIST_SIZE, ROW_SIZE, HOT_ROW_TOP there).
-    constexpr int kRowWidth = 300, kRowHeight = 17, kHotRowTop = 57;
+    constexpr int kRowWidth = 300, kRowHeight = 17, kHotRowTop = 54;
     auto* list = Place<TsListView>(10, 10, 320, 120);
     list->SetViewStyle(vsReport);
     list->SetRowSelect(true);
