@@ -9,7 +9,8 @@ it by the nine-part rule: corners copied, edges stretched (the mask's draw flags
 stretching), the centre left to the colour; the mask's lower band is its transparency, each
 channel mixed as ((background - picture) * band + picture * 256) >> 8. Writes
 button_<state>_<width>x<height>.png for the states 0 (normal), 1 (hot) and 2 (pressed), and the
-list view's row faces listrow_<selected|hot>_<state>_<width>x<height>.png (see list_row_faces).
+list view's row faces listrow_<selected|hot>_<state>_<width>x<height>.png (see list_row_faces)
+and the page control's tab faces tab_<kind>_<width>x<height>.png (see tab_faces).
 """
 
 import os
@@ -133,6 +134,44 @@ def write_list_row_refs(out_dir, text, master):
         image.save(os.path.join(out_dir, "listrow_%s_%d_%dx%d.png" % (kind, state, ROW_SIZE[0], ROW_SIZE[1])))
 
 
+# The tabs of the page control's contact sheet: fixed TAB_SIZE on top, the active one grown by 2
+# on every side, a button tab shrunk by 3 along the strip and 1 across it.
+TAB_SIZE = (90, 24)
+DISABLED_TAB_BLEND = 0.4
+# What lies under the tabs: the sheet's form is not skinned and shows the button face colour.
+UNDER_TABS = (240, 240, 240)
+
+
+def tab_faces(text, master):
+    """The faces of tabs: "TABTOP" normal (0), hot (1) and active (2, grown); a disabled normal
+    tab with what lies under the tabs mixed in at 0.4, each channel rounded half to even; and a
+    pressed button tab ("BUTTON" through "MENUBTN" and "SPEEDBUTTON", state 2, shrunk)."""
+    tab = section_keys(text, "TABTOP")
+    tab_mask = [int(v) for v in tab["BORDERSMASK"].split("^")[1:]]
+    button = section_keys(text, "BUTTON")
+    button_mask = [int(v) for v in button["BORDERSMASK"].split("^")[1:]]
+    under = UNDER_TABS
+    width, height = TAB_SIZE
+    faces = {}
+    for state in (0, 1, 2):
+        grow = 2 if state == 2 else 0
+        colour = rgb_of(tab["COLOR"] if state == 0 else tab["HOTCOLOR"])
+        faces["tab_%d" % state] = face(master, tab_mask, colour, state, width + 2 * grow, height + 2 * grow)
+    disabled = faces["tab_0"].copy()
+    for y in range(height):
+        for x in range(width):
+            d = disabled.getpixel((x, y))
+            disabled.putpixel((x, y), tuple(round(under[c] - (under[c] - d[c]) * DISABLED_TAB_BLEND) for c in range(3)))
+    faces["tab_disabled"] = disabled
+    faces["tab_button_2"] = face(master, button_mask, rgb_of(button["HOTCOLOR"]), 2, width - 6, height - 2)
+    return faces
+
+
+def write_tab_refs(out_dir, text, master):
+    for name, image in tab_faces(text, master).items():
+        image.save(os.path.join(out_dir, "%s_%dx%d.png" % (name, image.size[0], image.size[1])))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -148,6 +187,7 @@ def main(argv):
             image = face(master, mask, colour, state, width, height)
             image.save(os.path.join(argv[1], "button_%d_%dx%d.png" % (state, width, height)))
     write_list_row_refs(argv[1], text, master)
+    write_tab_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 // sheet in build/test-output/skinned_controls/ for people to look at: tabs normal, hot, active,
 // disabled, a button tab and a menu tab with close buttons; report rows selected, checked and
 // plain under a skinned header; a shell folder in report view. A second sheet holds the rows of
-// a report list, selected and under the mouse, each compared with its face drawn by Pillow.
+// a report list, selected and under the mouse, and a third the tabs in each of their states, each
+// compared with its face drawn by Pillow.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "ShellPins.h"
 #include "platform/display/PngFile.h"
+#include "platform/win/TabControlClass.h"
 #include "skin/controls/acShellListView.h"
 #include "skin/controls/sListView.h"
 #include "skin/controls/sPageControl.h"
@@ -146,22 +148,49 @@ TEST_F(ListsContactSheet, PageControlListAndShellListInTheInternalSkin) {
     EXPECT_GT(Differing(*sheet, normalTab, onForm(pages, pages->TabRectEx(2, false))), 0);
 }
 
-// The face outside the caption equals the reference pixel for pixel; the caption is there.
-void ExpectRowAsReference(TBitmap& row, const std::string& reference, RECT captionBox) {
+// Within the compared part, the face outside the caption box equals the reference pixel for
+// pixel; the caption box holds the caption.
+void ExpectFaceAsReference(TBitmap& shown, const std::string& reference, RECT captionBox, RECT compared) {
     auto expected = test::ReadPngFile("tests/skin/controls/refs/" + reference);
     ASSERT_TRUE(expected) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
-    ASSERT_EQ(expected->Width(), row.Width()) << reference;
-    ASSERT_EQ(expected->Height(), row.Height()) << reference;
+    ASSERT_EQ(expected->Width(), shown.Width()) << reference;
+    ASSERT_EQ(expected->Height(), shown.Height()) << reference;
     int differing = 0, ink = 0;
-    for (int y = 0; y < row.Height(); ++y)
-        for (int x = 0; x < row.Width(); ++x) {
-            const bool inCaption = x >= captionBox.left && x < captionBox.right;
-            const bool same = (PixelAt(row, x, y) & 0xFFFFFF) == (PixelAt(*expected, x, y) & 0xFFFFFF);
+    for (int y = compared.top; y < compared.bottom; ++y)
+        for (int x = compared.left; x < compared.right; ++x) {
+            const bool inCaption = x >= captionBox.left && x < captionBox.right && y >= captionBox.top && y < captionBox.bottom;
+            const bool same = (PixelAt(shown, x, y) & 0xFFFFFF) == (PixelAt(*expected, x, y) & 0xFFFFFF);
             if (inCaption) ink += !same;
             else differing += !same;
         }
     EXPECT_EQ(differing, 0) << reference;
     EXPECT_GT(ink, 20) << reference << ": the caption";
+}
+
+// The part of a picture at R, as a bitmap of its own.
+std::unique_ptr<TBitmap> CellOf(TBitmap& picture, RECT r) {
+    auto cell = NewPf32Bitmap(r.right - r.left, r.bottom - r.top);
+    for (int y = 0; y < cell->Height(); ++y)
+        for (int x = 0; x < cell->Width(); ++x) PixelAt(*cell, x, y) = PixelAt(picture, r.left + x, r.top + y);
+    return cell;
+}
+
+// Cells one under the other on white, saved for looking at.
+void SaveCells(const std::vector<std::unique_ptr<TBitmap>>& cells, const std::string& name) {
+    int width = 0, height = 4;
+    for (const auto& cell : cells) {
+        width = std::max(width, cell->Width() + 8);
+        height += cell->Height() + 4;
+    }
+    auto sheet = test::FilledBitmap(width, height, 0xFFFFFFFFu);
+    int top = 4;
+    for (const auto& cell : cells) {
+        for (int y = 0; y < cell->Height(); ++y)
+            for (int x = 0; x < cell->Width(); ++x) PixelAt(*sheet, 4 + x, top + y) = PixelAt(*cell, x, y) | 0xFF000000u;
+        top += cell->Height() + 4;
+    }
+    std::filesystem::create_directories(kListsSheetDir);
+    ASSERT_TRUE(SavePng(sheet->Handle(), std::string(kListsSheetDir) + name));
 }
 
 TEST_F(ListsContactSheet, SelectedAndHotRowsShowTheirReferenceFaces) {
@@ -191,12 +220,9 @@ TEST_F(ListsContactSheet, SelectedAndHotRowsShowTheirReferenceFaces) {
         return RECT{4, 0, 5 + measure->Canvas().TextExtent(caption).cx + 3, kRowHeight};
     };
     auto rowImage = [&](TBitmap& picture, int item) {
-        const RECT r = list->Items()[item]->DisplayRect(LVIR_BOUNDS);
-        auto row = NewPf32Bitmap(r.right - r.left, r.bottom - r.top);
-        for (int y = 0; y < row->Height(); ++y)
-            for (int x = 0; x < row->Width(); ++x) PixelAt(*row, x, y) = PixelAt(picture, r.left + x, r.top + y);
-        return row;
+        return CellOf(picture, list->Items()[item]->DisplayRect(LVIR_BOUNDS));
     };
+    const RECT wholeRow{0, 0, kRowWidth, kRowHeight};
 
     std::vector<std::unique_ptr<TBitmap>> cells;
     for (int focused : {0, 1}) {
@@ -211,19 +237,107 @@ TEST_F(ListsContactSheet, SelectedAndHotRowsShowTheirReferenceFaces) {
         cells.push_back(rowImage(*picture, 1));
         cells.push_back(rowImage(*picture, 2));
         const std::string size = "_" + std::to_string(kRowWidth) + "x" + std::to_string(kRowHeight) + ".png";
-        ExpectRowAsReference(*cells[cells.size() - 2], "listrow_selected_" + std::to_string(focused) + size,
-                             captionBox("selected row"));
-        ExpectRowAsReference(*cells.back(), "listrow_hot_" + std::to_string(focused) + size, captionBox("hot row"));
+        ExpectFaceAsReference(*cells[cells.size() - 2], "listrow_selected_" + std::to_string(focused) + size,
+                              captionBox("selected row"), wholeRow);
+        ExpectFaceAsReference(*cells.back(), "listrow_hot_" + std::to_string(focused) + size, captionBox("hot row"),
+                              wholeRow);
     }
+    // Plain, then selected and hot unfocused, then focused.
+    SaveCells(cells, "list_rows.png");
+}
 
-    // Plain, then selected and hot unfocused, then focused, one under the other on white.
-    auto sheet = test::FilledBitmap(kRowWidth + 8, static_cast<int>(cells.size()) * (kRowHeight + 4) + 4, 0xFFFFFFFFu);
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        for (int y = 0; y < kRowHeight; ++y)
-            for (int x = 0; x < kRowWidth; ++x)
-                PixelAt(*sheet, 4 + x, 4 + static_cast<int>(i) * (kRowHeight + 4) + y) = PixelAt(*cells[i], x, y) | 0xFF000000u;
-    std::filesystem::create_directories(kListsSheetDir);
-    ASSERT_TRUE(SavePng(sheet->Handle(), std::string(kListsSheetDir) + "list_rows.png"));
+// Tabs of one size whatever their captions say.
+class FixedTabsPageControl : public TsPageControl {
+public:
+    using TsPageControl::TsPageControl;
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TsPageControl::CreateParams(params);
+        params.Style |= TCS_FIXEDWIDTH;
+    }
+};
+
+TEST_F(ListsContactSheet, TabsShowTheirReferenceFaces) {
+    // The tab size the references were drawn for (TAB_SIZE there).
+    constexpr int kTabWidth = 90, kTabHeight = 24;
+    auto* pages = Place<FixedTabsPageControl>(10, 10, 520, 100);
+    const char* captions[] = {"Normal", "Active", "Hot", "Disabled", "Run"};
+    const TacTabType kinds[] = {ttTab, ttTab, ttTab, ttTab, ttButton};
+    for (int i = 0; i < 5; ++i) {
+        auto* page = new TsTabSheet(form);
+        page->SetText(captions[i]);
+        page->SetPageControl(pages);
+        page->SetTabType(kinds[i]);
+    }
+    pages->Pages(3)->SetEnabled(false);
+    pages->HandleNeeded();
+    pages->SetTabWidth(kTabWidth);
+    pages->SetTabHeight(kTabHeight);
+    pages->SetActivePage(pages->Pages(1));
+    display.PumpMessages();
+    for (int i = 0; i < 5; ++i) {
+        const RECT r = pages->TabRectEx(i, false);
+        ASSERT_EQ(r.right - r.left, kTabWidth) << i;
+        ASSERT_EQ(r.bottom - r.top, kTabHeight) << i;
+    }
+    auto centreOf = [&](int i) {
+        const RECT r = pages->TabRectEx(i, false);
+        return At(pages, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    display.MoveMouse(centreOf(2).x, centreOf(2).y);
+    display.PumpMessages();
+    ASSERT_EQ(pages->HotTab(), 2);
+    auto hovered = test::ScreenImage(*form, *pages);
+    // The button tab held down.
+    display.AdvanceTime(1000);
+    display.MoveMouse(centreOf(4).x, centreOf(4).y);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    auto pressed = test::ScreenImage(*form, *pages);
+    display.MouseUp();
+    display.PumpMessages();
+
+    auto measure = NewPf32Bitmap(1, 1);
+    measure->Canvas().Font().Assign(pages->Font());
+    // The caption is centred; its box reaches a little past its text on both sides.
+    auto captionBox = [&](const char* caption, int width, int height) {
+        const int text = measure->Canvas().TextExtent(caption).cx;
+        return RECT{(width - text) / 2 - 4, 0, (width + text) / 2 + 6, height};
+    };
+    // A neighbour of the active tab is partly covered by it; a tab's lowest rows may lie over
+    // the page's edge, which the disabled tab shows through.
+    const RECT active = pages->TabRectEx(1, true);
+    const int pageTop = pages->PageAreaRect().top;
+    auto uncovered = [&](int i) {
+        const RECT r = pages->TabRectEx(i, false);
+        RECT part{0, 0, kTabWidth, kTabHeight};
+        if (r.right > active.left && r.left < active.left) part.right = active.left - r.left;
+        if (r.left < active.right && r.right > active.right) part.left = active.right - r.left;
+        return part;
+    };
+
+    std::vector<std::unique_ptr<TBitmap>> cells;
+    cells.push_back(CellOf(*hovered, pages->TabRectEx(0, false)));
+    ExpectFaceAsReference(*cells.back(), "tab_0_90x24.png", captionBox("Normal", kTabWidth, kTabHeight), uncovered(0));
+    cells.push_back(CellOf(*hovered, pages->TabRectEx(2, false)));
+    ExpectFaceAsReference(*cells.back(), "tab_1_90x24.png", captionBox("Hot", kTabWidth, kTabHeight), uncovered(2));
+    cells.push_back(CellOf(*hovered, active));
+    ExpectFaceAsReference(*cells.back(), "tab_2_94x28.png", captionBox("Active", kTabWidth + 4, kTabHeight + 4),
+                          RECT{0, 0, kTabWidth + 4, kTabHeight + 4});
+    cells.push_back(CellOf(*hovered, pages->TabRectEx(3, false)));
+    RECT aboveThePage = uncovered(3);
+    aboveThePage.bottom = std::min<int>(kTabHeight, pageTop - pages->TabRectEx(3, false).top);
+    ExpectFaceAsReference(*cells.back(), "tab_disabled_90x24.png", captionBox("Disabled", kTabWidth, kTabHeight),
+                          aboveThePage);
+    RECT button = pages->TabRectEx(4, false);
+    button = RECT{button.left + 3, button.top + 1, button.right - 3, button.bottom - 1};
+    cells.push_back(CellOf(*pressed, button));
+    ExpectFaceAsReference(*cells.back(), "tab_button_2_84x22.png", captionBox("Run", kTabWidth - 6, kTabHeight - 2),
+                          RECT{0, 0, kTabWidth - 6, kTabHeight - 2});
+    // Normal, hot, active, disabled, pressed.
+    SaveCells(cells, "tabs.png");
 }
 
 }  // namespace
