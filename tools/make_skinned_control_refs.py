@@ -10,7 +10,8 @@ stretching), the centre left to the colour; the mask's lower band is its transpa
 channel mixed as ((background - picture) * band + picture * 256) >> 8. Writes
 button_<state>_<width>x<height>.png for the states 0 (normal), 1 (hot) and 2 (pressed), and the
 list view's row faces listrow_<selected|hot>_<state>_<width>x<height>.png (see list_row_faces)
-and the page control's tab faces tab_<kind>_<width>x<height>.png (see tab_faces).
+the page control's tab faces tab_<kind>_<width>x<height>.png (see tab_faces) and the list view's
+header sections colheader_<state>_<width>x<height>.png.
 """
 
 import os
@@ -172,6 +173,20 @@ def write_tab_refs(out_dir, text, master):
         image.save(os.path.join(out_dir, "%s_%dx%d.png" % (name, image.size[0], image.size[1])))
 
 
+# The column header of the list view's contact sheet: sections HEADER_SECTION_SIZE big.
+HEADER_SECTION_SIZE = (150, 20)
+
+
+def write_header_refs(out_dir, text, master):
+    """The faces of a "COLHEADER" section: normal (0), hot (1) and pressed (2)."""
+    keys = section_keys(text, "COLHEADER")
+    mask = [int(v) for v in keys["BORDERSMASK"].split("^")[1:]]
+    for state in (0, 1, 2):
+        colour = rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
+        image = face(master, mask, colour, state, *HEADER_SECTION_SIZE)
+        image.save(os.path.join(out_dir, "colheader_%d_%dx%d.png" % ((state,) + HEADER_SECTION_SIZE)))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -188,6 +203,7 @@ def main(argv):
             image.save(os.path.join(argv[1], "button_%d_%dx%d.png" % (state, width, height)))
     write_list_row_refs(argv[1], text, master)
     write_tab_refs(argv[1], text, master)
+    write_header_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

@@ -2,8 +2,8 @@
 // sheet in build/test-output/skinned_controls/ for people to look at: tabs normal, hot, active,
 // disabled, a button tab and a menu tab with close buttons; report rows selected, checked and
 // plain under a skinned header; a shell folder in report view. A second sheet holds the rows of
-// a report list, selected and under the mouse, and a third the tabs in each of their states, each
-// compared with its face drawn by Pillow.
+// a report list, selected and under the mouse, others the header sections and the tabs in each of
+// their states, each compared with its face drawn by Pillow.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,12 @@
 
 #include "ShellPins.h"
 #include "platform/display/PngFile.h"
+#include "platform/win/HeaderClass.h"
 #include "platform/win/TabControlClass.h"
 #include "skin/controls/acShellListView.h"
 #include "skin/controls/sListView.h"
 #include "skin/controls/sPageControl.h"
+#include "skin/frames/acListViewAdapter.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -244,6 +246,70 @@ TEST_F(ListsContactSheet, SelectedAndHotRowsShowTheirReferenceFaces) {
     }
     // Plain, then selected and hot unfocused, then focused.
     SaveCells(cells, "list_rows.png");
+}
+
+TEST_F(ListsContactSheet, HeaderSectionsShowTheirReferenceFaces) {
+    // The section size the references were drawn for (HEADER_SECTION_SIZE there).
+    constexpr int kSectionWidth = 150, kSectionHeight = 20;
+    auto* list = Place<TsListView>(10, 10, 320, 120);
+    list->SetViewStyle(vsReport);
+    for (const char* caption : {"Name", "Size"}) {
+        TListColumn* column = list->Columns().Add();
+        column->SetCaption(caption);
+        column->SetWidth(kSectionWidth);
+    }
+    list->Items().Add()->SetCaption("row");
+    display.PumpMessages();
+    ASSERT_NE(list->ScrollAdapter(), nullptr);
+    HWND header = list->ScrollAdapter()->Header();
+    ASSERT_NE(header, nullptr);
+    auto sectionRect = [&](int index) {
+        RECT r{};
+        SendMessage(header, HDM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        RECT onHeader{};
+        GetWindowRect(header, &onHeader);
+        const POINT topLeft = list->ScreenToClient(POINT{onHeader.left + r.left, onHeader.top + r.top});
+        return RECT{topLeft.x, topLeft.y, topLeft.x + r.right - r.left, topLeft.y + r.bottom - r.top};
+    };
+    for (int i = 0; i < 2; ++i) {
+        const RECT r = sectionRect(i);
+        ASSERT_EQ(r.right - r.left, kSectionWidth) << i;
+        ASSERT_EQ(r.bottom - r.top, kSectionHeight) << i;
+    }
+    auto centreOf = [&](int i) {
+        const RECT r = sectionRect(i);
+        return At(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    display.MoveMouse(centreOf(1).x, centreOf(1).y);
+    display.PumpMessages();
+    auto hovered = test::ScreenImage(*form, *list);
+    display.AdvanceTime(1000);
+    display.MoveMouse(centreOf(0).x, centreOf(0).y);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    auto pressed = test::ScreenImage(*form, *list);
+    display.MouseUp();
+    display.PumpMessages();
+
+    auto measure = NewPf32Bitmap(1, 1);
+    measure->Canvas().Font().Assign(list->Font());
+    // Left-aligned captions start 4 pixels in (one more when pressed).
+    auto captionBox = [&](const char* caption) {
+        return RECT{3, 0, 4 + measure->Canvas().TextExtent(caption).cx + 4, kSectionHeight};
+    };
+    const RECT whole{0, 0, kSectionWidth, kSectionHeight};
+    std::vector<std::unique_ptr<TBitmap>> cells;
+    cells.push_back(CellOf(*hovered, sectionRect(0)));
+    ExpectFaceAsReference(*cells.back(), "colheader_0_150x20.png", captionBox("Name"), whole);
+    cells.push_back(CellOf(*hovered, sectionRect(1)));
+    ExpectFaceAsReference(*cells.back(), "colheader_1_150x20.png", captionBox("Size"), whole);
+    cells.push_back(CellOf(*pressed, sectionRect(0)));
+    ExpectFaceAsReference(*cells.back(), "colheader_2_150x20.png", captionBox("Name"), whole);
+    cells.push_back(CellOf(*pressed, sectionRect(1)));
+    ExpectFaceAsReference(*cells.back(), "colheader_0_150x20.png", captionBox("Size"), whole);
+    // Normal, hot, pressed, and normal beside a pressed one.
+    SaveCells(cells, "header_sections.png");
 }
 
 // Tabs of one size whatever their captions say.
