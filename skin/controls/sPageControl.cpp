@@ -34,6 +34,10 @@ namespace {
 
 constexpr int kPageControlKind = 141;
 constexpr int kTabArrowSize = 9;
+// What a menu tab needs beyond its caption for the arrow beside it: the arrow stands 13 pixels
+// in from the right of a tab shrunk by 3 on each side, the caption 4 pixels in from the left
+// and 2 past its text, with the narrowest padding of 4 on each side (see SendPadding).
+constexpr int kMenuArrowRoom = 20;
 
 POINT PointOfLParam(LPARAM lParam) {
     return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -109,6 +113,8 @@ void TsTabSheet::SetTabType(TacTabType value) {
     TsPageControl* control = SkinnedPageControl();
     if (control == nullptr) return;
     control->UpdateCloseButtonMetrics();
+    // The tab window sizes the tab again: a menu tab makes room for its arrow.
+    if (TabIndex() >= 0) SetText(Caption());
     control->SkinData().BackgroundDirty = true;
     const int active = control->ActivePageIndex();
     if (active >= 0) control->TPageControl::SetActivePage(control->Pages(control->FirstSelectablePage(active)));
@@ -807,7 +813,7 @@ void TsPageControl::RepaintHotTab(int pageIndex) {
     }
 }
 
-void TsPageControl::MouseMove(TMessage& message) {
+void TsPageControl::TrackTabsUnderMouse(TMessage& message) {
     const POINT p = PointOfLParam(message.LParam);
     const int index = TabAt(p);
     if (index >= 0 && Pages(index)->Enabled()) {
@@ -907,7 +913,7 @@ void TsPageControl::CloseTab(int pageIndex) {
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
 
-bool TsPageControl::Click(TMessage& message) {
+bool TsPageControl::ClickTab(TMessage& message) {
     const bool down = message.Msg == WM_LBUTTONDOWN;
     const POINT p = PointOfLParam(message.LParam);
     const int index = TabAt(p);
@@ -962,6 +968,23 @@ bool TsPageControl::Click(TMessage& message) {
         return true;
     }
     return down && !CanChangeTo(page);
+}
+
+bool TsPageControl::GiveMenuTabRoom(TMessage& message, TCITEMA& roomy, std::string& roomyText) {
+    const auto* item = reinterpret_cast<const TCITEMA*>(message.LParam);
+    if (item == nullptr || (item->mask & TCIF_TEXT) == 0 || item->pszText == nullptr) return false;
+    const int pageIndex = PageIndexOfTab(static_cast<int>(message.WParam));
+    TsTabSheet* page = pageIndex >= 0 ? Page(pageIndex) : nullptr;
+    if (page == nullptr || page->TabType() != ttMenu || !page->TabVisible()) return false;
+    // The window measures the text it is given; the caption drawn is the page's own.
+    auto measure = NewPf32Bitmap(1, 1);
+    measure->Canvas().Font().Assign(Font());
+    const int space = std::max<int>(measure->Canvas().TextExtent(" ").cx, 1);
+    roomyText = std::string(item->pszText) + std::string(static_cast<size_t>((kMenuArrowRoom + space - 1) / space), ' ');
+    roomy = *item;
+    roomy.pszText = roomyText.data();
+    message.LParam = reinterpret_cast<LPARAM>(&roomy);
+    return true;
 }
 
 bool TsPageControl::PageChangeAnimated() const {
@@ -1093,11 +1116,14 @@ void TsPageControl::PaintMessage(TMessage& message) {
 
 void TsPageControl::WndProc(TMessage& message) {
     if (message.Msg == SkinCommandMessage && SkinCommand(message)) return;
+    TCITEMA roomy;
+    std::string roomyText;
+    if (message.Msg == TCM_INSERTITEMA || message.Msg == TCM_SETITEMA) GiveMenuTabRoom(message, roomy, roomyText);
     const bool designing = (ComponentState() & csDesigning) != 0;
     if (!designing) {
         switch (message.Msg) {
             case WM_MOUSEMOVE:
-                MouseMove(message);
+                TrackTabsUnderMouse(message);
                 return;
             case WM_MOUSELEAVE:
             case CM_MOUSELEAVE:
@@ -1105,7 +1131,7 @@ void TsPageControl::WndProc(TMessage& message) {
                 return;
             case WM_LBUTTONDOWN:
             case WM_LBUTTONUP:
-                if (!Enabled() || Click(message)) return;
+                if (!Enabled() || ClickTab(message)) return;
                 break;
             case WM_KEYDOWN:
                 if (!KeyAllowed(message.WParam)) return;

@@ -446,6 +446,26 @@ TEST_F(SkinnedPageControl, RotatedCaptionsMakeLongTabsWithUprightText) {
     delete control;
 }
 
+TEST_F(SkinnedPageControl, AMenuTabHasRoomForItsArrowBesideItsCaption) {
+    for (const char* caption : {"Menu", "M", "A much longer menu caption"}) {
+        TsPageControl* control = NewControl({ttMenu, ttTab});
+        control->Pages(0)->SetText(caption);
+        display.PumpMessages();
+        EXPECT_EQ(control->Pages(0)->Caption(), caption) << "the caption stays as it was given";
+        // The menu tab as it is painted: its rectangle shrunk by 3 along the strip, 1 across.
+        const RECT tab = control->TabRectEx(0, false);
+        auto bitmap = NewPf32Bitmap(1, 1);
+        bitmap->Canvas().Font().Assign(control->Font());
+        const TsTabLayout layout = control->LayoutTab(bitmap->Canvas(), *control->Page(0), true, 0,
+                                                      RECT{0, 0, tab.right - tab.left - 6, tab.bottom - tab.top - 2});
+        ASSERT_LT(layout.Arrow.left, layout.Arrow.right) << caption;
+        RECT overlap{};
+        EXPECT_FALSE(IntersectRect(&overlap, &layout.Text, &layout.Arrow)) << caption << ": the arrow covers the caption";
+        EXPECT_LE(layout.Arrow.right, tab.right - tab.left - 6) << caption << ": the arrow inside the tab";
+        delete control;
+    }
+}
+
 // The display's clock, calling back before every sleep: an animation that sleeps between its
 // frames can be looked at frame by frame. Installed for as long as it lives.
 class FrameRecordingClock final : public Clock {
