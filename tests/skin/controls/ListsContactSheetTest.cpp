@@ -2,7 +2,7 @@
 // sheet in build/test-output/skinned_controls/ for people to look at: tabs normal, hot, active,
 // disabled, a button tab and a menu tab with close buttons; report rows selected, checked and
 // plain under a skinned header; a shell folder in report view. A second sheet holds the rows of
-// a report list, selected and under the mouse, others the header sections and the tabs in each of
+// a report list, selected, under the mouse and disabled, others the header sections and the tabs in each of
 // their states, each compared with its face drawn by Pillow.
 
 #include <gtest/gtest.h>
@@ -195,7 +195,7 @@ void SaveCells(const std::vector<std::unique_ptr<TBitmap>>& cells, const std::st
     ASSERT_TRUE(SavePng(sheet->Handle(), std::string(kListsSheetDir) + name));
 }
 
-TEST_F(ListsContactSheet, SelectedAndHotRowsShowTheirReferenceFaces) {
+TEST_F(ListsContactSheet, SelectedHotAndDisabledRowsShowTheirReferenceFaces) {
     // The geometry the reference rows were drawn for (LIST_SIZE, ROW_SIZE, HOT_ROW_TOP there).
     constexpr int kRowWidth = 300, kRowHeight = 17, kHotRowTop = 54;
     auto* list = Place<TsListView>(10, 10, 320, 120);
@@ -244,7 +244,25 @@ TEST_F(ListsContactSheet, SelectedAndHotRowsShowTheirReferenceFaces) {
         ExpectFaceAsReference(*cells.back(), "listrow_hot_" + std::to_string(focused) + size, captionBox("hot row"),
                               wholeRow);
     }
-    // Plain, then selected and hot unfocused, then focused.
+    // A disabled list keeps the unfocused selection's face; its captions fade toward the face.
+    auto darkestInk = [&](TBitmap& row, RECT box) {
+        int darkest = 255;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) darkest = std::min(darkest, test::ChannelOf(PixelAt(row, x, y), 1));
+        return darkest;
+    };
+    const int enabledInk = darkestInk(*cells[1], captionBox("selected row"));
+    display.MoveMouse(0, 0);
+    elsewhere->SetFocus();
+    list->SetEnabled(false);
+    display.PumpMessages();
+    auto disabled = test::ScreenImage(*form, *list);
+    cells.push_back(rowImage(*disabled, 1));
+    ExpectFaceAsReference(*cells.back(), "listrow_selected_0_" + std::to_string(kRowWidth) + "x" +
+                                             std::to_string(kRowHeight) + ".png",
+                          captionBox("selected row"), wholeRow);
+    EXPECT_GT(darkestInk(*cells.back(), captionBox("selected row")), enabledInk + 40) << "the caption fades";
+    // Plain, then selected and hot unfocused, then focused, then selected in a disabled list.
     SaveCells(cells, "list_rows.png");
 }
 
