@@ -11,7 +11,8 @@ channel mixed as ((background - picture) * band + picture * 256) >> 8. Writes
 button_<state>_<width>x<height>.png for the states 0 (normal), 1 (hot) and 2 (pressed), and the
 list view's row faces listrow_<selected|hot>_<state>_<width>x<height>.png (see list_row_faces)
 the page control's tab faces tab_<kind>_<width>x<height>.png (see tab_faces) and the list view's
-header sections colheader_<state>_<width>x<height>.png.
+header sections colheader_<state>_<width>x<height>.png, and the tree view's selected captions
+treeselection_<state>_<width>x<height>.png.
 """
 
 import os
@@ -187,6 +188,21 @@ def write_header_refs(out_dir, text, master):
         image.save(os.path.join(out_dir, "colheader_%d_%dx%d.png" % ((state,) + HEADER_SECTION_SIZE)))
 
 
+# The selected captions of the tree view's contact sheet: (state, width, height), state 1 for the
+# focused tree.
+TREE_SELECTIONS = [(1, 38, 14), (0, 34, 14)]
+
+
+def write_tree_selection_refs(out_dir, text, master):
+    """The "SELECTION" section's face over a tree's selected caption box."""
+    keys = section_keys(text, "SELECTION")
+    mask = [int(v) for v in keys["BORDERSMASK"].split("^")[1:]]
+    for state, width, height in TREE_SELECTIONS:
+        colour = rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
+        image = face(master, mask, colour, state, width, height)
+        image.save(os.path.join(out_dir, "treeselection_%d_%dx%d.png" % (state, width, height)))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -204,6 +220,7 @@ def main(argv):
     write_list_row_refs(argv[1], text, master)
     write_tab_refs(argv[1], text, master)
     write_header_refs(argv[1], text, master)
+    write_tree_selection_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":
