@@ -131,9 +131,39 @@ def list_row_faces(text, master):
     return faces
 
 
+# Where a row's check box goes: the skin's small check-box picture, 3 pixels in, centred on the
+# row's height.
+ROW_CHECK_LEFT = 3
+SKIN_KEY = (255, 0, 255)
+
+
+def with_check_box(row, text, master):
+    """The row with the first frame of the skin's "SMALLCHECKED" picture over it; key pixels
+    leave the row as it is."""
+    keys = section_keys(text, "GLOBALINFO")
+    left, top, right, bottom, frames, bands = [int(v) for v in keys["SMALLCHECKED"].split("@")[1:]]
+    frame_width, state_height = (right - left) // frames, (bottom - top) // (bands + 1)
+    glyph = master.crop((left, top, left + frame_width, top + state_height))
+    out = row.copy()
+    y0 = (row.size[1] - state_height) // 2
+    for y in range(state_height):
+        for x in range(frame_width):
+            pixel = glyph.getpixel((x, y))
+            if pixel != SKIN_KEY:
+                out.putpixel((ROW_CHECK_LEFT + x, y0 + y), pixel)
+    return out
+
+
 def write_list_row_refs(out_dir, text, master):
-    for (kind, state), image in list_row_faces(text, master).items():
+    faces = list_row_faces(text, master)
+    for (kind, state), image in faces.items():
         image.save(os.path.join(out_dir, "listrow_%s_%d_%dx%d.png" % (kind, state, ROW_SIZE[0], ROW_SIZE[1])))
+    # Checked rows, plain (the list's own colour) and selected, unfocused.
+    plain = Image.new("RGB", ROW_SIZE, rgb_of(section_keys(text, "EDIT")["COLOR"]))
+    checked = {"checked": with_check_box(plain, text, master),
+               "checkedselected": with_check_box(faces[("selected", 0)], text, master)}
+    for kind, image in checked.items():
+        image.save(os.path.join(out_dir, "listrow_%s_0_%dx%d.png" % (kind, ROW_SIZE[0], ROW_SIZE[1])))
 
 
 # The tabs of the page control's contact sheet: fixed TAB_SIZE on top, the active one grown by 2

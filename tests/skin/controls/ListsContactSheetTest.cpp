@@ -2,7 +2,7 @@
 // sheet in build/test-output/skinned_controls/ for people to look at: tabs normal, hot, active,
 // disabled, a button tab and a menu tab with close buttons; report rows selected, checked and
 // plain under a skinned header; a shell folder in report view. A second sheet holds the rows of
-// a report list, selected, under the mouse and disabled, others the header sections and the tabs in each of
+// a report list, selected, under the mouse, checked and disabled, others the header sections and the tabs in each of
 // their states, each compared with its face drawn by Pillow.
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "skin/controls/acShellListView.h"
 #include "skin/controls/sListView.h"
 #include "skin/controls/sPageControl.h"
+#include "skin/engine/sPaintHelpers.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -264,6 +265,42 @@ TEST_F(ListsContactSheet, SelectedHotAndDisabledRowsShowTheirReferenceFaces) {
     EXPECT_GT(darkestInk(*cells.back(), captionBox("selected row")), enabledInk + 40) << "the caption fades";
     // Plain, then selected and hot unfocused, then focused, then selected in a disabled list.
     SaveCells(cells, "list_rows.png");
+}
+
+TEST_F(ListsContactSheet, CheckedRowsShowTheSkinsCheckBox) {
+    constexpr int kRowWidth = 300, kRowHeight = 17;
+    auto* list = Place<TsListView>(10, 10, 320, 120);
+    list->SetViewStyle(vsReport);
+    list->SetRowSelect(true);
+    list->SetHideSelection(false);
+    list->SetCheckboxes(true);
+    TListColumn* column = list->Columns().Add();
+    column->SetCaption("Name");
+    column->SetWidth(kRowWidth);
+    for (const char* caption : {"checked row", "checked and selected"}) list->Items().Add()->SetCaption(caption);
+    for (int i = 0; i < 2; ++i) list->Items()[i]->SetChecked(true);
+    list->Items()[1]->SetSelected(true);
+    auto* elsewhere = Place<TsListView>(10, 300, 10, 10);
+    elsewhere->SetFocus();
+    display.PumpMessages();
+    auto picture = test::ScreenImage(*form, *list);
+
+    auto measure = NewPf32Bitmap(1, 1);
+    measure->Canvas().Font().Assign(list->Font());
+    // The caption follows the check box (its width and 2) and 5 pixels more.
+    const int captionLeft = SmallCheckBoxWidth(&manager) + 2 + 5;
+    auto captionBox = [&](const char* caption) {
+        return RECT{captionLeft - 1, 0, captionLeft + measure->Canvas().TextExtent(caption).cx + 3, kRowHeight};
+    };
+    const RECT wholeRow{0, 0, kRowWidth, kRowHeight};
+    std::vector<std::unique_ptr<TBitmap>> cells;
+    const char* references[] = {"listrow_checked_0_300x17.png", "listrow_checkedselected_0_300x17.png"};
+    const char* captions[] = {"checked row", "checked and selected"};
+    for (int i = 0; i < 2; ++i) {
+        cells.push_back(CellOf(*picture, list->Items()[i]->DisplayRect(LVIR_BOUNDS)));
+        ExpectFaceAsReference(*cells.back(), references[i], captionBox(captions[i]), wholeRow);
+    }
+    SaveCells(cells, "list_checked_rows.png");
 }
 
 TEST_F(ListsContactSheet, HeaderSectionsShowTheirReferenceFaces) {
