@@ -301,7 +301,9 @@ TEST(ListViewCaptions, CaptionsAreCutToTheirHeight) {
         const std::string accents = TruncateTextToHeight(dc, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
                                                          width, DT_WORDBREAK, line);
         for (std::size_t i = 0; i < accents.size(); ++i)
-            if (accents[i] == '\xC3') EXPECT_EQ(accents[i + 1], '\xA9') << "never half a character, " << width;
+            if (accents[i] == '\xC3') {
+                EXPECT_EQ(accents[i + 1], '\xA9') << "never half a character, " << width;
+            }
     }
 }
 
