@@ -8,7 +8,11 @@ section's colour for the state with the state's frame of the section's borders m
 it by the nine-part rule: corners copied, edges stretched (the mask's draw flags ask for
 stretching), the centre left to the colour; the mask's lower band is its transparency, each
 channel mixed as ((background - picture) * band + picture * 256) >> 8. Writes
-button_<state>_<width>x<height>.png for the states 0 (normal), 1 (hot) and 2 (pressed).
+button_<state>_<width>x<height>.png for the states 0 (normal), 1 (hot) and 2 (pressed), and the
+list view's row faces listrow_<selected|hot>_<state>_<width>x<height>.png (see list_row_faces)
+the page control's tab faces tab_<kind>_<width>x<height>.png (see tab_faces) and the list view's
+header sections colheader_<state>_<width>x<height>.png, and the tree view's selected captions
+treeselection_<state>_<width>x<height>.png.
 """
 
 import os
@@ -90,6 +94,145 @@ def face(master, mask, colour, state, width, height):
     return out
 
 
+# The list rows of the skinned list view's contact sheet: a report list of LIST_SIZE with a 2-pixel
+# frame, rows ROW_SIZE wide and high, the hot row's top at HOT_ROW_TOP in the list's client area.
+LIST_SIZE = (320, 120)
+LIST_FRAME = 2
+ROW_SIZE = (300, 17)
+HOT_ROW_TOP = 54
+
+
+def list_row_faces(text, master):
+    """The faces of a selected and of a hot row, unfocused (0) and focused (1).
+
+    A selected row is the "SELECTION" section's face in the state. A hot row is that face with
+    the list's own face (the "EDIT" section in the normal state, over the whole list) mixed in at
+    half strength, each channel rounded half to even: what lies under the hot row in the list
+    shows through its selection.
+    """
+    selection = section_keys(text, "SELECTION")
+    selection_mask = [int(v) for v in selection["BORDERSMASK"].split("^")[1:]]
+    edit = section_keys(text, "EDIT")
+    edit_mask = [int(v) for v in edit["BORDERSMASK"].split("^")[1:]]
+    list_face = face(master, edit_mask, rgb_of(edit["COLOR"]), 0, *LIST_SIZE)
+    left, top = LIST_FRAME, LIST_FRAME + HOT_ROW_TOP
+    under_row = list_face.crop((left, top, left + ROW_SIZE[0], top + ROW_SIZE[1]))
+    faces = {}
+    for state in (0, 1):
+        colour = rgb_of(selection["COLOR"] if state == 0 else selection["HOTCOLOR"])
+        selected = face(master, selection_mask, colour, state, *ROW_SIZE)
+        hot = Image.new("RGB", ROW_SIZE)
+        for y in range(ROW_SIZE[1]):
+            for x in range(ROW_SIZE[0]):
+                s, u = selected.getpixel((x, y)), under_row.getpixel((x, y))
+                hot.putpixel((x, y), tuple(round((s[c] + u[c]) / 2) for c in range(3)))
+        faces[("selected", state)] = selected
+        faces[("hot", state)] = hot
+    return faces
+
+
+# Where a row's check box goes: the skin's small check-box picture, 3 pixels in, centred on the
+# row's height.
+ROW_CHECK_LEFT = 3
+SKIN_KEY = (255, 0, 255)
+
+
+def with_check_box(row, text, master):
+    """The row with the first frame of the skin's "SMALLCHECKED" picture over it; key pixels
+    leave the row as it is."""
+    keys = section_keys(text, "GLOBALINFO")
+    left, top, right, bottom, frames, bands = [int(v) for v in keys["SMALLCHECKED"].split("@")[1:]]
+    frame_width, state_height = (right - left) // frames, (bottom - top) // (bands + 1)
+    glyph = master.crop((left, top, left + frame_width, top + state_height))
+    out = row.copy()
+    y0 = (row.size[1] - state_height) // 2
+    for y in range(state_height):
+        for x in range(frame_width):
+            pixel = glyph.getpixel((x, y))
+            if pixel != SKIN_KEY:
+                out.putpixel((ROW_CHECK_LEFT + x, y0 + y), pixel)
+    return out
+
+
+def write_list_row_refs(out_dir, text, master):
+    faces = list_row_faces(text, master)
+    for (kind, state), image in faces.items():
+        image.save(os.path.join(out_dir, "listrow_%s_%d_%dx%d.png" % (kind, state, ROW_SIZE[0], ROW_SIZE[1])))
+    # Checked rows, plain (the list's own colour) and selected, unfocused.
+    plain = Image.new("RGB", ROW_SIZE, rgb_of(section_keys(text, "EDIT")["COLOR"]))
+    checked = {"checked": with_check_box(plain, text, master),
+               "checkedselected": with_check_box(faces[("selected", 0)], text, master)}
+    for kind, image in checked.items():
+        image.save(os.path.join(out_dir, "listrow_%s_0_%dx%d.png" % (kind, ROW_SIZE[0], ROW_SIZE[1])))
+
+
+# The tabs of the page control's contact sheet: fixed TAB_SIZE on top, the active one grown by 2
+# on every side, a button tab shrunk by 3 along the strip and 1 across it.
+TAB_SIZE = (90, 24)
+DISABLED_TAB_BLEND = 0.4
+# What lies under the tabs: the sheet's form is not skinned and shows the button face colour.
+UNDER_TABS = (240, 240, 240)
+
+
+def tab_faces(text, master):
+    """The faces of tabs: "TABTOP" normal (0), hot (1) and active (2, grown); a disabled normal
+    tab with what lies under the tabs mixed in at 0.4, each channel rounded half to even; and a
+    pressed button tab ("BUTTON" through "MENUBTN" and "SPEEDBUTTON", state 2, shrunk)."""
+    tab = section_keys(text, "TABTOP")
+    tab_mask = [int(v) for v in tab["BORDERSMASK"].split("^")[1:]]
+    button = section_keys(text, "BUTTON")
+    button_mask = [int(v) for v in button["BORDERSMASK"].split("^")[1:]]
+    under = UNDER_TABS
+    width, height = TAB_SIZE
+    faces = {}
+    for state in (0, 1, 2):
+        grow = 2 if state == 2 else 0
+        colour = rgb_of(tab["COLOR"] if state == 0 else tab["HOTCOLOR"])
+        faces["tab_%d" % state] = face(master, tab_mask, colour, state, width + 2 * grow, height + 2 * grow)
+    disabled = faces["tab_0"].copy()
+    for y in range(height):
+        for x in range(width):
+            d = disabled.getpixel((x, y))
+            disabled.putpixel((x, y), tuple(round(under[c] - (under[c] - d[c]) * DISABLED_TAB_BLEND) for c in range(3)))
+    faces["tab_disabled"] = disabled
+    faces["tab_button_2"] = face(master, button_mask, rgb_of(button["HOTCOLOR"]), 2, width - 6, height - 2)
+    return faces
+
+
+def write_tab_refs(out_dir, text, master):
+    for name, image in tab_faces(text, master).items():
+        image.save(os.path.join(out_dir, "%s_%dx%d.png" % (name, image.size[0], image.size[1])))
+
+
+# The column header of the list view's contact sheet: sections HEADER_SECTION_SIZE big.
+HEADER_SECTION_SIZE = (150, 20)
+
+
+def write_header_refs(out_dir, text, master):
+    """The faces of a "COLHEADER" section: normal (0), hot (1) and pressed (2)."""
+    keys = section_keys(text, "COLHEADER")
+    mask = [int(v) for v in keys["BORDERSMASK"].split("^")[1:]]
+    for state in (0, 1, 2):
+        colour = rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
+        image = face(master, mask, colour, state, *HEADER_SECTION_SIZE)
+        image.save(os.path.join(out_dir, "colheader_%d_%dx%d.png" % ((state,) + HEADER_SECTION_SIZE)))
+
+
+# The selected captions of the tree view's contact sheet: (state, width, height), state 1 for the
+# focused tree.
+TREE_SELECTIONS = [(1, 38, 14), (0, 34, 14)]
+
+
+def write_tree_selection_refs(out_dir, text, master):
+    """The "SELECTION" section's face over a tree's selected caption box."""
+    keys = section_keys(text, "SELECTION")
+    mask = [int(v) for v in keys["BORDERSMASK"].split("^")[1:]]
+    for state, width, height in TREE_SELECTIONS:
+        colour = rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
+        image = face(master, mask, colour, state, width, height)
+        image.save(os.path.join(out_dir, "treeselection_%d_%dx%d.png" % (state, width, height)))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -104,6 +247,10 @@ def main(argv):
             colour = rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
             image = face(master, mask, colour, state, width, height)
             image.save(os.path.join(argv[1], "button_%d_%dx%d.png" % (state, width, height)))
+    write_list_row_refs(argv[1], text, master)
+    write_tab_refs(argv[1], text, master)
+    write_header_refs(argv[1], text, master)
+    write_tree_selection_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

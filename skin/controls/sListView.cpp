@@ -7,9 +7,12 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/os/KernelCalls.h"
+#include "platform/win/Input.h"
 #include "platform/win/ListViewClass.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "skin/controls/sEdit.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sPaintHelpers.h"
@@ -30,6 +33,18 @@ constexpr const char* kSelectionSection = "SELECTION";
 constexpr int kNoRectSentinel = static_cast<int>(0x80000023);
 
 bool ListRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+bool ListPointInside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// Lists of Windows 6 and later light up the item under the mouse; the platform answers 6.1.
+bool ListHotTrackingSystem() {
+    OSVERSIONINFO info;
+    return GetVersionEx(&info) && info.dwMajorVersion >= 6;
+}
+
+// A hot item shows its selection at half strength over the list's face.
+constexpr double kHotBlend = 0.5;
+constexpr std::uint32_t kHotBlendKey = 0xFF00FF;
 
 }  // namespace
 
@@ -57,11 +72,13 @@ std::string TruncateTextToHeight(HDC dc, const std::string& text, int width, UIN
 
 TsCustomListView::TsCustomListView(TComponent* owner) : TsSkinnedControl(owner, kListViewKind, true) {
     SkinData().BackgroundDirty = true;
+    boundLabel_ = std::make_unique<TsBoundLabel>(SkinData());
     AfterConstruction();
 }
 
 TsCustomListView::~TsCustomListView() {
     ReleaseAdapter(adapter_);
+    boundLabel_.reset();
     hooked_ = false;
 }
 
@@ -188,6 +205,88 @@ void TsCustomListView::WndProc(TMessage& message) {
     }
     if (SkinData().IsSkinned() && SharedControlMessageHandler(message, &SkinData())) return;
     TsSkinnedControl::WndProc(message);
+    if (DrawsItems() && ListHotTrackingSystem()) {
+        switch (message.Msg) {
+            case WM_MOUSEMOVE:
+                TrackHotItem(POINT{static_cast<short>(LOWORD(message.LParam)), static_cast<short>(HIWORD(message.LParam))});
+                break;
+            case WM_MOUSELEAVE:
+            case CM_MOUSELEAVE: DropHotItem(); break;
+            case WM_SIZE:
+            case WM_WINDOWPOSCHANGED: SkinData().BackgroundDirty = true; break;
+            default: break;
+        }
+    }
+    // The label keeps its own enabled state: only place, visibility and reading order follow.
+    if (message.Msg != CM_ENABLEDCHANGED) FollowWithBoundLabel(boundLabel_.get(), *this, 0, message);
+}
+
+// ----- hot item -----
+
+void TsCustomListView::InvalidateItem(int index) {
+    if (!HandleAllocated() || index < 0 || index >= Items().Count()) return;
+    RECT bounds = Items()[index]->DisplayRect(LVIR_BOUNDS);
+    if (!ListRectEmpty(bounds)) InvalidateRect(Handle(), &bounds, true);
+}
+
+void TsCustomListView::TrackHotItem(POINT p) {
+    // The item under the mouse is redrawn to light up; the one that was hot goes back.
+    TListItem* over = GetItemAt(p.x, p.y);
+    const int index = over != nullptr ? over->Index() : -1;
+    if (index == mouseItem_) return;
+    mouseItem_ = index;
+    if (hotItem_ >= 0 && hotItem_ != index) {
+        InvalidateItem(hotItem_);
+        hotItem_ = -1;
+    }
+    InvalidateItem(index);
+}
+
+void TsCustomListView::DropHotItem() {
+    const int previous = hotItem_;
+    hotItem_ = -1;
+    mouseItem_ = -1;
+    InvalidateItem(previous);
+}
+
+bool TsCustomListView::TakesHotItem(TListItem& item, RECT bounds) {
+    if (!ListHotTrackingSystem() || !HandleAllocated()) return false;
+    POINT p{};
+    GetCursorPos(&p);
+    p = ScreenToClient(p);
+    RECT clip{};
+    GetClipBox(Canvas().Handle(), &clip);
+    RECT visible{std::max(bounds.left, clip.left), std::max(bounds.top, clip.top), std::min(bounds.right, clip.right),
+                 std::min(bounds.bottom, clip.bottom)};
+    const RECT client = ClientRect();
+    if (!ListPointInside(client, p) || !ListPointInside(bounds, p) || !ListPointInside(visible, p)) return false;
+    if (hotItem_ != item.Index()) {
+        InvalidateItem(hotItem_);
+        hotItem_ = item.Index();
+    }
+    return true;
+}
+
+void TsCustomListView::PrepareCache() {
+    TsCommonData& data = SkinData();
+    data.PrepareCacheBitmap();
+    TBitmap& cache = *data.CacheBitmap;
+    const RECT all{0, 0, Width(), Height()};
+    if (Parent() != nullptr)
+        PaintControlFaceOnParent(data, *Parent(), 0, all, POINT{Left(), Top()}, cache, true);
+    else
+        PaintControlFace(data, EmptyBackdrop, 0, all, POINT{0, 0}, cache, true);
+    data.BackgroundDirty = false;
+}
+
+void TsCustomListView::BlendListFace(TBitmap& bitmap, RECT where) {
+    TsCommonData& data = SkinData();
+    if (data.BackgroundDirty || data.CacheBitmap == nullptr) PrepareCache();
+    if (data.CacheBitmap == nullptr) return;
+    // The cache holds the whole window: the client area starts inside the frame.
+    const int frame = BorderStyle() == bsSingle ? (Ctl3D() ? 2 : 1) : 0;
+    const RECT source{where.left + frame, where.top + frame, where.right + frame, where.bottom + frame};
+    BlendKeyedRect(bitmap, 0, 0, *data.CacheBitmap, source, kHotBlend, kHotBlendKey);
 }
 
 // ----- item drawing -----
@@ -222,7 +321,7 @@ TColor TsCustomListView::ItemFontColor(bool selected) const {
     return color;
 }
 
-void TsCustomListView::PaintSelection(TBitmap& bitmap, RECT where) {
+void TsCustomListView::PaintSelection(TBitmap& bitmap, RECT where, bool hot) {
     TsSkinManager* manager = SkinData().GetSkinManager();
     if (manager != nullptr && IsValidSectionIndex(manager->Tables(), selectionSection_)) {
         FillRectWithColor(bitmap.Canvas().Handle(), RECT{0, 0, bitmap.Width(), bitmap.Height()}, Color());
@@ -232,6 +331,7 @@ void TsCustomListView::PaintSelection(TBitmap& bitmap, RECT where) {
         const TColor fill = manager != nullptr ? manager->GetSelectionColor(Focused()) : clHighlight;
         FillRectWithColor(bitmap.Canvas().Handle(), RECT{0, 0, bitmap.Width(), bitmap.Height()}, fill);
     }
+    if (hot) BlendListFace(bitmap, where);
 }
 
 int TsCustomListView::DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, bool selected) {
@@ -276,7 +376,7 @@ void TsCustomListView::DrawSubItems(TListItem& item, HDC dc, RECT row, bool sele
     }
 }
 
-void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected) {
+void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, bool hot) {
     HDC listDC = Canvas().Handle();
     const int width = row.right - row.left, height = row.bottom - row.top;
     auto bitmap = NewPf32Bitmap(width, height);
@@ -286,7 +386,7 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected) {
         FillRectWithColor(dc, RECT{0, 0, width, height}, Color());
         const int highlight = RowSelect() ? width : std::min(width, firstWidth);
         auto selection = NewPf32Bitmap(highlight, height);
-        PaintSelection(*selection, RECT{row.left, row.top, row.left + highlight, row.bottom});
+        PaintSelection(*selection, RECT{row.left, row.top, row.left + highlight, row.bottom}, hot);
         BitBlt(dc, 0, 0, highlight, height, selection->Canvas().Handle(), 0, 0, SRCCOPY);
     } else {
         FillRectWithColor(dc, RECT{0, 0, width, height}, Color());
@@ -307,7 +407,7 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected) {
         TCanvas& canvas = bitmap->Canvas();
         canvas.Font().Assign(Font());
         canvas.Brush().SetStyle(bsClear);
-        SetTextColor(dc, ColorToRGB(ItemFontColor(selected)));
+        SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
         SetBkMode(dc, TRANSPARENT);
         DrawTextOnDC(dc, item.Caption(), caption,
                      DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
@@ -316,12 +416,12 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected) {
     {
         TCanvas& canvas = bitmap->Canvas();
         canvas.Font().Assign(Font());
-        DrawSubItems(item, dc, RECT{0, 0, width, height}, selected && RowSelect());
+        DrawSubItems(item, dc, RECT{0, 0, width, height}, selected && !hot && RowSelect());
     }
     BitBlt(listDC, row.left, row.top, width, height, dc, 0, 0, SRCCOPY);
 }
 
-void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected) {
+void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected, bool hot) {
     HDC dc = Canvas().Handle();
     RECT label = item.DisplayRect(LVIR_LABEL);
     RECT icon = item.DisplayRect(LVIR_ICON);
@@ -343,7 +443,7 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
             text.right = std::min<int>(label.left + measured.right + 5, label.right);
         }
         auto bitmap = NewPf32Bitmap(text.right - text.left, text.bottom - text.top);
-        PaintSelection(*bitmap, text);
+        PaintSelection(*bitmap, text, hot);
         BitBlt(dc, text.left, text.top, bitmap->Width(), bitmap->Height(), bitmap->Canvas().Handle(), 0, 0, SRCCOPY);
     }
     if (ViewStyle() != vsIcon) {
@@ -351,7 +451,7 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
         label.right -= 1;
     }
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ColorToRGB(ItemFontColor(selected)));
+    SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
     DrawTextOnDC(dc, caption, label, flags);
     if (Checkboxes() && ViewStyle() != vsIcon)
         DrawCheckOrStateImage(item, dc, RECT{bounds.left + 3, bounds.top, bounds.left + 3 + 16, bounds.bottom}, selected);
@@ -367,12 +467,15 @@ void TsCustomListView::DrawItem(TListItem& item, TCustomDrawState) {
     RECT bounds = item.DisplayRect(LVIR_BOUNDS);
     if (ListRectEmpty(bounds) || bounds.left == kNoRectSentinel) return;
     // A list that hides its selection while unfocused shows the item plainly.
-    const bool selected = item.Selected() && (!HideSelection() || Focused());
+    bool selected = item.Selected() && (!HideSelection() || Focused());
+    // An item under the mouse looks selected, at half strength.
+    const bool hot = !selected && TakesHotItem(item, bounds);
+    selected = selected || hot;
     if (ViewStyle() == vsReport) {
         RECT row = bounds;
-        DrawReportRow(item, row, selected);
+        DrawReportRow(item, row, selected, hot);
     } else {
-        DrawOtherView(item, bounds, selected);
+        DrawOtherView(item, bounds, selected, hot);
     }
 }
 

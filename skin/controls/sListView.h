@@ -3,14 +3,16 @@
 //
 // While skinned the list takes its colours from its section, its frame, scroll bars and column
 // header from the list-view adapter, and draws every item itself: selected rows from the skin's
-// "SELECTION" section, check boxes from the skin, sub-items in their columns. A user's own item
-// drawing handler keeps control of item drawing.
+// "SELECTION" section, check boxes from the skin, sub-items in their columns. The item under
+// the mouse is drawn hot: the selection at half strength over the list's face. A user's own
+// item drawing handler keeps control of item drawing.
 
 #include <memory>
 #include <string>
 
 #include "framework/ListView.h"
 #include "skin/controls/sPanel.h"
+#include "skin/engine/sBoundLabel.h"
 
 namespace parch {
 
@@ -26,6 +28,9 @@ public:
     ~TsCustomListView() override;
 
     bool HighlightHeaders = true;
+    TsBoundLabel& BoundLabel() const { return *boundLabel_; }
+    // The item drawn hot (under the mouse), -1 for none.
+    int HotItem() const { return hotItem_; }
     // The list's own item drawing is on (skinned, no user handler of its own).
     bool DrawsItems() const;
     // The adapter that draws the frame, scroll bars and header; nullptr while unskinned.
@@ -53,14 +58,25 @@ private:
     void RestorePlainColors();
     bool SkinCommand(TMessage& message);
     void DrawItem(TListItem& item, TCustomDrawState state);
-    void DrawReportRow(TListItem& item, RECT row, bool selected);
-    void DrawOtherView(TListItem& item, RECT bounds, bool selected);
+    void DrawReportRow(TListItem& item, RECT row, bool selected, bool hot);
+    void DrawOtherView(TListItem& item, RECT bounds, bool selected, bool hot);
+    // Whether the item is under the mouse where it is being drawn; makes it the hot item.
+    bool TakesHotItem(TListItem& item, RECT bounds);
+    void InvalidateItem(int index);
+    void TrackHotItem(POINT p);
+    void DropHotItem();
+    // The list's face, which a hot item shows through its selection.
+    void PrepareCache();
+    void BlendListFace(TBitmap& bitmap, RECT where);
     int DrawCheckOrStateImage(TListItem& item, HDC dc, RECT box, bool selected);
     void DrawSubItems(TListItem& item, HDC dc, RECT row, bool selected);
-    void PaintSelection(TBitmap& bitmap, RECT where);
+    void PaintSelection(TBitmap& bitmap, RECT where, bool hot);
     TColor ItemFontColor(bool selected) const;
 
     std::unique_ptr<TacListViewWnd> adapter_;
+    std::unique_ptr<TsBoundLabel> boundLabel_;
+    int hotItem_ = -1;
+    int mouseItem_ = -1;  // the item the mouse was last over
     int selectionSection_ = -1;
     bool hooked_ = false;
     bool viewStyleChange_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/Application.h"
+#include "framework/Messages.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
@@ -15,6 +16,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "platform/win/TabControlClass.h"
+#include "skin/engine/sAnimations.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sControlPaint.h"
 #include "skin/engine/sControlQueries.h"
@@ -32,6 +34,10 @@ namespace {
 
 constexpr int kPageControlKind = 141;
 constexpr int kTabArrowSize = 9;
+// What a menu tab needs beyond its caption for the arrow beside it: the arrow stands 13 pixels
+// in from the right of a tab shrunk by 3 on each side, the caption 4 pixels in from the left
+// and 2 past its text, with the narrowest padding of 4 on each side (see SendPadding).
+constexpr int kMenuArrowRoom = 20;
 
 POINT PointOfLParam(LPARAM lParam) {
     return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
@@ -62,6 +68,32 @@ private:
     HDC dc_;
 };
 
+// The control's canvas drawing on another DC for as long as this lives; the DC's state and the
+// canvas's own handle are given back afterwards.
+class TsTabCanvasOnDC {
+public:
+    TsTabCanvasOnDC(TCanvas& canvas, HDC dc, const TFont& font)
+        : canvas_(canvas), dc_(dc), savedDC_(SaveDC(dc)) {
+        canvas_.Lock();
+        previous_ = canvas_.HandleAllocated() ? canvas_.Handle() : nullptr;
+        canvas_.SetHandle(dc);
+        canvas_.Font().Assign(font);
+    }
+    ~TsTabCanvasOnDC() {
+        canvas_.SetHandle(previous_);
+        canvas_.Unlock();
+        RestoreDC(dc_, savedDC_);
+    }
+    TsTabCanvasOnDC(const TsTabCanvasOnDC&) = delete;
+    TsTabCanvasOnDC& operator=(const TsTabCanvasOnDC&) = delete;
+
+private:
+    TCanvas& canvas_;
+    HDC dc_;
+    int savedDC_;
+    HDC previous_ = nullptr;
+};
+
 }  // namespace
 
 // ----- TsTabSheet -----
@@ -81,6 +113,8 @@ void TsTabSheet::SetTabType(TacTabType value) {
     TsPageControl* control = SkinnedPageControl();
     if (control == nullptr) return;
     control->UpdateCloseButtonMetrics();
+    // The tab window sizes the tab again: a menu tab makes room for its arrow.
+    if (TabIndex() >= 0) SetText(Caption());
     control->SkinData().BackgroundDirty = true;
     const int active = control->ActivePageIndex();
     if (active >= 0) control->TPageControl::SetActivePage(control->Pages(control->FirstSelectablePage(active)));
@@ -254,6 +288,13 @@ void TsPageControl::UpdateActivePage() {
     TPageControl::UpdateActivePage();
     SkinData().BackgroundDirty = true;
     if (SkinData().IsSkinned() && HandleAllocated()) InvalidateRect(Handle(), nullptr, true);
+}
+
+void TsPageControl::Change() {
+    // The framework moves the page on a user's change without UpdateActivePage; the skinned
+    // look must follow the new page all the same.
+    TPageControl::Change();
+    UpdateActivePage();
 }
 
 // ----- geometry -----
@@ -638,6 +679,10 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
         PaintSkinSection(section, name, backdrop, shownState, RECT{0, 0, width, height}, POINT{r.left, r.top}, *bitmap,
                          manager);
     }
+    if (OwnerDraw()) {
+        DrawOwnerTab(pageIndex, state, r, *bitmap, dc);
+        return;
+    }
     const RECT local{0, 0, width, height};
     const TsTabLayout layout = LayoutTab(canvas, *page, buttonTab, state, local);
     if (!RectIsEmpty(layout.Image) && Images() != nullptr)
@@ -674,6 +719,16 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
     if ((!page->Enabled() || !Enabled()) && SkinData().CacheBitmap != nullptr)
         BlendKeyedRect(*bitmap, 0, 0, *SkinData().CacheBitmap, r, 0.4, 0xFF00FF);
     BitBlt(dc, r.left, r.top, width, height, canvas.Handle(), 0, 0, SRCCOPY);
+}
+
+void TsPageControl::DrawOwnerTab(int pageIndex, int state, RECT r, TBitmap& face, HDC dc) {
+    // The skinned face goes first, so a handler that draws only a caption still shows a tab, and
+    // a tab without handler is never left unpainted.
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, face.Canvas().Handle(), 0, 0, SRCCOPY);
+    if (!OnDrawTab) return;
+    TCanvas& canvas = Canvas();
+    TsTabCanvasOnDC onDC(canvas, dc, Font());
+    OnDrawTab(this, Pages(pageIndex)->TabIndex(), r, state != 0);
 }
 
 void TsPageControl::PaintCloseButton(TBitmap& bitmap, RECT r, int state) {
@@ -758,7 +813,7 @@ void TsPageControl::RepaintHotTab(int pageIndex) {
     }
 }
 
-void TsPageControl::MouseMove(TMessage& message) {
+void TsPageControl::TrackTabsUnderMouse(TMessage& message) {
     const POINT p = PointOfLParam(message.LParam);
     const int index = TabAt(p);
     if (index >= 0 && Pages(index)->Enabled()) {
@@ -858,7 +913,7 @@ void TsPageControl::CloseTab(int pageIndex) {
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }
 
-bool TsPageControl::Click(TMessage& message) {
+bool TsPageControl::ClickTab(TMessage& message) {
     const bool down = message.Msg == WM_LBUTTONDOWN;
     const POINT p = PointOfLParam(message.LParam);
     const int index = TabAt(p);
@@ -913,6 +968,59 @@ bool TsPageControl::Click(TMessage& message) {
         return true;
     }
     return down && !CanChangeTo(page);
+}
+
+bool TsPageControl::GiveMenuTabRoom(TMessage& message, TCITEMA& roomy, std::string& roomyText) {
+    const auto* item = reinterpret_cast<const TCITEMA*>(message.LParam);
+    if (item == nullptr || (item->mask & TCIF_TEXT) == 0 || item->pszText == nullptr) return false;
+    const int pageIndex = PageIndexOfTab(static_cast<int>(message.WParam));
+    TsTabSheet* page = pageIndex >= 0 ? Page(pageIndex) : nullptr;
+    if (page == nullptr || page->TabType() != ttMenu || !page->TabVisible()) return false;
+    // The window measures the text it is given; the caption drawn is the page's own.
+    auto measure = NewPf32Bitmap(1, 1);
+    measure->Canvas().Font().Assign(Font());
+    const int space = std::max<int>(measure->Canvas().TextExtent(" ").cx, 1);
+    roomyText = std::string(item->pszText) + std::string(static_cast<size_t>((kMenuArrowRoom + space - 1) / space), ' ');
+    roomy = *item;
+    roomy.pszText = roomyText.data();
+    message.LParam = reinterpret_cast<LPARAM>(&roomy);
+    return true;
+}
+
+bool TsPageControl::PageChangeAnimated() const {
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    return manager != nullptr && manager->AnimEffects.PageChange.Active && (ComponentState() & csDesigning) == 0;
+}
+
+void TsPageControl::SelectionNotify(TMessage& message) {
+    const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
+    const UINT code = header != nullptr ? header->code : 0;
+    if (code == TCN_SELCHANGING) {
+        // The present look is frozen under a cover while the page changes beneath it.
+        if (PageChangeAnimated() && Showing()) {
+            CoverControlWithSnapshot(*this);
+            pageChangeCovered_ = true;
+            SendMessage(Handle(), WM_SETREDRAW, 0, 0);
+        }
+        TsSkinnedControl::WndProc(message);
+        if (message.Result == 1 || !pageChangeCovered_) {
+            const LRESULT refused = message.Result;
+            SendMessage(Handle(), WM_SETREDRAW, 1, 0);
+            // Nothing changed: the cover goes at once.
+            if (pageChangeCovered_) AnimateControlChange(*this, 0, 255, atFading);
+            pageChangeCovered_ = false;
+            Perform(WM_MOUSEMOVE, 0, 0);
+            message.Result = refused;
+        }
+        return;
+    }
+    TsSkinnedControl::WndProc(message);
+    if (code != TCN_SELCHANGE || !pageChangeCovered_) return;
+    pageChangeCovered_ = false;
+    const TacFormAnimation& effect = SkinData().GetSkinManager()->AnimEffects.PageChange;
+    AnimateControlChange(*this, effect.Time, 255, effect.Mode);
+    if (TTabSheet* page = ActivePage(); page != nullptr && page->HandleAllocated())
+        RedrawWindow(page->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 bool TsPageControl::KeyAllowed(WPARAM key) {
@@ -1008,11 +1116,14 @@ void TsPageControl::PaintMessage(TMessage& message) {
 
 void TsPageControl::WndProc(TMessage& message) {
     if (message.Msg == SkinCommandMessage && SkinCommand(message)) return;
+    TCITEMA roomy;
+    std::string roomyText;
+    if (message.Msg == TCM_INSERTITEMA || message.Msg == TCM_SETITEMA) GiveMenuTabRoom(message, roomy, roomyText);
     const bool designing = (ComponentState() & csDesigning) != 0;
     if (!designing) {
         switch (message.Msg) {
             case WM_MOUSEMOVE:
-                MouseMove(message);
+                TrackTabsUnderMouse(message);
                 return;
             case WM_MOUSELEAVE:
             case CM_MOUSELEAVE:
@@ -1020,7 +1131,7 @@ void TsPageControl::WndProc(TMessage& message) {
                 return;
             case WM_LBUTTONDOWN:
             case WM_LBUTTONUP:
-                if (!Enabled() || Click(message)) return;
+                if (!Enabled() || ClickTab(message)) return;
                 break;
             case WM_KEYDOWN:
                 if (!KeyAllowed(message.WParam)) return;
@@ -1039,6 +1150,10 @@ void TsPageControl::WndProc(TMessage& message) {
         }
     }
     TsCommonData& data = SkinData();
+    if (message.Msg == CN_NOTIFY && data.IsSkinned()) {
+        SelectionNotify(message);
+        return;
+    }
     if (!data.IsSkinned() || !ControlCanPaint(this)) {
         TsSkinnedControl::WndProc(message);
         return;

@@ -12,6 +12,7 @@
 
 #include "framework/Menus.h"
 #include "framework/PageControl.h"
+#include "platform/win/TabControlClass.h"
 #include "skin/controls/sPanel.h"
 #include "skin/engine/sMaskData.h"  // acSpinAdapters.h uses it without including it
 #include "skin/frames/acSpinAdapters.h"
@@ -155,6 +156,7 @@ protected:
     void Loaded() override;
     void WndProc(TMessage& message) override;
     void UpdateActivePage() override;
+    void Change() override;
 
 private:
     bool RotatedCaption() const;
@@ -167,9 +169,17 @@ private:
     void SendPadding();
     bool SkinCommand(TMessage& message);
     void PaintMessage(TMessage& message);
-    void MouseMove(TMessage& message);
+    void TrackTabsUnderMouse(TMessage& message);
     void MouseLeave(TMessage& message);
-    bool Click(TMessage& message);
+    bool ClickTab(TMessage& message);
+    // The selection notifications of the tab window: a page change animated through the skin
+    // manager's page-change effect.
+    void SelectionNotify(TMessage& message);
+    bool PageChangeAnimated() const;
+    // A menu tab's text as the tab window gets it carries room for the arrow beside the caption.
+    bool GiveMenuTabRoom(TMessage& message, TCITEMA& roomy, std::string& roomyText);
+    // An owner-drawn tab: the skinned face, then OnDrawTab for the rest.
+    void DrawOwnerTab(int pageIndex, int state, RECT r, TBitmap& face, HDC dc);
     void CloseTab(int pageIndex);
     void DropDownMenu(int pageIndex);
     bool KeyAllowed(WPARAM key);
@@ -187,6 +197,7 @@ private:
     int closeWidth_ = kCloseButtonSize;
     int closeHeight_ = kCloseButtonSize;
     bool paddingUpdate_ = false;
+    bool pageChangeCovered_ = false;
     std::unique_ptr<TacSpinWnd> upDown_;
 };
 

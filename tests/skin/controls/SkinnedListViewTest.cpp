@@ -1,6 +1,7 @@
 // The skinned list view: report rows drawn through the skin (selection, row select, hidden
-// selection, sub-items in their columns), the header from its section, a user's item handler
-// left in charge, skin removal and commands of other managers, and captions cut to fit.
+// selection, sub-items in their columns, the row under the mouse), the header from its
+// section, a user's item handler left in charge, skin removal and commands of other managers,
+// captions cut to fit, and the bound label beside the list.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
+#include "framework/StdCtrls.h"
 #include "platform/win/Focus.h"
 #include "skin/controls/sListView.h"
 #include "skin/frames/acListViewAdapter.h"
@@ -28,6 +30,8 @@ constexpr std::uint32_t kSelectionFace = 0x707070;
 constexpr std::uint32_t kSelectionFocusedFace = 0x5A5A5A;
 constexpr std::uint32_t kHeaderFace = 0xA0A0A0;
 constexpr std::uint32_t kButtonFace = 0xC4C4C4;
+// The unfocused selection at half strength over the list's face.
+constexpr std::uint32_t kHotFace = 0xACACAC;
 
 class SkinnedListView : public FormFixture {
 protected:
@@ -189,6 +193,82 @@ TEST_F(SkinnedListView, SkinRemovalGivesThePlainListBackAndOtherManagersAreIgnor
     delete list;
 }
 
+TEST_F(SkinnedListView, TheRowUnderTheMouseShowsTheSelectionAtHalfStrength) {
+    TsListView* list = NewReport(true, false);
+    list->Items()[1]->SetSelected(true);
+    parking->SetFocus();
+    display.PumpMessages();
+    auto rowCentre = [&](int i) {
+        RECT r = list->Items()[i]->DisplayRect(LVIR_BOUNDS);
+        return POINT{210, (r.top + r.bottom) / 2};
+    };
+    RECT last = list->Items()[3]->DisplayRect(LVIR_BOUNDS);
+    struct Step {
+        const char* what;
+        POINT mouse;  // client point of the list
+        int hot;
+        std::vector<std::uint32_t> faces;  // rows 0 to 3
+    };
+    const std::vector<Step> steps = {
+        {"onto row 2", rowCentre(2), 2, {kListFace, kSelectionFace, kHotFace, kListFace}},
+        {"on to row 3", rowCentre(3), 3, {kListFace, kSelectionFace, kListFace, kHotFace}},
+        {"onto the selected row", rowCentre(1), -1, {kListFace, kSelectionFace, kListFace, kListFace}},
+        {"onto row 0", rowCentre(0), 0, {kHotFace, kSelectionFace, kListFace, kListFace}},
+        {"below the rows", POINT{210, last.bottom + 30}, -1, {kListFace, kSelectionFace, kListFace, kListFace}},
+        {"back onto row 2", rowCentre(2), 2, {kListFace, kSelectionFace, kHotFace, kListFace}},
+        {"out of the list", POINT{-5, -5}, -1, {kListFace, kSelectionFace, kListFace, kListFace}},
+    };
+    for (const Step& step : steps) {
+        const POINT p = At(list, step.mouse.x, step.mouse.y);
+        display.MoveMouse(p.x, p.y);
+        display.PumpMessages();
+        EXPECT_EQ(list->HotItem(), step.hot) << step.what;
+        // What the screen shows after the move itself, with no repaint asked for.
+        auto picture = test::ScreenImage(*form, *list);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_EQ(PixelAt(*picture, 210, rowCentre(row).y) & 0xFFFFFF, step.faces[static_cast<size_t>(row)])
+                << step.what << ", row " << row;
+    }
+    // The hot row's caption keeps the list's own text colour.
+    const POINT p = At(list, rowCentre(2).x, rowCentre(2).y);
+    display.MoveMouse(p.x, p.y);
+    display.PumpMessages();
+    auto picture = test::ScreenImage(*form, *list);
+    RECT row = list->Items()[2]->DisplayRect(LVIR_BOUNDS);
+    int darkest = 255;
+    for (int y = row.top; y < row.bottom; ++y)
+        for (int x = 0; x < 100; ++x) darkest = std::min(darkest, test::ChannelOf(PixelAt(*picture, x, y), 0));
+    EXPECT_LT(darkest, 0x40) << "dark ink of the list's text colour";
+    delete list;
+}
+
+TEST_F(SkinnedListView, TheBoundLabelStaysBesideTheList) {
+    TsListView* list = NewReport(true, false);
+    list->SetBounds(150, 40, 220, 150);
+    list->BoundLabel().SetCaption("Documents");
+    list->BoundLabel().SetActive(true);
+    TCustomLabel* label = list->BoundLabel().Label();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Parent(), form);
+    EXPECT_TRUE(label->Visible());
+    // Left of the list, centred on its height.
+    auto middleOffset = [&] { return (list->Top() + list->Height() / 2) - (label->Top() + label->Height() / 2); };
+    const int gap = list->Left() - (label->Left() + label->Width());
+    EXPECT_GE(gap, 0);
+    EXPECT_LE(std::abs(middleOffset()), 1);
+
+    list->SetBounds(180, 90, 200, 120);
+    EXPECT_EQ(list->Left() - (label->Left() + label->Width()), gap) << "moved with the list";
+    EXPECT_LE(std::abs(middleOffset()), 1) << "moved with the list";
+    list->SetVisible(false);
+    EXPECT_FALSE(label->Visible());
+    list->SetVisible(true);
+    EXPECT_TRUE(label->Visible());
+    list->SetEnabled(false);
+    EXPECT_TRUE(label->Enabled()) << "the label keeps its own enabled state";
+    delete list;
+}
+
 TEST(ListViewCaptions, CaptionsAreCutToTheirHeight) {
     HeadlessDisplay display;
     auto bitmap = NewPf32Bitmap(10, 10);
@@ -221,7 +301,9 @@ TEST(ListViewCaptions, CaptionsAreCutToTheirHeight) {
         const std::string accents = TruncateTextToHeight(dc, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
                                                          width, DT_WORDBREAK, line);
         for (std::size_t i = 0; i < accents.size(); ++i)
-            if (accents[i] == '\xC3') EXPECT_EQ(accents[i + 1], '\xA9') << "never half a character, " << width;
+            if (accents[i] == '\xC3') {
+                EXPECT_EQ(accents[i + 1], '\xA9') << "never half a character, " << width;
+            }
     }
 }
 

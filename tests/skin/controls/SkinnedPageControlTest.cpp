@@ -1,16 +1,20 @@
 // The skinned page control: which pages may become active, clicks on the three kinds of tabs,
-// close buttons pressed and released, keys, hot tracking, and the look of the tabs and the page
-// area on every side.
+// close buttons pressed and released, keys, hot tracking, the look of the tabs and the page
+// area on every side, owner-drawn tabs, and the animated page change on the virtual clock.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/display/PngFile.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Input.h"
 #include "platform/win/PopupMenus.h"
 #include "platform/win/WindowTree.h"
 #include "skin/controls/sPageControl.h"
+#include "skin/engine/sAnimations.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
@@ -28,6 +32,7 @@ constexpr std::uint32_t kTabFace = 0x505050;
 constexpr std::uint32_t kTabHotFace = 0x909090;
 constexpr std::uint32_t kButtonTabFace = 0x606060;
 constexpr std::uint32_t kCloseFace = 0xC0C0C0;
+constexpr std::uint32_t kOwnPageFace = 0xD0D0D0;
 constexpr UINT kEndTabMenu = WM_APP + 17;
 
 TsGeneralData StatedSection(const std::string& name, std::uint32_t normal, std::uint32_t hot) {
@@ -65,7 +70,7 @@ protected:
             test::MakeSection("PAGECONTROLLEFT", kPageBottomFace, 0),
             test::MakeSection("PAGECONTROLRIGHT", kPageBottomFace, 0), StatedSection("SPEEDBUTTON", kButtonTabFace, 0xA0A0A0),
             StatedSection("MENUBTN", kButtonTabFace, 0xB0B0B0), StatedSection("CLOSEBTN", kCloseFace, 0xE0E0E0),
-            test::MakeSection("GLOBALINFO", 0, 0)};
+            test::MakeSection("OWNPAGE", kOwnPageFace, 0), test::MakeSection("GLOBALINFO", 0, 0)};
         for (const char* side : {"TABTOP", "TABBOTTOM", "TABLEFT", "TABRIGHT"})
             sections.push_back(StatedSection(side, kTabFace, kTabHotFace));
         test::LoadSections(manager, sections);
@@ -439,6 +444,185 @@ TEST_F(SkinnedPageControl, RotatedCaptionsMakeLongTabsWithUprightText) {
     ASSERT_LT(left, right) << "the caption is drawn";
     EXPECT_GT(bottom - top, 2 * (right - left));
     delete control;
+}
+
+TEST_F(SkinnedPageControl, AMenuTabHasRoomForItsArrowBesideItsCaption) {
+    for (const char* caption : {"Menu", "M", "A much longer menu caption"}) {
+        TsPageControl* control = NewControl({ttMenu, ttTab});
+        control->Pages(0)->SetText(caption);
+        display.PumpMessages();
+        EXPECT_EQ(control->Pages(0)->Caption(), caption) << "the caption stays as it was given";
+        // The menu tab as it is painted: its rectangle shrunk by 3 along the strip, 1 across.
+        const RECT tab = control->TabRectEx(0, false);
+        auto bitmap = NewPf32Bitmap(1, 1);
+        bitmap->Canvas().Font().Assign(control->Font());
+        const TsTabLayout layout = control->LayoutTab(bitmap->Canvas(), *control->Page(0), true, 0,
+                                                      RECT{0, 0, tab.right - tab.left - 6, tab.bottom - tab.top - 2});
+        ASSERT_LT(layout.Arrow.left, layout.Arrow.right) << caption;
+        RECT overlap{};
+        EXPECT_FALSE(IntersectRect(&overlap, &layout.Text, &layout.Arrow)) << caption << ": the arrow covers the caption";
+        EXPECT_LE(layout.Arrow.right, tab.right - tab.left - 6) << caption << ": the arrow inside the tab";
+        delete control;
+    }
+}
+
+// The display's clock, calling back before every sleep: an animation that sleeps between its
+// frames can be looked at frame by frame. Installed for as long as it lives.
+class FrameRecordingClock final : public Clock {
+public:
+    FrameRecordingClock(HeadlessDisplay& display, std::function<void()> beforeSleep)
+        : display_(display), beforeSleep_(std::move(beforeSleep)) {}
+    std::uint64_t NowMs() override { return display_.Clock().NowMs(); }
+    void Sleep(std::uint64_t ms) override {
+        beforeSleep_();
+        display_.Clock().Sleep(ms);
+    }
+    void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
+                   std::uint64_t deadlineMs) override {
+        display_.Clock().WaitUntil(lock, signal, deadlineMs);
+    }
+
+private:
+    HeadlessDisplay& display_;
+    std::function<void()> beforeSleep_;
+};
+
+class ClockInstalled {
+public:
+    ClockInstalled(HeadlessDisplay& display, std::shared_ptr<Clock> clock) : display_(display) {
+        SetClock(std::move(clock));
+    }
+    ~ClockInstalled() { SetClock(std::shared_ptr<Clock>(&display_.Clock(), [](Clock*) {})); }
+
+private:
+    HeadlessDisplay& display_;
+};
+
+TEST_F(SkinnedPageControl, APageChangeCrossFadesOnTheClockFromTheOldPageToTheNew) {
+    struct Case {
+        const char* what;
+        bool effectActive;
+        int time;
+        bool refused;
+        int expectedPage;
+        std::uint32_t expectedFace;
+    };
+    const Case cases[] = {
+        {"a tenth of a second", true, 100, false, 1, kOwnPageFace},
+        {"time 0 shows the new page at once", true, 0, false, 1, kOwnPageFace},
+        {"effect off", false, 100, false, 1, kOwnPageFace},
+        {"a refused change", true, 100, true, 0, kPageFace},
+    };
+    for (const Case& c : cases) {
+        manager.AnimEffects.PageChange = TacFormAnimation{c.effectActive, c.time, atFading};
+        TsPageControl* control = NewControl({ttTab, ttTab});
+        control->Page(1)->SkinData().SkinSection = "OWNPAGE";
+        control->OnPageChanging = [&](TObject*, TsTabSheet*, bool& allow) { allow = !c.refused; };
+        display.PumpMessages();
+        RECT area = control->PageAreaRect();
+        const POINT probe{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+        auto faceNow = [&] { return PixelAt(*test::ScreenImage(*form, *control), probe.x, probe.y) & 0xFFFFFF; };
+        ASSERT_EQ(faceNow(), kPageFace) << c.what;
+        const int childrenBefore = form->ControlCount();
+
+        std::vector<std::uint32_t> frames;
+        std::vector<std::unique_ptr<TBitmap>> strip;
+        {
+            ClockInstalled recording(display, std::make_shared<FrameRecordingClock>(display, [&] {
+                strip.push_back(test::ScreenImage(*form, *control));
+                frames.push_back(PixelAt(*strip.back(), probe.x, probe.y) & 0xFFFFFF);
+            }));
+            const POINT tab = TabCentre(*control, 1);
+            display.AdvanceTime(1000);
+            display.MoveMouse(tab.x, tab.y);
+            display.PumpMessages();
+            const std::uint64_t start = GetTickCount64();
+            display.MouseDown();
+            display.PumpMessages();
+            const std::uint64_t elapsed = GetTickCount64() - start;
+            display.MouseUp();
+            display.PumpMessages();
+
+            // The frames in between are the old page's face mixed into the new one's by the
+            // weights of a change of that time; the last weight is shown without a sleep after it.
+            const bool animated = c.effectActive && !c.refused && c.time >= 12;
+            std::vector<int> weights = animated ? ControlChangeWeights(c.time) : std::vector<int>{};
+            if (!weights.empty()) weights.pop_back();
+            ASSERT_EQ(frames.size(), weights.size()) << c.what;
+            EXPECT_EQ(elapsed, 12u * weights.size()) << c.what;
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const int oldGrey = kPageFace & 0xFF, newGrey = kOwnPageFace & 0xFF;
+                const int grey = ((oldGrey - newGrey) * weights[i] + newGrey * 256) >> 8;
+                EXPECT_EQ(frames[i], static_cast<std::uint32_t>(grey * 0x010101)) << c.what << ", frame " << i;
+            }
+        }
+        EXPECT_EQ(control->ActivePageIndex(), c.expectedPage) << c.what;
+        EXPECT_EQ(faceNow(), c.expectedFace) << c.what;
+        EXPECT_EQ(form->ControlCount(), childrenBefore) << c.what << ": the cover is gone";
+
+        if (c.time == 100 && !strip.empty()) {
+            strip.push_back(test::ScreenImage(*form, *control));
+            const int w = control->Width(), h = control->Height();
+            auto sheet = test::FilledBitmap((w + 4) * static_cast<int>(strip.size()) + 4, h + 8, 0xFFFFFFFFu);
+            for (std::size_t i = 0; i < strip.size(); ++i)
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        PixelAt(*sheet, 4 + static_cast<int>(i) * (w + 4) + x, 4 + y) = PixelAt(*strip[i], x, y) | 0xFF000000u;
+            std::filesystem::create_directories("build/test-output/skinned_controls/");
+            EXPECT_TRUE(SavePng(sheet->Handle(), "build/test-output/skinned_controls/page_change.png"));
+        }
+        delete control;
+    }
+    manager.AnimEffects.PageChange = TacFormAnimation{};
+}
+
+TEST_F(SkinnedPageControl, OwnerDrawnTabsKeepTheSkinnedFaceUnderTheUsersDrawing) {
+    for (bool handler : {true, false}) {
+        TsPageControl* control = NewControl({ttTab, ttTab, ttTab});
+        control->SetOwnerDraw(true);
+        struct Call {
+            int tab;
+            RECT rect;
+            bool active;
+        };
+        std::vector<Call> calls;
+        if (handler)
+            control->OnDrawTab = [&](TObject* sender, int tab, const RECT& r, bool active) {
+                EXPECT_EQ(sender, control);
+                calls.push_back(Call{tab, r, active});
+                TCanvas& canvas = control->Canvas();
+                canvas.Brush().SetStyle(bsSolid);
+                canvas.Brush().SetColor(clRed);
+                canvas.FillRect(RECT{r.left + 3, r.top + 3, r.left + 9, r.top + 9});
+            };
+        control->SetActivePage(control->Pages(1));
+        display.PumpMessages();
+        calls.clear();
+        auto picture = Printed(*control);
+        EXPECT_FALSE(control->Canvas().HandleAllocated()) << "the canvas gives the tab's DC back";
+        if (handler) {
+            ASSERT_EQ(calls.size(), 3u);
+            // The active tab is drawn last, over its neighbours.
+            EXPECT_EQ(calls.back().tab, 1);
+            for (const Call& call : calls) {
+                const RECT expected = control->TabRectEx(call.tab, call.tab == 1);
+                EXPECT_TRUE(EqualRect(&call.rect, &expected)) << call.tab;
+                EXPECT_EQ(call.active, call.tab == 1) << call.tab;
+            }
+        }
+        for (int tab = 0; tab < 3; ++tab) {
+            const RECT r = control->TabRectEx(tab, tab == 1);
+            const std::uint32_t face = tab == 1 ? kTabHotFace : kTabFace;
+            const std::uint32_t mark = PixelAt(*picture, r.left + 5, r.top + 5) & 0xFFFFFF;
+            EXPECT_EQ(mark, handler ? 0xFF0000u : face) << "tab " << tab << ", handler " << handler;
+            // The skinned face and nothing of the control's own caption.
+            int others = 0;
+            for (int y = r.top + 2; y < r.bottom - 2; ++y)
+                for (int x = r.left + 10; x < r.right - 4; ++x) others += (PixelAt(*picture, x, y) & 0xFFFFFF) != face;
+            EXPECT_EQ(others, 0) << "tab " << tab << ", handler " << handler;
+        }
+        delete control;
+    }
 }
 
 }  // namespace

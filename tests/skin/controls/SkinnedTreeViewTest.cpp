@@ -1,5 +1,6 @@
 // The skinned tree view: the adapter that skins its window, the section's colours and their
-// removal, and the selected node's caption painted with the skin's selection section.
+// removal, and the selected node's caption painted with the skin's selection section, compared
+// on the contact sheet with the section's face drawn by Pillow.
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,40 @@ TEST_F(SkinnedTree, ContactSheet) {
     HBITMAP picture = CaptureWindow(form->Handle());
     EXPECT_TRUE(SavePng(picture, "build/tree_contact_sheet.png"));
     DeleteObject(picture);
+
+    // Each selected caption box against the selection's face drawn by Pillow (see
+    // tools/make_skinned_control_refs.py), the columns of the text left out.
+    struct Case {
+        TsTreeView* tree;
+        TTreeNode* node;
+        int state;
+    };
+    const Case cases[] = {{focused, focused->Items().GetFirstNode()->GetFirstChild(), 1},
+                          {unfocused, unfocused->Items().GetFirstNode()->GetLastChild(), 0}};
+    for (const Case& c : cases) {
+        auto shown = test::ScreenImage(*form, *c.tree);
+        const RECT box = c.node->DisplayRect(true);
+        const int width = box.right - box.left, height = box.bottom - box.top;
+        const std::string name = "tests/skin/controls/refs/treeselection_" + std::to_string(c.state) + "_" +
+                                 std::to_string(width) + "x" + std::to_string(height) + ".png";
+        auto expected = test::ReadPngFile(name);
+        ASSERT_TRUE(expected) << name << ": run tools/make_skinned_control_refs.py tests/skin/controls/refs";
+        // The caption is written 2 pixels in.
+        auto measure = NewPf32Bitmap(1, 1);
+        measure->Canvas().Font().Assign(c.tree->Font());
+        const int textLeft = 2, textRight = textLeft + measure->Canvas().TextExtent(c.node->Text()).cx;
+        int differing = 0, ink = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool same = (test::PixelAt(*shown, box.left + x, box.top + y) & 0xFFFFFF) ==
+                                  (test::PixelAt(*expected, x, y) & 0xFFFFFF);
+                const bool inText = x >= textLeft && x < textRight;
+                if (inText) ink += !same;
+                else differing += !same;
+            }
+        EXPECT_EQ(differing, 0) << name;
+        EXPECT_GT(ink, 10) << name << ": the caption";
+    }
 }
 
 }  // namespace
