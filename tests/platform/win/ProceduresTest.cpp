@@ -24,8 +24,8 @@ TEST_F(Procedures, ClassNamesAtomsAndStyles) {
     wc.style = CS_DBLCLKS | CS_SAVEBITS;
     wc.cbWndExtra = 3 * sizeof(LONG_PTR);
     EXPECT_EQ(RegisterClassEx(&wc), 0x8003);
-    wc.lpszClassName = "#32768";
-    EXPECT_EQ(RegisterClassEx(&wc), 0x8000);
+    wc.lpszClassName = "#32772";  // not one the popup menus or dialogs register themselves
+    EXPECT_EQ(RegisterClassEx(&wc), 0x8004);
     wc.lpszClassName = "TPUtilWindow";
     ATOM atom = RegisterClassEx(&wc);
     EXPECT_GE(atom, 0xC000);
