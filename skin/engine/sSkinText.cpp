@@ -31,13 +31,14 @@ std::unique_ptr<TBitmap> TextCoverage(TFont& font, const std::string& text, int 
     TCanvas& canvas = picture->Canvas();
     canvas.Brush().SetColor(clWhite);
     canvas.FillRect(RECT{0, 0, width, height});
-    canvas.Font().Assign(font);
-    canvas.Font().SetColor(clBlack);
     HDC dc = canvas.Handle();
+    // The caller's own font object, realized once, rather than a copy of it per pass.
+    HGDIOBJ previous = SelectObject(dc, font.Handle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, 0);
     RECT box{0, 0, width, height};
     DrawText(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
+    SelectObject(dc, previous);
     return picture;
 }
 
