@@ -39,8 +39,10 @@ bool TacDialogWnd::HideAnimationWanted() const {
 }
 
 LRESULT TacDialogWnd::OnShowWindow(WPARAM wParam, LPARAM lParam) {
+    // A dialog already on screen (shown again without activation) does not come in again.
+    const bool appearing = LOWORD(static_cast<DWORD>(wParam)) == 1 && !IsWindowVisible(Handle());
     const LRESULT result = CallPrevWndProc(WM_SHOWWINDOW, wParam, lParam);
-    if (Destroyed() || LOWORD(static_cast<DWORD>(wParam)) != 1) return result;
+    if (Destroyed() || !appearing) return result;
     const TsSkinManager* manager = SkinManager();
     if (manager == nullptr || !LayeredWindowsAvailable()) return result;
     const TacFormAnimation& show = manager->AnimEffects.DialogShow;

@@ -272,6 +272,13 @@ TEST_F(DialogAnimationTest, ShowWithoutAStepOrWithTheEffectOffAppearsAtOnce) {
         DestroyWindow(dialog);
         display.PumpMessages();
     }
+    // Shown again while on screen, the dialog does not fade in a second time.
+    manager.AnimEffects.DialogShow = TacFormAnimation{true, 100, atFading};
+    HWND dialog = ShownDialog();
+    int sleeps = 0;
+    Watched([&] { ShowWindow(dialog, SW_SHOWNA); }, [&] { ++sleeps; });
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_EQ(VisibleTopLevelWindowsNow(), 1);
 }
 
 // ---- Hide
