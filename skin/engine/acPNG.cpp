@@ -14,6 +14,8 @@
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/PensBrushes.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sPixelBlend.h"
 
@@ -109,16 +111,6 @@ private:
 };
 
 constexpr float kDisplayGamma = 2.2f;
-
-// 8-bit gamma table for file gamma g and display gamma 2.2.
-std::array<std::uint8_t, 256> GammaTable(double fileGamma) {
-    std::array<std::uint8_t, 256> table{};
-    double main = fileGamma > 0 ? fileGamma : 1.0;
-    double exponent = 1.0 / (main * kDisplayGamma);
-    for (int i = 0; i < 256; ++i)
-        table[static_cast<size_t>(i)] = static_cast<std::uint8_t>(std::nearbyint(std::pow(i / 255.0, exponent) * 255.0));
-    return table;
-}
 
 // How the decoded samples reach the bitmap.
 struct Conversion {
@@ -370,18 +362,30 @@ private:
             throw EInvalidGraphic(kTooLarge);
     }
 
+    // The palette is built by the converter as things stand now: gamma-corrected only when a
+    // gAMA chunk came before, spread to the bitmap's entries when the depths differ.
     void ReadPalette(const std::vector<std::uint8_t>& data) {
         if (data.size() % 3 != 0) throw EInvalidGraphic(kInvalidPalette);
-        if (colorType_ != 3) return;
-        palette_.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(data.size(), 768)));
-        paletteGamma_ = gammaOn_;
+        if (colorType_ != 3 || data.empty()) return;
+        SetupConversion();
+        const void* sources[] = {data.data()};
+        palette_ = PaletteEntries(
+            converter_.CreatePaletteFrom(sources, 0, static_cast<int>(std::min<size_t>(data.size() / 3, 256)), false));
+    }
+
+    // The entries of a palette the converter made, the palette itself deleted.
+    static std::vector<PALETTEENTRY> PaletteEntries(HPALETTE palette) {
+        std::vector<PALETTEENTRY> entries;
+        if (palette == nullptr) return entries;
+        entries.resize(GetPaletteEntries(palette, 0, 0, nullptr));
+        if (!entries.empty()) GetPaletteEntries(palette, 0, static_cast<UINT>(entries.size()), entries.data());
+        DeleteObject(palette);
+        return entries;
     }
 
     void ReadGamma(const std::vector<std::uint8_t>& data) {
         if (data.size() < 4) return;
         info_.FileGamma = static_cast<float>(BigEndian32(data.data()) / 100000.0);
-        gamma_ = GammaTable(info_.FileGamma);
-        gammaOn_ = true;
         converter_.SetGammaPair(info_.FileGamma, kDisplayGamma);
         converter_.TargetOptions |= optApplyGamma;
         info_.GammaApplied = true;
@@ -423,27 +427,15 @@ private:
         reader_.Skip(current_);
     }
 
+    // The bitmap's colour table: the PLTE palette (entries it lacks are black, and a palette
+    // image without PLTE keeps the bitmap's own), or the converter's grey palette.
     std::vector<RGBQUAD> BuildColorTable() const {
+        std::vector<PALETTEENTRY> entries =
+            colorType_ == 3 ? palette_ : PaletteEntries(converter_.CreateGreyPalette(false));
+        if (entries.empty()) return {};
         std::vector<RGBQUAD> table(static_cast<size_t>(1) << conversion_.targetBits);
-        auto g = [&](unsigned v) { return static_cast<BYTE>(gammaOn_ ? gamma_[v] : v); };
-        if (colorType_ == 3) {
-            if (palette_.empty()) return {};
-            size_t entries = palette_.size() / 3;
-            int sourceMax = (1 << depth_) - 1;
-            int targetMax = static_cast<int>(table.size()) - 1;
-            for (size_t j = 0; j < table.size(); ++j) {
-                size_t entry = sourceMax != targetMax ? j * static_cast<size_t>(sourceMax) / static_cast<size_t>(targetMax) : j;
-                if (entry >= entries) continue;  // past the PLTE entries: black
-                auto pg = [&](unsigned v) { return static_cast<BYTE>(paletteGamma_ ? gamma_[v] : v); };
-                table[j] = RGBQUAD{pg(palette_[entry * 3 + 2]), pg(palette_[entry * 3 + 1]), pg(palette_[entry * 3]), 0};
-            }
-        } else {
-            unsigned step = 255u / static_cast<unsigned>(table.size() - 1);
-            for (size_t i = 0; i < table.size(); ++i) {
-                BYTE v = g(static_cast<unsigned>(i) * step);
-                table[i] = RGBQUAD{v, v, v, 0};
-            }
-        }
+        for (size_t i = 0; i < std::min(table.size(), entries.size()); ++i)
+            table[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
         return table;
     }
 
@@ -556,10 +548,7 @@ private:
     int depth_ = 0;
     int colorType_ = 0;
     Conversion conversion_;
-    std::vector<std::uint8_t> palette_;
-    bool paletteGamma_ = false;
-    bool gammaOn_ = false;
-    std::array<std::uint8_t, 256> gamma_{};
+    std::vector<PALETTEENTRY> palette_;
     bool hasTransparent_ = false;
     TColor transparent_ = 0;
     bool ended_ = false;

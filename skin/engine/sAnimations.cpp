@@ -22,6 +22,7 @@
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sControlPaint.h"
+#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sGlow.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinnedForms.h"
@@ -295,6 +296,50 @@ std::vector<int> FormShowAlphas(int time, std::uint8_t finalAlpha) {
     return alphas;
 }
 
+namespace {
+
+// Shows the picture in a new layered helper standing on the window, right above it, rising
+// from alpha 0 to finalAlpha over the frames of `time` (at once below one step). The helper is
+// left on screen, fully shown, for the caller to hand the screen back to the window.
+std::unique_ptr<TForm> ShowThroughHelper(HWND window, TBitmap& picture, int time, std::uint8_t finalAlpha,
+                                         TacAnimType type) {
+    bool topmost = (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    // The window above this one before the helper joins the z-order.
+    HWND above = GetWindow(window, GW_HWNDPREV);
+    auto helper = std::make_unique<TacShowHelperForm>(topmost);
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    helper->SetBounds(bounds.left, bounds.top, picture.Width(), picture.Height());
+    HWND helperWindow = helper->Handle();
+    HWND insertAfter = topmost ? HWND_TOPMOST : (above != nullptr ? above : HWND_TOP);
+
+    std::vector<int> alphas = FormShowAlphas(time, finalAlpha);
+    SetLayeredWindowImage(helperWindow, &picture, alphas.empty() ? finalAlpha : 0);
+    ShowWindow(helperWindow, SW_SHOWNOACTIVATE);
+    SetWindowPos(helperWindow, insertAfter, 0, 0, 0, 0, kShowHelperFlags | SWP_NOMOVE | SWP_NOSIZE);
+    if (!alphas.empty()) {
+        FormShowFrames frames(picture, type, static_cast<int>(alphas.size()) - 1);
+        for (size_t i = 0; i < alphas.size(); ++i) {
+            SetLayeredWindowImage(helperWindow, &frames.Next(i == 0), static_cast<BYTE>(alphas[i]));
+            Sleep(kFrameDelay);
+        }
+    }
+    POINT place{bounds.left, bounds.top};
+    SetLayeredWindowImage(helperWindow, &picture, finalAlpha, &place);
+    return helper;
+}
+
+void PlaceRightBelow(HWND window, HWND helper) {
+    SetWindowPos(window, helper, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+}
+
+bool UsablePicture(const TBitmap* picture) {
+    return picture != nullptr && picture->Width() > 0 && picture->Height() > 0;
+}
+
+}  // namespace
+
 void AnimateFormShow(IAnimatedForm& animated, int time, std::uint8_t finalAlpha, TacAnimType type) {
     TCustomForm& form = animated.AnimatedForm();
     if (!form.HandleAllocated()) return;
@@ -310,36 +355,10 @@ void AnimateFormShow(IAnimatedForm& animated, int time, std::uint8_t finalAlpha,
     });
     AnimationInProgress = true;
     std::unique_ptr<TBitmap> picture = animated.CopyFormImage();
-    if (picture != nullptr && picture->Width() > 0 && picture->Height() > 0) {
-        bool topmost = (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-        // The window above the form before the helper joins the z-order.
-        HWND above = GetWindow(window, GW_HWNDPREV);
-        helper = std::make_unique<TacShowHelperForm>(topmost);
-        RECT bounds{};
-        GetWindowRect(window, &bounds);
-        helper->SetBounds(bounds.left, bounds.top, picture->Width(), picture->Height());
-        HWND helperWindow = helper->Handle();
-        HWND insertAfter = topmost ? HWND_TOPMOST : (above != nullptr ? above : HWND_TOP);
-
-        std::vector<int> alphas = FormShowAlphas(time, finalAlpha);
-        SetLayeredWindowImage(helperWindow, picture.get(), alphas.empty() ? finalAlpha : 0);
-        ShowWindow(helperWindow, SW_SHOWNOACTIVATE);
-        SetWindowPos(helperWindow, insertAfter, 0, 0, 0, 0, kShowHelperFlags | SWP_NOMOVE | SWP_NOSIZE);
-        if (!alphas.empty()) {
-            FormShowFrames frames(*picture, type, static_cast<int>(alphas.size()) - 1);
-            for (size_t i = 0; i < alphas.size(); ++i) {
-                SetLayeredWindowImage(helperWindow, &frames.Next(i == 0), static_cast<BYTE>(alphas[i]));
-                Sleep(kFrameDelay);
-            }
-        }
-        POINT place{bounds.left, bounds.top};
-        SetLayeredWindowImage(helperWindow, picture.get(), finalAlpha, &place);
-    }
+    if (UsablePicture(picture.get())) helper = ShowThroughHelper(window, *picture, time, finalAlpha, type);
     animated.ShowAnimationDone();
     if (form.AlphaBlend()) form.SetAlphaBlendValue(finalAlpha);
-    if (helper != nullptr)
-        SetWindowPos(window, helper->Handle(), 0, 0, 0, 0,
-                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+    if (helper != nullptr) PlaceRightBelow(window, helper->Handle());
 }
 
 void AnimateFormHide(IAnimatedForm& animated, int time, TacAnimType type) {
@@ -351,6 +370,90 @@ void AnimateFormHide(IAnimatedForm& animated, int time, TacAnimType type) {
     if (snapshot == nullptr) return;
     std::unique_ptr<TForm> helper = animated.TakeCoverForm();
     if (helper == nullptr) helper = CreateCoverForm(form.Handle());
+    StartHideAnimation(std::move(helper), std::move(snapshot), time, type, 255);
+}
+
+// ----- dialog show and hide -----
+
+void PaintDialogToBitmap(IAnimatedDialog& dialog, TBitmap& bitmap, bool fromScreen) {
+    HWND window = dialog.DialogWindow();
+    POINT offset = dialog.ClientOffset();
+    RECT client{};
+    GetClientRect(window, &client);
+    RECT inBitmap{offset.x, offset.y, offset.x + client.right, offset.y + client.bottom};
+    HDC dc = bitmap.Canvas().Handle();
+    if (fromScreen) {
+        RECT inWindow = GetClientRectInWindow(window);
+        HDC windowDC = GetWindowDC(window);
+        BitBlt(dc, offset.x, offset.y, inWindow.right - inWindow.left, inWindow.bottom - inWindow.top, windowDC,
+               inWindow.left, inWindow.top, SRCCOPY);
+        ReleaseDC(window, windowDC);
+    } else {
+        int saved = SaveDC(dc);
+        AnimScopeExit restore([&] { RestoreDC(dc, saved); });
+        OffsetViewportOrgEx(dc, offset.x, offset.y, nullptr);
+        IntersectClipRect(dc, 0, 0, client.right, client.bottom);
+        dialog.PaintChildWindows(dc);
+        inBitmap = RECT{0, 0, bitmap.Width(), bitmap.Height()};
+    }
+    SetAlphaInRect(bitmap, inBitmap, 255, false);
+}
+
+namespace {
+
+// The dialog's picture: its rendered cache with the child windows painted on, opaque.
+std::unique_ptr<TBitmap> CopyDialogPicture(IAnimatedDialog& dialog) {
+    dialog.RenderCache();
+    TBitmap* cache = dialog.Cache();
+    if (!UsablePicture(cache)) return nullptr;
+    auto picture = NewPf32Bitmap(cache->Width(), cache->Height());
+    BitBlt(picture->Canvas().Handle(), 0, 0, cache->Width(), cache->Height(), cache->Canvas().Handle(), 0, 0, SRCCOPY);
+    PaintDialogToBitmap(dialog, *picture, false);
+    return picture;
+}
+
+}  // namespace
+
+void AnimateDialogShow(IAnimatedDialog& dialog, int time, std::uint8_t finalAlpha, TacAnimType type) {
+    HWND window = dialog.DialogWindow();
+    if (!IsWindow(window)) return;
+    std::unique_ptr<TForm> helper;
+    // However the show ends, the dialog is drawn again, then the helper above it goes.
+    AnimScopeExit giveScreenBack([&] {
+        AnimationInProgress = false;
+        if (!IsWindow(window)) return;
+        SendMessage(window, WM_SETREDRAW, 1, 0);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    });
+    AnimationInProgress = true;
+    std::unique_ptr<TBitmap> picture = CopyDialogPicture(dialog);
+    if (picture == nullptr) return;
+    helper = ShowThroughHelper(window, *picture, time, finalAlpha, type);
+    PlaceRightBelow(window, helper->Handle());
+}
+
+void AnimateDialogHide(IAnimatedDialog& dialog, int time, TacAnimType type) {
+    FreeAllGlowEffects(false);
+    HWND window = dialog.DialogWindow();
+    if (!IsWindow(window)) return;
+    FlagScope animating(AnimationInProgress);
+    std::unique_ptr<TBitmap> snapshot;
+    if (dialog.ImagePrepared()) {
+        // As copied from the screen at the close: not rendered again.
+        TBitmap* cache = dialog.Cache();
+        if (!UsablePicture(cache)) return;
+        snapshot = NewPf32Bitmap(cache->Width(), cache->Height());
+        BitBlt(snapshot->Canvas().Handle(), 0, 0, cache->Width(), cache->Height(), cache->Canvas().Handle(), 0, 0,
+               SRCCOPY);
+        SetAlphaInRect(*snapshot, RECT{0, 0, snapshot->Width(), snapshot->Height()}, 255, false);
+    } else {
+        // Not closed through a button: the dialog is gone from the screen, so its children are
+        // painted onto the rendered face.
+        snapshot = CopyDialogPicture(dialog);
+    }
+    std::unique_ptr<TForm> helper = dialog.TakeCoverForm();
+    if (snapshot == nullptr) return;
+    if (helper == nullptr) helper = CreateCoverForm(window);
     StartHideAnimation(std::move(helper), std::move(snapshot), time, type, 255);
 }
 

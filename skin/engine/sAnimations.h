@@ -31,6 +31,27 @@ public:
     virtual void ShowAnimationDone() {}
 };
 
+// What the show and hide of a skinned system dialog ask of the dialog's frame adapter.
+class IAnimatedDialog {
+public:
+    virtual ~IAnimatedDialog() = default;
+    virtual HWND DialogWindow() = 0;
+    // Renders the frame, title and client background into the adapter's cache when they changed.
+    virtual void RenderCache() = 0;
+    // The cache as it stands (nullptr when there is none).
+    virtual TBitmap* Cache() = 0;
+    // Where the client area lies inside the cache.
+    virtual POINT ClientOffset() = 0;
+    // Paints the dialog's visible child windows into the DC, whose origin stands at the client
+    // area's top-left corner.
+    virtual void PaintChildWindows(HDC dc) = 0;
+    // The cache already holds the dialog as it was last seen on screen (its close copied it).
+    virtual bool ImagePrepared() { return false; }
+    // A window that already holds the dialog's picture where it stood, handed over to the hide;
+    // nullptr when there is none.
+    virtual std::unique_ptr<TForm> TakeCoverForm() { return nullptr; }
+};
+
 // Shows the form through a layered copy of its picture rising from alpha 0 to finalAlpha in
 // Time div 12 steps (n + 1 frames, aero mode growing from an eighth inset), then gives the form
 // its redraw back right under the copy and frees the copy. The form is expected frozen
@@ -41,6 +62,16 @@ void AnimateFormShow(IAnimatedForm& form, int time, std::uint8_t finalAlpha, Tac
 void AnimateFormHide(IAnimatedForm& form, int time, TacAnimType type);
 // The constant alphas of a show animation's frames, first to last (empty below one step).
 std::vector<int> FormShowAlphas(int time, std::uint8_t finalAlpha);
+
+// The dialog's twins of the form's show and hide: the picture is the adapter's cache with the
+// client's child windows painted at the client offset, opaque. The show runs while the dialog
+// is about to appear (it is not drawn meanwhile) and hands the screen back to it; the hide fades
+// a snapshot out from 255 where the dialog was.
+void AnimateDialogShow(IAnimatedDialog& dialog, int time, std::uint8_t finalAlpha, TacAnimType type);
+void AnimateDialogHide(IAnimatedDialog& dialog, int time, TacAnimType type);
+// Puts the dialog's client into the bitmap at the client offset and makes it opaque: copied from
+// the dialog's window (as on screen), or painted child by child over what the bitmap holds.
+void PaintDialogToBitmap(IAnimatedDialog& dialog, TBitmap& bitmap, bool fromScreen);
 
 // Fades the helper form (a layered copy standing where the window was) out from startAlpha,
 // showing the snapshot; takes both over. Time below 12 frees them at once and shows nothing.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdi/DeviceContext.h"
 #include "framework/Controls.h"
 #include "platform/gdi/DrawText.h"
@@ -27,13 +31,14 @@ std::unique_ptr<TBitmap> TextCoverage(TFont& font, const std::string& text, int 
     TCanvas& canvas = picture->Canvas();
     canvas.Brush().SetColor(clWhite);
     canvas.FillRect(RECT{0, 0, width, height});
-    canvas.Font().Assign(font);
-    canvas.Font().SetColor(clBlack);
     HDC dc = canvas.Handle();
+    // The caller's own font object, realized once, rather than a copy of it per pass.
+    HGDIOBJ previous = SelectObject(dc, font.Handle());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, 0);
     RECT box{0, 0, width, height};
     DrawText(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
+    SelectObject(dc, previous);
     return picture;
 }
 
@@ -45,29 +50,68 @@ std::string FontKey(TFont& font) {
 
 using namespace skin_text_detail;
 
+namespace skin_text_detail {
+
+// The grey of the ink: 0 under black ink, 255 where there is none.
+inline int InkGrey(std::uint32_t ink) {
+    return static_cast<int>(((ink & 0xFF) + ((ink >> 8) & 0xFF) + ((ink >> 16) & 0xFF)) / 3);
+}
+
+// Each channel goes from the colour (under black ink) to what was there (under white ink) by
+// the ink's grey, and the pixel becomes opaque; a pixel under white ink is left as it is.
+// The channel value, colour x (256 - grey) + target x grey, stays below 65,536: on 16-bit
+// lanes the sums wrap back to it exactly.
+void BlendInkRow(const std::uint32_t* ink, std::uint32_t* target, int first, int end, std::uint32_t colour) {
+    int x = first;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colourLanes = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    const __m128i colourTimes256 = _mm_slli_epi16(colourLanes, 8);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 2 <= end; x += 2) {
+        std::uint32_t ink0 = ink[x] & 0xFFFFFFu, ink1 = ink[x + 1] & 0xFFFFFFu;
+        if (ink0 == 0xFFFFFFu && ink1 == 0xFFFFFFu) continue;
+        auto g0 = static_cast<short>(InkGrey(ink0)), g1 = static_cast<short>(InkGrey(ink1));
+        __m128i grey = _mm_set_epi16(g1, g1, g1, g1, g0, g0, g0, g0);
+        __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(target + x));
+        __m128i lanes = _mm_unpacklo_epi8(pixels, zero);
+        __m128i mixed = _mm_add_epi16(colourTimes256,
+                                      _mm_sub_epi16(_mm_mullo_epi16(lanes, grey), _mm_mullo_epi16(colourLanes, grey)));
+        __m128i blended = _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(mixed, 8), zero), opaque);
+        __m128i keep = _mm_set_epi32(0, 0, ink1 == 0xFFFFFFu ? -1 : 0, ink0 == 0xFFFFFFu ? -1 : 0);
+        __m128i result = _mm_or_si128(_mm_and_si128(keep, pixels), _mm_andnot_si128(keep, blended));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + x), result);
+    }
+#endif
+    const int c0 = static_cast<int>(colour & 0xFF), c1 = static_cast<int>((colour >> 8) & 0xFF),
+              c2 = static_cast<int>((colour >> 16) & 0xFF);
+    for (; x < end; ++x) {
+        std::uint32_t pixel = ink[x] & 0xFFFFFFu;
+        if (pixel == 0xFFFFFFu) continue;
+        int g = InkGrey(pixel);
+        std::uint32_t t = target[x];
+        auto channel = [g, t](int shift, int cv) {
+            int tv = static_cast<int>((t >> shift) & 0xFF);
+            return static_cast<std::uint32_t>((cv * (256 - g) + tv * g) >> 8) << shift;
+        };
+        target[x] = 0xFF000000u | channel(0, c0) | channel(8, c1) | channel(16, c2);
+    }
+}
+
+}  // namespace skin_text_detail
+
 void WriteTextPassOnBitmap(TBitmap& bitmap, const std::string& text, RECT r, UINT format, TColor colour) {
     int width = RectWidth(r), height = RectHeight(r);
     if (width <= 0 || height <= 0 || bitmap.PixelFormat() != pf32bit) return;
+    // The part of the rectangle inside the bitmap; the text is laid out in the whole of it.
+    int firstX = std::max(0, -r.left), endX = std::min(width, bitmap.Width() - r.left);
+    int firstY = std::max(0, -r.top), endY = std::min(height, bitmap.Height() - r.top);
+    if (firstX >= endX || firstY >= endY) return;
     std::unique_ptr<TBitmap> ink = TextCoverage(bitmap.Canvas().Font(), text, width, height, format);
     std::uint32_t c = static_cast<std::uint32_t>(ExchangeRedBlue(static_cast<TColor>(ColorToRGB(colour))));
-    for (int y = 0; y < height; ++y) {
-        int ty = r.top + y;
-        if (ty < 0 || ty >= bitmap.Height()) continue;
-        const auto* coverage = reinterpret_cast<const std::uint32_t*>(ink->ScanLine(y));
-        auto* target = reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(ty));
-        for (int x = 0; x < width; ++x) {
-            int tx = r.left + x;
-            std::uint32_t pixel = coverage[x] & 0xFFFFFFu;
-            if (tx < 0 || tx >= bitmap.Width() || pixel == 0xFFFFFFu) continue;
-            int g = static_cast<int>(((pixel & 0xFF) + ((pixel >> 8) & 0xFF) + ((pixel >> 16) & 0xFF)) / 3);
-            std::uint32_t out = 0xFF000000u;
-            for (int ch = 0; ch < 3; ++ch) {
-                int t = static_cast<int>((target[tx] >> (8 * ch)) & 0xFF), cv = static_cast<int>((c >> (8 * ch)) & 0xFF);
-                out |= static_cast<std::uint32_t>(((t - cv) * g + cv * 256) >> 8) << (8 * ch);
-            }
-            target[tx] = out;
-        }
-    }
+    for (int y = firstY; y < endY; ++y)
+        BlendInkRow(reinterpret_cast<const std::uint32_t*>(ink->ScanLine(y)),
+                    reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(r.top + y)) + r.left, firstX, endX, c);
 }
 
 void WriteSectionTextOnBitmap(TBitmap& bitmap, const std::string& text, bool contour, RECT r, UINT format,

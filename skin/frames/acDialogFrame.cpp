@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "base/SysUtils.h"
+#include "framework/Forms.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/DialogTemplates.h"
+#include "platform/win/Dialogs.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
@@ -436,8 +438,15 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return BaseProc(msg, wParam, lParam);
         case WM_WINDOWPOSCHANGED:
-            if (lParam && (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW)) rgnChanged_ = true;
+            if (lParam && (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW))
+                return OnHidingPosChanged(wParam, lParam);
             return CallPrevWndProc(msg, wParam, lParam);
+        case WM_SHOWWINDOW:
+            return OnShowWindow(wParam, lParam);
+        case WM_COMMAND:
+            if (wParam == static_cast<WPARAM>(IDCANCEL) || wParam == static_cast<WPARAM>(IDYES))
+                return OnCloseCommand(wParam, lParam);
+            return BaseProc(msg, wParam, lParam);
         case WM_NCHITTEST:
             return OnNcHitTest(wParam, lParam);
         case WM_NCPAINT:

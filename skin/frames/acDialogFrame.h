@@ -18,6 +18,7 @@ namespace parch {
 
 class TacProvider;
 class TacDialogWnd;
+class TForm;
 
 // One title button of a skinned dialog.
 struct TacTitleButton {
@@ -155,6 +156,13 @@ private:
     void ReleasePress();
     void SendSysCommand(UINT command);
 
+    // Animated show and hide (acDialogAnimations.cpp).
+    class AnimatedDialogSource;
+    LRESULT OnShowWindow(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHidingPosChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCloseCommand(WPARAM wParam, LPARAM lParam);
+    bool HideAnimationWanted() const;
+
     TsCommonData skinData_{nullptr, true};
     TacTitleButton buttonMin_, buttonMax_, buttonClose_, buttonHelp_;
     TAOR cornerRects_;
@@ -178,6 +186,10 @@ private:
     // A title button is held down: the mouse is captured until the release.
     bool pressed_ = false;
     bool capturing_ = false;
+    // Made by a close command for the hide animation: the dialog's picture kept on screen while
+    // the dialog goes, and the cache holding the dialog as it was last seen.
+    std::unique_ptr<TForm> coverForm_;
+    bool imagePrepared_ = false;
 };
 
 }  // namespace parch

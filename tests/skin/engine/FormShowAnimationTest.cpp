@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,11 @@
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/PensBrushes.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WinMessages.h"
@@ -47,6 +53,48 @@ public:
 private:
     TForm& form_;
     ShowFault fault_;
+};
+
+std::uint32_t PixelOf(TBitmap& bitmap, int x, int y) {
+    return reinterpret_cast<const std::uint32_t*>(bitmap.ScanLine(y))[x];
+}
+
+enum class DialogFault { None, ChildrenThrow, CoverThrows };
+
+constexpr std::uint32_t kFakeFace = 0xFF2040C0u;
+constexpr COLORREF kFakeChild = RGB(200, 30, 40);
+
+// A dialog whose cache is a flat face and whose children paint one colour over everything
+// they are given.
+class FakeAnimatedDialog final : public IAnimatedDialog {
+public:
+    FakeAnimatedDialog(TForm& form, DialogFault fault, POINT clientOffset, SIZE cacheSize)
+        : form_(form), fault_(fault), offset_(clientOffset), cache_(NewPf32Bitmap(cacheSize.cx, cacheSize.cy)) {
+        for (int y = 0; y < cache_->Height(); ++y)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(cache_->ScanLine(y)), cache_->Width(), kFakeFace & 0x00FFFFFFu);
+    }
+    HWND DialogWindow() override { return form_.Handle(); }
+    void RenderCache() override { ++renders; }
+    TBitmap* Cache() override { return cache_.get(); }
+    POINT ClientOffset() override { return offset_; }
+    void PaintChildWindows(HDC dc) override {
+        if (fault_ == DialogFault::ChildrenThrow) throw std::runtime_error("child failed");
+        RECT everywhere{-1000, -1000, 1000, 1000};
+        HBRUSH brush = CreateSolidBrush(kFakeChild);
+        FillRect(dc, &everywhere, brush);
+        DeleteObject(brush);
+    }
+    std::unique_ptr<TForm> TakeCoverForm() override {
+        if (fault_ == DialogFault::CoverThrows) throw std::runtime_error("no cover");
+        return nullptr;
+    }
+    int renders = 0;
+
+private:
+    TForm& form_;
+    DialogFault fault_;
+    POINT offset_;
+    std::unique_ptr<TBitmap> cache_;
 };
 
 int VisibleTopLevelWindowCount() {
@@ -153,6 +201,71 @@ TEST_F(FormShowAnimation, HoweverTheShowEndsTheFormIsBackAndNothingStaysAboveIt)
         EXPECT_TRUE(IsWindowVisible(form.Handle())) << c.name;
         EXPECT_EQ(VisibleTopLevelWindowCount(), 1) << c.name;
     }
+}
+
+// ---- Dialogs
+
+TEST_F(FormShowAnimation, ADialogsChildrenArePaintedAtItsClientOffsetAndClippedToItsClient) {
+    FrozenForm();  // an 80 x 50 window standing in for the dialog
+    FakeAnimatedDialog dialog(form, DialogFault::None, POINT{4, 6}, SIZE{100, 70});
+    TBitmap& cache = *dialog.Cache();
+    PaintDialogToBitmap(dialog, cache, false);
+    const std::uint32_t child = 0xFF000000u | (GetRValue(kFakeChild) << 16) | (GetGValue(kFakeChild) << 8) |
+                                GetBValue(kFakeChild);
+    const struct {
+        int x, y;
+        std::uint32_t want;
+    } points[] = {{3, 6, kFakeFace}, {4, 5, kFakeFace}, {4, 6, child}, {83, 55, child}, {84, 55, kFakeFace},
+                  {83, 56, kFakeFace}, {99, 69, kFakeFace}};
+    for (const auto& p : points) EXPECT_EQ(PixelOf(cache, p.x, p.y), p.want) << p.x << "," << p.y;
+}
+
+TEST_F(FormShowAnimation, ADialogCopiedFromTheScreenGetsItsClientAsShownAndOpaque) {
+    FrozenForm();
+    SendMessage(form.Handle(), WM_SETREDRAW, 1, 0);
+    form.SetColor(static_cast<TColor>(RGB(10, 220, 90)));
+    form.Repaint();
+    display.PumpMessages();
+    FakeAnimatedDialog dialog(form, DialogFault::None, POINT{4, 6}, SIZE{100, 70});
+    TBitmap& cache = *dialog.Cache();
+    PaintDialogToBitmap(dialog, cache, true);
+    EXPECT_EQ(PixelOf(cache, 4, 6), 0xFF0ADC5Au);
+    EXPECT_EQ(PixelOf(cache, 83, 55), 0xFF0ADC5Au);
+    EXPECT_EQ(PixelOf(cache, 84, 56), kFakeFace & 0x00FFFFFFu);  // outside the client: untouched
+}
+
+TEST_F(FormShowAnimation, HoweverADialogsShowOrHideEndsNothingStaysAndTheFlagIsDown) {
+    struct Case {
+        const char* name;
+        DialogFault fault;
+        bool show;
+    } cases[] = {{"show, children fail", DialogFault::ChildrenThrow, true},
+                 {"hide, children fail", DialogFault::ChildrenThrow, false},
+                 {"hide, cover fails", DialogFault::CoverThrows, false}};
+    for (const Case& c : cases) {
+        FakeAnimatedDialog dialog(FrozenForm(), c.fault, POINT{0, 0}, SIZE{80, 50});
+        if (c.show)
+            EXPECT_THROW(AnimateDialogShow(dialog, 100, 255, atFading), std::runtime_error) << c.name;
+        else
+            EXPECT_THROW(AnimateDialogHide(dialog, 100, atFading), std::runtime_error) << c.name;
+        EXPECT_FALSE(AnimationInProgress) << c.name;
+        EXPECT_FALSE(HideAnimationRunning()) << c.name;
+        if (c.show) {
+            EXPECT_TRUE(IsWindowVisible(form.Handle())) << c.name;
+        }
+        EXPECT_EQ(VisibleTopLevelWindowCount(), c.show ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(FormShowAnimation, ADialogShowTakesItsFramesAndRendersItsCacheOnce) {
+    FakeAnimatedDialog dialog(FrozenForm(), DialogFault::None, POINT{0, 0}, SIZE{80, 50});
+    const std::uint64_t start = GetTickCount64();
+    AnimateDialogShow(dialog, 60, 255, atAero);
+    EXPECT_EQ(GetTickCount64() - start, 6u * 12u);
+    EXPECT_EQ(dialog.renders, 1);
+    EXPECT_TRUE(IsWindowVisible(form.Handle()));
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 1);
+    EXPECT_FALSE(AnimationInProgress);
 }
 
 }  // namespace

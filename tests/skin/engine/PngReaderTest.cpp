@@ -251,5 +251,54 @@ TEST(PngReader, EachLoadStartsAfresh) {
     ExpectSamePixels(png, *Decode("c2_d08_text.png"));
 }
 
+// The file's chunks after the signature, each whole (length, type, data, CRC).
+std::vector<std::string> SplitChunks(const std::string& bytes) {
+    std::vector<std::string> chunks;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+        size_t length = (size_t(p[0]) << 24) | (size_t(p[1]) << 16) | (size_t(p[2]) << 8) | p[3];
+        chunks.push_back(bytes.substr(at, length + 12));
+        at += length + 12;
+    }
+    return chunks;
+}
+
+// The palette is gamma-corrected only by a gAMA chunk that comes before it.
+TEST(PngReader, PaletteGammaFollowsTheChunkOrder) {
+    const std::string bytes = ReadSuiteFile("c3_d04_gamma.png");
+    std::vector<std::string> chunks = SplitChunks(bytes);
+    auto find = [&](const char* type) {
+        for (size_t i = 0; i < chunks.size(); ++i)
+            if (chunks[i].compare(4, 4, type) == 0) return i;
+        return chunks.size();
+    };
+    const size_t gamma = find("gAMA"), palette = find("PLTE");
+    ASSERT_LT(gamma, palette) << "the suite file should have gAMA first";
+    std::string late = bytes.substr(0, 8);
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        if (i == gamma) continue;
+        late += chunks[i];
+        if (i == palette) late += chunks[gamma];
+    }
+    const LibpngImage want = ReadWithLibpng(bytes);
+    ASSERT_GT(want.gamma, 0);
+    TStringStream early(bytes), afterPalette(late);
+    TPNGGraphic corrected, plain;
+    corrected.LoadFromStream(early);
+    plain.LoadFromStream(afterPalette);
+    EXPECT_TRUE(plain.ImageInfo().GammaApplied);
+    const std::vector<RGBQUAD>& correctedTable = corrected.Handle()->ColorTable();
+    const std::vector<RGBQUAD>& plainTable = plain.Handle()->ColorTable();
+    ASSERT_EQ(plainTable.size(), 16u);
+    int differing = 0;
+    for (size_t i = 0; i < want.palette.size(); ++i) {
+        EXPECT_EQ(plainTable[i].rgbRed, want.palette[i].red) << i;
+        EXPECT_EQ(plainTable[i].rgbGreen, want.palette[i].green) << i;
+        EXPECT_EQ(correctedTable[i].rgbRed, Gamma(want.palette[i].red, want.gamma)) << i;
+        differing += correctedTable[i].rgbRed != plainTable[i].rgbRed;
+    }
+    EXPECT_GT(differing, 0) << "the gamma of the suite file changes no entry";
+}
+
 }  // namespace
 }  // namespace parch

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/DrawText.h"
 #include "platform/gdi/TextLayout.h"
 #include "skin/engine/sSkinText.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -35,6 +37,74 @@ TEST(SkinText, TextPassInksInTheColourAndLeavesTheRest) {
     // Beyond the target's edges nothing is written.
     auto edge = Caption(10, 10, 0u);
     WriteTextPassOnBitmap(*edge, "Wg", RECT{-20, -5, 40, 15}, DT_SINGLELINE, clRed);
+}
+
+// The ink of the text as the pass lays it out: black on white in a bitmap of the rectangle.
+std::unique_ptr<TBitmap> InkOf(TFont& font, const std::string& text, int width, int height, UINT format) {
+    auto ink = FilledBitmap(width, height, 0x00FFFFFFu);
+    TCanvas& canvas = ink->Canvas();
+    canvas.Brush().SetColor(clWhite);
+    canvas.FillRect(RECT{0, 0, width, height});
+    canvas.Font().Assign(font);
+    HDC dc = canvas.Handle();
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, 0);
+    RECT box{0, 0, width, height};
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
+    return ink;
+}
+
+// Every pixel against the model: under ink of grey g each channel becomes
+// (colour x (256 - g) + target x g) div 256 and the pixel opaque; under white ink it stays.
+// Odd widths, rectangles hanging over every edge and a busy backdrop included.
+TEST(SkinText, TextPassMatchesItsFormulaEverywhere) {
+    const struct {
+        int width, height;
+        RECT r;
+        TColor colour;
+    } cases[] = {{61, 21, RECT{0, 0, 61, 21}, static_cast<TColor>(0x3080F0)},
+                 {37, 19, RECT{-9, -4, 42, 17}, clRed},
+                 {40, 18, RECT{5, 3, 52, 26}, static_cast<TColor>(0x00FF00)},
+                 {33, 22, RECT{1, 2, 28, 20}, clBlack}};
+    for (const auto& c : cases) {
+        auto bitmap = Caption(c.width, c.height, 0u);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                PixelAt(*bitmap, x, y) = static_cast<std::uint32_t>((x * 37 + y * 11) & 0xFF) << 24 |
+                                         static_cast<std::uint32_t>((x * 7) & 0xFF) << 16 |
+                                         static_cast<std::uint32_t>((y * 13) & 0xFF) << 8 |
+                                         static_cast<std::uint32_t>((x * y) & 0xFF);
+        auto before = FilledBitmap(c.width, c.height, 0u);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) PixelAt(*before, x, y) = PixelAt(*bitmap, x, y);
+        const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+        const int w = c.r.right - c.r.left, h = c.r.bottom - c.r.top;
+        auto ink = InkOf(bitmap->Canvas().Font(), "Wgo Mi", w, h, format);
+        WriteTextPassOnBitmap(*bitmap, "Wgo Mi", c.r, format, c.colour);
+        const std::uint32_t colour = static_cast<std::uint32_t>(ColorToRGB(c.colour));
+        const int channels[3] = {static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                                 static_cast<int>(colour & 0xFF)};  // blue, green, red
+        int inked = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const std::uint32_t old = PixelAt(*before, x, y);
+                std::uint32_t want = old;
+                const int ix = x - c.r.left, iy = y - c.r.top;
+                if (ix >= 0 && iy >= 0 && ix < w && iy < h) {
+                    const std::uint32_t i = PixelAt(*ink, ix, iy) & 0xFFFFFFu;
+                    if (i != 0xFFFFFFu) {
+                        ++inked;
+                        const int g = (ChannelOf(i, 0) + ChannelOf(i, 1) + ChannelOf(i, 2)) / 3;
+                        want = 0xFF000000u;
+                        for (int ch = 0; ch < 3; ++ch)
+                            want |= static_cast<std::uint32_t>((channels[ch] * (256 - g) + ChannelOf(old, ch) * g) / 256)
+                                    << (8 * ch);
+                    }
+                }
+                ASSERT_EQ(PixelAt(*bitmap, x, y), want) << x << "," << y << " of case " << c.width;
+            }
+        EXPECT_GT(inked, 30) << c.width;
+    }
 }
 
 // Captions of the same size must not share a glow; the same caption reuses it.
