@@ -59,6 +59,7 @@ class MdiSkinTest : public ::testing::Test {
 public:
     void SetUp() override {
         LoadInternalSkin(manager);
+        manager.SetExtendedBorders(extendedBorders);
         TForm* made = nullptr;
         app.CreateForm(made);
         main = made;
@@ -148,6 +149,7 @@ public:
     TMenuItem* windowItem = nullptr;
     TMenuItem* tileItem = nullptr;
     TsSkinProvider* provider = nullptr;
+    bool extendedBorders = false;
 };
 
 // ---- The MDI area object and the client adapter
@@ -382,6 +384,35 @@ TEST_F(MdiSkinTest, WindowMenuListsTheChildrenAsSkinnedItems) {
     display.PumpMessages();
     initPopup();
     EXPECT_EQ(captions(), (std::vector<std::string>{"Tile"}));
+}
+
+// With extended borders the frame image is larger than the form: the client's part of it and
+// the buttons' places are found at the form's place inside it.
+class MdiBorderWindowTest : public MdiSkinTest {
+public:
+    MdiBorderWindowTest() { extendedBorders = true; }
+};
+
+TEST_F(MdiBorderWindowTest, AreaAndButtonsLieAtTheFormsPlaceInTheImage) {
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    POINT origin = provider->WindowOriginInImage();
+    ASSERT_GT(origin.x + origin.y, 0);
+    TForm* child = NewChild("Notes", true);
+    int areaIndex = GetSectionIndex(&manager, "MDIAREA");
+    COLORREF areaColour = static_cast<COLORREF>(manager.Tables().Sections[static_cast<size_t>(areaIndex)].Color) & 0xFFFFFF;
+    RECT client{};
+    GetWindowRect(Client(), &client);
+    auto shot = Screenshot();
+    EXPECT_EQ(GetPixel(shot->Canvas().Handle(), client.right - 12, client.bottom - 12) & 0xFFFFFF, areaColour);
+
+    Maximize(child);
+    ASSERT_TRUE(provider->ShowsMDIButtons());
+    for (int code : {kMDIChildCloseHit, kMDIChildRestoreHit, kMDIChildMinimizeHit}) {
+        SCOPED_TRACE(code);
+        RECT button = OnScreen(provider->MDIButton(code).Rect);
+        EXPECT_EQ(HitAt(Centre(button)), code);
+        EXPECT_GT(InkIn(button), 3);
+    }
 }
 
 // ---- What it looks like
