@@ -21,6 +21,8 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Mdi.h"
+#include "platform/win/MenuBar.h"
+#include "platform/win/PopupMenus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WindowProcs.h"
 #include "platform/win/WinApi.h"
@@ -333,6 +335,54 @@ TEST_F(MdiSkinTest, ButtonsActOnTheActiveChildOnlyWhenReleasedOverThem) {
         delete child;
         display.PumpMessages();
     }
+}
+
+// While a menu of the bar is open the window system draws the bar itself: the skinned line
+// with the child's buttons is what shows all the same.
+TEST_F(MdiSkinTest, ButtonsKeepTheirSkinWhileAMenuIsOpen) {
+    constexpr UINT kPopupShown = WM_USER + 0x3B7;
+    TMenuItem* file = main->Menu()->Items()->Items(0);
+    Add(file, "&Open");
+    Maximize(NewChild("Notes", true));
+    ASSERT_TRUE(provider->ShowsMDIButtons());
+    RECT close = OnScreen(provider->MDIButton(kMDIChildCloseHit).Rect);
+    auto pixels = [&] {
+        auto shot = Screenshot();
+        std::vector<COLORREF> result;
+        for (int y = close.top; y < close.bottom; ++y)
+            for (int x = close.left; x < close.right; ++x) result.push_back(GetPixel(shot->Canvas().Handle(), x, y));
+        return result;
+    };
+    const std::vector<COLORREF> before = pixels();
+
+    HWND window = main->Handle();
+    HMENU bar = GetMenu(window);
+    std::vector<RECT> items = win::MenuBarItemRects(window, win::MenuBarRect(window));
+    RECT fileItem{};
+    for (int i = 0; i < GetMenuItemCount(bar); ++i)
+        if (GetSubMenu(bar, i) == file->Handle()) fileItem = items[static_cast<size_t>(i)];
+    ASSERT_GT(fileItem.right, fileItem.left);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+
+    int popups = 0;
+    std::vector<COLORREF> during;
+    auto link = main->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        if (m.Msg == kPopupShown) {
+            ++popups;
+            during = pixels();
+            EndMenu();
+            return;
+        }
+        if (m.Msg == WM_INITMENUPOPUP) PostMessage(window, kPopupShown, 0, 0);
+        inherited(m);
+    });
+    display.Click(frame.left + (fileItem.left + fileItem.right) / 2, frame.top + (fileItem.top + fileItem.bottom) / 2);
+    app.ProcessMessages();
+    app.ProcessMessages();
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(during, before);
+    EXPECT_EQ(pixels(), before);
 }
 
 // ---- The window menu
