@@ -835,7 +835,7 @@ void TsSkinProvider::PressButton(int code) {
     button->State = 2;
     pressedCode_ = code;
     SetCapture(form_->Handle());
-    if (!AnimatesButtons() || borderForm_ || ProviderIsMDIButtonCode(code)) {
+    if (!AnimatesButtons() || borderForm_ || ProviderIsMDIButtonCode(code) || ProviderIsMDIButtonCode(oldCode)) {
         RepaintButtons();
         return;
     }

@@ -273,7 +273,26 @@ TEST_F(MdiSkinTest, MaximizedChildShowsItsButtonsWhereTheyAreHit) {
     EXPECT_LT(restore.left, close.left);
     EXPECT_GT(close.right, main->Width() - 40);
 
+    // Hovering lights the button up in the skin's hot look; leaving it puts the normal one back.
     RECT closeOnScreen = OnScreen(close);
+    auto pixels = [&] {
+        auto shot = Screenshot();
+        std::vector<COLORREF> result;
+        for (int y = closeOnScreen.top; y < closeOnScreen.bottom; ++y)
+            for (int x = closeOnScreen.left; x < closeOnScreen.right; ++x)
+                result.push_back(GetPixel(shot->Canvas().Handle(), x, y));
+        return result;
+    };
+    const std::vector<COLORREF> normal = pixels();
+    SendMessage(main->Handle(), WM_NCMOUSEMOVE, kMDIChildCloseHit, MdiTestPoint(Centre(closeOnScreen)));
+    EXPECT_EQ(provider->HotCode(), kMDIChildCloseHit);
+    EXPECT_EQ(provider->MDIButton(kMDIChildCloseHit).State, 1);
+    EXPECT_NE(pixels(), normal);
+    POINT caption{closeOnScreen.left - 150, closeOnScreen.top - 20};
+    SendMessage(main->Handle(), WM_NCMOUSEMOVE, HTCAPTION, MdiTestPoint(caption));
+    EXPECT_EQ(provider->MDIButton(kMDIChildCloseHit).State, 0);
+    EXPECT_EQ(pixels(), normal);
+
     SendMessage(main->ClientHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(report->Handle()), 0);
     display.PumpMessages();
     EXPECT_FALSE(provider->ShowsMDIButtons());
