@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "base/Exceptions.h"
@@ -379,6 +380,38 @@ std::string TMenuItem::DisplayText() const {
     return shortcut.empty() || IsTopLevelOfBar() ? caption_ : caption_ + "\t" + shortcut;
 }
 
+namespace {
+
+// An entry of a platform menu as it stands, with its text.
+struct ForeignMenuEntry {
+    MENUITEMINFO info;
+    std::string text;
+};
+
+ForeignMenuEntry ReadMenuEntry(HMENU menu, UINT position) {
+    ForeignMenuEntry entry;
+    entry.info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_SUBMENU;
+    GetMenuItemInfo(menu, position, 1, &entry.info);
+    if (!(entry.info.fType & (MFT_SEPARATOR | MFT_OWNERDRAW))) {
+        char text[256] = {};
+        GetMenuString(menu, position, text, sizeof text, MF_BYPOSITION);
+        entry.text = text;
+    }
+    return entry;
+}
+
+void AppendMenuEntry(HMENU menu, ForeignMenuEntry& entry) {
+    MENUITEMINFO info = entry.info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_SUBMENU;
+    if (!(info.fType & (MFT_SEPARATOR | MFT_OWNERDRAW))) {
+        info.fMask |= MIIM_STRING;
+        info.dwTypeData = entry.text.data();
+    }
+    InsertMenuItem(menu, static_cast<UINT>(GetMenuItemCount(menu)), 1, &info);
+}
+
+}  // namespace
+
 HMENU TMenuItem::Handle() {
     if (handle_ && !IsMenu(handle_)) {
         // The window that showed the menu went with it.
@@ -419,9 +452,25 @@ void TMenuItem::RebuildHandle() {
         Handle();
         return;
     }
-    // Removing keeps the submenus: they belong to the subitems.
+    // Entries that others put into the menu (the MDI client's list of children in the window
+    // menu, a maximized MDI child's icon and buttons in the bar) stay, before or after the items
+    // as they stood. Removing keeps the submenus: they belong to the subitems or to those others.
+    std::vector<ForeignMenuEntry> before;
+    std::vector<ForeignMenuEntry> after;
+    bool ownSeen = false;
+    for (int i = 0; i < GetMenuItemCount(handle_); ++i) {
+        ForeignMenuEntry entry = ReadMenuEntry(handle_, static_cast<UINT>(i));
+        // Entries of items, this menu's or ones that just left it, are the framework's own.
+        if (FromCommand(entry.info.wID) != nullptr) {
+            ownSeen = true;
+            continue;
+        }
+        (ownSeen ? after : before).push_back(std::move(entry));
+    }
     while (GetMenuItemCount(handle_) > 0) RemoveMenu(handle_, 0, MF_BYPOSITION);
+    for (ForeignMenuEntry& entry : before) AppendMenuEntry(handle_, entry);
     for (TMenuItem* item : items_) item->AppendTo(handle_);
+    for (ForeignMenuEntry& entry : after) AppendMenuEntry(handle_, entry);
 }
 
 void TMenuItem::DestroyHandle() {

@@ -34,11 +34,10 @@ namespace mdi {
 constexpr UINT kKeyF6 = 0x75;
 constexpr std::size_t kWindowMenuLimit = 9;  // children listed in the window menu
 
-// Item data of the owner-drawn items a maximized child puts into the frame's menu bar.
-constexpr UINT_PTR kBarIconData = 0x4D444901;
-constexpr UINT_PTR kBarMinimizeData = 0x4D444902;
-constexpr UINT_PTR kBarRestoreData = 0x4D444903;
-constexpr UINT_PTR kBarCloseData = 0x4D444904;
+constexpr UINT_PTR kBarIconData = kMdiBarIconData;
+constexpr UINT_PTR kBarMinimizeData = kMdiBarMinimizeData;
+constexpr UINT_PTR kBarRestoreData = kMdiBarRestoreData;
+constexpr UINT_PTR kBarCloseData = kMdiBarCloseData;
 
 struct ClientState {
     HWND frame = nullptr;

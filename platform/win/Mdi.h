@@ -49,6 +49,13 @@ struct MDICREATESTRUCT {
     LPARAM lParam = 0;
 };
 
+// Item data of the owner-drawn items a maximized child puts into the frame's menu bar: its icon
+// (holding its system menu) at the start, its minimize, restore and close buttons at the end.
+constexpr UINT_PTR kMdiBarIconData = 0x4D444901;
+constexpr UINT_PTR kMdiBarMinimizeData = 0x4D444902;
+constexpr UINT_PTR kMdiBarRestoreData = 0x4D444903;
+constexpr UINT_PTR kMdiBarCloseData = 0x4D444904;
+
 // The class name of the client window.
 constexpr const char* kMdiClientClass = "MDIClient";
 

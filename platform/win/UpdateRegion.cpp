@@ -142,8 +142,10 @@ void ChildChanged(Window* w, const RECT& oldScreen, const WINDOWPOS& pos) {
     const bool shown = pos.flags & SWP_SHOWWINDOW;
     const bool hidden = pos.flags & SWP_HIDEWINDOW;
     if (!placed && !shown && !hidden) return;
+    // What the child uncovered is painted again in the parent and in the siblings it lay over
+    // (frames included), also under a parent that clips its children.
     if (hidden || (!shown && (pos.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)))
-        ChangeUpdateRegion(w->parent, UncoveredInParent(w, oldScreen), RDW_INVALIDATE | RDW_ERASE);
+        ChangeUpdateRegion(w->parent, UncoveredInParent(w, oldScreen), RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     if (!hidden) InvalidateWhole(w);
 }
 

@@ -16,6 +16,7 @@
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/acCtrlAdapter.h"
+#include "skin/frames/sMDIForm.h"
 #include "skin/frames/sSystemMenu.h"
 
 namespace parch {
@@ -32,9 +33,11 @@ POINT ProviderPointOf(LPARAM lParam) {
 
 DWORD ProviderStyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
 
+bool ProviderIsMDIButtonCode(int code) { return code >= kMDIChildCloseHit && code <= kMDIChildMinimizeHit; }
+
 bool ProviderIsButtonCode(int code) {
     return code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE || code == HTHELP ||
-           code >= kUserTitleButtonHitBase;
+           code >= kUserTitleButtonHitBase || ProviderIsMDIButtonCode(code);
 }
 
 bool ProviderContains(const RECT& rect, POINT point) {
@@ -171,6 +174,7 @@ TsSkinProvider::~TsSkinProvider() {
     if (drag_.Dragging && form_->HandleAllocated()) EndBorderDrag(false);
     *alive_ = false;
     FreeAnimationTimer();
+    mdiForm_.reset();
     ReleaseCtrlAdapter();
     HideCaptionCover();
     borderForm_.reset();
@@ -201,6 +205,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
         inherited(message);
         return;
     }
+    if (HandleMDIMessage(message, inherited)) return;
     // Frame clicks the border window passes on leave the hit code to the form.
     bool fromBorder = message.Msg == WM_NCLBUTTONDOWN || message.Msg == WM_NCLBUTTONUP || message.Msg == WM_NCRBUTTONUP;
     if (borderForm_ && fromBorder && message.WParam == static_cast<WPARAM>(-1))
@@ -303,6 +308,7 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             parch::HandleSkinCommand(message, skinData_.get());
             StopButtonAnimations();
             ReleaseCtrlAdapter();
+            UpdateMDIArea(false);
             if (!(form_->ComponentState() & csDestroying)) {
                 UpdateSysMenuStyle(false);
                 HookFormMenus(false);
@@ -335,6 +341,7 @@ void TsSkinProvider::PrepareForm() {
     HookFormMenus(true);
     UpdateBorderForm(true);
     AdaptControls();
+    UpdateMDIArea(true);
     // A form already on screen shows its skinned frame at once.
     if (form_->Showing()) RedrawFrameNow();
 }
@@ -364,6 +371,7 @@ void TsSkinProvider::TakePendingIndexes() {
     skinData_->BackgroundDirty = true;
     HookFormMenus(true);
     UpdateBorderForm(true);
+    UpdateMDIArea(true);
 }
 
 // The manager sends the new skin before it marks it active: the form takes its sections and
@@ -613,6 +621,9 @@ TsTitleButtonRecord* TsSkinProvider::ButtonByCode(int code) {
         case HTMAXBUTTON: return &buttons_.Max;
         case HTCLOSE: return &buttons_.Close;
         case HTHELP: return &buttons_.Help;
+        case kMDIChildCloseHit: return &mdiButtons_.Close;
+        case kMDIChildRestoreHit: return &mdiButtons_.Restore;
+        case kMDIChildMinimizeHit: return &mdiButtons_.Min;
         default: break;
     }
     int index = code - kUserTitleButtonHitBase;
@@ -685,6 +696,7 @@ int TsSkinProvider::CodeForPosition(int position) const {
 }
 
 int TsSkinProvider::ButtonCodeAt(POINT frame) {
+    if (int mdi = MDIButtonAt(frame)) return mdi;
     LayOutTitleButtons();
     int code = CodeForPosition(ButtonAtPosition(frame));
     return ProviderIsButtonCode(code) ? code : 0;
@@ -693,6 +705,7 @@ int TsSkinProvider::ButtonCodeAt(POINT frame) {
 int TsSkinProvider::HitTest(POINT screen) {
     if (!form_->HandleAllocated()) return HTNOWHERE;
     POINT frame = ScreenToFrame(screen);
+    if (int mdi = MDIButtonAt(frame)) return mdi;
     LayOutTitleButtons();
     int code = CodeForPosition(ButtonAtPosition(frame));
     if (code != HTCLIENT) return code;
@@ -792,7 +805,8 @@ void TsSkinProvider::SetHotButton(int code) {
             hot->State = 1;
         }
     // The border window shows the frame image as a whole: its buttons change with the image.
-    if (!AnimatesButtons() || borderForm_) {
+    // The MDI child's buttons in the menu line are always painted directly.
+    if (!AnimatesButtons() || borderForm_ || ProviderIsMDIButtonCode(code) || ProviderIsMDIButtonCode(oldCode)) {
         RepaintButtons();
         return;
     }
@@ -821,7 +835,7 @@ void TsSkinProvider::PressButton(int code) {
     button->State = 2;
     pressedCode_ = code;
     SetCapture(form_->Handle());
-    if (!AnimatesButtons() || borderForm_) {
+    if (!AnimatesButtons() || borderForm_ || ProviderIsMDIButtonCode(code) || ProviderIsMDIButtonCode(oldCode)) {
         RepaintButtons();
         return;
     }
@@ -840,7 +854,7 @@ void TsSkinProvider::CancelPress() {
         ReleaseCapture();
         releasing_ = false;
     }
-    if (borderForm_) RepaintButtons();
+    if (borderForm_ || ProviderIsMDIButtonCode(code)) RepaintButtons();
     else RepaintButton(code);
 }
 
@@ -864,6 +878,11 @@ void TsSkinProvider::ReleaseButton(int code, POINT screen) {
             return;
         case HTHELP:
             SendSysCommand(kProviderScContextHelp);
+            return;
+        case kMDIChildCloseHit:
+        case kMDIChildRestoreHit:
+        case kMDIChildMinimizeHit:
+            ClickMDIButton(code);
             return;
         default:
             titleButtons_.Items(code - kUserTitleButtonHitBase).DoMouseUp(frame.x, frame.y);

@@ -201,6 +201,16 @@ constexpr WPARAM kOwnRegionAnswer = 16802;
 
 class TacThreadedTimer;
 class TacCtrlAdapter;
+class TsMDIForm;
+
+// Hit-test codes of a maximized MDI child's buttons in its parent's menu line.
+constexpr int kMDIChildCloseHit = 101;
+constexpr int kMDIChildRestoreHit = 102;
+constexpr int kMDIChildMinimizeHit = 103;
+
+// A form's icon (its own, else the application's, else the system's) drawn into rect of a
+// frame image: pixels the icon leaves unchanged keep the picture, changed ones become opaque.
+void PaintFormIconOnFrame(TBitmap& image, TCustomForm& form, RECT rect);
 class TacMinTimer;
 class TacMoveTimer;
 
@@ -340,6 +350,21 @@ public:
     std::function<void(TComponent* item, bool& canBeAdded, std::string& section)> OnSkinItem;
     // The adapter of the form's foreign controls while a skin is applied, else nullptr.
     TacCtrlAdapter* CtrlAdapter() const { return ctrlAdapter_.get(); }
+
+    // ---- MDI parents and children
+    // The MDI area object of an MDI parent while skinned (it adapts the MDI client), or nullptr.
+    TsMDIForm* MDIForm() const { return mdiForm_.get(); }
+    // On: an MDI parent gets its MDI area object (a stale one is replaced); off: it goes.
+    void UpdateMDIArea(bool on);
+    // The frame image is rebuilt and the frame painted again.
+    void InvalidateFrame();
+    // An MDI parent whose active child is maximized shows the child's icon and buttons in its
+    // menu line.
+    bool ShowsMDIButtons() const;
+    // A maximized child's button in the menu line (frame coordinates), by hit code.
+    const TsTitleButtonRecord& MDIButton(int hitCode) const;
+    // The window menu's item for the child at its index brings that child to the front.
+    void WindowMenuClick(TObject* sender);
 
 private:
     struct CaptionButtons {
@@ -524,6 +549,20 @@ private:
     // Adapts the form's foreign controls, or only the given one.
     void AdaptControls(TControl* control = nullptr);
     void ReleaseCtrlAdapter();
+    // ---- MDI parents and children
+    struct MDIButtons {
+        TsTitleButtonRecord Close, Restore, Min;
+    };
+    std::unique_ptr<TsMDIForm> mdiForm_;
+    MDIButtons mdiButtons_;
+    bool HandleMDIMessage(TMessage& message, const TWndMethod& inherited);
+    // Rebuilds the window menu's list of children; false when the popup is not the window menu.
+    bool InitWindowMenu(TMessage& message);
+    void LayOutMDIButtons();
+    int MDIButtonAt(POINT frame);
+    void PaintMDIArea(TBitmap& image);
+    void PaintMDIMenuItems(TBitmap& image);
+    void ClickMDIButton(int code);
 };
 
 }  // namespace parch

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "framework/Application.h"
 #include "platform/gdi/Bitmaps.h"
@@ -147,6 +148,8 @@ void TsSkinProvider::PaintAll() {
         }
     }
     PaintMenuLineInImage(*image);
+    PaintMDIArea(*image);
+    PaintMDIMenuItems(*image);
     skinData_->BackgroundDirty = false;
 }
 
@@ -227,11 +230,21 @@ void TsSkinProvider::PaintTitleIcon(TBitmap& image) {
         CopyKeyedOpaque(image, stretched, rect.left, rect.top, TransparentKey);
         return;
     }
+    PaintFormIconOnFrame(image, *form_, rect);
+}
+
+void PaintFormIconOnFrame(TBitmap& image, TCustomForm& form, RECT rect) {
+    rect.left = std::max<LONG>(0, rect.left);
+    rect.top = std::max<LONG>(0, rect.top);
+    rect.right = std::min<LONG>(image.Width(), rect.right);
+    rect.bottom = std::min<LONG>(image.Height(), rect.bottom);
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return;
     std::vector<std::uint32_t> saved;
     for (int y = rect.top; y < rect.bottom; ++y)
         for (int x = rect.left; x < rect.right; ++x) saved.push_back(FramePixel(image, x, y));
-    HICON icon = FrameIconFor(*form_);
-    DrawIconEx(image.Canvas().Handle(), rect.left, rect.top, icon, width, height, 0, nullptr, DI_NORMAL);
+    HICON icon = FrameIconFor(form);
+    DrawIconEx(image.Canvas().Handle(), rect.left, rect.top, icon, rect.right - rect.left, rect.bottom - rect.top, 0,
+               nullptr, DI_NORMAL);
     size_t i = 0;
     for (int y = rect.top; y < rect.bottom; ++y)
         for (int x = rect.left; x < rect.right; ++x, ++i) {

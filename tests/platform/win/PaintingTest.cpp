@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
@@ -183,6 +185,25 @@ TEST_F(Painting, PlacementChangesRepaintWhatTheyUncover) {
     ShowWindow(kid, SW_HIDE);
     EXPECT_EQ(PumpedPaint(), (Lines{"top WM_PAINT", "top WM_ERASEBKGND"}));
     EXPECT_EQ(painted, (Lines{"100,20,140,50 erase"}));
+}
+
+// Under a parent that clips its children (the MDI client), a child moving off a sibling lets
+// the sibling paint the part it uncovered, frame included.
+TEST_F(Painting, AChildMovingOffASiblingRepaintsTheSibling) {
+    HWND area = rec.Create("area", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, top, {0, 0, 190, 140});
+    HWND low = rec.Create("low", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_CLIPSIBLINGS, area, {10, 10, 90, 70});
+    HWND high = rec.Create("high", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area, {40, 30, 120, 90});
+    ASSERT_TRUE(low && high);
+    Pumped();
+    painted.clear();
+    SetWindowPos(high, nullptr, 100, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Lines paint = PumpedPaint();
+    auto has = [&](const std::string& line) { return std::find(paint.begin(), paint.end(), line) != paint.end(); };
+    EXPECT_TRUE(has("low WM_PAINT"));
+    EXPECT_TRUE(has("low WM_NCPAINT"));
+    EXPECT_TRUE(has("area WM_PAINT"));
+    // The sibling repaints only where the other lay over it (its client is inside a 1-pixel border).
+    EXPECT_NE(std::find(painted.begin(), painted.end(), "29,19,78,58 erase"), painted.end());
 }
 
 TEST_F(Painting, SetRedrawFreezesAndThawsAWindow) {

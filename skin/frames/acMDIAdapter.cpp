@@ -1,0 +1,217 @@
+#include "skin/frames/acMDIAdapter.h"
+
+#include <algorithm>
+
+#include "framework/Forms.h"
+#include "framework/graphics/Bitmap.h"
+#include "framework/graphics/Graphics.h"
+#include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/gdi/PensBrushes.h"
+#include "platform/gdi/Rects.h"
+#include "platform/win/Mdi.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WinMessages.h"
+#include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sConst.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinTables.h"
+#include "skin/frames/sMDIForm.h"
+#include "skin/frames/sSkinProvider.h"
+
+namespace parch {
+
+namespace {
+
+constexpr int kMdiCmdForwardToForm = 5;
+constexpr int kMdiClientEdge = 2;
+
+bool MdiHasClientEdge(HWND window) {
+    return (static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE) != 0;
+}
+
+void MdiFillRect(HDC dc, RECT rect, TColor color) {
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+    HBRUSH brush = CreateSolidBrush(ColorToRGB(color));
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+}
+
+}  // namespace
+
+TacMDIWnd::TacMDIWnd(HWND client, TsSkinManager* manager, TCustomForm& form, TsSkinProvider& provider)
+    : TacScrollWnd(client, manager, "CHECKBOX", true),
+      form_(&form),
+      provider_(&provider),
+      mdiSkinData_(&provider.SkinData()) {}
+
+TacMDIWnd::~TacMDIWnd() {
+    mdiSkinData_ = nullptr;
+    provider_ = nullptr;
+}
+
+bool TacMDIWnd::ActiveChildMaximized() const {
+    BOOL maximized = 0;
+    HWND active = reinterpret_cast<HWND>(SendMessage(Handle(), WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+    return active != nullptr && maximized != 0;
+}
+
+RECT TacMDIWnd::ClientRectInImage() const {
+    RECT client{};
+    RECT frame{};
+    GetWindowRect(Handle(), &client);
+    GetWindowRect(form_->Handle(), &frame);
+    POINT origin = provider_->WindowOriginInImage();
+    OffsetRect(&client, origin.x - frame.left, origin.y - frame.top);
+    return client;
+}
+
+// The skin paints the area when it has "MDIAREA" or the form's background is the skin's.
+bool TacMDIWnd::SkinnedArea() const {
+    TsSkinManager* manager = SkinManager();
+    return (manager && IsValidSectionIndex(manager->Tables(), GetSectionIndex(manager, "MDIAREA"))) ||
+           mdiSkinData_->NeedsSkinPainting();
+}
+
+int TacMDIWnd::EdgeWidth() const { return MdiHasClientEdge(Handle()) ? kMdiClientEdge : 0; }
+
+void TacMDIWnd::PaintMDIArea(HDC dc, bool wholeWindow) {
+    if (provider_->MinimizeAnimationRunning()) return;
+    RECT area{};
+    GetClientRect(Handle(), &area);
+    if (wholeWindow) {
+        RECT window{};
+        GetWindowRect(Handle(), &window);
+        area = RECT{0, 0, window.right - window.left, window.bottom - window.top};
+    }
+    if (!SkinnedArea()) {
+        MdiFillRect(dc, area, form_->Color());
+        return;
+    }
+    if (!mdiSkinData_->CacheBitmap || mdiSkinData_->BackgroundDirty) provider_->PaintAll();
+    TBitmap* image = mdiSkinData_->CacheBitmap.get();
+    if (!image) return;
+    RECT inImage = ClientRectInImage();
+    int shift = wholeWindow ? 0 : EdgeWidth();
+    BitBlt(dc, 0, 0, area.right, area.bottom, image->Canvas().Handle(), inImage.left + shift, inImage.top + shift,
+           SRCCOPY);
+}
+
+void TacMDIWnd::PaintMDIFrame(HDC windowDC) {
+    TBitmap* image = mdiSkinData_->CacheBitmap.get();
+    if (!image) return;
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    int width = window.right - window.left;
+    int height = window.bottom - window.top;
+    if (!SkinnedArea()) {
+        int edge = EdgeWidth();
+        if (edge == 0) return;
+        TColor color = form_->Color();
+        MdiFillRect(windowDC, RECT{0, 0, width, edge}, color);
+        MdiFillRect(windowDC, RECT{0, height - edge, width, height}, color);
+        MdiFillRect(windowDC, RECT{0, edge, edge, height - edge}, color);
+        MdiFillRect(windowDC, RECT{width - edge, edge, width, height - edge}, color);
+        return;
+    }
+    RECT inImage = ClientRectInImage();
+    HDC source = image->Canvas().Handle();
+    int strip = kMdiClientEdge;
+    BitBlt(windowDC, 0, 0, width, strip, source, inImage.left, inImage.top, SRCCOPY);
+    BitBlt(windowDC, 0, height - strip, width, strip, source, inImage.left, inImage.top + height - strip, SRCCOPY);
+    BitBlt(windowDC, 0, strip, strip, height - 2 * strip, source, inImage.left, inImage.top + strip, SRCCOPY);
+    BitBlt(windowDC, width - strip, strip, strip, height - 2 * strip, source, inImage.left + width - strip,
+           inImage.top + strip, SRCCOPY);
+}
+
+LRESULT TacMDIWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
+    switch (HIWORD(static_cast<DWORD>(wParam))) {
+        case kMdiCmdForwardToForm:
+            return form_->HandleAllocated() ? SendMessage(form_->Handle(), SkinCommandMessage, wParam, 0) : 0;
+        case kCmdBeforeScroll: {
+            int code = LOWORD(static_cast<DWORD>(lParam));
+            return code == SB_THUMBPOSITION || code == SB_THUMBTRACK ? 1 : 0;
+        }
+        case kCmdAfterScroll:
+            UpdateScrollInfo(true);
+            return 0;
+        default:
+            return TacScrollWnd::WndProc(SkinCommandMessage, wParam, lParam);
+    }
+}
+
+// Children tiled or cascaded: the parent's frame and the whole client are painted again.
+LRESULT TacMDIWnd::AfterArrange(UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = CallPrevWndProc(msg, wParam, lParam);
+    if (Destroyed() || !provider_) return result;
+    if (TsMDIForm* area = provider_->MDIForm()) area->RefreshFrame();
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_INVALIDATE);
+    return result;
+}
+
+LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Destroyed() || !SkinActive() || !mdiSkinData_) return TacScrollWnd::WndProc(msg, wParam, lParam);
+    if (msg == SkinCommandMessage) return OnSkinCommand(wParam, lParam);
+    bool skinned = mdiSkinData_->IsSkinned(false);
+    switch (msg) {
+        case WM_ERASEBKGND: {
+            if (!wParam || !skinned) break;
+            if (!ActiveChildMaximized()) {
+                auto dc = reinterpret_cast<HDC>(wParam);
+                int saved = SaveDC(dc);
+                PaintMDIArea(dc, false);
+                RestoreDC(dc, saved);
+            }
+            return 1;
+        }
+        case WM_WINDOWPOSCHANGING:
+            mdiSkinData_->BackgroundDirty = true;
+            break;
+        case WM_WINDOWPOSCHANGED: {
+            LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
+            if (!Destroyed() && form_->HandleAllocated())
+                RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+            return result;
+        }
+        case WM_STYLECHANGED:
+            return CallPrevWndProc(msg, wParam, lParam);
+        case WM_NCPAINT:
+            if (!skinned) break;
+            if (!ActiveChildMaximized()) {
+                HDC dc = GetWindowDC(Handle());
+                PaintMDIFrame(dc);
+                ReleaseDC(Handle(), dc);
+                UpdateScrollInfo(true);
+            }
+            return 0;
+        case WM_MDITILE:
+        case WM_MDICASCADE:
+            return AfterArrange(msg, wParam, lParam);
+        case WM_MDISETMENU: {
+            LRESULT result = CallPrevWndProc(msg, wParam, lParam);
+            if (!Destroyed() && provider_) provider_->InvalidateFrame();
+            return result;
+        }
+        case WM_PRINT: {
+            if (!wParam || !skinned) break;
+            if (provider_->BorderForm() || ActiveChildMaximized()) return 0;
+            auto dc = reinterpret_cast<HDC>(wParam);
+            int saved = SaveDC(dc);
+            PaintMDIArea(dc, true);
+            PaintScrollBars(dc);
+            RestoreDC(dc, saved);
+            return 0;
+        }
+        default:
+            break;
+    }
+    LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
+    if (msg == WM_MDIREFRESHMENU && !Destroyed() && provider_) provider_->RedrawFrameNow();
+    return result;
+}
+
+}  // namespace parch

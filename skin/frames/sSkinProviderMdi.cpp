@@ -1,0 +1,270 @@
+// The skin provider on an MDI parent: the MDI area object that adapts the client window, the
+// "MDIAREA" section in the frame image, a maximized child's icon and buttons in the menu line,
+// and the window menu's list of children.
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/Menus.h"
+#include "platform/gdi/Rects.h"
+#include "platform/win/Mdi.h"
+#include "platform/win/MenuBar.h"
+#include "platform/win/Messages.h"
+#include "platform/win/SystemValues.h"
+#include "platform/win/WinMessages.h"
+#include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
+#include "skin/engine/sConst.h"
+#include "skin/engine/sControlQueries.h"
+#include "skin/engine/sMaskPaint.h"
+#include "skin/engine/sSectionPaint.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinTables.h"
+#include "skin/frames/acSBUtils.h"
+#include "skin/frames/sMDIForm.h"
+#include "skin/frames/sSkinMenus.h"
+#include "skin/frames/sSkinProvider.h"
+
+namespace parch {
+
+namespace {
+
+// Window-menu items the provider makes carry this bit in their Tag, the children's items with
+// the child's index below it.
+constexpr std::intptr_t kMdiWindowMenuTag = 0x200;
+constexpr std::intptr_t kMdiWindowMenuSeparatorTag = kMdiWindowMenuTag | 0x100000;
+
+POINT MdiPointOf(LPARAM lParam) {
+    return POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
+}
+
+bool MdiContains(const RECT& rect, POINT point) {
+    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
+}
+
+UINT_PTR MdiBarItemData(HMENU bar, int position) {
+    MENUITEMINFO info;
+    info.fMask = MIIM_DATA | MIIM_FTYPE;
+    if (!GetMenuItemInfo(bar, static_cast<UINT>(position), 1, &info) || !(info.fType & MFT_OWNERDRAW)) return 0;
+    return info.dwItemData;
+}
+
+// An entry of the window menu that no menu item put there (the MDI client's own list).
+bool MdiForeignEntry(HMENU handle, int position) {
+    MENUITEMINFO info;
+    info.fMask = MIIM_ID;
+    if (!GetMenuItemInfo(handle, static_cast<UINT>(position), 1, &info)) return false;
+    return TMenuItem::FromCommand(info.wID) == nullptr;
+}
+
+RECT MdiCentred(const RECT& around, int width, int height) {
+    int left = around.left + (around.right - around.left - width) / 2;
+    int top = around.top + (around.bottom - around.top - height) / 2;
+    return RECT{left, top, left + width, top + height};
+}
+
+}  // namespace
+
+// ---- The MDI area
+
+void TsSkinProvider::UpdateMDIArea(bool on) {
+    if (!on) {
+        mdiForm_.reset();
+        return;
+    }
+    if (passive_ || form_->FormStyle() != fsMDIForm || (form_->ComponentState() & csDestroying)) return;
+    if (mdiForm_ && mdiForm_->ClientAdapter() && !WndAnswersSkinCommand(form_->ClientHandle(), kCmdIsSkinned))
+        mdiForm_.reset();
+    if (!mdiForm_) mdiForm_ = std::make_unique<TsMDIForm>(*this);
+    mdiForm_->Connect();
+}
+
+void TsSkinProvider::InvalidateFrame() { RepaintButtons(); }
+
+void TsSkinProvider::PaintMDIArea(TBitmap& image) {
+    TacMDIWnd* adapter = mdiForm_ ? mdiForm_->ClientAdapter() : nullptr;
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (!adapter || !manager) return;
+    int index = GetSectionIndex(manager, "MDIAREA");
+    if (!IsValidSectionIndex(manager->Tables(), index)) return;
+    RECT area = adapter->ClientRectInImage();
+    area.left = std::max<LONG>(area.left, 0);
+    area.top = std::max<LONG>(area.top, 0);
+    area.right = std::min<LONG>(area.right, image.Width());
+    area.bottom = std::min<LONG>(area.bottom, image.Height());
+    PaintSkinSection(index, "MDIAREA", EmptyBackdrop, 0, area, POINT{0, 0}, image, manager);
+}
+
+// ---- A maximized child in the menu line
+
+bool TsSkinProvider::ShowsMDIButtons() const {
+    if (form_->FormStyle() != fsMDIForm || !form_->HandleAllocated() || !GetMenu(form_->Handle())) return false;
+    TCustomForm* child = form_->ActiveMDIChild();
+    return child && child->HandleAllocated() && IsZoomed(child->Handle()) && (child->BorderIcons() & biSystemMenu);
+}
+
+const TsTitleButtonRecord& TsSkinProvider::MDIButton(int hitCode) const {
+    switch (hitCode) {
+        case kMDIChildRestoreHit: return mdiButtons_.Restore;
+        case kMDIChildMinimizeHit: return mdiButtons_.Min;
+        default: return mdiButtons_.Close;
+    }
+}
+
+// The buttons take the places the window system gave the child's items in the bar, so that a
+// button is hit where it is painted.
+void TsSkinProvider::LayOutMDIButtons() {
+    mdiButtons_.Close.HitCode = kMDIChildCloseHit;
+    mdiButtons_.Restore.HitCode = kMDIChildRestoreHit;
+    mdiButtons_.Min.HitCode = kMDIChildMinimizeHit;
+    for (auto* button : {&mdiButtons_.Close, &mdiButtons_.Restore, &mdiButtons_.Min}) button->Rect = RECT{};
+    if (!ShowsMDIButtons()) return;
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (manager && manager->ConstData().GlobalInfo >= 0) {
+        int global = manager->ConstData().GlobalInfo;
+        auto image = [&](const char* small, const char* big) {
+            int index = manager->GetMaskIndex(global, "GLOBALINFO", small);
+            return IsValidMaskIndex(manager->Tables(), index) ? index : manager->GetMaskIndex(global, "GLOBALINFO", big);
+        };
+        mdiButtons_.Close.ImageIndex = image("SICONCLOSE", "BICONCLOSE");
+        mdiButtons_.Restore.ImageIndex = image("SICONNORM", "BICONNORM");
+        mdiButtons_.Min.ImageIndex = image("SICONMIN", "BICONMIN");
+    }
+    HWND window = form_->Handle();
+    HMENU bar = GetMenu(window);
+    std::vector<RECT> items = win::MenuBarItemRects(window, win::MenuBarRect(window));
+    POINT origin = WindowOriginInImage();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        RECT rect = items[static_cast<size_t>(i)];
+        OffsetRect(&rect, origin.x, origin.y);
+        switch (MdiBarItemData(bar, i)) {
+            case kMdiBarCloseData: mdiButtons_.Close.Rect = rect; break;
+            case kMdiBarRestoreData: mdiButtons_.Restore.Rect = rect; break;
+            case kMdiBarMinimizeData: mdiButtons_.Min.Rect = rect; break;
+            default: break;
+        }
+    }
+}
+
+int TsSkinProvider::MDIButtonAt(POINT frame) {
+    if (!ShowsMDIButtons()) return 0;
+    LayOutMDIButtons();
+    for (const auto* button : {&mdiButtons_.Close, &mdiButtons_.Restore, &mdiButtons_.Min})
+        if (MdiContains(button->Rect, frame)) return button->HitCode;
+    return 0;
+}
+
+void TsSkinProvider::PaintMDIMenuItems(TBitmap& image) {
+    if (!ShowsMDIButtons()) return;
+    LayOutMDIButtons();
+    TCustomForm* child = form_->ActiveMDIChild();
+    HWND window = form_->Handle();
+    HMENU bar = GetMenu(window);
+    std::vector<RECT> items = win::MenuBarItemRects(window, win::MenuBarRect(window));
+    POINT origin = WindowOriginInImage();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        if (MdiBarItemData(bar, i) != kMdiBarIconData) continue;
+        RECT rect = items[static_cast<size_t>(i)];
+        OffsetRect(&rect, origin.x, origin.y);
+        PaintFormIconOnFrame(image, *child, MdiCentred(rect, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)));
+    }
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (!manager) return;
+    TBorderIcons icons = child->BorderIcons();
+    auto draw = [&](const TsTitleButtonRecord& button, bool enabled) {
+        if (button.Rect.right <= button.Rect.left || !IsValidMaskIndex(manager->Tables(), button.ImageIndex)) return;
+        const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(button.ImageIndex)];
+        RECT place = MdiCentred(button.Rect, MaskFrameWidth(mask), MaskStateHeight(mask));
+        bool dimmed = !enabled || (button.State == 0 && !activeLook_);
+        TsBackgroundSource behind{&image, 0, 0, TransparentKey, true};
+        DrawMaskGlyph(image, POINT{place.left, place.top}, button.State, dimmed ? 2 : 1, mask, behind);
+    };
+    draw(mdiButtons_.Min, (icons & biMinimize) != 0);
+    draw(mdiButtons_.Restore, true);
+    draw(mdiButtons_.Close, true);
+}
+
+// The command may free the child: nothing may follow it.
+void TsSkinProvider::ClickMDIButton(int code) {
+    TCustomForm* child = form_->ActiveMDIChild();
+    if (!child || !child->HandleAllocated()) return;
+    UINT command = code == kMDIChildCloseHit ? SC_CLOSE : code == kMDIChildRestoreHit ? SC_RESTORE : SC_MINIMIZE;
+    SendMessage(child->Handle(), WM_SYSCOMMAND, command, 0);
+}
+
+// ---- The window menu
+
+bool TsSkinProvider::InitWindowMenu(TMessage& message) {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (!manager || !manager->SkinnedPopups() || HIWORD(static_cast<DWORD>(message.LParam)) != 0) return false;
+    TMenuItem* windowMenu = form_->WindowMenu() ? TMenuItem::FromHandle(form_->WindowMenu()) : nullptr;
+    if (!windowMenu) return false;
+    for (int i = windowMenu->Count() - 1; i >= 0; --i)
+        if (windowMenu->Items(i)->Tag & kMdiWindowMenuTag) windowMenu->Delete(i);
+    if (form_->FormStyle() != fsMDIForm || form_->MDIChildCount() == 0) return false;
+    HMENU handle = windowMenu->Handle();
+    if (reinterpret_cast<HMENU>(message.WParam) != handle) return false;
+
+    for (int i = 0; i < windowMenu->Count(); ++i) windowMenu->Items(i)->InitiateAction();
+    // The client's own entries for the children give way to skinned items; the application's
+    // own items of the menu stay.
+    for (int position = GetMenuItemCount(handle) - 1; position >= 0; --position)
+        if (MdiForeignEntry(handle, position)) DeleteMenu(handle, static_cast<UINT>(position), MF_BYPOSITION);
+    if (windowMenu->Count() == 0 || !windowMenu->Items(windowMenu->Count() - 1)->IsLine()) {
+        auto* separator = new TMenuItem(windowMenu);
+        separator->SetCaption("-");
+        separator->Tag = kMdiWindowMenuSeparatorTag;
+        windowMenu->Add(separator);
+    }
+    TCustomForm* active = form_->ActiveMDIChild();
+    for (int i = 0; i < form_->MDIChildCount(); ++i) {
+        TCustomForm* child = form_->MDIChildren(i);
+        if (!child->Visible()) continue;
+        auto* item = new TMenuItem(windowMenu);
+        item->SetCaption(child->Caption());
+        item->Tag = kMdiWindowMenuTag + i;
+        item->SetChecked(child == active);
+        item->OnClick = [this](TObject* sender) { WindowMenuClick(sender); };
+        windowMenu->Add(item);
+    }
+    SkinableMenusOf(*manager).HookItemTree(windowMenu, true);
+    message.Result = 0;
+    return true;
+}
+
+void TsSkinProvider::WindowMenuClick(TObject* sender) {
+    auto* item = dynamic_cast<TMenuItem*>(sender);
+    if (!item || form_->FormStyle() != fsMDIForm || !form_->ClientHandle()) return;
+    std::intptr_t index = item->Tag - kMdiWindowMenuTag;
+    if (index < 0 || index >= form_->MDIChildCount()) return;
+    TCustomForm* child = form_->MDIChildren(static_cast<int>(index));
+    SendMessage(form_->ClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->Handle()), 0);
+}
+
+// ---- Messages
+
+bool TsSkinProvider::HandleMDIMessage(TMessage& message, const TWndMethod&) {
+    if (form_->FormStyle() != fsMDIForm) return false;
+    switch (message.Msg) {
+        case WM_WINDOWPOSCHANGED: {
+            // The window system changes the frame when a maximized child's items come into the
+            // bar or leave it: the menu line is painted again.
+            const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+            if (position && (position->flags & SWP_FRAMECHANGED)) skinData_->BackgroundDirty = true;
+            return false;
+        }
+        case WM_NCHITTEST: {
+            if (!borderForm_) return false;
+            int code = MDIButtonAt(ScreenToFrame(MdiPointOf(message.LParam)));
+            if (code == 0) return false;
+            message.Result = code;
+            return true;
+        }
+        case WM_INITMENUPOPUP:
+            return InitWindowMenu(message);
+        default:
+            return false;
+    }
+}
+
+}  // namespace parch

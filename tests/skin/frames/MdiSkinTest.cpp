@@ -1,0 +1,529 @@
+// A skinned MDI parent on the headless screen: the MDI client adapter coming and going with the
+// skin and leaving in every order, a maximized child's icon and buttons in the parent's menu
+// line (hit where they are painted, acting on the child), the window menu's list of children,
+// and a contact sheet of the parent with a maximized and with a normal child.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/Application.h"
+#include "framework/Forms.h"
+#include "framework/Menus.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/display/PngFile.h"
+#include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/win/Compositor.h"
+#include "platform/win/Mdi.h"
+#include "platform/win/MenuBar.h"
+#include "platform/win/PopupMenus.h"
+#include "platform/win/Messages.h"
+#include "platform/win/WindowProcs.h"
+#include "platform/win/WinApi.h"
+#include "platform/win/WinMessages.h"
+#include "platform/win/WindowPos.h"
+#include "skin/engine/sConst.h"
+#include "skin/engine/sControlQueries.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/frames/acSBUtils.h"
+#include "skin/frames/sMDIForm.h"
+#include "skin/frames/sSkinMenus.h"
+#include "skin/frames/sSkinProvider.h"
+#include "tests/skin/engine/PaintFixtures.h"
+
+namespace parch::test {
+namespace {
+
+LPARAM MdiTestPoint(POINT p) { return (p.x & 0xFFFF) | ((p.y & 0xFFFF) << 16); }
+
+// Counts what reaches the window below every subclasser put on after it.
+struct MdiTestCounter {
+    int ncDestroy = 0;
+    int calls = 0;
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+        auto* counter = reinterpret_cast<MdiTestCounter*>(data);
+        ++counter->calls;
+        if (msg == WM_NCDESTROY) ++counter->ncDestroy;
+        return DefSubclassProc(hwnd, msg, wParam, lParam);
+    }
+    void Join(HWND hwnd) { SetWindowSubclass(hwnd, &Proc, Id(), reinterpret_cast<DWORD_PTR>(this)); }
+    void Leave(HWND hwnd) { RemoveWindowSubclass(hwnd, &Proc, Id()); }
+    UINT_PTR Id() const { return reinterpret_cast<UINT_PTR>(this); }
+};
+
+class MdiSkinTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        LoadInternalSkin(manager);
+        manager.SetExtendedBorders(extendedBorders);
+        TForm* made = nullptr;
+        app.CreateForm(made);
+        main = made;
+        main->SetFormStyle(fsMDIForm);
+        main->SetBounds(40, 30, 520, 380);
+        main->SetCaption("Parchwise");
+        auto* menu = new TMainMenu(main);
+        Add(menu->Items(), "File");
+        windowItem = Add(menu->Items(), "Window");
+        tileItem = Add(windowItem, "Tile");
+        main->SetMenu(menu);
+        main->SetWindowMenu(windowItem->Handle());
+        main->Show();
+        display.PumpMessages();
+        provider = new TsSkinProvider(main);
+        display.PumpMessages();
+    }
+    void TearDown() override {
+        ClearMenuBgCache();
+        ForgetSkinableMenus(manager);
+    }
+
+    static TMenuItem* Add(TMenuItem* parent, const std::string& caption) {
+        auto* item = new TMenuItem(parent);
+        item->SetCaption(caption);
+        parent->Add(item);
+        return item;
+    }
+    TForm* NewChild(const std::string& caption, bool skinned = false) {
+        auto* child = new TForm(&app);
+        if (skinned) new TsSkinProvider(child);
+        child->SetFormStyle(fsMDIChild);
+        child->SetCaption(caption);
+        child->SetBounds(0, 0, 220, 150);
+        child->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+        child->Show();
+        display.PumpMessages();
+        return child;
+    }
+    void Maximize(TForm* child) {
+        SendMessage(main->ClientHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->Handle()), 0);
+        display.PumpMessages();
+    }
+    HWND Client() const { return main->ClientHandle(); }
+    TacMainWnd* ClientAdapter() const { return GetAdapterOfWnd(Client()); }
+
+    // Screen rectangle of a frame rectangle of the parent.
+    RECT OnScreen(const RECT& frame) {
+        RECT window{};
+        GetWindowRect(main->Handle(), &window);
+        POINT origin = provider->WindowOriginInImage();
+        RECT r = frame;
+        OffsetRect(&r, window.left - origin.x, window.top - origin.y);
+        return r;
+    }
+    static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    LRESULT HitAt(POINT screen) { return SendMessage(main->Handle(), WM_NCHITTEST, 0, MdiTestPoint(screen)); }
+
+    std::unique_ptr<TBitmap> Screenshot() {
+        HBITMAP screen = CaptureScreen();
+        BITMAP info{};
+        GetObject(screen, sizeof info, &info);
+        auto copy = std::make_unique<TBitmap>(info.bmWidth, info.bmHeight, pf32bit);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, screen);
+        BitBlt(copy->Canvas().Handle(), 0, 0, info.bmWidth, info.bmHeight, dc, 0, 0, SRCCOPY);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(screen);
+        return copy;
+    }
+    // Pixels of a screen rectangle that differ from its top-left pixel.
+    int InkIn(const RECT& r) {
+        auto shot = Screenshot();
+        HDC dc = shot->Canvas().Handle();
+        COLORREF ground = GetPixel(dc, r.left, r.top) & 0xFFFFFF;
+        int ink = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) ink += (GetPixel(dc, x, y) & 0xFFFFFF) != ground;
+        return ink;
+    }
+
+    HeadlessDisplay display{800, 600, 0};
+    TApplication app;
+    TsSkinManager manager;
+    TForm* main = nullptr;
+    TMenuItem* windowItem = nullptr;
+    TMenuItem* tileItem = nullptr;
+    TsSkinProvider* provider = nullptr;
+    bool extendedBorders = false;
+};
+
+// ---- The MDI area object and the client adapter
+
+TEST_F(MdiSkinTest, ClientAdapterComesAndGoesWithTheSkin) {
+    ASSERT_NE(provider->MDIForm(), nullptr);
+    TacMDIWnd* adapter = provider->MDIForm()->ClientAdapter();
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(ClientAdapter(), adapter);
+    EXPECT_TRUE(WndAnswersSkinCommand(Client(), kCmdIsSkinned));
+    EXPECT_EQ(provider->MDIForm()->ParentForm(), main);
+
+    // Connecting again keeps the adapter there is.
+    provider->MDIForm()->Connect();
+    EXPECT_EQ(provider->MDIForm()->ClientAdapter(), adapter);
+
+    manager.SetActive(false);
+    EXPECT_EQ(provider->MDIForm(), nullptr);
+    EXPECT_EQ(ClientAdapter(), nullptr);
+    EXPECT_FALSE(WndAnswersSkinCommand(Client(), kCmdIsSkinned));
+
+    manager.SetActive(true);
+    display.PumpMessages();
+    ASSERT_NE(provider->MDIForm(), nullptr);
+    EXPECT_NE(provider->MDIForm()->ClientAdapter(), nullptr);
+    EXPECT_TRUE(WndAnswersSkinCommand(Client(), kCmdIsSkinned));
+}
+
+TEST_F(MdiSkinTest, AttachingWithoutASkinLeavesNoAdapter) {
+    TsMDIForm area(*provider);
+    manager.SetActive(false);
+    area.AttachAdapter();
+    EXPECT_EQ(area.ClientAdapter(), nullptr);
+    area.Connect();
+    EXPECT_EQ(area.ClientAdapter(), nullptr);
+    EXPECT_EQ(ClientAdapter(), nullptr);
+}
+
+// The client's own procedure sees WM_NCDESTROY once whatever goes first, a subclasser put on
+// after the adapter keeps working when the adapter leaves, and no "ACSBSC" stays behind.
+struct MdiLeaveOrder {
+    const char* Name;
+    std::function<void(MdiSkinTest&, MdiTestCounter&)> Run;
+};
+
+const MdiLeaveOrder kMdiLeaveOrders[] = {
+    {"ProviderThenForm", [](MdiSkinTest& t, MdiTestCounter&) {
+         delete t.provider;
+         delete t.main;
+     }},
+    {"FormWithItsProvider", [](MdiSkinTest& t, MdiTestCounter&) { delete t.main; }},
+    {"SkinThenProviderThenForm", [](MdiSkinTest& t, MdiTestCounter&) {
+         t.manager.SetActive(false);
+         delete t.provider;
+         delete t.main;
+     }},
+    {"ClientWindowThenForm", [](MdiSkinTest& t, MdiTestCounter&) {
+         DestroyWindow(t.main->ClientHandle());
+         t.display.PumpMessages();
+         delete t.main;
+     }},
+    {"ProviderUnderALaterSubclasser", [](MdiSkinTest& t, MdiTestCounter& front) {
+         HWND client = t.main->ClientHandle();
+         front.Join(client);
+         delete t.provider;
+         int before = front.calls;
+         SendMessage(client, WM_NULL, 0, 0);
+         EXPECT_EQ(front.calls, before + 1);
+         EXPECT_EQ(GetProp(client, kAdapterProperty), nullptr);
+         front.Leave(client);
+         delete t.main;
+     }},
+};
+
+class MdiAdapterOrderTest : public MdiSkinTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MdiAdapterOrderTest, ClientAdapterLeaves) {
+    const MdiLeaveOrder& order = kMdiLeaveOrders[GetParam()];
+    NewChild("Notes");
+    HWND client = Client();
+    // Put on before the adapter, the counter stands where the client's own procedure does.
+    MdiTestCounter below;
+    provider->UpdateMDIArea(false);
+    below.Join(client);
+    provider->UpdateMDIArea(true);
+    ASSERT_NE(ClientAdapter(), nullptr);
+    MdiTestCounter front;
+    order.Run(*this, front);
+    display.PumpMessages();
+    EXPECT_FALSE(IsWindow(client));
+    EXPECT_EQ(below.ncDestroy, 1);
+    EXPECT_EQ(front.ncDestroy, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, MdiAdapterOrderTest, ::testing::Range(0, static_cast<int>(std::size(kMdiLeaveOrders))),
+                         [](const ::testing::TestParamInfo<int>& info) { return kMdiLeaveOrders[info.param].Name; });
+
+// ---- A maximized child in the parent's menu line
+
+TEST_F(MdiSkinTest, MaximizedChildShowsItsButtonsWhereTheyAreHit) {
+    NewChild("Notes");
+    TForm* report = NewChild("Report");
+    EXPECT_FALSE(provider->ShowsMDIButtons());
+
+    Maximize(report);
+    ASSERT_TRUE(provider->ShowsMDIButtons());
+    for (int code : {kMDIChildCloseHit, kMDIChildRestoreHit, kMDIChildMinimizeHit}) {
+        SCOPED_TRACE(code);
+        RECT button = OnScreen(provider->MDIButton(code).Rect);
+        ASSERT_GT(button.right - button.left, 0);
+        EXPECT_EQ(HitAt(Centre(button)), code);
+        EXPECT_GT(InkIn(button), 3) << "the skin's glyph is painted on the button";
+    }
+    // The three lie at the right end of the menu line, in the order minimize, restore, close.
+    RECT close = provider->MDIButton(kMDIChildCloseHit).Rect;
+    RECT restore = provider->MDIButton(kMDIChildRestoreHit).Rect;
+    RECT minimize = provider->MDIButton(kMDIChildMinimizeHit).Rect;
+    EXPECT_LT(minimize.left, restore.left);
+    EXPECT_LT(restore.left, close.left);
+    EXPECT_GT(close.right, main->Width() - 40);
+
+    // Hovering lights the button up in the skin's hot look; leaving it puts the normal one back.
+    RECT closeOnScreen = OnScreen(close);
+    auto pixels = [&] {
+        auto shot = Screenshot();
+        std::vector<COLORREF> result;
+        for (int y = closeOnScreen.top; y < closeOnScreen.bottom; ++y)
+            for (int x = closeOnScreen.left; x < closeOnScreen.right; ++x)
+                result.push_back(GetPixel(shot->Canvas().Handle(), x, y));
+        return result;
+    };
+    const std::vector<COLORREF> normal = pixels();
+    SendMessage(main->Handle(), WM_NCMOUSEMOVE, kMDIChildCloseHit, MdiTestPoint(Centre(closeOnScreen)));
+    EXPECT_EQ(provider->HotCode(), kMDIChildCloseHit);
+    EXPECT_EQ(provider->MDIButton(kMDIChildCloseHit).State, 1);
+    EXPECT_NE(pixels(), normal);
+    POINT caption{closeOnScreen.left - 150, closeOnScreen.top - 20};
+    SendMessage(main->Handle(), WM_NCMOUSEMOVE, HTCAPTION, MdiTestPoint(caption));
+    EXPECT_EQ(provider->MDIButton(kMDIChildCloseHit).State, 0);
+    EXPECT_EQ(pixels(), normal);
+
+    SendMessage(main->ClientHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(report->Handle()), 0);
+    display.PumpMessages();
+    EXPECT_FALSE(provider->ShowsMDIButtons());
+    EXPECT_NE(HitAt(Centre(closeOnScreen)), kMDIChildCloseHit);
+    EXPECT_EQ(InkIn(closeOnScreen), 0) << "the menu line is plain where the close button was";
+}
+
+// A press captures the mouse; only a release over the pressed button acts on the child.
+TEST_F(MdiSkinTest, ButtonsActOnTheActiveChildOnlyWhenReleasedOverThem) {
+    struct Case {
+        const char* Name;
+        int Pressed;
+        int ReleasedOver;
+        WPARAM Command;  // 0: none
+    };
+    const Case cases[] = {
+        {"close", kMDIChildCloseHit, kMDIChildCloseHit, SC_CLOSE},
+        {"restore", kMDIChildRestoreHit, kMDIChildRestoreHit, SC_RESTORE},
+        {"minimize", kMDIChildMinimizeHit, kMDIChildMinimizeHit, SC_MINIMIZE},
+        {"close, slid to restore", kMDIChildCloseHit, kMDIChildRestoreHit, 0},
+        {"minimize, slid into the client", kMDIChildMinimizeHit, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* child = NewChild(c.Name);
+        Maximize(child);
+        ASSERT_TRUE(provider->ShowsMDIButtons());
+        std::vector<WPARAM> commands;
+        auto link = child->WindowProcChain().Join([&commands](TMessage& m, const TWndMethod& inherited) {
+            if (m.Msg == WM_SYSCOMMAND) commands.push_back(m.WParam & 0xFFF0);
+            inherited(m);
+        });
+        POINT press = Centre(OnScreen(provider->MDIButton(c.Pressed).Rect));
+        POINT release = c.ReleasedOver ? Centre(OnScreen(provider->MDIButton(c.ReleasedOver).Rect))
+                                       : POINT{press.x - 200, press.y + 150};
+        SendMessage(main->Handle(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(c.Pressed), MdiTestPoint(press));
+        EXPECT_EQ(GetCapture(), main->Handle());
+        EXPECT_EQ(provider->PressedCode(), c.Pressed);
+        POINT local = main->ScreenToClient(release);
+        SendMessage(main->Handle(), WM_LBUTTONUP, 0, MdiTestPoint(local));
+        display.PumpMessages();
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(provider->PressedCode(), 0);
+        if (c.Command == 0) {
+            EXPECT_TRUE(commands.empty());
+            EXPECT_TRUE(IsZoomed(child->Handle()));
+        } else {
+            ASSERT_EQ(commands.size(), 1u);
+            EXPECT_EQ(commands[0], c.Command);
+        }
+        if (c.Command == SC_CLOSE) {
+            EXPECT_EQ(main->MDIChildCount(), 0) << "the child closed and was freed";
+            EXPECT_FALSE(provider->ShowsMDIButtons());
+            continue;
+        }
+        link.Leave();
+        EXPECT_EQ(IsIconic(child->Handle()) != 0, c.Command == SC_MINIMIZE);
+        EXPECT_EQ(IsZoomed(child->Handle()) != 0, c.Command == 0);
+        delete child;
+        display.PumpMessages();
+    }
+}
+
+// While a menu of the bar is open the window system draws the bar itself: the skinned line
+// with the child's buttons is what shows all the same.
+TEST_F(MdiSkinTest, ButtonsKeepTheirSkinWhileAMenuIsOpen) {
+    constexpr UINT kPopupShown = WM_USER + 0x3B7;
+    TMenuItem* file = main->Menu()->Items()->Items(0);
+    Add(file, "&Open");
+    Maximize(NewChild("Notes", true));
+    ASSERT_TRUE(provider->ShowsMDIButtons());
+    RECT close = OnScreen(provider->MDIButton(kMDIChildCloseHit).Rect);
+    auto pixels = [&] {
+        auto shot = Screenshot();
+        std::vector<COLORREF> result;
+        for (int y = close.top; y < close.bottom; ++y)
+            for (int x = close.left; x < close.right; ++x) result.push_back(GetPixel(shot->Canvas().Handle(), x, y));
+        return result;
+    };
+    const std::vector<COLORREF> before = pixels();
+
+    HWND window = main->Handle();
+    HMENU bar = GetMenu(window);
+    std::vector<RECT> items = win::MenuBarItemRects(window, win::MenuBarRect(window));
+    RECT fileItem{};
+    for (int i = 0; i < GetMenuItemCount(bar); ++i)
+        if (GetSubMenu(bar, i) == file->Handle()) fileItem = items[static_cast<size_t>(i)];
+    ASSERT_GT(fileItem.right, fileItem.left);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+
+    int popups = 0;
+    std::vector<COLORREF> during;
+    auto link = main->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        if (m.Msg == kPopupShown) {
+            ++popups;
+            during = pixels();
+            EndMenu();
+            return;
+        }
+        if (m.Msg == WM_INITMENUPOPUP) PostMessage(window, kPopupShown, 0, 0);
+        inherited(m);
+    });
+    display.Click(frame.left + (fileItem.left + fileItem.right) / 2, frame.top + (fileItem.top + fileItem.bottom) / 2);
+    app.ProcessMessages();
+    app.ProcessMessages();
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(during, before);
+    EXPECT_EQ(pixels(), before);
+}
+
+// ---- The window menu
+
+TEST_F(MdiSkinTest, WindowMenuListsTheChildrenAsSkinnedItems) {
+    TForm* notes = NewChild("Notes");
+    TForm* report = NewChild("Report");
+    Maximize(report);
+    HMENU popup = windowItem->Handle();
+    auto initPopup = [&] {
+        return SendMessage(main->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 1);
+    };
+    auto captions = [&] {
+        std::vector<std::string> result;
+        for (int i = 0; i < windowItem->Count(); ++i) result.push_back(windowItem->Items(i)->Caption());
+        return result;
+    };
+    initPopup();
+    // The application's own item stays; each child is listed once, the active one checked.
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Tile", "-", "Report", "Notes"}));
+    EXPECT_EQ(GetMenuItemCount(popup), 4) << "the client's own entries gave way";
+    EXPECT_TRUE(windowItem->Items(2)->Checked());
+    EXPECT_FALSE(windowItem->Items(3)->Checked());
+    TsSkinableMenus& menus = SkinableMenusOf(manager);
+    EXPECT_TRUE(menus.HasPopupHandlers(*windowItem->Items(3)));
+    // Rebuilding the list kept the maximized child's items in the bar.
+    HMENU bar = GetMenu(main->Handle());
+    int mdiItems = 0;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        MENUITEMINFO info;
+        info.fMask = MIIM_DATA;
+        GetMenuItemInfo(bar, static_cast<UINT>(i), 1, &info);
+        mdiItems += info.dwItemData >= kMdiBarIconData && info.dwItemData <= kMdiBarCloseData;
+    }
+    EXPECT_EQ(mdiItems, 4);
+    EXPECT_EQ(HitAt(Centre(OnScreen(provider->MDIButton(kMDIChildCloseHit).Rect))), kMDIChildCloseHit);
+
+    windowItem->Items(3)->Click();
+    display.PumpMessages();
+    EXPECT_EQ(main->ActiveMDIChild(), notes);
+
+    // Opening again lists them anew, not twice.
+    initPopup();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Tile", "-", "Notes", "Report"}));
+    EXPECT_TRUE(windowItem->Items(2)->Checked());
+    // With no children left the list and its line go.
+    delete notes;
+    delete report;
+    display.PumpMessages();
+    initPopup();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Tile"}));
+}
+
+// With extended borders the frame image is larger than the form: the client's part of it and
+// the buttons' places are found at the form's place inside it.
+class MdiBorderWindowTest : public MdiSkinTest {
+public:
+    MdiBorderWindowTest() { extendedBorders = true; }
+};
+
+TEST_F(MdiBorderWindowTest, AreaAndButtonsLieAtTheFormsPlaceInTheImage) {
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    POINT origin = provider->WindowOriginInImage();
+    ASSERT_GT(origin.x + origin.y, 0);
+    TForm* child = NewChild("Notes", true);
+    int areaIndex = GetSectionIndex(&manager, "MDIAREA");
+    COLORREF areaColour = static_cast<COLORREF>(manager.Tables().Sections[static_cast<size_t>(areaIndex)].Color) & 0xFFFFFF;
+    RECT client{};
+    GetWindowRect(Client(), &client);
+    auto shot = Screenshot();
+    EXPECT_EQ(GetPixel(shot->Canvas().Handle(), client.right - 12, client.bottom - 12) & 0xFFFFFF, areaColour);
+
+    Maximize(child);
+    ASSERT_TRUE(provider->ShowsMDIButtons());
+    for (int code : {kMDIChildCloseHit, kMDIChildRestoreHit, kMDIChildMinimizeHit}) {
+        SCOPED_TRACE(code);
+        RECT button = OnScreen(provider->MDIButton(code).Rect);
+        EXPECT_EQ(HitAt(Centre(button)), code);
+        EXPECT_GT(InkIn(button), 3);
+    }
+}
+
+// ---- What it looks like
+
+// The client shows the skin's "MDIAREA" around a normal child; the sheet (kept in build/ for
+// looking at) holds the parent with a maximized child and with a normal one.
+TEST_F(MdiSkinTest, ContactSheetOfMaximizedAndNormalChild) {
+    NewChild("Notes", true);
+    TForm* report = NewChild("Report", true);
+    report->SetBounds(30, 20, 200, 140);
+    display.PumpMessages();
+    int areaIndex = GetSectionIndex(&manager, "MDIAREA");
+    ASSERT_GE(areaIndex, 0);
+    COLORREF areaColour = static_cast<COLORREF>(manager.Tables().Sections[static_cast<size_t>(areaIndex)].Color) & 0xFFFFFF;
+
+    RECT window{};
+    GetWindowRect(main->Handle(), &window);
+    int width = window.right - window.left;
+    int height = window.bottom - window.top;
+    TBitmap sheet(2 * width + 30, height + 20, pf32bit);
+    sheet.Canvas().Brush().SetColor(clWhite);
+    sheet.Canvas().FillRect(RECT{0, 0, sheet.Width(), sheet.Height()});
+    auto cell = [&](int index) {
+        auto shot = Screenshot();
+        BitBlt(sheet.Canvas().Handle(), 10 + index * (width + 10), 10, width, height, shot->Canvas().Handle(), window.left,
+               window.top, SRCCOPY);
+        return shot;
+    };
+
+    auto normal = cell(0);
+    RECT client{};
+    GetWindowRect(Client(), &client);
+    // Far from both children, inside the client edge.
+    COLORREF free = GetPixel(normal->Canvas().Handle(), client.right - 12, client.bottom - 12) & 0xFFFFFF;
+    EXPECT_EQ(free, areaColour);
+
+    Maximize(report);
+    auto maximized = cell(1);
+    EXPECT_NE(GetPixel(maximized->Canvas().Handle(), client.right - 12, client.bottom - 12) & 0xFFFFFF, areaColour)
+        << "the maximized child covers the area";
+    ASSERT_TRUE(SavePng(sheet.Handle(), "build/mdi_parent_sheet.png"));
+}
+
+}  // namespace
+}  // namespace parch::test
