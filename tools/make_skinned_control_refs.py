@@ -9,6 +9,10 @@ it by the nine-part rule: corners copied, edges stretched (the mask's draw flags
 stretching), the centre left to the colour; the mask's lower band is its transparency, each
 channel mixed as ((background - picture) * band + picture * 256) >> 8. Writes
 button_<state>_<width>x<height>.png for the states 0 (normal), 1 (hot) and 2 (pressed).
+
+The button section fades in FADINGITERATIONS frames from one look to the next; frame A weights
+the old look by A and the new one by 255 - A, each channel (old * A + new * (255 - A) + 127) >> 8.
+Writes button_fade_<A>_<width>x<height>.png for the hover fade from normal to hot.
 """
 
 import os
@@ -90,6 +94,20 @@ def face(master, mask, colour, state, width, height):
     return out
 
 
+def fade_weights(iterations):
+    """The old look's weight in each frame: 255 - frame * 256 // iterations, at least 0."""
+    return [max(0, min(255, 255 - (level * 256) // iterations)) for level in range(1, iterations + 1)]
+
+
+def blended(old, new, alpha):
+    out = Image.new("RGB", old.size)
+    for y in range(old.size[1]):
+        for x in range(old.size[0]):
+            a, b = old.getpixel((x, y)), new.getpixel((x, y))
+            out.putpixel((x, y), tuple((a[c] * alpha + b[c] * (255 - alpha) + 127) >> 8 for c in range(3)))
+    return out
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -100,10 +118,15 @@ def main(argv):
     mask = [int(v) for v in keys["BORDERSMASK"].split("^")[1:]]
     os.makedirs(argv[1], exist_ok=True)
     for width, height in SIZES:
+        faces = {}
         for state in STATES:
             colour = rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
-            image = face(master, mask, colour, state, width, height)
-            image.save(os.path.join(argv[1], "button_%d_%dx%d.png" % (state, width, height)))
+            faces[state] = face(master, mask, colour, state, width, height)
+            faces[state].save(os.path.join(argv[1], "button_%d_%dx%d.png" % (state, width, height)))
+        if keys.get("FADINGENABLED") == "1":
+            for alpha in fade_weights(int(keys["FADINGITERATIONS"])):
+                blended(faces[0], faces[1], alpha).save(
+                    os.path.join(argv[1], "button_fade_%d_%dx%d.png" % (alpha, width, height)))
 
 
 if __name__ == "__main__":
