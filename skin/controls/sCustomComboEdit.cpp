@@ -433,12 +433,20 @@ void TsCustomComboEdit::PaintText() {
                     SkinData().IsHotOrFocused());
 }
 
+// The face runs on under the button (the mask edit's copy leaves the button's place out), so
+// the whole cache is copied and the button drawn over it.
 void TsCustomComboEdit::PaintFromCache(HDC dc) {
     TsMaskEdit::PaintFromCache(dc);
-    const bool printing = dc != nullptr && dc == SkinData().PrintTarget;
-    if ((!Focused() || printing) && ButtonShown() && SkinData().IsSkinned() && dc != nullptr) {
+    TsCtrlSkinData& data = SkinData();
+    if (!data.IsSkinned() || data.PaintSuspended || !HandleAllocated()) return;
+    if (data.CacheBitmap == nullptr || data.CacheBitmap->Empty()) return;
+    TsWindowDCScope target(Handle(), dc);
+    if (target.Handle() == nullptr) return;
+    BitBlt(target.Handle(), 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0, SRCCOPY);
+    const bool printing = dc != nullptr && dc == data.PrintTarget;
+    if ((!Focused() || printing) && ButtonShown()) {
         const int bo = ButtonOffset();
-        button_->PaintTo(dc, POINT{bo + button_->Left(), bo + button_->Top()});
+        button_->PaintTo(target.Handle(), POINT{bo + button_->Left(), bo + button_->Top()});
     }
 }
 
