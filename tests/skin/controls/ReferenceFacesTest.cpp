@@ -1,4 +1,4 @@
-// The edit, the combo edit and the panel in the internal skin against the faces that
+// The edit, the combo edit, the panel and the speed button in the internal skin against the faces that
 // tools/make_skinned_control_refs.py draws with Pillow from the skin's own pictures: the face
 // outside the text and glyph boxes pixel for pixel, the glyph box within 1 of Pillow's alpha
 // composition of the glyph picture, and the text as ink of the section's font colour. Hovered
@@ -15,6 +15,7 @@
 #include "skin/controls/sCustomComboEdit.h"
 #include "skin/controls/sEdit.h"
 #include "skin/controls/sPanel.h"
+#include "skin/controls/sSpeedButton.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 
 namespace parch {
@@ -205,6 +206,39 @@ TEST_F(ReferenceFaces, PanelIsItsSectionsColourAroundTheCaption) {
     const Boxes boxes{RECT{left - 3, top - 3, left + size.cx + 3, top + size.cy + 3}, RECT{}};
     auto shown = test::ScreenImage(*form, *panel);
     ExpectAsReference(*shown, "panel_0_120x50.png", boxes, "panel");
+}
+
+// The speed button's section takes the push button's pictures, so its faces are the button's.
+TEST_F(ReferenceFaces, SpeedButtonInItsNormalHotAndPressedLooks) {
+    auto* button = Place<TsSpeedButton>("Open", 90, 30);
+    ASSERT_EQ(button->SkinData().SkinSection(), "SPEEDBUTTON");
+    struct Look {
+        const char* name;
+        std::function<void()> arrange;
+        int state;
+    };
+    const Look looks[] = {
+        {"normal", [&] { Rest(); }, 0},
+        {"hot", [&] { MoveTo(button, 45, 25); }, 1},
+        {"pressed",
+         [&] {
+             MoveTo(button, 45, 25);
+             display.MouseDown();
+             RunClock(100);
+         },
+         2},
+    };
+    for (const Look& look : looks) {
+        Rest();
+        look.arrange();
+        RECT caption = button->CaptionRect();
+        caption = RECT{caption.left - 2, caption.top - 2, caption.right + 3, caption.bottom + 3};
+        auto shown = test::ScreenImage(*form, *button);
+        ExpectAsReference(*shown, "button_" + std::to_string(look.state) + "_90x30.png", Boxes{caption, RECT{}, RECT{}},
+                          std::string("speed button ") + look.name);
+        display.MouseUp();
+        RunClock(100);
+    }
 }
 
 }  // namespace
