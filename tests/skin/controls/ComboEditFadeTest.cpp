@@ -1,6 +1,7 @@
 // The combo edit's button fades between its normal and hot looks on the virtual clock: the
 // frames on the screen are blends of the two looks, a leave during the fade turns it back, and
-// what forbids fading shows the new look at once.
+// what forbids fading shows the new look at once. A frame in the middle of the fade looks the
+// same on an X screen.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
+#include "platform/win/Compositor.h"
 #include "skin/controls/sCustomComboEdit.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
+#include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 
@@ -161,6 +165,25 @@ TEST_F(ComboEditFade, DisablingOrFreeingTheEditEndsTheFade) {
     delete combo;
     EXPECT_EQ(FadeTimerCount, 0);
     RunClock(100);
+}
+
+TEST_F(ComboEditFade, AFrameInTheMiddleLooksTheSameOnAnXScreen) {
+    combo->SetText("C:/output");
+    RunClock(10);
+    auto normal = Shown();
+    EnterButton();
+    RunClock(10);
+    ASSERT_NE(Button().FadeTimer(), nullptr);
+    auto hot = CopyOfPicture(*Button().SkinData().CacheBitmap);
+    auto expected = FadeFrame(*normal, *hot, 153);
+    auto shown = Shown();
+    ASSERT_EQ(test::DifferingPixels(*shown, *expected), 0);
+    HBITMAP picture = CaptureWindow(form->Handle());
+    EXPECT_TRUE(SavePng(picture, "build/combo_edit_fade-headless.png"));
+    if (onscreen::Xvfb::Installed()) {
+        EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), picture, "combo_edit_fade"), "");
+    }
+    DeleteObject(picture);
 }
 
 }  // namespace
