@@ -57,9 +57,6 @@ TsEditButton::TsEditButton(TsCustomComboEdit& owner) : TsSpeedButton(&owner), ow
     AnimatEvents = (1u << aeMouseEnter) | (1u << aeMouseLeave);
 }
 
-// The fade goes first: its frames draw over the edit.
-TsEditButton::~TsEditButton() { fade_.reset(); }
-
 TsEditButton::Selection TsEditButton::SelectGlyph() {
     TsGlyphMode& mode = owner_.GlyphMode();
     Selection chosen;

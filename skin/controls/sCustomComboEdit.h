@@ -20,7 +20,6 @@ class TsCustomComboEdit;
 class TsEditButton : public TsSpeedButton {
 public:
     explicit TsEditButton(TsCustomComboEdit& owner);
-    ~TsEditButton() override;
 
     TsCustomComboEdit& OwnerEdit() const { return owner_; }
     // The image list, index and frame count the button draws in its present state.
