@@ -25,6 +25,10 @@ alpha composition: the folder glyph's frame for the look (resources/controls/SR.
 hot, pressed), placed where the button centres it inside the edit's right edge, one pixel
 lower and further right when pressed (combo_edit_<look>_170x22.png, looks normal, hot,
 pressed and focused).
+
+The group box's frame is the GROUPBOX face from half its caption band down: with DejaVu Sans 9
+the band is 17 pixels high, so the face starts 8 pixels down (group_box_frame_160x62.png for a
+160 x 70 box; above it lies the parent's background, which the skin does not draw).
 """
 
 import os
@@ -40,6 +44,8 @@ FRAME_STRIPS = 2
 EDIT = (150, 24)
 EDIT_LOOKS = [("normal", 0, False), ("hot", 1, True), ("focused", 1, True)]
 PANEL = (120, 50)
+GROUP_BOX = (160, 70)
+GROUP_BOX_FRAME_TOP = 8
 
 # The combo edit of the reference: 170 x 22 with a 2-pixel border; its button is the glyph's
 # width + 2 wide and the client area's height high at the client's right edge, the glyph
@@ -181,6 +187,9 @@ def main(argv):
         edit_face(text, master, state, own_client, *EDIT).save(
             os.path.join(argv[1], "edit_%s_%dx%d.png" % ((look,) + EDIT)))
     section_face(text, master, "PANEL", 0, *PANEL).save(os.path.join(argv[1], "panel_0_%dx%d.png" % PANEL))
+    frame = (GROUP_BOX[0], GROUP_BOX[1] - GROUP_BOX_FRAME_TOP)
+    section_face(text, master, "GROUPBOX", 0, *frame).save(
+        os.path.join(argv[1], "group_box_frame_%dx%d.png" % frame))
     resources = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "controls")
     glyphs = Image.open(os.path.join(resources, COMBO_GLYPH + ".png")).convert("RGBA")
     for look, face_state, own_client, frame, shift in COMBO_LOOKS:

@@ -14,6 +14,7 @@
 
 #include "skin/controls/sCustomComboEdit.h"
 #include "skin/controls/sEdit.h"
+#include "skin/controls/sGroupBox.h"
 #include "skin/controls/sPanel.h"
 #include "skin/controls/sSpeedButton.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -48,9 +49,14 @@ struct Boxes {
     RECT ownClient{};  // painted by the edit control itself: within 1
 };
 
-void ExpectAsReference(TBitmap& shown, const std::string& file, Boxes boxes, const std::string& what) {
+std::unique_ptr<TBitmap> ReferenceFile(const std::string& file) {
     auto reference = test::ReadPngFile("tests/skin/controls/refs/" + file);
-    ASSERT_TRUE(reference) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
+    EXPECT_TRUE(reference) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
+    return reference;
+}
+
+void ExpectAsPicture(TBitmap& shown, TBitmap* reference, Boxes boxes, const std::string& what) {
+    ASSERT_TRUE(reference);
     ASSERT_EQ(reference->Width(), shown.Width()) << what;
     ASSERT_EQ(reference->Height(), shown.Height()) << what;
     int faceDiffering = 0, glyphOff = 0, ink = 0, core = 0;
@@ -71,6 +77,11 @@ void ExpectAsReference(TBitmap& shown, const std::string& file, Boxes boxes, con
     EXPECT_EQ(glyphOff, 0) << what << ": the glyph box and the edit control's client within 1";
     EXPECT_GT(ink, 15) << what << ": the text is drawn";
     EXPECT_GT(core, 3) << what << ": in the section's font colour";
+}
+
+void ExpectAsReference(TBitmap& shown, const std::string& file, Boxes boxes, const std::string& what) {
+    auto reference = ReferenceFile(file);
+    ExpectAsPicture(shown, reference.get(), boxes, what);
 }
 
 class ReferenceFaces : public FormFixture {
@@ -206,6 +217,27 @@ TEST_F(ReferenceFaces, PanelIsItsSectionsColourAroundTheCaption) {
     const Boxes boxes{RECT{left - 3, top - 3, left + size.cx + 3, top + size.cy + 3}, RECT{}};
     auto shown = test::ScreenImage(*form, *panel);
     ExpectAsReference(*shown, "panel_0_120x50.png", boxes, "panel");
+}
+
+// The frame is the section's face from the middle of the caption band down; above it lies the
+// parent's background.
+TEST_F(ReferenceFaces, GroupBoxFrameBelowTheMiddleOfItsCaptionBand) {
+    auto* box = Place<TsGroupBox>("Output Folder", 160, 70);
+    Rest();
+    const RECT band = box->CaptionRect();
+    const int frameTop = (band.bottom - band.top) / 2;
+    ASSERT_EQ(frameTop, 8) << "the reference draws the frame from row 8";
+    auto frame = ReferenceFile("group_box_frame_160x62.png");
+    ASSERT_TRUE(frame);
+    WindowPixels pixels(form);
+    const COLORREF parent = pixels.At(form, 10, 10);
+    auto expected = test::FilledBitmap(160, 70, 0xFF000000u | (std::uint32_t{GetRValue(parent)} << 16) |
+                                                    (std::uint32_t{GetGValue(parent)} << 8) | GetBValue(parent));
+    for (int y = 0; y < frame->Height(); ++y)
+        for (int x = 0; x < frame->Width(); ++x) PixelAt(*expected, x, frameTop + y) = PixelAt(*frame, x, y);
+    auto shown = test::ScreenImage(*form, *box);
+    const RECT caption{band.left - 2, band.top, band.right + 2, band.bottom + 1};
+    ExpectAsPicture(*shown, expected.get(), Boxes{caption, RECT{}, RECT{}}, "group box");
 }
 
 // The speed button's section takes the push button's pictures, so its faces are the button's.
