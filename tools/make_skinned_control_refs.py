@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Draws, with Pillow, the faces the skinned push buttons must show in the internal skin.
+"""Draws, with Pillow, the faces the skinned controls must show in the internal skin.
 
 Usage: make_skinned_control_refs.py OUT_DIR
 
@@ -20,11 +20,11 @@ the section's colour, and only the frame strips around it (2 pixels) come from t
 (edit_<look>_150x24.png, looks normal, hot and focused). The panel's face is its section's
 colour (panel_0_120x50.png). The combo edit shows its face in the state of the look, the
 focused one as the edit, but with the face behind its button; the button's glyph is laid over
-it by Pillow's
-alpha composition: the folder glyph's frame for the look (resources/controls/SR.png: normal,
-hot, pressed), placed where the button centres it inside the edit's right edge, one pixel
-lower and further right when pressed (combo_edit_<look>_170x22.png, looks normal, hot,
-pressed and focused).
+it by Pillow's alpha composition: the folder glyph's frame for the look
+(resources/controls/SR.png: normal, hot, pressed), placed where the button centres it inside
+the edit's right edge, one pixel lower and further right when pressed
+(combo_edit_<look>_170x22.png, looks normal, hot, pressed and focused). The speed button's
+section takes the push button's pictures, so its faces are the button's.
 
 The group box's frame is the GROUPBOX face from half its caption band down: with DejaVu Sans 9
 the band is 17 pixels high, so the face starts 8 pixels down (group_box_frame_160x62.png for a
