@@ -1,7 +1,8 @@
 // The skinned controls in the internal skin, each in its normal, hot, pressed, focused and
 // disabled look: one contact sheet per control in build/test-output/skinned_controls/ for
-// people to look at, and the push-button faces checked against the Pillow reference that
-// tools/make_skinned_control_refs.py draws from the skin's own pictures.
+// people to look at, and the push-button faces and the frames of their hover fade checked
+// against the Pillow references that tools/make_skinned_control_refs.py draws from the skin's
+// own pictures.
 
 #include <gtest/gtest.h>
 
