@@ -1,7 +1,8 @@
 // Random typing, keys, selections and pastes into a decimal spin edit on the headless
 // display. Nothing may raise; the text always reads as a number or is one that is still being
-// typed ("", a sign, a separator); and the value, rounded to the decimals, is the shown number
-// within the bounds.
+// typed ("" or "-", and "+", "." or "-." that read as 0 as those do); and the value, rounded to
+// the decimals, is the shown number within the bounds. Once the edit is left, the text is the
+// value itself with its decimals.
 
 #include <cstdint>
 #include <cstdio>
@@ -119,11 +120,16 @@ void Run(fuzzing::FuzzInput& in) {
         world.display.PumpMessages();
         Check(*spin);
     }
+    // Entered and left once more: leaving is what brings the text back to the value.
+    spin->SetFocus();
+    world.display.PumpMessages();
     other->SetFocus();
     world.display.PumpMessages();
     Check(*spin);
     double shown = 0;
     if (!TryReadSpinNumber(spin->Text(), shown)) Fail("text after leaving is no number", spin->Text());
+    if (spin->Text() != SpinValueText(spin->Value(), spin->DecimalPlaces()))
+        Fail("text after leaving is not the value with its decimals", spin->Text());
 }
 
 }  // namespace parch::fuzzspin

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Draws, with Pillow, the faces the skinned push buttons must show in the internal skin.
+"""Draws, with Pillow, the faces the skinned controls must show in the internal skin.
 
 Usage: make_skinned_control_refs.py OUT_DIR
 
@@ -13,6 +13,26 @@ list view's row faces listrow_<selected|hot>_<state>_<width>x<height>.png (see l
 the page control's tab faces tab_<kind>_<width>x<height>.png (see tab_faces) and the list view's
 header sections colheader_<state>_<width>x<height>.png, and the tree view's selected captions
 treeselection_<state>_<width>x<height>.png.
+
+The button section fades in FADINGITERATIONS frames from one look to the next; frame A weights
+the old look by A and the new one by 255 - A, each channel (old * A + new * (255 - A) + 127) >> 8.
+Writes button_fade_<A>_<width>x<height>.png for the hover fade from normal to hot.
+
+The edit's face is drawn the same way from the EDIT section. Unfocused and not hovered the edit
+shows its face (state 0); hovered or focused the edit control paints its client area itself in
+the section's colour, and only the frame strips around it (2 pixels) come from the hot face
+(edit_<look>_150x24.png, looks normal, hot and focused). The panel's face is its section's
+colour (panel_0_120x50.png). The combo edit shows its face in the state of the look, the
+focused one as the edit, but with the face behind its button; the button's glyph is laid over
+it by Pillow's alpha composition: the folder glyph's frame for the look
+(resources/controls/SR.png: normal, hot, pressed), placed where the button centres it inside
+the edit's right edge, one pixel lower and further right when pressed
+(combo_edit_<look>_170x22.png, looks normal, hot, pressed and focused). The speed button's
+section takes the push button's pictures, so its faces are the button's.
+
+The group box's frame is the GROUPBOX face from half its caption band down: with DejaVu Sans 9
+the band is 17 pixels high, so the face starts 8 pixels down (group_box_frame_160x62.png for a
+160 x 70 box; above it lies the parent's background, which the skin does not draw).
 """
 
 import os
@@ -23,6 +43,24 @@ from PIL import Image
 
 SIZES = [(90, 30)]
 STATES = [0, 1, 2]
+FRAME_STRIPS = 2
+# Each look: the face's state and whether the edit control paints the client area itself.
+EDIT = (150, 24)
+EDIT_LOOKS = [("normal", 0, False), ("hot", 1, True), ("focused", 1, True)]
+PANEL = (120, 50)
+GROUP_BOX = (160, 70)
+GROUP_BOX_FRAME_TOP = 8
+
+# The combo edit of the reference: 170 x 22 with a 2-pixel border; its button is the glyph's
+# width + 2 wide and the client area's height high at the client's right edge, the glyph
+# centred in it. Each look: the edit face's state, the glyph frame and the press shift.
+COMBO_EDIT = (170, 22)
+COMBO_BORDER = 2
+COMBO_GLYPH = "SR"
+# Each look: the face's state, its own client painting, the glyph frame and the press shift.
+COMBO_LOOKS = [("normal", 0, False, 0, 0), ("hot", 1, False, 1, 0), ("pressed", 1, False, 2, 1),
+               ("focused", 1, True, 0, 0)]
+GLYPH = 16
 
 
 def load_skin_maker():
@@ -233,20 +271,85 @@ def write_tree_selection_refs(out_dir, text, master):
         image.save(os.path.join(out_dir, "treeselection_%d_%dx%d.png" % (state, width, height)))
 
 
+def fade_weights(iterations):
+    """The old look's weight in each frame: 255 - frame * 256 // iterations, at least 0."""
+    return [max(0, min(255, 255 - (level * 256) // iterations)) for level in range(1, iterations + 1)]
+
+
+def blended(old, new, alpha):
+    out = Image.new("RGB", old.size)
+    for y in range(old.size[1]):
+        for x in range(old.size[0]):
+            a, b = old.getpixel((x, y)), new.getpixel((x, y))
+            out.putpixel((x, y), tuple((a[c] * alpha + b[c] * (255 - alpha) + 127) >> 8 for c in range(3)))
+    return out
+
+
+def section_face(text, master, name, state, width, height):
+    """The section's colour for the state with its borders mask over it, when it has one."""
+    keys = section_keys(text, name)
+    colour = rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
+    if "BORDERSMASK" not in keys:
+        return Image.new("RGB", (width, height), colour)
+    mask = [int(v) for v in keys["BORDERSMASK"].split("^")[1:]]
+    return face(master, mask, colour, state, width, height)
+
+
+def edit_face(text, master, state, own_client, width, height):
+    """The EDIT face; with own_client the client area is the edit control's plain colour."""
+    out = section_face(text, master, "EDIT", state, width, height)
+    if own_client:
+        colour = rgb_of(section_keys(text, "EDIT")["COLOR"])
+        out.paste(colour, (FRAME_STRIPS, FRAME_STRIPS, width - FRAME_STRIPS, height - FRAME_STRIPS))
+    return out
+
+
+def combo_edit(text, master, glyphs, face_state, own_client, frame, shift):
+    width, height = COMBO_EDIT
+    client_width, client_height = width - 2 * COMBO_BORDER, height - 2 * COMBO_BORDER
+    button_width = GLYPH + 2
+    x = COMBO_BORDER + client_width - button_width + (button_width - GLYPH) // 2 + shift
+    y = COMBO_BORDER + (client_height - GLYPH) // 2 + shift
+    out = edit_face(text, master, face_state, own_client, width, height)
+    button = (x - shift - 1, COMBO_BORDER, x - shift - 1 + button_width, height - COMBO_BORDER)
+    out.paste(section_face(text, master, "EDIT", face_state, width, height).crop(button), button[:2])
+    out = out.convert("RGBA")
+    glyph = glyphs.crop((frame * GLYPH, 0, (frame + 1) * GLYPH, GLYPH))
+    out.alpha_composite(glyph, (x, y))
+    return out.convert("RGB")
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
     maker = load_skin_maker()
     text, files = maker.build_skin()
     master = files["Master.bmp"].convert("RGB")
+    os.makedirs(argv[1], exist_ok=True)
+    for look, state, own_client in EDIT_LOOKS:
+        edit_face(text, master, state, own_client, *EDIT).save(
+            os.path.join(argv[1], "edit_%s_%dx%d.png" % ((look,) + EDIT)))
+    section_face(text, master, "PANEL", 0, *PANEL).save(os.path.join(argv[1], "panel_0_%dx%d.png" % PANEL))
+    frame = (GROUP_BOX[0], GROUP_BOX[1] - GROUP_BOX_FRAME_TOP)
+    section_face(text, master, "GROUPBOX", 0, *frame).save(
+        os.path.join(argv[1], "group_box_frame_%dx%d.png" % frame))
+    resources = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "controls")
+    glyphs = Image.open(os.path.join(resources, COMBO_GLYPH + ".png")).convert("RGBA")
+    for look, face_state, own_client, frame, shift in COMBO_LOOKS:
+        combo_edit(text, master, glyphs, face_state, own_client, frame, shift).save(
+            os.path.join(argv[1], "combo_edit_%s_%dx%d.png" % (look, COMBO_EDIT[0], COMBO_EDIT[1])))
     keys = section_keys(text, "BUTTON")
     mask = [int(v) for v in keys["BORDERSMASK"].split("^")[1:]]
-    os.makedirs(argv[1], exist_ok=True)
     for width, height in SIZES:
+        faces = {}
         for state in STATES:
             colour = rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
-            image = face(master, mask, colour, state, width, height)
-            image.save(os.path.join(argv[1], "button_%d_%dx%d.png" % (state, width, height)))
+            faces[state] = face(master, mask, colour, state, width, height)
+            faces[state].save(os.path.join(argv[1], "button_%d_%dx%d.png" % (state, width, height)))
+        if keys.get("FADINGENABLED") == "1":
+            for alpha in fade_weights(int(keys["FADINGITERATIONS"])):
+                blended(faces[0], faces[1], alpha).save(
+                    os.path.join(argv[1], "button_fade_%d_%dx%d.png" % (alpha, width, height)))
     write_list_row_refs(argv[1], text, master)
     write_tab_refs(argv[1], text, master)
     write_header_refs(argv[1], text, master)

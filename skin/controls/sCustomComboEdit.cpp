@@ -123,7 +123,7 @@ void TsEditButton::PaintTo(HDC dc, POINT at) {
         return;
     }
     PrepareButtonCache();
-    BitBlt(dc, at.x, at.y, Width(), Height(), SkinData().CacheBitmap->Canvas().Handle(), 0, 0, SRCCOPY);
+    BitBlt(dc, at.x, at.y, Width(), Height(), ShownPicture().Canvas().Handle(), 0, 0, SRCCOPY);
 }
 
 void TsEditButton::Paint() {
@@ -135,7 +135,7 @@ void TsEditButton::Paint() {
     }
     if (edit.PaintSuspended && (edit.PrintTarget == nullptr || edit.PrintTarget != Canvas().Handle())) return;
     PrepareButtonCache();
-    BitBlt(Canvas().Handle(), 0, 0, Width(), Height(), SkinData().CacheBitmap->Canvas().Handle(), 0, 0, SRCCOPY);
+    BitBlt(Canvas().Handle(), 0, 0, Width(), Height(), ShownPicture().Canvas().Handle(), 0, 0, SRCCOPY);
 }
 
 // The classic face of the framework's button with the glyph over it.
@@ -144,24 +144,121 @@ void TsEditButton::PaintUnskinned() {
     DrawButtonGlyph(*this, &Canvas());
 }
 
+TBitmap& TsEditButton::ShownPicture() {
+    if (fade_ != nullptr && fade_->Enabled() && fade_->FrameImage->Width() == Width() &&
+        fade_->FrameImage->Height() == Height())
+        return *fade_->FrameImage;
+    return *SkinData().CacheBitmap;
+}
+
+void TsEditButton::ShowNow() {
+    if (ComboEditGoing(owner_) || !owner_.HandleAllocated() || !Visible() || Parent() == nullptr) return;
+    if (!IsWindowVisible(owner_.Handle())) return;
+    TBitmap& picture = ShownPicture();
+    if (picture.Empty()) return;
+    TsWindowDCScope target(owner_.Handle());
+    if (target.Handle() == nullptr) return;
+    const int bo = owner_.ButtonOffset();
+    BitBlt(target.Handle(), bo + Left(), bo + Top(), Width(), Height(), picture.Canvas().Handle(), 0, 0, SRCCOPY);
+}
+
+// The mouse came or went: the edit takes its hot or normal face at its next paint, and the
+// button fades to its new look over it (or shows it at once where fading is not possible).
+void TsEditButton::HoverChanged(bool inside) {
+    TsCommonData& data = SkinData();
+    if (data.MouseInside == inside) return;
+    data.MouseInside = inside;
+    if (!inside && state_ == bsDown) state_ = bsUp;
+    owner_.SkinData().BackgroundDirty = true;
+    if (ComboEditGoing(owner_)) {
+        data.BackgroundDirty = true;
+        return;
+    }
+    if (owner_.SkinData().IsSkinned())
+        FadeToNewLook(AnimatEventAllowed(inside ? aeMouseEnter : aeMouseLeave, AnimatEvents));
+    else
+        Invalidate();
+    owner_.Invalidate();
+}
+
+void TsEditButton::FadeToNewLook(bool allowed) {
+    TsCommonData& data = SkinData();
+    const TsGeneralData* section = data.Section();
+    const bool canFade = allowed && !SkinLoading && !FadingStopped && section != nullptr && section->FadingEnabled &&
+                         Enabled() && Visible() && data.CacheBitmap != nullptr && !data.CacheBitmap->Empty() &&
+                         !data.BackgroundDirty;
+    data.BackgroundDirty = true;
+    if (canFade) {
+        StartFade();
+    } else {
+        StopFade(false);
+        Invalidate();
+    }
+}
+
+// The cache still holds the old look: it becomes the fade's first picture, the cache is rebuilt
+// in the new look and the first frame shows at once. A fade that was running reverses from
+// where it stood.
+void TsEditButton::StartFade() {
+    int level = 1;
+    if (fade_ != nullptr) {
+        level = std::max(fade_->StepTotal - fade_->Level, 1);
+        fade_.reset();
+    }
+    auto timer = std::make_unique<TsAnimTimer>(nullptr);
+    timer->PrepareAnim(SkinData());
+    if (timer->StepTotal <= 0) return;
+    timer->Level = level;
+    TBitmap& cache = *SkinData().CacheBitmap;
+    timer->StartImage = NewPf32Bitmap(cache.Width(), cache.Height());
+    BitBlt(timer->StartImage->Canvas().Handle(), 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0,
+           SRCCOPY);
+    fade_ = std::move(timer);
+    PrepareButtonCache();
+    fade_->SetEnabled(true);
+    fade_->AnimStep();
+}
+
+void TsEditButton::StopFade(bool repaint) {
+    if (fade_ == nullptr) return;
+    fade_->SetEnabled(false);
+    const bool stepped = fade_->Level != 0;
+    fade_.reset();
+    if (!repaint || !stepped || ComboEditGoing(owner_)) return;
+    SkinData().BackgroundDirty = true;
+    if (owner_.SkinData().IsSkinned()) {
+        PrepareButtonCache();
+        ShowNow();
+    }
+}
+
 void TsEditButton::WndProc(TMessage& message) {
-    // Hover changes repaint through the edit: the button has no face of its own to fade.
+    if (message.Msg == SkinCommandMessage) {
+        switch (SkinCommandOf(message.WParam)) {
+            case scAnimationFrameReady:
+                SkinData().SetUpdating(false);
+                ShowNow();
+                return;
+            case scNextFadeFrame:
+                StopFade(true);
+                return;
+            default:
+                break;
+        }
+    }
     switch (message.Msg) {
         case CM_MOUSEENTER:
-        case CM_MOUSELEAVE: {
-            TsCommonData& data = SkinData();
-            const bool inside = message.Msg == CM_MOUSEENTER;
-            if (data.MouseInside == inside) return;
-            data.MouseInside = inside;
-            if (!inside && state_ == bsDown) state_ = bsUp;
-            data.BackgroundDirty = true;
-            owner_.SkinData().BackgroundDirty = true;
-            if (!ComboEditGoing(owner_)) {
-                Invalidate();
-                owner_.Invalidate();
-            }
+        case CM_MOUSELEAVE:
+            HoverChanged(message.Msg == CM_MOUSEENTER);
             return;
-        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case CM_VISIBLECHANGED:
+            StopFade(false);
+            break;
+        case CM_ENABLEDCHANGED:
+            if (!Enabled()) StopFade(false);
+            break;
         default:
             break;
     }
@@ -333,12 +430,20 @@ void TsCustomComboEdit::PaintText() {
                     SkinData().IsHotOrFocused());
 }
 
+// The face runs on under the button (the mask edit's copy leaves the button's place out), so
+// the whole cache is copied and the button drawn over it.
 void TsCustomComboEdit::PaintFromCache(HDC dc) {
     TsMaskEdit::PaintFromCache(dc);
-    const bool printing = dc != nullptr && dc == SkinData().PrintTarget;
-    if ((!Focused() || printing) && ButtonShown() && SkinData().IsSkinned() && dc != nullptr) {
+    TsCtrlSkinData& data = SkinData();
+    if (!data.IsSkinned() || data.PaintSuspended || !HandleAllocated()) return;
+    if (data.CacheBitmap == nullptr || data.CacheBitmap->Empty()) return;
+    TsWindowDCScope target(Handle(), dc);
+    if (target.Handle() == nullptr) return;
+    BitBlt(target.Handle(), 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0, SRCCOPY);
+    const bool printing = dc != nullptr && dc == data.PrintTarget;
+    if ((!Focused() || printing) && ButtonShown()) {
         const int bo = ButtonOffset();
-        button_->PaintTo(dc, POINT{bo + button_->Left(), bo + button_->Top()});
+        button_->PaintTo(target.Handle(), POINT{bo + button_->Left(), bo + button_->Top()});
     }
 }
 

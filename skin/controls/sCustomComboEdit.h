@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "framework/Forms.h"
+#include "skin/controls/sFade.h"
 #include "skin/controls/sGlyphUtils.h"
 #include "skin/controls/sMaskEdit.h"
 #include "skin/controls/sSpeedButton.h"
@@ -14,7 +15,8 @@ namespace parch {
 
 class TsCustomComboEdit;
 
-// The button embedded in a combo edit.
+// The button embedded in a combo edit. It fades between its looks when the mouse enters or
+// leaves it; its frames are drawn over the edit's window where the button lies.
 class TsEditButton : public TsSpeedButton {
 public:
     explicit TsEditButton(TsCustomComboEdit& owner);
@@ -31,6 +33,8 @@ public:
     void PrepareButtonCache();
     // Skinned: the rebuilt cache onto the DC at the point; unskinned: the button paints itself.
     void PaintTo(HDC dc, POINT at);
+    // The running hover fade; none when the button shows its cache.
+    TsAnimTimer* FadeTimer() const { return fade_.get(); }
 
     TsButtonGlyphInputs ButtonGlyphInputs() override;
 
@@ -40,8 +44,17 @@ protected:
 
 private:
     void PaintUnskinned();
+    void HoverChanged(bool inside);
+    void FadeToNewLook(bool allowed);
+    void StartFade();
+    void StopFade(bool repaint);
+    // What the button shows now: the fade's frame while one runs, else the cache.
+    TBitmap& ShownPicture();
+    // Draws the shown picture over the edit's window at once.
+    void ShowNow();
 
     TsCustomComboEdit& owner_;
+    std::unique_ptr<TsAnimTimer> fade_;
 };
 
 // Where a popup of the given size opens for an edit at editTopLeft (screen) of the given size

@@ -75,7 +75,9 @@ void TsFileDirEdit::WndProc(TMessage& message) {
     TsCustomComboEdit::WndProc(message);
 }
 
-// Each name is read whole: its length is asked first, so no name is cut into another one.
+// Each name is read whole: its length is asked first, so no name is cut into another one. A
+// name holding a null byte names no file (cut at the null it would name another) and is passed
+// over.
 void TsFileDirEdit::TakeDroppedFiles(TMessage& message) {
     message.Result = 0;
     auto drop = reinterpret_cast<HDROP>(message.WParam);
@@ -86,7 +88,8 @@ void TsFileDirEdit::TakeDroppedFiles(TMessage& message) {
             const UINT length = DragQueryFile(drop, i, nullptr, 0);
             std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
             DragQueryFile(drop, i, buffer.data(), length + 1);
-            ReceptFileDir(std::string(buffer.data(), length));
+            std::string name(buffer.data(), length);
+            if (name.find('\0') == std::string::npos) ReceptFileDir(name);
             if (!multipleDirs_) break;
         }
         if (OnDropFiles) OnDropFiles(this);

@@ -313,7 +313,10 @@ TEST_F(ComboEditSheet, StatesAndGlyphs) {
     // normal, hot button, pressed button, focused, disabled
     POINT hot = rows[1]->Button().ClientToScreen({5, 5});
     display.MoveMouse(hot.x, hot.y);
-    display.PumpMessages();
+    for (int ms = 0; ms < 100; ms += 10) {  // the button's hover fade runs to its end
+        display.AdvanceTime(10);
+        display.PumpMessages();
+    }
     rows[3]->SetFocus();
     rows[4]->SetEnabled(false);
     display.PumpMessages();

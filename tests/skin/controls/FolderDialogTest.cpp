@@ -197,6 +197,9 @@ TEST_F(FolderDialog, DropsGiveWholeNamesFoldersOfFilesAndListsWhenAsked) {
         {false, {deep}, deep},
         {false, {root + "/gamma", root + "/alpha"}, root + "/gamma"},
         {true, {root + "/gamma", root + "/alpha/file.txt"}, root + "/gamma;" + root + "/alpha"},
+        // Cut at its null byte the name would read as an existing folder: it names none.
+        {false, {root + "/gamma" + std::string(1, '\0') + "/x"}, ""},
+        {true, {root + "/gamma" + std::string(1, '\0') + "/x", root + "/alpha"}, root + "/alpha"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

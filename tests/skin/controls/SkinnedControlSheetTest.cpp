@@ -1,7 +1,8 @@
 // The skinned controls in the internal skin, each in its normal, hot, pressed, focused and
 // disabled look: one contact sheet per control in build/test-output/skinned_controls/ for
-// people to look at, and the push-button faces checked against the Pillow reference that
-// tools/make_skinned_control_refs.py draws from the skin's own pictures.
+// people to look at, and the push-button faces and the frames of their hover fade checked
+// against the Pillow references that tools/make_skinned_control_refs.py draws from the skin's
+// own pictures.
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,14 @@ void ExpectFaceAsReference(TBitmap& shown, int state, RECT captionBox, const cha
 
 RECT Grown(RECT r, int d) { return RECT{r.left - d, r.top - d, r.right + d, r.bottom + d}; }
 
+// Pixels of the picture that differ from the reference file (alpha left out); -1 when the sizes
+// differ.
+int DifferingFromReference(TBitmap& shown, const std::string& file) {
+    auto reference = test::ReadPngFile("tests/skin/controls/refs/" + file);
+    EXPECT_TRUE(reference) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
+    return reference ? test::DifferingPixels(shown, *reference) : -1;
+}
+
 TEST_F(SkinnedControlSheet, BitButton) {
     auto* button = Place<TsBitBtn>("Start", 90, 30);
     auto looks = FiveLooks(*button);
@@ -153,6 +162,27 @@ TEST_F(SkinnedControlSheet, BitButton) {
     caption.bottom += 1;  // pressed: moved by (1,1)
     for (int state : {0, 1, 2}) ExpectFaceAsReference(*looks[static_cast<size_t>(state)], state, caption, "bit button");
     ExpectFaceAsReference(*looks[3], 1, caption, "focused bit button");
+}
+
+// The internal skin's buttons fade in five frames; each frame on the screen is the reference
+// blend of the normal and the hot face.
+TEST_F(SkinnedControlSheet, BitButtonHoverFadeShowsTheReferenceBlends) {
+    auto* button = Place<TsBitBtn>("", 90, 30);
+    MouseAway();
+    auto normal = test::ScreenImage(*form, *button);
+    EXPECT_EQ(DifferingFromReference(*normal, "button_0_90x30.png"), 0);
+    POINT over = At(button, 45, 15);
+    display.MoveMouse(over.x, over.y);
+    display.PumpMessages();
+    for (int alpha : {204, 153, 102, 51, 0}) {
+        RunClock(10);
+        auto frame = test::ScreenImage(*form, *button);
+        EXPECT_EQ(DifferingFromReference(*frame, "button_fade_" + std::to_string(alpha) + "_90x30.png"), 0)
+            << "A = " << alpha;
+    }
+    RunClock(50);
+    auto hot = test::ScreenImage(*form, *button);
+    EXPECT_EQ(DifferingFromReference(*hot, "button_1_90x30.png"), 0) << "the fade ends in the hot face";
 }
 
 TEST_F(SkinnedControlSheet, Button) {
