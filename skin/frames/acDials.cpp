@@ -27,6 +27,7 @@
 #include "skin/frames/acEditAdapters.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "skin/frames/acMiscAdapters.h"
+#include "skin/frames/acPanelAdapters.h"
 #include "skin/frames/acSpinAdapters.h"
 #include "skin/frames/acStaticAdapters.h"
 #include "skin/frames/sSkinProvider.h"
@@ -248,9 +249,9 @@ TacMainWnd* TacProvider::MakeChildAdapter(HWND window, const TacAdapterChoice& c
         case K::TreeView: return DialsInDialogMode(new TacTreeViewWnd(window, manager, section, repaint));
         case K::Edge: return new TacEdgeWnd(window, manager, section);
         case K::Icon: return new TacIconWnd(window, manager, section);
-        // Panels and tab controls have no adapter family of their own yet: they are only marked
-        // skinned.
-        case K::Panel:
+        // A framework panel inside a dialog is painted for its control when there is one.
+        case K::Panel: return new TacPanelWnd(window, manager, section, TWinControl::FindControl(window));
+        // Tab controls have no adapter family of their own yet: they are only marked skinned.
         case K::TabControl: return new DialsGenericWnd(window, manager, section);
         case K::None: break;
     }
