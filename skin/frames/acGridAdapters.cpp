@@ -83,6 +83,11 @@ constexpr GridColorRule kGridColorRules[] = {
 constexpr const char* kGridShadowPath = "LineColors.ShadowColor";
 constexpr const char* kGridDataLinePath = "LineColors.DataColor";
 
+bool GridNeedsLook(std::string_view path) {
+    return std::any_of(std::begin(kGridColorRules), std::end(kGridColorRules),
+                       [path](const GridColorRule& rule) { return rule.needLook && path == rule.path; });
+}
+
 bool GridIsGradient(std::string_view path) { return path.starts_with("ControlLook.FixedGradient"); }
 
 TColor GridSectionColor(const TsSkinManager& manager, const char* section) {
@@ -196,11 +201,9 @@ void TacGridWnd::ApplyGridColors(TWinControl& control) {
         {"IndicatorIconColor", [&] { return own ? static_cast<TColor>(own->FontColor) : font; }},
     };
     const bool hasLook = HasPublishedProperty(control, "ControlLook");
-    for (const auto& [path, value] : values) {
-        const bool needLook = std::any_of(std::begin(kGridColorRules), std::end(kGridColorRules),
-                                          [&](const GridColorRule& r) { return r.needLook && path == std::string_view(r.path); });
-        if (needLook && !hasLook) continue;
-        GridWriteColor(control, path, value());
+    for (const auto& entry : values) {
+        if (GridNeedsLook(entry.first) && !hasLook) continue;
+        GridWriteColor(control, entry.first, entry.second());
     }
 }
 
