@@ -16,6 +16,8 @@
 #include "framework/graphics/Canvas.h"
 #include "platform/win/Messages.h"
 #include "platform/win/ScrollBars.h"
+#include "platform/win/WindowPos.h"
+#include "skin/frames/acGridAdapters.h"
 
 namespace parch::test {
 
@@ -142,6 +144,193 @@ private:
     int topRow_ = 0;
     std::vector<int> scrollCodes_;
     int paints_ = 0;
+};
+
+// Published text and set properties by name, for the tree's header and columns.
+class TTestTextHolder : public TPersistent, public IPublishedProperties {
+public:
+    // kinds: the kind of each property (tkString, tkSet or tkInteger).
+    TTestTextHolder(std::map<std::string, std::string> values, std::map<std::string, TTypeKind> kinds,
+                    std::map<std::string, TPersistent*> objects = {}) : values_(std::move(values)) {
+        for (const auto& entry : values_) {
+            const std::string name = entry.first;
+            table_.push_back(TPropertyInfo{
+                name, kinds.count(name) ? kinds.at(name) : TTypeKind::tkString,
+                [name](const TObject& o) { return static_cast<const TTestTextHolder&>(o).values_.at(name); },
+                [name](TObject& o, const std::string& text) {
+                    // Sets are written in brackets; they are kept as their bare element list.
+                    std::string bare = text;
+                    if (!bare.empty() && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+                    static_cast<TTestTextHolder&>(o).values_[name] = bare;
+                },
+                nullptr});
+        }
+        for (const auto& [name, object] : objects) {
+            TPersistent* raw = object;
+            table_.push_back(TPropertyInfo{name, TTypeKind::tkClass, nullptr, nullptr,
+                                           [raw](const TObject&) { return raw; }});
+        }
+    }
+    const TPropertyTable& PublishedProperties() const override { return table_; }
+    const std::string& Value(const std::string& name) const { return values_.at(name); }
+    int Int(const std::string& name) const { return std::stoi(values_.at(name)); }
+    void Set(const std::string& name, const std::string& text) { values_[name] = text; }
+
+private:
+    std::map<std::string, std::string> values_;
+    TPropertyTable table_;
+};
+
+constexpr int kTestTreeColumnWidth = 80;
+
+// A virtual tree view: a column header of two columns above its client area (in the non-client
+// area, as such trees keep it), painted by itself or, with "hoOwnerDraw", through its two header
+// events; it paints the header on WM_NCPAINT and WM_PRINT and its rows on WM_PAINT and
+// WM_PRINTCLIENT.
+class TTestVirtualTree : public TCustomControl, public IPublishedProperties, public IacPublishedEvents {
+public:
+    TTestVirtualTree(TComponent* owner, const std::string& headerOptions = "hoVisible")
+        : TCustomControl(owner),
+          headerFont_({{"Color", clBtnText}}),
+          header_({{"Options", headerOptions}, {"Height", "20"}, {"Color", std::to_string(static_cast<int>(clBtnFace))},
+                   {"SortDirection", "0"}},
+                  {{"Options", TTypeKind::tkSet}, {"Height", TTypeKind::tkInteger}, {"Color", TTypeKind::tkInteger},
+                   {"SortDirection", TTypeKind::tkInteger}},
+                  {{"Font", &headerFont_}}),
+          vetColors_({{"CompressedTextColor", clBlue}, {"FileTextColor", clBlack}, {"FolderTextColor", clNavy}}),
+          paintInfoColumn_({{"Color", clWindow}, {"Style", static_cast<TColor>(0)}}) {
+        for (const char* text : {"Name", "Size"})
+            columns_.push_back(std::make_unique<TTestTextHolder>(
+                std::map<std::string, std::string>{{"Text", text}, {"Options", ""}},
+                std::map<std::string, TTypeKind>{{"Options", TTypeKind::tkSet}}));
+        const auto object = [this](const char* name, TPersistent* held) {
+            table_.push_back(TPropertyInfo{name, TTypeKind::tkClass, nullptr, nullptr,
+                                           [held](const TObject&) { return held; }});
+        };
+        object("Header", &header_);
+        object("VETColors", &vetColors_);
+        object("PaintInfoColumn", &paintInfoColumn_);
+        table_.push_back(TPropertyInfo{
+            "Themed", TTypeKind::tkEnumeration,
+            [](const TObject& o) { return std::string(static_cast<const TTestVirtualTree&>(o).themed_ ? "True" : "False"); },
+            [](TObject& o, const std::string& text) { static_cast<TTestVirtualTree&>(o).themed_ = text == "True"; },
+            nullptr});
+    }
+
+    const TPropertyTable& PublishedProperties() const override { return table_; }
+    bool HasEvent(std::string_view name) const override {
+        return name == "OnAdvancedHeaderDraw" || name == "OnHeaderDrawQueryElements";
+    }
+    std::any EventHandler(std::string_view name) const override {
+        if (name == "OnAdvancedHeaderDraw" && onDraw_) return onDraw_;
+        if (name == "OnHeaderDrawQueryElements" && onQuery_) return onQuery_;
+        return {};
+    }
+    void SetEventHandler(std::string_view name, const std::any& handler) override {
+        if (name == "OnAdvancedHeaderDraw")
+            onDraw_ = handler.has_value() ? std::any_cast<TacAdvancedHeaderDrawEvent>(handler) : nullptr;
+        else if (name == "OnHeaderDrawQueryElements")
+            onQuery_ = handler.has_value() ? std::any_cast<TacHeaderDrawQueryElementsEvent>(handler) : nullptr;
+    }
+
+    TacAdvancedHeaderDrawEvent onDraw_;
+    TacHeaderDrawQueryElementsEvent onQuery_;
+    TTestColorHolder headerFont_;
+    TTestTextHolder header_;
+    TTestColorHolder vetColors_;
+    TTestColorHolder paintInfoColumn_;
+    bool themed_ = true;
+    int ownHeaderPaints = 0;
+
+    bool HeaderVisible() const { return header_.Value("Options").find("hoVisible") != std::string::npos; }
+    int HeaderHeight() const { return HeaderVisible() ? header_.Int("Height") : 0; }
+
+    // The header in window coordinates.
+    RECT HeaderRect() {
+        const HWND h = Handle();
+        RECT window{};
+        GetWindowRect(h, &window);
+        POINT client{0, 0};
+        ::parch::ClientToScreen(h, &client);
+        const int left = client.x - window.left;
+        const int top = client.y - window.top - HeaderHeight();
+        // Across the whole width inside the frame, over the vertical bar too.
+        return RECT{left, top, (window.right - window.left) - left, top + HeaderHeight()};
+    }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TCustomControl::CreateParams(params);
+        params.Style |= WS_VSCROLL | WS_HSCROLL;
+        params.ExStyle |= WS_EX_CLIENTEDGE;
+    }
+
+    void WndProc(TMessage& message) override {
+        TCustomControl::WndProc(message);
+        switch (message.Msg) {
+            case WM_NCCALCSIZE:
+                if (message.LParam) reinterpret_cast<RECT*>(message.LParam)->top += HeaderHeight();
+                break;
+            case WM_NCPAINT:
+                if (HDC dc = GetWindowDC(Handle())) {
+                    PaintHeader(dc);
+                    ReleaseDC(Handle(), dc);
+                }
+                break;
+            case WM_PRINT: PaintHeader(reinterpret_cast<HDC>(message.WParam)); break;
+            default: break;
+        }
+    }
+
+    void Paint() override {
+        Canvas().Brush().SetColor(clWindow);
+        RECT client{};
+        GetClientRect(Handle(), &client);
+        Canvas().FillRect(client);
+    }
+
+private:
+    void PaintHeader(HDC dc) {
+        if (!dc || !HeaderVisible()) return;
+        TCanvas canvas;
+        canvas.SetHandle(dc);
+        const RECT header = HeaderRect();
+        const bool ownerDraw = header_.Value("Options").find("hoOwnerDraw") != std::string::npos && onDraw_;
+        int x = header.left;
+        for (const auto& column : columns_) {
+            TacHeaderPaintInfo info;
+            info.TargetCanvas = &canvas;
+            info.Column = column.get();
+            info.PaintRectangle = RECT{x, header.top, x + kTestTreeColumnWidth, header.bottom};
+            info.TextRectangle = RECT{x + 4, header.top, x + kTestTreeColumnWidth - 16, header.bottom};
+            info.ShowSortGlyph = column == columns_.front();
+            info.SortGlyphPos = POINT{x + kTestTreeColumnWidth - 14, header.top + 4};
+            if (ownerDraw) {
+                unsigned elements = 0;
+                if (onQuery_) onQuery_(info, elements);
+                if (elements & kHeaderBackground) onDraw_(info, kHeaderBackground);
+                if (elements & ~kHeaderBackground) onDraw_(info, elements & ~kHeaderBackground);
+            } else {
+                ++ownHeaderPaints;
+                canvas.Brush().SetColor(static_cast<TColor>(header_.Int("Color")));
+                canvas.FillRect(info.PaintRectangle);
+            }
+            x += kTestTreeColumnWidth;
+        }
+        TacHeaderPaintInfo rest;
+        rest.TargetCanvas = &canvas;
+        rest.PaintRectangle = RECT{x, header.top, header.right, header.bottom};
+        if (ownerDraw) {
+            onDraw_(rest, kHeaderBackground);
+        } else {
+            canvas.Brush().SetColor(static_cast<TColor>(header_.Int("Color")));
+            canvas.FillRect(rest.PaintRectangle);
+        }
+        canvas.SetHandle(nullptr);
+    }
+
+    std::vector<std::unique_ptr<TTestTextHolder>> columns_;
+    TPropertyTable table_;
 };
 
 // A data-aware grid of the one library whose grid scrolls itself at the end of a drag.

@@ -27,6 +27,7 @@ namespace parch {
 namespace {
 
 using test::TTestGrid;
+constexpr int kTestTreeColumnWidthForTest = test::kTestTreeColumnWidth;
 
 class PanelGridAdapters : public FormFixture {
 protected:
@@ -136,6 +137,16 @@ const std::vector<ChainCase>& ChainCases() {
         {"grid with options",
          [](TForm* f) { return MakeGrid(f, {{"FixedColor", clBtnFace}}, {}, false, "dghFixed3D"); },
          [](TWinControl* c, TsSkinManager* m) { return std::make_unique<TacGridEhWnd>(c->Handle(), m, "", true, c); }},
+        {"virtual tree",
+         [](TForm* f) {
+             auto* t = new test::TTestVirtualTree(f);
+             t->SetParent(f);
+             t->SetBounds(10, 10, 200, 150);
+             return t;
+         },
+         [](TWinControl* c, TsSkinManager* m) {
+             return std::make_unique<TacVirtualTreeViewWnd>(c->Handle(), m, "", true, c);
+         }},
     };
     return cases;
 }
@@ -462,6 +473,116 @@ TEST_F(PanelGridAdapters, OptionsOfOldThemedSystemsStayAsTheGridHasThem) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Virtual trees
+
+using test::TTestVirtualTree;
+
+TTestVirtualTree* MakeTree(TWinControl* parent, const std::string& headerOptions = "hoVisible") {
+    auto* tree = new TTestVirtualTree(parent, headerOptions);
+    tree->SetParent(parent);
+    tree->SetBounds(10, 10, 240, 150);
+    return tree;
+}
+
+TEST_F(PanelGridAdapters, TreeHeaderEventsComeAndGoWithTheSkin) {
+    struct Row {
+        const char* name;
+        bool programPainter;
+        const char* headerOptions;
+        bool installed;
+    };
+    const Row rows[] = {
+        {"no painter", false, "hoVisible", true},
+        {"owner-drawn already", false, "hoVisible,hoOwnerDraw", true},
+        {"program's painter", true, "hoVisible", false},
+    };
+    Show(form);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TTestVirtualTree* tree = MakeTree(form, row.headerOptions);
+        int programCalls = 0;
+        if (row.programPainter) tree->onDraw_ = [&](TacHeaderPaintInfo&, unsigned) { ++programCalls; };
+        display.PumpMessages();
+        auto adapter = std::make_unique<TacVirtualTreeViewWnd>(tree->Handle(), &manager, "", true, tree);
+        RedrawWindow(tree->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+        display.PumpMessages();
+        EXPECT_EQ(adapter->HeaderEventsInstalled(), row.installed);
+        EXPECT_EQ(tree->onQuery_ != nullptr, row.installed);
+        EXPECT_TRUE(tree->onDraw_ != nullptr);
+        EXPECT_EQ(tree->header_.Value("Options").find("hoOwnerDraw") != std::string::npos,
+                  row.installed || std::string(row.headerOptions).find("hoOwnerDraw") != std::string::npos);
+        adapter.reset();
+        // Only what the skin put there goes: a program's painter stays, and keeps being called.
+        EXPECT_EQ(tree->onDraw_ != nullptr, row.programPainter);
+        EXPECT_EQ(tree->onQuery_, nullptr);
+        EXPECT_EQ(tree->header_.Value("Options"), row.headerOptions);
+        if (row.programPainter) {
+            tree->header_.Set("Options", "hoVisible,hoOwnerDraw");
+            const int before = programCalls;
+            RedrawWindow(tree->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+            display.PumpMessages();
+            EXPECT_GT(programCalls, before);
+        }
+        delete tree;
+    }
+}
+
+TEST_F(PanelGridAdapters, TreeColoursTakeTheSkinAndComeBackAsTheyWere) {
+    TTestVirtualTree* tree = MakeTree(form);
+    const TColor ownHeader = static_cast<TColor>(RGB(40, 50, 60));
+    tree->header_.Set("Color", std::to_string(static_cast<int>(ownHeader)));
+    Show(form);
+    auto adapter = std::make_unique<TacVirtualTreeViewWnd>(tree->Handle(), &manager, "", true, tree);
+    RedrawWindow(tree->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    display.PumpMessages();
+    const auto editFont = static_cast<TColor>(test::FamilySectionColours()[0].font);
+    EXPECT_EQ(tree->vetColors_.Get("FileTextColor"), editFont);
+    EXPECT_EQ(tree->vetColors_.Get("FolderTextColor"), editFont);
+    EXPECT_EQ(tree->vetColors_.Get("CompressedTextColor"), editFont);
+    EXPECT_EQ(tree->paintInfoColumn_.Get("Color"), manager.GetGlobalColor());
+    EXPECT_EQ(static_cast<int>(tree->paintInfoColumn_.Get("Style")), 1);
+    EXPECT_EQ(tree->header_.Int("Color"), static_cast<int>(manager.GetGlobalHotColor()));
+    EXPECT_EQ(tree->headerFont_.Get("Color"), manager.GetGlobalFontColor());
+    EXPECT_FALSE(tree->themed_);
+    adapter.reset();
+    EXPECT_EQ(tree->vetColors_.Get("FileTextColor"), clBlack);
+    EXPECT_EQ(tree->vetColors_.Get("FolderTextColor"), clNavy);
+    EXPECT_EQ(tree->vetColors_.Get("CompressedTextColor"), clBlue);
+    EXPECT_EQ(tree->paintInfoColumn_.Get("Color"), clWindow);
+    EXPECT_EQ(static_cast<int>(tree->paintInfoColumn_.Get("Style")), 0);
+    // The program's own header colour, not a default one.
+    EXPECT_EQ(tree->header_.Int("Color"), static_cast<int>(ownHeader));
+    EXPECT_EQ(tree->headerFont_.Get("Color"), clBtnText);
+    EXPECT_TRUE(tree->themed_);
+}
+
+TEST_F(PanelGridAdapters, TreeHeaderIsPaintedFromTheSkinOnScreenAndInPrint) {
+    TTestVirtualTree* tree = MakeTree(form);
+    Show(form);
+    auto adapter = std::make_unique<TacVirtualTreeViewWnd>(tree->Handle(), &manager, "", true, tree);
+    RedrawWindow(tree->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    display.PumpMessages();
+    const RECT header = tree->HeaderRect();
+    const COLORREF column = test::FamilyColour("BUTTON");
+    const COLORREF rest = test::FamilyColour("EDIT");
+    {
+        WindowPixels pixels(form);
+        EXPECT_EQ(pixels.AtWindow(tree, header.left + 40, header.bottom - 2), column);
+        EXPECT_EQ(pixels.AtWindow(tree, header.left + 2 * kTestTreeColumnWidthForTest + 20, header.top + 10), rest);
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP picture = CreateBitmap(tree->Width(), tree->Height(), 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    SendMessage(tree->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_NONCLIENT);
+    EXPECT_EQ(GetPixel(dc, header.left + 40, header.bottom - 2), column);
+    // The rows start below the header.
+    EXPECT_EQ(GetPixel(dc, header.left + 40, header.bottom + 5), ColorToRGB(clWindow));
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The picture
 
 TEST_F(PanelGridAdapters, ContactSheet) {
@@ -494,6 +615,8 @@ TEST_F(PanelGridAdapters, ContactSheet) {
     auto* grid = MakeGrid(form, {{"FixedColor", kOwnA}, {"GridLineColor", kOwnB}},
                           {{"ControlLook", {{"FixedGradientTo", kOwnA}}}});
     grid->SetBounds(10, 160, 200, 140);
+    auto* tree = MakeTree(form);
+    tree->SetBounds(230, 160, 220, 140);
     Show(form);
     for (int i = 0; i < form->ControlCount(); ++i) {
         auto* control = dynamic_cast<TWinControl*>(form->Controls(i));
@@ -502,6 +625,8 @@ TEST_F(PanelGridAdapters, ContactSheet) {
             adapters.push_back(std::make_unique<TacPanelWnd>(control->Handle(), &manager, "", control));
         else if (dynamic_cast<TBitBtn*>(control))
             adapters.push_back(std::make_unique<TacBitBtnWnd>(control->Handle(), &manager, "", control));
+        else if (dynamic_cast<TTestVirtualTree*>(control))
+            adapters.push_back(std::make_unique<TacVirtualTreeViewWnd>(control->Handle(), &manager, "", true, control));
         else if (dynamic_cast<TTestGrid*>(control))
             adapters.push_back(std::make_unique<TacGridWnd>(control->Handle(), &manager, "", true, control));
     }
@@ -513,6 +638,7 @@ TEST_F(PanelGridAdapters, ContactSheet) {
     info.nPos = 30;
     SetScrollInfo(grid->Handle(), SB_VERT, &info, true);
     SetScrollInfo(grid->Handle(), SB_HORZ, &info, true);
+    SetScrollInfo(tree->Handle(), SB_VERT, &info, true);
     RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     display.PumpMessages();
     WindowPixels pixels(form);
