@@ -14,6 +14,7 @@
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/Compositor.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/frames/acDials.h"
