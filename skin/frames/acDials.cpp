@@ -392,6 +392,10 @@ LRESULT SkinCBTProc(int code, WPARAM wParam, LPARAM lParam) {
             } else {
                 const std::string className = GetWindowClassName(window);
                 if (className == "TPUtilWindow") break;
+                if (className == "#32768") {
+                    AdaptPopupMenuWindow(window);
+                    break;
+                }
                 TCustomForm* mainForm = Application ? Application->MainForm() : nullptr;
                 const bool mainFormReady = !mainForm || (mainForm->HandleAllocated() && mainForm->Handle() != window);
                 if (create->dwExStyle != 0 && create->style != 0 && mainFormReady && !GetParent(window))

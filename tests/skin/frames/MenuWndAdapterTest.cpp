@@ -11,6 +11,7 @@
 #include "platform/win/Compositor.h"
 #include "platform/win/Layered.h"
 #include "platform/win/PopupMenus.h"
+#include "skin/frames/acDials.h"
 #include "skin/frames/acMiscAdapters.h"
 #include "skin/frames/sSkinMenus.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
@@ -142,6 +143,21 @@ TEST_F(MenuWndAdapter, NoAdapterWithoutSkinnedPopupsOrForASkinnedWindow) {
     EXPECT_EQ(AdaptPopupMenuWindow(h), nullptr);
     EXPECT_EQ(MenuWndList().size(), 1u);
     DestroyWindow(h);
+}
+
+TEST_F(MenuWndAdapter, CreationHookAdaptsMenuWindowsWhilePopupsAreSkinned) {
+    InstallSkinHook();
+    for (bool skinned : {true, false}) {
+        SCOPED_TRACE(skinned);
+        manager.SetSkinnedPopups(skinned);
+        HWND h = MakeMenuWindow({100, 100, 260, 220});
+        EXPECT_EQ(GetAdapterOfWnd(h) != nullptr, skinned);
+        EXPECT_EQ(MenuWndList().size(), skinned ? 1u : 0u);
+        DestroyWindow(h);
+        display.PumpMessages();
+        EXPECT_TRUE(MenuWndList().empty());
+    }
+    RemoveSkinHook();
 }
 
 }  // namespace
