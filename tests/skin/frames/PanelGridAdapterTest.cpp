@@ -11,6 +11,7 @@
 
 #include "framework/Buttons.h"
 #include "framework/ExtCtrls.h"
+#include "framework/StdCtrls.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
@@ -92,8 +93,12 @@ TEST(PanelSection, DialogPanelClassesGetThePanelAdapter) {
     EXPECT_STREQ(ChooseChildAdapter("tsilentpaintpanel", 0, 0, true).section, "GROUPBOX");
 }
 
-TEST_F(PanelGridAdapters, ClassTableMakesAPanelAdapterForTheFrameworkPanel) {
+TEST_F(PanelGridAdapters, ClassTableReadiesTheFrameworkPanelOfADialog) {
     auto* panel = Child<TPanel>(form, 10, 10, 120, 80);
+    auto* label = Child<TLabel>(panel, 5, 5, 80, 16);
+    label->Font().SetColor(clRed);
+    label->SetTransparent(false);
+    panel->SetColor(clYellow);
     Show(form);
     TacProvider factory;
     std::unique_ptr<TacMainWnd> adapter(
@@ -102,6 +107,9 @@ TEST_F(PanelGridAdapters, ClassTableMakesAPanelAdapterForTheFrameworkPanel) {
     ASSERT_NE(panelAdapter, nullptr);
     EXPECT_EQ(panelAdapter->Panel(), panel);
     EXPECT_EQ(panelAdapter->Section(), "CHECKBOX");
+    EXPECT_EQ(label->Font().Color(), manager.GetGlobalFontColor());
+    EXPECT_TRUE(label->Transparent());
+    EXPECT_EQ(panel->Color(), manager.GetGlobalColor());
 }
 
 // ---------------------------------------------------------------------------------------------
