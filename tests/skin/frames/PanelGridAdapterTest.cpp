@@ -56,6 +56,13 @@ TTestGrid* MakeGrid(TWinControl* parent, std::map<std::string, TColor> colors,
     return grid;
 }
 
+test::TTestVirtualTree* MakeTreeAt(TWinControl* parent, int left) {
+    auto* tree = new test::TTestVirtualTree(parent);
+    tree->SetParent(parent);
+    tree->SetBounds(left, 10, 200, 150);
+    return tree;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sections and the class table
 
@@ -391,6 +398,37 @@ TEST_F(PanelGridAdapters, GridColoursTakeTheSkinAndComeBack) {
         SCOPED_TRACE(std::string(row.object ? row.object : "") + "." + row.name + " restored");
         EXPECT_EQ(value(row), row.restored);
     }
+}
+
+TEST_F(PanelGridAdapters, OwnColoursSurviveTheSkinGoingAndComingBack) {
+    auto* grid = MakeGrid(form, {{"FixedColor", kOwnA}}, {{"LineColors", {{"DataColor", kOwnB}, {"ShadowColor", kOwnC}}}});
+    test::TTestVirtualTree* tree = MakeTreeAt(form, 230);
+    Show(form);
+    auto gridAdapter = std::make_unique<TacGridWnd>(grid->Handle(), &manager, "", true, grid);
+    auto treeAdapter = std::make_unique<TacVirtualTreeViewWnd>(tree->Handle(), &manager, "", true, tree);
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+    const auto command = [&](int which) {
+        for (HWND h : {grid->Handle(), tree->Handle()})
+            SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, which), reinterpret_cast<LPARAM>(&manager));
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        command(kCmdSkinRemoved);
+        EXPECT_EQ(grid->ColorOf("FixedColor"), kOwnA);
+        EXPECT_EQ(tree->vetColors_.Get("FileTextColor"), clBlack);
+        EXPECT_EQ(tree->onDraw_, nullptr);
+        command(kCmdRefresh);
+        EXPECT_EQ(grid->ColorOf("FixedColor"), manager.GetGlobalColor());
+        EXPECT_NE(tree->onDraw_, nullptr);
+    }
+    gridAdapter.reset();
+    treeAdapter.reset();
+    EXPECT_EQ(grid->ColorOf("FixedColor"), kOwnA);
+    EXPECT_EQ(grid->ObjectColor("LineColors", "DataColor"), kOwnB);
+    EXPECT_EQ(grid->ObjectColor("LineColors", "ShadowColor"), kOwnB);
+    EXPECT_EQ(tree->vetColors_.Get("FileTextColor"), clBlack);
+    EXPECT_EQ(tree->header_.Value("Options"), "hoVisible");
 }
 
 TEST_F(PanelGridAdapters, GridWithoutNamedPropertiesGetsOnlyTheFrame) {
