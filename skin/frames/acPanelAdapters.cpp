@@ -360,7 +360,8 @@ void TacBitBtnWnd::PaintText() {
     if (text_.empty() || !skinData_.CacheBitmap) return;
     TBitmap& cache = *skinData_.CacheBitmap;
     if (TFont* font = CaptionFont()) cache.Canvas().Font().Assign(*font);
-    UINT flags = DT_CENTER | DT_VCENTER | DT_EXPANDTABS | ((GetWindowLongPtr(Handle(), GWL_STYLE) & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE);
+    const bool multiLine = (GetWindowLongPtr(Handle(), GWL_STYLE) & BS_MULTILINE) != 0;
+    UINT flags = DT_CENTER | DT_VCENTER | DT_EXPANDTABS | (multiLine ? DT_WORDBREAK : DT_SINGLELINE);
     if (GetWindowLongPtr(Handle(), GWL_EXSTYLE) & WS_EX_RTLREADING) flags |= DT_RTLREADING;
     WriteSectionTextOnBitmap(cache, text_, false, BitCaptionRect(), flags, skinData_.SectionIndex, ButtonState() != 0,
                              skinData_.GetSkinManager());

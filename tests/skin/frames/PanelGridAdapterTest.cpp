@@ -22,6 +22,7 @@
 #include "skin/frames/acGridAdapters.h"
 #include "skin/frames/acPanelAdapters.h"
 #include "tests/framework/FormFixture.h"
+#include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/frames/GridFixtures.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
 
@@ -690,6 +691,11 @@ TEST_F(PanelGridAdapters, ContactSheet) {
     display.PumpMessages();
     WindowPixels pixels(form);
     EXPECT_TRUE(SavePng(pixels.Picture(), "build/panel_grid_adapters-headless.png"));
+    // Shown through SDL on a private X screen, the form looks as the headless screen drew it.
+    HBITMAP shot = CaptureWindow(form->Handle());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), shot, "panel_grid_adapters"), "");
+    DeleteObject(shot);
     EXPECT_EQ(pixels.At(grid, 20, 5), ColorToRGB(manager.GetGlobalColor()));
     auto* glyphAdapter = dynamic_cast<TacBitBtnWnd*>(adapters[5].get());
     ASSERT_NE(glyphAdapter, nullptr);
