@@ -16,6 +16,7 @@
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Rects.h"
+#include "platform/win/ButtonClass.h"
 #include "platform/win/Compositor.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/frames/acDials.h"
@@ -298,6 +299,23 @@ TEST_F(PanelGridAdapters, BitButtonGlyphGoesWhereTheLayoutSays) {
     button->SetNumGlyphs(4);
     const RECT glyph = adapter->GlyphRect();
     EXPECT_EQ(glyph.right - glyph.left, 16);
+}
+
+TEST_F(PanelGridAdapters, PlainButtonImageSitsLeftOfTheCaption) {
+    Show(form);
+    HWND button = CreateWindowEx(0, "Button", "Image", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 140, 40,
+                                 form->Handle(), nullptr, nullptr, nullptr);
+    HBITMAP image = CreateBitmap(20, 12, 1, 32, nullptr);
+    SendMessage(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(image));
+    auto adapter = std::make_unique<TacBitBtnWnd>(button, &manager, "");
+    // The image's own size, though nothing set a separate dimension on it.
+    const RECT glyph = adapter->GlyphRect();
+    EXPECT_EQ(glyph.right - glyph.left, 20);
+    EXPECT_EQ(glyph.bottom - glyph.top, 12);
+    EXPECT_EQ(glyph.right, adapter->BitCaptionRect().left - 2);
+    adapter.reset();
+    DestroyWindow(button);
+    DeleteObject(image);
 }
 
 TEST_F(PanelGridAdapters, BitButtonWithoutGlyphHasNoGlyphPlace) {
