@@ -7,6 +7,7 @@
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "framework/Screen.h"
+#include "framework/StdCtrls.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/win/Dialogs.h"
 #include "platform/win/Hooks.h"
@@ -27,6 +28,7 @@
 #include "skin/frames/acEditAdapters.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "skin/frames/acMiscAdapters.h"
+#include "skin/frames/acPanelAdapters.h"
 #include "skin/frames/acSpinAdapters.h"
 #include "skin/frames/acStaticAdapters.h"
 #include "skin/frames/sSkinProvider.h"
@@ -135,6 +137,33 @@ template <class Adapter>
 Adapter* DialsInDialogMode(Adapter* adapter) {
     adapter->DialogMode = true;
     return adapter;
+}
+
+// A framework panel inside a dialog, readied for the skin.
+TacMainWnd* DialsPanelAdapter(TacProvider& provider, HWND window, const std::string& section, TsSkinManager* manager) {
+    TWinControl* panel = TWinControl::FindControl(window);
+    if (LowerCase(GetWindowClassName(window)) == "tsilentpaintpanel") {
+        // It paints nothing of its own: no caption over the skin.
+        if (panel) panel->SetText("");
+        auto* adapter = new TacPanelWnd(window, manager, section, panel);
+        adapter->SkinData().BackgroundDirty = true;
+        return adapter;
+    }
+    if (panel) {
+        // Its labels show the skin through them in the skin's font colour; its windowed
+        // children get adapters of their own.
+        for (int i = 0; i < panel->ControlCount(); ++i) {
+            TControl* child = panel->Controls(i);
+            if (auto* label = dynamic_cast<TCustomLabel*>(child)) {
+                label->Font().SetColor(manager->GetGlobalFontColor());
+                label->SetTransparent(true);
+            } else if (auto* windowed = dynamic_cast<TWinControl*>(child); windowed && windowed->HandleAllocated()) {
+                provider.AdaptChild(windowed->Handle());
+            }
+        }
+        panel->SetColor(manager->GetGlobalColor());
+    }
+    return new TacPanelWnd(window, manager, section, panel);
 }
 
 }  // namespace
@@ -248,9 +277,9 @@ TacMainWnd* TacProvider::MakeChildAdapter(HWND window, const TacAdapterChoice& c
         case K::TreeView: return DialsInDialogMode(new TacTreeViewWnd(window, manager, section, repaint));
         case K::Edge: return new TacEdgeWnd(window, manager, section);
         case K::Icon: return new TacIconWnd(window, manager, section);
-        // Panels and tab controls have no adapter family of their own yet: they are only marked
-        // skinned.
-        case K::Panel:
+        // A framework panel inside a dialog is painted for its control when there is one.
+        case K::Panel: return DialsPanelAdapter(*this, window, section, manager);
+        // Tab controls have no adapter family of their own yet: they are only marked skinned.
         case K::TabControl: return new DialsGenericWnd(window, manager, section);
         case K::None: break;
     }
@@ -391,6 +420,10 @@ LRESULT SkinCBTProc(int code, WPARAM wParam, LPARAM lParam) {
             } else {
                 const std::string className = GetWindowClassName(window);
                 if (className == "TPUtilWindow") break;
+                if (className == "#32768") {
+                    AdaptPopupMenuWindow(window);
+                    break;
+                }
                 TCustomForm* mainForm = Application ? Application->MainForm() : nullptr;
                 const bool mainFormReady = !mainForm || (mainForm->HandleAllocated() && mainForm->Handle() != window);
                 if (create->dwExStyle != 0 && create->style != 0 && mainFormReady && !GetParent(window))
