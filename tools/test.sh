@@ -27,8 +27,8 @@ ctest --preset asan -j "$jobs"
 
 stage "tsan: build and thread tests"
 cmake --preset tsan "${settings[@]}" >/dev/null
-cmake --build --preset tsan -j "$jobs" --target test_framework test_platform_win test_app
-ctest --preset tsan -j "$jobs" -R '^(Threads|ThreadShutdown|ApplicationLoop|ApplicationShutdown|Messages)\.|^Placement\.Asynchronous|^(DocumentListTest|RunBehaviourTest|ProgramTest)\.|^(Answers/PasswordLoopTest|OptionSets/RunMatchesParchcliTest)\.'
+cmake --build --preset tsan -j "$jobs" --target test_framework test_platform_win test_app test_skin_controls
+ctest --preset tsan -j "$jobs" -R '^(Threads|ThreadShutdown|ApplicationLoop|ApplicationShutdown|Messages)\.|^Placement\.Asynchronous|^(DocumentListTest|RunBehaviourTest|ProgramTest)\.|^(Answers/PasswordLoopTest|OptionSets/RunMatchesParchcliTest)\.|^ShellNotifier\.|^(ShellTree|ShellListView)\.AutoRefresh'
 
 stage "default: build, benchmarks compiled"
 cmake --preset default "${settings[@]}" >/dev/null

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,38 @@ std::vector<TIdList> IdListPrefixes(LPCITEMIDLIST id);
 bool SameIdLists(LPCITEMIDLIST a, LPCITEMIDLIST b);
 // The desktop's (empty) ID. EOleError when the shell gives none.
 TIdList DesktopIdList();
+
+// An item-ID list held in a buffer of known size, as a list read from a file, a stream or a
+// peer arrives. The routines that take one never read outside the buffer: a walk over its items
+// stops at the terminator, at the end of the buffer, at an item whose count cannot hold the
+// count itself, and at an item that runs past the end. A list "fits" when its walk ends at a
+// terminator inside the buffer; what the routines build comes only from lists that fit.
+using TIdListBytes = std::span<const BYTE>;
+inline TIdListBytes IdListBytes(const void* data, std::size_t size) {
+    return {static_cast<const BYTE*>(data), size};
+}
+
+bool IdListFits(TIdListBytes list);
+// The rest of the buffer after the first item; nothing at the terminator or when the first
+// item is not whole.
+std::optional<TIdListBytes> NextIdItem(TIdListBytes list);
+// The whole items before the walk stops.
+UINT IdItemCount(TIdListBytes list);
+// Bytes of all items plus 2 for the terminator; 0 for a list that does not fit.
+UINT IdListSize(TIdListBytes list);
+// A list of exactly IdListSize bytes; nullptr for a list that does not fit.
+TIdList CopyIdList(TIdListBytes list);
+// First's items followed by the whole of second; nullptr when either does not fit.
+TIdList JoinIdLists(TIdListBytes first, TIdListBytes second);
+// The last item alone; nullptr for a list that does not fit.
+TIdList LastIdItemCopy(TIdListBytes list);
+// As IdListPrefixes above; none for a list that does not fit.
+std::vector<TIdList> IdListPrefixes(TIdListBytes list);
+// Writes the terminator over the last item, in place; false, and the buffer untouched, for a
+// list that does not fit.
+bool DropLastIdItem(std::span<BYTE> list);
+// False when either list does not fit.
+bool SameIdLists(TIdListBytes a, TIdListBytes b);
 
 // ---- Shell routines -------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,6 +118,100 @@ TEST(ShellIdLists, RoutinesKeepTheLayoutAndOwnTheirCopies) {
     DropLastIdItem(copy.get());
     EXPECT_TRUE(ILIsEqual(copy.get(), firstTwo.get()));
     EXPECT_EQ(IdItemCount(all.get()), 3u);  // the copy is its own
+}
+
+// Lists read from outside, each in a buffer of exactly its bytes, so that a read past the end
+// is a fault the address sanitizer reports. Whatever the counts say, the routines stay inside.
+TEST(ShellIdLists, ListsInABufferAreWalkedOnlyWithinIt) {
+    struct Case {
+        const char* what;
+        std::vector<BYTE> bytes;
+        bool fits;
+        UINT items;  // whole items before the walk stops
+    };
+    const Case cases[] = {
+        {"no bytes", {}, false, 0},
+        {"half a count", {0}, false, 0},
+        {"the empty list", {0, 0}, true, 0},
+        {"the empty list, bytes after it", {0, 0, 9, 9}, true, 0},
+        {"one item", {5, 0, 'a', 'b', 'c', 0, 0}, true, 1},
+        {"two items", {3, 0, 'a', 4, 0, 'b', 'c', 0, 0}, true, 2},
+        {"no terminator", {5, 0, 'a', 'b', 'c'}, false, 1},
+        {"half a terminator", {5, 0, 'a', 'b', 'c', 0}, false, 1},
+        {"count 1 cannot hold itself", {1, 0, 0, 0}, false, 0},
+        {"count 1 after an item", {3, 0, 'a', 1, 0, 0, 0}, false, 1},
+        {"count past the end", {9, 0, 'a', 0, 0}, false, 0},
+        {"largest count, small buffer", {0xFF, 0xFF, 0, 0}, false, 0},
+        {"second item past the end", {3, 0, 'a', 0xFF, 0x7F, 0, 0}, false, 1},
+        {"item up to the last byte", {4, 0, 'a', 'b'}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A heap block of exactly the case's bytes (a vector keeps no spare room once copied).
+        auto held = std::make_unique<BYTE[]>(c.bytes.size());
+        std::copy(c.bytes.begin(), c.bytes.end(), held.get());
+        TIdListBytes list(held.get(), c.bytes.size());
+
+        EXPECT_EQ(IdListFits(list), c.fits);
+        EXPECT_EQ(IdItemCount(list), c.items);
+        UINT steps = 0;
+        for (std::optional<TIdListBytes> rest = list; (rest = NextIdItem(*rest)); ++steps) ASSERT_LE(steps, c.items);
+        EXPECT_EQ(steps, c.items);
+
+        TIdList copy = CopyIdList(list);
+        TIdList last = LastIdItemCopy(list);
+        TIdList doubled = JoinIdLists(list, list);
+        std::vector<TIdList> prefixes = IdListPrefixes(list);
+        std::vector<BYTE> shortened = c.bytes;
+        const bool dropped = DropLastIdItem(std::span<BYTE>(shortened));
+        if (!c.fits) {
+            EXPECT_EQ(IdListSize(list), 0u);
+            EXPECT_FALSE(copy);
+            EXPECT_FALSE(last);
+            EXPECT_FALSE(doubled);
+            EXPECT_TRUE(prefixes.empty());
+            EXPECT_FALSE(dropped);
+            EXPECT_EQ(shortened, c.bytes);
+            EXPECT_FALSE(SameIdLists(list, list));
+            continue;
+        }
+        const UINT size = IdListSize(list);
+        ASSERT_GE(size, 2u);
+        ASSERT_LE(size, c.bytes.size());
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(IdListSize(copy.get()), size);
+        EXPECT_EQ(std::memcmp(copy.get(), held.get(), size), 0);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(IdItemCount(last.get()), c.items ? 1u : 0u);
+        ASSERT_TRUE(doubled);
+        EXPECT_EQ(IdItemCount(doubled.get()), 2 * c.items);
+        EXPECT_EQ(prefixes.size(), c.items);
+        EXPECT_TRUE(dropped);
+        EXPECT_EQ(IdItemCount(IdListBytes(shortened.data(), shortened.size())), c.items ? c.items - 1 : 0u);
+    }
+}
+
+// Lists from outside that fit are the same lists as those made here.
+TEST(ShellIdLists, FittingListsFromABufferAnswerAsTheListsMadeHere) {
+    const std::string home = test::PinShellEnvironment().home;
+    TIdList deep;
+    {
+        LPITEMIDLIST id = nullptr;
+        ULONG eaten = 0;
+        ASSERT_TRUE(SUCCEEDED(ShellDesktop()->ParseDisplayName(home, &eaten, &id, nullptr)));
+        deep.reset(id);
+    }
+    const UINT size = IdListSize(deep.get());
+    ASSERT_GE(IdItemCount(deep.get()), 2u);
+    std::vector<BYTE> received(reinterpret_cast<const BYTE*>(deep.get()), reinterpret_cast<const BYTE*>(deep.get()) + size);
+    TIdListBytes list = IdListBytes(received.data(), received.size());
+    EXPECT_EQ(IdListSize(list), size);
+    EXPECT_EQ(IdItemCount(list), IdItemCount(deep.get()));
+    EXPECT_TRUE(SameIdLists(list, IdListBytes(deep.get(), size)));
+    EXPECT_TRUE(ILIsEqual(LastIdItemCopy(list).get(), LastIdItemCopy(deep.get()).get()));
+    // Cut short by one byte, the same list is refused, not read on.
+    EXPECT_FALSE(SameIdLists(list.first(size - 1), list));
+    EXPECT_FALSE(CopyIdList(list.first(size - 1)));
 }
 
 TEST(ShellIdLists, ReturnedNamesAndRootNames) {
