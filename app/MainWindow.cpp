@@ -116,6 +116,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     handlers["FormCloseQuery"] =
         TCloseQueryEvent([this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); });
     try {
+        CreateSkinManager();
         ReadDescription(MainFormDescription(), handlers);
     } catch (...) {
         // The base class's destructor runs next, on an object that is no longer a TMainForm:
@@ -139,20 +140,24 @@ TMainForm::~TMainForm() {
     DestroyComponents();
 }
 
-// The skinned look: the internal skin, looked up beside the program, drawn over the whole
-// window by the provider.
-void TMainForm::CreateSkinComponents() {
+// The skin manager comes first, as the first component of a stored form would: every skinned
+// control finds its section in the active internal skin as it loads.
+void TMainForm::CreateSkinManager() {
     sSkinManager1 = new TsSkinManager(this);  // owned by the form
     sSkinManager1->SetName("sSkinManager1");
-    TsStoredSkin& stored = sSkinManager1->InternalSkins().Add();
-    stored.Name = kInternalSkinName;
-    stored.Data = *ReadEmbeddedResource(kInternalSkinResource);
-    sSkinManager1->SetSkinDirectory(shared_.AppFolder);
     // The framework's own dialogs (the password prompt) are skinned by the manager's hook; their
     // edits are skinned as the manager's edits.
     sSkinManager1->ThirdParty.WriteKindList(kThirdEdits, "TEdit");
     sSkinManager1->FillThirdLists(false);
+    TsStoredSkin& stored = sSkinManager1->InternalSkins().Add();
+    stored.Name = kInternalSkinName;
+    stored.Data = *ReadEmbeddedResource(kInternalSkinResource);
     sSkinManager1->SetSkinName(kInternalSkinName);
+}
+
+// The provider draws the whole window in the skin; skins are looked up beside the program.
+void TMainForm::CreateSkinProvider() {
+    sSkinManager1->SetSkinDirectory(shared_.AppFolder);
     sSkinProvider1 = new TsSkinProvider(this);
     sSkinProvider1->SetName("sSkinProvider1");
 }
@@ -328,7 +333,7 @@ void TMainForm::FormCreate(TObject*) {
     for (const int width : {295, 217, 50}) sStatusBar1->Panels().Add()->SetWidth(width);
 
     shared_.AppFolder = PendingDesktopSetup.ProgramFolder.empty() ? ProgramFolder() : PendingDesktopSetup.ProgramFolder;
-    CreateSkinComponents();
+    CreateSkinProvider();
     CreateHintManager();
     shared_.VersionText = ReadVersionValue(kProduct);
     if (shared_.VersionText.empty()) {

@@ -249,7 +249,8 @@ public:
 private:
     void FindControls();
     void SetUpSpinEdits();
-    void CreateSkinComponents();
+    void CreateSkinManager();
+    void CreateSkinProvider();
     void CreateHintManager();
     void BuildPopupMenu();
     std::vector<TControl*> OptionControls() const;

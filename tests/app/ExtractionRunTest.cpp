@@ -383,7 +383,7 @@ TEST_F(RunBehaviourTest, ClosingEndsAHungEngine) {
         EXPECT_TRUE(form.sLabelFXProcessing->Visible());
         EXPECT_EQ(form.sLabelFXProcessing->Caption(), "Processing:");
         EXPECT_TRUE(form.sGaugeProcess->ShowText());
-        EXPECT_EQ(form.sGaugeProcess->MaxValue(), 8);
+        EXPECT_EQ(form.sGaugeProcess->MaxValue(), 2);  // two passes of one document
         EXPECT_EQ(form.sGaugeProcess->ShownText(), std::to_string(form.sGaugeProcess->GetPercent()) + "%");
         prompts.Answers = {mrYes};
     });

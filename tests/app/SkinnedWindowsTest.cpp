@@ -1,8 +1,9 @@
 // Parchdesk in the internal skin: every window the program shows is drawn by the skin (it
 // answers "skinned?" itself) or carries the adapter that draws it; the skin components of the
-// main window; the size filter's rules on the skinned spin edit.
+// main window; the option defaults and the size filter's rules on the skinned controls.
 
 #include "app/UnitAboutDialog.h"
+#include "bitmap32/PropertyTable.h"
 #include "framework/Screen.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sCommonData.h"
@@ -12,7 +13,6 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/app/DesktopFixture.h"
 
-#include <set>
 
 namespace parch {
 namespace {
@@ -81,6 +81,19 @@ TEST_F(SkinnedWindowsTest, MainWindowAboutBoxFolderDialogAndPromptAreAllSkinned)
         EXPECT_EQ(form.sSkinManager1->SkinName(), kInternalSkinName);
         EXPECT_EQ(form.sSkinManager1->SkinDirectory(), program.Path());
         EXPECT_GT(VisibleWindows().size(), 20u) << "the main window's controls are windows of their own";
+        // Every control with skin data of its own is drawn from a section of the active skin.
+        std::vector<std::string> notSkinned;
+        int withSkinData = 0;
+        for (int i = 0; i < form.ComponentCount(); ++i) {
+            TComponent* component = form.Components(i);
+            const TPropertyInfo* property = FindPublishedProperty(*component, "SkinData");
+            auto* data = property && property->GetObject ? dynamic_cast<TsCommonData*>(property->GetObject(*component)) : nullptr;
+            if (!data) continue;
+            ++withSkinData;
+            if (!data->IsSkinned()) notSkinned.push_back(component->Name());
+        }
+        EXPECT_GT(withSkinData, 40);
+        EXPECT_EQ(notSkinned, std::vector<std::string>{});
         EXPECT_EQ(UnskinnedWindows(), std::vector<std::string>{}) << "main window";
 
         std::vector<std::string> inAbout{"not shown"};
@@ -91,6 +104,11 @@ TEST_F(SkinnedWindowsTest, MainWindowAboutBoxFolderDialogAndPromptAreAllSkinned)
             aboutTimer->SetEnabled(false);
             Pump();
             inAbout = UnskinnedWindows();
+            for (const char* bar : {"sPanel1", "sPanelButtons"}) {
+                auto* panel = dynamic_cast<TsPanel*>(form.AboutBox->FindComponent(bar));
+                ASSERT_NE(panel, nullptr) << bar;
+                EXPECT_EQ(panel->SkinData().SkinSection(), "BAR") << bar;
+            }
             form.AboutBox->Close();
         });
         form.sBitBtnAboutClick(&form);
@@ -126,6 +144,19 @@ TEST_F(SkinnedWindowsTest, MainWindowAboutBoxFolderDialogAndPromptAreAllSkinned)
         form.Prompts().DesktopPrompts::AskPassword("Password", "Password:", password);
         EXPECT_EQ(inPrompt, std::vector<std::string>{}) << "password prompt";
     });
+}
+
+// A description names a skinned control's section through its skin data; a name the skin
+// data does not have is an error of the description, not a silent no-op.
+TEST(SkinDataPropertyTest, DescriptionsReachTheSkinDataByName) {
+    TsPanel panel(nullptr);
+    panel.SetPropertyText("SkinData.SkinSection", "BAR");
+    EXPECT_EQ(panel.SkinData().SkinSection(), "BAR");
+    panel.SetPropertyText("skindata.CustomColor", "True");
+    EXPECT_TRUE(panel.SkinData().CustomColor());
+    for (const char* wrong : {"SkinData.NoSuchSetting", "SkinData.", "SkinData.CustomColor.Deeper"})
+        EXPECT_THROW(panel.SetPropertyText(wrong, "1"), EPropertyError) << wrong;
+    EXPECT_THROW(panel.SetPropertyText("SkinData.CustomColor", "maybe"), EPropertyError);
 }
 
 // The description's values reach the skinned controls as they reached the standard ones.

@@ -4,6 +4,7 @@
 // run with its confirmation refused, short-cuts refused during the run, the list commands, the
 // About box. The run's output equals Parchcli's for the same documents and options.
 
+#include "bitmap32/view/Image32.h"
 #include "framework/Application.h"
 #include "framework/Buttons.h"
 #include "framework/ExtCtrls.h"
