@@ -117,6 +117,10 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
         TCloseQueryEvent([this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); });
     try {
         CreateSkinManager();
+        // The picture lists come before the controls that show them: the form frees its
+        // components from the last made, so no control outlives a list it refers to.
+        statusPictures_ = CreateStatusPictures(this);
+        startPictures_ = CreateStartPictures(this);
         ReadDescription(MainFormDescription(), handlers);
     } catch (...) {
         // The base class's destructor runs next, on an object that is no longer a TMainForm:
@@ -311,8 +315,8 @@ void TMainForm::FormCreate(TObject*) {
     sListViewPDF->SetGridLines(false);
     OnShortCut = [this](TMessage& message, bool& handled) { FormShortCut(message, handled); };
     BuildPopupMenu();
-    sListViewPDF->SetSmallImages(CreateStatusPictures(this));
-    sBitBtnStart->SetImages(CreateStartPictures(this));
+    sListViewPDF->SetSmallImages(statusPictures_);
+    sBitBtnStart->SetImages(startPictures_);
     sBitBtnStart->SetImageIndex(0);
     TListColumns& columns = sListViewPDF->Columns();
     const struct {

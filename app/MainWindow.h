@@ -20,6 +20,7 @@ namespace parch {
 
 class TAboutDialog;
 class TImage;
+class TImageList;
 class TImage32;
 class TListItem;
 class TCustomListView;
@@ -273,6 +274,9 @@ private:
     void WaitForRender();
 
     TWndMethod previousListProc_;
+    // Owned by the form as components.
+    TImageList* statusPictures_ = nullptr;
+    TImageList* startPictures_ = nullptr;
     // The PDF object of the preview; used on the GUI thread only.
     std::unique_ptr<TScrivlet0813> SharedPdf;
     std::array<std::unique_ptr<TPicture>, 4> PageButtonPictures;
