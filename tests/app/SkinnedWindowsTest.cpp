@@ -177,6 +177,7 @@ TEST_F(SkinnedWindowsTest, OptionsStartFromTheirDefaults) {
         EXPECT_EQ(form.sBitBtnStart->Caption(), "Start");
         EXPECT_EQ(form.sBitBtnStart->ImageIndex(), 0);
         EXPECT_FALSE(form.sGaugeProcess->ShowText());
+        EXPECT_EQ(form.sGaugeProcess->Progress(), 0) << "an idle gauge shows no progress";
     });
 }
 
