@@ -146,6 +146,19 @@ TEST_F(SkinnedWindowsTest, MainWindowAboutBoxFolderDialogAndPromptAreAllSkinned)
     });
 }
 
+// Skin command 3 (the manager's refresh of every form) rebuilds every control's picture
+// without an error: the status bar has no device context to set up outside its painting.
+TEST_F(SkinnedWindowsTest, RefreshingTheSkinRaisesNoError) {
+    RunDesktop([&](TMainForm& form) {
+        std::vector<std::string> errors;
+        Application->OnException = [&errors](TObject*, const std::exception& error) { errors.push_back(error.what()); };
+        form.sSkinManager1->RepaintForms(false);
+        Pump();
+        Application->OnException = nullptr;
+        EXPECT_EQ(errors, std::vector<std::string>{});
+    });
+}
+
 // A description names a skinned control's section through its skin data; a name the skin
 // data does not have is an error of the description, not a silent no-op.
 TEST(SkinDataPropertyTest, DescriptionsReachTheSkinDataByName) {
