@@ -1,7 +1,8 @@
 // The skinned program on a real X screen: Parchdesk runs in a child process over the SDL2
 // display on a private Xvfb server; screenshots of the idle window, a run with its gauge, the
 // menu tab's menu, the About box and the folder dialog are kept in the test output, and each
-// window's place on the screen shows exactly what the window system captures of it.
+// window's place on the screen shows exactly what the window system captures of it. Start shows
+// its green arrow, and Stop its red square instead.
 
 #include "framework/Application.h"
 #include "framework/Timer.h"
@@ -13,6 +14,8 @@
 #include "platform/win/WinApi.h"
 #include "tests/app/DesktopFixture.h"
 #include "tests/platform/display/OnScreenCheck.h"
+
+#include <cstdlib>
 
 namespace parch {
 namespace {
@@ -77,6 +80,23 @@ private:
     std::string name_;
     pid_t pid_ = -1;
 };
+
+// How many pixels of the control's place on the screen are near the colour (0xRRGGBB).
+int PixelsNear(const Screenshot& shot, TControl& control, long colour) {
+    const POINT origin = control.ClientToScreen({0, 0});
+    int count = 0;
+    for (int y = 0; y < control.Height(); ++y)
+        for (int x = 0; x < control.Width(); ++x) {
+            const long pixel = shot.At(origin.x + x, origin.y + y);
+            bool near = pixel >= 0;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs(((pixel >> shift) & 0xFF) - ((colour >> shift) & 0xFF)) <= 24;
+            count += near ? 1 : 0;
+        }
+    return count;
+}
+
+constexpr long kStartGreen = 0x30B030, kStopRed = 0xD02020;
 
 class OnScreenTest : public test::DesktopFixture {
 protected:
@@ -162,6 +182,7 @@ TEST_F(OnScreenTest, TheSkinnedProgramLooksOnScreenAsItsWindowsAreDrawn) {
         options.RunLoop = [&](TMainForm& form) {
             form.Show();
             problems += ShowAndShoot(*screen, server, form.Handle(), "idle-main-window");
+            if (PixelsNear(server.Take(), *form.sBitBtnStart, kStartGreen) < 30) problems += "Start shows no picture; ";
 
             WhenShown(form, [] { return FindWindow("#32768", nullptr); }, [&](HWND menu) {
                 problems += ShowAndShoot(*screen, server, menu, "menu-tab-menu");
@@ -201,6 +222,11 @@ TEST_F(OnScreenTest, TheSkinnedProgramLooksOnScreenAsItsWindowsAreDrawn) {
                 problems += "no \"Processing:\" during the run; ";
             if (!form.sGaugeProcess->ShowText()) problems += "the gauge shows no text during the run; ";
             problems += ShowAndShoot(*screen, server, form.Handle(), "run-with-gauge");
+            {
+                const Screenshot shot = server.Take();
+                if (PixelsNear(shot, *form.sBitBtnStart, kStopRed) < 30 || PixelsNear(shot, *form.sBitBtnStart, kStartGreen) > 0)
+                    problems += "Stop does not show its own picture; ";
+            }
             docs.Write("release", "");
             onscreen::WaitUntil([&] {
                 Application->ProcessMessages();
