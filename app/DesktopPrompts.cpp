@@ -1,8 +1,7 @@
 #include "app/DesktopPrompts.h"
 
 #include "app/PasswordInputQuery.h"
-#include "framework/CommonDialogs.h"
-#include "platform/os/Files.h"
+#include "skin/controls/sDialogs.h"
 
 namespace parch {
 
@@ -20,7 +19,7 @@ bool DesktopPrompts::AskPassword(const std::string& caption, const std::string& 
 
 std::vector<std::string> DesktopPrompts::ChooseFiles(const std::string& title, const std::string& filter,
                                                      bool several) {
-    TOpenDialog dialog(nullptr);
+    TsOpenDialog dialog(nullptr);
     dialog.SetTitle(title);
     dialog.SetFilter(filter);
     dialog.SetOptions(ofPathMustExist | ofFileMustExist | (several ? ofAllowMultiSelect : 0));
@@ -31,19 +30,17 @@ std::vector<std::string> DesktopPrompts::ChooseFiles(const std::string& title, c
     return files;
 }
 
-// Until the folder dialog of the skinned controls exists, a folder is chosen with the open
-// dialog: the folder of the file picked, or the folder typed as the name.
+// The folder dialog from the desktop down, with the root buttons and the prompt.
 std::string DesktopPrompts::ChooseFolder(const std::string& title) {
-    TOpenDialog dialog(nullptr);
-    dialog.SetTitle(title);
-    dialog.SetOptions(ofPathMustExist | ofNoValidate);
-    if (!dialog.Execute()) return {};
-    const std::string chosen = dialog.FileName();
-    return DirectoryExists(chosen) ? chosen : ExtractFilePath(chosen);
+    TsPathDialog dialog(nullptr);
+    dialog.Caption = title;
+    dialog.Root = "rfDesktop";
+    dialog.ShowRootBtns = true;
+    return dialog.Execute() ? dialog.Path : std::string();
 }
 
 std::string DesktopPrompts::ChooseSaveFile(const std::string& title, const std::string& filter) {
-    TSaveDialog dialog(nullptr);
+    TsSaveDialog dialog(nullptr);
     dialog.SetTitle(title);
     dialog.SetFilter(filter);
     return dialog.Execute() ? dialog.FileName() : std::string();

@@ -1,7 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "skin/frames/sHintManager.h"
-
 #include "app/ConversionWorker.h"
 #include "app/DocumentFiles.h"
 #include "app/MainFormDescription.h"
@@ -12,12 +10,23 @@
 #include "base/SysUtils.h"
 #include "platform/os/Process.h"
 #include "cli/RegistryAccess.h"
-#include "framework/Buttons.h"
-#include "framework/ExtCtrls.h"
-#include "framework/ListView.h"
 #include "framework/Menus.h"
-#include "framework/StatusBar.h"
-#include "framework/StdCtrls.h"
+#include "resources/EmbeddedResources.h"
+#include "skin/controls/sBitBtn.h"
+#include "skin/controls/sButton.h"
+#include "skin/controls/sCheckBox.h"
+#include "skin/controls/sComboBox.h"
+#include "skin/controls/sEdit.h"
+#include "skin/controls/sGauge.h"
+#include "skin/controls/sLabel.h"
+#include "skin/controls/sListView.h"
+#include "skin/controls/sPanel.h"
+#include "skin/controls/sSpeedButton.h"
+#include "skin/controls/sSpinEdit.h"
+#include "skin/controls/sStatusBar.h"
+#include "skin/controls/sTooledit.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/frames/sSkinProvider.h"
 #include "framework/graphics/Picture.h"
 #include "pdf/core/Scrivlet0813.h"
 #include "platform/os/Files.h"
@@ -35,6 +44,7 @@ constexpr const char* kProduct = "Parchwise";
 constexpr const char* kNoPdfFound = "Could not found PDF files!";
 constexpr const char* kPdfFilter = "Portable Document Format (*.pdf)|*.pdf";
 constexpr const char* kListFilter = "List Text File (*.lst)|*.lst";
+constexpr int kThirdEdits = 0;  // the "Edit" kind of the skin manager's foreign classes
 
 template <class T>
 T* Find(TComponent& owner, const std::string& name) {
@@ -106,6 +116,11 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     handlers["FormCloseQuery"] =
         TCloseQueryEvent([this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); });
     try {
+        CreateSkinManager();
+        // The picture lists come before the controls that show them: the form frees its
+        // components from the last made, so no control outlives a list it refers to.
+        statusPictures_ = CreateStatusPictures(this);
+        startPictures_ = CreateStartPictures(this);
         ReadDescription(MainFormDescription(), handlers);
     } catch (...) {
         // The base class's destructor runs next, on an object that is no longer a TMainForm:
@@ -129,10 +144,33 @@ TMainForm::~TMainForm() {
     DestroyComponents();
 }
 
+// The skin manager comes first, as the first component of a stored form would: every skinned
+// control finds its section in the active internal skin as it loads.
+void TMainForm::CreateSkinManager() {
+    sSkinManager1 = new TsSkinManager(this);  // owned by the form
+    sSkinManager1->SetName("sSkinManager1");
+    // The framework's own dialogs (the password prompt) are skinned by the manager's hook; their
+    // edits are skinned as the manager's edits.
+    sSkinManager1->ThirdParty.WriteKindList(kThirdEdits, "TEdit");
+    sSkinManager1->FillThirdLists(false);
+    TsStoredSkin& stored = sSkinManager1->InternalSkins().Add();
+    stored.Name = kInternalSkinName;
+    stored.Data = *ReadEmbeddedResource(kInternalSkinResource);
+    sSkinManager1->SetSkinName(kInternalSkinName);
+}
+
+// The provider draws the whole window in the skin; skins are looked up beside the program.
+void TMainForm::CreateSkinProvider() {
+    sSkinManager1->SetSkinDirectory(shared_.AppFolder);
+    sSkinProvider1 = new TsSkinProvider(this);
+    sSkinProvider1->SetName("sSkinProvider1");
+}
+
 // Hints carry small markup ("<br>", "<b>"): the hint manager lays them out, in the skin's
 // "HINT" section when a skin is active, for up to 15 seconds and at most 501 pixels wide.
 void TMainForm::CreateHintManager() {
     auto* hints = new TsHintManager(this);  // owned by the form
+    sHintManager1 = hints;
     hints->SetName("sHintManager1");
     hints->HTMLMode = true;
     hints->SetPauseHide(15000);
@@ -147,39 +185,52 @@ void TMainForm::CreateHintManager() {
 }
 
 void TMainForm::FindControls() {
-    sListViewPDF = Find<TListView>(*this, "sListViewPDF");
-    sBitBtnAddPDF = Find<TBitBtn>(*this, "sBitBtnAddPDF");
-    sBitBtnAddFolder = Find<TBitBtn>(*this, "sBitBtnAddFolder");
-    sBitBtnStart = Find<TBitBtn>(*this, "sBitBtnStart");
-    sBitBtnMenu = Find<TBitBtn>(*this, "sBitBtnMenu");
-    sBitBtnRemove = Find<TBitBtn>(*this, "sBitBtnRemove");
-    sBitBtnClear = Find<TBitBtn>(*this, "sBitBtnClear");
-    sBitBtnHelp = Find<TBitBtn>(*this, "sBitBtnHelp");
-    sBitBtnAbout = Find<TBitBtn>(*this, "sBitBtnAbout");
-    sButtonSelectAll = Find<TButton>(*this, "sButtonSelectAll");
-    sButtonDeselectAll = Find<TButton>(*this, "sButtonDeselectAll");
-    sButtonInverseSelection = Find<TButton>(*this, "sButtonInverseSelection");
-    sBitBtnClearOutput = Find<TBitBtn>(*this, "sBitBtnClearOutput");
-    sPanel1 = Find<TPanel>(*this, "sPanel1");
-    sLabelListInfo = Find<TLabel>(*this, "sLabelListInfo");
-    sCheckBoxImagesEnabled = Find<TCheckBox>(*this, "sCheckBoxImagesEnabled");
-    sComboBoxImageFormat = Find<TComboBox>(*this, "sComboBoxImageFormat");
-    sCheckBoxTextEnabled = Find<TCheckBox>(*this, "sCheckBoxTextEnabled");
-    sComboBoxTextFormat = Find<TComboBox>(*this, "sComboBoxTextFormat");
-    sCheckBoxTextPageBreaks = Find<TCheckBox>(*this, "sCheckBoxTextPageBreaks");
-    sComboBoxSizeFilter = Find<TComboBox>(*this, "sComboBoxSizeFilter");
-    sDecimalSpinEditSizeFilter = Find<TEdit>(*this, "sDecimalSpinEditSizeFilter");
-    sComboBoxDPI = Find<TComboBox>(*this, "sComboBoxDPI");
-    sCheckBoxCreateSubfolders = Find<TCheckBox>(*this, "sCheckBoxCreateSubfolders");
-    sEditOutputPrefix = Find<TEdit>(*this, "sEditOutputPrefix");
-    sCheckBoxSeparatePages = Find<TCheckBox>(*this, "sCheckBoxSeparatePages");
-    sFilenameEditOutput = Find<TEdit>(*this, "sFilenameEditOutput");
-    sSpeedButtonOpenFolder = Find<TSpeedButton>(*this, "sSpeedButtonOpenFolder");
-    sStatusBar1 = Find<TStatusBar>(*this, "sStatusBar1");
-    sLabelFXProcessing = Find<TLabel>(*this, "sLabelFXProcessing");
-    sLabelFXCurrentPDF = Find<TLabel>(*this, "sLabelFXCurrentPDF");
-    sLabelFXWebpage = Find<TLabel>(*this, "sLabelFXWebpage");
-    sGaugeProcess = std::make_unique<TProgressGauge>(Find<TPanel>(*this, "sGaugeProcess"));
+    sListViewPDF = Find<TsListView>(*this, "sListViewPDF");
+    sBitBtnAddPDF = Find<TsBitBtn>(*this, "sBitBtnAddPDF");
+    sBitBtnAddFolder = Find<TsBitBtn>(*this, "sBitBtnAddFolder");
+    sBitBtnStart = Find<TsBitBtn>(*this, "sBitBtnStart");
+    sBitBtnMenu = Find<TsBitBtn>(*this, "sBitBtnMenu");
+    sBitBtnRemove = Find<TsBitBtn>(*this, "sBitBtnRemove");
+    sBitBtnClear = Find<TsBitBtn>(*this, "sBitBtnClear");
+    sBitBtnHelp = Find<TsBitBtn>(*this, "sBitBtnHelp");
+    sBitBtnAbout = Find<TsBitBtn>(*this, "sBitBtnAbout");
+    sButtonSelectAll = Find<TsButton>(*this, "sButtonSelectAll");
+    sButtonDeselectAll = Find<TsButton>(*this, "sButtonDeselectAll");
+    sButtonInverseSelection = Find<TsButton>(*this, "sButtonInverseSelection");
+    sBitBtnClearOutput = Find<TsBitBtn>(*this, "sBitBtnClearOutput");
+    sPanel1 = Find<TsPanel>(*this, "sPanel1");
+    sLabelListInfo = Find<TsLabel>(*this, "sLabelListInfo");
+    sCheckBoxImagesEnabled = Find<TsCheckBox>(*this, "sCheckBoxImagesEnabled");
+    sComboBoxImageFormat = Find<TsComboBox>(*this, "sComboBoxImageFormat");
+    sCheckBoxTextEnabled = Find<TsCheckBox>(*this, "sCheckBoxTextEnabled");
+    sComboBoxTextFormat = Find<TsComboBox>(*this, "sComboBoxTextFormat");
+    sCheckBoxTextPageBreaks = Find<TsCheckBox>(*this, "sCheckBoxTextPageBreaks");
+    sComboBoxSizeFilter = Find<TsComboBox>(*this, "sComboBoxSizeFilter");
+    sDecimalSpinEditSizeFilter = Find<TsDecimalSpinEdit>(*this, "sDecimalSpinEditSizeFilter");
+    sComboBoxDPI = Find<TsComboBox>(*this, "sComboBoxDPI");
+    sCheckBoxCreateSubfolders = Find<TsCheckBox>(*this, "sCheckBoxCreateSubfolders");
+    sEditOutputPrefix = Find<TsEdit>(*this, "sEditOutputPrefix");
+    sCheckBoxSeparatePages = Find<TsCheckBox>(*this, "sCheckBoxSeparatePages");
+    sFilenameEditOutput = Find<TsDirectoryEdit>(*this, "sFilenameEditOutput");
+    sSpeedButtonOpenFolder = Find<TsSpeedButton>(*this, "sSpeedButtonOpenFolder");
+    sStatusBar1 = Find<TsStatusBar>(*this, "sStatusBar1");
+    sLabelFXProcessing = Find<TsLabelFX>(*this, "sLabelFXProcessing");
+    sLabelFXCurrentPDF = Find<TsLabelFX>(*this, "sLabelFXCurrentPDF");
+    sLabelFXWebpage = Find<TsLabelFX>(*this, "sLabelFXWebpage");
+    sGaugeProcess = Find<TsGauge>(*this, "sGaugeProcess");
+}
+
+// The size filter: whole pixels from 1 to 9999, "16" at first.
+void TMainForm::SetUpSpinEdits() {
+    sDecimalSpinEditSizeFilter->SetDecimalPlaces(0);
+    sDecimalSpinEditSizeFilter->SetIncrement(1);
+    sDecimalSpinEditSizeFilter->SetMinValue(1);
+    sDecimalSpinEditSizeFilter->SetMaxValue(9999);
+    sDecimalSpinEditSizeFilter->SetValue(16);
+    // The output folder is chosen in the folder dialog only, from the desktop down.
+    sFilenameEditOutput->SetDirectInput(false);
+    sFilenameEditOutput->Root = "rfDesktop";
+    sFilenameEditOutput->ShowRootBtns = true;
 }
 
 void TMainForm::BuildPopupMenu() {
@@ -252,6 +303,7 @@ void TMainForm::sBitBtnMenuClick(TObject* sender) {
 
 void TMainForm::FormCreate(TObject*) {
     FindControls();
+    SetUpSpinEdits();
     FindPreviewControls();
     sListViewPDF->OnSelectItem = [this](TObject* sender, TListItem* item, bool selected) {
         SelectPDFFromList(sender, item, selected);
@@ -263,7 +315,9 @@ void TMainForm::FormCreate(TObject*) {
     sListViewPDF->SetGridLines(false);
     OnShortCut = [this](TMessage& message, bool& handled) { FormShortCut(message, handled); };
     BuildPopupMenu();
-    sListViewPDF->SetSmallImages(CreateStatusPictures(this));
+    sListViewPDF->SetSmallImages(statusPictures_);
+    sBitBtnStart->SetImages(startPictures_);
+    sBitBtnStart->SetImageIndex(0);
     TListColumns& columns = sListViewPDF->Columns();
     const struct {
         const char* Caption;
@@ -282,8 +336,9 @@ void TMainForm::FormCreate(TObject*) {
     DragAcceptFiles(sListViewPDF->Handle(), 1);
     for (const int width : {295, 217, 50}) sStatusBar1->Panels().Add()->SetWidth(width);
 
-    CreateHintManager();
     shared_.AppFolder = PendingDesktopSetup.ProgramFolder.empty() ? ProgramFolder() : PendingDesktopSetup.ProgramFolder;
+    CreateSkinProvider();
+    CreateHintManager();
     shared_.VersionText = ReadVersionValue(kProduct);
     if (shared_.VersionText.empty()) {
         ReportRegistryError("version number!");
@@ -520,6 +575,7 @@ void TMainForm::EnterBusyState(bool reading, int gaugeMax) {
     sGaugeProcess->SetMaxValue(gaugeMax);
     sGaugeProcess->SetProgress(0);
     sGaugeProcess->SetShowText(true);
+    sBitBtnStart->SetImageIndex(1);
     sBitBtnStart->SetCaption("Stop");
     if (sBitBtnStart->CanFocus()) sBitBtnStart->SetFocus();
 }
@@ -535,6 +591,7 @@ void TMainForm::LeaveBusyState() {
     sLabelFXCurrentPDF->SetVisible(false);
     sGaugeProcess->SetShowText(false);
     sGaugeProcess->SetProgress(0);
+    sBitBtnStart->SetImageIndex(0);
     sBitBtnStart->SetCaption("Start");
     sStatusBar1->Invalidate();
     UpdateListInfo();
@@ -705,9 +762,7 @@ void TMainForm::sComboBoxSizeFilterChange(TObject*) {
 }
 
 void TMainForm::sDecimalSpinEditSizeFilterChange(TObject*) {
-    const std::string text = sDecimalSpinEditSizeFilter->Text();
-    const std::string valid = SizeSpinText(text);
-    if (valid != Trim(text)) sDecimalSpinEditSizeFilter->SetText(valid);
+    if (!TryStrToInt(Trim(sDecimalSpinEditSizeFilter->Text()))) sDecimalSpinEditSizeFilter->SetText("16");
 }
 
 void TMainForm::sCheckBoxCreateSubfoldersClick(TObject* sender) {
@@ -718,8 +773,7 @@ void TMainForm::sCheckBoxCreateSubfoldersClick(TObject* sender) {
 }
 
 void TMainForm::sFilenameEditOutputClick(TObject*) {
-    const std::string folder = prompts_->ChooseFolder("");
-    if (!folder.empty()) sFilenameEditOutput->SetText(folder);
+    sFilenameEditOutput->ClickButton();
     if (sBitBtnStart->CanFocus()) sBitBtnStart->SetFocus();
 }
 

@@ -3,7 +3,6 @@
 // status bar; the state the window shares with its workers; the busy state that a reading or
 // an extraction run holds.
 
-#include "app/ControlAdapters.h"
 #include "app/DesktopExtraction.h"
 #include "app/DesktopPrompts.h"
 #include "framework/CustomDraw.h"
@@ -20,26 +19,33 @@
 namespace parch {
 
 class TAboutDialog;
-class TBitBtn;
-class TButton;
-class TCheckBox;
-class TComboBox;
-class TEdit;
 class TImage;
+class TImageList;
 class TImage32;
-class TLabel;
 class TListItem;
 class TCustomListView;
-class TListView;
 class TMenuItem;
-class TPanel;
 class TPopupMenu;
-class TSpeedButton;
-class TStatusBar;
 class TPicture;
 class TScrivlet0813;
 class ProcessCancel;
-class TUpDown;
+class TsBitBtn;
+class TsButton;
+class TsCheckBox;
+class TsComboBox;
+class TsDecimalSpinEdit;
+class TsDirectoryEdit;
+class TsEdit;
+class TsGauge;
+class TsHintManager;
+class TsLabel;
+class TsLabelFX;
+class TsListView;
+class TsPanel;
+class TsSkinManager;
+class TsSkinProvider;
+class TsSpeedButton;
+class TsStatusBar;
 
 // What the program shares between the window and its workers. The flags are written by the
 // worker that owns the busy period and read by the GUI thread.
@@ -183,39 +189,43 @@ public:
     std::string OutputFolderText() const;
 
     // The controls, by their names in the description.
-    TListView* sListViewPDF = nullptr;
-    TBitBtn* sBitBtnAddPDF = nullptr;
-    TBitBtn* sBitBtnAddFolder = nullptr;
-    TBitBtn* sBitBtnStart = nullptr;
-    TBitBtn* sBitBtnMenu = nullptr;
-    TBitBtn* sBitBtnRemove = nullptr;
-    TBitBtn* sBitBtnClear = nullptr;
-    TBitBtn* sBitBtnHelp = nullptr;
-    TBitBtn* sBitBtnAbout = nullptr;
-    TButton* sButtonSelectAll = nullptr;
-    TButton* sButtonDeselectAll = nullptr;
-    TButton* sButtonInverseSelection = nullptr;
-    TBitBtn* sBitBtnClearOutput = nullptr;
-    TPanel* sPanel1 = nullptr;
-    TLabel* sLabelListInfo = nullptr;
-    TCheckBox* sCheckBoxImagesEnabled = nullptr;
-    TComboBox* sComboBoxImageFormat = nullptr;
-    TCheckBox* sCheckBoxTextEnabled = nullptr;
-    TComboBox* sComboBoxTextFormat = nullptr;
-    TCheckBox* sCheckBoxTextPageBreaks = nullptr;
-    TComboBox* sComboBoxSizeFilter = nullptr;
-    TEdit* sDecimalSpinEditSizeFilter = nullptr;
-    TComboBox* sComboBoxDPI = nullptr;
-    TCheckBox* sCheckBoxCreateSubfolders = nullptr;
-    TEdit* sEditOutputPrefix = nullptr;
-    TCheckBox* sCheckBoxSeparatePages = nullptr;
-    TEdit* sFilenameEditOutput = nullptr;
-    TSpeedButton* sSpeedButtonOpenFolder = nullptr;
-    TStatusBar* sStatusBar1 = nullptr;
-    TLabel* sLabelFXProcessing = nullptr;
-    TLabel* sLabelFXCurrentPDF = nullptr;
-    TLabel* sLabelFXWebpage = nullptr;
+    TsListView* sListViewPDF = nullptr;
+    TsBitBtn* sBitBtnAddPDF = nullptr;
+    TsBitBtn* sBitBtnAddFolder = nullptr;
+    TsBitBtn* sBitBtnStart = nullptr;
+    TsBitBtn* sBitBtnMenu = nullptr;
+    TsBitBtn* sBitBtnRemove = nullptr;
+    TsBitBtn* sBitBtnClear = nullptr;
+    TsBitBtn* sBitBtnHelp = nullptr;
+    TsBitBtn* sBitBtnAbout = nullptr;
+    TsButton* sButtonSelectAll = nullptr;
+    TsButton* sButtonDeselectAll = nullptr;
+    TsButton* sButtonInverseSelection = nullptr;
+    TsBitBtn* sBitBtnClearOutput = nullptr;
+    TsPanel* sPanel1 = nullptr;
+    TsLabel* sLabelListInfo = nullptr;
+    TsCheckBox* sCheckBoxImagesEnabled = nullptr;
+    TsComboBox* sComboBoxImageFormat = nullptr;
+    TsCheckBox* sCheckBoxTextEnabled = nullptr;
+    TsComboBox* sComboBoxTextFormat = nullptr;
+    TsCheckBox* sCheckBoxTextPageBreaks = nullptr;
+    TsComboBox* sComboBoxSizeFilter = nullptr;
+    TsDecimalSpinEdit* sDecimalSpinEditSizeFilter = nullptr;
+    TsComboBox* sComboBoxDPI = nullptr;
+    TsCheckBox* sCheckBoxCreateSubfolders = nullptr;
+    TsEdit* sEditOutputPrefix = nullptr;
+    TsCheckBox* sCheckBoxSeparatePages = nullptr;
+    TsDirectoryEdit* sFilenameEditOutput = nullptr;
+    TsSpeedButton* sSpeedButtonOpenFolder = nullptr;
+    TsStatusBar* sStatusBar1 = nullptr;
+    TsLabelFX* sLabelFXProcessing = nullptr;
+    TsLabelFX* sLabelFXCurrentPDF = nullptr;
+    TsLabelFX* sLabelFXWebpage = nullptr;
     TPopupMenu* PopupMenu1 = nullptr;
+    // The skinned look: the manager with the internal skin, the form's provider, the hints.
+    TsSkinManager* sSkinManager1 = nullptr;
+    TsSkinProvider* sSkinProvider1 = nullptr;
+    TsHintManager* sHintManager1 = nullptr;
     TMenuItem* Openlist1 = nullptr;
     TMenuItem* Savelist1 = nullptr;
     TMenuItem* Defaultviewer1 = nullptr;
@@ -223,14 +233,14 @@ public:
     TMenuItem* Stoponerror1 = nullptr;
     TMenuItem* Videotutorial1 = nullptr;
     TMenuItem* CommandLine1 = nullptr;
-    std::unique_ptr<TProgressGauge> sGaugeProcess;
-    TPanel* sPanelContent = nullptr;
-    TPanel* sPanel10 = nullptr;
+    TsGauge* sGaugeProcess = nullptr;
+    TsPanel* sPanelContent = nullptr;
+    TsPanel* sPanel10 = nullptr;
     TImage32* tImage32Preview = nullptr;
-    TLabel* sLabelZoom = nullptr;
-    TBitBtn* sBitBtnPreviewPrev = nullptr;
-    TBitBtn* sBitBtnPreviewNext = nullptr;
-    std::unique_ptr<TPagerSpin> sDecimalSpinEditPDFPager;
+    TsLabel* sLabelZoom = nullptr;
+    TsBitBtn* sBitBtnPreviewPrev = nullptr;
+    TsBitBtn* sBitBtnPreviewNext = nullptr;
+    TsDecimalSpinEdit* sDecimalSpinEditPDFPager = nullptr;
     // The About box while it is shown.
     TAboutDialog* AboutBox = nullptr;
     // First, previous, next, last page; and their hover pictures.
@@ -239,6 +249,9 @@ public:
 
 private:
     void FindControls();
+    void SetUpSpinEdits();
+    void CreateSkinManager();
+    void CreateSkinProvider();
     void CreateHintManager();
     void BuildPopupMenu();
     std::vector<TControl*> OptionControls() const;
@@ -261,6 +274,9 @@ private:
     void WaitForRender();
 
     TWndMethod previousListProc_;
+    // Owned by the form as components.
+    TImageList* statusPictures_ = nullptr;
+    TImageList* startPictures_ = nullptr;
     // The PDF object of the preview; used on the GUI thread only.
     std::unique_ptr<TScrivlet0813> SharedPdf;
     std::array<std::unique_ptr<TPicture>, 4> PageButtonPictures;

@@ -8,12 +8,12 @@
 #include "base/NumberText.h"
 #include "base/Streams.h"
 #include "bitmap32/view/Image32.h"
-#include "framework/Buttons.h"
-#include "framework/ExtCtrls.h"
-#include "framework/ListView.h"
 #include "framework/Screen.h"
-#include "framework/StdCtrls.h"
-#include "framework/UpDown.h"
+#include "skin/controls/sBitBtn.h"
+#include "skin/controls/sLabel.h"
+#include "skin/controls/sListView.h"
+#include "skin/controls/sPanel.h"
+#include "skin/controls/sSpinEdit.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Picture.h"
 #include "pdf/core/Scrivlet0813.h"
@@ -31,7 +31,7 @@ constexpr int kRenderAsBmp = 0;
 constexpr const char* kRenderingError = "Rendering error!";
 constexpr const char* kPlaceholder = "Click on the list to preview";
 
-int SelectedIndex(TListView& list, bool last) {
+int SelectedIndex(TCustomListView& list, bool last) {
     int found = -1;
     for (int i = 0; i < list.Items().Count(); ++i) {
         if (!list.Items()[i]->Selected()) continue;
@@ -44,16 +44,20 @@ int SelectedIndex(TListView& list, bool last) {
 }  // namespace
 
 void TMainForm::FindPreviewControls() {
-    sPanelContent = dynamic_cast<TPanel*>(FindComponent("sPanelContent"));
-    sPanel10 = dynamic_cast<TPanel*>(FindComponent("sPanel10"));
+    sPanelContent = dynamic_cast<TsPanel*>(FindComponent("sPanelContent"));
+    sPanel10 = dynamic_cast<TsPanel*>(FindComponent("sPanel10"));
     tImage32Preview = dynamic_cast<TImage32*>(FindComponent("tImage32Preview"));
-    sLabelZoom = dynamic_cast<TLabel*>(FindComponent("sLabelZoom"));
-    sBitBtnPreviewPrev = dynamic_cast<TBitBtn*>(FindComponent("sBitBtnPreviewPrev"));
-    sBitBtnPreviewNext = dynamic_cast<TBitBtn*>(FindComponent("sBitBtnPreviewNext"));
-    sDecimalSpinEditPDFPager = std::make_unique<TPagerSpin>(dynamic_cast<TEdit*>(FindComponent("sDecimalSpinEditPDFPager")),
-                                                            dynamic_cast<TUpDown*>(FindComponent("sDecimalSpinEditPDFPagerArrows")));
-    sDecimalSpinEditPDFPager->OnUpClick = [this] { sDecimalSpinEditPDFPagerUpClick(); };
-    sDecimalSpinEditPDFPager->OnDownClick = [this] { sDecimalSpinEditPDFPagerDownClick(); };
+    sLabelZoom = dynamic_cast<TsLabel*>(FindComponent("sLabelZoom"));
+    sBitBtnPreviewPrev = dynamic_cast<TsBitBtn*>(FindComponent("sBitBtnPreviewPrev"));
+    sBitBtnPreviewNext = dynamic_cast<TsBitBtn*>(FindComponent("sBitBtnPreviewNext"));
+    // Whole pages from 1 on; the arrows page through the handlers below instead of stepping.
+    sDecimalSpinEditPDFPager = dynamic_cast<TsDecimalSpinEdit*>(FindComponent("sDecimalSpinEditPDFPager"));
+    sDecimalSpinEditPDFPager->SetDecimalPlaces(0);
+    sDecimalSpinEditPDFPager->SetMinValue(1);
+    sDecimalSpinEditPDFPager->SetIncrement(1);
+    sDecimalSpinEditPDFPager->SetValue(1);
+    sDecimalSpinEditPDFPager->OnUpClick = [this](TObject*) { sDecimalSpinEditPDFPagerUpClick(); };
+    sDecimalSpinEditPDFPager->OnDownClick = [this](TObject*) { sDecimalSpinEditPDFPagerDownClick(); };
     const char* const names[4] = {"ImagePDFFirstPage", "ImagePDFPrevPage", "ImagePDFNextPage", "ImagePDFLastPage"};
     const char* const borders[4] = {"ImagePDFFirstPageBorder", "ImagePDFPrevPageBorder", "ImagePDFNextPagebBorder",
                                     "ImagePDFLastPageBorder"};

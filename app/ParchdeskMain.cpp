@@ -4,6 +4,8 @@
 #include "app/MainWindow.h"
 #include "bitmap32/view/ThemeLibrary.h"
 #include "framework/Application.h"
+#include "skin/controls/sDialogs.h"
+#include "skin/frames/sFormSkinning.h"
 
 #include <cstdio>
 
@@ -24,8 +26,13 @@ int RunParchdesk(const ParchdeskOptions& options) {
     if (lock.State() == InstanceLockState::Unavailable)
         std::fprintf(stderr, "Parchdesk: the lock file \"%s\" cannot be used; starting without it\n", options.LockPath.c_str());
 
-    // The preview's image control looks up its theme through this for the program's lifetime.
+    // The preview's image control looks up its theme through this for the program's lifetime;
+    // the skin engine reaches form skinning (providers, the creation hook that skins the
+    // framework's own dialogs, menus) through the other.
     const TThemeSupport themeSupport;
+    const TsFormSkinning formSkinning;
+    // The skin engine's messages show in the skinned message box.
+    const TsDialogServices dialogServices;
     PendingDesktopSetup = {options.ProgramFolder, &prompts};
     TMainForm* form = nullptr;
     application.CreateForm(form);

@@ -80,4 +80,37 @@ TImageList* CreateStatusPictures(TComponent* owner) {
     return list;
 }
 
+namespace {
+
+constexpr int kStartSide = 20;
+
+void DrawPlay(TCanvas& canvas) {
+    canvas.Pen().SetColor(static_cast<TColor>(0x00106010));
+    canvas.Brush().SetColor(static_cast<TColor>(0x0030B030));
+    const std::array<POINT, 3> triangle{{{5, 3}, {17, 10}, {5, 17}}};
+    canvas.Polygon(triangle);
+}
+
+void DrawStop(TCanvas& canvas) {
+    canvas.Pen().SetColor(static_cast<TColor>(0x00101070));
+    canvas.Brush().SetColor(static_cast<TColor>(0x002020D0));
+    canvas.Rectangle(4, 4, 16, 16);
+}
+
+}  // namespace
+
+TImageList* CreateStartPictures(TComponent* owner) {
+    auto* list = new TImageList(owner, kStartSide, kStartSide);
+    using Draw = void (*)(TCanvas&);
+    for (const Draw symbol : {DrawPlay, DrawStop}) {
+        TBitmap picture;
+        picture.SetSize(kStartSide, kStartSide);
+        picture.Canvas().Brush().SetColor(kBackground);
+        picture.Canvas().FillRect({0, 0, kStartSide, kStartSide});
+        symbol(picture.Canvas());
+        list->AddMasked(&picture, kBackground);
+    }
+    return list;
+}
+
 }  // namespace parch

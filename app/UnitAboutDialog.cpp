@@ -1,9 +1,11 @@
 #include "app/UnitAboutDialog.h"
 
-#include "framework/Buttons.h"
+#include "app/MainFormDescription.h"
+
 #include "framework/ExtCtrls.h"
 #include "framework/FormDescription.h"
-#include "framework/StdCtrls.h"
+#include "skin/controls/sBitBtn.h"
+#include "skin/controls/sLabel.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Canvas.h"
 #include "framework/graphics/Picture.h"
@@ -36,7 +38,7 @@ AboutTexts& Texts() {
 TComponentDescription HandLabel(const std::string& name, int top, bool bold) {
     Props props{{"Left", "150"}, {"Top", std::to_string(top)}, {"Cursor", "-21"}};
     if (bold) props.push_back({"Font.Style", "[fsBold]"});
-    return {"TLabel", name, props, {{"OnClick", "ChooseWebsite"}}, {}};
+    return {"TsLabel", name, props, {{"OnClick", "ChooseWebsite"}}, {}};
 }
 
 TComponentDescription AboutDescription() {
@@ -45,11 +47,11 @@ TComponentDescription AboutDescription() {
             {{"Caption", "About"}, {"BorderStyle", "bsDialog"}, {"BorderIcons", "[biSystemMenu]"}, {"ClientWidth", "392"},
              {"ClientHeight", "237"}, {"Position", "poMainFormCenter"}},
             {{"OnCreate", "FormCreate"}, {"OnActivate", "FormActivate"}},
-            {{"TPanel",
+            {{"TsPanel",
               "sPanel1",
-              {{"Align", "alClient"}, {"BevelOuter", "bvNone"}},
+              {{"Align", "alClient"}, {"BevelOuter", "bvNone"}, {"SkinData.SkinSection", "BAR"}},
               {},
-              {{"TBevel", "Bevel1", {{"Left", "8"}, {"Top", "8"}, {"Width", "376"}, {"Height", "171"}, {"Style", "bsRaised"}}, {}, {}},
+              {{"TsBevel", "Bevel1", {{"Left", "8"}, {"Top", "8"}, {"Width", "376"}, {"Height", "171"}, {"Style", "bsRaised"}}, {}, {}},
                {"TImage",
                 "ImageAppLogo",
                 {{"Left", "14"}, {"Top", "28"}, {"Width", "128"}, {"Height", "128"}, {"Cursor", "-21"}},
@@ -57,11 +59,11 @@ TComponentDescription AboutDescription() {
                 {}},
                HandLabel("sLabelSoftwareName", 36, true), HandLabel("sLabel1", 62, false), HandLabel("sLabel2", 88, false),
                HandLabel("sLabelDescription", 114, false)}},
-             {"TPanel",
+             {"TsPanel",
               "sPanelButtons",
-              {{"Align", "alBottom"}, {"Height", "50"}, {"BevelOuter", "bvNone"}},
+              {{"Align", "alBottom"}, {"Height", "50"}, {"BevelOuter", "bvNone"}, {"SkinData.SkinSection", "BAR"}},
               {},
-              {{"TBitBtn",
+              {{"TsBitBtn",
                 "sBitBtnOK",
                 {{"Top", "12"}, {"Width", "90"}, {"Height", "28"}, {"Caption", "OK"}, {"Cancel", "True"}},
                 {{"OnClick", "sBitBtnOKClick"}},
@@ -101,6 +103,7 @@ void DrawLogo(TPicture& picture) {
 }  // namespace
 
 TAboutDialog::TAboutDialog(TComponent* owner) : TForm(owner) {
+    RegisterMainFormClasses();
     THandlerTable handlers;
     const auto notify = [&handlers, this](const char* name, void (TAboutDialog::*method)(TObject*)) {
         handlers[name] = TNotifyEvent([this, method](TObject* sender) { (this->*method)(sender); });
@@ -128,11 +131,11 @@ std::string TAboutDialog::ShowDialog() {
 
 void TAboutDialog::FormCreate(TObject*) {
     ImageAppLogo = dynamic_cast<TImage*>(FindComponent("ImageAppLogo"));
-    sLabelSoftwareName = dynamic_cast<TLabel*>(FindComponent("sLabelSoftwareName"));
-    sLabel1 = dynamic_cast<TLabel*>(FindComponent("sLabel1"));
-    sLabel2 = dynamic_cast<TLabel*>(FindComponent("sLabel2"));
-    sLabelDescription = dynamic_cast<TLabel*>(FindComponent("sLabelDescription"));
-    sBitBtnOK = dynamic_cast<TBitBtn*>(FindComponent("sBitBtnOK"));
+    sLabelSoftwareName = dynamic_cast<TsLabel*>(FindComponent("sLabelSoftwareName"));
+    sLabel1 = dynamic_cast<TsLabel*>(FindComponent("sLabel1"));
+    sLabel2 = dynamic_cast<TsLabel*>(FindComponent("sLabel2"));
+    sLabelDescription = dynamic_cast<TsLabel*>(FindComponent("sLabelDescription"));
+    sBitBtnOK = dynamic_cast<TsBitBtn*>(FindComponent("sBitBtnOK"));
     DrawLogo(ImageAppLogo->Picture());
     const TWinControl* bar = sBitBtnOK->Parent();
     sBitBtnOK->SetLeft((bar->Width() - sBitBtnOK->Width()) / 2);

@@ -9,9 +9,9 @@
 
 namespace parch {
 
-class TBitBtn;
 class TImage;
-class TLabel;
+class TsBitBtn;
+class TsLabel;
 
 class TAboutDialog : public TForm {
 public:
@@ -29,11 +29,11 @@ public:
     void ChooseWebsite(TObject* sender);
 
     TImage* ImageAppLogo = nullptr;
-    TLabel* sLabelSoftwareName = nullptr;
-    TLabel* sLabel1 = nullptr;
-    TLabel* sLabel2 = nullptr;
-    TLabel* sLabelDescription = nullptr;
-    TBitBtn* sBitBtnOK = nullptr;
+    TsLabel* sLabelSoftwareName = nullptr;
+    TsLabel* sLabel1 = nullptr;
+    TsLabel* sLabel2 = nullptr;
+    TsLabel* sLabelDescription = nullptr;
+    TsBitBtn* sBitBtnOK = nullptr;
 };
 
 }  // namespace parch

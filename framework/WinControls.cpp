@@ -716,7 +716,10 @@ void TWinControl::Dispatch(TMessage& message) {
     }
     case WM_SETTEXT: {
         DefaultHandler(message);
-        std::string text = message.LParam ? reinterpret_cast<const char*>(message.LParam) : "";
+        // What the window holds now: a change handler run by the window may already have
+        // replaced the text this message brought.
+        std::string text(static_cast<std::size_t>(GetWindowTextLength(handle_)) + 1, '\0');
+        text.resize(static_cast<std::size_t>(GetWindowText(handle_, text.data(), static_cast<int>(text.size()))));
         if (text != Text()) TControl::SetText(text);
         return;
     }

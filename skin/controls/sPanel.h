@@ -9,7 +9,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "base/SysUtils.h"
 #include "bitmap32/PropertyTable.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Messages.h"
@@ -47,6 +49,20 @@ public:
     void Loaded() override {
         Base::Loaded();
         skinData_->Loaded();
+    }
+
+    // "SkinData.<name>" reaches the skin data's published properties, so a form description
+    // can name a control's section; everything else is the base control's.
+    void SetPropertyText(const std::string& name, const std::string& value) override {
+        static constexpr std::string_view kSkinDataPrefix = "SkinData.";
+        if (name.size() > kSkinDataPrefix.size() && SameText(name.substr(0, kSkinDataPrefix.size()), kSkinDataPrefix)) {
+            try {
+                return parch::SetPropertyText(*skinData_, name.substr(kSkinDataPrefix.size()), value);
+            } catch (const EPropertyAccessError& error) {
+                throw EPropertyError(error.Message());
+            }
+        }
+        Base::SetPropertyText(name, value);
     }
 
     const TPropertyTable& PublishedProperties() const override {

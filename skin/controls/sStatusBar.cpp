@@ -253,7 +253,8 @@ bool TsStatusBar::SkinCommand(TMessage& message) {
         case scSkinLoaded:
         case scRefreshFromSkin: {
             if (!own) return false;
-            if (HandleAllocated()) SetBkMode(Canvas().Handle(), TRANSPARENT);
+            // The bar's canvas holds a device context only while it paints.
+            if (HandleAllocated() && Canvas().HandleAllocated()) SetBkMode(Canvas().Handle(), TRANSPARENT);
             TMessage copy = message;
             BroadcastToControls(*this, copy);
             SharedControlMessageHandler(message, &data);

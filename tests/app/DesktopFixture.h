@@ -12,6 +12,22 @@
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
 #include "platform/os/Files.h"
+#include "framework/Timer.h"
+#include "skin/controls/acShellCtrls.h"
+#include "skin/controls/sBitBtn.h"
+#include "skin/controls/sButton.h"
+#include "skin/controls/sCheckBox.h"
+#include "skin/controls/sComboBox.h"
+#include "skin/controls/sDialogs.h"
+#include "skin/controls/sEdit.h"
+#include "skin/controls/sGauge.h"
+#include "skin/controls/sLabel.h"
+#include "skin/controls/sListView.h"
+#include "skin/controls/sPanel.h"
+#include "skin/controls/sSpeedButton.h"
+#include "skin/controls/sSpinEdit.h"
+#include "skin/controls/sStatusBar.h"
+#include "skin/controls/sTooledit.h"
 #include "tests/platform/os/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +198,23 @@ protected:
             std::this_thread::yield();
         }
         return true;
+    }
+
+    // Answers the next skinned folder dialog once it is up: selects folder (unless empty) and
+    // clicks OK, or clicks Cancel. The timer belongs to owner.
+    void AnswerFolderDialog(TComponent& owner, std::string folder, bool ok) {
+        auto* timer = new TTimer(&owner);
+        timer->SetInterval(20);
+        timer->SetOnTimer([this, timer, folder = std::move(folder), ok](TObject*) {
+            TPathDialogForm* dialog = PathDialogForm();
+            if (!dialog || !dialog->Visible()) return;
+            timer->SetEnabled(false);
+            Pump();
+            if (!folder.empty()) dialog->sShellTreeView1->SetPath(folder);
+            TControl* button = ok ? dialog->sBitBtn1 : dialog->sBitBtn2;
+            const POINT centre = button->ClientToScreen({button->Width() / 2, button->Height() / 2});
+            display.Click(centre.x, centre.y);
+        });
     }
 
     // Until the reading or run that the last command started has ended.

@@ -83,7 +83,7 @@ struct OptionCase {
 
 class RunMatchesParchcliTest : public RunFixture, public ::testing::WithParamInterface<OptionCase> {};
 
-void SetCombo(TComboBox* box, const std::string& text) {
+void SetCombo(TsComboBox* box, const std::string& text) {
     box->SetText(text);
     if (box->OnChange) box->OnChange(box);
 }
@@ -266,6 +266,14 @@ TEST_F(RunBehaviourTest, StopFinishesTheCurrentEngineRunAndLeavesTheRestUntouche
         form.sFilenameEditOutput->SetText(docs.Path() + "out");
         form.sBitBtnStartClick(&form);
         ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
+        // While the run goes: Start became Stop with its picture, the gauge shows its text.
+        EXPECT_EQ(form.sBitBtnStart->Caption(), "Stop");
+        EXPECT_EQ(form.sBitBtnStart->ImageIndex(), 1);
+        EXPECT_TRUE(form.sLabelFXProcessing->Visible());
+        EXPECT_EQ(form.sLabelFXProcessing->Caption(), "Processing:");
+        EXPECT_TRUE(form.sGaugeProcess->ShowText());
+        EXPECT_EQ(form.sGaugeProcess->MaxValue(), 8);
+        EXPECT_EQ(form.sGaugeProcess->ShownText(), std::to_string(form.sGaugeProcess->GetPercent()) + "%");
         prompts.Answers = {mrYes};
         form.sBitBtnStartClick(&form);
         ASSERT_EQ(prompts.Messages.size(), 2u);
@@ -276,6 +284,10 @@ TEST_F(RunBehaviourTest, StopFinishesTheCurrentEngineRunAndLeavesTheRestUntouche
         EXPECT_EQ(Row(form, 0)[5], "picture 4");
         for (int i = 1; i < 4; ++i) EXPECT_EQ(Row(form, i)[5], "picture 0") << i;
         EXPECT_EQ(form.sBitBtnStart->Caption(), "Start");
+        EXPECT_EQ(form.sBitBtnStart->ImageIndex(), 0);
+        EXPECT_FALSE(form.sGaugeProcess->ShowText());
+        EXPECT_EQ(form.sGaugeProcess->Progress(), 0);
+        EXPECT_FALSE(form.sLabelFXProcessing->Visible());
         EXPECT_TRUE(form.sListViewPDF->Enabled());
     });
     EXPECT_FALSE(fs::exists(record));
@@ -365,6 +377,14 @@ TEST_F(RunBehaviourTest, ClosingEndsAHungEngine) {
         AddAll(form, Inputs(1));
         form.sBitBtnStartClick(&form);
         ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
+        // While the run goes: Start became Stop with its picture, the gauge shows its text.
+        EXPECT_EQ(form.sBitBtnStart->Caption(), "Stop");
+        EXPECT_EQ(form.sBitBtnStart->ImageIndex(), 1);
+        EXPECT_TRUE(form.sLabelFXProcessing->Visible());
+        EXPECT_EQ(form.sLabelFXProcessing->Caption(), "Processing:");
+        EXPECT_TRUE(form.sGaugeProcess->ShowText());
+        EXPECT_EQ(form.sGaugeProcess->MaxValue(), 2);  // two passes of one document
+        EXPECT_EQ(form.sGaugeProcess->ShownText(), std::to_string(form.sGaugeProcess->GetPercent()) + "%");
         prompts.Answers = {mrYes};
     });
     const std::string pid = Trim(ReadFileBytes(pidFile, 64).value_or(""));

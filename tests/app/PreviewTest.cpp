@@ -72,17 +72,33 @@ TEST_F(PreviewTest, ShowsTheRenderedPageFittedAndTurnsPages) {
         EXPECT_EQ(form.Shared().PreviewPage, 2);
         EXPECT_TRUE(Near(BandColour(form), 0x339940)) << std::hex << BandColour(form);
 
-        // Values outside the document change nothing.
-        for (const double typed : {7.0, 0.0}) {
-            form.sDecimalSpinEditPDFPager->SetMaxValue(0);  // as typed text, not limited
-            form.sDecimalSpinEditPDFPager->SetValue(typed);
+        // A page beyond the document changes nothing; below the first, the pager shows its
+        // minimum, page 1.
+        const std::tuple<double, const char*, int> values[] = {{7.0, "7", 2}, {0.0, "1", 1}};
+        for (const auto& [value, shown, page] : values) {
+            form.sDecimalSpinEditPDFPager->SetMaxValue(0);  // no upper bound, as while typing
+            form.sDecimalSpinEditPDFPager->SetValue(value);
             ASSERT_TRUE(WaitRendered(form));
-            EXPECT_EQ(form.Shared().PreviewPage, 2) << typed;
+            EXPECT_EQ(form.sDecimalSpinEditPDFPager->Text(), shown) << value;
+            EXPECT_EQ(form.Shared().PreviewPage, page) << value;
         }
         form.ImagePDFFirstPageClick(&form);
         ASSERT_TRUE(WaitRendered(form));
         EXPECT_EQ(form.Shared().PreviewPage, 1);
         EXPECT_TRUE(prompts.Messages.empty());
+
+        // The pager's own arrows turn pages through the window's handlers, up to the last page.
+        TsSpinButton& arrows = form.sDecimalSpinEditPDFPager->Button();
+        const POINT up = arrows.ClientToScreen({arrows.Width() / 2, arrows.Height() / 4});
+        const POINT down = arrows.ClientToScreen({arrows.Width() / 2, arrows.Height() * 3 / 4});
+        const std::pair<POINT, int> clicks[] = {{up, 2}, {up, 3}, {up, 3}, {down, 2}};
+        for (const auto& [at, page] : clicks) {
+            display.Click(at.x, at.y);
+            Pump();
+            ASSERT_TRUE(WaitRendered(form));
+            EXPECT_EQ(form.Shared().PreviewPage, page);
+            EXPECT_EQ(form.sDecimalSpinEditPDFPager->Text(), std::to_string(page));
+        }
     });
 }
 

@@ -12,6 +12,7 @@
 #include "platform/win/WinApi.h"
 #include "framework/StatusBar.h"
 #include "skin/frames/sHintManager.h"
+#include "skin/engine/sSkinManager.h"
 #include "tests/app/DesktopFixture.h"
 
 #include <fcntl.h>
@@ -129,11 +130,15 @@ TEST_F(ProgramTest, OptionHintsAreLaidOutByTheHintManager) {
         GetWindowRect(hint, &r);
         EXPECT_GT(r.bottom - r.top, 2 * 13);
         EXPECT_LE(r.right - r.left, 501);
-        // The body has the hint colour of the rectangle style, not the black of no colour.
+        // The body has the colour of the skin's hint section, not the black of no colour.
         HDC screen = GetDC(nullptr);
         const COLORREF body = GetPixel(screen, r.left + 4, r.bottom - 4);
         ReleaseDC(nullptr, screen);
-        EXPECT_EQ(body, static_cast<COLORREF>(ColorToRGB(clInfoBk)));
+        const std::vector<TsGeneralData>& sections = form.sSkinManager1->Tables().Sections;
+        const auto hintSection = std::find_if(sections.begin(), sections.end(),
+                                              [](const TsGeneralData& section) { return section.SectionName == "HINT"; });
+        ASSERT_NE(hintSection, sections.end());
+        EXPECT_EQ(body, static_cast<COLORREF>(ColorToRGB(static_cast<TColor>(hintSection->Color))));
     });
 }
 

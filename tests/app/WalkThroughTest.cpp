@@ -4,6 +4,7 @@
 // run with its confirmation refused, short-cuts refused during the run, the list commands, the
 // About box. The run's output equals Parchcli's for the same documents and options.
 
+#include "bitmap32/view/Image32.h"
 #include "framework/Application.h"
 #include "framework/Buttons.h"
 #include "framework/ExtCtrls.h"
@@ -166,8 +167,15 @@ TEST_F(WalkThroughTest, AUsersSessionFromListToOutput) {
         EXPECT_EQ(Row(form, 1)[3], "1");
 
         // The output folder, the run (its Stop declined), short-cuts refused while it runs.
-        p.FolderToChoose = out;
+        // The output folder comes from the skinned folder dialog; Cancel keeps it.
         fs::create_directories(out);
+        std::string docsRoot = docs.Path();
+        docsRoot.pop_back();  // the tree names folders without the trailing slash
+        form.sFilenameEditOutput->Root = docsRoot;
+        AnswerFolderDialog(form, out, true);
+        form.sFilenameEditOutputClick(&form);
+        EXPECT_EQ(form.sFilenameEditOutput->Text(), out);
+        AnswerFolderDialog(form, docs.Path() + "folder", false);
         form.sFilenameEditOutputClick(&form);
         EXPECT_EQ(form.sFilenameEditOutput->Text(), out);
         form.sCheckBoxImagesEnabled->SetChecked(false);

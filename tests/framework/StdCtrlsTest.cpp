@@ -58,6 +58,24 @@ TEST_F(StdCtrlsTest, EditChangeSendsChangedBeforeOnChangeForSetTextAndTyping) {
     EXPECT_TRUE(edit->Modified());
 }
 
+// A change handler that replaces the text set: the control's text is what the window holds,
+// not the text first set.
+TEST_F(StdCtrlsTest, EditTextReplacedByItsChangeHandlerIsTheTextKept) {
+    TForm* form = MakeForm(200, 100);
+    auto* edit = Child<TEdit>(form, 10, 10, 120, 21);
+    Show(form);
+    edit->OnChange = [edit](TObject*) {
+        if (edit->Text() != "16") edit->SetText("16");
+    };
+    for (const char* typed : {"12x", ""}) {
+        edit->SetText(typed);
+        EXPECT_EQ(edit->Text(), "16") << typed;
+        char window[16] = {};
+        GetWindowText(edit->Handle(), window, sizeof window);
+        EXPECT_STREQ(window, "16") << typed;
+    }
+}
+
 TEST_F(StdCtrlsTest, SettingTheTextOfAMemoTellsNoChangeWhileTypingDoes) {
     TForm* form = MakeForm(300, 200);
     auto* edit = Child<TOrderRecorder<TEdit>>(form, 10, 10, 120, 21);

@@ -1,0 +1,193 @@
+// Parchdesk's skinned main window repainted whole: after skin command 3, which rebuilds every
+// control's cache ("cold"), and again with every cache valid ("warm"). Against a cairo painter
+// that draws the same faces in the same run: for every skinned control its section's colour, the
+// nine-part frame of its borders mask cut from the same master picture, and its caption. cairo
+// gets the frames ready-made as premultiplied surfaces, untimed.
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "PeerComparison.h"
+#include "app/MainWindow.h"
+#include "bitmap32/PropertyTable.h"
+#include "framework/Application.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sConst.h"
+#include "skin/engine/sMaskPaint.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sVclUtils.h"
+#include "tests/platform/os/ScratchDir.h"
+
+namespace {
+
+using namespace parch;
+
+// Every question the window asks is answered at once.
+class SilentPrompts : public DesktopPrompts {
+public:
+    TModalResult Message(const std::string&, TMsgDlgType, TMsgDlgButtons) override { return mrOk; }
+};
+
+struct Face {
+    RECT Place;  // in the window's client area
+    const TsMaskData* Borders;
+    std::uint32_t Color;
+    std::string Caption;
+    cairo_surface_t* Frame;
+};
+
+struct Scene {
+    Scene() {
+        namespace fs = std::filesystem;
+        program.Write("Parchwise.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Parchwise]\r\n"
+                                       "\"Version\"=\"9.8.7\"\r\n\"Website\"=\"http://www.parchwise.test/\"\r\n");
+        ::setenv("PARCH_REGISTRY_HIVE", (program.Path() + "Parchwise.reg").c_str(), 1);
+        ::setenv("PARCH_WEB_BASE", "http://127.0.0.1:9/", 1);
+        PendingDesktopSetup = {program.Path(), &prompts};
+        Application->CreateForm(form);
+        PendingDesktopSetup = {};
+        form->Show();
+        display.PumpMessages();
+        Application->ProcessMessages();
+    }
+    ~Scene() {
+        for (Face& face : faces) cairo_surface_destroy(face.Frame);
+    }
+    // The faces of the skinned controls with a borders mask, as the cairo side draws them.
+    void CollectFaces() {
+        const TsSkinTables& tables = form->sSkinManager1->Tables();
+        for (int i = 0; i < form->ComponentCount(); ++i) {
+            auto* control = dynamic_cast<TControl*>(form->Components(i));
+            const TPropertyInfo* property = control ? FindPublishedProperty(*control, "SkinData") : nullptr;
+            auto* data = property && property->GetObject ? dynamic_cast<TsCommonData*>(property->GetObject(*control)) : nullptr;
+            if (!data || !control->Visible() || data->BordersMaskIndex < 0 || !data->Section()) continue;
+            const TsMaskData& borders = tables.Masks[static_cast<std::size_t>(data->BordersMaskIndex)];
+            const int fw = MaskFrameWidth(borders), sh = MaskStateHeight(borders);
+            if (fw <= 0 || sh <= 0) continue;
+            POINT origin = control->ClientToScreen({0, 0});
+            POINT formOrigin = form->ClientToScreen({0, 0});
+            const int x = origin.x - formOrigin.x, y = origin.y - formOrigin.y;
+            faces.push_back({RECT{x, y, x + control->Width(), y + control->Height()}, &borders, data->Section()->Color,
+                             control->Text(), FrameSurface(*tables.MasterBitmap, borders, fw, sh)});
+        }
+    }
+    static cairo_surface_t* FrameSurface(TBitmap& master, const TsMaskData& borders, int fw, int sh) {
+        const RECT r{borders.SourceRect.left, borders.SourceRect.top, borders.SourceRect.left + fw, borders.SourceRect.top + sh};
+        const int maskOffset = borders.ExtraBands > 0 ? sh : 0;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, fw, sh);
+        unsigned char* bytes = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < sh; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(bytes + y * stride);
+            const auto* in = reinterpret_cast<const std::uint32_t*>(master.ScanLine(r.top + y)) + r.left;
+            const auto* mask =
+                maskOffset ? reinterpret_cast<const std::uint32_t*>(master.ScanLine(r.top + y + maskOffset)) + r.left : nullptr;
+            for (int x = 0; x < fw; ++x) {
+                const std::uint32_t a = mask ? 255 - ((mask[x] >> 16) & 0xFF) : in[x] >> 24;
+                std::uint32_t p = 0;
+                for (int c = 0; c < 3; ++c) p |= (((in[x] >> (8 * c)) & 0xFF) * a / 255) << (8 * c);
+                out[x] = p | a << 24;
+            }
+        }
+        cairo_surface_mark_dirty(surface);
+        return surface;
+    }
+
+    test::ScratchDir program;
+    SilentPrompts prompts;
+    HeadlessDisplay display;
+    TApplication application;
+    TMainForm* form = nullptr;
+    std::vector<Face> faces;
+};
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+void CairoPiece(cairo_t* cr, cairo_surface_t* frame, double sx, double sy, double sw, double sh, double dx, double dy,
+                double dw, double dh) {
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dx, dy, dw, dh);
+    cairo_clip(cr);
+    cairo_translate(cr, dx, dy);
+    cairo_scale(cr, dw / sw, dh / sh);
+    cairo_set_source_surface(cr, frame, -sx, -sy);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+// A face: the section's colour, the nine-part frame, the caption centred.
+void CairoFace(cairo_t* cr, const Face& face) {
+    const TsMaskData& b = *face.Borders;
+    const double fw = MaskFrameWidth(b), sh = MaskStateHeight(b);
+    const double l = b.LeftWidth, t = b.TopWidth, r = b.RightWidth, bo = b.BottomWidth;
+    const double W = RectWidth(face.Place), H = RectHeight(face.Place), mw = fw - l - r, mh = sh - t - bo;
+    cairo_save(cr);
+    cairo_translate(cr, face.Place.left, face.Place.top);
+    cairo_set_source_rgb(cr, (face.Color & 0xFF) / 255.0, ((face.Color >> 8) & 0xFF) / 255.0, ((face.Color >> 16) & 0xFF) / 255.0);
+    cairo_rectangle(cr, 0, 0, W, H);
+    cairo_fill(cr);
+    CairoPiece(cr, face.Frame, 0, 0, l, t, 0, 0, l, t);
+    CairoPiece(cr, face.Frame, 0, t, l, mh, 0, t, l, H - t - bo);
+    CairoPiece(cr, face.Frame, l, 0, mw, t, l, 0, W - l - r, t);
+    CairoPiece(cr, face.Frame, 0, sh - bo, l, bo, 0, H - bo, l, bo);
+    CairoPiece(cr, face.Frame, l, sh - bo, mw, bo, l, H - bo, W - l - r, bo);
+    CairoPiece(cr, face.Frame, fw - r, sh - bo, r, bo, W - r, H - bo, r, bo);
+    CairoPiece(cr, face.Frame, fw - r, 0, r, t, W - r, 0, r, t);
+    CairoPiece(cr, face.Frame, fw - r, t, r, mh, W - r, t, r, H - t - bo);
+    if (!face.Caption.empty()) {
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 12);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, face.Caption.c_str(), &extents);
+        cairo_set_source_rgb(cr, 32 / 255.0, 38 / 255.0, 46 / 255.0);
+        cairo_move_to(cr, (W - extents.width) / 2, (H + 9) / 2);
+        cairo_show_text(cr, face.Caption.c_str());
+    }
+    cairo_restore(cr);
+}
+
+// The whole window drawn at once, as a user's repaint does.
+void RepaintWhole(Scene& scene) {
+    RedrawWindow(scene.form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void RunAgainstCairo(benchmark::State& state, bool cold) {
+    Scene& scene = TheScene();
+    if (scene.faces.empty()) scene.CollectFaces();
+    auto ours = [&] {
+        // Command 3 to every form, as the manager sends it: each control rebuilds its cache.
+        if (cold) scene.form->sSkinManager1->RepaintForms(false);
+        RepaintWhole(scene);
+    };
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scene.form->ClientWidth(), scene.form->ClientHeight());
+    auto cairoSide = [&] {
+        cairo_t* cr = cairo_create(surface);
+        for (const Face& face : scene.faces) CairoFace(cr, face);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    };
+    state.counters["faces"] = static_cast<double>(scene.faces.size());
+    bench::CompareWithPeers(state, ours, {bench::Peer("cairo", cairoSide)});
+    cairo_surface_destroy(surface);
+}
+
+void BM_SkinnedDesktopColdRepaint(benchmark::State& state) { RunAgainstCairo(state, true); }
+void BM_SkinnedDesktopWarmRepaint(benchmark::State& state) { RunAgainstCairo(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_SkinnedDesktopColdRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinnedDesktopWarmRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
