@@ -2,7 +2,8 @@
 //  - a full repaint of a 1280 x 800 form holding 30 adapted controls of every adapted kind
 //    (frame, client and every child painted again);
 //  - one resize step of that form (10 pixels wider and taller, or back);
-//  - a thumb drag from one end of a 100,000-line list box to the other, in 20 moves;
+//  - a thumb drag from one end of a 100,000-line list box to the other, in 20 moves given at
+//    once (a fast drag);
 //  - the skinned frame image of the form against cairo composing the same pieces: the form's
 //    and the title's nine-part borders over their colour, the three caption buttons and the
 //    caption text. cairo gets the pieces ready-made as premultiplied surfaces, untimed.
@@ -200,13 +201,11 @@ void BM_ListThumbDrag(benchmark::State& state) {
             down = !down;
             const POINT from = thumbCentre(list);
             const int distance = (down ? 1 : -1) * list.Height();
+            // The whole drag is queued before it is handled: the system's bar tracks the thumb in a
+            // loop of its own that returns only with the release.
             display.MoveMouse(from.x, from.y);
             display.MouseDown();
-            display.PumpMessages();
-            for (int i = 1; i <= kDragMoves; ++i) {
-                display.MoveMouse(from.x, from.y + distance * i / kDragMoves);
-                display.PumpMessages();
-            }
+            for (int i = 1; i <= kDragMoves; ++i) display.MoveMouse(from.x, from.y + distance * i / kDragMoves);
             display.MouseUp();
             display.PumpMessages();
             const int top = static_cast<int>(SendMessage(list.Handle(), LB_GETTOPINDEX, 0, 0));
