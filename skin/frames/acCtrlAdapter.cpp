@@ -202,6 +202,9 @@ bool TacCtrlAdapter::AttachItem(TacAdapterItem& item) {
     std::string section = item.Section.empty() ? std::string(choice.section) : UpperCase(item.Section);
     if (item.Section.empty() && kind == kCtrlAdapterScrollControlKind) section = "PANEL_LOW";
     choice.section = section.c_str();
+    // Waiting for a painted picture is a dialog's rule: a form's control takes its frame and
+    // scroll bars over at once, or it keeps the system's until its next frame change.
+    choice.repaintWhenCacheShown = false;
     item.WindowAdapter = factory_->MakeChildAdapter(window, choice, manager);
     return item.WindowAdapter != nullptr;
 }

@@ -61,13 +61,6 @@ std::unique_ptr<TBitmap> FrameBandCopy(TBitmap& image, int rows) {
     return copy;
 }
 
-std::unique_ptr<TBitmap> FrameImageCopy(TBitmap& image) {
-    auto copy = NewPf32Bitmap(image.Width(), image.Height());
-    for (int y = 0; y < image.Height(); ++y)
-        std::memcpy(copy->ScanLine(y), image.ScanLine(y), static_cast<size_t>(image.Width()) * 4);
-    return copy;
-}
-
 }  // namespace
 
 void DrawTitleButtonGlyph(TBitmap& target, TsTitleButton& button, RECT rect, bool pressed) {
@@ -116,8 +109,9 @@ void TsSkinProvider::PaintAll() {
     int top = borderForm_ ? CaptionHeight(true) : TopAreaHeight();
     int titleIndex = GetSectionIndex(manager, "FORMTITLE");
     if (CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex)) {
-        // The title is laid over a copy of the form's picture, so its transparent parts show it.
-        auto under = FrameImageCopy(*image);
+        // The title is laid over a copy of the form's picture, so its transparent parts show it;
+        // only the rows under the title are copied.
+        auto under = FrameBandCopy(*image, face.top + top);
         TsBackgroundSource backdrop{under.get(), 0, 0, TransparentKey, true};
         PaintSkinSection(titleIndex, "FORMTITLE", backdrop, FrameStateFor(*manager, titleIndex, activeLook_),
                          RECT{face.left, face.top, face.right, face.top + top}, POINT{0, 0}, *image, manager);

@@ -1,0 +1,361 @@
+// Skinned forms against the same forms unskinned, in the same run, on one headless screen:
+//  - a full repaint of a 1280 x 800 form holding 30 adapted controls of every adapted kind
+//    (frame, client and every child painted again);
+//  - one resize step of that form (10 pixels wider and taller, or back);
+//  - a thumb drag from one end of a 100,000-line list box to the other, in 20 moves given at
+//    once (a fast drag);
+//  - the skinned frame image of the form against cairo composing the same pieces: the form's
+//    and the title's nine-part borders over their colour, the three caption buttons and the
+//    caption text. cairo gets the pieces ready-made as premultiplied surfaces, untimed.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "PeerComparison.h"
+#include "framework/Application.h"
+#include "framework/Forms.h"
+#include "framework/ListView.h"
+#include "framework/PageControl.h"
+#include "framework/StdCtrls.h"
+#include "framework/TreeView.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/win/NonClient.h"
+#include "platform/win/Painting.h"
+#include "platform/win/ScrollBarInfo.h"
+#include "platform/win/WinApi.h"
+#include "resources/EmbeddedResources.h"
+#include "skin/engine/sConst.h"
+#include "skin/engine/sMaskPaint.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinTables.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/frames/acSBUtils.h"
+#include "skin/frames/sSkinProvider.h"
+
+namespace {
+
+using namespace parch;
+
+constexpr int kFormWidth = 1280, kFormHeight = 800, kControls = 30, kListLines = 100000, kDragMoves = 20;
+
+template <class T>
+T* Place(TForm& form, int left, int top, int width, int height) {
+    auto* control = new T(&form);
+    control->SetParent(&form);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+// Thirty controls, three of each adapted kind, in a grid of 6 x 5 cells.
+void AddControls(TForm& form) {
+    constexpr int kCellWidth = 205, kCellHeight = 145;
+    for (int i = 0; i < kControls; ++i) {
+        const int left = 8 + (i % 6) * kCellWidth, top = 8 + (i / 6) * kCellHeight;
+        const int width = kCellWidth - 12, height = kCellHeight - 12;
+        switch (i % 10) {
+            case 0: Place<TEdit>(form, left, top, width, 24)->SetText("An edit line"); break;
+            case 1: {
+                auto* memo = Place<TMemo>(form, left, top, width, height);
+                for (int line = 0; line < 30; ++line) memo->Lines().Add("Memo line " + std::to_string(line));
+                break;
+            }
+            case 2: {
+                auto* list = Place<TListBox>(form, left, top, width, height);
+                for (int line = 0; line < 30; ++line) list->Items().Add("List line " + std::to_string(line));
+                break;
+            }
+            case 3: {
+                auto* combo = Place<TComboBox>(form, left, top, width, 24);
+                for (int line = 0; line < 10; ++line) combo->Items().Add("Choice " + std::to_string(line));
+                combo->SetItemIndex(0);
+                break;
+            }
+            case 4: Place<TButton>(form, left, top, width, 30)->SetCaption("Extract"); break;
+            case 5: Place<TCheckBox>(form, left, top, width, 22)->SetCaption("Keep pictures"); break;
+            case 6: Place<TRadioButton>(form, left, top, width, 22)->SetCaption("Text only"); break;
+            case 7: Place<TGroupBox>(form, left, top, width, height)->SetCaption("Output"); break;
+            case 8: {
+                auto* view = Place<TListView>(form, left, top, width, height);
+                view->SetViewStyle(vsReport);
+                view->Columns().Add()->SetCaption("Name");
+                for (int line = 0; line < 30; ++line) view->Items().Add()->SetCaption("Document " + std::to_string(line));
+                break;
+            }
+            default: {
+                auto* tree = Place<TTreeView>(form, left, top, width, height);
+                for (int node = 0; node < 30; ++node) tree->Items().Add(nullptr, "Folder " + std::to_string(node));
+                break;
+            }
+        }
+    }
+}
+
+struct Scene {
+    Scene() {
+        TsStoredSkin& stored = manager.InternalSkins().Add();
+        stored.Name = kInternalSkinName;
+        stored.Data = *ReadEmbeddedResource(kInternalSkinResource);
+        const std::pair<int, const char*> lists[] = {
+            {0, "TEdit\r\nTMemo\r\nTListBox"}, {1, "TButton"},   {3, "TCheckBox\r\nTRadioButton"},
+            {4, "TComboBox"},                  {6, "TGroupBox"}, {7, "TListView"},
+            {9, "TTreeView"},
+        };
+        for (const auto& [kind, names] : lists) manager.ThirdParty.WriteKindList(kind, names);
+        manager.FillThirdLists(false);
+        manager.SetSkinName(kInternalSkinName);
+
+        // Side by side, so neither covers the other.
+        Prepare(skinnedForm, 0, true);
+        Prepare(plainForm, kFormWidth + 10, false);
+        PrepareList(skinnedListForm, skinnedList, 0, true);
+        PrepareList(plainListForm, plainList, kFormWidth + 10, false);
+        display.PumpMessages();
+    }
+
+    void Prepare(TForm& form, int left, bool skinned) {
+        form.SetCaption("Parchdesk: batch extraction");
+        form.SetBounds(left, 0, kFormWidth, kFormHeight);
+        AddControls(form);
+        form.Show();
+        if (skinned) provider = new TsSkinProvider(&form);
+    }
+
+    void PrepareList(TForm& form, TListBox*& list, int left, bool skinned) {
+        form.SetCaption("A long list");
+        form.SetBounds(left, kFormHeight + 10, 360, 600);
+        list = Place<TListBox>(form, 10, 10, 320, 520);
+        list->Items().BeginUpdate();
+        for (int line = 0; line < kListLines; ++line) list->Items().Add("Line " + std::to_string(line));
+        list->Items().EndUpdate();
+        form.Show();
+        if (skinned) new TsSkinProvider(&form);
+    }
+
+    HeadlessDisplay display{2 * kFormWidth + 20, 2 * kFormHeight, 0};
+    TApplication app;
+    TsSkinManager manager;
+    TForm skinnedForm{&app}, plainForm{&app}, skinnedListForm{&app}, plainListForm{&app};
+    TsSkinProvider* provider = nullptr;
+    TListBox* skinnedList = nullptr;
+    TListBox* plainList = nullptr;
+};
+
+Scene& TheScene() {
+    static Scene scene;
+    return scene;
+}
+
+void Repaint(TForm& form, HeadlessDisplay& display) {
+    RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+}
+
+void BM_FormRepaint(benchmark::State& state) {
+    Scene& scene = TheScene();
+    bench::CompareWithPeers(state, [&] { Repaint(scene.skinnedForm, scene.display); },
+                            {bench::Peer("unskinned", [&] { Repaint(scene.plainForm, scene.display); })});
+}
+
+// Each run is one step: 10 pixels larger on the odd runs, back on the even ones.
+void BM_FormResizeStep(benchmark::State& state) {
+    Scene& scene = TheScene();
+    auto stepper = [&](TForm& form) {
+        return [&form, &scene, larger = false]() mutable {
+            larger = !larger;
+            const int grow = larger ? 10 : 0;
+            form.SetBounds(form.Left(), form.Top(), kFormWidth + grow, kFormHeight + grow);
+            scene.display.PumpMessages();
+        };
+    };
+    bench::CompareWithPeers(state, stepper(scene.skinnedForm), {bench::Peer("unskinned", stepper(scene.plainForm))});
+}
+
+// Where the vertical bar's thumb is, on screen.
+POINT SkinnedThumbCentre(TListBox& list) {
+    auto* adapter = dynamic_cast<TacScrollWnd*>(GetAdapterOfWnd(list.Handle()));
+    if (!adapter) throw std::runtime_error("the skinned list box has no scroll adapter");
+    const RECT bar = adapter->GetVertBarRect();
+    const TacBarGeometry geometry = adapter->Geometry(SB_VERT);
+    return {(bar.left + bar.right) / 2, bar.top + geometry.thumbStart + geometry.thumbLength / 2};
+}
+
+POINT PlainThumbCentre(TListBox& list) {
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetScrollBarInfo(list.Handle(), OBJID_VSCROLL, &info)) throw std::runtime_error("no scroll bar info");
+    return {(info.rcScrollBar.left + info.rcScrollBar.right) / 2,
+            info.rcScrollBar.top + (info.xyThumbTop + info.xyThumbBottom) / 2};
+}
+
+// Each run drags the thumb to the other end: down on the odd runs, up on the even ones.
+void BM_ListThumbDrag(benchmark::State& state) {
+    Scene& scene = TheScene();
+    HeadlessDisplay& display = scene.display;
+    auto dragger = [&](TListBox& list, POINT (*thumbCentre)(TListBox&)) {
+        return [&list, &display, thumbCentre, down = false]() mutable {
+            down = !down;
+            const POINT from = thumbCentre(list);
+            const int distance = (down ? 1 : -1) * list.Height();
+            // The whole drag is queued before it is handled: the system's bar tracks the thumb in a
+            // loop of its own that returns only with the release.
+            display.MoveMouse(from.x, from.y);
+            display.MouseDown();
+            for (int i = 1; i <= kDragMoves; ++i) display.MoveMouse(from.x, from.y + distance * i / kDragMoves);
+            display.MouseUp();
+            display.PumpMessages();
+            const int top = static_cast<int>(SendMessage(list.Handle(), LB_GETTOPINDEX, 0, 0));
+            if (down ? top < kListLines / 2 : top != 0)
+                throw std::runtime_error("the thumb drag " + std::string(down ? "down" : "up") + " left the list at line " +
+                                         std::to_string(top));
+        };
+    };
+    bench::CompareWithPeers(state, dragger(*scene.skinnedList, SkinnedThumbCentre),
+                            {bench::Peer("unskinned", dragger(*scene.plainList, PlainThumbCentre))});
+}
+
+// ---- The frame image against cairo
+
+// A mask's first state as a premultiplied surface: alpha from the mask band below it when the
+// mask has one (255 minus its red), key-coloured pixels clear otherwise.
+cairo_surface_t* MaskSurface(const TsSkinTables& tables, const TsMaskData& mask) {
+    TBitmap& image = mask.Picture ? *mask.Picture : *tables.MasterBitmap;
+    const int width = MaskFrameWidth(mask), height = MaskStateHeight(mask);
+    const int maskOffset = mask.ExtraBands > 0 ? height : 0;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        const int row = mask.SourceRect.top + y;
+        const auto* in = reinterpret_cast<const std::uint32_t*>(image.ScanLine(row)) + mask.SourceRect.left;
+        const auto* band =
+            maskOffset ? reinterpret_cast<const std::uint32_t*>(image.ScanLine(row + maskOffset)) + mask.SourceRect.left
+                       : nullptr;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t a = band ? 255 - ((band[x] >> 16) & 0xFF) : (IsSkinKeyPixel(in[x]) ? 0 : 255);
+            std::uint32_t p = 0;
+            for (int c = 0; c < 3; ++c) p |= (((in[x] >> (8 * c)) & 0xFF) * a / 255) << (8 * c);
+            out[x] = p | a << 24;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+void CairoPiece(cairo_t* cr, cairo_surface_t* frame, double sx, double sy, double sw, double sh, double dx, double dy,
+                double dw, double dh) {
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dx, dy, dw, dh);
+    cairo_clip(cr);
+    cairo_translate(cr, dx, dy);
+    cairo_scale(cr, dw / sw, dh / sh);
+    cairo_set_source_surface(cr, frame, -sx, -sy);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void SetSourceColor(cairo_t* cr, std::uint32_t color) {
+    cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
+}
+
+// A section's face in cairo: its colour, then its borders stretched in nine parts over rect.
+struct CairoSection {
+    std::uint32_t color = 0;
+    const TsMaskData* borders = nullptr;
+    cairo_surface_t* frame = nullptr;
+
+    void Paint(cairo_t* cr, double x, double y, double w, double h) const {
+        SetSourceColor(cr, color);
+        cairo_rectangle(cr, x, y, w, h);
+        cairo_fill(cr);
+        if (!frame) return;
+        const double fw = MaskFrameWidth(*borders), sh = MaskStateHeight(*borders);
+        const double l = borders->LeftWidth, t = borders->TopWidth, r = borders->RightWidth, b = borders->BottomWidth;
+        const double mw = fw - l - r, mh = sh - t - b;
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        CairoPiece(cr, frame, 0, 0, l, t, 0, 0, l, t);
+        CairoPiece(cr, frame, l, 0, mw, t, l, 0, w - l - r, t);
+        CairoPiece(cr, frame, fw - r, 0, r, t, w - r, 0, r, t);
+        CairoPiece(cr, frame, 0, t, l, mh, 0, t, l, h - t - b);
+        CairoPiece(cr, frame, fw - r, t, r, mh, w - r, t, r, h - t - b);
+        CairoPiece(cr, frame, 0, sh - b, l, b, 0, h - b, l, b);
+        CairoPiece(cr, frame, l, sh - b, mw, b, l, h - b, w - l - r, b);
+        CairoPiece(cr, frame, fw - r, sh - b, r, b, w - r, h - b, r, b);
+        cairo_restore(cr);
+    }
+};
+
+CairoSection MakeCairoSection(const TsSkinTables& tables, int index) {
+    CairoSection section;
+    if (index < 0 || index >= static_cast<int>(tables.Sections.size())) return section;
+    const TsGeneralData& data = tables.Sections[static_cast<size_t>(index)];
+    section.color = data.Color;
+    if (data.BordersMaskIdx >= 0 && data.BordersMaskIdx < static_cast<int>(tables.Masks.size())) {
+        section.borders = &tables.Masks[static_cast<size_t>(data.BordersMaskIdx)];
+        section.frame = MaskSurface(tables, *section.borders);
+    }
+    return section;
+}
+
+void BM_FrameImage(benchmark::State& state) {
+    Scene& scene = TheScene();
+    TsSkinProvider& provider = *scene.provider;
+    const TsSkinTables& tables = scene.manager.Tables();
+    auto ours = [&] { provider.PaintAll(); };
+
+    const CairoSection form = MakeCairoSection(tables, provider.SkinData().SectionIndex);
+    const CairoSection title = MakeCairoSection(tables, GetSectionIndex(&scene.manager, "FORMTITLE"));
+    const int titleHeight = provider.TopAreaHeight();
+    struct Button {
+        cairo_surface_t* glyph;
+        RECT rect;
+    };
+    std::vector<Button> buttons;
+    provider.LayOutTitleButtons();
+    for (int code : {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}) {
+        const TsTitleButtonRecord& record = provider.CaptionButton(code);
+        if (record.ImageIndex < 0 || record.ImageIndex >= static_cast<int>(tables.Masks.size())) continue;
+        buttons.push_back({MaskSurface(tables, tables.Masks[static_cast<size_t>(record.ImageIndex)]), record.Rect});
+    }
+    const SIZE size = provider.FrameImageSize();
+    const std::string caption = scene.skinnedForm.Caption();
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy);
+    auto cairoSide = [&] {
+        cairo_t* cr = cairo_create(target);
+        form.Paint(cr, 0, 0, size.cx, size.cy);
+        title.Paint(cr, 0, 0, size.cx, titleHeight);
+        for (const Button& button : buttons) {
+            cairo_set_source_surface(cr, button.glyph, button.rect.left, button.rect.top);
+            cairo_paint(cr);
+        }
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 12);
+        SetSourceColor(cr, tables.Sections.empty() ? 0 : 0x202020);
+        cairo_move_to(cr, 30, titleHeight * 0.65);
+        cairo_show_text(cr, caption.c_str());
+        cairo_destroy(cr);
+        cairo_surface_flush(target);
+    };
+    bench::CompareWithPeers(state, ours, {bench::Peer("cairo", cairoSide)});
+    cairo_surface_destroy(target);
+    for (const Button& button : buttons) cairo_surface_destroy(button.glyph);
+    for (const CairoSection* section : {&form, &title})
+        if (section->frame) cairo_surface_destroy(section->frame);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FormRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormResizeStep)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameImage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListThumbDrag)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
