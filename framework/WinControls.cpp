@@ -1,6 +1,7 @@
 #include "framework/WinControls.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/Exceptions.h"
 #include "framework/ControlInternals.h"
@@ -207,7 +208,9 @@ void TWinControl::RemoveControl(TControl* control) {
     auto* win = dynamic_cast<TWinControl*>(control);
     if (win && win->handle_) win->DestroyWnd();
     controls_.erase(it);
-    if (win) tabList_.erase(std::find(tabList_.begin(), tabList_.end(), win));
+    // A control being freed is no longer a TWinControl here (its destructor has run), so it is
+    // found by address.
+    std::erase_if(tabList_, [control](TWinControl* child) { return static_cast<TControl*>(child) == control; });
     control->parent_ = nullptr;
     control->anchorsKnown_ = false;
     if (!(ComponentState() & csDestroying)) {

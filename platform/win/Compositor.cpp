@@ -75,8 +75,11 @@ void DrawLayer(const PixelView& target, const Layer& layer, const RegionRects& a
 // The screen pixels the layer covers.
 RegionRects PlacedShape(const Layer& layer, const RECT& screen) {
     const RECT placed{layer.at.x, layer.at.y, layer.at.x + layer.pixels.width, layer.at.y + layer.pixels.height};
-    if (!layer.shape) return RegionRects(Intersection(screen, placed));
-    return layer.shape->Offsetted(layer.at.x, layer.at.y).Intersected(screen);
+    const RECT visible = Intersection(screen, placed);
+    if (!layer.shape) return RegionRects(visible);
+    // A shape may reach past the picture (a region set for a larger size than the window has
+    // now): only the picture's own pixels can be drawn.
+    return layer.shape->Offsetted(layer.at.x, layer.at.y).Intersected(visible);
 }
 
 bool HidesBelow(const Layer& layer) {

@@ -242,6 +242,18 @@ TEST_F(ControlsTest, TabMovesTheFocusInTabOrderSkippingWhatCannotTakeIt) {
     EXPECT_THROW(second->SetFocus(), EInvalidOperation);
 }
 
+TEST_F(ControlsTest, AFreedWindowedChildLeavesTheTabOrderOfItsParent) {
+    TForm* form = MakeForm(300, 200);
+    auto* first = Child<TBox>(form, 0, 0, 50, 20);
+    auto* second = Child<TBox>(form, 0, 30, 50, 20);
+    for (TBox* b : {first, second}) b->SetTabStop(true);
+    delete first;
+    EXPECT_EQ(second->TabOrder(), 0);
+    form->Show();
+    display.PumpMessages();
+    EXPECT_TRUE(second->Focused());  // activation walked the tab order: nothing freed is left in it
+}
+
 TEST_F(ControlsTest, WindowlessControlsGetMouseHoverAndCaptureThroughTheirParent) {
     TForm* form = MakeForm(300, 200);
     auto* spot = Child<TSpot>(form, 50, 40, 60, 30);

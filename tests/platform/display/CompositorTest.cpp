@@ -125,6 +125,17 @@ TEST_F(Screen, WindowRegionsCutPaintingAndHitTesting) {
     DeleteObject(copy);
 }
 
+TEST_F(Screen, ARegionLargerThanItsWindowShowsOnlyTheWindowsPixels) {
+    // As when a form shrinks before its region is rebuilt for the new size.
+    HWND w = Make(kBlue, {100, 100, 200, 200});
+    SetWindowRgn(w, CreateRectRgn(-50, -50, 400, 400), 1);
+    display.PumpMessages();
+    EXPECT_EQ(At(150, 150), kBlue);
+    EXPECT_EQ(At(90, 150), GetSysColor(COLOR_DESKTOP));
+    EXPECT_EQ(At(250, 250), GetSysColor(COLOR_DESKTOP));
+    EXPECT_EQ(At(150, 399), GetSysColor(COLOR_DESKTOP));
+}
+
 TEST_F(Screen, ChildRegionsAndClippingStylesKeepPaintingInside) {
     HWND parent = Make(kWhite, {0, 0, 200, 200}, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
     HWND lower = Make(kGreen, {10, 10, 60, 60}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, parent);
