@@ -537,6 +537,8 @@ private:
     std::unique_ptr<TForm> captionCover_;
     TWindowProcChain::Link captionCoverLink_;
     bool CoversCaption() const;
+    // The provider of an MDI child's parent form, or nullptr.
+    TsSkinProvider* MDIParentProvider() const;
     RECT CaptionCoverRect(bool whole) const;
     void SetTextUnderCover(TMessage& message, const TWndMethod& inherited);
     void NcActivateUnderCover(TMessage& message, const TWndMethod& inherited);
