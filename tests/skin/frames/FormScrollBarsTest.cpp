@@ -187,6 +187,9 @@ TEST_F(FormScrollBarsTest, BarsArePaintedWhereTheyAreHit) {
         EXPECT_EQ(SendMessage(window, WM_NCHITTEST, 0, FormBarsPoint(outside)), kind == SB_VERT ? HTRIGHT : HTBOTTOM);
     }
 
+    // The square between the bars sizes the form.
+    EXPECT_EQ(SendMessage(window, WM_NCHITTEST, 0, FormBarsPoint(Centre(adapter->GetCornerRect()))), HTBOTTOMRIGHT);
+
     // The frame's right and bottom strips are the frame image's.
     TBitmap& image = *provider->SkinData().CacheBitmap;
     ASSERT_EQ(image.Width(), windowRect.right - windowRect.left);
@@ -210,6 +213,37 @@ TEST_F(FormScrollBarsTest, BarsArePaintedWhereTheyAreHit) {
     display.MouseUp();
     display.PumpMessages();
     EXPECT_GT(form->VertScrollBar().Position(), before);
+    delete form;
+}
+
+// A child placed beyond the client area later brings the skinned bars, and the frame makes
+// room for them.
+TEST_F(FormScrollBarsTest, ChildBeyondTheClientAreaBringsTheBars) {
+    TForm* form = MakeForm(false);
+    TsSkinProvider* provider = Skin(form);
+    TacScrollWnd* adapter = provider->ScrollWnd();
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_FALSE(adapter->VertBar().shown);
+    int offsetBefore = provider->ClientOffsetX();
+
+    auto* far = new TPanel(form);
+    far->SetParent(form);
+    far->SetBounds(20, 400, 60, 40);
+    display.PumpMessages();
+    EXPECT_EQ(provider->ScrollWnd(), adapter);
+    EXPECT_TRUE(adapter->VertBar().shown);
+    EXPECT_FALSE(adapter->HorzBar().shown);
+    EXPECT_GT(provider->SkinnedScrollBarSize().cx, 0);
+    EXPECT_EQ(provider->ClientOffsetX(), offsetBefore);
+    RECT bar = adapter->GetVertBarRect();
+    EXPECT_EQ(SendMessage(form->Handle(), WM_NCHITTEST, 0, FormBarsPoint(Centre(bar))), HTVSCROLL);
+    TBitmap painted(1, 1, pf32bit);
+    ASSERT_TRUE(adapter->PaintBar(SB_VERT, painted));
+    FormBarsShot shot(form->Handle());
+    RECT windowRect = WindowRectOf(form->Handle());
+    POINT middle{painted.Width() / 2, painted.Height() / 2};
+    EXPECT_EQ(shot.At(bar.left - windowRect.left + middle.x, bar.top - windowRect.top + middle.y),
+              FormBarsColorRef(PixelAt(painted, middle.x, middle.y)));
     delete form;
 }
 
