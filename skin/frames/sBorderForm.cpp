@@ -503,6 +503,7 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
         }
         case WM_NCLBUTTONDBLCLK: {
             POINT screen = BorderPointOf(message.LParam);
+            owner_.BorderEndOutlineDrag(screen);
             int code = HitTest(screen);
             message.WParam = static_cast<WPARAM>(code);
             switch (code) {

@@ -66,6 +66,9 @@ public:
     virtual RECT BorderWorkArea() const { return RECT{0, 0, 0, 0}; }
     // Double clicks on the borders stretch the owner over the work area (sizeable forms only).
     virtual bool BorderStretchable() const { return false; }
+    // An outline drag of the owner in progress ends at the screen point, the owner taking the
+    // outline's place (owners that drag no outline do nothing).
+    virtual void BorderEndOutlineDrag(POINT screen) { (void)screen; }
     // The owner is being destroyed or is going: the border window is not to be shown any more.
     virtual bool BorderOwnerGoing() const = 0;
 };

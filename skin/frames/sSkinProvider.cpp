@@ -16,6 +16,7 @@
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/acCtrlAdapter.h"
+#include "skin/frames/acSBUtils.h"
 #include "skin/frames/sMDIForm.h"
 #include "skin/frames/sSystemMenu.h"
 
@@ -176,6 +177,7 @@ TsSkinProvider::~TsSkinProvider() {
     FreeAnimationTimer();
     mdiForm_.reset();
     ReleaseCtrlAdapter();
+    ReleaseScrollWnd();
     HideCaptionCover();
     borderForm_.reset();
     StopButtonAnimations();
@@ -218,6 +220,20 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
         case WM_PARENTNOTIFY:
             inherited(message);
             if (LOWORD(message.WParam) == WM_CREATE) AdaptControls();
+            // A child made or gone may change the scrolled extent.
+            if ((LOWORD(message.WParam) == WM_CREATE || LOWORD(message.WParam) == WM_DESTROY) && scrollWnd_ &&
+                !scrollWnd_->Destroyed())
+                scrollWnd_->UpdateScrollInfo(true);
+            return;
+        case WM_ACTIVATE:
+            inherited(message);
+            if (form_->Showing() && !scrollWnd_) UpdateFormScrollBars();
+            return;
+        case CM_FLOAT:
+            inherited(message);
+            ReleaseScrollWnd();
+            form_->Perform(SkinCommandMessage, static_cast<WPARAM>(scRefreshFromSkin) << 16,
+                           reinterpret_cast<LPARAM>(skinData_->GetSkinManager()));
             return;
         case WM_NOTIFY:
             inherited(message);
@@ -308,6 +324,7 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             parch::HandleSkinCommand(message, skinData_.get());
             StopButtonAnimations();
             ReleaseCtrlAdapter();
+            ReleaseScrollWnd();
             UpdateMDIArea(false);
             if (!(form_->ComponentState() & csDestroying)) {
                 UpdateSysMenuStyle(false);
@@ -323,7 +340,10 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
         default:
             if (!IsSkinnedNow()) return false;
             parch::HandleSkinCommand(message, skinData_.get());
-            if (command == scRefreshFromSkin && OwnManager(message)) AdaptControls();
+            if (command == scRefreshFromSkin && OwnManager(message)) {
+                AdaptControls();
+                UpdateFormScrollBars();
+            }
             return true;
     }
 }
@@ -342,6 +362,7 @@ void TsSkinProvider::PrepareForm() {
     UpdateBorderForm(true);
     AdaptControls();
     UpdateMDIArea(true);
+    UpdateFormScrollBars();
     // A form already on screen shows its skinned frame at once.
     if (form_->Showing()) RedrawFrameNow();
 }
@@ -372,6 +393,7 @@ void TsSkinProvider::TakePendingIndexes() {
     HookFormMenus(true);
     UpdateBorderForm(true);
     UpdateMDIArea(true);
+    UpdateFormScrollBars();
 }
 
 // The manager sends the new skin before it marks it active: the form takes its sections and
@@ -428,8 +450,8 @@ int TsSkinProvider::ClientOffsetX() const {
     if (!form_->HandleAllocated()) return 0;
     RECT client{};
     GetClientRect(form_->Handle(), &client);
-    if (borderForm_) return WindowOriginInImage().x + (form_->Width() - client.right) / 2;
-    return (form_->Width() - client.right) / 2;
+    int frame = (form_->Width() - client.right - SkinnedScrollBarSize().cx) / 2;
+    return borderForm_ ? WindowOriginInImage().x + frame : frame;
 }
 
 int TsSkinProvider::ClientOffsetY() const {
@@ -444,7 +466,7 @@ int TsSkinProvider::ClientOffsetY() const {
     RECT client{};
     GetClientRect(form_->Handle(), &client);
     int frame = (ProviderStyleOf(form_->Handle()) & WS_BORDER) ? GetFrameWidth(form_->Handle()) : 0;
-    return form_->Height() - client.bottom - frame;
+    return form_->Height() - client.bottom - frame - SkinnedScrollBarSize().cy;
 }
 
 // ---- Title icon

@@ -213,6 +213,7 @@ constexpr int kMDIChildMinimizeHit = 103;
 void PaintFormIconOnFrame(TBitmap& image, TCustomForm& form, RECT rect);
 class TacMinTimer;
 class TacMoveTimer;
+class TacScrollWnd;
 
 class TsSkinProvider : public TComponent, public IFormSkinProvider, public TacBorderOwner {
 public:
@@ -337,6 +338,16 @@ public:
     // The minimize or move timer in use, nullptr for none.
     TacThreadedTimer* AnimationTimer() const { return animTimer_.get(); }
 
+    // ---- Scroll bars of an AutoScroll form
+    // The adapter that draws the form's own scroll bars in the skin, or nullptr.
+    TacScrollWnd* ScrollWnd() const { return scrollWnd_.get(); }
+    // An AutoScroll form that is skinned has a live scroll adapter (a detached one is replaced);
+    // otherwise it has none and the system draws its bars.
+    void UpdateFormScrollBars();
+    // The room the skinned bars take now: cx the vertical bar's width, cy the horizontal bar's
+    // height (0 for a bar not shown).
+    SIZE SkinnedScrollBarSize() const;
+
     // ---- Caption cover
     // Keeps the skinned caption on screen while the window system would paint its own over it:
     // a borderless, non-activating window right above the form holding what the screen shows
@@ -437,6 +448,7 @@ private:
     RECT BorderClientHole(int newWidth, int newHeight) const override;
     bool BorderOwnerGoing() const override;
     bool BorderStretchable() const override { return form_->BorderStyle() == bsSizeable; }
+    void BorderEndOutlineDrag(POINT screen) override;
     int BorderSnapDistance() const override;
     RECT BorderWorkArea() const override { return GetFormWorkArea(*form_); }
     void PaintCaptionText(TBitmap& image, int titleIndex);
@@ -525,6 +537,8 @@ private:
     std::unique_ptr<TForm> captionCover_;
     TWindowProcChain::Link captionCoverLink_;
     bool CoversCaption() const;
+    // The provider of an MDI child's parent form, or nullptr.
+    TsSkinProvider* MDIParentProvider() const;
     RECT CaptionCoverRect(bool whole) const;
     void SetTextUnderCover(TMessage& message, const TWndMethod& inherited);
     void NcActivateUnderCover(TMessage& message, const TWndMethod& inherited);
@@ -546,6 +560,9 @@ private:
     TsSystemMenu* systemMenu_ = nullptr;  // owned as a component of this provider
     std::unique_ptr<TBitmap> menuLineImage_;
     std::unique_ptr<TacCtrlAdapter> ctrlAdapter_;
+    std::unique_ptr<TacScrollWnd> scrollWnd_;
+    bool updatingScrollBars_ = false;
+    void ReleaseScrollWnd();
     // Adapts the form's foreign controls, or only the given one.
     void AdaptControls(TControl* control = nullptr);
     void ReleaseCtrlAdapter();

@@ -16,6 +16,7 @@
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/acSBUtils.h"
 #include "skin/frames/sSkinProvider.h"
 
 namespace parch {
@@ -189,8 +190,11 @@ RECT TsSkinProvider::BorderClientHole(int newWidth, int newHeight) const {
     POINT origin = WindowOriginInImage();
     POINT clientOrigin = BorderClientOrigin(window);
     RECT hole{origin.x + clientOrigin.x, origin.y + clientOrigin.y, 0, 0};
-    hole.right = hole.left + client.right;
-    hole.bottom = hole.top + client.bottom;
+    // The form paints its skinned scroll bars itself: they belong to the hole.
+    SIZE bars = SkinnedScrollBarSize();
+    if (scrollWnd_ && scrollWnd_->LeftScrollBar()) hole.left -= bars.cx;
+    hole.right = hole.left + client.right + bars.cx;
+    hole.bottom = hole.top + client.bottom + bars.cy;
     if (!inNcActivate_) hole.top -= BorderMenuLineHeight();
     return hole;
 }

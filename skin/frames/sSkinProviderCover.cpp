@@ -58,14 +58,24 @@ bool TsSkinProvider::CoversCaption() const {
     if (!drawNonClientArea_ || !form_->HandleAllocated() || !IsWindowVisible(form_->Handle())) return false;
     if (anim_.InAnimation || anim_.Animating || anim_.Blending) return false;
     // The border window shows the caption itself; only a menu line lies in the form.
-    if (borderForm_ && form_->Menu() == nullptr) return false;
-    // An MDI child's caption lies in its parent's client area, which the parent draws.
-    return form_->FormStyle() != fsMDIChild;
+    return !(borderForm_ && form_->Menu() == nullptr);
+}
+
+TsSkinProvider* TsSkinProvider::MDIParentProvider() const {
+    if (form_->FormStyle() != fsMDIChild || !form_->HandleAllocated()) return nullptr;
+    HWND client = GetParent(form_->Handle());
+    HWND parent = client ? GetParent(client) : nullptr;
+    if (!parent) return nullptr;
+    auto* provider = reinterpret_cast<TsSkinProvider*>(
+        SendMessage(parent, SkinCommandMessage, static_cast<WPARAM>(scGetProvider) << 16, 0));
+    return provider != this ? provider : nullptr;
 }
 
 RECT TsSkinProvider::CaptionCoverRect(bool whole) const {
     RECT window{};
     GetWindowRect(form_->Handle(), &window);
+    // An MDI child's top band where it lies on screen inside its parent's client area.
+    if (form_->FormStyle() == fsMDIChild) return RECT{window.left, window.top, window.right, window.top + TopAreaHeight()};
     if (!borderForm_) {
         int height = whole ? window.bottom - window.top : TopAreaHeight();
         return RECT{window.left, window.top, window.right, window.top + height};
@@ -102,7 +112,9 @@ void TsSkinProvider::ShowCaptionCover(bool whole) {
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     SetLayeredWindowImage(cover, picture.get(), 255, &position);
     HWND insertAfter;
-    if (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST)
+    if (form_->FormStyle() == fsMDIChild)
+        insertAfter = HWND_TOP;  // above the parent, which holds the child
+    else if (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST)
         insertAfter = HWND_TOPMOST;
     else
         insertAfter = GetWindow(window, GW_HWNDPREV);  // right above the form; nullptr: the top
@@ -126,6 +138,19 @@ void TsSkinProvider::SetTextUnderCover(TMessage& message, const TWndMethod& inhe
         return;
     }
     HWND window = form_->Handle();
+    // A maximized MDI child's caption shows in its parent's frame: the parent's cover keeps
+    // that frame on screen while the window system brings its own parts up to date.
+    if (form_->FormStyle() == fsMDIChild && form_->WindowState() == wsMaximized) {
+        if (TsSkinProvider* parent = MDIParentProvider(); parent && parent->IsSkinnedNow()) {
+            skinData_->BackgroundDirty = true;
+            parent->skinData_->BackgroundDirty = true;
+            parent->ShowCaptionCover(false);
+            inherited(message);
+            parent->RedrawFrameNow();
+            parent->HideCaptionCover();
+            return;
+        }
+    }
     if (IsCompositionEnabled()) {
         if (!borderForm_) SendMessage(window, WM_SETREDRAW, 0, 0);
         inherited(message);

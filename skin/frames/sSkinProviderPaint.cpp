@@ -85,7 +85,7 @@ int TsSkinProvider::TopAreaHeight() const {
     RECT client{};
     GetClientRect(form_->Handle(), &client);
     int side = GetFrameWidth(form_->Handle());
-    return std::max(0, form_->Height() - client.bottom - side);
+    return std::max(0, form_->Height() - client.bottom - side - SkinnedScrollBarSize().cy);
 }
 
 void TsSkinProvider::PaintAll() {
@@ -275,9 +275,11 @@ void TsSkinProvider::PaintFrameToWindow() {
     GetClientRect(window, &client);
     int width = image->Width();
     int height = image->Height();
+    // The skinned scroll bars lie between the frame and the client area and paint themselves.
+    SIZE bars = SkinnedScrollBarSize();
     int top = TopAreaHeight();
     int side = ClientOffsetX();
-    int bottom = std::max(0, height - top - client.bottom);
+    int bottom = std::max(0, height - top - client.bottom - static_cast<int>(bars.cy));
 
     HDC target = GetWindowDC(window);
     // The image's own canvas: the bitmap may already be selected there (icon drawing).

@@ -174,6 +174,12 @@ void TsSkinProvider::DragTo(POINT screen) {
     DrawDragFrame();
 }
 
+void TsSkinProvider::BorderEndOutlineDrag(POINT screen) {
+    if (ResizeMode != rmBorder || !drag_.Dragging) return;
+    DragTo(screen);
+    EndBorderDrag(true);
+}
+
 void TsSkinProvider::EndBorderDrag(bool apply) {
     if (!drag_.Dragging) return;
     drag_.Dragging = false;  // first: releasing the capture comes back here

@@ -27,6 +27,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Monitors.h"
 #include "platform/win/Painting.h"
+#include "platform/win/ScreenOverlay.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
@@ -401,6 +402,52 @@ TEST_F(BorderFormTest, DoubleClicksOnTheBordersStretchAndGiveBack) {
     EXPECT_EQ(after.right, before.right);
     EXPECT_FALSE(border.WidthStretched);
     delete tool;
+}
+
+// A double click reaching the border window during an outline drag ends the drag where it is:
+// outline gone, capture given back, the form at the outline's place; then it counts as a double
+// click on what lies under it.
+TEST_F(BorderFormTest, DoubleClickEndsAnOutlineDrag) {
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    provider->ResizeMode = rmBorder;
+    provider->AllowBlendOnMoving = false;
+    TacBorderForm& border = *provider->BorderForm();
+    RECT start = BorderTestWindowRect(form->Handle());
+    POINT from{start.left + 60, start.top + 6};
+    ASSERT_EQ(border.HitTest(from), HTCAPTION);
+    display.AdvanceTime(1000);
+    display.MoveMouse(from.x, from.y);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    POINT to{from.x + 40, from.y + 25};
+    display.MoveMouse(to.x, to.y);
+    display.PumpMessages();
+    ASSERT_TRUE(provider->BorderDragging());
+    ASSERT_EQ(GetCapture(), form->Handle());
+    DeleteObject(CaptureScreen());
+    ASSERT_TRUE(win::ScreenOverlayShown());
+
+    SendMessage(border.LayerHandle(), WM_NCLBUTTONDBLCLK, HTCAPTION, (to.x & 0xFFFF) | ((to.y & 0xFFFF) << 16));
+    display.PumpMessages();
+    EXPECT_FALSE(provider->BorderDragging());
+    EXPECT_NE(GetCapture(), form->Handle());
+    DeleteObject(CaptureScreen());
+    EXPECT_FALSE(win::ScreenOverlayShown());
+    RECT moved = BorderTestWindowRect(form->Handle());
+    EXPECT_EQ(moved.left, start.left + 40);
+    EXPECT_EQ(moved.top, start.top + 25);
+    EXPECT_EQ(moved.right - moved.left, start.right - start.left);
+    EXPECT_EQ(commands, std::vector<UINT>{SC_MAXIMIZE});
+
+    // The button coming up afterwards starts nothing new and moves nothing.
+    display.MouseUp();
+    display.PumpMessages();
+    RECT after = BorderTestWindowRect(form->Handle());
+    EXPECT_EQ(after.left, moved.left);
+    EXPECT_EQ(after.top, moved.top);
+    delete form;
 }
 
 TEST_F(BorderFormTest, CaptionDoubleClickMaximizesAndIconDoubleClickCloses) {

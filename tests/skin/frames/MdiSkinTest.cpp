@@ -527,3 +527,127 @@ TEST_F(MdiSkinTest, ContactSheetOfMaximizedAndNormalChild) {
 
 }  // namespace
 }  // namespace parch::test
+
+namespace parch::test {
+namespace {
+
+// ---- Caption covers of MDI children
+
+// The screen's pixels in a rectangle, row by row.
+std::vector<COLORREF> MdiCoverBand(const RECT& rect) {
+    HBITMAP screen = CaptureScreen();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    std::vector<COLORREF> pixels;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) pixels.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(screen);
+    return pixels;
+}
+
+// A skinned child with a member below its provider that runs `watch` right after the window
+// system handled a new caption: the moment its own caption would show.
+class MdiCaptionCoverTest : public MdiSkinTest {
+public:
+    TForm* WatchedChild(const std::string& caption) {
+        auto* child = new TForm(&app);
+        watchLink = child->WindowProcChain().Join([this](TMessage& message, const TWndMethod& inherited) {
+            inherited(message);
+            if (message.Msg == WM_SETTEXT && watch) watch();
+        });
+        childProvider = new TsSkinProvider(child);
+        child->SetFormStyle(fsMDIChild);
+        child->SetCaption(caption);
+        child->SetBounds(30, 20, 240, 160);
+        child->Show();
+        display.PumpMessages();
+        return child;
+    }
+    static RECT RectOf(HWND window) {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        return rect;
+    }
+
+    TWindowProcChain::Link watchLink;
+    std::function<void()> watch;
+    TsSkinProvider* childProvider = nullptr;
+};
+
+// A normal child's new caption: a cover over the child's top band, where the child lies in the
+// parent's client area, keeps the skinned caption on screen; then the skin paints the new one.
+TEST_F(MdiCaptionCoverTest, NormalChildIsCoveredWhereItLies) {
+    TForm* child = WatchedChild("Notes");
+    ASSERT_TRUE(childProvider->SkinData().IsSkinned(true));
+    RECT window = RectOf(child->Handle());
+    int top = childProvider->TopAreaHeight();
+    ASSERT_GT(top, 0);
+    RECT band{window.left + 2, window.top + 2, window.right - 2, window.top + top};
+    std::vector<COLORREF> before = MdiCoverBand(band);
+
+    bool watched = false;
+    watch = [&] {
+        watched = true;
+        EXPECT_EQ(MdiCoverBand(band), before);
+        TForm* cover = childProvider->CaptionCover();
+        ASSERT_NE(cover, nullptr);
+        RECT covered = RectOf(cover->Handle());
+        EXPECT_EQ(covered.left, window.left);
+        EXPECT_EQ(covered.top, window.top);
+        EXPECT_EQ(covered.right - covered.left, child->Width());
+        EXPECT_EQ(covered.bottom - covered.top, top);
+        EXPECT_EQ(WindowFromPoint(POINT{(band.left + band.right) / 2, band.top + 2}), cover->Handle());
+        EXPECT_EQ(provider->CaptionCover(), nullptr);
+    };
+    child->SetCaption("Notes of a much longer day");
+    watch = nullptr;
+    display.PumpMessages();
+    EXPECT_TRUE(watched);
+    EXPECT_EQ(childProvider->CaptionCover(), nullptr);
+    EXPECT_NE(MdiCoverBand(band), before);
+    delete child;
+}
+
+// A maximized child's caption shows in the parent's frame: the parent's cover keeps its top band
+// on screen while the window system handles the child's new caption.
+TEST_F(MdiCaptionCoverTest, MaximizedChildIsCoveredByItsParent) {
+    TForm* child = WatchedChild("Notes");
+    Maximize(child);
+    ASSERT_TRUE(provider->ShowsMDIButtons());
+    RECT window = RectOf(main->Handle());
+    POINT client{0, 0};
+    ClientToScreen(main->Handle(), &client);
+    RECT band{window.left + 2, window.top + 2, window.right - 2, client.y};
+    std::vector<COLORREF> before = MdiCoverBand(band);
+
+    bool watched = false;
+    watch = [&] {
+        watched = true;
+        EXPECT_EQ(MdiCoverBand(band), before);
+        TForm* cover = provider->CaptionCover();
+        ASSERT_NE(cover, nullptr);
+        RECT covered = RectOf(cover->Handle());
+        EXPECT_EQ(covered.left, window.left);
+        EXPECT_EQ(covered.top, window.top);
+        EXPECT_EQ(covered.bottom, window.top + provider->TopAreaHeight());
+    };
+    child->SetCaption("Notes of a much longer day");
+    watch = nullptr;
+    display.PumpMessages();
+    EXPECT_TRUE(watched);
+    EXPECT_EQ(provider->CaptionCover(), nullptr);
+    EXPECT_EQ(childProvider->CaptionCover(), nullptr);
+    // The parent's frame is the skin's again: the child's buttons stand where they did.
+    RECT close = OnScreen(provider->MDIButton(kMDIChildCloseHit).Rect);
+    EXPECT_EQ(HitAt(Centre(close)), kMDIChildCloseHit);
+    EXPECT_GT(InkIn(close), 3);
+    char text[64] = {};
+    GetWindowText(child->Handle(), text, sizeof text);
+    EXPECT_STREQ(text, "Notes of a much longer day");
+    delete child;
+}
+
+}  // namespace
+}  // namespace parch::test
