@@ -13,6 +13,9 @@
 #include "framework/StdCtrls.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/os/Process.h"
+#include "skin/controls/sCheckBox.h"
+#include "skin/controls/sListView.h"
+#include "skin/controls/sTooledit.h"
 
 #include <benchmark/benchmark.h>
 
