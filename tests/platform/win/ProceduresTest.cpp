@@ -57,7 +57,7 @@ TEST_F(Procedures, ClassNamesAtomsAndStyles) {
     DestroyWindow(dialog);
     DestroyWindow(util);
     EXPECT_TRUE(UnregisterClass("#32771", nullptr));
-    EXPECT_TRUE(UnregisterClass("#32768", nullptr));
+    EXPECT_TRUE(UnregisterClass("#32772", nullptr));
     EXPECT_TRUE(UnregisterClass("TPUtilWindow", nullptr));
 }
 
