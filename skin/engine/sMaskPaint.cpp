@@ -67,25 +67,6 @@ bool WithinPictureRange(const RECT& r) {
     return true;
 }
 
-// The rows of a 32-bit bitmap through one look-up: a scan line is asked for once per bitmap,
-// not once per row.
-class PixelRows {
-public:
-    explicit PixelRows(TBitmap& bitmap) : width_(bitmap.Width()), height_(bitmap.Height()) {
-        if (width_ <= 0 || height_ <= 0) return;
-        base_ = bitmap.ScanLine(0);
-        if (height_ > 1) stride_ = bitmap.ScanLine(1) - base_;
-    }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(base_ + stride_ * y); }
-
-private:
-    BYTE* base_ = nullptr;
-    std::ptrdiff_t stride_ = 0;
-    int width_, height_;
-};
-
 // Copies pieces of one mask frame into a target: 1:1, tiled or stretched (nearest pixel),
 // through the key colour or the mask part below the picture. Every read and write is clipped.
 class PiecePainter {

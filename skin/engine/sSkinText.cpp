@@ -28,9 +28,9 @@ constexpr std::uint32_t kNoContour = 0xFFFFFFFFu;
 // Black text on white in a fresh bitmap of the size, in the font given.
 std::unique_ptr<TBitmap> TextCoverage(TFont& font, const std::string& text, int width, int height, UINT format) {
     auto picture = NewPf32Bitmap(width, height);
+    const PixelRows rows(*picture);
+    for (int y = 0; y < height; ++y) std::fill_n(rows.Row(y), width, 0x00FFFFFFu);
     TCanvas& canvas = picture->Canvas();
-    canvas.Brush().SetColor(clWhite);
-    canvas.FillRect(RECT{0, 0, width, height});
     HDC dc = canvas.Handle();
     // The caller's own font object, realized once, rather than a copy of it per pass.
     HGDIOBJ previous = SelectObject(dc, font.Handle());
@@ -68,7 +68,15 @@ void BlendInkRow(const std::uint32_t* ink, std::uint32_t* target, int first, int
     const __m128i colourLanes = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
     const __m128i colourTimes256 = _mm_slli_epi16(colourLanes, 8);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i white = _mm_set1_epi32(0x00FFFFFF);
     for (; x + 2 <= end; x += 2) {
+        // Most of a caption's rectangle is bare: skip it four pixels at a time.
+        while (x + 4 <= end) {
+            const __m128i four = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + x)), white);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, white)) != 0xFFFF) break;
+            x += 4;
+        }
+        if (x + 2 > end) break;
         std::uint32_t ink0 = ink[x] & 0xFFFFFFu, ink1 = ink[x + 1] & 0xFFFFFFu;
         if (ink0 == 0xFFFFFFu && ink1 == 0xFFFFFFu) continue;
         auto g0 = static_cast<short>(InkGrey(ink0)), g1 = static_cast<short>(InkGrey(ink1));
@@ -109,9 +117,8 @@ void WriteTextPassOnBitmap(TBitmap& bitmap, const std::string& text, RECT r, UIN
     if (firstX >= endX || firstY >= endY) return;
     std::unique_ptr<TBitmap> ink = TextCoverage(bitmap.Canvas().Font(), text, width, height, format);
     std::uint32_t c = static_cast<std::uint32_t>(ExchangeRedBlue(static_cast<TColor>(ColorToRGB(colour))));
-    for (int y = firstY; y < endY; ++y)
-        BlendInkRow(reinterpret_cast<const std::uint32_t*>(ink->ScanLine(y)),
-                    reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(r.top + y)) + r.left, firstX, endX, c);
+    const PixelRows inkRows(*ink), targetRows(bitmap);
+    for (int y = firstY; y < endY; ++y) BlendInkRow(inkRows.Row(y), targetRows.Row(r.top + y) + r.left, firstX, endX, c);
 }
 
 void WriteSectionTextOnBitmap(TBitmap& bitmap, const std::string& text, bool contour, RECT r, UINT format,
