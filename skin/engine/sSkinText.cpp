@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
 #include "framework/Controls.h"
 #include "platform/gdi/DrawText.h"
@@ -25,22 +27,44 @@ namespace skin_text_detail {
 
 constexpr std::uint32_t kNoContour = 0xFFFFFFFFu;
 
-// Black text on white in a fresh bitmap of the size, in the font given.
-std::unique_ptr<TBitmap> TextCoverage(TFont& font, const std::string& text, int width, int height, UINT format) {
-    auto picture = NewPf32Bitmap(width, height);
-    const PixelRows rows(*picture);
-    for (int y = 0; y < height; ++y) std::fill_n(rows.Row(y), width, 0x00FFFFFFu);
-    TCanvas& canvas = picture->Canvas();
-    HDC dc = canvas.Handle();
-    // The caller's own font object, realized once, rather than a copy of it per pass.
-    HGDIOBJ previous = SelectObject(dc, font.Handle());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, 0);
-    RECT box{0, 0, width, height};
-    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
-    SelectObject(dc, previous);
-    return picture;
-}
+// Black text on white in a picture of the size, in the font given: a bare memory context
+// over a 32-bit section, the caller's font object selected rather than a copy realized per pass.
+class InkPicture {
+public:
+    InkPicture(HFONT font, const std::string& text, int width, int height, UINT format) : width_(width) {
+        BITMAPINFO info{};
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top-down
+        info.bmiHeader.biBitCount = 32;
+        dc_ = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        section_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!dc_ || !section_ || !bits) return;
+        pixels_ = static_cast<std::uint32_t*>(bits);
+        std::fill_n(pixels_, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0x00FFFFFFu);
+        SelectObject(dc_, section_);
+        SelectObject(dc_, font);
+        SetBkMode(dc_, TRANSPARENT);
+        SetTextColor(dc_, 0);
+        RECT box{0, 0, width, height};
+        DrawText(dc_, text.c_str(), static_cast<int>(text.size()), &box, format);
+    }
+    ~InkPicture() {
+        if (dc_) DeleteDC(dc_);
+        if (section_) DeleteObject(section_);
+    }
+    InkPicture(const InkPicture&) = delete;
+    InkPicture& operator=(const InkPicture&) = delete;
+
+    bool Valid() const { return pixels_ != nullptr; }
+    const std::uint32_t* Row(int y) const { return pixels_ + static_cast<std::ptrdiff_t>(y) * width_; }
+
+private:
+    int width_;
+    HDC dc_ = nullptr;
+    HBITMAP section_ = nullptr;
+    std::uint32_t* pixels_ = nullptr;
+};
 
 std::string FontKey(TFont& font) {
     return font.Name() + "/" + std::to_string(font.Height()) + "/" + std::to_string(font.Style());
@@ -115,10 +139,11 @@ void WriteTextPassOnBitmap(TBitmap& bitmap, const std::string& text, RECT r, UIN
     int firstX = std::max(0, -r.left), endX = std::min(width, bitmap.Width() - r.left);
     int firstY = std::max(0, -r.top), endY = std::min(height, bitmap.Height() - r.top);
     if (firstX >= endX || firstY >= endY) return;
-    std::unique_ptr<TBitmap> ink = TextCoverage(bitmap.Canvas().Font(), text, width, height, format);
+    const InkPicture ink(bitmap.Canvas().Font().Handle(), text, width, height, format);
+    if (!ink.Valid()) return;
     std::uint32_t c = static_cast<std::uint32_t>(ExchangeRedBlue(static_cast<TColor>(ColorToRGB(colour))));
-    const PixelRows inkRows(*ink), targetRows(bitmap);
-    for (int y = firstY; y < endY; ++y) BlendInkRow(inkRows.Row(y), targetRows.Row(r.top + y) + r.left, firstX, endX, c);
+    const PixelRows targetRows(bitmap);
+    for (int y = firstY; y < endY; ++y) BlendInkRow(ink.Row(y), targetRows.Row(r.top + y) + r.left, firstX, endX, c);
 }
 
 void WriteSectionTextOnBitmap(TBitmap& bitmap, const std::string& text, bool contour, RECT r, UINT format,
