@@ -32,9 +32,7 @@ int HorizontalOffset(UINT format, int available, int width) {
 // One line at (x, y), top-left aligned, with the prefix underlines below the baseline.
 void DrawLine(HDC dc, DeviceContext& context, const TextLayoutLine& line, int x, int y,
               const TEXTMETRIC& metrics, const RECT* clip) {
-    const std::string utf8 = EncodeUtf8(line.text);
-    ExtTextOut(dc, x, y, clip ? ETO_CLIPPED : 0, clip, utf8.data(), static_cast<UINT>(utf8.size()),
-               line.advances.data());
+    ExtTextOutCharacters(dc, x, y, clip ? ETO_CLIPPED : 0, clip, line.text, line.advances.data());
     int left = x;
     for (std::size_t i = 0; i < line.text.size(); ++i) {
         if (line.underlined[i]) {

@@ -40,6 +40,59 @@ void Paint(DeviceContext& context, const GlyphCoverage& coverage, COLORREF color
     context.PaintCoverage(coverage.bounds.left, coverage.bounds.top, mask, color, clip);
 }
 
+// ExtTextOut's drawing once the text is decoded, on a context that does not record.
+BOOL DrawCharacters(DeviceContext& context, GdiFont& font, int x, int y, UINT options, const RECT* rect,
+                    std::u32string_view characters, const INT* dx) {
+    DeviceContextState& state = context.State();
+    FontInstance& instance = font.Instance();
+    const TEXTMETRIC& metrics = instance.Metrics();
+
+    const RECT deviceRect = rect ? context.ToDevice(*rect) : RECT{};
+    const RECT* clip = rect && (options & ETO_CLIPPED) ? &deviceRect : nullptr;
+    if (rect && (options & ETO_OPAQUE)) context.FillDeviceRect(deviceRect, state.bkColor);
+
+    const std::span<const int> spacing = dx ? std::span<const int>(dx, characters.size()) : std::span<const int>();
+    const std::vector<int> positions = instance.CharPositions(characters, spacing, dx ? 0 : state.textCharacterExtra);
+    const int width = positions.back();
+
+    const bool updateCP = (state.textAlign & TA_UPDATECP) != 0;
+    const POINT logicalReference = updateCP ? state.currentPosition : POINT{x, y};
+    TextPlacement placement;
+    placement.reference = context.ToDevice(logicalReference);
+    switch (state.textAlign & TA_CENTER) {
+    case TA_RIGHT: placement.alongBaseline = -width; break;
+    case TA_CENTER: placement.alongBaseline = -width / 2; break;
+    default: break;
+    }
+    switch (state.textAlign & TA_BASELINE) {
+    case TA_BASELINE: break;
+    case TA_BOTTOM: placement.downToBaseline = -metrics.tmDescent; break;
+    default: placement.downToBaseline = metrics.tmAscent; break;
+    }
+
+    if (state.bkMode == OPAQUE && width > 0) {
+        if (instance.Request().lfEscapement % 3600 == 0) {
+            const LONG left = placement.reference.x + placement.alongBaseline;
+            const LONG baseline = placement.reference.y + placement.downToBaseline;
+            context.FillDeviceRect(
+                RECT{left, baseline - metrics.tmAscent, left + width, baseline + metrics.tmDescent}, state.bkColor, clip);
+        } else {
+            Paint(context, instance.RenderCell(placement, 0, width, DeviceBound(context, clip)), state.bkColor, clip);
+        }
+    }
+    Paint(context, instance.Render(characters, positions, placement, DeviceBound(context, clip)), state.textColor,
+          clip);
+
+    if (updateCP) {
+        switch (state.textAlign & TA_CENTER) {
+        case TA_RIGHT: state.currentPosition.x -= width; break;
+        case TA_CENTER: break;
+        default: state.currentPosition.x += width; break;
+        }
+    }
+    return 1;
+}
+
 }  // namespace
 
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
@@ -58,55 +111,20 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
         recorder->TextOut(*context, POINT{x, y}, options, rect, wide, perCharacter ? dx : nullptr);
         return 1;
     }
-    DeviceContextState& state = context->State();
-    FontInstance& instance = font->Instance();
-    const TEXTMETRIC& metrics = instance.Metrics();
-
-    const RECT deviceRect = rect ? context->ToDevice(*rect) : RECT{};
-    const RECT* clip = rect && (options & ETO_CLIPPED) ? &deviceRect : nullptr;
-    if (rect && (options & ETO_OPAQUE)) context->FillDeviceRect(deviceRect, state.bkColor);
-
     const std::u32string characters = DecodeCounted(text, static_cast<int>(std::min<UINT>(count, 1u << 30)));
-    const std::span<const int> spacing = dx ? std::span<const int>(dx, characters.size()) : std::span<const int>();
-    const std::vector<int> positions = instance.CharPositions(characters, spacing, dx ? 0 : state.textCharacterExtra);
-    const int width = positions.back();
+    return DrawCharacters(*context, *font, x, y, options, rect, characters, dx);
+}
 
-    const bool updateCP = (state.textAlign & TA_UPDATECP) != 0;
-    const POINT logicalReference = updateCP ? state.currentPosition : POINT{x, y};
-    TextPlacement placement;
-    placement.reference = context->ToDevice(logicalReference);
-    switch (state.textAlign & TA_CENTER) {
-    case TA_RIGHT: placement.alongBaseline = -width; break;
-    case TA_CENTER: placement.alongBaseline = -width / 2; break;
-    default: break;
+BOOL ExtTextOutCharacters(HDC dc, int x, int y, UINT options, const RECT* rect, std::u32string_view text,
+                          const INT* dx) {
+    DeviceContext* context = ResolveHandle(dc);
+    GdiFont* font = SelectedFont(dc);
+    if (!context || !font) return 0;
+    if (context->Recorder()) {
+        const std::string utf8 = EncodeUtf8(text);
+        return ExtTextOut(dc, x, y, options, rect, utf8.data(), static_cast<UINT>(utf8.size()), dx);
     }
-    switch (state.textAlign & TA_BASELINE) {
-    case TA_BASELINE: break;
-    case TA_BOTTOM: placement.downToBaseline = -metrics.tmDescent; break;
-    default: placement.downToBaseline = metrics.tmAscent; break;
-    }
-
-    if (state.bkMode == OPAQUE && width > 0) {
-        if (instance.Request().lfEscapement % 3600 == 0) {
-            const LONG left = placement.reference.x + placement.alongBaseline;
-            const LONG baseline = placement.reference.y + placement.downToBaseline;
-            context->FillDeviceRect(
-                RECT{left, baseline - metrics.tmAscent, left + width, baseline + metrics.tmDescent}, state.bkColor, clip);
-        } else {
-            Paint(*context, instance.RenderCell(placement, 0, width, DeviceBound(*context, clip)), state.bkColor, clip);
-        }
-    }
-    Paint(*context, instance.Render(characters, positions, placement, DeviceBound(*context, clip)), state.textColor,
-          clip);
-
-    if (updateCP) {
-        switch (state.textAlign & TA_CENTER) {
-        case TA_RIGHT: state.currentPosition.x -= width; break;
-        case TA_CENTER: break;
-        default: state.currentPosition.x += width; break;
-        }
-    }
-    return 1;
+    return DrawCharacters(*context, *font, x, y, options, rect, text, dx);
 }
 
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size) {

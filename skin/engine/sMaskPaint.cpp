@@ -41,17 +41,6 @@ inline std::uint32_t MaskedPixel(std::uint32_t d, std::uint32_t s, std::uint32_t
     return out;
 }
 
-// The backdrop pixel behind target point (x, y); false outside the backdrop bitmap, so a
-// control partly outside its parent never reads beyond the parent's picture.
-bool PixelBehind(const TsBackgroundSource& backdrop, int x, int y, std::uint32_t& pixel) {
-    TBitmap* behind = backdrop.Bmp;
-    if (!backdrop.Valid || !behind || behind->PixelFormat() != pf32bit) return false;
-    int bx = backdrop.X + x, by = backdrop.Y + y;
-    if (bx < 0 || by < 0 || bx >= behind->Width() || by >= behind->Height()) return false;
-    pixel = reinterpret_cast<const std::uint32_t*>(behind->ScanLine(by))[bx];
-    return true;
-}
-
 inline std::uint32_t PixelOrderOf(std::uint32_t colour) {
     return static_cast<std::uint32_t>(ExchangeRedBlueNoAlpha(static_cast<TColor>(colour)));
 }
@@ -66,25 +55,6 @@ bool WithinPictureRange(const RECT& r) {
         if (v < -kPictureRange || v > kPictureRange) return false;
     return true;
 }
-
-// The rows of a 32-bit bitmap through one look-up: a scan line is asked for once per bitmap,
-// not once per row.
-class PixelRows {
-public:
-    explicit PixelRows(TBitmap& bitmap) : width_(bitmap.Width()), height_(bitmap.Height()) {
-        if (width_ <= 0 || height_ <= 0) return;
-        base_ = bitmap.ScanLine(0);
-        if (height_ > 1) stride_ = bitmap.ScanLine(1) - base_;
-    }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(base_ + stride_ * y); }
-
-private:
-    BYTE* base_ = nullptr;
-    std::ptrdiff_t stride_ = 0;
-    int width_, height_;
-};
 
 // Copies pieces of one mask frame into a target: 1:1, tiled or stretched (nearest pixel),
 // through the key colour or the mask part below the picture. Every read and write is clipped.
@@ -143,6 +113,18 @@ private:
         return *imageRows_;
     }
 
+    // The backdrop pixel behind target point (x, y); false outside the backdrop bitmap, so a
+    // control partly outside its parent never reads beyond the parent's picture.
+    bool PixelBehind(int x, int y, std::uint32_t& pixel) {
+        TBitmap* behind = backdrop_.Bmp;
+        if (!backdrop_.Valid || !behind || behind->PixelFormat() != pf32bit) return false;
+        if (!backdropRows_) backdropRows_.emplace(*behind);
+        const int bx = backdrop_.X + x, by = backdrop_.Y + y;
+        if (bx < 0 || by < 0 || bx >= backdropRows_->Width() || by >= backdropRows_->Height()) return false;
+        pixel = backdropRows_->Row(by)[bx];
+        return true;
+    }
+
     int SourceOffset(int offset, int fromSize, int toSize) const {
         if (fromSize == toSize) return offset;
         return stretch ? static_cast<int>(static_cast<long long>(offset) * fromSize / toSize) : offset % fromSize;
@@ -154,7 +136,7 @@ private:
             if (sx[tx] >= 0) d[tx] = picture[sx[tx]];
     }
 
-    void KeyedRow(std::uint32_t* d, const std::uint32_t* picture, int left, int right, int ty, bool useBackdrop) const {
+    void KeyedRow(std::uint32_t* d, const std::uint32_t* picture, int left, int right, int ty, bool useBackdrop) {
         const int* sx = columns_.data() - left;
         for (int tx = left; tx < right; ++tx) {
             if (sx[tx] < 0) continue;
@@ -165,7 +147,7 @@ private:
             }
             std::uint32_t behind;
             if (useBackdrop) {
-                if (PixelBehind(backdrop_, tx, ty, behind)) d[tx] = behind | 0xFF000000u;
+                if (PixelBehind(tx, ty, behind)) d[tx] = behind | 0xFF000000u;
             } else if (!backdrop_.Valid && backdrop_.Color != TransparentKey) {
                 // Nothing known behind but a colour: the key pixel takes it.
                 d[tx] = PixelOrderOf(backdrop_.Color) | 0xFF000000u;
@@ -174,7 +156,7 @@ private:
     }
 
     void MaskedRow(std::uint32_t* d, const std::uint32_t* picture, const std::uint32_t* masks, int left, int right,
-                   int ty, bool useBackdrop) const {
+                   int ty, bool useBackdrop) {
         const int* sx = columns_.data() - left;
         const std::uint32_t opaque = useBackdrop ? 0xFF000000u : 0;
         for (int tx = left; tx < right; ++tx) {
@@ -182,7 +164,7 @@ private:
             const std::uint32_t s = picture[sx[tx]];
             if (IsSkinKeyPixel(s)) {
                 std::uint32_t behind;
-                if (useBackdrop && PixelBehind(backdrop_, tx, ty, behind)) d[tx] = behind | 0xFF000000u;
+                if (useBackdrop && PixelBehind(tx, ty, behind)) d[tx] = behind | 0xFF000000u;
                 continue;
             }
             const std::uint32_t m = masks[sx[tx]];
@@ -197,7 +179,7 @@ private:
     TBitmap& image_;
     const TsBackgroundSource& backdrop_;
     int maskOffset_;
-    std::optional<PixelRows> targetRows_, imageRows_;
+    std::optional<PixelRows> targetRows_, imageRows_, backdropRows_;
     std::vector<int> columns_;
 };
 

@@ -103,4 +103,23 @@ TColor MixColorsHalf(TColor a, TColor b);
 // Each channel round(k x a + (1 - k) x b); a's top byte kept.
 TColor MixColorsByFactor(TColor a, TColor b, double k);
 
+// The rows of a 32-bit bitmap through one look-up: a scan line is asked for once per bitmap,
+// not once per row.
+class PixelRows {
+public:
+    explicit PixelRows(TBitmap& bitmap) : width_(bitmap.Width()), height_(bitmap.Height()) {
+        if (width_ <= 0 || height_ <= 0) return;
+        base_ = bitmap.ScanLine(0);
+        if (height_ > 1) stride_ = bitmap.ScanLine(1) - base_;
+    }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(base_ + stride_ * y); }
+
+private:
+    BYTE* base_ = nullptr;
+    std::ptrdiff_t stride_ = 0;
+    int width_, height_;
+};
+
 }  // namespace parch

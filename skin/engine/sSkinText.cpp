@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
 #include "framework/Controls.h"
 #include "platform/gdi/DrawText.h"
@@ -25,22 +27,44 @@ namespace skin_text_detail {
 
 constexpr std::uint32_t kNoContour = 0xFFFFFFFFu;
 
-// Black text on white in a fresh bitmap of the size, in the font given.
-std::unique_ptr<TBitmap> TextCoverage(TFont& font, const std::string& text, int width, int height, UINT format) {
-    auto picture = NewPf32Bitmap(width, height);
-    TCanvas& canvas = picture->Canvas();
-    canvas.Brush().SetColor(clWhite);
-    canvas.FillRect(RECT{0, 0, width, height});
-    HDC dc = canvas.Handle();
-    // The caller's own font object, realized once, rather than a copy of it per pass.
-    HGDIOBJ previous = SelectObject(dc, font.Handle());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, 0);
-    RECT box{0, 0, width, height};
-    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
-    SelectObject(dc, previous);
-    return picture;
-}
+// Black text on white in a picture of the size, in the font given: a bare memory context
+// over a 32-bit section, the caller's font object selected rather than a copy realized per pass.
+class InkPicture {
+public:
+    InkPicture(HFONT font, const std::string& text, int width, int height, UINT format) : width_(width) {
+        BITMAPINFO info{};
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top-down
+        info.bmiHeader.biBitCount = 32;
+        dc_ = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        section_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!dc_ || !section_ || !bits) return;
+        pixels_ = static_cast<std::uint32_t*>(bits);
+        std::fill_n(pixels_, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0x00FFFFFFu);
+        SelectObject(dc_, section_);
+        SelectObject(dc_, font);
+        SetBkMode(dc_, TRANSPARENT);
+        SetTextColor(dc_, 0);
+        RECT box{0, 0, width, height};
+        DrawText(dc_, text.c_str(), static_cast<int>(text.size()), &box, format);
+    }
+    ~InkPicture() {
+        if (dc_) DeleteDC(dc_);
+        if (section_) DeleteObject(section_);
+    }
+    InkPicture(const InkPicture&) = delete;
+    InkPicture& operator=(const InkPicture&) = delete;
+
+    bool Valid() const { return pixels_ != nullptr; }
+    const std::uint32_t* Row(int y) const { return pixels_ + static_cast<std::ptrdiff_t>(y) * width_; }
+
+private:
+    int width_;
+    HDC dc_ = nullptr;
+    HBITMAP section_ = nullptr;
+    std::uint32_t* pixels_ = nullptr;
+};
 
 std::string FontKey(TFont& font) {
     return font.Name() + "/" + std::to_string(font.Height()) + "/" + std::to_string(font.Style());
@@ -68,7 +92,15 @@ void BlendInkRow(const std::uint32_t* ink, std::uint32_t* target, int first, int
     const __m128i colourLanes = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
     const __m128i colourTimes256 = _mm_slli_epi16(colourLanes, 8);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i white = _mm_set1_epi32(0x00FFFFFF);
     for (; x + 2 <= end; x += 2) {
+        // Most of a caption's rectangle is bare: skip it four pixels at a time.
+        while (x + 4 <= end) {
+            const __m128i four = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + x)), white);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, white)) != 0xFFFF) break;
+            x += 4;
+        }
+        if (x + 2 > end) break;
         std::uint32_t ink0 = ink[x] & 0xFFFFFFu, ink1 = ink[x + 1] & 0xFFFFFFu;
         if (ink0 == 0xFFFFFFu && ink1 == 0xFFFFFFu) continue;
         auto g0 = static_cast<short>(InkGrey(ink0)), g1 = static_cast<short>(InkGrey(ink1));
@@ -107,11 +139,11 @@ void WriteTextPassOnBitmap(TBitmap& bitmap, const std::string& text, RECT r, UIN
     int firstX = std::max(0, -r.left), endX = std::min(width, bitmap.Width() - r.left);
     int firstY = std::max(0, -r.top), endY = std::min(height, bitmap.Height() - r.top);
     if (firstX >= endX || firstY >= endY) return;
-    std::unique_ptr<TBitmap> ink = TextCoverage(bitmap.Canvas().Font(), text, width, height, format);
+    const InkPicture ink(bitmap.Canvas().Font().Handle(), text, width, height, format);
+    if (!ink.Valid()) return;
     std::uint32_t c = static_cast<std::uint32_t>(ExchangeRedBlue(static_cast<TColor>(ColorToRGB(colour))));
-    for (int y = firstY; y < endY; ++y)
-        BlendInkRow(reinterpret_cast<const std::uint32_t*>(ink->ScanLine(y)),
-                    reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(r.top + y)) + r.left, firstX, endX, c);
+    const PixelRows targetRows(bitmap);
+    for (int y = firstY; y < endY; ++y) BlendInkRow(ink.Row(y), targetRows.Row(r.top + y) + r.left, firstX, endX, c);
 }
 
 void WriteSectionTextOnBitmap(TBitmap& bitmap, const std::string& text, bool contour, RECT r, UINT format,

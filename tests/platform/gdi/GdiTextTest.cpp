@@ -368,6 +368,41 @@ TEST(GdiTextTest, DrawTextAlignsClipsAndUnderlinesPrefixes) {
     EXPECT_TRUE(SameShifted(left, other, 0, 0));
 }
 
+// A single line is the same picture as ExtTextOut clipped to the rectangle at the aligned
+// place, pixel for pixel: multi-byte characters, a coloured backdrop and a rectangle too
+// small for the text included.
+TEST(GdiTextTest, DrawTextOfOneLineIsTheClippedTextOutAtItsPlace) {
+    const struct {
+        std::string text;
+        RECT box;
+        UINT format;
+    } cases[] = {
+        {"Extract", RECT{12, 6, 150, 46}, DT_SINGLELINE | DT_CENTER | DT_VCENTER},
+        {"Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC 12", RECT{3, 2, 180, 40}, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM},
+        {"Wide caption here", RECT{20, 10, 70, 24}, DT_SINGLELINE | DT_CENTER | DT_VCENTER},
+        {"left top", RECT{0, 0, 200, 60}, DT_SINGLELINE},
+    };
+    for (const auto& c : cases) {
+        TextCanvas drawn(200, 60), expected(200, 60);
+        drawn.Clear(0x00335577);
+        expected.Clear(0x00335577);
+        for (TextCanvas* canvas : {&drawn, &expected}) SetTextColor(canvas->dc(), 0x0020A0F0);
+        DrawIn(drawn, c.text, c.box, c.format);
+
+        const SIZE extent = Extent(expected, c.text);
+        const int width = c.box.right - c.box.left, height = c.box.bottom - c.box.top;
+        int x = c.box.left, y = c.box.top;
+        if (c.format & DT_CENTER) x += (width - extent.cx) / 2;
+        if (c.format & DT_RIGHT) x += width - extent.cx;
+        if (c.format & DT_VCENTER) y += (height - extent.cy) / 2;
+        if (c.format & DT_BOTTOM) y += height - extent.cy;
+        ExtTextOut(expected.dc(), x, y, ETO_CLIPPED, &c.box, c.text.data(), static_cast<UINT>(c.text.size()), nullptr);
+
+        EXPECT_NE(expected.Pixels(), std::vector<DWORD>(200 * 60, 0x00335577)) << c.text;
+        EXPECT_EQ(drawn.Pixels(), expected.Pixels()) << c.text;
+    }
+}
+
 TEST(GdiTextTest, DrawTextPlacesEveryLineOnItsOwn) {
     TextCanvas canvas(200, 80), expected(200, 80);
     TEXTMETRIC metrics{};
