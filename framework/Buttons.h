@@ -120,6 +120,10 @@ public:
 
     TBitmap& Glyph() { return *glyph_; }
     int NumGlyphs() const { return numGlyphs_; }
+    // The glyph the button shows (Glyph, or its kind's own while Glyph is empty) and the number
+    // of images side by side in it.
+    const TBitmap& ShownGlyph() { return *CurrentGlyph(); }
+    int ShownNumGlyphs() { return CurrentGlyph() == glyph_.get() ? numGlyphs_ : 1; }
     void SetNumGlyphs(int value);
     TBitBtnKind Kind() const { return kind_; }
     void SetKind(TBitBtnKind value);

@@ -6,6 +6,7 @@
 #include "platform/gdi/DrawText.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/WindowPos.h"
 #include "skin/engine/acntUtils.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sScopedPaint.h"
@@ -21,6 +22,15 @@ namespace parch {
 namespace {
 
 constexpr int kMaskEditKind = 3;
+
+// Where the client area starts in the window.
+POINT MaskEditClientOrigin(HWND window) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return POINT{origin.x - bounds.left, origin.y - bounds.top};
+}
 
 }  // namespace
 
@@ -114,18 +124,19 @@ void TsMaskEdit::PaintCacheToDC(HDC dc, bool beginPaint) {
     data.PartlyVisible = Parent() == nullptr || !RectContains(Parent()->ClientRect(), BoundsRect());
     if (data.BackgroundDirty) PrepareCache();
     PaintControlBorder(data, 0);
+    // The DC has the window's coordinates; the children stand in the client's.
+    const POINT client = MaskEditClientOrigin(Handle());
     RECT all{0, 0, Width(), Height()};
-    PaintChildControls(*this, data, all, all, target.Handle(), false, 0, 0);
+    PaintChildControls(*this, data, all, all, target.Handle(), false, client.x, client.y);
     if (ControlCount() == 0) return;
-    int frame = BorderStyle() == bsNone ? 0 : (Ctl3D() ? 1 : 0) + 1;
     for (int i = 0; i < ControlCount(); ++i) {
         auto* child = dynamic_cast<TWinControl*>(Controls(i));
         if (child != nullptr && child->Visible()) {
             RECT r = child->BoundsRect();
-            ExcludeClipRect(target.Handle(), r.left + frame, r.top + frame, r.right + frame, r.bottom + frame);
+            ExcludeClipRect(target.Handle(), r.left + client.x, r.top + client.y, r.right + client.x, r.bottom + client.y);
         }
     }
-    PaintGraphicChildren(target.Handle(), *this, false, POINT{frame, frame});
+    PaintGraphicChildren(target.Handle(), *this, false, client);
 }
 
 bool TsMaskEdit::AnswerOwnSkinCommand(TMessage& message) {

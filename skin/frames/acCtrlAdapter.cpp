@@ -21,29 +21,34 @@
 namespace parch {
 namespace {
 
-// The manager's kinds, in the order of its class lists, by the window class the class table
-// knows them under. Kinds without an adapter family here stand on no class.
-constexpr const char* kCtrlAdapterKindClasses[ThirdPartyKindCount] = {
-    "edit",             // Edit
-    "button",           // Button
-    "button",           // BitBtn
-    "button",           // CheckBox (the style says check box or radio button)
-    "combobox",         // ComboBox
-    nullptr,            // Grid
-    "button",           // GroupBox (the style says group box)
-    "syslistview32",    // ListView
-    "tpanel",           // Panel
-    "systreeview32",    // TreeView
-    nullptr,            // wwEdit
-    nullptr,            // GridEh
-    nullptr,            // VirtualTree
-    "systabcontrol32",  // PageControl
-    "systabcontrol32",  // TabControl
-    "toolbarwindow32",  // ToolBar
-    nullptr,            // StatusBar
-    nullptr,            // SpeedButton: windowless, see AddGraphControl
-    "listbox",          // ScrollControl
-    "msctls_updown32",  // UpDownBtn
+// The manager's kinds, in the order of its class lists. A kind the class table knows stands on
+// the window class it knows it under; the others name their adapter family directly.
+struct CtrlAdapterKindRow {
+    const char* windowClass;
+    TacAdapterKind kind;
+    const char* section;
+};
+constexpr CtrlAdapterKindRow kCtrlAdapterKinds[ThirdPartyKindCount] = {
+    {"edit", TacAdapterKind::None, ""},                          // Edit
+    {"button", TacAdapterKind::None, ""},                        // Button
+    {nullptr, TacAdapterKind::BitBtn, "BUTTON"},                 // BitBtn
+    {"button", TacAdapterKind::None, ""},                        // CheckBox (the style says check box or radio)
+    {"combobox", TacAdapterKind::None, ""},                      // ComboBox
+    {nullptr, TacAdapterKind::Grid, "EDIT"},                     // Grid
+    {"button", TacAdapterKind::None, ""},                        // GroupBox (the style says group box)
+    {"syslistview32", TacAdapterKind::None, ""},                 // ListView
+    {"tpanel", TacAdapterKind::None, ""},                        // Panel
+    {"systreeview32", TacAdapterKind::None, ""},                 // TreeView
+    {nullptr, TacAdapterKind::None, ""},                         // wwEdit: no such inner edit here
+    {nullptr, TacAdapterKind::GridEh, "EDIT"},                   // GridEh
+    {nullptr, TacAdapterKind::VirtualTree, "EDIT"},              // VirtualTree
+    {nullptr, TacAdapterKind::PageControl, "PAGECONTROL"},       // PageControl
+    {"systabcontrol32", TacAdapterKind::None, ""},               // TabControl
+    {nullptr, TacAdapterKind::ToolBarVCL, "TOOLBAR"},            // ToolBar
+    {nullptr, TacAdapterKind::StatusBar, "STATUSBAR"},           // StatusBar
+    {nullptr, TacAdapterKind::None, ""},                         // SpeedButton: windowless, see AddGraphControl
+    {"listbox", TacAdapterKind::None, ""},                       // ScrollControl
+    {"msctls_updown32", TacAdapterKind::None, ""},               // UpDownBtn
 };
 constexpr int kCtrlAdapterCheckBoxKind = 3;
 constexpr int kCtrlAdapterGroupBoxKind = 6;
@@ -65,13 +70,15 @@ int ThirdPartyKindOf(const TsSkinManager& manager, const std::string& className)
 }
 
 TacAdapterChoice ThirdPartyChoice(int kind, DWORD style, DWORD exStyle, bool visible) {
-    if (kind < 0 || kind >= ThirdPartyKindCount || !kCtrlAdapterKindClasses[kind]) return {};
+    if (kind < 0 || kind >= ThirdPartyKindCount) return {};
+    const CtrlAdapterKindRow& row = kCtrlAdapterKinds[kind];
+    if (!row.windowClass) return TacAdapterChoice{row.kind, row.section};
     // A control listed as a check box or group box is one whatever its button style says.
     if (kind == kCtrlAdapterCheckBoxKind && (style & kCtrlAdapterButtonTypeMask) == 0)
         style |= kCtrlAdapterCheckBoxType;
     if (kind == kCtrlAdapterGroupBoxKind)
         style = (style & ~kCtrlAdapterButtonTypeMask) | kCtrlAdapterGroupBoxType;
-    return ChooseChildAdapter(kCtrlAdapterKindClasses[kind], style, exStyle, visible);
+    return ChooseChildAdapter(row.windowClass, style, exStyle, visible);
 }
 
 TacGraphItem::TacGraphItem() = default;
@@ -205,7 +212,7 @@ bool TacCtrlAdapter::AttachItem(TacAdapterItem& item) {
     // Waiting for a painted picture is a dialog's rule: a form's control takes its frame and
     // scroll bars over at once, or it keeps the system's until its next frame change.
     choice.repaintWhenCacheShown = false;
-    item.WindowAdapter = factory_->MakeChildAdapter(window, choice, manager);
+    item.WindowAdapter = factory_->MakeChildAdapter(window, choice, manager, control);
     return item.WindowAdapter != nullptr;
 }
 

@@ -34,8 +34,10 @@ constexpr std::intptr_t kKeepLabelColorTag = 98;
 
 // The kind (index of the manager's class lists, first list wins) of a class name; -1 for none.
 int ThirdPartyKindOf(const TsSkinManager& manager, const std::string& className);
-// The class-table row a kind is adapted by; a choice of kind None for kinds without an adapter
-// family here (and for speed buttons, which have no window).
+// The adapter family a kind is adapted by: the class table's row for kinds it knows, the kind's
+// own family for the others (bit buttons, grids, virtual trees, page controls, bars); a choice of
+// kind None for the wrapped combo edit, which has no adapter here, and for speed buttons, which
+// have no window.
 TacAdapterChoice ThirdPartyChoice(int kind, DWORD style, DWORD exStyle, bool visible);
 
 struct TacAdapterItem {

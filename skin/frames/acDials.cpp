@@ -22,15 +22,18 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/acBarAdapters.h"
 #include "skin/frames/acButtonAdapters.h"
 #include "skin/frames/acComboAdapters.h"
 #include "skin/frames/acDialogFrame.h"
 #include "skin/frames/acEditAdapters.h"
+#include "skin/frames/acGridAdapters.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "skin/frames/acMiscAdapters.h"
 #include "skin/frames/acPanelAdapters.h"
 #include "skin/frames/acSpinAdapters.h"
 #include "skin/frames/acStaticAdapters.h"
+#include "skin/frames/acTabAdapters.h"
 #include "skin/frames/sSkinProvider.h"
 
 
@@ -122,16 +125,6 @@ bool DialsApplicationGoing() {
 }
 
 DWORD DialsStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
-
-// An adapter that only marks the window skinned: for classes whose own adapter family is not
-// built, so the window is not adapted again and again.
-class DialsGenericWnd : public TacMainWnd {
-public:
-    DialsGenericWnd(HWND handle, TsSkinManager* manager, const std::string& section)
-        : TacMainWnd(handle, manager, section) {
-        Attach();
-    }
-};
 
 template <class Adapter>
 Adapter* DialsInDialogMode(Adapter* adapter) {
@@ -250,37 +243,45 @@ bool TacProvider::AdaptChild(HWND window) {
     return true;
 }
 
-TacMainWnd* TacProvider::MakeChildAdapter(HWND window, const TacAdapterChoice& choice, TsSkinManager* manager) {
+TacMainWnd* TacProvider::MakeChildAdapter(HWND window, const TacAdapterChoice& choice, TsSkinManager* manager,
+                                          TWinControl* ownerControl) {
     using K = TacAdapterKind;
     const std::string section = choice.section;
+    TWinControl* owner = ownerControl;
     bool repaint = true;
     if (choice.repaintWhenCacheShown)
         repaint = dialogAdapter_ && dialogAdapter_->SkinData().CacheBitmap && !dialogAdapter_->SkinData().CacheBitmap->Empty();
     switch (choice.kind) {
-        case K::Static: return new TacStaticWnd(window, manager, section);
-        case K::TransPanel: return new TacTransPanelWnd(window, manager, section);
-        case K::Edit: return DialsInDialogMode(new TacEditWnd(window, manager, section, repaint));
-        case K::GroupBox: return new TacGroupBoxWnd(window, manager, section);
-        case K::Button: return new TacBtnWnd(window, manager, section);
-        case K::CheckBox: return new TacCheckBoxWnd(window, manager, section);
-        case K::ComboBox: return DialsInDialogMode(new TacComboBoxWnd(window, manager, section, repaint));
-        case K::Sizer: return new TacSizerWnd(window, manager, section);
-        case K::ListView: return DialsInDialogMode(new TacListViewWnd(window, manager, section, repaint));
+        case K::Static: return new TacStaticWnd(window, manager, section, owner);
+        case K::TransPanel: return new TacTransPanelWnd(window, manager, section, owner);
+        case K::Edit: return DialsInDialogMode(new TacEditWnd(window, manager, section, repaint, owner));
+        case K::GroupBox: return new TacGroupBoxWnd(window, manager, section, owner);
+        case K::Button: return new TacBtnWnd(window, manager, section, owner);
+        case K::CheckBox: return new TacCheckBoxWnd(window, manager, section, owner);
+        case K::ComboBox: return DialsInDialogMode(new TacComboBoxWnd(window, manager, section, repaint, owner));
+        case K::Sizer: return new TacSizerWnd(window, manager, section, owner);
+        case K::ListView: return DialsInDialogMode(new TacListViewWnd(window, manager, section, repaint, owner));
         case K::Spin: {
-            auto* spin = new TacSpinWnd(window, manager, section);
+            auto* spin = new TacSpinWnd(window, manager, section, owner);
             spin->PaintOffsetX = 2;
             return spin;
         }
-        case K::Track: return new TacTrackWnd(window, manager, section);
-        case K::Link: return new TacLinkWnd(window, manager, section);
-        case K::ToolBar: return new TacToolBarWnd(window, manager, section);
-        case K::TreeView: return DialsInDialogMode(new TacTreeViewWnd(window, manager, section, repaint));
-        case K::Edge: return new TacEdgeWnd(window, manager, section);
-        case K::Icon: return new TacIconWnd(window, manager, section);
+        case K::Track: return new TacTrackWnd(window, manager, section, owner);
+        case K::Link: return new TacLinkWnd(window, manager, section, owner);
+        case K::ToolBar: return new TacToolBarWnd(window, manager, section, owner);
+        case K::TreeView: return DialsInDialogMode(new TacTreeViewWnd(window, manager, section, repaint, owner));
+        case K::Edge: return new TacEdgeWnd(window, manager, section, owner);
+        case K::Icon: return new TacIconWnd(window, manager, section, owner);
         // A framework panel inside a dialog is painted for its control when there is one.
         case K::Panel: return DialsPanelAdapter(*this, window, section, manager);
-        // Tab controls have no adapter family of their own yet: they are only marked skinned.
-        case K::TabControl: return new DialsGenericWnd(window, manager, section);
+        case K::TabControl: return new TacTabControlWnd(window, manager, section, owner);
+        case K::BitBtn: return new TacBitBtnWnd(window, manager, section, owner);
+        case K::Grid: return new TacGridWnd(window, manager, section, repaint, owner);
+        case K::GridEh: return new TacGridEhWnd(window, manager, section, repaint, owner);
+        case K::VirtualTree: return new TacVirtualTreeViewWnd(window, manager, section, repaint, owner);
+        case K::PageControl: return new TacPageControlWnd(window, manager, section, owner);
+        case K::StatusBar: return new TacStatusBarWnd(window, manager, section, owner);
+        case K::ToolBarVCL: return new TacToolBarVCLWnd(window, manager, section, owner);
         case K::None: break;
     }
     return nullptr;

@@ -34,6 +34,14 @@ enum class TacAdapterKind {
     Link,
     ToolBar,
     TreeView,
+    // Kinds only framework controls of a skinned form are adapted as (by their listed class).
+    BitBtn,
+    Grid,
+    GridEh,
+    VirtualTree,
+    PageControl,
+    StatusBar,
+    ToolBarVCL,  // the framework tool bar, whose buttons are painted through its events
 };
 
 struct TacAdapterChoice {
@@ -56,6 +64,7 @@ namespace parch {
 class TacMainWnd;
 class TacDialogWnd;
 class TCustomForm;
+class TWinControl;
 class TsSkinProvider;
 class TsSkinManager;
 
@@ -87,8 +96,10 @@ public:
     const std::vector<TacMainWnd*>& SkinnedControls() const { return skinnedControls_; }
     bool LeftScrollBar() const { return leftScrollBar_; }
 
-    // The adapter of a class-table choice for the window (nullptr for kind None).
-    TacMainWnd* MakeChildAdapter(HWND window, const TacAdapterChoice& choice, TsSkinManager* manager);
+    // The adapter of a class-table choice for the window (nullptr for kind None). With an owner
+    // control the adapter joins that control's window procedure chain.
+    TacMainWnd* MakeChildAdapter(HWND window, const TacAdapterChoice& choice, TsSkinManager* manager,
+                                 TWinControl* ownerControl = nullptr);
 
 private:
     HWND dialogHandle_ = nullptr;

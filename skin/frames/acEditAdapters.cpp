@@ -1,5 +1,6 @@
 #include "skin/frames/acEditAdapters.h"
 
+#include "base/Classes.h"
 #include "framework/Controls.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
@@ -40,7 +41,8 @@ bool EditControlGoing(const TWinControl* control) { return control && (control->
 
 TacEditWnd::TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
                        TWinControl* ownerControl)
-    : TacScrollWnd(handle, manager, section.empty() ? std::string("EDIT") : section, false, ownerControl) {
+    : TacScrollWnd(handle, manager, section.empty() ? std::string("EDIT") : section, false, ownerControl),
+      ownerWatch_(std::make_unique<OwnerWatch>(OwnerControl())) {
     InitAdapterSkinData(skinData_, manager, section, "EDIT");
     SaveOwnColors();
     if (repaint && IsWindowVisible(handle)) RefreshWindowFrame(handle, true);
@@ -48,14 +50,41 @@ TacEditWnd::TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& s
 
 TacEditWnd::~TacEditWnd() { LeaveWindow(); }
 
+// Tells the adapter when its control goes, so that the control's colours can be given back
+// after the adapter has left the control's chain (released adapters leave it first).
+class TacEditWnd::OwnerWatch : public TComponent {
+public:
+    explicit OwnerWatch(TWinControl* control) : TComponent(nullptr), control_(control) {
+        if (control_) control_->FreeNotification(this);
+    }
+    ~OwnerWatch() override {
+        if (control_) control_->RemoveFreeNotification(this);
+    }
+    TWinControl* Control() const { return control_; }
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override {
+        TComponent::Notification(component, operation);
+        if (operation == TOperation::opRemove && component == control_) control_ = nullptr;
+    }
+
+private:
+    TWinControl* control_;
+};
+
 void TacEditWnd::LeaveWindow() {
     if (left_) return;
     left_ = true;
-    const bool wasAttached = !Destroyed();
     WindowGone();
     Detach();
-    if (!wasAttached || !IsWindow(Handle())) return;
-    RestoreOwnColors();
+    // The window's own frame and the control's own colours come back, wherever the adapter was
+    // taken out of the chain.
+    if (IsWindow(Handle())) RestoreOwnColors();
+}
+
+TWinControl* TacEditWnd::ColorOwner() const {
+    if (TWinControl* owner = OwnerControl()) return owner;
+    return ownerWatch_ ? ownerWatch_->Control() : nullptr;
 }
 
 int TacEditWnd::FrameWidth() const {
@@ -77,10 +106,14 @@ void TacEditWnd::RestoreOwnColors() {
     if (IsWindowVisible(Handle()))
         SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
-    TWinControl* owner = OwnerControl();
+    TWinControl* owner = ColorOwner();
     if (!owner || EditControlGoing(owner)) return;
-    if (owner->Color() != savedColor_) owner->SetColor(savedColor_);
-    if (owner->Font().Color() != savedFontColor_) owner->Font().SetColor(savedFontColor_);
+    // Only what the adapter put there goes back: a colour the control chose since stays.
+    if (appliedColor_ && owner->Color() == *appliedColor_ && owner->Color() != savedColor_) owner->SetColor(savedColor_);
+    if (appliedFontColor_ && owner->Font().Color() == *appliedFontColor_ && owner->Font().Color() != savedFontColor_)
+        owner->Font().SetColor(savedFontColor_);
+    appliedColor_.reset();
+    appliedFontColor_.reset();
 }
 
 void TacEditWnd::SetSkinColors() {
@@ -94,10 +127,12 @@ void TacEditWnd::SetSkinColors() {
             if (!skinData_.CustomColor()) {
                 const TColor colour = skinData_.GetBackgroundColor(hot ? 1 : 0, Handle());
                 if (owner->Color() != colour) owner->SetColor(colour);
+                appliedColor_ = colour;
             }
             if (!skinData_.CustomFont()) {
                 const TColor font = SectionFontColor(skinData_, hot);
                 if (owner->Font().Color() != font) owner->Font().SetColor(font);
+                appliedFontColor_ = font;
             }
         } else {
             if (!skinData_.CustomColor()) color_ = DialogMode ? clWindow : SectionColor(skinData_, false);
@@ -133,6 +168,10 @@ void TacEditWnd::PaintFrame(HDC dc) {
 LRESULT TacEditWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) { return EditWndProc(msg, wParam, lParam); }
 
 LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The skin going is answered though the manager is already off: the control's own look comes
+    // back while the adapter still stands in its chain.
+    if (msg == SkinCommandMessage && !Destroyed() && HIWORD(static_cast<DWORD>(wParam)) == kCmdSkinRemoved)
+        return OnSkinCommand(wParam, lParam);
     if (Destroyed() || !SkinActive() || !skinData_.IsSkinned(true)) return TacScrollWnd::WndProc(msg, wParam, lParam);
     switch (msg) {
         case SkinCommandMessage: return OnSkinCommand(wParam, lParam);

@@ -3,6 +3,7 @@
 // scroll bars to the skin: edits, list boxes, memo-like controls (TacEditWnd), and tree views,
 // whose background the adapter fills in the skin's colour (TacTreeViewWnd).
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/graphics/Graphics.h"
@@ -42,6 +43,9 @@ protected:
     void PaintFrame(HDC windowDc);
     // The handling every descendant passes through before its own.
     LRESULT EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The control whose colours the adapter keeps: its owner control while that lives, also
+    // once the adapter has left the control's chain.
+    TWinControl* ColorOwner() const;
     // Forces the colours on the next paint.
     void ResetColors() { colorsApplied_ = false; }
     // Undoes the colours and the frame once, before the adapter leaves; descendants call it
@@ -51,6 +55,7 @@ protected:
     TsCommonData skinData_{nullptr, true};
 
 private:
+    class OwnerWatch;
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
     LRESULT OnNcPaint(WPARAM wParam, LPARAM lParam);
     LRESULT OnPrint(WPARAM wParam, LPARAM lParam);
@@ -59,9 +64,13 @@ private:
     TColor edgeColor_ = static_cast<TColor>(0);
     TColor savedColor_ = clWindow;
     TColor savedFontColor_ = clWindowText;
+    // The colours the adapter gave the control, while it shows them.
+    std::optional<TColor> appliedColor_;
+    std::optional<TColor> appliedFontColor_;
     bool colorsApplied_ = false;
     bool inSetSkinColors_ = false;
     bool left_ = false;
+    std::unique_ptr<OwnerWatch> ownerWatch_;
 };
 
 class TacTreeViewWnd : public TacEditWnd {

@@ -131,7 +131,7 @@ TacGridWnd::TacGridWnd(HWND handle, TsSkinManager* manager, const std::string& s
 TacGridWnd::~TacGridWnd() {
     // The control is reachable only while the adapter is in its chain: give its colours back
     // before leaving.
-    if (!Destroyed() && OwnerControl()) RestoreOwnColors();
+    if (!Destroyed() && ColorOwner()) RestoreOwnColors();
     LeaveWindow();
 }
 
@@ -163,7 +163,7 @@ void TacGridWnd::SaveOwnColors() {
 
 void TacGridWnd::RestoreOwnColors() {
     TacEditWnd::RestoreOwnColors();
-    TWinControl* control = OwnerControl();
+    TWinControl* control = ColorOwner();
     if (GridControlGoing(control)) return;
     for (const SavedColor& s : saved_) {
         GridWriteColor(*control, s.path, s.color);
@@ -289,7 +289,7 @@ TacGridEhWnd::TacGridEhWnd(HWND handle, TsSkinManager* manager, const std::strin
 }
 
 TacGridEhWnd::~TacGridEhWnd() {
-    if (!Destroyed() && OwnerControl()) RestoreOwnColors();
+    if (!Destroyed() && ColorOwner()) RestoreOwnColors();
     LeaveWindow();
 }
 
@@ -310,7 +310,7 @@ void TacGridEhWnd::SaveOwnColors() {
 
 void TacGridEhWnd::RestoreOwnColors() {
     TacGridWnd::RestoreOwnColors();
-    TWinControl* control = OwnerControl();
+    TWinControl* control = ColorOwner();
     if (!GridControlGoing(control) && fixed3DStepApplies())
         ChangeSetPropertyElement(*control, kGridEhOptions, kGridEhFixed3D, fixed3D_);
 }
@@ -391,7 +391,7 @@ TacVirtualTreeViewWnd::TacVirtualTreeViewWnd(HWND handle, TsSkinManager* manager
 
 TacVirtualTreeViewWnd::~TacVirtualTreeViewWnd() {
     // The control is reachable only while the adapter is in its chain.
-    if (!Destroyed() && OwnerControl()) RestoreOwnColors();
+    if (!Destroyed() && ColorOwner()) RestoreOwnColors();
     LeaveWindow();
 }
 
@@ -442,7 +442,7 @@ void TacVirtualTreeViewWnd::SetSkinColors() {
 
 void TacVirtualTreeViewWnd::RestoreOwnColors() {
     TacEditWnd::RestoreOwnColors();
-    TWinControl* control = OwnerControl();
+    TWinControl* control = ColorOwner();
     if (GridControlGoing(control)) return;
     RemoveHeaderEvents(*control);
     if (TPersistent* header = GetObjectPropertyByName(*control, "Header"))

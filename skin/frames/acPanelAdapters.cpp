@@ -278,9 +278,9 @@ TBitBtn* TacBitBtnWnd::BitButton() const { return dynamic_cast<TBitBtn*>(OwnerCo
 
 SIZE TacBitBtnWnd::GlyphSize() {
     if (TBitBtn* button = BitButton()) {
-        TBitmap& glyph = button->Glyph();
+        const TBitmap& glyph = button->ShownGlyph();
         if (glyph.Empty()) return SIZE{0, 0};
-        return SIZE{glyph.Width() / std::max(1, button->NumGlyphs()), glyph.Height()};
+        return SIZE{glyph.Width() / std::max(1, button->ShownNumGlyphs()), glyph.Height()};
     }
     // The bitmap's real size: a plain button's image carries no separate dimension.
     auto image = reinterpret_cast<HBITMAP>(SendMessage(Handle(), BM_GETIMAGE, IMAGE_BITMAP, 0));
@@ -370,11 +370,13 @@ void TacBitBtnWnd::PaintText() {
 void TacBitBtnWnd::PaintGlyph() {
     TBitBtn* button = BitButton();
     if (!button || !skinData_.CacheBitmap) return;
-    TBitmap& glyph = button->Glyph();
+    // A button of a kind shows the kind's glyph while its own is empty.
+    // The painters take the bitmap by reference but only read it.
+    auto& glyph = const_cast<TBitmap&>(button->ShownGlyph());
     const RECT r = GlyphRect();
     if (glyph.Empty() || IsRectEmpty(&r)) return;
     TBitmap& cache = *skinData_.CacheBitmap;
-    const int numGlyphs = std::max(1, button->NumGlyphs());
+    const int numGlyphs = std::max(1, button->ShownNumGlyphs());
     if (numGlyphs > 1 || glyph.PixelFormat() != pf32bit) {
         DrawTransparentGlyph(glyph, cache, r, numGlyphs, IsWindowEnabled(Handle()) != 0, 0, ButtonState(), 0,
                              Pressed() ? 1 : 0);

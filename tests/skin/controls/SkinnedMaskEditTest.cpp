@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/GraphicControls.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/PensBrushes.h"
 #include "platform/win/Compositor.h"
 #include "skin/controls/sMaskEdit.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -82,6 +85,92 @@ TEST_F(SkinnedMaskEdit, PrintMatchesTheScreenAndGivesTheDCBack) {
     SelectClipRgn(dc, nullptr);
     edit->Perform(WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_NONCLIENT);
     EXPECT_EQ(test::DifferingPixels(*printed, *screen), 0);
+}
+
+// A windowless child that covers its whole place in one colour.
+class TMaskEditSpot : public TGraphicControl {
+public:
+    explicit TMaskEditSpot(TComponent* owner) : TGraphicControl(owner) { SetControlStyle(ControlStyle() | csOpaque); }
+    static constexpr COLORREF kColour = RGB(20, 40, 200);
+
+protected:
+    void Paint() override {
+        Canvas().Brush().SetColor(static_cast<TColor>(kColour));
+        Canvas().FillRect(RECT{0, 0, Width(), Height()});
+    }
+};
+
+TEST_F(SkinnedMaskEdit, GraphicChildIsPaintedAtItsPlaceWithNothingStaleBesideIt) {
+    constexpr COLORREF kStale = RGB(255, 0, 255);
+    struct Row {
+        const char* name;
+        TBorderStyle border;
+        bool ctl3D;
+        bool printed;
+    };
+    const Row rows[] = {
+        {"sunken frame on screen", bsSingle, true, false},
+        {"flat frame on screen", bsSingle, false, false},
+        {"no frame on screen", bsNone, true, false},
+        {"sunken frame printed", bsSingle, true, true},
+        {"flat frame printed", bsSingle, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* edit = Child<TsMaskEdit>(form, 10, 10, 160, 40);
+        edit->SetBorderStyle(row.border);
+        edit->SetCtl3D(row.ctl3D);
+        auto* spot = new TMaskEditSpot(edit);
+        spot->SetParent(edit);
+        spot->SetBounds(30, 6, 20, 12);
+        edit->HandleNeeded();
+        display.PumpMessages();
+        RECT window{};
+        GetWindowRect(edit->Handle(), &window);
+        POINT client{0, 0};
+        ClientToScreen(edit->Handle(), &client);
+        const POINT origin{client.x - window.left, client.y - window.top};
+        const int width = window.right - window.left;
+        const int height = window.bottom - window.top;
+
+        // What was there before is stale: the whole window must be drawn over it.
+        auto picture = NewPf32Bitmap(width, height);
+        HDC dc = row.printed ? picture->Canvas().Handle() : GetWindowDC(edit->Handle());
+        HBRUSH stale = CreateSolidBrush(kStale);
+        RECT all{0, 0, width, height};
+        FillRect(dc, &all, stale);
+        DeleteObject(stale);
+        if (row.printed) {
+            edit->Perform(WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_NONCLIENT);
+        } else {
+            ReleaseDC(edit->Handle(), dc);
+            edit->PaintFromCache(nullptr);
+            WindowPixels pixels(form);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const COLORREF c = pixels.AtWindow(edit, x, y);
+                    test::PixelAt(*picture, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
+                                                    (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+                }
+        }
+        auto colourAt = [&](int x, int y) {
+            const std::uint32_t p = test::PixelAt(*picture, x, y);
+            return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        };
+        int staleLeft = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) staleLeft += colourAt(x, y) == kStale ? 1 : 0;
+        EXPECT_EQ(staleLeft, 0);
+        // The child where it stands, the edit's face right beside it on every side.
+        const RECT place{spot->Left() + origin.x, spot->Top() + origin.y, spot->Left() + spot->Width() + origin.x,
+                         spot->Top() + spot->Height() + origin.y};
+        EXPECT_EQ(colourAt(place.left, place.top), TMaskEditSpot::kColour);
+        EXPECT_EQ(colourAt(place.right - 1, place.bottom - 1), TMaskEditSpot::kColour);
+        EXPECT_NE(colourAt(place.left - 1, place.top + 2), TMaskEditSpot::kColour);
+        EXPECT_NE(colourAt(place.right, place.top + 2), TMaskEditSpot::kColour);
+        EXPECT_NE(colourAt(place.left + 2, place.bottom), TMaskEditSpot::kColour);
+        delete edit;
+    }
 }
 
 }  // namespace

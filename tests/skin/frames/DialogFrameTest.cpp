@@ -20,8 +20,10 @@
 #include "skin/frames/acComboAdapters.h"
 #include "skin/frames/acEditAdapters.h"
 #include "skin/frames/acListViewAdapter.h"
+#include "skin/frames/acMiscAdapters.h"
 #include "skin/frames/acSpinAdapters.h"
 #include "skin/frames/acStaticAdapters.h"
+#include "skin/frames/acTabAdapters.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
 
@@ -42,14 +44,14 @@ TEST_F(DialogFrameTest, EachChildOfASkinnedDialogGetsTheAdapterOfItsClassTableRo
         using T = std::remove_pointer_t<decltype(sample)>;
         return [](TacMainWnd* a) { return a && typeid(*a) == typeid(T); };
     };
-    auto generic = [](TacMainWnd* a) { return a != nullptr; };
     const std::vector<Row> rows = {
         {"Static", SS_LEFT, 0, is(static_cast<TacStaticWnd*>(nullptr)), "text static"},
-        {"Static", SS_ICON, 0, generic, "icon static (family not built: marked only)"},
+        {"Static", SS_ICON, 0, is(static_cast<TacIconWnd*>(nullptr)), "icon static"},
         {"Static", 0x04, 0, is(static_cast<TacStaticWnd*>(nullptr)), "type 4: bit tests make it text"},
         {"Static", 0x05, 0, nullptr, "type 5: none"},
         {"Static", 0x0D, 0, nullptr, "type 13: none"},
-        {"Static", 0x0F, 0, generic, "type 15: both low bits, a picture"},
+        {"Static", 0x0F, 0, is(static_cast<TacIconWnd*>(nullptr)), "type 15: both low bits, a picture"},
+        {"Static", SS_ICON, WS_EX_STATICEDGE, is(static_cast<TacEdgeWnd*>(nullptr)), "picture with a static edge"},
         {"Button", BS_PUSHBUTTON, 0, is(static_cast<TacBtnWnd*>(nullptr)), "push button"},
         {"Button", BS_DEFPUSHBUTTON, 0, is(static_cast<TacBtnWnd*>(nullptr)), "default button"},
         {"Button", BS_AUTOCHECKBOX, 0, is(static_cast<TacCheckBoxWnd*>(nullptr)), "check box"},
@@ -65,7 +67,8 @@ TEST_F(DialogFrameTest, EachChildOfASkinnedDialogGetsTheAdapterOfItsClassTableRo
         {"msctls_updown32", 0, 0, is(static_cast<TacSpinWnd*>(nullptr)), "up-down"},
         {"msctls_trackbar32", 0, 0, is(static_cast<TacTrackWnd*>(nullptr)), "track bar"},
         {"ToolbarWindow32", 0, 0, is(static_cast<TacToolBarWnd*>(nullptr)), "tool bar"},
-        {"SysTabControl32", 0, 0, generic, "tab control (family not built: marked only)"},
+        {"SysTabControl32", 0, 0, is(static_cast<TacTabControlWnd*>(nullptr)), "tab control"},
+        {"SysTabControl32", 0x2000, 0, nullptr, "owner-drawn tab control: none"},
     };
     HWND dialog = MakeDialog(kMessageBoxStyle);
     ASSERT_TRUE(dialog);

@@ -15,7 +15,9 @@
 #include "framework/ExtCtrls.h"
 #include "framework/ListView.h"
 #include "framework/PageControl.h"
+#include "framework/StatusBar.h"
 #include "framework/StdCtrls.h"
+#include "framework/ToolBar.h"
 #include "framework/TreeView.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Bitmaps.h"
@@ -31,15 +33,20 @@
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/acBarAdapters.h"
 #include "skin/frames/acButtonAdapters.h"
 #include "skin/frames/acComboAdapters.h"
 #include "skin/frames/acCtrlAdapter.h"
 #include "skin/frames/acEditAdapters.h"
+#include "skin/frames/acGridAdapters.h"
 #include "skin/frames/acListViewAdapter.h"
+#include "skin/frames/acPanelAdapters.h"
+#include "skin/frames/acTabAdapters.h"
 #include "skin/frames/acSBUtils.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/GridFixtures.h"
 
 namespace parch {
 namespace {
@@ -98,8 +105,6 @@ bool AdapterIs(TacMainWnd* adapter) {
 }
 
 TEST_F(FormControlAdapter, EachStandardControlGetsTheAdapterOfItsKind) {
-    // Tab controls have no adapter family of their own in the class table yet: any adapter.
-    auto anyAdapter = [](TacMainWnd* adapter) { return adapter != nullptr; };
     const std::vector<KindRow> rows = {
         {"edit", [](TForm* f) { return PlaceOn<TEdit>(f, 10, 10, 120, 24); }, AdapterIs<TacEditWnd>},
         {"memo", [](TForm* f) { return PlaceOn<TMemo>(f, 10, 40, 120, 60); }, AdapterIs<TacEditWnd>},
@@ -120,7 +125,7 @@ TEST_F(FormControlAdapter, EachStandardControlGetsTheAdapterOfItsKind) {
         {"tree view", [](TForm* f) { return PlaceOn<TTreeView>(f, 140, 120, 120, 80); },
          AdapterIs<TacTreeViewWnd>},
         {"tab control", [](TForm* f) { return PlaceOn<TTabControl>(f, 10, 200, 200, 90); },
-         anyAdapter},
+         AdapterIs<TacTabControlWnd>},
     };
     std::vector<TWinControl*> controls;
     TForm* form = MakeSkinnedForm([&](TForm* f) {
@@ -140,6 +145,135 @@ TEST_F(FormControlAdapter, EachStandardControlGetsTheAdapterOfItsKind) {
     provider->CtrlAdapter()->AdaptAll();
     EXPECT_EQ(provider->CtrlAdapter()->Count(), count);
     delete form;
+}
+
+constexpr COLORREF kGridOwnFixed = RGB(1, 2, 3);
+
+// Kinds the dialog class table does not know: each listed class gets its own adapter family,
+// joined to the control's window procedure chain.
+TEST_F(FormControlAdapter, KindsOfOtherLibrariesGetTheirOwnAdapterFamilies) {
+    struct Row {
+        int kind;
+        const char* listed;
+        std::function<TWinControl*(TForm*)> make;
+        std::function<bool(TacMainWnd*)> rightAdapter;
+    };
+    const std::vector<Row> rows = {
+        {2, "TBitBtn", [](TForm* f) { return PlaceOn<TBitBtn>(f, 10, 10, 90, 28); }, AdapterIs<TacBitBtnWnd>},
+        {5, "TTestGrid",
+         [](TForm* f) {
+             auto* grid = new test::TTestGrid(f, {{"FixedColor", static_cast<TColor>(kGridOwnFixed)}});
+             grid->SetParent(f);
+             grid->SetBounds(110, 10, 120, 80);
+             return grid;
+         },
+         AdapterIs<TacGridWnd>},
+        {11, "TwwDBGrid",
+         [](TForm* f) {
+             auto* grid = new test::TwwDBGrid(f, {{"FixedColor", clBtnFace}}, {}, false, "dghFixed3D");
+             grid->SetParent(f);
+             grid->SetBounds(240, 10, 120, 80);
+             return grid;
+         },
+         AdapterIs<TacGridEhWnd>},
+        {12, "TTestVirtualTree",
+         [](TForm* f) { return PlaceOn<test::TTestVirtualTree>(f, 10, 100, 140, 80); },
+         AdapterIs<TacVirtualTreeViewWnd>},
+        {13, "TPageControl",
+         [](TForm* f) {
+             auto* pages = PlaceOn<TPageControl>(f, 160, 100, 200, 90);
+             auto* sheet = new TTabSheet(f);
+             sheet->SetPageControl(pages);
+             sheet->SetCaption("Page");
+             return pages;
+         },
+         AdapterIs<TacPageControlWnd>},
+        {14, "TTabControl", [](TForm* f) { return PlaceOn<TTabControl>(f, 10, 190, 140, 60); },
+         AdapterIs<TacTabControlWnd>},
+        {15, "TToolBar", [](TForm* f) { return PlaceOn<TToolBar>(f, 0, 0, 420, 26); }, AdapterIs<TacToolBarVCLWnd>},
+        {16, "TStatusBar", [](TForm* f) { return PlaceOn<TStatusBar>(f, 0, 270, 420, 22); },
+         AdapterIs<TacStatusBarWnd>},
+    };
+    for (const Row& row : rows) manager.ThirdParty.WriteKindList(row.kind, row.listed);
+    manager.FillThirdLists(false);
+    std::vector<TWinControl*> controls;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        for (const Row& row : rows) controls.push_back(row.make(f));
+    });
+    ASSERT_NE(provider->CtrlAdapter(), nullptr);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].listed);
+        TacMainWnd* adapter = GetAdapterOfWnd(controls[i]->Handle());
+        EXPECT_TRUE(rows[i].rightAdapter(adapter)) << (adapter ? typeid(*adapter).name() : "no adapter");
+        if (!adapter) continue;
+        EXPECT_EQ(adapter->OwnerControl(), controls[i]);
+        const TacAdapterItem* item = provider->CtrlAdapter()->ItemOf(controls[i]);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->WindowAdapter, adapter);
+    }
+    // The grid's published colour is the skin's while adapted and its own once the skin goes.
+    TWinControl* grid = controls[1];
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+    EXPECT_EQ(GetColorPropIfExists(*grid, "FixedColor"), ColorToRGB(manager.GetGlobalColor()));
+    manager.SetActive(false);
+    display.PumpMessages();
+    for (TWinControl* control : controls) EXPECT_EQ(GetAdapterOfWnd(control->Handle()), nullptr) << control->ClassName();
+    EXPECT_EQ(GetColorPropIfExists(*grid, "FixedColor"), kGridOwnFixed);
+    delete form;
+}
+
+// Edit-like controls show the skin's colours while adapted and get their own back whichever way
+// the adapter goes.
+TEST_F(FormControlAdapter, EditLikeControlsGetTheirOwnColoursBack) {
+    const auto ownColour = static_cast<TColor>(RGB(250, 240, 10));
+    const auto ownFont = static_cast<TColor>(RGB(90, 0, 90));
+    struct Row {
+        const char* name;
+        std::function<TWinControl*(TForm*)> make;
+    };
+    const Row rows[] = {
+        {"edit", [](TForm* f) { return PlaceOn<TEdit>(f, 10, 10, 120, 24); }},
+        {"list box", [](TForm* f) { return PlaceOn<TListBox>(f, 10, 40, 120, 80); }},
+        {"tree view", [](TForm* f) { return PlaceOn<TTreeView>(f, 140, 10, 120, 110); }},
+        {"grid", [](TForm* f) {
+             auto* grid = new test::TTestGrid(f, {{"FixedColor", static_cast<TColor>(kGridOwnFixed)}});
+             grid->SetParent(f);
+             grid->SetBounds(270, 10, 120, 80);
+             return grid;
+         }},
+    };
+    enum class Leaving { ItemRemoved, SkinRemoved };
+    for (Leaving leaving : {Leaving::ItemRemoved, Leaving::SkinRemoved})
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (leaving == Leaving::ItemRemoved ? ", item removed" : ", skin removed"));
+            manager.SetActive(true);
+            TWinControl* control = nullptr;
+            TForm* form = MakeSkinnedForm([&](TForm* f) {
+                control = row.make(f);
+                control->SetColor(ownColour);
+                control->Font().SetColor(ownFont);
+            });
+            ASSERT_TRUE(IsAdapted(control));
+            RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            display.PumpMessages();
+            EXPECT_NE(control->Color(), ownColour);
+
+            if (leaving == Leaving::SkinRemoved) {
+                manager.SetActive(false);
+            } else {
+                TacCtrlAdapter& items = *provider->CtrlAdapter();
+                for (int i = 0; i < items.Count(); ++i)
+                    if (items.GetItem(i)->Ctrl == control) items.RemoveItem(i);
+            }
+            display.PumpMessages();
+            EXPECT_FALSE(IsAdapted(control));
+            EXPECT_EQ(control->Color(), ownColour);
+            EXPECT_EQ(control->Font().Color(), ownFont);
+            if (dynamic_cast<test::TTestGrid*>(control))  // and its published colours
+                EXPECT_EQ(GetColorPropIfExists(*control, "FixedColor"), kGridOwnFixed);
+            delete form;
+        }
 }
 
 TEST_F(FormControlAdapter, ChildrenAddedLaterAreAdaptedNestedOnesToo) {

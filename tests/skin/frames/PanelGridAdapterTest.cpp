@@ -327,6 +327,54 @@ TEST_F(PanelGridAdapters, BitButtonWithoutGlyphHasNoGlyphPlace) {
     EXPECT_TRUE(IsRectEmpty(&glyph));
 }
 
+TEST_F(PanelGridAdapters, BitButtonOfAKindShowsTheKindsGlyphUnlessItHasItsOwn) {
+    struct Row {
+        TBitBtnKind kind;
+        COLORREF mark;  // the colour the kind's picture is drawn in
+    };
+    const Row rows[] = {{bkOK, ColorToRGB(clGreen)}, {bkCancel, ColorToRGB(clRed)}, {bkClose, ColorToRGB(clMaroon)}};
+    std::vector<TBitBtn*> buttons;
+    for (int i = 0; i < 3; ++i) {
+        buttons.push_back(Child<TBitBtn>(form, 10 + 110 * i, 10, 100, 32));
+        buttons.back()->SetKind(rows[i].kind);
+    }
+    Show(form);
+    std::vector<std::unique_ptr<TacBitBtnWnd>> adapters;
+    for (TBitBtn* button : buttons)
+        adapters.push_back(std::make_unique<TacBitBtnWnd>(button->Handle(), &manager, "", button));
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+    WindowPixels pixels(form);
+    auto marksIn = [&](TBitBtn* button, RECT r, COLORREF mark) {
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) count += pixels.AtWindow(button, x, y) == mark ? 1 : 0;
+        return count;
+    };
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(BitBtnCaption(rows[i].kind));
+        const RECT glyph = adapters[i]->GlyphRect();
+        const TBitmap& shown = buttons[i]->ShownGlyph();
+        ASSERT_FALSE(shown.Empty());
+        EXPECT_EQ(glyph.right - glyph.left, shown.Width());
+        EXPECT_EQ(glyph.bottom - glyph.top, shown.Height());
+        // Left of the caption, and the kind's picture on the skinned face.
+        EXPECT_LE(glyph.right, adapters[i]->BitCaptionRect().left + (adapters[i]->BitCaptionRect().right - adapters[i]->BitCaptionRect().left) / 2);
+        EXPECT_GT(marksIn(buttons[i], glyph, rows[i].mark), 4);
+        // The glyph's see-through corner shows the face beside it.
+        EXPECT_EQ(pixels.AtWindow(buttons[i], glyph.left, glyph.top),
+                  pixels.AtWindow(buttons[i], glyph.left - 1, glyph.top));
+        EXPECT_NE(pixels.AtWindow(buttons[i], glyph.left, glyph.top), ColorToRGB(clOlive));
+    }
+    // A glyph of its own wins over the kind's.
+    TBitBtn* own = buttons[0];
+    own->Glyph().SetSize(12, 10);
+    own->Glyph().SetPixelFormat(pf24bit);
+    EXPECT_EQ(adapters[0]->GlyphRect().right - adapters[0]->GlyphRect().left, 12);
+    EXPECT_EQ(own->ShownNumGlyphs(), own->NumGlyphs());
+    adapters.clear();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Grids
 
