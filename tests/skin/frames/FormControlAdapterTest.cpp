@@ -243,6 +243,8 @@ TEST_F(FormControlAdapter, EditLikeControlsGetTheirOwnColoursBack) {
              return grid;
          }},
     };
+    manager.ThirdParty.WriteKindList(5, "TTestGrid");
+    manager.FillThirdLists(false);
     enum class Leaving { ItemRemoved, SkinRemoved };
     for (Leaving leaving : {Leaving::ItemRemoved, Leaving::SkinRemoved})
         for (const Row& row : rows) {
