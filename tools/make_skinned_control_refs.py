@@ -406,12 +406,16 @@ def write_panel_like_refs(out_dir, text, master):
 COMBO_BOX = (170, 22)
 COMBO_BUTTON = (150, 2, 168, 20)
 COMBO_BOX_LOOKS = [("normal", 0, 0), ("hot", 1, 1)]
+# The extended combo box: 170 x 20 (its inner combo window's height), a button one pixel
+# narrower (combo_box_ex_<look>_170x20.png, looks normal and disabled).
+COMBO_BOX_EX = (170, 20)
+COMBO_BOX_EX_BUTTON = (151, 2, 168, 18)
 
 
-def combo_box(text, master, state, button_state):
-    width, height = COMBO_BOX
+def combo_box(text, master, state, button_state, size=COMBO_BOX, button=COMBO_BUTTON):
+    width, height = size
     out = inherited_face(text, master, "COMBOBOX", state, width, height)
-    left, top, right, bottom = COMBO_BUTTON
+    left, top, right, bottom = button
     out.paste(inherited_face(text, master, "COMBOBTN", button_state, right - left, bottom - top), (left, top))
     gl, gt, gr, gb, frames, _bands = [int(v) for v in inherited_key(text, "COMBOBOX", "GLYPHMASK").split("@")[1:]]
     frame_width, glyph_height = (gr - gl) // frames, gb - gt
@@ -426,6 +430,10 @@ def write_combo_box_refs(out_dir, text, master):
     for look, state, button_state in COMBO_BOX_LOOKS:
         combo_box(text, master, state, button_state).save(os.path.join(out_dir, "combo_box_" + look + size))
     disabled_look(combo_box(text, master, 0, 0)).save(os.path.join(out_dir, "combo_box_disabled" + size))
+    size = "_%dx%d.png" % COMBO_BOX_EX
+    ex = combo_box(text, master, 0, 0, COMBO_BOX_EX, COMBO_BOX_EX_BUTTON)
+    ex.save(os.path.join(out_dir, "combo_box_ex_normal" + size))
+    disabled_look(ex).save(os.path.join(out_dir, "combo_box_ex_disabled" + size))
 
 
 # The spin edit of the reference: 120 x 22, the "EDIT" face, its up and down buttons SPIN_BUTTON

@@ -207,13 +207,21 @@ TEST_F(SectionFaces, ComboBoxFaceButtonAndGlyph) {
     }
 }
 
-// The extended combo box draws its face like the combo box; its item lies in an inner window.
+// The extended combo box draws its face like the combo box. Disabled, its inner edit shows the
+// control's picture beneath it, renewed when the edit paints first.
 TEST_F(SectionFaces, ExtendedComboBoxFaceButtonAndGlyph) {
-    auto* combo = Place<TsComboBoxEx>(170, 22);
+    auto* combo = Place<TsComboBoxEx>(170, 20);
     combo->ItemsEx().AddItem("First", -1, -1, -1, 0, nullptr);
     combo->SetItemIndex(0);
     display.PumpMessages();
-    ASSERT_EQ(combo->Height(), 22);
+    
+    // Its height is that of the inner combo window, which does the painting.
+    RECT outer{}, inner{};
+    GetWindowRect(combo->Handle(), &outer);
+    GetWindowRect(combo->ComboHandle(), &inner);
+    ASSERT_EQ(outer.bottom - outer.top, inner.bottom - inner.top);
+    ASSERT_EQ(combo->ButtonRect().left, 151) << "the reference places the button at 151, 2, 168, 18";
+    // The inner edit paints its own text a little right of the item's text in the cache.
     const FaceBoxes boxes{{TextBoxOf(*combo, "|First", 3, 3)}, {}};
     const SectionLook looks[] = {
         {"normal", [&] { Rest(); }},
@@ -226,7 +234,7 @@ TEST_F(SectionFaces, ExtendedComboBoxFaceButtonAndGlyph) {
     for (const SectionLook& look : looks) {
         Rest();
         look.arrange();
-        ExpectFace(*WindowImageOf(*form, *combo), std::string("combo_box_") + look.name + "_170x22.png", boxes);
+        ExpectFace(*WindowImageOf(*form, *combo), std::string("combo_box_ex_") + look.name + "_170x20.png", boxes);
     }
 }
 
