@@ -319,6 +319,153 @@ def combo_edit(text, master, glyphs, face_state, own_client, frame, shift):
     return out.convert("RGB")
 
 
+# What lies under the controls of the comparison sheets: a form that is not skinned.
+UNSKINNED_FORM = (240, 240, 240)
+
+
+def inherited_key(text, name, key):
+    """The section's value of the key, else its PARENTCLASS's, and so on up; None when no
+    section of the chain has it."""
+    seen = set()
+    while name and name not in seen:
+        seen.add(name)
+        keys = section_keys(text, name)
+        if key in keys:
+            return keys[key]
+        name = keys.get("PARENTCLASS")
+    return None
+
+
+def inherited_face(text, master, name, state, width, height):
+    """The section's colour for the state with the borders mask it has or inherits."""
+    keys = section_keys(text, name)
+    colour = rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
+    mask = inherited_key(text, name, "BORDERSMASK")
+    if mask is None:
+        return Image.new("RGB", (width, height), colour)
+    return face(master, [int(v) for v in mask.split("^")[1:]], colour, state, width, height)
+
+
+def disabled_look(image, under=UNSKINNED_FORM):
+    """A disabled control over a plain background: every channel half its own, half the
+    background's, rounded half to even."""
+    out = Image.new("RGB", image.size)
+    for y in range(image.size[1]):
+        for x in range(image.size[0]):
+            p = image.getpixel((x, y))
+            out.putpixel((x, y), tuple(round((p[c] + under[c]) / 2) for c in range(3)))
+    return out
+
+
+def keyed_over(image, picture, at):
+    """The picture over the image at the point, its magenta pixels left out."""
+    out = image.copy()
+    for y in range(picture.size[1]):
+        for x in range(picture.size[0]):
+            pixel = picture.getpixel((x, y))
+            if pixel != SKIN_KEY:
+                out.putpixel((at[0] + x, at[1] + y), pixel)
+    return out
+
+
+# The memo paints its text on the section's colour; its 2-pixel frame is the "EDIT" face,
+# hot while focused (memo_<look>_<width>x<height>.png).
+MEMO = (150, 60)
+MEMO_LOOKS = [("normal", 0), ("focused", 1)]
+
+
+def write_memo_refs(out_dir, text, master):
+    for look, state in MEMO_LOOKS:
+        edit_face(text, master, state, True, *MEMO).save(os.path.join(out_dir, "memo_%s_%dx%d.png" % ((look,) + MEMO)))
+
+
+# A lowered box bevel shows 3-pixel strips of the "PANEL_LOW" face round what lies under it; a
+# scroll box is that section's face; a splitter is the "SPLITTER" colour for its state.
+BEVEL = (100, 40)
+BEVEL_STRIP = 3
+SCROLL_BOX = (120, 60)
+SPLITTER = (8, 100)
+
+
+def write_panel_like_refs(out_dir, text, master):
+    bevel = inherited_face(text, master, "PANEL_LOW", 0, *BEVEL)
+    bevel.paste(UNSKINNED_FORM, (BEVEL_STRIP, BEVEL_STRIP, BEVEL[0] - BEVEL_STRIP, BEVEL[1] - BEVEL_STRIP))
+    bevel.save(os.path.join(out_dir, "bevel_lowered_%dx%d.png" % BEVEL))
+    inherited_face(text, master, "PANEL_LOW", 0, *SCROLL_BOX).save(
+        os.path.join(out_dir, "scroll_box_%dx%d.png" % SCROLL_BOX))
+    for state in (0, 1):
+        inherited_face(text, master, "SPLITTER", state, *SPLITTER).save(
+            os.path.join(out_dir, "splitter_%d_%dx%d.png" % ((state,) + SPLITTER)))
+
+
+# The combo box of the reference: 170 x 22; its button the "COMBOBTN" face in the button's
+# state over BUTTON_RECT, and the frame of the "COMBOBOX" section's glyph mask for that state
+# (magenta left out) centred across the button and on the control's height. Each look: the
+# face's state and the button's (combo_box_<look>_170x22.png; the disabled one is the normal
+# look in the disabled mix).
+COMBO_BOX = (170, 22)
+COMBO_BUTTON = (150, 2, 168, 20)
+COMBO_BOX_LOOKS = [("normal", 0, 0), ("hot", 1, 1)]
+# The extended combo box: 170 x 20 (its inner combo window's height), a button one pixel
+# narrower (combo_box_ex_<look>_170x20.png, looks normal and disabled).
+COMBO_BOX_EX = (170, 20)
+COMBO_BOX_EX_BUTTON = (151, 2, 168, 18)
+
+
+def combo_box(text, master, state, button_state, size=COMBO_BOX, button=COMBO_BUTTON):
+    width, height = size
+    out = inherited_face(text, master, "COMBOBOX", state, width, height)
+    left, top, right, bottom = button
+    out.paste(inherited_face(text, master, "COMBOBTN", button_state, right - left, bottom - top), (left, top))
+    gl, gt, gr, gb, frames, _bands = [int(v) for v in inherited_key(text, "COMBOBOX", "GLYPHMASK").split("@")[1:]]
+    frame_width, glyph_height = (gr - gl) // frames, gb - gt
+    x0 = gl + frame_width * min(button_state, frames - 1)
+    glyph = master.crop((x0, gt, x0 + frame_width, gb))
+    at = (left + (right - left - frame_width) // 2, (height - glyph_height) // 2)
+    return keyed_over(out, glyph, at)
+
+
+def write_combo_box_refs(out_dir, text, master):
+    size = "_%dx%d.png" % COMBO_BOX
+    for look, state, button_state in COMBO_BOX_LOOKS:
+        combo_box(text, master, state, button_state).save(os.path.join(out_dir, "combo_box_" + look + size))
+    disabled_look(combo_box(text, master, 0, 0)).save(os.path.join(out_dir, "combo_box_disabled" + size))
+    size = "_%dx%d.png" % COMBO_BOX_EX
+    ex = combo_box(text, master, 0, 0, COMBO_BOX_EX, COMBO_BOX_EX_BUTTON)
+    ex.save(os.path.join(out_dir, "combo_box_ex_normal" + size))
+    disabled_look(ex).save(os.path.join(out_dir, "combo_box_ex_disabled" + size))
+
+
+# The spin edit of the reference: 120 x 22, the "EDIT" face, its up and down buttons SPIN_BUTTON
+# big one under the other at SPIN_BUTTONS, each the "SPEEDBUTTON_SMALL" face of the state
+# (spin_edit_<look>_120x22.png; the arrows are drawn by the control and left to the test).
+SPIN_EDIT = (120, 22)
+SPIN_BUTTONS = (100, 2)
+SPIN_BUTTON = (18, 9)
+
+
+def spin_edit(text, master, up_state, down_state):
+    out = edit_face(text, master, 0, False, *SPIN_EDIT)
+    x, y = SPIN_BUTTONS
+    out.paste(inherited_face(text, master, "SPEEDBUTTON_SMALL", up_state, *SPIN_BUTTON), (x, y))
+    out.paste(inherited_face(text, master, "SPEEDBUTTON_SMALL", down_state, *SPIN_BUTTON), (x, y + SPIN_BUTTON[1]))
+    return out
+
+
+def write_spin_edit_refs(out_dir, text, master):
+    size = "_%dx%d.png" % SPIN_EDIT
+    spin_edit(text, master, 0, 0).save(os.path.join(out_dir, "spin_edit_normal" + size))
+    disabled_look(spin_edit(text, master, 0, 0)).save(os.path.join(out_dir, "spin_edit_disabled" + size))
+
+
+def write_disabled_refs(out_dir, text, master):
+    """The edit and the push button disabled: their normal faces in the disabled mix."""
+    disabled_look(edit_face(text, master, 0, False, *EDIT)).save(
+        os.path.join(out_dir, "edit_disabled_%dx%d.png" % EDIT))
+    disabled_look(section_face(text, master, "BUTTON", 0, *SIZES[0])).save(
+        os.path.join(out_dir, "button_disabled_%dx%d.png" % SIZES[0]))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -354,6 +501,11 @@ def main(argv):
     write_tab_refs(argv[1], text, master)
     write_header_refs(argv[1], text, master)
     write_tree_selection_refs(argv[1], text, master)
+    write_memo_refs(argv[1], text, master)
+    write_panel_like_refs(argv[1], text, master)
+    write_combo_box_refs(argv[1], text, master)
+    write_spin_edit_refs(argv[1], text, master)
+    write_disabled_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

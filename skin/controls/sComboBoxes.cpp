@@ -337,10 +337,12 @@ void TsCustomComboBoxEx::ComboWndProc(TMessage& message, HWND innerWnd) {
                         if (!data.PaintSuspended) PaintTo(dc);
                         EndPaint(innerWnd, &ps);
                     }
-                } else if (Enabled() || data.BackgroundDirty) {
+                } else if (Enabled()) {
                     TsSkinnedControl::ComboWndProc(message, innerWnd);
                 } else {
-                    // The disabled edit shows the cache beneath it.
+                    // The disabled edit shows the cache beneath it; the edit can paint before
+                    // the inner combo window has renewed a cache made stale by the change.
+                    if (data.BackgroundDirty || data.CacheBitmap == nullptr) PrepareCache();
                     PAINTSTRUCT ps{};
                     HDC dc = BeginPaint(innerWnd, &ps);
                     RECT inner{}, outer{};

@@ -8,12 +8,28 @@
 #include "platform/win/Painting.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/acEditAdapters.h"
 
 namespace parch {
 
 namespace {
 
 constexpr int kMemoKind = 7;
+
+// The memo paints only its text: an edit adapter draws its border from the memo's section and
+// its scroll bars in the skin. It exists while the memo is skinned and has a window.
+void RefreshMemoEditAdapter(TsCommonData& skinData, std::unique_ptr<TacScrollWnd>& adapter) {
+    auto* memo = dynamic_cast<TWinControl*>(skinData.HostControl);
+    if (memo == nullptr || (memo->ComponentState() & (csLoading | csDestroying | csDesigning))) return;
+    if (!skinData.IsSkinned()) {
+        RemoveScrollWnd(adapter);
+        return;
+    }
+    if (adapter && adapter->Destroyed()) RemoveScrollWnd(adapter);
+    if (!adapter && memo->HandleAllocated())
+        adapter = std::make_unique<TacEditWnd>(memo->Handle(), skinData.GetSkinManager(), skinData.SkinSection(), true,
+                                               memo);
+}
 
 }  // namespace
 
@@ -31,13 +47,13 @@ TsMemo::~TsMemo() {
 
 void TsMemo::Loaded() {
     TsSkinnedControl::Loaded();
-    RefreshScrollWnd(SkinData(), adapter_);
+    RefreshMemoEditAdapter(SkinData(), adapter_);
 }
 
 // A window made anew (a changed scroll style, or the skin gone) gets its adapter again.
 void TsMemo::CreateWnd() {
     TMemo::CreateWnd();
-    RefreshScrollWnd(SkinData(), adapter_);
+    RefreshMemoEditAdapter(SkinData(), adapter_);
 }
 
 void TsMemo::SetDisabledKind(TsDisabledKind value) {
@@ -68,7 +84,7 @@ bool TsMemo::AnswerOwnSkinCommand(TMessage& message) {
         case scRefreshFromSkin:
             if (!IsOwnManagerCommand(message, data)) return false;
             SharedControlMessageHandler(message, &data);
-            RefreshScrollWnd(data, adapter_);
+            RefreshMemoEditAdapter(data, adapter_);
             RedrawFrameAndClient();
             return true;
         case scIsSkinned:
@@ -134,7 +150,7 @@ void TsMemo::AfterStandardProcessing(const TMessage& message) {
             if (adapter_ && !adapter_->Destroyed()) adapter_->UpdateScrollInfo(true);
             break;
         case CM_SHOWINGCHANGED:
-            RefreshScrollWnd(SkinData(), adapter_);
+            RefreshMemoEditAdapter(SkinData(), adapter_);
             break;
         default:
             break;
