@@ -154,6 +154,11 @@ bool TsTabSheet::PaintFromPageControl(HDC dc) {
 
 void TsTabSheet::WndProc(TMessage& message) {
     TsPageControl* control = SkinnedPageControl();
+    // A page is drawn by its page control, so it counts as skinned itself.
+    if (control != nullptr && message.Msg == SkinCommandMessage && SkinCommandOf(message.WParam) == scIsSkinned) {
+        message.Result = 1;
+        return;
+    }
     if (control != nullptr && control->SkinData().IsSkinned()) {
         switch (message.Msg) {
             case WM_ERASEBKGND:

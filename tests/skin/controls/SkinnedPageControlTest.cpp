@@ -166,6 +166,17 @@ TEST_F(SkinnedPageControl, OnlyOrdinaryTabsBecomeActive) {
     }
 }
 
+TEST_F(SkinnedPageControl, PagesAnswerThatTheyAreSkinnedOnlyOnAPageControl) {
+    TsPageControl* control = NewControl({ttMenu, ttTab});
+    const WPARAM isSkinned = SkinCommandWParam(scIsSkinned);
+    for (int i = 0; i < control->PageCount(); ++i)
+        EXPECT_EQ(SendMessage(control->Page(i)->Handle(), SkinCommandMessage, isSkinned, 0), 1) << "page " << i;
+    TsTabSheet loose(form);
+    loose.SetParent(form);
+    EXPECT_EQ(SendMessage(loose.Handle(), SkinCommandMessage, isSkinned, 0), 0) << "a page on no page control draws nothing";
+    delete control;
+}
+
 TEST_F(SkinnedPageControl, PageIndexOfTabLooksAtEveryPage) {
     TsPageControl* control = NewControl({ttTab, ttTab, ttTab, ttTab});
     control->Pages(0)->SetTabVisible(false);
