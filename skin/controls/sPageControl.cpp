@@ -174,6 +174,14 @@ void TsTabSheet::WndProc(TMessage& message) {
             case CM_TEXTCHANGED:
                 control->SkinData().BackgroundDirty = true;
                 break;
+            case CM_ENABLEDCHANGED:
+                // The tab shows whether its page is enabled; a hidden page has nothing else to draw.
+                TTabSheet::WndProc(message);
+                if (control->HandleAllocated() && TabVisible()) {
+                    control->SkinData().BackgroundDirty = true;
+                    RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+                }
+                return;
             case SkinCommandMessage:
                 if (SkinCommandOf(message.WParam) == scGetBackground) {
                     auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam);
