@@ -26,6 +26,7 @@
 #include "skin/controls/sSpinEdit.h"
 #include "skin/controls/sStatusBar.h"
 #include "skin/controls/sTooledit.h"
+#include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sSkinProvider.h"
 #include "framework/graphics/Picture.h"

@@ -20,7 +20,7 @@ namespace parch {
 
 class TAboutDialog;
 class TImage;
-class TImageList;
+class TsAlphaImageList;
 class TImage32;
 class TListItem;
 class TCustomListView;
@@ -279,8 +279,8 @@ private:
 
     TWndMethod previousListProc_;
     // Owned by the form as components.
-    TImageList* statusPictures_ = nullptr;
-    TImageList* startPictures_ = nullptr;
+    TsAlphaImageList* statusPictures_ = nullptr;
+    TsAlphaImageList* startPictures_ = nullptr;
     // The PDF object of the preview; used on the GUI thread only.
     std::unique_ptr<TScrivlet0813> SharedPdf;
     std::array<std::unique_ptr<TPicture>, 4> PageButtonPictures;
