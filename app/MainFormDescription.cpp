@@ -11,6 +11,7 @@
 #include "skin/controls/sGroupBox.h"
 #include "skin/controls/sLabel.h"
 #include "skin/controls/sListView.h"
+#include "skin/controls/sPageControl.h"
 #include "skin/controls/sPanel.h"
 #include "skin/controls/sSpeedButton.h"
 #include "skin/controls/sSpinEdit.h"
@@ -32,7 +33,7 @@ TComponentDescription Control(std::string cls, std::string name, Props props, Ev
 
 TComponentDescription Button(std::string name, std::string caption, int left, std::string handler) {
     return Control("TsBitBtn", std::move(name),
-                   {{"Left", std::to_string(left)}, {"Top", "20"}, {"Width", "90"}, {"Height", "50"}, {"Caption", caption}},
+                   {{"Left", std::to_string(left)}, {"Top", "6"}, {"Width", "90"}, {"Height", "50"}, {"Caption", caption}},
                    handler.empty() ? Events{} : Events{{"OnClick", handler}});
 }
 
@@ -191,9 +192,11 @@ void RegisterMainFormClasses() {
     RegisterComponentClass<TsLabel>("TsLabel");
     RegisterComponentClass<TsLabelFX>("TsLabelFX");
     RegisterComponentClass<TsListView>("TsListView");
+    RegisterComponentClass<TsPageControl>("TsPageControl");
     RegisterComponentClass<TsPanel>("TsPanel");
     RegisterComponentClass<TsSpeedButton>("TsSpeedButton");
     RegisterComponentClass<TsStatusBar>("TsStatusBar");
+    RegisterComponentClass<TsTabSheet>("TsTabSheet");
 }
 
 TComponentDescription MainFormDescription() {
@@ -202,11 +205,14 @@ TComponentDescription MainFormDescription() {
         {{"Caption", "Parchwise"}, {"Width", "952"}, {"Height", "656"}, {"Position", "poDesktopCenter"}, {"ShowHint", "True"},
          {"KeyPreview", "True"}},
         {{"OnCreate", "FormCreate"}, {"OnDestroy", "FormDestroy"}, {"OnCloseQuery", "FormCloseQuery"}, {"OnResize", "ResizeMainForm"}},
-        {Control("TsPanel", "sPageControl", {{"Align", "alTop"}, {"Height", "90"}, {"BevelOuter", "bvNone"}}, {},
-                 {Button("sBitBtnMenu", "Menu", 8, "sBitBtnMenuClick"), Button("sBitBtnAddPDF", "Add PDF", 108, "sBitBtnAddPDFClick"),
-                  Button("sBitBtnAddFolder", "Add Folder", 204, "sBitBtnAddFolderClick"),
-                  Button("sBitBtnRemove", "Remove", 300, "sBitBtnRemoveClick"), Button("sBitBtnClear", "Clear", 396, "sBitBtnClearClick"),
-                  Button("sBitBtnHelp", "Help", 492, "OpenWebsite"), Button("sBitBtnAbout", "About", 588, "sBitBtnAboutClick")}),
+        {Control("TsPageControl", "sPageControl", {{"Align", "alTop"}, {"Height", "90"}}, {},
+                 {Control("TsTabSheet", "sTabSheetMenu", {{"Caption", "Menu        "}}),
+                  Control("TsTabSheet", "sTabSheetEdit", {{"Caption", "Operations   "}}, {},
+                          {Button("sBitBtnAddPDF", "Add PDF", 8, "sBitBtnAddPDFClick"),
+                           Button("sBitBtnAddFolder", "Add Folder", 104, "sBitBtnAddFolderClick"),
+                           Button("sBitBtnRemove", "Remove", 200, "sBitBtnRemoveClick"),
+                           Button("sBitBtnClear", "Clear", 296, "sBitBtnClearClick"), Button("sBitBtnHelp", "Help", 392, "OpenWebsite"),
+                           Button("sBitBtnAbout", "About", 488, "sBitBtnAboutClick")})}),
          OptionPanel(), PreviewPanel(),
          Control("TsStatusBar", "sStatusBar1", {{"Top", "600"}, {"Align", "alBottom"}, {"Height", "24"}}, {},
                  {Control("TsGauge", "sGaugeProcess",

@@ -20,11 +20,13 @@
 #include "skin/controls/sGauge.h"
 #include "skin/controls/sLabel.h"
 #include "skin/controls/sListView.h"
+#include "skin/controls/sPageControl.h"
 #include "skin/controls/sPanel.h"
 #include "skin/controls/sSpeedButton.h"
 #include "skin/controls/sSpinEdit.h"
 #include "skin/controls/sStatusBar.h"
 #include "skin/controls/sTooledit.h"
+#include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sSkinProvider.h"
 #include "framework/graphics/Picture.h"
@@ -76,7 +78,6 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     notify("FormCreate", &TMainForm::FormCreate);
     notify("FormDestroy", &TMainForm::FormDestroy);
     notify("ResizeMainForm", &TMainForm::ResizeMainForm);
-    notify("sBitBtnMenuClick", &TMainForm::sBitBtnMenuClick);
     notify("sBitBtnAddPDFClick", &TMainForm::sBitBtnAddPDFClick);
     notify("sBitBtnAddFolderClick", &TMainForm::sBitBtnAddFolderClick);
     notify("sBitBtnStartClick", &TMainForm::sBitBtnStartClick);
@@ -189,7 +190,9 @@ void TMainForm::FindControls() {
     sBitBtnAddPDF = Find<TsBitBtn>(*this, "sBitBtnAddPDF");
     sBitBtnAddFolder = Find<TsBitBtn>(*this, "sBitBtnAddFolder");
     sBitBtnStart = Find<TsBitBtn>(*this, "sBitBtnStart");
-    sBitBtnMenu = Find<TsBitBtn>(*this, "sBitBtnMenu");
+    sPageControl = Find<TsPageControl>(*this, "sPageControl");
+    sTabSheetMenu = Find<TsTabSheet>(*this, "sTabSheetMenu");
+    sTabSheetEdit = Find<TsTabSheet>(*this, "sTabSheetEdit");
     sBitBtnRemove = Find<TsBitBtn>(*this, "sBitBtnRemove");
     sBitBtnClear = Find<TsBitBtn>(*this, "sBitBtnClear");
     sBitBtnHelp = Find<TsBitBtn>(*this, "sBitBtnHelp");
@@ -293,12 +296,13 @@ void TMainForm::BuildPopupMenu() {
     add(help, "About", &TMainForm::sBitBtnAboutClick, ShortCut('B', ssCtrl));
 }
 
-// The Menu tab drops the popup menu down below itself.
-void TMainForm::sBitBtnMenuClick(TObject* sender) {
-    if (shared_.IsExtracting || shared_.IsReading) return;
-    auto* button = static_cast<TControl*>(sender);
-    const POINT below = button->ClientToScreen({0, button->Height()});
-    PopupMenu1->Popup(below.x, below.y);
+// The Menu tab drops the popup menu down below itself and never becomes the active page; while
+// it is disabled (busy state) a click on it is refused, so the menu cannot be reached.
+void TMainForm::SetUpPageControl() {
+    sTabSheetMenu->SetTabType(ttMenu);
+    sTabSheetMenu->SetTabMenu(PopupMenu1);
+    sPageControl->AccessibleDisabledPages = false;
+    sPageControl->SetActivePage(sTabSheetEdit);
 }
 
 void TMainForm::FormCreate(TObject*) {
@@ -315,6 +319,7 @@ void TMainForm::FormCreate(TObject*) {
     sListViewPDF->SetGridLines(false);
     OnShortCut = [this](TMessage& message, bool& handled) { FormShortCut(message, handled); };
     BuildPopupMenu();
+    SetUpPageControl();
     sListViewPDF->SetSmallImages(statusPictures_);
     sBitBtnStart->SetImages(startPictures_);
     sBitBtnStart->SetImageIndex(0);
@@ -547,7 +552,7 @@ std::vector<TControl*> TMainForm::OptionControls() const {
 }
 
 std::vector<TControl*> TMainForm::CommandControls(bool) const {
-    return {sBitBtnAddPDF, sBitBtnAddFolder, sBitBtnRemove, sBitBtnClear, sBitBtnMenu, sListViewPDF,
+    return {sBitBtnAddPDF, sBitBtnAddFolder, sBitBtnRemove, sBitBtnClear, sTabSheetMenu, sListViewPDF,
             sButtonSelectAll, sButtonDeselectAll, sButtonInverseSelection};
 }
 

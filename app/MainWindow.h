@@ -20,7 +20,7 @@ namespace parch {
 
 class TAboutDialog;
 class TImage;
-class TImageList;
+class TsAlphaImageList;
 class TImage32;
 class TListItem;
 class TCustomListView;
@@ -41,11 +41,13 @@ class TsHintManager;
 class TsLabel;
 class TsLabelFX;
 class TsListView;
+class TsPageControl;
 class TsPanel;
 class TsSkinManager;
 class TsSkinProvider;
 class TsSpeedButton;
 class TsStatusBar;
+class TsTabSheet;
 
 // What the program shares between the window and its workers. The flags are written by the
 // worker that owns the busy period and read by the GUI thread.
@@ -96,7 +98,6 @@ public:
     void FormDestroy(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
     void ResizeMainForm(TObject* sender);
-    void sBitBtnMenuClick(TObject* sender);
     void sBitBtnAddPDFClick(TObject* sender);
     void sBitBtnAddFolderClick(TObject* sender);
     void sBitBtnStartClick(TObject* sender);
@@ -193,7 +194,9 @@ public:
     TsBitBtn* sBitBtnAddPDF = nullptr;
     TsBitBtn* sBitBtnAddFolder = nullptr;
     TsBitBtn* sBitBtnStart = nullptr;
-    TsBitBtn* sBitBtnMenu = nullptr;
+    TsPageControl* sPageControl = nullptr;
+    TsTabSheet* sTabSheetMenu = nullptr;
+    TsTabSheet* sTabSheetEdit = nullptr;
     TsBitBtn* sBitBtnRemove = nullptr;
     TsBitBtn* sBitBtnClear = nullptr;
     TsBitBtn* sBitBtnHelp = nullptr;
@@ -254,6 +257,7 @@ private:
     void CreateSkinProvider();
     void CreateHintManager();
     void BuildPopupMenu();
+    void SetUpPageControl();
     std::vector<TControl*> OptionControls() const;
     std::vector<TControl*> CommandControls(bool reading) const;
     void StopWorkersAndWait();
@@ -275,8 +279,8 @@ private:
 
     TWndMethod previousListProc_;
     // Owned by the form as components.
-    TImageList* statusPictures_ = nullptr;
-    TImageList* startPictures_ = nullptr;
+    TsAlphaImageList* statusPictures_ = nullptr;
+    TsAlphaImageList* startPictures_ = nullptr;
     // The PDF object of the preview; used on the GUI thread only.
     std::unique_ptr<TScrivlet0813> SharedPdf;
     std::array<std::unique_ptr<TPicture>, 4> PageButtonPictures;

@@ -154,6 +154,11 @@ bool TsTabSheet::PaintFromPageControl(HDC dc) {
 
 void TsTabSheet::WndProc(TMessage& message) {
     TsPageControl* control = SkinnedPageControl();
+    // A page is drawn by its page control, so it counts as skinned itself.
+    if (control != nullptr && message.Msg == SkinCommandMessage && SkinCommandOf(message.WParam) == scIsSkinned) {
+        message.Result = 1;
+        return;
+    }
     if (control != nullptr && control->SkinData().IsSkinned()) {
         switch (message.Msg) {
             case WM_ERASEBKGND:
@@ -169,6 +174,14 @@ void TsTabSheet::WndProc(TMessage& message) {
             case CM_TEXTCHANGED:
                 control->SkinData().BackgroundDirty = true;
                 break;
+            case CM_ENABLEDCHANGED:
+                // The tab shows whether its page is enabled; a hidden page has nothing else to draw.
+                TTabSheet::WndProc(message);
+                if (control->HandleAllocated() && TabVisible()) {
+                    control->SkinData().BackgroundDirty = true;
+                    RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+                }
+                return;
             case SkinCommandMessage:
                 if (SkinCommandOf(message.WParam) == scGetBackground) {
                     auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam);

@@ -11,6 +11,7 @@
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/Messages.h"
 #include "platform/os/Files.h"
 #include "framework/Timer.h"
 #include "skin/controls/acShellCtrls.h"
@@ -23,6 +24,7 @@
 #include "skin/controls/sGauge.h"
 #include "skin/controls/sLabel.h"
 #include "skin/controls/sListView.h"
+#include "skin/controls/sPageControl.h"
 #include "skin/controls/sPanel.h"
 #include "skin/controls/sSpeedButton.h"
 #include "skin/controls/sSpinEdit.h"
@@ -255,6 +257,16 @@ protected:
         HBITMAP screen = CaptureScreen();
         EXPECT_TRUE(SavePng(screen, std::string(folder) + "/" + name + ".png"));
         DeleteObject(screen);
+    }
+
+    // A press and a release on the Menu tab, as the mouse gives them; the press drops the menu
+    // down and returns when the menu has closed.
+    static void ClickMenuTab(TMainForm& form) {
+        TsPageControl& pages = *form.sPageControl;
+        const RECT tab = pages.TabRectEx(form.sTabSheetMenu->PageIndex(), false);
+        const LPARAM at = static_cast<LPARAM>((((tab.top + tab.bottom) / 2) << 16) | ((tab.left + tab.right) / 2));
+        SendMessage(pages.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessage(pages.Handle(), WM_LBUTTONUP, 0, at);
     }
 
     static std::vector<std::string> Captions(TMainForm& form) {

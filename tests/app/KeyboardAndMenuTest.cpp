@@ -1,12 +1,15 @@
 // The main window's short-cuts, obeyed or refused by the busy state, once per key press; the
 // menu's web, mail, viewer and exit commands at the opener; saving the list under the name as
-// chosen; and the About box driven by real clicks.
+// chosen; the About box driven by real clicks; and the Menu tab, which drops the menu down and
+// is shut while the program is busy.
 
 #include "app/UnitAboutDialog.h"
 #include "framework/Application.h"
 #include "framework/Menus.h"
 #include "framework/StdCtrls.h"
 #include "framework/Timer.h"
+#include "platform/win/PopupMenus.h"
+#include "platform/win/WinApi.h"
 #include "platform/win/Input.h"
 #include "tests/app/DesktopFixture.h"
 
@@ -45,6 +48,78 @@ protected:
     }
     std::vector<std::string> aboutCaptions;
 };
+
+TEST_F(KeyboardAndMenuTest, TheMenuTabDropsTheMenuBelowItselfAndIsShutWhileBusy) {
+    RunDesktop([&](TMainForm& form) {
+        TsPageControl& pages = *form.sPageControl;
+        const int menuTab = form.sTabSheetMenu->PageIndex();
+        EXPECT_EQ(form.sTabSheetMenu->TabType(), ttMenu);
+        EXPECT_EQ(form.sTabSheetMenu->TabMenu(), form.PopupMenu1);
+        EXPECT_EQ(pages.ActivePage(), form.sTabSheetEdit) << "Operations is the page shown";
+        EXPECT_EQ(form.sBitBtnAddPDF->Parent(), form.sTabSheetEdit);
+
+        int popups = 0;
+        form.PopupMenu1->OnPopup = [&](TObject*) { ++popups; };
+        // While the menu is up: where it stands, and how its tab looks.
+        struct Seen {
+            bool Open = false;
+            POINT MenuAt{};
+            int DroppedTab = -2;
+        } seen;
+        const auto watchMenu = [&] {
+            seen = {};
+            auto* timer = new TTimer(&form);
+            timer->SetInterval(20);
+            timer->SetOnTimer([&, timer](TObject*) {
+                HWND menu = FindWindow("#32768", nullptr);
+                if (!menu || !IsWindowVisible(menu)) return;
+                timer->SetEnabled(false);
+                RECT r{};
+                GetWindowRect(menu, &r);
+                seen = {true, {r.left, r.top}, pages.DroppedDownTab()};
+                SaveScreen("menu-tab-menu");
+                EndMenu();
+            });
+            return timer;
+        };
+        const RECT tab = pages.TabRectEx(menuTab, false);
+        const POINT tabCentre = pages.ClientToScreen({(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+        const POINT underTab = pages.ClientToScreen({tab.left, tab.bottom});
+
+        TTimer* watch = watchMenu();
+        display.Click(tabCentre.x, tabCentre.y);
+        Pump();
+        EXPECT_EQ(popups, 1);
+        EXPECT_TRUE(seen.Open);
+        EXPECT_EQ(seen.MenuAt.x, underTab.x);
+        EXPECT_EQ(seen.MenuAt.y, underTab.y);
+        EXPECT_EQ(seen.DroppedTab, menuTab) << "the tab shows pressed while its menu is open";
+        EXPECT_EQ(pages.DroppedDownTab(), -1);
+        EXPECT_EQ(pages.ActivePage(), form.sTabSheetEdit) << "the Menu tab never becomes the page shown";
+        delete watch;
+
+        // Busy: the tab is disabled and a click on it opens nothing.
+        form.EnterBusyState(false, 1);
+        EXPECT_FALSE(form.sTabSheetMenu->Enabled());
+        watch = watchMenu();
+        display.AdvanceTime(1000);
+        display.Click(tabCentre.x, tabCentre.y);
+        Pump();
+        EXPECT_EQ(popups, 1);
+        EXPECT_FALSE(seen.Open);
+        delete watch;
+        form.LeaveBusyState();
+
+        EXPECT_TRUE(form.sTabSheetMenu->Enabled());
+        watch = watchMenu();
+        display.AdvanceTime(1000);
+        display.Click(tabCentre.x, tabCentre.y);
+        Pump();
+        EXPECT_EQ(popups, 2) << "back after the busy state";
+        EXPECT_TRUE(seen.Open);
+        delete watch;
+    });
+}
 
 TEST_F(KeyboardAndMenuTest, ShortCutsActOncePerPressAndOnlyWhenAllowed) {
     RunDesktop([&](TMainForm& form) {

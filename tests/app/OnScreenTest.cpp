@@ -188,7 +188,7 @@ TEST_F(OnScreenTest, TheSkinnedProgramLooksOnScreenAsItsWindowsAreDrawn) {
                 problems += ShowAndShoot(*screen, server, menu, "menu-tab-menu");
                 EndMenu();
             });
-            form.sBitBtnMenuClick(form.sBitBtnMenu);
+            ClickMenuTab(form);
 
             WhenShown(form, [&form] { return form.AboutBox ? form.AboutBox->Handle() : HWND{}; }, [&](HWND about) {
                 problems += ShowAndShoot(*screen, server, about, "about-box");

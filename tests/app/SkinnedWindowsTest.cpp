@@ -1,11 +1,17 @@
 // Parchdesk in the internal skin: every window the program shows is drawn by the skin (it
 // answers "skinned?" itself) or carries the adapter that draws it; the skin components of the
-// main window; the option defaults and the size filter's rules on the skinned controls.
+// main window and its built-in pictures; the option defaults and the size filter's rules on the
+// skinned controls.
+
+#include <array>
+#include <cstdint>
+#include <memory>
 
 #include "app/UnitAboutDialog.h"
 #include "bitmap32/PropertyTable.h"
 #include "framework/Screen.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sSkinManager.h"
@@ -191,6 +197,41 @@ TEST_F(SkinnedWindowsTest, OptionsStartFromTheirDefaults) {
         EXPECT_EQ(form.sBitBtnStart->ImageIndex(), 0);
         EXPECT_FALSE(form.sGaugeProcess->ShowText());
         EXPECT_EQ(form.sGaugeProcess->Progress(), 0) << "an idle gauge shows no progress";
+    });
+}
+
+TEST_F(SkinnedWindowsTest, ListAndStartPicturesAreTheBuiltInPngsWithTheirTransparency) {
+    RunDesktop([&](TMainForm& form) {
+        auto* status = dynamic_cast<TsAlphaImageList*>(form.sListViewPDF->SmallImages());
+        auto* start = dynamic_cast<TsAlphaImageList*>(form.sBitBtnStart->Images());
+        ASSERT_NE(status, nullptr);
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(status->Name(), "sAlphaImageList3");
+        EXPECT_EQ((std::array{status->Count(), status->Width(), status->Height()}), (std::array{8, 22, 12}));
+        EXPECT_EQ((std::array{start->Count(), start->Width(), start->Height()}), (std::array{2, 20, 20}));
+        // One telling pixel of each picture (opaque, ARGB), and a corner that lets the row show.
+        struct Case {
+            TsAlphaImageList* list;
+            int index;
+            POINT probe;
+            std::uint32_t argb;
+            const char* what;
+        };
+        const Case cases[] = {{status, 0, {6, 3}, 0xFFE0A030, "hourglass"},
+                              {status, 1, {15, 5}, 0xFFF0C000, "the key beside the hourglass"},
+                              {status, 2, {6, 6}, 0xFFFFFFFF, "the gear's hole"},
+                              {status, 4, {3, 8}, 0xFF00A000, "green tick"},
+                              {status, 6, {6, 6}, 0xFFD00000, "red cross"},
+                              {status, 7, {15, 5}, 0xFFF0C000, "the key beside the cross"},
+                              {start, 0, {9, 10}, 0xFF30B030, "play"},
+                              {start, 1, {10, 10}, 0xFFD02020, "stop"}};
+        for (const Case& c : cases) {
+            std::unique_ptr<TBitmap> picture = c.list->CreateBitmap32(c.index, c.list->Width(), c.list->Height());
+            ASSERT_NE(picture, nullptr) << c.what;
+            const auto pixel = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(picture->ScanLine(y))[x]; };
+            EXPECT_EQ(pixel(c.probe.x, c.probe.y), c.argb) << c.what;
+            EXPECT_EQ(pixel(0, 0) >> 24, 0u) << c.what << ": the corner is transparent";
+        }
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/display/PngFile.h"
 #include "platform/win/Clock.h"
+#include "platform/win/Compositor.h"
 #include "platform/win/Input.h"
 #include "platform/win/PopupMenus.h"
 #include "platform/win/WindowTree.h"
@@ -164,6 +165,17 @@ TEST_F(SkinnedPageControl, OnlyOrdinaryTabsBecomeActive) {
         EXPECT_EQ(control->ActivePageIndex(), c.expectedActive) << c.what;
         delete control;
     }
+}
+
+TEST_F(SkinnedPageControl, PagesAnswerThatTheyAreSkinnedOnlyOnAPageControl) {
+    TsPageControl* control = NewControl({ttMenu, ttTab});
+    const WPARAM isSkinned = SkinCommandWParam(scIsSkinned);
+    for (int i = 0; i < control->PageCount(); ++i)
+        EXPECT_EQ(SendMessage(control->Page(i)->Handle(), SkinCommandMessage, isSkinned, 0), 1) << "page " << i;
+    TsTabSheet loose(form);
+    loose.SetParent(form);
+    EXPECT_EQ(SendMessage(loose.Handle(), SkinCommandMessage, isSkinned, 0), 0) << "a page on no page control draws nothing";
+    delete control;
 }
 
 TEST_F(SkinnedPageControl, PageIndexOfTabLooksAtEveryPage) {
@@ -399,6 +411,41 @@ TEST_F(SkinnedPageControl, TabsAndPageAreaArePaintedFromTheirSectionsOnEverySide
             << "button tab, side " << static_cast<int>(c.position);
         delete control;
     }
+}
+
+// The composed screen, where a window that was not repainted still shows its old look.
+std::uint32_t OnScreenPixel(TControl& control, POINT p) {
+    const POINT at = control.ClientToScreen(p);
+    HBITMAP screen = CaptureScreen();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    const std::uint32_t pixel = GetPixel(dc, at.x, at.y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(screen);
+    return pixel;
+}
+
+TEST_F(SkinnedPageControl, ATabRepaintsWhenItsPageIsDisabledOrEnabled) {
+    TsPageControl* control = NewControl({ttMenu, ttTab});
+    control->SkinData().SetSkinSection("PAGECONTROL");
+    display.PumpMessages();
+    const RECT tab = control->TabRectEx(0, false);
+    const POINT probe{tab.left + 3, tab.top + 3};
+    const std::uint32_t enabled = OnScreenPixel(*control, probe);
+    ASSERT_EQ(enabled & 0xFFFFFF, PixelAt(*Printed(*control), probe.x, probe.y) & 0xFFFFFF);
+
+    control->Page(0)->SetEnabled(false);
+    display.PumpMessages();
+    const std::uint32_t disabled = OnScreenPixel(*control, probe);
+    EXPECT_NE(disabled & 0xFFFFFF, enabled & 0xFFFFFF) << "the disabled tab is mixed with the background";
+    EXPECT_EQ(disabled & 0xFFFFFF, PixelAt(*Printed(*control), probe.x, probe.y) & 0xFFFFFF)
+        << "the screen shows what a fresh paint draws";
+
+    control->Page(0)->SetEnabled(true);
+    display.PumpMessages();
+    EXPECT_EQ(OnScreenPixel(*control, probe) & 0xFFFFFF, enabled & 0xFFFFFF);
+    delete control;
 }
 
 TEST_F(SkinnedPageControl, TheArrowsOfTabsThatDoNotFitAreSkinnedWhileTheyShow) {
