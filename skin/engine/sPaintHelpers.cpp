@@ -150,16 +150,17 @@ void CopyByteChannel(TBitmap& bitmap32, TBitmap& bitmap8, int channel, bool toBi
 
 namespace {
 
-// The screen DC with the font selected, for measuring.
-class ScreenFontDC {
+// A memory DC compatible with the screen, the font selected, for measuring (the screen's own
+// context would compose the whole screen first).
+class MeasureFontDC {
 public:
-    explicit ScreenFontDC(HFONT font) : dc_(GetDC(nullptr)), old_(SelectObject(dc_, font)) {}
-    ~ScreenFontDC() {
+    explicit MeasureFontDC(HFONT font) : dc_(CreateCompatibleDC(nullptr)), old_(SelectObject(dc_, font)) {}
+    ~MeasureFontDC() {
         SelectObject(dc_, old_);
-        ReleaseDC(nullptr, dc_);
+        DeleteDC(dc_);
     }
-    ScreenFontDC(const ScreenFontDC&) = delete;
-    ScreenFontDC& operator=(const ScreenFontDC&) = delete;
+    MeasureFontDC(const MeasureFontDC&) = delete;
+    MeasureFontDC& operator=(const MeasureFontDC&) = delete;
     HDC Handle() const { return dc_; }
 
 private:
@@ -170,14 +171,14 @@ private:
 }  // namespace
 
 int GetFontLineHeight(HFONT font) {
-    ScreenFontDC dc(font);
+    MeasureFontDC dc(font);
     TEXTMETRIC metrics{};
     GetTextMetrics(dc.Handle(), &metrics);
     return metrics.tmHeight + 6;
 }
 
 SIZE GetFontTextSize(HFONT font, const std::string& text) {
-    ScreenFontDC dc(font);
+    MeasureFontDC dc(font);
     SIZE size{0, 0};
     if (!GetTextExtentPoint32(dc.Handle(), text.c_str(), static_cast<int>(text.size()), &size)) return SIZE{0, 0};
     return size;
