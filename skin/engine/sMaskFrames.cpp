@@ -1,6 +1,7 @@
 #include "skin/engine/sMaskFrames.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/gdi/GdiObject.h"
 #include "skin/engine/sMaskPaint.h"
@@ -43,6 +44,22 @@ private:
     bool open_ = false;
 };
 
+// How far below each picture row its transparency lies: half the mask rectangle for a mask with
+// one extra band, 0 (no band) for any other.
+int MaskBandOffset(const TsMaskData& mask) { return mask.ExtraBands == 1 ? RectHeight(mask.SourceRect) / 2 : 0; }
+
+// Picture pixel s over target pixel d through band pixel m, channel by channel: a band byte of 0
+// gives the picture, 255 nearly keeps the target. The target keeps its alpha.
+std::uint32_t MixThroughMaskBand(std::uint32_t d, std::uint32_t s, std::uint32_t m) {
+    std::uint32_t out = d & 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+        int sv = static_cast<int>((s >> (8 * c)) & 0xFF), dv = static_cast<int>((d >> (8 * c)) & 0xFF);
+        int mv = static_cast<int>((m >> (8 * c)) & 0xFF);
+        out |= static_cast<std::uint32_t>(ClampToByte(sv + (dv - sv) * mv / 256)) << (8 * c);
+    }
+    return out;
+}
+
 }  // namespace mask_frames_detail
 
 using namespace mask_frames_detail;
@@ -52,7 +69,7 @@ void CopyMaskPixels(TBitmap& dst, RECT dstRect, RECT srcRect, bool skipKey, cons
     if (dst.Width() <= 1 || dst.Height() <= 1 || !mask.OwnerManager || dst.PixelFormat() != pf32bit) return;
     TBitmap* image = MaskImage(mask);
     if (!image || srcRect.left < 0 || srcRect.top < 0) return;
-    int maskOffset = mask.ExtraBands == 1 ? RectHeight(mask.SourceRect) / 2 : 0;
+    int maskOffset = MaskBandOffset(mask);
     int width = std::min({RectWidth(srcRect) + 1, RectWidth(dstRect) + 1, dst.Width() - static_cast<int>(dstRect.left),
                           image->Width() - static_cast<int>(srcRect.left)});
     int height = std::min({RectHeight(srcRect) + 1, RectHeight(dstRect) + 1,
@@ -74,13 +91,7 @@ void CopyMaskPixels(TBitmap& dst, RECT dstRect, RECT srcRect, bool skipKey, cons
                 d[x] = s[x];
                 continue;
             }
-            std::uint32_t out = d[x] & 0xFF000000u;
-            for (int c = 0; c < 3; ++c) {
-                int sv = static_cast<int>((s[x] >> (8 * c)) & 0xFF), dv = static_cast<int>((d[x] >> (8 * c)) & 0xFF);
-                int mv = static_cast<int>((m[x] >> (8 * c)) & 0xFF);
-                out |= static_cast<std::uint32_t>(ClampToByte(sv + (dv - sv) * mv / 256)) << (8 * c);
-            }
-            d[x] = out;
+            d[x] = MixThroughMaskBand(d[x], s[x], m[x]);
         }
         holes.Flush();
     }
@@ -100,10 +111,35 @@ void TileMaskPiece(TBitmap& bitmap, RECT to, RECT from, const TsMaskData& mask) 
         }
 }
 
+// A source piece stretched over a target strip in one go, each target pixel taking the nearest
+// source pixel counted from the piece's start. With a transparency band every pixel is mixed
+// through its band pixel as CopyMaskPixels mixes the corners; rows whose band lies outside the
+// picture are not drawn. Reads and writes stay inside both bitmaps.
+void StretchMaskPiece(TBitmap& bitmap, RECT to, RECT from, const TsMaskData& mask, TBitmap& image) {
+    const long long tw = RectWidth(to), th = RectHeight(to), fw = RectWidth(from), fh = RectHeight(from);
+    if (tw <= 0 || th <= 0 || fw <= 0 || fh <= 0) return;
+    const int maskOffset = MaskBandOffset(mask);
+    const int left = std::max<int>(to.left, 0), right = std::min<int>(to.right, bitmap.Width());
+    const int top = std::max<int>(to.top, 0), bottom = std::min<int>(to.bottom, bitmap.Height());
+    for (int ty = top; ty < bottom; ++ty) {
+        const long long sy = from.top + (ty - to.top) * fh / th;
+        if (sy < 0 || sy + maskOffset >= image.Height()) continue;
+        const auto* s = reinterpret_cast<const std::uint32_t*>(image.ScanLine(static_cast<int>(sy)));
+        const auto* m = maskOffset ? reinterpret_cast<const std::uint32_t*>(image.ScanLine(static_cast<int>(sy) + maskOffset))
+                                   : nullptr;
+        auto* d = reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(ty));
+        for (int tx = left; tx < right; ++tx) {
+            const long long sx = from.left + (tx - to.left) * fw / tw;
+            if (sx < 0 || sx >= image.Width()) continue;
+            d[tx] = m ? MixThroughMaskBand(d[tx], s[sx], m[sx]) : s[sx];
+        }
+    }
+}
+
 }  // namespace mask_frames_detail
 
 void DrawBordersOnly(TBitmap& bitmap, HRGN region, bool drawCentre, const TsMaskData& mask, int state) {
-    if (bitmap.Width() < 2 || bitmap.Height() < 2 || !mask.OwnerManager) return;
+    if (bitmap.Width() < 2 || bitmap.Height() < 2 || !mask.OwnerManager || bitmap.PixelFormat() != pf32bit) return;
     TBitmap* image = MaskImage(mask);
     if (!image) return;
     int l = mask.LeftWidth, t = mask.TopWidth, r = mask.RightWidth, b = mask.BottomWidth;
@@ -128,7 +164,7 @@ void DrawBordersOnly(TBitmap& bitmap, HRGN region, bool drawCentre, const TsMask
     auto piece = [&](RECT to, RECT from) {
         if (RectIsEmptyOrInverted(to) || RectIsEmptyOrInverted(from)) return;
         if (stretch)
-            StretchBitmapRect(bitmap, to, *image, from);
+            StretchMaskPiece(bitmap, to, from, mask, *image);
         else
             TileMaskPiece(bitmap, to, from, mask);
     };

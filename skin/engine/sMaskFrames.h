@@ -13,7 +13,8 @@ namespace parch {
 // destination; with skipKey key-coloured pixels are left out and, with a region, cut from it.
 void CopyMaskPixels(TBitmap& dst, RECT dstRect, RECT srcRect, bool skipKey, const TsMaskData& mask, HRGN region);
 // Corners (key pixels skipped, cut from the region when given) and edges of the state's frame
-// over the whole bitmap; the centre only with drawCentre and the mask's centre flag.
+// over the whole bitmap; the centre only with drawCentre and the mask's centre flag. Tiled or
+// stretched, every piece is mixed through the mask's transparency band as CopyMaskPixels mixes.
 void DrawBordersOnly(TBitmap& bitmap, HRGN region, bool drawCentre, const TsMaskData& mask, int state);
 
 }  // namespace parch

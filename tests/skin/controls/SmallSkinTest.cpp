@@ -113,16 +113,12 @@ TEST_F(PebbleSkin, MagentaCornersOfAHugeButtonAreCutFromItsRegion) {
         for (int x = 0; x < kPebbleWidth; ++x) wrong += (PtInRegion(region, x, y) != 0) == (holes.count({x, y}) != 0);
     DeleteObject(region);
     EXPECT_EQ(wrong, 0) << "exactly the magenta corner pixels are outside the region";
-    // Known fault of the region path: it stretches the mask's edges without their transparency
-    // band (the corners keep it), so the half-transparent second ring along the edges is left
-    // out here until the mask painting is mended.
-    std::set<std::pair<int, int>> skipped = holes;
-    for (int x = 3; x < kPebbleWidth - 3; ++x) skipped.insert({x, 1}), skipped.insert({x, kPebbleHeight - 2});
-    for (int y = 3; y < kPebbleHeight - 3; ++y) skipped.insert({1, y}), skipped.insert({kPebbleWidth - 2, y});
+    // Outside the region the screen keeps what lay there; everything inside, the half-transparent
+    // ring along the stretched edges as well as the corners, is the face.
     auto shown = test::ScreenImage(*form, *button);
     std::filesystem::create_directories("build/test-output/skinned_controls/");
     SavePng(shown->Handle(), "build/test-output/skinned_controls/pebble_huge_button.png");
-    EXPECT_EQ(DifferingFromPebble(*shown, "pebble_huge_0", skipped), 0)
+    EXPECT_EQ(DifferingFromPebble(*shown, "pebble_huge_0", holes), 0)
         << "the face inside the region";
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "platform/gdi/GdiObject.h"
 #include "skin/engine/sMaskFrames.h"
 #include "skin/engine/sMaskPaint.h"
@@ -179,6 +182,59 @@ TEST_F(MaskPaint, BordersOnlyCutKeyCornersFromTheRegion) {
     EXPECT_EQ(PixelAt(*bitmap, 5, 0), Source(0, 3 + (5 - 3) % 3, 0));  // tiled top edge
     EXPECT_EQ(PixelAt(*bitmap, 6, 6), 0xFF444444u);                  // centre untouched
     DeleteObject(region);
+}
+
+// Corners and edges of a borders-only frame, tiled or stretched, all take the transparency band
+// the same way: per channel picture + (target - picture) x band / 256, truncated, the target's
+// alpha kept. Picture, band and target differ in every pixel and channel, so a piece copied
+// opaque or mixed through the wrong band pixel shows.
+TEST_F(MaskPaint, BordersOnlyMixEveryPieceThroughTheBand) {
+    auto channels = [](int seed, int x, int y, int cx, int cy) {
+        std::uint32_t pixel = 0;
+        for (int c = 0; c < 3; ++c) pixel |= static_cast<std::uint32_t>((seed + x * cx + y * cy + c * 83) % 256) << (8 * c);
+        return pixel;
+    };
+    auto picture = [&](int f, int x, int y) { return 0xFF000000u | channels(f * 90, x, y, 47, 29); };
+    auto band = [&](int f, int x, int y) { return 0xFF000000u | channels(f * 61 + 5, x, y, 37, 113); };
+    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x40 + x + y) << 24 | channels(7, x, y, 13, 59); };
+    mask.ExtraBands = 1;
+    mask.SourceRect.bottom = 2 * kFrame;
+    for (int f = 0; f < 2; ++f)
+        for (int y = 0; y < kFrame; ++y)
+            for (int x = 0; x < kFrame; ++x) {
+                ASSERT_FALSE(IsSkinKeyPixel(picture(f, x, y)));
+                PixelAt(Master(), f * kFrame + x, y) = picture(f, x, y);
+                PixelAt(Master(), f * kFrame + x, kFrame + y) = band(f, x, y);
+            }
+    auto mixed = [](std::uint32_t d, std::uint32_t s, std::uint32_t m) {
+        std::uint32_t out = d & 0xFF000000u;
+        for (int c = 0; c < 3; ++c) {
+            double sv = test::ChannelOf(s, c), dv = test::ChannelOf(d, c), mv = test::ChannelOf(m, c);
+            out |= static_cast<std::uint32_t>(sv + std::trunc((dv - sv) * mv / 256)) << (8 * c);
+        }
+        return out;
+    };
+    const int W = 14, H = 11, state = 1;
+    for (bool stretch : {false, true})
+        for (bool centre : {false, true}) {
+            mask.DrawFlags = (stretch ? 1 : 0) | (centre ? 4 : 0);
+            auto bitmap = NewPf32Bitmap(W, H);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) PixelAt(*bitmap, x, y) = under(x, y);
+            DrawBordersOnly(*bitmap, nullptr, centre, mask, state);
+            int wrong = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    bool inCentre = x >= 3 && x < W - 3 && y >= 3 && y < H - 3;
+                    int sx = SourceAxis(x, W, 3, stretch), sy = SourceAxis(y, H, 3, stretch);
+                    std::uint32_t expected = inCentre && !centre ? under(x, y)
+                                                                 : mixed(under(x, y), picture(state, sx, sy), band(state, sx, sy));
+                    if (PixelAt(*bitmap, x, y) != expected && ++wrong <= 3)
+                        ADD_FAILURE() << (stretch ? "stretched" : "tiled") << (centre ? " with centre" : "") << " at " << x << ","
+                                      << y << ": " << std::hex << PixelAt(*bitmap, x, y) << " != " << expected;
+                }
+            EXPECT_EQ(wrong, 0) << (stretch ? "stretched" : "tiled") << (centre ? " with centre" : "");
+        }
 }
 
 TEST_F(MaskPaint, BordersOnlyHalveWideBorders) {
