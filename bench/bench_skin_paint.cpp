@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "CairoNinePart.h"
 #include "PeerComparison.h"
 #include "platform/gdi/TextLayout.h"
 #include "resources/EmbeddedResources.h"
@@ -97,20 +98,7 @@ void CairoGradient(cairo_t* cr, int width, int height) {
     cairo_pattern_destroy(ramp);
 }
 
-// One piece of a nine-part frame: the source rectangle stretched over the target rectangle.
-void CairoPiece(cairo_t* cr, cairo_surface_t* frame, double sx, double sy, double sw, double sh, double dx, double dy,
-                double dw, double dh) {
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    cairo_save(cr);
-    cairo_rectangle(cr, dx, dy, dw, dh);
-    cairo_clip(cr);
-    cairo_translate(cr, dx, dy);
-    cairo_scale(cr, dw / sw, dh / sh);
-    cairo_set_source_surface(cr, frame, -sx, -sy);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_restore(cr);
-}
+using parch::bench::CairoPiece;
 
 void BM_SkinPaintButton(benchmark::State& state) {
     Skin& skin = TheSkin();

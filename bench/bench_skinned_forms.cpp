@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CairoNinePart.h"
 #include "PeerComparison.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
@@ -247,19 +248,7 @@ cairo_surface_t* MaskSurface(const TsSkinTables& tables, const TsMaskData& mask)
     return surface;
 }
 
-void CairoPiece(cairo_t* cr, cairo_surface_t* frame, double sx, double sy, double sw, double sh, double dx, double dy,
-                double dw, double dh) {
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    cairo_save(cr);
-    cairo_rectangle(cr, dx, dy, dw, dh);
-    cairo_clip(cr);
-    cairo_translate(cr, dx, dy);
-    cairo_scale(cr, dw / sw, dh / sh);
-    cairo_set_source_surface(cr, frame, -sx, -sy);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_restore(cr);
-}
+using parch::bench::CairoPiece;
 
 void SetSourceColor(cairo_t* cr, std::uint32_t color) {
     cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
