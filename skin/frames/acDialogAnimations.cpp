@@ -7,6 +7,7 @@
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sSkinManager.h"

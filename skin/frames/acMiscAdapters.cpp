@@ -2,19 +2,20 @@
 
 #include <algorithm>
 
+#include "framework/Application.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/IconObjects.h"
-#include "framework/Application.h"
 #include "platform/win/Layered.h"
 #include "platform/win/Messages.h"
-#include "platform/win/WindowPos.h"
 #include "platform/win/Painting.h"
 #include "platform/win/StaticClass.h"
 #include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sPaintHelpers.h"
