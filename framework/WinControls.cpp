@@ -718,11 +718,13 @@ void TWinControl::Dispatch(TMessage& message) {
         return;
     }
     case WM_SETTEXT: {
+        const unsigned set = ++textSets_;
         DefaultHandler(message);
-        // What the window holds now: a change handler run by the window may already have
-        // replaced the text this message brought.
-        std::string text(static_cast<std::size_t>(GetWindowTextLength(handle_)) + 1, '\0');
-        text.resize(static_cast<std::size_t>(GetWindowText(handle_, text.data(), static_cast<int>(text.size()))));
+        // A change handler run by the window may have set another text meanwhile: that one
+        // stays. Otherwise the text is the message's, byte for byte (the window shows bytes
+        // that are no UTF-8 as replacement characters; a file name must keep them).
+        if (textSets_ != set) return;
+        const std::string text = message.LParam ? reinterpret_cast<const char*>(message.LParam) : "";
         if (text != Text()) TControl::SetText(text);
         return;
     }

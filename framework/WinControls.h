@@ -215,6 +215,7 @@ private:
     void DoubleBufferedPaint(HDC dc);
 
     HWND handle_ = nullptr;
+    unsigned textSets_ = 0;  // WM_SETTEXT messages handled, to tell one set within another
     WNDPROC defWndProc_ = nullptr;
     std::vector<TControl*> controls_;  // z-order, bottom first
     std::vector<TWinControl*> tabList_;

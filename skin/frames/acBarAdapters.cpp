@@ -212,14 +212,17 @@ LRESULT TacStatusBarWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 TacToolBarVCLWnd::TacToolBarVCLWnd(HWND handle, TsSkinManager* manager, const std::string& section,
                                    TWinControl* ownerControl)
-    : TacPaintedWnd(handle, manager, section, "TOOLBAR", ownerControl) {
+    : TacPaintedWnd(handle, manager, section, "TOOLBAR", ownerControl),
+      barWatch_(std::make_unique<TacControlWatch>(OwnerControl())) {
     SetEvents(true);
     if (IsWindowVisible(handle)) RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 TacToolBarVCLWnd::~TacToolBarVCLWnd() { SetEvents(false); }
 
-TToolBar* TacToolBarVCLWnd::ToolBar() const { return dynamic_cast<TToolBar*>(OwnerControl()); }
+TToolBar* TacToolBarVCLWnd::ToolBar() const {
+    return dynamic_cast<TToolBar*>(barWatch_ ? barWatch_->Control() : nullptr);
+}
 
 void TacToolBarVCLWnd::SetEvents(bool on) {
     TToolBar* bar = ToolBar();

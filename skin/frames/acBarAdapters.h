@@ -4,6 +4,7 @@
 // (TacToolBarVCLWnd: it takes over the bar's custom-draw events) and the speed button
 // (TacSpeedButtonHandler: the button has no window, so the handler joins its window procedure
 // chain and paints it from the skin).
+#include <memory>
 #include <string>
 
 #include "framework/WindowProcChain.h"
@@ -64,6 +65,8 @@ private:
     void PaintBorder(HDC given);
     RECT ClientRectInWindow() const;
 
+    // The bar whose events this adapter set, reached after the adapter left its chain.
+    std::unique_ptr<TacControlWatch> barWatch_;
     int hotIndex_ = -1;
     TToolButton* droppedButton_ = nullptr;
 };

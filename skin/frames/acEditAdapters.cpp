@@ -42,35 +42,13 @@ bool EditControlGoing(const TWinControl* control) { return control && (control->
 TacEditWnd::TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
                        TWinControl* ownerControl)
     : TacScrollWnd(handle, manager, section.empty() ? std::string("EDIT") : section, false, ownerControl),
-      ownerWatch_(std::make_unique<OwnerWatch>(OwnerControl())) {
+      ownerWatch_(std::make_unique<TacControlWatch>(OwnerControl())) {
     InitAdapterSkinData(skinData_, manager, section, "EDIT");
     SaveOwnColors();
     if (repaint && IsWindowVisible(handle)) RefreshWindowFrame(handle, true);
 }
 
 TacEditWnd::~TacEditWnd() { LeaveWindow(); }
-
-// Tells the adapter when its control goes, so that the control's colours can be given back
-// after the adapter has left the control's chain (released adapters leave it first).
-class TacEditWnd::OwnerWatch : public TComponent {
-public:
-    explicit OwnerWatch(TWinControl* control) : TComponent(nullptr), control_(control) {
-        if (control_) control_->FreeNotification(this);
-    }
-    ~OwnerWatch() override {
-        if (control_) control_->RemoveFreeNotification(this);
-    }
-    TWinControl* Control() const { return control_; }
-
-protected:
-    void Notification(TComponent* component, TOperation operation) override {
-        TComponent::Notification(component, operation);
-        if (operation == TOperation::opRemove && component == control_) control_ = nullptr;
-    }
-
-private:
-    TWinControl* control_;
-};
 
 void TacEditWnd::LeaveWindow() {
     if (left_) return;

@@ -55,7 +55,6 @@ protected:
     TsCommonData skinData_{nullptr, true};
 
 private:
-    class OwnerWatch;
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
     LRESULT OnNcPaint(WPARAM wParam, LPARAM lParam);
     LRESULT OnPrint(WPARAM wParam, LPARAM lParam);
@@ -70,7 +69,7 @@ private:
     bool colorsApplied_ = false;
     bool inSetSkinColors_ = false;
     bool left_ = false;
-    std::unique_ptr<OwnerWatch> ownerWatch_;
+    std::unique_ptr<TacControlWatch> ownerWatch_;
 };
 
 class TacTreeViewWnd : public TacEditWnd {

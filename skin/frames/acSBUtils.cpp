@@ -920,4 +920,17 @@ void RefreshScrollWnd(TsCommonData& skinData, std::unique_ptr<TacScrollWnd>& ada
 
 void RemoveScrollWnd(std::unique_ptr<TacScrollWnd>& adapter) { ReleaseAdapter(adapter); }
 
+TacControlWatch::TacControlWatch(TWinControl* control) : TComponent(nullptr), control_(control) {
+    if (control_) control_->FreeNotification(this);
+}
+
+TacControlWatch::~TacControlWatch() {
+    if (control_) control_->RemoveFreeNotification(this);
+}
+
+void TacControlWatch::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == control_) control_ = nullptr;
+}
+
 }  // namespace parch

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include "base/Classes.h"
 #include "framework/WindowProcChain.h"
 #include "platform/win/ScrollBars.h"
 #include "platform/win/WinUser.h"
@@ -120,6 +121,21 @@ TacScrollTracking& ScrollTracking();
 // procedure chain when it has an owner control) and holds the window property "ACSBSC" while
 // attached. Leaving takes the adapter out of the chain wherever it stands in it, so later
 // subclassers keep working and nothing calls a freed adapter.
+// Knows a control until it is freed: an adapter reaches its control through it after leaving the
+// control's window procedure chain, and never reaches a freed one.
+class TacControlWatch : public TComponent {
+public:
+    explicit TacControlWatch(TWinControl* control);
+    ~TacControlWatch() override;
+    TWinControl* Control() const { return control_; }
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TWinControl* control_;
+};
+
 class TacMainWnd {
 public:
     TacMainWnd(HWND handle, TsSkinManager* manager, std::string section, TWinControl* ownerControl = nullptr);

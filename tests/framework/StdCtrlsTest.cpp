@@ -76,6 +76,16 @@ TEST_F(StdCtrlsTest, EditTextReplacedByItsChangeHandlerIsTheTextKept) {
     }
 }
 
+TEST_F(StdCtrlsTest, EditTextThatIsNoUtf8IsKeptByteForByte) {
+    // Linux file names may hold any bytes; the edit shows replacement characters for them.
+    TForm* form = MakeForm(200, 100);
+    auto* edit = Child<TEdit>(form, 10, 10, 120, 21);
+    Show(form);
+    const std::string name = "/tmp/a\xff\xfe";
+    edit->SetText(name);
+    EXPECT_EQ(edit->Text(), name);
+}
+
 TEST_F(StdCtrlsTest, SettingTheTextOfAMemoTellsNoChangeWhileTypingDoes) {
     TForm* form = MakeForm(300, 200);
     auto* edit = Child<TOrderRecorder<TEdit>>(form, 10, 10, 120, 21);
