@@ -26,6 +26,11 @@ face in the button's state with the section's glyph over it, and the field insid
 combo box itself in the section's colour (combo_box_<look>.png: normal and hot). Disabled, the
 face and button keep their normal look and the field is the system's button face
 (combo_box_disabled.png).
+
+The check box and radio button of CHECK_BOX_SIZE: the "CHECKBOX" section's colour for the state
+(hot while hovered), the skin's box or radio glyph at the left, centred on the height, in the
+frame for the state (1 hot, 2 pressed), its magenta pixels left out (check_box_<look>.png, see
+CHECK_BOX_LOOKS; disabled the whole face faded).
 """
 
 import os
@@ -51,6 +56,11 @@ COMBO_BOX_BUTTON = (COMBO_BOX_SIZE[0] - SCROLL_BAR_WIDTH - 2, 2, COMBO_BOX_SIZE[
 # The combo box paints its field itself, 3 pixels in and up to its button: in the section's
 # colour, the system's button face when disabled.
 COMBO_BOX_FIELD = (3, 3, COMBO_BOX_BUTTON[0], COMBO_BOX_SIZE[1] - 3)
+CHECK_BOX_SIZE = (150, 22)
+# Each look: the glyph, the face's state, the glyph's frame and whether it is disabled.
+CHECK_BOX_LOOKS = [("unchecked", "BOXUNCHECKED", 0, 0, False), ("unchecked_hot", "BOXUNCHECKED", 1, 1, False),
+                   ("checked", "BOXCHECKED", 0, 0, False), ("checked_pressed", "BOXCHECKED", 0, 2, False),
+                   ("checked_disabled", "BOXCHECKED", 0, 0, True), ("radio_checked", "RADIOCHECKED", 0, 0, False)]
 # A disabled edit or combo box paints its client in the system's button face.
 SYSTEM_BUTTON_FACE = (240, 240, 240)
 COMBO_BOX_LOOKS = [("normal", 0, 0), ("hot", 1, 1)]
@@ -104,6 +114,23 @@ def write_combo_box_refs(out_dir, text, master):
     disabled.save(os.path.join(out_dir, "combo_box_disabled.png"))
 
 
+def glyph_frame(text, master, name, frame):
+    left, top, right, bottom, frames, bands = [int(v) for v in controls.section_keys(text, "GLOBALINFO")[name].split("@")[1:]]
+    width, height = (right - left) // frames, (bottom - top) // (bands + 1)
+    x0 = left + width * min(frame, frames - 1)
+    return master.crop((x0, top, x0 + width, top + height))
+
+
+def write_check_box_refs(out_dir, text, master):
+    keys = controls.section_keys(text, "CHECKBOX")
+    for look, name, state, frame, disabled in CHECK_BOX_LOOKS:
+        colour = controls.rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
+        glyph = glyph_frame(text, master, name, frame)
+        at = (0, (CHECK_BOX_SIZE[1] - glyph.size[1]) // 2)
+        image = controls.keyed_over(Image.new("RGB", CHECK_BOX_SIZE, colour), glyph, at)
+        (faded(image) if disabled else image).save(os.path.join(out_dir, "check_box_%s.png" % look))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -114,6 +141,7 @@ def main(argv):
     write_edit_refs(argv[1], text, master)
     write_group_box_refs(argv[1], text, master)
     write_combo_box_refs(argv[1], text, master)
+    write_check_box_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

@@ -227,5 +227,52 @@ TEST_F(AdapterFaces, ComboBoxNormalHotAndDisabled) {
                 });
 }
 
+// The "CHECKBOX" section's colour (hot while hovered) with the skin's glyph for the check
+// state at the left, in the frame of the state: hot 1, pressed 2.
+TEST_F(AdapterFaces, CheckBoxAndRadioButtonInEachLook) {
+    HWND box = Make("Button", "Checked box", BS_CHECKBOX, 150, 22);
+    auto adapter = std::make_unique<TacCheckBoxWnd>(box, &manager, "");
+    const RECT glyph = adapter->GlyphRect();
+    ASSERT_EQ(glyph.left, 0);
+    ASSERT_EQ(glyph.top, 3) << "the composed glyph is 16 high, centred";
+    const RECT caption{glyph.right + 1, 0, glyph.right + 90, 22};
+    auto check = [&](WPARAM state) {
+        return [&, state] {
+            SendMessage(box, BM_SETCHECK, state, 0);
+            display.PumpMessages();
+        };
+    };
+    ExpectCells(box, "check_box",
+                {
+                    {"unchecked", check(BST_UNCHECKED), {caption}},
+                    {"unchecked_hot",
+                     [&] {
+                         check(BST_UNCHECKED)();
+                         Hover(box, 120, 11);
+                     },
+                     {caption}},
+                    {"checked", check(BST_CHECKED), {caption}},
+                    {"checked_pressed",
+                     [&] {
+                         check(BST_CHECKED)();
+                         SendMessage(box, BM_SETSTATE, 1, 0);
+                     },
+                     {caption}},
+                    {"checked_disabled",
+                     [&] {
+                         SendMessage(box, BM_SETSTATE, 0, 0);
+                         check(BST_CHECKED)();
+                         EnableWindow(box, false);
+                     },
+                     {caption}},
+                });
+
+    HWND radio = Make("Button", "Radio on", BS_RADIOBUTTON, 150, 22);
+    SendMessage(radio, BM_SETCHECK, BST_CHECKED, 0);
+    auto radioAdapter = std::make_unique<TacCheckBoxWnd>(radio, &manager, "");
+    ShowWindow(box, SW_HIDE);
+    ExpectCells(radio, "check_box", {{"radio_checked", [] {}, {caption}}});
+}
+
 }  // namespace
 }  // namespace parch
