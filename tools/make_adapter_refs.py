@@ -23,7 +23,8 @@ Sans 9 makes the band 17 pixels high, so 8 rows down), the parent's colour above
 
 The drop-down list combo box of COMBO_BOX_SIZE: the "COMBOBOX" face, its button the "COMBOBTN"
 face in the button's state with the section's glyph over it, and the field inside painted by the
-combo box itself in the section's colour (combo_box_<look>.png: normal and hot). Disabled, the
+combo box itself in the section's colour (combo_box_<look>.png: normal, hot and dropped, the
+button pressed while the list shows). Disabled, the
 face and button keep their normal look and the field is the system's button face
 (combo_box_disabled.png).
 
@@ -63,7 +64,7 @@ CHECK_BOX_LOOKS = [("unchecked", "BOXUNCHECKED", 0, 0, False), ("unchecked_hot",
                    ("checked_disabled", "BOXCHECKED", 0, 0, True), ("radio_checked", "RADIOCHECKED", 0, 0, False)]
 # A disabled edit or combo box paints its client in the system's button face.
 SYSTEM_BUTTON_FACE = (240, 240, 240)
-COMBO_BOX_LOOKS = [("normal", 0, 0), ("hot", 1, 1)]
+COMBO_BOX_LOOKS = [("normal", 0, 0), ("hot", 1, 1), ("dropped", 0, 2)]
 
 
 def faded(image, under=controls.UNSKINNED_FORM, factor=DISABLED_FADE):

@@ -223,7 +223,18 @@ TEST_F(AdapterFaces, ComboBoxNormalHotAndDisabled) {
                 {
                     {"normal", [] {}, {textBox}},
                     {"hot", [&] { Hover(combo, 60, 11); }, {textBox}},
-                    {"disabled", [&] { EnableWindow(combo, false); }, {textBox}},
+                    {"dropped",
+                     [&] {
+                         SendMessage(combo, CB_SHOWDROPDOWN, 1, 0);
+                         display.PumpMessages();
+                     },
+                     {textBox}},
+                    {"disabled",
+                     [&] {
+                         SendMessage(combo, CB_SHOWDROPDOWN, 0, 0);
+                         EnableWindow(combo, false);
+                     },
+                     {textBox}},
                 });
 }
 
