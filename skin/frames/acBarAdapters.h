@@ -4,6 +4,7 @@
 // (TacToolBarVCLWnd: it takes over the bar's custom-draw events) and the speed button
 // (TacSpeedButtonHandler: the button has no window, so the handler joins its window procedure
 // chain and paints it from the skin).
+#include <memory>
 #include <string>
 
 #include "framework/WindowProcChain.h"
@@ -66,6 +67,9 @@ private:
 
     int hotIndex_ = -1;
     TToolButton* droppedButton_ = nullptr;
+    // Shared with the bar's draw events: false once the adapter is gone. The events stay on the
+    // bar when the adapter left its chain before being freed, so they must not reach it then.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Message the framework tool bar posts to itself when a button's drop-down menu has closed.
