@@ -218,7 +218,10 @@ TacToolBarVCLWnd::TacToolBarVCLWnd(HWND handle, TsSkinManager* manager, const st
     if (IsWindowVisible(handle)) RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
-TacToolBarVCLWnd::~TacToolBarVCLWnd() { SetEvents(false); }
+TacToolBarVCLWnd::~TacToolBarVCLWnd() {
+    *alive_ = false;
+    SetEvents(false);
+}
 
 TToolBar* TacToolBarVCLWnd::ToolBar() const {
     return dynamic_cast<TToolBar*>(barWatch_ ? barWatch_->Control() : nullptr);
@@ -232,12 +235,18 @@ void TacToolBarVCLWnd::SetEvents(bool on) {
         bar->OnAdvancedCustomDrawButton = nullptr;
         return;
     }
-    bar->OnAdvancedCustomDraw = [this](TToolBar*, const RECT& rect, TCustomDrawStage stage, bool& defaultDraw) {
+    bar->OnAdvancedCustomDraw = [this, alive = alive_](TToolBar*, const RECT& rect, TCustomDrawStage stage,
+                                                       bool& defaultDraw) {
+        if (!*alive) {
+            defaultDraw = true;
+            return;
+        }
         PaintBarEvent(rect, static_cast<int>(stage), defaultDraw);
     };
-    bar->OnAdvancedCustomDrawButton = [this](TToolBar* sender, TToolButton* button, TCustomDrawState state,
-                                             TCustomDrawStage stage, TTBCustomDrawFlags& flags, bool& defaultDraw) {
-        if (!Skinned()) {
+    bar->OnAdvancedCustomDrawButton = [this, alive = alive_](TToolBar* sender, TToolButton* button,
+                                                             TCustomDrawState state, TCustomDrawStage stage,
+                                                             TTBCustomDrawFlags& flags, bool& defaultDraw) {
+        if (!*alive || !Skinned()) {
             defaultDraw = true;
             return;
         }

@@ -149,6 +149,30 @@ TEST_F(FrameworkBarAdapter, ToolBarButtonsAreDrawnByTheAdapterWhileItStands) {
     EXPECT_FALSE(bar->OnAdvancedCustomDrawButton);
 }
 
+// An adapter that left the bar's chain before being freed can no longer clear the bar's draw
+// events; they stay on the bar and must neither reach the freed adapter nor paint the skin.
+TEST_F(FrameworkBarAdapter, ToolBarDrawsItselfAfterAnAdapterThatLeftFirstIsFreed) {
+    TForm* form = MakeForm(400, 200);
+    auto* bar = Child<TToolBar>(form, 0, 0, 400, 30);
+    bar->SetShowCaptions(true);
+    auto* button = new TToolButton(form);
+    button->SetParent(bar);
+    button->SetText("B0");
+    Show(form);
+    auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+    RECT first{};
+    SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+    display.PumpMessages();
+    EXPECT_EQ(WindowPixels(form).At(bar, first.left + 1, first.top + 1), PanelColour("TOOLBUTTON"));
+
+    adapter->Detach();
+    adapter.reset();
+    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+    display.PumpMessages();
+    EXPECT_NE(WindowPixels(form).At(bar, first.left + 1, first.top + 1), PanelColour("TOOLBUTTON"));
+}
+
 TEST_F(FrameworkBarAdapter, SpeedButtonHandlerLeavesInEveryOrder) {
     enum Order { HandlerFirst, ButtonFirst, SkinRemovedFirst };
     for (Order order : {HandlerFirst, ButtonFirst, SkinRemovedFirst}) {

@@ -49,6 +49,7 @@ protected:
     void TearDown() override {
         FreeMenuWnds();
         SetMenusInUse(false);
+        test::PanelFamilyTest::TearDown();
     }
 
     HWND MakeMenuWindow(RECT r) {

@@ -1,0 +1,289 @@
+// The adapters' faces in the internal skin against the faces tools/make_adapter_refs.py composes
+// with Pillow from the skin's own pictures: every pixel outside the caption and glyph boxes
+// exactly, the caption box only as ink of some text. Each adapted control stands alone on a
+// parent of the plain colour an unskinned form shows, so a disabled face fades towards it.
+// The shown faces are written to build/adapter_faces/ for a look when a cell differs.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/PngFile.h"
+#include "platform/win/Compositor.h"
+#include "skin/frames/acButtonAdapters.h"
+#include "skin/frames/acComboAdapters.h"
+#include "skin/frames/acEditAdapters.h"
+#include "tests/platform/win/ControlTestSupport.h"
+#include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/AdapterFamiliesFixtures.h"
+
+namespace parch {
+namespace {
+
+using test::ChannelOf;
+using test::PixelAt;
+
+// What an unskinned form shows under the controls (the reference script's UNSKINNED_FORM).
+constexpr COLORREF kFacesBackdrop = RGB(240, 240, 240);
+
+bool InsideBox(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// One look of an adapted control: how to bring it about, and the boxes whose pixels the
+// reference leaves to the text and glyph painting.
+struct FaceCell {
+    std::string name;
+    std::function<void()> arrange;
+    std::vector<RECT> masked;
+};
+
+class AdapterFaces : public test::RecorderTest {
+protected:
+    void SetUp() override {
+        test::LoadInternalSkin(manager);
+        ASSERT_TRUE(manager.SkinData().SkinActive);
+        parent = rec.Create("parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, {40, 40, 440, 240});
+        rec.SetHandler([this](HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+            if (h != parent) return std::nullopt;
+            if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetBackground && lp) {
+                auto* request = reinterpret_cast<TsBackgroundRequest*>(lp);
+                request->Kind = 1;
+                request->Color = kFacesBackdrop;
+                return 1;
+            }
+            if (m == WM_ERASEBKGND) {
+                RECT r;
+                GetClientRect(h, &r);
+                HBRUSH brush = CreateSolidBrush(kFacesBackdrop);
+                FillRect(reinterpret_cast<HDC>(wp), &r, brush);
+                DeleteObject(brush);
+                return 1;
+            }
+            return std::nullopt;
+        });
+        display.PumpMessages();
+    }
+
+    HWND Make(const char* cls, const char* text, DWORD style, int width, int height, DWORD exStyle = 0) {
+        return CreateWindowEx(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, kLeft, kTop, width, height, parent,
+                              nullptr, nullptr, nullptr);
+    }
+
+    void Redraw(HWND h) {
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        display.PumpMessages();
+    }
+
+    void Hover(HWND h, int x, int y) {
+        const RECT r = test::WindowRect(h);
+        display.MoveMouse(r.left + x, r.top + y);
+        display.PumpMessages();
+    }
+
+    void Rest() {
+        const RECT r = test::WindowRect(parent);
+        display.MoveMouse(r.right - 5, r.bottom - 5);
+        SetFocus(parent);
+        display.PumpMessages();
+    }
+
+    // The window's whole rectangle as the screen shows it.
+    static std::unique_ptr<TBitmap> Shown(HWND h) {
+        const RECT r = test::WindowRect(h);
+        const test::ScreenShot shot;
+        auto image = NewPf32Bitmap(r.right - r.left, r.bottom - r.top);
+        for (int y = 0; y < image->Height(); ++y)
+            for (int x = 0; x < image->Width(); ++x) {
+                const COLORREF c = shot.Pixel(r.left + x, r.top + y);
+                PixelAt(*image, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
+                                        (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            }
+        return image;
+    }
+
+    static void Keep(TBitmap& shown, const std::string& name) {
+        std::filesystem::create_directories("build/adapter_faces");
+        SavePng(shown.Handle(), "build/adapter_faces/" + name + ".png");
+    }
+
+    // Each cell's face against refs/<prefix>_<cell>.png.
+    void ExpectCells(HWND h, const std::string& prefix, const std::vector<FaceCell>& cells) {
+        for (const FaceCell& cell : cells) {
+            Rest();
+            cell.arrange();
+            Redraw(h);
+            auto shown = Shown(h);
+            const std::string name = prefix + "_" + cell.name;
+            Keep(*shown, name);
+            auto reference = test::ReadPngFile("tests/skin/frames/refs/" + name + ".png");
+            ASSERT_TRUE(reference) << "run tools/make_adapter_refs.py tests/skin/frames/refs";
+            ASSERT_EQ(reference->Width(), shown->Width()) << name;
+            ASSERT_EQ(reference->Height(), shown->Height()) << name;
+            int differing = 0, ink = 0;
+            std::string first;
+            for (int y = 0; y < shown->Height(); ++y)
+                for (int x = 0; x < shown->Width(); ++x) {
+                    const std::uint32_t p = PixelAt(*shown, x, y) & 0xFFFFFF, r = PixelAt(*reference, x, y) & 0xFFFFFF;
+                    bool masked = false;
+                    for (const RECT& box : cell.masked) masked = masked || InsideBox(box, x, y);
+                    if (masked) {
+                        ink += p != r;
+                    } else if (p != r) {
+                        if (!differing++)
+                            first = std::to_string(x) + "," + std::to_string(y) + ": shown " + std::to_string(p) +
+                                    ", composed " + std::to_string(r);
+                    }
+                }
+            EXPECT_EQ(differing, 0) << name << ", first at " << first;
+            if (!cell.masked.empty()) {
+                EXPECT_GT(ink, 10) << name << ": the caption shows";
+            }
+        }
+    }
+
+    static constexpr int kLeft = 20;
+    static constexpr int kTop = 20;
+    TsSkinManager manager;
+    HWND parent = nullptr;
+    std::vector<std::unique_ptr<TacMainWnd>> adapters;
+};
+
+TEST_F(AdapterFaces, ButtonNormalHotPressedAndDisabled) {
+    HWND button = Make("Button", "Apply", BS_PUSHBUTTON, 90, 30);
+    auto adapter = std::make_unique<TacBtnWnd>(button, &manager, "");
+    RECT caption = adapter->CaptionRect();
+    const RECT captionBox{caption.left - 2, caption.top - 2, caption.right + 3, caption.bottom + 3};
+    ExpectCells(button, "button",
+                {
+                    {"normal", [] {}, {captionBox}},
+                    {"hot", [&] { Hover(button, 45, 25); }, {captionBox}},
+                    {"pressed", [&] { SendMessage(button, BM_SETSTATE, 1, 0); }, {captionBox}},
+                    {"disabled",
+                     [&] {
+                         SendMessage(button, BM_SETSTATE, 0, 0);
+                         EnableWindow(button, false);
+                     },
+                     {captionBox}},
+                });
+}
+
+// The frame strips come from the "EDIT" face (hot while hovered or focused); inside them the
+// edit control paints its client in the section's colour. Disabled, the frame keeps its normal
+// look and the edit control paints its client in the system's button face.
+TEST_F(AdapterFaces, EditNormalHotFocusedAndDisabled) {
+    HWND edit = Make("Edit", "Prefix_", ES_AUTOHSCROLL, 150, 24, WS_EX_CLIENTEDGE);
+    auto adapter = std::make_unique<TacEditWnd>(edit, &manager, "", true);
+    ASSERT_EQ(adapter->FrameWidth(), 2);
+    const RECT textBox{2, 2, 70, 22};
+    ExpectCells(edit, "edit",
+                {
+                    {"normal", [] {}, {textBox}},
+                    {"hot", [&] { Hover(edit, 120, 12); }, {textBox}},
+                    {"focused",
+                     [&] {
+                         SetFocus(edit);
+                         SendMessage(edit, EM_SETSEL, 0, 0);
+                         display.PumpMessages();
+                     },
+                     {textBox}},
+                    {"disabled", [&] { EnableWindow(edit, false); }, {textBox}},
+                });
+}
+
+// The frame is the "GROUPBOX" face from half the caption band down; above it, and behind the
+// caption, lies the parent's colour.
+TEST_F(AdapterFaces, GroupBoxNormalAndDisabled) {
+    HWND group = Make("Button", "Options", BS_GROUPBOX, 160, 70);
+    auto adapter = std::make_unique<TacGroupBoxWnd>(group, &manager, "");
+    const RECT band = adapter->CaptionArea();
+    ASSERT_EQ((band.bottom - band.top) / 2, 8) << "the composed face starts 8 rows down";
+    ExpectCells(group, "group_box",
+                {
+                    {"normal", [] {}, {band}},
+                    {"disabled", [&] { EnableWindow(group, false); }, {band}},
+                });
+}
+
+// The drop-down list combo: the "COMBOBOX" face, its button the "COMBOBTN" face in the
+// button's state with the section's glyph centred on it, the field the combo box's own
+// painting in the section's colour (the system's button face when disabled).
+TEST_F(AdapterFaces, ComboBoxNormalHotAndDisabled) {
+    HWND combo = Make("ComboBox", "", CBS_DROPDOWNLIST, 170, 24);
+    for (const char* name : {"First choice", "Second choice"})
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    auto adapter = std::make_unique<TacComboBoxWnd>(combo, &manager, "", true);
+    const RECT textBox{2, 2, 110, 22};
+    ExpectCells(combo, "combo_box",
+                {
+                    {"normal", [] {}, {textBox}},
+                    {"hot", [&] { Hover(combo, 60, 11); }, {textBox}},
+                    {"dropped",
+                     [&] {
+                         SendMessage(combo, CB_SHOWDROPDOWN, 1, 0);
+                         display.PumpMessages();
+                     },
+                     {textBox}},
+                    {"disabled",
+                     [&] {
+                         SendMessage(combo, CB_SHOWDROPDOWN, 0, 0);
+                         EnableWindow(combo, false);
+                     },
+                     {textBox}},
+                });
+}
+
+// The "CHECKBOX" section's colour (hot while hovered) with the skin's glyph for the check
+// state at the left, in the frame of the state: hot 1, pressed 2.
+TEST_F(AdapterFaces, CheckBoxAndRadioButtonInEachLook) {
+    HWND box = Make("Button", "Checked box", BS_CHECKBOX, 150, 22);
+    auto adapter = std::make_unique<TacCheckBoxWnd>(box, &manager, "");
+    const RECT glyph = adapter->GlyphRect();
+    ASSERT_EQ(glyph.left, 0);
+    ASSERT_EQ(glyph.top, 3) << "the composed glyph is 16 high, centred";
+    const RECT caption{glyph.right + 1, 0, glyph.right + 90, 22};
+    auto check = [&](WPARAM state) {
+        return [&, state] {
+            SendMessage(box, BM_SETCHECK, state, 0);
+            display.PumpMessages();
+        };
+    };
+    ExpectCells(box, "check_box",
+                {
+                    {"unchecked", check(BST_UNCHECKED), {caption}},
+                    {"unchecked_hot",
+                     [&] {
+                         check(BST_UNCHECKED)();
+                         Hover(box, 120, 11);
+                     },
+                     {caption}},
+                    {"checked", check(BST_CHECKED), {caption}},
+                    {"checked_pressed",
+                     [&] {
+                         check(BST_CHECKED)();
+                         SendMessage(box, BM_SETSTATE, 1, 0);
+                     },
+                     {caption}},
+                    {"checked_disabled",
+                     [&] {
+                         SendMessage(box, BM_SETSTATE, 0, 0);
+                         check(BST_CHECKED)();
+                         EnableWindow(box, false);
+                     },
+                     {caption}},
+                });
+
+    HWND radio = Make("Button", "Radio on", BS_RADIOBUTTON, 150, 22);
+    SendMessage(radio, BM_SETCHECK, BST_CHECKED, 0);
+    auto radioAdapter = std::make_unique<TacCheckBoxWnd>(radio, &manager, "");
+    ShowWindow(box, SW_HIDE);
+    ExpectCells(radio, "check_box", {{"radio_checked", [] {}, {caption}}});
+}
+
+}  // namespace
+}  // namespace parch

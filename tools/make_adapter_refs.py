@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""Draws, with Pillow, the faces the window adapters must show in the internal skin.
+
+Usage: make_adapter_refs.py OUT_DIR
+
+The faces are composed by make_skinned_control_refs.py's rules (imported from beside this
+script): a section's colour for the state with the state's frame of its borders mask laid over
+it by the nine-part rule. The adapted controls stand on a parent of the plain colour an
+unskinned form shows; a disabled adapter fades its face towards that colour, each channel
+round(under + (face - under) * 0.4), rounded half to even.
+
+Writes, for a push button of BUTTON_SIZE, button_<look>.png: normal (the "BUTTON" face in
+state 0), hot (state 1), pressed (state 2) and disabled (the normal face faded).
+
+The edit of EDIT_SIZE with a 2-pixel client edge: its frame strips are the "EDIT" face, hot while
+hovered or focused, and inside them the edit control paints its client in the section's colour
+(edit_<look>.png: normal, hot and focused). Disabled, the frame keeps its normal look and the
+edit control paints its client in the system's button face (edit_disabled.png).
+
+The group box of GROUP_BOX_SIZE: the "GROUPBOX" face from half its caption band down (DejaVu
+Sans 9 makes the band 17 pixels high, so 8 rows down), the parent's colour above it
+(group_box_<look>.png: normal and disabled).
+
+The drop-down list combo box of COMBO_BOX_SIZE: the "COMBOBOX" face, its button the "COMBOBTN"
+face in the button's state with the section's glyph over it, and the field inside painted by the
+combo box itself in the section's colour (combo_box_<look>.png: normal, hot and dropped, the
+button pressed while the list shows). Disabled, the
+face and button keep their normal look and the field is the system's button face
+(combo_box_disabled.png).
+
+The check box and radio button of CHECK_BOX_SIZE: the "CHECKBOX" section's colour for the state
+(hot while hovered), the skin's box or radio glyph at the left, centred on the height, in the
+frame for the state (1 hot, 2 pressed), its magenta pixels left out (check_box_<look>.png, see
+CHECK_BOX_LOOKS; disabled the whole face faded).
+"""
+
+import os
+import sys
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_skinned_control_refs as controls  # noqa: E402
+
+BUTTON_SIZE = (90, 30)
+BUTTON_LOOKS = [("normal", 0), ("hot", 1), ("pressed", 2)]
+DISABLED_FADE = 0.4
+EDIT_SIZE = (150, 24)
+EDIT_LOOKS = [("normal", 0), ("hot", 1), ("focused", 1)]
+GROUP_BOX_SIZE = (160, 70)
+GROUP_BOX_FRAME_TOP = 8
+# The combo box sizes itself to its font: 24 pixels high for the system's message font. Its
+# button is the system's scroll-bar width wide, 2 pixels in from the right, top and bottom.
+COMBO_BOX_SIZE = (170, 24)
+SCROLL_BAR_WIDTH = 17
+COMBO_BOX_BUTTON = (COMBO_BOX_SIZE[0] - SCROLL_BAR_WIDTH - 2, 2, COMBO_BOX_SIZE[0] - 2, COMBO_BOX_SIZE[1] - 2)
+# The combo box paints its field itself, 3 pixels in and up to its button: in the section's
+# colour, the system's button face when disabled.
+COMBO_BOX_FIELD = (3, 3, COMBO_BOX_BUTTON[0], COMBO_BOX_SIZE[1] - 3)
+CHECK_BOX_SIZE = (150, 22)
+# Each look: the glyph, the face's state, the glyph's frame and whether it is disabled.
+CHECK_BOX_LOOKS = [("unchecked", "BOXUNCHECKED", 0, 0, False), ("unchecked_hot", "BOXUNCHECKED", 1, 1, False),
+                   ("checked", "BOXCHECKED", 0, 0, False), ("checked_pressed", "BOXCHECKED", 0, 2, False),
+                   ("checked_disabled", "BOXCHECKED", 0, 0, True), ("radio_checked", "RADIOCHECKED", 0, 0, False)]
+# A disabled edit or combo box paints its client in the system's button face.
+SYSTEM_BUTTON_FACE = (240, 240, 240)
+COMBO_BOX_LOOKS = [("normal", 0, 0), ("hot", 1, 1), ("dropped", 0, 2)]
+
+
+def faded(image, under=controls.UNSKINNED_FORM, factor=DISABLED_FADE):
+    out = Image.new("RGB", image.size)
+    for y in range(image.size[1]):
+        for x in range(image.size[0]):
+            p = image.getpixel((x, y))
+            out.putpixel((x, y), tuple(round(factor * (p[c] - under[c]) + under[c]) for c in range(3)))
+    return out
+
+
+def write_button_refs(out_dir, text, master):
+    for look, state in BUTTON_LOOKS:
+        controls.section_face(text, master, "BUTTON", state, *BUTTON_SIZE).save(
+            os.path.join(out_dir, "button_%s.png" % look))
+    normal = controls.section_face(text, master, "BUTTON", 0, *BUTTON_SIZE)
+    faded(normal).save(os.path.join(out_dir, "button_disabled.png"))
+
+
+def write_edit_refs(out_dir, text, master):
+    for look, state in EDIT_LOOKS:
+        controls.edit_face(text, master, state, True, *EDIT_SIZE).save(os.path.join(out_dir, "edit_%s.png" % look))
+    # Disabled, the frame stays as it is and the edit control paints its client itself.
+    disabled = controls.edit_face(text, master, 0, False, *EDIT_SIZE)
+    strips = controls.FRAME_STRIPS
+    disabled.paste(SYSTEM_BUTTON_FACE, (strips, strips, EDIT_SIZE[0] - strips, EDIT_SIZE[1] - strips))
+    disabled.save(os.path.join(out_dir, "edit_disabled.png"))
+
+
+def write_group_box_refs(out_dir, text, master):
+    width, height = GROUP_BOX_SIZE
+    normal = Image.new("RGB", GROUP_BOX_SIZE, controls.UNSKINNED_FORM)
+    frame = controls.section_face(text, master, "GROUPBOX", 0, width, height - GROUP_BOX_FRAME_TOP)
+    normal.paste(frame, (0, GROUP_BOX_FRAME_TOP))
+    normal.save(os.path.join(out_dir, "group_box_normal.png"))
+    faded(normal).save(os.path.join(out_dir, "group_box_disabled.png"))
+
+
+def write_combo_box_refs(out_dir, text, master):
+    field = controls.rgb_of(controls.section_keys(text, "COMBOBOX")["COLOR"])
+    for look, state, button_state in COMBO_BOX_LOOKS:
+        image = controls.combo_box(text, master, state, button_state, COMBO_BOX_SIZE, COMBO_BOX_BUTTON)
+        image.paste(field, COMBO_BOX_FIELD)
+        image.save(os.path.join(out_dir, "combo_box_%s.png" % look))
+    # Disabled, the face and the button keep their normal look.
+    disabled = controls.combo_box(text, master, 0, 0, COMBO_BOX_SIZE, COMBO_BOX_BUTTON)
+    disabled.paste(SYSTEM_BUTTON_FACE, COMBO_BOX_FIELD)
+    disabled.save(os.path.join(out_dir, "combo_box_disabled.png"))
+
+
+def glyph_frame(text, master, name, frame):
+    left, top, right, bottom, frames, bands = [int(v) for v in controls.section_keys(text, "GLOBALINFO")[name].split("@")[1:]]
+    width, height = (right - left) // frames, (bottom - top) // (bands + 1)
+    x0 = left + width * min(frame, frames - 1)
+    return master.crop((x0, top, x0 + width, top + height))
+
+
+def write_check_box_refs(out_dir, text, master):
+    keys = controls.section_keys(text, "CHECKBOX")
+    for look, name, state, frame, disabled in CHECK_BOX_LOOKS:
+        colour = controls.rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
+        glyph = glyph_frame(text, master, name, frame)
+        at = (0, (CHECK_BOX_SIZE[1] - glyph.size[1]) // 2)
+        image = controls.keyed_over(Image.new("RGB", CHECK_BOX_SIZE, colour), glyph, at)
+        (faded(image) if disabled else image).save(os.path.join(out_dir, "check_box_%s.png" % look))
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.exit(__doc__)
+    text, files = controls.load_skin_maker().build_skin()
+    master = files["Master.bmp"].convert("RGB")
+    os.makedirs(argv[1], exist_ok=True)
+    write_button_refs(argv[1], text, master)
+    write_edit_refs(argv[1], text, master)
+    write_group_box_refs(argv[1], text, master)
+    write_combo_box_refs(argv[1], text, master)
+    write_check_box_refs(argv[1], text, master)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
