@@ -218,10 +218,7 @@ TacToolBarVCLWnd::TacToolBarVCLWnd(HWND handle, TsSkinManager* manager, const st
     if (IsWindowVisible(handle)) RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
-TacToolBarVCLWnd::~TacToolBarVCLWnd() {
-    *alive_ = false;
-    SetEvents(false);
-}
+TacToolBarVCLWnd::~TacToolBarVCLWnd() { SetEvents(false); }
 
 TToolBar* TacToolBarVCLWnd::ToolBar() const {
     return dynamic_cast<TToolBar*>(barWatch_ ? barWatch_->Control() : nullptr);
@@ -235,18 +232,12 @@ void TacToolBarVCLWnd::SetEvents(bool on) {
         bar->OnAdvancedCustomDrawButton = nullptr;
         return;
     }
-    bar->OnAdvancedCustomDraw = [this, alive = alive_](TToolBar*, const RECT& rect, TCustomDrawStage stage,
-                                                       bool& defaultDraw) {
-        if (!*alive) {
-            defaultDraw = true;
-            return;
-        }
+    bar->OnAdvancedCustomDraw = [this](TToolBar*, const RECT& rect, TCustomDrawStage stage, bool& defaultDraw) {
         PaintBarEvent(rect, static_cast<int>(stage), defaultDraw);
     };
-    bar->OnAdvancedCustomDrawButton = [this, alive = alive_](TToolBar* sender, TToolButton* button,
-                                                             TCustomDrawState state, TCustomDrawStage stage,
-                                                             TTBCustomDrawFlags& flags, bool& defaultDraw) {
-        if (!*alive || !Skinned()) {
+    bar->OnAdvancedCustomDrawButton = [this](TToolBar* sender, TToolButton* button, TCustomDrawState state,
+                                             TCustomDrawStage stage, TTBCustomDrawFlags& flags, bool& defaultDraw) {
+        if (!Skinned()) {
             defaultDraw = true;
             return;
         }

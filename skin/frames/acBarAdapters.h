@@ -69,9 +69,6 @@ private:
     std::unique_ptr<TacControlWatch> barWatch_;
     int hotIndex_ = -1;
     TToolButton* droppedButton_ = nullptr;
-    // Shared with the bar's draw events: false once the adapter is gone. The events stay on the
-    // bar when the adapter left its chain before being freed, so they must not reach it then.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Message the framework tool bar posts to itself when a button's drop-down menu has closed.
