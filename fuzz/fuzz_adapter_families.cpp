@@ -322,18 +322,34 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 4096) return -1;
-    parch::fuzzing::FuzzInput in(data, size);
-    const parch::GdiObjectCounts before = parch::LiveGdiObjectCounts();
+namespace parch::fuzzfamilies {
+
+// How many more GDI objects of each kind live after one session over the input.
+GdiObjectCounts GrowthOfOneSession(const std::uint8_t* data, std::size_t size) {
+    fuzzing::FuzzInput in(data, size);
+    const GdiObjectCounts before = LiveGdiObjectCounts();
     {
-        parch::fuzzfamilies::Session session(in);
+        Session session(in);
         session.Run();
     }
-    const parch::GdiObjectCounts after = parch::LiveGdiObjectCounts();
-    if (after != before) {
-        for (std::size_t kind = 0; kind < after.size(); ++kind)
-            std::fprintf(stderr, "kind %zu: %zu before, %zu after\n", kind, before[kind], after[kind]);
+    const GdiObjectCounts after = LiveGdiObjectCounts();
+    GdiObjectCounts growth{};
+    for (std::size_t kind = 0; kind < after.size(); ++kind) growth[kind] = after[kind] - before[kind];
+    return growth;
+}
+
+}  // namespace parch::fuzzfamilies
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 4096) return -1;
+    if (parch::fuzzfamilies::GrowthOfOneSession(data, size) == parch::GdiObjectCounts{}) return 0;
+    // What a path makes once and keeps for the process (a glyph picture loaded on first use)
+    // shows only the first time it is taken; a leak shows every time.
+    const parch::GdiObjectCounts growth = parch::fuzzfamilies::GrowthOfOneSession(data, size);
+    if (growth != parch::GdiObjectCounts{}) {
+        for (std::size_t kind = 0; kind < growth.size(); ++kind)
+            std::fprintf(stderr, "kind %zu: %zd more after the session\n", kind,
+                         static_cast<std::ptrdiff_t>(growth[kind]));
         parch::fuzzfamilies::Fail("GDI objects outlived the session");
     }
     return 0;
