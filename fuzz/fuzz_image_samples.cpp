@@ -28,6 +28,15 @@ parch::TPDFStream* Image(parch::TPDFStructure& structure, std::string_view entri
     return stream;
 }
 
+// Sizes up to the library's bound are legal and would only make the run slow: the bound itself
+// is a unit test's business. The mask is held to the same size as the image.
+bool TooLarge(const parch::TPDFStream* image) {
+    if (!image->StreamDict) return false;
+    const std::int64_t width = image->StreamDict->GetInteger("Width", 0);
+    const std::int64_t height = image->StreamDict->GetInteger("Height", 0);
+    return width > 4096 || height > 4096 || width * height > (1 << 20);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -36,15 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string_view maskEntries = Line(text);
     parch::TPDFStructure structure;
     parch::TPDFStream* image = Image(structure, entries, text);
-    // Sizes up to the library's bound are legal and would only make the run slow: the bound
-    // itself is a unit test's business.
-    if (image->StreamDict) {
-        const std::int64_t width = image->StreamDict->GetInteger("Width", 0);
-        const std::int64_t height = image->StreamDict->GetInteger("Height", 0);
-        if (width > 4096 || height > 4096 || width * height > (1 << 20)) return 0;
-    }
+    if (TooLarge(image)) return 0;
     if (!maskEntries.empty() && image->StreamDict) {
         parch::TPDFStream* mask = Image(structure, maskEntries, text);
+        if (TooLarge(mask)) return 0;
         image->StreamDict->SetValue(maskEntries.find("/ImageMask") != std::string_view::npos ? "Mask" : "SMask", mask);
     }
     parch::TPDFImageDecoder decoder;
