@@ -111,13 +111,9 @@ constexpr std::array<CorrectionLimits, 256> MakeCorrectionLimits() {
 
 constexpr std::array<CorrectionLimits, 256> kCorrectionLimits = MakeCorrectionLimits();
 
-// value + error / 42 clamped to 0..255, as masks (no branch on the pixel).
-inline int StuckiCorrected(int value, int error) {
-    const CorrectionLimits& limits = kCorrectionLimits[static_cast<std::size_t>(value)];
-    const int inside = (error >= limits.ClampedBelow) & (error < limits.ClampedFrom);
-    const int above = error >= limits.ClampedFrom;
-    return ((value + error / kStuckiDivisor) & -inside) | (-above & 255);
-}
+// value + error / 42 clamped to 0..255. The division lies on the walk's chain from pixel to
+// pixel whatever is done, and a plain clamp after it adds the least to that chain.
+inline int StuckiCorrected(int value, int error) { return std::clamp(value + error / kStuckiDivisor, 0, 255); }
 
 // The Stucki ditherer with the monochrome look-up, a row at a time. Integer sums do not depend
 // on their order, so the error that the two rows above pass down is added up for a whole row
@@ -171,6 +167,34 @@ private:
         }
     }
 
+    // Black or white, with no error reaching it from the rows above: with none from the two
+    // pixels behind either, the pixel stays as it is and passes no error on. Pages have many
+    // such pixels (margins, the space between lines), which need no arithmetic at all.
+    bool QuietPixel(const BYTE* pixels, const std::int16_t* carried, int x) const {
+        const BYTE* pixel = pixels + 3 * x;
+        const int value = pixel[0];
+        if ((value != 0 && value != 255) || pixel[1] != value || pixel[2] != value) return false;
+        const std::int16_t* in = carried + static_cast<std::ptrdiff_t>(x) * Channels;
+        for (int c = 0; c < Channels; ++c)
+            if (in[c] != kStuckiDivisor / 2) return false;
+        return true;
+    }
+
+    // Writes the quiet pixels from x on (x is one) with no error, and leaves x on the last of
+    // them and `left` counting it, for the walk's own step to pass it.
+    template <int Step>
+    void SkipQuietRun(const BYTE* pixels, BYTE* indices, int& x, int& left) {
+        const std::int16_t* carried = carried_.data();
+        std::int16_t* errors = current_ + kPad * Channels;
+        for (;;) {
+            indices[x] = static_cast<BYTE>(pixels[3 * x] & 1);
+            std::fill_n(errors + static_cast<std::ptrdiff_t>(x) * Channels, Channels, std::int16_t{0});
+            if (left == 1 || !QuietPixel(pixels, carried, x + Step)) return;
+            x += Step;
+            --left;
+        }
+    }
+
     template <int Step>
     void Walk(const BYTE* pixels, BYTE* indices) {
         const std::int16_t* carried = carried_.data();
@@ -181,6 +205,10 @@ private:
             // the division instead of after it.
             int behind = 0, twoBehind = 0;
             for (int x = first, left = width_; left > 0; --left, x += Step) {
+                if ((behind | twoBehind) == 0 && QuietPixel(pixels, carried, x)) {
+                    SkipQuietRun<Step>(pixels, indices, x, left);
+                    continue;
+                }
                 const int grey = pixels[3 * x];
                 const CorrectionLimits& limits = kCorrectionLimits[static_cast<std::size_t>(grey)];
                 const int error = carried[x] + 8 * behind + 4 * twoBehind;
@@ -195,6 +223,10 @@ private:
         } else {
             int r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
             for (int x = first, left = width_; left > 0; --left, x += Step) {
+                if ((r1 | g1 | b1 | r2 | g2 | b2) == 0 && QuietPixel(pixels, carried, x)) {
+                    SkipQuietRun<Step>(pixels, indices, x, left);
+                    continue;
+                }
                 const BYTE* pixel = pixels + 3 * x;
                 const std::int16_t* in = carried + 3 * x;
                 const int red = StuckiCorrected(pixel[2], in[0] + 8 * r1 + 4 * r2);

@@ -191,8 +191,8 @@ struct TPDFEPSExport::Pixels {
 
 // ---- Lines ----
 
-void TPDFEPSExport::WriteLine(std::string line) {
-    if (!line.empty() && line.back() == ' ') line.pop_back();
+void TPDFEPSExport::WriteLine(std::string_view line) {
+    if (!line.empty() && line.back() == ' ') line.remove_suffix(1);
     lines_.Add(line);
 }
 
@@ -200,17 +200,33 @@ void TPDFEPSExport::WriteOperator(std::initializer_list<double> numbers, std::st
     std::string line;
     for (const double value : numbers) line += EpsNumber(value);
     line += op;
-    WriteLine(std::move(line));
+    WriteLine(line);
 }
 
-// Line by line into the stream: a page of images is megabytes of text, which is not worth
-// joining into one more string first.
+// Gathered into blocks of 64 KB: a page is thousands of short lines, and a file stream writes
+// each call through to the file. Lines longer than a block (image data) go out by themselves.
 void TPDFEPSExport::SaveToStream(TStream& stream) const {
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string block;
+    block.reserve(kBlock);
+    const auto flush = [&] {
+        stream.WriteBuffer(block.data(), static_cast<std::int64_t>(block.size()));
+        block.clear();
+    };
     for (int i = 0; i < lines_.GetCount(); ++i) {
         const std::string& line = lines_.Get(i);
-        stream.WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
-        stream.WriteBuffer("\r\n", 2);
+        if (block.size() + line.size() + 2 > kBlock) {
+            if (!block.empty()) flush();
+            if (line.size() + 2 > kBlock) {
+                stream.WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
+                stream.WriteBuffer("\r\n", 2);
+                continue;
+            }
+        }
+        block += line;
+        block += "\r\n";
     }
+    if (!block.empty()) flush();
 }
 
 // ---- Document ----
@@ -349,10 +365,10 @@ std::string TPDFEPSExport::ImageNameFor(const std::string& name) {
     return EpsSafeName(name);
 }
 
-void TPDFEPSExport::WriteDataStream(std::string encoded, const std::string& streamName) {
+void TPDFEPSExport::WriteDataStream(std::string_view encoded, const std::string& streamName) {
     WriteLine("currentfile /ASCII85Decode filter /FlateDecode filter");
     WriteLine("/ReusableStreamDecode filter");
-    WriteLine(std::move(encoded));
+    WriteLine(encoded);
     WriteLine("/" + streamName + " exch def");
 }
 
@@ -489,7 +505,7 @@ bool TPDFEPSExport::DefineImage(const TPDFEPSImage& image, const std::string& na
         std::string data = Encode(pixels.LightBits());
         if (data.empty()) return false;
         kind = ImageKind::Stencil;
-        WriteDataStream(std::move(data), "datastreamfor" + name);
+        WriteDataStream(data, "datastreamfor" + name);
         WriteImageDictionary("StencilDictionaryfor" + name, "datastreamfor" + name, pixels.Width, pixels.Height, 1,
                              "[ 1 0 ]");
         return true;
@@ -508,8 +524,8 @@ bool TPDFEPSExport::DefineImage(const TPDFEPSImage& image, const std::string& na
     if (imageData.empty()) return false;
 
     kind = maskData.empty() ? ImageKind::Plain : ImageKind::Masked;
-    if (kind == ImageKind::Masked) WriteDataStream(std::move(maskData), "maskstreamfor" + name);
-    WriteDataStream(std::move(imageData), "datastreamfor" + name);
+    if (kind == ImageKind::Masked) WriteDataStream(maskData, "maskstreamfor" + name);
+    WriteDataStream(imageData, "datastreamfor" + name);
     WriteImageDictionary("ImageDataDictionaryfor" + name, "datastreamfor" + name, pixels.Width, pixels.Height, 8,
                          "[ 0 1 0 1 0 1 ]");
     if (kind == ImageKind::Masked) {

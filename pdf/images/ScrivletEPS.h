@@ -68,9 +68,9 @@ private:
     struct Pixels;
     class Compressor;
 
-    void WriteLine(std::string line);
+    void WriteLine(std::string_view line);
     void WriteOperator(std::initializer_list<double> numbers, std::string_view op);
-    void WriteDataStream(std::string encoded, const std::string& streamName);
+    void WriteDataStream(std::string_view encoded, const std::string& streamName);
     void WriteImageDictionary(const std::string& dictionaryName, const std::string& streamName, int width, int height,
                               int bitsPerComponent, std::string_view decode);
     // False when the image has nothing to write.
