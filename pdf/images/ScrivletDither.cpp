@@ -237,11 +237,6 @@ private:
     }
 
 #if defined(__SSE2__)
-    // The three channels of a pixel side by side in one vector, twice: the low half assumes
-    // the pixel behind turned out black, the high half that it turned out white. Both sums,
-    // divisions and clamps run while that pixel's choice is still being made, and the choice
-    // then only picks a half, which keeps the chain from pixel to pixel short. Lanes are blue,
-    // green, red and an unused fourth that stays 0.
     // Blue, green, red and 0 in the four low lanes. Past the first pixel the four bytes that
     // end with the pixel are read, which stay inside the row, and shifted into place.
     static __m128i PixelLanes(const BYTE* pixels, int x) {
@@ -251,11 +246,17 @@ private:
         return _mm_srli_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128()), 16);
     }
 
+    // The three channels of a pixel side by side in one vector, twice: the low half assumes
+    // the pixel behind turned out black, the high half that it turned out white. Both sums,
+    // divisions and clamps run while that pixel's choice is still being made, and the choice
+    // then only picks a half, which keeps the chain from pixel to pixel short. Lanes are blue,
+    // green, red and an unused fourth that stays 0.
     template <int Step>
     void WalkColour(const BYTE* pixels, BYTE* indices) {
         const std::int16_t* carried = carried_.data();
         std::int16_t* errors = current_ + kPad * kLanes;
-        // The error a white pixel behind leaves out compared with a black one: 8 x 255.
+        // A pixel behind that turned out white passes on 255 less than a black one would, at
+        // a weight of 8.
         const __m128i whiteBehind = _mm_set_epi16(0, -8 * 255, -8 * 255, -8 * 255, 0, 0, 0, 0);
         // trunc(s / 42) for |s| < 27,594 (every sum here stays within 11,000): the high half
         // of s x 24,967, shifted right by 4 more, is floor(s / 42) but for negative multiples
@@ -277,7 +278,8 @@ private:
                 behind = behindWhite = behindError = twoBehindError = zero;
                 continue;
             }
-            const __m128i values = _mm_unpacklo_epi64(PixelLanes(pixels, x), PixelLanes(pixels, x));
+            const __m128i pixel = PixelLanes(pixels, x);
+            const __m128i values = _mm_unpacklo_epi64(pixel, pixel);
             std::int64_t carriedWord;
             std::memcpy(&carriedWord, carried + static_cast<std::ptrdiff_t>(x) * kLanes, sizeof carriedWord);
             const __m128i known = _mm_add_epi16(_mm_add_epi16(_mm_set1_epi64x(carriedWord), _mm_slli_epi16(twoBehindError, 2)),
