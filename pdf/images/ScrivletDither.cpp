@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Bitmaps.h"
@@ -111,13 +116,9 @@ constexpr std::array<CorrectionLimits, 256> MakeCorrectionLimits() {
 
 constexpr std::array<CorrectionLimits, 256> kCorrectionLimits = MakeCorrectionLimits();
 
-// value + error / 42 clamped to 0..255, as masks (no branch on the pixel).
-inline int StuckiCorrected(int value, int error) {
-    const CorrectionLimits& limits = kCorrectionLimits[static_cast<std::size_t>(value)];
-    const int inside = (error >= limits.ClampedBelow) & (error < limits.ClampedFrom);
-    const int above = error >= limits.ClampedFrom;
-    return ((value + error / kStuckiDivisor) & -inside) | (-above & 255);
-}
+// value + error / 42 clamped to 0..255. The division lies on the walk's chain from pixel to
+// pixel whatever is done, and a plain clamp after it adds the least to that chain.
+inline int StuckiCorrected(int value, int error) { return std::clamp(value + error / kStuckiDivisor, 0, 255); }
 
 // The Stucki ditherer with the monochrome look-up, a row at a time. Integer sums do not depend
 // on their order, so the error that the two rows above pass down is added up for a whole row
@@ -132,9 +133,9 @@ template <int Channels>
 class StuckiMonochromeRows {
 public:
     explicit StuckiMonochromeRows(int width)
-        : width_(width), stride_(static_cast<std::size_t>(width + 2 * kPad) * Channels) {
+        : width_(width), stride_(static_cast<std::size_t>(width + 2 * kPad) * kLanes) {
         for (std::vector<std::int16_t>& row : storage_) row.assign(stride_, 0);
-        carried_.assign(static_cast<std::size_t>(width) * Channels, 0);
+        carried_.assign(static_cast<std::size_t>(width) * kLanes, 0);
         current_ = storage_[0].data();
         above_ = storage_[1].data();
         twoAbove_ = storage_[2].data();
@@ -155,14 +156,17 @@ public:
 
 private:
     static constexpr int kPad = 2;
+    // Entries per pixel: a colour pixel keeps blue, green, red (its order in the bitmap) and a
+    // fourth entry that stays 0, so that a pixel's errors fill one 64-bit word.
+    static constexpr int kLanes = Channels == 1 ? 1 : 4;
 
     // The error entering each entry from the two rows above, plus half the divisor for rounding.
     // At most 30 x 255 + 21 in size, so 16 bits hold it.
     void SumCarriedErrors() {
-        const std::int16_t* a = above_ + kPad * Channels;
-        const std::int16_t* b = twoAbove_ + kPad * Channels;
-        constexpr int c = Channels;
-        const int count = width_ * Channels;
+        const std::int16_t* a = above_ + kPad * kLanes;
+        const std::int16_t* b = twoAbove_ + kPad * kLanes;
+        constexpr int c = kLanes;
+        const int count = width_ * kLanes;
         std::int16_t* out = carried_.data();
         for (int i = 0; i < count; ++i) {
             out[i] = static_cast<std::int16_t>(kStuckiDivisor / 2 + 2 * a[i - 2 * c] + 4 * a[i - c] + 8 * a[i] +
@@ -171,51 +175,169 @@ private:
         }
     }
 
+    // Black or white, with no error reaching it from the rows above: with none from the two
+    // pixels behind either, the pixel stays as it is and passes no error on. Pages have many
+    // such pixels (margins, the space between lines), which need no arithmetic at all.
+    bool QuietPixel(const BYTE* pixels, const std::int16_t* carried, int x) const {
+        const BYTE* pixel = pixels + 3 * x;
+        const int value = pixel[0];
+        if ((value != 0 && value != 255) || pixel[1] != value || pixel[2] != value) return false;
+        const std::int16_t* in = carried + static_cast<std::ptrdiff_t>(x) * kLanes;
+        for (int c = 0; c < Channels; ++c)
+            if (in[c] != kStuckiDivisor / 2) return false;
+        return true;
+    }
+
+    // Writes the quiet pixels from x on (x is one) with no error, and leaves x on the last of
+    // them and `left` counting it, for the walk's own step to pass it.
     template <int Step>
-    void Walk(const BYTE* pixels, BYTE* indices) {
+    void SkipQuietRun(const BYTE* pixels, BYTE* indices, int& x, int& left) {
         const std::int16_t* carried = carried_.data();
-        std::int16_t* errors = current_ + kPad * Channels;
-        const int first = Step > 0 ? 0 : width_ - 1;
-        if constexpr (Channels == 1) {
-            // White and the clamps follow from comparisons of the error sum, which run beside
-            // the division instead of after it.
-            int behind = 0, twoBehind = 0;
-            for (int x = first, left = width_; left > 0; --left, x += Step) {
-                const int grey = pixels[3 * x];
-                const CorrectionLimits& limits = kCorrectionLimits[static_cast<std::size_t>(grey)];
-                const int error = carried[x] + 8 * behind + 4 * twoBehind;
-                const int white = error >= limits.WhiteFrom;
-                const int inside = (error >= limits.ClampedBelow) & (error < limits.ClampedFrom);
-                twoBehind = behind;
-                // Clamped values are 0 (black) or 255 (white): no error left.
-                behind = (error / kStuckiDivisor + grey - (-white & 255)) & -inside;
-                errors[x] = static_cast<std::int16_t>(behind);
-                indices[x] = static_cast<BYTE>(white);
-            }
-        } else {
-            int r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
-            for (int x = first, left = width_; left > 0; --left, x += Step) {
-                const BYTE* pixel = pixels + 3 * x;
-                const std::int16_t* in = carried + 3 * x;
-                const int red = StuckiCorrected(pixel[2], in[0] + 8 * r1 + 4 * r2);
-                const int green = StuckiCorrected(pixel[1], in[1] + 8 * g1 + 4 * g2);
-                const int blue = StuckiCorrected(pixel[0], in[2] + 8 * b1 + 4 * b2);
-                const int white = 77 * red + 150 * green + 29 * blue > TMonochromeLookup::kThreshold;
-                const int level = -white & 255;
-                r2 = r1;
-                g2 = g1;
-                b2 = b1;
-                r1 = red - level;
-                g1 = green - level;
-                b1 = blue - level;
-                std::int16_t* error = errors + 3 * x;
-                error[0] = static_cast<std::int16_t>(r1);
-                error[1] = static_cast<std::int16_t>(g1);
-                error[2] = static_cast<std::int16_t>(b1);
-                indices[x] = static_cast<BYTE>(white);
-            }
+        std::int16_t* errors = current_ + kPad * kLanes;
+        for (;;) {
+            indices[x] = static_cast<BYTE>(pixels[3 * x] & 1);
+            std::fill_n(errors + static_cast<std::ptrdiff_t>(x) * kLanes, kLanes, std::int16_t{0});
+            if (left == 1 || !QuietPixel(pixels, carried, x + Step)) return;
+            x += Step;
+            --left;
         }
     }
+
+    template <int Step>
+    void Walk(const BYTE* pixels, BYTE* indices) {
+        if constexpr (Channels == 1)
+            WalkGrey<Step>(pixels, indices);
+        else
+            WalkColour<Step>(pixels, indices);
+    }
+
+    // White and the clamps follow from comparisons of the error sum, which run beside the
+    // division instead of after it.
+    template <int Step>
+    void WalkGrey(const BYTE* pixels, BYTE* indices) {
+        const std::int16_t* carried = carried_.data();
+        std::int16_t* errors = current_ + kPad;
+        int behind = 0, twoBehind = 0;
+        for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
+            if ((behind | twoBehind) == 0 && QuietPixel(pixels, carried, x)) {
+                SkipQuietRun<Step>(pixels, indices, x, left);
+                continue;
+            }
+            const int grey = pixels[3 * x];
+            const CorrectionLimits& limits = kCorrectionLimits[static_cast<std::size_t>(grey)];
+            const int error = carried[x] + 8 * behind + 4 * twoBehind;
+            const int white = error >= limits.WhiteFrom;
+            const int inside = (error >= limits.ClampedBelow) & (error < limits.ClampedFrom);
+            twoBehind = behind;
+            // Clamped values are 0 (black) or 255 (white): no error left.
+            behind = (error / kStuckiDivisor + grey - (-white & 255)) & -inside;
+            errors[x] = static_cast<std::int16_t>(behind);
+            indices[x] = static_cast<BYTE>(white);
+        }
+    }
+
+#if defined(__SSE2__)
+    // Blue, green, red and 0 in the four low lanes. Past the first pixel the four bytes that
+    // end with the pixel are read, which stay inside the row, and shifted into place.
+    static __m128i PixelLanes(const BYTE* pixels, int x) {
+        if (x == 0) return _mm_set_epi16(0, 0, 0, 0, 0, pixels[2], pixels[1], pixels[0]);
+        std::int32_t word;
+        std::memcpy(&word, pixels + 3 * x - 1, sizeof word);
+        return _mm_srli_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128()), 16);
+    }
+
+    // The three channels of a pixel side by side in one vector, twice: the low half assumes
+    // the pixel behind turned out black, the high half that it turned out white. Both sums,
+    // divisions and clamps run while that pixel's choice is still being made, and the choice
+    // then only picks a half, which keeps the chain from pixel to pixel short. Lanes are blue,
+    // green, red and an unused fourth that stays 0.
+    template <int Step>
+    void WalkColour(const BYTE* pixels, BYTE* indices) {
+        const std::int16_t* carried = carried_.data();
+        std::int16_t* errors = current_ + kPad * kLanes;
+        // A pixel behind that turned out white passes on 255 less than a black one would, at
+        // a weight of 8.
+        const __m128i whiteBehind = _mm_set_epi16(0, -8 * 255, -8 * 255, -8 * 255, 0, 0, 0, 0);
+        // trunc(s / 42) for |s| < 27,594 (every sum here stays within 11,000): the high half
+        // of s x 24,967, shifted right by 4 more, is floor(s / 42) but for negative multiples
+        // of 42 one less; adding 1 for every negative s gives the truncated quotient.
+        const __m128i reciprocal = _mm_set1_epi16(24967);
+        const __m128i lumaWeights = _mm_set_epi16(0, 77, 150, 29, 0, 77, 150, 29);
+        const __m128i threshold = _mm_set1_epi32(TMonochromeLookup::kThreshold);
+        const __m128i levels = _mm_set_epi16(0, 255, 255, 255, 0, 255, 255, 255);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i top = _mm_set1_epi16(255);
+
+        __m128i behind = zero;       // corrected colour of the pixel behind, in both halves
+        __m128i behindWhite = zero;  // all ones when it turned out white
+        __m128i behindError = zero, twoBehindError = zero;
+        for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(behindError, twoBehindError), zero)) == 0xFFFF &&
+                QuietPixel(pixels, carried, x)) {
+                SkipQuietRun<Step>(pixels, indices, x, left);
+                behind = behindWhite = behindError = twoBehindError = zero;
+                continue;
+            }
+            const __m128i pixel = PixelLanes(pixels, x);
+            const __m128i values = _mm_unpacklo_epi64(pixel, pixel);
+            std::int64_t carriedWord;
+            std::memcpy(&carriedWord, carried + static_cast<std::ptrdiff_t>(x) * kLanes, sizeof carriedWord);
+            const __m128i known = _mm_add_epi16(_mm_add_epi16(_mm_set1_epi64x(carriedWord), _mm_slli_epi16(twoBehindError, 2)),
+                                                whiteBehind);
+
+            const __m128i sums = _mm_add_epi16(known, _mm_slli_epi16(behind, 3));
+            const __m128i quotients = _mm_sub_epi16(_mm_srai_epi16(_mm_mulhi_epi16(sums, reciprocal), 4),
+                                                    _mm_srai_epi16(sums, 15));
+            const __m128i corrected = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(quotients, values), zero), top);
+            const __m128i current =
+                _mm_or_si128(_mm_andnot_si128(behindWhite, _mm_unpacklo_epi64(corrected, corrected)),
+                             _mm_and_si128(behindWhite, _mm_unpackhi_epi64(corrected, corrected)));
+
+            const __m128i luma = _mm_madd_epi16(current, lumaWeights);
+            const __m128i white =
+                _mm_cmpgt_epi32(_mm_add_epi32(luma, _mm_shuffle_epi32(luma, _MM_SHUFFLE(2, 3, 0, 1))), threshold);
+            const __m128i error = _mm_sub_epi16(current, _mm_and_si128(white, levels));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(errors + static_cast<std::ptrdiff_t>(x) * kLanes), error);
+            indices[x] = static_cast<BYTE>(_mm_cvtsi128_si32(white) & 1);
+
+            twoBehindError = behindError;
+            behindError = error;
+            behind = current;
+            behindWhite = white;
+        }
+    }
+#else
+    template <int Step>
+    void WalkColour(const BYTE* pixels, BYTE* indices) {
+        const std::int16_t* carried = carried_.data();
+        std::int16_t* errors = current_ + kPad * kLanes;
+        int r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
+        for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
+            if ((r1 | g1 | b1 | r2 | g2 | b2) == 0 && QuietPixel(pixels, carried, x)) {
+                SkipQuietRun<Step>(pixels, indices, x, left);
+                continue;
+            }
+            const BYTE* pixel = pixels + 3 * x;
+            const std::int16_t* in = carried + static_cast<std::ptrdiff_t>(x) * kLanes;
+            const int blue = StuckiCorrected(pixel[0], in[0] + 8 * b1 + 4 * b2);
+            const int green = StuckiCorrected(pixel[1], in[1] + 8 * g1 + 4 * g2);
+            const int red = StuckiCorrected(pixel[2], in[2] + 8 * r1 + 4 * r2);
+            const int white = 77 * red + 150 * green + 29 * blue > TMonochromeLookup::kThreshold;
+            const int level = -white & 255;
+            r2 = r1;
+            g2 = g1;
+            b2 = b1;
+            r1 = red - level;
+            g1 = green - level;
+            b1 = blue - level;
+            std::int16_t* error = errors + static_cast<std::ptrdiff_t>(x) * kLanes;
+            error[0] = static_cast<std::int16_t>(b1);
+            error[1] = static_cast<std::int16_t>(g1);
+            error[2] = static_cast<std::int16_t>(r1);
+            indices[x] = static_cast<BYTE>(white);
+        }
+    }
+#endif
 
     int width_;
     std::size_t stride_;

@@ -191,8 +191,11 @@ struct TPDFEPSExport::Pixels {
 
 // ---- Lines ----
 
-void TPDFEPSExport::WriteLine(std::string line) {
-    if (!line.empty() && line.back() == ' ') line.pop_back();
+// A page is tens of thousands of lines (every glyph is its outline), so the list doubles its
+// room rather than growing by a quarter each time.
+void TPDFEPSExport::WriteLine(std::string_view line) {
+    if (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    if (lines_.GetCount() == lines_.GetCapacity()) lines_.SetCapacity(2 * lines_.GetCapacity() + 1024);
     lines_.Add(line);
 }
 
@@ -200,17 +203,33 @@ void TPDFEPSExport::WriteOperator(std::initializer_list<double> numbers, std::st
     std::string line;
     for (const double value : numbers) line += EpsNumber(value);
     line += op;
-    WriteLine(std::move(line));
+    WriteLine(line);
 }
 
-// Line by line into the stream: a page of images is megabytes of text, which is not worth
-// joining into one more string first.
+// Gathered into blocks of 64 KB: a page is thousands of short lines, and a file stream writes
+// each call through to the file. Lines longer than a block (image data) go out by themselves.
 void TPDFEPSExport::SaveToStream(TStream& stream) const {
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string block;
+    block.reserve(kBlock);
+    const auto flush = [&] {
+        stream.WriteBuffer(block.data(), static_cast<std::int64_t>(block.size()));
+        block.clear();
+    };
     for (int i = 0; i < lines_.GetCount(); ++i) {
         const std::string& line = lines_.Get(i);
-        stream.WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
-        stream.WriteBuffer("\r\n", 2);
+        if (block.size() + line.size() + 2 > kBlock) {
+            if (!block.empty()) flush();
+            if (line.size() + 2 > kBlock) {
+                stream.WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
+                stream.WriteBuffer("\r\n", 2);
+                continue;
+            }
+        }
+        block += line;
+        block += "\r\n";
     }
+    if (!block.empty()) flush();
 }
 
 // ---- Document ----
@@ -349,10 +368,10 @@ std::string TPDFEPSExport::ImageNameFor(const std::string& name) {
     return EpsSafeName(name);
 }
 
-void TPDFEPSExport::WriteDataStream(std::string encoded, const std::string& streamName) {
+void TPDFEPSExport::WriteDataStream(std::string_view encoded, const std::string& streamName) {
     WriteLine("currentfile /ASCII85Decode filter /FlateDecode filter");
     WriteLine("/ReusableStreamDecode filter");
-    WriteLine(std::move(encoded));
+    WriteLine(encoded);
     WriteLine("/" + streamName + " exch def");
 }
 
@@ -416,17 +435,17 @@ public:
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
 
-    // The compressed bytes go to `out`; false when compression fails.
-    bool Compress(std::string_view data, std::string& out) {
-        if (!ready_ || deflateReset(&stream_) != Z_OK) return false;
-        out.resize(deflateBound(&stream_, static_cast<uLong>(data.size())));
+    // The compressed bytes go to the start of `out`, which only ever grows (so that its bytes
+    // are not cleared again for every image); their count comes back, 0 when compression fails.
+    std::size_t Compress(std::string_view data, std::string& out) {
+        if (!ready_ || deflateReset(&stream_) != Z_OK) return 0;
+        const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(data.size()));
+        if (out.size() < bound) out.resize(bound);
         stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
         stream_.avail_in = static_cast<uInt>(data.size());
         stream_.next_out = reinterpret_cast<Bytef*>(out.data());
         stream_.avail_out = static_cast<uInt>(out.size());
-        const int result = deflate(&stream_, Z_FINISH);
-        out.resize(stream_.total_out);
-        return result == Z_STREAM_END;
+        return deflate(&stream_, Z_FINISH) == Z_STREAM_END ? static_cast<std::size_t>(stream_.total_out) : 0;
     }
 
 private:
@@ -437,11 +456,13 @@ private:
 namespace {
 
 // ASCII85 with "z" for four zero bytes, a line break (CR LF) once a line passes 70 characters
-// and "~>" at the end, written straight into a buffer sized for the worst case.
-std::string EpsAscii85(std::string_view data) {
+// and "~>" at the end, written straight into `out` (grown to the worst case when smaller, never
+// shrunk); the text is the start of `out`.
+std::string_view EpsAscii85(std::string_view data, std::string& out) {
     const std::size_t groups = (data.size() + 3) / 4;
     // A broken line holds at least 15 groups of at most five characters.
-    std::string out(groups * 5 + (groups / 15 + 1) * 2 + 2, '\0');
+    const std::size_t worst = groups * 5 + (groups / 15 + 1) * 2 + 2;
+    if (out.size() < worst) out.resize(worst);
     char* put = out.data();
     const char* lineStart = put;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
@@ -465,8 +486,7 @@ std::string EpsAscii85(std::string_view data) {
     }
     *put++ = '~';
     *put++ = '>';
-    out.resize(static_cast<std::size_t>(put - out.data()));
-    return out;
+    return {out.data(), static_cast<std::size_t>(put - out.data())};
 }
 
 }  // namespace
@@ -474,10 +494,12 @@ std::string EpsAscii85(std::string_view data) {
 TPDFEPSExport::TPDFEPSExport() = default;
 TPDFEPSExport::~TPDFEPSExport() = default;
 
-std::string TPDFEPSExport::Encode(std::string_view data) {
+std::string_view TPDFEPSExport::Encode(std::string_view data, std::string& text) {
     if (!compressor_) compressor_ = std::make_unique<Compressor>();
-    if (data.empty() || !compressor_->Compress(data, compressed_) || compressed_.empty()) return {};
-    return EpsAscii85(compressed_);
+    if (data.empty()) return {};
+    const std::size_t compressed = compressor_->Compress(data, compressed_);
+    if (compressed == 0) return {};
+    return EpsAscii85(std::string_view(compressed_).substr(0, compressed), text);
 }
 
 bool TPDFEPSExport::DefineImage(const TPDFEPSImage& image, const std::string& name, ImageKind& kind) {
@@ -486,30 +508,30 @@ bool TPDFEPSExport::DefineImage(const TPDFEPSImage& image, const std::string& na
     if (pixels.Empty()) return false;
 
     if (image.Stencil) {
-        std::string data = Encode(pixels.LightBits());
+        const std::string_view data = Encode(pixels.LightBits(), imageText_);
         if (data.empty()) return false;
         kind = ImageKind::Stencil;
-        WriteDataStream(std::move(data), "datastreamfor" + name);
+        WriteDataStream(data, "datastreamfor" + name);
         WriteImageDictionary("StencilDictionaryfor" + name, "datastreamfor" + name, pixels.Width, pixels.Height, 1,
                              "[ 1 0 ]");
         return true;
     }
 
-    std::string maskData;
+    std::string_view maskData;
     int maskWidth = 0, maskHeight = 0;
     if (image.Mask != nullptr && !image.Mask->Empty()) {
         const Pixels mask = Pixels::FromBitmap(*image.Mask);
         if (!mask.Empty()) {
-            maskData = Encode(EpsDitheredMaskBits(mask.Rgb, mask.Width, mask.Height, maskWidth, maskHeight));
+            maskData = Encode(EpsDitheredMaskBits(mask.Rgb, mask.Width, mask.Height, maskWidth, maskHeight), maskText_);
             if (maskData.empty()) return false;
         }
     }
-    std::string imageData = Encode(pixels.Rgb);
+    const std::string_view imageData = Encode(pixels.Rgb, imageText_);
     if (imageData.empty()) return false;
 
     kind = maskData.empty() ? ImageKind::Plain : ImageKind::Masked;
-    if (kind == ImageKind::Masked) WriteDataStream(std::move(maskData), "maskstreamfor" + name);
-    WriteDataStream(std::move(imageData), "datastreamfor" + name);
+    if (kind == ImageKind::Masked) WriteDataStream(maskData, "maskstreamfor" + name);
+    WriteDataStream(imageData, "datastreamfor" + name);
     WriteImageDictionary("ImageDataDictionaryfor" + name, "datastreamfor" + name, pixels.Width, pixels.Height, 8,
                          "[ 0 1 0 1 0 1 ]");
     if (kind == ImageKind::Masked) {

@@ -68,17 +68,18 @@ private:
     struct Pixels;
     class Compressor;
 
-    void WriteLine(std::string line);
+    void WriteLine(std::string_view line);
     void WriteOperator(std::initializer_list<double> numbers, std::string_view op);
-    void WriteDataStream(std::string encoded, const std::string& streamName);
+    void WriteDataStream(std::string_view encoded, const std::string& streamName);
     void WriteImageDictionary(const std::string& dictionaryName, const std::string& streamName, int width, int height,
                               int bitsPerComponent, std::string_view decode);
     // False when the image has nothing to write.
     bool DefineImage(const TPDFEPSImage& image, const std::string& name, ImageKind& kind);
     void DrawDefinedImage(const std::string& name, ImageKind kind);
     std::string ImageNameFor(const std::string& name);
-    // Image data compressed and ASCII85-encoded; empty when there is none or compression fails.
-    std::string Encode(std::string_view data);
+    // Image data compressed and ASCII85-encoded into `text` (one of the buffers below), which
+    // the result views; empty when there is none or compression fails.
+    std::string_view Encode(std::string_view data, std::string& text);
 
     TScrivletStringList lines_;
     std::map<std::string, ImageKind> imageNames_;
@@ -90,7 +91,10 @@ private:
     double currentY_ = 0;
     int anonymousImages_ = 0;
     std::unique_ptr<Compressor> compressor_;
-    std::string compressed_;  // kept from image to image
+    // Kept from image to image at their largest size.
+    std::string compressed_;
+    std::string maskText_;
+    std::string imageText_;
 };
 
 }  // namespace parch

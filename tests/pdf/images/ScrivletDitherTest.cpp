@@ -121,16 +121,30 @@ std::vector<int> EngineIndices(TBitmap& source) {
 }
 
 // Bitmap dithering takes shortcuts (whole rows of carried error, a one-channel walk for grey
-// sources); it must still choose every pixel as the engine does, in colour as in grey.
+// sources, runs of black and white that no error reaches skipped); it must still choose every
+// pixel as the engine does, in colour as in grey. The framed cases put the noise inside a
+// border of black or white, as a page puts pictures and text between margins: the error they
+// leave runs out into the border, and the border's quiet stretches start and end in between.
 TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
     struct Case {
         const char* What;
         int Width, Height;
         bool Colour;
+        int Border = 0;  // plain pixels around the noise
+        BYTE Plain = 255;
     };
     const Case cases[] = {
-        {"colour", 37, 23, true}, {"grey", 37, 23, false}, {"colour one wide", 1, 9, true},
-        {"grey two wide", 2, 9, false}, {"colour three wide", 3, 5, true}, {"colour one row", 50, 1, true},
+        {"colour", 37, 23, true},
+        {"grey", 37, 23, false},
+        {"colour one wide", 1, 9, true},
+        {"grey two wide", 2, 9, false},
+        {"colour three wide", 3, 5, true},
+        {"colour one row", 50, 1, true},
+        {"colour framed in white", 61, 47, true, 12},
+        {"grey framed in white", 61, 47, false, 12},
+        {"colour framed in black", 61, 47, true, 12, 0},
+        {"grey framed in black", 40, 30, false, 9, 0},
+        {"all white", 20, 6, false, 10},
     };
     std::uint32_t noise = 12345;
     const auto next = [&noise] {
@@ -144,8 +158,11 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
         for (int y = 0; y < c.Height; ++y) {
             BYTE* row = source.ScanLine(y);
             for (int x = 0; x < c.Width; ++x) {
-                const BYTE grey = next();
-                for (int channel = 0; channel < 3; ++channel) row[3 * x + channel] = c.Colour ? next() : grey;
+                const bool plain =
+                    x < c.Border || y < c.Border || x >= c.Width - c.Border || y >= c.Height - c.Border;
+                const BYTE grey = plain ? c.Plain : next();
+                for (int channel = 0; channel < 3; ++channel)
+                    row[3 * x + channel] = c.Colour && !plain ? next() : grey;
             }
         }
         TBitmap dithered;
