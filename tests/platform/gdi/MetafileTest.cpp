@@ -203,6 +203,16 @@ TEST_P(MetafileRoundTrip, PlaybackPaintsWhatTheCallsPaint) {
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) inked += direct.Color(x, y) != kWhite;
     EXPECT_GT(inked, 20);
+
+    // Played onto a recording context, the picture is recorded again through the same calls.
+    const std::vector<BYTE> again = Record([&](HDC dc) { Play(bytes, dc, RECT{0, 0, kSide, kSide}); }, &frame);
+    Surface replayed(kSide, kSide);
+    replayed.Fill(kWhite);
+    ASSERT_TRUE(Play(again, replayed.dc(), RECT{0, 0, kSide, kSide}));
+    differing = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) differing += direct.Color(x, y) != replayed.Color(x, y);
+    EXPECT_EQ(differing, 0) << "recorded from playback";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, MetafileRoundTrip,
