@@ -1,6 +1,6 @@
-// Stretch transfers between bitmaps: random sizes, rectangles, clips, resamplers, kernels with
-// any parameters, draw modes and point samples. Nothing may read or write outside a bitmap,
-// divide by zero, or run without bound.
+// Stretch transfers between bitmaps and of a bitmap onto itself: random sizes, rectangles,
+// clips, resamplers, kernels with any parameters, draw modes and point samples. Nothing may
+// read or write outside a bitmap, divide by zero, or run without bound.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -75,10 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     src.SetOuterColor(in.Word32());
     if (in.Bit()) src.OnPixelCombine = [](TColor32 f, TColor32& b, std::uint32_t m) { b ^= f + m; };
     const RECT dstRect = Rectangle(in);
+    // Sometimes onto itself, where the transfer reads pixels it may already have written.
+    TCustomBitmap32* target = in.Bit() ? &src : &dst;
     if (in.Bit()) {
-        src.DrawOnto(&dst, dstRect);
+        src.DrawOnto(target, dstRect);
     } else {
-        ScaleTransfer(&dst, dstRect, Rectangle(in), &src, Rectangle(in), resampler, src.DrawMode(), src.OnPixelCombine);
+        ScaleTransfer(target, dstRect, Rectangle(in), &src, Rectangle(in), resampler, src.DrawMode(), src.OnPixelCombine);
     }
     // Point samples, only where the access mode promises safe reads.
     if (resampler->PixelAccessMode() != pamUnsafe && !src.Empty()) {

@@ -444,11 +444,13 @@ void MetafileRecorder::StretchPixels(DeviceContext& dc, const RECT& d, int width
     Include(dc, POINT{d.right, d.bottom}, 0);
     const std::uint32_t bmiSize = 40;
     const auto bitsSize = static_cast<std::uint32_t>(pixels.size());
-    const std::uint32_t fixed = blendAlpha ? 108 : 80;
-    const std::size_t start = Begin(blendAlpha ? emr::ALPHABLEND : emr::STRETCHDIBITS);
+    // A constant alpha below 255 blends too, with or without the pixels' own alpha.
+    const bool blends = blendAlpha || constantAlpha != 255;
+    const std::uint32_t fixed = blends ? 108 : 80;
+    const std::size_t start = Begin(blends ? emr::ALPHABLEND : emr::STRETCHDIBITS);
     out_.Rect(RECT{std::min(d.left, d.right), std::min(d.top, d.bottom), std::max(d.left, d.right) - 1,
                    std::max(d.top, d.bottom) - 1});
-    if (blendAlpha) {
+    if (blends) {
         out_.I32(d.left);
         out_.I32(d.top);
         out_.I32(d.right - d.left);
@@ -456,7 +458,7 @@ void MetafileRecorder::StretchPixels(DeviceContext& dc, const RECT& d, int width
         out_.U8(AC_SRC_OVER);
         out_.U8(0);
         out_.U8(constantAlpha);
-        out_.U8(AC_SRC_ALPHA);
+        out_.U8(blendAlpha ? AC_SRC_ALPHA : 0);
         out_.I32(0);  // xSrc
         out_.I32(0);  // ySrc
         for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) out_.F32(f);

@@ -342,6 +342,16 @@ void WmfConverter::PathPaint(bool fill, bool stroke) {
     path_.clear();
 }
 
+namespace {
+
+// a * b / 255, rounded as the blits round it.
+int WmfMul255(int a, int b) {
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+}  // namespace
+
 void WmfConverter::Bitmap(std::size_t at, std::uint32_t size, bool alpha) {
     const std::uint32_t offBmi = in_.U32(at + (alpha ? 84 : 48));
     const std::uint32_t cbBmi = in_.U32(at + (alpha ? 88 : 52));
@@ -359,6 +369,9 @@ void WmfConverter::Bitmap(std::size_t at, std::uint32_t size, bool alpha) {
     const std::int64_t x = in_.I32(at + 24), y = in_.I32(at + 28);
     const std::int64_t w = in_.I32(at + (alpha ? 32 : 72)), h = in_.I32(at + (alpha ? 36 : 76));
     const std::uint32_t rop = alpha ? SRCCOPY : in_.U32(at + 68);
+    // A blend's constant alpha, and whether its pixels carry their own (premultiplied) alpha.
+    const int constant = alpha ? in_.U8(at + 42) : 255;
+    const bool perPixel = alpha && (in_.U8(at + 43) & AC_SRC_ALPHA) != 0;
     const std::int64_t stride = (std::int64_t{width} * 3 + 3) / 4 * 4;
     const std::size_t start = Begin(meta::STRETCHDIB);
     out_.U32(rop);
@@ -379,14 +392,15 @@ void WmfConverter::Bitmap(std::size_t at, std::uint32_t size, bool alpha) {
     out_.U32(BI_RGB);
     out_.U32(static_cast<std::uint32_t>(stride * absHeight));
     out_.Zeros(16);
-    // Rows bottom-up; premultiplied pixels of a blend are laid on white.
+    // Rows bottom-up; a blend is laid on white.
     for (std::int64_t row = 0; row < absHeight; ++row) {
         const std::int64_t sourceRow = height > 0 ? row : absHeight - 1 - row;
         const std::size_t line = at + offBits + static_cast<std::size_t>(sourceRow * width * 4);
         for (std::int32_t x = 0; x < width; ++x) {
             const std::size_t p = line + 4 * static_cast<std::size_t>(x);
-            const int a = alpha ? in_.U8(p + 3) : 255;
-            for (int c = 0; c < 3; ++c) out_.U8(static_cast<std::uint8_t>(std::min(255, in_.U8(p + c) + 255 - a)));
+            const int keep = 255 - WmfMul255(perPixel ? in_.U8(p + 3) : 255, constant);
+            for (int c = 0; c < 3; ++c)
+                out_.U8(static_cast<std::uint8_t>(std::min(255, WmfMul255(in_.U8(p + c), constant) + keep)));
         }
         for (std::int64_t pad = std::int64_t{width} * 3; pad < stride; ++pad) out_.U8(0);
     }

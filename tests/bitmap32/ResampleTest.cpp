@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -273,19 +272,34 @@ TEST(Kernels, ParametersStayWithinWhatTheTapsSupport) {
     EXPECT_EQ(resampler.TableSize(), 4096);
 }
 
-// The widest kernel a parameter can ask for still resamples in a moment.
-TEST(Kernels, WideKernelTransfersStayBounded) {
+// Widths beyond the taps' range are held at 4: a windowed sinc's clusters stay within
+// 2 * 4 + 2 taps when enlarging and 2 * 4 * 4 + 2 when shrinking by 4 (its taps inside the
+// window are not 0, so a wider kernel would show here); the sinsh kernel's point samples keep
+// to their tap arrays (the sanitizer build sees a write past them).
+TEST(Kernels, WideKernelsReadBoundedTaps) {
+    TLanczosKernel lanczos;
+    lanczos.SetWidth(12.0f);
+    const struct {
+        int Source, Destination;
+        std::size_t MaxTaps;
+    } cases[] = {{64, 200, 2 * 4 + 2}, {64, 16, 2 * 4 * 4 + 2}};
+    for (const auto& c : cases) {
+        const TMappingTable map = ComputeMappingTable(0, c.Destination, 0, c.Destination, 0, c.Source, lanczos);
+        ASSERT_EQ(map.size(), static_cast<std::size_t>(c.Destination));
+        for (const TCluster& cluster : map) ASSERT_LE(cluster.size(), c.MaxTaps) << c.Source << "->" << c.Destination;
+    }
     auto src = NoiseBitmap(64, 64, 3);
     auto* resampler = UseKernel(*src, "TSinshKernel");
-    dynamic_cast<TSinshKernel&>(resampler->Kernel()).SetWidth(1e9f);
+    dynamic_cast<TSinshKernel&>(resampler->Kernel()).SetWidth(12.0f);
     auto dst = std::make_unique<TCustomBitmap32>();
     dst->SetSize(16, 200);
-    const auto start = std::chrono::steady_clock::now();
     src->DrawOnto(dst.get(), dst->BoundsRect());
-    resampler->BeginSampling();
-    resampler->SampleAtFloat(10.5f, 20.25f);
-    resampler->EndSampling();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    for (TKernelMode mode : {kmDynamic, kmTableNearest, kmTableLinear}) {
+        resampler->SetKernelMode(mode);
+        resampler->BeginSampling();
+        resampler->SampleAtFloat(10.5f, 20.25f);
+        resampler->EndSampling();
+    }
 }
 
 TEST(KernelResampler, PropertiesByPathAndCopying) {

@@ -149,6 +149,26 @@ void Pixels(HDC dc) {
     StretchDIBits(dc, 5, 7, 16, 12, 0, 0, 4, 3, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
+// Pixels from another context: copied, stretched, blended with a constant alpha and with the
+// source's own (premultiplied) alpha.
+void Blits(HDC dc) {
+    Surface source(6, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            source.SetValue(x, y, 0xFF000030u | static_cast<DWORD>(x * 40) << 16 | static_cast<DWORD>(y * 60) << 8);
+    Surface translucent(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) translucent.SetValue(x, y, (x + y) % 2 ? 0x80400020u : 0x00000000u);
+    BitBlt(dc, 2, 2, 6, 4, source.dc(), 0, 0, SRCCOPY);
+    StretchBlt(dc, 10, 2, 18, 12, source.dc(), 1, 1, 4, 3, SRCCOPY);
+    BLENDFUNCTION constant;
+    constant.SourceConstantAlpha = 128;
+    AlphaBlend(dc, 4, 20, 16, 16, source.dc(), 0, 0, 6, 4, constant);
+    BLENDFUNCTION perPixel;
+    perPixel.AlphaFormat = AC_SRC_ALPHA;
+    AlphaBlend(dc, 24, 24, 12, 12, translucent.dc(), 0, 0, 4, 4, perPixel);
+}
+
 void Text(HDC dc) {
     HFONT font = CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Liberation Sans");
     HGDIOBJ old = SelectObject(dc, font);
@@ -183,17 +203,27 @@ TEST_P(MetafileRoundTrip, PlaybackPaintsWhatTheCallsPaint) {
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) inked += direct.Color(x, y) != kWhite;
     EXPECT_GT(inked, 20);
+
+    // Played onto a recording context, the picture is recorded again through the same calls.
+    const std::vector<BYTE> again = Record([&](HDC dc) { Play(bytes, dc, RECT{0, 0, kSide, kSide}); }, &frame);
+    Surface replayed(kSide, kSide);
+    replayed.Fill(kWhite);
+    ASSERT_TRUE(Play(again, replayed.dc(), RECT{0, 0, kSide, kSide}));
+    differing = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) differing += direct.Color(x, y) != replayed.Color(x, y);
+    EXPECT_EQ(differing, 0) << "recorded from playback";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, MetafileRoundTrip,
                          ::testing::Values(Script{"Shapes", Shapes}, Script{"BezierPaths", BezierPaths},
                                            Script{"ClipsAndStates", ClipsAndStates}, Script{"Pixels", Pixels},
-                                           Script{"Text", Text}),
+                                           Script{"Blits", Blits}, Script{"Text", Text}),
                          [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
 
 TEST(MetafileRecording, RecordsAreWholeWordsAndEveryObjectIsDeleted) {
     const RECT frame = PictureFrame();
-    for (auto draw : {Shapes, BezierPaths, ClipsAndStates, Text}) {
+    for (auto draw : {Shapes, BezierPaths, ClipsAndStates, Blits, Text}) {
         const std::vector<BYTE> bytes = Record(draw, &frame);
         const std::vector<Record32> records = Records(bytes);
         ASSERT_FALSE(records.empty());
@@ -314,14 +344,17 @@ bool PlayWmf(const std::vector<BYTE>& wmf, HDC dc) {
     return played;
 }
 
-// Shapes, pens, brushes, text and pixels keep their exact pixels through WMF; paths become
-// polygons, so their edges may move by a pixel where curves are flattened.
+// Shapes, pens, brushes, text and pixels keep their exact pixels through WMF (WMF cannot blend:
+// blends are laid on white, the background here); paths become polygons, so their edges may
+// move by a pixel where curves are flattened.
 TEST(WinMetafile, ConvertedRecordsPlayLikeTheCalls) {
     const RECT frame = PictureFrame();
     const struct {
         Script script;
         int allowed;
-    } cases[] = {{{"Shapes", Shapes}, 0}, {{"Pixels", Pixels}, 0}, {{"Text", Text}, 0}, {{"BezierPaths", BezierPaths}, 150}};
+    } cases[] = {{{"Shapes", Shapes}, 0},   {{"Pixels", Pixels}, 0},
+                 {{"Blits", Blits}, 0},     {{"Text", Text}, 0},
+                 {{"BezierPaths", BezierPaths}, 150}};
     for (const auto& c : cases) {
         const std::vector<BYTE> wmf = WmfOf(Record(c.script.draw, &frame));
         ASSERT_GT(wmf.size(), 18u) << c.script.name;
