@@ -676,13 +676,6 @@ BOOL AlphaBlend(HDC destination, int x, int y, int width, int height, HDC source
                                          sourceHeight, SRCCOPY);
                           });
     }
-    if (context && context->Recorder() && source) {
-        return RecordBlit(*context, x, y, width, height, sourceWidth, sourceHeight, SRCCOPY,
-                          (blend.AlphaFormat & AC_SRC_ALPHA) != 0, blend.SourceConstantAlpha, [&](HDC copy) {
-                              StretchBlt(copy, 0, 0, sourceWidth, sourceHeight, source, xSource, ySource, sourceWidth,
-                                         sourceHeight, SRCCOPY);
-                          });
-    }
     GdiBitmap* target = context ? context->Target() : nullptr;
     BlitSource from;
     POINT pixel;
