@@ -132,6 +132,34 @@ def write_check_box_refs(out_dir, text, master):
         (faded(image) if disabled else image).save(os.path.join(out_dir, "check_box_%s.png" % look))
 
 
+LIST_BOX_SIZE = (150, 70)
+TREE_VIEW_SIZE = (150, 70)
+EDIT_FAMILY_LOOKS = [("normal", 0), ("hot", 1), ("focused", 1)]
+
+
+def write_list_box_refs(out_dir, text, master):
+    for look, state in EDIT_FAMILY_LOOKS:
+        controls.edit_face(text, master, state, True, *LIST_BOX_SIZE).save(
+            os.path.join(out_dir, "list_box_%s.png" % look))
+    controls.edit_face(text, master, 0, True, *LIST_BOX_SIZE).save(os.path.join(out_dir, "list_box_disabled.png"))
+
+
+def write_tree_view_refs(out_dir, text, master):
+    for look, state in [("normal", 0), ("focused", 1), ("disabled", 0)]:
+        controls.edit_face(text, master, state, True, *TREE_VIEW_SIZE).save(
+            os.path.join(out_dir, "tree_view_%s.png" % look))
+
+
+STATIC_SIZE = (120, 20)
+
+
+def write_static_refs(out_dir, text, master):
+    plain = Image.new("RGB", STATIC_SIZE, controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"]))
+    plain.save(os.path.join(out_dir, "static_normal.png"))
+    plain.save(os.path.join(out_dir, "static_disabled.png"))
+    plain.save(os.path.join(out_dir, "link_normal.png"))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -143,6 +171,9 @@ def main(argv):
     write_group_box_refs(argv[1], text, master)
     write_combo_box_refs(argv[1], text, master)
     write_check_box_refs(argv[1], text, master)
+    write_list_box_refs(argv[1], text, master)
+    write_tree_view_refs(argv[1], text, master)
+    write_static_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":
