@@ -115,6 +115,21 @@ def write_combo_box_refs(out_dir, text, master):
     disabled.save(os.path.join(out_dir, "combo_box_disabled.png"))
 
 
+# The editable combo box shows the drop-down list's face and button; its field is the inner edit's.
+COMBO_EDIT_LOOKS = [("normal", 0, 0), ("hot", 1, 1), ("focused", 1, 1)]
+
+
+def write_combo_edit_refs(out_dir, text, master):
+    field = controls.rgb_of(controls.section_keys(text, "COMBOBOX")["COLOR"])
+    for look, state, button_state in COMBO_EDIT_LOOKS:
+        image = controls.combo_box(text, master, state, button_state, COMBO_BOX_SIZE, COMBO_BOX_BUTTON)
+        image.paste(field, COMBO_BOX_FIELD)
+        image.save(os.path.join(out_dir, "combo_edit_%s.png" % look))
+    disabled = controls.combo_box(text, master, 0, 0, COMBO_BOX_SIZE, COMBO_BOX_BUTTON)
+    disabled.paste(SYSTEM_BUTTON_FACE, COMBO_BOX_FIELD)
+    disabled.save(os.path.join(out_dir, "combo_edit_disabled.png"))
+
+
 def glyph_frame(text, master, name, frame):
     left, top, right, bottom, frames, bands = [int(v) for v in controls.section_keys(text, "GLOBALINFO")[name].split("@")[1:]]
     width, height = (right - left) // frames, (bottom - top) // (bands + 1)
@@ -160,6 +175,115 @@ def write_static_refs(out_dir, text, master):
     plain.save(os.path.join(out_dir, "link_normal.png"))
 
 
+# The tool bar of TOOL_BAR_SIZE holds buttons at the rectangles the tool-bar class gives them
+# (TOOL_BAR_ITEMS, the third a separator, the last disabled). Each look: the state of each button.
+TOOL_BAR_SIZE = (220, 40)
+TOOL_BAR_ITEMS = [(0, 0, 33, 35), (33, 0, 66, 35), (66, 0, 74, 35), (74, 0, 107, 35)]
+TOOL_BAR_LOOKS = [("normal", [0, 0, None, "disabled"]), ("hot", [1, 0, None, "disabled"]),
+                  ("pressed", [0, 2, None, "disabled"])]
+
+
+def write_tool_bar_refs(out_dir, text, master):
+    """The "TOOLBUTTON" face of each button's state over the bar's "CHECKBOX" colour; a disabled
+    button is its normal face faded towards the bar; a separator draws nothing."""
+    bar = controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"])
+    for look, states in TOOL_BAR_LOOKS:
+        image = Image.new("RGB", TOOL_BAR_SIZE, bar)
+        for (left, top, right, bottom), state in zip(TOOL_BAR_ITEMS, states):
+            if state is None:
+                continue
+            button = controls.inherited_face(text, master, "TOOLBUTTON", 0 if state == "disabled" else state,
+                                             right - left, bottom - top)
+            image.paste(faded(button, bar) if state == "disabled" else button, (left, top))
+        image.save(os.path.join(out_dir, "tool_bar_%s.png" % look))
+
+
+def keyed_nine_part(image, picture, widths, rect):
+    """The picture laid over the rectangle of the image by the nine-part rule (corners copied,
+    edges stretched by the nearest source pixel, the centre left as it is), key pixels left out."""
+    wl, wt, wr, wb = widths
+    fw, fh = picture.size
+    W, H = rect[2] - rect[0], rect[3] - rect[1]
+    mw, mh = fw - wl - wr, fh - wt - wb
+    pieces = [((0, 0, wl, wt), (0, 0, wl, wt)), ((0, wt, wl, H - wb), (0, wt, wl, wt + mh)),
+              ((wl, 0, W - wr, wt), (wl, 0, wl + mw, wt)), ((0, H - wb, wl, H), (0, fh - wb, wl, fh)),
+              ((wl, H - wb, W - wr, H), (wl, fh - wb, wl + mw, fh)), ((W - wr, H - wb, W, H), (fw - wr, fh - wb, fw, fh)),
+              ((W - wr, 0, W, wt), (fw - wr, 0, fw, wt)), ((W - wr, wt, W, H - wb), (fw - wr, wt, fw, wt + mh))]
+    for to, frm in pieces:
+        tw, th, sw, sh = to[2] - to[0], to[3] - to[1], frm[2] - frm[0], frm[3] - frm[1]
+        if tw <= 0 or th <= 0 or sw <= 0 or sh <= 0:
+            continue
+        for y in range(th):
+            for x in range(tw):
+                pixel = picture.getpixel((frm[0] + x * sw // tw, frm[1] + y * sh // th))
+                if pixel != controls.SKIN_KEY:
+                    image.putpixel((rect[0] + to[0] + x, rect[1] + to[1] + y), pixel)
+
+
+# The horizontal track bar of TRACK_BAR_SIZE with TRACK_BAR_TICKS ticks (range 0 to 4, every
+# step) and its thumb at position 1, at the rectangles the track-bar class gives them.
+TRACK_BAR_SIZE = (160, 34)
+TRACK_BAR_CHANNEL = (7, 11, 153, 17)
+TRACK_BAR_THUMB = (40, 4, 51, 24)
+TRACK_BAR_TICKS = 5
+
+
+def track_bar_face(text, master):
+    """The "TRACKBAR" colour; the "SLIDERCHANNEL" picture over the channel narrowed to the
+    picture's height less one row, centred across it; the "TICKHORZ" picture one frame to the left
+    of each tick position (i * step + channel start + half the thumb, step the channel less the
+    thumb over the gaps, rounded half to even), gap = (thumb height - channel height) // 2 + 2
+    below the channel. The thumb is the test's glyph box."""
+    keys = controls.section_keys(text, "TRACKBAR")
+    image = Image.new("RGB", TRACK_BAR_SIZE, controls.rgb_of(keys["COLOR"]))
+    cl, ct, cr, cb = TRACK_BAR_CHANNEL
+    left, top, right, bottom, wl, wt, wr, wb = [int(v) for v in keys["SLIDERCHANNEL"].split("^")[1:9]]
+    channel = master.crop((left, top, right, bottom))
+    top_row = ct + (cb - ct - channel.size[1] + 1) // 2
+    keyed_nine_part(image, channel, (wl, wt, wr, wb), (cl, top_row, cr, top_row + channel.size[1] - 1))
+    tl, tt, tr, tb = [int(v) for v in keys["TICKHORZ"].split("@")[1:5]]
+    tick = master.crop((tl, tt, tr, tb))
+    thumb_width, thumb_height = TRACK_BAR_THUMB[2] - TRACK_BAR_THUMB[0], TRACK_BAR_THUMB[3] - TRACK_BAR_THUMB[1]
+    step = (cr - cl - thumb_width) / (TRACK_BAR_TICKS - 1)
+    y = cb + (thumb_height - (cb - ct)) // 2 + 2
+    for i in range(TRACK_BAR_TICKS):
+        x = round(i * step + cl + thumb_width // 2) - tick.size[0]
+        image = controls.keyed_over(image, tick, (x, y))
+    return image
+
+
+def write_track_bar_refs(out_dir, text, master):
+    normal = track_bar_face(text, master)
+    normal.save(os.path.join(out_dir, "track_bar_normal.png"))
+    faded(normal).save(os.path.join(out_dir, "track_bar_disabled.png"))
+
+
+# The tab control of TAB_CONTROL_SIZE with three tabs on top, at the rectangles the tab control
+# gives them: not selected and selected (grown). The frame below the tabs at TAB_CONTROL_FRAME.
+TAB_CONTROL_SIZE = (240, 100)
+TAB_CONTROL_FRAME = (0, 25, 240, 100)
+TAB_RECTS = [(2, 2, 66, 29), (67, 2, 126, 29), (127, 2, 173, 29)]
+SELECTED_TAB_RECTS = [(0, 0, 69, 27), (65, 0, 129, 27), (125, 0, 176, 27)]
+TAB_CONTROL_LOOKS = [("first", 0), ("second", 1)]
+
+
+def write_tab_control_refs(out_dir, text, master):
+    """The parent's colour; every tab but the selected one the "TABTOP" face in state 0; the
+    "PAGECONTROL" face over the frame; the selected tab's active face (state 2) last."""
+    def paste_face(image, name, state, rect):
+        face = controls.inherited_face(text, master, name, state, rect[2] - rect[0], rect[3] - rect[1])
+        image.paste(face, rect[:2])
+
+    for look, selected in TAB_CONTROL_LOOKS:
+        image = Image.new("RGB", TAB_CONTROL_SIZE, controls.UNSKINNED_FORM)
+        for index, rect in enumerate(TAB_RECTS):
+            if index != selected:
+                paste_face(image, "TABTOP", 0, rect)
+        paste_face(image, "PAGECONTROL", 0, TAB_CONTROL_FRAME)
+        paste_face(image, "TABTOP", 2, SELECTED_TAB_RECTS[selected])
+        image.save(os.path.join(out_dir, "tab_control_%s.png" % look))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -170,10 +294,14 @@ def main(argv):
     write_edit_refs(argv[1], text, master)
     write_group_box_refs(argv[1], text, master)
     write_combo_box_refs(argv[1], text, master)
+    write_combo_edit_refs(argv[1], text, master)
     write_check_box_refs(argv[1], text, master)
     write_list_box_refs(argv[1], text, master)
     write_tree_view_refs(argv[1], text, master)
     write_static_refs(argv[1], text, master)
+    write_tool_bar_refs(argv[1], text, master)
+    write_track_bar_refs(argv[1], text, master)
+    write_tab_control_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

@@ -16,9 +16,13 @@
 
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/TabControlClass.h"
 #include "skin/frames/acButtonAdapters.h"
 #include "skin/frames/acComboAdapters.h"
 #include "skin/frames/acEditAdapters.h"
+#include "skin/frames/acSpinAdapters.h"
+#include "skin/frames/acTabAdapters.h"
+#include "skin/frames/acStaticAdapters.h"
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
@@ -283,6 +287,189 @@ TEST_F(AdapterFaces, CheckBoxAndRadioButtonInEachLook) {
     auto radioAdapter = std::make_unique<TacCheckBoxWnd>(radio, &manager, "");
     ShowWindow(box, SW_HIDE);
     ExpectCells(radio, "check_box", {{"radio_checked", [] {}, {caption}}});
+}
+
+// A list box is the edit family's: the "EDIT" frame strips (hot while hovered or focused)
+// round the list box's own client in the section's colour, its items' text masked.
+TEST_F(AdapterFaces, ListBoxNormalHotFocusedAndDisabled) {
+    HWND list = Make("ListBox", "", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 150, 70, WS_EX_CLIENTEDGE);
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    auto adapter = std::make_unique<TacEditWnd>(list, &manager, "", true);
+    const RECT items{2, 2, 60, 58};
+    ExpectCells(list, "list_box",
+                {
+                    {"normal", [] {}, {items}},
+                    {"hot", [&] { Hover(list, 120, 60); }, {items}},
+                    {"focused",
+                     [&] {
+                         SetFocus(list);
+                         display.PumpMessages();
+                     },
+                     {items}},
+                    {"disabled", [&] { EnableWindow(list, false); }, {items}},
+                });
+}
+
+// The tree view fills its client in the section's colour itself, inside the "EDIT" strips.
+TEST_F(AdapterFaces, TreeViewNormalFocusedAndDisabled) {
+    HWND tree = Make("SysTreeView32", "", 0, 150, 70, WS_EX_CLIENTEDGE);
+    for (const char* name : {"Documents", "Pictures", "Music"}) {
+        TVINSERTSTRUCTA item{};
+        item.hParent = TVI_ROOT;
+        item.item.mask = TVIF_TEXT;
+        item.item.pszText = const_cast<char*>(name);
+        SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    auto adapter = std::make_unique<TacTreeViewWnd>(tree, &manager, "", true);
+    const RECT items{2, 2, 100, 60};
+    ExpectCells(tree, "tree_view",
+                {
+                    {"normal", [] {}, {items}},
+                    {"focused",
+                     [&] {
+                         SetFocus(tree);
+                         display.PumpMessages();
+                     },
+                     {items}},
+                    {"disabled", [&] { EnableWindow(tree, false); }, {items}},
+                });
+}
+
+// Static text and links stand on the "CHECKBOX" section's colour; only the text is theirs.
+TEST_F(AdapterFaces, StaticAndLinkOnTheirSection) {
+    HWND label = Make("Static", "A label", SS_LEFT, 120, 20);
+    auto labelAdapter = std::make_unique<TacStaticWnd>(label, &manager, "");
+    const RECT text{0, 0, 80, 20};
+    ExpectCells(label, "static", {{"normal", [] {}, {text}}, {"disabled", [&] { EnableWindow(label, false); }, {text}}});
+    ShowWindow(label, SW_HIDE);
+    HWND link = Make("Static", "See <A>the page</A>", SS_LEFT, 120, 20);
+    auto linkAdapter = std::make_unique<TacLinkWnd>(link, &manager, "");
+    ExpectCells(link, "link", {{"normal", [] {}, {text}}});
+}
+
+// Tool-bar buttons are "TOOLBUTTON" faces in their state over the bar's "CHECKBOX" colour; a
+// disabled button fades towards the bar; separators draw nothing (the skin's "DIVIDER" has no
+// picture).
+TEST_F(AdapterFaces, ToolBarButtonsInEachState) {
+    HWND bar = Make(TOOLBARCLASSNAME, "", CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 220, 40);
+    TBBUTTON buttons[4] = {};
+    const char* captions[4] = {"Open", "Save", "", "Off"};
+    for (int i = 0; i < 4; ++i) {
+        buttons[i].idCommand = i + 1;
+        buttons[i].fsState = i == 3 ? 0 : TBSTATE_ENABLED;
+        buttons[i].fsStyle = i == 2 ? BTNS_SEP : BTNS_BUTTON;
+        buttons[i].iString = i == 2 ? -1 : reinterpret_cast<INT_PTR>(captions[i]);
+    }
+    SendMessage(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessage(bar, TB_ADDBUTTONS, 4, reinterpret_cast<LPARAM>(buttons));
+    auto adapter = std::make_unique<TacToolBarWnd>(bar, &manager, "");
+    // The reference script's TOOL_BAR_ITEMS.
+    const std::vector<RECT> items = {{0, 0, 33, 35}, {33, 0, 66, 35}, {66, 0, 74, 35}, {74, 0, 107, 35}};
+    for (int i = 0; i < 4; ++i) {
+        RECT r{};
+        SendMessage(bar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        ASSERT_TRUE(EqualRect(&r, &items[static_cast<size_t>(i)])) << "button " << i;
+    }
+    std::vector<RECT> captionBoxes;
+    for (int i : {0, 1, 3}) {
+        const RECT& r = items[static_cast<size_t>(i)];
+        captionBoxes.push_back(RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
+    }
+    ExpectCells(bar, "tool_bar",
+                {
+                    {"normal", [] {}, captionBoxes},
+                    {"hot", [&] { Hover(bar, (items[0].left + items[0].right) / 2, items[0].bottom - 2); }, captionBoxes},
+                    {"pressed",
+                     [&] {
+                         SendMessage(bar, TB_PRESSBUTTON, 2, 1);
+                         display.PumpMessages();
+                     },
+                     captionBoxes},
+                });
+}
+
+// The editable combo box: the drop-down list's face and button, its field the inner edit's.
+// The combo hands the focus on to its edit at once; it looks focused while the edit has the
+// focus and normal again once the focus left both.
+TEST_F(AdapterFaces, EditableComboBoxNormalHotFocusedAndDisabled) {
+    HWND combo = Make("ComboBox", "Typed", CBS_DROPDOWN, 170, 24);
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Typed"));
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    auto adapter = std::make_unique<TacComboBoxWnd>(combo, &manager, "", true);
+    const RECT textBox{2, 2, 110, 22};
+    const std::function<void()> unchanged = [] {};
+    ExpectCells(combo, "combo_edit",
+                {
+                    {"normal", unchanged, {textBox}},
+                    {"hot", [&] { Hover(combo, 160, 11); }, {textBox}},
+                    {"focused",
+                     [&] {
+                         SetFocus(combo);
+                         display.PumpMessages();
+                     },
+                     {textBox}},
+                    {"normal", unchanged, {textBox}},
+                    {"disabled", [&] { EnableWindow(combo, false); }, {textBox}},
+                });
+}
+
+// The track bar: the "SLIDERCHANNEL" across the channel, the "TICKHORZ" ticks under it and the
+// "SLIDERMASK" thumb, over the "TRACKBAR" colour; disabled, all faded towards the parent.
+TEST_F(AdapterFaces, TrackBarNormalPressedAndDisabled) {
+    HWND track = Make("msctls_trackbar32", "", TBS_AUTOTICKS, 160, 34);
+    SendMessage(track, TBM_SETRANGE, 1, MAKELPARAM(0, 4));
+    SendMessage(track, TBM_SETTICFREQ, 1, 0);
+    SendMessage(track, TBM_SETPOS, 1, 1);
+    auto adapter = std::make_unique<TacTrackWnd>(track, &manager, "");
+    // The reference script's TRACK_BAR_CHANNEL and TRACK_BAR_THUMB.
+    const RECT channel{7, 11, 153, 17}, thumb{40, 4, 51, 24};
+    const RECT shownChannel = adapter->ChannelRect(), shownThumb = adapter->ThumbRect();
+    ASSERT_TRUE(EqualRect(&shownChannel, &channel));
+    ASSERT_TRUE(EqualRect(&shownThumb, &thumb));
+    ASSERT_EQ(SendMessage(track, TBM_GETNUMTICS, 0, 0), 5);
+    ExpectCells(track, "track_bar",
+                {
+                    {"normal", [] {}, {thumb}},
+                    {"disabled", [&] { EnableWindow(track, false); }, {thumb}},
+                });
+}
+
+// The tab control: "TABTOP" tabs (the selected one grown and active) over the parent's colour,
+// and the "PAGECONTROL" face below them.
+TEST_F(AdapterFaces, TabControlWithFirstAndSecondSelected) {
+    HWND tabs = Make("SysTabControl32", "", 0, 240, 100);
+    for (const char* name : {"General", "Layout", "Extra"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(name);
+        SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+    }
+    auto adapter = std::make_unique<TacTabControlWnd>(tabs, &manager, "");
+    SendMessage(tabs, TCM_SETCURSEL, 0, 0);
+    // The reference script's TAB_CONTROL_FRAME, TAB_RECTS and SELECTED_TAB_RECTS.
+    const RECT frame{0, 25, 240, 100};
+    const RECT tabRects[3] = {{2, 2, 66, 29}, {67, 2, 126, 29}, {127, 2, 173, 29}};
+    const RECT selectedRects[3] = {{0, 0, 69, 27}, {65, 0, 129, 27}, {125, 0, 176, 27}};
+    const RECT shownFrame = adapter->FrameRect();
+    ASSERT_TRUE(EqualRect(&shownFrame, &frame));
+    std::vector<RECT> captions;
+    for (int i = 0; i < 3; ++i) {
+        const RECT plain = adapter->TabRect(i, false), selected = adapter->TabRect(i, true);
+        ASSERT_TRUE(EqualRect(&plain, &tabRects[i])) << "tab " << i;
+        ASSERT_TRUE(EqualRect(&selected, &selectedRects[i])) << "tab " << i;
+        captions.push_back(RECT{plain.left + 4, plain.top + 3, plain.right - 4, plain.bottom - 5});
+    }
+    ExpectCells(tabs, "tab_control",
+                {
+                    {"first", [] {}, captions},
+                    {"second",
+                     [&] {
+                         SendMessage(tabs, TCM_SETCURSEL, 1, 0);
+                         display.PumpMessages();
+                     },
+                     captions},
+                });
 }
 
 }  // namespace
