@@ -416,7 +416,7 @@ TEST_F(AdapterFaces, EditableComboBoxNormalHotFocusedAndDisabled) {
 
 // The track bar: the "SLIDERCHANNEL" across the channel, the "TICKHORZ" ticks under it and the
 // "SLIDERMASK" thumb, over the "TRACKBAR" colour; disabled, all faded towards the parent.
-TEST_F(AdapterFaces, TrackBarNormalPressedAndDisabled) {
+TEST_F(AdapterFaces, TrackBarNormalHotFocusedHeldAndDisabled) {
     HWND track = Make("msctls_trackbar32", "", TBS_AUTOTICKS, 160, 34);
     SendMessage(track, TBM_SETRANGE, 1, MAKELPARAM(0, 4));
     SendMessage(track, TBM_SETTICFREQ, 1, 0);
@@ -431,8 +431,27 @@ TEST_F(AdapterFaces, TrackBarNormalPressedAndDisabled) {
     ExpectCells(track, "track_bar",
                 {
                     {"normal", [] {}, {thumb}},
+                    // One frame of channel and tick and one state of the section: hovered,
+                    // focused and held, the bar keeps its look but for the thumb.
+                    {"normal", [&] { Hover(track, 120, 14); }, {thumb}},
+                    {"normal",
+                     [&] {
+                         SetFocus(track);
+                         display.PumpMessages();
+                     },
+                     {thumb}},
                     {"disabled", [&] { EnableWindow(track, false); }, {thumb}},
+                    {"normal",
+                     [&] {
+                         EnableWindow(track, true);
+                         Hover(track, 45, 14);
+                         display.MouseDown();
+                         display.PumpMessages();
+                     },
+                     {thumb}},
                 });
+    display.MouseUp();
+    display.PumpMessages();
 }
 
 // The tab control: "TABTOP" tabs (the selected one grown and active) over the parent's colour,
