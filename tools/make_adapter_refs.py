@@ -284,6 +284,29 @@ def write_tab_control_refs(out_dir, text, master):
         image.save(os.path.join(out_dir, "tab_control_%s.png" % look))
 
 
+# The report list view of LIST_VIEW_SIZE with a 2-pixel client edge: its header LIST_VIEW_HEADER
+# high at the client's top-left, two columns LIST_VIEW_COLUMN wide and the rest of the header an
+# item of its own. Each look: the frame's state and the first column's.
+LIST_VIEW_SIZE = (240, 90)
+LIST_VIEW_HEADER = 18
+LIST_VIEW_COLUMN = 80
+# The mouse over the header is over the header's window, not over the list: the frame stays normal.
+LIST_VIEW_LOOKS = [("normal", 0, 0), ("hot", 1, 0), ("header_hot", 0, 1), ("header_pressed", 0, 2)]
+
+
+def write_list_view_refs(out_dir, text, master):
+    strips = controls.FRAME_STRIPS
+    header_width = LIST_VIEW_SIZE[0] - 2 * strips
+    for look, frame_state, column_state in LIST_VIEW_LOOKS:
+        image = controls.edit_face(text, master, frame_state, True, *LIST_VIEW_SIZE)
+        items = [(0, LIST_VIEW_COLUMN, column_state), (LIST_VIEW_COLUMN, 2 * LIST_VIEW_COLUMN, 0),
+                 (2 * LIST_VIEW_COLUMN, header_width, 0)]
+        for left, right, state in items:
+            face = controls.inherited_face(text, master, "COLHEADER", state, right - left, LIST_VIEW_HEADER)
+            image.paste(face, (strips + left, strips))
+        image.save(os.path.join(out_dir, "list_view_%s.png" % look))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -302,6 +325,7 @@ def main(argv):
     write_tool_bar_refs(argv[1], text, master)
     write_track_bar_refs(argv[1], text, master)
     write_tab_control_refs(argv[1], text, master)
+    write_list_view_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

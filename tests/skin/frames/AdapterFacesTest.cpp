@@ -16,10 +16,13 @@
 
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/HeaderClass.h"
+#include "platform/win/ListViewClass.h"
 #include "platform/win/TabControlClass.h"
 #include "skin/frames/acButtonAdapters.h"
 #include "skin/frames/acComboAdapters.h"
 #include "skin/frames/acEditAdapters.h"
+#include "skin/frames/acListViewAdapter.h"
 #include "skin/frames/acSpinAdapters.h"
 #include "skin/frames/acTabAdapters.h"
 #include "skin/frames/acStaticAdapters.h"
@@ -489,6 +492,61 @@ TEST_F(AdapterFaces, TabControlWithFirstAndSecondSelected) {
                      },
                      captions},
                 });
+}
+
+// The report list view: the "EDIT" strips (hot while the mouse is over the list) round the
+// list's client in the section's colour, its header's items "COLHEADER" faces (hot under the
+// mouse, pressed under the held button) and the header's rest right of the last item an item
+// of its own in the normal state.
+TEST_F(AdapterFaces, ListViewHeaderNormalHotAndPressed) {
+    HWND list = Make("SysListView32", "", LVS_REPORT, 240, 90, WS_EX_CLIENTEDGE);
+    const char* columns[2] = {"Name", "Size"};
+    for (int i = 0; i < 2; ++i) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 80;
+        column.pszText = const_cast<char*>(columns[i]);
+        SendMessage(list, LVM_INSERTCOLUMN, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+    }
+    for (int i = 0; i < 3; ++i) {
+        std::string text = "file " + std::to_string(i);
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = text.data();
+        SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    auto adapter = std::make_unique<TacListViewWnd>(list, &manager, "", true);
+    HWND header = adapter->Header();
+    ASSERT_NE(header, nullptr);
+    // The reference script's LIST_VIEW_HEADER and LIST_VIEW_COLUMNS.
+    const RECT headerRect = test::WindowRect(header), listRect = test::WindowRect(list);
+    ASSERT_EQ(headerRect.left - listRect.left, 2);
+    ASSERT_EQ(headerRect.top - listRect.top, 2);
+    ASSERT_EQ(headerRect.bottom - headerRect.top, 18);
+    std::vector<RECT> texts = {{4, 22, 60, 70}};
+    for (int i = 0; i < 2; ++i) {
+        RECT r{};
+        SendMessage(header, HDM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        ASSERT_EQ(r.left, 80 * i);
+        ASSERT_EQ(r.right, 80 * (i + 1));
+        texts.push_back(RECT{r.left + 2 + 4, 2 + 3, r.left + 2 + 60, 2 + 16});
+    }
+    ExpectCells(list, "list_view",
+                {
+                    {"normal", [] {}, texts},
+                    {"hot", [&] { Hover(list, 120, 60); }, texts},
+                    {"header_hot", [&] { Hover(list, 40, 10); }, texts},
+                    {"header_pressed",
+                     [&] {
+                         Hover(list, 40, 10);
+                         display.MouseDown();
+                         display.PumpMessages();
+                     },
+                     texts},
+                });
+    display.MouseUp();
+    display.PumpMessages();
 }
 
 }  // namespace
