@@ -307,6 +307,72 @@ def write_list_view_refs(out_dir, text, master):
         image.save(os.path.join(out_dir, "list_view_%s.png" % look))
 
 
+# The list box of LIST_BOX_SIZE with LIST_BOX_ITEMS items, LIST_BOX_PAGE of them shown: its vertical
+# bar SCROLL_BAR_WIDTH wide inside the right frame strip, arrows SCROLL_ARROW long (the system's
+# arrow size, the skin's arrow pictures being no larger), the thumb at least 10 long. Each look:
+# the top item shown.
+LIST_BOX_ITEMS = 12
+LIST_BOX_PAGE = 4
+SCROLL_ARROW = 16
+MIN_THUMB = 10
+LIST_BOX_BAR_LOOKS = [("top", 0), ("scrolled", 4)]
+
+
+def mul_div(a, b, c):
+    """a * b / c rounded half away from zero."""
+    q, r = divmod(abs(a * b), abs(c))
+    q += 2 * r >= abs(c)
+    return q if (a * b >= 0) == (c > 0) else -q
+
+
+def thumb_span(length, position):
+    """Start and length of the thumb along a bar of the length: as long as the page is of the
+    range along the track between the arrows, placed by the position over the positions left."""
+    track = length - 2 * SCROLL_ARROW
+    count = LIST_BOX_ITEMS
+    thumb = max(mul_div(LIST_BOX_PAGE, track, count), MIN_THUMB)
+    offset = min(max(mul_div(position, track - thumb, count - LIST_BOX_PAGE), 0), track - thumb)
+    return SCROLL_ARROW + offset, thumb
+
+
+def keyed_glyph(text, master, section, state, image, at):
+    left, top, right, bottom, frames, bands = [int(v) for v in controls.section_keys(text, section)["GLYPHMASK"].split("@")[1:]]
+    width, height = (right - left) // frames, (bottom - top) // (bands + 1)
+    x0 = left + width * min(state, frames - 1)
+    return controls.keyed_over(image, master.crop((x0, top, x0 + width, top + height)), at)
+
+
+def vertical_bar(text, master, length, position):
+    """The bar: "SCROLLBAR1V" down to the thumb's middle, "SCROLLBAR2V" after it, the arrows'
+    "SCROLLBTNTOP" and "SCROLLBTNBOTTOM" faces with their glyphs centred in the arrow's band and
+    the "SCROLLSLIDERV" face with its glyph centred on the thumb; all in state 0."""
+    width = SCROLL_BAR_WIDTH
+    start, thumb = thumb_span(length, position)
+    split = start + thumb // 2
+    bar = Image.new("RGB", (width, length))
+    bar.paste(controls.inherited_face(text, master, "SCROLLBAR1V", 0, width, split), (0, 0))
+    bar.paste(controls.inherited_face(text, master, "SCROLLBAR2V", 0, width, length - split), (0, split))
+    for section, top in (("SCROLLBTNTOP", 0), ("SCROLLBTNBOTTOM", length - SCROLL_ARROW)):
+        bar.paste(controls.inherited_face(text, master, section, 0, width, SCROLL_ARROW), (0, top))
+    bar.paste(controls.inherited_face(text, master, "SCROLLSLIDERV", 0, width, thumb), (0, start))
+    for section, top, band in (("SCROLLBTNTOP", 0, SCROLL_ARROW), ("SCROLLBTNBOTTOM", length - SCROLL_ARROW, SCROLL_ARROW),
+                               ("SCROLLSLIDERV", start, thumb)):
+        keys = controls.section_keys(text, section)["GLYPHMASK"].split("@")[1:]
+        glyph_width = (int(keys[2]) - int(keys[0])) // int(keys[4])
+        glyph_height = int(keys[3]) - int(keys[1])
+        bar = keyed_glyph(text, master, section, 0, bar, ((width - glyph_width) // 2, top + (band - glyph_height) // 2))
+    return bar
+
+
+def write_list_box_bar_refs(out_dir, text, master):
+    strips = controls.FRAME_STRIPS
+    width, height = LIST_BOX_SIZE
+    for look, position in LIST_BOX_BAR_LOOKS:
+        image = controls.edit_face(text, master, 0, True, *LIST_BOX_SIZE)
+        image.paste(vertical_bar(text, master, height - 2 * strips, position), (width - strips - SCROLL_BAR_WIDTH, strips))
+        image.save(os.path.join(out_dir, "list_box_bar_%s.png" % look))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -320,6 +386,7 @@ def main(argv):
     write_combo_edit_refs(argv[1], text, master)
     write_check_box_refs(argv[1], text, master)
     write_list_box_refs(argv[1], text, master)
+    write_list_box_bar_refs(argv[1], text, master)
     write_tree_view_refs(argv[1], text, master)
     write_static_refs(argv[1], text, master)
     write_tool_bar_refs(argv[1], text, master)

@@ -549,5 +549,36 @@ TEST_F(AdapterFaces, ListViewHeaderNormalHotAndPressed) {
     display.PumpMessages();
 }
 
+// A list box with more items than it shows: its vertical bar is the skin's scroll sections, the
+// thumb placed by the top item shown.
+TEST_F(AdapterFaces, ListBoxScrollBarAtTopAndScrolled) {
+    HWND list = Make("ListBox", "", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL, 150, 70, WS_EX_CLIENTEDGE);
+    for (int i = 0; i < 12; ++i)
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("Item " + std::to_string(i)).c_str()));
+    auto adapter = std::make_unique<TacEditWnd>(list, &manager, "", true);
+    // The thumb the reference script's thumb_span places: 11 long, 16 and 28 from the top.
+    auto expectThumb = [&](int start) {
+        const TacBarGeometry g = adapter->Geometry(SB_VERT);
+        EXPECT_EQ(g.length, 66);
+        EXPECT_EQ(g.firstArrow, 16);
+        EXPECT_EQ(g.secondArrow, 16);
+        EXPECT_EQ(g.thumbStart, start);
+        EXPECT_EQ(g.thumbLength, 11);
+    };
+    expectThumb(16);
+    const RECT items{2, 2, 60, 68};
+    ExpectCells(list, "list_box_bar",
+                {
+                    {"top", [] {}, {items}},
+                    {"scrolled",
+                     [&] {
+                         SendMessage(list, LB_SETTOPINDEX, 4, 0);
+                         display.PumpMessages();
+                         expectThumb(28);
+                     },
+                     {items}},
+                });
+}
+
 }  // namespace
 }  // namespace parch
