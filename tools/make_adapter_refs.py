@@ -309,13 +309,16 @@ def write_list_view_refs(out_dir, text, master):
 
 # The list box of LIST_BOX_SIZE with LIST_BOX_ITEMS items, LIST_BOX_PAGE of them shown: its vertical
 # bar SCROLL_BAR_WIDTH wide inside the right frame strip, arrows SCROLL_ARROW long (the system's
-# arrow size, the skin's arrow pictures being no larger), the thumb at least 10 long. Each look:
+# arrow size, the skin's arrow pictures being no larger; their glyphs centred in a band as deep),
+# the thumb at least 10 long. Each look:
 # the top item shown.
 LIST_BOX_ITEMS = 12
 LIST_BOX_PAGE = 4
-SCROLL_ARROW = 16
+SCROLL_ARROW = 17
 MIN_THUMB = 10
-LIST_BOX_BAR_LOOKS = [("top", 0), ("scrolled", 4)]
+# Each look: the top item shown and the states of the up arrow, the down arrow and the thumb.
+LIST_BOX_BAR_LOOKS = [("top", 0, (0, 0, 0)), ("scrolled", 4, (0, 0, 0)), ("thumb_hot", 0, (0, 0, 1)),
+                      ("down_pressed", 1, (0, 2, 0))]
 
 
 def mul_div(a, b, c):
@@ -342,34 +345,37 @@ def keyed_glyph(text, master, section, state, image, at):
     return controls.keyed_over(image, master.crop((x0, top, x0 + width, top + height)), at)
 
 
-def vertical_bar(text, master, length, position):
-    """The bar: "SCROLLBAR1V" down to the thumb's middle, "SCROLLBAR2V" after it, the arrows'
-    "SCROLLBTNTOP" and "SCROLLBTNBOTTOM" faces with their glyphs centred in the arrow's band and
-    the "SCROLLSLIDERV" face with its glyph centred on the thumb; all in state 0."""
+def vertical_bar(text, master, length, position, states):
+    """The bar: "SCROLLBAR1V" down to the thumb's middle, "SCROLLBAR2V" after it (both in state
+    0), the arrows' "SCROLLBTNTOP" and "SCROLLBTNBOTTOM" faces with their glyphs centred in the
+    arrow's band and the "SCROLLSLIDERV" face with its glyph centred on the thumb, each part in
+    its own state of the three."""
     width = SCROLL_BAR_WIDTH
     start, thumb = thumb_span(length, position)
     split = start + thumb // 2
     bar = Image.new("RGB", (width, length))
     bar.paste(controls.inherited_face(text, master, "SCROLLBAR1V", 0, width, split), (0, 0))
     bar.paste(controls.inherited_face(text, master, "SCROLLBAR2V", 0, width, length - split), (0, split))
-    for section, top in (("SCROLLBTNTOP", 0), ("SCROLLBTNBOTTOM", length - SCROLL_ARROW)):
-        bar.paste(controls.inherited_face(text, master, section, 0, width, SCROLL_ARROW), (0, top))
-    bar.paste(controls.inherited_face(text, master, "SCROLLSLIDERV", 0, width, thumb), (0, start))
-    for section, top, band in (("SCROLLBTNTOP", 0, SCROLL_ARROW), ("SCROLLBTNBOTTOM", length - SCROLL_ARROW, SCROLL_ARROW),
-                               ("SCROLLSLIDERV", start, thumb)):
+    parts = [("SCROLLBTNTOP", 0, SCROLL_ARROW, states[0]),
+             ("SCROLLBTNBOTTOM", length - SCROLL_ARROW, SCROLL_ARROW, states[1]),
+             ("SCROLLSLIDERV", start, thumb, states[2])]
+    for section, top, band, state in parts:
+        bar.paste(controls.inherited_face(text, master, section, state, width, band), (0, top))
         keys = controls.section_keys(text, section)["GLYPHMASK"].split("@")[1:]
         glyph_width = (int(keys[2]) - int(keys[0])) // int(keys[4])
         glyph_height = int(keys[3]) - int(keys[1])
-        bar = keyed_glyph(text, master, section, 0, bar, ((width - glyph_width) // 2, top + (band - glyph_height) // 2))
+        bar = keyed_glyph(text, master, section, state, bar,
+                          ((width - glyph_width) // 2, top + (band - glyph_height) // 2))
     return bar
 
 
 def write_list_box_bar_refs(out_dir, text, master):
     strips = controls.FRAME_STRIPS
     width, height = LIST_BOX_SIZE
-    for look, position in LIST_BOX_BAR_LOOKS:
+    for look, position, states in LIST_BOX_BAR_LOOKS:
         image = controls.edit_face(text, master, 0, True, *LIST_BOX_SIZE)
-        image.paste(vertical_bar(text, master, height - 2 * strips, position), (width - strips - SCROLL_BAR_WIDTH, strips))
+        bar = vertical_bar(text, master, height - 2 * strips, position, states)
+        image.paste(bar, (width - strips - SCROLL_BAR_WIDTH, strips))
         image.save(os.path.join(out_dir, "list_box_bar_%s.png" % look))
 
 

@@ -52,6 +52,8 @@ struct FaceCell {
 class AdapterFaces : public test::RecorderTest {
 protected:
     void SetUp() override {
+        // What the program does at start-up: the scroll bars' arrows take the system's size.
+        StartSkinEngine([](const std::string&, TMsgDlgType) {});
         test::LoadInternalSkin(manager);
         ASSERT_TRUE(manager.SkinData().SkinActive);
         parent = rec.Create("parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, {40, 40, 440, 240});
@@ -551,21 +553,21 @@ TEST_F(AdapterFaces, ListViewHeaderNormalHotAndPressed) {
 
 // A list box with more items than it shows: its vertical bar is the skin's scroll sections, the
 // thumb placed by the top item shown.
-TEST_F(AdapterFaces, ListBoxScrollBarAtTopAndScrolled) {
+TEST_F(AdapterFaces, ListBoxScrollBarScrolledHotAndPressed) {
     HWND list = Make("ListBox", "", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL, 150, 70, WS_EX_CLIENTEDGE);
     for (int i = 0; i < 12; ++i)
         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("Item " + std::to_string(i)).c_str()));
     auto adapter = std::make_unique<TacEditWnd>(list, &manager, "", true);
-    // The thumb the reference script's thumb_span places: 11 long, 16 and 28 from the top.
+    // The thumb the reference script's thumb_span places: 11 long, 17, 20 and 28 from the top.
     auto expectThumb = [&](int start) {
         const TacBarGeometry g = adapter->Geometry(SB_VERT);
         EXPECT_EQ(g.length, 66);
-        EXPECT_EQ(g.firstArrow, 16);
-        EXPECT_EQ(g.secondArrow, 16);
+        EXPECT_EQ(g.firstArrow, 17);
+        EXPECT_EQ(g.secondArrow, 17);
         EXPECT_EQ(g.thumbStart, start);
         EXPECT_EQ(g.thumbLength, 11);
     };
-    expectThumb(16);
+    expectThumb(17);
     const RECT items{2, 2, 60, 68};
     ExpectCells(list, "list_box_bar",
                 {
@@ -577,7 +579,29 @@ TEST_F(AdapterFaces, ListBoxScrollBarAtTopAndScrolled) {
                          expectThumb(28);
                      },
                      {items}},
+                    {"thumb_hot",
+                     [&] {
+                         SendMessage(list, LB_SETTOPINDEX, 0, 0);
+                         Hover(list, 139, 24);
+                         display.AdvanceTime(30);
+                         display.PumpMessages();
+                     },
+                     {items}},
+                    // Pressed on the down arrow right after leaving the thumb, before the hover
+                    // was looked at again: the list went one line down at once, and the thumb
+                    // is no longer lit once the hover is looked at while the button is held.
+                    {"down_pressed",
+                     [&] {
+                         display.MoveMouse(test::WindowRect(list).left + 139, test::WindowRect(list).top + 60);
+                         display.MouseDown();
+                         display.AdvanceTime(30);
+                         display.PumpMessages();
+                         expectThumb(20);
+                     },
+                     {items}},
                 });
+    display.MouseUp();
+    display.PumpMessages();
 }
 
 }  // namespace
