@@ -32,6 +32,21 @@ The check box and radio button of CHECK_BOX_SIZE: the "CHECKBOX" section's colou
 (hot while hovered), the skin's box or radio glyph at the left, centred on the height, in the
 frame for the state (1 hot, 2 pressed), its magenta pixels left out (check_box_<look>.png, see
 CHECK_BOX_LOOKS; disabled the whole face faded).
+
+The editable combo box shows the drop-down list's faces; its field is its inner edit's
+(combo_edit_<look>.png: normal, hot, focused and disabled).
+
+The list box and tree view of the edit family: the "EDIT" frame strips round the control's own
+client in the section's colour (list_box_<look>.png, tree_view_<look>.png); a list box with more
+items than it shows has the skin's vertical scroll bar (list_box_bar_<look>.png, see
+vertical_bar). The report list view adds its header of "COLHEADER" faces
+(list_view_<look>.png).
+
+Static text and links stand on the "CHECKBOX" colour (static_<look>.png, link_normal.png); tool
+bars show "TOOLBUTTON" faces on it (tool_bar_<look>.png); the track bar its channel, ticks and
+thumb on the "TRACKBAR" colour (track_bar_<look>.png); the tab control its "TABTOP" tabs over the
+parent's colour and the "PAGECONTROL" face below them (tab_control_<look>.png). The rectangles
+the controls give their parts are written out beside each writer; the test checks them.
 """
 
 import os
