@@ -235,42 +235,52 @@ def keyed_nine_part(image, picture, widths, rect):
                     image.putpixel((rect[0] + to[0] + x, rect[1] + to[1] + y), pixel)
 
 
-# The horizontal track bar of TRACK_BAR_SIZE with TRACK_BAR_TICKS ticks (range 0 to 4, every
-# step) and its thumb at position 1, at the rectangles the track-bar class gives them.
+# The track bars of TRACK_BAR_SIZE, horizontal and vertical (the same turned), with
+# TRACK_BAR_TICKS ticks (range 0 to 4, every step) and the thumb at position 1, at the rectangles
+# the track-bar class gives them: (left, top, right, bottom) of the horizontal bar.
 TRACK_BAR_SIZE = (160, 34)
 TRACK_BAR_CHANNEL = (7, 11, 153, 17)
 TRACK_BAR_THUMB = (40, 4, 51, 24)
 TRACK_BAR_TICKS = 5
 
 
-def track_bar_face(text, master):
-    """The "TRACKBAR" colour; the "SLIDERCHANNEL" picture over the channel narrowed to the
-    picture's height less one row, centred across it; the "TICKHORZ" picture one frame to the left
-    of each tick position (i * step + channel start + half the thumb, step the channel less the
-    thumb over the gaps, rounded half to even), gap = (thumb height - channel height) // 2 + 2
-    below the channel. The thumb is the test's glyph box."""
+def turned(rect):
+    return rect[1], rect[0], rect[3], rect[2]
+
+
+def track_bar_face(text, master, vertical):
+    """The "TRACKBAR" colour; the "SLIDERCHANNEL" picture over the channel narrowed across the
+    track to the picture's size there less one pixel, centred; the "TICKHORZ" ("TICKVERT")
+    picture one frame before each tick position along the track (i * step + channel start + half
+    the thumb, step the channel less the thumb over the gaps, rounded half to even), gap = (thumb
+    less channel across the track) // 2 + 2 past the channel. The thumb is the test's glyph box."""
     keys = controls.section_keys(text, "TRACKBAR")
-    image = Image.new("RGB", TRACK_BAR_SIZE, controls.rgb_of(keys["COLOR"]))
-    cl, ct, cr, cb = TRACK_BAR_CHANNEL
+    along = (lambda r: turned(r)) if vertical else (lambda r: r)
+    size = TRACK_BAR_SIZE[::-1] if vertical else TRACK_BAR_SIZE
+    image = Image.new("RGB", size, controls.rgb_of(keys["COLOR"]))
     left, top, right, bottom, wl, wt, wr, wb = [int(v) for v in keys["SLIDERCHANNEL"].split("^")[1:9]]
     channel = master.crop((left, top, right, bottom))
-    top_row = ct + (cb - ct - channel.size[1] + 1) // 2
-    keyed_nine_part(image, channel, (wl, wt, wr, wb), (cl, top_row, cr, top_row + channel.size[1] - 1))
-    tl, tt, tr, tb = [int(v) for v in keys["TICKHORZ"].split("@")[1:5]]
+    # Across the track: rows of a horizontal bar, columns of a vertical one.
+    cl, ct, cr, cb = TRACK_BAR_CHANNEL
+    across = channel.size[0] if vertical else channel.size[1]
+    start = ct + int((cb - ct - across + 1) / 2)  # halved toward zero: a wider picture stays put
+    keyed_nine_part(image, channel, (wl, wt, wr, wb), along((cl, start, cr, start + across - 1)))
+    tl, tt, tr, tb = [int(v) for v in keys["TICKVERT" if vertical else "TICKHORZ"].split("@")[1:5]]
     tick = master.crop((tl, tt, tr, tb))
-    thumb_width, thumb_height = TRACK_BAR_THUMB[2] - TRACK_BAR_THUMB[0], TRACK_BAR_THUMB[3] - TRACK_BAR_THUMB[1]
-    step = (cr - cl - thumb_width) / (TRACK_BAR_TICKS - 1)
-    y = cb + (thumb_height - (cb - ct)) // 2 + 2
+    thumb_along, thumb_across = TRACK_BAR_THUMB[2] - TRACK_BAR_THUMB[0], TRACK_BAR_THUMB[3] - TRACK_BAR_THUMB[1]
+    step = (cr - cl - thumb_along) / (TRACK_BAR_TICKS - 1)
+    beside = cb + (thumb_across - (cb - ct)) // 2 + 2
     for i in range(TRACK_BAR_TICKS):
-        x = round(i * step + cl + thumb_width // 2) - tick.size[0]
-        image = controls.keyed_over(image, tick, (x, y))
+        at = round(i * step + cl + thumb_along // 2) - (tick.size[1] if vertical else tick.size[0])
+        image = controls.keyed_over(image, tick, (beside, at) if vertical else (at, beside))
     return image
 
 
 def write_track_bar_refs(out_dir, text, master):
-    normal = track_bar_face(text, master)
+    normal = track_bar_face(text, master, False)
     normal.save(os.path.join(out_dir, "track_bar_normal.png"))
     faded(normal).save(os.path.join(out_dir, "track_bar_disabled.png"))
+    track_bar_face(text, master, True).save(os.path.join(out_dir, "track_bar_vertical_normal.png"))
 
 
 # The tab control of TAB_CONTROL_SIZE with three tabs on top, at the rectangles the tab control

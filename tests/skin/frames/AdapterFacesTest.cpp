@@ -604,5 +604,20 @@ TEST_F(AdapterFaces, ListBoxScrollBarScrolledHotAndPressed) {
     display.PumpMessages();
 }
 
+// The vertical track bar is the horizontal one turned: the channel, ticks ("TICKVERT") and thumb
+// at the same places across and along the track.
+TEST_F(AdapterFaces, VerticalTrackBar) {
+    HWND track = Make("msctls_trackbar32", "", TBS_AUTOTICKS | TBS_VERT, 34, 160);
+    SendMessage(track, TBM_SETRANGE, 1, MAKELPARAM(0, 4));
+    SendMessage(track, TBM_SETTICFREQ, 1, 0);
+    SendMessage(track, TBM_SETPOS, 1, 1);
+    auto adapter = std::make_unique<TacTrackWnd>(track, &manager, "");
+    const RECT channel{11, 7, 17, 153}, thumb{4, 40, 24, 51};
+    const RECT shownChannel = adapter->ChannelRect(), shownThumb = adapter->ThumbRect();
+    ASSERT_TRUE(EqualRect(&shownChannel, &channel));
+    ASSERT_TRUE(EqualRect(&shownThumb, &thumb));
+    ExpectCells(track, "track_bar_vertical", {{"normal", [] {}, {thumb}}});
+}
+
 }  // namespace
 }  // namespace parch
