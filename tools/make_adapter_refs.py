@@ -213,6 +213,41 @@ def write_tool_bar_refs(out_dir, text, master):
         image.save(os.path.join(out_dir, "tool_bar_%s.png" % look))
 
 
+# The tool bar with an image list of 16-pixel images (image 1 a flat TOOL_BAR_IMAGE square) and
+# two buttons showing image 1 at TOOL_BAR_IMAGE_ITEMS, the second with a whole drop-down arrow.
+# Each look: the state of each button.
+TOOL_BAR_IMAGES_SIZE = (220, 50)
+TOOL_BAR_IMAGE_ITEMS = [(0, 0, 33, 36), (33, 0, 80, 36)]
+TOOL_BAR_IMAGE = (192, 48, 32)
+TOOL_BAR_IMAGE_SIZE = 16
+TOOL_BAR_IMAGE_LOOKS = [("normal", [0, 0]), ("menu_hot", [0, 1]), ("menu_pressed", [0, 2])]
+
+
+def write_tool_bar_image_refs(out_dir, text, master):
+    """Each button's "TOOLBUTTON" face with its image 4 pixels down (and one pixel further right
+    and down when pressed), centred across the button, or, on the drop-down button, across what
+    the "SCROLLBTNBOTTOM" glyph leaves: that glyph, in the button's state, 2 pixels in from the
+    right edge and centred on the height."""
+    bar = controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"])
+    keys = controls.section_keys(text, "SCROLLBTNBOTTOM")["GLYPHMASK"].split("@")[1:]
+    arrow_width, arrow_height = (int(keys[2]) - int(keys[0])) // int(keys[4]), int(keys[3]) - int(keys[1])
+    for look, states in TOOL_BAR_IMAGE_LOOKS:
+        image = Image.new("RGB", TOOL_BAR_IMAGES_SIZE, bar)
+        for index, ((left, top, right, bottom), state) in enumerate(zip(TOOL_BAR_IMAGE_ITEMS, states)):
+            width, height = right - left, bottom - top
+            shift = 1 if state == 2 else 0
+            image.paste(controls.inherited_face(text, master, "TOOLBUTTON", state, width, height), (left, top))
+            room = width
+            if index == 1:
+                at = (left + width + shift - arrow_width - 2, top + (height - arrow_height) // 2 + shift)
+                image = keyed_glyph(text, master, "SCROLLBTNBOTTOM", state, image, at)
+                room = width - arrow_width - 2
+            x = left + (room - TOOL_BAR_IMAGE_SIZE) // 2 + shift
+            y = top + 4 + shift
+            image.paste(TOOL_BAR_IMAGE, (x, y, x + TOOL_BAR_IMAGE_SIZE, y + TOOL_BAR_IMAGE_SIZE))
+        image.save(os.path.join(out_dir, "tool_bar_images_%s.png" % look))
+
+
 def keyed_nine_part(image, picture, widths, rect):
     """The picture laid over the rectangle of the image by the nine-part rule (corners copied,
     edges stretched by the nearest source pixel, the centre left as it is), key pixels left out."""
@@ -421,6 +456,7 @@ def main(argv):
     write_tree_view_refs(argv[1], text, master)
     write_static_refs(argv[1], text, master)
     write_tool_bar_refs(argv[1], text, master)
+    write_tool_bar_image_refs(argv[1], text, master)
     write_track_bar_refs(argv[1], text, master)
     write_tab_control_refs(argv[1], text, master)
     write_list_view_refs(argv[1], text, master)

@@ -619,5 +619,50 @@ TEST_F(AdapterFaces, VerticalTrackBar) {
     ExpectCells(track, "track_bar_vertical", {{"normal", [] {}, {thumb}}});
 }
 
+// Buttons with images: the image 4 pixels down, centred across the button or, on a whole
+// drop-down button, across what the skin's down arrow leaves; pressed, both move by a pixel.
+TEST_F(AdapterFaces, ToolBarImagesAndDropDownArrow) {
+    HWND bar = Make(TOOLBARCLASSNAME, "", CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 220, 50);
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 2, 0);
+    auto strip = NewPf32Bitmap(32, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) PixelAt(*strip, x, y) = x < 16 ? 0xFF808080u : 0xFFC03020u;
+    ImageList_Add(images, strip->Handle(), nullptr);
+    SendMessage(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+    TBBUTTON buttons[2] = {};
+    const char* labels[2] = {"Open", "Menu"};
+    for (int i = 0; i < 2; ++i) {
+        buttons[i].idCommand = i + 1;
+        buttons[i].iBitmap = 1;
+        buttons[i].fsState = TBSTATE_ENABLED;
+        buttons[i].fsStyle = i == 1 ? BTNS_WHOLEDROPDOWN : BTNS_BUTTON;
+        buttons[i].iString = reinterpret_cast<INT_PTR>(labels[i]);
+    }
+    SendMessage(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessage(bar, TB_ADDBUTTONS, 2, reinterpret_cast<LPARAM>(buttons));
+    auto adapter = std::make_unique<TacToolBarWnd>(bar, &manager, "");
+    // The reference script's TOOL_BAR_IMAGE_ITEMS; the captions below the images are masked.
+    const RECT items[2] = {{0, 0, 33, 36}, {33, 0, 80, 36}};
+    std::vector<RECT> captions;
+    for (int i = 0; i < 2; ++i) {
+        RECT r{};
+        SendMessage(bar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        ASSERT_TRUE(EqualRect(&r, &items[i])) << "button " << i;
+        captions.push_back(RECT{r.left + 2, 21, r.right - 1, r.bottom - 1});
+    }
+    ExpectCells(bar, "tool_bar_images",
+                {
+                    {"normal", [] {}, captions},
+                    {"menu_hot", [&] { Hover(bar, 75, 5); }, captions},
+                    {"menu_pressed",
+                     [&] {
+                         SendMessage(bar, TB_PRESSBUTTON, 2, 1);
+                         display.PumpMessages();
+                     },
+                     captions},
+                });
+    ImageList_Destroy(images);
+}
+
 }  // namespace
 }  // namespace parch
