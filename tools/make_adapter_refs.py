@@ -318,30 +318,34 @@ def write_track_bar_refs(out_dir, text, master):
     track_bar_face(text, master, True).save(os.path.join(out_dir, "track_bar_vertical_normal.png"))
 
 
-# The tab control of TAB_CONTROL_SIZE with three tabs on top, at the rectangles the tab control
-# gives them: not selected and selected (grown). The frame below the tabs at TAB_CONTROL_FRAME.
+# The tab controls of TAB_CONTROL_SIZE with three tabs on top, at the rectangles the tab control
+# gives them, each kind with its section, its frame below the tabs, its tabs not selected and
+# selected (a tab grows when selected, a button does not) and its looks by the selected tab.
 TAB_CONTROL_SIZE = (240, 100)
-TAB_CONTROL_FRAME = (0, 25, 240, 100)
-TAB_RECTS = [(2, 2, 66, 29), (67, 2, 126, 29), (127, 2, 173, 29)]
-SELECTED_TAB_RECTS = [(0, 0, 69, 27), (65, 0, 129, 27), (125, 0, 176, 27)]
-TAB_CONTROL_LOOKS = [("first", 0), ("second", 1)]
+TAB_CONTROL_KINDS = [
+    ("tab_control", "TABTOP", (0, 25, 240, 100), [(2, 2, 66, 29), (67, 2, 126, 29), (127, 2, 173, 29)],
+     [(0, 0, 69, 27), (65, 0, 129, 27), (125, 0, 176, 27)], [("first", 0), ("second", 1)]),
+    ("tab_buttons", "BUTTON", (0, 26, 240, 100), [(2, 2, 67, 25), (70, 2, 130, 25), (133, 2, 180, 25)],
+     [(2, 2, 67, 25), (70, 2, 130, 25), (133, 2, 180, 25)], [("second", 1)]),
+]
 
 
 def write_tab_control_refs(out_dir, text, master):
-    """The parent's colour; every tab but the selected one the "TABTOP" face in state 0; the
+    """The parent's colour; every tab but the selected one its section's face in state 0; the
     "PAGECONTROL" face over the frame; the selected tab's active face (state 2) last."""
     def paste_face(image, name, state, rect):
         face = controls.inherited_face(text, master, name, state, rect[2] - rect[0], rect[3] - rect[1])
         image.paste(face, rect[:2])
 
-    for look, selected in TAB_CONTROL_LOOKS:
-        image = Image.new("RGB", TAB_CONTROL_SIZE, controls.UNSKINNED_FORM)
-        for index, rect in enumerate(TAB_RECTS):
-            if index != selected:
-                paste_face(image, "TABTOP", 0, rect)
-        paste_face(image, "PAGECONTROL", 0, TAB_CONTROL_FRAME)
-        paste_face(image, "TABTOP", 2, SELECTED_TAB_RECTS[selected])
-        image.save(os.path.join(out_dir, "tab_control_%s.png" % look))
+    for prefix, section, frame, tabs, selected_tabs, looks in TAB_CONTROL_KINDS:
+        for look, selected in looks:
+            image = Image.new("RGB", TAB_CONTROL_SIZE, controls.UNSKINNED_FORM)
+            for index, rect in enumerate(tabs):
+                if index != selected:
+                    paste_face(image, section, 0, rect)
+            paste_face(image, "PAGECONTROL", 0, frame)
+            paste_face(image, section, 2, selected_tabs[selected])
+            image.save(os.path.join(out_dir, "%s_%s.png" % (prefix, look)))
 
 
 # The report list view of LIST_VIEW_SIZE with a 2-pixel client edge: its header LIST_VIEW_HEADER

@@ -664,5 +664,31 @@ TEST_F(AdapterFaces, ToolBarImagesAndDropDownArrow) {
     ImageList_Destroy(images);
 }
 
+// Button tabs are "BUTTON" faces, the selected one pressed, over the same frame.
+TEST_F(AdapterFaces, TabControlButtons) {
+    HWND tabs = Make("SysTabControl32", "", TCS_BUTTONS, 240, 100);
+    for (const char* name : {"General", "Layout", "Extra"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(name);
+        SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessage(tabs, TCM_SETCURSEL, 1, 0);
+    auto adapter = std::make_unique<TacTabControlWnd>(tabs, &manager, "");
+    // The reference script's frame and tabs of "tab_buttons": a selected button keeps its size.
+    const RECT frame{0, 26, 240, 100};
+    const RECT buttonRects[3] = {{2, 2, 67, 25}, {70, 2, 130, 25}, {133, 2, 180, 25}};
+    const RECT shownFrame = adapter->FrameRect();
+    ASSERT_TRUE(EqualRect(&shownFrame, &frame));
+    std::vector<RECT> captions;
+    for (int i = 0; i < 3; ++i) {
+        const RECT plain = adapter->TabRect(i, false), selected = adapter->TabRect(i, true);
+        ASSERT_TRUE(EqualRect(&plain, &buttonRects[i])) << "button " << i;
+        ASSERT_TRUE(EqualRect(&selected, &buttonRects[i])) << "button " << i;
+        captions.push_back(RECT{plain.left + 4, plain.top + 3, plain.right - 4, plain.bottom - 3});
+    }
+    ExpectCells(tabs, "tab_buttons", {{"second", [] {}, captions}});
+}
+
 }  // namespace
 }  // namespace parch
