@@ -32,6 +32,21 @@ The check box and radio button of CHECK_BOX_SIZE: the "CHECKBOX" section's colou
 (hot while hovered), the skin's box or radio glyph at the left, centred on the height, in the
 frame for the state (1 hot, 2 pressed), its magenta pixels left out (check_box_<look>.png, see
 CHECK_BOX_LOOKS; disabled the whole face faded).
+
+The editable combo box shows the drop-down list's faces; its field is its inner edit's
+(combo_edit_<look>.png: normal, hot, focused and disabled).
+
+The list box and tree view of the edit family: the "EDIT" frame strips round the control's own
+client in the section's colour (list_box_<look>.png, tree_view_<look>.png); a list box with more
+items than it shows has the skin's vertical scroll bar (list_box_bar_<look>.png, see
+vertical_bar). The report list view adds its header of "COLHEADER" faces
+(list_view_<look>.png).
+
+Static text and links stand on the "CHECKBOX" colour (static_<look>.png, link_normal.png); tool
+bars show "TOOLBUTTON" faces on it (tool_bar_<look>.png); the track bar its channel, ticks and
+thumb on the "TRACKBAR" colour (track_bar_<look>.png); the tab control its "TABTOP" tabs over the
+parent's colour and the "PAGECONTROL" face below them (tab_control_<look>.png). The rectangles
+the controls give their parts are written out beside each writer; the test checks them.
 """
 
 import os
@@ -115,6 +130,21 @@ def write_combo_box_refs(out_dir, text, master):
     disabled.save(os.path.join(out_dir, "combo_box_disabled.png"))
 
 
+# The editable combo box shows the drop-down list's face and button; its field is the inner edit's.
+COMBO_EDIT_LOOKS = [("normal", 0, 0), ("hot", 1, 1), ("focused", 1, 1)]
+
+
+def write_combo_edit_refs(out_dir, text, master):
+    field = controls.rgb_of(controls.section_keys(text, "COMBOBOX")["COLOR"])
+    for look, state, button_state in COMBO_EDIT_LOOKS:
+        image = controls.combo_box(text, master, state, button_state, COMBO_BOX_SIZE, COMBO_BOX_BUTTON)
+        image.paste(field, COMBO_BOX_FIELD)
+        image.save(os.path.join(out_dir, "combo_edit_%s.png" % look))
+    disabled = controls.combo_box(text, master, 0, 0, COMBO_BOX_SIZE, COMBO_BOX_BUTTON)
+    disabled.paste(SYSTEM_BUTTON_FACE, COMBO_BOX_FIELD)
+    disabled.save(os.path.join(out_dir, "combo_edit_disabled.png"))
+
+
 def glyph_frame(text, master, name, frame):
     left, top, right, bottom, frames, bands = [int(v) for v in controls.section_keys(text, "GLOBALINFO")[name].split("@")[1:]]
     width, height = (right - left) // frames, (bottom - top) // (bands + 1)
@@ -132,6 +162,287 @@ def write_check_box_refs(out_dir, text, master):
         (faded(image) if disabled else image).save(os.path.join(out_dir, "check_box_%s.png" % look))
 
 
+LIST_BOX_SIZE = (150, 70)
+TREE_VIEW_SIZE = (150, 70)
+EDIT_FAMILY_LOOKS = [("normal", 0), ("hot", 1), ("focused", 1)]
+
+
+def write_list_box_refs(out_dir, text, master):
+    for look, state in EDIT_FAMILY_LOOKS:
+        controls.edit_face(text, master, state, True, *LIST_BOX_SIZE).save(
+            os.path.join(out_dir, "list_box_%s.png" % look))
+    controls.edit_face(text, master, 0, True, *LIST_BOX_SIZE).save(os.path.join(out_dir, "list_box_disabled.png"))
+
+
+def write_tree_view_refs(out_dir, text, master):
+    for look, state in [("normal", 0), ("focused", 1), ("disabled", 0)]:
+        controls.edit_face(text, master, state, True, *TREE_VIEW_SIZE).save(
+            os.path.join(out_dir, "tree_view_%s.png" % look))
+
+
+STATIC_SIZE = (120, 20)
+
+
+def write_static_refs(out_dir, text, master):
+    plain = Image.new("RGB", STATIC_SIZE, controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"]))
+    plain.save(os.path.join(out_dir, "static_normal.png"))
+    plain.save(os.path.join(out_dir, "static_disabled.png"))
+    plain.save(os.path.join(out_dir, "link_normal.png"))
+
+
+# The tool bar of TOOL_BAR_SIZE holds buttons at the rectangles the tool-bar class gives them
+# (TOOL_BAR_ITEMS, the third a separator, the last disabled). Each look: the state of each button.
+TOOL_BAR_SIZE = (220, 40)
+TOOL_BAR_ITEMS = [(0, 0, 33, 35), (33, 0, 66, 35), (66, 0, 74, 35), (74, 0, 107, 35)]
+TOOL_BAR_LOOKS = [("normal", [0, 0, None, "disabled"]), ("hot", [1, 0, None, "disabled"]),
+                  ("pressed", [0, 2, None, "disabled"])]
+
+
+def write_tool_bar_refs(out_dir, text, master):
+    """The "TOOLBUTTON" face of each button's state over the bar's "CHECKBOX" colour; a disabled
+    button is its normal face faded towards the bar; a separator draws nothing."""
+    bar = controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"])
+    for look, states in TOOL_BAR_LOOKS:
+        image = Image.new("RGB", TOOL_BAR_SIZE, bar)
+        for (left, top, right, bottom), state in zip(TOOL_BAR_ITEMS, states):
+            if state is None:
+                continue
+            button = controls.inherited_face(text, master, "TOOLBUTTON", 0 if state == "disabled" else state,
+                                             right - left, bottom - top)
+            image.paste(faded(button, bar) if state == "disabled" else button, (left, top))
+        image.save(os.path.join(out_dir, "tool_bar_%s.png" % look))
+
+
+# The tool bar with an image list of 16-pixel images (image 1 a flat TOOL_BAR_IMAGE square) and
+# two buttons showing image 1 at TOOL_BAR_IMAGE_ITEMS, the second with a whole drop-down arrow.
+# Each look: the state of each button.
+TOOL_BAR_IMAGES_SIZE = (220, 50)
+TOOL_BAR_IMAGE_ITEMS = [(0, 0, 33, 36), (33, 0, 80, 36)]
+TOOL_BAR_IMAGE = (192, 48, 32)
+TOOL_BAR_IMAGE_SIZE = 16
+TOOL_BAR_IMAGE_LOOKS = [("normal", [0, 0]), ("menu_hot", [0, 1]), ("menu_pressed", [0, 2])]
+
+
+def write_tool_bar_image_refs(out_dir, text, master):
+    """Each button's "TOOLBUTTON" face with its image 4 pixels down (and one pixel further right
+    and down when pressed), centred across the button, or, on the drop-down button, across what
+    the "SCROLLBTNBOTTOM" glyph leaves: that glyph, in the button's state, 2 pixels in from the
+    right edge and centred on the height."""
+    bar = controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"])
+    keys = controls.section_keys(text, "SCROLLBTNBOTTOM")["GLYPHMASK"].split("@")[1:]
+    arrow_width, arrow_height = (int(keys[2]) - int(keys[0])) // int(keys[4]), int(keys[3]) - int(keys[1])
+    for look, states in TOOL_BAR_IMAGE_LOOKS:
+        image = Image.new("RGB", TOOL_BAR_IMAGES_SIZE, bar)
+        for index, ((left, top, right, bottom), state) in enumerate(zip(TOOL_BAR_IMAGE_ITEMS, states)):
+            width, height = right - left, bottom - top
+            shift = 1 if state == 2 else 0
+            image.paste(controls.inherited_face(text, master, "TOOLBUTTON", state, width, height), (left, top))
+            room = width
+            if index == 1:
+                at = (left + width + shift - arrow_width - 2, top + (height - arrow_height) // 2 + shift)
+                image = keyed_glyph(text, master, "SCROLLBTNBOTTOM", state, image, at)
+                room = width - arrow_width - 2
+            x = left + (room - TOOL_BAR_IMAGE_SIZE) // 2 + shift
+            y = top + 4 + shift
+            image.paste(TOOL_BAR_IMAGE, (x, y, x + TOOL_BAR_IMAGE_SIZE, y + TOOL_BAR_IMAGE_SIZE))
+        image.save(os.path.join(out_dir, "tool_bar_images_%s.png" % look))
+
+
+def keyed_nine_part(image, picture, widths, rect):
+    """The picture laid over the rectangle of the image by the nine-part rule (corners copied,
+    edges stretched by the nearest source pixel, the centre left as it is), key pixels left out."""
+    wl, wt, wr, wb = widths
+    fw, fh = picture.size
+    W, H = rect[2] - rect[0], rect[3] - rect[1]
+    mw, mh = fw - wl - wr, fh - wt - wb
+    pieces = [((0, 0, wl, wt), (0, 0, wl, wt)), ((0, wt, wl, H - wb), (0, wt, wl, wt + mh)),
+              ((wl, 0, W - wr, wt), (wl, 0, wl + mw, wt)), ((0, H - wb, wl, H), (0, fh - wb, wl, fh)),
+              ((wl, H - wb, W - wr, H), (wl, fh - wb, wl + mw, fh)), ((W - wr, H - wb, W, H), (fw - wr, fh - wb, fw, fh)),
+              ((W - wr, 0, W, wt), (fw - wr, 0, fw, wt)), ((W - wr, wt, W, H - wb), (fw - wr, wt, fw, wt + mh))]
+    for to, frm in pieces:
+        tw, th, sw, sh = to[2] - to[0], to[3] - to[1], frm[2] - frm[0], frm[3] - frm[1]
+        if tw <= 0 or th <= 0 or sw <= 0 or sh <= 0:
+            continue
+        for y in range(th):
+            for x in range(tw):
+                pixel = picture.getpixel((frm[0] + x * sw // tw, frm[1] + y * sh // th))
+                if pixel != controls.SKIN_KEY:
+                    image.putpixel((rect[0] + to[0] + x, rect[1] + to[1] + y), pixel)
+
+
+# The track bars of TRACK_BAR_SIZE, horizontal and vertical (the same turned), with
+# TRACK_BAR_TICKS ticks (range 0 to 4, every step) and the thumb at position 1, at the rectangles
+# the track-bar class gives them: (left, top, right, bottom) of the horizontal bar.
+TRACK_BAR_SIZE = (160, 34)
+TRACK_BAR_CHANNEL = (7, 11, 153, 17)
+TRACK_BAR_THUMB = (40, 4, 51, 24)
+TRACK_BAR_TICKS = 5
+
+
+def turned(rect):
+    return rect[1], rect[0], rect[3], rect[2]
+
+
+def track_bar_face(text, master, vertical):
+    """The "TRACKBAR" colour; the "SLIDERCHANNEL" picture over the channel narrowed across the
+    track to the picture's size there less one pixel, centred; the "TICKHORZ" ("TICKVERT")
+    picture one frame before each tick position along the track (i * step + channel start + half
+    the thumb, step the channel less the thumb over the gaps, rounded half to even), gap = (thumb
+    less channel across the track) // 2 + 2 past the channel. The thumb is the test's glyph box."""
+    keys = controls.section_keys(text, "TRACKBAR")
+    along = (lambda r: turned(r)) if vertical else (lambda r: r)
+    size = TRACK_BAR_SIZE[::-1] if vertical else TRACK_BAR_SIZE
+    image = Image.new("RGB", size, controls.rgb_of(keys["COLOR"]))
+    left, top, right, bottom, wl, wt, wr, wb = [int(v) for v in keys["SLIDERCHANNEL"].split("^")[1:9]]
+    channel = master.crop((left, top, right, bottom))
+    # Across the track: rows of a horizontal bar, columns of a vertical one.
+    cl, ct, cr, cb = TRACK_BAR_CHANNEL
+    across = channel.size[0] if vertical else channel.size[1]
+    start = ct + int((cb - ct - across + 1) / 2)  # halved toward zero: a wider picture stays put
+    keyed_nine_part(image, channel, (wl, wt, wr, wb), along((cl, start, cr, start + across - 1)))
+    tl, tt, tr, tb = [int(v) for v in keys["TICKVERT" if vertical else "TICKHORZ"].split("@")[1:5]]
+    tick = master.crop((tl, tt, tr, tb))
+    thumb_along, thumb_across = TRACK_BAR_THUMB[2] - TRACK_BAR_THUMB[0], TRACK_BAR_THUMB[3] - TRACK_BAR_THUMB[1]
+    step = (cr - cl - thumb_along) / (TRACK_BAR_TICKS - 1)
+    beside = cb + (thumb_across - (cb - ct)) // 2 + 2
+    for i in range(TRACK_BAR_TICKS):
+        at = round(i * step + cl + thumb_along // 2) - (tick.size[1] if vertical else tick.size[0])
+        image = controls.keyed_over(image, tick, (beside, at) if vertical else (at, beside))
+    return image
+
+
+def write_track_bar_refs(out_dir, text, master):
+    normal = track_bar_face(text, master, False)
+    normal.save(os.path.join(out_dir, "track_bar_normal.png"))
+    faded(normal).save(os.path.join(out_dir, "track_bar_disabled.png"))
+    track_bar_face(text, master, True).save(os.path.join(out_dir, "track_bar_vertical_normal.png"))
+
+
+# The tab controls of TAB_CONTROL_SIZE with three tabs on top, at the rectangles the tab control
+# gives them, each kind with its section, its frame below the tabs, its tabs not selected and
+# selected (a tab grows when selected, a button does not) and its looks by the selected tab.
+TAB_CONTROL_SIZE = (240, 100)
+TAB_CONTROL_KINDS = [
+    ("tab_control", "TABTOP", (0, 25, 240, 100), [(2, 2, 66, 29), (67, 2, 126, 29), (127, 2, 173, 29)],
+     [(0, 0, 69, 27), (65, 0, 129, 27), (125, 0, 176, 27)], [("first", 0), ("second", 1)]),
+    ("tab_buttons", "BUTTON", (0, 26, 240, 100), [(2, 2, 67, 25), (70, 2, 130, 25), (133, 2, 180, 25)],
+     [(2, 2, 67, 25), (70, 2, 130, 25), (133, 2, 180, 25)], [("second", 1)]),
+]
+
+
+def write_tab_control_refs(out_dir, text, master):
+    """The parent's colour; every tab but the selected one its section's face in state 0; the
+    "PAGECONTROL" face over the frame; the selected tab's active face (state 2) last."""
+    def paste_face(image, name, state, rect):
+        face = controls.inherited_face(text, master, name, state, rect[2] - rect[0], rect[3] - rect[1])
+        image.paste(face, rect[:2])
+
+    for prefix, section, frame, tabs, selected_tabs, looks in TAB_CONTROL_KINDS:
+        for look, selected in looks:
+            image = Image.new("RGB", TAB_CONTROL_SIZE, controls.UNSKINNED_FORM)
+            for index, rect in enumerate(tabs):
+                if index != selected:
+                    paste_face(image, section, 0, rect)
+            paste_face(image, "PAGECONTROL", 0, frame)
+            paste_face(image, section, 2, selected_tabs[selected])
+            image.save(os.path.join(out_dir, "%s_%s.png" % (prefix, look)))
+
+
+# The report list view of LIST_VIEW_SIZE with a 2-pixel client edge: its header LIST_VIEW_HEADER
+# high at the client's top-left, two columns LIST_VIEW_COLUMN wide and the rest of the header an
+# item of its own. Each look: the frame's state and the first column's.
+LIST_VIEW_SIZE = (240, 90)
+LIST_VIEW_HEADER = 18
+LIST_VIEW_COLUMN = 80
+# The mouse over the header is over the header's window, not over the list: the frame stays normal.
+LIST_VIEW_LOOKS = [("normal", 0, 0), ("hot", 1, 0), ("header_hot", 0, 1), ("header_pressed", 0, 2)]
+
+
+def write_list_view_refs(out_dir, text, master):
+    strips = controls.FRAME_STRIPS
+    header_width = LIST_VIEW_SIZE[0] - 2 * strips
+    for look, frame_state, column_state in LIST_VIEW_LOOKS:
+        image = controls.edit_face(text, master, frame_state, True, *LIST_VIEW_SIZE)
+        items = [(0, LIST_VIEW_COLUMN, column_state), (LIST_VIEW_COLUMN, 2 * LIST_VIEW_COLUMN, 0),
+                 (2 * LIST_VIEW_COLUMN, header_width, 0)]
+        for left, right, state in items:
+            face = controls.inherited_face(text, master, "COLHEADER", state, right - left, LIST_VIEW_HEADER)
+            image.paste(face, (strips + left, strips))
+        image.save(os.path.join(out_dir, "list_view_%s.png" % look))
+
+
+# The list box of LIST_BOX_SIZE with LIST_BOX_ITEMS items, LIST_BOX_PAGE of them shown: its vertical
+# bar SCROLL_BAR_WIDTH wide inside the right frame strip, arrows SCROLL_ARROW long (the system's
+# arrow size, the skin's arrow pictures being no larger; their glyphs centred in a band as deep),
+# the thumb at least 10 long. Each look:
+# the top item shown.
+LIST_BOX_ITEMS = 12
+LIST_BOX_PAGE = 4
+SCROLL_ARROW = 17
+MIN_THUMB = 10
+# Each look: the top item shown and the states of the up arrow, the down arrow and the thumb.
+LIST_BOX_BAR_LOOKS = [("top", 0, (0, 0, 0)), ("scrolled", 4, (0, 0, 0)), ("thumb_hot", 0, (0, 0, 1)),
+                      ("down_pressed", 1, (0, 2, 0))]
+
+
+def mul_div(a, b, c):
+    """a * b / c rounded half away from zero."""
+    q, r = divmod(abs(a * b), abs(c))
+    q += 2 * r >= abs(c)
+    return q if (a * b >= 0) == (c > 0) else -q
+
+
+def thumb_span(length, position):
+    """Start and length of the thumb along a bar of the length: as long as the page is of the
+    range along the track between the arrows, placed by the position over the positions left."""
+    track = length - 2 * SCROLL_ARROW
+    count = LIST_BOX_ITEMS
+    thumb = max(mul_div(LIST_BOX_PAGE, track, count), MIN_THUMB)
+    offset = min(max(mul_div(position, track - thumb, count - LIST_BOX_PAGE), 0), track - thumb)
+    return SCROLL_ARROW + offset, thumb
+
+
+def keyed_glyph(text, master, section, state, image, at):
+    left, top, right, bottom, frames, bands = [int(v) for v in controls.section_keys(text, section)["GLYPHMASK"].split("@")[1:]]
+    width, height = (right - left) // frames, (bottom - top) // (bands + 1)
+    x0 = left + width * min(state, frames - 1)
+    return controls.keyed_over(image, master.crop((x0, top, x0 + width, top + height)), at)
+
+
+def vertical_bar(text, master, length, position, states):
+    """The bar: "SCROLLBAR1V" down to the thumb's middle, "SCROLLBAR2V" after it (both in state
+    0), the arrows' "SCROLLBTNTOP" and "SCROLLBTNBOTTOM" faces with their glyphs centred in the
+    arrow's band and the "SCROLLSLIDERV" face with its glyph centred on the thumb, each part in
+    its own state of the three."""
+    width = SCROLL_BAR_WIDTH
+    start, thumb = thumb_span(length, position)
+    split = start + thumb // 2
+    bar = Image.new("RGB", (width, length))
+    bar.paste(controls.inherited_face(text, master, "SCROLLBAR1V", 0, width, split), (0, 0))
+    bar.paste(controls.inherited_face(text, master, "SCROLLBAR2V", 0, width, length - split), (0, split))
+    parts = [("SCROLLBTNTOP", 0, SCROLL_ARROW, states[0]),
+             ("SCROLLBTNBOTTOM", length - SCROLL_ARROW, SCROLL_ARROW, states[1]),
+             ("SCROLLSLIDERV", start, thumb, states[2])]
+    for section, top, band, state in parts:
+        bar.paste(controls.inherited_face(text, master, section, state, width, band), (0, top))
+        keys = controls.section_keys(text, section)["GLYPHMASK"].split("@")[1:]
+        glyph_width = (int(keys[2]) - int(keys[0])) // int(keys[4])
+        glyph_height = int(keys[3]) - int(keys[1])
+        bar = keyed_glyph(text, master, section, state, bar,
+                          ((width - glyph_width) // 2, top + (band - glyph_height) // 2))
+    return bar
+
+
+def write_list_box_bar_refs(out_dir, text, master):
+    strips = controls.FRAME_STRIPS
+    width, height = LIST_BOX_SIZE
+    for look, position, states in LIST_BOX_BAR_LOOKS:
+        image = controls.edit_face(text, master, 0, True, *LIST_BOX_SIZE)
+        bar = vertical_bar(text, master, height - 2 * strips, position, states)
+        image.paste(bar, (width - strips - SCROLL_BAR_WIDTH, strips))
+        image.save(os.path.join(out_dir, "list_box_bar_%s.png" % look))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -142,7 +453,17 @@ def main(argv):
     write_edit_refs(argv[1], text, master)
     write_group_box_refs(argv[1], text, master)
     write_combo_box_refs(argv[1], text, master)
+    write_combo_edit_refs(argv[1], text, master)
     write_check_box_refs(argv[1], text, master)
+    write_list_box_refs(argv[1], text, master)
+    write_list_box_bar_refs(argv[1], text, master)
+    write_tree_view_refs(argv[1], text, master)
+    write_static_refs(argv[1], text, master)
+    write_tool_bar_refs(argv[1], text, master)
+    write_tool_bar_image_refs(argv[1], text, master)
+    write_track_bar_refs(argv[1], text, master)
+    write_tab_control_refs(argv[1], text, master)
+    write_list_view_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/win/ComboBoxClass.h"
+#include "platform/win/EditClass.h"
 #include "platform/win/Focus.h"
 #include "platform/win/ListBoxClass.h"
 #include "platform/win/Messages.h"
@@ -212,6 +213,14 @@ void TacComboBoxWnd::RepaintButton() {
     }
 }
 
+void TacComboBoxWnd::TrackFocus(HWND focus) {
+    const bool within = focus && (focus == Handle() || IsChild(Handle(), focus));
+    if (skinData_.HasFocus == within) return;
+    skinData_.HasFocus = within;
+    skinData_.BackgroundDirty = true;
+    if (IsWindowVisible(Handle())) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
 LRESULT TacComboBoxWnd::OnCtlColorListBox(WPARAM wParam, LPARAM lParam) {
     if (opening_) return 0;
     opening_ = true;
@@ -284,7 +293,12 @@ LRESULT TacComboBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_KILLFOCUS:
         case WM_LBUTTONUP: {
             const LRESULT result = EditWndProc(msg, wParam, lParam);
-            if (!Destroyed()) RepaintButton();
+            if (Destroyed()) return result;
+            // An editable combo hands the focus on to its edit while it takes it: the nested
+            // WM_KILLFOCUS has come and gone by now, so the flag is read from the focus itself.
+            if (msg == WM_SETFOCUS) TrackFocus(GetFocus());
+            if (msg == WM_KILLFOCUS) TrackFocus(reinterpret_cast<HWND>(wParam));
+            RepaintButton();
             return result;
         }
         case WM_PAINT: {
@@ -322,6 +336,13 @@ LRESULT TacComboBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case kComboReflectedCommand: {
             if (msg == WM_COMMAND && (ComboStyle(h) & 1)) return EditWndProc(msg, wParam, lParam);
             const WORD code = HIWORD(static_cast<DWORD>(wParam));
+            // The inner edit's focus is the combo's: only the edit tells when it leaves.
+            if (msg == WM_COMMAND && lParam && IsChild(h, reinterpret_cast<HWND>(lParam)) &&
+                (code == EN_SETFOCUS || code == EN_KILLFOCUS)) {
+                const LRESULT result = EditWndProc(msg, wParam, lParam);
+                if (!Destroyed()) TrackFocus(code == EN_SETFOCUS ? reinterpret_cast<HWND>(lParam) : nullptr);
+                return result;
+            }
             if (code == CBN_DROPDOWN) comboListDropped = true;
             if (code == CBN_CLOSEUP) {
                 comboListDropped = false;

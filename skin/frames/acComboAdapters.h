@@ -53,6 +53,8 @@ private:
     LRESULT OnCtlColorListBox(WPARAM wParam, LPARAM lParam);
     void DropListAdapter();
     void RepaintButton();
+    // The focus flag from where the focus stands: on the combo or on its inner edit.
+    void TrackFocus(HWND focus);
 
     HWND listHandle_ = nullptr;
     std::unique_ptr<TacComboListWnd> listAdapter_;

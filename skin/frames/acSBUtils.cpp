@@ -795,7 +795,9 @@ void TacScrollWnd::OnRepeatTick() {
 
 void TacScrollWnd::OnHoverTick() {
     TacScrollTracking& t = ScrollTracking();
-    if (t.thumbTracking || t.clickedPart != kPartNone) return;
+    // Only a dragged thumb holds the hover still: while an arrow or the track is held, the part
+    // under the mouse keeps following it, so a part left just before the press does not stay lit.
+    if (t.thumbTracking) return;
     if (t.trackedWindow != Handle() || t.hoverBar < 0) {
         KillTimer(Handle(), kHoverTimerId);
         return;

@@ -16,9 +16,16 @@
 
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/HeaderClass.h"
+#include "platform/win/ListViewClass.h"
+#include "platform/win/TabControlClass.h"
 #include "skin/frames/acButtonAdapters.h"
 #include "skin/frames/acComboAdapters.h"
 #include "skin/frames/acEditAdapters.h"
+#include "skin/frames/acListViewAdapter.h"
+#include "skin/frames/acSpinAdapters.h"
+#include "skin/frames/acTabAdapters.h"
+#include "skin/frames/acStaticAdapters.h"
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
@@ -45,6 +52,8 @@ struct FaceCell {
 class AdapterFaces : public test::RecorderTest {
 protected:
     void SetUp() override {
+        // What the program does at start-up: the scroll bars' arrows take the system's size.
+        StartSkinEngine([](const std::string&, TMsgDlgType) {});
         test::LoadInternalSkin(manager);
         ASSERT_TRUE(manager.SkinData().SkinActive);
         parent = rec.Create("parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, {40, 40, 440, 240});
@@ -283,6 +292,402 @@ TEST_F(AdapterFaces, CheckBoxAndRadioButtonInEachLook) {
     auto radioAdapter = std::make_unique<TacCheckBoxWnd>(radio, &manager, "");
     ShowWindow(box, SW_HIDE);
     ExpectCells(radio, "check_box", {{"radio_checked", [] {}, {caption}}});
+}
+
+// A list box is the edit family's: the "EDIT" frame strips (hot while hovered or focused)
+// round the list box's own client in the section's colour, its items' text masked.
+TEST_F(AdapterFaces, ListBoxNormalHotFocusedAndDisabled) {
+    HWND list = Make("ListBox", "", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 150, 70, WS_EX_CLIENTEDGE);
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    auto adapter = std::make_unique<TacEditWnd>(list, &manager, "", true);
+    const RECT items{2, 2, 60, 58};
+    ExpectCells(list, "list_box",
+                {
+                    {"normal", [] {}, {items}},
+                    {"hot", [&] { Hover(list, 120, 60); }, {items}},
+                    {"focused",
+                     [&] {
+                         SetFocus(list);
+                         display.PumpMessages();
+                     },
+                     {items}},
+                    {"disabled", [&] { EnableWindow(list, false); }, {items}},
+                });
+}
+
+// The tree view fills its client in the section's colour itself, inside the "EDIT" strips.
+TEST_F(AdapterFaces, TreeViewNormalFocusedAndDisabled) {
+    HWND tree = Make("SysTreeView32", "", 0, 150, 70, WS_EX_CLIENTEDGE);
+    for (const char* name : {"Documents", "Pictures", "Music"}) {
+        TVINSERTSTRUCTA item{};
+        item.hParent = TVI_ROOT;
+        item.item.mask = TVIF_TEXT;
+        item.item.pszText = const_cast<char*>(name);
+        SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    auto adapter = std::make_unique<TacTreeViewWnd>(tree, &manager, "", true);
+    const RECT items{2, 2, 100, 60};
+    ExpectCells(tree, "tree_view",
+                {
+                    {"normal", [] {}, {items}},
+                    {"focused",
+                     [&] {
+                         SetFocus(tree);
+                         display.PumpMessages();
+                     },
+                     {items}},
+                    {"disabled", [&] { EnableWindow(tree, false); }, {items}},
+                });
+}
+
+// Static text and links stand on the "CHECKBOX" section's colour; only the text is theirs.
+TEST_F(AdapterFaces, StaticAndLinkOnTheirSection) {
+    HWND label = Make("Static", "A label", SS_LEFT, 120, 20);
+    auto labelAdapter = std::make_unique<TacStaticWnd>(label, &manager, "");
+    const RECT text{0, 0, 80, 20};
+    ExpectCells(label, "static", {{"normal", [] {}, {text}}, {"disabled", [&] { EnableWindow(label, false); }, {text}}});
+    ShowWindow(label, SW_HIDE);
+    HWND link = Make("Static", "See <A>the page</A>", SS_LEFT, 120, 20);
+    auto linkAdapter = std::make_unique<TacLinkWnd>(link, &manager, "");
+    ExpectCells(link, "link", {{"normal", [] {}, {text}}});
+}
+
+// Tool-bar buttons are "TOOLBUTTON" faces in their state over the bar's "CHECKBOX" colour; a
+// disabled button fades towards the bar; separators draw nothing (the skin's "DIVIDER" has no
+// picture).
+TEST_F(AdapterFaces, ToolBarButtonsInEachState) {
+    HWND bar = Make(TOOLBARCLASSNAME, "", CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 220, 40);
+    TBBUTTON buttons[4] = {};
+    const char* captions[4] = {"Open", "Save", "", "Off"};
+    for (int i = 0; i < 4; ++i) {
+        buttons[i].idCommand = i + 1;
+        buttons[i].fsState = i == 3 ? 0 : TBSTATE_ENABLED;
+        buttons[i].fsStyle = i == 2 ? BTNS_SEP : BTNS_BUTTON;
+        buttons[i].iString = i == 2 ? -1 : reinterpret_cast<INT_PTR>(captions[i]);
+    }
+    SendMessage(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessage(bar, TB_ADDBUTTONS, 4, reinterpret_cast<LPARAM>(buttons));
+    auto adapter = std::make_unique<TacToolBarWnd>(bar, &manager, "");
+    // The reference script's TOOL_BAR_ITEMS.
+    const std::vector<RECT> items = {{0, 0, 33, 35}, {33, 0, 66, 35}, {66, 0, 74, 35}, {74, 0, 107, 35}};
+    for (int i = 0; i < 4; ++i) {
+        RECT r{};
+        SendMessage(bar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        ASSERT_TRUE(EqualRect(&r, &items[static_cast<size_t>(i)])) << "button " << i;
+    }
+    std::vector<RECT> captionBoxes;
+    for (int i : {0, 1, 3}) {
+        const RECT& r = items[static_cast<size_t>(i)];
+        captionBoxes.push_back(RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
+    }
+    ExpectCells(bar, "tool_bar",
+                {
+                    {"normal", [] {}, captionBoxes},
+                    {"hot", [&] { Hover(bar, (items[0].left + items[0].right) / 2, items[0].bottom - 2); }, captionBoxes},
+                    {"pressed",
+                     [&] {
+                         SendMessage(bar, TB_PRESSBUTTON, 2, 1);
+                         display.PumpMessages();
+                     },
+                     captionBoxes},
+                });
+}
+
+// The editable combo box: the drop-down list's face and button, its field the inner edit's.
+// The combo hands the focus on to its edit at once; it looks focused while the edit has the
+// focus and normal again once the focus left both.
+TEST_F(AdapterFaces, EditableComboBoxNormalHotFocusedAndDisabled) {
+    HWND combo = Make("ComboBox", "Typed", CBS_DROPDOWN, 170, 24);
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Typed"));
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    auto adapter = std::make_unique<TacComboBoxWnd>(combo, &manager, "", true);
+    const RECT textBox{2, 2, 110, 22};
+    const std::function<void()> unchanged = [] {};
+    ExpectCells(combo, "combo_edit",
+                {
+                    {"normal", unchanged, {textBox}},
+                    {"hot", [&] { Hover(combo, 160, 11); }, {textBox}},
+                    {"focused",
+                     [&] {
+                         SetFocus(combo);
+                         display.PumpMessages();
+                     },
+                     {textBox}},
+                    {"normal", unchanged, {textBox}},
+                    {"disabled", [&] { EnableWindow(combo, false); }, {textBox}},
+                });
+}
+
+// The track bar: the "SLIDERCHANNEL" across the channel, the "TICKHORZ" ticks under it and the
+// "SLIDERMASK" thumb, over the "TRACKBAR" colour; disabled, all faded towards the parent.
+TEST_F(AdapterFaces, TrackBarNormalHotFocusedHeldAndDisabled) {
+    HWND track = Make("msctls_trackbar32", "", TBS_AUTOTICKS, 160, 34);
+    SendMessage(track, TBM_SETRANGE, 1, MAKELPARAM(0, 4));
+    SendMessage(track, TBM_SETTICFREQ, 1, 0);
+    SendMessage(track, TBM_SETPOS, 1, 1);
+    auto adapter = std::make_unique<TacTrackWnd>(track, &manager, "");
+    // The reference script's TRACK_BAR_CHANNEL and TRACK_BAR_THUMB.
+    const RECT channel{7, 11, 153, 17}, thumb{40, 4, 51, 24};
+    const RECT shownChannel = adapter->ChannelRect(), shownThumb = adapter->ThumbRect();
+    ASSERT_TRUE(EqualRect(&shownChannel, &channel));
+    ASSERT_TRUE(EqualRect(&shownThumb, &thumb));
+    ASSERT_EQ(SendMessage(track, TBM_GETNUMTICS, 0, 0), 5);
+    ExpectCells(track, "track_bar",
+                {
+                    {"normal", [] {}, {thumb}},
+                    // One frame of channel and tick and one state of the section: hovered,
+                    // focused and held, the bar keeps its look but for the thumb.
+                    {"normal", [&] { Hover(track, 120, 14); }, {thumb}},
+                    {"normal",
+                     [&] {
+                         SetFocus(track);
+                         display.PumpMessages();
+                     },
+                     {thumb}},
+                    {"disabled", [&] { EnableWindow(track, false); }, {thumb}},
+                    {"normal",
+                     [&] {
+                         EnableWindow(track, true);
+                         Hover(track, 45, 14);
+                         display.MouseDown();
+                         display.PumpMessages();
+                     },
+                     {thumb}},
+                });
+    display.MouseUp();
+    display.PumpMessages();
+}
+
+// The tab control: "TABTOP" tabs (the selected one grown and active) over the parent's colour,
+// and the "PAGECONTROL" face below them.
+TEST_F(AdapterFaces, TabControlWithFirstAndSecondSelected) {
+    HWND tabs = Make("SysTabControl32", "", 0, 240, 100);
+    for (const char* name : {"General", "Layout", "Extra"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(name);
+        SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+    }
+    auto adapter = std::make_unique<TacTabControlWnd>(tabs, &manager, "");
+    SendMessage(tabs, TCM_SETCURSEL, 0, 0);
+    // The reference script's TAB_CONTROL_FRAME, TAB_RECTS and SELECTED_TAB_RECTS.
+    const RECT frame{0, 25, 240, 100};
+    const RECT tabRects[3] = {{2, 2, 66, 29}, {67, 2, 126, 29}, {127, 2, 173, 29}};
+    const RECT selectedRects[3] = {{0, 0, 69, 27}, {65, 0, 129, 27}, {125, 0, 176, 27}};
+    const RECT shownFrame = adapter->FrameRect();
+    ASSERT_TRUE(EqualRect(&shownFrame, &frame));
+    std::vector<RECT> captions;
+    for (int i = 0; i < 3; ++i) {
+        const RECT plain = adapter->TabRect(i, false), selected = adapter->TabRect(i, true);
+        ASSERT_TRUE(EqualRect(&plain, &tabRects[i])) << "tab " << i;
+        ASSERT_TRUE(EqualRect(&selected, &selectedRects[i])) << "tab " << i;
+        captions.push_back(RECT{plain.left + 4, plain.top + 3, plain.right - 4, plain.bottom - 5});
+    }
+    ExpectCells(tabs, "tab_control",
+                {
+                    {"first", [] {}, captions},
+                    {"second",
+                     [&] {
+                         SendMessage(tabs, TCM_SETCURSEL, 1, 0);
+                         display.PumpMessages();
+                     },
+                     captions},
+                });
+}
+
+// The report list view: the "EDIT" strips (hot while the mouse is over the list) round the
+// list's client in the section's colour, its header's items "COLHEADER" faces (hot under the
+// mouse, pressed under the held button) and the header's rest right of the last item an item
+// of its own in the normal state.
+TEST_F(AdapterFaces, ListViewHeaderNormalHotAndPressed) {
+    HWND list = Make("SysListView32", "", LVS_REPORT, 240, 90, WS_EX_CLIENTEDGE);
+    const char* columns[2] = {"Name", "Size"};
+    for (int i = 0; i < 2; ++i) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 80;
+        column.pszText = const_cast<char*>(columns[i]);
+        SendMessage(list, LVM_INSERTCOLUMN, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+    }
+    for (int i = 0; i < 3; ++i) {
+        std::string text = "file " + std::to_string(i);
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = text.data();
+        SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    auto adapter = std::make_unique<TacListViewWnd>(list, &manager, "", true);
+    HWND header = adapter->Header();
+    ASSERT_NE(header, nullptr);
+    // The reference script's LIST_VIEW_HEADER and LIST_VIEW_COLUMNS.
+    const RECT headerRect = test::WindowRect(header), listRect = test::WindowRect(list);
+    ASSERT_EQ(headerRect.left - listRect.left, 2);
+    ASSERT_EQ(headerRect.top - listRect.top, 2);
+    ASSERT_EQ(headerRect.bottom - headerRect.top, 18);
+    std::vector<RECT> texts = {{4, 22, 60, 70}};
+    for (int i = 0; i < 2; ++i) {
+        RECT r{};
+        SendMessage(header, HDM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        ASSERT_EQ(r.left, 80 * i);
+        ASSERT_EQ(r.right, 80 * (i + 1));
+        texts.push_back(RECT{r.left + 2 + 4, 2 + 3, r.left + 2 + 60, 2 + 16});
+    }
+    ExpectCells(list, "list_view",
+                {
+                    {"normal", [] {}, texts},
+                    {"hot", [&] { Hover(list, 120, 60); }, texts},
+                    {"header_hot", [&] { Hover(list, 40, 10); }, texts},
+                    {"header_pressed",
+                     [&] {
+                         Hover(list, 40, 10);
+                         display.MouseDown();
+                         display.PumpMessages();
+                     },
+                     texts},
+                });
+    display.MouseUp();
+    display.PumpMessages();
+}
+
+// A list box with more items than it shows: its vertical bar is the skin's scroll sections, the
+// thumb placed by the top item shown.
+TEST_F(AdapterFaces, ListBoxScrollBarScrolledHotAndPressed) {
+    HWND list = Make("ListBox", "", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL, 150, 70, WS_EX_CLIENTEDGE);
+    for (int i = 0; i < 12; ++i)
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("Item " + std::to_string(i)).c_str()));
+    auto adapter = std::make_unique<TacEditWnd>(list, &manager, "", true);
+    // The thumb the reference script's thumb_span places: 11 long, 17, 20 and 28 from the top.
+    auto expectThumb = [&](int start) {
+        const TacBarGeometry g = adapter->Geometry(SB_VERT);
+        EXPECT_EQ(g.length, 66);
+        EXPECT_EQ(g.firstArrow, 17);
+        EXPECT_EQ(g.secondArrow, 17);
+        EXPECT_EQ(g.thumbStart, start);
+        EXPECT_EQ(g.thumbLength, 11);
+    };
+    expectThumb(17);
+    const RECT items{2, 2, 60, 68};
+    ExpectCells(list, "list_box_bar",
+                {
+                    {"top", [] {}, {items}},
+                    {"scrolled",
+                     [&] {
+                         SendMessage(list, LB_SETTOPINDEX, 4, 0);
+                         display.PumpMessages();
+                         expectThumb(28);
+                     },
+                     {items}},
+                    {"thumb_hot",
+                     [&] {
+                         SendMessage(list, LB_SETTOPINDEX, 0, 0);
+                         Hover(list, 139, 24);
+                         display.AdvanceTime(30);
+                         display.PumpMessages();
+                     },
+                     {items}},
+                    // Pressed on the down arrow right after leaving the thumb, before the hover
+                    // was looked at again: the list went one line down at once, and the thumb
+                    // is no longer lit once the hover is looked at while the button is held.
+                    {"down_pressed",
+                     [&] {
+                         display.MoveMouse(test::WindowRect(list).left + 139, test::WindowRect(list).top + 60);
+                         display.MouseDown();
+                         display.AdvanceTime(30);
+                         display.PumpMessages();
+                         expectThumb(20);
+                     },
+                     {items}},
+                });
+    display.MouseUp();
+    display.PumpMessages();
+}
+
+// The vertical track bar is the horizontal one turned: the channel, ticks ("TICKVERT") and thumb
+// at the same places across and along the track.
+TEST_F(AdapterFaces, VerticalTrackBar) {
+    HWND track = Make("msctls_trackbar32", "", TBS_AUTOTICKS | TBS_VERT, 34, 160);
+    SendMessage(track, TBM_SETRANGE, 1, MAKELPARAM(0, 4));
+    SendMessage(track, TBM_SETTICFREQ, 1, 0);
+    SendMessage(track, TBM_SETPOS, 1, 1);
+    auto adapter = std::make_unique<TacTrackWnd>(track, &manager, "");
+    const RECT channel{11, 7, 17, 153}, thumb{4, 40, 24, 51};
+    const RECT shownChannel = adapter->ChannelRect(), shownThumb = adapter->ThumbRect();
+    ASSERT_TRUE(EqualRect(&shownChannel, &channel));
+    ASSERT_TRUE(EqualRect(&shownThumb, &thumb));
+    ExpectCells(track, "track_bar_vertical", {{"normal", [] {}, {thumb}}});
+}
+
+// Buttons with images: the image 4 pixels down, centred across the button or, on a whole
+// drop-down button, across what the skin's down arrow leaves; pressed, both move by a pixel.
+TEST_F(AdapterFaces, ToolBarImagesAndDropDownArrow) {
+    HWND bar = Make(TOOLBARCLASSNAME, "", CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 220, 50);
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 2, 0);
+    auto strip = NewPf32Bitmap(32, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) PixelAt(*strip, x, y) = x < 16 ? 0xFF808080u : 0xFFC03020u;
+    ImageList_Add(images, strip->Handle(), nullptr);
+    SendMessage(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+    TBBUTTON buttons[2] = {};
+    const char* labels[2] = {"Open", "Menu"};
+    for (int i = 0; i < 2; ++i) {
+        buttons[i].idCommand = i + 1;
+        buttons[i].iBitmap = 1;
+        buttons[i].fsState = TBSTATE_ENABLED;
+        buttons[i].fsStyle = i == 1 ? BTNS_WHOLEDROPDOWN : BTNS_BUTTON;
+        buttons[i].iString = reinterpret_cast<INT_PTR>(labels[i]);
+    }
+    SendMessage(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessage(bar, TB_ADDBUTTONS, 2, reinterpret_cast<LPARAM>(buttons));
+    auto adapter = std::make_unique<TacToolBarWnd>(bar, &manager, "");
+    // The reference script's TOOL_BAR_IMAGE_ITEMS; the captions below the images are masked.
+    const RECT items[2] = {{0, 0, 33, 36}, {33, 0, 80, 36}};
+    std::vector<RECT> captions;
+    for (int i = 0; i < 2; ++i) {
+        RECT r{};
+        SendMessage(bar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        ASSERT_TRUE(EqualRect(&r, &items[i])) << "button " << i;
+        captions.push_back(RECT{r.left + 2, 21, r.right - 1, r.bottom - 1});
+    }
+    ExpectCells(bar, "tool_bar_images",
+                {
+                    {"normal", [] {}, captions},
+                    {"menu_hot", [&] { Hover(bar, 75, 5); }, captions},
+                    {"menu_pressed",
+                     [&] {
+                         SendMessage(bar, TB_PRESSBUTTON, 2, 1);
+                         display.PumpMessages();
+                     },
+                     captions},
+                });
+    ImageList_Destroy(images);
+}
+
+// Button tabs are "BUTTON" faces, the selected one pressed, over the same frame.
+TEST_F(AdapterFaces, TabControlButtons) {
+    HWND tabs = Make("SysTabControl32", "", TCS_BUTTONS, 240, 100);
+    for (const char* name : {"General", "Layout", "Extra"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(name);
+        SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessage(tabs, TCM_SETCURSEL, 1, 0);
+    auto adapter = std::make_unique<TacTabControlWnd>(tabs, &manager, "");
+    // The reference script's frame and tabs of "tab_buttons": a selected button keeps its size.
+    const RECT frame{0, 26, 240, 100};
+    const RECT buttonRects[3] = {{2, 2, 67, 25}, {70, 2, 130, 25}, {133, 2, 180, 25}};
+    const RECT shownFrame = adapter->FrameRect();
+    ASSERT_TRUE(EqualRect(&shownFrame, &frame));
+    std::vector<RECT> captions;
+    for (int i = 0; i < 3; ++i) {
+        const RECT plain = adapter->TabRect(i, false), selected = adapter->TabRect(i, true);
+        ASSERT_TRUE(EqualRect(&plain, &buttonRects[i])) << "button " << i;
+        ASSERT_TRUE(EqualRect(&selected, &buttonRects[i])) << "button " << i;
+        captions.push_back(RECT{plain.left + 4, plain.top + 3, plain.right - 4, plain.bottom - 3});
+    }
+    ExpectCells(tabs, "tab_buttons", {{"second", [] {}, captions}});
 }
 
 }  // namespace
