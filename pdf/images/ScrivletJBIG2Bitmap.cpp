@@ -112,23 +112,23 @@ void Jbig2OrWord(std::uint8_t* d, const std::uint8_t* s) {
     Jbig2StoreWord<Word>(d, static_cast<Word>(Jbig2LoadWord<Word>(d) | Jbig2LoadWord<Word>(s)));
 }
 
-// OR of a row of one to four Words: two words from the row's start and two ending at its end,
+// OR of a row of Words words, Words / 2 from the row's start and as many ending at its end,
 // overlapping where the row is shorter. Every word is read before any is written, so the
 // overlapping bytes are written twice with the same value and no read waits for a write.
-template <typename Word>
+template <typename Word, int Words>
 void Jbig2OrRowInWords(std::uint8_t* d, const std::uint8_t* s, std::int64_t count) {
     constexpr std::int64_t kSize = sizeof(Word);
-    const std::int64_t second = count >= 2 * kSize ? kSize : 0;
-    const std::int64_t beforeLast = count >= 2 * kSize ? count - 2 * kSize : 0;
-    const std::int64_t last = count - kSize;
-    const Word w0 = Jbig2LoadWord<Word>(d) | Jbig2LoadWord<Word>(s);
-    const Word w1 = Jbig2LoadWord<Word>(d + second) | Jbig2LoadWord<Word>(s + second);
-    const Word w2 = Jbig2LoadWord<Word>(d + beforeLast) | Jbig2LoadWord<Word>(s + beforeLast);
-    const Word w3 = Jbig2LoadWord<Word>(d + last) | Jbig2LoadWord<Word>(s + last);
-    Jbig2StoreWord<Word>(d, w0);
-    Jbig2StoreWord<Word>(d + second, w1);
-    Jbig2StoreWord<Word>(d + beforeLast, w2);
-    Jbig2StoreWord<Word>(d + last, w3);
+    constexpr int kHalf = Words / 2;
+    std::int64_t offsets[Words];
+    Word words[Words];
+    for (int k = 0; k < kHalf; ++k) {
+        offsets[k] = k * kSize;
+        offsets[kHalf + k] = count - (kHalf - k) * kSize;
+    }
+    for (int k = 0; k < Words; ++k) {
+        words[k] = static_cast<Word>(Jbig2LoadWord<Word>(d + offsets[k]) | Jbig2LoadWord<Word>(s + offsets[k]));
+    }
+    for (int k = 0; k < Words; ++k) Jbig2StoreWord<Word>(d + offsets[k], words[k]);
 }
 
 // The last 0 to 7 bytes of a row: a word, a half word and a byte at most. (A byte loop here is
@@ -150,8 +150,10 @@ void Jbig2OrRowTail(std::uint8_t* d, const std::uint8_t* s, std::int64_t count) 
 // mostly white: blocks of white source leave the destination untouched (and its memory
 // unwritten).
 void Jbig2OrRows(std::uint8_t* d, const std::uint8_t* s, std::int64_t count) {
-    if (count >= 8 && count <= 32) return Jbig2OrRowInWords<std::uint64_t>(d, s, count);
-    if (count >= 4 && count < 8) return Jbig2OrRowInWords<std::uint32_t>(d, s, count);
+    if (count == 8) return Jbig2OrWord<std::uint64_t>(d, s);
+    if (count > 8 && count <= 16) return Jbig2OrRowInWords<std::uint64_t, 2>(d, s, count);
+    if (count > 16 && count <= 32) return Jbig2OrRowInWords<std::uint64_t, 4>(d, s, count);
+    if (count >= 4 && count < 8) return Jbig2OrRowInWords<std::uint32_t, 2>(d, s, count);
     std::int64_t i = 0;
     if (count <= kJbig2ShortRow) {
         for (; i + 8 <= count; i += 8) Jbig2OrWord<std::uint64_t>(d + i, s + i);
