@@ -57,8 +57,8 @@ void TArithmeticDecoder::InitDecode() {
 bool TArithmeticDecoder::DecodeInt(TArithmeticDecoderStats& stats, std::int32_t& value) {
     std::uint8_t* contexts = stats.Data();
     prev_ = 1;
-    // The registers live in a local copy while the value is decoded (the contexts, bytes, could
-    // alias the members otherwise).
+    // The registers live in a local copy while the value is decoded: the contexts are bytes,
+    // which the compiler must assume to alias the members.
     TJBIG2MQState mq = state_;
     auto bit = [&]() {
         const std::int32_t b = mq.DecodeBit(contexts, prev_);
@@ -107,7 +107,7 @@ bool TArithmeticDecoder::DecodeInt(TArithmeticDecoderStats& stats, std::int32_t&
 
 std::uint32_t TArithmeticDecoder::DecodeIAID(std::int32_t codeLength, TArithmeticDecoderStats& stats) {
     std::uint8_t* contexts = stats.Data();
-    TJBIG2MQState mq = state_;
+    TJBIG2MQState mq = state_;  // as in DecodeInt
     std::uint32_t prev = 1;
     for (std::int32_t i = 0; i < codeLength; ++i) {
         prev = (prev << 1) | static_cast<std::uint32_t>(mq.DecodeBit(contexts, prev));
