@@ -57,8 +57,11 @@ void TArithmeticDecoder::InitDecode() {
 bool TArithmeticDecoder::DecodeInt(TArithmeticDecoderStats& stats, std::int32_t& value) {
     std::uint8_t* contexts = stats.Data();
     prev_ = 1;
+    // The registers live in a local copy while the value is decoded: the contexts are bytes,
+    // which the compiler must assume to alias the members.
+    TJBIG2MQState mq = state_;
     auto bit = [&]() {
-        const std::int32_t b = DecodeBit(contexts, prev_);
+        const std::int32_t b = mq.DecodeBit(contexts, prev_);
         prev_ = prev_ < 256 ? (prev_ << 1) | static_cast<std::uint32_t>(b)
                             : (((prev_ << 1) | static_cast<std::uint32_t>(b)) & 511u) | 256u;
         return b;
@@ -87,6 +90,7 @@ bool TArithmeticDecoder::DecodeInt(TArithmeticDecoderStats& stats, std::int32_t&
     }
     std::uint32_t magnitude = 0;
     for (int i = 0; i < bits; ++i) magnitude = (magnitude << 1) | static_cast<std::uint32_t>(bit());
+    state_ = mq;
     // Values beyond 32 bits wrap as the registers do; only damaged data produces them.
     magnitude += offset;
     if (sign == 0) {
@@ -103,10 +107,12 @@ bool TArithmeticDecoder::DecodeInt(TArithmeticDecoderStats& stats, std::int32_t&
 
 std::uint32_t TArithmeticDecoder::DecodeIAID(std::int32_t codeLength, TArithmeticDecoderStats& stats) {
     std::uint8_t* contexts = stats.Data();
+    TJBIG2MQState mq = state_;  // as in DecodeInt
     std::uint32_t prev = 1;
     for (std::int32_t i = 0; i < codeLength; ++i) {
-        prev = (prev << 1) | static_cast<std::uint32_t>(DecodeBit(contexts, prev));
+        prev = (prev << 1) | static_cast<std::uint32_t>(mq.DecodeBit(contexts, prev));
     }
+    state_ = mq;
     return prev - (std::uint32_t{1} << codeLength);
 }
 

@@ -91,35 +91,78 @@ TJBIG2ByteArray TJBIG2Bitmap::RowCopyOut(std::int32_t rowIndex) const {
 
 namespace {
 
-// Rows up to this long (a symbol's, a pattern's) are OR-ed eight bytes at a time without
-// branches; longer ones skip white stretches.
+// Rows up to this long (a symbol's, a pattern's) are OR-ed word by word without looking at
+// them; longer ones skip white stretches.
 constexpr std::int64_t kJbig2ShortRow = 256;
 
-// OR of a row. A long source row is mostly white: blocks of white source leave the destination
-// untouched (and its memory unwritten).
+template <typename Word>
+Word Jbig2LoadWord(const std::uint8_t* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof(Word));
+    return word;
+}
+
+template <typename Word>
+void Jbig2StoreWord(std::uint8_t* p, Word word) {
+    std::memcpy(p, &word, sizeof(Word));
+}
+
+template <typename Word>
+void Jbig2OrWord(std::uint8_t* d, const std::uint8_t* s) {
+    Jbig2StoreWord<Word>(d, static_cast<Word>(Jbig2LoadWord<Word>(d) | Jbig2LoadWord<Word>(s)));
+}
+
+// OR of a row of Words words, Words / 2 from the row's start and as many ending at its end,
+// overlapping where the row is shorter. Every word is read before any is written, so the
+// overlapping bytes are written twice with the same value and no read waits for a write.
+template <typename Word, int Words>
+void Jbig2OrRowInWords(std::uint8_t* d, const std::uint8_t* s, std::int64_t count) {
+    constexpr std::int64_t kSize = sizeof(Word);
+    constexpr int kHalf = Words / 2;
+    std::int64_t offsets[Words];
+    Word words[Words];
+    for (int k = 0; k < kHalf; ++k) {
+        offsets[k] = k * kSize;
+        offsets[kHalf + k] = count - (kHalf - k) * kSize;
+    }
+    for (int k = 0; k < Words; ++k) {
+        words[k] = static_cast<Word>(Jbig2LoadWord<Word>(d + offsets[k]) | Jbig2LoadWord<Word>(s + offsets[k]));
+    }
+    for (int k = 0; k < Words; ++k) Jbig2StoreWord<Word>(d + offsets[k], words[k]);
+}
+
+// The last 0 to 7 bytes of a row: a word, a half word and a byte at most. (A byte loop here is
+// vectorised with overlap checks that cost more than the few bytes themselves.)
+void Jbig2OrRowTail(std::uint8_t* d, const std::uint8_t* s, std::int64_t count) {
+    std::int64_t i = 0;
+    if (count - i >= 4) {
+        Jbig2OrWord<std::uint32_t>(d + i, s + i);
+        i += 4;
+    }
+    if (count - i >= 2) {
+        Jbig2OrWord<std::uint16_t>(d + i, s + i);
+        i += 2;
+    }
+    if (count - i >= 1) d[i] |= s[i];
+}
+
+// OR of a row. Rows of a symbol's or a pattern's width take a few words; a long source row is
+// mostly white: blocks of white source leave the destination untouched (and its memory
+// unwritten).
 void Jbig2OrRows(std::uint8_t* d, const std::uint8_t* s, std::int64_t count) {
+    if (count == 8) return Jbig2OrWord<std::uint64_t>(d, s);
+    if (count > 8 && count <= 16) return Jbig2OrRowInWords<std::uint64_t, 2>(d, s, count);
+    if (count > 16 && count <= 32) return Jbig2OrRowInWords<std::uint64_t, 4>(d, s, count);
+    if (count >= 4 && count < 8) return Jbig2OrRowInWords<std::uint32_t, 2>(d, s, count);
     std::int64_t i = 0;
     if (count <= kJbig2ShortRow) {
+        for (; i + 8 <= count; i += 8) Jbig2OrWord<std::uint64_t>(d + i, s + i);
+    } else {
         for (; i + 8 <= count; i += 8) {
-            std::uint64_t source, destination;
-            std::memcpy(&source, s + i, 8);
-            std::memcpy(&destination, d + i, 8);
-            destination |= source;
-            std::memcpy(d + i, &destination, 8);
+            if (Jbig2LoadWord<std::uint64_t>(s + i) != 0) Jbig2OrWord<std::uint64_t>(d + i, s + i);
         }
-        for (; i < count; ++i) d[i] |= s[i];
-        return;
     }
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t source;
-        std::memcpy(&source, s + i, 8);
-        if (source == 0) continue;
-        std::uint64_t destination;
-        std::memcpy(&destination, d + i, 8);
-        destination |= source;
-        std::memcpy(d + i, &destination, 8);
-    }
-    for (; i < count; ++i) d[i] |= s[i];
+    Jbig2OrRowTail(d + i, s + i, count - i);
 }
 
 template <typename Op>

@@ -311,5 +311,20 @@ TEST(ImageCodecsTest, JBIG2ImagesDecodeToTheirPage) {
     EXPECT_FALSE(damaged->decoder.Drawable);
 }
 
+// The JBIG2 fixtures wrapped into PDFs, opened and page 1's image painted: the segments of the
+// image stream alone, and with an indirect /JBIG2Globals stream whose segments (the symbol
+// dictionaries, the pattern dictionary) come first.
+TEST(ImageCodecsTest, JBIG2ImagesOfPdfFilesWithAndWithoutGlobalsPaintTheirPage) {
+    for (const char* name : {"generic_t0", "generic_mmr_shapes", "text_arith_sd_t0", "huff_b4_b2_raw", "halftone_t0"}) {
+        const imagetest::PaintedImage painted =
+            imagetest::PaintPageImage(test::CodecFixturePath(std::string("../JBIG2Fixtures/pdf/") + name + ".pdf"));
+        ASSERT_TRUE(painted.Picture) << name << ": " << painted.Error;
+        const test::PNMPicture expected = test::ReadPNM(std::string("../JBIG2Fixtures/") + name + ".pbm");
+        EXPECT_EQ(painted.Picture->Width(), expected.width) << name;
+        EXPECT_EQ(painted.Picture->Height(), expected.height) << name;
+        EXPECT_EQ(PixelsDiffering(*painted.Picture, expected), 0) << name;
+    }
+}
+
 }  // namespace
 }  // namespace parch

@@ -409,6 +409,50 @@ TEST_F(JBIG2BitmapTest, CombineAppliesEachOperatorAndClipsOnEverySide) {
     }
 }
 
+// Rows are combined a word or several at a time, by lengths: every length up to past the long-row
+// threshold, each operator, the source placed inside, across the right edge and across the left
+// edge of a wider destination, matches a pixel-by-pixel combination and leaves every pixel
+// outside the placed rectangle alone.
+TEST_F(JBIG2BitmapTest, CombineOfEveryRowLengthMatchesPixelByPixel) {
+    std::mt19937 random(2480);
+    const auto fillRandomly = [&](TJBIG2Bitmap& bitmap) {
+        for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+            for (std::int32_t x = 0; x < bitmap.Width(); ++x) bitmap.SetPixel(x, y, random() % 2);
+        }
+    };
+    const auto combined = [](std::int32_t op, std::uint8_t source, std::uint8_t destination) -> std::uint8_t {
+        switch (op) {
+            case 0: return source | destination;
+            case 1: return source & destination;
+            case 2: return source ^ destination;
+            case 3: return source == destination;
+            default: return source;
+        }
+    };
+    constexpr std::int32_t kWidth = 300;
+    for (std::int32_t length = 1; length <= 270; length += length < 40 ? 1 : 23) {
+        for (std::int32_t op = 0; op <= 4; ++op) {
+            for (const std::int64_t x : {std::int64_t{5}, std::int64_t{kWidth - length / 2}, std::int64_t{-length / 2}}) {
+                TJBIG2Bitmap* source = Make(length, 3);
+                TJBIG2Bitmap* destination = Make(kWidth, 5);
+                fillRandomly(*source);
+                fillRandomly(*destination);
+                const std::string before = Text(*destination);
+                destination->Combine(*source, x, 1, op);
+                std::string expected = before;
+                for (std::int32_t j = 0; j < source->Height(); ++j) {
+                    for (std::int32_t i = 0; i < length; ++i) {
+                        if (x + i < 0 || x + i >= kWidth) continue;
+                        const std::size_t at = static_cast<std::size_t>((j + 1) * (kWidth + 1) + x + i);
+                        expected[at] = combined(op, source->GetPixel(i, j), before[at] == '#') ? '#' : '.';
+                    }
+                }
+                ASSERT_EQ(Text(*destination), expected) << "length " << length << ", op " << op << ", at " << x;
+            }
+        }
+    }
+}
+
 TEST_F(JBIG2BitmapTest, ARegionAtMinusFiveLosesItsFirstFiveColumns) {
     TJBIG2Bitmap* page = Make(4, 1);
     TJBIG2Bitmap* region = Make(8, 1, {".....#.#"});
