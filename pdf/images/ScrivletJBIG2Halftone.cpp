@@ -96,9 +96,10 @@ void THalftoneRegionSegment::ReadSegment() {
     const std::int64_t patternHeight = patterns[0]->Height();
 
     if (gridWidth > kMaxJBIG2Pixels || gridHeight > kMaxJBIG2Pixels) throw EJBIG2Damage("grid beyond the limit");
-    // Drawing costs a pattern's pixels per cell: a grid that would draw more pixels than a
-    // decode may hold is damage, not minutes of work.
-    if (gridWidth * gridHeight > kMaxJBIG2Pixels / std::max<std::int64_t>(1, patternWidth * patternHeight)) {
+    // Drawing costs a pattern's pixels per cell, and at least a cell's own cost: a grid that
+    // would cost more than a decode may hold is damage, not minutes of work.
+    const std::int64_t cellCost = std::max(kJBIG2HalftoneCellPixels, patternWidth * patternHeight);
+    if (gridWidth * gridHeight > kMaxJBIG2Pixels / cellCost) {
         throw EJBIG2Damage("halftone grid beyond the limit");
     }
     if (!mmr) {

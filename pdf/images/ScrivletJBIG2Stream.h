@@ -24,6 +24,11 @@ inline constexpr std::int64_t kMaxJBIG2Pixels = kMaxImagePixels;
 // one pixel, say) are bounded too.
 inline constexpr std::int64_t kJBIG2BitmapOverheadPixels = 1024;
 
+// What one halftone cell costs at least, in pixels of that limit: its gray value is decoded
+// plane by plane and its pattern placed, whatever the pattern's size, so a grid of millions of
+// cells of tiny patterns is bounded by its cells, not only by the pixels it draws.
+inline constexpr std::int64_t kJBIG2HalftoneCellPixels = 64;
+
 // Bytes of 1-bits an arithmetic decoder may be fed past its segment's data before the loops
 // that run on counts from the stream stop: a sound encoder's flush needs only a few.
 inline constexpr std::int64_t kJBIG2ArithmeticOverrunBytes = 32;

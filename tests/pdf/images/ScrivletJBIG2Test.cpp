@@ -1239,5 +1239,21 @@ TEST(JBIG2Halftone, OnePatternNeedsNoPlanes) {
     EXPECT_EQ(PageRows(decoder), (Jbig2Rows{"#.#.#.", ".#.#.#", "#.#.#.", ".#.#.#"}));
 }
 
+TEST(JBIG2Halftone, GridsOfMillionsOfTinyCellsAreDamage) {
+    // 2 x 2 patterns stay far below the pixel limit even over 2^22 cells; each cell's gray value
+    // and placement cost more than its four pixels, so such a grid is refused before decoding.
+    const std::vector<Jbig2Rows> patterns = {{"..", ".."}, {"#.", ".#"}};
+    std::vector<std::uint8_t> region = RegionInformation(64, 64, 0, 0, 0);
+    region.push_back(0x00);
+    PutU32(region, 4096);
+    PutU32(region, 1025);  // grid of 4,198,400 cells
+    PutU32(region, 0);
+    PutU32(region, 0);
+    PutU16(region, 0);  // every cell on the same spot
+    PutU16(region, 0);
+    TSVLJBIG2Decoder decoder;
+    EXPECT_FALSE(decoder.Decode(Jbig2Stream({Page(64, 64), {1, 16, {}, PatternDictionary(patterns)}, {2, 22, {1}, region}})));
+}
+
 }  // namespace
 }  // namespace parch
