@@ -231,6 +231,10 @@ public:
     bool Passive() const { return passive_; }
     bool RunTimeCreated() const { return runTimeCreated_; }
     bool DrawNonClientArea() const { return drawNonClientArea_; }
+    // Off leaves the frame, title and system menu to the window system; on takes them back.
+    void SetDrawNonClientArea(bool value);
+    // How often the form's redraw was switched off (WM_SETREDRAW 0) and not yet on again.
+    int RedrawLockCount() const { return redrawLockCount_; }
 
     // Frame measures.
     bool HasBorder() const;
@@ -470,6 +474,7 @@ private:
     bool passive_ = false;
     bool runTimeCreated_ = false;
     bool drawNonClientArea_ = true;
+    int redrawLockCount_ = 0;
     bool systemMenuRemoved_ = false;
     bool registered_ = false;
     int hotCode_ = -1;
