@@ -430,6 +430,11 @@ private:
     void RepaintButtons();
     // Copies the frame image around the client area into the window.
     void PaintFrameToWindow();
+    // The part of the frame image the window never shows: the client area and the skinned scroll
+    // bars (without border window).
+    RECT FrameHoleInImage() const;
+    // The form section's face in the frame image.
+    void PaintFrameFace(TBitmap& image, RECT face, int state);
     // ---- Border window
     bool QualifiesForBorderForm() const;
     // The form shows only its client part and menu line; the border window shows the rest.
