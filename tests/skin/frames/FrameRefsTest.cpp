@@ -1,8 +1,8 @@
 // The frame picture of a skinned form in the internal skin against the one
 // tools/make_frame_refs.py composes with Pillow from the skin's own pictures: face, title band
 // and caption buttons, in the frame image and as the window shows it, every pixel around the
-// client area exactly except in the caption box, which only has to show some text. The shown frames and their references are written side by side to
-// build/frame_sheet.png for a look.
+// client area exactly except in the caption box, which only has to show some text. The windows
+// as shown and their references are written side by side to build/frame_sheet.png for a look.
 
 #include <gtest/gtest.h>
 
@@ -125,12 +125,12 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
             COLORREF c = GetPixel(dc, x, y);
             return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         });
+        auto copy = NewPf32Bitmap(reference->Width(), reference->Height());
+        BitBlt(copy->Canvas().Handle(), 0, 0, copy->Width(), copy->Height(), dc, 0, 0, SRCCOPY);
         SelectObject(dc, old);
         DeleteDC(dc);
         DeleteObject(captured);
 
-        auto copy = NewPf32Bitmap(frame.Width(), frame.Height());
-        BitBlt(copy->Canvas().Handle(), 0, 0, frame.Width(), frame.Height(), frame.Canvas().Handle(), 0, 0, SRCCOPY);
         shown.push_back(std::move(copy));
         composed.push_back(std::move(reference));
         delete form;

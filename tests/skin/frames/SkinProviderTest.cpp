@@ -1,6 +1,7 @@
 // The form skin provider on the headless screen with the internal skin: construction rules,
 // the window procedure chain in every leaving order, the system menu style following the skin,
-// the hit-test map of the title buttons and the clicks that give system commands.
+// the hit-test map of the title buttons, the clicks that give system commands and non-client
+// drawing switched off and on again.
 
 #include <gtest/gtest.h>
 
