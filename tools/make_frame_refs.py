@@ -13,15 +13,16 @@ make_skinned_control_refs.py and make_adapter_refs.py, imported from beside this
   the first colour as a single-precision number and grows by (second - first) / (T - 1) (a
   double) per row, the row taking the value rounded half to even;
 - the caption buttons, right to left from W - frame - BIRIGHT with BISPACE between big ones:
-  close, maximize, minimize for a sizeable form ("BICONCLOSE", "BICONMAX", "BICONMIN"), close
-  alone for a tool window ("SICONCLOSE"); each the normal frame of its glyph, centred on the
+  close, maximize, minimize for a sizeable form ("BICONCLOSE", "BICONMAX", "BICONMIN"; a
+  maximized form's maximize button shows "BICONNORM", the restore glyph), close alone for a tool
+  window ("SICONCLOSE"); each the normal frame of its glyph, centred on the
   top T' = frame + caption rows ((T' - height) div 2, two rows lower for big buttons under 16
   pixels), its magenta pixels left out (keyed_over). An inactive form dims them: each channel
   of a glyph pixel becomes round(glyph - (glyph - under) * 0.5), half to even.
 
 The caption text is left to the test (it masks the caption box), and the forms show no icon.
 Writes frame_<cell>.png for the cells of CELLS: (name, width, height, frame width, caption
-height, active, big buttons). The frame width and caption height are the window system's for
+height, active, big buttons, maximized). The frame width and caption height are the window system's for
 the border style; the test checks that the form it makes has them.
 """
 
@@ -36,9 +37,10 @@ import make_adapter_refs as adapters  # noqa: E402
 import make_skinned_control_refs as controls  # noqa: E402
 
 CELLS = [
-    ("sizeable_active", 320, 200, 4, 23, True, True),
-    ("sizeable_inactive", 320, 200, 4, 23, False, True),
-    ("tool_window_active", 240, 140, 3, 17, True, False),
+    ("sizeable_active", 320, 200, 4, 23, True, True, False),
+    ("sizeable_inactive", 320, 200, 4, 23, False, True, False),
+    ("sizeable_maximized", 808, 608, 4, 23, True, True, True),
+    ("tool_window_active", 240, 140, 3, 17, True, False, False),
 ]
 INACTIVE_DIM = 0.5
 
@@ -71,14 +73,14 @@ def dimmed_over(image, glyph, at):
     return out
 
 
-def frame_picture(text, master, width, height, frame, caption, active, big):
+def frame_picture(text, master, width, height, frame, caption, active, big, maximized):
     state = 1 if active else 0
     out = controls.section_face(text, master, "FORM", state, width, height)
     top = frame + caption
     out.paste(gradient_band(controls.section_keys(text, "FORMTITLE"), width, top), (0, 0))
     info = controls.section_keys(text, "GLOBALINFO")
     right = width - frame - int(info["BIRIGHT"])
-    names = ["BICONCLOSE", "BICONMAX", "BICONMIN"] if big else ["SICONCLOSE"]
+    names = ["BICONCLOSE", "BICONNORM" if maximized else "BICONMAX", "BICONMIN"] if big else ["SICONCLOSE"]
     for name in names:
         glyph = adapters.glyph_frame(text, master, name, 0)
         glyph_width, glyph_height = glyph.size
@@ -95,8 +97,8 @@ def main(argv):
     text, files = controls.load_skin_maker().build_skin()
     master = files["Master.bmp"].convert("RGB")
     os.makedirs(argv[1], exist_ok=True)
-    for name, width, height, frame, caption, active, big in CELLS:
-        picture = frame_picture(text, master, width, height, frame, caption, active, big)
+    for name, width, height, frame, caption, active, big, maximized in CELLS:
+        picture = frame_picture(text, master, width, height, frame, caption, active, big, maximized)
         picture.save(os.path.join(argv[1], "frame_%s.png" % name))
 
 

@@ -591,6 +591,13 @@ void TsSkinProvider::UpdateButtonImages() {
         buttons_.Help.ImageIndex = image("BICONHELP");
         buttons_.Min.Aligned = buttons_.Max.Aligned = buttons_.Close.Aligned = buttons_.Help.Aligned = true;
     }
+    // A maximized form's maximize button restores: it shows the restore glyph.
+    if (form_->WindowState() == wsMaximized) {
+        int restore = image("BICONNORM");
+        if (!IsValidMaskIndex(manager->Tables(), restore))
+            restore = manager->GetMaskIndex(skinData_->SectionIndex, skinData_->SkinSection(), "BICONNORM");
+        if (IsValidMaskIndex(manager->Tables(), restore)) buttons_.Max.ImageIndex = restore;
+    }
     int userImage = image("TITLEBUTTON");
     for (int i = 0; i < titleButtons_.Count(); ++i) {
         TsTitleButton& user = titleButtons_.Items(i);

@@ -37,12 +37,14 @@ struct FrameRefCell {
     int Width, Height;
     int FrameWidth, CaptionHeight;
     bool Active;
+    bool Maximized;
 };
 
 constexpr FrameRefCell kFrameRefCells[] = {
-    {"sizeable_active", bsSizeable, 320, 200, 4, 23, true},
-    {"sizeable_inactive", bsSizeable, 320, 200, 4, 23, false},
-    {"tool_window_active", bsToolWindow, 240, 140, 3, 17, true},
+    {"sizeable_active", bsSizeable, 320, 200, 4, 23, true, false},
+    {"sizeable_inactive", bsSizeable, 320, 200, 4, 23, false, false},
+    {"sizeable_maximized", bsSizeable, 808, 608, 4, 23, true, true},
+    {"tool_window_active", bsToolWindow, 240, 140, 3, 17, true, false},
 };
 
 class FrameRefsTest : public ::testing::Test {
@@ -70,12 +72,20 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         auto* provider = new TsSkinProvider(form);
         provider->SetShowAppIcon(false);
         display.PumpMessages();
+        if (cell.Maximized) {
+            form->SetWindowState(wsMaximized);
+            display.PumpMessages();
+        }
+        ASSERT_EQ(form->Width(), cell.Width);
+        ASSERT_EQ(form->Height(), cell.Height);
         ASSERT_EQ(GetFrameWidth(form->Handle()), cell.FrameWidth);
         ASSERT_EQ(provider->CaptionHeight(), cell.CaptionHeight);
         ASSERT_EQ(provider->TopAreaHeight(), cell.FrameWidth + cell.CaptionHeight);
         if (!cell.Active) SendMessage(form->Handle(), WM_NCACTIVATE, 0, 0);
         ASSERT_EQ(provider->ActiveLook(), cell.Active);
         provider->PaintAll();
+        // The window shows the frame as it was last painted: after the maximize, as it is now.
+        SendMessage(form->Handle(), WM_NCPAINT, 1, 0);
 
         TBitmap& frame = *provider->SkinData().CacheBitmap;
         auto reference = ReadPngFile(std::string("tests/skin/frames/refs/frame_") + cell.Name + ".png");
