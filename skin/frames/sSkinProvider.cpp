@@ -203,6 +203,10 @@ bool TsSkinProvider::OwnManager(const TMessage& message) const {
 void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited) {
     TakePendingIndexes();
     if (message.Msg == SkinCommandMessage && HandleSkinCommand(message)) return;
+    // Counted in every state, so a lock taken while the frame is left to the window system is
+    // still released when the skin draws it again.
+    if (message.Msg == WM_SETREDRAW)
+        redrawLockCount_ = message.WParam == 1 ? std::max(0, redrawLockCount_ - 1) : redrawLockCount_ + 1;
     if (!IsSkinnedNow() || !drawNonClientArea_) {
         inherited(message);
         return;
@@ -428,6 +432,36 @@ void TsSkinProvider::UpdateSysMenuStyle(bool on) {
     }
 }
 
+void TsSkinProvider::SetDrawNonClientArea(bool value) {
+    if (drawNonClientArea_ == value) return;
+    drawNonClientArea_ = value;
+    if (passive_ || !form_->HandleAllocated() || (form_->ComponentState() & csDestroying)) return;
+    if (value) {
+        UpdateSysMenuStyle(true);
+        if (!form_->Showing() || !IsSkinnedNow()) return;
+        skinData_->BackgroundDirty = true;
+        regionChanged_ = true;
+        HookFormMenus(true);
+        UpdateBorderForm(true);
+        RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
+        UpdateFormScrollBars();
+        return;
+    }
+    // From now on every message passes the provider by: a press, a drag or a fading button the
+    // skin began would never see its end.
+    CancelPress();
+    EndBorderDrag(false);
+    StopButtonAnimations();
+    HideCaptionCover();
+    hotCode_ = -1;
+    UpdateBorderForm(false);
+    HookFormMenus(false);
+    ReleaseScrollWnd();
+    UpdateSysMenuStyle(false);
+    if (form_->Showing()) DropRegion();
+    RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
 void TsSkinProvider::RedrawFrameNow() { RepaintButtons(); }
 
 // ---- Frame measures of the form
@@ -556,6 +590,13 @@ void TsSkinProvider::UpdateButtonImages() {
         buttons_.Max.ImageIndex = image("BICONMAX");
         buttons_.Help.ImageIndex = image("BICONHELP");
         buttons_.Min.Aligned = buttons_.Max.Aligned = buttons_.Close.Aligned = buttons_.Help.Aligned = true;
+    }
+    // A maximized form's maximize button restores: it shows the restore glyph.
+    if (form_->WindowState() == wsMaximized) {
+        int restore = image("BICONNORM");
+        if (!IsValidMaskIndex(manager->Tables(), restore))
+            restore = manager->GetMaskIndex(skinData_->SectionIndex, skinData_->SkinSection(), "BICONNORM");
+        if (IsValidMaskIndex(manager->Tables(), restore)) buttons_.Max.ImageIndex = restore;
     }
     int userImage = image("TITLEBUTTON");
     for (int i = 0; i < titleButtons_.Count(); ++i) {
@@ -837,7 +878,7 @@ void TsSkinProvider::SetHotButton(int code) {
 }
 
 void TsSkinProvider::RepaintButtons() {
-    if (!form_->HandleAllocated() || !IsSkinnedNow()) return;
+    if (!form_->HandleAllocated() || !drawNonClientArea_ || !IsSkinnedNow()) return;
     skinData_->BackgroundDirty = true;
     PaintFrameToWindow();
 }

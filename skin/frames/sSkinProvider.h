@@ -231,6 +231,10 @@ public:
     bool Passive() const { return passive_; }
     bool RunTimeCreated() const { return runTimeCreated_; }
     bool DrawNonClientArea() const { return drawNonClientArea_; }
+    // Off leaves the frame, title and system menu to the window system; on takes them back.
+    void SetDrawNonClientArea(bool value);
+    // How often the form's redraw was switched off (WM_SETREDRAW 0) and not yet on again.
+    int RedrawLockCount() const { return redrawLockCount_; }
 
     // Frame measures.
     bool HasBorder() const;
@@ -426,6 +430,11 @@ private:
     void RepaintButtons();
     // Copies the frame image around the client area into the window.
     void PaintFrameToWindow();
+    // The part of the frame image the window never shows: the client area and the skinned scroll
+    // bars (without border window).
+    RECT FrameHoleInImage() const;
+    // The form section's face in the frame image.
+    void PaintFrameFace(TBitmap& image, RECT face, int state);
     // ---- Border window
     bool QualifiesForBorderForm() const;
     // The form shows only its client part and menu line; the border window shows the rest.
@@ -470,6 +479,7 @@ private:
     bool passive_ = false;
     bool runTimeCreated_ = false;
     bool drawNonClientArea_ = true;
+    int redrawLockCount_ = 0;
     bool systemMenuRemoved_ = false;
     bool registered_ = false;
     int hotCode_ = -1;

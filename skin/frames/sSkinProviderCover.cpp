@@ -57,6 +57,10 @@ std::unique_ptr<TBitmap> CaptionCoverScreenPicture(const RECT& rect) {
 bool TsSkinProvider::CoversCaption() const {
     if (!drawNonClientArea_ || !form_->HandleAllocated() || !IsWindowVisible(form_->Handle())) return false;
     if (anim_.InAnimation || anim_.Animating || anim_.Blending) return false;
+    // While redraw is off (the form's, or for an MDI child its parent's) the window system
+    // paints no caption of its own on screen.
+    if (redrawLockCount_ > 0) return false;
+    if (TsSkinProvider* parent = MDIParentProvider(); parent && parent->redrawLockCount_ > 0) return false;
     // The border window shows the caption itself; only a menu line lies in the form.
     return !(borderForm_ && form_->Menu() == nullptr);
 }

@@ -102,9 +102,7 @@ void TsSkinProvider::PaintAll() {
     RECT shadow = ShadowSize();
     RECT face{shadow.left, shadow.top, width - shadow.right, height - shadow.bottom};
     if (borderForm_) PaintBorderShadow(*image);
-    int formState = FrameStateFor(*manager, skinData_->SectionIndex, activeLook_);
-    PaintSkinSection(skinData_->SectionIndex, skinData_->SkinSection(), EmptyBackdrop, formState, face, POINT{0, 0},
-                     *image, manager);
+    PaintFrameFace(*image, face, FrameStateFor(*manager, skinData_->SectionIndex, activeLook_));
 
     int top = borderForm_ ? CaptionHeight(true) : TopAreaHeight();
     int titleIndex = GetSectionIndex(manager, "FORMTITLE");
@@ -145,6 +143,52 @@ void TsSkinProvider::PaintAll() {
     PaintMDIArea(*image);
     PaintMDIMenuItems(*image);
     skinData_->BackgroundDirty = false;
+}
+
+RECT TsSkinProvider::FrameHoleInImage() const {
+    RECT client{};
+    GetClientRect(form_->Handle(), &client);
+    SIZE size = FrameImageSize();
+    int top = TopAreaHeight();
+    int side = ClientOffsetX();
+    // The skinned scroll bars lie between the frame and the client area and paint themselves.
+    int bottom = std::max(0, static_cast<int>(size.cy - top - client.bottom - SkinnedScrollBarSize().cy));
+    RECT hole{std::clamp(side, 0, static_cast<int>(size.cx)), std::clamp(top, 0, static_cast<int>(size.cy)), 0, 0};
+    hole.right = std::max(hole.left, size.cx - side);
+    hole.bottom = std::max(hole.top, size.cy - bottom);
+    return hole;
+}
+
+// A plain face (one colour, no corner images) needs its colour only where the window shows the
+// frame: the form paints its client area itself, and a plain form answers its children with its
+// colour, not its picture. Skipping the client part saves most of a large form's image.
+void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state) {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    int index = skinData_->SectionIndex;
+    if (!IsValidSectionIndex(manager->Tables(), index)) return;
+    const TsGeneralData& section = manager->Tables().Sections[static_cast<size_t>(index)];
+    bool hot = state != 0;
+    bool plain = (hot ? section.HotTransparency : section.Transparency) == 0 &&
+                 (hot ? section.HotGradientPercent : section.GradientPercent) <= 0 &&
+                 (hot ? section.HotImagePercent : section.ImagePercent) <= 0 && section.ImgTopLeftIdx < 0 &&
+                 section.ImgTopRightIdx < 0 && section.ImgBottomLeftIdx < 0 && section.ImgBottomRightIdx < 0;
+    // With a border window the whole image is shown; an MDI parent's area is painted over it.
+    if (!plain || borderForm_ || form_->FormStyle() == fsMDIForm) {
+        PaintSkinSection(index, skinData_->SkinSection(), EmptyBackdrop, state, face, POINT{0, 0}, image, manager);
+        return;
+    }
+    RECT hole = FrameHoleInImage();
+    const RECT strips[] = {{face.left, face.top, face.right, hole.top},
+                           {face.left, hole.top, hole.left, hole.bottom},
+                           {hole.right, hole.top, face.right, hole.bottom},
+                           {face.left, hole.bottom, face.right, face.bottom}};
+    for (const RECT& strip : strips)
+        if (strip.right > strip.left && strip.bottom > strip.top)
+            PaintSectionBackground(index, skinData_->SkinSection(), EmptyBackdrop, state, strip, POINT{0, 0}, image,
+                                   manager);
+    if (IsValidMaskIndex(manager->Tables(), section.BordersMaskIdx))
+        DrawBordersMask(image, face, EmptyBackdrop, manager->Tables().Masks[static_cast<size_t>(section.BordersMaskIdx)],
+                        state, true);
 }
 
 void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
@@ -271,15 +315,12 @@ void TsSkinProvider::PaintFrameToWindow() {
         borderForm_->UpdateBorderWindow(repaint, 255);
         return;
     }
-    RECT client{};
-    GetClientRect(window, &client);
     int width = image->Width();
     int height = image->Height();
-    // The skinned scroll bars lie between the frame and the client area and paint themselves.
-    SIZE bars = SkinnedScrollBarSize();
-    int top = TopAreaHeight();
-    int side = ClientOffsetX();
-    int bottom = std::max(0, height - top - client.bottom - static_cast<int>(bars.cy));
+    RECT hole = FrameHoleInImage();
+    int top = hole.top;
+    int side = hole.left;
+    int bottom = height - hole.bottom;
 
     HDC target = GetWindowDC(window);
     // The image's own canvas: the bitmap may already be selected there (icon drawing).

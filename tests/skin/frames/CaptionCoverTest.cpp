@@ -222,5 +222,32 @@ TEST_F(CaptionCoverTest, NoCoverForAHiddenOrUnskinnedForm) {
     delete form;
 }
 
+// While the form's redraw is off the window system paints no caption on screen: no cover is
+// put up. The lock counts every switch-off, and a surplus switch-on leaves no debt behind.
+TEST_F(CaptionCoverTest, NoCoverWhileRedrawIsOff) {
+    MakeForm(false);
+    watchedMessage = WM_SETTEXT;
+    bool covered = false;
+    watch = [&] { covered = provider->CaptionCover() != nullptr; };
+    struct Step {
+        WPARAM Redraw;
+        int LockCount;
+        bool Covered;
+    } steps[] = {
+        {0, 1, false}, {0, 2, false}, {1, 1, false}, {1, 0, true}, {1, 0, true}, {0, 1, false}, {1, 0, true},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(index);
+        SendMessage(form->Handle(), WM_SETREDRAW, step.Redraw, 0);
+        EXPECT_EQ(provider->RedrawLockCount(), step.LockCount);
+        covered = false;
+        form->SetCaption("Parchwise " + std::to_string(index++));
+        EXPECT_EQ(covered, step.Covered);
+        EXPECT_EQ(provider->CaptionCover(), nullptr);
+    }
+    delete form;
+}
+
 }  // namespace
 }  // namespace parch::test

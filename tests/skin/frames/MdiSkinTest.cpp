@@ -649,5 +649,23 @@ TEST_F(MdiCaptionCoverTest, MaximizedChildIsCoveredByItsParent) {
     delete child;
 }
 
+// A normal child gets no cover while its parent's redraw is off: nothing of the child reaches
+// the screen then. The parent's redraw back on, the child is covered again.
+TEST_F(MdiCaptionCoverTest, NoChildCoverWhileTheParentsRedrawIsOff) {
+    TForm* child = WatchedChild("Notes");
+    bool covered = false;
+    watch = [&] { covered = childProvider->CaptionCover() != nullptr; };
+    SendMessage(main->Handle(), WM_SETREDRAW, 0, 0);
+    ASSERT_EQ(provider->RedrawLockCount(), 1);
+    EXPECT_EQ(childProvider->RedrawLockCount(), 0);
+    child->SetCaption("Notes, frozen");
+    EXPECT_FALSE(covered);
+    SendMessage(main->Handle(), WM_SETREDRAW, 1, 0);
+    child->SetCaption("Notes, thawed");
+    EXPECT_TRUE(covered);
+    watch = nullptr;
+    delete child;
+}
+
 }  // namespace
 }  // namespace parch::test

@@ -1,6 +1,7 @@
 // The form skin provider on the headless screen with the internal skin: construction rules,
 // the window procedure chain in every leaving order, the system menu style following the skin,
-// the hit-test map of the title buttons and the clicks that give system commands.
+// the hit-test map of the title buttons, the clicks that give system commands and non-client
+// drawing switched off and on again.
 
 #include <gtest/gtest.h>
 
@@ -455,6 +456,85 @@ TEST_F(SkinProviderTest, WindowShowsTheFrameImage) {
     DeleteDC(shownDc);
     DeleteObject(shown);
     delete form;
+}
+
+// The screen's pixels over a window's top band: with a border window that is where the
+// border window shows the title.
+std::vector<COLORREF> ProviderTopBand(HWND window, int height) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    HBITMAP screen = CaptureScreen();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    std::vector<COLORREF> pixels;
+    for (int y = rect.top; y < rect.top + height; ++y)
+        for (int x = rect.left; x < rect.right; ++x) pixels.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(screen);
+    return pixels;
+}
+
+// Switching the skinned frame off hands frame, title, system menu, region, border window and
+// scroll bars back to the window system, and ends a press that was under way: its release
+// would never reach the provider again. Switching it on takes everything back.
+TEST_F(SkinProviderTest, NonClientDrawingSwitchesOffAndBack) {
+    for (bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "border window" : "own frame");
+        manager.SetExtendedBorders(extended);
+        TForm* form = MakeForm();
+        form->SetCaption("Parchwise");
+        form->SetAutoScroll(true);
+        Show(form);
+        auto recorder = RecordSysCommands(form);
+        auto* provider = new TsSkinProvider(form);
+        display.PumpMessages();
+        HWND window = form->Handle();
+        auto style = [&] { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); };
+        auto hasRegion = [&] {
+            RECT box{};
+            return GetWindowRgnBox(window, &box) != 0;
+        };
+        ASSERT_EQ(provider->BorderForm() != nullptr, extended);
+        ASSERT_NE(provider->ScrollWnd(), nullptr);
+        ASSERT_TRUE(hasRegion());
+        int top = provider->TopAreaHeight();
+        std::vector<COLORREF> skinned = ProviderTopBand(window, top);
+
+        // Held on the close button (a normal frame's close lies where the skin's does).
+        provider->LayOutTitleButtons();
+        RECT close = provider->CaptionButton(HTCLOSE).Rect;
+        POINT origin = provider->WindowOriginInImage();
+        OffsetRect(&close, -origin.x, -origin.y);
+        POINT at = ScreenCentre(form, close);
+        display.MoveMouse(at.x, at.y);
+        display.MouseDown();
+        display.PumpMessages();
+        ASSERT_EQ(provider->PressedCode(), HTCLOSE);
+
+        provider->SetDrawNonClientArea(false);
+        display.PumpMessages();
+        EXPECT_EQ(provider->PressedCode(), 0);
+        EXPECT_NE(GetCapture(), window);
+        EXPECT_NE(style() & WS_SYSMENU, 0u);
+        EXPECT_EQ(provider->BorderForm(), nullptr);
+        EXPECT_EQ(provider->ScrollWnd(), nullptr);
+        EXPECT_FALSE(hasRegion());
+        EXPECT_NE(ProviderTopBand(window, top), skinned);
+        display.MouseUp();
+        display.PumpMessages();
+        EXPECT_TRUE(commands.empty());
+
+        provider->SetDrawNonClientArea(true);
+        display.PumpMessages();
+        EXPECT_EQ(style() & WS_SYSMENU, 0u);
+        EXPECT_EQ(provider->BorderForm() != nullptr, extended);
+        EXPECT_NE(provider->ScrollWnd(), nullptr);
+        EXPECT_TRUE(hasRegion());
+        EXPECT_EQ(ProviderTopBand(window, top), skinned);
+        delete form;
+        commands.clear();
+    }
 }
 
 }  // namespace
