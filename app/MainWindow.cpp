@@ -78,6 +78,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     notify("FormCreate", &TMainForm::FormCreate);
     notify("FormDestroy", &TMainForm::FormDestroy);
     notify("ResizeMainForm", &TMainForm::ResizeMainForm);
+    notify("sPanel1Resize", &TMainForm::sPanel1Resize);
     notify("sBitBtnAddPDFClick", &TMainForm::sBitBtnAddPDFClick);
     notify("sBitBtnAddFolderClick", &TMainForm::sBitBtnAddFolderClick);
     notify("sBitBtnStartClick", &TMainForm::sBitBtnStartClick);
@@ -539,6 +540,12 @@ void TMainForm::UpdateListInfo() {
         UpdatePreviewControls();
     }
     UpdatePreviewPlaceholder();
+    sPanel1Resize(this);
+}
+
+void TMainForm::sPanel1Resize(TObject*) {
+    // The panel resizes while the description is still being read.
+    if (!sPanel1 || !sLabelListInfo) return;
     sLabelListInfo->SetLeft(sPanel1->Width() - sLabelListInfo->Width() - 8);
 }
 

@@ -98,6 +98,8 @@ public:
     void FormDestroy(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
     void ResizeMainForm(TObject* sender);
+    // Keeps the list's count 8 pixels from the list panel's right edge.
+    void sPanel1Resize(TObject* sender);
     void sBitBtnAddPDFClick(TObject* sender);
     void sBitBtnAddFolderClick(TObject* sender);
     void sBitBtnStartClick(TObject* sender);

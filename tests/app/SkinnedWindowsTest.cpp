@@ -10,6 +10,8 @@
 #include "app/UnitAboutDialog.h"
 #include "bitmap32/PropertyTable.h"
 #include "framework/Screen.h"
+#include "platform/win/WindowClasses.h"
+#include "platform/win/WindowLong.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/sCommonData.h"
