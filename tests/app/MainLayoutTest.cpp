@@ -2,6 +2,8 @@
 // and after a resize, the splitter between the list and the preview with its two limits, captions
 // that fit their controls, and the status bar's "Processing:" kept apart from the path after it.
 
+#include "app/UnitAboutDialog.h"
+#include "framework/ExtCtrls.h"
 #include "skin/controls/sSplitter.h"
 #include "tests/app/DesktopFixture.h"
 
@@ -192,6 +194,41 @@ TEST_F(MainLayoutTest, ProcessingLabelAndPathStandApart) {
             form.LeaveBusyState();
             Pump();
         }
+    });
+}
+
+// The About box's product picture stands on the box's own background: around the page and the
+// magnifier the panel shows through, not a square of another grey.
+TEST_F(MainLayoutTest, AboutLogoShowsThePanelAroundIt) {
+    RunDesktop([&](TMainForm& form) {
+        std::vector<std::string> differing{"About box not shown"};
+        auto* timer = new TTimer(&form);
+        timer->SetInterval(20);
+        timer->SetOnTimer([&](TObject*) {
+            if (!form.AboutBox || !form.AboutBox->Visible()) return;
+            timer->SetEnabled(false);
+            Pump();
+            TImage& logo = *form.AboutBox->ImageAppLogo;
+            HBITMAP screen = CaptureScreen();
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, screen);
+            differing.clear();
+            // Rows through the picture's empty margin at its top, middle and bottom; the panel
+            // beside the picture on the same row is what should show.
+            for (const int row : {2, 64, 125}) {
+                const POINT inside = logo.ClientToScreen({2, row});
+                const POINT beside = logo.ClientToScreen({-3, row});
+                const COLORREF a = GetPixel(dc, inside.x, inside.y), b = GetPixel(dc, beside.x, beside.y);
+                if (a != b) differing.push_back("row " + std::to_string(row));
+            }
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            DeleteObject(screen);
+            SaveScreen("about-box-logo");
+            form.AboutBox->Close();
+        });
+        form.sBitBtnAboutClick(&form);
+        EXPECT_EQ(differing, std::vector<std::string>{});
     });
 }
 
