@@ -34,7 +34,8 @@ TComponentDescription Control(std::string cls, std::string name, Props props, Ev
 
 TComponentDescription Button(std::string name, std::string caption, int left, std::string handler) {
     return Control("TsBitBtn", std::move(name),
-                   {{"Left", std::to_string(left)}, {"Top", "6"}, {"Width", "90"}, {"Height", "50"}, {"Caption", caption}},
+                   {{"Left", std::to_string(left)}, {"Top", "6"}, {"Width", "90"}, {"Height", "50"}, {"Caption", caption},
+                    {"Layout", "blGlyphTop"}},
                    handler.empty() ? Events{} : Events{{"OnClick", handler}});
 }
 

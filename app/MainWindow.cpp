@@ -36,6 +36,8 @@
 #include "platform/win/FileDrop.h"
 #include "skin/frames/sHintManager.h"
 
+#include <array>
+
 namespace parch {
 
 DesktopSetup PendingDesktopSetup;
@@ -123,6 +125,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
         // components from the last made, so no control outlives a list it refers to.
         statusPictures_ = CreateStatusPictures(this);
         startPictures_ = CreateStartPictures(this);
+        ribbonPictures_ = CreateRibbonPictures(this);
         ReadDescription(MainFormDescription(), handlers);
     } catch (...) {
         // The base class's destructor runs next, on an object that is no longer a TMainForm:
@@ -324,6 +327,11 @@ void TMainForm::FormCreate(TObject*) {
     sListViewPDF->SetSmallImages(statusPictures_);
     sBitBtnStart->SetImages(startPictures_);
     sBitBtnStart->SetImageIndex(0);
+    const std::array<TsBitBtn*, 6> ribbon{sBitBtnAddPDF, sBitBtnAddFolder, sBitBtnRemove, sBitBtnClear, sBitBtnHelp, sBitBtnAbout};
+    for (std::size_t i = 0; i < ribbon.size(); ++i) {
+        ribbon[i]->SetImages(ribbonPictures_);
+        ribbon[i]->SetImageIndex(static_cast<int>(i));
+    }
     TListColumns& columns = sListViewPDF->Columns();
     const struct {
         const char* Caption;

@@ -283,6 +283,7 @@ private:
     // Owned by the form as components.
     TsAlphaImageList* statusPictures_ = nullptr;
     TsAlphaImageList* startPictures_ = nullptr;
+    TsAlphaImageList* ribbonPictures_ = nullptr;
     // The PDF object of the preview; used on the GUI thread only.
     std::unique_ptr<TScrivlet0813> SharedPdf;
     std::array<std::unique_ptr<TPicture>, 4> PageButtonPictures;
