@@ -278,6 +278,8 @@ TComponentDescription MainFormDescription() {
                   LabelFX("sLabelFXProcessing", "Processing:", 294, 5), LabelFX("sLabelFXCurrentPDF", "", 370, 5),
                   Control("TsLabelFX", "sLabelFXWebpage", {{"Left", "860"}, {"Top", "5"}, {"Cursor", "-21"}}, {{"OnClick", "OpenWebsite"}})}),
          ListPanel(),
+         // Dragged, the bar leaves the preview half at least 390 wide and never snaps the list
+         // away; the list panel's own constraint keeps it at 466 or more.
          Control("TsSplitter", "sSplitter1",
                  {{"Left", "540"}, {"Width", "4"}, {"Align", "alLeft"}, {"ShowGrip", "True"}, {"MinSize", "390"}, {"AutoSnap", "False"}}),
          PreviewAndOptionsPanel()});
