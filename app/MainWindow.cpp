@@ -36,6 +36,8 @@
 #include "platform/win/FileDrop.h"
 #include "skin/frames/sHintManager.h"
 
+#include <array>
+
 namespace parch {
 
 DesktopSetup PendingDesktopSetup;
@@ -78,6 +80,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     notify("FormCreate", &TMainForm::FormCreate);
     notify("FormDestroy", &TMainForm::FormDestroy);
     notify("ResizeMainForm", &TMainForm::ResizeMainForm);
+    notify("sPanel1Resize", &TMainForm::sPanel1Resize);
     notify("sBitBtnAddPDFClick", &TMainForm::sBitBtnAddPDFClick);
     notify("sBitBtnAddFolderClick", &TMainForm::sBitBtnAddFolderClick);
     notify("sBitBtnStartClick", &TMainForm::sBitBtnStartClick);
@@ -122,6 +125,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
         // components from the last made, so no control outlives a list it refers to.
         statusPictures_ = CreateStatusPictures(this);
         startPictures_ = CreateStartPictures(this);
+        ribbonPictures_ = CreateRibbonPictures(this);
         ReadDescription(MainFormDescription(), handlers);
     } catch (...) {
         // The base class's destructor runs next, on an object that is no longer a TMainForm:
@@ -323,6 +327,11 @@ void TMainForm::FormCreate(TObject*) {
     sListViewPDF->SetSmallImages(statusPictures_);
     sBitBtnStart->SetImages(startPictures_);
     sBitBtnStart->SetImageIndex(0);
+    const std::array<TsBitBtn*, 6> ribbon{sBitBtnAddPDF, sBitBtnAddFolder, sBitBtnRemove, sBitBtnClear, sBitBtnHelp, sBitBtnAbout};
+    for (std::size_t i = 0; i < ribbon.size(); ++i) {
+        ribbon[i]->SetImages(ribbonPictures_);
+        ribbon[i]->SetImageIndex(static_cast<int>(i));
+    }
     TListColumns& columns = sListViewPDF->Columns();
     const struct {
         const char* Caption;
@@ -539,6 +548,12 @@ void TMainForm::UpdateListInfo() {
         UpdatePreviewControls();
     }
     UpdatePreviewPlaceholder();
+    sPanel1Resize(this);
+}
+
+void TMainForm::sPanel1Resize(TObject*) {
+    // The panel resizes while the description is still being read.
+    if (!sPanel1 || !sLabelListInfo) return;
     sLabelListInfo->SetLeft(sPanel1->Width() - sLabelListInfo->Width() - 8);
 }
 

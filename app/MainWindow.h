@@ -98,6 +98,8 @@ public:
     void FormDestroy(TObject* sender);
     void FormCloseQuery(TObject* sender, bool& canClose);
     void ResizeMainForm(TObject* sender);
+    // Keeps the list's count 8 pixels from the list panel's right edge.
+    void sPanel1Resize(TObject* sender);
     void sBitBtnAddPDFClick(TObject* sender);
     void sBitBtnAddFolderClick(TObject* sender);
     void sBitBtnStartClick(TObject* sender);
@@ -281,6 +283,7 @@ private:
     // Owned by the form as components.
     TsAlphaImageList* statusPictures_ = nullptr;
     TsAlphaImageList* startPictures_ = nullptr;
+    TsAlphaImageList* ribbonPictures_ = nullptr;
     // The PDF object of the preview; used on the GUI thread only.
     std::unique_ptr<TScrivlet0813> SharedPdf;
     std::array<std::unique_ptr<TPicture>, 4> PageButtonPictures;

@@ -37,4 +37,6 @@ TsAlphaImageList* CreateStatusPictures(TComponent* owner) {
 
 TsAlphaImageList* CreateStartPictures(TComponent* owner) { return PicturesFromResources(owner, 20, 20, "PDSTART", 2); }
 
+TsAlphaImageList* CreateRibbonPictures(TComponent* owner) { return PicturesFromResources(owner, 24, 24, "PDRIBBON", 6); }
+
 }  // namespace parch

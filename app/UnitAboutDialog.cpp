@@ -54,7 +54,7 @@ TComponentDescription AboutDescription() {
               {{"TsBevel", "Bevel1", {{"Left", "8"}, {"Top", "8"}, {"Width", "376"}, {"Height", "171"}, {"Style", "bsRaised"}}, {}, {}},
                {"TImage",
                 "ImageAppLogo",
-                {{"Left", "14"}, {"Top", "28"}, {"Width", "128"}, {"Height", "128"}, {"Cursor", "-21"}},
+                {{"Left", "14"}, {"Top", "28"}, {"Width", "128"}, {"Height", "128"}, {"Cursor", "-21"}, {"Transparent", "True"}},
                 {{"OnClick", "ChooseWebsite"}},
                 {}},
                HandLabel("sLabelSoftwareName", 36, true), HandLabel("sLabel1", 62, false), HandLabel("sLabel2", 88, false),
@@ -70,7 +70,8 @@ TComponentDescription AboutDescription() {
                 {}}}}}};
 }
 
-// The product picture: a page with a folded corner and a magnifier over its lines.
+// The product picture: a page with a folded corner and a magnifier over its lines. What lies
+// around them takes the colour of the bottom-left pixel, which the image leaves transparent.
 void DrawLogo(TPicture& picture) {
     TBitmap logo;
     logo.SetSize(kLogoSide, kLogoSide);

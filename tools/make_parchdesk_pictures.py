@@ -5,7 +5,10 @@
   (the even one plain, the odd one with a small key at its right): hourglass, gear, green tick,
   red cross;
 - PDSTART0.png, PDSTART1.png, 20 x 20: the pictures of the Start button, a green play triangle
-  and a red stop square.
+  and a red stop square;
+- PDRIBBON0.png .. PDRIBBON5.png, 24 x 24: the pictures of the Operations tab's buttons: a page
+  with a green plus (Add PDF), a folder with a green plus (Add Folder), a page with a red minus
+  (Remove), a page with a red cross (Clear), a blue question mark (Help) and a blue "i" (About).
 
     make_parchdesk_pictures.py OUTPUT_FOLDER
 
@@ -83,6 +86,66 @@ def stop(draw):
     draw.rectangle(box(4, 4, 16, 16), fill=STOP, outline=STOP_INK, width=SCALE)
 
 
+PAGE = (250, 250, 250, 255)
+PAGE_INK = (64, 80, 112, 255)
+PAGE_LINES = (168, 176, 192, 255)
+FOLDER = (240, 192, 80, 255)
+FOLDER_INK = (144, 104, 32, 255)
+SIGN = (48, 112, 200, 255)
+SIGN_INK = (24, 64, 128, 255)
+
+
+def page(draw):
+    draw.polygon(scaled([(3, 1), (13, 1), (18, 6), (18, 22), (3, 22)]), fill=PAGE, outline=PAGE_INK, width=SCALE)
+    draw.line(scaled([(13, 1), (13, 6), (18, 6)]), fill=PAGE_INK, width=SCALE)
+    for y in (9, 12, 15):
+        draw.line(scaled([(6, y), (14, y)]), fill=PAGE_LINES, width=SCALE)
+
+
+def closed_folder(draw):
+    draw.polygon(scaled([(1, 5), (8, 5), (10, 7), (20, 7), (20, 20), (1, 20)]), fill=FOLDER, outline=FOLDER_INK,
+                 width=SCALE)
+    draw.line(scaled([(1, 10), (20, 10)]), fill=FOLDER_INK, width=SCALE)
+
+
+def badge(draw, fill, ink):
+    draw.ellipse(box(12, 12, 24, 24), fill=fill, outline=ink, width=SCALE)
+
+
+def plus(draw):
+    badge(draw, PLAY, PLAY_INK)
+    draw.line(scaled([(18, 14.5), (18, 21.5)]), fill=WHITE, width=2 * SCALE)
+    draw.line(scaled([(14.5, 18), (21.5, 18)]), fill=WHITE, width=2 * SCALE)
+
+
+def minus(draw):
+    badge(draw, STOP, STOP_INK)
+    draw.line(scaled([(14.5, 18), (21.5, 18)]), fill=WHITE, width=2 * SCALE)
+
+
+def big_cross(draw):
+    badge(draw, STOP, STOP_INK)
+    draw.line(scaled([(15.5, 15.5), (20.5, 20.5)]), fill=WHITE, width=2 * SCALE)
+    draw.line(scaled([(20.5, 15.5), (15.5, 20.5)]), fill=WHITE, width=2 * SCALE)
+
+
+def round_sign(draw):
+    draw.ellipse(box(1, 1, 23, 23), fill=SIGN, outline=SIGN_INK, width=SCALE)
+
+
+def question(draw):
+    round_sign(draw)
+    draw.arc(box(7, 5, 17, 14), start=180, end=60, fill=WHITE, width=2 * SCALE)
+    draw.line(scaled([(14.5, 12.5), (12, 14.5), (12, 16)]), fill=WHITE, width=2 * SCALE, joint="curve")
+    draw.ellipse(box(10.5, 17.5, 13.5, 20.5), fill=WHITE)
+
+
+def info(draw):
+    round_sign(draw)
+    draw.ellipse(box(10.5, 4.5, 13.5, 7.5), fill=WHITE)
+    draw.line(scaled([(12, 10), (12, 19)]), fill=WHITE, width=3 * SCALE)
+
+
 def picture(width, height, painters):
     big = Image.new("RGBA", (width * SCALE, height * SCALE), (0, 0, 0, 0))
     draw = ImageDraw.Draw(big)
@@ -104,6 +167,9 @@ def main():
             index += 1
     for index, symbol in enumerate((play, stop)):
         picture(20, 20, [symbol]).save(os.path.join(folder, "PDSTART%d.png" % index), optimize=True)
+    ribbon = ([page, plus], [closed_folder, plus], [page, minus], [page, big_cross], [question], [info])
+    for index, painters in enumerate(ribbon):
+        picture(24, 24, painters).save(os.path.join(folder, "PDRIBBON%d.png" % index), optimize=True)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "framework/Application.h"
+#include "framework/PropertyText.h"
 #include "platform/gdi/Blits.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -73,6 +74,11 @@ void TsSplitter::SetShowGrip(bool value) {
     if (showGrip_ == value) return;
     showGrip_ = value;
     Repaint();
+}
+
+void TsSplitter::SetPropertyText(const std::string& name, const std::string& value) {
+    if (SameText(name, "ShowGrip")) return SetShowGrip(PropertyBool(name, value));
+    TsSkinnedControl::SetPropertyText(name, value);
 }
 
 int TsSplitter::PaintState() const {

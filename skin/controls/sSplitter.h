@@ -22,6 +22,8 @@ public:
     bool Sizing() const { return sizing_; }
     // 2 while dragged with live resizing, 1 hot or focused, else 0.
     int PaintState() const;
+    // "ShowGrip", so a form description can ask for the grip.
+    void SetPropertyText(const std::string& name, const std::string& value) override;
 
 protected:
     void WndProc(TMessage& message) override;

@@ -10,6 +10,8 @@
 #include "app/UnitAboutDialog.h"
 #include "bitmap32/PropertyTable.h"
 #include "framework/Screen.h"
+#include "platform/win/WindowClasses.h"
+#include "platform/win/WindowLong.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/sCommonData.h"
@@ -200,15 +202,26 @@ TEST_F(SkinnedWindowsTest, OptionsStartFromTheirDefaults) {
     });
 }
 
-TEST_F(SkinnedWindowsTest, ListAndStartPicturesAreTheBuiltInPngsWithTheirTransparency) {
+TEST_F(SkinnedWindowsTest, ListStartAndOperationsPicturesAreTheBuiltInPngsWithTheirTransparency) {
     RunDesktop([&](TMainForm& form) {
         auto* status = dynamic_cast<TsAlphaImageList*>(form.sListViewPDF->SmallImages());
         auto* start = dynamic_cast<TsAlphaImageList*>(form.sBitBtnStart->Images());
+        auto* ribbon = dynamic_cast<TsAlphaImageList*>(form.sBitBtnAddPDF->Images());
         ASSERT_NE(status, nullptr);
         ASSERT_NE(start, nullptr);
+        ASSERT_NE(ribbon, nullptr);
         EXPECT_EQ(status->Name(), "sAlphaImageList3");
         EXPECT_EQ((std::array{status->Count(), status->Width(), status->Height()}), (std::array{8, 22, 12}));
         EXPECT_EQ((std::array{start->Count(), start->Width(), start->Height()}), (std::array{2, 20, 20}));
+        EXPECT_EQ((std::array{ribbon->Count(), ribbon->Width(), ribbon->Height()}), (std::array{6, 24, 24}));
+        // The Operations tab's buttons each show their own picture of the list, over the caption.
+        const std::array<TsBitBtn*, 6> operations{form.sBitBtnAddPDF, form.sBitBtnAddFolder, form.sBitBtnRemove,
+                                                  form.sBitBtnClear,  form.sBitBtnHelp,      form.sBitBtnAbout};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(operations[i]->Images(), ribbon) << operations[i]->Name();
+            EXPECT_EQ(operations[i]->ImageIndex(), i) << operations[i]->Name();
+            EXPECT_EQ(operations[i]->TBitBtn::Layout(), blGlyphTop) << operations[i]->Name();
+        }
         // One telling pixel of each picture (opaque, ARGB), and a corner that lets the row show.
         struct Case {
             TsAlphaImageList* list;
@@ -224,7 +237,13 @@ TEST_F(SkinnedWindowsTest, ListAndStartPicturesAreTheBuiltInPngsWithTheirTranspa
                               {status, 6, {6, 6}, 0xFFD00000, "red cross"},
                               {status, 7, {15, 5}, 0xFFF0C000, "the key beside the cross"},
                               {start, 0, {9, 10}, 0xFF30B030, "play"},
-                              {start, 1, {10, 10}, 0xFFD02020, "stop"}};
+                              {start, 1, {10, 10}, 0xFFD02020, "stop"},
+                              {ribbon, 0, {14, 16}, 0xFF30B030, "Add PDF's green plus"},
+                              {ribbon, 1, {5, 15}, 0xFFF0C050, "Add Folder's folder"},
+                              {ribbon, 2, {14, 16}, 0xFFD02020, "Remove's red minus"},
+                              {ribbon, 3, {8, 20}, 0xFFFAFAFA, "Clear's page"},
+                              {ribbon, 4, {12, 19}, 0xFFFFFFFF, "Help's question mark"},
+                              {ribbon, 5, {4, 12}, 0xFF3070C8, "About's blue disc"}};
         for (const Case& c : cases) {
             std::unique_ptr<TBitmap> picture = c.list->CreateBitmap32(c.index, c.list->Width(), c.list->Height());
             ASSERT_NE(picture, nullptr) << c.what;

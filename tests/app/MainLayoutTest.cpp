@@ -1,0 +1,236 @@
+// The main window's layout: the bands, halves and panels where the form puts them at its own size
+// and after a resize, the splitter between the list and the preview with its two limits, captions
+// that fit their controls, and the status bar's "Processing:" kept apart from the path after it.
+
+#include "app/UnitAboutDialog.h"
+#include "framework/ExtCtrls.h"
+#include "skin/controls/sSplitter.h"
+#include "tests/app/DesktopFixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace parch {
+namespace {
+
+using test::DesktopFixture;
+
+class MainLayoutTest : public DesktopFixture {};
+
+TControl& Named(TMainForm& form, const std::string& name) {
+    auto* control = dynamic_cast<TControl*>(form.FindComponent(name));
+    if (!control) throw std::runtime_error("no control " + name);
+    return *control;
+}
+
+// The control's rectangle in the form's client coordinates.
+RECT InForm(TMainForm& form, TControl& control) {
+    const POINT origin = form.ClientToScreen({0, 0});
+    const POINT at = control.Parent()->ClientToScreen({control.Left(), control.Top()});
+    const int left = at.x - origin.x, top = at.y - origin.y;
+    return {left, top, left + control.Width(), top + control.Height()};
+}
+
+std::string Text(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+struct PlacedPanel {
+    const char* name;
+    RECT (*where)(int width, int height);  // from the form's client size
+};
+
+// The page control's band on top, the status bar at the bottom, the list panel of 540 and the
+// splitter of 4 on the left, and the preview half holding header, preview and options; the page
+// picture sits inside a 4-pixel frame over the 27-pixel page bar.
+const PlacedPanel kPlacedPanels[] = {
+    {"sPageControl", [](int w, int) { return RECT{0, 0, w, 90}; }},
+    {"sStatusBar1", [](int w, int h) { return RECT{0, h - 24, w, h}; }},
+    {"sPanel1", [](int, int h) { return RECT{0, 90, 540, h - 24}; }},
+    {"sListViewPDF", [](int, int h) { return RECT{0, 90, 540, h - 54}; }},
+    {"sPanel8", [](int, int h) { return RECT{0, h - 54, 540, h - 24}; }},
+    {"sSplitter1", [](int, int h) { return RECT{540, 90, 544, h - 24}; }},
+    {"sPanel4", [](int w, int h) { return RECT{544, 90, w, h - 24}; }},
+    {"sPanel5", [](int w, int) { return RECT{544, 90, w, 120}; }},
+    {"sPanelPreviewImage", [](int w, int h) { return RECT{544, 120, w, h - 210}; }},
+    {"sPanelContent", [](int w, int h) { return RECT{548, 124, w - 4, h - 241}; }},
+    {"sPanel10", [](int w, int h) { return RECT{544, h - 237, w, h - 210}; }},
+    {"sPanel6", [](int w, int h) { return RECT{544, h - 210, w, h - 24}; }},
+};
+
+// Controls kept at a fixed distance from their parent's right edge: (name, distance).
+const std::pair<const char*, int> kRightAnchored[] = {
+    {"sBitBtnPreviewNext", 4}, {"sBitBtnPreviewPrev", 118}, {"sLabelZoom", 8}, {"sBitBtnStart", 4}};
+
+void ExpectLayout(TMainForm& form, const std::string& when) {
+    const RECT client = form.ClientRect();
+    for (const PlacedPanel& panel : kPlacedPanels)
+        EXPECT_EQ(Text(InForm(form, Named(form, panel.name))), Text(panel.where(client.right, client.bottom)))
+            << panel.name << " " << when;
+    for (const auto& [name, distance] : kRightAnchored) {
+        TControl& control = Named(form, name);
+        EXPECT_EQ(control.Parent()->ClientRect().right - (control.Left() + control.Width()), distance) << name << " " << when;
+    }
+    EXPECT_EQ(form.sPanel1->Width() - (form.sLabelListInfo->Left() + form.sLabelListInfo->Width()), 8) << when;
+    EXPECT_EQ(form.sLabelFXWebpage->Left() + form.sLabelFXWebpage->Width(), form.Width() - 25) << when;
+}
+
+TEST_F(MainLayoutTest, PanelsKeepTheirPlacesAtTheFormsSizeAndAfterAResize) {
+    RunDesktop([&](TMainForm& form) {
+        EXPECT_EQ(form.Width(), 952);
+        EXPECT_EQ(form.Height(), 656);
+        EXPECT_GE(Named(form, "sPanel4").Width(), 390) << "the preview half has room for the options at the form's size";
+        ExpectLayout(form, "at 952 x 656");
+        SaveScreen("main-window-layout");
+        form.SetBounds(form.Left(), form.Top(), 1180, 820);
+        Pump();
+        ExpectLayout(form, "at 1180 x 820");
+        SaveScreen("main-window-layout-wide");
+        EXPECT_EQ(form.sPanel1->Width(), 540) << "the list keeps its width; the preview takes what the window gains";
+    });
+}
+
+TEST_F(MainLayoutTest, DraggingTheSplitterResizesTheListWithinItsLimits) {
+    RunDesktop([&](TMainForm& form) {
+        auto& splitter = dynamic_cast<TsSplitter&>(Named(form, "sSplitter1"));
+        EXPECT_TRUE(splitter.ShowGrip());
+        TControl& right = Named(form, "sPanel4");
+        const int total = form.sPanel1->Width() + splitter.Width() + right.Width();
+
+        struct Drag {
+            int dx;
+            int listWidth;  // afterwards; 0: the preview half is at its least, 390
+        };
+        const Drag drags[] = {{-60, 480}, {-200, 466}, {+30, 496}, {+200, 0}, {-20, -1}};
+        for (const Drag& drag : drags) {
+            const int before = form.sPanel1->Width();
+            // A press on the bar's middle, a drag by dx, a release.
+            const POINT from = splitter.ClientToScreen({splitter.Width() / 2, splitter.Height() / 2});
+            display.Drag(from, {from.x + drag.dx, from.y}, 8);
+            Pump();
+            const int expected = drag.listWidth > 0 ? drag.listWidth : drag.listWidth == 0 ? total - 4 - 390 : before - 20;
+            EXPECT_EQ(form.sPanel1->Width(), expected) << "drag by " << drag.dx;
+            EXPECT_EQ(splitter.Left(), form.sPanel1->Width()) << "the bar follows the list, drag by " << drag.dx;
+            EXPECT_EQ(right.Left(), splitter.Left() + splitter.Width()) << "drag by " << drag.dx;
+            EXPECT_EQ(form.sPanel1->Width() + splitter.Width() + right.Width(), total) << "drag by " << drag.dx;
+            EXPECT_EQ(form.sListViewPDF->Width(), form.sPanel1->Width()) << "drag by " << drag.dx;
+            EXPECT_EQ(form.sPanel1->Width() - (form.sLabelListInfo->Left() + form.sLabelListInfo->Width()), 8)
+                << "the count follows the list's right edge, drag by " << drag.dx;
+            EXPECT_EQ(right.Width() - (form.sBitBtnPreviewNext->Left() + form.sBitBtnPreviewNext->Width()), 4)
+                << "drag by " << drag.dx;
+        }
+    });
+}
+
+// What a button's face keeps for its caption: a check box gives up its box, a push button its
+// edges.
+int CaptionRoom(TControl& control) {
+    if (dynamic_cast<TCustomCheckBox*>(&control)) return control.Width() - 20;
+    return control.Width() - 8;
+}
+
+int CaptionWidth(TControl& control) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(1, 1);
+    bitmap->Canvas().SetFont(control.Font());
+    return bitmap->Canvas().TextWidth(control.Caption());
+}
+
+// Every button and check box shows its caption whole, and every control of the option panel and
+// the bars lies inside its parent without covering a visible sibling.
+TEST_F(MainLayoutTest, CaptionsFitTheirControlsAndNoControlCoversAnother) {
+    RunDesktop([&](TMainForm& form) {
+        std::vector<std::string> clipped;
+        std::vector<std::string> outside;
+        std::vector<std::string> covering;
+        for (int i = 0; i < form.ComponentCount(); ++i) {
+            auto* control = dynamic_cast<TControl*>(form.Components(i));
+            if (!control || !control->Visible() || !control->Parent()) continue;
+            const bool button = dynamic_cast<TButtonControl*>(control) || dynamic_cast<TSpeedButton*>(control);
+            if (button && !control->Caption().empty() && CaptionWidth(*control) > CaptionRoom(*control))
+                clipped.push_back(control->Name() + " \"" + control->Caption() + "\"");
+            if (control->Align() != alNone) continue;
+            const RECT parent = control->Parent()->ClientRect();
+            if (control->Left() < 0 || control->Top() < 0 || control->Left() + control->Width() > parent.right ||
+                control->Top() + control->Height() > parent.bottom)
+                outside.push_back(control->Name());
+            for (int k = 0; k < control->Parent()->ControlCount(); ++k) {
+                TControl* other = control->Parent()->Controls(k);
+                if (other == control || !other->Visible() || other->Align() != alNone || other->Name() < control->Name()) continue;
+                const RECT a = control->BoundsRect(), b = other->BoundsRect();
+                if (std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom))
+                    covering.push_back(control->Name() + " " + Text(a) + " / " + other->Name() + " " + Text(b));
+            }
+        }
+        EXPECT_EQ(clipped, std::vector<std::string>{});
+        EXPECT_EQ(outside, std::vector<std::string>{});
+        EXPECT_EQ(covering, std::vector<std::string>{});
+    });
+}
+
+// Where a shadowed label's text lies in its parent: the label keeps room for the shadow on both
+// sides of it.
+int TextLeft(TsLabelFX& label) { return label.Left() - label.TopLeftExtent(); }
+int TextRight(TsLabelFX& label) { return label.Left() + label.Width() - label.RightBottomExtent(); }
+
+// During a run or a reading the status bar reads "Processing:" (or "Reading PDF:") and then the
+// path, a space apart, both inside the second panel.
+TEST_F(MainLayoutTest, ProcessingLabelAndPathStandApart) {
+    RunDesktop([&](TMainForm& form) {
+        for (const bool reading : {false, true}) {
+            const char* what = reading ? "reading" : "run";
+            form.EnterBusyState(reading, 2);
+            form.ShowStatusPath("/tmp/some/document.pdf");
+            Pump();
+            SaveScreen(std::string("status-bar-") + what);
+            TsLabelFX& label = *form.sLabelFXProcessing;
+            TsLabelFX& path = *form.sLabelFXCurrentPDF;
+            ASSERT_GT(label.RightBottomExtent(), 0) << "the label is painted with its shadow, " << what;
+            const int gauge = form.sStatusBar1->Panels().Items(0)->Width();
+            EXPECT_GE(TextLeft(label), gauge) << "the label's text starts past the gauge's panel, " << what;
+            EXPECT_GE(TextLeft(path) - TextRight(label), 3) << "a space between label and path, " << what << ": label " << label.Left() << "+" << label.Width() << " extents " << label.TopLeftExtent() << "/" << label.RightBottomExtent() << ", path " << path.Left() << " extents " << path.TopLeftExtent() << "/" << path.RightBottomExtent();
+            EXPECT_LE(TextRight(path), gauge + form.sStatusBar1->Panels().Items(1)->Width()) << what;
+            form.LeaveBusyState();
+            Pump();
+        }
+    });
+}
+
+// The About box's product picture stands on the box's own background: around the page and the
+// magnifier the panel shows through, not a square of another grey.
+TEST_F(MainLayoutTest, AboutLogoShowsThePanelAroundIt) {
+    RunDesktop([&](TMainForm& form) {
+        std::vector<std::string> differing{"About box not shown"};
+        auto* timer = new TTimer(&form);
+        timer->SetInterval(20);
+        timer->SetOnTimer([&](TObject*) {
+            if (!form.AboutBox || !form.AboutBox->Visible()) return;
+            timer->SetEnabled(false);
+            Pump();
+            TImage& logo = *form.AboutBox->ImageAppLogo;
+            HBITMAP screen = CaptureScreen();
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, screen);
+            differing.clear();
+            // Rows through the picture's empty margin at its top, middle and bottom; the panel
+            // beside the picture on the same row is what should show.
+            for (const int row : {2, 64, 125}) {
+                const POINT inside = logo.ClientToScreen({2, row});
+                const POINT beside = logo.ClientToScreen({-3, row});
+                const COLORREF a = GetPixel(dc, inside.x, inside.y), b = GetPixel(dc, beside.x, beside.y);
+                if (a != b) differing.push_back("row " + std::to_string(row));
+            }
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            DeleteObject(screen);
+            SaveScreen("about-box-logo");
+            form.AboutBox->Close();
+        });
+        form.sBitBtnAboutClick(&form);
+        EXPECT_EQ(differing, std::vector<std::string>{});
+    });
+}
+
+}  // namespace
+}  // namespace parch
