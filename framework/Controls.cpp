@@ -333,9 +333,13 @@ void TControl::SetCursor(TCursor cursor) {
 }
 
 void TControl::Invalidate() {
-    if (!parent_ || !parent_->HandleAllocated() || !visible_) return;
+    if (visible_) InvalidateBounds(!(controlStyle_ & csOpaque));
+}
+
+void TControl::InvalidateBounds(bool erase) {
+    if (!parent_ || !parent_->HandleAllocated()) return;
     RECT r = BoundsRect();
-    InvalidateRect(parent_->handle_, &r, !(controlStyle_ & csOpaque));
+    InvalidateRect(parent_->handle_, &r, erase);
 }
 
 void TControl::Update() {
@@ -560,6 +564,9 @@ void TControl::Dispatch(TMessage& message) {
         if (OnMouseLeave) OnMouseLeave(this);
         return;
     case CM_VISIBLECHANGED:
+        // Shown, an opaque control covers its rectangle; hidden, the parent's background must.
+        InvalidateBounds(!visible_ || !(controlStyle_ & csOpaque));
+        return;
     case CM_COLORCHANGED:
     case CM_FONTCHANGED:
     case CM_TEXTCHANGED:

@@ -360,6 +360,9 @@ protected:
     int height_ = 0;
 
 private:
+    // Marks the control's rectangle on its parent for repainting, shown or not: what a control
+    // that has just been hidden needs, since its pixels stay until the parent paints over them.
+    void InvalidateBounds(bool erase);
     friend class TWinControl;
     friend class TBasicAction;
     void HandleMouseMessage(TMessage& message);

@@ -165,6 +165,17 @@ TEST_F(LabelTest, RightAlignedAutoSizeKeepsTheRightEdge) {
     EXPECT_EQ(label->Left() + label->Width(), right);
 }
 
+TEST_F(LabelTest, AHiddenLabelLeavesNoTextBehind) {
+    auto* label = Child<TLabel>(form, 10, 10, 10, 10);
+    label->Font().SetColor(clBlack);
+    label->SetCaption("gone soon");
+    Show(form);
+    ASSERT_GT(InkOf(label).pixels, 0);
+    label->SetVisible(false);
+    display.PumpMessages();
+    EXPECT_EQ(InkOf(label).pixels, 0) << "the parent repaints where the label was";
+}
+
 TEST_F(LabelTest, TheAcceleratorFocusesTheFocusControl) {
     auto* box = Child<TFocusBox>(form, 100, 100, 40, 20);
     auto* label = Child<TLabel>(form, 10, 100, 10, 10);
