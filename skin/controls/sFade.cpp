@@ -133,10 +133,18 @@ void TsFadeTimer::FadeStep() {
         ~LevelStep() { ++level; }
     } step{Level};
     TBitmap* cache = OwnerData->CacheBitmap.get();
-    auto frame = CopyOf(*StartImage);
-    if (cache != nullptr) BlendBitmaps(*frame, *cache, FadeFrameAlpha(Level, StepTotal));
+    const int width = StartImage->Width(), height = StartImage->Height();
+    if (cache != nullptr && cache->PixelFormat() == pf32bit && cache->Width() == width && cache->Height() == height) {
+        // The old look blended with the new one straight into the frame of the last step.
+        if (frame_ == nullptr || frame_->Width() != width || frame_->Height() != height)
+            frame_ = NewPf32Bitmap(width, height);
+        BlendBitmapsInto(*frame_, *StartImage, *cache, FadeFrameAlpha(Level, StepTotal));
+    } else {
+        frame_ = CopyOf(*StartImage);
+    }
+    TBitmap* frame = frame_.get();
     if (control->Perform(SkinCommandMessage, SkinCommandWParam(scPaintIntoBitmap),
-                         reinterpret_cast<LPARAM>(frame.get())) == 0) {
+                         reinterpret_cast<LPARAM>(frame)) == 0) {
         if (HWND window = WindowOf(control)) {
             HDC dc = GetWindowDC(window);
             int saved = SaveDC(dc);
