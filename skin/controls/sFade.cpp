@@ -134,17 +134,18 @@ void TsFadeTimer::FadeStep() {
     } step{Level};
     TBitmap* cache = OwnerData->CacheBitmap.get();
     const int width = StartImage->Width(), height = StartImage->Height();
+    // The step owns the frame while it shows it: a step run from inside the painting below
+    // takes a frame of its own.
+    std::unique_ptr<TBitmap> frame = std::move(frame_);
     if (cache != nullptr && cache->PixelFormat() == pf32bit && cache->Width() == width && cache->Height() == height) {
         // The old look blended with the new one straight into the frame of the last step.
-        if (frame_ == nullptr || frame_->Width() != width || frame_->Height() != height)
-            frame_ = NewPf32Bitmap(width, height);
-        BlendBitmapsInto(*frame_, *StartImage, *cache, FadeFrameAlpha(Level, StepTotal));
+        if (frame == nullptr || frame->Width() != width || frame->Height() != height) frame = NewPf32Bitmap(width, height);
+        BlendBitmapsInto(*frame, *StartImage, *cache, FadeFrameAlpha(Level, StepTotal));
     } else {
-        frame_ = CopyOf(*StartImage);
+        frame = CopyOf(*StartImage);
     }
-    TBitmap* frame = frame_.get();
     if (control->Perform(SkinCommandMessage, SkinCommandWParam(scPaintIntoBitmap),
-                         reinterpret_cast<LPARAM>(frame)) == 0) {
+                         reinterpret_cast<LPARAM>(frame.get())) == 0) {
         if (HWND window = WindowOf(control)) {
             HDC dc = GetWindowDC(window);
             int saved = SaveDC(dc);
@@ -153,6 +154,7 @@ void TsFadeTimer::FadeStep() {
             ReleaseDC(window, dc);
         }
     }
+    frame_ = std::move(frame);
 }
 
 // ----- TsAnimTimer -----

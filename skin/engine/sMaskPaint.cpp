@@ -197,7 +197,8 @@ private:
         };
         int tx = left;
 #if defined(__SSE2__)
-        if (maskBoost >= 0 && maskBoost <= 255) {
+        // A picture painted into itself goes pixel by pixel, each read after the writes before it.
+        if (maskBoost >= 0 && maskBoost <= 255 && &target_ != &image_) {
             // Four pixels at a time where none is key-coloured or outside the picture: per
             // channel d x m + s x (256 - m) stays below 65,536, so 16-bit lanes hold it exactly.
             const __m128i zero = _mm_setzero_si128();
