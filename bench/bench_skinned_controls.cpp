@@ -176,10 +176,18 @@ void BM_SkinnedButtonFade(benchmark::State& state) {
         timer->StepTotal = kFadeFrames;
         for (timer->Level = 1; timer->Level <= kFadeFrames;) timer->FadeStep();
     };
-    auto snapshot = SurfaceOf(*data.CacheBitmap, RECT{0, 0, kWidth, kHeight}, 0);
+    // The same steps on cairo's side: the snapshot of the present look taken when the fade
+    // starts, then every frame composed and shown in the window (the form's surface here).
     auto newLook = SurfaceOf(*data.CacheBitmap, RECT{0, 0, kWidth, kHeight}, 0);
+    cairo_surface_t* snapshot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_surface_t* shown = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scene.form.Width(), scene.form.Height());
     auto cairoSide = [&] {
+        cairo_t* copy = cairo_create(snapshot);
+        cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(copy, newLook, 0, 0);
+        cairo_paint(copy);
+        cairo_destroy(copy);
         for (int level = 1; level <= kFadeFrames; ++level) {
             cairo_t* cr = cairo_create(shown);
             cairo_set_source_surface(cr, newLook, 0, 0);
@@ -187,13 +195,20 @@ void BM_SkinnedButtonFade(benchmark::State& state) {
             cairo_set_source_surface(cr, snapshot, 0, 0);
             cairo_paint_with_alpha(cr, FadeFrameAlpha(level, kFadeFrames) / 255.0);
             cairo_destroy(cr);
-            cairo_surface_flush(shown);
+            cairo_t* show = cairo_create(window);
+            cairo_set_operator(show, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(show, shown, button->Left(), button->Top());
+            cairo_rectangle(show, button->Left(), button->Top(), kWidth, kHeight);
+            cairo_fill(show);
+            cairo_destroy(show);
+            cairo_surface_flush(window);
         }
     };
     bench::CompareWithPeers(state, ours, {bench::Peer("cairo", cairoSide)});
+    cairo_surface_destroy(window);
     cairo_surface_destroy(shown);
-    cairo_surface_destroy(newLook);
     cairo_surface_destroy(snapshot);
+    cairo_surface_destroy(newLook);
 }
 
 }  // namespace

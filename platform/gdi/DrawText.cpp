@@ -1,7 +1,9 @@
 #include "platform/gdi/DrawText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Fonts.h"
@@ -64,7 +66,16 @@ int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
     options.format = flags;
     options.maxWidth = rect->right - rect->left;
     options.tabWidth = TabWidth(format, metrics);
-    options.advance = [&instance, charExtra](char32_t ch) { return instance.CharWidth(ch) + charExtra; };
+    // Layout asks for the same few advances again and again: each ASCII one is fetched once.
+    std::array<int, 128> asciiAdvances;
+    constexpr int kNotFetched = std::numeric_limits<int>::min();
+    asciiAdvances.fill(kNotFetched);
+    options.advance = [&instance, &asciiAdvances, charExtra](char32_t ch) {
+        if (ch >= asciiAdvances.size()) return instance.CharWidth(ch) + charExtra;
+        int& advance = asciiAdvances[ch];
+        if (advance == kNotFetched) advance = instance.CharWidth(ch);
+        return advance + charExtra;
+    };
     const std::vector<TextLayoutLine> lines = LayoutText(characters, options);
 
     const int lineHeight = metrics.tmHeight + ((flags & DT_EXTERNALLEADING) ? metrics.tmExternalLeading : 0);

@@ -106,6 +106,7 @@ GlyphImage RasterizePolygon(FT_Library library, std::span<const double> xs, std:
 // Collects glyph images and solid bars at device positions and sums them into one mask.
 class CoverageBuilder {
 public:
+    void Reserve(std::size_t images) { images_.reserve(images); }
     // A cached image: it must outlive Build.
     void AddCached(const GlyphImage& image, LONG x, LONG y) {
         if (image.width == 0) return;
@@ -445,6 +446,7 @@ GlyphCoverage FontInstance::Render(std::u32string_view text, std::span<const int
     const BaselineFrame frame = FrameFor(placement.reference, escapement_);
     const LONG down = placement.downToBaseline;
     CoverageBuilder builder;
+    builder.Reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const LONG along = placement.alongBaseline + positions[i];
         if (!Rotated()) {

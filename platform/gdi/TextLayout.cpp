@@ -41,7 +41,11 @@ public:
         return positions;
     }
 
-    int Width(const Cells& cells) const { return Positions(cells).back(); }
+    int Width(const Cells& cells) const {
+        int x = 0;
+        for (const Cell& cell : cells) x += Advance(cell.ch, x);
+        return x;
+    }
 
 private:
     const TextLayoutOptions& options_;
@@ -157,6 +161,8 @@ TextLayoutLine Finish(const Cells& cells, const LineMeasure& measure) {
     TextLayoutLine line;
     const std::vector<int> positions = measure.Positions(cells);
     line.text.reserve(cells.size());
+    line.advances.reserve(cells.size());
+    line.underlined.reserve(cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
         line.text.push_back(cells[i].ch == U'\t' ? U' ' : cells[i].ch);
         line.advances.push_back(positions[i + 1] - positions[i]);

@@ -133,8 +133,17 @@ void TsFadeTimer::FadeStep() {
         ~LevelStep() { ++level; }
     } step{Level};
     TBitmap* cache = OwnerData->CacheBitmap.get();
-    auto frame = CopyOf(*StartImage);
-    if (cache != nullptr) BlendBitmaps(*frame, *cache, FadeFrameAlpha(Level, StepTotal));
+    const int width = StartImage->Width(), height = StartImage->Height();
+    // The step owns the frame while it shows it: a step run from inside the painting below
+    // takes a frame of its own.
+    std::unique_ptr<TBitmap> frame = std::move(frame_);
+    if (cache != nullptr && cache->PixelFormat() == pf32bit && cache->Width() == width && cache->Height() == height) {
+        // The old look blended with the new one straight into the frame of the last step.
+        if (frame == nullptr || frame->Width() != width || frame->Height() != height) frame = NewPf32Bitmap(width, height);
+        BlendBitmapsInto(*frame, *StartImage, *cache, FadeFrameAlpha(Level, StepTotal));
+    } else {
+        frame = CopyOf(*StartImage);
+    }
     if (control->Perform(SkinCommandMessage, SkinCommandWParam(scPaintIntoBitmap),
                          reinterpret_cast<LPARAM>(frame.get())) == 0) {
         if (HWND window = WindowOf(control)) {
@@ -145,6 +154,7 @@ void TsFadeTimer::FadeStep() {
             ReleaseDC(window, dc);
         }
     }
+    frame_ = std::move(frame);
 }
 
 // ----- TsAnimTimer -----

@@ -53,6 +53,7 @@ protected:
 private:
     std::uint8_t direction_ = 0;
     bool destroying_ = false;
+    std::unique_ptr<TBitmap> frame_;  // the picture of the step shown last, reused by the next
 };
 
 class TsAnimTimer : public TTimer {

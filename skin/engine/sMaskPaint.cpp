@@ -5,6 +5,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
@@ -77,12 +81,7 @@ public:
         if (left >= right || top >= bottom) return;  // nothing visible (an empty target has no rows)
         const PixelRows& targetRows = TargetRows();
         const PixelRows& imageRows = ImageRows();
-        // The source column of every target column, -1 outside the picture; the same for all rows.
-        columns_.resize(static_cast<size_t>(right - left));
-        for (int tx = left; tx < right; ++tx) {
-            int sx = from.left + SourceOffset(tx - to.left, fromWidth, toWidth);
-            columns_[static_cast<size_t>(tx - left)] = sx >= 0 && sx < imageRows.Width() ? sx : -1;
-        }
+        MapColumns(left - to.left, right - left, from.left, fromWidth, toWidth, imageRows.Width());
         const bool useBackdrop = kind == PieceKind::KeyCopy && backdropForKeys && backdrop_.Valid && backdrop_.Bmp;
         for (int ty = top; ty < bottom; ++ty) {
             int sy = from.top + SourceOffset(ty - to.top, fromHeight, toHeight);
@@ -125,6 +124,29 @@ private:
         return true;
     }
 
+    // The source column of every target column from left to right, -1 outside the picture;
+    // the same for all rows. Walked step by step: the same columns as SourceOffset gives.
+    void MapColumns(int firstOffset, int count, int fromLeft, int fromSize, int toSize, int imageWidth) {
+        columns_.resize(static_cast<size_t>(count));
+        int offset = SourceOffset(firstOffset, fromSize, toSize);
+        // Stretching: offset = (o x fromSize) div toSize, kept as quotient and remainder.
+        long long remainder = 0;
+        const bool scaled = stretch && fromSize != toSize;
+        if (scaled) remainder = static_cast<long long>(firstOffset) * fromSize % toSize;
+        for (int i = 0; i < count; ++i) {
+            const int sx = fromLeft + offset;
+            columns_[static_cast<size_t>(i)] = sx >= 0 && sx < imageWidth ? sx : -1;
+            if (scaled) {
+                remainder += fromSize;
+                while (remainder >= toSize) remainder -= toSize, ++offset;
+            } else if (fromSize != toSize) {
+                if (++offset == fromSize) offset = 0;
+            } else {
+                ++offset;
+            }
+        }
+    }
+
     int SourceOffset(int offset, int fromSize, int toSize) const {
         if (fromSize == toSize) return offset;
         return stretch ? static_cast<int>(static_cast<long long>(offset) * fromSize / toSize) : offset % fromSize;
@@ -159,20 +181,62 @@ private:
                    int ty, bool useBackdrop) {
         const int* sx = columns_.data() - left;
         const std::uint32_t opaque = useBackdrop ? 0xFF000000u : 0;
-        for (int tx = left; tx < right; ++tx) {
-            if (sx[tx] < 0) continue;
+        auto onePixel = [&](int tx) {
+            if (sx[tx] < 0) return;
             const std::uint32_t s = picture[sx[tx]];
             if (IsSkinKeyPixel(s)) {
                 std::uint32_t behind;
                 if (useBackdrop && PixelBehind(tx, ty, behind)) d[tx] = behind | 0xFF000000u;
-                continue;
+                return;
             }
             const std::uint32_t m = masks[sx[tx]];
             // A black mask shows the picture as it is.
             std::uint32_t out = (m & 0xFFFFFFu) == 0 && maskBoost == 0 ? (d[tx] & 0xFF000000u) | (s & 0xFFFFFFu)
                                                                         : MaskedPixel(d[tx], s, m, maskBoost);
             d[tx] = out | opaque;
+        };
+        int tx = left;
+#if defined(__SSE2__)
+        // A picture painted into itself goes pixel by pixel, each read after the writes before it.
+        if (maskBoost >= 0 && maskBoost <= 255 && &target_ != &image_) {
+            // Four pixels at a time where none is key-coloured or outside the picture: per
+            // channel d x m + s x (256 - m) stays below 65,536, so 16-bit lanes hold it exactly.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i boost = _mm_set1_epi8(static_cast<char>(maskBoost));
+            const __m128i full = _mm_set1_epi16(256);
+            const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
+            const __m128i key = _mm_set1_epi32(static_cast<int>(TransparentKey));
+            const __m128i alphaOr = _mm_set1_epi32(static_cast<int>(opaque));
+            auto mix = [&](__m128i dl, __m128i sl, __m128i ml) {
+                return _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(dl, ml), _mm_mullo_epi16(sl, _mm_sub_epi16(full, ml))), 8);
+            };
+            for (; tx + 4 <= right; tx += 4) {
+                const int c0 = sx[tx], c1 = sx[tx + 1], c2 = sx[tx + 2], c3 = sx[tx + 3];
+                const __m128i s = (c0 | c1 | c2 | c3) < 0
+                                      ? key
+                                      : _mm_set_epi32(static_cast<int>(picture[c3]), static_cast<int>(picture[c2]),
+                                                      static_cast<int>(picture[c1]), static_cast<int>(picture[c0]));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, colourBits), key)) != 0) {
+                    for (int k = 0; k < 4; ++k) onePixel(tx + k);
+                    continue;
+                }
+                const __m128i m =
+                    _mm_adds_epu8(_mm_set_epi32(static_cast<int>(masks[c3]), static_cast<int>(masks[c2]),
+                                                static_cast<int>(masks[c1]), static_cast<int>(masks[c0])),
+                                  boost);
+                const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + tx));
+                const __m128i low =
+                    mix(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(m, zero));
+                const __m128i high =
+                    mix(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(m, zero));
+                const __m128i colours = _mm_and_si128(_mm_packus_epi16(low, high), colourBits);
+                const __m128i out = _mm_or_si128(_mm_or_si128(colours, _mm_andnot_si128(colourBits, target)), alphaOr);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + tx), out);
+            }
         }
+#endif
+        for (; tx < right; ++tx) onePixel(tx);
     }
 
     TBitmap& target_;

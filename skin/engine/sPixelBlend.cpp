@@ -6,6 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "skin/engine/sVclUtils.h"
 
 namespace parch {
@@ -104,10 +108,32 @@ bool RowsOverlap(const std::uint32_t* d, const std::uint32_t* s, int width) {
     return dAt != sAt && dAt < sAt + bytes && sAt < dAt + bytes;
 }
 
-void MixRowByWeight(std::uint32_t* d, const std::uint32_t* s, int width, std::uint32_t a) {
+// out := d x a + s x (255 - a) per channel; out may be d itself.
+void MixRowsByWeight(std::uint32_t* out, const std::uint32_t* d, const std::uint32_t* s, int width, std::uint32_t a) {
     const auto weight = static_cast<std::uint16_t>(a), rest = static_cast<std::uint16_t>(255 - a);
     int x = 0;
-    for (; x + 4 <= width && !RowsOverlap(d, s, width); x += 4) {
+    if (RowsOverlap(out, s, width) || RowsOverlap(out, d, width)) {
+        for (; x < width; ++x) out[x] = MixByWeight(d[x], s[x], a);
+        return;
+    }
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i dWeight = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i sWeight = _mm_set1_epi16(static_cast<short>(rest));
+    const __m128i half = _mm_set1_epi16(0x7F);
+    auto mix = [&](__m128i dl, __m128i sl) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(dl, dWeight), _mm_mullo_epi16(sl, sWeight)), half), 8);
+    };
+    for (; x + 4 <= width; x += 4) {
+        const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        const __m128i low = mix(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi8(sp, zero));
+        const __m128i high = mix(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi8(sp, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#else
+    for (; x + 4 <= width; x += 4) {
         ChannelBytes db, sb;
         std::memcpy(&db, d + x, sizeof db);
         std::memcpy(&sb, s + x, sizeof sb);
@@ -115,9 +141,10 @@ void MixRowByWeight(std::uint32_t* d, const std::uint32_t* s, int width, std::ui
                               __builtin_convertvector(sb, ChannelWords) * rest + 0x7F) >>
                              8;
         db = __builtin_convertvector(mixed, ChannelBytes);
-        std::memcpy(d + x, &db, sizeof db);
+        std::memcpy(out + x, &db, sizeof db);
     }
-    for (; x < width; ++x) d[x] = MixByWeight(d[x], s[x], a);
+#endif
+    for (; x < width; ++x) out[x] = MixByWeight(d[x], s[x], a);
 }
 
 }  // namespace
@@ -125,8 +152,8 @@ void MixRowByWeight(std::uint32_t* d, const std::uint32_t* s, int width, std::ui
 void TacFastSum32::Blend() {
     int width = RectWidth(DstRect), height = RectHeight(DstRect);
     for (int y = 0; y < height; ++y)
-        MixRowByWeight(dst_.Row(DstRect.top + y) + DstRect.left, src_.Row(SrcRect.top + y) + SrcRect.left, width,
-                       DstWeight);
+        MixRowsByWeight(dst_.Row(DstRect.top + y) + DstRect.left, dst_.Row(DstRect.top + y) + DstRect.left,
+                        src_.Row(SrcRect.top + y) + SrcRect.left, width, DstWeight);
 }
 
 void FillBitmapRect32(TBitmap& bitmap, RECT r, TColor color) {
@@ -172,6 +199,19 @@ void BlendRectAt(TBitmap& dst, TBitmap& src, int alpha, RECT srcRect, POINT p) {
 void BlendBitmaps(TBitmap& dst, TBitmap& src, int alpha) {
     if (!SameSize(dst, src)) return;
     BlendRectAt(dst, src, alpha, RECT{0, 0, src.Width(), src.Height()}, POINT{0, 0});
+}
+
+void BlendBitmapsInto(TBitmap& out, TBitmap& dst, TBitmap& src, int alpha) {
+    RowView to(out), first(dst), second(src);
+    if (!SameSize(out, dst) || !SameSize(dst, src) || !to.Usable() || !first.Usable() || !second.Usable()) return;
+    const int width = out.Width();
+    // BlendBitmaps leaves bitmaps of one row or one column as they are.
+    if (width < 2 || out.Height() < 2) {
+        for (int y = 0; y < out.Height(); ++y) std::memmove(to.Row(y), first.Row(y), sizeof(std::uint32_t) * width);
+        return;
+    }
+    const auto weight = static_cast<std::uint32_t>(ClampToByte(alpha));
+    for (int y = 0; y < out.Height(); ++y) MixRowsByWeight(to.Row(y), first.Row(y), second.Row(y), width, weight);
 }
 
 void BlendRectWithColor(TBitmap& bitmap, RECT r, int percent, TColor color) {
@@ -271,6 +311,37 @@ inline std::uint32_t AlphaMix(std::uint32_t d, std::uint32_t s, int weight) {
     return d;
 }
 
+// The first columns of a row that AlphaMix by the source's own alpha can take four at a time
+// (none of them the key when keys are skipped): (s - d) x a + d x 256 = s x a + d x (256 - a)
+// stays below 65,536 per channel. The alpha byte stays, or with raiseAlpha becomes the larger
+// of both. Answers how many columns it did.
+int AlphaMixRowByOwnAlpha(std::uint32_t* d, const std::uint32_t* s, int width, bool raiseAlpha, bool skipKeys) {
+    int col = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i key = _mm_set1_epi32(static_cast<int>(TransparentKey));
+    auto mix = [&](__m128i dl, __m128i sl) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sl, a), _mm_mullo_epi16(dl, _mm_sub_epi16(full, a))), 8);
+    };
+    for (; col + 4 <= width; col += 4) {
+        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + col));
+        if (skipKeys && _mm_movemask_epi8(_mm_cmpeq_epi32(sp, key)) != 0) break;
+        const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + col));
+        const __m128i colours = _mm_packus_epi16(mix(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi8(sp, zero)),
+                                                 mix(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi8(sp, zero)));
+        const __m128i alpha = raiseAlpha ? _mm_max_epu8(dp, sp) : dp;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + col),
+                         _mm_or_si128(_mm_andnot_si128(alphaBits, colours), _mm_and_si128(alphaBits, alpha)));
+    }
+#else
+    (void)d, (void)s, (void)width, (void)raiseAlpha, (void)skipKeys;
+#endif
+    return col;
+}
+
 }  // namespace
 
 void BlendAlphaRect(RECT dstRect, RECT srcRect, TBitmap& dst, TBitmap& src, const TsBackgroundSource& backdrop,
@@ -315,10 +386,13 @@ void DrawAlphaImage(RECT dstRect, RECT srcRect, TBitmap& dst, TBitmap& src, cons
         return s;
     };
     bool raiseAlpha = tint == clNone && percent == 0 && backdrop.Valid;
+    const bool ownAlpha = tint == clNone && percent == 0;
     for (int row = 0; row < height; ++row) {
         std::uint32_t* d = to.Row(dstRect.top + row) + dstRect.left;
         const std::uint32_t* s = from.Row(srcRect.top + row) + srcRect.left;
-        for (int col = 0; col < width; ++col) {
+        const int done =
+            ownAlpha && !RowsOverlap(d, s, width) ? AlphaMixRowByOwnAlpha(d, s, width, raiseAlpha, backdrop.Valid) : 0;
+        for (int col = done; col < width; ++col) {
             if (backdrop.Valid && s[col] == TransparentKey) {
                 std::uint32_t behind;
                 if (useBackdrop && BackdropPixel(backdrop, dstRect.left + col, dstRect.top + row, behind))

@@ -71,6 +71,9 @@ void SetAlphaInRect(TBitmap& bitmap, RECT r, std::uint8_t alpha, bool skipKey);
 void BlendRectAt(TBitmap& dst, TBitmap& src, int alpha, RECT srcRect, POINT p);
 // The whole bitmaps, only when their sizes are equal.
 void BlendBitmaps(TBitmap& dst, TBitmap& src, int alpha);
+// Out receives what BlendBitmaps(dst, src, alpha) would leave in dst, dst staying as it is;
+// nothing unless all three are 32-bit bitmaps of one size.
+void BlendBitmapsInto(TBitmap& out, TBitmap& dst, TBitmap& src, int alpha);
 // d := round(d x p + c x (1 - p)), p = percent / 100; R has inclusive right and bottom edges.
 void BlendRectWithColor(TBitmap& bitmap, RECT r, int percent, TColor color);
 // Non-key pixels of SrcRect (inclusive edges) become round(s - (s - d) x factor) at (x, y) of

@@ -93,26 +93,31 @@ void BlendInkRow(const std::uint32_t* ink, std::uint32_t* target, int first, int
     const __m128i colourTimes256 = _mm_slli_epi16(colourLanes, 8);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i white = _mm_set1_epi32(0x00FFFFFF);
-    for (; x + 2 <= end; x += 2) {
-        // Most of a caption's rectangle is bare: skip it four pixels at a time.
-        while (x + 4 <= end) {
-            const __m128i four = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + x)), white);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(four, white)) != 0xFFFF) break;
-            x += 4;
-        }
-        if (x + 2 > end) break;
-        std::uint32_t ink0 = ink[x] & 0xFFFFFFu, ink1 = ink[x + 1] & 0xFFFFFFu;
-        if (ink0 == 0xFFFFFFu && ink1 == 0xFFFFFFu) continue;
-        auto g0 = static_cast<short>(InkGrey(ink0)), g1 = static_cast<short>(InkGrey(ink1));
-        __m128i grey = _mm_set_epi16(g1, g1, g1, g1, g0, g0, g0, g0);
-        __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(target + x));
-        __m128i lanes = _mm_unpacklo_epi8(pixels, zero);
-        __m128i mixed = _mm_add_epi16(colourTimes256,
-                                      _mm_sub_epi16(_mm_mullo_epi16(lanes, grey), _mm_mullo_epi16(colourLanes, grey)));
-        __m128i blended = _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(mixed, 8), zero), opaque);
-        __m128i keep = _mm_set_epi32(0, 0, ink1 == 0xFFFFFFu ? -1 : 0, ink0 == 0xFFFFFFu ? -1 : 0);
-        __m128i result = _mm_or_si128(_mm_and_si128(keep, pixels), _mm_andnot_si128(keep, blended));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(target + x), result);
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i third = _mm_set1_epi32(0xAAAB);  // (sum x 43,691) shr 17 = sum div 3 for sums up to 765
+    // The grey of two pixels' ink, each in all four 16-bit lanes of its half.
+    auto greyLanes = [&](__m128i inkLanes) {
+        const __m128i pairs = _mm_madd_epi16(inkLanes, ones);  // blue + green, red + 0, per pixel
+        const __m128i sums = _mm_add_epi32(pairs, _mm_srli_epi64(pairs, 32));
+        const __m128i grey = _mm_srli_epi64(_mm_mul_epu32(sums, third), 17);
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(grey, 0), 0);
+    };
+    auto mix = [&](__m128i targetLanes, __m128i grey) {
+        return _mm_srli_epi16(_mm_add_epi16(colourTimes256, _mm_sub_epi16(_mm_mullo_epi16(targetLanes, grey),
+                                                                          _mm_mullo_epi16(colourLanes, grey))),
+                              8);
+    };
+    for (; x + 4 <= end; x += 4) {
+        const __m128i four = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + x)), white);
+        const __m128i bare = _mm_cmpeq_epi32(four, white);
+        // Most of a caption's rectangle is bare.
+        if (_mm_movemask_epi8(bare) == 0xFFFF) continue;
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+        const __m128i low = mix(_mm_unpacklo_epi8(pixels, zero), greyLanes(_mm_unpacklo_epi8(four, zero)));
+        const __m128i high = mix(_mm_unpackhi_epi8(pixels, zero), greyLanes(_mm_unpackhi_epi8(four, zero)));
+        const __m128i blended = _mm_or_si128(_mm_packus_epi16(low, high), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+                         _mm_or_si128(_mm_and_si128(bare, pixels), _mm_andnot_si128(bare, blended)));
     }
 #endif
     const int c0 = static_cast<int>(colour & 0xFF), c1 = static_cast<int>((colour >> 8) & 0xFF),

@@ -237,6 +237,71 @@ TEST_F(MaskPaint, BordersOnlyMixEveryPieceThroughTheBand) {
         }
 }
 
+// Wide frames go through the band several pixels at a time; key pixels among them, in corners
+// and edges, must still show the backdrop (corners) or leave the target (edges), and every other
+// pixel must be the band's mix, its alpha made opaque exactly where the corners read the backdrop.
+TEST_F(MaskPaint, WideBandedFramesMixEveryPixelAroundKeyPixels) {
+    auto channels = [](int seed, int x, int y, int cx, int cy) {
+        std::uint32_t pixel = 0;
+        for (int c = 0; c < 3; ++c) pixel |= static_cast<std::uint32_t>((seed + x * cx + y * cy + c * 71) % 256) << (8 * c);
+        return pixel;
+    };
+    auto isKey = [](int f, int x, int y) { return (f * 5 + x * 7 + y * 3) % 11 == 0; };
+    auto picture = [&](int f, int x, int y) { return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | channels(f * 40, x, y, 53, 31); };
+    auto band = [&](int f, int x, int y) { return 0xFF000000u | channels(f * 17 + 9, x, y, 41, 107); };
+    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x30 + x + 3 * y) << 24 | channels(3, x, y, 11, 67); };
+    auto behind = [&](int x, int y) { return 0x20000000u | channels(101, x, y, 5, 19); };
+    mask.ExtraBands = 1;
+    mask.CornerKind = 1;
+    mask.SourceRect.bottom = 2 * kFrame;
+    for (int f = 0; f < 2; ++f)
+        for (int y = 0; y < kFrame; ++y)
+            for (int x = 0; x < kFrame; ++x) {
+                PixelAt(Master(), f * kFrame + x, y) = picture(f, x, y);
+                PixelAt(Master(), f * kFrame + x, kFrame + y) = band(f, x, y);
+            }
+    // (d x m + s x (256 - m)) shr 8 per channel.
+    auto mixed = [](std::uint32_t d, std::uint32_t s, std::uint32_t m) {
+        std::uint32_t out = d & 0xFF000000u;
+        for (int c = 0; c < 3; ++c) {
+            double sv = test::ChannelOf(s, c), dv = test::ChannelOf(d, c), mv = test::ChannelOf(m, c);
+            out |= static_cast<std::uint32_t>(std::floor((dv * mv + sv * (256 - mv)) / 256)) << (8 * c);
+        }
+        return out;
+    };
+    const int W = 38, H = 13, state = 1;
+    auto backdrop = NewPf32Bitmap(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) PixelAt(*backdrop, x, y) = behind(x, y);
+    for (bool stretch : {false, true})
+        for (bool useBackdrop : {false, true}) {
+            mask.DrawFlags = stretch ? 1 : 0;
+            auto bitmap = NewPf32Bitmap(W, H);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) PixelAt(*bitmap, x, y) = under(x, y);
+            DrawBordersMask(*bitmap, RECT{0, 0, W, H}, InitBackgroundSource(backdrop.get(), 0, 0), mask, state, useBackdrop);
+            int wrong = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool inCentre = x >= 3 && x < W - 3 && y >= 3 && y < H - 3;
+                    const bool corner = (x < 3 || x >= W - 3) && (y < 3 || y >= H - 3);
+                    const bool readsBackdrop = corner && useBackdrop;
+                    const int sx = SourceAxis(x, W, 3, stretch), sy = SourceAxis(y, H, 3, stretch);
+                    std::uint32_t expected = under(x, y);
+                    if (!inCentre && isKey(state, sx, sy))
+                        expected = readsBackdrop ? behind(x, y) | 0xFF000000u : under(x, y);
+                    else if (!inCentre)
+                        expected = mixed(under(x, y), picture(state, sx, sy), band(state, sx, sy)) |
+                                   (readsBackdrop ? 0xFF000000u : 0);
+                    if (PixelAt(*bitmap, x, y) != expected && ++wrong <= 3)
+                        ADD_FAILURE() << (stretch ? "stretched" : "tiled") << (useBackdrop ? " over the backdrop" : "")
+                                      << " at " << x << "," << y << ": " << std::hex << PixelAt(*bitmap, x, y)
+                                      << " != " << expected;
+                }
+            EXPECT_EQ(wrong, 0) << (stretch ? "stretched" : "tiled") << (useBackdrop ? " over the backdrop" : "");
+        }
+}
+
 TEST_F(MaskPaint, BordersOnlyHalveWideBorders) {
     mask.LeftWidth = mask.RightWidth = 4;
     for (auto [width, firstRight] : {std::pair{7, 4}, std::pair{8, 4}}) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "skin/engine/sPixelBlend.h"
@@ -23,11 +24,66 @@ TEST(PixelBlend, OneWeightBlendOverAllByteTriples) {
                 PixelAt(*dst, x, y) = static_cast<std::uint32_t>(x) * 0x01010101u;
                 PixelAt(*src, x, y) = static_cast<std::uint32_t>(y) * 0x01010101u;
             }
+        // Into a third bitmap the same, the first left as it was.
+        auto out = NewPf32Bitmap(256, 256);
+        BlendBitmapsInto(*out, *dst, *src, weight);
         BlendBitmaps(*dst, *src, weight);
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 std::uint32_t expected = static_cast<std::uint32_t>((x * weight + y * (255 - weight) + 127) >> 8);
                 ASSERT_EQ(PixelAt(*dst, x, y), expected * 0x01010101u) << x << " " << y << " " << weight;
+                ASSERT_EQ(PixelAt(*out, x, y), expected * 0x01010101u) << x << " " << y << " " << weight;
+            }
+    }
+}
+
+// The blend into a third bitmap keeps BlendBitmaps's limits: nothing unless all three sizes
+// agree, and a single row or column is copied, not blended.
+TEST(PixelBlend, BlendIntoAThirdBitmapFollowsTheSizes) {
+    struct Case {
+        int outWidth, width, height;
+        std::uint32_t expected;
+    };
+    for (Case c : {Case{4, 4, 3, 0x7F7F7F7Fu}, Case{5, 4, 3, 0x11111111u}, Case{1, 1, 3, 0xFFFFFFFFu},
+                   Case{4, 4, 1, 0xFFFFFFFFu}}) {
+        auto out = FilledBitmap(c.outWidth, c.height, 0x11111111u);
+        auto first = FilledBitmap(c.width, c.height, 0xFFFFFFFFu);
+        auto second = FilledBitmap(c.width, c.height, 0u);
+        BlendBitmapsInto(*out, *first, *second, 128);
+        EXPECT_EQ(PixelAt(*out, 0, c.height - 1), c.expected) << c.outWidth << "x" << c.height;
+        EXPECT_EQ(PixelAt(*first, 0, 0), 0xFFFFFFFFu);
+    }
+}
+
+// An image drawn by its own alpha alone, over every (target, image, alpha) byte triple: each
+// channel becomes ((s - d) x a + d x 256) shr 8; the alpha stays, or with a backdrop known
+// becomes the larger of both. Key pixels among the others leave the target alone.
+TEST(PixelBlend, AlphaImageByOwnAlphaOverAllByteTriples) {
+    auto dst = NewPf32Bitmap(256, 256);
+    auto src = NewPf32Bitmap(256, 256);
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        const bool backdropKnown = alpha % 2 == 1;
+        TsBackgroundSource backdrop;
+        backdrop.Valid = backdropKnown;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                PixelAt(*dst, x, y) = static_cast<std::uint32_t>(x) * 0x01010101u;
+                PixelAt(*src, x, y) = static_cast<std::uint32_t>(alpha) << 24 | static_cast<std::uint32_t>(y) * 0x010101u;
+            }
+        // Key pixels scattered through the groups the rows are taken in.
+        for (int y = 0; y < 256; y += 37) PixelAt(*src, (y * 7) % 256, y) = TransparentKey;
+        DrawAlphaImage(RECT{0, 0, 256, 256}, RECT{0, 0, 256, 256}, *dst, *src, backdrop, false, clNone, 0, false);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const std::uint32_t s = PixelAt(*src, x, y);
+                std::uint32_t expected = static_cast<std::uint32_t>(x) * 0x01010101u;
+                if (!(backdropKnown && s == TransparentKey)) {
+                    const int sa = static_cast<int>(s >> 24), sv = static_cast<int>(s & 0xFF);
+                    const auto channel = static_cast<std::uint32_t>(((sv - x) * sa + x * 256) >> 8);
+                    const auto a = static_cast<std::uint32_t>(backdropKnown ? std::max(x, sa) : x);
+                    expected = a << 24 | channel * 0x010101u;
+                }
+                ASSERT_EQ(PixelAt(*dst, x, y), expected) << x << " " << y << " alpha " << alpha;
             }
     }
 }
