@@ -100,6 +100,10 @@ foreach(name fontconfig freetype cairo openjp2 png tiff)
 endforeach()
 
 function(parch_link_dependencies_statically target)
+  # Sanitizer builds are not timed, and their runtimes expect the usual shared C++ library.
+  if(PARCH_SANITIZE)
+    return()
+  endif()
   set_property(TARGET ${target} PROPERTY PARCH_STATIC_DEPENDENCIES ON)
   target_link_options(${target} PRIVATE LINKER:--as-needed -static-libstdc++ -static-libgcc)
 endfunction()
