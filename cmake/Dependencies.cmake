@@ -55,3 +55,52 @@ if(PARCH_BUILD_BENCH)
   add_library(Parch::jbig2dec UNKNOWN IMPORTED GLOBAL)
   set_target_properties(Parch::jbig2dec PROPERTIES IMPORTED_LOCATION ${PARCH_JBIG2DEC_LIBRARY})
 endif()
+
+# Static archives in place of shared libraries, for programs whose start-up is measured as a
+# whole (a command-line tool started once per page): every dynamically loaded library costs
+# mapping, relocation and page faults at each start. A program asks for it with
+# parch_link_dependencies_statically(); for every other target the libraries stay shared.
+# Each pkg-config library gets its whole closure in link order (the last of repeated names
+# kept), the drawing and codec libraries below as archives. The rest stays shared: the C
+# library, libraries found by CMake's own modules (zlib, libjpeg), fontconfig (platform/os opens
+# it by name and hands its configuration over, so one copy must serve both) and the X libraries
+# cairo lists, which the linker drops as nothing here calls them.
+set(parch_static_archives cairo pixman-1 freetype brotlidec brotlicommon png16 tiff webp sharpyuv
+    Lerc jbig zstd lzma deflate openjp2)
+foreach(name freetype cairo openjp2 png tiff)
+  if(NOT TARGET PkgConfig::PARCH_PC_${name})
+    continue()
+  endif()
+  set(closure ${PARCH_PC_${name}_STATIC_LIBRARIES})
+  list(REVERSE closure)
+  list(REMOVE_DUPLICATES closure)
+  list(REVERSE closure)
+  set(static_items)
+  foreach(library IN LISTS closure)
+    string(MAKE_C_IDENTIFIER "${library}" id)
+    find_library(PARCH_ARCHIVE_${id} NAMES lib${library}.a NO_CACHE)
+    if(library IN_LIST parch_static_archives AND PARCH_ARCHIVE_${id})
+      list(APPEND static_items "${PARCH_ARCHIVE_${id}}")
+    else()
+      list(APPEND static_items "-l${library}")
+    endif()
+  endforeach()
+  get_target_property(shared_items PkgConfig::PARCH_PC_${name} INTERFACE_LINK_LIBRARIES)
+  set(chosen)
+  foreach(item IN LISTS shared_items)
+    list(APPEND chosen "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:PARCH_STATIC_DEPENDENCIES>>>:${item}>")
+  endforeach()
+  foreach(item IN LISTS static_items)
+    list(APPEND chosen "$<$<BOOL:$<TARGET_PROPERTY:PARCH_STATIC_DEPENDENCIES>>:${item}>")
+  endforeach()
+  set_property(TARGET PkgConfig::PARCH_PC_${name} PROPERTY INTERFACE_LINK_LIBRARIES "${chosen}")
+endforeach()
+
+function(parch_link_dependencies_statically target)
+  # Sanitizer builds are not timed, and their runtimes expect the usual shared C++ library.
+  if(PARCH_SANITIZE)
+    return()
+  endif()
+  set_property(TARGET ${target} PROPERTY PARCH_STATIC_DEPENDENCIES ON)
+  target_link_options(${target} PRIVATE LINKER:--as-needed -static-libstdc++ -static-libgcc)
+endfunction()

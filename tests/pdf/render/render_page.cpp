@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <malloc.h>
+
 #include "base/Streams.h"
 #include "pdf/core/Scrivlet0813.h"
 #include "pdf/core/ScrivletUnicode.h"
@@ -88,10 +90,20 @@ int PrintPageText(const char* path, int page, const std::string& password) {
     return rendered ? 0 : 1;
 }
 
+// The tool draws one page and ends: memory freed on the way is kept for the next allocation
+// instead of going back to the system, where every page taken again costs a page fault (glyph
+// paths and scan conversion allocate and free blocks without end). Large blocks (page bitmaps)
+// come from the heap as well, so that they too are reused once freed.
+void KeepFreedMemoryForReuse() {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace parch;
+    KeepFreedMemoryForReuse();
     if (argc >= 4 && argc <= 5 && std::string(argv[1]) == "--text")
         return PrintPageText(argv[2], std::atoi(argv[3]), argc == 5 ? argv[4] : "");
     if (argc < 5 || argc > 6) {
