@@ -7,6 +7,8 @@
 #include "cli/ScratchFolder.h"
 #include "platform/os/ShellExecute.h"
 
+#include <optional>
+
 namespace parch {
 
 void TConversionProcess::Execute() {
@@ -60,40 +62,54 @@ void TConversionProcess::RunDocuments() {
 void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFolder& scratch,
                                      EngineSession& engines) {
     ListItemValues item;
-    OnGui([this, index, &item] { item = form_.ItemValues(index); });
+    OnGui([this, index, &item] {
+        item = form_.ItemValues(index);
+        if (item.Checked) form_.ShowCurrentItem(index);
+    });
     if (!item.Checked) return;
-    OnGui([this, index] { form_.ShowCurrentItem(index); });
     const std::string programFolder = form_.Shared().AppFolder;
     bool allSucceeded = true;
     bool anyRan = false;
     for (const bool textPass : {true, false}) {
         ++passesDone;
-        const int done = passesDone;
-        ExtractionOptions options;
-        OnGui([this, done, &options] {
+        // One call: the progress, the options as the pass reads them and, when it runs, its line
+        // in the status bar.
+        std::optional<RunParameters> params;
+        bool stopOnError = false;
+        OnGui([this, done = passesDone, textPass, &item, &params, &stopOnError] {
             form_.SetProgress(done);
-            options = form_.ReadOptions();
+            const ExtractionOptions options = form_.ReadOptions();
+            if (!(textPass ? options.TextEnabled : options.ImagesEnabled) || Terminated()) return;
+            params = DesktopRunParameters(options, item.Job, textPass);
+            stopOnError = options.StopOnError;
+            form_.ShowStatusPath(item.Job.Path);
         });
-        if (!(textPass ? options.TextEnabled : options.ImagesEnabled) || Terminated()) continue;
-        const RunParameters params = DesktopRunParameters(options, item.Job, textPass);
+        if (!params) continue;
         if (!textPass) engines.AwaitPrepared();
-        OnGui([this, &item] { form_.ShowStatusPath(item.Job.Path); });
         const PassOutcome outcome =
-            RunExtractionPass(params, programFolder, scratch, *cancel_, [this] { return Terminated(); });
+            RunExtractionPass(*params, programFolder, scratch, *cancel_, [this] { return Terminated(); });
         anyRan = true;
         if (outcome.Succeeded) continue;
         allSucceeded = false;
         // A failure shows at once; the check stays for the next Start.
         OnGui([this, index, &item] { form_.SetItemStatus(index, StatusPicture(kPictureFailed, item.Job.Password), false); });
-        if (options.StopOnError) {
+        if (stopOnError) {
             errorText_ = item.Job.Path + "\r\n\r\n" + outcome.Output;
             OnGui([this] { form_.Prompts().Message(errorText_, mtError, {mbOK}); });
             Terminate();
             return;
         }
     }
-    if (anyRan && allSucceeded)
-        OnGui([this, index, &item] { form_.SetItemStatus(index, StatusPicture(kPictureDone, item.Job.Password), true); });
+    if (anyRan && allSucceeded) {
+        const int picture = StatusPicture(kPictureDone, item.Job.Password);
+        Later([this, index, picture] { form_.SetItemStatus(index, picture, true); });
+    }
+}
+
+void TConversionProcess::MakeHeldBackChanges() {
+    const std::vector<TThreadMethod> changes = std::move(heldBack_);
+    heldBack_.clear();
+    for (const TThreadMethod& change : changes) change();
 }
 
 }  // namespace parch

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace parch {
 
@@ -26,15 +27,24 @@ protected:
 private:
     void RunDocuments();
     void RunDocument(int index, int& passesDone, const ScratchFolder& scratch, EngineSession& engines);
-    // Runs on the GUI thread and waits.
+    // Runs on the GUI thread and waits; the changes held back by Later are made first.
     template <class F>
     void OnGui(F&& call) {
-        Synchronize(std::forward<F>(call));
+        Synchronize([this, &call] {
+            MakeHeldBackChanges();
+            call();
+        });
     }
+    // A change of the window the worker need not wait for: it is made, in order, at the start of
+    // the next call onto the GUI thread. Each engine run follows such a call, so no change waits
+    // for an engine. A round trip onto a busy GUI thread costs more than the change itself.
+    void Later(TThreadMethod change) { heldBack_.push_back(std::move(change)); }
+    void MakeHeldBackChanges();
 
     TMainForm& form_;
     const std::shared_ptr<ProcessCancel> cancel_;
     std::string errorText_;
+    std::vector<TThreadMethod> heldBack_;  // touched by the GUI thread only while the worker waits
 };
 
 }  // namespace parch

@@ -619,10 +619,24 @@ void TMainForm::LeaveBusyState() {
 
 void TMainForm::ShowStatusPath(const std::string& text) {
     const int room = sStatusBar1->Panels().Items(1)->Width() - sLabelFXProcessing->Width();
+    const auto fits = [this, room](const std::string& caption) {
+        sLabelFXCurrentPDF->SetCaption(caption);
+        return sLabelFXCurrentPDF->Width() <= room;
+    };
+    const auto shortened = [&text](std::size_t tail) { return text.substr(0, 12) + "... " + text.substr(text.size() - tail); };
     sLabelFXCurrentPDF->SetVisible(false);
-    sLabelFXCurrentPDF->SetCaption(text);
-    for (std::size_t k = text.size(); k-- > 1 && sLabelFXCurrentPDF->Width() > room;)
-        sLabelFXCurrentPDF->SetCaption(text.substr(0, 12) + "... " + text.substr(text.size() - k));
+    if (!fits(text) && text.size() > 1) {
+        // The longest tail that fits, the shortest when none does. The label narrows as the tail
+        // shortens, so halving the range finds the tail that dropping one character at a time
+        // would end on, measuring a few captions instead of one per character.
+        std::size_t longest = 1, candidate = text.size() - 1;
+        while (longest < candidate) {
+            const std::size_t middle = longest + (candidate - longest + 1) / 2;
+            if (fits(shortened(middle))) longest = middle;
+            else candidate = middle - 1;
+        }
+        sLabelFXCurrentPDF->SetCaption(shortened(longest));
+    }
     sLabelFXCurrentPDF->SetVisible(true);
     sStatusBar1->Invalidate();
 }

@@ -3,6 +3,10 @@
 //    reading worker through the PDF library) against pdfinfo started once per file;
 //  - a text run over 50 documents (the window's worker, its engines produced from their
 //    packages, one engine run per document) against pdftotext started directly per document.
+//    Both sides make the same engine calls (pdftotext with the same arguments, the engine a link
+//    to it); Parchdesk also runs the two packages once per run, as it must. The message loop
+//    waits for messages as the program's does, with timers on real time, and the output folder
+//    is not opened at the end.
 // The counters "vs_<peer>" are Parchdesk's time over the peer's.
 
 #include "PeerComparison.h"
@@ -12,9 +16,11 @@
 #include "framework/ListView.h"
 #include "framework/StdCtrls.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/win/Clock.h"
 #include "platform/os/Process.h"
 #include "skin/controls/sCheckBox.h"
 #include "skin/controls/sListView.h"
+#include "skin/controls/sSpeedButton.h"
 #include "skin/controls/sTooledit.h"
 
 #include <benchmark/benchmark.h>
@@ -65,6 +71,9 @@ Workspace MakeWorkspace(const std::string& name, int count) {
 // Runs body inside Parchdesk's message loop on the headless display.
 void WithDesktop(const Workspace& w, const std::function<void(parch::TMainForm&, const std::function<void()>&)>& body) {
     parch::HeadlessDisplay display;
+    // Timers run on real time, as on screen: a virtual clock would move to each timer's
+    // deadline at once and keep the message loop busy instead of waiting.
+    parch::SetClock(std::make_shared<parch::RealClock>());
     ::setenv("PARCH_REGISTRY_HIVE", (w.Program + "Parchwise.reg").c_str(), 1);
     parch::DesktopPrompts prompts;
     parch::ParchdeskOptions options;
@@ -74,8 +83,11 @@ void WithDesktop(const Workspace& w, const std::function<void(parch::TMainForm&,
     options.RunLoop = [&](parch::TMainForm& form) {
         const auto waitIdle = [&] {
             parch::DesktopShared& s = form.Shared();
-            while (s.IsReading || s.IsExtracting || (s.Reading && !s.Reading.Finished()) ||
-                   (s.Conversion && !s.Conversion.Finished())) {
+            // As Parchdesk's own loop: waiting for the workers' calls costs no processor time.
+            while (s.IsReading || s.IsExtracting) parch::Application->HandleMessage();
+            // The worker's last call onto this thread and its end follow without a message that
+            // would wake the wait above.
+            while ((s.Reading && !s.Reading.Finished()) || (s.Conversion && !s.Conversion.Finished())) {
                 parch::Application->ProcessMessages();
                 display.PumpMessages();
                 std::this_thread::yield();
@@ -115,6 +127,8 @@ void BM_TextRun(benchmark::State& state) {
         waitIdle();
         form.sCheckBoxImagesEnabled->SetChecked(false);
         form.sFilenameEditOutput->SetText(ourFolder);
+        // The direct side opens no file manager either.
+        form.sSpeedButtonOpenFolder->SetDown(false);
         auto ours = [&] {
             for (int i = 0; i < form.sListViewPDF->Items().Count(); ++i) form.sListViewPDF->Items()[i]->SetChecked(true);
             form.sBitBtnStartClick(&form);

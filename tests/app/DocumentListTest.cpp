@@ -3,10 +3,12 @@
 
 #include "app/DocumentFiles.h"
 #include "tests/app/DesktopFixture.h"
+#include "tests/platform/os/ScratchDir.h"
 
 #include <cstdio>
 #include <fstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,11 +60,51 @@ protected:
     }
 };
 
-TEST(SizeTextTest, RoundsToTheNearestUnitWithHalvesToEven) {
+// A file of the given size made with ftruncate: a hole, which takes no room on a file system
+// that keeps holes. Fails the test when the size is refused.
+::testing::AssertionResult MakeFileOfSize(const std::string& path, std::uint64_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return ::testing::AssertionFailure() << "cannot create " << path;
+    const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    ::close(fd);
+    if (!sized) return ::testing::AssertionFailure() << "the file system refuses " << size << " bytes";
+    return ::testing::AssertionSuccess();
+}
+
+bool TakesRoom(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) != 0 || info.st_blocks * 512 > (std::int64_t{64} << 20);
+}
+
+// The size text of each file as the reading worker makes it: its size read in 64 bits, rounded
+// to the nearest unit with halves to the even neighbour.
+TEST(SizeTextTest, FilesShowTheirSizeRoundedWithHalvesToEven) {
+    const test::ScratchDir folder;
     const std::pair<std::uint64_t, const char*> cases[] = {
         {0, "0"}, {873, "873"}, {1023, "1023"}, {1024, "1 KB"}, {1536, "2 KB"}, {2560, "2 KB"},
-        {1048575, "1024 KB"}, {1048576, "1 MB"}, {std::uint64_t{3} << 30, "3072 MB"}};
-    for (const auto& [bytes, text] : cases) EXPECT_EQ(SizeText(bytes), text) << bytes;
+        {1048575, "1024 KB"}, {1048576, "1 MB"}, {3 * 1048576 / 2, "2 MB"}, {5 * 1048576 / 2, "2 MB"}};
+    for (const auto& [bytes, text] : cases) {
+        const std::string path = folder.Path() + std::to_string(bytes) + ".pdf";
+        ASSERT_TRUE(MakeFileOfSize(path, bytes));
+        const std::optional<std::uint64_t> size = DocumentSize(path);
+        ASSERT_EQ(size, std::optional<std::uint64_t>(bytes));
+        EXPECT_EQ(SizeText(*size), text) << bytes;
+    }
+}
+
+TEST(SizeTextTest, SparseFileOfThreeGigabytesShowsItsFullSize) {
+    const test::ScratchDir folder;
+    const std::string path = folder.Path() + "sparse.pdf";
+    constexpr std::uint64_t kBytes = std::uint64_t{3} << 30;
+    const ::testing::AssertionResult made = MakeFileOfSize(path, kBytes);
+    if (!made) GTEST_SKIP() << made.message();
+    if (TakesRoom(path)) {
+        fs::remove(path);
+        GTEST_SKIP() << "the scratch folder's file system keeps no sparse files";
+    }
+    const std::optional<std::uint64_t> size = DocumentSize(path);
+    ASSERT_EQ(size, std::optional<std::uint64_t>(kBytes));
+    EXPECT_EQ(SizeText(*size), "3072 MB");
 }
 
 TEST_F(DocumentListTest, FolderScanTakesPdfInAnyCaseAndLinksToFiles) {

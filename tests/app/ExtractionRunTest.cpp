@@ -294,6 +294,33 @@ TEST_F(RunBehaviourTest, StopFinishesTheCurrentEngineRunAndLeavesTheRestUntouche
     ExpectNothingLeftInTemp();
 }
 
+// What the window shows of one document is there before the next document's engine starts.
+TEST_F(RunBehaviourTest, EachDocumentShowsItsOutcomeBeforeTheNextEngineRuns) {
+    const std::string started = docs.Path() + "started";
+    const std::string release = docs.Path() + "release";
+    InstallEngine("textract.bin", "case \"$*\" in *doc2.pdf*) touch '" + started + "'; while [ ! -e '" + release +
+                                      "' ]; do sleep 0.02; done;; esac; exit 0");
+    RunDesktop([&](TMainForm& form) {
+        const std::vector<std::string> paths = Inputs(2);
+        AddAll(form, paths);
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        form.sCheckBoxImagesEnabled->SetChecked(false);
+        form.sBitBtnStartClick(&form);
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
+        EXPECT_EQ(Row(form, 0)[5], "picture 4");
+        EXPECT_EQ(Row(form, 0)[6], "unchecked");
+        EXPECT_EQ(Row(form, 1)[5], "picture 0");
+        EXPECT_EQ(form.sGaugeProcess->Progress(), 3);
+        EXPECT_NE(form.sLabelFXCurrentPDF->Caption().find("doc2.pdf"), std::string::npos)
+            << form.sLabelFXCurrentPDF->Caption();
+        docs.Write("release", "");
+        ASSERT_TRUE(WaitIdle(form));
+        EXPECT_EQ(Row(form, 1)[5], "picture 4");
+        EXPECT_EQ(Row(form, 1)[6], "unchecked");
+    });
+    ExpectNothingLeftInTemp();
+}
+
 TEST_F(RunBehaviourTest, ClosingDuringARunAsksAndWaitsForTheWorker) {
     const std::string started = docs.Path() + "started";
     const std::string release = docs.Path() + "release";

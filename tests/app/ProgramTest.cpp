@@ -12,6 +12,7 @@
 #include "platform/win/WinApi.h"
 #include "framework/StatusBar.h"
 #include "skin/frames/sHintManager.h"
+#include "skin/controls/sLabel.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/app/DesktopFixture.h"
 
@@ -170,6 +171,32 @@ TEST_F(ProgramTest, WebLabelKeepsItsPlaceAtTheRightWhenTheWindowWidens) {
             EXPECT_EQ(form.sLabelFXWebpage->Left() + form.sLabelFXWebpage->Width(), width - 25) << width;
             EXPECT_EQ(form.sStatusBar1->Panels().Items(1)->Width(), width - (295 + form.sLabelFXWebpage->Width()) - 38);
         }
+    });
+}
+
+// The status line keeps a path that fits whole; a longer one keeps its first 12 characters,
+// "... " and the longest tail that fits beside "Processing:".
+TEST_F(ProgramTest, StatusLineShortensALongPathToTheLongestTailThatFits) {
+    RunDesktop([&](TMainForm& form) {
+        TsLabelFX& label = *form.sLabelFXCurrentPDF;
+        const int room = form.sStatusBar1->Panels().Items(1)->Width() - form.sLabelFXProcessing->Width();
+        ASSERT_GT(room, 0);
+        form.ShowStatusPath("/docs/a.pdf");
+        EXPECT_EQ(label.Caption(), "/docs/a.pdf");
+        std::string path = "/home/reader/";
+        while (path.size() < 400) path += "archive-" + std::to_string(path.size()) + "/";
+        path += "report.pdf";
+        form.ShowStatusPath(path);
+        EXPECT_TRUE(label.Visible());
+        EXPECT_LE(label.Width(), room);
+        const std::string head = path.substr(0, 12) + "... ";
+        const std::string caption = label.Caption();
+        ASSERT_EQ(caption.rfind(head, 0), 0u) << caption;
+        const std::size_t tail = caption.size() - head.size();
+        ASSERT_GT(tail, 0u);
+        EXPECT_EQ(caption.substr(head.size()), path.substr(path.size() - tail));
+        label.SetCaption(head + path.substr(path.size() - tail - 1));
+        EXPECT_GT(label.Width(), room) << "a longer tail fits";
     });
 }
 
