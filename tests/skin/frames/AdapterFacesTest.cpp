@@ -18,6 +18,7 @@
 #include "platform/win/Compositor.h"
 #include "platform/win/HeaderClass.h"
 #include "platform/win/ListViewClass.h"
+#include "platform/win/ScrollBars.h"
 #include "platform/win/TabControlClass.h"
 #include "skin/frames/acButtonAdapters.h"
 #include "skin/frames/acComboAdapters.h"
@@ -688,6 +689,176 @@ TEST_F(AdapterFaces, TabControlButtons) {
         captions.push_back(RECT{plain.left + 4, plain.top + 3, plain.right - 4, plain.bottom - 3});
     }
     ExpectCells(tabs, "tab_buttons", {{"second", [] {}, captions}});
+}
+
+// The size grip shows what lies behind it with the skin's grip picture in its bottom-right corner.
+TEST_F(AdapterFaces, SizeGripOverTheParent) {
+    HWND grip = Make("ScrollBar", "", SBS_SIZEGRIP, 20, 20);
+    auto adapter = std::make_unique<TacSizerWnd>(grip, &manager, "");
+    ExpectCells(grip, "size_grip", {{"normal", [] {}, {}}});
+}
+
+// A nested dialog page paints nothing of its own: the parent shows through it round the
+// adapted button it holds.
+TEST_F(AdapterFaces, TransparentPanelShowsItsParentAroundItsChild) {
+    HWND page = rec.Create("page", WS_CHILD | WS_VISIBLE, parent, {kLeft, kTop, kLeft + 130, kTop + 60});
+    auto adapter = std::make_unique<TacTransPanelWnd>(page, &manager, "");
+    // The reference script's TRANS_PANEL_BUTTON.
+    HWND button = CreateWindowEx(0, "Button", "Inside", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 15, 90, 30, page,
+                                 nullptr, nullptr, nullptr);
+    auto buttonAdapter = std::make_unique<TacBtnWnd>(button, &manager, "");
+    const RECT caption = buttonAdapter->CaptionRect();
+    const RECT captionBox{20 + caption.left - 2, 15 + caption.top - 2, 20 + caption.right + 3, 15 + caption.bottom + 3};
+    ExpectCells(page, "trans_panel", {{"normal", [&] { Redraw(button); }, {captionBox}}});
+}
+
+// A tree view with more items than it shows: the skin's vertical bar inside the right strip, or
+// inside the left one for a window that keeps its bar on the left.
+TEST_F(AdapterFaces, TreeViewScrollBarRightAndLeft) {
+    struct Side {
+        const char* prefix;
+        DWORD exStyle;
+        RECT items;
+    };
+    const Side sides[] = {{"tree_view_bar", WS_EX_CLIENTEDGE, {2, 2, 100, 68}},
+                          {"tree_view_left_bar", WS_EX_CLIENTEDGE | WS_EX_LEFTSCROLLBAR, {19, 2, 117, 68}}};
+    for (const Side& side : sides) {
+        HWND tree = Make("SysTreeView32", "", 0, 150, 70, side.exStyle);
+        std::vector<LPARAM> folders;
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "Folder " + std::to_string(i);
+            TVINSERTSTRUCTA item{};
+            item.hParent = TVI_ROOT;
+            item.hInsertAfter = TVI_LAST;
+            item.item.mask = TVIF_TEXT;
+            item.item.pszText = const_cast<char*>(name.c_str());
+            folders.push_back(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item)));
+        }
+        auto adapter = std::make_unique<TacTreeViewWnd>(tree, &manager, "", true);
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+        GetScrollInfo(tree, SB_VERT, &info);
+        // The reference script's TREE_VIEW_ITEMS and TREE_VIEW_PAGE.
+        ASSERT_EQ(info.nMax - info.nMin + 1, 12) << side.prefix;
+        ASSERT_EQ(info.nPage, 3u) << side.prefix;
+        ExpectCells(tree, side.prefix,
+                    {
+                        {"top", [] {}, {side.items}},
+                        {"scrolled",
+                         [&] {
+                             SendMessage(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, folders[5]);
+                             display.PumpMessages();
+                         },
+                         {side.items}},
+                    });
+        adapter.reset();
+        DestroyWindow(tree);
+    }
+}
+
+// A report list view with more rows and wider columns than it shows: both skinned bars, the
+// corner between them the horizontal track's face, and the header above the rows.
+TEST_F(AdapterFaces, ListViewScrollBars) {
+    HWND list = Make("SysListView32", "", LVS_REPORT, 240, 90, WS_EX_CLIENTEDGE);
+    const char* columns[3] = {"Name", "Size", "Kind"};
+    for (int i = 0; i < 3; ++i) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 100;
+        column.pszText = const_cast<char*>(columns[i]);
+        SendMessage(list, LVM_INSERTCOLUMN, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+    }
+    for (int i = 0; i < 10; ++i) {
+        std::string text = "file " + std::to_string(i);
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = text.data();
+        SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    auto adapter = std::make_unique<TacListViewWnd>(list, &manager, "", true);
+    // The reference script's rows, page and columns: the bars' ranges and pages as the list
+    // view sets them, and the layout the script draws from them.
+    struct BarFacts {
+        int bar, count, page, length, thumbLength;
+    };
+    for (const BarFacts& expected : {BarFacts{SB_VERT, 10, 3, 69, 11}, BarFacts{SB_HORZ, 300, 219, 219, 135}}) {
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+        GetScrollInfo(list, expected.bar, &info);
+        EXPECT_EQ(info.nMax - info.nMin + 1, expected.count) << expected.bar;
+        EXPECT_EQ(static_cast<int>(info.nPage), expected.page) << expected.bar;
+        const TacBarGeometry g = adapter->Geometry(expected.bar);
+        EXPECT_EQ(g.length, expected.length) << expected.bar;
+        EXPECT_EQ(g.thumbLength, expected.thumbLength) << expected.bar;
+    }
+    HWND header = adapter->Header();
+    const RECT headerRect = test::WindowRect(header), listRect = test::WindowRect(list);
+    ASSERT_EQ(headerRect.left - listRect.left, 2);
+    ASSERT_EQ(headerRect.right - headerRect.left, 219) << "the header ends at the vertical bar";
+    std::vector<RECT> texts = {{4, 22, 60, 71}};
+    for (int i = 0; i < 3; ++i) {
+        RECT r{};
+        SendMessage(header, HDM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        ASSERT_EQ(r.left, 100 * i);
+        texts.push_back(RECT{r.left + 2 + 4, 2 + 3, r.left + 2 + 60, 2 + 16});
+    }
+    ExpectCells(list, "list_view_bars",
+                {
+                    {"top", [] {}, texts},
+                    {"scrolled",
+                     [&] {
+                         SendMessage(list, LVM_SCROLL, 0, 17 * 3);
+                         display.PumpMessages();
+                     },
+                     texts},
+                });
+}
+
+// Tabs at the bottom, left and right: their side's tab sections (which take the top tabs' look
+// here), the selected tab grown towards the frame and drawn last, the frame the page control's.
+TEST_F(AdapterFaces, TabControlOnEachSide) {
+    // The reference script's kinds: the frame and each tab, not selected and selected.
+    struct Side {
+        const char* prefix;
+        DWORD style;
+        int height;
+        RECT frame;
+        RECT tabs[3];
+        RECT selectedTabs[3];
+    };
+    const Side sides[] = {
+        {"tab_bottom", TCS_BOTTOM, 100, {0, 0, 240, 75},
+         {{2, 73, 66, 98}, {67, 73, 126, 98}, {127, 73, 173, 98}},
+         {{0, 72, 69, 99}, {65, 72, 129, 99}, {125, 72, 176, 99}}},
+        {"tab_left", TCS_VERTICAL | TCS_MULTILINE, 178, {26, 0, 240, 178},
+         {{2, 1, 28, 67}, {2, 66, 28, 127}, {2, 126, 28, 174}},
+         {{1, 0, 28, 68}, {1, 65, 28, 128}, {1, 125, 28, 175}}},
+        {"tab_right", TCS_VERTICAL | TCS_RIGHT | TCS_MULTILINE, 178, {0, 0, 214, 178},
+         {{213, 1, 237, 67}, {213, 66, 237, 127}, {213, 126, 237, 174}},
+         {{212, 0, 239, 69}, {212, 65, 239, 129}, {212, 125, 239, 176}}},
+    };
+    for (const Side& side : sides) {
+        HWND tabs = Make("SysTabControl32", "", side.style, 240, side.height);
+        for (const char* name : {"General", "Layout", "Extra"}) {
+            TCITEMA item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = const_cast<char*>(name);
+            SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+        }
+        SendMessage(tabs, TCM_SETCURSEL, 1, 0);
+        auto adapter = std::make_unique<TacTabControlWnd>(tabs, &manager, "");
+        const RECT shownFrame = adapter->FrameRect();
+        ASSERT_TRUE(EqualRect(&shownFrame, &side.frame)) << side.prefix;
+        std::vector<RECT> captions;
+        for (int i = 0; i < 3; ++i) {
+            const RECT plain = adapter->TabRect(i, false), selected = adapter->TabRect(i, true);
+            ASSERT_TRUE(EqualRect(&plain, &side.tabs[i])) << side.prefix << " tab " << i;
+            ASSERT_TRUE(EqualRect(&selected, &side.selectedTabs[i])) << side.prefix << " tab " << i;
+            captions.push_back(RECT{plain.left + 3, plain.top + 3, plain.right - 3, plain.bottom - 3});
+        }
+        ExpectCells(tabs, side.prefix, {{"second", [] {}, captions}});
+        adapter.reset();
+        DestroyWindow(tabs);
+    }
 }
 
 }  // namespace
