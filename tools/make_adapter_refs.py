@@ -555,6 +555,35 @@ def write_list_view_bar_refs(out_dir, text, master):
         image.paste(corner, (strips + client[0], strips + client[1]))
         image.save(os.path.join(out_dir, "list_view_bars_%s.png" % look))
 
+
+# The up-down control of SPIN_SIZE (and turned, SPIN_SIZE across): its halves, the first the
+# rounded-up one, are "SPEEDBUTTON_SMALL" faces with the scroll arrows' glyphs (up and down, or
+# left and right) in the half's state centred on them. Each look: the state of each half.
+SPIN_SIZE = (18, 32)
+SPIN_LOOKS = [("normal", (0, 0), True), ("up_hot", (1, 0), True), ("down_pressed", (0, 2), True),
+              ("horizontal", (0, 0), False)]
+
+
+def write_spin_refs(out_dir, text, master):
+    for look, states, vertical in SPIN_LOOKS:
+        width, height = SPIN_SIZE if vertical else SPIN_SIZE[::-1]
+        if vertical:
+            halves = [(0, 0, width, (height + 1) // 2), (0, height // 2, width, height)]
+            arrows = ["SCROLLBTNTOP", "SCROLLBTNBOTTOM"]
+        else:
+            halves = [(0, 0, (width + 1) // 2, height), (width // 2, 0, width, height)]
+            arrows = ["SCROLLBTNLEFT", "SCROLLBTNRIGHT"]
+        image = Image.new("RGB", (width, height))
+        for (left, top, right, bottom), arrow, state in zip(halves, arrows, states):
+            image.paste(controls.inherited_face(text, master, "SPEEDBUTTON_SMALL", state, right - left, bottom - top),
+                        (left, top))
+            keys = controls.section_keys(text, arrow)["GLYPHMASK"].split("@")[1:]
+            glyph_width = (int(keys[2]) - int(keys[0])) // int(keys[4])
+            glyph_height = int(keys[3]) - int(keys[1])
+            at = (left + (right - left - glyph_width) // 2, top + (bottom - top - glyph_height) // 2)
+            image = keyed_glyph(text, master, arrow, state, image, at)
+        image.save(os.path.join(out_dir, "spin_%s.png" % look))
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -580,6 +609,7 @@ def main(argv):
     write_trans_panel_refs(argv[1], text, master)
     write_tree_view_bar_refs(argv[1], text, master)
     write_list_view_bar_refs(argv[1], text, master)
+    write_spin_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

@@ -861,5 +861,30 @@ TEST_F(AdapterFaces, TabControlOnEachSide) {
     }
 }
 
+// The up-down control: two "SPEEDBUTTON_SMALL" faces, each in its own state (hot under the
+// mouse, pressed under the held button), with the scroll arrows' glyphs centred on them.
+TEST_F(AdapterFaces, SpinButtonsVerticalAndHorizontal) {
+    HWND spin = Make("msctls_updown32", "", 0, 18, 32);
+    auto adapter = std::make_unique<TacSpinWnd>(spin, &manager, "");
+    ExpectCells(spin, "spin",
+                {
+                    {"normal", [] {}, {}},
+                    {"up_hot", [&] { Hover(spin, 9, 5); }, {}},
+                    {"down_pressed",
+                     [&] {
+                         Hover(spin, 9, 26);
+                         display.MouseDown();
+                         display.PumpMessages();
+                     },
+                     {}},
+                });
+    display.MouseUp();
+    display.PumpMessages();
+    ShowWindow(spin, SW_HIDE);
+    HWND across = Make("msctls_updown32", "", UDS_HORZ, 32, 18);
+    auto acrossAdapter = std::make_unique<TacSpinWnd>(across, &manager, "");
+    ExpectCells(across, "spin", {{"horizontal", [] {}, {}}});
+}
+
 }  // namespace
 }  // namespace parch
