@@ -584,6 +584,30 @@ def write_spin_refs(out_dir, text, master):
             image = keyed_glyph(text, master, arrow, state, image, at)
         image.save(os.path.join(out_dir, "spin_%s.png" % look))
 
+
+# Picture statics of PICTURE_STATIC_SIZE showing a flat PICTURE of PICTURE_SIZE. The picture
+# static: the "CHECKBOX" colour with the picture at its top left. The static with a sunken
+# edge paints itself, its background the system's button face and the picture one pixel in,
+# and the "EDIT" face's frame strips lie over that.
+PICTURE_STATIC_SIZE = (60, 40)
+PICTURE = (192, 48, 32)
+PICTURE_SIZE = (32, 24)
+
+
+def write_picture_static_refs(out_dir, text, master):
+    plain = Image.new("RGB", PICTURE_STATIC_SIZE, controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"]))
+    plain.paste(PICTURE, (0, 0) + PICTURE_SIZE)
+    plain.save(os.path.join(out_dir, "picture_static_normal.png"))
+    edged = Image.new("RGB", PICTURE_STATIC_SIZE, SYSTEM_BUTTON_FACE)
+    edged.paste(PICTURE, (1, 1, 1 + PICTURE_SIZE[0], 1 + PICTURE_SIZE[1]))
+    frame = controls.edit_face(text, master, 0, True, *PICTURE_STATIC_SIZE)
+    strips = controls.FRAME_STRIPS
+    width, height = PICTURE_STATIC_SIZE
+    for box in [(0, 0, width, strips), (0, height - strips, width, height), (0, 0, strips, height),
+                (width - strips, 0, width, height)]:
+        edged.paste(frame.crop(box), box[:2])
+    edged.save(os.path.join(out_dir, "static_edge_normal.png"))
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -610,6 +634,7 @@ def main(argv):
     write_tree_view_bar_refs(argv[1], text, master)
     write_list_view_bar_refs(argv[1], text, master)
     write_spin_refs(argv[1], text, master)
+    write_picture_static_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@
 #include "skin/frames/acComboAdapters.h"
 #include "skin/frames/acEditAdapters.h"
 #include "skin/frames/acListViewAdapter.h"
+#include "skin/frames/acMiscAdapters.h"
 #include "skin/frames/acSpinAdapters.h"
 #include "skin/frames/acTabAdapters.h"
 #include "skin/frames/acStaticAdapters.h"
@@ -884,6 +885,33 @@ TEST_F(AdapterFaces, SpinButtonsVerticalAndHorizontal) {
     HWND across = Make("msctls_updown32", "", UDS_HORZ, 32, 18);
     auto acrossAdapter = std::make_unique<TacSpinWnd>(across, &manager, "");
     ExpectCells(across, "spin", {{"horizontal", [] {}, {}}});
+}
+
+// Picture statics showing a flat 32 by 24 bitmap (the reference script's PICTURE): the picture
+// static stands on the "CHECKBOX" colour with its bitmap at the top left; the static with a
+// sunken edge paints itself (the bitmap one pixel in, its own background round it) under the
+// "EDIT" face's 2-pixel strips.
+TEST_F(AdapterFaces, PictureStaticAndStaticEdge) {
+    auto picture = NewPf32Bitmap(32, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) PixelAt(*picture, x, y) = 0xFFC03020u;
+    struct Kind {
+        const char* prefix;
+        DWORD exStyle;
+        std::function<std::unique_ptr<TacMainWnd>(HWND)> adapt;
+    };
+    const Kind kinds[] = {
+        {"picture_static", 0, [&](HWND h) { return std::make_unique<TacIconWnd>(h, &manager, ""); }},
+        {"static_edge", WS_EX_STATICEDGE, [&](HWND h) { return std::make_unique<TacEdgeWnd>(h, &manager, "EDIT"); }},
+    };
+    for (const Kind& kind : kinds) {
+        HWND h = Make("Static", "", SS_BITMAP | SS_REALSIZEIMAGE, 60, 40, kind.exStyle);
+        SendMessage(h, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture->Handle()));
+        auto adapter = kind.adapt(h);
+        ExpectCells(h, kind.prefix, {{"normal", [] {}, {}}});
+        adapter.reset();
+        DestroyWindow(h);
+    }
 }
 
 }  // namespace
