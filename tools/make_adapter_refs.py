@@ -608,6 +608,25 @@ def write_picture_static_refs(out_dir, text, master):
         edged.paste(frame.crop(box), box[:2])
     edged.save(os.path.join(out_dir, "static_edge_normal.png"))
 
+
+# The dropped list of a drop-down list combo box, COMBO_LIST_SIZE with COMBO_LIST_ITEMS items,
+# COMBO_LIST_PAGE of them shown: a 1-pixel frame of the skin's border colour round the
+# "COMBOBOX" colour and the list box's vertical bar inside the frame.
+COMBO_LIST_SIZE = (170, 82)
+COMBO_LIST_ITEMS = 12
+COMBO_LIST_PAGE = 5
+
+
+def write_combo_list_refs(out_dir, text, master):
+    width, height = COMBO_LIST_SIZE
+    edge = controls.rgb_of(controls.section_keys(text, "GLOBALINFO")["BORDERCOLOR"])
+    image = Image.new("RGB", COMBO_LIST_SIZE, edge)
+    image.paste(controls.rgb_of(controls.section_keys(text, "COMBOBOX")["COLOR"]), (1, 1, width - 1, height - 1))
+    length = height - 2
+    thumb = thumb_span(length, 0, COMBO_LIST_ITEMS, COMBO_LIST_PAGE)
+    image.paste(scroll_bar(text, master, length, thumb, (0, 0, 0)), (width - 1 - SCROLL_BAR_WIDTH, 1))
+    image.save(os.path.join(out_dir, "combo_list_dropped.png"))
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -635,6 +654,7 @@ def main(argv):
     write_list_view_bar_refs(argv[1], text, master)
     write_spin_refs(argv[1], text, master)
     write_picture_static_refs(argv[1], text, master)
+    write_combo_list_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

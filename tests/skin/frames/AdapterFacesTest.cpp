@@ -914,5 +914,35 @@ TEST_F(AdapterFaces, PictureStaticAndStaticEdge) {
     }
 }
 
+// The dropped list of a combo box with more items than it shows: a frame of the skin's border
+// colour round the list's client (its items masked), and the skin's vertical bar.
+TEST_F(AdapterFaces, ComboBoxDroppedList) {
+    HWND combo = Make("ComboBox", "", CBS_DROPDOWNLIST, 170, 24);
+    for (int i = 0; i < 12; ++i)
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("Choice " + std::to_string(i)).c_str()));
+    SendMessage(combo, CB_SETMINVISIBLE, 5, 0);
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    auto adapter = std::make_unique<TacComboBoxWnd>(combo, &manager, "", true);
+    SendMessage(combo, CB_SHOWDROPDOWN, 1, 0);
+    display.PumpMessages();
+    HWND list = adapter->ListHandle();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(adapter->ListAdapter(), nullptr);
+    // The reference script's COMBO_LIST_SIZE, COMBO_LIST_ITEMS and COMBO_LIST_PAGE: a 1-pixel
+    // frame, the bar inside it, its thumb placed as the list box's.
+    const RECT r = test::WindowRect(list);
+    ASSERT_EQ(r.right - r.left, 170);
+    ASSERT_EQ(r.bottom - r.top, 82);
+    ASSERT_EQ(adapter->ListAdapter()->FrameWidth(), 1);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    GetScrollInfo(list, SB_VERT, &info);
+    ASSERT_EQ(info.nMax - info.nMin + 1, 12);
+    ASSERT_EQ(info.nPage, 5u);
+    const RECT items{1, 1, 152, 81};
+    ExpectCells(list, "combo_list", {{"dropped", [] {}, {items}}});
+    SendMessage(combo, CB_SHOWDROPDOWN, 0, 0);
+    display.PumpMessages();
+}
+
 }  // namespace
 }  // namespace parch
