@@ -60,6 +60,7 @@ protected:
         ASSERT_TRUE(manager.SkinData().SkinActive);
         parent = rec.Create("parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, {40, 40, 440, 240});
         rec.SetHandler([this](HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+            if (h == selfPainted) return PaintOwnFace(h, m, wp);
             if (h != parent) return std::nullopt;
             if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetBackground && lp) {
                 auto* request = reinterpret_cast<TsBackgroundRequest*>(lp);
@@ -157,6 +158,19 @@ protected:
         }
     }
 
+    // A window that, left to itself, erases its background to kOwnFace, as a dialog does.
+    static std::optional<LRESULT> PaintOwnFace(HWND h, UINT m, WPARAM wp) {
+        if (m != WM_ERASEBKGND) return std::nullopt;
+        RECT r;
+        GetClientRect(h, &r);
+        HBRUSH brush = CreateSolidBrush(kOwnFace);
+        FillRect(reinterpret_cast<HDC>(wp), &r, brush);
+        DeleteObject(brush);
+        return 1;
+    }
+
+    static constexpr COLORREF kOwnFace = RGB(255, 0, 128);
+    HWND selfPainted = nullptr;
     static constexpr int kLeft = 20;
     static constexpr int kTop = 20;
     TsSkinManager manager;
@@ -699,10 +713,11 @@ TEST_F(AdapterFaces, SizeGripOverTheParent) {
     ExpectCells(grip, "size_grip", {{"normal", [] {}, {}}});
 }
 
-// A nested dialog page paints nothing of its own: the parent shows through it round the
-// adapted button it holds.
+// A nested dialog page, though it erases to a face of its own, shows its parent through it round
+// the adapted button it holds.
 TEST_F(AdapterFaces, TransparentPanelShowsItsParentAroundItsChild) {
     HWND page = rec.Create("page", WS_CHILD | WS_VISIBLE, parent, {kLeft, kTop, kLeft + 130, kTop + 60});
+    selfPainted = page;
     auto adapter = std::make_unique<TacTransPanelWnd>(page, &manager, "");
     // The reference script's TRANS_PANEL_BUTTON.
     HWND button = CreateWindowEx(0, "Button", "Inside", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 15, 90, 30, page,
@@ -942,6 +957,36 @@ TEST_F(AdapterFaces, ComboBoxDroppedList) {
     ExpectCells(list, "combo_list", {{"dropped", [] {}, {items}}});
     SendMessage(combo, CB_SHOWDROPDOWN, 0, 0);
     display.PumpMessages();
+}
+
+// A page control is the tab control with page windows over its display area; each page, though
+// it erases to a face of its own, shows the control's own picture behind it, so the whole looks as
+// the tab control alone does.
+TEST_F(AdapterFaces, PageControlLooksAsTheTabControlBehindItsPage) {
+    HWND tabs = Make("SysTabControl32", "", 0, 240, 100);
+    for (const char* name : {"General", "Layout", "Extra"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(name);
+        SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessage(tabs, TCM_SETCURSEL, 0, 0);
+    RECT display{0, 0, 240, 100};
+    SendMessage(tabs, TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&display));
+    HWND page = rec.Create("page", WS_CHILD | WS_VISIBLE, tabs, display);
+    selfPainted = page;
+    auto adapter = std::make_unique<TacPageControlWnd>(tabs, &manager, "");
+    ASSERT_EQ(adapter->Pages().size(), 1u);
+    ASSERT_EQ(adapter->Pages().front()->Handle(), page);
+    std::vector<RECT> captions;
+    for (int i = 0; i < 3; ++i) {
+        const RECT plain = adapter->TabRect(i, false);
+        captions.push_back(RECT{plain.left + 4, plain.top + 3, plain.right - 4, plain.bottom - 5});
+    }
+    ExpectCells(tabs, "tab_control",
+                {{"first",
+                  [&] { RedrawWindow(tabs, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW); },
+                  captions}});
 }
 
 }  // namespace
