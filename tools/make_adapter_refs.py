@@ -45,8 +45,19 @@ vertical_bar). The report list view adds its header of "COLHEADER" faces
 Static text and links stand on the "CHECKBOX" colour (static_<look>.png, link_normal.png); tool
 bars show "TOOLBUTTON" faces on it (tool_bar_<look>.png); the track bar its channel, ticks and
 thumb on the "TRACKBAR" colour (track_bar_<look>.png); the tab control its "TABTOP" tabs over the
-parent's colour and the "PAGECONTROL" face below them (tab_control_<look>.png). The rectangles
-the controls give their parts are written out beside each writer; the test checks them.
+parent's colour and the "PAGECONTROL" face below them (tab_control_<look>.png), or at the bottom,
+left and right with their sides' sections (tab_<side>_<look>.png).
+
+The size grip shows its parent with the "GRIPIMAGE" picture in its corner (size_grip_normal.png);
+the transparent panel its parent round the button it holds (trans_panel_normal.png). Tree views
+and report list views with more than they show carry the skin's scroll bars, both with their
+corner in the list view (tree_view_bar_<look>.png, tree_view_left_bar_<look>.png,
+list_view_bars_<look>.png); so does the combo box's dropped list inside its frame of the skin's
+border colour (combo_list_dropped.png). The up-down control shows two "SPEEDBUTTON_SMALL" faces
+with arrows (spin_<look>.png); picture statics their bitmap on the "CHECKBOX" colour, or under
+the "EDIT" strips with a sunken edge (picture_static_normal.png, static_edge_normal.png).
+The rectangles the controls give their parts are written out beside each writer; the test
+checks them.
 """
 
 import os
