@@ -55,7 +55,8 @@ corner in the list view (tree_view_bar_<look>.png, tree_view_left_bar_<look>.png
 list_view_bars_<look>.png); so does the combo box's dropped list inside its frame of the skin's
 border colour (combo_list_dropped.png). The up-down control shows two "SPEEDBUTTON_SMALL" faces
 with arrows (spin_<look>.png); picture statics their bitmap on the "CHECKBOX" colour, or under
-the "EDIT" strips with a sunken edge (picture_static_normal.png, static_edge_normal.png).
+the "EDIT" strips with a sunken edge (picture_static_normal.png, static_edge_normal.png); the status bar its parts' panel borders on
+the "STATUSBAR" colour (status_bar_normal.png).
 The rectangles the controls give their parts are written out beside each writer; the test
 checks them.
 """
@@ -638,6 +639,23 @@ def write_combo_list_refs(out_dir, text, master):
     image.paste(scroll_bar(text, master, length, thumb, (0, 0, 0)), (width - 1 - SCROLL_BAR_WIDTH, 1))
     image.save(os.path.join(out_dir, "combo_list_dropped.png"))
 
+
+# The status bar of STATUS_BAR_SIZE with its parts at STATUS_BAR_PARTS, the rectangles the bar
+# gives them: the "STATUSBAR" colour, and over each part less a pixel all round the section's
+# "STATUSPANELMASK" borders in state 0, the centre left as it is.
+STATUS_BAR_SIZE = (360, 24)
+STATUS_BAR_PARTS = [(0, 2, 120, 22), (122, 2, 260, 22), (262, 2, 360, 22)]
+
+
+def write_status_bar_refs(out_dir, text, master):
+    keys = controls.section_keys(text, "STATUSBAR")
+    colour = controls.rgb_of(keys["COLOR"])
+    mask = [int(v) for v in keys["STATUSPANELMASK"].split("^")[1:]]
+    image = Image.new("RGB", STATUS_BAR_SIZE, colour)
+    for left, top, right, bottom in STATUS_BAR_PARTS:
+        image.paste(controls.face(master, mask, colour, 0, right - left - 2, bottom - top - 2), (left + 1, top + 1))
+    image.save(os.path.join(out_dir, "status_bar_normal.png"))
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -666,6 +684,7 @@ def main(argv):
     write_spin_refs(argv[1], text, master)
     write_picture_static_refs(argv[1], text, master)
     write_combo_list_refs(argv[1], text, master)
+    write_status_bar_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@
 #include "platform/win/ListViewClass.h"
 #include "platform/win/ScrollBars.h"
 #include "platform/win/TabControlClass.h"
+#include "skin/frames/acBarAdapters.h"
 #include "skin/frames/acButtonAdapters.h"
 #include "skin/frames/acComboAdapters.h"
 #include "skin/frames/acEditAdapters.h"
@@ -987,6 +988,27 @@ TEST_F(AdapterFaces, PageControlLooksAsTheTabControlBehindItsPage) {
                 {{"first",
                   [&] { RedrawWindow(tabs, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW); },
                   captions}});
+}
+
+// The status bar: the "STATUSBAR" colour with the section's panel borders round each part's
+// rectangle less a pixel all round.
+TEST_F(AdapterFaces, StatusBarWithThreeParts) {
+    HWND bar = Make(STATUSCLASSNAME, "", CCS_NOPARENTALIGN | CCS_NORESIZE, 360, 24);
+    int rights[3] = {120, 260, -1};
+    SendMessage(bar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rights));
+    for (int i = 0; i < 3; ++i)
+        SendMessage(bar, SB_SETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(("Part " + std::to_string(i)).c_str()));
+    auto adapter = std::make_unique<TacStatusBarWnd>(bar, &manager, "");
+    // The reference script's STATUS_BAR_PARTS: each part's rectangle as the bar gives it.
+    const RECT parts[3] = {{0, 2, 120, 22}, {122, 2, 260, 22}, {262, 2, 360, 22}};
+    std::vector<RECT> texts;
+    for (int i = 0; i < 3; ++i) {
+        RECT r{};
+        SendMessage(bar, SB_GETRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        ASSERT_TRUE(EqualRect(&r, &parts[i])) << "part " << i;
+        texts.push_back(RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
+    }
+    ExpectCells(bar, "status_bar", {{"normal", [] {}, texts}});
 }
 
 }  // namespace
