@@ -45,8 +45,20 @@ vertical_bar). The report list view adds its header of "COLHEADER" faces
 Static text and links stand on the "CHECKBOX" colour (static_<look>.png, link_normal.png); tool
 bars show "TOOLBUTTON" faces on it (tool_bar_<look>.png); the track bar its channel, ticks and
 thumb on the "TRACKBAR" colour (track_bar_<look>.png); the tab control its "TABTOP" tabs over the
-parent's colour and the "PAGECONTROL" face below them (tab_control_<look>.png). The rectangles
-the controls give their parts are written out beside each writer; the test checks them.
+parent's colour and the "PAGECONTROL" face below them (tab_control_<look>.png), or at the bottom,
+left and right with their sides' sections (tab_<side>_<look>.png).
+
+The size grip shows its parent with the "GRIPIMAGE" picture in its corner (size_grip_normal.png);
+the transparent panel its parent round the button it holds (trans_panel_normal.png). Tree views
+and report list views with more than they show carry the skin's scroll bars, both with their
+corner in the list view (tree_view_bar_<look>.png, tree_view_left_bar_<look>.png,
+list_view_bars_<look>.png); so does the combo box's dropped list inside its frame of the skin's
+border colour (combo_list_dropped.png). The up-down control shows two "SPEEDBUTTON_SMALL" faces
+with arrows (spin_<look>.png); picture statics their bitmap on the "CHECKBOX" colour, or under
+the "EDIT" strips with a sunken edge (picture_static_normal.png, static_edge_normal.png); the status bar its parts' panel borders on
+the "STATUSBAR" colour (status_bar_normal.png).
+The rectangles the controls give their parts are written out beside each writer; the test
+checks them.
 """
 
 import os
@@ -318,32 +330,44 @@ def write_track_bar_refs(out_dir, text, master):
     track_bar_face(text, master, True).save(os.path.join(out_dir, "track_bar_vertical_normal.png"))
 
 
-# The tab controls of TAB_CONTROL_SIZE with three tabs on top, at the rectangles the tab control
-# gives them, each kind with its section, its frame below the tabs, its tabs not selected and
+# The tab controls with three tabs, at the rectangles the tab control gives them: each kind with
+# its size, its tabs' section, its frame's section and rectangle, its tabs not selected and
 # selected (a tab grows when selected, a button does not) and its looks by the selected tab.
-TAB_CONTROL_SIZE = (240, 100)
+# Tabs at the bottom, left and right take their own sections, which in this skin inherit the
+# top tabs' look; the vertical kinds are tall enough for one column of tabs.
 TAB_CONTROL_KINDS = [
-    ("tab_control", "TABTOP", (0, 25, 240, 100), [(2, 2, 66, 29), (67, 2, 126, 29), (127, 2, 173, 29)],
+    ("tab_control", (240, 100), "TABTOP", "PAGECONTROL", (0, 25, 240, 100),
+     [(2, 2, 66, 29), (67, 2, 126, 29), (127, 2, 173, 29)],
      [(0, 0, 69, 27), (65, 0, 129, 27), (125, 0, 176, 27)], [("first", 0), ("second", 1)]),
-    ("tab_buttons", "BUTTON", (0, 26, 240, 100), [(2, 2, 67, 25), (70, 2, 130, 25), (133, 2, 180, 25)],
+    ("tab_buttons", (240, 100), "BUTTON", "PAGECONTROL", (0, 26, 240, 100),
+     [(2, 2, 67, 25), (70, 2, 130, 25), (133, 2, 180, 25)],
      [(2, 2, 67, 25), (70, 2, 130, 25), (133, 2, 180, 25)], [("second", 1)]),
+    ("tab_bottom", (240, 100), "TABBOTTOM", "PAGECONTROLBOTTOM", (0, 0, 240, 75),
+     [(2, 73, 66, 98), (67, 73, 126, 98), (127, 73, 173, 98)],
+     [(0, 72, 69, 99), (65, 72, 129, 99), (125, 72, 176, 99)], [("second", 1)]),
+    ("tab_left", (240, 178), "TABLEFT", "PAGECONTROLLEFT", (26, 0, 240, 178),
+     [(2, 1, 28, 67), (2, 66, 28, 127), (2, 126, 28, 174)],
+     [(1, 0, 28, 68), (1, 65, 28, 128), (1, 125, 28, 175)], [("second", 1)]),
+    ("tab_right", (240, 178), "TABRIGHT", "PAGECONTROLRIGHT", (0, 0, 214, 178),
+     [(213, 1, 237, 67), (213, 66, 237, 127), (213, 126, 237, 174)],
+     [(212, 0, 239, 69), (212, 65, 239, 129), (212, 125, 239, 176)], [("second", 1)]),
 ]
 
 
 def write_tab_control_refs(out_dir, text, master):
     """The parent's colour; every tab but the selected one its section's face in state 0; the
-    "PAGECONTROL" face over the frame; the selected tab's active face (state 2) last."""
+    frame's face over the frame; the selected tab's active face (state 2) last."""
     def paste_face(image, name, state, rect):
         face = controls.inherited_face(text, master, name, state, rect[2] - rect[0], rect[3] - rect[1])
         image.paste(face, rect[:2])
 
-    for prefix, section, frame, tabs, selected_tabs, looks in TAB_CONTROL_KINDS:
+    for prefix, size, section, frame_section, frame, tabs, selected_tabs, looks in TAB_CONTROL_KINDS:
         for look, selected in looks:
-            image = Image.new("RGB", TAB_CONTROL_SIZE, controls.UNSKINNED_FORM)
+            image = Image.new("RGB", size, controls.UNSKINNED_FORM)
             for index, rect in enumerate(tabs):
                 if index != selected:
                     paste_face(image, section, 0, rect)
-            paste_face(image, "PAGECONTROL", 0, frame)
+            paste_face(image, frame_section, 0, frame)
             paste_face(image, section, 2, selected_tabs[selected])
             image.save(os.path.join(out_dir, "%s_%s.png" % (prefix, look)))
 
@@ -392,13 +416,12 @@ def mul_div(a, b, c):
     return q if (a * b >= 0) == (c > 0) else -q
 
 
-def thumb_span(length, position):
+def thumb_span(length, position, count=LIST_BOX_ITEMS, page=LIST_BOX_PAGE):
     """Start and length of the thumb along a bar of the length: as long as the page is of the
     range along the track between the arrows, placed by the position over the positions left."""
     track = length - 2 * SCROLL_ARROW
-    count = LIST_BOX_ITEMS
-    thumb = max(mul_div(LIST_BOX_PAGE, track, count), MIN_THUMB)
-    offset = min(max(mul_div(position, track - thumb, count - LIST_BOX_PAGE), 0), track - thumb)
+    thumb = max(mul_div(page, track, count), MIN_THUMB)
+    offset = min(max(mul_div(position, track - thumb, count - page), 0), track - thumb)
     return SCROLL_ARROW + offset, thumb
 
 
@@ -409,28 +432,51 @@ def keyed_glyph(text, master, section, state, image, at):
     return controls.keyed_over(image, master.crop((x0, top, x0 + width, top + height)), at)
 
 
-def vertical_bar(text, master, length, position, states):
-    """The bar: "SCROLLBAR1V" down to the thumb's middle, "SCROLLBAR2V" after it (both in state
-    0), the arrows' "SCROLLBTNTOP" and "SCROLLBTNBOTTOM" faces with their glyphs centred in the
-    arrow's band and the "SCROLLSLIDERV" face with its glyph centred on the thumb, each part in
-    its own state of the three."""
+# The sections of a bar's parts, vertical and horizontal: the track before and after the
+# thumb's middle, the first and second arrow and the thumb.
+BAR_SECTIONS = {True: ("SCROLLBAR1V", "SCROLLBAR2V", "SCROLLBTNTOP", "SCROLLBTNBOTTOM", "SCROLLSLIDERV"),
+                False: ("SCROLLBAR1H", "SCROLLBAR2H", "SCROLLBTNLEFT", "SCROLLBTNRIGHT", "SCROLLSLIDERH")}
+
+
+def scroll_bar(text, master, length, thumb, states, vertical=True):
+    """The bar of the length with the thumb (start, length): the track's first section up to the
+    thumb's middle, its second after it (both in state 0), the arrows' faces with their glyphs
+    centred in the arrow's band and the thumb's face with its glyph centred on it, each part in
+    its own state of the three (first arrow, second arrow, thumb). A horizontal bar is laid out
+    along x as a vertical one is along y."""
     width = SCROLL_BAR_WIDTH
-    start, thumb = thumb_span(length, position)
-    split = start + thumb // 2
-    bar = Image.new("RGB", (width, length))
-    bar.paste(controls.inherited_face(text, master, "SCROLLBAR1V", 0, width, split), (0, 0))
-    bar.paste(controls.inherited_face(text, master, "SCROLLBAR2V", 0, width, length - split), (0, split))
-    parts = [("SCROLLBTNTOP", 0, SCROLL_ARROW, states[0]),
-             ("SCROLLBTNBOTTOM", length - SCROLL_ARROW, SCROLL_ARROW, states[1]),
-             ("SCROLLSLIDERV", start, thumb, states[2])]
-    for section, top, band, state in parts:
-        bar.paste(controls.inherited_face(text, master, section, state, width, band), (0, top))
+    start, thumb_length = thumb
+    split = start + thumb_length // 2
+    before, after, first, second, slider = BAR_SECTIONS[vertical]
+
+    def box(along, band):
+        return (0, along, width, along + band) if vertical else (along, 0, along + band, width)
+
+    bar = Image.new("RGB", box(0, length)[2:])
+
+    def paste(section, state, along, band):
+        left, top, right, bottom = box(along, band)
+        bar.paste(controls.inherited_face(text, master, section, state, right - left, bottom - top), (left, top))
+
+    paste(before, 0, 0, split)
+    paste(after, 0, split, length - split)
+    for section, along, band, state in [(first, 0, SCROLL_ARROW, states[0]),
+                                        (second, length - SCROLL_ARROW, SCROLL_ARROW, states[1]),
+                                        (slider, start, thumb_length, states[2])]:
+        paste(section, state, along, band)
         keys = controls.section_keys(text, section)["GLYPHMASK"].split("@")[1:]
         glyph_width = (int(keys[2]) - int(keys[0])) // int(keys[4])
         glyph_height = int(keys[3]) - int(keys[1])
-        bar = keyed_glyph(text, master, section, state, bar,
-                          ((width - glyph_width) // 2, top + (band - glyph_height) // 2))
+        if vertical:
+            at = ((width - glyph_width) // 2, along + (band - glyph_height) // 2)
+        else:
+            at = (along + (band - glyph_width) // 2, (width - glyph_height) // 2)
+        bar = keyed_glyph(text, master, section, state, bar, at)
     return bar
+
+
+def vertical_bar(text, master, length, position, states):
+    return scroll_bar(text, master, length, thumb_span(length, position), states)
 
 
 def write_list_box_bar_refs(out_dir, text, master):
@@ -442,6 +488,173 @@ def write_list_box_bar_refs(out_dir, text, master):
         image.paste(bar, (width - strips - SCROLL_BAR_WIDTH, strips))
         image.save(os.path.join(out_dir, "list_box_bar_%s.png" % look))
 
+
+
+# The size grip of SIZE_GRIP_SIZE over the parent's colour: the "GRIPIMAGE" picture in its
+# bottom-right corner, its magenta pixels left out.
+SIZE_GRIP_SIZE = (20, 20)
+
+
+def write_size_grip_refs(out_dir, text, master):
+    grip = glyph_frame(text, master, "GRIPIMAGE", 0)
+    at = (SIZE_GRIP_SIZE[0] - grip.size[0], SIZE_GRIP_SIZE[1] - grip.size[1])
+    image = controls.keyed_over(Image.new("RGB", SIZE_GRIP_SIZE, controls.UNSKINNED_FORM), grip, at)
+    image.save(os.path.join(out_dir, "size_grip_normal.png"))
+
+
+# The transparent panel of TRANS_PANEL_SIZE shows the parent's colour; the push button it holds
+# at TRANS_PANEL_BUTTON is the "BUTTON" face.
+TRANS_PANEL_SIZE = (130, 60)
+TRANS_PANEL_BUTTON = (20, 15)
+
+
+def write_trans_panel_refs(out_dir, text, master):
+    image = Image.new("RGB", TRANS_PANEL_SIZE, controls.UNSKINNED_FORM)
+    image.paste(controls.section_face(text, master, "BUTTON", 0, *BUTTON_SIZE), TRANS_PANEL_BUTTON)
+    image.save(os.path.join(out_dir, "trans_panel_normal.png"))
+
+
+# The tree view of TREE_VIEW_SIZE with TREE_VIEW_ITEMS items, TREE_VIEW_PAGE of them shown: the
+# list box's bar inside the right frame strip, or inside the left one for a window that keeps
+# its bar on the left. Each look: the top item shown.
+TREE_VIEW_ITEMS = 12
+TREE_VIEW_PAGE = 3
+TREE_VIEW_BAR_LOOKS = [("top", 0), ("scrolled", 5)]
+
+
+def write_tree_view_bar_refs(out_dir, text, master):
+    strips = controls.FRAME_STRIPS
+    width, height = TREE_VIEW_SIZE
+    length = height - 2 * strips
+    for prefix, left in [("tree_view_bar", width - strips - SCROLL_BAR_WIDTH), ("tree_view_left_bar", strips)]:
+        for look, position in TREE_VIEW_BAR_LOOKS:
+            image = controls.edit_face(text, master, 0, True, *TREE_VIEW_SIZE)
+            thumb = thumb_span(length, position, TREE_VIEW_ITEMS, TREE_VIEW_PAGE)
+            image.paste(scroll_bar(text, master, length, thumb, (0, 0, 0)), (left, strips))
+            image.save(os.path.join(out_dir, "%s_%s.png" % (prefix, look)))
+
+
+# The report list view of LIST_VIEW_SIZE with LIST_VIEW_BARS_COLUMNS columns LIST_VIEW_BARS_COLUMN
+# wide and LIST_VIEW_BARS_ROWS rows, LIST_VIEW_BARS_PAGE of them shown under the header: the
+# vertical bar beside the header and the rows, the horizontal one below them (its range the
+# columns' width, its page the client's), the corner between them the horizontal track's second
+# section. Each look: the top row shown.
+LIST_VIEW_BARS_COLUMNS = 3
+LIST_VIEW_BARS_COLUMN = 100
+LIST_VIEW_BARS_ROWS = 10
+LIST_VIEW_BARS_PAGE = 3
+LIST_VIEW_BARS_LOOKS = [("top", 0), ("scrolled", 3)]
+
+
+def write_list_view_bar_refs(out_dir, text, master):
+    strips = controls.FRAME_STRIPS
+    width, height = LIST_VIEW_SIZE
+    client = (width - 2 * strips - SCROLL_BAR_WIDTH, height - 2 * strips - SCROLL_BAR_WIDTH)
+    columns = LIST_VIEW_BARS_COLUMNS * LIST_VIEW_BARS_COLUMN
+    across = thumb_span(client[0], 0, columns, client[0])
+    for look, position in LIST_VIEW_BARS_LOOKS:
+        image = controls.edit_face(text, master, 0, True, *LIST_VIEW_SIZE)
+        header = Image.new("RGB", (client[0], LIST_VIEW_HEADER))
+        for index in range(LIST_VIEW_BARS_COLUMNS):
+            left = index * LIST_VIEW_BARS_COLUMN
+            header.paste(controls.inherited_face(text, master, "COLHEADER", 0, LIST_VIEW_BARS_COLUMN, LIST_VIEW_HEADER),
+                         (left, 0))
+        image.paste(header, (strips, strips))
+        down = thumb_span(client[1], position, LIST_VIEW_BARS_ROWS, LIST_VIEW_BARS_PAGE)
+        image.paste(scroll_bar(text, master, client[1], down, (0, 0, 0)), (strips + client[0], strips))
+        image.paste(scroll_bar(text, master, client[0], across, (0, 0, 0), vertical=False), (strips, strips + client[1]))
+        corner = controls.inherited_face(text, master, "SCROLLBAR2H", 0, SCROLL_BAR_WIDTH, SCROLL_BAR_WIDTH)
+        image.paste(corner, (strips + client[0], strips + client[1]))
+        image.save(os.path.join(out_dir, "list_view_bars_%s.png" % look))
+
+
+# The up-down control of SPIN_SIZE (and turned, SPIN_SIZE across): its halves, the first the
+# rounded-up one, are "SPEEDBUTTON_SMALL" faces with the scroll arrows' glyphs (up and down, or
+# left and right) in the half's state centred on them. Each look: the state of each half.
+SPIN_SIZE = (18, 32)
+SPIN_LOOKS = [("normal", (0, 0), True), ("up_hot", (1, 0), True), ("down_pressed", (0, 2), True),
+              ("horizontal", (0, 0), False)]
+
+
+def write_spin_refs(out_dir, text, master):
+    for look, states, vertical in SPIN_LOOKS:
+        width, height = SPIN_SIZE if vertical else SPIN_SIZE[::-1]
+        if vertical:
+            halves = [(0, 0, width, (height + 1) // 2), (0, height // 2, width, height)]
+            arrows = ["SCROLLBTNTOP", "SCROLLBTNBOTTOM"]
+        else:
+            halves = [(0, 0, (width + 1) // 2, height), (width // 2, 0, width, height)]
+            arrows = ["SCROLLBTNLEFT", "SCROLLBTNRIGHT"]
+        image = Image.new("RGB", (width, height))
+        for (left, top, right, bottom), arrow, state in zip(halves, arrows, states):
+            image.paste(controls.inherited_face(text, master, "SPEEDBUTTON_SMALL", state, right - left, bottom - top),
+                        (left, top))
+            keys = controls.section_keys(text, arrow)["GLYPHMASK"].split("@")[1:]
+            glyph_width = (int(keys[2]) - int(keys[0])) // int(keys[4])
+            glyph_height = int(keys[3]) - int(keys[1])
+            at = (left + (right - left - glyph_width) // 2, top + (bottom - top - glyph_height) // 2)
+            image = keyed_glyph(text, master, arrow, state, image, at)
+        image.save(os.path.join(out_dir, "spin_%s.png" % look))
+
+
+# Picture statics of PICTURE_STATIC_SIZE showing a flat PICTURE of PICTURE_SIZE. The picture
+# static: the "CHECKBOX" colour with the picture at its top left. The static with a sunken
+# edge paints itself, its background the system's button face and the picture one pixel in,
+# and the "EDIT" face's frame strips lie over that.
+PICTURE_STATIC_SIZE = (60, 40)
+PICTURE = (192, 48, 32)
+PICTURE_SIZE = (32, 24)
+
+
+def write_picture_static_refs(out_dir, text, master):
+    plain = Image.new("RGB", PICTURE_STATIC_SIZE, controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"]))
+    plain.paste(PICTURE, (0, 0) + PICTURE_SIZE)
+    plain.save(os.path.join(out_dir, "picture_static_normal.png"))
+    edged = Image.new("RGB", PICTURE_STATIC_SIZE, SYSTEM_BUTTON_FACE)
+    edged.paste(PICTURE, (1, 1, 1 + PICTURE_SIZE[0], 1 + PICTURE_SIZE[1]))
+    frame = controls.edit_face(text, master, 0, True, *PICTURE_STATIC_SIZE)
+    strips = controls.FRAME_STRIPS
+    width, height = PICTURE_STATIC_SIZE
+    for box in [(0, 0, width, strips), (0, height - strips, width, height), (0, 0, strips, height),
+                (width - strips, 0, width, height)]:
+        edged.paste(frame.crop(box), box[:2])
+    edged.save(os.path.join(out_dir, "static_edge_normal.png"))
+
+
+# The dropped list of a drop-down list combo box, COMBO_LIST_SIZE with COMBO_LIST_ITEMS items,
+# COMBO_LIST_PAGE of them shown: a 1-pixel frame of the skin's border colour round the
+# "COMBOBOX" colour and the list box's vertical bar inside the frame.
+COMBO_LIST_SIZE = (170, 82)
+COMBO_LIST_ITEMS = 12
+COMBO_LIST_PAGE = 5
+
+
+def write_combo_list_refs(out_dir, text, master):
+    width, height = COMBO_LIST_SIZE
+    edge = controls.rgb_of(controls.section_keys(text, "GLOBALINFO")["BORDERCOLOR"])
+    image = Image.new("RGB", COMBO_LIST_SIZE, edge)
+    image.paste(controls.rgb_of(controls.section_keys(text, "COMBOBOX")["COLOR"]), (1, 1, width - 1, height - 1))
+    length = height - 2
+    thumb = thumb_span(length, 0, COMBO_LIST_ITEMS, COMBO_LIST_PAGE)
+    image.paste(scroll_bar(text, master, length, thumb, (0, 0, 0)), (width - 1 - SCROLL_BAR_WIDTH, 1))
+    image.save(os.path.join(out_dir, "combo_list_dropped.png"))
+
+
+# The status bar of STATUS_BAR_SIZE with its parts at STATUS_BAR_PARTS, the rectangles the bar
+# gives them: the "STATUSBAR" colour, and over each part less a pixel all round the section's
+# "STATUSPANELMASK" borders in state 0, the centre left as it is.
+STATUS_BAR_SIZE = (360, 24)
+STATUS_BAR_PARTS = [(0, 2, 120, 22), (122, 2, 260, 22), (262, 2, 360, 22)]
+
+
+def write_status_bar_refs(out_dir, text, master):
+    keys = controls.section_keys(text, "STATUSBAR")
+    colour = controls.rgb_of(keys["COLOR"])
+    mask = [int(v) for v in keys["STATUSPANELMASK"].split("^")[1:]]
+    image = Image.new("RGB", STATUS_BAR_SIZE, colour)
+    for left, top, right, bottom in STATUS_BAR_PARTS:
+        image.paste(controls.face(master, mask, colour, 0, right - left - 2, bottom - top - 2), (left + 1, top + 1))
+    image.save(os.path.join(out_dir, "status_bar_normal.png"))
 
 def main(argv):
     if len(argv) != 2:
@@ -464,6 +677,14 @@ def main(argv):
     write_track_bar_refs(argv[1], text, master)
     write_tab_control_refs(argv[1], text, master)
     write_list_view_refs(argv[1], text, master)
+    write_size_grip_refs(argv[1], text, master)
+    write_trans_panel_refs(argv[1], text, master)
+    write_tree_view_bar_refs(argv[1], text, master)
+    write_list_view_bar_refs(argv[1], text, master)
+    write_spin_refs(argv[1], text, master)
+    write_picture_static_refs(argv[1], text, master)
+    write_combo_list_refs(argv[1], text, master)
+    write_status_bar_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

@@ -18,11 +18,14 @@
 #include "platform/win/Compositor.h"
 #include "platform/win/HeaderClass.h"
 #include "platform/win/ListViewClass.h"
+#include "platform/win/ScrollBars.h"
 #include "platform/win/TabControlClass.h"
+#include "skin/frames/acBarAdapters.h"
 #include "skin/frames/acButtonAdapters.h"
 #include "skin/frames/acComboAdapters.h"
 #include "skin/frames/acEditAdapters.h"
 #include "skin/frames/acListViewAdapter.h"
+#include "skin/frames/acMiscAdapters.h"
 #include "skin/frames/acSpinAdapters.h"
 #include "skin/frames/acTabAdapters.h"
 #include "skin/frames/acStaticAdapters.h"
@@ -58,6 +61,7 @@ protected:
         ASSERT_TRUE(manager.SkinData().SkinActive);
         parent = rec.Create("parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, {40, 40, 440, 240});
         rec.SetHandler([this](HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+            if (h == selfPainted) return PaintOwnFace(h, m, wp);
             if (h != parent) return std::nullopt;
             if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetBackground && lp) {
                 auto* request = reinterpret_cast<TsBackgroundRequest*>(lp);
@@ -155,6 +159,19 @@ protected:
         }
     }
 
+    // A window that, left to itself, erases its background to kOwnFace, as a dialog does.
+    static std::optional<LRESULT> PaintOwnFace(HWND h, UINT m, WPARAM wp) {
+        if (m != WM_ERASEBKGND) return std::nullopt;
+        RECT r;
+        GetClientRect(h, &r);
+        HBRUSH brush = CreateSolidBrush(kOwnFace);
+        FillRect(reinterpret_cast<HDC>(wp), &r, brush);
+        DeleteObject(brush);
+        return 1;
+    }
+
+    static constexpr COLORREF kOwnFace = RGB(255, 0, 128);
+    HWND selfPainted = nullptr;
     static constexpr int kLeft = 20;
     static constexpr int kTop = 20;
     TsSkinManager manager;
@@ -688,6 +705,310 @@ TEST_F(AdapterFaces, TabControlButtons) {
         captions.push_back(RECT{plain.left + 4, plain.top + 3, plain.right - 4, plain.bottom - 3});
     }
     ExpectCells(tabs, "tab_buttons", {{"second", [] {}, captions}});
+}
+
+// The size grip shows what lies behind it with the skin's grip picture in its bottom-right corner.
+TEST_F(AdapterFaces, SizeGripOverTheParent) {
+    HWND grip = Make("ScrollBar", "", SBS_SIZEGRIP, 20, 20);
+    auto adapter = std::make_unique<TacSizerWnd>(grip, &manager, "");
+    ExpectCells(grip, "size_grip", {{"normal", [] {}, {}}});
+}
+
+// A nested dialog page, though it erases to a face of its own, shows its parent through it round
+// the adapted button it holds.
+TEST_F(AdapterFaces, TransparentPanelShowsItsParentAroundItsChild) {
+    HWND page = rec.Create("page", WS_CHILD | WS_VISIBLE, parent, {kLeft, kTop, kLeft + 130, kTop + 60});
+    selfPainted = page;
+    auto adapter = std::make_unique<TacTransPanelWnd>(page, &manager, "");
+    // The reference script's TRANS_PANEL_BUTTON.
+    HWND button = CreateWindowEx(0, "Button", "Inside", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 15, 90, 30, page,
+                                 nullptr, nullptr, nullptr);
+    auto buttonAdapter = std::make_unique<TacBtnWnd>(button, &manager, "");
+    const RECT caption = buttonAdapter->CaptionRect();
+    const RECT captionBox{20 + caption.left - 2, 15 + caption.top - 2, 20 + caption.right + 3, 15 + caption.bottom + 3};
+    ExpectCells(page, "trans_panel", {{"normal", [&] { Redraw(button); }, {captionBox}}});
+}
+
+// A tree view with more items than it shows: the skin's vertical bar inside the right strip, or
+// inside the left one for a window that keeps its bar on the left.
+TEST_F(AdapterFaces, TreeViewScrollBarRightAndLeft) {
+    struct Side {
+        const char* prefix;
+        DWORD exStyle;
+        RECT items;
+    };
+    const Side sides[] = {{"tree_view_bar", WS_EX_CLIENTEDGE, {2, 2, 100, 68}},
+                          {"tree_view_left_bar", WS_EX_CLIENTEDGE | WS_EX_LEFTSCROLLBAR, {19, 2, 117, 68}}};
+    for (const Side& side : sides) {
+        HWND tree = Make("SysTreeView32", "", 0, 150, 70, side.exStyle);
+        std::vector<LPARAM> folders;
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "Folder " + std::to_string(i);
+            TVINSERTSTRUCTA item{};
+            item.hParent = TVI_ROOT;
+            item.hInsertAfter = TVI_LAST;
+            item.item.mask = TVIF_TEXT;
+            item.item.pszText = const_cast<char*>(name.c_str());
+            folders.push_back(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item)));
+        }
+        auto adapter = std::make_unique<TacTreeViewWnd>(tree, &manager, "", true);
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+        GetScrollInfo(tree, SB_VERT, &info);
+        // The reference script's TREE_VIEW_ITEMS and TREE_VIEW_PAGE.
+        ASSERT_EQ(info.nMax - info.nMin + 1, 12) << side.prefix;
+        ASSERT_EQ(info.nPage, 3u) << side.prefix;
+        ExpectCells(tree, side.prefix,
+                    {
+                        {"top", [] {}, {side.items}},
+                        {"scrolled",
+                         [&] {
+                             SendMessage(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, folders[5]);
+                             display.PumpMessages();
+                         },
+                         {side.items}},
+                    });
+        adapter.reset();
+        DestroyWindow(tree);
+    }
+}
+
+// A report list view with more rows and wider columns than it shows: both skinned bars, the
+// corner between them the horizontal track's face, and the header above the rows.
+TEST_F(AdapterFaces, ListViewScrollBars) {
+    HWND list = Make("SysListView32", "", LVS_REPORT, 240, 90, WS_EX_CLIENTEDGE);
+    const char* columns[3] = {"Name", "Size", "Kind"};
+    for (int i = 0; i < 3; ++i) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 100;
+        column.pszText = const_cast<char*>(columns[i]);
+        SendMessage(list, LVM_INSERTCOLUMN, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+    }
+    for (int i = 0; i < 10; ++i) {
+        std::string text = "file " + std::to_string(i);
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = text.data();
+        SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    auto adapter = std::make_unique<TacListViewWnd>(list, &manager, "", true);
+    // The reference script's rows, page and columns: the bars' ranges and pages as the list
+    // view sets them, and the layout the script draws from them.
+    struct BarFacts {
+        int bar, count, page, length, thumbLength;
+    };
+    for (const BarFacts& expected : {BarFacts{SB_VERT, 10, 3, 69, 11}, BarFacts{SB_HORZ, 300, 219, 219, 135}}) {
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+        GetScrollInfo(list, expected.bar, &info);
+        EXPECT_EQ(info.nMax - info.nMin + 1, expected.count) << expected.bar;
+        EXPECT_EQ(static_cast<int>(info.nPage), expected.page) << expected.bar;
+        const TacBarGeometry g = adapter->Geometry(expected.bar);
+        EXPECT_EQ(g.length, expected.length) << expected.bar;
+        EXPECT_EQ(g.thumbLength, expected.thumbLength) << expected.bar;
+    }
+    HWND header = adapter->Header();
+    const RECT headerRect = test::WindowRect(header), listRect = test::WindowRect(list);
+    ASSERT_EQ(headerRect.left - listRect.left, 2);
+    ASSERT_EQ(headerRect.right - headerRect.left, 219) << "the header ends at the vertical bar";
+    std::vector<RECT> texts = {{4, 22, 60, 71}};
+    for (int i = 0; i < 3; ++i) {
+        RECT r{};
+        SendMessage(header, HDM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        ASSERT_EQ(r.left, 100 * i);
+        texts.push_back(RECT{r.left + 2 + 4, 2 + 3, r.left + 2 + 60, 2 + 16});
+    }
+    ExpectCells(list, "list_view_bars",
+                {
+                    {"top", [] {}, texts},
+                    {"scrolled",
+                     [&] {
+                         SendMessage(list, LVM_SCROLL, 0, 17 * 3);
+                         display.PumpMessages();
+                     },
+                     texts},
+                });
+}
+
+// Tabs at the bottom, left and right: their side's tab sections (which take the top tabs' look
+// here), the selected tab grown towards the frame and drawn last, the frame the page control's.
+TEST_F(AdapterFaces, TabControlOnEachSide) {
+    // The reference script's kinds: the frame and each tab, not selected and selected.
+    struct Side {
+        const char* prefix;
+        DWORD style;
+        int height;
+        RECT frame;
+        RECT tabs[3];
+        RECT selectedTabs[3];
+    };
+    const Side sides[] = {
+        {"tab_bottom", TCS_BOTTOM, 100, {0, 0, 240, 75},
+         {{2, 73, 66, 98}, {67, 73, 126, 98}, {127, 73, 173, 98}},
+         {{0, 72, 69, 99}, {65, 72, 129, 99}, {125, 72, 176, 99}}},
+        {"tab_left", TCS_VERTICAL | TCS_MULTILINE, 178, {26, 0, 240, 178},
+         {{2, 1, 28, 67}, {2, 66, 28, 127}, {2, 126, 28, 174}},
+         {{1, 0, 28, 68}, {1, 65, 28, 128}, {1, 125, 28, 175}}},
+        {"tab_right", TCS_VERTICAL | TCS_RIGHT | TCS_MULTILINE, 178, {0, 0, 214, 178},
+         {{213, 1, 237, 67}, {213, 66, 237, 127}, {213, 126, 237, 174}},
+         {{212, 0, 239, 69}, {212, 65, 239, 129}, {212, 125, 239, 176}}},
+    };
+    for (const Side& side : sides) {
+        HWND tabs = Make("SysTabControl32", "", side.style, 240, side.height);
+        for (const char* name : {"General", "Layout", "Extra"}) {
+            TCITEMA item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = const_cast<char*>(name);
+            SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+        }
+        SendMessage(tabs, TCM_SETCURSEL, 1, 0);
+        auto adapter = std::make_unique<TacTabControlWnd>(tabs, &manager, "");
+        const RECT shownFrame = adapter->FrameRect();
+        ASSERT_TRUE(EqualRect(&shownFrame, &side.frame)) << side.prefix;
+        std::vector<RECT> captions;
+        for (int i = 0; i < 3; ++i) {
+            const RECT plain = adapter->TabRect(i, false), selected = adapter->TabRect(i, true);
+            ASSERT_TRUE(EqualRect(&plain, &side.tabs[i])) << side.prefix << " tab " << i;
+            ASSERT_TRUE(EqualRect(&selected, &side.selectedTabs[i])) << side.prefix << " tab " << i;
+            captions.push_back(RECT{plain.left + 3, plain.top + 3, plain.right - 3, plain.bottom - 3});
+        }
+        ExpectCells(tabs, side.prefix, {{"second", [] {}, captions}});
+        adapter.reset();
+        DestroyWindow(tabs);
+    }
+}
+
+// The up-down control: two "SPEEDBUTTON_SMALL" faces, each in its own state (hot under the
+// mouse, pressed under the held button), with the scroll arrows' glyphs centred on them.
+TEST_F(AdapterFaces, SpinButtonsVerticalAndHorizontal) {
+    HWND spin = Make("msctls_updown32", "", 0, 18, 32);
+    auto adapter = std::make_unique<TacSpinWnd>(spin, &manager, "");
+    ExpectCells(spin, "spin",
+                {
+                    {"normal", [] {}, {}},
+                    {"up_hot", [&] { Hover(spin, 9, 5); }, {}},
+                    {"down_pressed",
+                     [&] {
+                         Hover(spin, 9, 26);
+                         display.MouseDown();
+                         display.PumpMessages();
+                     },
+                     {}},
+                });
+    display.MouseUp();
+    display.PumpMessages();
+    ShowWindow(spin, SW_HIDE);
+    HWND across = Make("msctls_updown32", "", UDS_HORZ, 32, 18);
+    auto acrossAdapter = std::make_unique<TacSpinWnd>(across, &manager, "");
+    ExpectCells(across, "spin", {{"horizontal", [] {}, {}}});
+}
+
+// Picture statics showing a flat 32 by 24 bitmap (the reference script's PICTURE): the picture
+// static stands on the "CHECKBOX" colour with its bitmap at the top left; the static with a
+// sunken edge paints itself (the bitmap one pixel in, its own background round it) under the
+// "EDIT" face's 2-pixel strips.
+TEST_F(AdapterFaces, PictureStaticAndStaticEdge) {
+    auto picture = NewPf32Bitmap(32, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) PixelAt(*picture, x, y) = 0xFFC03020u;
+    struct Kind {
+        const char* prefix;
+        DWORD exStyle;
+        std::function<std::unique_ptr<TacMainWnd>(HWND)> adapt;
+    };
+    const Kind kinds[] = {
+        {"picture_static", 0, [&](HWND h) { return std::make_unique<TacIconWnd>(h, &manager, ""); }},
+        {"static_edge", WS_EX_STATICEDGE, [&](HWND h) { return std::make_unique<TacEdgeWnd>(h, &manager, "EDIT"); }},
+    };
+    for (const Kind& kind : kinds) {
+        HWND h = Make("Static", "", SS_BITMAP | SS_REALSIZEIMAGE, 60, 40, kind.exStyle);
+        SendMessage(h, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture->Handle()));
+        auto adapter = kind.adapt(h);
+        ExpectCells(h, kind.prefix, {{"normal", [] {}, {}}});
+        adapter.reset();
+        DestroyWindow(h);
+    }
+}
+
+// The dropped list of a combo box with more items than it shows: a frame of the skin's border
+// colour round the list's client (its items masked), and the skin's vertical bar.
+TEST_F(AdapterFaces, ComboBoxDroppedList) {
+    HWND combo = Make("ComboBox", "", CBS_DROPDOWNLIST, 170, 24);
+    for (int i = 0; i < 12; ++i)
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("Choice " + std::to_string(i)).c_str()));
+    SendMessage(combo, CB_SETMINVISIBLE, 5, 0);
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    auto adapter = std::make_unique<TacComboBoxWnd>(combo, &manager, "", true);
+    SendMessage(combo, CB_SHOWDROPDOWN, 1, 0);
+    display.PumpMessages();
+    HWND list = adapter->ListHandle();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(adapter->ListAdapter(), nullptr);
+    // The reference script's COMBO_LIST_SIZE, COMBO_LIST_ITEMS and COMBO_LIST_PAGE: a 1-pixel
+    // frame, the bar inside it, its thumb placed as the list box's.
+    const RECT r = test::WindowRect(list);
+    ASSERT_EQ(r.right - r.left, 170);
+    ASSERT_EQ(r.bottom - r.top, 82);
+    ASSERT_EQ(adapter->ListAdapter()->FrameWidth(), 1);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    GetScrollInfo(list, SB_VERT, &info);
+    ASSERT_EQ(info.nMax - info.nMin + 1, 12);
+    ASSERT_EQ(info.nPage, 5u);
+    const RECT items{1, 1, 152, 81};
+    ExpectCells(list, "combo_list", {{"dropped", [] {}, {items}}});
+    SendMessage(combo, CB_SHOWDROPDOWN, 0, 0);
+    display.PumpMessages();
+}
+
+// A page control is the tab control with page windows over its display area; each page, though
+// it erases to a face of its own, shows the control's own picture behind it, so the whole looks as
+// the tab control alone does.
+TEST_F(AdapterFaces, PageControlLooksAsTheTabControlBehindItsPage) {
+    HWND tabs = Make("SysTabControl32", "", 0, 240, 100);
+    for (const char* name : {"General", "Layout", "Extra"}) {
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>(name);
+        SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessage(tabs, TCM_SETCURSEL, 0, 0);
+    RECT display{0, 0, 240, 100};
+    SendMessage(tabs, TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&display));
+    HWND page = rec.Create("page", WS_CHILD | WS_VISIBLE, tabs, display);
+    selfPainted = page;
+    auto adapter = std::make_unique<TacPageControlWnd>(tabs, &manager, "");
+    ASSERT_EQ(adapter->Pages().size(), 1u);
+    ASSERT_EQ(adapter->Pages().front()->Handle(), page);
+    std::vector<RECT> captions;
+    for (int i = 0; i < 3; ++i) {
+        const RECT plain = adapter->TabRect(i, false);
+        captions.push_back(RECT{plain.left + 4, plain.top + 3, plain.right - 4, plain.bottom - 5});
+    }
+    ExpectCells(tabs, "tab_control",
+                {{"first",
+                  [&] { RedrawWindow(tabs, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW); },
+                  captions}});
+}
+
+// The status bar: the "STATUSBAR" colour with the section's panel borders round each part's
+// rectangle less a pixel all round.
+TEST_F(AdapterFaces, StatusBarWithThreeParts) {
+    HWND bar = Make(STATUSCLASSNAME, "", CCS_NOPARENTALIGN | CCS_NORESIZE, 360, 24);
+    int rights[3] = {120, 260, -1};
+    SendMessage(bar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rights));
+    for (int i = 0; i < 3; ++i)
+        SendMessage(bar, SB_SETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(("Part " + std::to_string(i)).c_str()));
+    auto adapter = std::make_unique<TacStatusBarWnd>(bar, &manager, "");
+    // The reference script's STATUS_BAR_PARTS: each part's rectangle as the bar gives it.
+    const RECT parts[3] = {{0, 2, 120, 22}, {122, 2, 260, 22}, {262, 2, 360, 22}};
+    std::vector<RECT> texts;
+    for (int i = 0; i < 3; ++i) {
+        RECT r{};
+        SendMessage(bar, SB_GETRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        ASSERT_TRUE(EqualRect(&r, &parts[i])) << "part " << i;
+        texts.push_back(RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
+    }
+    ExpectCells(bar, "status_bar", {{"normal", [] {}, texts}});
 }
 
 }  // namespace
