@@ -390,11 +390,12 @@ bool SectionHidesWhatLiesBelow(int sectionIndex, int state, RECT r, const TBitma
     state = ClampState(state, section);
     const Look look = ChooseLook(section, state, kNoColour);
     // A see-through look mixes in the backdrop.
-    if (look.transparency != 0) return false;
+    // Some textures tile whole pictures only and leave a strip of the rectangle as it was.
+    if (look.transparency != 0 || look.imagePercent > 0) return false;
     if (look.gradientPercent > 0) {
-        // Only the downward and rightward gradients alone are known to fill the whole rectangle,
-        // and only when it is at least two pixels along their direction.
-        if (look.imagePercent > 0 || !look.HasGradient()) return false;
+        // Only the downward and rightward gradients are known to fill the whole rectangle, and
+        // only when it is at least two pixels along their direction.
+        if (!look.HasGradient()) return false;
         const int mode = look.stops->front().Mode;
         if (!((mode == 0 && RectHeight(r) >= 2) || (mode == 1 && RectWidth(r) >= 2))) return false;
     }

@@ -70,6 +70,7 @@ TEST_F(FrameTitleCoverTest, AYesHoldsForEveryPixelOfTheBand) {
          },
          band, false},
         {"a gradient one row high", [](TsGeneralData&) {}, RECT{0, 4, 200, 5}, false},
+        {"textured", [](TsGeneralData& s) { s.ImagePercent = s.HotImagePercent = 50; }, band, false},
         {"plain colour one row high",
          [](TsGeneralData& s) { s.GradientPercent = s.HotGradientPercent = 0; }, RECT{0, 4, 200, 5}, true},
         {"a borders mask whose corners show the backdrop",
@@ -96,7 +97,9 @@ TEST_F(FrameTitleCoverTest, AYesHoldsForEveryPixelOfTheBand) {
             EXPECT_EQ(hides, c.Hides) << "state " << state;
             auto first = PaintTitle(state, c.Band, 0xFF102030, 0xFF405060);
             auto second = PaintTitle(state, c.Band, 0xFFF0E0D0, 0xFFC0B0A0);
-            if (hides) EXPECT_TRUE(SameInside(*first, *second, c.Band)) << "state " << state << ": the face shows";
+            if (hides) {
+                EXPECT_TRUE(SameInside(*first, *second, c.Band)) << "state " << state << ": the face shows";
+            }
         }
         section = original;
         tables.Masks[static_cast<size_t>(formMask)].CornerKind = originalCorners;
