@@ -78,16 +78,19 @@ void SendMoveAndSize(HWND hwnd, const WINDOWPOS* pos) {
     if (!pos) return;
     RECT client;
     DWORD style;
+    // A maximize, minimize or restore is told by WM_SIZE even when the client keeps its size:
+    // its type is how the window learns its new state.
+    const bool sized = !(pos->flags & SWP_NOCLIENTSIZE) || (pos->flags & SWP_STATECHANGED);
     {
         Lock lock(S().mutex);
         Window* w = FindLive(hwnd);
         if (!w) return;
         client = w->clientRect;
         style = w->style;
-        if (!(pos->flags & SWP_NOCLIENTSIZE)) w->needSize = false;
+        if (sized) w->needSize = false;
     }
     if (!(pos->flags & SWP_NOCLIENTMOVE)) SendMessage(hwnd, WM_MOVE, 0, PackPoint(client.left, client.top));
-    if (!(pos->flags & SWP_NOCLIENTSIZE)) {
+    if (sized) {
         WPARAM type = (style & WS_MINIMIZE) ? SIZE_MINIMIZED : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
         SendMessage(hwnd, WM_SIZE, type, PackPoint(client.right - client.left, client.bottom - client.top));
     }

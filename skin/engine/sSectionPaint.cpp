@@ -380,6 +380,31 @@ void PaintSkinSection(int sectionIndex, const std::string& sectionName, TsBackgr
         DrawBordersMask(bitmap, r, backdrop, *mask, state, true);
 }
 
+bool SectionHidesWhatLiesBelow(int sectionIndex, int state, RECT r, const TBitmap& bitmap, TsSkinManager* manager) {
+    manager = ManagerOrDefault(manager);
+    if (!manager || !IsValidSectionIndex(manager->Tables(), sectionIndex) || !PaintableRect(r, bitmap) ||
+        bitmap.PixelFormat() != pf32bit)
+        return false;
+    const TsSkinTables& tables = manager->Tables();
+    const TsGeneralData& section = tables.Sections[static_cast<size_t>(sectionIndex)];
+    state = ClampState(state, section);
+    const Look look = ChooseLook(section, state, kNoColour);
+    // A see-through look mixes in the backdrop.
+    // Some textures tile whole pictures only and leave a strip of the rectangle as it was.
+    if (look.transparency != 0 || look.imagePercent > 0) return false;
+    if (look.gradientPercent > 0) {
+        // Only the downward and rightward gradients are known to fill the whole rectangle, and
+        // only when it is at least two pixels along their direction.
+        if (!look.HasGradient()) return false;
+        const int mode = look.stops->front().Mode;
+        if (!((mode == 0 && RectHeight(r) >= 2) || (mode == 1 && RectWidth(r) >= 2))) return false;
+    }
+    // Key-coloured corners of the borders mask show the backdrop.
+    const TsMaskData* mask = MaskAt(tables, section.BordersMaskIdx);
+    const bool maskDrawn = mask && !(state == 0 && (mask->DrawFlags & 2));
+    return !maskDrawn || mask->CornerKind <= 0;
+}
+
 namespace {
 
 // The colour of the control that keeps its own (a form's for the skin data of its frame);

@@ -40,6 +40,10 @@ void ApplyHueAndSaturation(const TsCommonData& data, TBitmap& bitmap);
 // goes under the corner images, and no hue or saturation is applied.
 void PaintControlFaceOnParent(TsCommonData& data, TControl& parent, int state, RECT r, POINT offset, TBitmap& bitmap,
                               bool cornersUseBackdrop);
+// True when PaintSkinSection of the section for the state writes every pixel of R of the bitmap
+// from the section's own pictures, so nothing painted there before (the backdrop included) can
+// show. Answers false whenever that is not certain.
+bool SectionHidesWhatLiesBelow(int sectionIndex, int state, RECT r, const TBitmap& bitmap, TsSkinManager* manager);
 // A section's background with the borders mask maskIndex in place of its own; no corner images.
 // The textures are taken as given.
 void PaintSectionWithMask(int sectionIndex, int maskIndex, int patternIndex, int hotPatternIndex,

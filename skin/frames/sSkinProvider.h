@@ -433,8 +433,9 @@ private:
     // The part of the frame image the window never shows: the client area and the skinned scroll
     // bars (without border window).
     RECT FrameHoleInImage() const;
-    // The form section's face in the frame image.
-    void PaintFrameFace(TBitmap& image, RECT face, int state);
+    // The form section's face in the frame image; the top rows given are left to what is
+    // painted over them.
+    void PaintFrameFace(TBitmap& image, RECT face, int state, int hiddenTopRows);
     // ---- Border window
     bool QualifiesForBorderForm() const;
     // The form shows only its client part and menu line; the border window shows the rest.

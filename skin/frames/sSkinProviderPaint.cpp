@@ -102,17 +102,23 @@ void TsSkinProvider::PaintAll() {
     RECT shadow = ShadowSize();
     RECT face{shadow.left, shadow.top, width - shadow.right, height - shadow.bottom};
     if (borderForm_) PaintBorderShadow(*image);
-    PaintFrameFace(*image, face, FrameStateFor(*manager, skinData_->SectionIndex, activeLook_));
-
     int top = borderForm_ ? CaptionHeight(true) : TopAreaHeight();
     int titleIndex = GetSectionIndex(manager, "FORMTITLE");
-    if (CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex)) {
+    bool titled = CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex);
+    RECT title{face.left, face.top, face.right, face.top + top};
+    int titleState = titled ? FrameStateFor(*manager, titleIndex, activeLook_) : 0;
+    // Nothing of the face shows through a title that paints every pixel of its band.
+    bool titleHidesFace = titled && SectionHidesWhatLiesBelow(titleIndex, titleState, title, *image, manager);
+    PaintFrameFace(*image, face, FrameStateFor(*manager, skinData_->SectionIndex, activeLook_),
+                   titleHidesFace ? top : 0);
+
+    if (titled) {
         // The title is laid over a copy of the form's picture, so its transparent parts show it;
-        // only the rows under the title are copied.
-        auto under = FrameBandCopy(*image, face.top + top);
-        TsBackgroundSource backdrop{under.get(), 0, 0, TransparentKey, true};
-        PaintSkinSection(titleIndex, "FORMTITLE", backdrop, FrameStateFor(*manager, titleIndex, activeLook_),
-                         RECT{face.left, face.top, face.right, face.top + top}, POINT{0, 0}, *image, manager);
+        // only the rows under the title are copied, and only when something can show through.
+        auto under = titleHidesFace ? nullptr : FrameBandCopy(*image, face.top + top);
+        TsBackgroundSource backdrop =
+            under ? TsBackgroundSource{under.get(), 0, 0, TransparentKey, true} : EmptyBackdrop;
+        PaintSkinSection(titleIndex, "FORMTITLE", backdrop, titleState, title, POINT{0, 0}, *image, manager);
         LayOutTitleButtons();
         PaintTitleIcon(*image);
         PaintCaptionText(*image, titleIndex);
@@ -162,7 +168,7 @@ RECT TsSkinProvider::FrameHoleInImage() const {
 // A plain face (one colour, no corner images) needs its colour only where the window shows the
 // frame: the form paints its client area itself, and a plain form answers its children with its
 // colour, not its picture. Skipping the client part saves most of a large form's image.
-void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state) {
+void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hiddenTopRows) {
     TsSkinManager* manager = skinData_->GetSkinManager();
     int index = skinData_->SectionIndex;
     if (!IsValidSectionIndex(manager->Tables(), index)) return;
@@ -178,7 +184,7 @@ void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state) {
         return;
     }
     RECT hole = FrameHoleInImage();
-    const RECT strips[] = {{face.left, face.top, face.right, hole.top},
+    const RECT strips[] = {{face.left, face.top + hiddenTopRows, face.right, hole.top},
                            {face.left, hole.top, hole.left, hole.bottom},
                            {hole.right, hole.top, face.right, hole.bottom},
                            {face.left, hole.bottom, face.right, face.bottom}};

@@ -160,6 +160,30 @@ TEST_F(Placement, MaximizeAndRestore) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "top WM_CLOSE"), 1);
 }
 
+TEST_F(Placement, StateChangesAreToldByWmSizeEvenWhenTheSizeStays) {
+    // A window already as large as a maximized one: maximizing and restoring change only its state.
+    RECT work = display.WorkArea();
+    int frame = GetSystemMetrics(SM_CXFRAME);
+    const RECT maximized{work.left - frame, work.top - frame, work.right + frame, work.bottom + frame};
+    HWND top = rec.Create("top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, maximized);
+    struct Step {
+        int command;
+        const char* size;
+    };
+    for (const Step& step : {Step{SW_MAXIMIZE, "top WM_SIZE 2"}, Step{SW_RESTORE, "top WM_SIZE 0"}}) {
+        rec.Clear();
+        ShowWindow(top, step.command);
+        Lines lines = rec.Take();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), step.size), 1) << step.size;
+        EXPECT_EQ(WindowRect(top), maximized);
+    }
+    // A frame change that is no change of state still says nothing of the size.
+    rec.Clear();
+    SetWindowPos(top, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    Lines lines = rec.Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "top WM_SIZE 0"), 0);
+}
+
 TEST_F(Placement, ChildrenAreNotActivatedButHearOfIt) {
     HWND top = rec.Create("top", WS_POPUP | WS_VISIBLE);
     HWND a = rec.Create("a", WS_CHILD | WS_VISIBLE, top, {0, 0, 10, 10});

@@ -84,8 +84,6 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         if (!cell.Active) SendMessage(form->Handle(), WM_NCACTIVATE, 0, 0);
         ASSERT_EQ(provider->ActiveLook(), cell.Active);
         provider->PaintAll();
-        // The window shows the frame as it was last painted: after the maximize, as it is now.
-        SendMessage(form->Handle(), WM_NCPAINT, 1, 0);
 
         TBitmap& frame = *provider->SkinData().CacheBitmap;
         auto reference = ReadPngFile(std::string("tests/skin/frames/refs/frame_") + cell.Name + ".png");
@@ -163,6 +161,76 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         x += shown[i]->Width() + 8;
     }
     EXPECT_TRUE(SavePng(sheet.Handle(), "build/frame_sheet.png"));
+}
+
+// The pixels of R as the window shows them.
+std::vector<std::uint32_t> ShownPixels(HWND window, const RECT& r) {
+    HBITMAP captured = CaptureWindow(window);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, captured);
+    std::vector<std::uint32_t> pixels;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) pixels.push_back(GetPixel(dc, x, y) & 0xFFFFFF);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(captured);
+    return pixels;
+}
+
+// The pixels of R of the frame image, in the window's colour order.
+std::vector<std::uint32_t> ImagePixels(TBitmap& image, const RECT& r) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            std::uint32_t p = PixelAt(image, x, y);
+            pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+        }
+    return pixels;
+}
+
+// Maximized and restored from the title, the window shows the maximize button of its new state
+// as soon as it has been painted, also when the form already had the maximized size.
+TEST_F(FrameRefsTest, MaximizeButtonFollowsTheStateWithoutAForcedRepaint) {
+    struct Case {
+        const char* Name;
+        RECT Bounds;
+    };
+    for (const Case& c : {Case{"smaller than maximized", {60, 50, 380, 250}},
+                          Case{"where maximized", {-4, -4, 804, 604}}}) {
+        SCOPED_TRACE(c.Name);
+        auto* form = new TForm(&app);
+        form->SetBorderStyle(bsSizeable);
+        form->SetBounds(c.Bounds.left, c.Bounds.top, c.Bounds.right - c.Bounds.left, c.Bounds.bottom - c.Bounds.top);
+        form->Show();
+        display.PumpMessages();
+        auto* provider = new TsSkinProvider(form);
+        provider->SetShowAppIcon(false);
+        display.PumpMessages();
+
+        struct Step {
+            WPARAM Command;
+            TWindowState State;
+        };
+        std::vector<std::vector<std::uint32_t>> shownButtons;
+        for (const Step& step : {Step{SC_MAXIMIZE, wsMaximized}, Step{SC_RESTORE, wsNormal}}) {
+            SendMessage(form->Handle(), WM_SYSCOMMAND, step.Command, 0);
+            display.PumpMessages();
+            EXPECT_EQ(form->WindowState(), step.State);
+            // The part of the button on the screen (a maximized frame reaches past its edges).
+            RECT window{}, button{}, screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+            GetWindowRect(form->Handle(), &window);
+            OffsetRect(&screen, -window.left, -window.top);
+            IntersectRect(&button, &provider->CaptionButton(HTMAXBUTTON).Rect, &screen);
+            ASSERT_GT(button.right, button.left);
+            std::vector<std::uint32_t> shown = ShownPixels(form->Handle(), button);
+            // What the window shows against the frame painted afresh for the form as it is now.
+            provider->PaintAll();
+            EXPECT_EQ(shown, ImagePixels(*provider->SkinData().CacheBitmap, button));
+            shownButtons.push_back(std::move(shown));
+        }
+        EXPECT_NE(shownButtons[0], shownButtons[1]) << "the restore and maximize glyphs differ";
+        delete form;
+    }
 }
 
 }  // namespace
