@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,29 @@ protected:
     HWND Make(const char* cls, const char* text, DWORD style, int width, int height, DWORD exStyle = 0) {
         return CreateWindowEx(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, kLeft, kTop, width, height, parent,
                               nullptr, nullptr, nullptr);
+    }
+
+    // A 240 x 90 report list view with a client edge, its columns of one width and rows
+    // "file 0", "file 1", ...
+    HWND MakeReportList(std::initializer_list<const char*> columns, int columnWidth, int rows) {
+        HWND list = Make("SysListView32", "", LVS_REPORT, 240, 90, WS_EX_CLIENTEDGE);
+        int index = 0;
+        for (const char* name : columns) {
+            LVCOLUMNA column{};
+            column.mask = LVCF_TEXT | LVCF_WIDTH;
+            column.cx = columnWidth;
+            column.pszText = const_cast<char*>(name);
+            SendMessage(list, LVM_INSERTCOLUMN, static_cast<WPARAM>(index++), reinterpret_cast<LPARAM>(&column));
+        }
+        for (int i = 0; i < rows; ++i) {
+            std::string text = "file " + std::to_string(i);
+            LVITEMA item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = i;
+            item.pszText = text.data();
+            SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+        }
+        return list;
     }
 
     void Redraw(HWND h) {
@@ -518,23 +542,7 @@ TEST_F(AdapterFaces, TabControlWithFirstAndSecondSelected) {
 // mouse, pressed under the held button) and the header's rest right of the last item an item
 // of its own in the normal state.
 TEST_F(AdapterFaces, ListViewHeaderNormalHotAndPressed) {
-    HWND list = Make("SysListView32", "", LVS_REPORT, 240, 90, WS_EX_CLIENTEDGE);
-    const char* columns[2] = {"Name", "Size"};
-    for (int i = 0; i < 2; ++i) {
-        LVCOLUMNA column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.cx = 80;
-        column.pszText = const_cast<char*>(columns[i]);
-        SendMessage(list, LVM_INSERTCOLUMN, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
-    }
-    for (int i = 0; i < 3; ++i) {
-        std::string text = "file " + std::to_string(i);
-        LVITEMA item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = i;
-        item.pszText = text.data();
-        SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
-    }
+    HWND list = MakeReportList({"Name", "Size"}, 80, 3);
     auto adapter = std::make_unique<TacListViewWnd>(list, &manager, "", true);
     HWND header = adapter->Header();
     ASSERT_NE(header, nullptr);
@@ -775,23 +783,7 @@ TEST_F(AdapterFaces, TreeViewScrollBarRightAndLeft) {
 // A report list view with more rows and wider columns than it shows: both skinned bars, the
 // corner between them the horizontal track's face, and the header above the rows.
 TEST_F(AdapterFaces, ListViewScrollBars) {
-    HWND list = Make("SysListView32", "", LVS_REPORT, 240, 90, WS_EX_CLIENTEDGE);
-    const char* columns[3] = {"Name", "Size", "Kind"};
-    for (int i = 0; i < 3; ++i) {
-        LVCOLUMNA column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.cx = 100;
-        column.pszText = const_cast<char*>(columns[i]);
-        SendMessage(list, LVM_INSERTCOLUMN, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
-    }
-    for (int i = 0; i < 10; ++i) {
-        std::string text = "file " + std::to_string(i);
-        LVITEMA item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = i;
-        item.pszText = text.data();
-        SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
-    }
+    HWND list = MakeReportList({"Name", "Size", "Kind"}, 100, 10);
     auto adapter = std::make_unique<TacListViewWnd>(list, &manager, "", true);
     // The reference script's rows, page and columns: the bars' ranges and pages as the list
     // view sets them, and the layout the script draws from them.
