@@ -60,8 +60,10 @@ TComponentDescription Label(std::string name, std::string caption, int left, int
     return Control("TsLabel", std::move(name), {{"Left", std::to_string(left)}, {"Top", std::to_string(top)}, {"Caption", caption}});
 }
 
-TComponentDescription LabelFX(std::string name, std::string caption, int left, int top) {
-    return Control("TsLabelFX", std::move(name), {{"Left", std::to_string(left)}, {"Top", std::to_string(top)}, {"Caption", caption}});
+TComponentDescription LabelFX(std::string name, std::string caption, int left, int top, Props look) {
+    Props props{{"Left", std::to_string(left)}, {"Top", std::to_string(top)}, {"Caption", caption}};
+    props.insert(props.end(), look.begin(), look.end());
+    return Control("TsLabelFX", std::move(name), props);
 }
 
 // The options under the preview, in the 186 pixels the window gives them beside a list of 540:
@@ -275,8 +277,10 @@ TComponentDescription MainFormDescription() {
                   // The path goes at the gauge's panel width plus this label's width less 2, so
                   // this label starts where that panel ends: its text then ends a shadow's width
                   // before the path's text begins.
-                  LabelFX("sLabelFXProcessing", "Processing:", 294, 5), LabelFX("sLabelFXCurrentPDF", "", 370, 5),
-                  Control("TsLabelFX", "sLabelFXWebpage", {{"Left", "860"}, {"Top", "5"}, {"Cursor", "-21"}}, {{"OnClick", "OpenWebsite"}})}),
+                  LabelFX("sLabelFXProcessing", "Processing:", 294, 5, {{"Kind.Color", "clYellow"}, {"Shadow.Color", "clMaroon"}}),
+                  LabelFX("sLabelFXCurrentPDF", "", 370, 5, {{"Shadow.BlurCount", "1"}}),
+                  Control("TsLabelFX", "sLabelFXWebpage", {{"Left", "860"}, {"Top", "5"}, {"Cursor", "-21"}, {"Font.Style", "[fsBold]"}},
+                          {{"OnClick", "OpenWebsite"}})}),
          ListPanel(),
          // Dragged, the bar leaves the preview half at least 390 wide and never snaps the list
          // away; the list panel's own constraint keeps it at 466 or more.

@@ -264,6 +264,18 @@ void DrawBitmapItem(HDC dc, const MenuItemRecord& item, const RECT& r) {
     DeleteDC(source);
 }
 
+// The arrow at the right end of a popup item that opens a submenu.
+void DrawSubmenuArrow(HDC dc, const MenuItemRecord& item, const RECT& rect) {
+    if (!item.subMenu) return;
+    const bool hot = (item.state & MFS_HILITE) != 0;
+    const int size = GetSystemMetrics(SM_CXMENUCHECK);
+    const int top = (rect.top + rect.bottom - size) / 2;
+    RECT arrow{rect.right - kArrowColumn + (kArrowColumn - size) / 2, top, 0, top + size};
+    arrow.right = arrow.left + size;
+    DrawFrameControl(dc, &arrow, DFC_MENU,
+                     DFCS_MENUARROW | (hot ? DFCS_CHECKED : 0) | (item.IsDisabled() ? DFCS_INACTIVE : 0));
+}
+
 }  // namespace menudraw
 
 void PaintMenuItem(HWND owner, HDC dc, const MenuSnapshot& menu, int position, const RECT& rect, bool inBar) {
@@ -272,6 +284,8 @@ void PaintMenuItem(HWND owner, HDC dc, const MenuSnapshot& menu, int position, c
     const MenuItemRecord& item = menu.items[static_cast<std::size_t>(position)];
     if (item.IsOwnerDraw()) {
         DrawOwnerDrawn(owner, dc, menu.handle, item, rect);
+        // The owner draws the item; the menu still marks a submenu with its arrow on top.
+        if (!inBar) DrawSubmenuArrow(dc, item, rect);
         return;
     }
     bool hot = (item.state & MFS_HILITE) != 0;
@@ -306,14 +320,7 @@ void PaintMenuItem(HWND owner, HDC dc, const MenuSnapshot& menu, int position, c
         std::string shortcut = ItemShortcutText(item.text);
         if (!shortcut.empty())
             DrawItemText(dc, shortcut, text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, item, false);
-        if (item.subMenu) {
-            int size = GetSystemMetrics(SM_CXMENUCHECK);
-            int top = (rect.top + rect.bottom - size) / 2;
-            RECT arrow{rect.right - kArrowColumn + (kArrowColumn - size) / 2, top, 0, top + size};
-            arrow.right = arrow.left + size;
-            DrawFrameControl(dc, &arrow, DFC_MENU, DFCS_MENUARROW | (hot ? DFCS_CHECKED : 0) |
-                                                       (item.IsDisabled() ? DFCS_INACTIVE : 0));
-        }
+        DrawSubmenuArrow(dc, item, rect);
     }
     RestoreDC(dc, saved);
     DeleteObject(font);

@@ -592,8 +592,19 @@ void TsCustomComboBox::AfterStandard(TMessage& message) {
     }
 }
 
+// The window class sizes the edit field and the list items of the drawn styles from this answer:
+// a line of the font, so that the item's text fills its field from top to bottom.
+bool TsCustomComboBox::MeasureOwnItem(TMessage& message) {
+    if (message.Msg != CN_MEASUREITEM || OwnerDrawStyle(Style()) || message.LParam == 0) return false;
+    auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
+    item.itemHeight = static_cast<UINT>(std::max(1, GetFontLineHeight(Font().Handle()) - 4));
+    message.Result = 1;
+    return true;
+}
+
 void TsCustomComboBox::WndProc(TMessage& message) {
     if (HandleSkinCommand(message)) return;
+    if (MeasureOwnItem(message)) return;
     if (ReadOnlyGuard(message)) return;
     if (ControlCanPaint(this) && SkinData().IsSkinned()) {
         if (!SkinnedMessage(message)) {

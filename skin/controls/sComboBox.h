@@ -67,6 +67,7 @@ protected:
 private:
     bool HandleSkinCommand(TMessage& message);
     bool ReadOnlyGuard(TMessage& message);
+    bool MeasureOwnItem(TMessage& message);
     bool SkinnedMessage(TMessage& message);
     void AfterStandard(TMessage& message);
     void MouseHover(TMessage& message);

@@ -174,6 +174,24 @@ TEST_F(MainLayoutTest, CaptionsFitTheirControlsAndNoControlCoversAnother) {
 int TextLeft(TsLabelFX& label) { return label.Left() - label.TopLeftExtent(); }
 int TextRight(TsLabelFX& label) { return label.Left() + label.Width() - label.RightBottomExtent(); }
 
+// How many pixels of the control's area on the screen are yellow (the text's smoothing included).
+int YellowPixels(TControl& control) {
+    HBITMAP screen = CaptureScreen();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    const POINT origin = control.Parent()->ClientToScreen({control.Left(), control.Top()});
+    int count = 0;
+    for (int y = 0; y < control.Height(); ++y)
+        for (int x = 0; x < control.Width(); ++x) {
+            const COLORREF c = GetPixel(dc, origin.x + x, origin.y + y);
+            count += GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) < 100;
+        }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(screen);
+    return count;
+}
+
 // During a run or a reading the status bar reads "Processing:" (or "Reading PDF:") and then the
 // path, a space apart, both inside the second panel.
 TEST_F(MainLayoutTest, ProcessingLabelAndPathStandApart) {
@@ -191,6 +209,9 @@ TEST_F(MainLayoutTest, ProcessingLabelAndPathStandApart) {
             EXPECT_GE(TextLeft(label), gauge) << "the label's text starts past the gauge's panel, " << what;
             EXPECT_GE(TextLeft(path) - TextRight(label), 3) << "a space between label and path, " << what << ": label " << label.Left() << "+" << label.Width() << " extents " << label.TopLeftExtent() << "/" << label.RightBottomExtent() << ", path " << path.Left() << " extents " << path.TopLeftExtent() << "/" << path.RightBottomExtent();
             EXPECT_LE(TextRight(path), gauge + form.sStatusBar1->Panels().Items(1)->Width()) << what;
+            // The form gives "Processing:" its own text colour, yellow; the path keeps the default white.
+            EXPECT_GT(YellowPixels(label), 20) << what;
+            EXPECT_EQ(YellowPixels(path), 0) << what;
             form.LeaveBusyState();
             Pump();
         }

@@ -332,6 +332,54 @@ TEST_F(PopupMenus, OwnerDrawnItemsDrawIntoThePopupWindowsDC) {
     EXPECT_EQ(last.rcItem.bottom - last.rcItem.top, 30);
 }
 
+// The owner paints an owner-drawn item whole; the menu still marks one that opens a submenu
+// with its arrow at the right end, and leaves the others as the owner drew them.
+TEST_F(PopupMenus, OwnerDrawnItemWithASubmenuKeepsItsArrow) {
+    HMENU owned = CreatePopupMenu();
+    HMENU inner = CreatePopupMenu();
+    AppendMenu(inner, MF_STRING, 31, "Inner");
+    AppendMenu(owned, MF_OWNERDRAW, 60, nullptr);
+    AppendMenu(owned, MF_OWNERDRAW | MF_POPUP, reinterpret_cast<UINT_PTR>(inner), nullptr);
+    const COLORREF red = RGB(255, 0, 0);
+    int redInArrowColumn[2] = {-1, -1};
+    int columnArea[2] = {0, 0};
+    rec.SetHandler([&](HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+        if (m == WM_MEASUREITEM) {
+            auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+            mi->itemWidth = 120;
+            mi->itemHeight = 24;
+            return 1;
+        }
+        if (m == WM_DRAWITEM) {
+            auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+            HBRUSH brush = CreateSolidBrush(red);
+            FillRect(di->hDC, &di->rcItem, brush);
+            DeleteObject(brush);
+            return 1;
+        }
+        if (m == WM_INITMENUPOPUP) PostMessage(owner, WM_USER, 0, 0);
+        if (m == WM_USER) {
+            const ScreenSnapshot screen;
+            for (int i = 0; i < 2; ++i) {
+                RECT r;
+                GetMenuItemRect(owner, owned, static_cast<UINT>(i), &r);
+                r.left = r.right - 17;
+                columnArea[i] = (r.right - r.left) * (r.bottom - r.top);
+                redInArrowColumn[i] = screen.CountInRect(r, red);
+            }
+            EndMenu();
+        }
+        return std::nullopt;
+    });
+    TrackPopupMenu(owned, TPM_RETURNCMD, 200, 200, 0, owner, nullptr);
+    rec.SetHandler({});
+    DestroyMenu(owned);
+    ASSERT_GT(columnArea[0], 0);
+    EXPECT_EQ(redInArrowColumn[0], columnArea[0]);
+    EXPECT_LT(redInArrowColumn[1], columnArea[1] - 5);
+    EXPECT_GT(redInArrowColumn[1], columnArea[1] / 2);  // the arrow only, not a repainted column
+}
+
 TEST_F(PopupMenus, PopupWindowIsOfTheMenuClassWithARaisedFrameAndMarks) {
     CheckMenuItem(menu, 10, MF_CHECKED);
     MENUITEMINFO radio;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/win/ComboBoxClass.h"
 #include "platform/win/Compositor.h"
 #include "skin/controls/sComboBox.h"
+#include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
@@ -231,6 +233,39 @@ TEST_F(SkinnedComboBox, PrintEqualsTheScreen) {
         auto printed = NewPf32Bitmap(combo->Width(), combo->Height());
         combo->Perform(WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()), PRF_CLIENT | PRF_NONCLIENT);
         EXPECT_EQ(test::DifferingPixels(*screen, *printed), 0) << static_cast<int>(style);
+    }
+}
+
+// The drawn styles tell the window class how tall the edit field is: a line of the font. The
+// shown item, written from the field's top, then fills it evenly, as high above as below.
+TEST_F(SkinnedComboBox, FieldIsALineOfTheFontSoTheShownTextSitsInItsMiddle) {
+    const auto printed = [](ProbedComboBox* combo) {
+        combo->SkinData().Invalidate();
+        auto picture = NewPf32Bitmap(combo->Width(), combo->Height());
+        combo->Perform(WM_PRINT, reinterpret_cast<WPARAM>(picture->Canvas().Handle()), PRF_CLIENT | PRF_NONCLIENT);
+        return picture;
+    };
+    for (TComboBoxStyle style : {csDropDownList, csDropDown}) {
+        ProbedComboBox* combo = NewCombo(style, {"Hg"});
+        const int line = GetFontLineHeight(combo->Font().Handle()) - 4;
+        EXPECT_EQ(SendMessage(combo->Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), line);
+        EXPECT_EQ(combo->Height(), line + 6) << "the field and its 3-pixel frame";
+
+        const auto empty = printed(combo);
+        combo->SetItemIndex(0);
+        display.PumpMessages();
+        const auto shown = printed(combo);
+        int first = -1, last = -1;
+        for (int y = 0; y < combo->Height(); ++y)
+            for (int x = 3; x < combo->ButtonRect().left - 1; ++x)
+                if (test::PixelAt(*empty, x, y) != test::PixelAt(*shown, x, y)) {
+                    if (first < 0) first = y;
+                    last = y;
+                }
+        ASSERT_GE(first, 0) << "the item is drawn, style " << static_cast<int>(style);
+        const int above = first - 3, below = combo->Height() - 3 - (last + 1);
+        EXPECT_LE(std::abs(above - below), 1) << "ink rows " << first << ".." << last << " of " << combo->Height()
+                                              << ", style " << static_cast<int>(style);
     }
 }
 
