@@ -1,8 +1,9 @@
 // Parchdesk's skinned main window repainted whole: after skin command 3, which rebuilds every
 // control's cache ("cold"), and again with every cache valid ("warm"). Against a cairo painter
 // that draws the same faces in the same run: for every skinned control its section's colour, the
-// nine-part frame of its borders mask cut from the same master picture, and its caption. cairo
-// gets the frames ready-made as premultiplied surfaces, untimed.
+// nine-part frame of its borders mask cut from the same master picture, and its caption; then the
+// caption of every label, over the form's background filled first. cairo gets the frames
+// ready-made as premultiplied surfaces, untimed.
 #include <cairo.h>
 
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "app/MainWindow.h"
 #include "bitmap32/PropertyTable.h"
 #include "framework/Application.h"
+#include "framework/StdCtrls.h"
+#include "framework/graphics/Graphics.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
@@ -41,6 +44,12 @@ struct Face {
     std::uint32_t Color;
     std::string Caption;
     cairo_surface_t* Frame;
+};
+
+// A label's caption where the label lies.
+struct LabelText {
+    RECT Place;  // in the window's client area
+    std::string Caption;
 };
 
 struct Scene {
@@ -71,12 +80,23 @@ struct Scene {
             const TsMaskData& borders = tables.Masks[static_cast<std::size_t>(data->BordersMaskIndex)];
             const int fw = MaskFrameWidth(borders), sh = MaskStateHeight(borders);
             if (fw <= 0 || sh <= 0) continue;
-            POINT origin = control->ClientToScreen({0, 0});
-            POINT formOrigin = form->ClientToScreen({0, 0});
-            const int x = origin.x - formOrigin.x, y = origin.y - formOrigin.y;
-            faces.push_back({RECT{x, y, x + control->Width(), y + control->Height()}, &borders, data->Section()->Color,
-                             control->Text(), FrameSurface(*tables.MasterBitmap, borders, fw, sh)});
+            faces.push_back({PlaceInForm(*control), &borders, data->Section()->Color, control->Text(),
+                             FrameSurface(*tables.MasterBitmap, borders, fw, sh)});
         }
+    }
+    // The captions of the visible labels, which the window draws over their parents.
+    void CollectLabels() {
+        for (int i = 0; i < form->ComponentCount(); ++i) {
+            auto* label = dynamic_cast<TCustomLabel*>(form->Components(i));
+            if (label == nullptr || !label->Visible() || label->Text().empty()) continue;
+            labels.push_back({PlaceInForm(*label), label->Text()});
+        }
+    }
+    RECT PlaceInForm(TControl& control) const {
+        POINT origin = control.ClientToScreen({0, 0});
+        POINT formOrigin = form->ClientToScreen({0, 0});
+        const int x = origin.x - formOrigin.x, y = origin.y - formOrigin.y;
+        return RECT{x, y, x + control.Width(), y + control.Height()};
     }
     static cairo_surface_t* FrameSurface(TBitmap& master, const TsMaskData& borders, int fw, int sh) {
         const RECT r{borders.SourceRect.left, borders.SourceRect.top, borders.SourceRect.left + fw, borders.SourceRect.top + sh};
@@ -106,6 +126,7 @@ struct Scene {
     TApplication application;
     TMainForm* form = nullptr;
     std::vector<Face> faces;
+    std::vector<LabelText> labels;
 };
 
 Scene& TheScene() {
@@ -146,6 +167,15 @@ void CairoFace(cairo_t* cr, const Face& face) {
     cairo_restore(cr);
 }
 
+// A label's caption from its top-left corner.
+void CairoLabel(cairo_t* cr, const LabelText& label) {
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 12);
+    cairo_set_source_rgb(cr, 32 / 255.0, 38 / 255.0, 46 / 255.0);
+    cairo_move_to(cr, label.Place.left, label.Place.top + 12);
+    cairo_show_text(cr, label.Caption.c_str());
+}
+
 // The whole window drawn at once, as a user's repaint does.
 void RepaintWhole(Scene& scene) {
     RedrawWindow(scene.form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -153,7 +183,11 @@ void RepaintWhole(Scene& scene) {
 
 void RunAgainstCairo(benchmark::State& state, bool cold) {
     Scene& scene = TheScene();
-    if (scene.faces.empty()) scene.CollectFaces();
+    if (scene.faces.empty()) {
+        scene.CollectFaces();
+        scene.CollectLabels();
+    }
+    const std::uint32_t formColor = static_cast<std::uint32_t>(ColorToRGB(scene.form->Color()));
     auto ours = [&] {
         // Command 3 to every form, as the manager sends it: each control rebuilds its cache.
         if (cold) scene.form->sSkinManager1->RepaintForms(false);
@@ -162,11 +196,16 @@ void RunAgainstCairo(benchmark::State& state, bool cold) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scene.form->ClientWidth(), scene.form->ClientHeight());
     auto cairoSide = [&] {
         cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, (formColor & 0xFF) / 255.0, ((formColor >> 8) & 0xFF) / 255.0,
+                             ((formColor >> 16) & 0xFF) / 255.0);
+        cairo_paint(cr);
         for (const Face& face : scene.faces) CairoFace(cr, face);
+        for (const LabelText& label : scene.labels) CairoLabel(cr, label);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
     };
     state.counters["faces"] = static_cast<double>(scene.faces.size());
+    state.counters["labels"] = static_cast<double>(scene.labels.size());
     bench::CompareWithPeers(state, ours, {bench::Peer("cairo", cairoSide)});
     cairo_surface_destroy(surface);
 }

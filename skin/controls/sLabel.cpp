@@ -88,8 +88,6 @@ void DrawSectionText(TCanvas& canvas, const std::string& text, const TsGeneralDa
     CanvasDrawText(canvas, text, rect, flags);
 }
 
-std::uint32_t& MaskPixel(TBitmap& bitmap, int x, int y) { return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y))[x]; }
-
 }  // namespace slabel_detail
 
 using namespace slabel_detail;
@@ -386,10 +384,15 @@ void TsLabelFX::BlurMask(int blur) {
     if (blurPlane_.size() < planeSize) blurPlane_.resize(planeSize);
     std::fill_n(blurPlane_.begin(), planeSize, std::uint8_t{0});
     std::uint8_t* plane = blurPlane_.data();
+    // The text's pixels, found once: every pass starts from them at full strength.
+    std::vector<size_t> textPixels;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(mask_->ScanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (row[x] & 0xFF) textPixels.push_back((static_cast<size_t>(y) + 1) * stride + x + 1);
+    }
     for (int pass = 0; pass < blur; ++pass) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (MaskPixel(*mask_, x, y) & 0xFF) plane[(static_cast<size_t>(y) + 1) * stride + x + 1] = 255;
+        for (size_t at : textPixels) plane[at] = 255;
         // In place: the neighbours above and to the left already hold this pass's values.
         for (size_t y = 1; y <= static_cast<size_t>(height); ++y)
             for (size_t x = 1; x <= static_cast<size_t>(width); ++x) {
@@ -407,7 +410,7 @@ void TsLabelFX::DrawShadowedText(RECT rect, UINT flags, const std::string& text,
     const int width = std::max(0, static_cast<int>(rect.right - rect.left));
     const int height = std::max(0, static_cast<int>(rect.bottom - rect.top));
     mask_->SetSize(width, height);
-    for (int y = 0; y < height; ++y) std::fill_n(&MaskPixel(*mask_, 0, y), width, 0xFF000000u);
+    for (int y = 0; y < height; ++y) std::fill_n(reinterpret_cast<std::uint32_t*>(mask_->ScanLine(y)), width, 0xFF000000u);
     TCanvas& maskCanvas = mask_->Canvas();
     maskCanvas.SetFont(canvas.Font());
     maskCanvas.Font().SetColor(clWhite);
@@ -432,10 +435,11 @@ void TsLabelFX::DrawShadowedText(RECT rect, UINT flags, const std::string& text,
         COLORREF back = ColorToRGB(Color());
         backBytes[0] = (back >> 16) & 0xFF, backBytes[1] = (back >> 8) & 0xFF, backBytes[2] = back & 0xFF;
     }
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(mask_->ScanLine(y));
         for (int x = 0; x < width; ++x) {
             const std::uint32_t a = blurPlane_[(static_cast<size_t>(y) + 1) * stride + x + 1];
-            std::uint32_t& pixel = MaskPixel(*mask_, x, y);
+            std::uint32_t& pixel = row[x];
             std::uint32_t out = pixel & 0xFF000000u;
             for (int c = 0; c < 3; ++c) {
                 const std::uint32_t below = transparent ? (pixel >> (8 * c)) & 0xFF : backBytes[c];
@@ -444,6 +448,7 @@ void TsLabelFX::DrawShadowedText(RECT rect, UINT flags, const std::string& text,
             }
             pixel = out;
         }
+    }
     BitBlt(dc, 0, 0, width, height, maskDC, 0, 0, SRCCOPY);
 
     TsSkinManager* manager = ActiveDefaultManager();

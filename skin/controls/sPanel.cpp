@@ -198,8 +198,9 @@ void TsPanel::WriteText(RECT r, TCanvas* canvas, HDC dc) {
         canvas = &temporary->Canvas();
     }
     canvas->Font().Assign(Font());
-    UINT flags = TextAlignFlags(*this, Alignment()) | DT_WORDBREAK;
     std::string caption = Text();
+    if (caption.empty()) return;
+    UINT flags = TextAlignFlags(*this, Alignment()) | DT_WORDBREAK;
     RECT measured = r;
     DrawText(canvas->Handle(), caption.c_str(), static_cast<int>(caption.size()), &measured, flags | DT_CALCRECT);
     int textHeight = std::max(RectHeight(measured), 0);
