@@ -51,11 +51,12 @@ public:
             }
             if (produced == out.size()) {
                 if (out.size() >= window) ThrowTooLarge();
-                // Flate data commonly expands three- to tenfold; a size the caller expects is
-                // taken when the data could inflate to it, so that one buffer is made once.
+                // A size the caller expects is taken when the data could inflate to it, so that
+                // one buffer is made once and no more is cleared than the data fills; without
+                // one, flate data commonly expands three- to tenfold.
                 const std::size_t guess = (data.size() * 4 + 255) / 256 * 256;
                 const std::size_t expected = std::min(expectedSize, data.size() * kMaxDeflateRatio) + 1;
-                const std::size_t start = out.empty() ? std::max(guess, expected) : 0;
+                const std::size_t start = out.empty() ? (expectedSize > 0 ? expected : guess) : 0;
                 out.resize(std::min(window, std::max(start, out.size() * 2)));
             }
             const std::size_t room = std::min<std::size_t>(out.size() - produced, UINT_MAX);

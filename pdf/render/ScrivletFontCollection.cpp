@@ -255,7 +255,9 @@ std::string TPDFFontLoader::StreamData(TPDFObject* value) const {
     TPDFStream* stream = AsStream(collection_.ResolveObject(value));
     if (!stream) return {};
     if (reference && collection_.OnBeforeStreamRead) collection_.OnBeforeStreamRead(stream, reference);
-    std::string data = GetDecodedData(*stream);
+    // A font program's stream tells its decoded length: the decoder sizes its buffer by it.
+    const std::int64_t length1 = stream->StreamDict ? stream->StreamDict->GetInteger("Length1", 0) : 0;
+    std::string data = GetDecodedData(*stream, length1 > 0 ? static_cast<std::size_t>(length1) : 0);
     if (reference && collection_.OnAfterStreamRead) collection_.OnAfterStreamRead(stream, reference);
     return data;
 }
