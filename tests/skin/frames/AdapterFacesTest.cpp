@@ -111,6 +111,18 @@ protected:
         return list;
     }
 
+    // A tab control 240 pixels wide with the tabs "General", "Layout" and "Extra".
+    HWND MakeTabs(DWORD style, int height) {
+        HWND tabs = Make("SysTabControl32", "", style, 240, height);
+        for (const char* name : {"General", "Layout", "Extra"}) {
+            TCITEMA item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = const_cast<char*>(name);
+            SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+        }
+        return tabs;
+    }
+
     void Redraw(HWND h) {
         RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
         display.PumpMessages();
@@ -503,13 +515,7 @@ TEST_F(AdapterFaces, TrackBarNormalHotFocusedHeldAndDisabled) {
 // The tab control: "TABTOP" tabs (the selected one grown and active) over the parent's colour,
 // and the "PAGECONTROL" face below them.
 TEST_F(AdapterFaces, TabControlWithFirstAndSecondSelected) {
-    HWND tabs = Make("SysTabControl32", "", 0, 240, 100);
-    for (const char* name : {"General", "Layout", "Extra"}) {
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = const_cast<char*>(name);
-        SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
-    }
+    HWND tabs = MakeTabs(0, 100);
     auto adapter = std::make_unique<TacTabControlWnd>(tabs, &manager, "");
     SendMessage(tabs, TCM_SETCURSEL, 0, 0);
     // The reference script's TAB_CONTROL_FRAME, TAB_RECTS and SELECTED_TAB_RECTS.
@@ -691,13 +697,7 @@ TEST_F(AdapterFaces, ToolBarImagesAndDropDownArrow) {
 
 // Button tabs are "BUTTON" faces, the selected one pressed, over the same frame.
 TEST_F(AdapterFaces, TabControlButtons) {
-    HWND tabs = Make("SysTabControl32", "", TCS_BUTTONS, 240, 100);
-    for (const char* name : {"General", "Layout", "Extra"}) {
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = const_cast<char*>(name);
-        SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
-    }
+    HWND tabs = MakeTabs(TCS_BUTTONS, 100);
     SendMessage(tabs, TCM_SETCURSEL, 1, 0);
     auto adapter = std::make_unique<TacTabControlWnd>(tabs, &manager, "");
     // The reference script's frame and tabs of "tab_buttons": a selected button keeps its size.
@@ -846,13 +846,7 @@ TEST_F(AdapterFaces, TabControlOnEachSide) {
          {{212, 0, 239, 69}, {212, 65, 239, 129}, {212, 125, 239, 176}}},
     };
     for (const Side& side : sides) {
-        HWND tabs = Make("SysTabControl32", "", side.style, 240, side.height);
-        for (const char* name : {"General", "Layout", "Extra"}) {
-            TCITEMA item{};
-            item.mask = TCIF_TEXT;
-            item.pszText = const_cast<char*>(name);
-            SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
-        }
+        HWND tabs = MakeTabs(side.style, side.height);
         SendMessage(tabs, TCM_SETCURSEL, 1, 0);
         auto adapter = std::make_unique<TacTabControlWnd>(tabs, &manager, "");
         const RECT shownFrame = adapter->FrameRect();
@@ -956,13 +950,7 @@ TEST_F(AdapterFaces, ComboBoxDroppedList) {
 // it erases to a face of its own, shows the control's own picture behind it, so the whole looks as
 // the tab control alone does.
 TEST_F(AdapterFaces, PageControlLooksAsTheTabControlBehindItsPage) {
-    HWND tabs = Make("SysTabControl32", "", 0, 240, 100);
-    for (const char* name : {"General", "Layout", "Extra"}) {
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = const_cast<char*>(name);
-        SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
-    }
+    HWND tabs = MakeTabs(0, 100);
     SendMessage(tabs, TCM_SETCURSEL, 0, 0);
     RECT display{0, 0, 240, 100};
     SendMessage(tabs, TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&display));
