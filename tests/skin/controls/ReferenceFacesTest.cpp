@@ -84,32 +84,9 @@ void ExpectAsReference(TBitmap& shown, const std::string& file, Boxes boxes, con
     ExpectAsPicture(shown, reference.get(), boxes, what);
 }
 
-class ReferenceFaces : public FormFixture {
+class ReferenceFaces : public test::SkinnedFaceForm {
 protected:
-    void SetUp() override {
-        test::LoadInternalSkin(manager);
-        ASSERT_TRUE(manager.SkinData().SkinActive);
-        form = MakeForm(300, 200);
-        Show(form);
-        parking = Child<TPanel>(form, 270, 170, 20, 20);  // takes the focus away
-        parking->SetTabStop(true);
-    }
-    void RunClock(int ms) {
-        for (int t = 0; t < ms; t += 10) {
-            display.AdvanceTime(10);
-            display.PumpMessages();
-        }
-    }
-    void MoveTo(TControl* control, int x, int y) {
-        POINT p = At(control, x, y);
-        display.MoveMouse(p.x, p.y);
-        RunClock(100);
-    }
-    void Rest() {
-        MoveTo(form, 250, 190);
-        parking->SetFocus();
-        RunClock(100);
-    }
+    void SetUp() override { ShowSkinnedForm(300, 200); }
     void Focus(TCustomEdit& edit) {
         edit.SetFocus();
         edit.SetSelStart(0);
@@ -136,10 +113,6 @@ protected:
 
     // Inside the two-pixel frame strips.
     static RECT ClientBox(TControl& control) { return RECT{2, 2, control.Width() - 2, control.Height() - 2}; }
-
-    TsSkinManager manager;
-    TForm* form = nullptr;
-    TPanel* parking = nullptr;
 };
 
 TEST_F(ReferenceFaces, EditInItsNormalHotAndFocusedLooks) {

@@ -89,32 +89,9 @@ void ExpectFace(TBitmap& shown, const std::string& file, const FaceBoxes& boxes)
     if (!boxes.ink.empty()) EXPECT_GT(ink, 10) << file << ": the text or arrows are drawn";
 }
 
-class SectionFaces : public FormFixture {
+class SectionFaces : public test::SkinnedFaceForm {
 protected:
-    void SetUp() override {
-        test::LoadInternalSkin(manager);
-        ASSERT_TRUE(manager.SkinData().SkinActive);
-        form = MakeForm(320, 220);
-        Show(form);
-        parking = Child<TPanel>(form, 290, 190, 20, 20);  // takes the focus away
-        parking->SetTabStop(true);
-    }
-    void RunClock(int ms) {
-        for (int t = 0; t < ms; t += 10) {
-            display.AdvanceTime(10);
-            display.PumpMessages();
-        }
-    }
-    void MoveTo(TControl* control, int x, int y) {
-        POINT p = At(control, x, y);
-        display.MoveMouse(p.x, p.y);
-        RunClock(100);
-    }
-    void Rest() {
-        MoveTo(form, 270, 210);
-        parking->SetFocus();
-        RunClock(100);
-    }
+    void SetUp() override { ShowSkinnedForm(320, 220); }
     template <class T>
     T* Place(int width, int height) {
         auto* control = Child<T>(form, 20, 20, width, height);
@@ -129,10 +106,6 @@ protected:
         probe->Canvas().Font().Assign(control.Font());
         return RECT{left, border, left + probe->Canvas().TextWidth(text) + 4, control.Height() - border};
     }
-
-    TsSkinManager manager;
-    TForm* form = nullptr;
-    TPanel* parking = nullptr;
 };
 
 struct SectionLook {

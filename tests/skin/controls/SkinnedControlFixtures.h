@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -34,5 +36,40 @@ inline int DifferingPixels(TBitmap& a, TBitmap& b) {
         for (int x = 0; x < a.Width(); ++x) count += (PixelAt(a, x, y) & 0xFFFFFF) != (PixelAt(b, x, y) & 0xFFFFFF);
     return count;
 }
+
+// A form in the internal skin, shown, with a panel in its bottom-right corner that takes the
+// focus away; the virtual clock runs in 10 ms steps.
+class SkinnedFaceForm : public FormFixture {
+protected:
+    void ShowSkinnedForm(int width, int height) {
+        LoadInternalSkin(manager);
+        ASSERT_TRUE(manager.SkinData().SkinActive);
+        form = MakeForm(width, height);
+        Show(form);
+        parking = Child<TPanel>(form, width - 30, height - 30, 20, 20);
+        parking->SetTabStop(true);
+    }
+    void RunClock(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            display.AdvanceTime(10);
+            display.PumpMessages();
+        }
+    }
+    void MoveTo(TControl* control, int x, int y) {
+        POINT p = At(control, x, y);
+        display.MoveMouse(p.x, p.y);
+        RunClock(100);
+    }
+    // The mouse off every control, the focus on the parking panel, any fade run out.
+    void Rest() {
+        MoveTo(form, form->ClientWidth() - 50, form->ClientHeight() - 10);
+        parking->SetFocus();
+        RunClock(100);
+    }
+
+    TsSkinManager manager;
+    TForm* form = nullptr;
+    TPanel* parking = nullptr;
+};
 
 }  // namespace parch::test
