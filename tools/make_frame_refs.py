@@ -8,24 +8,38 @@ make_skinned_control_refs.py and make_adapter_refs.py, imported from beside this
 
 - the face: the "FORM" section's colour for the look (HOTCOLOR active, COLOR inactive) with the
   look's frame of its borders mask laid over it by the nine-part rule (section_face);
-- the title band: the top T rows across the whole width in the "FORMTITLE" gradient, a vertical
-  ramp from the first colour in the top row to the second in the last: each channel starts at
-  the first colour as a single-precision number and grows by (second - first) / (T - 1) (a
-  double) per row, the row taking the value rounded half to even;
-- the caption buttons, right to left from W - frame - BIRIGHT with BISPACE between big ones:
-  close, maximize, minimize for a sizeable form ("BICONCLOSE", "BICONMAX", "BICONMIN"; a
-  maximized form's maximize button shows "BICONNORM", the restore glyph), close alone for a tool
-  window ("SICONCLOSE"); each the normal frame of its glyph, centred on the
-  top T' = frame + caption rows ((T' - height) div 2, two rows lower for big buttons under 16
-  pixels), its magenta pixels left out (keyed_over). An inactive form dims them: each channel
-  of a glyph pixel becomes round(glyph - (glyph - under) * 0.5), half to even.
+- the title band: the frame and caption rows (T = frame + caption; all rows of a minimized form,
+  which is not the application's main form here) across the whole width in the "FORMTITLE"
+  gradient, a vertical ramp from the first colour in the top row to the second
+  in the last: each channel starts at the first colour as a single-precision number and grows
+  by (second - first) / (T - 1) (a double) per row, the row taking the value rounded half to
+  even;
+- the caption buttons, right to left from W - frame - BIRIGHT: close, maximize, minimize for a
+  single or sizeable form (large pictures "BICONCLOSE", "BICONMAX", "BICONMIN", BISPACE apart; a
+  maximized form's maximize button shows "BICONNORM", the restore glyph), close alone for
+  dialogs and tool windows (small picture "SICONCLOSE", no spacing); each the frame of its
+  glyph for the button's state (0 normal, 1 hot, 2 pressed), centred on the top T rows
+  ((T - height) div 2, two rows lower for large buttons under 16 pixels), its magenta pixels
+  left out (keyed_over). A button is dimmed when it is disabled, or normal on an inactive
+  form: each channel of a glyph pixel becomes round(glyph - (glyph - under) * 0.5), half to
+  even. A minimized form that is not the application's main form cannot be minimized further:
+  its minimize button is disabled;
+- the menu line, for a form with a main menu: the "MENULINE" colour over the menu bar's band
+  (MENU rows under the title, between the side frames), and on it each top-level item, left to
+  right from the band's left edge, as wide as its picture + 6: the "MENUITEM" face (normal
+  state) of the item's size over the line, the item's picture opaque at x 3, centred on the
+  band's height (at y 1 when the item is disabled); a disabled item then keeps 102/256 of
+  itself and takes 153/256 of the line ((item * 102 + line * 153 + 127) >> 8). The pictures
+  are MENU_PICTURE: a filled square with a one-pixel frame, the item's colours.
 
 The caption text is left to the test (it masks the caption box), and the forms show no icon.
-Writes frame_<cell>.png for the cells of CELLS: (name, width, height, frame width, caption
-height, active, big buttons, maximized). The frame width and caption height are the window system's for
-the border style; the test checks that the form it makes has them.
+Writes frame_<cell>.png for the cells of CELLS, the rectangles of the caption buttons painted
+(frame_buttons.txt: "cell hit-code left top right bottom" lines, for the hit-test map) and the
+menu items' pictures (menu_item_<n>.png). The frame width and caption height are the window
+system's for the border style; the test checks that the form it makes has them.
 """
 
+import collections
 import os
 import sys
 
@@ -36,13 +50,57 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_adapter_refs as adapters  # noqa: E402
 import make_skinned_control_refs as controls  # noqa: E402
 
+# The window system's frame width and caption height per border style, and whether the style
+# takes the large caption buttons with minimize and maximize.
+STYLES = {
+    "sizeable": (4, 23, True),
+    "single": (3, 23, True),
+    "dialog": (3, 23, False),
+    "tool_window": (3, 17, False),
+    "size_tool_win": (4, 17, False),
+}
+MENU = 20  # the menu bar's height
+MENU_PICTURE = 16
+# Each menu item: its picture's fill and frame colours and whether it is enabled.
+MENU_ITEMS = [((70, 130, 180), (32, 38, 46), True), ((196, 60, 60), (32, 38, 46), True),
+              ((90, 160, 90), (32, 38, 46), False)]
+
+Cell = collections.namedtuple("Cell", "name style width height active window hot menu",
+                              defaults=(True, "normal", None, False))
+
+# window: "normal", "maximized" or "minimized"; hot: (button, state) with button one of close,
+# max, min; menu: the form has the main menu of MENU_ITEMS.
 CELLS = [
-    ("sizeable_active", 320, 200, 4, 23, True, True, False),
-    ("sizeable_inactive", 320, 200, 4, 23, False, True, False),
-    ("sizeable_maximized", 808, 608, 4, 23, True, True, True),
-    ("tool_window_active", 240, 140, 3, 17, True, False, False),
+    Cell("sizeable_active", "sizeable", 320, 200),
+    Cell("sizeable_inactive", "sizeable", 320, 200, active=False),
+    Cell("sizeable_maximized", "sizeable", 808, 608, window="maximized"),
+    Cell("sizeable_maximized_inactive", "sizeable", 808, 608, active=False, window="maximized"),
+    Cell("sizeable_minimized", "sizeable", 160, 28, window="minimized"),
+    Cell("sizeable_minimized_inactive", "sizeable", 160, 28, active=False, window="minimized"),
+    Cell("sizeable_close_hot", "sizeable", 320, 200, hot=("close", 1)),
+    Cell("sizeable_max_pressed", "sizeable", 320, 200, hot=("max", 2)),
+    Cell("sizeable_min_hot_inactive", "sizeable", 320, 200, active=False, hot=("min", 1)),
+    Cell("sizeable_menu", "sizeable", 320, 200, menu=True),
+    Cell("sizeable_menu_inactive", "sizeable", 320, 200, active=False, menu=True),
+    Cell("sizeable_menu_maximized", "sizeable", 808, 608, window="maximized", menu=True),
+    Cell("single_active", "single", 300, 180),
+    Cell("single_inactive", "single", 300, 180, active=False),
+    Cell("single_maximized", "single", 806, 606, window="maximized"),
+    Cell("single_minimized", "single", 160, 28, window="minimized"),
+    Cell("single_menu", "single", 300, 180, menu=True),
+    Cell("dialog_active", "dialog", 280, 160),
+    Cell("dialog_inactive", "dialog", 280, 160, active=False),
+    Cell("dialog_close_pressed", "dialog", 280, 160, hot=("close", 2)),
+    Cell("tool_window_active", "tool_window", 240, 140),
+    Cell("tool_window_inactive", "tool_window", 240, 140, active=False),
+    Cell("tool_window_close_hot", "tool_window", 240, 140, hot=("close", 1)),
+    Cell("size_tool_win_active", "size_tool_win", 240, 140),
+    Cell("size_tool_win_inactive", "size_tool_win", 240, 140, active=False),
+    Cell("size_tool_win_menu", "size_tool_win", 240, 140, menu=True),
 ]
 INACTIVE_DIM = 0.5
+HIT_CODES = {"close": 20, "max": 9, "min": 8}
+DISABLED_MENU_ITEM = 102
 
 
 def gradient_band(keys, width, rows):
@@ -73,22 +131,65 @@ def dimmed_over(image, glyph, at):
     return out
 
 
-def frame_picture(text, master, width, height, frame, caption, active, big, maximized):
-    state = 1 if active else 0
+def caption_buttons(cell):
+    """(kind, picture name, enabled) right to left."""
+    big = STYLES[cell.style][2]
+    if not big:
+        return [("close", "SICONCLOSE", True)]
+    minimized = cell.window == "minimized"
+    return [("close", "BICONCLOSE", True),
+            ("max", "BICONNORM" if cell.window == "maximized" else "BICONMAX", True),
+            ("min", "BICONMIN", not minimized)]
+
+
+def menu_picture(fill, edge):
+    picture = Image.new("RGB", (MENU_PICTURE, MENU_PICTURE), edge)
+    picture.paste(fill, (1, 1, MENU_PICTURE - 1, MENU_PICTURE - 1))
+    return picture
+
+
+def paint_menu_line(out, text, master, left, top, right):
+    line = Image.new("RGB", (right - left, MENU), controls.rgb_of(controls.section_keys(text, "MENULINE")["COLOR"]))
+    x = 0
+    for fill, edge, enabled in MENU_ITEMS:
+        width = MENU_PICTURE + 6
+        item = controls.section_face(text, master, "MENUITEM", 0, width, MENU)
+        item.paste(menu_picture(fill, edge), (3, (MENU - MENU_PICTURE) // 2 if enabled else 1))
+        if not enabled:
+            under = line.crop((x, 0, x + width, MENU))
+            item = Image.fromarray(((numpy.asarray(item, dtype=numpy.uint32) * DISABLED_MENU_ITEM +
+                                     numpy.asarray(under, dtype=numpy.uint32) * (255 - DISABLED_MENU_ITEM) + 127)
+                                    >> 8).astype(numpy.uint8))
+        line.paste(item, (x, 0))
+        x += width
+    out.paste(line, (left, top))
+
+
+def frame_picture(text, master, cell):
+    frame, caption, big = STYLES[cell.style]
+    width, height = cell.width, cell.height
+    state = 1 if cell.active else 0
     out = controls.section_face(text, master, "FORM", state, width, height)
     top = frame + caption
-    out.paste(gradient_band(controls.section_keys(text, "FORMTITLE"), width, top), (0, 0))
+    # A minimized form (not the application's main form) is all title.
+    title_rows = height if cell.window == "minimized" else top
+    out.paste(gradient_band(controls.section_keys(text, "FORMTITLE"), width, title_rows), (0, 0))
+    if cell.menu:
+        paint_menu_line(out, text, master, frame, top, width - frame)
     info = controls.section_keys(text, "GLOBALINFO")
     right = width - frame - int(info["BIRIGHT"])
-    names = ["BICONCLOSE", "BICONNORM" if maximized else "BICONMAX", "BICONMIN"] if big else ["SICONCLOSE"]
-    for name in names:
-        glyph = adapters.glyph_frame(text, master, name, 0)
+    placed = []
+    for kind, name, enabled in caption_buttons(cell):
+        button_state = cell.hot[1] if cell.hot and cell.hot[0] == kind else 0
+        glyph = adapters.glyph_frame(text, master, name, button_state)
         glyph_width, glyph_height = glyph.size
         y = (top - glyph_height) // 2 + (2 if big and glyph_height < 16 else 0)
         at = (right - glyph_width, y)
-        out = controls.keyed_over(out, glyph, at) if active else dimmed_over(out, glyph, at)
+        dimmed = not enabled or (button_state == 0 and not cell.active)
+        out = dimmed_over(out, glyph, at) if dimmed else controls.keyed_over(out, glyph, at)
+        placed.append((HIT_CODES[kind], at[0], at[1], at[0] + glyph_width, at[1] + glyph_height))
         right = at[0] - (int(info["BISPACE"]) if big else 0)
-    return out
+    return out, placed
 
 
 def main(argv):
@@ -97,9 +198,15 @@ def main(argv):
     text, files = controls.load_skin_maker().build_skin()
     master = files["Master.bmp"].convert("RGB")
     os.makedirs(argv[1], exist_ok=True)
-    for name, width, height, frame, caption, active, big, maximized in CELLS:
-        picture = frame_picture(text, master, width, height, frame, caption, active, big, maximized)
-        picture.save(os.path.join(argv[1], "frame_%s.png" % name))
+    lines = []
+    for cell in CELLS:
+        picture, buttons = frame_picture(text, master, cell)
+        picture.save(os.path.join(argv[1], "frame_%s.png" % cell.name))
+        lines += ["%s %d %d %d %d %d\n" % ((cell.name,) + button) for button in buttons]
+    with open(os.path.join(argv[1], "frame_buttons.txt"), "w") as out:
+        out.writelines(lines)
+    for n, (fill, edge, _enabled) in enumerate(MENU_ITEMS):
+        menu_picture(fill, edge).save(os.path.join(argv[1], "menu_item_%d.png" % n))
 
 
 if __name__ == "__main__":

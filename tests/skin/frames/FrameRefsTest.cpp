@@ -8,16 +8,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/Menus.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Regions.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WindowPos.h"
@@ -30,28 +34,110 @@
 namespace parch::test {
 namespace {
 
+enum class FrameRefWindow { Normal, Maximized, Minimized };
+
 // One cell of the reference script's CELLS.
 struct FrameRefCell {
     const char* Name;
     TFormBorderStyle Style;
     int Width, Height;
     int FrameWidth, CaptionHeight;
-    bool Active;
-    bool Maximized;
+    bool Active = true;
+    FrameRefWindow Window = FrameRefWindow::Normal;
+    int HotCode = 0;  // the title button under the mouse, 0 none
+    bool Pressed = false;  // and held down
+    bool Menu = false;
 };
 
-constexpr FrameRefCell kFrameRefCells[] = {
-    {"sizeable_active", bsSizeable, 320, 200, 4, 23, true, false},
-    {"sizeable_inactive", bsSizeable, 320, 200, 4, 23, false, false},
-    {"sizeable_maximized", bsSizeable, 808, 608, 4, 23, true, true},
-    {"tool_window_active", bsToolWindow, 240, 140, 3, 17, true, false},
+constexpr FrameRefWindow kMaximized = FrameRefWindow::Maximized;
+constexpr FrameRefWindow kMinimized = FrameRefWindow::Minimized;
+constexpr FrameRefWindow kNormal = FrameRefWindow::Normal;
+
+const FrameRefCell kFrameRefCells[] = {
+    {"sizeable_active", bsSizeable, 320, 200, 4, 23},
+    {"sizeable_inactive", bsSizeable, 320, 200, 4, 23, false},
+    {"sizeable_maximized", bsSizeable, 808, 608, 4, 23, true, kMaximized},
+    {"sizeable_maximized_inactive", bsSizeable, 808, 608, 4, 23, false, kMaximized},
+    {"sizeable_minimized", bsSizeable, 160, 28, 4, 23, true, kMinimized},
+    {"sizeable_minimized_inactive", bsSizeable, 160, 28, 4, 23, false, kMinimized},
+    {"sizeable_close_hot", bsSizeable, 320, 200, 4, 23, true, kNormal, HTCLOSE},
+    {"sizeable_max_pressed", bsSizeable, 320, 200, 4, 23, true, kNormal, HTMAXBUTTON, true},
+    {"sizeable_min_hot_inactive", bsSizeable, 320, 200, 4, 23, false, kNormal, HTMINBUTTON},
+    {"sizeable_menu", bsSizeable, 320, 200, 4, 23, true, kNormal, 0, false, true},
+    {"sizeable_menu_inactive", bsSizeable, 320, 200, 4, 23, false, kNormal, 0, false, true},
+    {"sizeable_menu_maximized", bsSizeable, 808, 608, 4, 23, true, kMaximized, 0, false, true},
+    {"single_active", bsSingle, 300, 180, 3, 23},
+    {"single_inactive", bsSingle, 300, 180, 3, 23, false},
+    {"single_maximized", bsSingle, 806, 606, 3, 23, true, kMaximized},
+    {"single_minimized", bsSingle, 160, 28, 3, 23, true, kMinimized},
+    {"single_menu", bsSingle, 300, 180, 3, 23, true, kNormal, 0, false, true},
+    {"dialog_active", bsDialog, 280, 160, 3, 23},
+    {"dialog_inactive", bsDialog, 280, 160, 3, 23, false},
+    {"dialog_close_pressed", bsDialog, 280, 160, 3, 23, true, kNormal, HTCLOSE, true},
+    {"tool_window_active", bsToolWindow, 240, 140, 3, 17},
+    {"tool_window_inactive", bsToolWindow, 240, 140, 3, 17, false},
+    {"tool_window_close_hot", bsToolWindow, 240, 140, 3, 17, true, kNormal, HTCLOSE},
+    {"size_tool_win_active", bsSizeToolWin, 240, 140, 4, 17},
+    {"size_tool_win_inactive", bsSizeToolWin, 240, 140, 4, 17, false},
+    {"size_tool_win_menu", bsSizeToolWin, 240, 140, 4, 17, true, kNormal, 0, false, true},
 };
+
+constexpr const char* kFrameRefs = "tests/skin/frames/refs/";
+
+// The caption buttons as the reference script placed them: "cell hit-code left top right bottom"
+// lines of frame_buttons.txt.
+struct PaintedButton {
+    int HitCode = 0;
+    RECT Rect{};
+};
+
+std::multimap<std::string, PaintedButton> PaintedButtons() {
+    std::multimap<std::string, PaintedButton> buttons;
+    std::ifstream in(std::string(kFrameRefs) + "frame_buttons.txt");
+    std::string cell;
+    PaintedButton button;
+    while (in >> cell >> button.HitCode >> button.Rect.left >> button.Rect.top >> button.Rect.right >> button.Rect.bottom)
+        buttons.emplace(cell, button);
+    return buttons;
+}
+
+bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// The frame as the window shows it, read back from a capture of the window.
+std::unique_ptr<TBitmap> ShownFrame(HWND window, int width, int height) {
+    HBITMAP captured = CaptureWindow(window);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, captured);
+    auto copy = NewPf32Bitmap(width, height);
+    BitBlt(copy->Canvas().Handle(), 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(captured);
+    return copy;
+}
 
 class FrameRefsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LoadInternalSkin(manager);
         manager.SetExtendedBorders(false);
+        // The frame itself shows a hot or pressed button, not a fading window over it.
+        manager.Effects.AllowGlowing = false;
+    }
+
+    // The main menu of the reference: one item per picture menu_item_<n>.png, the last disabled.
+    void GiveMenu(TForm& form) {
+        auto* menu = new TMainMenu(&form);
+        for (int n = 0;; ++n) {
+            auto picture = ReadPngFile(std::string(kFrameRefs) + "menu_item_" + std::to_string(n) + ".png");
+            if (!picture) break;
+            auto* item = new TMenuItem(menu->Items());
+            item->SetBitmap(picture.get());
+            menu->Items()->Add(item);
+        }
+        ASSERT_GT(menu->Items()->Count(), 1) << "run tools/make_frame_refs.py tests/skin/frames/refs";
+        menu->Items()->Items(menu->Items()->Count() - 1)->SetEnabled(false);
+        form.SetMenu(menu);
     }
 
     HeadlessDisplay display{800, 600, 0};
@@ -60,105 +146,142 @@ protected:
 };
 
 TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
+    auto painted = PaintedButtons();
+    ASSERT_FALSE(painted.empty()) << "run tools/make_frame_refs.py tests/skin/frames/refs";
     std::vector<std::unique_ptr<TBitmap>> shown, composed;
     for (const FrameRefCell& cell : kFrameRefCells) {
         SCOPED_TRACE(cell.Name);
         auto* form = new TForm(&app);
         form->SetBorderStyle(cell.Style);
-        form->SetBounds(60, 50, cell.Width, cell.Height);
+        form->SetBounds(60, 50, cell.Window == kMinimized ? 320 : cell.Width, cell.Window == kMinimized ? 200 : cell.Height);
         form->SetCaption("Parchwise frame");
+        if (cell.Menu) GiveMenu(*form);
         form->Show();
         display.PumpMessages();
         auto* provider = new TsSkinProvider(form);
         provider->SetShowAppIcon(false);
         display.PumpMessages();
-        if (cell.Maximized) {
-            form->SetWindowState(wsMaximized);
+        if (cell.Window != kNormal) {
+            form->SetWindowState(cell.Window == kMaximized ? wsMaximized : wsMinimized);
             display.PumpMessages();
         }
-        ASSERT_EQ(form->Width(), cell.Width);
-        ASSERT_EQ(form->Height(), cell.Height);
+        RECT window{};
+        GetWindowRect(form->Handle(), &window);
+        ASSERT_EQ(window.right - window.left, cell.Width);
+        ASSERT_EQ(window.bottom - window.top, cell.Height);
         ASSERT_EQ(GetFrameWidth(form->Handle()), cell.FrameWidth);
         ASSERT_EQ(provider->CaptionHeight(), cell.CaptionHeight);
-        ASSERT_EQ(provider->TopAreaHeight(), cell.FrameWidth + cell.CaptionHeight);
-        if (!cell.Active) SendMessage(form->Handle(), WM_NCACTIVATE, 0, 0);
+        // A minimized form gave the activation away; the look is the cell's either way.
+        SendMessage(form->Handle(), WM_NCACTIVATE, cell.Active ? 1 : 0, 0);
         ASSERT_EQ(provider->ActiveLook(), cell.Active);
+        provider->LayOutTitleButtons();
+        if (cell.HotCode != 0) {
+            const RECT& r = provider->CaptionButton(cell.HotCode).Rect;
+            display.MoveMouse(window.left + (r.left + r.right) / 2, window.top + (r.top + r.bottom) / 2);
+            display.PumpMessages();
+            if (cell.Pressed) {
+                display.MouseDown();
+                display.PumpMessages();
+            }
+            ASSERT_EQ(provider->CaptionButton(cell.HotCode).State, cell.Pressed ? 2 : 1);
+        }
         provider->PaintAll();
 
         TBitmap& frame = *provider->SkinData().CacheBitmap;
-        auto reference = ReadPngFile(std::string("tests/skin/frames/refs/frame_") + cell.Name + ".png");
+        auto reference = ReadPngFile(std::string(kFrameRefs) + "frame_" + cell.Name + ".png");
         ASSERT_TRUE(reference) << "run tools/make_frame_refs.py tests/skin/frames/refs";
         ASSERT_EQ(frame.Width(), reference->Width());
         ASSERT_EQ(frame.Height(), reference->Height());
 
         // The caption box: from the frame to the leftmost caption button, on the caption's rows.
         int buttonsLeft = frame.Width();
-        for (int code : {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}) {
-            const RECT& r = provider->CaptionButton(code).Rect;
-            if (r.right > r.left) buttonsLeft = std::min<int>(buttonsLeft, r.left);
-        }
-        const RECT captionBox{cell.FrameWidth, cell.FrameWidth, buttonsLeft,
-                              cell.FrameWidth + cell.CaptionHeight};
+        auto [first, last] = painted.equal_range(cell.Name);
+        ASSERT_NE(first, last) << "no buttons painted for the cell";
+        for (auto it = first; it != last; ++it) buttonsLeft = std::min<int>(buttonsLeft, it->second.Rect.left);
+        const RECT captionBox{cell.FrameWidth, cell.FrameWidth, buttonsLeft, cell.FrameWidth + cell.CaptionHeight};
         // The client area is the form's own: only the frame around it is shown.
-        RECT window{}, client{};
-        GetWindowRect(form->Handle(), &window);
+        RECT client{};
         GetClientRect(form->Handle(), &client);
         POINT clientOrigin{0, 0};
         ClientToScreen(form->Handle(), &clientOrigin);
         OffsetRect(&client, clientOrigin.x - window.left, clientOrigin.y - window.top);
-        auto inside = [](const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
-        auto compare = [&](const char* what, auto pixelAt) {
+        // The window's shape: its rectangle less the magenta corners of the skin's masks (the
+        // internal skin has none), a maximized form only what lies inside its frame.
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        bool shaped = GetWindowRgn(form->Handle(), region) != ERROR;
+        RECT held{0, 0, cell.Width, cell.Height};
+        if (cell.Window == kMaximized) InflateRect(&held, -cell.FrameWidth, -cell.FrameWidth);
+        int wrong = 0;
+        for (int y = 0; y < cell.Height; ++y)
+            for (int x = 0; x < cell.Width; ++x)
+                wrong += (!shaped || PtInRegion(region, x, y)) != Inside(held, x, y);
+        DeleteObject(region);
+        EXPECT_EQ(wrong, 0) << "pixels the region holds wrongly";
+
+        auto compare = [&](const char* what, TBitmap& image, const RECT& shown) {
             int differing = 0, ink = 0;
-            std::string first;
+            std::string firstAt;
             for (int y = 0; y < reference->Height(); ++y)
                 for (int x = 0; x < reference->Width(); ++x) {
-                    if (inside(client, x, y)) continue;
-                    std::uint32_t p = pixelAt(x, y) & 0xFFFFFF, r = PixelAt(*reference, x, y) & 0xFFFFFF;
-                    if (inside(captionBox, x, y)) {
+                    if (Inside(client, x, y) || !Inside(shown, x, y)) continue;
+                    std::uint32_t p = PixelAt(image, x, y) & 0xFFFFFF, r = PixelAt(*reference, x, y) & 0xFFFFFF;
+                    if (Inside(captionBox, x, y)) {
                         ink += p != r;
                     } else if (p != r && !differing++) {
-                        first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p) +
-                                ", composed " + std::to_string(r);
+                        firstAt = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p) +
+                                  ", composed " + std::to_string(r);
                     }
                 }
-            EXPECT_EQ(differing, 0) << what << ", first at " << first;
+            EXPECT_EQ(differing, 0) << what << ", first at " << firstAt;
             EXPECT_GT(ink, 20) << what << ": the caption shows";
         };
-        compare("frame image", [&](int x, int y) { return PixelAt(frame, x, y); });
+        compare("frame image", frame, RECT{0, 0, frame.Width(), frame.Height()});
         // The window shows that image around its client area.
-        HBITMAP captured = CaptureWindow(form->Handle());
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, captured);
-        compare("window", [&](int x, int y) {
-            COLORREF c = GetPixel(dc, x, y);
-            return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
-        });
-        auto copy = NewPf32Bitmap(reference->Width(), reference->Height());
-        BitBlt(copy->Canvas().Handle(), 0, 0, copy->Width(), copy->Height(), dc, 0, 0, SRCCOPY);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(captured);
+        auto onScreen = ShownFrame(form->Handle(), reference->Width(), reference->Height());
+        compare("window", *onScreen, held);
 
-        shown.push_back(std::move(copy));
+        // Where a button is painted the title answers with its code, and nowhere else.
+        for (int y = 0; y < cell.FrameWidth + cell.CaptionHeight; ++y)
+            for (int x = 0; x < cell.Width; ++x) {
+                int expected = 0;
+                for (auto it = first; it != last; ++it)
+                    if (Inside(it->second.Rect, x, y)) expected = it->second.HitCode;
+                int code = provider->HitTest(POINT{window.left + x, window.top + y});
+                bool button = code == HTCLOSE || code == HTMAXBUTTON || code == HTMINBUTTON || code == HTHELP;
+                if ((expected ? code != expected : button)) {
+                    ADD_FAILURE() << "hit test at " << x << "," << y << " answers " << code << ", painted " << expected;
+                    x = cell.Width, y = cell.FrameWidth + cell.CaptionHeight;
+                }
+            }
+
+
+        if (cell.Pressed) {
+            display.MoveMouse(window.left + cell.Width / 2, window.top + cell.Height + 40);
+            display.MouseUp();
+            display.PumpMessages();
+        }
+        shown.push_back(std::move(onScreen));
         composed.push_back(std::move(reference));
         delete form;
     }
 
-    // Shown above, composed below, one column per cell.
-    int width = 0, height = 0;
+    // Shown above, composed below, cells in rows as wide as the screen.
+    std::vector<POINT> at;
+    int x = 0, y = 0, rowHeight = 0, width = 0;
     for (const auto& cell : shown) {
-        width += cell->Width() + 8;
-        height = std::max(height, cell->Height());
+        if (x > 0 && x + cell->Width() > 1700) x = 0, y += 2 * rowHeight + 24, rowHeight = 0;
+        at.push_back(POINT{x, y});
+        x += cell->Width() + 8;
+        width = std::max(width, x);
+        rowHeight = std::max(rowHeight, cell->Height());
     }
-    TBitmap sheet(width, 2 * height + 8, pf32bit);
+    TBitmap sheet(width, y + 2 * rowHeight + 24, pf32bit);
     PatBlt(sheet.Canvas().Handle(), 0, 0, sheet.Width(), sheet.Height(), WHITENESS);
-    int x = 0;
     for (size_t i = 0; i < shown.size(); ++i) {
-        BitBlt(sheet.Canvas().Handle(), x, 0, shown[i]->Width(), shown[i]->Height(), shown[i]->Canvas().Handle(), 0, 0,
-               SRCCOPY);
-        BitBlt(sheet.Canvas().Handle(), x, height + 8, composed[i]->Width(), composed[i]->Height(),
-               composed[i]->Canvas().Handle(), 0, 0, SRCCOPY);
-        x += shown[i]->Width() + 8;
+        BitBlt(sheet.Canvas().Handle(), at[i].x, at[i].y, shown[i]->Width(), shown[i]->Height(),
+               shown[i]->Canvas().Handle(), 0, 0, SRCCOPY);
+        BitBlt(sheet.Canvas().Handle(), at[i].x, at[i].y + shown[i]->Height() + 4, composed[i]->Width(),
+               composed[i]->Height(), composed[i]->Canvas().Handle(), 0, 0, SRCCOPY);
     }
     EXPECT_TRUE(SavePng(sheet.Handle(), "build/frame_sheet.png"));
 }
