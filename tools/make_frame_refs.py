@@ -24,6 +24,12 @@ make_skinned_control_refs.py and make_adapter_refs.py, imported from beside this
   form: each channel of a glyph pixel becomes round(glyph - (glyph - under) * 0.5), half to
   even. A minimized form that is not the application's main form cannot be minimized further:
   its minimize button is disabled;
+- with the border window of the extended borders: the picture grows by the shadow margin
+  (EXBORDER's border width beyond FORMOFFSET) on every side, and by the extended frame and
+  title (BORDERWIDTH, TITLEHEIGHT) beyond the window's; the face lies inside the shadow, its
+  title TITLEHEIGHT rows from the face's top (no frame above it), the buttons against the
+  extended frame. The shadow ring, which the border window blends over what lies beneath, is
+  left out (magenta);
 - the menu line, for a form with a main menu: the "MENULINE" colour over the menu bar's band
   (MENU rows under the title, between the side frames), and on it each top-level item, left to
   right from the band's left edge, as wide as its picture + 6: the "MENUITEM" face (normal
@@ -34,8 +40,8 @@ make_skinned_control_refs.py and make_adapter_refs.py, imported from beside this
 
 The caption text is left to the test (it masks the caption box), and the forms show no icon.
 Writes frame_<cell>.png for the cells of CELLS, the rectangles of the caption buttons painted
-(frame_buttons.txt: "cell hit-code left top right bottom" lines, for the hit-test map) and the
-menu items' pictures (menu_item_<n>.png). The frame width and caption height are the window
+and of the caption's text (frame_boxes.txt: "cell what left top right bottom" lines, what the
+button's hit code or "caption") and the menu items' pictures (menu_item_<n>.png). The frame width and caption height are the window
 system's for the border style; the test checks that the form it makes has them.
 """
 
@@ -65,11 +71,12 @@ MENU_PICTURE = 16
 MENU_ITEMS = [((70, 130, 180), (32, 38, 46), True), ((196, 60, 60), (32, 38, 46), True),
               ((90, 160, 90), (32, 38, 46), False)]
 
-Cell = collections.namedtuple("Cell", "name style width height active window hot menu",
-                              defaults=(True, "normal", None, False))
+Cell = collections.namedtuple("Cell", "name style width height active window hot menu border",
+                              defaults=(True, "normal", None, False, False))
 
 # window: "normal", "maximized" or "minimized"; hot: (button, state) with button one of close,
-# max, min; menu: the form has the main menu of MENU_ITEMS.
+# max, min; menu: the form has the main menu of MENU_ITEMS; border: the form has the border
+# window of the skin's extended borders (width and height are the window's, not the picture's).
 CELLS = [
     Cell("sizeable_active", "sizeable", 320, 200),
     Cell("sizeable_inactive", "sizeable", 320, 200, active=False),
@@ -97,6 +104,10 @@ CELLS = [
     Cell("size_tool_win_active", "size_tool_win", 240, 140),
     Cell("size_tool_win_inactive", "size_tool_win", 240, 140, active=False),
     Cell("size_tool_win_menu", "size_tool_win", 240, 140, menu=True),
+    Cell("border_sizeable_active", "sizeable", 320, 200, border=True),
+    Cell("border_sizeable_inactive", "sizeable", 320, 200, active=False, border=True),
+    Cell("border_single_close_hot", "single", 300, 180, hot=("close", 1), border=True),
+    Cell("border_tool_window_active", "tool_window", 240, 140, border=True),
 ]
 INACTIVE_DIM = 0.5
 HIT_CODES = {"close": 20, "max": 9, "min": 8}
@@ -165,12 +176,40 @@ def paint_menu_line(out, text, master, left, top, right):
     out.paste(line, (left, top))
 
 
+def border_geometry(text, cell):
+    """With the border window: the picture's size, the shadow margin, and the frame and title
+    that take the skin's extended border width and title height."""
+    frame, caption, _big = STYLES[cell.style]
+    info = controls.section_keys(text, "GLOBALINFO")
+    ext_frame, ext_title = int(info["BORDERWIDTH"]), int(info["TITLEHEIGHT"])
+    ex_border = [int(v) for v in info["EXBORDER"].split("!")[5:9]]
+    shadow = max(0, ex_border[0] - int(info["FORMOFFSET"]))
+    delta = ext_frame - frame
+    extra_title = ext_title - caption - frame
+    size = (cell.width + 2 * delta + 2 * shadow, cell.height + delta + extra_title + 2 * shadow)
+    return size, shadow, ext_frame, ext_title
+
+
 def frame_picture(text, master, cell):
-    frame, caption, big = STYLES[cell.style]
-    width, height = cell.width, cell.height
+    """The picture and the boxes on it: each caption button (hit code and rectangle) and the
+    caption's text."""
+    if cell.border:
+        size, shadow, frame, caption = border_geometry(text, cell)
+        out = Image.new("RGB", size, controls.SKIN_KEY)
+        face, placed = face_picture(text, master, cell, size[0] - 2 * shadow, size[1] - 2 * shadow, 0, frame, caption)
+        out.paste(face, (shadow, shadow))
+        return out, [(what, l + shadow, t + shadow, r + shadow, b + shadow) for what, l, t, r, b in placed]
+    frame, caption, _big = STYLES[cell.style]
+    return face_picture(text, master, cell, cell.width, cell.height, frame, frame, caption)
+
+
+def face_picture(text, master, cell, width, height, inner, frame, caption):
+    """The form's face: inner is the frame above the title (none with the border window), frame
+    the one beside the buttons."""
+    big = STYLES[cell.style][2]
     state = 1 if cell.active else 0
     out = controls.section_face(text, master, "FORM", state, width, height)
-    top = frame + caption
+    top = inner + caption
     # A minimized form (not the application's main form) is all title.
     title_rows = height if cell.window == "minimized" else top
     out.paste(gradient_band(controls.section_keys(text, "FORMTITLE"), width, title_rows), (0, 0))
@@ -187,8 +226,10 @@ def frame_picture(text, master, cell):
         at = (right - glyph_width, y)
         dimmed = not enabled or (button_state == 0 and not cell.active)
         out = dimmed_over(out, glyph, at) if dimmed else controls.keyed_over(out, glyph, at)
-        placed.append((HIT_CODES[kind], at[0], at[1], at[0] + glyph_width, at[1] + glyph_height))
+        placed.append((str(HIT_CODES[kind]), at[0], at[1], at[0] + glyph_width, at[1] + glyph_height))
         right = at[0] - (int(info["BISPACE"]) if big else 0)
+    # The caption's text lies between the frame and the buttons, on the caption's rows.
+    placed.append(("caption", frame, inner, min(p[1] for p in placed), top))
     return out, placed
 
 
@@ -200,10 +241,10 @@ def main(argv):
     os.makedirs(argv[1], exist_ok=True)
     lines = []
     for cell in CELLS:
-        picture, buttons = frame_picture(text, master, cell)
+        picture, boxes = frame_picture(text, master, cell)
         picture.save(os.path.join(argv[1], "frame_%s.png" % cell.name))
-        lines += ["%s %d %d %d %d %d\n" % ((cell.name,) + button) for button in buttons]
-    with open(os.path.join(argv[1], "frame_buttons.txt"), "w") as out:
+        lines += ["%s %s %d %d %d %d\n" % ((cell.name,) + box) for box in boxes]
+    with open(os.path.join(argv[1], "frame_boxes.txt"), "w") as out:
         out.writelines(lines)
     for n, (fill, edge, _enabled) in enumerate(MENU_ITEMS):
         menu_picture(fill, edge).save(os.path.join(argv[1], "menu_item_%d.png" % n))

@@ -47,6 +47,7 @@ struct FrameRefCell {
     int HotCode = 0;  // the title button under the mouse, 0 none
     bool Pressed = false;  // and held down
     bool Menu = false;
+    bool Border = false;  // with the border window of the extended borders
 };
 
 constexpr FrameRefWindow kMaximized = FrameRefWindow::Maximized;
@@ -80,36 +81,39 @@ const FrameRefCell kFrameRefCells[] = {
     {"size_tool_win_active", bsSizeToolWin, 240, 140, 4, 17},
     {"size_tool_win_inactive", bsSizeToolWin, 240, 140, 4, 17, false},
     {"size_tool_win_menu", bsSizeToolWin, 240, 140, 4, 17, true, kNormal, 0, false, true},
+    {"border_sizeable_active", bsSizeable, 320, 200, 4, 23, true, kNormal, 0, false, false, true},
+    {"border_sizeable_inactive", bsSizeable, 320, 200, 4, 23, false, kNormal, 0, false, false, true},
+    {"border_single_close_hot", bsSingle, 300, 180, 3, 23, true, kNormal, HTCLOSE, false, false, true},
+    {"border_tool_window_active", bsToolWindow, 240, 140, 3, 17, true, kNormal, 0, false, false, true},
 };
 
 constexpr const char* kFrameRefs = "tests/skin/frames/refs/";
 
-// The caption buttons as the reference script placed them: "cell hit-code left top right bottom"
-// lines of frame_buttons.txt.
-struct PaintedButton {
-    int HitCode = 0;
+// The boxes of the reference script: each caption button painted, by hit code, and the
+// caption's text ("cell what left top right bottom" lines of frame_boxes.txt).
+struct PaintedBox {
+    std::string What;
     RECT Rect{};
 };
 
-std::multimap<std::string, PaintedButton> PaintedButtons() {
-    std::multimap<std::string, PaintedButton> buttons;
-    std::ifstream in(std::string(kFrameRefs) + "frame_buttons.txt");
+std::multimap<std::string, PaintedBox> PaintedBoxes() {
+    std::multimap<std::string, PaintedBox> boxes;
+    std::ifstream in(std::string(kFrameRefs) + "frame_boxes.txt");
     std::string cell;
-    PaintedButton button;
-    while (in >> cell >> button.HitCode >> button.Rect.left >> button.Rect.top >> button.Rect.right >> button.Rect.bottom)
-        buttons.emplace(cell, button);
-    return buttons;
+    PaintedBox box;
+    while (in >> cell >> box.What >> box.Rect.left >> box.Rect.top >> box.Rect.right >> box.Rect.bottom)
+        boxes.emplace(cell, box);
+    return boxes;
 }
 
 bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
-// The frame as the window shows it, read back from a capture of the window.
-std::unique_ptr<TBitmap> ShownFrame(HWND window, int width, int height) {
-    HBITMAP captured = CaptureWindow(window);
+// A part of a capture (of a window, or of the screen) from (x, y).
+std::unique_ptr<TBitmap> CapturedPart(HBITMAP captured, int x, int y, int width, int height) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, captured);
     auto copy = NewPf32Bitmap(width, height);
-    BitBlt(copy->Canvas().Handle(), 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    BitBlt(copy->Canvas().Handle(), 0, 0, width, height, dc, x, y, SRCCOPY);
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(captured);
@@ -146,11 +150,12 @@ protected:
 };
 
 TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
-    auto painted = PaintedButtons();
-    ASSERT_FALSE(painted.empty()) << "run tools/make_frame_refs.py tests/skin/frames/refs";
+    auto boxes = PaintedBoxes();
+    ASSERT_FALSE(boxes.empty()) << "run tools/make_frame_refs.py tests/skin/frames/refs";
     std::vector<std::unique_ptr<TBitmap>> shown, composed;
     for (const FrameRefCell& cell : kFrameRefCells) {
         SCOPED_TRACE(cell.Name);
+        manager.SetExtendedBorders(cell.Border);
         auto* form = new TForm(&app);
         form->SetBorderStyle(cell.Style);
         form->SetBounds(60, 50, cell.Window == kMinimized ? 320 : cell.Width, cell.Window == kMinimized ? 200 : cell.Height);
@@ -171,13 +176,17 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         ASSERT_EQ(window.bottom - window.top, cell.Height);
         ASSERT_EQ(GetFrameWidth(form->Handle()), cell.FrameWidth);
         ASSERT_EQ(provider->CaptionHeight(), cell.CaptionHeight);
+        ASSERT_EQ(provider->BorderForm() != nullptr, cell.Border);
         // A minimized form gave the activation away; the look is the cell's either way.
         SendMessage(form->Handle(), WM_NCACTIVATE, cell.Active ? 1 : 0, 0);
         ASSERT_EQ(provider->ActiveLook(), cell.Active);
+        // Where the frame image lies on the screen.
+        const POINT origin = provider->WindowOriginInImage();
+        const POINT imageAt{window.left - origin.x, window.top - origin.y};
         provider->LayOutTitleButtons();
         if (cell.HotCode != 0) {
             const RECT& r = provider->CaptionButton(cell.HotCode).Rect;
-            display.MoveMouse(window.left + (r.left + r.right) / 2, window.top + (r.top + r.bottom) / 2);
+            display.MoveMouse(imageAt.x + (r.left + r.right) / 2, imageAt.y + (r.top + r.bottom) / 2);
             display.PumpMessages();
             if (cell.Pressed) {
                 display.MouseDown();
@@ -186,31 +195,33 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
             ASSERT_EQ(provider->CaptionButton(cell.HotCode).State, cell.Pressed ? 2 : 1);
         }
         provider->PaintAll();
+        if (cell.Border) provider->BorderForm()->UpdateBorderWindow(true, 255);
 
         TBitmap& frame = *provider->SkinData().CacheBitmap;
         auto reference = ReadPngFile(std::string(kFrameRefs) + "frame_" + cell.Name + ".png");
         ASSERT_TRUE(reference) << "run tools/make_frame_refs.py tests/skin/frames/refs";
         ASSERT_EQ(frame.Width(), reference->Width());
         ASSERT_EQ(frame.Height(), reference->Height());
+        auto [first, last] = boxes.equal_range(cell.Name);
+        RECT captionBox{};
+        std::vector<PaintedBox> buttons;
+        for (auto it = first; it != last; ++it) {
+            if (it->second.What == "caption")
+                captionBox = it->second.Rect;
+            else
+                buttons.push_back(it->second);
+        }
+        ASSERT_FALSE(buttons.empty()) << "no buttons painted for the cell";
 
-        // The caption box: from the frame to the leftmost caption button, on the caption's rows.
-        int buttonsLeft = frame.Width();
-        auto [first, last] = painted.equal_range(cell.Name);
-        ASSERT_NE(first, last) << "no buttons painted for the cell";
-        for (auto it = first; it != last; ++it) buttonsLeft = std::min<int>(buttonsLeft, it->second.Rect.left);
-        const RECT captionBox{cell.FrameWidth, cell.FrameWidth, buttonsLeft, cell.FrameWidth + cell.CaptionHeight};
-        // The client area is the form's own: only the frame around it is shown.
-        RECT client{};
-        GetClientRect(form->Handle(), &client);
-        POINT clientOrigin{0, 0};
-        ClientToScreen(form->Handle(), &clientOrigin);
-        OffsetRect(&client, clientOrigin.x - window.left, clientOrigin.y - window.top);
         // The window's shape: its rectangle less the magenta corners of the skin's masks (the
-        // internal skin has none), a maximized form only what lies inside its frame.
-        HRGN region = CreateRectRgn(0, 0, 0, 0);
-        bool shaped = GetWindowRgn(form->Handle(), region) != ERROR;
+        // internal skin has none); a maximized form only what lies inside its frame, a form
+        // with the border window only its client part below the window system's caption.
         RECT held{0, 0, cell.Width, cell.Height};
         if (cell.Window == kMaximized) InflateRect(&held, -cell.FrameWidth, -cell.FrameWidth);
+        if (cell.Border) held = RECT{cell.FrameWidth, cell.FrameWidth + cell.CaptionHeight, cell.Width - cell.FrameWidth,
+                                     cell.Height - cell.FrameWidth};
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        bool shaped = GetWindowRgn(form->Handle(), region) != ERROR;
         int wrong = 0;
         for (int y = 0; y < cell.Height; ++y)
             for (int x = 0; x < cell.Width; ++x)
@@ -218,13 +229,20 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         DeleteObject(region);
         EXPECT_EQ(wrong, 0) << "pixels the region holds wrongly";
 
-        auto compare = [&](const char* what, TBitmap& image, const RECT& shown) {
+        // The client area is the form's own: only the frame around it is shown. Magenta in the
+        // reference is the shadow ring, blended by the border window over what lies beneath.
+        RECT client{};
+        GetClientRect(form->Handle(), &client);
+        POINT clientOrigin{0, 0};
+        ClientToScreen(form->Handle(), &clientOrigin);
+        OffsetRect(&client, clientOrigin.x - imageAt.x, clientOrigin.y - imageAt.y);
+        auto compare = [&](const char* what, TBitmap& image, const RECT& shownPart) {
             int differing = 0, ink = 0;
             std::string firstAt;
             for (int y = 0; y < reference->Height(); ++y)
                 for (int x = 0; x < reference->Width(); ++x) {
-                    if (Inside(client, x, y) || !Inside(shown, x, y)) continue;
                     std::uint32_t p = PixelAt(image, x, y) & 0xFFFFFF, r = PixelAt(*reference, x, y) & 0xFFFFFF;
+                    if (Inside(client, x, y) || !Inside(shownPart, x, y) || r == 0xFF00FFu) continue;
                     if (Inside(captionBox, x, y)) {
                         ink += p != r;
                     } else if (p != r && !differing++) {
@@ -236,24 +254,31 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
             EXPECT_GT(ink, 20) << what << ": the caption shows";
         };
         compare("frame image", frame, RECT{0, 0, frame.Width(), frame.Height()});
-        // The window shows that image around its client area.
-        auto onScreen = ShownFrame(form->Handle(), reference->Width(), reference->Height());
-        compare("window", *onScreen, held);
+        // The screen shows that image around the client area: the window itself, or the
+        // border window behind it.
+        std::unique_ptr<TBitmap> onScreen;
+        if (cell.Border) {
+            onScreen = CapturedPart(CaptureScreen(), imageAt.x, imageAt.y, frame.Width(), frame.Height());
+            compare("screen", *onScreen, RECT{0, 0, frame.Width(), frame.Height()});
+        } else {
+            onScreen = CapturedPart(CaptureWindow(form->Handle()), 0, 0, frame.Width(), frame.Height());
+            compare("window", *onScreen, held);
+        }
 
-        // Where a button is painted the title answers with its code, and nowhere else.
-        for (int y = 0; y < cell.FrameWidth + cell.CaptionHeight; ++y)
+        // Where a button is painted the title answers with its code, and nowhere else (the
+        // border window's own answers are checked with the border window).
+        for (int y = 0; !cell.Border && y < cell.FrameWidth + cell.CaptionHeight; ++y)
             for (int x = 0; x < cell.Width; ++x) {
                 int expected = 0;
-                for (auto it = first; it != last; ++it)
-                    if (Inside(it->second.Rect, x, y)) expected = it->second.HitCode;
+                for (const PaintedBox& button : buttons)
+                    if (Inside(button.Rect, x, y)) expected = std::stoi(button.What);
                 int code = provider->HitTest(POINT{window.left + x, window.top + y});
-                bool button = code == HTCLOSE || code == HTMAXBUTTON || code == HTMINBUTTON || code == HTHELP;
-                if ((expected ? code != expected : button)) {
+                bool isButton = code == HTCLOSE || code == HTMAXBUTTON || code == HTMINBUTTON || code == HTHELP;
+                if ((expected ? code != expected : isButton)) {
                     ADD_FAILURE() << "hit test at " << x << "," << y << " answers " << code << ", painted " << expected;
                     x = cell.Width, y = cell.FrameWidth + cell.CaptionHeight;
                 }
             }
-
 
         if (cell.Pressed) {
             display.MoveMouse(window.left + cell.Width / 2, window.top + cell.Height + 40);
