@@ -39,6 +39,14 @@ make_skinned_control_refs.py and make_adapter_refs.py, imported from beside this
   are MENU_PICTURE: a filled square with a one-pixel frame, the item's colours.
 
 The caption text is left to the test (it masks the caption box), and the forms show no icon.
+The popup menu (popup_items.png): the "MAINMENU" colour, the icon column in the "ICOLINE"
+colour, and each item of POPUP_ITEMS inside the window's frame: the "MENUITEM" face of the item's
+size (hot state for the selected item); a checked item the first frame of "CHECK" (a radio item
+"RADIOCHECKED"), keyed, at (MARGIN, centred); a picture opaque at (top, top), centred; a
+disabled item is 0.4 of itself over the background (each channel rounded half to even); a
+divider is the background with a line in "BORDERCOLOR" on its top row from the icon column + 2
+to MARGIN before the end. The captions and the submenu's arrow are left to the test.
+
 Writes frame_<cell>.png for the cells of CELLS, the rectangles of the caption buttons painted
 and of the caption's text (frame_boxes.txt: "cell what left top right bottom" lines, what the
 button's hit code or "caption") and the menu items' pictures (menu_item_<n>.png). The frame width and caption height are the window
@@ -233,6 +241,69 @@ def face_picture(text, master, cell, width, height, inner, frame, caption):
     return out, placed
 
 
+# The popup menu of the reference, every item as wide and high as the test's measure makes it
+# (a divider 2 rows), in the window's 3-pixel frame: MARGIN, SPACING and the 16-pixel glyph
+# column of the skinned menus. Each item: its kinds, from "hot" (selected), "disabled",
+# "divider", "checked", "radio", "default", "picture" (menu_item_0.png) and "submenu".
+POPUP_ITEM = (160, 22)
+POPUP_FRAME = 3
+MARGIN, SPACING, GLYPH = 2, 8, 16
+POPUP_ITEMS = [(), ("hot",), ("disabled",), ("divider",), ("checked",), ("radio", "checked"), ("default",),
+               ("picture",), ("submenu",)]
+# Where each item's caption is written, from the glyph column on; the submenu's arrow, which the
+# window system draws, lies in the last ARROW columns.
+CAPTION_BOX = (GLYPH + 2 * MARGIN + SPACING, 120)
+ARROW = 17
+DISABLED_ITEM = 0.4
+
+
+def popup_item(text, master, kinds):
+    width, height = POPUP_ITEM
+    state = 1 if "hot" in kinds else 0
+    item = controls.section_face(text, master, "MENUITEM", state, width, height)
+    if "checked" in kinds:
+        glyph = adapters.glyph_frame(text, master, "RADIOCHECKED" if "radio" in kinds else "CHECK", state)
+        item = controls.keyed_over(item, glyph, (MARGIN, (height - glyph.size[1]) // 2))
+    if "picture" in kinds:
+        fill, edge, _enabled = MENU_ITEMS[0]
+        top = (height - MENU_PICTURE) // 2
+        item.paste(menu_picture(fill, edge), (top, top))
+    return item
+
+
+def popup_picture(text, master):
+    """The popup window and the boxes on it left to the test: each caption and the arrow."""
+    width = POPUP_ITEM[0] + 2 * POPUP_FRAME
+    heights = [2 if "divider" in kinds else POPUP_ITEM[1] for kinds in POPUP_ITEMS]
+    height = sum(heights) + 2 * POPUP_FRAME
+    background = Image.new("RGB", (width, height), controls.rgb_of(controls.section_keys(text, "MAINMENU")["COLOR"]))
+    column = GLYPH + MARGIN + SPACING
+    background.paste(controls.rgb_of(controls.section_keys(text, "ICOLINE")["COLOR"]), (0, 0, column, height))
+    out = background.copy()
+    boxes = []
+    y = POPUP_FRAME
+    for kinds, item_height in zip(POPUP_ITEMS, heights):
+        x = POPUP_FRAME
+        if "divider" in kinds:
+            start, end = max(MARGIN + SPACING, column + 2), POPUP_ITEM[0] - MARGIN
+            line = controls.rgb_of(controls.section_keys(text, "GLOBALINFO")["BORDERCOLOR"])
+            out.paste(line, (x + start, y, x + end, y + 1))
+        else:
+            item = popup_item(text, master, kinds)
+            if "disabled" in kinds:
+                under = background.crop((x, y, x + POPUP_ITEM[0], y + item_height))
+                item = Image.fromarray(numpy.round(
+                    numpy.asarray(under, dtype=numpy.float64) -
+                    (numpy.asarray(under, dtype=numpy.float64) - numpy.asarray(item, dtype=numpy.float64)) *
+                    DISABLED_ITEM).astype(numpy.uint8))
+            out.paste(item, (x, y))
+            boxes.append(("text", x + CAPTION_BOX[0], y, x + CAPTION_BOX[1], y + item_height))
+            if "submenu" in kinds:
+                boxes.append(("arrow", x + POPUP_ITEM[0] - ARROW, y, x + POPUP_ITEM[0], y + item_height))
+        y += item_height
+    return out, boxes
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -244,6 +315,9 @@ def main(argv):
         picture, boxes = frame_picture(text, master, cell)
         picture.save(os.path.join(argv[1], "frame_%s.png" % cell.name))
         lines += ["%s %s %d %d %d %d\n" % ((cell.name,) + box) for box in boxes]
+    picture, boxes = popup_picture(text, master)
+    picture.save(os.path.join(argv[1], "popup_items.png"))
+    lines += ["popup_items %s %d %d %d %d\n" % box for box in boxes]
     with open(os.path.join(argv[1], "frame_boxes.txt"), "w") as out:
         out.writelines(lines)
     for n, (fill, edge, _enabled) in enumerate(MENU_ITEMS):

@@ -23,11 +23,13 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
@@ -309,6 +311,119 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
                composed[i]->Height(), composed[i]->Canvas().Handle(), 0, 0, SRCCOPY);
     }
     EXPECT_TRUE(SavePng(sheet.Handle(), "build/frame_sheet.png"));
+}
+
+// The popup menu of the reference script: one item of every kind, each as wide and high as its
+// own measure handler makes it, the second selected from the keyboard.
+TEST_F(FrameRefsTest, PopupItemsMatchThePillowComposition) {
+    constexpr int kItemWidth = 160, kItemHeight = 22;
+    constexpr UINT kShot = WM_USER + 0x3A2;
+    auto* form = new TForm(&app);
+    form->SetBounds(60, 60, 360, 240);
+    form->SetCaption("Popup");
+    form->Show();
+    new TsSkinProvider(form);
+    display.PumpMessages();
+    TsSkinableMenus& menus = SkinableMenusOf(manager);
+
+    auto* popup = new TPopupMenu(form);
+    auto add = [&](TMenuItem* parent, const std::string& caption) {
+        auto* item = new TMenuItem(parent);
+        item->SetCaption(caption);
+        item->OnMeasureItem = [&menus](TObject* sender, TCanvas& canvas, int& width, int& height) {
+            menus.MeasureItem(sender, canvas, width, height);
+            width = kItemWidth;
+            if (!static_cast<TMenuItem*>(sender)->IsLine()) height = kItemHeight;
+        };
+        parent->Add(item);
+        return item;
+    };
+    add(popup->Items(), "&Open");
+    TMenuItem* hot = add(popup->Items(), "&Save");
+    add(popup->Items(), "&Greyed")->SetEnabled(false);
+    add(popup->Items(), "-");
+    add(popup->Items(), "&Checked")->SetChecked(true);
+    TMenuItem* radio = add(popup->Items(), "&Radio");
+    radio->SetRadioItem(true);
+    radio->SetChecked(true);
+    add(popup->Items(), "&Default")->SetDefault(true);
+    auto picture = ReadPngFile(std::string(kFrameRefs) + "menu_item_0.png");
+    ASSERT_TRUE(picture) << "run tools/make_frame_refs.py tests/skin/frames/refs";
+    add(popup->Items(), "&Picture")->SetBitmap(picture.get());
+    add(add(popup->Items(), "&More"), "&Inside");
+    menus.HookPopupMenu(popup, true);
+
+    // Down twice selects the second item; once it is selected the popup is taken as shown.
+    std::unique_ptr<TBitmap> shownPopup;
+    RECT popupRect{};
+    std::vector<bool> regionHolds;
+    auto steps = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+        if (m.Msg == WM_INITMENUPOPUP && !shownPopup) {
+            display.PressKey(VK_DOWN);
+            display.PressKey(VK_DOWN);
+        }
+        if (m.Msg == WM_MENUSELECT && LOWORD(m.WParam) == hot->Command()) PostMessage(form->Handle(), kShot, 0, 0);
+        if (m.Msg == kShot) {
+            HWND window = FindWindow("#32768", nullptr);
+            GetWindowRect(window, &popupRect);
+            shownPopup = CapturedPart(CaptureScreen(), popupRect.left, popupRect.top, popupRect.right - popupRect.left,
+                                      popupRect.bottom - popupRect.top);
+            HRGN region = CreateRectRgn(0, 0, 0, 0);
+            bool shaped = GetWindowRgn(window, region) != ERROR;
+            for (int y = 0; y < popupRect.bottom - popupRect.top; ++y)
+                for (int x = 0; x < popupRect.right - popupRect.left; ++x)
+                    regionHolds.push_back(!shaped || PtInRegion(region, x, y));
+            DeleteObject(region);
+            display.PressKey(VK_ESCAPE);
+            return;
+        }
+        inherited(m);
+    });
+    popup->Popup(200, 120);
+    app.ProcessMessages();
+    steps.Leave();
+
+    ASSERT_TRUE(shownPopup) << "the popup never showed its second item selected";
+    auto reference = ReadPngFile(std::string(kFrameRefs) + "popup_items.png");
+    ASSERT_TRUE(reference) << "run tools/make_frame_refs.py tests/skin/frames/refs";
+    ASSERT_EQ(shownPopup->Width(), reference->Width());
+    ASSERT_EQ(shownPopup->Height(), reference->Height());
+    auto [first, last] = PaintedBoxes().equal_range("popup_items");
+    ASSERT_NE(first, last);
+    int differing = 0, wrongRegion = 0;
+    std::string firstAt;
+    std::map<std::string, int> ink;
+    for (int y = 0; y < reference->Height(); ++y)
+        for (int x = 0; x < reference->Width(); ++x) {
+            // The window's shape leaves out the top left pixel: the skin's menu has no corners.
+            wrongRegion += regionHolds[static_cast<size_t>(y * reference->Width() + x)] != (x > 0 || y > 0);
+            if (x == 0 && y == 0) continue;
+            std::uint32_t p = PixelAt(*shownPopup, x, y) & 0xFFFFFF, r = PixelAt(*reference, x, y) & 0xFFFFFF;
+            bool boxed = false;
+            for (auto it = first; it != last; ++it)
+                if (Inside(it->second.Rect, x, y)) {
+                    boxed = true;
+                    ink[it->second.What] += p != r;
+                }
+            if (!boxed && p != r && !differing++)
+                firstAt = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p) + ", composed " +
+                          std::to_string(r);
+        }
+    EXPECT_EQ(differing, 0) << "first at " << firstAt;
+    EXPECT_EQ(wrongRegion, 0);
+    EXPECT_GT(ink["text"], 100) << "the captions show";
+    EXPECT_GT(ink["arrow"], 5) << "the submenu's arrow shows";
+
+    TBitmap sheet(2 * reference->Width() + 8, reference->Height(), pf32bit);
+    PatBlt(sheet.Canvas().Handle(), 0, 0, sheet.Width(), sheet.Height(), WHITENESS);
+    BitBlt(sheet.Canvas().Handle(), 0, 0, reference->Width(), reference->Height(), shownPopup->Canvas().Handle(), 0, 0,
+           SRCCOPY);
+    BitBlt(sheet.Canvas().Handle(), reference->Width() + 8, 0, reference->Width(), reference->Height(),
+           reference->Canvas().Handle(), 0, 0, SRCCOPY);
+    EXPECT_TRUE(SavePng(sheet.Handle(), "build/popup_sheet.png"));
+    ClearMenuBgCache();
+    delete form;
+    ForgetSkinableMenus(manager);
 }
 
 // The pixels of R as the window shows them.
