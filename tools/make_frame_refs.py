@@ -38,6 +38,14 @@ make_skinned_control_refs.py and make_adapter_refs.py, imported from beside this
   itself and takes 153/256 of the line ((item * 102 + line * 153 + 127) >> 8). The pictures
   are MENU_PICTURE: a filled square with a one-pixel frame, the item's colours.
 
+- an MDI parent whose active child is maximized: the bar starts with the child's icon
+  (MDI_ICON_ITEM wide, the window system's), drawn in a square of the menu line's height - 2
+  one pixel in from the frame and below the title (left to the test, which checks that it
+  shows), and ends with the child's buttons, the small pictures "SICONMIN", "SICONNORM" (the
+  child is maximized) and "SICONCLOSE", each as wide as its picture, right to left from one
+  pixel inside the frame with one pixel between them, centred on the menu line's height (the
+  bar's height - 1); dimmed on an inactive form.
+
 The caption text is left to the test (it masks the caption box), and the forms show no icon.
 The popup menu (popup_items.png): the "MAINMENU" colour, the icon column in the "ICOLINE"
 colour, and each item of POPUP_ITEMS inside the window's frame: the "MENUITEM" face of the item's
@@ -74,17 +82,19 @@ STYLES = {
     "size_tool_win": (4, 17, False),
 }
 MENU = 20  # the menu bar's height
+MDI_ICON_ITEM = 22  # the width of the bar's item for a maximized MDI child's icon
 MENU_PICTURE = 16
 # Each menu item: its picture's fill and frame colours and whether it is enabled.
 MENU_ITEMS = [((70, 130, 180), (32, 38, 46), True), ((196, 60, 60), (32, 38, 46), True),
               ((90, 160, 90), (32, 38, 46), False)]
 
-Cell = collections.namedtuple("Cell", "name style width height active window hot menu border",
-                              defaults=(True, "normal", None, False, False))
+Cell = collections.namedtuple("Cell", "name style width height active window hot menu border mdi",
+                              defaults=(True, "normal", None, False, False, False))
 
 # window: "normal", "maximized" or "minimized"; hot: (button, state) with button one of close,
 # max, min; menu: the form has the main menu of MENU_ITEMS; border: the form has the border
-# window of the skin's extended borders (width and height are the window's, not the picture's).
+# window of the skin's extended borders (width and height are the window's, not the picture's);
+# mdi: the form is an MDI parent (with the menu) whose active child is maximized.
 CELLS = [
     Cell("sizeable_active", "sizeable", 320, 200),
     Cell("sizeable_inactive", "sizeable", 320, 200, active=False),
@@ -112,6 +122,8 @@ CELLS = [
     Cell("size_tool_win_active", "size_tool_win", 240, 140),
     Cell("size_tool_win_inactive", "size_tool_win", 240, 140, active=False),
     Cell("size_tool_win_menu", "size_tool_win", 240, 140, menu=True),
+    Cell("mdi_maximized_child", "sizeable", 420, 300, menu=True, mdi=True),
+    Cell("mdi_maximized_child_inactive", "sizeable", 420, 300, active=False, menu=True, mdi=True),
     Cell("border_sizeable_active", "sizeable", 320, 200, border=True),
     Cell("border_sizeable_inactive", "sizeable", 320, 200, active=False, border=True),
     Cell("border_single_close_hot", "single", 300, 180, hot=("close", 1), border=True),
@@ -167,9 +179,10 @@ def menu_picture(fill, edge):
     return picture
 
 
-def paint_menu_line(out, text, master, left, top, right):
+def paint_menu_line(out, text, master, left, top, right, first=0):
+    """The line and its items from first on."""
     line = Image.new("RGB", (right - left, MENU), controls.rgb_of(controls.section_keys(text, "MENULINE")["COLOR"]))
-    x = 0
+    x = first
     for fill, edge, enabled in MENU_ITEMS:
         width = MENU_PICTURE + 6
         item = controls.section_face(text, master, "MENUITEM", 0, width, MENU)
@@ -222,7 +235,7 @@ def face_picture(text, master, cell, width, height, inner, frame, caption):
     title_rows = height if cell.window == "minimized" else top
     out.paste(gradient_band(controls.section_keys(text, "FORMTITLE"), width, title_rows), (0, 0))
     if cell.menu:
-        paint_menu_line(out, text, master, frame, top, width - frame)
+        paint_menu_line(out, text, master, frame, top, width - frame, MDI_ICON_ITEM if cell.mdi else 0)
     info = controls.section_keys(text, "GLOBALINFO")
     right = width - frame - int(info["BIRIGHT"])
     placed = []
@@ -238,7 +251,23 @@ def face_picture(text, master, cell, width, height, inner, frame, caption):
         right = at[0] - (int(info["BISPACE"]) if big else 0)
     # The caption's text lies between the frame and the buttons, on the caption's rows.
     placed.append(("caption", frame, inner, min(p[1] for p in placed), top))
+    if cell.mdi:
+        out = paint_mdi_child_buttons(out, text, master, cell, width, frame, top, placed)
     return out, placed
+
+
+def paint_mdi_child_buttons(out, text, master, cell, width, frame, top, placed):
+    """The maximized child's icon box (left to the test) and its buttons on the menu line."""
+    line_height = MENU - 1
+    placed.append(("icon", frame + 1, top + 1, frame + line_height - 1, top + line_height - 1))
+    for n, (kind, name, code) in enumerate([("close", "SICONCLOSE", 101), ("restore", "SICONNORM", 102),
+                                            ("min", "SICONMIN", 103)]):
+        glyph = adapters.glyph_frame(text, master, name, 0)
+        glyph_width, glyph_height = glyph.size
+        at = (width - frame - (n + 1) * glyph_width - (n + 1), top + (line_height - glyph_height) // 2)
+        out = controls.keyed_over(out, glyph, at) if cell.active else dimmed_over(out, glyph, at)
+        placed.append((str(code), at[0], at[1], at[0] + glyph_width, at[1] + glyph_height))
+    return out
 
 
 # The popup menu of the reference, every item as wide and high as the test's measure makes it

@@ -50,6 +50,7 @@ struct FrameRefCell {
     bool Pressed = false;  // and held down
     bool Menu = false;
     bool Border = false;  // with the border window of the extended borders
+    bool Mdi = false;  // an MDI parent whose active child is maximized
 };
 
 constexpr FrameRefWindow kMaximized = FrameRefWindow::Maximized;
@@ -83,6 +84,8 @@ const FrameRefCell kFrameRefCells[] = {
     {"size_tool_win_active", bsSizeToolWin, 240, 140, 4, 17},
     {"size_tool_win_inactive", bsSizeToolWin, 240, 140, 4, 17, false},
     {"size_tool_win_menu", bsSizeToolWin, 240, 140, 4, 17, true, kNormal, 0, false, true},
+    {"mdi_maximized_child", bsSizeable, 420, 300, 4, 23, true, kNormal, 0, false, true, false, true},
+    {"mdi_maximized_child_inactive", bsSizeable, 420, 300, 4, 23, false, kNormal, 0, false, true, false, true},
     {"border_sizeable_active", bsSizeable, 320, 200, 4, 23, true, kNormal, 0, false, false, true},
     {"border_sizeable_inactive", bsSizeable, 320, 200, 4, 23, false, kNormal, 0, false, false, true},
     {"border_single_close_hot", bsSingle, 300, 180, 3, 23, true, kNormal, HTCLOSE, false, false, true},
@@ -158,10 +161,16 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
     for (const FrameRefCell& cell : kFrameRefCells) {
         SCOPED_TRACE(cell.Name);
         manager.SetExtendedBorders(cell.Border);
-        auto* form = new TForm(&app);
+        // MDI children live in the main form; every other form is not the main form.
+        TForm* form = nullptr;
+        if (cell.Mdi)
+            app.CreateForm(form);
+        else
+            form = new TForm(&app);
         form->SetBorderStyle(cell.Style);
         form->SetBounds(60, 50, cell.Window == kMinimized ? 320 : cell.Width, cell.Window == kMinimized ? 200 : cell.Height);
         form->SetCaption("Parchwise frame");
+        if (cell.Mdi) form->SetFormStyle(fsMDIForm);
         if (cell.Menu) GiveMenu(*form);
         form->Show();
         display.PumpMessages();
@@ -171,6 +180,16 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         if (cell.Window != kNormal) {
             form->SetWindowState(cell.Window == kMaximized ? wsMaximized : wsMinimized);
             display.PumpMessages();
+        }
+        if (cell.Mdi) {
+            auto* child = new TForm(&app);
+            child->SetFormStyle(fsMDIChild);
+            child->SetBounds(0, 0, 200, 120);
+            child->Show();
+            display.PumpMessages();
+            SendMessage(form->ClientHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->Handle()), 0);
+            display.PumpMessages();
+            ASSERT_TRUE(provider->ShowsMDIButtons());
         }
         RECT window{};
         GetWindowRect(form->Handle(), &window);
@@ -205,14 +224,10 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         ASSERT_EQ(frame.Width(), reference->Width());
         ASSERT_EQ(frame.Height(), reference->Height());
         auto [first, last] = boxes.equal_range(cell.Name);
-        RECT captionBox{};
-        std::vector<PaintedBox> buttons;
-        for (auto it = first; it != last; ++it) {
-            if (it->second.What == "caption")
-                captionBox = it->second.Rect;
-            else
-                buttons.push_back(it->second);
-        }
+        // The caption's text and a maximized MDI child's icon are only checked to show.
+        std::vector<PaintedBox> buttons, shownOnly;
+        for (auto it = first; it != last; ++it)
+            (it->second.What == "caption" || it->second.What == "icon" ? shownOnly : buttons).push_back(it->second);
         ASSERT_FALSE(buttons.empty()) << "no buttons painted for the cell";
 
         // The window's shape: its rectangle less the magenta corners of the skin's masks (the
@@ -239,21 +254,24 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         ClientToScreen(form->Handle(), &clientOrigin);
         OffsetRect(&client, clientOrigin.x - imageAt.x, clientOrigin.y - imageAt.y);
         auto compare = [&](const char* what, TBitmap& image, const RECT& shownPart) {
-            int differing = 0, ink = 0;
+            int differing = 0;
+            std::map<std::string, int> ink;
             std::string firstAt;
             for (int y = 0; y < reference->Height(); ++y)
                 for (int x = 0; x < reference->Width(); ++x) {
                     std::uint32_t p = PixelAt(image, x, y) & 0xFFFFFF, r = PixelAt(*reference, x, y) & 0xFFFFFF;
                     if (Inside(client, x, y) || !Inside(shownPart, x, y) || r == 0xFF00FFu) continue;
-                    if (Inside(captionBox, x, y)) {
-                        ink += p != r;
+                    auto box = std::find_if(shownOnly.begin(), shownOnly.end(),
+                                            [&](const PaintedBox& b) { return Inside(b.Rect, x, y); });
+                    if (box != shownOnly.end()) {
+                        ink[box->What] += p != r;
                     } else if (p != r && !differing++) {
                         firstAt = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p) +
                                   ", composed " + std::to_string(r);
                     }
                 }
             EXPECT_EQ(differing, 0) << what << ", first at " << firstAt;
-            EXPECT_GT(ink, 20) << what << ": the caption shows";
+            for (const PaintedBox& box : shownOnly) EXPECT_GT(ink[box.What], 20) << what << ": the " << box.What << " shows";
         };
         compare("frame image", frame, RECT{0, 0, frame.Width(), frame.Height()});
         // The screen shows that image around the client area: the window itself, or the
@@ -269,16 +287,18 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
 
         // Where a button is painted the title answers with its code, and nowhere else (the
         // border window's own answers are checked with the border window).
-        for (int y = 0; !cell.Border && y < cell.FrameWidth + cell.CaptionHeight; ++y)
+        const int titleRows = std::min<int>(client.top, cell.Height);
+        for (int y = 0; !cell.Border && y < titleRows; ++y)
             for (int x = 0; x < cell.Width; ++x) {
                 int expected = 0;
                 for (const PaintedBox& button : buttons)
                     if (Inside(button.Rect, x, y)) expected = std::stoi(button.What);
                 int code = provider->HitTest(POINT{window.left + x, window.top + y});
-                bool isButton = code == HTCLOSE || code == HTMAXBUTTON || code == HTMINBUTTON || code == HTHELP;
+                bool isButton = code == HTCLOSE || code == HTMAXBUTTON || code == HTMINBUTTON || code == HTHELP ||
+                                (code >= kMDIChildCloseHit && code <= kMDIChildMinimizeHit);
                 if ((expected ? code != expected : isButton)) {
                     ADD_FAILURE() << "hit test at " << x << "," << y << " answers " << code << ", painted " << expected;
-                    x = cell.Width, y = cell.FrameWidth + cell.CaptionHeight;
+                    x = cell.Width, y = titleRows;
                 }
             }
 
