@@ -56,8 +56,9 @@ divider is the background with a line in "BORDERCOLOR" on its top row from the i
 to MARGIN before the end. The captions and the submenu's arrow are left to the test.
 
 Writes frame_<cell>.png for the cells of CELLS, the rectangles of the caption buttons painted
-and of the caption's text (frame_boxes.txt: "cell what left top right bottom" lines, what the
-button's hit code or "caption") and the menu items' pictures (menu_item_<n>.png). The frame width and caption height are the window
+and of the caption's text, and the magenta corner runs of the skin's masks that the window's
+shape leaves out (frame_boxes.txt: "cell what left top right bottom" lines, what the button's
+hit code, "caption", "icon" or "hole"; the internal skin's masks have no magenta corners) and the menu items' pictures (menu_item_<n>.png). The frame width and caption height are the window
 system's for the border style; the test checks that the form it makes has them.
 """
 
@@ -333,6 +334,36 @@ def popup_picture(text, master):
     return out, boxes
 
 
+def corner_holes(text, master, cell):
+    """The magenta runs of the corners of the form's borders mask (first frame) and of the
+    title's, one row high each, placed on the window: its shape leaves them out. Only a form
+    that is neither maximized nor shown through the border window is shaped by them."""
+    if cell.window == "maximized" or cell.border:
+        return []
+    holes = []
+    for section in ("FORM", "FORMTITLE"):
+        mask = controls.section_keys(text, section).get("BORDERSMASK")
+        if mask is None:
+            continue
+        left, top, right, bottom, wl, wt, wr, wb, frames, bands, _flags, _common = [int(v) for v in mask.split("^")[1:]]
+        frame_width, state_height = (right - left) // frames, (bottom - top) // (bands + 1)
+        rows = [(y, y) for y in range(wt)]
+        if section == "FORM":
+            rows += [(state_height - wb + y, cell.height - wb + y) for y in range(wb)]
+        for source_y, y in rows:
+            for first, last, at in ((0, wl, 0), (frame_width - wr, frame_width, cell.width - frame_width)):
+                x = first
+                while x < last:
+                    if master.getpixel((left + x, top + source_y)) != controls.SKIN_KEY:
+                        x += 1
+                        continue
+                    start = x
+                    while x < last and master.getpixel((left + x, top + source_y)) == controls.SKIN_KEY:
+                        x += 1
+                    holes.append(("hole", at + start, y, at + x, y + 1))
+    return holes
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -342,6 +373,7 @@ def main(argv):
     lines = []
     for cell in CELLS:
         picture, boxes = frame_picture(text, master, cell)
+        boxes += corner_holes(text, master, cell)
         picture.save(os.path.join(argv[1], "frame_%s.png" % cell.name))
         lines += ["%s %s %d %d %d %d\n" % ((cell.name,) + box) for box in boxes]
     picture, boxes = popup_picture(text, master)

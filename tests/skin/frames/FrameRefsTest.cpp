@@ -225,14 +225,16 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         ASSERT_EQ(frame.Height(), reference->Height());
         auto [first, last] = boxes.equal_range(cell.Name);
         // The caption's text and a maximized MDI child's icon are only checked to show.
-        std::vector<PaintedBox> buttons, shownOnly;
-        for (auto it = first; it != last; ++it)
-            (it->second.What == "caption" || it->second.What == "icon" ? shownOnly : buttons).push_back(it->second);
+        std::vector<PaintedBox> buttons, shownOnly, holes;
+        for (auto it = first; it != last; ++it) {
+            const std::string& what = it->second.What;
+            (what == "caption" || what == "icon" ? shownOnly : what == "hole" ? holes : buttons).push_back(it->second);
+        }
         ASSERT_FALSE(buttons.empty()) << "no buttons painted for the cell";
 
-        // The window's shape: its rectangle less the magenta corners of the skin's masks (the
-        // internal skin has none); a maximized form only what lies inside its frame, a form
-        // with the border window only its client part below the window system's caption.
+        // The window's shape: its rectangle less the magenta corners of the skin's masks that
+        // Pillow found; a maximized form only what lies inside its frame, a form with the
+        // border window only its client part below the window system's caption.
         RECT held{0, 0, cell.Width, cell.Height};
         if (cell.Window == kMaximized) InflateRect(&held, -cell.FrameWidth, -cell.FrameWidth);
         if (cell.Border) held = RECT{cell.FrameWidth, cell.FrameWidth + cell.CaptionHeight, cell.Width - cell.FrameWidth,
@@ -242,7 +244,10 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         int wrong = 0;
         for (int y = 0; y < cell.Height; ++y)
             for (int x = 0; x < cell.Width; ++x)
-                wrong += (!shaped || PtInRegion(region, x, y)) != Inside(held, x, y);
+                wrong += (!shaped || PtInRegion(region, x, y)) !=
+                         (Inside(held, x, y) && std::none_of(holes.begin(), holes.end(), [&](const PaintedBox& hole) {
+                              return Inside(hole.Rect, x, y);
+                          }));
         DeleteObject(region);
         EXPECT_EQ(wrong, 0) << "pixels the region holds wrongly";
 
