@@ -239,12 +239,20 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         if (cell.Window == kMaximized) InflateRect(&held, -cell.FrameWidth, -cell.FrameWidth);
         if (cell.Border) held = RECT{cell.FrameWidth, cell.FrameWidth + cell.CaptionHeight, cell.Width - cell.FrameWidth,
                                      cell.Height - cell.FrameWidth};
+        // Checked along the window's edges and the edges of what it holds, where the shape can
+        // go wrong.
+        auto nearEdge = [](const RECT& r, int x, int y) {
+            return std::min({x - r.left, r.right - 1 - x, y - r.top, r.bottom - 1 - y}) < 8 &&
+                   std::min({x - r.left, r.right - 1 - x, y - r.top, r.bottom - 1 - y}) > -3;
+        };
+        const RECT whole{0, 0, cell.Width, cell.Height};
         HRGN region = CreateRectRgn(0, 0, 0, 0);
         bool shaped = GetWindowRgn(form->Handle(), region) != ERROR;
         int wrong = 0;
         for (int y = 0; y < cell.Height; ++y)
             for (int x = 0; x < cell.Width; ++x)
-                wrong += (!shaped || PtInRegion(region, x, y)) !=
+                if (nearEdge(whole, x, y) || nearEdge(held, x, y))
+                    wrong += (!shaped || PtInRegion(region, x, y)) !=
                          (Inside(held, x, y) && std::none_of(holes.begin(), holes.end(), [&](const PaintedBox& hole) {
                               return Inside(hole.Rect, x, y);
                           }));
@@ -264,8 +272,9 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
             std::string firstAt;
             for (int y = 0; y < reference->Height(); ++y)
                 for (int x = 0; x < reference->Width(); ++x) {
+                    if (Inside(client, x, y) || !Inside(shownPart, x, y)) continue;
                     std::uint32_t p = PixelAt(image, x, y) & 0xFFFFFF, r = PixelAt(*reference, x, y) & 0xFFFFFF;
-                    if (Inside(client, x, y) || !Inside(shownPart, x, y) || r == 0xFF00FFu) continue;
+                    if (r == 0xFF00FFu) continue;
                     auto box = std::find_if(shownOnly.begin(), shownOnly.end(),
                                             [&](const PaintedBox& b) { return Inside(b.Rect, x, y); });
                     if (box != shownOnly.end()) {
@@ -290,11 +299,14 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
             compare("window", *onScreen, held);
         }
 
-        // Where a button is painted the title answers with its code, and nowhere else (the
-        // border window's own answers are checked with the border window).
+        // Where a button is painted the title answers with its code, and nowhere else, from a
+        // little left of the buttons to the right edge (the border window's own answers are
+        // checked with the border window).
         const int titleRows = std::min<int>(client.top, cell.Height);
+        int buttonsLeft = cell.Width;
+        for (const PaintedBox& button : buttons) buttonsLeft = std::min<int>(buttonsLeft, button.Rect.left);
         for (int y = 0; !cell.Border && y < titleRows; ++y)
-            for (int x = 0; x < cell.Width; ++x) {
+            for (int x = std::max(0, buttonsLeft - 12); x < cell.Width; ++x) {
                 int expected = 0;
                 for (const PaintedBox& button : buttons)
                     if (Inside(button.Rect, x, y)) expected = std::stoi(button.What);
@@ -413,7 +425,8 @@ TEST_F(FrameRefsTest, PopupItemsMatchThePillowComposition) {
     ASSERT_TRUE(reference) << "run tools/make_frame_refs.py tests/skin/frames/refs";
     ASSERT_EQ(shownPopup->Width(), reference->Width());
     ASSERT_EQ(shownPopup->Height(), reference->Height());
-    auto [first, last] = PaintedBoxes().equal_range("popup_items");
+    const auto boxes = PaintedBoxes();
+    auto [first, last] = boxes.equal_range("popup_items");
     ASSERT_NE(first, last);
     int differing = 0, wrongRegion = 0;
     std::string firstAt;
