@@ -6,7 +6,7 @@
 //    once (a fast drag);
 //  - the skinned frame image of the form against cairo composing the same pieces: the form's
 //    nine-part borders over its colour around the client area (which the frame never shows),
-//    the title's vertical ramp, the three caption buttons and the caption text. cairo gets the
+//    the title's vertical ramp, the title icon, the three caption buttons and the caption text. cairo gets the
 //    pieces ready-made as premultiplied surfaces, untimed.
 #include <cairo.h>
 
@@ -331,6 +331,17 @@ void BM_FrameImage(benchmark::State& state) {
         if (record.ImageIndex < 0 || record.ImageIndex >= static_cast<int>(tables.Masks.size())) continue;
         buttons.push_back({MaskSurface(tables, tables.Masks[static_cast<size_t>(record.ImageIndex)]), record.Rect});
     }
+    // The title icon as the frame shows it, ready-made for cairo.
+    provider.PaintAll();
+    const RECT iconRect = provider.IconRect();
+    cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max<int>(1, iconRect.right - iconRect.left),
+                                                       std::max<int>(1, iconRect.bottom - iconRect.top));
+    for (int y = iconRect.top; y < iconRect.bottom; ++y)
+        for (int x = iconRect.left; x < iconRect.right; ++x)
+            reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(icon) +
+                                             (y - iconRect.top) * cairo_image_surface_get_stride(icon))[x - iconRect.left] =
+                reinterpret_cast<const std::uint32_t*>(provider.SkinData().CacheBitmap->ScanLine(y))[x] | 0xFF000000u;
+    cairo_surface_mark_dirty(icon);
     const SIZE size = provider.FrameImageSize();
     const std::string caption = scene.skinnedForm.Caption();
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy);
@@ -347,6 +358,8 @@ void BM_FrameImage(benchmark::State& state) {
         cairo_set_source(cr, titleRamp);
         cairo_rectangle(cr, 0, 0, size.cx, titleHeight);
         cairo_fill(cr);
+        cairo_set_source_surface(cr, icon, iconRect.left, iconRect.top);
+        cairo_paint(cr);
         for (const Button& button : buttons) {
             cairo_set_source_surface(cr, button.glyph, button.rect.left, button.rect.top);
             cairo_paint(cr);
@@ -362,6 +375,7 @@ void BM_FrameImage(benchmark::State& state) {
     bench::CompareWithPeers(state, ours, {bench::Peer("cairo", cairoSide)});
     cairo_surface_destroy(target);
     cairo_pattern_destroy(titleRamp);
+    cairo_surface_destroy(icon);
     for (const Button& button : buttons) cairo_surface_destroy(button.glyph);
     for (const CairoSection* section : {&form, &title})
         if (section->frame) cairo_surface_destroy(section->frame);
