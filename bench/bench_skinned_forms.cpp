@@ -5,8 +5,9 @@
 //  - a thumb drag from one end of a 100,000-line list box to the other, in 20 moves given at
 //    once (a fast drag);
 //  - the skinned frame image of the form against cairo composing the same pieces: the form's
-//    and the title's nine-part borders over their colour, the three caption buttons and the
-//    caption text. cairo gets the pieces ready-made as premultiplied surfaces, untimed.
+//    nine-part borders over its colour around the client area (which the frame never shows),
+//    the title's vertical ramp, the title icon, the three caption buttons and the caption text. cairo gets the
+//    pieces ready-made as premultiplied surfaces, untimed.
 #include <cairo.h>
 
 #include <algorithm>
@@ -301,8 +302,24 @@ void BM_FrameImage(benchmark::State& state) {
     auto ours = [&] { provider.PaintAll(); };
 
     const CairoSection form = MakeCairoSection(tables, provider.SkinData().SectionIndex);
-    const CairoSection title = MakeCairoSection(tables, GetSectionIndex(&scene.manager, "FORMTITLE"));
+    const int titleIndex = GetSectionIndex(&scene.manager, "FORMTITLE");
+    const CairoSection title = MakeCairoSection(tables, titleIndex);
     const int titleHeight = provider.TopAreaHeight();
+    // The title's vertical ramp between the first two colours of its gradient.
+    cairo_pattern_t* titleRamp = cairo_pattern_create_linear(0, 0, 0, titleHeight);
+    const std::string ramp = tables.Sections[static_cast<size_t>(titleIndex)].HotGradientData;
+    for (int stop = 0; stop < 2; ++stop) {
+        const std::uint32_t color = static_cast<std::uint32_t>(std::stoul(ramp.substr(stop ? ramp.find(';') + 1 : 0)));
+        cairo_pattern_add_color_stop_rgb(titleRamp, stop, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
+                                         ((color >> 16) & 0xFF) / 255.0);
+    }
+    // A plain form's client area is never shown by the frame: neither side paints it.
+    RECT client{}, window{};
+    GetClientRect(scene.skinnedForm.Handle(), &client);
+    GetWindowRect(scene.skinnedForm.Handle(), &window);
+    POINT clientOrigin{0, 0};
+    ClientToScreen(scene.skinnedForm.Handle(), &clientOrigin);
+    OffsetRect(&client, clientOrigin.x - window.left, clientOrigin.y - window.top);
     struct Button {
         cairo_surface_t* glyph;
         RECT rect;
@@ -314,13 +331,35 @@ void BM_FrameImage(benchmark::State& state) {
         if (record.ImageIndex < 0 || record.ImageIndex >= static_cast<int>(tables.Masks.size())) continue;
         buttons.push_back({MaskSurface(tables, tables.Masks[static_cast<size_t>(record.ImageIndex)]), record.Rect});
     }
+    // The title icon as the frame shows it, ready-made for cairo.
+    provider.PaintAll();
+    const RECT iconRect = provider.IconRect();
+    cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max<int>(1, iconRect.right - iconRect.left),
+                                                       std::max<int>(1, iconRect.bottom - iconRect.top));
+    for (int y = iconRect.top; y < iconRect.bottom; ++y)
+        for (int x = iconRect.left; x < iconRect.right; ++x)
+            reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(icon) +
+                                             (y - iconRect.top) * cairo_image_surface_get_stride(icon))[x - iconRect.left] =
+                reinterpret_cast<const std::uint32_t*>(provider.SkinData().CacheBitmap->ScanLine(y))[x] | 0xFF000000u;
+    cairo_surface_mark_dirty(icon);
     const SIZE size = provider.FrameImageSize();
     const std::string caption = scene.skinnedForm.Caption();
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy);
     auto cairoSide = [&] {
         cairo_t* cr = cairo_create(target);
+        cairo_save(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_rectangle(cr, 0, 0, size.cx, size.cy);
+        cairo_rectangle(cr, client.left, client.top, client.right - client.left, client.bottom - client.top);
+        cairo_clip(cr);
         form.Paint(cr, 0, 0, size.cx, size.cy);
+        cairo_restore(cr);
         title.Paint(cr, 0, 0, size.cx, titleHeight);
+        cairo_set_source(cr, titleRamp);
+        cairo_rectangle(cr, 0, 0, size.cx, titleHeight);
+        cairo_fill(cr);
+        cairo_set_source_surface(cr, icon, iconRect.left, iconRect.top);
+        cairo_paint(cr);
         for (const Button& button : buttons) {
             cairo_set_source_surface(cr, button.glyph, button.rect.left, button.rect.top);
             cairo_paint(cr);
@@ -335,6 +374,8 @@ void BM_FrameImage(benchmark::State& state) {
     };
     bench::CompareWithPeers(state, ours, {bench::Peer("cairo", cairoSide)});
     cairo_surface_destroy(target);
+    cairo_pattern_destroy(titleRamp);
+    cairo_surface_destroy(icon);
     for (const Button& button : buttons) cairo_surface_destroy(button.glyph);
     for (const CairoSection* section : {&form, &title})
         if (section->frame) cairo_surface_destroy(section->frame);

@@ -57,6 +57,9 @@ bool MdiForeignEntry(HMENU handle, int position) {
     return TMenuItem::FromCommand(info.wID) == nullptr;
 }
 
+// The size of a maximized child's button without a picture in the skin.
+constexpr int kMdiDefaultButtonSize = 16;
+
 RECT MdiCentred(const RECT& around, int width, int height) {
     int left = around.left + (around.right - around.left - width) / 2;
     int top = around.top + (around.bottom - around.top - height) / 2;
@@ -111,8 +114,9 @@ const TsTitleButtonRecord& TsSkinProvider::MDIButton(int hitCode) const {
     }
 }
 
-// The buttons take the places the window system gave the child's items in the bar, so that a
-// button is hit where it is painted.
+// The buttons stand at the right end of the last menu line, each as wide as its picture, one
+// pixel apart and one pixel inside the frame, centred on the line's height. Painting and
+// hit-testing both use these rectangles.
 void TsSkinProvider::LayOutMDIButtons() {
     mdiButtons_.Close.HitCode = kMDIChildCloseHit;
     mdiButtons_.Restore.HitCode = kMDIChildRestoreHit;
@@ -120,6 +124,7 @@ void TsSkinProvider::LayOutMDIButtons() {
     for (auto* button : {&mdiButtons_.Close, &mdiButtons_.Restore, &mdiButtons_.Min}) button->Rect = RECT{};
     if (!ShowsMDIButtons()) return;
     TsSkinManager* manager = skinData_->GetSkinManager();
+    SIZE button{kMdiDefaultButtonSize, kMdiDefaultButtonSize};
     if (manager && manager->ConstData().GlobalInfo >= 0) {
         int global = manager->ConstData().GlobalInfo;
         auto image = [&](const char* small, const char* big) {
@@ -129,20 +134,32 @@ void TsSkinProvider::LayOutMDIButtons() {
         mdiButtons_.Close.ImageIndex = image("SICONCLOSE", "BICONCLOSE");
         mdiButtons_.Restore.ImageIndex = image("SICONNORM", "BICONNORM");
         mdiButtons_.Min.ImageIndex = image("SICONMIN", "BICONMIN");
+        if (IsValidMaskIndex(manager->Tables(), mdiButtons_.Close.ImageIndex)) {
+            const TsMaskData& close = manager->Tables().Masks[static_cast<size_t>(mdiButtons_.Close.ImageIndex)];
+            button = SIZE{MaskFrameWidth(close), MaskStateHeight(close)};
+        }
     }
     HWND window = form_->Handle();
-    HMENU bar = GetMenu(window);
-    std::vector<RECT> items = win::MenuBarItemRects(window, win::MenuBarRect(window));
-    POINT origin = WindowOriginInImage();
-    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-        RECT rect = items[static_cast<size_t>(i)];
-        OffsetRect(&rect, origin.x, origin.y);
-        switch (MdiBarItemData(bar, i)) {
-            case kMdiBarCloseData: mdiButtons_.Close.Rect = rect; break;
-            case kMdiBarRestoreData: mdiButtons_.Restore.Rect = rect; break;
-            case kMdiBarMinimizeData: mdiButtons_.Min.Rect = rect; break;
-            default: break;
-        }
+    const int lineHeight = GetSystemMetrics(SM_CYMENU) - 1;
+    // The bar's rows lie between the window system's caption and the client area: measured
+    // from there, a hit test does not lay the bar out again.
+    RECT windowRect{};
+    GetWindowRect(window, &windowRect);
+    POINT clientOrigin{0, 0};
+    ClientToScreen(window, &clientOrigin);
+    const int barHeight = clientOrigin.y - windowRect.top - GetFrameWidth(window) - GetSysCaptionHeight(*form_);
+    const int lines = std::max(1, barHeight / GetSystemMetrics(SM_CYMENU));
+    const RECT shadow = ShadowSize();
+    const int frame = borderForm_ ? borderForm_->FrameWidth(true) : GetFrameWidth(window);
+    const int inner = borderForm_ ? 0 : GetFrameWidth(window);
+    const int top = inner + CaptionHeight(true) + shadow.top + (lineHeight - static_cast<int>(button.cy)) / 2 +
+                    (lines - 1) * lineHeight;
+    const int right = FrameImageSize().cx - frame - shadow.right;
+    int place = 0;
+    for (auto* record : {&mdiButtons_.Close, &mdiButtons_.Restore, &mdiButtons_.Min}) {
+        ++place;
+        const int left = right - place * (static_cast<int>(button.cx) + 1);
+        record->Rect = RECT{left, top, left + button.cx, top + button.cy};
     }
 }
 

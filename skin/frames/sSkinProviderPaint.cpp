@@ -82,10 +82,12 @@ void DrawTitleButtonGlyph(TBitmap& target, TsTitleButton& button, RECT rect, boo
 
 int TsSkinProvider::TopAreaHeight() const {
     if (!form_->HandleAllocated()) return 0;
-    RECT client{};
+    RECT client{}, window{};
     GetClientRect(form_->Handle(), &client);
+    // The window's own height: a minimized form keeps the height it is restored to.
+    GetWindowRect(form_->Handle(), &window);
     int side = GetFrameWidth(form_->Handle());
-    return std::max(0, form_->Height() - client.bottom - side - SkinnedScrollBarSize().cy);
+    return std::max(0, static_cast<int>(window.bottom - window.top - client.bottom) - side - SkinnedScrollBarSize().cy);
 }
 
 void TsSkinProvider::PaintAll() {
@@ -102,7 +104,12 @@ void TsSkinProvider::PaintAll() {
     RECT shadow = ShadowSize();
     RECT face{shadow.left, shadow.top, width - shadow.right, height - shadow.bottom};
     if (borderForm_) PaintBorderShadow(*image);
-    int top = borderForm_ ? CaptionHeight(true) : TopAreaHeight();
+    // The title band: frame and caption rows, not the menu line below them. A minimized form that
+    // is not the main form shows nothing but its title.
+    bool minimizedAway = form_->WindowState() == wsMinimized && (!Application || Application->MainForm() != form_);
+    int faceHeight = face.bottom - face.top;
+    int top = minimizedAway ? faceHeight
+                            : std::min(faceHeight, (borderForm_ ? 0 : GetFrameWidth(form_->Handle())) + CaptionHeight(true));
     int titleIndex = GetSectionIndex(manager, "FORMTITLE");
     bool titled = CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex);
     RECT title{face.left, face.top, face.right, face.top + top};
