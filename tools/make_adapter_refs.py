@@ -64,7 +64,8 @@ choose (panel_<look>.png), bit buttons with their glyph where the layout puts it
 (vcl_tool_bar_<look>.png), grids with both bars and their cells in the skin's colours
 (grid_<look>.png, grid_look_<look>.png, grid_eh_<look>.png), the virtual tree with its skinned
 header (virtual_tree_<look>.png), a popup menu's window (menu_window_normal.png) and the MDI
-client of a skinned parent (mdi_client_normal.png).
+client of a skinned parent (mdi_client_normal.png); skinned system dialogs' frames and title bars
+(dialog_<kind>_<look>.png).
 The rectangles the controls give their parts are written out beside each writer; the test
 checks them.
 """
@@ -857,6 +858,41 @@ def write_mdi_client_refs(out_dir, text, master):
         os.path.join(out_dir, "mdi_client_normal.png"))
 
 
+# Skinned system dialogs: the "DIALOG" face (its borders the "FORM" section's) over the whole
+# window in state 1 while active, 0 when not (the client shows the same picture); over its top
+# frame + caption rows the title section's gradient, as the form frames' (make_frame_refs.py);
+# the title buttons right to left from W - frame - BIRIGHT, BISPACE apart on a sizeable dialog,
+# each centred on those rows ((rows - height) div 2) in the frame of its state (1 hot, 2
+# pressed), dimmed by half towards what lies under it while the dialog is inactive. Each kind:
+# its prefix, size, frame width, caption height and buttons; each look: whether active and the
+# state of the first (close) button (<prefix>_<look>.png).
+DIALOG_KINDS = [
+    ("dialog_message_box", (306, 179), 3, 23, ["SICONCLOSE"],
+     [("active", True, 0), ("inactive", False, 0), ("close_hot", True, 1), ("close_pressed", True, 2)]),
+    ("dialog_sizeable", (308, 181), 4, 23, ["BICONCLOSE", "BICONMAX", "BICONMIN"],
+     [("active", True, 0), ("inactive", False, 0)]),
+]
+
+
+def write_dialog_refs(out_dir, text, master):
+    import make_frame_refs as frames  # the title band and the inactive dimming of the form frames
+
+    info = controls.section_keys(text, "GLOBALINFO")
+    for prefix, size, frame, caption, buttons, looks in DIALOG_KINDS:
+        width, height = size
+        rows = frame + caption
+        for look, active, close_state in looks:
+            image = controls.inherited_face(text, master, "DIALOG", 1 if active else 0, width, height)
+            image.paste(frames.gradient_band(controls.section_keys(text, "FORMTITLE"), width, rows), (0, 0))
+            right = width - frame - int(info["BIRIGHT"])
+            for index, name in enumerate(buttons):
+                glyph = glyph_frame(text, master, name, close_state if index == 0 else 0)
+                at = (right - glyph.size[0], (rows - glyph.size[1]) // 2)
+                image = controls.keyed_over(image, glyph, at) if active else frames.dimmed_over(image, glyph, at)
+                right = at[0] - (int(info["BISPACE"]) if len(buttons) > 1 else 0)
+            image.save(os.path.join(out_dir, "%s_%s.png" % (prefix, look)))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -894,6 +930,7 @@ def main(argv):
     write_virtual_tree_refs(argv[1], text, master)
     write_menu_window_refs(argv[1], text, master)
     write_mdi_client_refs(argv[1], text, master)
+    write_dialog_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":
