@@ -49,62 +49,66 @@ protected:
     HWND elsewhere_ = nullptr;
 };
 
-TEST_F(DialogFaces, MessageBoxActiveInactiveAndCloseButton) {
-    HWND dialog = MakeDialog(kMessageBoxStyle);
-    TacDialogWnd* adapter = DialogAdapterOf(dialog);
-    ASSERT_NE(adapter, nullptr);
-    // The reference script's DIALOG_KINDS: the frame, caption and close button of a message box.
-    EXPECT_EQ(adapter->FrameWidth(), 3);
-    EXPECT_EQ(adapter->CaptionHeight(), 23);
-    EXPECT_EQ(adapter->Button(HTCLOSE)->Rect.left, 285);
-    EXPECT_EQ(adapter->Button(HTCLOSE)->Rect.top, 6);
-    const RECT caption{adapter->FrameWidth(), 0, 90, adapter->TitleHeight()};
-    const POINT close = ButtonCentre(dialog, *adapter->Button(HTCLOSE));
-    ExpectDialogCells(dialog, "dialog_message_box",
-                      {
-                          {"active", [&] { SetActiveWindow(dialog); }, {caption}},
-                          {"inactive", [&] { SetActiveWindow(Elsewhere()); }, {caption}},
-                          {"close_hot",
-                           [&] {
-                               SetActiveWindow(dialog);
-                               display.MoveMouse(close.x, close.y);
-                               display.PumpMessages();
-                           },
-                           {caption}},
-                          {"close_pressed",
-                           [&] {
-                               display.MouseDown();
-                               display.PumpMessages();
-                           },
-                           {caption}},
-                      });
-    display.MoveMouse(5, 5);
-    display.MouseUp();
-    display.PumpMessages();
-    DestroyWindow(dialog);
-}
-
-TEST_F(DialogFaces, SizeableDialogActiveAndInactive) {
-    HWND dialog = MakeDialog(kSizeableDialogStyle);
-    TacDialogWnd* adapter = DialogAdapterOf(dialog);
-    ASSERT_NE(adapter, nullptr);
-    // The reference script's DIALOG_KINDS: a sizeable dialog's frame, caption and buttons.
-    EXPECT_EQ(adapter->FrameWidth(), 4);
-    EXPECT_EQ(adapter->CaptionHeight(), 23);
+// A message box (a close button only, hot and pressed too) and a sizeable dialog, each active
+// and inactive.
+TEST_F(DialogFaces, MessageBoxAndSizeableDialog) {
+    // The reference script's DIALOG_KINDS: the frame, the caption and where each title button
+    // lies (its code, left and top).
     struct Place {
-        int code, left;
+        int code, left, top;
     };
-    for (const Place place : {Place{HTCLOSE, 280}, Place{HTMAXBUTTON, 258}, Place{HTMINBUTTON, 236}}) {
-        EXPECT_EQ(adapter->Button(place.code)->Rect.left, place.left) << place.code;
-        EXPECT_EQ(adapter->Button(place.code)->Rect.top, 3) << place.code;
+    struct Kind {
+        const char* prefix;
+        DWORD style;
+        int frame;
+        std::vector<Place> buttons;
+        bool closeStates;
+    };
+    const Kind kinds[] = {
+        {"dialog_message_box", kMessageBoxStyle, 3, {{HTCLOSE, 285, 6}}, true},
+        {"dialog_sizeable", kSizeableDialogStyle, 4, {{HTCLOSE, 280, 3}, {HTMAXBUTTON, 258, 3}, {HTMINBUTTON, 236, 3}},
+         false},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.prefix);
+        HWND dialog = MakeDialog(kind.style);
+        TacDialogWnd* adapter = DialogAdapterOf(dialog);
+        ASSERT_NE(adapter, nullptr);
+        EXPECT_EQ(adapter->FrameWidth(), kind.frame);
+        EXPECT_EQ(adapter->CaptionHeight(), 23);
+        for (const Place& place : kind.buttons) {
+            EXPECT_EQ(adapter->Button(place.code)->Rect.left, place.left) << place.code;
+            EXPECT_EQ(adapter->Button(place.code)->Rect.top, place.top) << place.code;
+        }
+        const RECT caption{adapter->FrameWidth(), 0, 90, adapter->TitleHeight()};
+        const POINT close = ButtonCentre(dialog, *adapter->Button(HTCLOSE));
+        std::vector<FaceCell> cells = {
+            {"active", [&] { SetActiveWindow(dialog); }, {caption}},
+            {"inactive", [&] { SetActiveWindow(Elsewhere()); }, {caption}},
+        };
+        if (kind.closeStates) {
+            cells.push_back({"close_hot",
+                             [&] {
+                                 SetActiveWindow(dialog);
+                                 display.MoveMouse(close.x, close.y);
+                                 display.PumpMessages();
+                             },
+                             {caption}});
+            cells.push_back({"close_pressed",
+                             [&] {
+                                 display.MouseDown();
+                                 display.PumpMessages();
+                             },
+                             {caption}});
+        }
+        ExpectDialogCells(dialog, kind.prefix, cells);
+        // Let go away from the button: the dialog stays.
+        display.MoveMouse(5, 5);
+        display.MouseUp();
+        display.PumpMessages();
+        DestroyWindow(dialog);
+        display.PumpMessages();
     }
-    const RECT caption{adapter->FrameWidth(), 0, 90, adapter->TitleHeight()};
-    ExpectDialogCells(dialog, "dialog_sizeable",
-                      {
-                          {"active", [&] { SetActiveWindow(dialog); }, {caption}},
-                          {"inactive", [&] { SetActiveWindow(Elsewhere()); }, {caption}},
-                      });
-    DestroyWindow(dialog);
 }
 
 }  // namespace

@@ -50,6 +50,12 @@ LRESULT AnswerBackdrop(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR
     return DefSubclassProc(h, m, wp, lp);
 }
 
+// A bar of `count` positions from 0, `page` of them shown, at `position`.
+void SetBar(HWND h, int bar, int count, int page, int position) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, count - 1, static_cast<UINT>(page), position, 0};
+    SetScrollInfo(h, bar, &info, true);
+}
+
 class FrameworkAdapterFaces : public FormFixture {
 protected:
     void SetUp() override {
@@ -303,18 +309,14 @@ TEST_F(FrameworkAdapterFaces, GridsWithBothBars) {
         grid->SetBounds(kLeft, kTop, 200, 150);
         const HWND h = grid->Handle();
         // The reference script's GRID_BARS.
-        const auto setBar = [&](int bar, int count, int page, int position) {
-            SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, count - 1, static_cast<UINT>(page), position, 0};
-            SetScrollInfo(h, bar, &info, true);
-        };
-        setBar(SB_VERT, 50, 10, 0);
-        setBar(SB_HORZ, 400, 179, 0);
+        SetBar(h, SB_VERT, 50, 10, 0);
+        SetBar(h, SB_HORZ, 400, 179, 0);
         auto adapter = kind.adapt(grid);
         display.PumpMessages();
         ExpectCells(h, kind.prefix,
                     {
                         {"top", [] {}, {}},
-                        {"scrolled", [&] { setBar(SB_VERT, 50, 10, 20); }, {}},
+                        {"scrolled", [&] { SetBar(h, SB_VERT, 50, 10, 20); }, {}},
                     });
         adapter.reset();
         delete grid;
@@ -330,12 +332,8 @@ TEST_F(FrameworkAdapterFaces, VirtualTreeHeaderAndBars) {
     tree->SetBounds(kLeft, kTop, 200, 150);
     const HWND h = tree->Handle();
     // The reference script's VIRTUAL_TREE_BARS.
-    const auto setBar = [&](int bar, int count, int page, int position) {
-        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, count - 1, static_cast<UINT>(page), position, 0};
-        SetScrollInfo(h, bar, &info, true);
-    };
-    setBar(SB_VERT, 40, 8, 0);
-    setBar(SB_HORZ, 300, 179, 0);
+    SetBar(h, SB_VERT, 40, 8, 0);
+    SetBar(h, SB_HORZ, 300, 179, 0);
     auto adapter = std::make_unique<TacVirtualTreeViewWnd>(h, &manager, "", true, tree);
     display.PumpMessages();
     ASSERT_TRUE(adapter->HeaderEventsInstalled());
@@ -344,7 +342,7 @@ TEST_F(FrameworkAdapterFaces, VirtualTreeHeaderAndBars) {
     ExpectCells(h, "virtual_tree",
                 {
                     {"top", [] {}, captions},
-                    {"scrolled", [&] { setBar(SB_VERT, 40, 8, 16); }, captions},
+                    {"scrolled", [&] { SetBar(h, SB_VERT, 40, 8, 16); }, captions},
                 });
     adapter.reset();
 }
