@@ -57,6 +57,15 @@ border colour (combo_list_dropped.png). The up-down control shows two "SPEEDBUTT
 with arrows (spin_<look>.png); picture statics their bitmap on the "CHECKBOX" colour, or under
 the "EDIT" strips with a sunken edge (picture_static_normal.png, static_edge_normal.png); the status bar its parts' panel borders on
 the "STATUSBAR" colour (status_bar_normal.png).
+
+The adapters of framework and other libraries' controls: panels in the section their bevels
+choose (panel_<look>.png), bit buttons with their glyph where the layout puts it
+(bit_button_<look>.png), speed buttons (speed_button_<look>.png), the framework tool bar
+(vcl_tool_bar_<look>.png), grids with both bars and their cells in the skin's colours
+(grid_<look>.png, grid_look_<look>.png, grid_eh_<look>.png), the virtual tree with its skinned
+header (virtual_tree_<look>.png), a popup menu's window (menu_window_normal.png) and the MDI
+client of a skinned parent (mdi_client_normal.png); skinned system dialogs' frames and title bars
+(dialog_<kind>_<look>.png).
 The rectangles the controls give their parts are written out beside each writer; the test
 checks them.
 """
@@ -656,6 +665,234 @@ def write_status_bar_refs(out_dir, text, master):
         image.paste(controls.face(master, mask, colour, 0, right - left - 2, bottom - top - 2), (left + 1, top + 1))
     image.save(os.path.join(out_dir, "status_bar_normal.png"))
 
+
+# Framework panels of FRAMEWORK_PANEL_SIZE without a border: the face of the section their bevels
+# choose (outer raised "PANEL", lowered "PANEL_LOW", an inner bevel cut the other way
+# "GROUPBOX", no outer bevel "CHECKBOX") in state 0 (panel_<look>.png).
+FRAMEWORK_PANEL_SIZE = (120, 50)
+FRAMEWORK_PANEL_LOOKS = [("raised", "PANEL"), ("lowered", "PANEL_LOW"), ("raised_lowered", "GROUPBOX"),
+                         ("lowered_raised", "GROUPBOX"), ("flat", "CHECKBOX")]
+
+
+def write_framework_panel_refs(out_dir, text, master):
+    for look, section in FRAMEWORK_PANEL_LOOKS:
+        controls.section_face(text, master, section, 0, *FRAMEWORK_PANEL_SIZE).save(
+            os.path.join(out_dir, "panel_%s.png" % look))
+
+
+# The bit button of BIT_BUTTON_SIZE with a 16-pixel opaque 32-bit glyph of BIT_BUTTON_GLYPH: the
+# push button's faces, the glyph copied at the rectangle its layout gives (one pixel further right
+# and down while pressed); disabled, the whole normal face with its glyph faded towards the parent
+# (bit_button_<look>.png). Each look: the face's state, the layout and the glyph's top-left.
+BIT_BUTTON_SIZE = (100, 44)
+BIT_BUTTON_GLYPH = (40, 120, 200)
+BIT_BUTTON_GLYPH_SIZE = 16
+# The caption "Apply" is 27 pixels wide and 12 high in the button's font, the spacing 4.
+BIT_BUTTON_LOOKS = [("left_normal", 0, (26, 14)), ("left_hot", 1, (26, 14)), ("left_pressed", 2, (27, 15)),
+                    ("right_normal", 0, (57, 14)), ("top_normal", 0, (43, 6)), ("bottom_normal", 0, (43, 22))]
+
+
+def bit_button_face(text, master, state, at):
+    image = controls.section_face(text, master, "BUTTON", state, *BIT_BUTTON_SIZE)
+    image.paste(BIT_BUTTON_GLYPH, at + (at[0] + BIT_BUTTON_GLYPH_SIZE, at[1] + BIT_BUTTON_GLYPH_SIZE))
+    return image
+
+
+def write_bit_button_refs(out_dir, text, master):
+    for look, state, at in BIT_BUTTON_LOOKS:
+        bit_button_face(text, master, state, at).save(os.path.join(out_dir, "bit_button_%s.png" % look))
+    faded(bit_button_face(text, master, 0, BIT_BUTTON_LOOKS[0][2])).save(
+        os.path.join(out_dir, "bit_button_left_disabled.png"))
+
+
+# The speed button of SPEED_BUTTON_SIZE: the "SPEEDBUTTON" face (its borders the "BUTTON"
+# section's) in the button's state: 0 normal, 1 under the mouse, 2 down; disabled the normal face
+# half way towards the parent's colour, which is all it learns of what lies behind it
+# (speed_button_<look>.png).
+SPEED_BUTTON_SIZE = (80, 26)
+SPEED_BUTTON_LOOKS = [("normal", 0), ("hot", 1), ("down", 2)]
+
+
+def write_speed_button_refs(out_dir, text, master):
+    for look, state in SPEED_BUTTON_LOOKS:
+        controls.inherited_face(text, master, "SPEEDBUTTON", state, *SPEED_BUTTON_SIZE).save(
+            os.path.join(out_dir, "speed_button_%s.png" % look))
+    normal = controls.inherited_face(text, master, "SPEEDBUTTON", 0, *SPEED_BUTTON_SIZE)
+    controls.disabled_look(normal).save(os.path.join(out_dir, "speed_button_disabled.png"))
+
+
+# The framework tool bar of VCL_TOOL_BAR_SIZE: the "TOOLBAR" colour and a "TOOLBUTTON" face at
+# each button's rectangle (VCL_TOOL_BAR_ITEMS, as the bar places them: a button, a check button
+# and a disabled button), the disabled one its normal face faded towards the bar. Each look: the
+# state of each button (vcl_tool_bar_<look>.png).
+VCL_TOOL_BAR_SIZE = (220, 30)
+VCL_TOOL_BAR_ITEMS = [(0, 0, 23, 22), (23, 0, 46, 22), (46, 0, 69, 22)]
+VCL_TOOL_BAR_LOOKS = [("normal", [0, 0, "disabled"]), ("hot", [1, 0, "disabled"]), ("checked", [0, 2, "disabled"])]
+
+
+def write_vcl_tool_bar_refs(out_dir, text, master):
+    bar = controls.rgb_of(controls.section_keys(text, "TOOLBAR")["COLOR"])
+    for look, states in VCL_TOOL_BAR_LOOKS:
+        image = Image.new("RGB", VCL_TOOL_BAR_SIZE, bar)
+        for (left, top, right, bottom), state in zip(VCL_TOOL_BAR_ITEMS, states):
+            button = controls.inherited_face(text, master, "TOOLBUTTON", 0 if state == "disabled" else state,
+                                             right - left, bottom - top)
+            image.paste(faded(button, bar) if state == "disabled" else button, (left, top))
+        image.save(os.path.join(out_dir, "vcl_tool_bar_%s.png" % look))
+
+
+def mix_by_factor(a, b, k):
+    """Each channel round(k * a + (1 - k) * b), half to even."""
+    return tuple(min(255, max(0, round(k * a[c] + (1 - k) * b[c]))) for c in range(3))
+
+
+# The grids of GRID_SIZE with a 2-pixel client edge and both bars: the "EDIT" frame strips, the
+# vertical bar inside the right strip beside the rows, the horizontal one along the bottom, the
+# corner the horizontal track's second section. The grid paints its client itself in the colours
+# the skin gave it: the window colour, its fixed row GRID_ROW high in the skin's global colour,
+# the line under each later row in its own GRID_LINE, or, for a grid with a "ControlLook"
+# object (GRID_KINDS), in the global hot colour mixed 0.7 with the edit font's colour. Each look:
+# the vertical bar's position (<kind>_<look>.png); the bars' ranges are GRID_BARS.
+GRID_SIZE = (200, 150)
+GRID_ROW = 16
+GRID_LINE = (192, 192, 192)
+# Each kind: its prefix and whether its lines take the skin's colour.
+GRID_KINDS = [("grid", False), ("grid_look", True), ("grid_eh", True)]
+# (count, page) of the vertical and horizontal bar.
+GRID_BARS = [(50, 10), (400, 179)]
+GRID_LOOKS = [("top", 0), ("scrolled", 20)]
+
+
+def write_grid_refs(out_dir, text, master):
+    strips = controls.FRAME_STRIPS
+    width, height = GRID_SIZE
+    client = (width - 2 * strips - SCROLL_BAR_WIDTH, height - 2 * strips - SCROLL_BAR_WIDTH)
+    info = controls.section_keys(text, "GLOBALINFO")
+    fixed = controls.rgb_of(info["COLOR"])
+    skinned_line = mix_by_factor(controls.rgb_of(info["HOTCOLOR"]),
+                                 controls.rgb_of(controls.section_keys(text, "EDIT")["FONTCOLOR"]), 0.7)
+    (rows, row_page), (columns, column_page) = GRID_BARS
+    for prefix, skinned_lines in GRID_KINDS:
+        line = skinned_line if skinned_lines else GRID_LINE
+        for look, position in GRID_LOOKS:
+            image = controls.edit_face(text, master, 0, True, *GRID_SIZE)
+            image.paste(fixed, (strips, strips, strips + client[0], strips + GRID_ROW))
+            for y in range(2 * GRID_ROW - 1, client[1], GRID_ROW):
+                image.paste(line, (strips, strips + y, strips + client[0], strips + y + 1))
+            down = thumb_span(client[1], position, rows, row_page)
+            image.paste(scroll_bar(text, master, client[1], down, (0, 0, 0)), (strips + client[0], strips))
+            across = thumb_span(client[0], 0, columns, column_page)
+            image.paste(scroll_bar(text, master, client[0], across, (0, 0, 0), vertical=False),
+                        (strips, strips + client[1]))
+            corner = controls.inherited_face(text, master, "SCROLLBAR2H", 0, SCROLL_BAR_WIDTH, SCROLL_BAR_WIDTH)
+            image.paste(corner, (strips + client[0], strips + client[1]))
+            image.save(os.path.join(out_dir, "%s_%s.png" % (prefix, look)))
+
+
+# The virtual tree of VIRTUAL_TREE_SIZE with a 2-pixel client edge, its column header
+# VIRTUAL_TREE_HEADER high inside the top strip and across the whole width inside the strips,
+# and both bars below the header: the "EDIT" frame strips; the header's two columns
+# VIRTUAL_TREE_COLUMN wide "COLHEADER" faces in state 0, the first with the sort glyph
+# ("SCROLLBTNBOTTOM", descending) VIRTUAL_TREE_SORT_GLYPH pixels in and centred on the header's
+# height, the rest of the header the "EDIT" colour; the client the tree's window colour. Each
+# look: the vertical bar's position (virtual_tree_<look>.png); the bars' ranges are
+# VIRTUAL_TREE_BARS.
+VIRTUAL_TREE_SIZE = (200, 150)
+VIRTUAL_TREE_HEADER = 20
+VIRTUAL_TREE_COLUMN = 80
+VIRTUAL_TREE_SORT_GLYPH = 66
+VIRTUAL_TREE_BARS = [(40, 8), (300, 179)]
+VIRTUAL_TREE_LOOKS = [("top", 0), ("scrolled", 16)]
+
+
+def write_virtual_tree_refs(out_dir, text, master):
+    strips = controls.FRAME_STRIPS
+    width, height = VIRTUAL_TREE_SIZE
+    header = VIRTUAL_TREE_HEADER
+    client = (width - 2 * strips - SCROLL_BAR_WIDTH, height - 2 * strips - SCROLL_BAR_WIDTH - header)
+    (rows, row_page), (columns, column_page) = VIRTUAL_TREE_BARS
+    keys = controls.section_keys(text, "SCROLLBTNBOTTOM")["GLYPHMASK"].split("@")[1:]
+    glyph_height = int(keys[3]) - int(keys[1])
+    for look, position in VIRTUAL_TREE_LOOKS:
+        image = controls.edit_face(text, master, 0, True, *VIRTUAL_TREE_SIZE)
+        for index in range(2):
+            left = strips + index * VIRTUAL_TREE_COLUMN
+            face = controls.inherited_face(text, master, "COLHEADER", 0, VIRTUAL_TREE_COLUMN, header)
+            image.paste(face, (left, strips))
+        at = (strips + VIRTUAL_TREE_SORT_GLYPH, strips + (header - glyph_height) // 2)
+        image = keyed_glyph(text, master, "SCROLLBTNBOTTOM", 0, image, at)
+        top = strips + header
+        down = thumb_span(client[1], position, rows, row_page)
+        image.paste(scroll_bar(text, master, client[1], down, (0, 0, 0)), (strips + client[0], top))
+        across = thumb_span(client[0], 0, columns, column_page)
+        image.paste(scroll_bar(text, master, client[0], across, (0, 0, 0), vertical=False), (strips, top + client[1]))
+        corner = controls.inherited_face(text, master, "SCROLLBAR2H", 0, SCROLL_BAR_WIDTH, SCROLL_BAR_WIDTH)
+        image.paste(corner, (strips + client[0], top + client[1]))
+        image.save(os.path.join(out_dir, "virtual_tree_%s.png" % look))
+
+
+# A popup menu's window of MENU_WINDOW_SIZE: its MENU_WINDOW_BORDER-pixel border strips the
+# "MAINMENU" face in state 0; inside them the popup class paints its client in the system's menu
+# colour, which the skinned items cover (menu_window_normal.png).
+MENU_WINDOW_SIZE = (160, 120)
+MENU_WINDOW_BORDER = 3
+SYSTEM_MENU = (240, 240, 240)
+
+
+def write_menu_window_refs(out_dir, text, master):
+    image = controls.inherited_face(text, master, "MAINMENU", 0, *MENU_WINDOW_SIZE)
+    width, height = MENU_WINDOW_SIZE
+    border = MENU_WINDOW_BORDER
+    image.paste(SYSTEM_MENU, (border, border, width - border, height - border))
+    image.save(os.path.join(out_dir, "menu_window_normal.png"))
+
+
+# The MDI client of a skinned parent, MDI_CLIENT_SIZE with its 2-pixel client edge: the parent's
+# picture where the client lies, the "MDIAREA" face in state 0, edge included
+# (mdi_client_normal.png).
+MDI_CLIENT_SIZE = (412, 269)
+
+
+def write_mdi_client_refs(out_dir, text, master):
+    controls.inherited_face(text, master, "MDIAREA", 0, *MDI_CLIENT_SIZE).save(
+        os.path.join(out_dir, "mdi_client_normal.png"))
+
+
+# Skinned system dialogs: the "DIALOG" face (its borders the "FORM" section's) over the whole
+# window in state 1 while active, 0 when not (the client shows the same picture); over its top
+# frame + caption rows the title section's gradient, as the form frames' (make_frame_refs.py);
+# the title buttons right to left from W - frame - BIRIGHT, BISPACE apart on a sizeable dialog,
+# each centred on those rows ((rows - height) div 2) in the frame of its state (1 hot, 2
+# pressed), dimmed by half towards what lies under it while the dialog is inactive. Each kind:
+# its prefix, size, frame width, caption height and buttons; each look: whether active and the
+# state of the first (close) button (<prefix>_<look>.png).
+DIALOG_KINDS = [
+    ("dialog_message_box", (306, 179), 3, 23, ["SICONCLOSE"],
+     [("active", True, 0), ("inactive", False, 0), ("close_hot", True, 1), ("close_pressed", True, 2)]),
+    ("dialog_sizeable", (308, 181), 4, 23, ["BICONCLOSE", "BICONMAX", "BICONMIN"],
+     [("active", True, 0), ("inactive", False, 0)]),
+]
+
+
+def write_dialog_refs(out_dir, text, master):
+    import make_frame_refs as frames  # the title band and the inactive dimming of the form frames
+
+    info = controls.section_keys(text, "GLOBALINFO")
+    for prefix, size, frame, caption, buttons, looks in DIALOG_KINDS:
+        width, height = size
+        rows = frame + caption
+        for look, active, close_state in looks:
+            image = controls.inherited_face(text, master, "DIALOG", 1 if active else 0, width, height)
+            image.paste(frames.gradient_band(controls.section_keys(text, "FORMTITLE"), width, rows), (0, 0))
+            right = width - frame - int(info["BIRIGHT"])
+            for index, name in enumerate(buttons):
+                glyph = glyph_frame(text, master, name, close_state if index == 0 else 0)
+                at = (right - glyph.size[0], (rows - glyph.size[1]) // 2)
+                image = controls.keyed_over(image, glyph, at) if active else frames.dimmed_over(image, glyph, at)
+                right = at[0] - (int(info["BISPACE"]) if len(buttons) > 1 else 0)
+            image.save(os.path.join(out_dir, "%s_%s.png" % (prefix, look)))
+
+
 def main(argv):
     if len(argv) != 2:
         sys.exit(__doc__)
@@ -685,6 +922,15 @@ def main(argv):
     write_picture_static_refs(argv[1], text, master)
     write_combo_list_refs(argv[1], text, master)
     write_status_bar_refs(argv[1], text, master)
+    write_framework_panel_refs(argv[1], text, master)
+    write_bit_button_refs(argv[1], text, master)
+    write_speed_button_refs(argv[1], text, master)
+    write_vcl_tool_bar_refs(argv[1], text, master)
+    write_grid_refs(argv[1], text, master)
+    write_virtual_tree_refs(argv[1], text, master)
+    write_menu_window_refs(argv[1], text, master)
+    write_mdi_client_refs(argv[1], text, master)
+    write_dialog_refs(argv[1], text, master)
 
 
 if __name__ == "__main__":

@@ -1,24 +1,20 @@
 // The adapters' faces in the internal skin against the faces tools/make_adapter_refs.py composes
-// with Pillow from the skin's own pictures: every pixel outside the caption and glyph boxes
-// exactly, the caption box only as ink of some text. Each adapted control stands alone on a
-// parent of the plain colour an unskinned form shows, so a disabled face fades towards it.
-// The shown faces are written to build/adapter_faces/ for a look when a cell differs.
+// with Pillow from the skin's own pictures (AdapterFaceCells.h). Each adapted control stands
+// alone on a parent of the plain colour an unskinned form shows, so a disabled face fades
+// towards it.
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/HeaderClass.h"
 #include "platform/win/ListViewClass.h"
+#include "platform/win/PopupMenus.h"
 #include "platform/win/ScrollBars.h"
 #include "platform/win/TabControlClass.h"
 #include "skin/frames/acBarAdapters.h"
@@ -29,9 +25,11 @@
 #include "skin/frames/acMiscAdapters.h"
 #include "skin/frames/acSpinAdapters.h"
 #include "skin/frames/acTabAdapters.h"
+#include "skin/frames/sSkinMenus.h"
 #include "skin/frames/acStaticAdapters.h"
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/AdapterFaceCells.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
 
 namespace parch {
@@ -43,15 +41,7 @@ using test::PixelAt;
 // What an unskinned form shows under the controls (the reference script's UNSKINNED_FORM).
 constexpr COLORREF kFacesBackdrop = RGB(240, 240, 240);
 
-bool InsideBox(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
-
-// One look of an adapted control: how to bring it about, and the boxes whose pixels the
-// reference leaves to the text and glyph painting.
-struct FaceCell {
-    std::string name;
-    std::function<void()> arrange;
-    std::vector<RECT> masked;
-};
+using test::FaceCell;
 
 class AdapterFaces : public test::RecorderTest {
 protected:
@@ -141,57 +131,14 @@ protected:
         display.PumpMessages();
     }
 
-    // The window's whole rectangle as the screen shows it.
-    static std::unique_ptr<TBitmap> Shown(HWND h) {
-        const RECT r = test::WindowRect(h);
-        const test::ScreenShot shot;
-        auto image = NewPf32Bitmap(r.right - r.left, r.bottom - r.top);
-        for (int y = 0; y < image->Height(); ++y)
-            for (int x = 0; x < image->Width(); ++x) {
-                const COLORREF c = shot.Pixel(r.left + x, r.top + y);
-                PixelAt(*image, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
-                                        (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
-            }
-        return image;
-    }
-
-    static void Keep(TBitmap& shown, const std::string& name) {
-        std::filesystem::create_directories("build/adapter_faces");
-        SavePng(shown.Handle(), "build/adapter_faces/" + name + ".png");
-    }
-
     // Each cell's face against refs/<prefix>_<cell>.png.
     void ExpectCells(HWND h, const std::string& prefix, const std::vector<FaceCell>& cells) {
+        test::FaceSheet sheet(prefix);
         for (const FaceCell& cell : cells) {
             Rest();
             cell.arrange();
             Redraw(h);
-            auto shown = Shown(h);
-            const std::string name = prefix + "_" + cell.name;
-            Keep(*shown, name);
-            auto reference = test::ReadPngFile("tests/skin/frames/refs/" + name + ".png");
-            ASSERT_TRUE(reference) << "run tools/make_adapter_refs.py tests/skin/frames/refs";
-            ASSERT_EQ(reference->Width(), shown->Width()) << name;
-            ASSERT_EQ(reference->Height(), shown->Height()) << name;
-            int differing = 0, ink = 0;
-            std::string first;
-            for (int y = 0; y < shown->Height(); ++y)
-                for (int x = 0; x < shown->Width(); ++x) {
-                    const std::uint32_t p = PixelAt(*shown, x, y) & 0xFFFFFF, r = PixelAt(*reference, x, y) & 0xFFFFFF;
-                    bool masked = false;
-                    for (const RECT& box : cell.masked) masked = masked || InsideBox(box, x, y);
-                    if (masked) {
-                        ink += p != r;
-                    } else if (p != r) {
-                        if (!differing++)
-                            first = std::to_string(x) + "," + std::to_string(y) + ": shown " + std::to_string(p) +
-                                    ", composed " + std::to_string(r);
-                    }
-                }
-            EXPECT_EQ(differing, 0) << name << ", first at " << first;
-            if (!cell.masked.empty()) {
-                EXPECT_GT(ink, 10) << name << ": the caption shows";
-            }
+            test::ExpectFaceMatchesRef(h, prefix + "_" + cell.name, cell.masked, &sheet);
         }
     }
 
@@ -989,6 +936,25 @@ TEST_F(AdapterFaces, StatusBarWithThreeParts) {
         texts.push_back(RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
     }
     ExpectCells(bar, "status_bar", {{"normal", [] {}, texts}});
+}
+
+// A popup menu's window: the "MAINMENU" face as its 3-pixel border and, erased from the same
+// picture, as its client (the items paint over it themselves).
+TEST_F(AdapterFaces, PopupMenuWindow) {
+    ASSERT_EQ(TsSkinManager::DefaultManager(), &manager);
+    manager.SetSkinnedPopups(true);
+    SetMenusInUse(true);
+    win::RegisterPopupMenuClass();
+    HWND menu = CreateWindowEx(WS_EX_TOOLWINDOW, "#32768", "", WS_POPUP | WS_DLGFRAME, 60, 60, 160, 120, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(AdaptPopupMenuWindow(menu), nullptr);
+    ShowWindow(menu, SW_SHOWNOACTIVATE);
+    display.PumpMessages();
+    ExpectCells(menu, "menu_window", {{"normal", [] {}, {}}});
+    DestroyWindow(menu);
+    display.PumpMessages();
+    FreeMenuWnds();
+    SetMenusInUse(false);
 }
 
 }  // namespace
