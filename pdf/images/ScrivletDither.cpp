@@ -196,8 +196,8 @@ private:
     void SkipQuietRun(const BYTE* pixels, BYTE* indices, int& x, int& left) {
         const std::int16_t* carried = carried_.data();
         std::int16_t* errors = current_ + kPad * kLanes;
-        const BYTE value = pixels[3 * x];
         for (;;) {
+            const BYTE value = pixels[3 * x];  // black and white may follow each other in a run
             indices[x] = static_cast<BYTE>(value & 1);
             std::fill_n(errors + static_cast<std::ptrdiff_t>(x) * kLanes, kLanes, std::int16_t{0});
             // Margins are long: the stretch ahead is taken a block at a time while it holds on.

@@ -134,6 +134,7 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
         BYTE Plain = 255;
         int Stripe = 0;         // when set, plain columns in bands of this width between the noise
         bool Extreme = false;   // noise near black and white only, where the corrections clamp
+        bool Bars = false;      // plain pixels alternate between black and white every 21 columns
     };
     const Case cases[] = {
         {"colour", 37, 23, true},
@@ -152,6 +153,8 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
         {"grey in black bands", 200, 30, false, 0, 0, 23},
         {"colour near black and white", 90, 30, true, 0, 255, 0, true},
         {"grey near black and white", 90, 30, false, 0, 255, 0, true},
+        {"colour between black and white bars", 200, 30, true, 0, 0, 60, false, true},
+        {"grey between black and white bars", 200, 30, false, 0, 0, 60, false, true},
     };
     std::uint32_t noise = 12345;
     const auto next = [&noise] {
@@ -171,7 +174,8 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
                     const BYTE value = next();
                     return c.Extreme ? static_cast<BYTE>(value & 0x80 ? 255 - (value & 15) : value & 15) : value;
                 };
-                const BYTE grey = plain ? c.Plain : sample();
+                const BYTE plainValue = c.Bars && (x / 21) % 2 ? static_cast<BYTE>(255 - c.Plain) : c.Plain;
+                const BYTE grey = plain ? plainValue : sample();
                 for (int channel = 0; channel < 3; ++channel)
                     row[3 * x + channel] = c.Colour && !plain ? sample() : grey;
             }
