@@ -505,12 +505,7 @@ TEST(EPSExport, ABoxOffTheGridHoldsTheWholeDrawing) {
 // of graded opacity and a stencil.
 void EpsPaintPinnedPictures(TPDFEPSExport& eps) {
     std::uint32_t noise = 2024;
-    const auto next = [&noise] {
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        return static_cast<BYTE>(noise);
-    };
+    const auto next = [&noise] { return static_cast<BYTE>((noise = noise * 1664525u + 1013904223u) >> 24); };
     const auto fill = [&](TBitmap& bitmap, int bytesPerRow) {
         for (int y = 0; y < bitmap.Height(); ++y) {
             BYTE* row = bitmap.ScanLine(y);
@@ -556,7 +551,7 @@ TEST(EPSExport, FilesStayByteForByteTheSame) {
         {"paths", replay("paths.calls"), "421ebbd28b481a707a2fe15535ea23e7"},
         {"colours", replay("colours.calls"), "0062cf020bf121257a64ed0b04d1c504"},
         {"images", replay("images.calls"), "dce3855189a77e1d8e46de904a632e25"},
-        {"pictures of every depth", EpsPaintPinnedPictures, "8eb223b5dc2bb8462a1275fa333a9d81"},
+        {"pictures of every depth", EpsPaintPinnedPictures, "fa7c64e08d52a9e36fa93fcc12f843f0"},
     };
     for (const Case& c : cases) {
         TPDFEPSExport eps;
