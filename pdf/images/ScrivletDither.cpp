@@ -135,6 +135,7 @@ public:
     explicit StuckiMonochromeRows(int width)
         : width_(width), stride_(static_cast<std::size_t>(width + 2 * kPad) * kLanes) {
         for (std::vector<std::int16_t>& row : storage_) row.assign(stride_, 0);
+        combined_.assign(stride_, 0);
         carried_.assign(static_cast<std::size_t>(width) * kLanes, 0);
         current_ = storage_[0].data();
         above_ = storage_[1].data();
@@ -161,18 +162,19 @@ private:
     static constexpr int kLanes = Channels == 1 ? 1 : 4;
 
     // The error entering each entry from the two rows above, plus half the divisor for rounding.
-    // At most 30 x 255 + 21 in size, so 16 bits hold it.
+    // The rows weigh 2 4 8 4 2 and 1 2 4 2 1, so the sum is twice the row above plus the one
+    // before it, taken with the weights 1 2 4 2 1: half the work. At most 10 x 765 + 21 in
+    // size, so 16 bits hold it.
     void SumCarriedErrors() {
-        const std::int16_t* a = above_ + kPad * kLanes;
-        const std::int16_t* b = twoAbove_ + kPad * kLanes;
+        std::int16_t* combined = combined_.data();
+        for (std::size_t i = 0; i < stride_; ++i) combined[i] = static_cast<std::int16_t>(2 * above_[i] + twoAbove_[i]);
+        const std::int16_t* f = combined + kPad * kLanes;
         constexpr int c = kLanes;
         const int count = width_ * kLanes;
         std::int16_t* out = carried_.data();
-        for (int i = 0; i < count; ++i) {
-            out[i] = static_cast<std::int16_t>(kStuckiDivisor / 2 + 2 * a[i - 2 * c] + 4 * a[i - c] + 8 * a[i] +
-                                               4 * a[i + c] + 2 * a[i + 2 * c] + b[i - 2 * c] + 2 * b[i - c] +
-                                               4 * b[i] + 2 * b[i + c] + b[i + 2 * c]);
-        }
+        for (int i = 0; i < count; ++i)
+            out[i] = static_cast<std::int16_t>(kStuckiDivisor / 2 + f[i - 2 * c] + 2 * f[i - c] + 4 * f[i] +
+                                               2 * f[i + c] + f[i + 2 * c]);
     }
 
     // Black or white, with no error reaching it from the rows above: with none from the two
@@ -195,12 +197,41 @@ private:
         const std::int16_t* carried = carried_.data();
         std::int16_t* errors = current_ + kPad * kLanes;
         for (;;) {
-            indices[x] = static_cast<BYTE>(pixels[3 * x] & 1);
+            const BYTE value = pixels[3 * x];  // black and white may follow each other in a run
+            indices[x] = static_cast<BYTE>(value & 1);
             std::fill_n(errors + static_cast<std::ptrdiff_t>(x) * kLanes, kLanes, std::int16_t{0});
+            // Margins are long: the stretch ahead is taken a block at a time while it holds on.
+            while (left > kQuietBlock && QuietBlock(pixels, carried, Step > 0 ? x + 1 : x - kQuietBlock, value)) {
+                const int first = Step > 0 ? x + 1 : x - kQuietBlock;
+                std::memset(indices + first, value & 1, kQuietBlock);
+                std::fill_n(errors + static_cast<std::ptrdiff_t>(first) * kLanes, kQuietBlock * kLanes, std::int16_t{0});
+                x += Step * kQuietBlock;
+                left -= kQuietBlock;
+            }
             if (left == 1 || !QuietPixel(pixels, carried, x + Step)) return;
             x += Step;
             --left;
         }
+    }
+
+    static constexpr int kQuietBlock = 16;
+
+    // The kQuietBlock pixels from `first` on are all `value` (0 or 255) in every channel, and
+    // no error reaches them from the rows above.
+    static bool QuietBlock(const BYTE* pixels, const std::int16_t* carried, int first, BYTE value) {
+        static constexpr std::array<std::int16_t, kQuietBlock * kLanes> kNoError = [] {
+            std::array<std::int16_t, kQuietBlock * kLanes> none{};
+            none.fill(kStuckiDivisor / 2);
+            return none;
+        }();
+        static constexpr std::array<BYTE, 3 * kQuietBlock> kBlack{};
+        static constexpr std::array<BYTE, 3 * kQuietBlock> kWhite = [] {
+            std::array<BYTE, 3 * kQuietBlock> white{};
+            white.fill(255);
+            return white;
+        }();
+        return std::memcmp(pixels + 3 * first, value ? kWhite.data() : kBlack.data(), kWhite.size()) == 0 &&
+               std::memcmp(carried + static_cast<std::ptrdiff_t>(first) * kLanes, kNoError.data(), sizeof kNoError) == 0;
     }
 
     template <int Step>
@@ -342,6 +373,7 @@ private:
     int width_;
     std::size_t stride_;
     std::array<std::vector<std::int16_t>, 3> storage_;
+    std::vector<std::int16_t> combined_;
     std::vector<std::int16_t> carried_;
     std::int16_t* current_;
     std::int16_t* above_;

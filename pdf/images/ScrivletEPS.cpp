@@ -89,15 +89,23 @@ bool EpsLight(int red, int green, int blue) { return 77 * red + 150 * green + 29
 
 }  // namespace
 
-// An image's colours as red, green, blue bytes, rows top to bottom without padding.
+// An image's colours as red, green, blue bytes, rows top to bottom without padding. The bytes
+// live in a buffer the writer keeps from image to image (a page's images are mostly of like
+// sizes), so that each image does not take and clear fresh memory.
 struct TPDFEPSExport::Pixels {
     int Width = 0;
     int Height = 0;
-    std::string Rgb;
+    std::string_view Rgb;
 
     bool Empty() const { return Width <= 0 || Height <= 0; }
 
-    static Pixels FromBitmap(TBitmap& bitmap) {
+    // The first `size` bytes of `buffer`, which grows when it is smaller and is never shrunk.
+    static char* Room(std::string& buffer, std::size_t size) {
+        if (buffer.size() < size) buffer.resize(size);
+        return buffer.data();
+    }
+
+    static Pixels FromBitmap(TBitmap& bitmap, std::string& buffer) {
         Pixels result;
         const GdiBitmap* bits = ResolveHandle(bitmap.Handle());
         if (bits == nullptr || !ImageSizeFits(bits->Width(), bits->Height())) return result;
@@ -105,8 +113,8 @@ struct TPDFEPSExport::Pixels {
         const int height = bits->Height();
         const int depth = bits->BitsPerPixel();
         if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) return result;
-        result.Rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-        char* out = result.Rgb.data();
+        const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+        char* out = Room(buffer, size);
         for (int y = 0; y < height; ++y, out += static_cast<std::ptrdiff_t>(width) * 3) {
             if (depth >= 24)
                 CopyDirectRow(bits->Row(y), width, depth / 8, out);
@@ -115,6 +123,7 @@ struct TPDFEPSExport::Pixels {
         }
         result.Width = width;
         result.Height = height;
+        result.Rgb = std::string_view(buffer.data(), size);
         return result;
     }
 
@@ -142,22 +151,24 @@ struct TPDFEPSExport::Pixels {
     }
 
     // A PNG or BMP file; anything else gives no pixels.
-    static Pixels FromEncoded(std::string_view encoded) {
+    static Pixels FromEncoded(std::string_view encoded, std::string& buffer) {
         if (encoded.empty()) return {};
         const auto* data = reinterpret_cast<const BYTE*>(encoded.data());
         if (IsPngData(data, encoded.size())) {
             DecodedPixels decoded;
             std::string error;
             if (!DecodePng(data, encoded.size(), decoded, error) || !ImageSizeFits(decoded.width, decoded.height)) return {};
-            Pixels result;
-            result.Rgb.reserve(decoded.pixels.size() * 3);
+            const std::size_t size = decoded.pixels.size() * 3;
+            char* out = Room(buffer, size);
             for (const std::uint32_t pixel : decoded.pixels) {
-                result.Rgb += static_cast<char>((pixel >> 16) & 0xFF);
-                result.Rgb += static_cast<char>((pixel >> 8) & 0xFF);
-                result.Rgb += static_cast<char>(pixel & 0xFF);
+                *out++ = static_cast<char>((pixel >> 16) & 0xFF);
+                *out++ = static_cast<char>((pixel >> 8) & 0xFF);
+                *out++ = static_cast<char>(pixel & 0xFF);
             }
+            Pixels result;
             result.Width = decoded.width;
             result.Height = decoded.height;
+            result.Rgb = std::string_view(buffer.data(), size);
             return result;
         }
         if (encoded.size() >= 2 && encoded.substr(0, 2) == "BM") {
@@ -165,7 +176,7 @@ struct TPDFEPSExport::Pixels {
                 TStringStream stream{std::string(encoded)};
                 TBitmap bitmap;
                 bitmap.LoadFromStream(stream);
-                return FromBitmap(bitmap);
+                return FromBitmap(bitmap, buffer);
             } catch (const Exception&) {
                 return {};
             }
@@ -395,7 +406,7 @@ namespace {
 
 // The mask at twice its size, dithered to black and white and packed to one bit per pixel
 // (1 for opaque, as the dithered white converts). Empty when the doubled mask is too large.
-std::string EpsDitheredMaskBits(const std::string& rgb, int width, int height, int& maskWidth, int& maskHeight) {
+std::string EpsDitheredMaskBits(std::string_view rgb, int width, int height, int& maskWidth, int& maskHeight) {
     maskWidth = 2 * width;
     maskHeight = 2 * height;
     if (!ImageSizeFits(maskWidth, maskHeight)) return {};
@@ -504,7 +515,8 @@ std::string_view TPDFEPSExport::Encode(std::string_view data, std::string& text)
 
 bool TPDFEPSExport::DefineImage(const TPDFEPSImage& image, const std::string& name, ImageKind& kind) {
     const bool haveBitmap = image.Bitmap != nullptr && !image.Bitmap->Empty();
-    const Pixels pixels = haveBitmap ? Pixels::FromBitmap(*image.Bitmap) : Pixels::FromEncoded(image.Encoded);
+    const Pixels pixels =
+        haveBitmap ? Pixels::FromBitmap(*image.Bitmap, imagePixels_) : Pixels::FromEncoded(image.Encoded, imagePixels_);
     if (pixels.Empty()) return false;
 
     if (image.Stencil) {
@@ -520,7 +532,7 @@ bool TPDFEPSExport::DefineImage(const TPDFEPSImage& image, const std::string& na
     std::string_view maskData;
     int maskWidth = 0, maskHeight = 0;
     if (image.Mask != nullptr && !image.Mask->Empty()) {
-        const Pixels mask = Pixels::FromBitmap(*image.Mask);
+        const Pixels mask = Pixels::FromBitmap(*image.Mask, maskPixels_);
         if (!mask.Empty()) {
             maskData = Encode(EpsDitheredMaskBits(mask.Rgb, mask.Width, mask.Height, maskWidth, maskHeight), maskText_);
             if (maskData.empty()) return false;

@@ -92,6 +92,8 @@ private:
     int anonymousImages_ = 0;
     std::unique_ptr<Compressor> compressor_;
     // Kept from image to image at their largest size.
+    std::string imagePixels_;
+    std::string maskPixels_;
     std::string compressed_;
     std::string maskText_;
     std::string imageText_;

@@ -132,6 +132,9 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
         bool Colour;
         int Border = 0;  // plain pixels around the noise
         BYTE Plain = 255;
+        int Stripe = 0;         // when set, plain columns in bands of this width between the noise
+        bool Extreme = false;   // noise near black and white only, where the corrections clamp
+        bool Bars = false;      // plain pixels alternate between black and white every 21 columns
     };
     const Case cases[] = {
         {"colour", 37, 23, true},
@@ -145,6 +148,13 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
         {"colour framed in black", 61, 47, true, 12, 0},
         {"grey framed in black", 40, 30, false, 9, 0},
         {"all white", 20, 6, false, 10},
+        {"colour framed wide in white", 150, 40, true, 45},
+        {"colour in white bands", 200, 30, true, 0, 255, 19},
+        {"grey in black bands", 200, 30, false, 0, 0, 23},
+        {"colour near black and white", 90, 30, true, 0, 255, 0, true},
+        {"grey near black and white", 90, 30, false, 0, 255, 0, true},
+        {"colour between black and white bars", 200, 30, true, 0, 0, 60, false, true},
+        {"grey between black and white bars", 200, 30, false, 0, 0, 60, false, true},
     };
     std::uint32_t noise = 12345;
     const auto next = [&noise] {
@@ -158,11 +168,16 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
         for (int y = 0; y < c.Height; ++y) {
             BYTE* row = source.ScanLine(y);
             for (int x = 0; x < c.Width; ++x) {
-                const bool plain =
-                    x < c.Border || y < c.Border || x >= c.Width - c.Border || y >= c.Height - c.Border;
-                const BYTE grey = plain ? c.Plain : next();
+                const bool plain = x < c.Border || y < c.Border || x >= c.Width - c.Border ||
+                                   y >= c.Height - c.Border || (c.Stripe > 0 && (x / c.Stripe) % 2 == 0);
+                const auto sample = [&] {
+                    const BYTE value = next();
+                    return c.Extreme ? static_cast<BYTE>(value & 0x80 ? 255 - (value & 15) : value & 15) : value;
+                };
+                const BYTE plainValue = c.Bars && (x / 21) % 2 ? static_cast<BYTE>(255 - c.Plain) : c.Plain;
+                const BYTE grey = plain ? plainValue : sample();
                 for (int channel = 0; channel < 3; ++channel)
-                    row[3 * x + channel] = c.Colour && !plain ? next() : grey;
+                    row[3 * x + channel] = c.Colour && !plain ? sample() : grey;
             }
         }
         TBitmap dithered;

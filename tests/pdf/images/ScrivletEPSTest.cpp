@@ -12,6 +12,7 @@
 #include "base/NumberText.h"
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
+#include "pdf/core/ScrivletDigest.h"
 #include "pdf/core/ScrivletFilters.h"
 #include "platform/gdi/Bitmaps.h"
 #include "tests/pdf/core/ToolOracle.h"
@@ -495,6 +496,70 @@ TEST(EPSExport, ABoxOffTheGridHoldsTheWholeDrawing) {
     const oracle::ToolResult result =
         oracle::RunCommand(EpsPython() + " " + PARCH_SOURCE_DIR "/tools/export_oracle.py bbox " + oracle::Quote(file) + " 2>&1");
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
+}
+
+// ---- Output pinned ----
+
+// Pictures of every depth the writer reads, large enough that their compressed data runs over
+// several deflate blocks and many text lines: noise, gradients and flat stretches, a soft mask
+// of graded opacity and a stencil.
+void EpsPaintPinnedPictures(TPDFEPSExport& eps) {
+    std::uint32_t noise = 2024;
+    const auto next = [&noise] { return static_cast<BYTE>((noise = noise * 1664525u + 1013904223u) >> 24); };
+    const auto fill = [&](TBitmap& bitmap, int bytesPerRow) {
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            BYTE* row = bitmap.ScanLine(y);
+            for (int i = 0; i < bytesPerRow; ++i)
+                row[i] = y % 40 < 10 ? static_cast<BYTE>(i * 3 + y) : y % 40 < 15 ? BYTE{0} : next();
+        }
+    };
+    TBitmap photo(320, 200, pf24bit), wide(150, 90, pf32bit), paletted(203, 120, pf8bit), bits(333, 50, pf1bit);
+    fill(photo, 3 * 320);
+    fill(wide, 4 * 150);
+    fill(paletted, 203);
+    fill(bits, (333 + 7) / 8);
+    if (GdiBitmap* table = ResolveHandle(paletted.Handle()))
+        for (std::size_t i = 0; i < table->ColorTable().size(); ++i)
+            table->ColorTable()[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
+    TBitmap masked(160, 100, pf24bit), mask(160, 100, pf24bit);
+    fill(masked, 3 * 160);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 160; ++x) std::memset(mask.ScanLine(y) + 3 * x, std::min(255, x * 2 + y / 3), 3);
+    TBitmap stencil(97, 61, pf24bit);
+    fill(stencil, 3 * 97);
+    eps.BeginDocument(0, 0, 612, 792);
+    eps.PaintImage(&photo, nullptr, "Photo");
+    eps.PaintImage(&wide, nullptr, "Wide");
+    eps.PaintImage(&paletted, nullptr, "Paletted");
+    eps.PaintImage(&bits, nullptr, "Bits");
+    eps.PaintImage(&masked, &mask, "Masked");
+    eps.PaintImage(TPDFEPSImage{&stencil, {}, nullptr, true}, "Stencil");
+    eps.PaintImage(&photo, nullptr, "Photo");
+    eps.EndDocument();
+}
+
+// The files the writer makes are pinned byte for byte, so that work on its speed cannot change
+// a byte of them unnoticed.
+TEST(EPSExport, FilesStayByteForByteTheSame) {
+    struct Case {
+        const char* What;
+        std::function<void(TPDFEPSExport&)> Draw;
+        const char* MD5;
+    };
+    const auto replay = [](const char* name) { return [name](TPDFEPSExport& eps) { EpsReplay(kEpsFixtures / name, eps); }; };
+    const Case cases[] = {
+        {"paths", replay("paths.calls"), "421ebbd28b481a707a2fe15535ea23e7"},
+        {"colours", replay("colours.calls"), "0062cf020bf121257a64ed0b04d1c504"},
+        {"images", replay("images.calls"), "dce3855189a77e1d8e46de904a632e25"},
+        {"pictures of every depth", EpsPaintPinnedPictures, "fa7c64e08d52a9e36fa93fcc12f843f0"},
+    };
+    for (const Case& c : cases) {
+        TPDFEPSExport eps;
+        c.Draw(eps);
+        TMemoryStream file;
+        eps.SaveToStream(file);
+        EXPECT_EQ(MD5ToHex(MD5OfString(file.Bytes())), c.MD5) << c.What;
+    }
 }
 
 }  // namespace
