@@ -1,5 +1,5 @@
 // Skinned forms against the same forms unskinned, in the same run, on one headless screen:
-//  - a full repaint of a 1280 x 800 form holding 30 adapted controls of every adapted kind
+//  - a full repaint of a 1280 x 800 form holding 30 adapted controls, every adapted kind among them
 //    (frame, client and every child painted again);
 //  - one resize step of that form (10 pixels wider and taller, or back);
 //  - a thumb drag from one end of a 100,000-line list box to the other, in 20 moves given at
@@ -38,6 +38,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/frames/acSBUtils.h"
 #include "skin/frames/sSkinProvider.h"
+#include "tests/skin/frames/EveryAdaptedKind.h"
 
 namespace {
 
@@ -53,47 +54,12 @@ T* Place(TForm& form, int left, int top, int width, int height) {
     return control;
 }
 
-// Thirty controls, three of each adapted kind, in a grid of 6 x 5 cells.
+// Thirty controls in a grid of 6 x 5 cells, every adapted kind at least once.
 void AddControls(TForm& form) {
     constexpr int kCellWidth = 205, kCellHeight = 145;
     for (int i = 0; i < kControls; ++i) {
         const int left = 8 + (i % 6) * kCellWidth, top = 8 + (i / 6) * kCellHeight;
-        const int width = kCellWidth - 12, height = kCellHeight - 12;
-        switch (i % 10) {
-            case 0: Place<TEdit>(form, left, top, width, 24)->SetText("An edit line"); break;
-            case 1: {
-                auto* memo = Place<TMemo>(form, left, top, width, height);
-                for (int line = 0; line < 30; ++line) memo->Lines().Add("Memo line " + std::to_string(line));
-                break;
-            }
-            case 2: {
-                auto* list = Place<TListBox>(form, left, top, width, height);
-                for (int line = 0; line < 30; ++line) list->Items().Add("List line " + std::to_string(line));
-                break;
-            }
-            case 3: {
-                auto* combo = Place<TComboBox>(form, left, top, width, 24);
-                for (int line = 0; line < 10; ++line) combo->Items().Add("Choice " + std::to_string(line));
-                combo->SetItemIndex(0);
-                break;
-            }
-            case 4: Place<TButton>(form, left, top, width, 30)->SetCaption("Extract"); break;
-            case 5: Place<TCheckBox>(form, left, top, width, 22)->SetCaption("Keep pictures"); break;
-            case 6: Place<TRadioButton>(form, left, top, width, 22)->SetCaption("Text only"); break;
-            case 7: Place<TGroupBox>(form, left, top, width, height)->SetCaption("Output"); break;
-            case 8: {
-                auto* view = Place<TListView>(form, left, top, width, height);
-                view->SetViewStyle(vsReport);
-                view->Columns().Add()->SetCaption("Name");
-                for (int line = 0; line < 30; ++line) view->Items().Add()->SetCaption("Document " + std::to_string(line));
-                break;
-            }
-            default: {
-                auto* tree = Place<TTreeView>(form, left, top, width, height);
-                for (int node = 0; node < 30; ++node) tree->Items().Add(nullptr, "Folder " + std::to_string(node));
-                break;
-            }
-        }
+        test::PlaceAdaptedKind(&form, i, {left, top, left + kCellWidth - 12, top + kCellHeight - 12});
     }
 }
 
@@ -102,13 +68,7 @@ struct Scene {
         TsStoredSkin& stored = manager.InternalSkins().Add();
         stored.Name = kInternalSkinName;
         stored.Data = *ReadEmbeddedResource(kInternalSkinResource);
-        const std::pair<int, const char*> lists[] = {
-            {0, "TEdit\r\nTMemo\r\nTListBox"}, {1, "TButton"},   {3, "TCheckBox\r\nTRadioButton"},
-            {4, "TComboBox"},                  {6, "TGroupBox"}, {7, "TListView"},
-            {9, "TTreeView"},
-        };
-        for (const auto& [kind, names] : lists) manager.ThirdParty.WriteKindList(kind, names);
-        manager.FillThirdLists(false);
+        test::ListEveryAdaptedKind(manager);
         manager.SetSkinName(kInternalSkinName);
 
         // Side by side, so neither covers the other.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/Application.h"
 #include "framework/ExtCtrls.h"
@@ -23,6 +24,8 @@
 #include "platform/win/FileDialogs.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/WinApi.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acDialogFrame.h"
 #include "skin/frames/acDials.h"
@@ -30,6 +33,7 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/platform/win/MessageRecorder.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/EveryAdaptedKind.h"
 #include "tests/skin/frames/OnScreenCompare.h"
 
 namespace parch::test {
@@ -46,13 +50,7 @@ class SkinnedWindowsOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         LoadInternalSkin(manager);
-        const std::pair<int, const char*> lists[] = {
-            {0, "TEdit\r\nTMemo\r\nTListBox"}, {1, "TButton"},   {3, "TCheckBox\r\nTRadioButton"},
-            {4, "TComboBox"},                  {6, "TGroupBox"}, {7, "TListView"},
-            {9, "TTreeView"},                  {14, "TTabControl"},
-        };
-        for (const auto& [kind, names] : lists) manager.ThirdParty.WriteKindList(kind, names);
-        manager.FillThirdLists(false);
+        ListEveryAdaptedKind(manager);
     }
 
     // Runs modal (a message box, a file dialog) and calls script once, with the dialog that
@@ -131,49 +129,29 @@ TEST_F(SkinnedWindowsOnScreen, AnOpenDialogLooksTheSame) {
     std::filesystem::remove_all(folder);
 }
 
-template <class T>
-T* PlaceOn(TWinControl* parent, int left, int top, int width, int height) {
-    auto* control = new T(parent);
-    control->SetParent(parent);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
 TEST_F(SkinnedWindowsOnScreen, AFormWithEveryAdaptedKindLooksTheSame) {
     auto* form = new TForm(&app);
-    form->SetBounds(40, 30, 700, 520);
+    form->SetBounds(20, 10, 770, 580);
     form->SetCaption("Every adapted control");
-    PlaceOn<TEdit>(form, 10, 10, 200, 24)->SetText("An edit line");
-    auto* memo = PlaceOn<TMemo>(form, 10, 44, 200, 110);
-    for (int i = 0; i < 12; ++i) memo->Lines().Add("Memo line " + std::to_string(i));
-    auto* list = PlaceOn<TListBox>(form, 10, 164, 200, 110);
-    for (int i = 0; i < 20; ++i) list->Items().Add("List line " + std::to_string(i));
-    auto* combo = PlaceOn<TComboBox>(form, 10, 284, 200, 24);
-    for (const char* choice : {"Text", "Images", "Both"}) combo->Items().Add(choice);
-    combo->SetItemIndex(2);
-    PlaceOn<TButton>(form, 10, 320, 100, 30)->SetCaption("Extract");
-    PlaceOn<TCheckBox>(form, 10, 360, 200, 22)->SetCaption("Keep pictures");
-    PlaceOn<TRadioButton>(form, 10, 386, 200, 22)->SetCaption("Text only");
-    PlaceOn<TGroupBox>(form, 230, 10, 220, 120)->SetCaption("Output");
-    auto* view = PlaceOn<TListView>(form, 230, 140, 220, 140);
-    view->SetViewStyle(vsReport);
-    view->Columns().Add()->SetCaption("Name");
-    for (int i = 0; i < 12; ++i) view->Items().Add()->SetCaption("Document " + std::to_string(i));
-    auto* tree = PlaceOn<TTreeView>(form, 230, 290, 220, 140);
-    for (int i = 0; i < 12; ++i) tree->Items().Add(nullptr, "Folder " + std::to_string(i));
-    auto* tabs = PlaceOn<TTabControl>(form, 470, 10, 200, 150);
-    tabs->Tabs().Add("First");
-    tabs->Tabs().Add("Second");
+    // Four columns of cells 180 x 94.
+    std::vector<TControl*> controls;
+    for (int kind = 0; kind < kAdaptedKinds; ++kind) {
+        const int left = 8 + (kind % 4) * 188, top = 8 + (kind / 4) * 102;
+        controls.push_back(PlaceAdaptedKind(form, kind, {left, top, left + 180, top + 94}));
+    }
     form->Show();
     display.PumpMessages();
     auto* provider = new TsSkinProvider(form);
     display.AdvanceTime(2000);
     display.PumpMessages();
     ASSERT_NE(provider->CtrlAdapter(), nullptr);
-    for (TWinControl* control : {static_cast<TWinControl*>(memo), static_cast<TWinControl*>(list),
-                                 static_cast<TWinControl*>(combo), static_cast<TWinControl*>(view),
-                                 static_cast<TWinControl*>(tree), static_cast<TWinControl*>(tabs)})
-        EXPECT_NE(GetAdapterOfWnd(control->Handle()), nullptr) << control->ClassName() << " is not adapted";
+    for (TControl* control : controls) {
+        auto* windowed = dynamic_cast<TWinControl*>(control);
+        if (!windowed) continue;  // speed buttons are painted by a windowless handler
+        const bool adapted = GetAdapterOfWnd(windowed->Handle()) != nullptr ||
+                             SendSkinCommandToWnd(windowed->Handle(), scIsSkinned, 0) == 1;
+        EXPECT_TRUE(adapted) << control->ClassName() << " is neither adapted nor skinned";
+    }
     SaveHeadlessCapture(form->Handle(), "skinned_controls_form-headless.png");
     EXPECT_EQ(CompareWindowsOnScreen({form->Handle()}, "skinned_controls_form-screen.png"), "");
     delete form;
