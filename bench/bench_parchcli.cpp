@@ -14,9 +14,9 @@
 // bench process and of every process it waited for, engines included), which waiting for a
 // busy processor does not inflate. "cpu_vs_<peer>" and "wall_vs_<peer>" are the medians of
 // Parchcli's figure over the peer's, round by round. The label names the target's figure: the
-// wall-time ratio against the engines run directly; the processor-time ratio beside it says how
-// much more work Parchcli does. Run it pinned (taskset): every process of both sides then shares
-// the same processors, so work that Parchcli overlaps gets no processor the other side lacks.
+// processor-time ratio against the engines run directly, i.e. the work Parchcli adds, which a
+// loaded machine moves far less than wall time; the wall-time ratio stands beside it. Run it
+// pinned (taskset): every process of both sides then shares the same processors.
 
 #include "platform/os/Process.h"
 
@@ -168,8 +168,8 @@ void CompareRounds(benchmark::State& state, const Side& ours, const std::vector<
         state.counters["wall_vs_" + sides[i].Name] = wallRatio;
         if (sides[i].Name != target.Peer) continue;
         char text[160];
-        std::snprintf(text, sizeof text, "target wall_vs_%s <= %.2f: %.3f (%s); cpu %.3f", target.Peer.c_str(),
-                      target.MaxRatio, wallRatio, wallRatio <= target.MaxRatio ? "met" : "missed", cpuRatio);
+        std::snprintf(text, sizeof text, "target cpu_vs_%s <= %.2f: %.3f (%s); wall %.3f", target.Peer.c_str(),
+                      target.MaxRatio, cpuRatio, cpuRatio <= target.MaxRatio ? "met" : "missed", wallRatio);
         label = text;
     }
     state.SetLabel(label);

@@ -11,7 +11,8 @@
 // figures are medians over the rounds: wall time, and processor time (user + system of this
 // process, whose threads are Parchdesk's, and of every process it waited for), which waiting
 // for a busy processor does not inflate. "cpu_vs_<peer>" and "wall_vs_<peer>" are the medians
-// of Parchdesk's figure over the peer's, round by round; the label names the target's figure.
+// of Parchdesk's figure over the peer's, round by round. The label names the target's figure,
+// the processor-time ratio (the work Parchdesk adds), with the wall-time ratio beside it.
 // Run it pinned (taskset): both sides then share the same processors.
 
 #include "app/MainWindow.h"
@@ -123,8 +124,8 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
     state.counters["cpu_vs_" + peerName] = cpuRatio;
     state.counters["wall_vs_" + peerName] = wallRatio;
     char label[160];
-    std::snprintf(label, sizeof label, "target wall_vs_%s <= %.2f: %.3f (%s); cpu %.3f", peerName.c_str(), targetRatio,
-                  wallRatio, wallRatio <= targetRatio ? "met" : "missed", cpuRatio);
+    std::snprintf(label, sizeof label, "target cpu_vs_%s <= %.2f: %.3f (%s); wall %.3f", peerName.c_str(), targetRatio,
+                  cpuRatio, cpuRatio <= targetRatio ? "met" : "missed", wallRatio);
     state.SetLabel(label);
 }
 
