@@ -62,28 +62,30 @@ void TConversionProcess::RunDocuments() {
 void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFolder& scratch,
                                      EngineSession& engines) {
     ListItemValues item;
-    OnGui([this, index, &item] {
-        item = form_.ItemValues(index);
-        if (item.Checked) form_.ShowCurrentItem(index);
-    });
-    if (!item.Checked) return;
     const std::string programFolder = form_.Shared().AppFolder;
     bool allSucceeded = true;
     bool anyRan = false;
     for (const bool textPass : {true, false}) {
-        ++passesDone;
         // One call: the progress, the options as the pass reads them and, when it runs, its line
-        // in the status bar.
+        // in the status bar; for the text pass also the item itself, which nothing in between
+        // would have waited for.
         std::optional<RunParameters> params;
         bool stopOnError = false;
-        OnGui([this, done = passesDone, textPass, &item, &params, &stopOnError] {
-            form_.SetProgress(done);
+        const auto startPass = [this, textPass, index, &passesDone, &item, &params, &stopOnError] {
+            if (textPass) {
+                item = form_.ItemValues(index);
+                if (!item.Checked) return;
+                form_.ShowCurrentItem(index);
+            }
+            form_.SetProgress(++passesDone);
             const ExtractionOptions options = form_.ReadOptions();
             if (!(textPass ? options.TextEnabled : options.ImagesEnabled) || Terminated()) return;
             params = DesktopRunParameters(options, item.Job, textPass);
             stopOnError = options.StopOnError;
             form_.ShowStatusPath(item.Job.Path);
-        });
+        };
+        OnGui(startPass);
+        if (!item.Checked) return;
         if (!params) continue;
         if (!textPass) engines.AwaitPrepared();
         const PassOutcome outcome =

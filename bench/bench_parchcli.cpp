@@ -1,27 +1,34 @@
-// Parchcli against what a user would run instead, on a generated 100-page document, timed in the
-// same run. Both sides make the same engine calls, each program started directly (no shell):
-//  - text: Parchcli against pdfinfo (the page count) and pdftotext with the same options;
-//  - images: Parchcli against pdfinfo, pdfimages into a scratch folder, then ImageMagick's
-//    mogrify converting the dumps to the formats Parchcli picks (colour dumps to JPEG at
-//    quality 80, the others to BMP) into the output folder, and the dumps deleted, as a user's
+// Parchcli against the same engine calls run directly, on a generated 100-page document. Every
+// program on both sides is started directly (no shell) and waited for the same way:
+//  - text: Parchcli against pdfinfo (the page count) and pdftotext with Parchcli's options;
+//  - images: Parchcli against pdfinfo and pdfimages into a scratch folder whose dumps are then
+//    deleted. Parchcli also converts the dumps (colour ones to JPEG at quality 80, the others to
+//    BMP); "engines_and_mogrify" adds that conversion by ImageMagick's mogrify, as a user's
 //    script would.
-// The counters "vs_<peer>" are Parchcli's time over the peer's.
+// Parchcli also produces its engines by running their packages at every run (and deletes them
+// at its end); "engines_and_packages" adds those package runs to the direct text side, so the
+// difference between it and Parchcli is Parchcli's own start, parsing and clean-up.
 //
-// Parchcli also does what the direct tools need not: every run produces its two engines by
-// running their packages (pdfi.dat and textract.dat or iextract.dat, see "package_runs"), as the
-// engines are deleted at the end of each run. The text run is therefore also compared with
-// "tools_and_packages": the same two package runs from a copy of the packages, scheduled as
-// Parchcli does (the text engine's package runs while the page-information engine runs), then
-// the engines deleted; Parchcli's time over that side is its own overhead (its start, page
-// count parsing, clean-up).
+// The machine is shared, so each round runs every side once, in an order that rotates, and the
+// figures are medians over the rounds: wall time, and processor time (user + system of the
+// bench process and of every process it waited for, engines included), which waiting for a
+// busy processor does not inflate. "cpu_vs_<peer>" and "wall_vs_<peer>" are the medians of
+// Parchcli's figure over the peer's, round by round. The label names the target's figure: the
+// processor-time ratio against the engines run directly, i.e. the work Parchcli adds, which a
+// loaded machine moves far less than wall time; the wall-time ratio stands beside it. Run it
+// pinned (taskset): every process of both sides then shares the same processors.
 
-#include "PeerComparison.h"
 #include "platform/os/Process.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <stdexcept>
@@ -29,7 +36,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using parch::bench::CompareWithPeers;
 
 struct Workspace {
     std::string Folder;  // with a trailing "/"
@@ -68,7 +74,108 @@ std::size_t FilesIn(const std::string& folder) {
     return count;
 }
 
-// Runs both sides once untimed; the check says whether they produced the same results.
+// ---- Measuring ----
+
+struct Cost {
+    double Wall = 0;  // seconds
+    double Cpu = 0;   // user + system seconds of this process and of the processes it waited for
+};
+
+double ProcessorSeconds() {
+    double seconds = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime})
+            seconds += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
+Cost CostOf(const std::function<void()>& run) {
+    const double cpuBefore = ProcessorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    Cost cost;
+    cost.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.Cpu = ProcessorSeconds() - cpuBefore;
+    return cost;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2 == 1) return *middle;
+    return (*middle + *std::max_element(values.begin(), middle)) / 2;
+}
+
+struct Side {
+    std::string Name;  // a counter name: no blanks
+    std::function<void()> Run;
+    std::function<void()> Prepare = [] {};  // untimed, before every run
+};
+
+struct Target {
+    std::string Peer;
+    double MaxRatio;
+};
+
+// One benchmark iteration is one round: every side runs once, the first side of a round being
+// the next one of the list, so each side follows each other equally often. Parchcli's wall time
+// is the iteration's manual time. Every side runs once untimed first.
+void CompareRounds(benchmark::State& state, const Side& ours, const std::vector<Side>& peers, const Target& target) {
+    std::vector<Side> sides{ours};
+    sides.insert(sides.end(), peers.begin(), peers.end());
+    std::vector<std::vector<Cost>> costs(sides.size());
+    try {
+        for (const Side& side : sides) {
+            side.Prepare();
+            side.Run();
+        }
+        std::size_t first = 0;
+        for (auto _ : state) {
+            for (std::size_t k = 0; k < sides.size(); ++k) {
+                const std::size_t i = (first + k) % sides.size();
+                sides[i].Prepare();
+                costs[i].push_back(CostOf(sides[i].Run));
+            }
+            state.SetIterationTime(costs[0].back().Wall);
+            first = (first + 1) % sides.size();
+        }
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    const auto medianOf = [&](std::size_t i, double Cost::*figure) {
+        std::vector<double> values;
+        for (const Cost& cost : costs[i]) values.push_back(cost.*figure * 1000);
+        return Median(values);
+    };
+    const auto ratioOf = [&](std::size_t i, double Cost::*figure) {
+        std::vector<double> ratios;
+        for (std::size_t round = 0; round < costs[0].size(); ++round)
+            ratios.push_back(costs[0][round].*figure / costs[i][round].*figure);
+        return Median(ratios);
+    };
+    std::string label;
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        state.counters[sides[i].Name + "_cpu_ms"] = medianOf(i, &Cost::Cpu);
+        state.counters[sides[i].Name + "_wall_ms"] = medianOf(i, &Cost::Wall);
+        if (i == 0) continue;
+        const double cpuRatio = ratioOf(i, &Cost::Cpu), wallRatio = ratioOf(i, &Cost::Wall);
+        state.counters["cpu_vs_" + sides[i].Name] = cpuRatio;
+        state.counters["wall_vs_" + sides[i].Name] = wallRatio;
+        if (sides[i].Name != target.Peer) continue;
+        char text[160];
+        std::snprintf(text, sizeof text, "target cpu_vs_%s <= %.2f: %.3f (%s); wall %.3f", target.Peer.c_str(),
+                      target.MaxRatio, cpuRatio, cpuRatio <= target.MaxRatio ? "met" : "missed", wallRatio);
+        label = text;
+    }
+    state.SetLabel(label);
+}
+
+// Runs both sides once; the check says whether they produced the same results.
 template <typename Check>
 bool SameResults(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& theirs,
                  Check check) {
@@ -83,6 +190,8 @@ bool SameResults(benchmark::State& state, const std::function<void()>& ours, con
     return false;
 }
 
+// ---- The runs ----
+
 // A folder with copies of the engine packages, for a side that produces engines as Parchcli does.
 std::string PackageFolder(const Workspace& w) {
     const std::string folder = w.Folder + "packages/";
@@ -96,10 +205,13 @@ void BM_TextRun(benchmark::State& state) {
     const Workspace& w = GetWorkspace();
     const std::string ourText = w.Folder + "text/hundred.txt", directText = w.Folder + "direct.txt";
     const std::string packages = PackageFolder(w);
+    const std::vector<std::string> textOptions{"-enc", "UTF-8", "-eol", "dos", "-layout", w.Document, directText};
     auto ours = [&] { Run({Parchcli(), "-inp", w.Document, "-out", w.Folder + "text"}, w.Folder); };
-    auto direct = [&] {
+    auto engines = [&] {
         Run({"pdfinfo", w.Document}, w.Folder);
-        Run({"pdftotext", "-enc", "UTF-8", "-eol", "dos", "-layout", w.Document, directText}, w.Folder);
+        std::vector<std::string> command{"pdftotext"};
+        command.insert(command.end(), textOptions.begin(), textOptions.end());
+        Run(command, w.Folder);
     };
     auto withPackages = [&] {
         // As Parchcli runs them: only the page-information engine's package is waited for.
@@ -107,13 +219,15 @@ void BM_TextRun(benchmark::State& state) {
         Run({packages + "pdfi.dat", "-ptelmova"}, packages);
         Run({packages + "pdfi.bin", w.Document}, w.Folder);
         textPackage.get();
-        Run({packages + "textract.bin", "-enc", "UTF-8", "-eol", "dos", "-layout", w.Document, directText}, w.Folder);
+        std::vector<std::string> command{packages + "textract.bin"};
+        command.insert(command.end(), textOptions.begin(), textOptions.end());
+        Run(command, w.Folder);
         fs::remove(packages + "pdfi.bin");
         fs::remove(packages + "textract.bin");
     };
-    if (!SameResults(state, ours, direct, [&] { return FileText(ourText) == FileText(directText); })) return;
-    CompareWithPeers(state, ours, {{"poppler_tools", direct}, {"tools_and_packages", withPackages}});
-    state.counters["package_runs"] = 2;
+    if (!SameResults(state, ours, engines, [&] { return FileText(ourText) == FileText(directText); })) return;
+    CompareRounds(state, {"parchcli", ours}, {{"engines", engines}, {"engines_and_packages", withPackages}},
+                  {"engines", 1.10});
 }
 
 // The image engine's dumps of one kind, for one conversion command.
@@ -136,22 +250,40 @@ void BM_ImageRun(benchmark::State& state) {
     const std::string ourFolder = w.Folder + "images", scratch = w.Folder + "scratch", converted = w.Folder + "converted";
     fs::create_directories(scratch);
     fs::create_directories(converted);
+    const auto clear = [](const std::string& folder) {
+        for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+    };
+    const auto clearScratch = [&] { clear(scratch); };
+    // Both converting sides write new files, as into a new folder: replacing a file costs a
+    // file system more than writing one (ext4 starts writing a replaced file back at once).
+    fs::create_directories(ourFolder);
+    const auto clearOurs = [&] { clear(ourFolder); };
+    const auto clearConverted = [&] { clear(converted); };
     auto ours = [&] { Run({Parchcli(), "-inp", w.Document, "-eim", "-out", ourFolder}, w.Folder); };
-    auto direct = [&] {
+    auto engines = [&] {
         Run({"pdfinfo", w.Document}, w.Folder);
         Run({"pdfimages", w.Document, scratch + "/tmp"}, w.Folder);
+    };
+    auto enginesOnly = [&] {
+        engines();
+        clearScratch();
+    };
+    auto withMogrify = [&] {
+        engines();
         Mogrify({"-path", converted, "-format", "jpg", "-quality", "80"}, DumpsWith(scratch, true), w.Folder);
         Mogrify({"-path", converted, "-format", "bmp"}, DumpsWith(scratch, false), w.Folder);
-        for (const auto& entry : fs::directory_iterator(scratch)) fs::remove(entry.path());
+        clearScratch();
     };
-    if (!SameResults(state, ours, direct, [&] { return FilesIn(ourFolder) == FilesIn(converted); })) return;
-    CompareWithPeers(state, ours, {{"poppler_imagemagick", direct}});
+    clearOurs();
+    clearConverted();
+    if (!SameResults(state, ours, withMogrify, [&] { return FilesIn(ourFolder) == FilesIn(converted); })) return;
+    CompareRounds(state, {"parchcli", ours, clearOurs},
+                  {{"engines", enginesOnly}, {"engines_and_mogrify", withMogrify, clearConverted}}, {"engines", 1.05});
     state.counters["images"] = static_cast<double>(FilesIn(ourFolder));
-    state.counters["package_runs"] = 2;
 }
 
-BENCHMARK(BM_TextRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(BM_ImageRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_TextRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(BM_ImageRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 }  // namespace
 

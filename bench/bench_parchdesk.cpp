@@ -7,9 +7,14 @@
 //    to it); Parchdesk also runs the two packages once per run, as it must. The message loop
 //    waits for messages as the program's does, with timers on real time, and the output folder
 //    is not opened at the end.
-// The counters "vs_<peer>" are Parchdesk's time over the peer's.
+// The machine is shared, so each round runs every side once, in an order that rotates, and the
+// figures are medians over the rounds: wall time, and processor time (user + system of this
+// process, whose threads are Parchdesk's, and of every process it waited for), which waiting
+// for a busy processor does not inflate. "cpu_vs_<peer>" and "wall_vs_<peer>" are the medians
+// of Parchdesk's figure over the peer's, round by round. The label names the target's figure,
+// the processor-time ratio (the work Parchdesk adds), with the wall-time ratio beside it.
+// Run it pinned (taskset): both sides then share the same processors.
 
-#include "PeerComparison.h"
 #include "app/MainWindow.h"
 #include "app/ParchdeskMain.h"
 #include "framework/Application.h"
@@ -24,23 +29,104 @@
 #include "skin/controls/sTooledit.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
-using parch::bench::CompareWithPeers;
 
 void Run(const std::vector<std::string>& arguments, const std::string& folder) {
     const parch::ProcessResult result = parch::RunProcessCaptured(arguments, folder);
     if (!result.Started || result.ExitCode != 0)
         throw std::runtime_error(arguments.front() + " failed: " + result.StartError + result.Output);
+}
+
+// ---- Measuring ----
+
+struct Cost {
+    double Wall = 0;  // seconds
+    double Cpu = 0;   // user + system seconds of this process and of the processes it waited for
+};
+
+double ProcessorSeconds() {
+    double seconds = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime})
+            seconds += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
+Cost CostOf(const std::function<void()>& run) {
+    const double cpuBefore = ProcessorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    Cost cost;
+    cost.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.Cpu = ProcessorSeconds() - cpuBefore;
+    return cost;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2 == 1) return *middle;
+    return (*middle + *std::max_element(values.begin(), middle)) / 2;
+}
+
+// Parchdesk against one peer: a round per iteration, the two sides taking turns to go first.
+// Parchdesk's wall time is the iteration's manual time; both run once untimed first.
+void CompareRounds(benchmark::State& state, const std::function<void()>& ours, const std::string& peerName,
+                   const std::function<void()>& peer, double targetRatio) {
+    std::vector<Cost> ourCosts, peerCosts;
+    try {
+        ours();
+        peer();
+        bool peerFirst = false;
+        for (auto _ : state) {
+            if (peerFirst) peerCosts.push_back(CostOf(peer));
+            ourCosts.push_back(CostOf(ours));
+            if (!peerFirst) peerCosts.push_back(CostOf(peer));
+            state.SetIterationTime(ourCosts.back().Wall);
+            peerFirst = !peerFirst;
+        }
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    const auto medianOf = [](const std::vector<Cost>& costs, double Cost::*figure) {
+        std::vector<double> values;
+        for (const Cost& cost : costs) values.push_back(cost.*figure * 1000);
+        return Median(values);
+    };
+    const auto ratioOf = [&](double Cost::*figure) {
+        std::vector<double> ratios;
+        for (std::size_t round = 0; round < ourCosts.size(); ++round)
+            ratios.push_back(ourCosts[round].*figure / peerCosts[round].*figure);
+        return Median(ratios);
+    };
+    state.counters["parchdesk_cpu_ms"] = medianOf(ourCosts, &Cost::Cpu);
+    state.counters["parchdesk_wall_ms"] = medianOf(ourCosts, &Cost::Wall);
+    state.counters[peerName + "_cpu_ms"] = medianOf(peerCosts, &Cost::Cpu);
+    state.counters[peerName + "_wall_ms"] = medianOf(peerCosts, &Cost::Wall);
+    const double cpuRatio = ratioOf(&Cost::Cpu), wallRatio = ratioOf(&Cost::Wall);
+    state.counters["cpu_vs_" + peerName] = cpuRatio;
+    state.counters["wall_vs_" + peerName] = wallRatio;
+    char label[160];
+    std::snprintf(label, sizeof label, "target cpu_vs_%s <= %.2f: %.3f (%s); wall %.3f", peerName.c_str(), targetRatio,
+                  cpuRatio, cpuRatio <= targetRatio ? "met" : "missed", wallRatio);
+    state.SetLabel(label);
 }
 
 // A program folder with the engine packages and a hive, and n copies of a 3-page document.
@@ -85,13 +171,9 @@ void WithDesktop(const Workspace& w, const std::function<void(parch::TMainForm&,
             parch::DesktopShared& s = form.Shared();
             // As Parchdesk's own loop: waiting for the workers' calls costs no processor time.
             while (s.IsReading || s.IsExtracting) parch::Application->HandleMessage();
-            // The worker's last call onto this thread and its end follow without a message that
-            // would wake the wait above.
-            while ((s.Reading && !s.Reading.Finished()) || (s.Conversion && !s.Conversion.Finished())) {
-                parch::Application->ProcessMessages();
-                display.PumpMessages();
-                std::this_thread::yield();
-            }
+            // The worker's last calls onto this thread and its end: served while waiting.
+            s.Reading.WaitFor();
+            s.Conversion.WaitFor();
         };
         body(form, waitIdle);
         form.Close();
@@ -112,7 +194,8 @@ void BM_AddDocuments(benchmark::State& state) {
         auto pdfinfo = [&] {
             for (const std::string& document : w.Documents) Run({"pdfinfo", document}, w.Program);
         };
-        CompareWithPeers(state, ours, {{"pdfinfo", pdfinfo}});
+        // Adding is to be faster than pdfinfo alone.
+        CompareRounds(state, ours, "pdfinfo", pdfinfo, 1.0);
     });
 }
 BENCHMARK(BM_AddDocuments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -141,10 +224,10 @@ void BM_TextRun(benchmark::State& state) {
                      directFolder + fs::path(document).stem().string() + ".txt"},
                     w.Program);
         };
-        CompareWithPeers(state, ours, {{"pdftotext", direct}});
+        CompareRounds(state, ours, "pdftotext", direct, 1.05);
     });
 }
-BENCHMARK(BM_TextRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TextRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

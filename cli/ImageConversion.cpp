@@ -7,8 +7,12 @@
 #include "platform/os/Process.h"
 
 #include <algorithm>
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace parch {
 
@@ -95,10 +99,72 @@ Bitmap LoadScratchImage(const std::string& path) {
     return Bitmap(FreeImage().LoadFromMemory(fileType, memory.get(), 0));
 }
 
-// The next scratch image is read and decoded while the current one is converted and saved.
-std::future<Bitmap> LoadInBackground(const std::string& path) {
-    return std::async(std::launch::async, [path] { return LoadScratchImage(path); });
-}
+// Reads and decodes the scratch files in their order on one thread of its own, one image ahead
+// of the caller: the next image is read while the current one is converted and saved. One thread
+// serves the whole folder; starting one per image cost more than decoding the small ones.
+class ScratchImageReader {
+public:
+    ScratchImageReader(std::string folder, std::vector<std::string> names)
+        : thread_([this, folder = std::move(folder), names = std::move(names)] { ReadAll(folder, names); }) {}
+
+    ~ScratchImageReader() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    ScratchImageReader(const ScratchImageReader&) = delete;
+    ScratchImageReader& operator=(const ScratchImageReader&) = delete;
+
+    // The image of the next file, nothing when it could not be read; once per name. Raises
+    // what reading the file raised.
+    Bitmap Next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !ready_.empty(); });
+        Read read = std::move(ready_.front());
+        ready_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        if (read.Error) std::rethrow_exception(read.Error);
+        return std::move(read.Image);
+    }
+
+private:
+    struct Read {
+        Bitmap Image;
+        std::exception_ptr Error;
+    };
+
+    void ReadAll(const std::string& folder, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return stopped_ || ready_.empty(); });
+                if (stopped_) return;
+            }
+            Read read;
+            try {
+                read.Image = LoadScratchImage(folder + name);
+            } catch (...) {
+                read.Error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                ready_.push_back(std::move(read));
+            }
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Read> ready_;  // at most one image ahead of the caller
+    bool stopped_ = false;
+    std::thread thread_;  // last: it starts once the members above exist
+};
 
 }  // namespace
 
@@ -130,20 +196,18 @@ std::optional<unsigned> DotsPerMeter(std::string_view dpi) {
 
 bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder,
                             std::int32_t page, const LinePrinter& printLine) {
+    const std::vector<std::string> names = ListFiles(scratchFolder, "tmp-*.*");
+    if (names.empty()) return true;
     const FreeImageLibrary library;
     const std::optional<unsigned> dotsPerMeter = DotsPerMeter(params.Dpi);
     bool allSaved = true;
     int k = 0;
-    const std::vector<std::string> names = ListFiles(scratchFolder, "tmp-*.*");
-    std::future<Bitmap> next;
-    if (!names.empty()) next = LoadInBackground(scratchFolder + names.front());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
+    ScratchImageReader reader(scratchFolder, names);
+    for (const std::string& name : names) {
         const std::string path = scratchFolder + name;
-        Bitmap image = next.get();
+        Bitmap image = reader.Next();
         // An interrupted run leaves the rest to the scratch folder's removal.
         if (TerminationSignals::Received() != 0) return false;
-        if (i + 1 < names.size()) next = LoadInBackground(scratchFolder + names[i + 1]);
         if (!image) {
             printLine("Couldn't read the extracted image \"" + name + "\"!");
             allSaved = false;

@@ -6,20 +6,27 @@ namespace parch {
 
 namespace {
 
-std::string ReadProductValue(const std::string& productName, const std::string& valueName) {
-    const RegistryHive hive = RegistryHive::Load(RegistryHive::DefaultPath());
-    return hive.ReadString("HKEY_LOCAL_MACHINE\\Software\\Tolvane\\" + productName, valueName)
-        .value_or("");
+std::string ProductKey(const std::string& productName) { return "HKEY_LOCAL_MACHINE\\Software\\Tolvane\\" + productName; }
+
+RegistryHive LoadHive() { return RegistryHive::Load(RegistryHive::DefaultPath()); }
+
+std::string ReadProductValue(const RegistryHive& hive, const std::string& productName, const std::string& valueName) {
+    return hive.ReadString(ProductKey(productName), valueName).value_or("");
 }
 
 }  // namespace
 
 std::string ReadVersionValue(const std::string& productName) {
-    return ReadProductValue(productName, "Version");
+    return ReadProductValue(LoadHive(), productName, "Version");
 }
 
 std::string ReadWebsiteValue(const std::string& productName) {
-    return ReadProductValue(productName, "Website");
+    return ReadProductValue(LoadHive(), productName, "Website");
+}
+
+ProductValues ReadProductValues(const std::string& productName) {
+    const RegistryHive hive = LoadHive();
+    return {ReadProductValue(hive, productName, "Version"), ReadProductValue(hive, productName, "Website")};
 }
 
 }  // namespace parch

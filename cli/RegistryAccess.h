@@ -9,4 +9,12 @@ namespace parch {
 std::string ReadVersionValue(const std::string& productName);
 std::string ReadWebsiteValue(const std::string& productName);
 
+struct ProductValues {
+    std::string Version;
+    std::string Website;
+};
+
+// Both values from one reading of the hive, for a caller that needs both at once.
+ProductValues ReadProductValues(const std::string& productName);
+
 }  // namespace parch

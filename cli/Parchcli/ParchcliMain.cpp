@@ -4,11 +4,13 @@
 #include "cli/EngineVerdict.h"
 #include "cli/ExecuteCMD.h"
 #include "cli/ImageConversion.h"
+#include "cli/ImageLibraries.h"
 #include "cli/RegistryAccess.h"
 #include "cli/ScratchFolder.h"
 #include "base/SysUtils.h"
 #include "platform/os/Files.h"
 
+#include <future>
 #include <memory>
 
 namespace parch {
@@ -73,6 +75,18 @@ bool IsUsable(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments)
         if (IsJoinedOption(argument)) return false;
     return true;
+}
+
+// The image libraries are loaded on a thread of their own while the engines run: mapping and
+// relocating the two dozen libraries they bring takes about as long as a small document's
+// extraction. A library that cannot be loaded is reported by the conversion, which loads again.
+std::future<void> LoadImageLibrariesMeanwhile() {
+    return std::async(std::launch::async, [] {
+        try {
+            FreeImage();
+        } catch (const std::exception&) {
+        }
+    });
 }
 
 void DiscardScratchImages(const std::string& scratchFolder) {
@@ -143,8 +157,9 @@ int ParchcliMain::Run(const std::vector<std::string>& arguments) {
 
 int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
     programFolder_ = ProgramFolder();
-    version_ = ReadVersionValue(kProduct);
-    website_ = ReadWebsiteValue(kProduct);
+    ProductValues values = ReadProductValues(kProduct);
+    version_ = std::move(values.Version);
+    website_ = std::move(values.Website);
     if (version_.empty() || website_.empty()) {
         PrintInitializationError();
         return kExitFailure;
@@ -156,6 +171,8 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
         return kExitUsage;
     }
     ResolvePaths(params, CurrentFolder());
+    // Joined on every way out of the run.
+    const std::future<void> imageLibraries = params.TextMode ? std::future<void>() : LoadImageLibrariesMeanwhile();
 
     // Held until the end of the run: no other run deletes the engines meanwhile, and this run
     // deletes them only when no other run is using them.

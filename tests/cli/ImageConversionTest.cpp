@@ -3,8 +3,12 @@
 #include "platform/os/Files.h"
 #include "tests/platform/os/ScratchDir.h"
 
+#include "platform/os/Process.h"
+
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace parch {
 namespace {
@@ -159,6 +163,21 @@ TEST_F(ImageConversionTest, UnreadableScratchFilesAndFailedSavesAreReported) {
     EXPECT_FALSE(Convert(p));
     EXPECT_NE(log_.find("Couldn't save the image \"" + p.OutputFolder + "report-1.png\"!"), std::string::npos);
     EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
+}
+
+TEST_F(ImageConversionTest, AnInterruptedConversionStopsAndLeavesTheRestToTheScratchFolder) {
+    for (const char* name : {"tmp-000.ppm", "tmp-001.ppm", "tmp-002.ppm", "tmp-003.ppm"}) scratch_.Write(name, Pnm('6', 64, 48));
+    {
+        const TerminationSignals signals;
+        ::raise(SIGINT);
+        EXPECT_FALSE(Convert(Params()));
+    }
+    EXPECT_TRUE(Outputs().empty());
+    EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 4u);
+    // Nothing of the engine's in the folder: nothing to do, and no failure.
+    for (const std::string& name : ListFiles(scratch_.Path(), "tmp-*.*")) DeleteFile(scratch_.Path() + name);
+    EXPECT_TRUE(Convert(Params()));
+    EXPECT_TRUE(log_.empty());
 }
 
 }  // namespace

@@ -24,9 +24,13 @@ TEST(RegistryAccessTest, ReadsTheProductValuesAndAnswersEmptyWhenMissing) {
         ::setenv("PARCH_REGISTRY_HIVE", dir.Write("hive.reg", c.hive).c_str(), 1);
         EXPECT_EQ(ReadVersionValue("Parchwise"), c.version) << c.hive;
         EXPECT_EQ(ReadWebsiteValue("Parchwise"), c.website) << c.hive;
+        const ProductValues both = ReadProductValues("Parchwise");
+        EXPECT_EQ(both.Version, c.version) << c.hive;
+        EXPECT_EQ(both.Website, c.website) << c.hive;
     }
     ::setenv("PARCH_REGISTRY_HIVE", (dir.Path() + "none.reg").c_str(), 1);
     EXPECT_EQ(ReadVersionValue("Parchwise"), "");
+    EXPECT_EQ(ReadProductValues("Parchwise").Website, "");
     ::unsetenv("PARCH_REGISTRY_HIVE");
 }
 
