@@ -18,6 +18,7 @@
 // loaded machine moves far less than wall time; the wall-time ratio stands beside it. Run it
 // pinned (taskset): every process of both sides then shares the same processors.
 
+#include "ProcessCost.h"
 #include "platform/os/Process.h"
 
 #include <benchmark/benchmark.h>
@@ -76,39 +77,9 @@ std::size_t FilesIn(const std::string& folder) {
 
 // ---- Measuring ----
 
-struct Cost {
-    double Wall = 0;  // seconds
-    double Cpu = 0;   // user + system seconds of this process and of the processes it waited for
-};
-
-double ProcessorSeconds() {
-    double seconds = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        ::getrusage(who, &usage);
-        for (const timeval& t : {usage.ru_utime, usage.ru_stime})
-            seconds += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    }
-    return seconds;
-}
-
-Cost CostOf(const std::function<void()>& run) {
-    const double cpuBefore = ProcessorSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    Cost cost;
-    cost.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cost.Cpu = ProcessorSeconds() - cpuBefore;
-    return cost;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    if (values.size() % 2 == 1) return *middle;
-    return (*middle + *std::max_element(values.begin(), middle)) / 2;
-}
+using parch::bench::Cost;
+using parch::bench::CostOf;
+using parch::bench::Median;
 
 struct Side {
     std::string Name;  // a counter name: no blanks
