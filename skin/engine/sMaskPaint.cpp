@@ -60,6 +60,41 @@ bool WithinPictureRange(const RECT& r) {
     return true;
 }
 
+// The source offsets of consecutive target offsets along one axis: the same offset (1:1), the
+// offset modulo the source size (tiled), or offset x fromSize div toSize (stretched, nearest
+// pixel), stepped without dividing.
+class AxisWalk {
+public:
+    AxisWalk(int first, int fromSize, int toSize, bool stretch)
+        : fromSize_(fromSize), toSize_(toSize), scaled_(stretch && fromSize != toSize), tiled_(!stretch && fromSize != toSize) {
+        if (scaled_) {
+            const long long scaledFirst = static_cast<long long>(first) * fromSize;
+            offset_ = static_cast<int>(scaledFirst / toSize);
+            remainder_ = scaledFirst % toSize;
+        } else {
+            offset_ = tiled_ ? first % fromSize : first;
+        }
+    }
+    int Offset() const { return offset_; }
+    void Next() {
+        if (scaled_) {
+            // The quotient and remainder of (o x fromSize) div toSize, one target pixel on.
+            remainder_ += fromSize_;
+            while (remainder_ >= toSize_) remainder_ -= toSize_, ++offset_;
+        } else if (tiled_) {
+            if (++offset_ == fromSize_) offset_ = 0;
+        } else {
+            ++offset_;
+        }
+    }
+
+private:
+    int fromSize_, toSize_;
+    bool scaled_, tiled_;
+    int offset_ = 0;
+    long long remainder_ = 0;
+};
+
 // Copies pieces of one mask frame into a target: 1:1, tiled or stretched (nearest pixel),
 // through the key colour or the mask part below the picture. Every read and write is clipped.
 class PiecePainter {
@@ -83,8 +118,9 @@ public:
         const PixelRows& imageRows = ImageRows();
         MapColumns(left - to.left, right - left, from.left, fromWidth, toWidth, imageRows.Width());
         const bool useBackdrop = kind == PieceKind::KeyCopy && backdropForKeys && backdrop_.Valid && backdrop_.Bmp;
-        for (int ty = top; ty < bottom; ++ty) {
-            int sy = from.top + SourceOffset(ty - to.top, fromHeight, toHeight);
+        AxisWalk rows(top - to.top, fromHeight, toHeight, stretch);
+        for (int ty = top; ty < bottom; ++ty, rows.Next()) {
+            int sy = from.top + rows.Offset();
             if (sy < 0 || sy >= imageRows.Height()) continue;
             const std::uint32_t* picture = imageRows.Row(sy);
             const std::uint32_t* masks = nullptr;
@@ -125,31 +161,14 @@ private:
     }
 
     // The source column of every target column from left to right, -1 outside the picture;
-    // the same for all rows. Walked step by step: the same columns as SourceOffset gives.
+    // the same for all rows.
     void MapColumns(int firstOffset, int count, int fromLeft, int fromSize, int toSize, int imageWidth) {
         columns_.resize(static_cast<size_t>(count));
-        int offset = SourceOffset(firstOffset, fromSize, toSize);
-        // Stretching: offset = (o x fromSize) div toSize, kept as quotient and remainder.
-        long long remainder = 0;
-        const bool scaled = stretch && fromSize != toSize;
-        if (scaled) remainder = static_cast<long long>(firstOffset) * fromSize % toSize;
-        for (int i = 0; i < count; ++i) {
-            const int sx = fromLeft + offset;
+        AxisWalk walk(firstOffset, fromSize, toSize, stretch);
+        for (int i = 0; i < count; ++i, walk.Next()) {
+            const int sx = fromLeft + walk.Offset();
             columns_[static_cast<size_t>(i)] = sx >= 0 && sx < imageWidth ? sx : -1;
-            if (scaled) {
-                remainder += fromSize;
-                while (remainder >= toSize) remainder -= toSize, ++offset;
-            } else if (fromSize != toSize) {
-                if (++offset == fromSize) offset = 0;
-            } else {
-                ++offset;
-            }
         }
-    }
-
-    int SourceOffset(int offset, int fromSize, int toSize) const {
-        if (fromSize == toSize) return offset;
-        return stretch ? static_cast<int>(static_cast<long long>(offset) * fromSize / toSize) : offset % fromSize;
     }
 
     void OpaqueRow(std::uint32_t* d, const std::uint32_t* picture, int left, int right) const {
@@ -158,35 +177,88 @@ private:
             if (sx[tx] >= 0) d[tx] = picture[sx[tx]];
     }
 
+    // The backdrop is the target itself, unshifted: behind a pixel lies what the target holds there.
+    bool BackdropIsTarget() const {
+        return backdrop_.Valid && backdrop_.Bmp == &target_ && target_.PixelFormat() == pf32bit && backdrop_.X == 0 &&
+               backdrop_.Y == 0;
+    }
+
+    // Four source columns side by side in the picture.
+    static bool Adjacent(int c0, int c1, int c2, int c3) { return c1 == c0 + 1 && c2 == c0 + 2 && c3 == c0 + 3; }
+
+#if defined(__SSE2__)
+    // The picture pixels of four source columns, none outside the picture.
+    static __m128i FourPixels(const std::uint32_t* row, int c0, int c1, int c2, int c3) {
+        if (Adjacent(c0, c1, c2, c3)) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c0));
+        return _mm_set_epi32(static_cast<int>(row[c3]), static_cast<int>(row[c2]), static_cast<int>(row[c1]),
+                             static_cast<int>(row[c0]));
+    }
+#endif
+
     void KeyedRow(std::uint32_t* d, const std::uint32_t* picture, int left, int right, int ty, bool useBackdrop) {
         const int* sx = columns_.data() - left;
-        for (int tx = left; tx < right; ++tx) {
-            if (sx[tx] < 0) continue;
+        const bool behindIsTarget = useBackdrop && BackdropIsTarget();
+        // Nothing known behind but a colour: key pixels take it.
+        const bool keysTakeColour = !useBackdrop && !backdrop_.Valid && backdrop_.Color != TransparentKey;
+        const std::uint32_t colour = PixelOrderOf(backdrop_.Color) | 0xFF000000u;
+        const std::uint32_t opaque = useBackdrop ? 0xFF000000u : 0;
+        auto onePixel = [&](int tx) {
+            if (sx[tx] < 0) return;
             const std::uint32_t s = picture[sx[tx]];
             if (!IsSkinKeyPixel(s)) {
-                d[tx] = useBackdrop ? s | 0xFF000000u : s;
-                continue;
+                d[tx] = s | opaque;
+                return;
             }
             std::uint32_t behind;
-            if (useBackdrop) {
+            if (behindIsTarget)
+                d[tx] |= 0xFF000000u;
+            else if (useBackdrop) {
                 if (PixelBehind(tx, ty, behind)) d[tx] = behind | 0xFF000000u;
-            } else if (!backdrop_.Valid && backdrop_.Color != TransparentKey) {
-                // Nothing known behind but a colour: the key pixel takes it.
-                d[tx] = PixelOrderOf(backdrop_.Color) | 0xFF000000u;
+            } else if (keysTakeColour) {
+                d[tx] = colour;
+            }
+        };
+        int tx = left;
+#if defined(__SSE2__)
+        // Four pixels at a time unless key pixels read another bitmap, or the picture is the
+        // target (each read must follow the writes before it).
+        if ((!useBackdrop || behindIsTarget) && &target_ != &image_) {
+            const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
+            const __m128i key = _mm_set1_epi32(static_cast<int>(TransparentKey));
+            const __m128i alphaOr = _mm_set1_epi32(static_cast<int>(opaque));
+            const __m128i keyColour = _mm_set1_epi32(static_cast<int>(colour));
+            for (; tx + 4 <= right; tx += 4) {
+                const int c0 = sx[tx], c1 = sx[tx + 1], c2 = sx[tx + 2], c3 = sx[tx + 3];
+                if ((c0 | c1 | c2 | c3) < 0) {
+                    for (int k = 0; k < 4; ++k) onePixel(tx + k);
+                    continue;
+                }
+                const __m128i s = FourPixels(picture, c0, c1, c2, c3);
+                const __m128i keys = _mm_cmpeq_epi32(_mm_and_si128(s, colourBits), key);
+                const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + tx));
+                const __m128i behind = keysTakeColour ? keyColour : _mm_or_si128(target, alphaOr);
+                const __m128i out = _mm_or_si128(_mm_and_si128(keys, behind), _mm_andnot_si128(keys, _mm_or_si128(s, alphaOr)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + tx), out);
             }
         }
+#endif
+        for (; tx < right; ++tx) onePixel(tx);
     }
 
     void MaskedRow(std::uint32_t* d, const std::uint32_t* picture, const std::uint32_t* masks, int left, int right,
                    int ty, bool useBackdrop) {
         const int* sx = columns_.data() - left;
         const std::uint32_t opaque = useBackdrop ? 0xFF000000u : 0;
+        const bool behindIsTarget = useBackdrop && BackdropIsTarget();
         auto onePixel = [&](int tx) {
             if (sx[tx] < 0) return;
             const std::uint32_t s = picture[sx[tx]];
             if (IsSkinKeyPixel(s)) {
                 std::uint32_t behind;
-                if (useBackdrop && PixelBehind(tx, ty, behind)) d[tx] = behind | 0xFF000000u;
+                if (behindIsTarget)
+                    d[tx] |= 0xFF000000u;
+                else if (useBackdrop && PixelBehind(tx, ty, behind))
+                    d[tx] = behind | 0xFF000000u;
                 return;
             }
             const std::uint32_t m = masks[sx[tx]];
@@ -207,32 +279,66 @@ private:
             const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
             const __m128i key = _mm_set1_epi32(static_cast<int>(TransparentKey));
             const __m128i alphaOr = _mm_set1_epi32(static_cast<int>(opaque));
-            auto mix = [&](__m128i dl, __m128i sl, __m128i ml) {
-                return _mm_srli_epi16(
-                    _mm_add_epi16(_mm_mullo_epi16(dl, ml), _mm_mullo_epi16(sl, _mm_sub_epi16(full, ml))), 8);
+            // The picture's share s x (256 - m) and the mask m of each channel, 16-bit lanes.
+            auto pictureShare = [&](__m128i sl, __m128i ml) { return _mm_mullo_epi16(sl, _mm_sub_epi16(full, ml)); };
+            auto mix = [&](__m128i dl, __m128i ml, __m128i share) {
+                return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dl, ml), share), 8);
             };
+            auto mixFour = [&](__m128i target, __m128i lowMask, __m128i highMask, __m128i lowShare, __m128i highShare) {
+                return _mm_packus_epi16(mix(_mm_unpacklo_epi8(target, zero), lowMask, lowShare),
+                                        mix(_mm_unpackhi_epi8(target, zero), highMask, highShare));
+            };
+            // The colours mixed, the target's alpha kept (made opaque over the backdrop).
+            auto store = [&](int at, __m128i target, __m128i colours) {
+                const __m128i out =
+                    _mm_or_si128(_mm_or_si128(_mm_and_si128(colours, colourBits), _mm_andnot_si128(colourBits, target)), alphaOr);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), out);
+            };
+            // Stretched edges repeat one source column over many target columns: the lanes of
+            // the last column that filled four at once are kept. A black mask, common inside
+            // borders, shows the picture as it is.
+            int uniformColumn = -1;
+            bool uniformKey = false, uniformBlack = false;
+            __m128i uniformPicture = zero, uniformMask = zero, uniformShare = zero;
             for (; tx + 4 <= right; tx += 4) {
                 const int c0 = sx[tx], c1 = sx[tx + 1], c2 = sx[tx + 2], c3 = sx[tx + 3];
-                const __m128i s = (c0 | c1 | c2 | c3) < 0
-                                      ? key
-                                      : _mm_set_epi32(static_cast<int>(picture[c3]), static_cast<int>(picture[c2]),
-                                                      static_cast<int>(picture[c1]), static_cast<int>(picture[c0]));
+                if ((c0 | c1 | c2 | c3) < 0) {
+                    for (int k = 0; k < 4; ++k) onePixel(tx + k);
+                    continue;
+                }
+                const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + tx));
+                if (c0 == c1 && c0 == c2 && c0 == c3) {
+                    if (c0 != uniformColumn) {
+                        uniformColumn = c0;
+                        uniformKey = IsSkinKeyPixel(picture[c0]);
+                        uniformPicture = _mm_set1_epi32(static_cast<int>(picture[c0]));
+                        const __m128i m = _mm_adds_epu8(_mm_set1_epi32(static_cast<int>(masks[c0])), boost);
+                        uniformBlack = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(m, colourBits), zero)) == 0xFFFF;
+                        uniformMask = _mm_unpacklo_epi8(m, zero);
+                        uniformShare = pictureShare(_mm_unpacklo_epi8(uniformPicture, zero), uniformMask);
+                    }
+                    if (uniformKey) {
+                        for (int k = 0; k < 4; ++k) onePixel(tx + k);
+                        continue;
+                    }
+                    store(tx, target,
+                          uniformBlack ? uniformPicture : mixFour(target, uniformMask, uniformMask, uniformShare, uniformShare));
+                    continue;
+                }
+                const __m128i s = FourPixels(picture, c0, c1, c2, c3);
                 if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, colourBits), key)) != 0) {
                     for (int k = 0; k < 4; ++k) onePixel(tx + k);
                     continue;
                 }
-                const __m128i m =
-                    _mm_adds_epu8(_mm_set_epi32(static_cast<int>(masks[c3]), static_cast<int>(masks[c2]),
-                                                static_cast<int>(masks[c1]), static_cast<int>(masks[c0])),
-                                  boost);
-                const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + tx));
-                const __m128i low =
-                    mix(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(m, zero));
-                const __m128i high =
-                    mix(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(m, zero));
-                const __m128i colours = _mm_and_si128(_mm_packus_epi16(low, high), colourBits);
-                const __m128i out = _mm_or_si128(_mm_or_si128(colours, _mm_andnot_si128(colourBits, target)), alphaOr);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + tx), out);
+                const __m128i m = _mm_adds_epu8(FourPixels(masks, c0, c1, c2, c3), boost);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(m, colourBits), zero)) == 0xFFFF) {
+                    store(tx, target, s);
+                    continue;
+                }
+                const __m128i lowMask = _mm_unpacklo_epi8(m, zero), highMask = _mm_unpackhi_epi8(m, zero);
+                store(tx, target,
+                      mixFour(target, lowMask, highMask, pictureShare(_mm_unpacklo_epi8(s, zero), lowMask),
+                              pictureShare(_mm_unpackhi_epi8(s, zero), highMask)));
             }
         }
 #endif
