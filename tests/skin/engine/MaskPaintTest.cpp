@@ -48,6 +48,13 @@ protected:
         return border + (stretch ? (t - border) * middle / (size - 2 * border) : (t - border) % middle);
     }
 
+    // Three channels that differ from pixel to pixel and from each other.
+    static std::uint32_t Channels(int seed, int x, int y, int cx, int cy) {
+        std::uint32_t pixel = 0;
+        for (int c = 0; c < 3; ++c) pixel |= static_cast<std::uint32_t>((seed + x * cx + y * cy + c * 71) % 256) << (8 * c);
+        return pixel;
+    }
+
     TsSkinManager manager;
     TsMaskData mask;
 };
@@ -241,16 +248,11 @@ TEST_F(MaskPaint, BordersOnlyMixEveryPieceThroughTheBand) {
 // and edges, must still show the backdrop (corners) or leave the target (edges), and every other
 // pixel must be the band's mix, its alpha made opaque exactly where the corners read the backdrop.
 TEST_F(MaskPaint, WideBandedFramesMixEveryPixelAroundKeyPixels) {
-    auto channels = [](int seed, int x, int y, int cx, int cy) {
-        std::uint32_t pixel = 0;
-        for (int c = 0; c < 3; ++c) pixel |= static_cast<std::uint32_t>((seed + x * cx + y * cy + c * 71) % 256) << (8 * c);
-        return pixel;
-    };
     auto isKey = [](int f, int x, int y) { return (f * 5 + x * 7 + y * 3) % 11 == 0; };
-    auto picture = [&](int f, int x, int y) { return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | channels(f * 40, x, y, 53, 31); };
-    auto band = [&](int f, int x, int y) { return 0xFF000000u | channels(f * 17 + 9, x, y, 41, 107); };
-    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x30 + x + 3 * y) << 24 | channels(3, x, y, 11, 67); };
-    auto behind = [&](int x, int y) { return 0x20000000u | channels(101, x, y, 5, 19); };
+    auto picture = [&](int f, int x, int y) { return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | Channels(f * 40, x, y, 53, 31); };
+    auto band = [&](int f, int x, int y) { return 0xFF000000u | Channels(f * 17 + 9, x, y, 41, 107); };
+    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x30 + x + 3 * y) << 24 | Channels(3, x, y, 11, 67); };
+    auto behind = [&](int x, int y) { return 0x20000000u | Channels(101, x, y, 5, 19); };
     mask.ExtraBands = 1;
     mask.CornerKind = 1;
     mask.SourceRect.bottom = 2 * kFrame;
@@ -308,17 +310,12 @@ TEST_F(MaskPaint, WideBandedFramesMixEveryPixelAroundKeyPixels) {
 // what the target holds, made opaque) and none. Rows of every length leave every remainder after
 // groups of four; a middle of one pixel takes one of the three source columns.
 TEST_F(MaskPaint, EverySizeAndPlacementMatchesTheNinePartModel) {
-    auto channels = [](int seed, int x, int y, int cx, int cy) {
-        std::uint32_t pixel = 0;
-        for (int c = 0; c < 3; ++c) pixel |= static_cast<std::uint32_t>((seed + x * cx + y * cy + c * 71) % 256) << (8 * c);
-        return pixel;
-    };
     auto isKey = [](int f, int x, int y) { return (f * 3 + x * 5 + y * 7) % 13 == 0; };
-    auto picture = [&](int f, int x, int y) { return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | channels(f * 40, x, y, 53, 31); };
+    auto picture = [&](int f, int x, int y) { return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | Channels(f * 40, x, y, 53, 31); };
     // Black (the picture as it is) in a third of the band's pixels.
-    auto band = [&](int f, int x, int y) { return (x + 2 * y) % 3 == 0 ? 0xFF000000u : 0xFF000000u | channels(f * 17 + 9, x, y, 41, 107); };
-    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x30 + x + 3 * y) << 24 | channels(3, x, y, 11, 67); };
-    auto behind = [&](int x, int y) { return 0x20000000u | channels(101, x, y, 5, 19); };
+    auto band = [&](int f, int x, int y) { return (x + 2 * y) % 3 == 0 ? 0xFF000000u : 0xFF000000u | Channels(f * 17 + 9, x, y, 41, 107); };
+    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x30 + x + 3 * y) << 24 | Channels(3, x, y, 11, 67); };
+    auto behind = [&](int x, int y) { return 0x20000000u | Channels(101, x, y, 5, 19); };
     auto mixed = [](std::uint32_t d, std::uint32_t s, std::uint32_t m) {
         std::uint32_t out = d & 0xFF000000u;
         for (int c = 0; c < 3; ++c)
