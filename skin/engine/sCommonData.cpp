@@ -85,11 +85,17 @@ std::string UpperCased(std::string text) {
     return text;
 }
 
-bool ComponentGoing(const TObject* object, TComponentState states) {
-    auto* component = dynamic_cast<const TComponent*>(object);
+bool ComponentGoing(const TComponent* component, TComponentState states) {
     return component != nullptr && (component->ComponentState() & states) != 0;
 }
 
+// Controls are components already: only other objects are asked what they are, which a repaint
+// of every control would otherwise do many times over.
+bool ComponentGoing(const TObject* object, TComponentState states) {
+    return ComponentGoing(dynamic_cast<const TComponent*>(object), states);
+}
+
+bool IsGoing(const TComponent* component) { return ComponentGoing(component, csDestroying); }
 bool IsGoing(const TObject* object) { return ComponentGoing(object, csDestroying); }
 bool IsLoading(const TObject* object) { return ComponentGoing(object, csLoading); }
 
@@ -207,7 +213,9 @@ TsSkinManager* TsCommonData::GetSkinManager() const {
 
 IFormSkinProvider* TsCommonData::Provider() const { return dynamic_cast<IFormSkinProvider*>(HostObject); }
 
-bool TsCommonData::HostIsGoing() const { return IsGoing(HostObject); }
+bool TsCommonData::HostIsGoing() const {
+    return HostControl != nullptr && HostObject == HostControl ? IsGoing(HostControl) : IsGoing(HostObject);
+}
 
 const TsGeneralData* TsCommonData::Section() const {
     TsSkinManager* manager = GetSkinManager();

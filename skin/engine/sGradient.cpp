@@ -46,6 +46,7 @@ void ParseGradientData(std::string_view text, TsGradArray& data) {
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/os/ProcedureTable.h"
+#include "skin/engine/sPixelBlend.h"
 
 namespace parch {
 
@@ -87,8 +88,6 @@ private:
     float value_[3] = {};
     double step_[3] = {};
 };
-
-std::uint32_t* PixelRow(TBitmap& bitmap, int y) { return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y)); }
 
 bool ClipToBitmap(const TBitmap& bitmap, RECT& rect) {
     rect.left = std::max<LONG>(rect.left, 0);
@@ -201,18 +200,19 @@ void MixTextureIntoRow(std::uint32_t* row, const std::uint32_t* texture, int wid
 void PaintMultiGradient(TBitmap& bitmap, RECT rect, const TsGradArray& data, int offset) {
     if (data.empty() || bitmap.PixelFormat() != pf32bit || !ClipToBitmap(bitmap, rect)) return;
     int width = rect.right - rect.left;
+    const PixelRows rows(bitmap);
     switch (data[0].Mode) {
         case 0:
             WalkDownwardStops(bitmap, rect, data, offset, true, [&](int y, std::uint32_t pixel) {
                 if (y < 0 || y >= bitmap.Height()) return;
-                std::uint32_t* row = PixelRow(bitmap, y) + rect.left;
+                std::uint32_t* row = rows.Row(y) + rect.left;
                 std::fill(row, row + width, pixel);
             });
             break;
         case 1: {
             std::vector<std::uint32_t> gradient = RightwardRow(bitmap, rect, data);
             for (int y = rect.top; y < rect.bottom; ++y)
-                std::memcpy(PixelRow(bitmap, y) + rect.left, gradient.data() + rect.left, static_cast<size_t>(width) * 4);
+                std::memcpy(rows.Row(y) + rect.left, gradient.data() + rect.left, static_cast<size_t>(width) * 4);
             break;
         }
         case 2:
@@ -236,11 +236,12 @@ void PaintMultiGradientTextured(TBitmap& bitmap, RECT rect, const TsGradArray& d
     if (textureRect.top + tileHeight >= texture.Height()) tileHeight = texture.Height() - 1 - textureRect.top;
     // A tile without width or height has nothing to repeat.
     if (tileWidth <= 0 || tileHeight <= 0 || textureRect.left < 0 || textureRect.top < 0) return;
-    auto textureRow = [&](int y) { return PixelRow(texture, textureRect.top + y % tileHeight) + textureRect.left; };
+    const PixelRows rows(bitmap), textureRows(texture);
+    auto textureRow = [&](int y) { return textureRows.Row(textureRect.top + y % tileHeight) + textureRect.left; };
     const auto mix = static_cast<std::uint32_t>(std::clamp(blend, 0, 256));
     // The row holds the gradient; the tile is mixed in piece by piece where it repeats.
     auto mixRow = [&](int y) {
-        std::uint32_t* row = PixelRow(bitmap, y);
+        std::uint32_t* row = rows.Row(y);
         const std::uint32_t* tile = textureRow(y);
         int tileX = rect.left % tileWidth;
         for (int x = rect.left; x < rect.right;) {
@@ -254,7 +255,7 @@ void PaintMultiGradientTextured(TBitmap& bitmap, RECT rect, const TsGradArray& d
         case 0:
             WalkDownwardStops(bitmap, rect, data, 0, false, [&](int y, std::uint32_t pixel) {
                 if (y < 0 || y >= bitmap.Height()) return;
-                std::fill(PixelRow(bitmap, y) + rect.left, PixelRow(bitmap, y) + rect.right, pixel);
+                std::fill(rows.Row(y) + rect.left, rows.Row(y) + rect.right, pixel);
                 mixRow(y);
             });
             break;
@@ -262,7 +263,7 @@ void PaintMultiGradientTextured(TBitmap& bitmap, RECT rect, const TsGradArray& d
             // Row by row: each row mixes the one gradient row with its own texture row.
             std::vector<std::uint32_t> gradient = RightwardRow(bitmap, rect, data);
             for (int y = rect.top; y < rect.bottom; ++y) {
-                std::copy(gradient.begin() + rect.left, gradient.begin() + rect.right, PixelRow(bitmap, y) + rect.left);
+                std::copy(gradient.begin() + rect.left, gradient.begin() + rect.right, rows.Row(y) + rect.left);
                 mixRow(y);
             }
             break;

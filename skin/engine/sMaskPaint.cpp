@@ -60,6 +60,185 @@ bool WithinPictureRange(const RECT& r) {
     return true;
 }
 
+// The source offsets of consecutive target offsets along one axis: the same offset (1:1), the
+// offset modulo the source size (tiled), or offset x fromSize div toSize (stretched, nearest
+// pixel), stepped without dividing.
+class AxisWalk {
+public:
+    AxisWalk(int first, int fromSize, int toSize, bool stretch)
+        : fromSize_(fromSize), toSize_(toSize), scaled_(stretch && fromSize != toSize), tiled_(!stretch && fromSize != toSize) {
+        if (scaled_) {
+            const long long scaledFirst = static_cast<long long>(first) * fromSize;
+            offset_ = static_cast<int>(scaledFirst / toSize);
+            remainder_ = scaledFirst % toSize;
+        } else {
+            offset_ = tiled_ ? first % fromSize : first;
+        }
+    }
+    int Offset() const { return offset_; }
+    // How many target offsets from here on, this one included, take the same source offset
+    // when stretching.
+    int Repeats() const {
+        if (!scaled_) return 1;
+        return static_cast<int>(std::max<long long>(1, (toSize_ - remainder_ + fromSize_ - 1) / fromSize_));
+    }
+    void Skip(int count) {
+        if (!scaled_ || count == 1) {
+            for (int i = 0; i < count; ++i) Next();
+            return;
+        }
+        remainder_ += static_cast<long long>(count) * fromSize_;
+        offset_ += static_cast<int>(remainder_ / toSize_);
+        remainder_ %= toSize_;
+    }
+    void Next() {
+        if (scaled_) {
+            // The quotient and remainder of (o x fromSize) div toSize, one target pixel on.
+            remainder_ += fromSize_;
+            while (remainder_ >= toSize_) remainder_ -= toSize_, ++offset_;
+        } else if (tiled_) {
+            if (++offset_ == fromSize_) offset_ = 0;
+        } else {
+            ++offset_;
+        }
+    }
+
+private:
+    int fromSize_, toSize_;
+    bool scaled_, tiled_;
+    int offset_ = 0;
+    long long remainder_ = 0;
+};
+
+// A picture pixel through its mask pixel over a target pixel, made opaque by `opaque`.
+inline std::uint32_t MixedThroughMask(std::uint32_t d, std::uint32_t s, std::uint32_t m, int maskBoost,
+                                      std::uint32_t opaque) {
+    // A black mask shows the picture as it is.
+    const std::uint32_t out =
+        (m & 0xFFFFFFu) == 0 && maskBoost == 0 ? (d & 0xFF000000u) | (s & 0xFFFFFFu) : MaskedPixel(d, s, m, maskBoost);
+    return out | opaque;
+}
+
+#if defined(__SSE2__)
+// The first count (1 to 4) pixels of a row in the low lanes, the others 0; and back.
+inline __m128i LoadPixels(const std::uint32_t* p, int count) {
+    switch (count) {
+        case 1: return _mm_cvtsi32_si128(static_cast<int>(p[0]));
+        case 2: return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        case 3:
+            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                      _mm_cvtsi32_si128(static_cast<int>(p[2])));
+        default: return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+}
+
+inline void StorePixels(std::uint32_t* p, __m128i pixels, int count) {
+    switch (count) {
+        case 1: p[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(pixels)); return;
+        case 2: _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pixels); return;
+        case 3:
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pixels);
+            p[2] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(pixels, 8)));
+            return;
+        default: _mm_storeu_si128(reinterpret_cast<__m128i*>(p), pixels);
+    }
+}
+
+// Lanes of pixels whose colour is the key colour.
+inline __m128i KeyLanes(__m128i pixels) {
+    return _mm_cmpeq_epi32(_mm_and_si128(pixels, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(static_cast<int>(TransparentKey)));
+}
+#endif
+
+// count target pixels d through the picture pixels s and their mask pixels m, side by side;
+// keyPixel(i) paints the key-coloured ones.
+template <class KeyPixel>
+void MixRowThroughMask(std::uint32_t* d, const std::uint32_t* s, const std::uint32_t* m, int count, int maskBoost,
+                       std::uint32_t opaque, KeyPixel&& keyPixel) {
+    auto onePixel = [&](int i) {
+        if (IsSkinKeyPixel(s[i])) keyPixel(i);
+        else d[i] = MixedThroughMask(d[i], s[i], m[i], maskBoost, opaque);
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    if (maskBoost >= 0 && maskBoost <= 255) {
+        // Up to four pixels at a time where none is key-coloured: per channel d x m + s x (256 - m)
+        // stays below 65,536, so 16-bit lanes hold it exactly.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i boost = _mm_set1_epi8(static_cast<char>(maskBoost));
+        const __m128i full = _mm_set1_epi16(256);
+        const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i alphaOr = _mm_set1_epi32(static_cast<int>(opaque));
+        auto mix = [&](__m128i target, __m128i picture, __m128i mask) {
+            return _mm_srli_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(target, mask), _mm_mullo_epi16(picture, _mm_sub_epi16(full, mask))), 8);
+        };
+        // Inlined: called for whole groups of four and once for the rest of the row.
+        auto group = [&](int at, int n) __attribute__((always_inline)) {
+            const __m128i picture = LoadPixels(s + at, n);
+            if (_mm_movemask_epi8(KeyLanes(picture)) != 0) {
+                for (int k = at; k < at + n; ++k) onePixel(k);
+                return;
+            }
+            const __m128i target = LoadPixels(d + at, n);
+            const __m128i mask = _mm_adds_epu8(LoadPixels(m + at, n), boost);
+            __m128i colours = picture;  // a black mask, common inside borders, shows the picture
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(mask, colourBits), zero)) != 0xFFFF)
+                colours = _mm_packus_epi16(
+                    mix(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(picture, zero), _mm_unpacklo_epi8(mask, zero)),
+                    mix(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(picture, zero), _mm_unpackhi_epi8(mask, zero)));
+            const __m128i out =
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(colours, colourBits), _mm_andnot_si128(colourBits, target)), alphaOr);
+            StorePixels(d + at, out, n);
+        };
+        for (; i + 4 <= count; i += 4) group(i, 4);
+        if (i < count) group(i, count - i);
+        return;
+    }
+#endif
+    for (; i < count; ++i) onePixel(i);
+}
+
+// What key-coloured pixels of a key copy leave: the target (made opaque by `opaque`), a colour,
+// or, when `perPixel`, whatever keyPixel(i) paints.
+struct KeyedLook {
+    std::uint32_t opaque = 0;  // also made opaque: every picture pixel
+    bool takesColour = false;
+    std::uint32_t colour = 0;
+    bool perPixel = false;
+};
+
+// count target pixels d from the picture pixels s, side by side, through the key colour.
+template <class KeyPixel>
+void CopyRowThroughKey(std::uint32_t* d, const std::uint32_t* s, int count, const KeyedLook& look, KeyPixel&& keyPixel) {
+    auto onePixel = [&](int i) {
+        if (!IsSkinKeyPixel(s[i])) d[i] = s[i] | look.opaque;
+        else if (look.perPixel) keyPixel(i);
+        else d[i] = look.takesColour ? look.colour : d[i] | look.opaque;
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i alphaOr = _mm_set1_epi32(static_cast<int>(look.opaque));
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(look.colour));
+    // Inlined: called for whole groups of four and once for the rest of the row.
+    auto group = [&](int at, int n) __attribute__((always_inline)) {
+        const __m128i picture = LoadPixels(s + at, n);
+        const __m128i keys = KeyLanes(picture);
+        if (look.perPixel && _mm_movemask_epi8(keys) != 0) {
+            for (int k = at; k < at + n; ++k) onePixel(k);
+            return;
+        }
+        const __m128i target = LoadPixels(d + at, n);
+        const __m128i behind = look.takesColour ? colour : _mm_or_si128(target, alphaOr);
+        StorePixels(d + at, _mm_or_si128(_mm_and_si128(keys, behind), _mm_andnot_si128(keys, _mm_or_si128(picture, alphaOr))), n);
+    };
+    for (; i + 4 <= count; i += 4) group(i, 4);
+    if (i < count) group(i, count - i);
+    return;
+#endif
+    for (; i < count; ++i) onePixel(i);
+}
+
 // Copies pieces of one mask frame into a target: 1:1, tiled or stretched (nearest pixel),
 // through the key colour or the mask part below the picture. Every read and write is clipped.
 class PiecePainter {
@@ -83,8 +262,21 @@ public:
         const PixelRows& imageRows = ImageRows();
         MapColumns(left - to.left, right - left, from.left, fromWidth, toWidth, imageRows.Width());
         const bool useBackdrop = kind == PieceKind::KeyCopy && backdropForKeys && backdrop_.Valid && backdrop_.Bmp;
-        for (int ty = top; ty < bottom; ++ty) {
-            int sy = from.top + SourceOffset(ty - to.top, fromHeight, toHeight);
+        const bool behindIsTarget = useBackdrop && BackdropIsTarget();
+        const std::uint32_t opaque = useBackdrop ? 0xFF000000u : 0;
+        KeyedLook look;
+        look.opaque = opaque;
+        look.perPixel = useBackdrop && !behindIsTarget;
+        // Nothing known behind but a colour: key pixels take it.
+        look.takesColour = !useBackdrop && !backdrop_.Valid && backdrop_.Color != TransparentKey;
+        look.colour = PixelOrderOf(backdrop_.Color) | 0xFF000000u;
+        // Whole rows at once, unless a column lies outside the picture or the picture is the
+        // target (whose pixels must be read one by one, each after the writes before it).
+        const bool wholeRows = columnsInside_ && &target_ != &image_;
+        const int count = right - left;
+        AxisWalk rows(top - to.top, fromHeight, toHeight, stretch);
+        for (int ty = top; ty < bottom; ++ty, rows.Next()) {
+            int sy = from.top + rows.Offset();
             if (sy < 0 || sy >= imageRows.Height()) continue;
             const std::uint32_t* picture = imageRows.Row(sy);
             const std::uint32_t* masks = nullptr;
@@ -92,17 +284,48 @@ public:
                 if (std::int64_t{sy} + maskOffset_ >= imageRows.Height()) continue;  // no int overflow
                 masks = imageRows.Row(sy + maskOffset_);
             }
-            std::uint32_t* d = targetRows.Row(ty);
-            if (masks != nullptr)
-                MaskedRow(d, picture, masks, left, right, ty, useBackdrop);
-            else if (kind == PieceKind::Opaque)
-                OpaqueRow(d, picture, left, right);
-            else
-                KeyedRow(d, picture, left, right, ty, useBackdrop);
+            std::uint32_t* d = targetRows.Row(ty) + left;
+            // Key pixels of banded pieces show the backdrop only where the piece asks for it.
+            auto maskedKeyPixel = [&](int i) {
+                std::uint32_t behind;
+                if (behindIsTarget)
+                    d[i] |= 0xFF000000u;
+                else if (useBackdrop && PixelBehind(left + i, ty, behind))
+                    d[i] = behind | 0xFF000000u;
+            };
+            auto keyedKeyPixel = [&](int i) {
+                std::uint32_t behind;
+                if (PixelBehind(left + i, ty, behind)) d[i] = behind | 0xFF000000u;
+            };
+            if (!wholeRows) {
+                ForEachColumn([&](int i, int column) {
+                    if (masks != nullptr)
+                        MixRowThroughMask(d + i, picture + column, masks + column, 1, maskBoost, opaque,
+                                          [&](int) { maskedKeyPixel(i); });
+                    else if (kind == PieceKind::Opaque)
+                        d[i] = picture[column];
+                    else
+                        CopyRowThroughKey(d + i, picture + column, 1, look, [&](int) { keyedKeyPixel(i); });
+                });
+            } else if (masks != nullptr) {
+                MixRowThroughMask(d, SourcesOf(picture, rowPictures_), SourcesOf(masks, rowMasks_), count, maskBoost,
+                                  opaque, maskedKeyPixel);
+            } else if (kind == PieceKind::Opaque) {
+                LaySpans(picture, d);
+            } else {
+                CopyRowThroughKey(d, SourcesOf(picture, rowPictures_), count, look, keyedKeyPixel);
+            }
         }
     }
 
 private:
+    // Target columns from `start` on taking source columns: `length` times `column`, or
+    // column, column + 1... side by side.
+    struct Span {
+        int start, length, column;
+        bool repeated;
+    };
+
     const PixelRows& TargetRows() {
         if (!targetRows_) targetRows_.emplace(target_);
         return *targetRows_;
@@ -124,119 +347,66 @@ private:
         return true;
     }
 
-    // The source column of every target column from left to right, -1 outside the picture;
-    // the same for all rows. Walked step by step: the same columns as SourceOffset gives.
+    // The backdrop is the target itself, unshifted: behind a pixel lies what the target holds there.
+    bool BackdropIsTarget() const {
+        return backdrop_.Valid && backdrop_.Bmp == &target_ && target_.PixelFormat() == pf32bit && backdrop_.X == 0 &&
+               backdrop_.Y == 0;
+    }
+
+    // The source columns of the target columns from left to right, the same for all rows, as
+    // spans; and whether all of them lie inside the picture.
     void MapColumns(int firstOffset, int count, int fromLeft, int fromSize, int toSize, int imageWidth) {
-        columns_.resize(static_cast<size_t>(count));
-        int offset = SourceOffset(firstOffset, fromSize, toSize);
-        // Stretching: offset = (o x fromSize) div toSize, kept as quotient and remainder.
-        long long remainder = 0;
-        const bool scaled = stretch && fromSize != toSize;
-        if (scaled) remainder = static_cast<long long>(firstOffset) * fromSize % toSize;
-        for (int i = 0; i < count; ++i) {
-            const int sx = fromLeft + offset;
-            columns_[static_cast<size_t>(i)] = sx >= 0 && sx < imageWidth ? sx : -1;
-            if (scaled) {
-                remainder += fromSize;
-                while (remainder >= toSize) remainder -= toSize, ++offset;
-            } else if (fromSize != toSize) {
-                if (++offset == fromSize) offset = 0;
-            } else {
-                ++offset;
+        spans_.clear();
+        if (stretch && fromSize != toSize) {
+            AxisWalk walk(firstOffset, fromSize, toSize, true);
+            for (int i = 0; i < count;) {
+                const int length = std::min(walk.Repeats(), count - i);
+                spans_.push_back(Span{i, length, fromLeft + walk.Offset(), true});
+                i += length;
+                walk.Skip(length);
+            }
+        } else {
+            // Tiles: whole runs of the source, the first one entered part way.
+            int offset = fromSize == toSize ? firstOffset : firstOffset % fromSize;
+            for (int i = 0; i < count;) {
+                const int length = std::min(fromSize - offset, count - i);
+                spans_.push_back(Span{i, length, fromLeft + offset, false});
+                i += length;
+                offset = 0;
             }
         }
-    }
-
-    int SourceOffset(int offset, int fromSize, int toSize) const {
-        if (fromSize == toSize) return offset;
-        return stretch ? static_cast<int>(static_cast<long long>(offset) * fromSize / toSize) : offset % fromSize;
-    }
-
-    void OpaqueRow(std::uint32_t* d, const std::uint32_t* picture, int left, int right) const {
-        const int* sx = columns_.data() - left;
-        for (int tx = left; tx < right; ++tx)
-            if (sx[tx] >= 0) d[tx] = picture[sx[tx]];
-    }
-
-    void KeyedRow(std::uint32_t* d, const std::uint32_t* picture, int left, int right, int ty, bool useBackdrop) {
-        const int* sx = columns_.data() - left;
-        for (int tx = left; tx < right; ++tx) {
-            if (sx[tx] < 0) continue;
-            const std::uint32_t s = picture[sx[tx]];
-            if (!IsSkinKeyPixel(s)) {
-                d[tx] = useBackdrop ? s | 0xFF000000u : s;
-                continue;
-            }
-            std::uint32_t behind;
-            if (useBackdrop) {
-                if (PixelBehind(tx, ty, behind)) d[tx] = behind | 0xFF000000u;
-            } else if (!backdrop_.Valid && backdrop_.Color != TransparentKey) {
-                // Nothing known behind but a colour: the key pixel takes it.
-                d[tx] = PixelOrderOf(backdrop_.Color) | 0xFF000000u;
-            }
+        columnsInside_ = true;
+        for (const Span& span : spans_) {
+            const int last = span.repeated ? span.column : span.column + span.length - 1;
+            if (span.column < 0 || last >= imageWidth) columnsInside_ = false;
         }
+        imageWidth_ = imageWidth;
     }
 
-    void MaskedRow(std::uint32_t* d, const std::uint32_t* picture, const std::uint32_t* masks, int left, int right,
-                   int ty, bool useBackdrop) {
-        const int* sx = columns_.data() - left;
-        const std::uint32_t opaque = useBackdrop ? 0xFF000000u : 0;
-        auto onePixel = [&](int tx) {
-            if (sx[tx] < 0) return;
-            const std::uint32_t s = picture[sx[tx]];
-            if (IsSkinKeyPixel(s)) {
-                std::uint32_t behind;
-                if (useBackdrop && PixelBehind(tx, ty, behind)) d[tx] = behind | 0xFF000000u;
-                return;
+    // f(i, column) for every target column i whose source column lies inside the picture.
+    template <class F>
+    void ForEachColumn(F&& f) const {
+        for (const Span& span : spans_)
+            for (int k = 0; k < span.length; ++k) {
+                const int column = span.repeated ? span.column : span.column + k;
+                if (column >= 0 && column < imageWidth_) f(span.start + k, column);
             }
-            const std::uint32_t m = masks[sx[tx]];
-            // A black mask shows the picture as it is.
-            std::uint32_t out = (m & 0xFFFFFFu) == 0 && maskBoost == 0 ? (d[tx] & 0xFF000000u) | (s & 0xFFFFFFu)
-                                                                        : MaskedPixel(d[tx], s, m, maskBoost);
-            d[tx] = out | opaque;
-        };
-        int tx = left;
-#if defined(__SSE2__)
-        // A picture painted into itself goes pixel by pixel, each read after the writes before it.
-        if (maskBoost >= 0 && maskBoost <= 255 && &target_ != &image_) {
-            // Four pixels at a time where none is key-coloured or outside the picture: per
-            // channel d x m + s x (256 - m) stays below 65,536, so 16-bit lanes hold it exactly.
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i boost = _mm_set1_epi8(static_cast<char>(maskBoost));
-            const __m128i full = _mm_set1_epi16(256);
-            const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
-            const __m128i key = _mm_set1_epi32(static_cast<int>(TransparentKey));
-            const __m128i alphaOr = _mm_set1_epi32(static_cast<int>(opaque));
-            auto mix = [&](__m128i dl, __m128i sl, __m128i ml) {
-                return _mm_srli_epi16(
-                    _mm_add_epi16(_mm_mullo_epi16(dl, ml), _mm_mullo_epi16(sl, _mm_sub_epi16(full, ml))), 8);
-            };
-            for (; tx + 4 <= right; tx += 4) {
-                const int c0 = sx[tx], c1 = sx[tx + 1], c2 = sx[tx + 2], c3 = sx[tx + 3];
-                const __m128i s = (c0 | c1 | c2 | c3) < 0
-                                      ? key
-                                      : _mm_set_epi32(static_cast<int>(picture[c3]), static_cast<int>(picture[c2]),
-                                                      static_cast<int>(picture[c1]), static_cast<int>(picture[c0]));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, colourBits), key)) != 0) {
-                    for (int k = 0; k < 4; ++k) onePixel(tx + k);
-                    continue;
-                }
-                const __m128i m =
-                    _mm_adds_epu8(_mm_set_epi32(static_cast<int>(masks[c3]), static_cast<int>(masks[c2]),
-                                                static_cast<int>(masks[c1]), static_cast<int>(masks[c0])),
-                                  boost);
-                const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + tx));
-                const __m128i low =
-                    mix(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(m, zero));
-                const __m128i high =
-                    mix(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(m, zero));
-                const __m128i colours = _mm_and_si128(_mm_packus_epi16(low, high), colourBits);
-                const __m128i out = _mm_or_si128(_mm_or_si128(colours, _mm_andnot_si128(colourBits, target)), alphaOr);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + tx), out);
-            }
+    }
+
+    // A picture row's pixels under the target columns, side by side: in the row itself when
+    // one run of the source covers them all, else laid out in `scratch`.
+    const std::uint32_t* SourcesOf(const std::uint32_t* row, std::vector<std::uint32_t>& scratch) const {
+        if (spans_.size() == 1 && !spans_.front().repeated) return row + spans_.front().column;
+        scratch.resize(static_cast<size_t>(spans_.back().start + spans_.back().length));
+        LaySpans(row, scratch.data());
+        return scratch.data();
+    }
+
+    void LaySpans(const std::uint32_t* row, std::uint32_t* out) const {
+        for (const Span& span : spans_) {
+            if (span.repeated) std::fill_n(out + span.start, span.length, row[span.column]);
+            else std::copy_n(row + span.column, span.length, out + span.start);
         }
-#endif
-        for (; tx < right; ++tx) onePixel(tx);
     }
 
     TBitmap& target_;
@@ -244,7 +414,10 @@ private:
     const TsBackgroundSource& backdrop_;
     int maskOffset_;
     std::optional<PixelRows> targetRows_, imageRows_, backdropRows_;
-    std::vector<int> columns_;
+    std::vector<Span> spans_;
+    bool columnsInside_ = false;
+    int imageWidth_ = 0;
+    std::vector<std::uint32_t> rowPictures_, rowMasks_;  // picture and mask pixels laid side by side
 };
 
 int FrameOfState(const TsMaskData& mask, int state) { return std::clamp(state, 0, mask.FrameCount - 1); }

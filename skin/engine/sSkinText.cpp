@@ -27,8 +27,11 @@ namespace skin_text_detail {
 
 constexpr std::uint32_t kNoContour = 0xFFFFFFFFu;
 
-// Black text on white in a picture of the size, in the font given: a bare memory context
-// over a 32-bit section, the caller's font object selected rather than a copy realized per pass.
+// White text on black in a picture of the size, in the font given: a bare memory context
+// over a 32-bit section (which starts out black), the caller's font object selected rather
+// than a copy realized per pass. Text mixes every channel towards its colour by the same
+// coverage, rounding alike both ways, so each channel here is 255 minus that of black text on
+// white: the ink of the text.
 class InkPicture {
 public:
     InkPicture(HFONT font, const std::string& text, int width, int height, UINT format) : width_(width) {
@@ -41,11 +44,10 @@ public:
         section_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (!dc_ || !section_ || !bits) return;
         pixels_ = static_cast<std::uint32_t*>(bits);
-        std::fill_n(pixels_, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0x00FFFFFFu);
         SelectObject(dc_, section_);
         SelectObject(dc_, font);
         SetBkMode(dc_, TRANSPARENT);
-        SetTextColor(dc_, 0);
+        SetTextColor(dc_, 0xFFFFFF);
         RECT box{0, 0, width, height};
         DrawText(dc_, text.c_str(), static_cast<int>(text.size()), &box, format);
     }
@@ -76,15 +78,16 @@ using namespace skin_text_detail;
 
 namespace skin_text_detail {
 
-// The grey of the ink: 0 under black ink, 255 where there is none.
+// The grey of black text on white from the ink of white text on black: 0 under full ink, 255
+// where there is none; the mean of the three channels.
 inline int InkGrey(std::uint32_t ink) {
-    return static_cast<int>(((ink & 0xFF) + ((ink >> 8) & 0xFF) + ((ink >> 16) & 0xFF)) / 3);
+    return static_cast<int>((765 - (ink & 0xFF) - ((ink >> 8) & 0xFF) - ((ink >> 16) & 0xFF)) / 3);
 }
 
-// Each channel goes from the colour (under black ink) to what was there (under white ink) by
-// the ink's grey, and the pixel becomes opaque; a pixel under white ink is left as it is.
-// The channel value, colour x (256 - grey) + target x grey, stays below 65,536: on 16-bit
-// lanes the sums wrap back to it exactly.
+// Each channel goes from the colour (under full ink) to what was there (without ink) by the
+// grey, and the pixel becomes opaque; a pixel without ink is left as it is. The channel value,
+// colour x (256 - grey) + target x grey, stays below 65,536: on 16-bit lanes the sums wrap back
+// to it exactly.
 void BlendInkRow(const std::uint32_t* ink, std::uint32_t* target, int first, int end, std::uint32_t colour) {
     int x = first;
 #if defined(__SSE2__)
@@ -92,13 +95,14 @@ void BlendInkRow(const std::uint32_t* ink, std::uint32_t* target, int first, int
     const __m128i colourLanes = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
     const __m128i colourTimes256 = _mm_slli_epi16(colourLanes, 8);
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i white = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i colourBits = _mm_set1_epi32(0x00FFFFFF);
     const __m128i ones = _mm_set1_epi16(1);
+    const __m128i full = _mm_set1_epi32(765);
     const __m128i third = _mm_set1_epi32(0xAAAB);  // (sum x 43,691) shr 17 = sum div 3 for sums up to 765
     // The grey of two pixels' ink, each in all four 16-bit lanes of its half.
     auto greyLanes = [&](__m128i inkLanes) {
         const __m128i pairs = _mm_madd_epi16(inkLanes, ones);  // blue + green, red + 0, per pixel
-        const __m128i sums = _mm_add_epi32(pairs, _mm_srli_epi64(pairs, 32));
+        const __m128i sums = _mm_sub_epi32(full, _mm_add_epi32(pairs, _mm_srli_epi64(pairs, 32)));
         const __m128i grey = _mm_srli_epi64(_mm_mul_epu32(sums, third), 17);
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(grey, 0), 0);
     };
@@ -107,24 +111,36 @@ void BlendInkRow(const std::uint32_t* ink, std::uint32_t* target, int first, int
                                                                           _mm_mullo_epi16(colourLanes, grey))),
                               8);
     };
-    for (; x + 4 <= end; x += 4) {
-        const __m128i four = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + x)), white);
-        const __m128i bare = _mm_cmpeq_epi32(four, white);
-        // Most of a caption's rectangle is bare.
-        if (_mm_movemask_epi8(bare) == 0xFFFF) continue;
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
-        const __m128i low = mix(_mm_unpacklo_epi8(pixels, zero), greyLanes(_mm_unpacklo_epi8(four, zero)));
-        const __m128i high = mix(_mm_unpackhi_epi8(pixels, zero), greyLanes(_mm_unpackhi_epi8(four, zero)));
-        const __m128i blended = _mm_or_si128(_mm_packus_epi16(low, high), opaque);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
-                         _mm_or_si128(_mm_and_si128(bare, pixels), _mm_andnot_si128(bare, blended)));
+    auto inkAt = [&](int at) {
+        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + at)), colourBits);
+    };
+    while (x + 4 <= end) {
+        // Most of a caption's rectangle has no ink: sixteen pixels are passed over at once.
+        if (x + 16 <= end) {
+            const __m128i any = _mm_or_si128(_mm_or_si128(inkAt(x), inkAt(x + 4)), _mm_or_si128(inkAt(x + 8), inkAt(x + 12)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) {
+                x += 16;
+                continue;
+            }
+        }
+        const __m128i four = inkAt(x);
+        const __m128i bare = _mm_cmpeq_epi32(four, zero);
+        if (_mm_movemask_epi8(bare) != 0xFFFF) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+            const __m128i low = mix(_mm_unpacklo_epi8(pixels, zero), greyLanes(_mm_unpacklo_epi8(four, zero)));
+            const __m128i high = mix(_mm_unpackhi_epi8(pixels, zero), greyLanes(_mm_unpackhi_epi8(four, zero)));
+            const __m128i blended = _mm_or_si128(_mm_packus_epi16(low, high), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+                             _mm_or_si128(_mm_and_si128(bare, pixels), _mm_andnot_si128(bare, blended)));
+        }
+        x += 4;
     }
 #endif
     const int c0 = static_cast<int>(colour & 0xFF), c1 = static_cast<int>((colour >> 8) & 0xFF),
               c2 = static_cast<int>((colour >> 16) & 0xFF);
     for (; x < end; ++x) {
         std::uint32_t pixel = ink[x] & 0xFFFFFFu;
-        if (pixel == 0xFFFFFFu) continue;
+        if (pixel == 0) continue;
         int g = InkGrey(pixel);
         std::uint32_t t = target[x];
         auto channel = [g, t](int shift, int cv) {

@@ -48,6 +48,13 @@ protected:
         return border + (stretch ? (t - border) * middle / (size - 2 * border) : (t - border) % middle);
     }
 
+    // Three channels that differ from pixel to pixel and from each other.
+    static std::uint32_t Channels(int seed, int x, int y, int cx, int cy) {
+        std::uint32_t pixel = 0;
+        for (int c = 0; c < 3; ++c) pixel |= static_cast<std::uint32_t>((seed + x * cx + y * cy + c * 71) % 256) << (8 * c);
+        return pixel;
+    }
+
     TsSkinManager manager;
     TsMaskData mask;
 };
@@ -241,16 +248,11 @@ TEST_F(MaskPaint, BordersOnlyMixEveryPieceThroughTheBand) {
 // and edges, must still show the backdrop (corners) or leave the target (edges), and every other
 // pixel must be the band's mix, its alpha made opaque exactly where the corners read the backdrop.
 TEST_F(MaskPaint, WideBandedFramesMixEveryPixelAroundKeyPixels) {
-    auto channels = [](int seed, int x, int y, int cx, int cy) {
-        std::uint32_t pixel = 0;
-        for (int c = 0; c < 3; ++c) pixel |= static_cast<std::uint32_t>((seed + x * cx + y * cy + c * 71) % 256) << (8 * c);
-        return pixel;
-    };
     auto isKey = [](int f, int x, int y) { return (f * 5 + x * 7 + y * 3) % 11 == 0; };
-    auto picture = [&](int f, int x, int y) { return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | channels(f * 40, x, y, 53, 31); };
-    auto band = [&](int f, int x, int y) { return 0xFF000000u | channels(f * 17 + 9, x, y, 41, 107); };
-    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x30 + x + 3 * y) << 24 | channels(3, x, y, 11, 67); };
-    auto behind = [&](int x, int y) { return 0x20000000u | channels(101, x, y, 5, 19); };
+    auto picture = [&](int f, int x, int y) { return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | Channels(f * 40, x, y, 53, 31); };
+    auto band = [&](int f, int x, int y) { return 0xFF000000u | Channels(f * 17 + 9, x, y, 41, 107); };
+    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x30 + x + 3 * y) << 24 | Channels(3, x, y, 11, 67); };
+    auto behind = [&](int x, int y) { return 0x20000000u | Channels(101, x, y, 5, 19); };
     mask.ExtraBands = 1;
     mask.CornerKind = 1;
     mask.SourceRect.bottom = 2 * kFrame;
@@ -300,6 +302,85 @@ TEST_F(MaskPaint, WideBandedFramesMixEveryPixelAroundKeyPixels) {
                 }
             EXPECT_EQ(wrong, 0) << (stretch ? "stretched" : "tiled") << (useBackdrop ? " over the backdrop" : "");
         }
+}
+
+// Every size from the narrowest with whole borders up, placed inside the target or hanging over
+// its top-left corner, tiled and stretched, banded or keyed (corners through the key colour,
+// edges copied), against three backdrops: another bitmap, the target itself (key pixels keep
+// what the target holds, made opaque) and none. Rows of every length leave every remainder after
+// groups of four; a middle of one pixel takes one of the three source columns.
+TEST_F(MaskPaint, EverySizeAndPlacementMatchesTheNinePartModel) {
+    auto isKey = [](int f, int x, int y) { return (f * 3 + x * 5 + y * 7) % 13 == 0; };
+    auto picture = [&](int f, int x, int y) { return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | Channels(f * 40, x, y, 53, 31); };
+    // Black (the picture as it is) in a third of the band's pixels.
+    auto band = [&](int f, int x, int y) { return (x + 2 * y) % 3 == 0 ? 0xFF000000u : 0xFF000000u | Channels(f * 17 + 9, x, y, 41, 107); };
+    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x30 + x + 3 * y) << 24 | Channels(3, x, y, 11, 67); };
+    auto behind = [&](int x, int y) { return 0x20000000u | Channels(101, x, y, 5, 19); };
+    auto mixed = [](std::uint32_t d, std::uint32_t s, std::uint32_t m) {
+        std::uint32_t out = d & 0xFF000000u;
+        for (int c = 0; c < 3; ++c)
+            out |= static_cast<std::uint32_t>((test::ChannelOf(d, c) * test::ChannelOf(m, c) +
+                                               test::ChannelOf(s, c) * (256 - test::ChannelOf(m, c))) / 256)
+                   << (8 * c);
+        return out;
+    };
+    mask.CornerKind = 1;
+    for (int f = 0; f < 2; ++f)
+        for (int y = 0; y < kFrame; ++y)
+            for (int x = 0; x < kFrame; ++x) {
+                PixelAt(Master(), f * kFrame + x, y) = picture(f, x, y);
+                PixelAt(Master(), f * kFrame + x, kFrame + y) = band(f, x, y);
+            }
+    enum class Behind { OtherBitmap, Target, Nothing };
+    const int state = 1, T = 16;  // the target is T x T
+    auto others = NewPf32Bitmap(T, T);
+    for (int y = 0; y < T; ++y)
+        for (int x = 0; x < T; ++x) PixelAt(*others, x, y) = behind(x, y);
+    for (bool banded : {true, false})
+        for (bool stretch : {false, true})
+            for (Behind kind : {Behind::OtherBitmap, Behind::Target, Behind::Nothing})
+                for (int size : {6, 7, 9, 14})
+                    for (int shift : {0, -2}) {
+                        mask.ExtraBands = banded ? 1 : 0;
+                        mask.SourceRect.bottom = banded ? 2 * kFrame : kFrame;
+                        mask.DrawFlags = stretch ? 1 : 0;
+                        auto bitmap = NewPf32Bitmap(T, T);
+                        for (int y = 0; y < T; ++y)
+                            for (int x = 0; x < T; ++x) PixelAt(*bitmap, x, y) = under(x, y);
+                        const TsBackgroundSource backdrop = kind == Behind::OtherBitmap ? InitBackgroundSource(others.get(), 0, 0)
+                                                            : kind == Behind::Target    ? InitBackgroundSource(bitmap.get(), 0, 0)
+                                                                                        : EmptyBackdrop;
+                        const int W = size, H = size - 1;
+                        DrawBordersMask(*bitmap, RECT{shift, shift, shift + W, shift + H}, backdrop, mask, state, true);
+                        int wrong = 0;
+                        for (int y = 0; y < T; ++y)
+                            for (int x = 0; x < T; ++x) {
+                                const int lx = x - shift, ly = y - shift;
+                                const bool inside = lx < W && ly < H;
+                                const bool inCentre = lx >= 3 && lx < W - 3 && ly >= 3 && ly < H - 3;
+                                const bool corner = (lx < 3 || lx >= W - 3) && (ly < 3 || ly >= H - 3);
+                                std::uint32_t expected = under(x, y);
+                                if (inside && !inCentre) {
+                                    const int sx = SourceAxis(lx, W, 3, stretch), sy = SourceAxis(ly, H, 3, stretch);
+                                    const bool readsBackdrop = corner && kind != Behind::Nothing;
+                                    const std::uint32_t opaque = readsBackdrop ? 0xFF000000u : 0;
+                                    if (!banded && !corner)  // edges without a band are copied as they are
+                                        expected = picture(state, sx, sy);
+                                    else if (!isKey(state, sx, sy))
+                                        expected = (banded ? mixed(under(x, y), picture(state, sx, sy), band(state, sx, sy))
+                                                           : picture(state, sx, sy)) |
+                                                   opaque;
+                                    else if (readsBackdrop)
+                                        expected = (kind == Behind::Target ? under(x, y) : behind(x, y)) | 0xFF000000u;
+                                }
+                                if (PixelAt(*bitmap, x, y) != expected && ++wrong <= 3)
+                                    ADD_FAILURE() << "banded " << banded << " stretch " << stretch << " behind "
+                                                  << static_cast<int>(kind) << " size " << size << " shift " << shift << " at "
+                                                  << x << "," << y << ": " << std::hex << PixelAt(*bitmap, x, y)
+                                                  << " != " << expected;
+                            }
+                        ASSERT_EQ(wrong, 0);
+                    }
 }
 
 TEST_F(MaskPaint, BordersOnlyHalveWideBorders) {
