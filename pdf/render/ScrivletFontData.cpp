@@ -54,7 +54,40 @@ std::string FontDataOpenTypeSibling(const std::string& path) {
     return std::filesystem::is_regular_file(text, error) ? text : std::string();
 }
 
+// The URW faces of the standard fonts: the family, and its file's name without the style.
+struct FontDataStandardFace {
+    std::string_view Family;
+    std::string_view FileStem;
+    bool Styled;  // four faces, else one face for every style
+};
+
+constexpr std::string_view kFontDataStandardFolder = "/usr/share/fonts/opentype/urw-base35/";
+constexpr FontDataStandardFace kFontDataStandardFaces[] = {
+    {"Nimbus Sans", "NimbusSans", true},
+    {"Nimbus Roman", "NimbusRoman", true},
+    {"Nimbus Mono PS", "NimbusMonoPS", true},
+    {"Standard Symbols PS", "StandardSymbolsPS", false},
+};
+
+std::string_view FontDataStyleSuffix(bool bold, bool italic) {
+    if (bold) return italic ? "-BoldItalic" : "-Bold";
+    return italic ? "-Italic" : "-Regular";
+}
+
 }  // namespace
+
+std::string StandardFontFile(std::string_view family, bool bold, bool italic) {
+    for (const FontDataStandardFace& face : kFontDataStandardFaces) {
+        if (face.Family != family) continue;
+        std::string path(kFontDataStandardFolder);
+        path += face.FileStem;
+        if (face.Styled) path += FontDataStyleSuffix(bold, italic);
+        path += ".otf";
+        std::error_code error;
+        return std::filesystem::is_regular_file(path, error) ? path : std::string();
+    }
+    return {};
+}
 
 TInstalledFontData ReadSfntFontData(const std::string& path, int faceIndex) {
     std::string bytes;
@@ -80,6 +113,12 @@ TInstalledFontData SfntFaceData(std::string bytes, int faceIndex) {
 }
 
 TInstalledFontData GetFontData(const std::string& family, bool bold, bool italic) {
+    // The standard fonts' faces are read from their known place: fontconfig's configuration
+    // costs more to load than a page of text takes to draw.
+    if (const std::string known = StandardFontFile(family, bold, italic); !known.empty()) {
+        TInstalledFontData data = ReadSfntFontData(known, 0);
+        if (!data.Data.empty()) return data;
+    }
     // One configuration per thread: loading fontconfig's costs more than reading a font file.
     thread_local FontMatcher matcher;
     const int weight = bold ? kFontDataBoldWeight : 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace parch {
 
@@ -20,6 +21,12 @@ inline constexpr std::int64_t kInstalledFontDataLimit = 104857600;
 TInstalledFontData ReadSfntFontData(const std::string& path, int faceIndex);
 // The same for the bytes of a font file.
 TInstalledFontData SfntFaceData(std::string bytes, int faceIndex);
+
+// The file of a URW face that stands in for a standard font (Nimbus Sans, Nimbus Roman, Nimbus
+// Mono PS, Standard Symbols PS) in the style, when it lies where the URW package installs it:
+// the face fontconfig finds for that family, known without loading fontconfig's configuration.
+// Empty for other families and for a missing file.
+std::string StandardFontFile(std::string_view family, bool bold, bool italic);
 
 // The installed font that answers to the family and style (Windows family names included).
 // A match that is no sfnt file (a Type 1 face) is replaced by the family's OpenType file.
