@@ -2,6 +2,7 @@
 // into a cached shape that is replayed through a matrix.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -295,6 +296,33 @@ private:
     std::int64_t budget_ = kGlyphCmdByteBudget;
 };
 
+// A number as the command text writes it ([-]digits[.digits]) read to the value that
+// DecimalStrToFloat gives, by the same arithmetic without its copies of the text: every glyph
+// drawn reads each of its numbers. Any other text is read by DecimalStrToFloat itself.
+double GlyphCmdReadNumber(std::string_view text) {
+    constexpr std::size_t kMaxIntegerDigits = 18;  // fits an int64 whatever the digits
+    constexpr std::size_t kMaxFractionDigits = 9;  // DecimalStrToFloat reads no more
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool negative = !text.empty() && text[0] == '-';
+    std::size_t i = negative ? 1 : 0;
+    std::int64_t integer = 0;
+    const std::size_t integerStart = i;
+    for (; i < text.size() && isDigit(text[i]) && i - integerStart < kMaxIntegerDigits; ++i)
+        integer = integer * 10 + (text[i] - '0');
+    if (i == integerStart) return DecimalStrToFloat(text);
+    if (i == text.size()) return static_cast<double>(negative ? -integer : integer);
+    if (text[i] != '.') return DecimalStrToFloat(text);
+    std::int64_t fraction = 0;
+    const std::size_t fractionStart = ++i;
+    for (; i < text.size() && isDigit(text[i]) && i - fractionStart < kMaxFractionDigits; ++i)
+        fraction = fraction * 10 + (text[i] - '0');
+    const std::size_t fractionDigits = i - fractionStart;
+    if (fractionDigits == 0 || i != text.size()) return DecimalStrToFloat(text);
+    const double value =
+        std::fabs(static_cast<double>(integer)) + static_cast<double>(fraction) / std::pow(10.0, fractionDigits);
+    return negative ? -value : value;
+}
+
 // The arguments of a command item: the texts between "(", "," and ")" read as numbers; missing
 // ones are 0.
 class GlyphCmdArguments {
@@ -306,7 +334,7 @@ public:
         while (start <= item.size() && count_ < values_.size()) {
             std::size_t end = item.find_first_of(",)", start);
             if (end == std::string_view::npos) end = item.size();
-            values_[count_++] = DecimalStrToFloat(item.substr(start, end - start));
+            values_[count_++] = GlyphCmdReadNumber(item.substr(start, end - start));
             if (end >= item.size() || item[end] == ')') break;
             start = end + 1;
         }
