@@ -183,12 +183,13 @@ CffIndex CffReadIndex(const CffBytes& bytes, std::int64_t offset) {
     return index;
 }
 
-std::string CffStringForSID(std::int64_t sid, const CffIndex& strings) {
+// A standard string, or a view into the program's String INDEX.
+std::string_view CffStringForSID(std::int64_t sid, const CffIndex& strings) {
     if (sid >= 0 && sid < static_cast<std::int64_t>(kCFFStandardStrings.size()))
-        return std::string(kCFFStandardStrings[static_cast<std::size_t>(sid)]);
+        return kCFFStandardStrings[static_cast<std::size_t>(sid)];
     const std::int64_t custom = sid - static_cast<std::int64_t>(kCFFStandardStrings.size());
     if (custom >= 0 && custom < static_cast<std::int64_t>(strings.Items.size()))
-        return std::string(strings.Items[static_cast<std::size_t>(custom)]);
+        return strings.Items[static_cast<std::size_t>(custom)];
     return {};
 }
 
@@ -396,7 +397,7 @@ struct TPDFType1Decoder::CFFLoader {
         const CffIndex topDicts = CffReadIndex(Bytes, names.End);
         Strings = CffReadIndex(Bytes, topDicts.End);
         const CffIndex globalSubrs = CffReadIndex(Bytes, Strings.End);
-        Decoder.globalSubroutines_.Clear();
+        Decoder.globalSubroutines_.Reserve(globalSubrs.Items.size());
         for (std::string_view subr : globalSubrs.Items) Decoder.globalSubroutines_.Add(subr);
         // Several fonts in one CFF: the last one's data prevails, so only that one is loaded.
         TPDFDictionary* topDict = nullptr;
@@ -413,9 +414,10 @@ struct TPDFType1Decoder::CFFLoader {
                 Decoder.scale_ = first->GetValue() * 1000 != 0 ? first->GetValue() * 1000 : 1.0;
         Decoder.glyphNames_.Clear();
         Decoder.charStrings_.Clear();
-        Decoder.subroutines_.Clear();
+        Decoder.localSubroutines_.Clear();
         Decoder.perDictSubroutines_.clear();
         Decoder.fontDictSelect_.clear();
+        Decoder.cidNames_.clear();
         CffIndex charStrings;
         if (const TPDFNumeric* offset = CffNumberEntry(topDict, "CharStrings"))
             charStrings = CffReadIndex(Bytes, CffTruncate(offset->GetValue()));
@@ -427,7 +429,7 @@ struct TPDFType1Decoder::CFFLoader {
         if (Decoder.cidKeyed_) LoadFontDicts(topDict);
         std::int64_t privateOffset = 0;
         if (TPDFDictionary* privateDict = ReadPrivateDict(topDict, privateOffset))
-            ReadSubrs(*privateDict, privateOffset, Decoder.subroutines_);
+            ReadSubrs(*privateDict, privateOffset, Decoder.localSubroutines_);
     }
 
     void LoadCharset(const TPDFDictionary& topDict, const CffIndex& charStrings) {
@@ -458,9 +460,8 @@ struct TPDFType1Decoder::CFFLoader {
 
     // The glyph count is bounded by the CharStrings INDEX, which the data holds.
     void ReserveGlyphs(std::size_t count) {
-        const int capacity = static_cast<int>(std::min<std::size_t>(count, 65536));
-        Decoder.glyphNames_.SetCapacity(capacity);
-        Decoder.charStrings_.SetCapacity(capacity);
+        Decoder.glyphNames_.Reserve(count);
+        Decoder.charStrings_.Reserve(count);
     }
 
     void ReadCharset(std::int64_t offset, const CffIndex& charStrings) {
@@ -486,10 +487,29 @@ struct TPDFType1Decoder::CFFLoader {
             }
         }
         ReserveGlyphs(glyphCount);
+        if (Decoder.cidKeyed_) WriteCIDNames(values);
+        std::size_t cidName = 0;
         for (std::size_t i = 0; i < glyphCount; ++i) {
-            Decoder.glyphNames_.Add(Decoder.cidKeyed_ ? "CID:" + std::to_string(values[i])
-                                                      : CffStringForSID(values[i], Strings));
+            if (Decoder.cidKeyed_) {
+                const std::size_t end = Decoder.cidNames_.find('\n', cidName);
+                Decoder.glyphNames_.Add(std::string_view(Decoder.cidNames_).substr(cidName, end - cidName));
+                cidName = end + 1;
+            } else {
+                Decoder.glyphNames_.Add(CffStringForSID(values[i], Strings));
+            }
             Decoder.charStrings_.Add(charStrings.Items[i]);
+        }
+    }
+
+    // The names "CID:n" of a CID-keyed font's glyphs, each ended by a line feed, written in full
+    // before the names view them.
+    void WriteCIDNames(const std::vector<std::uint32_t>& cids) {
+        constexpr std::size_t kLongestName = 16;  // "CID:", ten digits and the line feed
+        Decoder.cidNames_.reserve(cids.size() * kLongestName);
+        for (const std::uint32_t cid : cids) {
+            Decoder.cidNames_ += "CID:";
+            Decoder.cidNames_ += std::to_string(cid);
+            Decoder.cidNames_ += '\n';
         }
     }
 
@@ -539,12 +559,12 @@ struct TPDFType1Decoder::CFFLoader {
         CffIndex fontDicts;
         if (const TPDFNumeric* offset = CffNumberEntry(topDict, "FDArray"))
             fontDicts = CffReadIndex(Bytes, CffTruncate(offset->GetValue()));
-        for (std::string_view dictBytes : fontDicts.Items) {
-            auto& subrs = Decoder.perDictSubroutines_.emplace_back(std::make_unique<TScrivletStringList>());
+        Decoder.perDictSubroutines_.resize(fontDicts.Items.size());
+        for (std::size_t i = 0; i < fontDicts.Items.size(); ++i) {
             std::int64_t privateOffset = 0;
-            if (TPDFDictionary* fontDict = ParseDict(dictBytes, false))
+            if (TPDFDictionary* fontDict = ParseDict(fontDicts.Items[i], false))
                 if (TPDFDictionary* privateDict = ReadPrivateDict(*fontDict, privateOffset))
-                    ReadSubrs(*privateDict, privateOffset, *subrs);
+                    ReadSubrs(*privateDict, privateOffset, Decoder.perDictSubroutines_[i]);
         }
         // A glyph whose font dict is not in the FDArray gets no local subroutines.
         const auto dictCount = static_cast<std::int32_t>(fontDicts.Items.size());
@@ -589,14 +609,15 @@ struct TPDFType1Decoder::CFFLoader {
         return ParseDict(Bytes.Slice(start, length), true);
     }
 
-    void ReadSubrs(const TPDFDictionary& privateDict, std::int64_t privateOffset,
-                   TScrivletStringList& subrs) {
+    void ReadSubrs(const TPDFDictionary& privateDict, std::int64_t privateOffset, TPDFStringViews& subrs) {
         const TPDFNumeric* subrsOffset = CffNumberEntry(privateDict, "Subrs");
         if (!subrsOffset) return;
         const std::int64_t offset = privateOffset + CffTruncate(subrsOffset->GetValue());
         if (!Bytes.Fits(offset, 0)) return;
         subrs.Clear();
-        for (std::string_view subr : CffReadIndex(Bytes, offset).Items) subrs.Add(subr);
+        const CffIndex index = CffReadIndex(Bytes, offset);
+        subrs.Reserve(index.Items.size());
+        for (std::string_view subr : index.Items) subrs.Add(subr);
     }
 };
 
@@ -608,7 +629,7 @@ bool TPDFType1Decoder::LoadFontFile3(TPDFStream* fontFile) {
 
 bool TPDFType1Decoder::LoadCFF(TStream& stream) {
     std::string font = stream.ReadToEnd();
-    if (std::string_view(font).substr(0, 4) != "OTTO") return LoadCFFTable(font);
+    if (std::string_view(font).substr(0, 4) != "OTTO") return LoadCFFProgram(std::move(font));
     // The table directory is read by the TrueType parser; the CFF data runs from the table's
     // offset on (its own offsets are relative to that start).
     TPDFTrueTypeParser parser;
@@ -618,9 +639,18 @@ bool TPDFType1Decoder::LoadCFF(TStream& stream) {
     return LoadCFFTable(parser.Data().substr(static_cast<std::size_t>(offset)));
 }
 
-bool TPDFType1Decoder::LoadCFFTable(std::string_view cff) {
+bool TPDFType1Decoder::LoadCFFTable(std::string_view cff) { return LoadCFFProgram(std::string(cff)); }
+
+bool TPDFType1Decoder::LoadCFFProgram(std::string cff) {
+    // The lists view the program they were read from: they go before it does.
+    glyphNames_.Clear();
+    charStrings_.Clear();
+    localSubroutines_.Clear();
+    globalSubroutines_.Clear();
+    perDictSubroutines_.clear();
+    program_ = std::move(cff);
     structure_->DecimalPlaces = 8;
-    CFFLoader{*this, CffBytes(cff), {}}.Load();
+    CFFLoader{*this, CffBytes(program_), {}}.Load();
     return true;
 }
 
@@ -1012,12 +1042,12 @@ void TPDFType1Decoder::Type2Translator::CallSubr(bool global) {
     const bool perDict = d.currentFontDict_ >= 0 &&
                          d.currentFontDict_ < static_cast<std::int32_t>(d.perDictSubroutines_.size());
     const int count = global    ? d.globalSubroutines_.GetCount()
-                      : perDict ? d.perDictSubroutines_[static_cast<std::size_t>(d.currentFontDict_)]->GetCount()
-                                : d.subroutines_.GetCount();
+                      : perDict ? d.perDictSubroutines_[static_cast<std::size_t>(d.currentFontDict_)].GetCount()
+                                : d.localSubroutines_.GetCount();
     const std::int64_t index = number + CffSubrBias(count);
     if (index < 0 || index >= count || callDepth_ >= kCffMaxCallDepth) return;
-    const std::string subr = global ? decoder_.GetGlobalSubr(static_cast<std::int32_t>(index))
-                                    : decoder_.GetLocalSubr(static_cast<std::int32_t>(index));
+    const std::string_view subr = global ? decoder_.GetGlobalSubr(static_cast<std::int32_t>(index))
+                                         : decoder_.GetLocalSubr(static_cast<std::int32_t>(index));
     ++callDepth_;
     Translate(subr);
     --callDepth_;
@@ -1059,7 +1089,7 @@ void TPDFType1Decoder::Type2Translator::EndChar() {
 bool TPDFType1Decoder::BuildType2Commands(const std::string& glyphName) {
     commandList_.Clear();
     commandList_.Add("hsbw(0,0)");
-    const std::string charString = GetCharString(glyphName);
+    const std::string_view charString = GetCharString(glyphName);
     if (charString.empty()) return false;
     Type2Translator(*this).TranslateGlyph(charString);
     return true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/core/ScrivletExtra.h"
@@ -21,6 +22,27 @@ class TPDFObject;
 class TPDFStream;
 class TPDFStructure;
 class TStream;
+
+// Byte strings by index, read in place: views into the font program that the decoder keeps (or
+// into names that live as long as the program), so that loading a font copies nothing per glyph.
+class TPDFStringViews {
+public:
+    int GetCount() const { return static_cast<int>(items_.size()); }
+    // A copy of the item; empty outside the list.
+    std::string Get(int index) const { return std::string(View(index)); }
+    std::string_view View(int index) const {
+        return index >= 0 && index < GetCount() ? items_[static_cast<std::size_t>(index)] : std::string_view();
+    }
+    // The first item equal to the text, -1 when none.
+    int IndexOf(std::string_view text) const;
+
+    void Add(std::string_view text) { items_.push_back(text); }
+    void Reserve(std::size_t count) { items_.reserve(count); }
+    void Clear() { items_.clear(); }
+
+private:
+    std::vector<std::string_view> items_;
+};
 
 class TPDFType1Decoder : public TPDFFontRasterizer {
 public:
@@ -40,10 +62,12 @@ public:
     bool LoadCFFTable(std::string_view cff);
 
     std::array<std::string, 256> GetBuiltInEncoding() const { return encoding_; }
-    std::string GetCharString(const std::string& glyphName);
+    // The glyph's charstring as the program holds it (still encrypted in a Type 1 program); it
+    // stays valid while the program is loaded.
+    std::string_view GetCharString(const std::string& glyphName);
     std::string GetSubr(std::int32_t number) const;
-    std::string GetLocalSubr(std::int32_t index) const;
-    std::string GetGlobalSubr(std::int32_t index) const;
+    std::string_view GetLocalSubr(std::int32_t index) const;
+    std::string_view GetGlobalSubr(std::int32_t index) const;
     TPDFObject* ResolveObject(TPDFObject* object) const;
 
     // The glyph command text of a glyph into CommandList (cached by name).
@@ -56,8 +80,8 @@ public:
     double GetScale() override { return scale_; }
 
     // Loaded data, read by the font collection and the tests.
-    const TScrivletCaseSensitiveStringList& GlyphNames() const { return glyphNames_; }
-    const TScrivletStringList& CharStrings() const { return charStrings_; }
+    const TPDFStringViews& GlyphNames() const { return glyphNames_; }
+    const TPDFStringViews& CharStrings() const { return charStrings_; }
     const TScrivletStringList& CommandList() const { return commandList_; }
     int FontKind() const { return fontKind_; }
     bool CIDKeyed() const { return cidKeyed_; }
@@ -66,16 +90,22 @@ public:
 
 private:
     // Loading state and results (see the implementation files for how each is filled).
-    TScrivletStringList subroutines_;
-    TScrivletStringList globalSubroutines_;
-    std::vector<std::unique_ptr<TScrivletStringList>> perDictSubroutines_;
+    // What the glyph lists view: a CFF program, a Type 1 program's tokens, and the "CID:n"
+    // names of a CID-keyed CFF font's glyphs. Replaced only with the lists cleared.
+    std::string program_;
+    std::vector<std::string> programTokens_;
+    std::string cidNames_;
+    TScrivletStringList subroutines_;  // Type 1, each item's object its number
+    TPDFStringViews localSubroutines_;
+    TPDFStringViews globalSubroutines_;
+    std::vector<TPDFStringViews> perDictSubroutines_;
     std::vector<std::int32_t> fontDictSelect_;
     std::unique_ptr<TPDFStructure> structure_;
     TPDFDictionary* fontDictionary_ = nullptr;
     std::string clearText_, encryptedPart_, trailer_;
     TScrivletStringList commandList_;
-    TScrivletCaseSensitiveStringList glyphNames_;
-    TScrivletStringList charStrings_;
+    TPDFStringViews glyphNames_;
+    TPDFStringViews charStrings_;
     std::int32_t currentFontDict_ = -1;
     std::string rdName_ = "RD", ndName_ = "ND", npName_ = "NP";
     int fontKind_ = 1;
@@ -92,7 +122,7 @@ private:
     // NP names on the way.
     std::vector<std::string> TokenizeFontProgram(const std::string& text);
     // The bytes of a charstring or subroutine with lenIV applied.
-    std::string DecryptCharString(const std::string& bytes) const;
+    std::string DecryptCharString(std::string_view bytes) const;
     const TScrivletStringList* CachedCommands(const std::string& glyphName) const;
     void CacheCommands(const std::string& glyphName);
     const TPDFGenericShape* CachedShape(const std::string& glyphName) const;
@@ -107,6 +137,7 @@ private:
     void IndexSubroutines();
 
     // CFF loading and Type 2 translation.
+    bool LoadCFFProgram(std::string cff);
     struct CFFLoader;
     class Type2Translator;
 };
