@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -628,27 +629,35 @@ bool TPDFType1Decoder::LoadFontFile3(TPDFStream* fontFile) {
 }
 
 bool TPDFType1Decoder::LoadCFF(TStream& stream) {
-    std::string font = stream.ReadToEnd();
-    if (std::string_view(font).substr(0, 4) != "OTTO") return LoadCFFProgram(std::move(font));
+    auto font = std::make_shared<const std::string>(stream.ReadToEnd());
+    return LoadCFF(*font, font);
+}
+
+bool TPDFType1Decoder::LoadCFF(std::string_view font, std::shared_ptr<const void> owner) {
+    if (font.substr(0, 4) != "OTTO") return LoadCFFTable(font, std::move(owner));
     // The table directory is read by the TrueType parser; the CFF data runs from the table's
     // offset on (its own offsets are relative to that start).
     TPDFTrueTypeParser parser;
-    parser.LoadFromString(std::move(font));
+    parser.LoadFromView(font, std::move(owner));
     const std::int64_t offset = parser.CFFTableOffset();
     if (offset == 0) return false;
-    return LoadCFFTable(parser.Data().substr(static_cast<std::size_t>(offset)));
+    return LoadCFFTable(parser.Data().substr(static_cast<std::size_t>(offset)), parser.DataOwner());
 }
 
-bool TPDFType1Decoder::LoadCFFTable(std::string_view cff) { return LoadCFFProgram(std::string(cff)); }
+bool TPDFType1Decoder::LoadCFFTable(std::string_view cff) {
+    auto owned = std::make_shared<const std::string>(cff);
+    return LoadCFFTable(*owned, owned);
+}
 
-bool TPDFType1Decoder::LoadCFFProgram(std::string cff) {
+bool TPDFType1Decoder::LoadCFFTable(std::string_view cff, std::shared_ptr<const void> owner) {
     // The lists view the program they were read from: they go before it does.
     glyphNames_.Clear();
     charStrings_.Clear();
     localSubroutines_.Clear();
     globalSubroutines_.Clear();
     perDictSubroutines_.clear();
-    program_ = std::move(cff);
+    program_ = cff;
+    programOwner_ = std::move(owner);
     structure_->DecimalPlaces = 8;
     CFFLoader{*this, CffBytes(program_), {}}.Load();
     return true;

@@ -425,11 +425,13 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
     std::string program = StreamData(value);
     if (program.empty()) return;
     auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();
-    rasterizer->Parser().LoadFromString(program);
-    if (rasterizer->Parser().FindTable("CFF ") >= 0 || FontCollectionIsBareCFF(program)) {
+    const bool bareCFF = FontCollectionIsBareCFF(program);
+    // The program is read where the parser keeps it: a whole CJK font runs to megabytes.
+    const TPDFTrueTypeParser& parser = rasterizer->Parser();
+    rasterizer->Parser().LoadFromString(std::move(program));
+    if (parser.FindTable("CFF ") >= 0 || bareCFF) {
         auto decoder = NewDecoder();
-        TStringStream stream(std::move(program));
-        decoder->LoadCFF(stream);
+        decoder->LoadCFF(parser.Data(), parser.DataOwner());
         font_->Rasterizer = std::move(decoder);
         return;
     }
@@ -499,7 +501,7 @@ void TPDFFontLoader::CreateInstalledRasterizer(const TPDFSubstitutedFont& substi
     if (rasterizer->IsCFF) {
         auto decoder = NewDecoder();
         const TPDFTrueTypeParser& parser = rasterizer->Parser();
-        decoder->LoadCFFTable(parser.Data().substr(static_cast<std::size_t>(parser.CFFTableOffset())));
+        decoder->LoadCFFTable(parser.Data().substr(static_cast<std::size_t>(parser.CFFTableOffset())), parser.DataOwner());
         installedCFF_ = decoder.get();
         installedMetrics_ = std::move(rasterizer);
         font_->Rasterizer = std::move(decoder);

@@ -8,7 +8,11 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/gdi/FontMatch.h"
+#include "platform/os/MappedFile.h"
 
 namespace parch {
 
@@ -74,6 +78,19 @@ std::string_view FontDataStyleSuffix(bool bold, bool italic) {
     return italic ? "-Italic" : "-Regular";
 }
 
+// A font file mapped whole when it is an sfnt face within the size limit. Only package files are
+// mapped: they are replaced by renaming, never cut short under a reader.
+std::shared_ptr<const MappedFile> FontDataMapFile(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    std::shared_ptr<const MappedFile> mapped = MappedFile::Map(descriptor);
+    ::close(descriptor);
+    if (!mapped || mapped->Size() >= static_cast<std::size_t>(kInstalledFontDataLimit) ||
+        !FontDataIsSfntVersion(FontDataU32(mapped->View(), 0)))
+        return nullptr;
+    return mapped;
+}
+
 }  // namespace
 
 std::string StandardFontFile(std::string_view family, bool bold, bool italic) {
@@ -136,6 +153,13 @@ TInstalledFontData GetFontData(const std::string& family, bool bold, bool italic
         if (!openType.empty()) data = ReadSfntFontData(openType, 0);
     }
     return data;
+}
+
+TInstalledFontView OpenFontData(const std::string& family, bool bold, bool italic) {
+    if (const std::string known = StandardFontFile(family, bold, italic); !known.empty())
+        if (std::shared_ptr<const MappedFile> mapped = FontDataMapFile(known)) return {mapped->View(), 0, mapped};
+    auto read = std::make_shared<TInstalledFontData>(GetFontData(family, bold, italic));
+    return {read->Data, read->CollectionBase, read};
 }
 
 }  // namespace parch

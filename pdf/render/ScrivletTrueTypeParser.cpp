@@ -179,7 +179,8 @@ bool TrueTypeReadComposite(TrueTypeReader& reader, TPDFTTglyfTable& glyph) {
 }  // namespace
 
 void TPDFTrueTypeParser::Clear() {
-    data_.clear();
+    data_ = {};
+    dataOwner_.reset();
     sfntVersion_ = 0;
     numTables_ = searchRange_ = entrySelector_ = rangeShift_ = 0;
     directory_.clear();
@@ -207,8 +208,14 @@ void TPDFTrueTypeParser::LoadFromStream(TStream& stream) {
 }
 
 void TPDFTrueTypeParser::LoadFromString(std::string data) {
+    auto owned = std::make_shared<const std::string>(std::move(data));
+    LoadFromView(*owned, owned);
+}
+
+void TPDFTrueTypeParser::LoadFromView(std::string_view data, std::shared_ptr<const void> owner) {
     Clear();
-    data_ = std::move(data);
+    data_ = data;
+    dataOwner_ = std::move(owner);
     if (data_.size() < 4) return;
     TrueTypeReader reader(data_);
     const std::uint32_t version = reader.U32();
@@ -261,7 +268,7 @@ std::string_view TPDFTrueTypeParser::TableData(std::string_view tag) const {
     const auto size = static_cast<std::int64_t>(data_.size());
     if (entry.Offset < 0 || entry.Offset >= size) return {};
     const std::int64_t length = std::min<std::int64_t>(entry.Length, size - entry.Offset);
-    return std::string_view(data_).substr(static_cast<std::size_t>(entry.Offset), static_cast<std::size_t>(length));
+    return data_.substr(static_cast<std::size_t>(entry.Offset), static_cast<std::size_t>(length));
 }
 
 void TPDFTrueTypeParser::ReadHead() {
@@ -329,7 +336,7 @@ void TPDFTrueTypeParser::GetGlyph(int index, TPDFTTglyfTable& glyph) const {
     const std::uint32_t start = loca_[static_cast<std::size_t>(index)];
     const std::uint32_t end = loca_[static_cast<std::size_t>(index) + 1];
     if (end <= start || end > glyfLength_) return;
-    TrueTypeReader reader(std::string_view(data_).substr(glyfOffset_ + start, end - start));
+    TrueTypeReader reader(data_.substr(glyfOffset_ + start, end - start));
     TPDFTTglyfTable decoded;
     decoded.NumberOfContours = reader.S16();
     decoded.XMin = reader.S16();

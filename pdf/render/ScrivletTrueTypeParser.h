@@ -4,6 +4,7 @@
 // 'loca' range inside 'glyf', so a damaged font costs no more than the glyphs actually drawn.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,8 +84,11 @@ public:
     // Reads the stream from its start; damaged or missing tables leave their fields empty.
     void LoadFromStream(TStream& stream);
     void LoadFromString(std::string data);
-    // The bytes the parser reads, as loaded.
+    // The same for bytes that `owner` keeps alive (a mapped file), read where they are.
+    void LoadFromView(std::string_view data, std::shared_ptr<const void> owner);
+    // The bytes the parser reads, as loaded, and what keeps them.
     std::string_view Data() const { return data_; }
+    const std::shared_ptr<const void>& DataOwner() const { return dataOwner_; }
 
     // Directory index of the first table with the tag, -1 when none.
     int FindTable(std::string_view tag) const;
@@ -139,7 +143,8 @@ private:
     std::string_view TableData(std::string_view tag) const;
     std::int32_t ScaleToThousandths(std::int32_t value) const;
 
-    std::string data_;
+    std::string_view data_;
+    std::shared_ptr<const void> dataOwner_;
     double sfntVersion_ = 0;
     std::uint16_t numTables_ = 0, searchRange_ = 0, entrySelector_ = 0, rangeShift_ = 0;
     std::vector<TPDFTTDirectoryEntry> directory_;

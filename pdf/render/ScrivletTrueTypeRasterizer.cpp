@@ -207,9 +207,9 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
 
 void TPDFTrueTypeRasterizer2::LoadInstalledFont() {
     const TFontStyles style = font_->Style();
-    TInstalledFontData installed = GetFontData(font_->Name(), (style & fsBold) != 0, (style & fsItalic) != 0);
+    TInstalledFontView installed = OpenFontData(font_->Name(), (style & fsBold) != 0, (style & fsItalic) != 0);
     parser_.CollectionBase = installed.CollectionBase;
-    parser_.LoadFromString(std::move(installed.Data));
+    parser_.LoadFromView(installed.Data, std::move(installed.Owner));
     IsCFF = parser_.CFFTableOffset() > 0;
 }
 

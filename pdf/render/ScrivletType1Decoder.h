@@ -58,8 +58,12 @@ public:
     // CFF programs (FontFile3, or OpenType data with a 'CFF ' table).
     bool LoadFontFile3(TPDFStream* fontFile);
     bool LoadCFF(TStream& stream);
-    // A bare CFF program, read in place: only what the decoder keeps is copied.
+    // The same for a program that `owner` keeps alive, read where it lies.
+    bool LoadCFF(std::string_view font, std::shared_ptr<const void> owner);
+    // A bare CFF program; the decoder keeps a copy.
     bool LoadCFFTable(std::string_view cff);
+    // The same, read where it lies: `owner` keeps the bytes alive for as long as the decoder.
+    bool LoadCFFTable(std::string_view cff, std::shared_ptr<const void> owner);
 
     std::array<std::string, 256> GetBuiltInEncoding() const { return encoding_; }
     // The glyph's charstring as the program holds it (still encrypted in a Type 1 program); it
@@ -92,7 +96,8 @@ private:
     // Loading state and results (see the implementation files for how each is filled).
     // What the glyph lists view: a CFF program, a Type 1 program's tokens, and the "CID:n"
     // names of a CID-keyed CFF font's glyphs. Replaced only with the lists cleared.
-    std::string program_;
+    std::string_view program_;
+    std::shared_ptr<const void> programOwner_;
     std::vector<std::string> programTokens_;
     std::string cidNames_;
     TScrivletStringList subroutines_;  // Type 1, each item's object its number
@@ -137,7 +142,6 @@ private:
     void IndexSubroutines();
 
     // CFF loading and Type 2 translation.
-    bool LoadCFFProgram(std::string cff);
     struct CFFLoader;
     class Type2Translator;
 };

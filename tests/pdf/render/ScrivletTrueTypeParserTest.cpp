@@ -258,13 +258,20 @@ TEST(TrueTypeFontData, StandardFacesAreTheFilesFontconfigFinds) {
                 const std::string known = StandardFontFile(family, bold, italic);
                 EXPECT_FALSE(known.empty()) << family << bold << italic;
                 EXPECT_EQ(known, matcher.Match(family, bold ? 700 : 0, italic).path) << family << bold << italic;
-                EXPECT_EQ(GetFontData(family, bold, italic).Data, ReadSfntFontData(known, 0).Data);
+                const std::string read = ReadSfntFontData(known, 0).Data;
+                EXPECT_EQ(GetFontData(family, bold, italic).Data, read);
+                EXPECT_EQ(OpenFontData(family, bold, italic).Data, read);  // mapped, not read
             }
         }
     }
     // Other families, the Windows names among them, are fontconfig's to find.
-    for (const char* family : {"Arial", "DejaVu Sans", "Nimbus Sans Narrow", "D050000L", ""})
+    for (const char* family : {"Arial", "DejaVu Sans", "Nimbus Sans Narrow", "D050000L", ""}) {
         EXPECT_TRUE(StandardFontFile(family, false, false).empty()) << family;
+        const TInstalledFontData read = GetFontData(family, false, false);
+        const TInstalledFontView opened = OpenFontData(family, false, false);
+        EXPECT_EQ(opened.Data, read.Data) << family;
+        EXPECT_EQ(opened.CollectionBase, read.CollectionBase) << family;
+    }
 }
 
 TEST(TrueTypeRasterizer, SimpleRasterizerAddsNoOutline) {
