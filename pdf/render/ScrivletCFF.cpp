@@ -377,7 +377,11 @@ const TPDFNumeric* CffNumberEntry(const TPDFDictionary& dict, std::string_view k
 
 int CffSubrBias(int count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
 
-std::string CffNumber(double value) { return FloatToPDFStr(6, value); }
+std::string CffNumber(double value) {
+    std::string text;
+    AppendGlyphCommandNumber(text, value);
+    return text;
+}
 
 }  // namespace
 
@@ -687,15 +691,18 @@ private:
     bool seacAllowed_ = true;
     std::uint32_t randomState_ = 0x2545F491u;
 
-    void Emit(std::string command) { decoder_.commandList_.Add(command); }
+    void Emit(std::string command) { decoder_.commandList_.Add(std::move(command)); }
 
     void EmitCommand(std::string_view word, std::initializer_list<double> args, std::string_view tag = {}) {
-        std::string text(word);
+        constexpr std::size_t kTypicalNumberLength = 6;
+        std::string text;
+        text.reserve(word.size() + 3 + args.size() * kTypicalNumberLength + tag.size());
+        text += word;
         text += '(';
         bool first = true;
         for (double value : args) {
             if (!first) text += ',';
-            text += CffNumber(value);
+            AppendGlyphCommandNumber(text, value);
             first = false;
         }
         text += ')';

@@ -2,6 +2,7 @@
 // into a cached shape that is replayed through a matrix.
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,11 @@ constexpr std::size_t kGlyphCmdMaxResults = 48;
 constexpr std::int64_t kGlyphCmdByteBudget = 1 << 20;
 constexpr int kGlyphCmdFlexPoints = 7;
 
-std::string GlyphCmdNumber(double value) { return FloatToPDFStr(6, value); }
+std::string GlyphCmdNumber(double value) {
+    std::string text;
+    AppendGlyphCommandNumber(text, value);
+    return text;
+}
 
 // Translates one Type 1 glyph (and, through seac, its two components) into command text.
 class GlyphCmdType1Translator {
@@ -38,7 +43,7 @@ public:
     using GlyphProgram = std::function<std::string(const std::string& glyphName)>;
     using SubrProgram = std::function<std::string(std::int32_t number)>;
 
-    GlyphCmdType1Translator(TScrivletStringList& commands, GlyphProgram glyph, SubrProgram subr)
+    GlyphCmdType1Translator(TPDFGlyphCommandList& commands, GlyphProgram glyph, SubrProgram subr)
         : commands_(commands), glyph_(std::move(glyph)), subr_(std::move(subr)) {}
 
     void TranslateGlyph(const std::string& glyphName, const std::string& plain) {
@@ -123,7 +128,7 @@ private:
 
     void Append(std::string command) {
         FlushOperands();
-        commands_.Add(command);
+        commands_.Add(std::move(command));
     }
 
     template <std::size_t N>
@@ -132,7 +137,7 @@ private:
         text += '(';
         for (std::size_t i = 0; i < N; ++i) {
             if (i > 0) text += ',';
-            text += GlyphCmdNumber(args[i]);
+            AppendGlyphCommandNumber(text, args[i]);
         }
         text += ')';
         text += tag;
@@ -282,7 +287,7 @@ private:
         return name == ".notdef" ? std::string() : name;
     }
 
-    TScrivletStringList& commands_;
+    TPDFGlyphCommandList& commands_;
     GlyphProgram glyph_;
     SubrProgram subr_;
     std::string glyphName_;
@@ -358,7 +363,7 @@ public:
     explicit GlyphCmdExecutor(TPDFGenericShape& shape) : shape_(shape) {}
 
     // True when the text held "endchar".
-    bool Execute(const TScrivletStringList& commands) {
+    bool Execute(const TPDFGlyphCommandList& commands) {
         for (int i = 0; i < commands.GetCount(); ++i) Step(commands.Get(i));
         return ended_;
     }
@@ -423,14 +428,30 @@ TPDFMatrix GlyphCmdTranslation(double x, double y) { return {1, 0, 0, 1, x, y}; 
 
 }  // namespace
 
+void AppendGlyphCommandNumber(std::string& text, double value) {
+    // Whole numbers, which most outline numbers are, are written as FloatToPDFStr writes them,
+    // without its intermediate string.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+        text.append(digits, end);
+        return;
+    }
+    text += FloatToPDFStr(6, value);
+}
+
 bool TPDFType1Decoder::LoadGlyphCommands(const std::string& glyphName) {
-    if (const TScrivletStringList* cached = CachedCommands(glyphName)) {
+    if (const TPDFGlyphCommandList* cached = CachedCommands(glyphName)) {
         commandList_ = *cached;
         return true;
     }
-    bool built = fontKind_ == 2 ? BuildType2Commands(glyphName) : BuildType1Commands(glyphName);
+    bool built = BuildGlyphCommands(glyphName);
     CacheCommands(glyphName);
     return built;
+}
+
+bool TPDFType1Decoder::BuildGlyphCommands(const std::string& glyphName) {
+    return fontKind_ == 2 ? BuildType2Commands(glyphName) : BuildType1Commands(glyphName);
 }
 
 bool TPDFType1Decoder::BuildType1Commands(const std::string& glyphName) {
@@ -454,9 +475,13 @@ bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& 
         PaintShape(canvas, *cached, glyphMatrix);
         return true;
     }
-    // Cached before it is built, so that a glyph without commands stays an empty shape.
+    // Cached before it is built, so that a glyph without commands stays an empty shape. Its
+    // commands are not kept: the shape is what is drawn again.
     TPDFGenericShape& shape = AddCachedShape(glyphName);
-    LoadGlyphCommands(glyphName);
+    if (const TPDFGlyphCommandList* cached = CachedCommands(glyphName))
+        commandList_ = *cached;
+    else
+        BuildGlyphCommands(glyphName);
     bool ended = GlyphCmdExecutor(shape).Execute(commandList_);
     PaintShape(canvas, shape, glyphMatrix);
     return ended;

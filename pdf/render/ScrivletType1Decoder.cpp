@@ -22,7 +22,7 @@
 namespace parch {
 
 struct TPDFType1Decoder::Caches {
-    std::map<std::string, TScrivletStringList, std::less<>> commands;
+    std::map<std::string, TPDFGlyphCommandList, std::less<>> commands;
     std::map<std::string, TPDFGenericShape, std::less<>> shapes;
 };
 
@@ -558,7 +558,7 @@ TPDFObject* TPDFType1Decoder::ResolveObject(TPDFObject* object) const {
     return OnFindObject ? OnFindObject(reference) : reference->Resolve();
 }
 
-const TScrivletStringList* TPDFType1Decoder::CachedCommands(const std::string& glyphName) const {
+const TPDFGlyphCommandList* TPDFType1Decoder::CachedCommands(const std::string& glyphName) const {
     auto found = caches_->commands.find(glyphName);
     return found == caches_->commands.end() ? nullptr : &found->second;
 }

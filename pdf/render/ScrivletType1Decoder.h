@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdf/core/ScrivletExtra.h"
@@ -43,6 +44,22 @@ public:
 private:
     std::vector<std::string_view> items_;
 };
+
+// The glyph command text of one glyph, one command per item.
+class TPDFGlyphCommandList {
+public:
+    int GetCount() const { return static_cast<int>(items_.size()); }
+    // The caller keeps the index in range; std::out_of_range otherwise.
+    const std::string& Get(int index) const { return items_.at(static_cast<std::size_t>(index)); }
+    void Add(std::string command) { items_.push_back(std::move(command)); }
+    void Clear() { items_.clear(); }
+
+private:
+    std::vector<std::string> items_;
+};
+
+// Appends a number of the command text, written as FloatToPDFStr(6, value) writes it.
+void AppendGlyphCommandNumber(std::string& text, double value);
 
 class TPDFType1Decoder : public TPDFFontRasterizer {
 public:
@@ -86,7 +103,7 @@ public:
     // Loaded data, read by the font collection and the tests.
     const TPDFStringViews& GlyphNames() const { return glyphNames_; }
     const TPDFStringViews& CharStrings() const { return charStrings_; }
-    const TScrivletStringList& CommandList() const { return commandList_; }
+    const TPDFGlyphCommandList& CommandList() const { return commandList_; }
     int FontKind() const { return fontKind_; }
     bool CIDKeyed() const { return cidKeyed_; }
     int LenIV() const { return lenIV_; }
@@ -108,7 +125,7 @@ private:
     std::unique_ptr<TPDFStructure> structure_;
     TPDFDictionary* fontDictionary_ = nullptr;
     std::string clearText_, encryptedPart_, trailer_;
-    TScrivletStringList commandList_;
+    TPDFGlyphCommandList commandList_;
     TPDFStringViews glyphNames_;
     TPDFStringViews charStrings_;
     std::int32_t currentFontDict_ = -1;
@@ -128,7 +145,9 @@ private:
     std::vector<std::string> TokenizeFontProgram(const std::string& text);
     // The bytes of a charstring or subroutine with lenIV applied.
     std::string DecryptCharString(std::string_view bytes) const;
-    const TScrivletStringList* CachedCommands(const std::string& glyphName) const;
+    const TPDFGlyphCommandList* CachedCommands(const std::string& glyphName) const;
+    // The glyph's command text into CommandList, built afresh; false without a charstring.
+    bool BuildGlyphCommands(const std::string& glyphName);
     void CacheCommands(const std::string& glyphName);
     const TPDFGenericShape* CachedShape(const std::string& glyphName) const;
     TPDFGenericShape& AddCachedShape(const std::string& glyphName);
