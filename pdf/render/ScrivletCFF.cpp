@@ -401,9 +401,8 @@ struct TPDFType1Decoder::CFFLoader {
         const CffIndex names = CffReadIndex(Bytes, std::max<std::int64_t>(4, *headerSize));
         const CffIndex topDicts = CffReadIndex(Bytes, names.End);
         Strings = CffReadIndex(Bytes, topDicts.End);
-        const CffIndex globalSubrs = CffReadIndex(Bytes, Strings.End);
-        Decoder.globalSubroutines_.Reserve(globalSubrs.Items.size());
-        for (std::string_view subr : globalSubrs.Items) Decoder.globalSubroutines_.Add(subr);
+        CffIndex globalSubrs = CffReadIndex(Bytes, Strings.End);
+        Decoder.globalSubroutines_.Assign(std::move(globalSubrs.Items));
         // Several fonts in one CFF: the last one's data prevails, so only that one is loaded.
         TPDFDictionary* topDict = nullptr;
         for (std::string_view dictBytes : topDicts.Items)
@@ -437,7 +436,8 @@ struct TPDFType1Decoder::CFFLoader {
             ReadSubrs(*privateDict, privateOffset, Decoder.localSubroutines_);
     }
 
-    void LoadCharset(const TPDFDictionary& topDict, const CffIndex& charStrings) {
+    // Takes the charstrings over from their INDEX.
+    void LoadCharset(const TPDFDictionary& topDict, CffIndex& charStrings) {
         const TPDFNumeric* charset = CffNumberEntry(topDict, "charset");
         const std::int64_t value = charset ? CffTruncate(charset->GetValue()) : 0;
         if (value < 3)
@@ -448,28 +448,22 @@ struct TPDFType1Decoder::CFFLoader {
 
     // Glyph 0 is listed in every predefined charset, as ".notdef" without outline, so that
     // list positions stay glyph indices.
-    void SetPredefinedCharset(std::int64_t charset, const CffIndex& charStrings) {
+    void SetPredefinedCharset(std::int64_t charset, CffIndex& charStrings) {
         const std::span<const std::uint16_t> sids =
             charset == 1   ? std::span<const std::uint16_t>(kCFFExpertCharset)
             : charset == 2 ? std::span<const std::uint16_t>(kCFFExpertSubsetCharset)
                            : std::span<const std::uint16_t>();
-        ReserveGlyphs(charStrings.Items.size());
+        Decoder.glyphNames_.Reserve(charStrings.Items.size());
         Decoder.glyphNames_.Add(".notdef");
-        Decoder.charStrings_.Add("");
         for (std::size_t i = 1; i < charStrings.Items.size(); ++i) {
             const std::int64_t sid = i < sids.size() ? sids[i] : static_cast<std::int64_t>(i);
             Decoder.glyphNames_.Add(CffStringForSID(sid, Strings));
-            Decoder.charStrings_.Add(charStrings.Items[i]);
         }
+        charStrings.Items.front() = {};
+        Decoder.charStrings_.Assign(std::move(charStrings.Items));
     }
 
-    // The glyph count is bounded by the CharStrings INDEX, which the data holds.
-    void ReserveGlyphs(std::size_t count) {
-        Decoder.glyphNames_.Reserve(count);
-        Decoder.charStrings_.Reserve(count);
-    }
-
-    void ReadCharset(std::int64_t offset, const CffIndex& charStrings) {
+    void ReadCharset(std::int64_t offset, CffIndex& charStrings) {
         const std::size_t glyphCount = charStrings.Items.size();
         std::vector<std::uint32_t> values(glyphCount, 0);
         const auto format = Bytes.Unsigned(offset, 1);
@@ -491,7 +485,7 @@ struct TPDFType1Decoder::CFFLoader {
                 for (std::uint32_t k = 0; k <= *left && glyph < glyphCount; ++k) values[glyph++] = *first + k;
             }
         }
-        ReserveGlyphs(glyphCount);
+        Decoder.glyphNames_.Reserve(glyphCount);
         if (Decoder.cidKeyed_) WriteCIDNames(values);
         std::size_t cidName = 0;
         for (std::size_t i = 0; i < glyphCount; ++i) {
@@ -502,8 +496,8 @@ struct TPDFType1Decoder::CFFLoader {
             } else {
                 Decoder.glyphNames_.Add(CffStringForSID(values[i], Strings));
             }
-            Decoder.charStrings_.Add(charStrings.Items[i]);
         }
+        Decoder.charStrings_.Assign(std::move(charStrings.Items));
     }
 
     // The names "CID:n" of a CID-keyed font's glyphs, each ended by a line feed, written in full
@@ -619,10 +613,7 @@ struct TPDFType1Decoder::CFFLoader {
         if (!subrsOffset) return;
         const std::int64_t offset = privateOffset + CffTruncate(subrsOffset->GetValue());
         if (!Bytes.Fits(offset, 0)) return;
-        subrs.Clear();
-        const CffIndex index = CffReadIndex(Bytes, offset);
-        subrs.Reserve(index.Items.size());
-        for (std::string_view subr : index.Items) subrs.Add(subr);
+        subrs.Assign(CffReadIndex(Bytes, offset).Items);
     }
 };
 

@@ -38,6 +38,7 @@ public:
     int IndexOf(std::string_view text) const;
 
     void Add(std::string_view text) { items_.push_back(text); }
+    void Assign(std::vector<std::string_view> items) { items_ = std::move(items); }
     void Reserve(std::size_t count) { items_.reserve(count); }
     void Clear() { items_.clear(); }
 
