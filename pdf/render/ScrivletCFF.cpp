@@ -201,6 +201,20 @@ int CffStandardSID(std::string_view name) {
     return -1;
 }
 
+// The names of the standard encoding that are standard strings, ".notdef" elsewhere: the
+// built-in encoding of every CFF font that names no other. Worked out once.
+const std::array<std::string, 256>& CffStandardEncoding() {
+    static const std::array<std::string, 256> encoding = [] {
+        TGlyphNames names;
+        GetEncodingGlyphNames(kStandardEncoding, names);
+        std::array<std::string, 256> standard;
+        for (std::size_t code = 0; code < standard.size(); ++code)
+            standard[code] = CffStandardSID(names[code]) > 0 ? names[code] : ".notdef";
+        return standard;
+    }();
+    return encoding;
+}
+
 // A number as the object parser reads it back: plain decimals, never an exponent.
 std::string CffNumberText(double value) { return FloatToPDFStr(9, value); }
 
@@ -521,12 +535,7 @@ struct TPDFType1Decoder::CFFLoader {
             ReadEncoding(value);
     }
 
-    void SetStandardEncoding() {
-        TGlyphNames names;
-        GetEncodingGlyphNames(kStandardEncoding, names);
-        for (std::size_t code = 0; code < 256; ++code)
-            Decoder.encoding_[code] = CffStandardSID(names[code]) > 0 ? names[code] : ".notdef";
-    }
+    void SetStandardEncoding() { Decoder.encoding_ = CffStandardEncoding(); }
 
     void SetEncodingCode(std::uint32_t code, std::int64_t glyph) {
         if (code <= 255 && glyph < Decoder.glyphNames_.GetCount())
