@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -183,12 +184,13 @@ CffIndex CffReadIndex(const CffBytes& bytes, std::int64_t offset) {
     return index;
 }
 
-std::string CffStringForSID(std::int64_t sid, const CffIndex& strings) {
+// A standard string, or a view into the program's String INDEX.
+std::string_view CffStringForSID(std::int64_t sid, const CffIndex& strings) {
     if (sid >= 0 && sid < static_cast<std::int64_t>(kCFFStandardStrings.size()))
-        return std::string(kCFFStandardStrings[static_cast<std::size_t>(sid)]);
+        return kCFFStandardStrings[static_cast<std::size_t>(sid)];
     const std::int64_t custom = sid - static_cast<std::int64_t>(kCFFStandardStrings.size());
     if (custom >= 0 && custom < static_cast<std::int64_t>(strings.Items.size()))
-        return std::string(strings.Items[static_cast<std::size_t>(custom)]);
+        return strings.Items[static_cast<std::size_t>(custom)];
     return {};
 }
 
@@ -197,6 +199,20 @@ int CffStandardSID(std::string_view name) {
     for (std::size_t i = 0; i < kCFFStandardStrings.size(); ++i)
         if (kCFFStandardStrings[i] == name) return static_cast<int>(i);
     return -1;
+}
+
+// The names of the standard encoding that are standard strings, ".notdef" elsewhere: the
+// built-in encoding of every CFF font that names no other. Worked out once.
+const std::array<std::string, 256>& CffStandardEncoding() {
+    static const std::array<std::string, 256> encoding = [] {
+        TGlyphNames names;
+        GetEncodingGlyphNames(kStandardEncoding, names);
+        std::array<std::string, 256> standard;
+        for (std::size_t code = 0; code < standard.size(); ++code)
+            standard[code] = CffStandardSID(names[code]) > 0 ? names[code] : ".notdef";
+        return standard;
+    }();
+    return encoding;
 }
 
 // A number as the object parser reads it back: plain decimals, never an exponent.
@@ -375,7 +391,11 @@ const TPDFNumeric* CffNumberEntry(const TPDFDictionary& dict, std::string_view k
 
 int CffSubrBias(int count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
 
-std::string CffNumber(double value) { return FloatToPDFStr(6, value); }
+std::string CffNumber(double value) {
+    std::string text;
+    AppendGlyphCommandNumber(text, value);
+    return text;
+}
 
 }  // namespace
 
@@ -395,9 +415,8 @@ struct TPDFType1Decoder::CFFLoader {
         const CffIndex names = CffReadIndex(Bytes, std::max<std::int64_t>(4, *headerSize));
         const CffIndex topDicts = CffReadIndex(Bytes, names.End);
         Strings = CffReadIndex(Bytes, topDicts.End);
-        const CffIndex globalSubrs = CffReadIndex(Bytes, Strings.End);
-        Decoder.globalSubroutines_.Clear();
-        for (std::string_view subr : globalSubrs.Items) Decoder.globalSubroutines_.Add(subr);
+        CffIndex globalSubrs = CffReadIndex(Bytes, Strings.End);
+        Decoder.globalSubroutines_.Assign(std::move(globalSubrs.Items));
         // Several fonts in one CFF: the last one's data prevails, so only that one is loaded.
         TPDFDictionary* topDict = nullptr;
         for (std::string_view dictBytes : topDicts.Items)
@@ -413,9 +432,10 @@ struct TPDFType1Decoder::CFFLoader {
                 Decoder.scale_ = first->GetValue() * 1000 != 0 ? first->GetValue() * 1000 : 1.0;
         Decoder.glyphNames_.Clear();
         Decoder.charStrings_.Clear();
-        Decoder.subroutines_.Clear();
+        Decoder.localSubroutines_.Clear();
         Decoder.perDictSubroutines_.clear();
         Decoder.fontDictSelect_.clear();
+        Decoder.cidNames_.clear();
         CffIndex charStrings;
         if (const TPDFNumeric* offset = CffNumberEntry(topDict, "CharStrings"))
             charStrings = CffReadIndex(Bytes, CffTruncate(offset->GetValue()));
@@ -427,10 +447,11 @@ struct TPDFType1Decoder::CFFLoader {
         if (Decoder.cidKeyed_) LoadFontDicts(topDict);
         std::int64_t privateOffset = 0;
         if (TPDFDictionary* privateDict = ReadPrivateDict(topDict, privateOffset))
-            ReadSubrs(*privateDict, privateOffset, Decoder.subroutines_);
+            ReadSubrs(*privateDict, privateOffset, Decoder.localSubroutines_);
     }
 
-    void LoadCharset(const TPDFDictionary& topDict, const CffIndex& charStrings) {
+    // Takes the charstrings over from their INDEX.
+    void LoadCharset(const TPDFDictionary& topDict, CffIndex& charStrings) {
         const TPDFNumeric* charset = CffNumberEntry(topDict, "charset");
         const std::int64_t value = charset ? CffTruncate(charset->GetValue()) : 0;
         if (value < 3)
@@ -441,29 +462,22 @@ struct TPDFType1Decoder::CFFLoader {
 
     // Glyph 0 is listed in every predefined charset, as ".notdef" without outline, so that
     // list positions stay glyph indices.
-    void SetPredefinedCharset(std::int64_t charset, const CffIndex& charStrings) {
+    void SetPredefinedCharset(std::int64_t charset, CffIndex& charStrings) {
         const std::span<const std::uint16_t> sids =
             charset == 1   ? std::span<const std::uint16_t>(kCFFExpertCharset)
             : charset == 2 ? std::span<const std::uint16_t>(kCFFExpertSubsetCharset)
                            : std::span<const std::uint16_t>();
-        ReserveGlyphs(charStrings.Items.size());
+        Decoder.glyphNames_.Reserve(charStrings.Items.size());
         Decoder.glyphNames_.Add(".notdef");
-        Decoder.charStrings_.Add("");
         for (std::size_t i = 1; i < charStrings.Items.size(); ++i) {
             const std::int64_t sid = i < sids.size() ? sids[i] : static_cast<std::int64_t>(i);
             Decoder.glyphNames_.Add(CffStringForSID(sid, Strings));
-            Decoder.charStrings_.Add(charStrings.Items[i]);
         }
+        charStrings.Items.front() = {};
+        Decoder.charStrings_.Assign(std::move(charStrings.Items));
     }
 
-    // The glyph count is bounded by the CharStrings INDEX, which the data holds.
-    void ReserveGlyphs(std::size_t count) {
-        const int capacity = static_cast<int>(std::min<std::size_t>(count, 65536));
-        Decoder.glyphNames_.SetCapacity(capacity);
-        Decoder.charStrings_.SetCapacity(capacity);
-    }
-
-    void ReadCharset(std::int64_t offset, const CffIndex& charStrings) {
+    void ReadCharset(std::int64_t offset, CffIndex& charStrings) {
         const std::size_t glyphCount = charStrings.Items.size();
         std::vector<std::uint32_t> values(glyphCount, 0);
         const auto format = Bytes.Unsigned(offset, 1);
@@ -485,11 +499,30 @@ struct TPDFType1Decoder::CFFLoader {
                 for (std::uint32_t k = 0; k <= *left && glyph < glyphCount; ++k) values[glyph++] = *first + k;
             }
         }
-        ReserveGlyphs(glyphCount);
+        Decoder.glyphNames_.Reserve(glyphCount);
+        if (Decoder.cidKeyed_) WriteCIDNames(values);
+        std::size_t cidName = 0;
         for (std::size_t i = 0; i < glyphCount; ++i) {
-            Decoder.glyphNames_.Add(Decoder.cidKeyed_ ? "CID:" + std::to_string(values[i])
-                                                      : CffStringForSID(values[i], Strings));
-            Decoder.charStrings_.Add(charStrings.Items[i]);
+            if (Decoder.cidKeyed_) {
+                const std::size_t end = Decoder.cidNames_.find('\n', cidName);
+                Decoder.glyphNames_.Add(std::string_view(Decoder.cidNames_).substr(cidName, end - cidName));
+                cidName = end + 1;
+            } else {
+                Decoder.glyphNames_.Add(CffStringForSID(values[i], Strings));
+            }
+        }
+        Decoder.charStrings_.Assign(std::move(charStrings.Items));
+    }
+
+    // The names "CID:n" of a CID-keyed font's glyphs, each ended by a line feed, written in full
+    // before the names view them.
+    void WriteCIDNames(const std::vector<std::uint32_t>& cids) {
+        constexpr std::size_t kLongestName = 16;  // "CID:", ten digits and the line feed
+        Decoder.cidNames_.reserve(cids.size() * kLongestName);
+        for (const std::uint32_t cid : cids) {
+            Decoder.cidNames_ += "CID:";
+            Decoder.cidNames_ += std::to_string(cid);
+            Decoder.cidNames_ += '\n';
         }
     }
 
@@ -502,12 +535,7 @@ struct TPDFType1Decoder::CFFLoader {
             ReadEncoding(value);
     }
 
-    void SetStandardEncoding() {
-        TGlyphNames names;
-        GetEncodingGlyphNames(kStandardEncoding, names);
-        for (std::size_t code = 0; code < 256; ++code)
-            Decoder.encoding_[code] = CffStandardSID(names[code]) > 0 ? names[code] : ".notdef";
-    }
+    void SetStandardEncoding() { Decoder.encoding_ = CffStandardEncoding(); }
 
     void SetEncodingCode(std::uint32_t code, std::int64_t glyph) {
         if (code <= 255 && glyph < Decoder.glyphNames_.GetCount())
@@ -539,12 +567,12 @@ struct TPDFType1Decoder::CFFLoader {
         CffIndex fontDicts;
         if (const TPDFNumeric* offset = CffNumberEntry(topDict, "FDArray"))
             fontDicts = CffReadIndex(Bytes, CffTruncate(offset->GetValue()));
-        for (std::string_view dictBytes : fontDicts.Items) {
-            auto& subrs = Decoder.perDictSubroutines_.emplace_back(std::make_unique<TScrivletStringList>());
+        Decoder.perDictSubroutines_.resize(fontDicts.Items.size());
+        for (std::size_t i = 0; i < fontDicts.Items.size(); ++i) {
             std::int64_t privateOffset = 0;
-            if (TPDFDictionary* fontDict = ParseDict(dictBytes, false))
+            if (TPDFDictionary* fontDict = ParseDict(fontDicts.Items[i], false))
                 if (TPDFDictionary* privateDict = ReadPrivateDict(*fontDict, privateOffset))
-                    ReadSubrs(*privateDict, privateOffset, *subrs);
+                    ReadSubrs(*privateDict, privateOffset, Decoder.perDictSubroutines_[i]);
         }
         // A glyph whose font dict is not in the FDArray gets no local subroutines.
         const auto dictCount = static_cast<std::int32_t>(fontDicts.Items.size());
@@ -589,14 +617,12 @@ struct TPDFType1Decoder::CFFLoader {
         return ParseDict(Bytes.Slice(start, length), true);
     }
 
-    void ReadSubrs(const TPDFDictionary& privateDict, std::int64_t privateOffset,
-                   TScrivletStringList& subrs) {
+    void ReadSubrs(const TPDFDictionary& privateDict, std::int64_t privateOffset, TPDFStringViews& subrs) {
         const TPDFNumeric* subrsOffset = CffNumberEntry(privateDict, "Subrs");
         if (!subrsOffset) return;
         const std::int64_t offset = privateOffset + CffTruncate(subrsOffset->GetValue());
         if (!Bytes.Fits(offset, 0)) return;
-        subrs.Clear();
-        for (std::string_view subr : CffReadIndex(Bytes, offset).Items) subrs.Add(subr);
+        subrs.Assign(CffReadIndex(Bytes, offset).Items);
     }
 };
 
@@ -607,20 +633,37 @@ bool TPDFType1Decoder::LoadFontFile3(TPDFStream* fontFile) {
 }
 
 bool TPDFType1Decoder::LoadCFF(TStream& stream) {
-    std::string font = stream.ReadToEnd();
-    if (std::string_view(font).substr(0, 4) != "OTTO") return LoadCFFTable(font);
+    auto font = std::make_shared<const std::string>(stream.ReadToEnd());
+    return LoadCFF(*font, font);
+}
+
+bool TPDFType1Decoder::LoadCFF(std::string_view font, std::shared_ptr<const void> owner) {
+    if (font.substr(0, 4) != "OTTO") return LoadCFFTable(font, std::move(owner));
     // The table directory is read by the TrueType parser; the CFF data runs from the table's
     // offset on (its own offsets are relative to that start).
     TPDFTrueTypeParser parser;
-    parser.LoadFromString(std::move(font));
+    parser.LoadFromView(font, std::move(owner));
     const std::int64_t offset = parser.CFFTableOffset();
     if (offset == 0) return false;
-    return LoadCFFTable(parser.Data().substr(static_cast<std::size_t>(offset)));
+    return LoadCFFTable(parser.Data().substr(static_cast<std::size_t>(offset)), parser.DataOwner());
 }
 
 bool TPDFType1Decoder::LoadCFFTable(std::string_view cff) {
+    auto owned = std::make_shared<const std::string>(cff);
+    return LoadCFFTable(*owned, owned);
+}
+
+bool TPDFType1Decoder::LoadCFFTable(std::string_view cff, std::shared_ptr<const void> owner) {
+    // The lists view the program they were read from: they go before it does.
+    glyphNames_.Clear();
+    charStrings_.Clear();
+    localSubroutines_.Clear();
+    globalSubroutines_.Clear();
+    perDictSubroutines_.clear();
+    program_ = cff;
+    programOwner_ = std::move(owner);
     structure_->DecimalPlaces = 8;
-    CFFLoader{*this, CffBytes(cff), {}}.Load();
+    CFFLoader{*this, CffBytes(program_), {}}.Load();
     return true;
 }
 
@@ -648,15 +691,18 @@ private:
     bool seacAllowed_ = true;
     std::uint32_t randomState_ = 0x2545F491u;
 
-    void Emit(std::string command) { decoder_.commandList_.Add(command); }
+    void Emit(std::string command) { decoder_.commandList_.Add(std::move(command)); }
 
     void EmitCommand(std::string_view word, std::initializer_list<double> args, std::string_view tag = {}) {
-        std::string text(word);
+        constexpr std::size_t kTypicalNumberLength = 6;
+        std::string text;
+        text.reserve(word.size() + 3 + args.size() * kTypicalNumberLength + tag.size());
+        text += word;
         text += '(';
         bool first = true;
         for (double value : args) {
             if (!first) text += ',';
-            text += CffNumber(value);
+            AppendGlyphCommandNumber(text, value);
             first = false;
         }
         text += ')';
@@ -1012,12 +1058,12 @@ void TPDFType1Decoder::Type2Translator::CallSubr(bool global) {
     const bool perDict = d.currentFontDict_ >= 0 &&
                          d.currentFontDict_ < static_cast<std::int32_t>(d.perDictSubroutines_.size());
     const int count = global    ? d.globalSubroutines_.GetCount()
-                      : perDict ? d.perDictSubroutines_[static_cast<std::size_t>(d.currentFontDict_)]->GetCount()
-                                : d.subroutines_.GetCount();
+                      : perDict ? d.perDictSubroutines_[static_cast<std::size_t>(d.currentFontDict_)].GetCount()
+                                : d.localSubroutines_.GetCount();
     const std::int64_t index = number + CffSubrBias(count);
     if (index < 0 || index >= count || callDepth_ >= kCffMaxCallDepth) return;
-    const std::string subr = global ? decoder_.GetGlobalSubr(static_cast<std::int32_t>(index))
-                                    : decoder_.GetLocalSubr(static_cast<std::int32_t>(index));
+    const std::string_view subr = global ? decoder_.GetGlobalSubr(static_cast<std::int32_t>(index))
+                                         : decoder_.GetLocalSubr(static_cast<std::int32_t>(index));
     ++callDepth_;
     Translate(subr);
     --callDepth_;
@@ -1059,7 +1105,7 @@ void TPDFType1Decoder::Type2Translator::EndChar() {
 bool TPDFType1Decoder::BuildType2Commands(const std::string& glyphName) {
     commandList_.Clear();
     commandList_.Add("hsbw(0,0)");
-    const std::string charString = GetCharString(glyphName);
+    const std::string_view charString = GetCharString(glyphName);
     if (charString.empty()) return false;
     Type2Translator(*this).TranslateGlyph(charString);
     return true;

@@ -18,6 +18,7 @@
 #include "pdf/core/ScrivletFontConst.h"
 #include "pdf/core/ScrivletStreamData.h"
 #include "pdf/core/ScrivletStructure.h"
+#include "pdf/render/ScrivletFontData.h"
 #include "pdf/render/ScrivletFontSubstitution.h"
 #include "pdf/render/ScrivletTrueTypeRasterizer.h"
 #include "pdf/render/ScrivletType1Decoder.h"
@@ -133,6 +134,12 @@ std::string JapaneseFamily(std::vector<std::string> families) {
 
 }  // namespace
 
+struct TPDFFontCollection::NameText {
+    TGlyphNames Names;
+    TGlyphAnsiCodes Ansi{};
+    TGlyphUnicodes Unicodes{};
+};
+
 bool TPDFFontCollectionData::FindCIDWidth(std::uint32_t cid, std::int32_t& width) const {
     if (!CIDWidths) return false;
     const auto after = std::upper_bound(CIDWidthRanges.begin(), CIDWidthRanges.end(), cid,
@@ -180,6 +187,7 @@ private:
     void CreateJapaneseRasterizer();
     void CreateDingbatsRasterizer();
     void NameGlyphsByCode();
+    TPDFSubstitutedFont StandardFontSubstitute() const;
     void CreateInstalledRasterizer(const TPDFSubstitutedFont& substitute);
     void ApplyNamesAndWidths();
     void ZapfDingbatsWidths();
@@ -324,8 +332,19 @@ void TPDFFontLoader::ReadType1Family() {
         CreateDingbatsRasterizer();
     } else {
         font_->BaseFont = std::string(standardRow_->Target);
-        CreateInstalledRasterizer(SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies()));
+        CreateInstalledRasterizer(StandardFontSubstitute());
     }
+}
+
+// A standard font's stand-in found in its known place is the family that every installed family
+// would give it too, without fontconfig listing them all. Families the collection already knows
+// (or was given) are searched as they stand.
+TPDFSubstitutedFont TPDFFontLoader::StandardFontSubstitute() const {
+    if (!collection_.familiesKnown_) {
+        const TPDFSubstitutedFont standIn = SubstituteFont(font_->BaseFont, flags_, StandardFontStandIns());
+        if (!StandardFontFile(OutlineFamilyFor(standIn.Family), standIn.Bold, standIn.Italic).empty()) return standIn;
+    }
+    return SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies());
 }
 
 void TPDFFontLoader::ReadEmbeddedType1() {
@@ -406,11 +425,13 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
     std::string program = StreamData(value);
     if (program.empty()) return;
     auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();
-    rasterizer->Parser().LoadFromString(program);
-    if (rasterizer->Parser().FindTable("CFF ") >= 0 || FontCollectionIsBareCFF(program)) {
+    const bool bareCFF = FontCollectionIsBareCFF(program);
+    // The program is read where the parser keeps it: a whole CJK font runs to megabytes.
+    const TPDFTrueTypeParser& parser = rasterizer->Parser();
+    rasterizer->Parser().LoadFromString(std::move(program));
+    if (parser.FindTable("CFF ") >= 0 || bareCFF) {
         auto decoder = NewDecoder();
-        TStringStream stream(std::move(program));
-        decoder->LoadCFF(stream);
+        decoder->LoadCFF(parser.Data(), parser.DataOwner());
         font_->Rasterizer = std::move(decoder);
         return;
     }
@@ -480,7 +501,7 @@ void TPDFFontLoader::CreateInstalledRasterizer(const TPDFSubstitutedFont& substi
     if (rasterizer->IsCFF) {
         auto decoder = NewDecoder();
         const TPDFTrueTypeParser& parser = rasterizer->Parser();
-        decoder->LoadCFFTable(parser.Data().substr(static_cast<std::size_t>(parser.CFFTableOffset())));
+        decoder->LoadCFFTable(parser.Data().substr(static_cast<std::size_t>(parser.CFFTableOffset())), parser.DataOwner());
         installedCFF_ = decoder.get();
         installedMetrics_ = std::move(rasterizer);
         font_->Rasterizer = std::move(decoder);
@@ -503,16 +524,11 @@ void TPDFFontLoader::ApplyNamesAndWidths() {
     }
     if (standardRow_) GetStandardFontWidths(standardRow_->Number, names, font_->Widths);
     if (standardRow_ && standardRow_->Number == kZapfDingbatsFont) ZapfDingbatsWidths();
-
-    TGlyphAnsiCodes ansi{};
-    GlyphNamesToWinAnsi(names, ansi);
-    for (std::size_t code = 0; code < ansi.size(); ++code)
-        font_->AnsiCodes[code] = ansi[code] ? std::string(1, static_cast<char>(ansi[code])) : std::string();
 }
 
 // An installed OpenType font names its glyphs in its CFF charset; its 'hmtx' gives their advances.
 void TPDFFontLoader::InstalledCFFWidths(const TGlyphNames& names) {
-    const TScrivletCaseSensitiveStringList& glyphs = installedCFF_->GlyphNames();
+    const TPDFStringViews& glyphs = installedCFF_->GlyphNames();
     for (std::size_t code = 0; code < names.size(); ++code) {
         if (names[code].empty()) continue;
         const int glyph = glyphs.IndexOf(names[code]);
@@ -601,19 +617,21 @@ void TPDFFontLoader::ReadW(TPDFCIDWidthBuilder& widths) const {
 
 void TPDFFontLoader::ReadTextTables() {
     TextFromNames();
+    // The ANSI codes of a font read from its dictionary are its names' text; a ToUnicode map
+    // replaces both.
+    if (dict_) font_->AnsiCodes = font_->AnsiText;
     ApplyToUnicode(*font_);
     TextFromCodesWhenNone();
 }
 
 void TPDFFontLoader::TextFromNames() {
-    const TGlyphNames& names = separateTextNames_ ? textNames_ : font_->GlyphNames;
-    TGlyphAnsiCodes ansi{};
-    TGlyphUnicodes unicodes{};
-    GlyphNamesToWinAnsi(names, ansi);
-    GlyphNamesToUnicode(names, unicodes);
-    for (std::size_t code = 0; code < ansi.size(); ++code) {
-        font_->AnsiText[code] = ansi[code] ? std::string(1, static_cast<char>(ansi[code])) : std::string();
-        font_->UnicodeText[code] = unicodes[code] ? std::u16string(1, unicodes[code]) : std::u16string();
+    const TPDFFontCollection::NameText& text =
+        collection_.TextOfNames(separateTextNames_ ? textNames_ : font_->GlyphNames);
+    for (std::size_t code = 0; code < text.Ansi.size(); ++code) {
+        const std::uint8_t ansi = text.Ansi[code];
+        const char16_t unicode = text.Unicodes[code];
+        font_->AnsiText[code] = ansi ? std::string(1, static_cast<char>(ansi)) : std::string();
+        font_->UnicodeText[code] = unicode ? std::u16string(1, unicode) : std::u16string();
     }
 }
 
@@ -746,6 +764,15 @@ void TPDFFontCollection::SetInstalledFamilies(std::vector<std::string> families)
 const std::vector<std::string>& TPDFFontCollection::InstalledFamilies() {
     if (!familiesKnown_) SetInstalledFamilies(SubstitutionFamilies());
     return families_;
+}
+
+const TPDFFontCollection::NameText& TPDFFontCollection::TextOfNames(const TGlyphNames& names) {
+    if (lastNameText_ && lastNameText_->Names == names) return *lastNameText_;
+    if (!lastNameText_) lastNameText_ = std::make_unique<NameText>();
+    lastNameText_->Names = names;
+    GlyphNamesToWinAnsi(names, lastNameText_->Ansi);
+    GlyphNamesToUnicode(names, lastNameText_->Unicodes);
+    return *lastNameText_;
 }
 
 void TPDFFontCollection::AppendFont(std::unique_ptr<TPDFFontCollectionData> font) {

@@ -141,6 +141,10 @@ private:
     void RebuildIndex();
     TPDFFontCollectionData* FindFont(std::int32_t objectNumber) const;
     void LoadFontAt(TPDFObject* fontObject, int depth);
+    // The ANSI and Unicode text of 256 glyph names. The last names read are kept: the fonts of
+    // a page mostly share one encoding, and each name is a search of the glyph list.
+    struct NameText;
+    const NameText& TextOfNames(const std::array<std::string, 256>& names);
 
     std::vector<std::unique_ptr<TPDFFontCollectionData>> fonts_;
     std::vector<std::int32_t> objectNumbers_;  // sorted
@@ -149,6 +153,7 @@ private:
     std::vector<std::pair<const TPDFDictionary*, TPDFFontCollectionData*>> directFonts_;
     std::vector<std::string> families_;
     bool familiesKnown_ = false;
+    std::unique_ptr<NameText> lastNameText_;
 };
 
 }  // namespace parch

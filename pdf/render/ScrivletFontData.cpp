@@ -8,7 +8,11 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/gdi/FontMatch.h"
+#include "platform/os/MappedFile.h"
 
 namespace parch {
 
@@ -54,7 +58,53 @@ std::string FontDataOpenTypeSibling(const std::string& path) {
     return std::filesystem::is_regular_file(text, error) ? text : std::string();
 }
 
+// The URW faces of the standard fonts: the family, and its file's name without the style.
+struct FontDataStandardFace {
+    std::string_view Family;
+    std::string_view FileStem;
+    bool Styled;  // four faces, else one face for every style
+};
+
+constexpr std::string_view kFontDataStandardFolder = "/usr/share/fonts/opentype/urw-base35/";
+constexpr FontDataStandardFace kFontDataStandardFaces[] = {
+    {"Nimbus Sans", "NimbusSans", true},
+    {"Nimbus Roman", "NimbusRoman", true},
+    {"Nimbus Mono PS", "NimbusMonoPS", true},
+    {"Standard Symbols PS", "StandardSymbolsPS", false},
+};
+
+std::string_view FontDataStyleSuffix(bool bold, bool italic) {
+    if (bold) return italic ? "-BoldItalic" : "-Bold";
+    return italic ? "-Italic" : "-Regular";
+}
+
+// A font file mapped whole when it is an sfnt face within the size limit. Only package files are
+// mapped: they are replaced by renaming, never cut short under a reader.
+std::shared_ptr<const MappedFile> FontDataMapFile(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    std::shared_ptr<const MappedFile> mapped = MappedFile::Map(descriptor);
+    ::close(descriptor);
+    if (!mapped || mapped->Size() >= static_cast<std::size_t>(kInstalledFontDataLimit) ||
+        !FontDataIsSfntVersion(FontDataU32(mapped->View(), 0)))
+        return nullptr;
+    return mapped;
+}
+
 }  // namespace
+
+std::string StandardFontFile(std::string_view family, bool bold, bool italic) {
+    for (const FontDataStandardFace& face : kFontDataStandardFaces) {
+        if (face.Family != family) continue;
+        std::string path(kFontDataStandardFolder);
+        path += face.FileStem;
+        if (face.Styled) path += FontDataStyleSuffix(bold, italic);
+        path += ".otf";
+        std::error_code error;
+        return std::filesystem::is_regular_file(path, error) ? path : std::string();
+    }
+    return {};
+}
 
 TInstalledFontData ReadSfntFontData(const std::string& path, int faceIndex) {
     std::string bytes;
@@ -80,6 +130,12 @@ TInstalledFontData SfntFaceData(std::string bytes, int faceIndex) {
 }
 
 TInstalledFontData GetFontData(const std::string& family, bool bold, bool italic) {
+    // The standard fonts' faces are read from their known place: fontconfig's configuration
+    // costs more to load than a page of text takes to draw.
+    if (const std::string known = StandardFontFile(family, bold, italic); !known.empty()) {
+        TInstalledFontData data = ReadSfntFontData(known, 0);
+        if (!data.Data.empty()) return data;
+    }
     // One configuration per thread: loading fontconfig's costs more than reading a font file.
     thread_local FontMatcher matcher;
     const int weight = bold ? kFontDataBoldWeight : 0;
@@ -97,6 +153,13 @@ TInstalledFontData GetFontData(const std::string& family, bool bold, bool italic
         if (!openType.empty()) data = ReadSfntFontData(openType, 0);
     }
     return data;
+}
+
+TInstalledFontView OpenFontData(const std::string& family, bool bold, bool italic) {
+    if (const std::string known = StandardFontFile(family, bold, italic); !known.empty())
+        if (std::shared_ptr<const MappedFile> mapped = FontDataMapFile(known)) return {mapped->View(), 0, mapped};
+    auto read = std::make_shared<TInstalledFontData>(GetFontData(family, bold, italic));
+    return {read->Data, read->CollectionBase, read};
 }
 
 }  // namespace parch

@@ -3,7 +3,9 @@
 // or, for a face inside a collection file, that face's data from its table directory on.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace parch {
 
@@ -21,8 +23,25 @@ TInstalledFontData ReadSfntFontData(const std::string& path, int faceIndex);
 // The same for the bytes of a font file.
 TInstalledFontData SfntFaceData(std::string bytes, int faceIndex);
 
+// The file of a URW face that stands in for a standard font (Nimbus Sans, Nimbus Roman, Nimbus
+// Mono PS, Standard Symbols PS) in the style, when it lies where the URW package installs it:
+// the face fontconfig finds for that family, known without loading fontconfig's configuration.
+// Empty for other families and for a missing file.
+std::string StandardFontFile(std::string_view family, bool bold, bool italic);
+
 // The installed font that answers to the family and style (Windows family names included).
 // A match that is no sfnt file (a Type 1 face) is replaced by the family's OpenType file.
 TInstalledFontData GetFontData(const std::string& family, bool bold, bool italic);
+
+// An installed font's bytes as the renderer draws from them: Data views what Owner keeps.
+struct TInstalledFontView {
+    std::string_view Data;
+    std::int64_t CollectionBase = 0;
+    std::shared_ptr<const void> Owner;
+};
+
+// GetFontData's font, for drawing: a standard font's face is mapped from its file, so that only
+// the parts a page reads are loaded; any other font is read as GetFontData reads it.
+TInstalledFontView OpenFontData(const std::string& family, bool bold, bool italic);
 
 }  // namespace parch

@@ -159,6 +159,11 @@ std::vector<std::string> SubstitutionFamilies() {
     return families;
 }
 
+const std::vector<std::string>& StandardFontStandIns() {
+    static const std::vector<std::string> standIns = {"Arial", "Courier New", "Symbol", "Times New Roman"};
+    return standIns;
+}
+
 std::string_view OutlineFamilyFor(std::string_view family) {
     if (family == "Arial") return "Nimbus Sans";
     if (family == "Times New Roman") return "Nimbus Roman";

@@ -43,6 +43,10 @@ TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags,
 // Windows names of the symbol fonts when their stand-ins are installed.
 std::vector<std::string> SubstitutionFamilies();
 
+// The Windows families that the standard fonts' targets name, sorted. Searched in place of every
+// installed family, they give a standard font the same family whenever its stand-in is installed.
+const std::vector<std::string>& StandardFontStandIns();
+
 // The family to open for a substituted Windows family: the URW fonts that share the metrics of
 // Arial, Times New Roman, Courier New, Symbol and ZapfDingbats, and the installed Japanese
 // gothic for the Windows Japanese families; other names unchanged.

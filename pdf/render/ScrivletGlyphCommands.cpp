@@ -2,6 +2,8 @@
 // into a cached shape that is replayed through a matrix.
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,7 +31,11 @@ constexpr std::size_t kGlyphCmdMaxResults = 48;
 constexpr std::int64_t kGlyphCmdByteBudget = 1 << 20;
 constexpr int kGlyphCmdFlexPoints = 7;
 
-std::string GlyphCmdNumber(double value) { return FloatToPDFStr(6, value); }
+std::string GlyphCmdNumber(double value) {
+    std::string text;
+    AppendGlyphCommandNumber(text, value);
+    return text;
+}
 
 // Translates one Type 1 glyph (and, through seac, its two components) into command text.
 class GlyphCmdType1Translator {
@@ -37,7 +43,7 @@ public:
     using GlyphProgram = std::function<std::string(const std::string& glyphName)>;
     using SubrProgram = std::function<std::string(std::int32_t number)>;
 
-    GlyphCmdType1Translator(TScrivletStringList& commands, GlyphProgram glyph, SubrProgram subr)
+    GlyphCmdType1Translator(TPDFGlyphCommandList& commands, GlyphProgram glyph, SubrProgram subr)
         : commands_(commands), glyph_(std::move(glyph)), subr_(std::move(subr)) {}
 
     void TranslateGlyph(const std::string& glyphName, const std::string& plain) {
@@ -122,7 +128,7 @@ private:
 
     void Append(std::string command) {
         FlushOperands();
-        commands_.Add(command);
+        commands_.Add(std::move(command));
     }
 
     template <std::size_t N>
@@ -131,7 +137,7 @@ private:
         text += '(';
         for (std::size_t i = 0; i < N; ++i) {
             if (i > 0) text += ',';
-            text += GlyphCmdNumber(args[i]);
+            AppendGlyphCommandNumber(text, args[i]);
         }
         text += ')';
         text += tag;
@@ -281,7 +287,7 @@ private:
         return name == ".notdef" ? std::string() : name;
     }
 
-    TScrivletStringList& commands_;
+    TPDFGlyphCommandList& commands_;
     GlyphProgram glyph_;
     SubrProgram subr_;
     std::string glyphName_;
@@ -295,6 +301,33 @@ private:
     std::int64_t budget_ = kGlyphCmdByteBudget;
 };
 
+// A number as the command text writes it ([-]digits[.digits]) read to the value that
+// DecimalStrToFloat gives, by the same arithmetic without its copies of the text: every glyph
+// drawn reads each of its numbers. Any other text is read by DecimalStrToFloat itself.
+double GlyphCmdReadNumber(std::string_view text) {
+    constexpr std::size_t kMaxIntegerDigits = 18;  // fits an int64 whatever the digits
+    constexpr std::size_t kMaxFractionDigits = 9;  // DecimalStrToFloat reads no more
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool negative = !text.empty() && text[0] == '-';
+    std::size_t i = negative ? 1 : 0;
+    std::int64_t integer = 0;
+    const std::size_t integerStart = i;
+    for (; i < text.size() && isDigit(text[i]) && i - integerStart < kMaxIntegerDigits; ++i)
+        integer = integer * 10 + (text[i] - '0');
+    if (i == integerStart) return DecimalStrToFloat(text);
+    if (i == text.size()) return static_cast<double>(negative ? -integer : integer);
+    if (text[i] != '.') return DecimalStrToFloat(text);
+    std::int64_t fraction = 0;
+    const std::size_t fractionStart = ++i;
+    for (; i < text.size() && isDigit(text[i]) && i - fractionStart < kMaxFractionDigits; ++i)
+        fraction = fraction * 10 + (text[i] - '0');
+    const std::size_t fractionDigits = i - fractionStart;
+    if (fractionDigits == 0 || i != text.size()) return DecimalStrToFloat(text);
+    const double value =
+        std::fabs(static_cast<double>(integer)) + static_cast<double>(fraction) / std::pow(10.0, fractionDigits);
+    return negative ? -value : value;
+}
+
 // The arguments of a command item: the texts between "(", "," and ")" read as numbers; missing
 // ones are 0.
 class GlyphCmdArguments {
@@ -306,7 +339,7 @@ public:
         while (start <= item.size() && count_ < values_.size()) {
             std::size_t end = item.find_first_of(",)", start);
             if (end == std::string_view::npos) end = item.size();
-            values_[count_++] = DecimalStrToFloat(item.substr(start, end - start));
+            values_[count_++] = GlyphCmdReadNumber(item.substr(start, end - start));
             if (end >= item.size() || item[end] == ')') break;
             start = end + 1;
         }
@@ -330,7 +363,7 @@ public:
     explicit GlyphCmdExecutor(TPDFGenericShape& shape) : shape_(shape) {}
 
     // True when the text held "endchar".
-    bool Execute(const TScrivletStringList& commands) {
+    bool Execute(const TPDFGlyphCommandList& commands) {
         for (int i = 0; i < commands.GetCount(); ++i) Step(commands.Get(i));
         return ended_;
     }
@@ -395,14 +428,30 @@ TPDFMatrix GlyphCmdTranslation(double x, double y) { return {1, 0, 0, 1, x, y}; 
 
 }  // namespace
 
+void AppendGlyphCommandNumber(std::string& text, double value) {
+    // Whole numbers, which most outline numbers are, are written as FloatToPDFStr writes them,
+    // without its intermediate string.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+        text.append(digits, end);
+        return;
+    }
+    text += FloatToPDFStr(6, value);
+}
+
 bool TPDFType1Decoder::LoadGlyphCommands(const std::string& glyphName) {
-    if (const TScrivletStringList* cached = CachedCommands(glyphName)) {
+    if (const TPDFGlyphCommandList* cached = CachedCommands(glyphName)) {
         commandList_ = *cached;
         return true;
     }
-    bool built = fontKind_ == 2 ? BuildType2Commands(glyphName) : BuildType1Commands(glyphName);
+    bool built = BuildGlyphCommands(glyphName);
     CacheCommands(glyphName);
     return built;
+}
+
+bool TPDFType1Decoder::BuildGlyphCommands(const std::string& glyphName) {
+    return fontKind_ == 2 ? BuildType2Commands(glyphName) : BuildType1Commands(glyphName);
 }
 
 bool TPDFType1Decoder::BuildType1Commands(const std::string& glyphName) {
@@ -426,9 +475,13 @@ bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& 
         PaintShape(canvas, *cached, glyphMatrix);
         return true;
     }
-    // Cached before it is built, so that a glyph without commands stays an empty shape.
+    // Cached before it is built, so that a glyph without commands stays an empty shape. Its
+    // commands are not kept: the shape is what is drawn again.
     TPDFGenericShape& shape = AddCachedShape(glyphName);
-    LoadGlyphCommands(glyphName);
+    if (const TPDFGlyphCommandList* cached = CachedCommands(glyphName))
+        commandList_ = *cached;
+    else
+        BuildGlyphCommands(glyphName);
     bool ended = GlyphCmdExecutor(shape).Execute(commandList_);
     PaintShape(canvas, shape, glyphMatrix);
     return ended;

@@ -179,7 +179,8 @@ bool TrueTypeReadComposite(TrueTypeReader& reader, TPDFTTglyfTable& glyph) {
 }  // namespace
 
 void TPDFTrueTypeParser::Clear() {
-    data_.clear();
+    data_ = {};
+    dataOwner_.reset();
     sfntVersion_ = 0;
     numTables_ = searchRange_ = entrySelector_ = rangeShift_ = 0;
     directory_.clear();
@@ -191,6 +192,7 @@ void TPDFTrueTypeParser::Clear() {
     postFormat_ = italicAngle_ = 0;
     underlinePosition_ = underlineThickness_ = 0;
     isFixedPitch_ = 0;
+    namesRead_ = cmapRead_ = widthsRead_ = false;
     glyphNames_.clear();
     cmapVersion_ = 0;
     encodings_.clear();
@@ -207,8 +209,14 @@ void TPDFTrueTypeParser::LoadFromStream(TStream& stream) {
 }
 
 void TPDFTrueTypeParser::LoadFromString(std::string data) {
+    auto owned = std::make_shared<const std::string>(std::move(data));
+    LoadFromView(*owned, owned);
+}
+
+void TPDFTrueTypeParser::LoadFromView(std::string_view data, std::shared_ptr<const void> owner) {
     Clear();
-    data_ = std::move(data);
+    data_ = data;
+    dataOwner_ = std::move(owner);
     if (data_.size() < 4) return;
     TrueTypeReader reader(data_);
     const std::uint32_t version = reader.U32();
@@ -221,9 +229,7 @@ void TPDFTrueTypeParser::LoadFromString(std::string data) {
     ReadMaxp();
     ReadLoca();
     ReadPost();
-    ReadCmap();
     ReadHhea();
-    ReadHmtx();
 }
 
 void TPDFTrueTypeParser::ReadDirectory() {
@@ -261,7 +267,7 @@ std::string_view TPDFTrueTypeParser::TableData(std::string_view tag) const {
     const auto size = static_cast<std::int64_t>(data_.size());
     if (entry.Offset < 0 || entry.Offset >= size) return {};
     const std::int64_t length = std::min<std::int64_t>(entry.Length, size - entry.Offset);
-    return std::string_view(data_).substr(static_cast<std::size_t>(entry.Offset), static_cast<std::size_t>(length));
+    return data_.substr(static_cast<std::size_t>(entry.Offset), static_cast<std::size_t>(length));
 }
 
 void TPDFTrueTypeParser::ReadHead() {
@@ -329,7 +335,7 @@ void TPDFTrueTypeParser::GetGlyph(int index, TPDFTTglyfTable& glyph) const {
     const std::uint32_t start = loca_[static_cast<std::size_t>(index)];
     const std::uint32_t end = loca_[static_cast<std::size_t>(index) + 1];
     if (end <= start || end > glyfLength_) return;
-    TrueTypeReader reader(std::string_view(data_).substr(glyfOffset_ + start, end - start));
+    TrueTypeReader reader(data_.substr(glyfOffset_ + start, end - start));
     TPDFTTglyfTable decoded;
     decoded.NumberOfContours = reader.S16();
     decoded.XMin = reader.S16();
@@ -351,7 +357,40 @@ void TPDFTrueTypeParser::ReadPost() {
     underlinePosition_ = reader.S16();
     underlineThickness_ = reader.S16();
     isFixedPitch_ = reader.U32();
-    reader.Skip(16);  // memory use hints
+}
+
+const std::vector<std::string>& TPDFTrueTypeParser::GlyphNames() const {
+    if (!namesRead_) {
+        namesRead_ = true;
+        ReadPostNames();
+        // A font with a character map names every glyph, if only with "".
+        if (!TableData("cmap").empty()) glyphNames_.resize(numGlyphs_);
+    }
+    return glyphNames_;
+}
+
+const std::vector<TPDFTTEncodingRecord>& TPDFTrueTypeParser::Encodings() const {
+    if (!cmapRead_) {
+        cmapRead_ = true;
+        ReadCmap();
+    }
+    return encodings_;
+}
+
+const std::vector<std::uint16_t>& TPDFTrueTypeParser::AdvanceWidths() const {
+    if (!widthsRead_) {
+        widthsRead_ = true;
+        ReadHmtx();
+    }
+    return advanceWidths_;
+}
+
+void TPDFTrueTypeParser::ReadPostNames() const {
+    constexpr std::size_t kPostHeaderSize = 32;
+    const std::string_view table = TableData("post");
+    if (table.empty()) return;
+    TrueTypeReader reader(table);
+    reader.Skip(kPostHeaderSize);
     glyphNames_.assign(numGlyphs_, std::string());
     if (postFormat_ == 1.0) {
         for (std::size_t i = 0; i < std::min<std::size_t>(numGlyphs_, kTrueTypeMacGlyphNames.size()); ++i)
@@ -383,7 +422,7 @@ void TPDFTrueTypeParser::ReadPost() {
     }
 }
 
-void TPDFTrueTypeParser::ReadCmap() {
+void TPDFTrueTypeParser::ReadCmap() const {
     const std::string_view table = TableData("cmap");
     if (table.empty()) return;
     TrueTypeReader reader(table);
@@ -397,7 +436,6 @@ void TPDFTrueTypeParser::ReadCmap() {
     }
     std::size_t budget = kTrueTypeCmapEntryBudget;
     for (auto& record : encodings_) ReadEncodingData(record, table, budget);
-    glyphNames_.resize(numGlyphs_);
 }
 
 void TPDFTrueTypeParser::ReadEncodingData(TPDFTTEncodingRecord& record, std::string_view table,
@@ -475,7 +513,7 @@ void TPDFTrueTypeParser::ReadHhea() {
     numberOfHMetrics_ = reader.U16();
 }
 
-void TPDFTrueTypeParser::ReadHmtx() {
+void TPDFTrueTypeParser::ReadHmtx() const {
     const std::string_view table = TableData("hmtx");
     if (table.empty()) return;
     TrueTypeReader reader(table);
@@ -487,23 +525,24 @@ void TPDFTrueTypeParser::ReadHmtx() {
 }
 
 int TPDFTrueTypeParser::AdvanceWidth(int glyph) const {
-    if (advanceWidths_.empty()) return 750;
-    if (glyph >= 0 && static_cast<std::size_t>(glyph) < advanceWidths_.size())
-        return advanceWidths_[static_cast<std::size_t>(glyph)];
-    return advanceWidths_.back();
+    const std::vector<std::uint16_t>& widths = AdvanceWidths();
+    if (widths.empty()) return 750;
+    if (glyph >= 0 && static_cast<std::size_t>(glyph) < widths.size()) return widths[static_cast<std::size_t>(glyph)];
+    return widths.back();
 }
 
 int TPDFTrueTypeParser::FindEncoding(std::uint16_t platformID, std::uint16_t encodingID) const {
-    for (int i = static_cast<int>(encodings_.size()) - 1; i >= 0; --i)
-        if (encodings_[static_cast<std::size_t>(i)].PlatformID == platformID &&
-            encodings_[static_cast<std::size_t>(i)].EncodingID == encodingID)
+    const std::vector<TPDFTTEncodingRecord>& encodings = Encodings();
+    for (int i = static_cast<int>(encodings.size()) - 1; i >= 0; --i)
+        if (encodings[static_cast<std::size_t>(i)].PlatformID == platformID &&
+            encodings[static_cast<std::size_t>(i)].EncodingID == encodingID)
             return i;
     return -1;
 }
 
 const TPDFTTEncodingRecord* TPDFTrueTypeParser::Encoding(int index) const {
     if (index < 0 || index >= EncodingCount()) return nullptr;
-    return &encodings_[static_cast<std::size_t>(index)];
+    return &Encodings()[static_cast<std::size_t>(index)];
 }
 
 void TPDFTrueTypeParser::GetEncoding(int index, TPDFTTEncodingRecord& record) const {
@@ -513,15 +552,16 @@ void TPDFTrueTypeParser::GetEncoding(int index, TPDFTTEncodingRecord& record) co
 
 int TPDFTrueTypeParser::FindGlyphName(std::string_view name) const {
     if (name.empty()) return -1;  // glyphs without a name are not named by ""
-    for (int i = GlyphNameCount() - 1; i >= 0; --i)
-        if (glyphNames_[static_cast<std::size_t>(i)] == name) return i;
+    const std::vector<std::string>& names = GlyphNames();
+    for (int i = static_cast<int>(names.size()) - 1; i >= 0; --i)
+        if (names[static_cast<std::size_t>(i)] == name) return i;
     return -1;
 }
 
 const std::string& TPDFTrueTypeParser::GlyphName(int index) const {
     static const std::string kNoName;
     if (index < 0 || index >= GlyphNameCount()) return kNoName;
-    return glyphNames_[static_cast<std::size_t>(index)];
+    return GlyphNames()[static_cast<std::size_t>(index)];
 }
 
 std::int64_t TPDFTrueTypeParser::CFFTableOffset() const {

@@ -1,9 +1,11 @@
 #pragma once
-// Reads a TrueType or OpenType font program: the table directory, the header, glyph names,
-// character maps and advance widths at load time; glyph outlines on demand, each from its own
-// 'loca' range inside 'glyf', so a damaged font costs no more than the glyphs actually drawn.
+// Reads a TrueType or OpenType font program: the table directory and the header at load time;
+// glyph names, character maps and advance widths when first asked for (a font drawn by glyph
+// number, or only for its CFF program, never reads them); glyph outlines on demand, each from
+// its own 'loca' range inside 'glyf', so a damaged font costs no more than the glyphs drawn.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,8 +85,11 @@ public:
     // Reads the stream from its start; damaged or missing tables leave their fields empty.
     void LoadFromStream(TStream& stream);
     void LoadFromString(std::string data);
-    // The bytes the parser reads, as loaded.
+    // The same for bytes that `owner` keeps alive (a mapped file), read where they are.
+    void LoadFromView(std::string_view data, std::shared_ptr<const void> owner);
+    // The bytes the parser reads, as loaded, and what keeps them.
     std::string_view Data() const { return data_; }
+    const std::shared_ptr<const void>& DataOwner() const { return dataOwner_; }
 
     // Directory index of the first table with the tag, -1 when none.
     int FindTable(std::string_view tag) const;
@@ -102,9 +107,9 @@ public:
     void GetEncoding(int index, TPDFTTEncodingRecord& record) const;
     // The record itself, null outside the range.
     const TPDFTTEncodingRecord* Encoding(int index) const;
-    int EncodingCount() const { return static_cast<int>(encodings_.size()); }
+    int EncodingCount() const { return static_cast<int>(Encodings().size()); }
 
-    int GlyphNameCount() const { return static_cast<int>(glyphNames_.size()); }
+    int GlyphNameCount() const { return static_cast<int>(GlyphNames().size()); }
     // The last glyph with the name, -1 when none.
     int FindGlyphName(std::string_view name) const;
     const std::string& GlyphName(int index) const;
@@ -132,14 +137,20 @@ private:
     void ReadMaxp();
     void ReadLoca();
     void ReadPost();
-    void ReadCmap();
-    void ReadEncodingData(TPDFTTEncodingRecord& record, std::string_view table, std::size_t& budget) const;
     void ReadHhea();
-    void ReadHmtx();
+    // The tables read on first use.
+    const std::vector<std::string>& GlyphNames() const;
+    const std::vector<TPDFTTEncodingRecord>& Encodings() const;
+    const std::vector<std::uint16_t>& AdvanceWidths() const;
+    void ReadPostNames() const;
+    void ReadCmap() const;
+    void ReadEncodingData(TPDFTTEncodingRecord& record, std::string_view table, std::size_t& budget) const;
+    void ReadHmtx() const;
     std::string_view TableData(std::string_view tag) const;
     std::int32_t ScaleToThousandths(std::int32_t value) const;
 
-    std::string data_;
+    std::string_view data_;
+    std::shared_ptr<const void> dataOwner_;
     double sfntVersion_ = 0;
     std::uint16_t numTables_ = 0, searchRange_ = 0, entrySelector_ = 0, rangeShift_ = 0;
     std::vector<TPDFTTDirectoryEntry> directory_;
@@ -151,14 +162,15 @@ private:
     double postFormat_ = 0, italicAngle_ = 0;
     std::int16_t underlinePosition_ = 0, underlineThickness_ = 0;
     std::uint32_t isFixedPitch_ = 0;
-    std::vector<std::string> glyphNames_;
-    std::uint16_t cmapVersion_ = 0;
-    std::vector<TPDFTTEncodingRecord> encodings_;
+    mutable bool namesRead_ = false, cmapRead_ = false, widthsRead_ = false;
+    mutable std::vector<std::string> glyphNames_;
+    mutable std::uint16_t cmapVersion_ = 0;
+    mutable std::vector<TPDFTTEncodingRecord> encodings_;
     std::int32_t ascender_ = 0, descender_ = 0, lineGap_ = 0, advanceWidthMax_ = 0;
     std::int32_t minLeftSideBearing_ = 0, minRightSideBearing_ = 0, xMaxExtent_ = 0;
     std::int16_t caretSlopeRise_ = 0, caretSlopeRun_ = 0, caretOffset_ = 0;
     std::uint16_t numberOfHMetrics_ = 0;
-    std::vector<std::uint16_t> advanceWidths_;
+    mutable std::vector<std::uint16_t> advanceWidths_;
 };
 
 }  // namespace parch

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -168,21 +169,28 @@ void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape& shape, int glyph, con
 
 int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
     const std::string_view name = glyphName;
-    const TPDFTTEncodingRecord* unicodeMap = parser_.Encoding(parser_.FindEncoding(3, 1));
-    const TPDFTTEncodingRecord* macMap = parser_.Encoding(parser_.FindEncoding(1, 0));
-    const bool hasNames = parser_.GlyphNameCount() > 0;
+    // Asked only when the name needs them: a glyph named by its number reads neither the
+    // character maps nor the glyph names.
+    auto encoding = [this](std::uint16_t platform, std::uint16_t id, std::optional<const TPDFTTEncodingRecord*>& found) {
+        if (!found) found = parser_.Encoding(parser_.FindEncoding(platform, id));
+        return *found;
+    };
+    std::optional<const TPDFTTEncodingRecord*> unicode, mac;
+    auto unicodeMap = [&] { return encoding(3, 1, unicode); };
+    auto macMap = [&] { return encoding(1, 0, mac); };
+    auto hasNames = [this] { return parser_.GlyphNameCount() > 0; };
     int glyph = 0;
     std::uint32_t number = 0;
     if (name.starts_with("U+") && name.size() >= 6 && TrueTypeParseNumber(name.substr(2, 4), 16, number)) {
-        if (unicodeMap) {
-            glyph = TrueTypeGlyphOfFirstCode(unicodeMap, number);
-        } else if (hasNames) {
+        if (unicodeMap()) {
+            glyph = TrueTypeGlyphOfFirstCode(unicodeMap(), number);
+        } else if (hasNames()) {
             std::string standardName;
             UnicodeToGlyphName(static_cast<char16_t>(number), standardName);
             glyph = std::max(0, parser_.FindGlyphName(standardName));
         }
     }
-    if (name.starts_with("PS:") && hasNames) {
+    if (name.starts_with("PS:") && hasNames()) {
         const int named = parser_.FindGlyphName(name.substr(3));
         if (named >= 0) glyph = named;
     }
@@ -190,26 +198,27 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
         glyph = static_cast<int>(std::min<std::uint32_t>(number, 0xFFFF));
     if (Symbolic && name.starts_with("CID:") && TrueTypeParseNumber(name.substr(4), 10, number)) {
         glyph = TrueTypeGlyphOfLastLowByte(parser_.Encoding(parser_.FindEncoding(3, 0)), number);
-        if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(macMap, number);
-        if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(unicodeMap, number);
+        if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(macMap(), number);
+        if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(unicodeMap(), number);
     }
-    if (glyph == 0 && unicodeMap) {
+    if (glyph == 0 && unicodeMap()) {
         const char16_t unicode = GlyphNameToUnicode(name);
-        if (unicode != 0) glyph = TrueTypeGlyphOfFirstCode(unicodeMap, unicode);
+        if (unicode != 0) glyph = TrueTypeGlyphOfFirstCode(unicodeMap(), unicode);
     }
-    if (glyph == 0 && macMap) {
+    if (glyph == 0 && macMap()) {
+        const TPDFTTEncodingRecord& mac = *macMap();
         const int code = TrueTypeMacRomanCode(name);
-        if (code >= 0 && code <= 255 && macMap->Codes.size() == 256) glyph = macMap->Glyphs[static_cast<std::size_t>(code)];
+        if (code >= 0 && code <= 255 && mac.Codes.size() == 256) glyph = mac.Glyphs[static_cast<std::size_t>(code)];
     }
-    if (glyph == 0 && hasNames) glyph = std::max(0, parser_.FindGlyphName(name));
+    if (glyph == 0 && hasNames()) glyph = std::max(0, parser_.FindGlyphName(name));
     return glyph;
 }
 
 void TPDFTrueTypeRasterizer2::LoadInstalledFont() {
     const TFontStyles style = font_->Style();
-    TInstalledFontData installed = GetFontData(font_->Name(), (style & fsBold) != 0, (style & fsItalic) != 0);
+    TInstalledFontView installed = OpenFontData(font_->Name(), (style & fsBold) != 0, (style & fsItalic) != 0);
     parser_.CollectionBase = installed.CollectionBase;
-    parser_.LoadFromString(std::move(installed.Data));
+    parser_.LoadFromView(installed.Data, std::move(installed.Owner));
     IsCFF = parser_.CFFTableOffset() > 0;
 }
 

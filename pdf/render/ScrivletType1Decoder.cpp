@@ -22,7 +22,7 @@
 namespace parch {
 
 struct TPDFType1Decoder::Caches {
-    std::map<std::string, TScrivletStringList, std::less<>> commands;
+    std::map<std::string, TPDFGlyphCommandList, std::less<>> commands;
     std::map<std::string, TPDFGenericShape, std::less<>> shapes;
 };
 
@@ -45,15 +45,17 @@ bool Type1IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 // The decryption of the Type 1 font format; the first `dropped` plain bytes are left out.
 std::string Type1Decrypt(std::string_view bytes, std::uint16_t key, std::size_t dropped) {
-    std::string plain;
-    if (bytes.size() > dropped) plain.reserve(bytes.size() - dropped);
     std::uint16_t r = key;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        auto cipher = static_cast<std::uint8_t>(bytes[i]);
-        auto clear = static_cast<std::uint8_t>(cipher ^ (r >> 8));
+    auto next = [&r](char byte) {
+        const auto cipher = static_cast<std::uint8_t>(byte);
+        const auto clear = static_cast<char>(cipher ^ (r >> 8));
         r = static_cast<std::uint16_t>((cipher + r) * 52845u + 22719u);
-        if (i >= dropped) plain.push_back(static_cast<char>(clear));
-    }
+        return clear;
+    };
+    const std::size_t skipped = std::min(dropped, bytes.size());
+    for (std::size_t i = 0; i < skipped; ++i) next(bytes[i]);
+    std::string plain(bytes.size() - skipped, '\0');
+    for (std::size_t i = skipped; i < bytes.size(); ++i) plain[i - skipped] = next(bytes[i]);
     return plain;
 }
 
@@ -231,13 +233,17 @@ private:
     const std::string* procedureNames_[3];
 };
 
-bool Type1IsRDToken(const std::string& token, const std::string& rdName) {
-    return token == "-|" || token == "/-|" || token == "RD" || token == "/RD" || token == "/ps:RD" ||
+// Every token of a font program is asked whether it is one of these names: views compare their
+// lengths first.
+bool Type1IsRDToken(std::string_view token, std::string_view rdName) {
+    using namespace std::string_view_literals;
+    return token == "-|"sv || token == "/-|"sv || token == "RD"sv || token == "/RD"sv || token == "/ps:RD"sv ||
            (!rdName.empty() && token == rdName);
 }
 
-bool Type1IsNDToken(const std::string& token, const std::string& ndName) {
-    return token == "|-" || token == "/|-" || token == "ND" || token == "/ND" || token == "/ps:ND" ||
+bool Type1IsNDToken(std::string_view token, std::string_view ndName) {
+    using namespace std::string_view_literals;
+    return token == "|-"sv || token == "/|-"sv || token == "ND"sv || token == "/ND"sv || token == "/ps:ND"sv ||
            (!ndName.empty() && token == ndName);
 }
 
@@ -321,7 +327,6 @@ std::string UnicodeGlyphName(const std::string& name) {
 TPDFType1Decoder::TPDFType1Decoder()
     : structure_(std::make_unique<TPDFStructure>()), caches_(std::make_unique<Caches>()) {
     fontDictionary_ = structure_->NewDictionary();
-    glyphNames_.SetSorted(false);
 }
 
 TPDFType1Decoder::~TPDFType1Decoder() = default;
@@ -362,25 +367,26 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
     std::int64_t subrNumber = -1;
 
     while (scanner.Next(token)) {
-        if (token == "/Private") privateMode = true;
+        const std::string_view word = token;
+        if (word == "/Private") privateMode = true;
         if (privateMode) {
             if (token.size() > 1 && token[0] == '/' && token.compare(0, 4, "/ps:") != 0) {
                 remembered = token.substr(1);
-            } else if (token == "{") {
+            } else if (word == "{") {
                 ++procedureDepth;
-            } else if (token == "}") {
+            } else if (word == "}") {
                 procedureDepth = std::max(0, procedureDepth - 1);
             } else if (procedureDepth > 0 && !remembered.empty()) {
-                if (token == "/ps:readstring") rdName_ = remembered;
-                if (token == "/ps:def") ndName_ = remembered;
-                if (token == "/ps:put") {
+                if (word == "/ps:readstring") rdName_ = remembered;
+                if (word == "/ps:def") ndName_ = remembered;
+                if (word == "/ps:put") {
                     npName_ = remembered;
                     privateMode = false;
                 }
             }
         }
 
-        if (token == "/Subrs") {
+        if (word == "/Subrs") {
             tokens.push_back(token);
             std::string count;
             declaredSubrs = scanner.Next(count) ? std::max<std::int64_t>(0, Type1TokenCount(count)) : 0;
@@ -390,13 +396,13 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
             previous = count;
             continue;
         }
-        if (token == "/CharStrings") {
+        if (word == "/CharStrings") {
             charStringMode = true;
             subroutineMode = false;
         }
 
         if (subroutineMode) {
-            if (token == "/ps:dup") {
+            if (word == "/ps:dup") {
                 tokens.push_back(token);
                 std::string number;
                 subrNumber = scanner.Next(number) ? Type1TokenInteger(number, -1) : -1;
@@ -459,7 +465,10 @@ bool TPDFType1Decoder::ParseClearText() {
 bool TPDFType1Decoder::ParsePrivatePart() {
     std::string plain = Type1Decrypt(Type1EexecBinary(encryptedPart_), kType1EexecKey, kType1EexecDroppedBytes);
     subroutines_.Clear();
-    std::vector<std::string> tokens = TokenizeFontProgram(plain);
+    glyphNames_.Clear();
+    charStrings_.Clear();
+    programTokens_ = TokenizeFontProgram(plain);
+    const std::vector<std::string>& tokens = programTokens_;
     IndexSubroutines();
 
     lenIV_ = 4;
@@ -470,15 +479,13 @@ bool TPDFType1Decoder::ParsePrivatePart() {
         lenIV_ = value < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(value, 65535));
     }
 
-    glyphNames_.Clear();
-    charStrings_.Clear();
     auto charStrings = std::find(tokens.begin(), tokens.end(), "/CharStrings");
     if (charStrings == tokens.begin() || charStrings == tokens.end()) return true;
     std::size_t i = static_cast<std::size_t>(charStrings - tokens.begin()) + 1;
     std::int64_t remaining = i < tokens.size() ? Type1TokenCount(tokens[i]) : 0;
     for (; remaining > 0 && i + 2 < tokens.size(); ++i) {
         if (!Type1IsRDToken(tokens[i + 1], rdName_)) continue;
-        const std::string& name = tokens[i - 1];
+        const std::string_view name = tokens[i - 1];
         glyphNames_.Add(name.empty() ? name : name.substr(1));
         charStrings_.Add(tokens[i + 2]);
         --remaining;
@@ -497,12 +504,17 @@ void TPDFType1Decoder::IndexSubroutines() {
                      [](const SubrIndexEntry& a, const SubrIndexEntry& b) { return a.number < b.number; });
 }
 
-std::string TPDFType1Decoder::DecryptCharString(const std::string& bytes) const {
-    if (lenIV_ < 0) return bytes;
+std::string TPDFType1Decoder::DecryptCharString(std::string_view bytes) const {
+    if (lenIV_ < 0) return std::string(bytes);
     return Type1Decrypt(bytes, kType1CharStringKey, static_cast<std::size_t>(lenIV_));
 }
 
-std::string TPDFType1Decoder::GetCharString(const std::string& glyphName) {
+int TPDFStringViews::IndexOf(std::string_view text) const {
+    const auto found = std::find(items_.begin(), items_.end(), text);
+    return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
+}
+
+std::string_view TPDFType1Decoder::GetCharString(const std::string& glyphName) {
     currentFontDict_ = -1;
     int index = glyphNames_.IndexOf(glyphName);
     if (index < 0 && glyphName.compare(0, 4, "GID:") == 0) {
@@ -521,7 +533,7 @@ std::string TPDFType1Decoder::GetCharString(const std::string& glyphName) {
     if (index < 0 || index >= charStrings_.GetCount()) return {};
     if (static_cast<std::size_t>(index) < fontDictSelect_.size())
         currentFontDict_ = fontDictSelect_[static_cast<std::size_t>(index)];
-    return charStrings_.Get(index);
+    return charStrings_.View(index);
 }
 
 std::string TPDFType1Decoder::GetSubr(std::int32_t number) const {
@@ -531,17 +543,14 @@ std::string TPDFType1Decoder::GetSubr(std::int32_t number) const {
     return DecryptCharString(subroutines_.Get(found->position));
 }
 
-std::string TPDFType1Decoder::GetLocalSubr(std::int32_t index) const {
-    const TScrivletStringList* list = &subroutines_;
-    if (currentFontDict_ >= 0 && static_cast<std::size_t>(currentFontDict_) < perDictSubroutines_.size() &&
-        perDictSubroutines_[static_cast<std::size_t>(currentFontDict_)])
-        list = perDictSubroutines_[static_cast<std::size_t>(currentFontDict_)].get();
-    return index >= 0 && index < list->GetCount() ? list->Get(index) : std::string();
+std::string_view TPDFType1Decoder::GetLocalSubr(std::int32_t index) const {
+    const TPDFStringViews* list = &localSubroutines_;
+    if (currentFontDict_ >= 0 && static_cast<std::size_t>(currentFontDict_) < perDictSubroutines_.size())
+        list = &perDictSubroutines_[static_cast<std::size_t>(currentFontDict_)];
+    return list->View(index);
 }
 
-std::string TPDFType1Decoder::GetGlobalSubr(std::int32_t index) const {
-    return index >= 0 && index < globalSubroutines_.GetCount() ? globalSubroutines_.Get(index) : std::string();
-}
+std::string_view TPDFType1Decoder::GetGlobalSubr(std::int32_t index) const { return globalSubroutines_.View(index); }
 
 TPDFObject* TPDFType1Decoder::ResolveObject(TPDFObject* object) const {
     if (!object || object->Kind != kPDFKindIndRef) return object;
@@ -549,7 +558,7 @@ TPDFObject* TPDFType1Decoder::ResolveObject(TPDFObject* object) const {
     return OnFindObject ? OnFindObject(reference) : reference->Resolve();
 }
 
-const TScrivletStringList* TPDFType1Decoder::CachedCommands(const std::string& glyphName) const {
+const TPDFGlyphCommandList* TPDFType1Decoder::CachedCommands(const std::string& glyphName) const {
     auto found = caches_->commands.find(glyphName);
     return found == caches_->commands.end() ? nullptr : &found->second;
 }

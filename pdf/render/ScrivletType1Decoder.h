@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdf/core/ScrivletExtra.h"
@@ -21,6 +23,44 @@ class TPDFObject;
 class TPDFStream;
 class TPDFStructure;
 class TStream;
+
+// Byte strings by index, read in place: views into the font program that the decoder keeps (or
+// into names that live as long as the program), so that loading a font copies nothing per glyph.
+class TPDFStringViews {
+public:
+    int GetCount() const { return static_cast<int>(items_.size()); }
+    // A copy of the item; empty outside the list.
+    std::string Get(int index) const { return std::string(View(index)); }
+    std::string_view View(int index) const {
+        return index >= 0 && index < GetCount() ? items_[static_cast<std::size_t>(index)] : std::string_view();
+    }
+    // The first item equal to the text, -1 when none.
+    int IndexOf(std::string_view text) const;
+
+    void Add(std::string_view text) { items_.push_back(text); }
+    void Assign(std::vector<std::string_view> items) { items_ = std::move(items); }
+    void Reserve(std::size_t count) { items_.reserve(count); }
+    void Clear() { items_.clear(); }
+
+private:
+    std::vector<std::string_view> items_;
+};
+
+// The glyph command text of one glyph, one command per item.
+class TPDFGlyphCommandList {
+public:
+    int GetCount() const { return static_cast<int>(items_.size()); }
+    // The caller keeps the index in range; std::out_of_range otherwise.
+    const std::string& Get(int index) const { return items_.at(static_cast<std::size_t>(index)); }
+    void Add(std::string command) { items_.push_back(std::move(command)); }
+    void Clear() { items_.clear(); }
+
+private:
+    std::vector<std::string> items_;
+};
+
+// Appends a number of the command text, written as FloatToPDFStr(6, value) writes it.
+void AppendGlyphCommandNumber(std::string& text, double value);
 
 class TPDFType1Decoder : public TPDFFontRasterizer {
 public:
@@ -36,14 +76,20 @@ public:
     // CFF programs (FontFile3, or OpenType data with a 'CFF ' table).
     bool LoadFontFile3(TPDFStream* fontFile);
     bool LoadCFF(TStream& stream);
-    // A bare CFF program, read in place: only what the decoder keeps is copied.
+    // The same for a program that `owner` keeps alive, read where it lies.
+    bool LoadCFF(std::string_view font, std::shared_ptr<const void> owner);
+    // A bare CFF program; the decoder keeps a copy.
     bool LoadCFFTable(std::string_view cff);
+    // The same, read where it lies: `owner` keeps the bytes alive for as long as the decoder.
+    bool LoadCFFTable(std::string_view cff, std::shared_ptr<const void> owner);
 
     std::array<std::string, 256> GetBuiltInEncoding() const { return encoding_; }
-    std::string GetCharString(const std::string& glyphName);
+    // The glyph's charstring as the program holds it (still encrypted in a Type 1 program); it
+    // stays valid while the program is loaded.
+    std::string_view GetCharString(const std::string& glyphName);
     std::string GetSubr(std::int32_t number) const;
-    std::string GetLocalSubr(std::int32_t index) const;
-    std::string GetGlobalSubr(std::int32_t index) const;
+    std::string_view GetLocalSubr(std::int32_t index) const;
+    std::string_view GetGlobalSubr(std::int32_t index) const;
     TPDFObject* ResolveObject(TPDFObject* object) const;
 
     // The glyph command text of a glyph into CommandList (cached by name).
@@ -56,9 +102,9 @@ public:
     double GetScale() override { return scale_; }
 
     // Loaded data, read by the font collection and the tests.
-    const TScrivletCaseSensitiveStringList& GlyphNames() const { return glyphNames_; }
-    const TScrivletStringList& CharStrings() const { return charStrings_; }
-    const TScrivletStringList& CommandList() const { return commandList_; }
+    const TPDFStringViews& GlyphNames() const { return glyphNames_; }
+    const TPDFStringViews& CharStrings() const { return charStrings_; }
+    const TPDFGlyphCommandList& CommandList() const { return commandList_; }
     int FontKind() const { return fontKind_; }
     bool CIDKeyed() const { return cidKeyed_; }
     int LenIV() const { return lenIV_; }
@@ -66,16 +112,23 @@ public:
 
 private:
     // Loading state and results (see the implementation files for how each is filled).
-    TScrivletStringList subroutines_;
-    TScrivletStringList globalSubroutines_;
-    std::vector<std::unique_ptr<TScrivletStringList>> perDictSubroutines_;
+    // What the glyph lists view: a CFF program, a Type 1 program's tokens, and the "CID:n"
+    // names of a CID-keyed CFF font's glyphs. Replaced only with the lists cleared.
+    std::string_view program_;
+    std::shared_ptr<const void> programOwner_;
+    std::vector<std::string> programTokens_;
+    std::string cidNames_;
+    TScrivletStringList subroutines_;  // Type 1, each item's object its number
+    TPDFStringViews localSubroutines_;
+    TPDFStringViews globalSubroutines_;
+    std::vector<TPDFStringViews> perDictSubroutines_;
     std::vector<std::int32_t> fontDictSelect_;
     std::unique_ptr<TPDFStructure> structure_;
     TPDFDictionary* fontDictionary_ = nullptr;
     std::string clearText_, encryptedPart_, trailer_;
-    TScrivletStringList commandList_;
-    TScrivletCaseSensitiveStringList glyphNames_;
-    TScrivletStringList charStrings_;
+    TPDFGlyphCommandList commandList_;
+    TPDFStringViews glyphNames_;
+    TPDFStringViews charStrings_;
     std::int32_t currentFontDict_ = -1;
     std::string rdName_ = "RD", ndName_ = "ND", npName_ = "NP";
     int fontKind_ = 1;
@@ -92,8 +145,10 @@ private:
     // NP names on the way.
     std::vector<std::string> TokenizeFontProgram(const std::string& text);
     // The bytes of a charstring or subroutine with lenIV applied.
-    std::string DecryptCharString(const std::string& bytes) const;
-    const TScrivletStringList* CachedCommands(const std::string& glyphName) const;
+    std::string DecryptCharString(std::string_view bytes) const;
+    const TPDFGlyphCommandList* CachedCommands(const std::string& glyphName) const;
+    // The glyph's command text into CommandList, built afresh; false without a charstring.
+    bool BuildGlyphCommands(const std::string& glyphName);
     void CacheCommands(const std::string& glyphName);
     const TPDFGenericShape* CachedShape(const std::string& glyphName) const;
     TPDFGenericShape& AddCachedShape(const std::string& glyphName);

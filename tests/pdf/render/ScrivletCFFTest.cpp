@@ -506,6 +506,27 @@ TEST(ScrivletCFFLoading, OpenTypeWithoutACFFTableLoadsNothing) {
     EXPECT_EQ(decoder->GlyphNames().GetCount(), 0);
 }
 
+// The decoder reads its glyph lists in place, from the program it keeps: a program loaded in
+// place of another leaves nothing of the first behind, whether it loads or not.
+TEST(ScrivletCFFLoading, ALaterProgramReplacesEveryListOfTheFirst) {
+    const std::string cid = CffTestReadFile(CffTestFixture("cid.cff"));
+    auto decoder = CffTestLoad(cid);
+    ASSERT_GT(decoder->GlyphNames().GetCount(), 1);
+    const std::string before(decoder->GetCharString("CID:23"));
+    ASSERT_FALSE(before.empty());
+    for (const std::string& next : {std::string("\x01\x00\x04\x01garbage", 11), std::string()}) {
+        TStringStream stream(next);
+        decoder->LoadCFF(stream);
+        EXPECT_EQ(decoder->GlyphNames().GetCount(), 0);
+        EXPECT_EQ(decoder->CharStrings().GetCount(), 0);
+        EXPECT_TRUE(decoder->GetCharString("CID:23").empty());
+        EXPECT_TRUE(decoder->GetCharString("GID:5").empty());
+    }
+    TStringStream again(cid);
+    decoder->LoadCFF(again);
+    EXPECT_EQ(decoder->GetCharString("CID:23"), before);
+}
+
 TEST(ScrivletCFFLoading, FontDictsOutsideTheFDArrayHaveNoLocalSubroutines) {
     // The CID fixture with its FDSelect pointing the second range at font dict 9; CID 23 is
     // glyph 13, which calls its font dict's subroutine and a global one.

@@ -62,6 +62,22 @@ TEST(ScrivletFontSubstitution, FamiliesAreSearchedInOrderAndNeedNotBeInstalled) 
     EXPECT_EQ(SubstituteFont("FooItalic", 0, {"FooItalic", "Foo"}), (TPDFSubstitutedFont{"FooItalic", false, false}));
 }
 
+// Standard fonts are substituted among their stand-ins' Windows names when their faces are
+// installed: that short list must give every standard font the family the installed ones give.
+TEST(ScrivletFontSubstitution, StandInsGiveStandardFontsTheFamilyOfAllInstalledFamilies) {
+    const std::vector<std::string> installed = SubstitutionFamilies();
+    for (const char* name : {"Courier", "Courier-Bold", "Courier-BoldOblique", "Courier-Oblique", "Helvetica",
+                             "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Times-Roman",
+                             "Times-Bold", "Times-Italic", "Times-BoldItalic", "Symbol"}) {
+        const TPDFStandardFontRow* row = FindStandardFontRow(name);
+        ASSERT_NE(row, nullptr) << name;
+        const std::string target(row->Target);
+        for (const int flags : {0, kFontFlagSerif | kFontFlagItalic})
+            EXPECT_EQ(SubstituteFont(target, flags, StandardFontStandIns()), SubstituteFont(target, flags, installed))
+                << name << " " << flags;
+    }
+}
+
 TEST(ScrivletFontSubstitution, StandardFontRows) {
     struct Case {
         const char* name;

@@ -17,6 +17,7 @@
 #include "pdf/render/ScrivletFontData.h"
 #include "pdf/render/ScrivletTrueTypeParser.h"
 #include "pdf/render/ScrivletTrueTypeRasterizer.h"
+#include "platform/gdi/FontMatch.h"
 #include "tests/pdf/core/ToolOracle.h"
 #include "tests/pdf/render/ScrivletFontTestCanvas.h"
 
@@ -245,6 +246,32 @@ TEST(TrueTypeFontData, InstalledFontsLoadThroughTheirFamilyNames) {
     const std::string_view header = nimbus.Parser().Data().substr(static_cast<std::size_t>(offset), 2);
     ASSERT_EQ(header.size(), 2u);
     EXPECT_EQ(header[0], 1);  // CFF major version
+}
+
+// The standard fonts' faces are looked up in their known place instead of through fontconfig:
+// each must be the very file fontconfig finds for its family and style.
+TEST(TrueTypeFontData, StandardFacesAreTheFilesFontconfigFinds) {
+    FontMatcher matcher;
+    for (const char* family : {"Nimbus Sans", "Nimbus Roman", "Nimbus Mono PS", "Standard Symbols PS"}) {
+        for (const bool bold : {false, true}) {
+            for (const bool italic : {false, true}) {
+                const std::string known = StandardFontFile(family, bold, italic);
+                EXPECT_FALSE(known.empty()) << family << bold << italic;
+                EXPECT_EQ(known, matcher.Match(family, bold ? 700 : 0, italic).path) << family << bold << italic;
+                const std::string read = ReadSfntFontData(known, 0).Data;
+                EXPECT_EQ(GetFontData(family, bold, italic).Data, read);
+                EXPECT_EQ(OpenFontData(family, bold, italic).Data, read);  // mapped, not read
+            }
+        }
+    }
+    // Other families, the Windows names among them, are fontconfig's to find.
+    for (const char* family : {"Arial", "DejaVu Sans", "Nimbus Sans Narrow", "D050000L", ""}) {
+        EXPECT_TRUE(StandardFontFile(family, false, false).empty()) << family;
+        const TInstalledFontData read = GetFontData(family, false, false);
+        const TInstalledFontView opened = OpenFontData(family, false, false);
+        EXPECT_EQ(opened.Data, read.Data) << family;
+        EXPECT_EQ(opened.CollectionBase, read.CollectionBase) << family;
+    }
 }
 
 TEST(TrueTypeRasterizer, SimpleRasterizerAddsNoOutline) {
