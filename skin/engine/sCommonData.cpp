@@ -85,12 +85,17 @@ std::string UpperCased(std::string text) {
     return text;
 }
 
-bool ComponentGoing(const TObject* object, TComponentState states) {
-    auto* component = dynamic_cast<const TComponent*>(object);
+bool ComponentGoing(const TComponent* component, TComponentState states) {
     return component != nullptr && (component->ComponentState() & states) != 0;
 }
 
+// Every paint asks this of its host: a known component is asked without a cast through its type.
+bool ComponentGoing(const TObject* object, TComponentState states) {
+    return ComponentGoing(dynamic_cast<const TComponent*>(object), states);
+}
+
 bool IsGoing(const TObject* object) { return ComponentGoing(object, csDestroying); }
+bool IsGoing(const TComponent* component) { return ComponentGoing(component, csDestroying); }
 bool IsLoading(const TObject* object) { return ComponentGoing(object, csLoading); }
 
 TWinControl* AsWindowed(TControl* control) { return dynamic_cast<TWinControl*>(control); }
@@ -207,7 +212,10 @@ TsSkinManager* TsCommonData::GetSkinManager() const {
 
 IFormSkinProvider* TsCommonData::Provider() const { return dynamic_cast<IFormSkinProvider*>(HostObject); }
 
-bool TsCommonData::HostIsGoing() const { return IsGoing(HostObject); }
+bool TsCommonData::HostIsGoing() const {
+    if (HostControl != nullptr && static_cast<const TObject*>(HostControl) == HostObject) return IsGoing(HostControl);
+    return IsGoing(HostObject);
+}
 
 const TsGeneralData* TsCommonData::Section() const {
     TsSkinManager* manager = GetSkinManager();
@@ -1017,6 +1025,10 @@ bool SharedControlMessageHandler(TMessage& message, TsCommonData* data) {
             return false;
         case CM_VISIBLECHANGED:
             OnVisibilityChanged(*data, message.WParam != 0);
+            return false;
+        case CM_PARENTCOLORCHANGED:
+            // What lies behind the control changed: a kept cache would show the old colour.
+            data->BackgroundDirty = true;
             return false;
         case CM_MOUSEENTER:
             OnMouseEnter(*data, message.LParam);
