@@ -9,6 +9,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/StatusBarClass.h"
+#include "skin/engine/acntUtils.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinText.h"
@@ -68,10 +69,9 @@ void TsStatusBar::UpdatePartlyVisible() {
         data.PartlyVisible = false;
         return;
     }
-    // A point on the right or bottom edge of the parent's client area lies outside it.
-    RECT client = Parent()->ClientRect();
-    auto inside = [&](int x, int y) { return x >= client.left && y >= client.top && x < client.right && y < client.bottom; };
-    data.PartlyVisible = !(inside(Left(), Top()) && inside(Left() + Width(), Top() + Height()));
+    // A bar whose far edges lie on the parent's client edges is whole: a bar aligned to the
+    // bottom of its form keeps its cache instead of rebuilding it on every paint.
+    data.PartlyVisible = !RectContains(Parent()->ClientRect(), BoundsRect());
 }
 
 void TsStatusBar::PrepareCache() {
