@@ -149,6 +149,8 @@ void TsSkinProvider::PaintAll() {
     PaintMDIArea(*image);
     PaintMDIMenuItems(*image);
     skinData_->BackgroundDirty = false;
+    // The image was painted whole: controls on the form need not rebuild their caches for it.
+    skinData_->PartlyVisible = false;
 }
 
 RECT TsSkinProvider::FrameHoleInImage() const {
