@@ -207,7 +207,9 @@ void TsStatusBar::PaintSkinned(HDC dc) {
     if (!HandleAllocated()) return;
     PAINTSTRUCT ps;
     const bool ownDC = dc == nullptr;
+    beginningPaint_ = ownDC;
     HDC target = ownDC ? BeginPaint(Handle(), &ps) : dc;
+    beginningPaint_ = false;
     {
         TsSavedDCState saved(target);
         TsCommonData& data = SkinData();
@@ -310,7 +312,10 @@ bool TsStatusBar::SkinnedMessage(TMessage& message) {
             return true;
         case WM_ERASEBKGND:
             data.SetUpdating(data.CheckUpdating());
-            if (!data.PaintSuspended && !data.BackgroundDirty) CopyCacheWithChildren(reinterpret_cast<HDC>(message.WParam));
+            // The erase that the bar's own BeginPaint sends is left to the paint that follows at
+            // once into the same area: the bar and the labels on it are drawn once, not twice.
+            if (!beginningPaint_ && !data.PaintSuspended && !data.BackgroundDirty)
+                CopyCacheWithChildren(reinterpret_cast<HDC>(message.WParam));
             message.Result = 1;
             return true;
         case WM_NCPAINT:
