@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "skin/controls/sGroupBox.h"
 #include "skin/controls/sStatusBar.h"
 #include "skin/frames/sSkinProvider.h"
@@ -28,11 +26,7 @@ protected:
         display.PumpMessages();
         Rest();
     }
-    std::unique_ptr<TBitmap> RepaintWhole() {
-        RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        display.PumpMessages();
-        return test::ScreenImage(*form, *form);
-    }
+    std::unique_ptr<TBitmap> RepaintWhole() { return test::RepaintedImage(display, *form, *form); }
     void DirtyEveryCache() {
         bar->SkinData().BackgroundDirty = true;
         box->SkinData().BackgroundDirty = true;
@@ -64,26 +58,14 @@ TEST_F(KeptCaches, AnUnchangedFormCopiesTheCachesOfTheControlsOnIt) {
 }
 
 TEST_F(KeptCaches, EveryChangeStillReachesTheScreen) {
-    struct Case {
-        const char* what;
-        std::function<void()> change;
-    };
-    const Case cases[] = {
-        {"panel text", [&] { bar->Panels().Items(1)->SetText("Processing:"); }},
-        {"caption", [&] { box->SetText("Image"); }},
-        {"form size", [&] { form->SetClientSize(480, 300); }},
-        {"box moved", [&] { box->SetBounds(40, 30, 200, 100); }},
-    };
-    for (const Case& c : cases) {
-        auto before = RepaintWhole();
-        c.change();
-        display.PumpMessages();
-        auto kept = RepaintWhole();
-        DirtyEveryCache();
-        auto rebuilt = RepaintWhole();
-        EXPECT_EQ(test::DifferingPixels(*kept, *rebuilt), 0) << c.what;
-        EXPECT_NE(test::DifferingPixels(*before, *rebuilt), 0) << c.what;
-    }
+    test::ExpectKeptCachesFollow(
+        {
+            {"panel text", [&] { bar->Panels().Items(1)->SetText("Processing:"); }},
+            {"caption", [&] { box->SetText("Image"); }},
+            {"form size", [&] { form->SetClientSize(480, 300); }},
+            {"box moved", [&] { box->SetBounds(40, 30, 200, 100); }},
+        },
+        [&] { return RepaintWhole(); }, [&] { display.PumpMessages(); }, [&] { DirtyEveryCache(); });
 }
 
 }  // namespace

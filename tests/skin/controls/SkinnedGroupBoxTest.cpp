@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "skin/controls/sGroupBox.h"
 #include "skin/controls/sPanel.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -108,33 +106,17 @@ TEST_F(SkinnedGroupBox, FaceStartsHalfwayDownTheBandWithTheCaptionOnItsOwnBand) 
 // reaches the screen. After each change the box as repainted must be the box as painted
 // from a cache rebuilt from scratch, and must differ from what it showed before.
 TEST_F(SkinnedGroupBox, AKeptCacheFollowsEveryChangeOfWhatTheBoxShows) {
-    auto repaintWhole = [&] {
-        RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        display.PumpMessages();
-        return test::ScreenImage(*form, *box);
-    };
-    struct Case {
-        const char* what;
-        std::function<void()> change;
-    };
-    const Case cases[] = {
-        {"caption", [&] { box->SetText("Image"); }},
-        {"size", [&] { box->SetBounds(10, 10, 180, 90); }},
-        {"font", [&] { box->Font().SetSize(box->Font().Size() + 6); }},
-        {"caption width", [&] { box->SetCaptionWidth(30); }},
-        {"parent's colour", [&] { form->SetColor(static_cast<TColor>(0x00FFFF)); }},
-        {"section", [&] { box->SkinData().SetSkinSection("CHECKBOX"); }},
-    };
-    for (const Case& c : cases) {
-        auto before = repaintWhole();
-        c.change();
-        display.PumpMessages();
-        auto kept = repaintWhole();
-        box->SkinData().BackgroundDirty = true;
-        auto rebuilt = repaintWhole();
-        EXPECT_EQ(test::DifferingPixels(*kept, *rebuilt), 0) << c.what;
-        EXPECT_NE(test::DifferingPixels(*before, *rebuilt), 0) << c.what;
-    }
+    auto repaintWhole = [&] { return test::RepaintedImage(display, *form, *box); };
+    test::ExpectKeptCachesFollow(
+        {
+            {"caption", [&] { box->SetText("Image"); }},
+            {"size", [&] { box->SetBounds(10, 10, 180, 90); }},
+            {"font", [&] { box->Font().SetSize(box->Font().Size() + 6); }},
+            {"caption width", [&] { box->SetCaptionWidth(30); }},
+            {"parent's colour", [&] { form->SetColor(static_cast<TColor>(0x00FFFF)); }},
+            {"section", [&] { box->SkinData().SetSkinSection("CHECKBOX"); }},
+        },
+        repaintWhole, [&] { display.PumpMessages(); }, [&] { box->SkinData().BackgroundDirty = true; });
 }
 
 // A panel of a plain colour answers the box with that colour: the box copies its cache when
@@ -143,25 +125,18 @@ TEST_F(SkinnedGroupBox, OnAFlatPanelTheBoxKeepsItsCacheAndFollowsThePanel) {
     auto* panel = Child<TsPanel>(form, 0, 0, 280, 180);
     panel->SkinData().SetSkinSection("CHECKBOX");
     box->SetParent(panel);
-    auto repaintWhole = [&] {
-        RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        display.PumpMessages();
-        return test::ScreenImage(*form, *box);
-    };
+    auto repaintWhole = [&] { return test::RepaintedImage(display, *form, *box); };
     repaintWhole();
     repaintWhole();
     test::PixelAt(*box->SkinData().CacheBitmap, 150, 60) = 0xFF00FF00u;
     EXPECT_EQ(test::PixelAt(*repaintWhole(), 150, 60) & 0xFFFFFF, 0x00FF00u) << "the cache is copied as it stands";
 
-    auto before = repaintWhole();
-    panel->SkinData().SetCustomColor(true);
-    panel->SetColor(static_cast<TColor>(0x00FFFF));
-    display.PumpMessages();
-    auto kept = repaintWhole();
-    box->SkinData().BackgroundDirty = true;
-    auto rebuilt = repaintWhole();
-    EXPECT_EQ(test::DifferingPixels(*kept, *rebuilt), 0);
-    EXPECT_NE(test::DifferingPixels(*before, *rebuilt), 0);
+    test::ExpectKeptCachesFollow({{"panel's colour", [&] {
+                                       panel->SkinData().SetCustomColor(true);
+                                       panel->SetColor(static_cast<TColor>(0x00FFFF));
+                                   }}},
+                                 repaintWhole, [&] { display.PumpMessages(); },
+                                 [&] { box->SkinData().BackgroundDirty = true; });
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "framework/Application.h"
@@ -200,39 +199,24 @@ TEST_F(SkinnedStatusBar, PrintingWithABorderGivesTheDCBackAsItCame) {
 TEST_F(SkinnedStatusBar, ABarAlongTheFormsBottomKeepsItsCacheAndStillFollowsChanges) {
     TsStatusBar* bar = NewBar(2, false);
     bar->SetAlign(alBottom);
-    auto repaintWhole = [&] {
-        RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        display.PumpMessages();
-        return test::ScreenImage(form, *bar);
-    };
+    auto repaintWhole = [&] { return test::RepaintedImage(display, form, *bar); };
     repaintWhole();
     // A mark put into the cache shows only when the cache is copied as it stands.
     PixelAt(*bar->SkinData().CacheBitmap, 200, 12) = 0xFF00FF00u;
     EXPECT_EQ(PixelAt(*repaintWhole(), 200, 12) & 0xFFFFFF, 0x00FF00u);
 
-    struct Case {
-        const char* what;
-        std::function<void()> change;
-    };
-    const Case cases[] = {
-        {"panel text", [&] { bar->Panels().Items(0)->SetText("Ready"); }},
-        {"panel width", [&] { bar->Panels().Items(0)->SetWidth(140); }},
-        {"form size", [&] { form.SetBounds(0, 0, 500, 260); }},
-        {"simple text", [&] {
-             bar->SetSimpleText("Processing: a.pdf");
-             bar->SetSimplePanel(true);
-         }},
-    };
-    for (const Case& c : cases) {
-        auto before = repaintWhole();
-        c.change();
-        display.PumpMessages();
-        auto kept = repaintWhole();
-        bar->SkinData().BackgroundDirty = true;
-        auto rebuilt = repaintWhole();
-        EXPECT_EQ(test::DifferingPixels(*kept, *rebuilt), 0) << c.what;
-        EXPECT_NE(test::DifferingPixels(*before, *rebuilt), 0) << c.what;
-    }
+    test::ExpectKeptCachesFollow(
+        {
+            {"panel text", [&] { bar->Panels().Items(0)->SetText("Ready"); }},
+            {"panel width", [&] { bar->Panels().Items(0)->SetWidth(140); }},
+            {"form size", [&] { form.SetBounds(0, 0, 500, 260); }},
+            {"simple text",
+             [&] {
+                 bar->SetSimpleText("Processing: a.pdf");
+                 bar->SetSimplePanel(true);
+             }},
+        },
+        repaintWhole, [&] { display.PumpMessages(); }, [&] { bar->SkinData().BackgroundDirty = true; });
     delete bar;
 }
 
