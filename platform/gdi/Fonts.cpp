@@ -21,7 +21,10 @@ int GdiFont::Describe(int size, void* buffer) const {
 FontInstance& GdiFont::Instance() {
     // Realized late, so creating fonts (the stock fonts of every new context among them)
     // costs nothing until text is measured or drawn.
-    std::call_once(realized_, [this] { instance_ = FontEngine::Instance().Realize(logical_); });
+    if (FontInstance* ready = realized_.load(std::memory_order_acquire)) return *ready;
+    std::lock_guard lock(realizing_);
+    if (!instance_) instance_ = FontEngine::Instance().Realize(logical_);
+    realized_.store(instance_.get(), std::memory_order_release);
     return *instance_;
 }
 

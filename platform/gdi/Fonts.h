@@ -2,6 +2,7 @@
 // Font objects: a logical font as a graphics object, realized on first use through the font
 // engine, and the calls that create and describe fonts.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -26,7 +27,10 @@ public:
 
 private:
     LOGFONT logical_;
-    std::once_flag realized_;
+    // Set once the font is realized. A font is often made for one paint and dropped after it;
+    // a lock taken without contention costs less than a once-flag's wake-up call.
+    std::atomic<FontInstance*> realized_{nullptr};
+    std::mutex realizing_;
     std::shared_ptr<FontInstance> instance_;
 };
 

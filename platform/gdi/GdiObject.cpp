@@ -1,5 +1,7 @@
 #include "platform/gdi/GdiObject.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -26,9 +28,16 @@ public:
 
     GdiObject* Resolve(const void* handle) {
         if (!handle) return nullptr;
+        // Painting resolves one handle many times in a row (a bitmap row by row): the thread's
+        // last answer stands while no object has left the table since it was looked up.
+        thread_local LastResolved last;
+        const std::uint64_t removals = removals_.load(std::memory_order_acquire);
+        if (last.handle == handle && last.removals == removals) return last.object;
         std::lock_guard lock(mutex_);
         auto it = objects_.find(handle);
-        return it == objects_.end() ? nullptr : it->second.get();
+        if (it == objects_.end()) return nullptr;  // not kept: a new object may come to live there
+        last = LastResolved{handle, it->second.get(), removals_.load(std::memory_order_relaxed)};
+        return last.object;
     }
 
     // Frees the object now, or when its last selection goes; stock objects stay.
@@ -46,7 +55,7 @@ public:
             }
             --live_[KindIndex(object)];
             doomed = std::move(it->second);
-            objects_.erase(it);
+            Remove(it);
         }
         return true;  // `doomed` is destroyed outside the lock: a context releases its objects
     }
@@ -65,7 +74,7 @@ public:
             if (it != objects_.end()) {
                 --live_[KindIndex(object)];
                 doomed = std::move(it->second);
-                objects_.erase(it);
+                Remove(it);
             }
         }
     }
@@ -82,10 +91,23 @@ public:
     }
 
 private:
+    using Table = std::unordered_map<const void*, std::unique_ptr<GdiObject>>;
+    struct LastResolved {
+        const void* handle = nullptr;
+        GdiObject* object = nullptr;
+        std::uint64_t removals = 0;
+    };
+
     static std::size_t KindIndex(const GdiObject* object) { return static_cast<std::size_t>(object->kind_); }
+    // Under the lock. Every thread's last answer goes stale: a new object may take the address.
+    void Remove(Table::iterator it) {
+        objects_.erase(it);
+        removals_.fetch_add(1, std::memory_order_release);
+    }
 
     std::mutex mutex_;
-    std::unordered_map<const void*, std::unique_ptr<GdiObject>> objects_;
+    Table objects_;
+    std::atomic<std::uint64_t> removals_{0};
     GdiObjectCounts live_{};  // stock objects left out
 };
 

@@ -1,6 +1,7 @@
 #include "platform/gdi/RegionRects.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace parch {
 namespace {
@@ -21,26 +22,27 @@ bool Keeps(int op, bool inA, bool inB) {
     }
 }
 
-std::vector<Interval> CombineIntervals(const std::vector<Interval>& a, const std::vector<Interval>& b, int op) {
-    std::vector<int> xs;
-    xs.reserve((a.size() + b.size()) * 2);
-    for (const auto& i : a) xs.insert(xs.end(), {i.x0, i.x1});
-    for (const auto& i : b) xs.insert(xs.end(), {i.x0, i.x1});
-    std::sort(xs.begin(), xs.end());
-    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    std::vector<Interval> result;
+// Combines two sorted lists of disjoint, non-touching intervals into `result` by walking both
+// at once, without sorting or allocating beyond the result.
+void CombineIntervals(const Interval* a, size_t na, const Interval* b, size_t nb, int op, std::vector<Interval>& result) {
+    result.clear();
     size_t ia = 0, ib = 0;
-    for (size_t k = 0; k + 1 < xs.size(); ++k) {
-        const int x = xs[k];
-        while (ia < a.size() && a[ia].x1 <= x) ++ia;
-        while (ib < b.size() && b[ib].x1 <= x) ++ib;
-        const bool inA = ia < a.size() && a[ia].x0 <= x;
-        const bool inB = ib < b.size() && b[ib].x0 <= x;
-        if (!Keeps(op, inA, inB)) continue;
-        if (!result.empty() && result.back().x1 == x) result.back().x1 = xs[k + 1];
-        else result.push_back({x, xs[k + 1]});
+    int x = std::numeric_limits<int>::min();
+    while (ia < na || ib < nb) {
+        // The next boundary after x where membership in a or b changes.
+        const bool inA = ia < na && a[ia].x0 <= x;
+        const bool inB = ib < nb && b[ib].x0 <= x;
+        int next = std::numeric_limits<int>::max();
+        if (ia < na) next = std::min(next, inA ? a[ia].x1 : a[ia].x0);
+        if (ib < nb) next = std::min(next, inB ? b[ib].x1 : b[ib].x0);
+        if (x != std::numeric_limits<int>::min() && Keeps(op, inA, inB)) {
+            if (!result.empty() && result.back().x1 == x) result.back().x1 = next;
+            else result.push_back({x, next});
+        }
+        x = next;
+        while (ia < na && a[ia].x1 <= x) ++ia;
+        while (ib < nb && b[ib].x1 <= x) ++ib;
     }
-    return result;
 }
 
 // Appends bands, merging a band into the one above when they touch and have equal spans.
@@ -65,12 +67,19 @@ private:
 };
 
 // The spans of a banded list over [y0, y1), which lies inside one of its bands or in a gap.
-std::vector<Interval> BandIntervals(const std::vector<RECT>& rects, size_t& cursor, int y0) {
+void BandIntervals(const std::vector<RECT>& rects, size_t& cursor, int y0, std::vector<Interval>& intervals) {
     while (cursor < rects.size() && rects[cursor].bottom <= y0) ++cursor;
-    std::vector<Interval> intervals;
+    intervals.clear();
     for (size_t i = cursor; i < rects.size() && rects[i].top <= y0 && rects[i].bottom > y0; ++i)
         intervals.push_back({rects[i].left, rects[i].right});
-    return intervals;
+}
+
+bool Disjoint(const RECT& a, const RECT& b) {
+    return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+}
+
+bool Covers(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right && outer.bottom >= inner.bottom;
 }
 
 }  // namespace
@@ -215,6 +224,32 @@ bool RegionRects::Overlaps(const RECT& rect) const {
 }
 
 RegionRects RegionRects::Combine(const RegionRects& a, const RegionRects& b, int op) {
+    // Answers that need no sweep: an empty side, areas apart, or one rectangle covering the other.
+    // Each returns a list already in banded form.
+    if (a.Empty() || b.Empty()) {
+        switch (op) {
+        case RGN_AND: return RegionRects();
+        case RGN_DIFF: return a;
+        case RGN_OR:
+        case RGN_XOR: return a.Empty() ? b : a;
+        default: return RegionRects();
+        }
+    }
+    const RECT boundsA = a.Bounds(), boundsB = b.Bounds();
+    if (Disjoint(boundsA, boundsB)) {
+        if (op == RGN_AND) return RegionRects();
+        if (op == RGN_DIFF) return a;
+    }
+    if (op == RGN_AND) {
+        if (b.rects_.size() == 1 && Covers(b.rects_.front(), boundsA)) return a;
+        if (a.rects_.size() == 1 && Covers(a.rects_.front(), boundsB)) return b;
+    }
+    if (op == RGN_OR) {
+        if (b.rects_.size() == 1 && Covers(b.rects_.front(), boundsA)) return b;
+        if (a.rects_.size() == 1 && Covers(a.rects_.front(), boundsB)) return a;
+    }
+    if (op == RGN_DIFF && b.rects_.size() == 1 && Covers(b.rects_.front(), boundsA)) return RegionRects();
+
     std::vector<int> ys;
     ys.reserve((a.rects_.size() + b.rects_.size()) * 2);
     for (const auto& r : a.rects_) ys.insert(ys.end(), {r.top, r.bottom});
@@ -223,10 +258,12 @@ RegionRects RegionRects::Combine(const RegionRects& a, const RegionRects& b, int
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     BandBuilder builder;
     size_t ca = 0, cb = 0;
+    std::vector<Interval> ia, ib, combined;
     for (size_t k = 0; k + 1 < ys.size(); ++k) {
-        const auto ia = BandIntervals(a.rects_, ca, ys[k]);
-        const auto ib = BandIntervals(b.rects_, cb, ys[k]);
-        builder.Add(ys[k], ys[k + 1], CombineIntervals(ia, ib, op));
+        BandIntervals(a.rects_, ca, ys[k], ia);
+        BandIntervals(b.rects_, cb, ys[k], ib);
+        CombineIntervals(ia.data(), ia.size(), ib.data(), ib.size(), op, combined);
+        builder.Add(ys[k], ys[k + 1], combined);
     }
     RegionRects result;
     result.rects_ = builder.Take();

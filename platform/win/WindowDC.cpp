@@ -29,10 +29,12 @@ RegionRects Combined(const RegionRects& a, const RegionRects& b, int op) {
 // (above it in z-order), each at its place in the top-level window.
 void CutSiblingsAbove(RegionRects& region, const std::vector<Window*>& siblings, const Window* stop) {
     for (const Window* s : siblings) {
-        if (s == stop) break;
+        if (s == stop || region.Empty()) break;
         if (!(s->style & WS_VISIBLE)) continue;
-        POINT o = OffsetInTop(s);
-        region = Combined(region, ShapeOf(s).Offsetted(o.x, o.y), RGN_DIFF);
+        // Most siblings lie apart from the area; their shapes need not be built.
+        const RECT place = WindowRectInTop(s);
+        if (!HasArea(Intersection(place, region.Bounds()))) continue;
+        region = Combined(region, ShapeOf(s).Offsetted(place.left, place.top), RGN_DIFF);
     }
 }
 

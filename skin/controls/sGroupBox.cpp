@@ -152,7 +152,16 @@ void TsGroupBox::PrepareCache() {
     const int frameTop = captionYOffset_ < 0 ? 0 : bandHeight / 2;
     PaintControlFace(data, backdrop, 0, RECT{0, frameTop, Width(), Height()}, POINT{Left(), Top() + frameTop}, cache, true);
     if (!Text().empty()) WriteCaption(band, backdrop);
+    cachedFocused_ = Focused();
     data.BackgroundDirty = false;
+}
+
+bool TsGroupBox::CacheIsStale(bool wasPartlyVisible) {
+    const TsCommonData& data = SkinData();
+    if (data.BackgroundDirty || wasPartlyVisible || data.CacheBitmap == nullptr) return true;
+    if (data.CacheBitmap->Width() != Width() || data.CacheBitmap->Height() != Height()) return true;
+    if (cachedFocused_ != Focused()) return true;
+    return Parent() != nullptr && SendSkinQuery(Parent(), scIsPartlyOutside) != 0;
 }
 
 void TsGroupBox::PaintAll(HDC dc) {
@@ -161,6 +170,7 @@ void TsGroupBox::PaintAll(HDC dc) {
     if (AnimationInProgress && dc != data.PrintTarget) return;
     data.SetUpdating(data.CheckUpdating());
     if (data.PaintSuspended) return;
+    const bool wasPartlyVisible = data.PartlyVisible;
     if (Parent() != nullptr && data.DependsOnParentBackground()) {
         RECT client = Parent()->ClientRect();
         POINT a{Left() + 1, Top() + 1};
@@ -170,7 +180,8 @@ void TsGroupBox::PaintAll(HDC dc) {
     } else {
         data.PartlyVisible = false;
     }
-    if (!data.PaintUrgent) PrepareCache();
+    // The cache is kept while nothing it shows has changed: a repaint of an unchanged box copies it.
+    if (!data.PaintUrgent && CacheIsStale(wasPartlyVisible)) PrepareCache();
     RECT all{0, 0, Width(), Height()};
     PaintChildControls(*this, data, all, all, dc, false, 0, 0);
     PaintGraphicChildren(dc, *this, false, POINT{0, 0});
@@ -228,6 +239,13 @@ void TsGroupBox::WndProc(TMessage& message) {
         TsSkinnedControl::WndProc(message);
     else
         SkinnedWndProc(message);
+    if (message.Msg == CM_FONTCHANGED) FollowFont();
+}
+
+void TsGroupBox::FollowFont() {
+    TsCommonData& data = SkinData();
+    if (data.CacheBitmap != nullptr) data.CacheBitmap->Canvas().Font().Assign(Font());
+    if (!Text().empty()) data.Invalidate();
 }
 
 void TsGroupBox::SkinnedWndProc(TMessage& message) {

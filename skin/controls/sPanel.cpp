@@ -277,7 +277,11 @@ void TsPanel::PaintFlat(HDC dc, bool refreshChildren) {
 
     const int transparency = SectionTransparency(data);
     const TsGeneralData* section = data.Section();
-    if (transparency == 100 && request.Kind == 2 && request.Bmp != nullptr) {
+    const bool showsParentPicture = transparency == 100 && request.Kind == 2 && request.Bmp != nullptr;
+    // A flat panel answers the controls on it with a colour, never with a picture it may have
+    // painted in part: they need not rebuild their caches for it on every paint.
+    if (!showsParentPicture) data.PartlyVisible = false;
+    if (showsParentPicture) {
         data.SetUpdating(data.CheckUpdating());
         if (!data.PaintSuspended) {
             HDC source = request.Bmp->Canvas().Handle();

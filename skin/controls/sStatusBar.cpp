@@ -9,6 +9,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/StatusBarClass.h"
+#include "skin/engine/acntUtils.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinText.h"
@@ -68,10 +69,9 @@ void TsStatusBar::UpdatePartlyVisible() {
         data.PartlyVisible = false;
         return;
     }
-    // A point on the right or bottom edge of the parent's client area lies outside it.
-    RECT client = Parent()->ClientRect();
-    auto inside = [&](int x, int y) { return x >= client.left && y >= client.top && x < client.right && y < client.bottom; };
-    data.PartlyVisible = !(inside(Left(), Top()) && inside(Left() + Width(), Top() + Height()));
+    // A bar whose far edges lie on the parent's client edges is whole: a bar aligned to the
+    // bottom of its form keeps its cache instead of rebuilding it on every paint.
+    data.PartlyVisible = !RectContains(Parent()->ClientRect(), BoundsRect());
 }
 
 void TsStatusBar::PrepareCache() {
@@ -207,7 +207,9 @@ void TsStatusBar::PaintSkinned(HDC dc) {
     if (!HandleAllocated()) return;
     PAINTSTRUCT ps;
     const bool ownDC = dc == nullptr;
+    beginningPaint_ = ownDC;
     HDC target = ownDC ? BeginPaint(Handle(), &ps) : dc;
+    beginningPaint_ = false;
     {
         TsSavedDCState saved(target);
         TsCommonData& data = SkinData();
@@ -310,7 +312,10 @@ bool TsStatusBar::SkinnedMessage(TMessage& message) {
             return true;
         case WM_ERASEBKGND:
             data.SetUpdating(data.CheckUpdating());
-            if (!data.PaintSuspended && !data.BackgroundDirty) CopyCacheWithChildren(reinterpret_cast<HDC>(message.WParam));
+            // The erase that the bar's own BeginPaint sends is left to the paint that follows at
+            // once into the same area: the bar and the labels on it are drawn once, not twice.
+            if (!beginningPaint_ && !data.PaintSuspended && !data.BackgroundDirty)
+                CopyCacheWithChildren(reinterpret_cast<HDC>(message.WParam));
             message.Result = 1;
             return true;
         case WM_NCPAINT:

@@ -40,6 +40,8 @@ private:
     bool SkinCommand(TMessage& message);
     bool SkinnedMessage(TMessage& message);
     void PrintMessage(TMessage& message);
+
+    bool beginningPaint_ = false;  // inside the bar's own BeginPaint
 };
 
 }  // namespace parch

@@ -1026,6 +1026,10 @@ bool SharedControlMessageHandler(TMessage& message, TsCommonData* data) {
         case CM_VISIBLECHANGED:
             OnVisibilityChanged(*data, message.WParam != 0);
             return false;
+        case CM_PARENTCOLORCHANGED:
+            // What lies behind the control changed: a kept cache would show the old colour.
+            data->BackgroundDirty = true;
+            return false;
         case CM_MOUSEENTER:
             OnMouseEnter(*data, message.LParam);
             return false;

@@ -156,6 +156,8 @@ void TsSkinProvider::PaintAll() {
     PaintMDIArea(*image);
     PaintMDIMenuItems(*image);
     skinData_->BackgroundDirty = false;
+    // The image was painted whole: controls on the form need not rebuild their caches for it.
+    skinData_->PartlyVisible = false;
 }
 
 RECT TsSkinProvider::FrameHoleInImage() const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "GdiTestSupport.h"
@@ -27,6 +28,19 @@ TEST(Handles, DeletedSelectedObjectsLiveUntilDeselected) {
     EXPECT_EQ(GetObjectType(pen), 0u);  // gone now
     EXPECT_FALSE(DeleteObject(pen));
     EXPECT_EQ(SelectObject(s.dc(), pen), nullptr);
+}
+
+// Handles resolved over and over must not outlive their object, wherever it is deleted.
+TEST(Handles, AHandleResolvedJustBeforeItsObjectGoesNoLongerResolves) {
+    for (bool elsewhere : {false, true}) {
+        HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+        ASSERT_EQ(GetObjectType(brush), OBJ_BRUSH);
+        ASSERT_EQ(GetObjectType(brush), OBJ_BRUSH);
+        if (elsewhere) std::thread([brush] { DeleteObject(brush); }).join();
+        else DeleteObject(brush);
+        EXPECT_EQ(GetObjectType(brush), 0u) << (elsewhere ? "deleted on another thread" : "deleted here");
+        EXPECT_FALSE(DeleteObject(brush));
+    }
 }
 
 TEST(Handles, LiveCountsFollowEachKindUntilTheObjectIsReallyFreed) {

@@ -182,6 +182,40 @@ TEST(Region, FrameRgnPaintsTheInnerBorderInLogicalCoordinates) {
 namespace parch {
 namespace {
 
+// Equal areas must give equal lists (the window system compares regions with ==), whichever
+// way a combination is worked out: areas apart, one inside the other, empty ones, shared bands.
+TEST(Region, CombinationsComeOutInTheOneBandedFormOfTheirArea) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> coordinate(0, 24);
+    std::uniform_int_distribution<int> count(0, 3);
+    auto randomRegion = [&] {
+        std::vector<RECT> rects;
+        for (int i = count(random); i > 0; --i)
+            rects.push_back(RECT{coordinate(random), coordinate(random), coordinate(random), coordinate(random)});
+        return RegionRects::FromRects(rects);
+    };
+    auto canonical = [](const RegionRects& a, const RegionRects& b, int op) {
+        std::vector<Span> spans;
+        for (int y = -1; y < 26; ++y)
+            for (int x = -1; x < 26; ++x)
+                if (Expected(op, a.Contains(x, y), b.Contains(x, y))) spans.push_back({y, x, x + 1});
+        return RegionRects::FromSpans(spans);
+    };
+    const std::vector<std::pair<RegionRects, RegionRects>> fixed = {
+        {RegionRects(RECT{0, 0, 10, 10}), RegionRects(RECT{2, 2, 5, 5})},      // inside
+        {RegionRects(RECT{2, 2, 5, 5}), RegionRects(RECT{0, 0, 10, 10})},
+        {RegionRects(RECT{0, 0, 4, 4}), RegionRects(RECT{6, 0, 9, 4})},        // apart, one band
+        {RegionRects(RECT{0, 0, 4, 4}), RegionRects(RECT{4, 0, 9, 4})},        // touching
+        {RegionRects(RECT{0, 0, 4, 4}), RegionRects(RECT{0, 4, 4, 9})},        // stacked
+        {RegionRects(), RegionRects(RECT{1, 1, 3, 3})},
+        {RegionRects::FromRects({RECT{0, 0, 3, 10}, RECT{0, 0, 10, 3}}), RegionRects(RECT{0, 0, 3, 10})},
+    };
+    std::vector<std::pair<RegionRects, RegionRects>> cases = fixed;
+    for (int round = 0; round < 200; ++round) cases.emplace_back(randomRegion(), randomRegion());
+    for (const auto& [a, b] : cases)
+        for (int op : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF}) ASSERT_EQ(RegionRects::Combine(a, b, op), canonical(a, b, op)) << "op " << op;
+}
+
 TEST(Region, ErosionBySteppedShiftsMatchesPixelByPixelErosion) {
     std::mt19937 random(9);
     std::uniform_int_distribution<int> coordinate(0, 30);

@@ -2,11 +2,16 @@
 // What the skinned-control tests share: a control's pixels as the headless screen shows them,
 // and comparisons of 32-bit pictures.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
+#include "platform/win/Painting.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "tests/framework/FormFixture.h"
@@ -27,6 +32,13 @@ inline std::unique_ptr<TBitmap> ScreenImage(TForm& form, const TControl& control
     return image;
 }
 
+// The whole window repainted at once, as a user's repaint does; then the control's area.
+inline std::unique_ptr<TBitmap> RepaintedImage(HeadlessDisplay& display, TForm& form, const TControl& control) {
+    RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+    return ScreenImage(form, control);
+}
+
 // Pixels whose colour (alpha left out) differs between two pictures of one size; -1 when the
 // sizes differ.
 inline int DifferingPixels(TBitmap& a, TBitmap& b) {
@@ -35,6 +47,29 @@ inline int DifferingPixels(TBitmap& a, TBitmap& b) {
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x) count += (PixelAt(a, x, y) & 0xFFFFFF) != (PixelAt(b, x, y) & 0xFFFFFF);
     return count;
+}
+
+// A change of what a control shows, for the checks of kept caches.
+struct ShownChange {
+    const char* what;
+    std::function<void()> change;
+};
+
+// For each change: the picture repainted with the caches as they were kept must equal the
+// picture repainted from caches rebuilt from scratch, and must differ from the picture before.
+inline void ExpectKeptCachesFollow(const std::vector<ShownChange>& changes,
+                                   const std::function<std::unique_ptr<TBitmap>()>& repaintWhole,
+                                   const std::function<void()>& settle, const std::function<void()>& dirtyCaches) {
+    for (const ShownChange& c : changes) {
+        auto before = repaintWhole();
+        c.change();
+        settle();
+        auto kept = repaintWhole();
+        dirtyCaches();
+        auto rebuilt = repaintWhole();
+        EXPECT_EQ(DifferingPixels(*kept, *rebuilt), 0) << c.what;
+        EXPECT_NE(DifferingPixels(*before, *rebuilt), 0) << c.what;
+    }
 }
 
 // A form in the internal skin, shown, with a panel in its bottom-right corner that takes the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "skin/controls/sGroupBox.h"
+#include "skin/controls/sPanel.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 
@@ -99,6 +100,43 @@ TEST_F(SkinnedGroupBox, FaceStartsHalfwayDownTheBandWithTheCaptionOnItsOwnBand) 
     for (int y = band.top; y < band.bottom; ++y)
         for (int x = band.left; x < band.right; ++x) ink += test::ChannelOf(test::PixelAt(*shown, x, y), 2) < 96;
     EXPECT_GT(ink, 20);
+}
+
+// A repaint of an unchanged box copies its cache; every change of what the box shows still
+// reaches the screen. After each change the box as repainted must be the box as painted
+// from a cache rebuilt from scratch, and must differ from what it showed before.
+TEST_F(SkinnedGroupBox, AKeptCacheFollowsEveryChangeOfWhatTheBoxShows) {
+    auto repaintWhole = [&] { return test::RepaintedImage(display, *form, *box); };
+    test::ExpectKeptCachesFollow(
+        {
+            {"caption", [&] { box->SetText("Image"); }},
+            {"size", [&] { box->SetBounds(10, 10, 180, 90); }},
+            {"font", [&] { box->Font().SetSize(box->Font().Size() + 6); }},
+            {"caption width", [&] { box->SetCaptionWidth(30); }},
+            {"parent's colour", [&] { form->SetColor(static_cast<TColor>(0x00FFFF)); }},
+            {"section", [&] { box->SkinData().SetSkinSection("CHECKBOX"); }},
+        },
+        repaintWhole, [&] { display.PumpMessages(); }, [&] { box->SkinData().BackgroundDirty = true; });
+}
+
+// A panel of a plain colour answers the box with that colour: the box copies its cache when
+// the panel repaints, and follows the panel when its colour changes.
+TEST_F(SkinnedGroupBox, OnAFlatPanelTheBoxKeepsItsCacheAndFollowsThePanel) {
+    auto* panel = Child<TsPanel>(form, 0, 0, 280, 180);
+    panel->SkinData().SetSkinSection("CHECKBOX");
+    box->SetParent(panel);
+    auto repaintWhole = [&] { return test::RepaintedImage(display, *form, *box); };
+    repaintWhole();
+    repaintWhole();
+    test::PixelAt(*box->SkinData().CacheBitmap, 150, 60) = 0xFF00FF00u;
+    EXPECT_EQ(test::PixelAt(*repaintWhole(), 150, 60) & 0xFFFFFF, 0x00FF00u) << "the cache is copied as it stands";
+
+    test::ExpectKeptCachesFollow({{"panel's colour", [&] {
+                                       panel->SkinData().SetCustomColor(true);
+                                       panel->SetColor(static_cast<TColor>(0x00FFFF));
+                                   }}},
+                                 repaintWhole, [&] { display.PumpMessages(); },
+                                 [&] { box->SkinData().BackgroundDirty = true; });
 }
 
 }  // namespace

@@ -194,5 +194,31 @@ TEST_F(SkinnedStatusBar, PrintingWithABorderGivesTheDCBackAsItCame) {
     delete bar;
 }
 
+// A bar along the form's bottom edge lies wholly inside the form: its cache is copied on a
+// repaint, not rebuilt, and every change of what the bar shows still reaches the screen.
+TEST_F(SkinnedStatusBar, ABarAlongTheFormsBottomKeepsItsCacheAndStillFollowsChanges) {
+    TsStatusBar* bar = NewBar(2, false);
+    bar->SetAlign(alBottom);
+    auto repaintWhole = [&] { return test::RepaintedImage(display, form, *bar); };
+    repaintWhole();
+    // A mark put into the cache shows only when the cache is copied as it stands.
+    PixelAt(*bar->SkinData().CacheBitmap, 200, 12) = 0xFF00FF00u;
+    EXPECT_EQ(PixelAt(*repaintWhole(), 200, 12) & 0xFFFFFF, 0x00FF00u);
+
+    test::ExpectKeptCachesFollow(
+        {
+            {"panel text", [&] { bar->Panels().Items(0)->SetText("Ready"); }},
+            {"panel width", [&] { bar->Panels().Items(0)->SetWidth(140); }},
+            {"form size", [&] { form.SetBounds(0, 0, 500, 260); }},
+            {"simple text",
+             [&] {
+                 bar->SetSimpleText("Processing: a.pdf");
+                 bar->SetSimplePanel(true);
+             }},
+        },
+        repaintWhole, [&] { display.PumpMessages(); }, [&] { bar->SkinData().BackgroundDirty = true; });
+    delete bar;
+}
+
 }  // namespace
 }  // namespace parch

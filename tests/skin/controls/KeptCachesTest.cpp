@@ -1,0 +1,72 @@
+// Controls on a skinned form in the internal skin copy their caches when the form is repainted
+// unchanged, and still show every change: a mark put into a cache shows only when that cache
+// is copied as it stands, and after a change the repainted window must equal the window with
+// every cache rebuilt from scratch.
+
+#include <gtest/gtest.h>
+
+#include "skin/controls/sGroupBox.h"
+#include "skin/controls/sStatusBar.h"
+#include "skin/frames/sSkinProvider.h"
+#include "tests/skin/controls/SkinnedControlFixtures.h"
+
+namespace parch {
+namespace {
+
+class KeptCaches : public test::SkinnedFaceForm {
+protected:
+    void SetUp() override {
+        ShowSkinnedForm(420, 260);
+        new TsSkinProvider(form);
+        bar = Child<TsStatusBar>(form, 0, 0, 420, 24);
+        bar->SetAlign(alBottom);
+        for (int width : {150, 120, 50}) bar->Panels().Add()->SetWidth(width);
+        box = Child<TsGroupBox>(form, 10, 10, 200, 100);
+        box->SetText("Output Folder");
+        display.PumpMessages();
+        Rest();
+    }
+    std::unique_ptr<TBitmap> RepaintWhole() { return test::RepaintedImage(display, *form, *form); }
+    void DirtyEveryCache() {
+        bar->SkinData().BackgroundDirty = true;
+        box->SkinData().BackgroundDirty = true;
+    }
+
+    TsStatusBar* bar = nullptr;
+    TsGroupBox* box = nullptr;
+};
+
+TEST_F(KeptCaches, AnUnchangedFormCopiesTheCachesOfTheControlsOnIt) {
+    RepaintWhole();
+    RepaintWhole();
+    struct Mark {
+        const char* what;
+        TControl* control;
+        TsCommonData& data;
+        POINT at;
+    };
+    const Mark marks[] = {
+        {"status bar", bar, bar->SkinData(), POINT{300, 12}},
+        {"group box", box, box->SkinData(), POINT{150, 60}},
+    };
+    for (const Mark& mark : marks) test::PixelAt(*mark.data.CacheBitmap, mark.at.x, mark.at.y) = 0xFF00FF00u;
+    auto shown = RepaintWhole();
+    for (const Mark& mark : marks) {
+        const POINT at{mark.control->Left() + mark.at.x, mark.control->Top() + mark.at.y};
+        EXPECT_EQ(test::PixelAt(*shown, at.x, at.y) & 0xFFFFFF, 0x00FF00u) << mark.what;
+    }
+}
+
+TEST_F(KeptCaches, EveryChangeStillReachesTheScreen) {
+    test::ExpectKeptCachesFollow(
+        {
+            {"panel text", [&] { bar->Panels().Items(1)->SetText("Processing:"); }},
+            {"caption", [&] { box->SetText("Image"); }},
+            {"form size", [&] { form->SetClientSize(480, 300); }},
+            {"box moved", [&] { box->SetBounds(40, 30, 200, 100); }},
+        },
+        [&] { return RepaintWhole(); }, [&] { display.PumpMessages(); }, [&] { DirtyEveryCache(); });
+}
+
+}  // namespace
+}  // namespace parch
