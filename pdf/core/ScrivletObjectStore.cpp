@@ -127,11 +127,10 @@ TPDFFileData TPDFObjectStore::TakeData() {
 bool TPDFObjectStore::ReadXRef() {
     trailer_ = nullptr;
     xrefEntries_.clear();
-    // A large mapped file is read from its last bytes first: the newest cross references are
-    // there, and reading them through the file instead of the mapping leaves the mapping's
-    // pages untouched, which is most of the cost of opening such a file. Sections found
-    // further back mean reading again over the whole file.
-    if (data_.Mapped() && data_.Size() > kXRefTailWindow) {
+    // A large file read on demand is read from its last bytes first: the newest cross
+    // references are there, and the rest of the file is never read. Sections found further
+    // back mean reading again over the whole file.
+    if (data_.OnDemand() && data_.Size() > kXRefTailWindow) {
         const std::size_t tailStart = data_.Size() - kXRefTailWindow;
         const std::string tail = data_.Copy(tailStart, kXRefTailWindow);
         TPDFXRefReader reader(tail, static_cast<std::int64_t>(tailStart));

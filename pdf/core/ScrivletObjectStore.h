@@ -44,8 +44,10 @@ public:
     TPDFFileData TakeData();
     // The file's bytes for the reading done while the document opens (see TPDFFileData).
     std::string_view Data() const { return data_.View(); }
-    // Up to `count` bytes of the file from `offset`, read without touching the mapping.
+    // Up to `count` bytes of the file from `offset`, read from the file (see TPDFFileData::Copy).
     std::string DataBytes(std::size_t offset, std::size_t count) const { return data_.Copy(offset, count); }
+    // The document is open: what was read of the file while opening need not be kept.
+    void EndOpening() { data_.EndOpening(); }
 
     // Reads the cross references from the end of the file and builds the entry table; false
     // when not even the newest section could be read. An older section that cannot be read

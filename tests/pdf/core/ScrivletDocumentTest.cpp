@@ -29,6 +29,7 @@ using testpdf::PagesParts;
 using testpdf::Page;
 using testpdf::PdfParts;
 using testpdf::Read;
+using testpdf::TempFile;
 
 
 TEST(XRefReader, FindsTheOffsetAfterTheLastStartxref) {
@@ -174,22 +175,6 @@ TEST(Document, InputBeyondTheSizeLimitIsUnreadable) {
     EXPECT_EQ(document.ReadDocument(endless, u""), kOpenUnreadable);
     EXPECT_EQ(document.FileData(), "");
 }
-
-// A file in the temporary folder, removed with the test.
-class TempFile {
-public:
-    TempFile(const std::string& name, const std::string& bytes)
-        : path_((std::filesystem::temp_directory_path() / ("parch-doc-" + std::to_string(::getpid()) + "-" + name)).string()) {
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 PdfParts TwoPagesWithContents() {
     PdfParts parts = PagesParts("<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>");
