@@ -113,7 +113,8 @@ std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize) {
         data = std::move(out);
         decoded = true;
     }
-    return decoded ? data : stream.Data;
+    if (!decoded) return stream.Data;
+    return data;
 }
 
 }  // namespace parch
