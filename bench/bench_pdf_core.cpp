@@ -1,18 +1,27 @@
 // PDF core, against what a user would call instead, in the same run: Flate decoding against
-// zlib's inflate of the same data, and the parsing of a large object stream against libqpdf
-// resolving the same objects. The counters "vs_<peer>" are our time divided by the peer's.
+// zlib's inflate of the same data, the parsing of a large object stream against libqpdf
+// resolving the same objects, and a large content stream read from a file and decoded against
+// libqpdf doing the same. The counters "vs_<peer>" are our time divided by the peer's.
 #include <benchmark/benchmark.h>
 #include <qpdf/QPDF.hh>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "PeerComparison.h"
 
+#include "pdf/core/ScrivletDocument.h"
+#include "pdf/core/ScrivletExtra.h"
 #include "pdf/core/ScrivletFilters.h"
 #include "pdf/core/ScrivletParser.h"
 #include "pdf/core/ScrivletStreamData.h"
@@ -178,6 +187,66 @@ void BM_ObjectStreamParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_ObjectStreamParse)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A file whose one page has a content stream of `size` bytes of text, Flate-compressed or not.
+std::string FileWithLargeContent(std::size_t size, bool compressed) {
+    parch::TPDFStructure source;
+    const std::string content = ContentText(size);
+    const std::string data = compressed ? source.NewStream(content, true)->Data : content;
+    std::string file = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    auto object = [&](const std::string& body) {
+        offsets.push_back(file.size());
+        file += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    object("<< /Length " + std::to_string(data.size()) + (compressed ? " /Filter /FlateDecode" : "") + " >>\nstream\n" +
+           data + "\nendstream");
+    const std::size_t xref = file.size();
+    file += "xref\n0 5\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        file += line;
+    }
+    file += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return file;
+}
+
+// Opening the file and decoding its page's 4 MB content stream, as a renderer asks for it;
+// against libqpdf opening the same file and giving the same stream's decoded data.
+void BM_LargeContentStream(benchmark::State& state) {
+    const bool compressed = state.range(0) != 0;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("parch-bench-content-" + std::to_string(::getpid()) + ".pdf")).string();
+    std::ofstream(path, std::ios::binary) << FileWithLargeContent(4 << 20, compressed);
+    std::size_t ours = 0, theirs = 0;
+    auto oursRun = [&] {
+        parch::TPDFDocument document;
+        parch::TScrivletWideFileStream stream(path, parch::fmOpenRead);
+        if (document.ReadDocument(stream, u"") != parch::kOpenOk) throw std::runtime_error("ours cannot open the file");
+        const auto* content = static_cast<const parch::TPDFStream*>(document.LookupObject(4));
+        ours = parch::GetDecodedData(*content).size();
+    };
+    auto qpdfRun = [&] {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(path.c_str(), "");
+        theirs = pdf.getObjectByID(4, 0).getStreamData(qpdf_dl_generalized)->getSize();
+    };
+    oursRun();
+    qpdfRun();
+    if (ours != theirs || ours != std::size_t{4} << 20) {
+        state.SkipWithError("the two sides decode different data");
+    } else {
+        CompareWithPeers(state, oursRun, {{"libqpdf", qpdfRun}});
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * (4 << 20));
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_LargeContentStream)->Arg(0)->Arg(1)->ArgName("compressed")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,16 +27,28 @@ std::u16string ToWide(std::string_view ascii) { return std::u16string(ascii.begi
 
 }  // namespace
 
-TScrivlet::TScrivlet() : temporaryFolder_(ReadTemporaryFolder()) {
+// The blank document is selected from the start, but filled only when something first looks at
+// it: filling it costs about as much as opening a small file, and an object made to open a file
+// never looks at it. Its dates are those of the object's creation all the same.
+TScrivlet::TScrivlet() : temporaryFolder_(ReadTemporaryFolder()), blankCreated_(CurrentPDFDate()) {
     auto blank = std::make_unique<TPDFDocument>();
-    blank->NewEmptyDocument();
-    const std::u16string banner = ToWide(kScrivletBanner);
-    const std::u16string now = ToWide(CurrentPDFDate());
-    blank->SetInformation({{"Producer", banner}, {"Creator", banner}, {"CreationDate", now}, {"ModDate", now}});
-    TPDFDocument* document = blank.get();
+    unfilledBlank_ = blank.get();
     documents_.push_back(std::move(blank));
-    UseDocument(RegisterObjectId(document));
-    GoToPage(1);
+    RegisterObjectId(unfilledBlank_);
+    selected_ = unfilledBlank_;  // without fonts, so none is selected
+}
+
+TPDFDocument* TScrivlet::Filled(TPDFDocument* document) const {
+    if (!document || document != unfilledBlank_) return document;
+    unfilledBlank_ = nullptr;
+    document->NewEmptyDocument();
+    const std::u16string banner = ToWide(kScrivletBanner);
+    const std::u16string created = ToWide(blankCreated_);
+    document->SetInformation(
+        {{"Producer", banner}, {"Creator", banner}, {"CreationDate", created}, {"ModDate", created}});
+    // What selecting its first page does while no font is selected.
+    document->PageTree()->SelectPage(1);
+    return document;
 }
 
 TScrivlet::~TScrivlet() = default;
@@ -44,7 +56,9 @@ TScrivlet::~TScrivlet() = default;
 int TScrivlet::OpenPdfFile(const std::string& path, std::u16string_view password) {
     // Every failure sets a code, so that no caller lists an unreadable file as a document.
     lastError_ = kScrivletUnreadable;
-    if (path.empty() || !WideFileExists(path)) return 0;
+    if (path.empty()) return 0;
+    // Opening tells a missing file or a folder by itself (and refuses both), without looking
+    // the path up once more first.
     try {
         TScrivletWideFileStream stream(path, fmOpenRead | fmShareDenyWrite);
         if (OpenPdfStream(stream, password) != 1) return 0;
@@ -81,7 +95,8 @@ int TScrivlet::AdoptDocument(std::unique_ptr<TPDFDocument> document) {
 }
 
 std::int32_t TScrivlet::CountPages() const {
-    return selected_ && selected_->PageTree() ? selected_->PageTree()->GetPageCount() : 0;
+    const TPDFDocument* selected = Selected();
+    return selected && selected->PageTree() ? selected->PageTree()->GetPageCount() : 0;
 }
 
 std::uint32_t TScrivlet::Register(const IdEntry& entry) {
@@ -107,12 +122,12 @@ const TScrivlet::IdEntry* TScrivlet::EntryFromId(std::uint32_t id) const {
 const void* TScrivlet::ObjectFromId(std::uint32_t id) const {
     const IdEntry* entry = EntryFromId(id);
     if (!entry) return nullptr;
-    return entry->Document ? static_cast<const void*>(entry->Document) : static_cast<const void*>(entry->Font);
+    return entry->Document ? static_cast<const void*>(Filled(entry->Document)) : static_cast<const void*>(entry->Font);
 }
 
 TPDFDocument* TScrivlet::DocumentFromId(std::uint32_t id) const {
     const IdEntry* entry = EntryFromId(id);
-    return entry ? entry->Document : nullptr;
+    return entry ? Filled(entry->Document) : nullptr;
 }
 
 TPDFFont* TScrivlet::FontFromId(std::uint32_t id) const {
@@ -131,12 +146,14 @@ int TScrivlet::UseDocument(std::uint32_t id) {
 }
 
 std::int32_t TScrivlet::SelectedPage() const {
-    return selected_ && selected_->PageTree() ? selected_->PageTree()->CurrentPage : 0;
+    const TPDFDocument* selected = Selected();
+    return selected && selected->PageTree() ? selected->PageTree()->CurrentPage : 0;
 }
 
 int TScrivlet::GoToPage(std::int32_t page) {
-    if (!selected_ || !selected_->PageTree()) return 0;
-    TPDFPageTree& tree = *selected_->PageTree();
+    TPDFDocument* selected = Selected();
+    if (!selected || !selected->PageTree()) return 0;
+    TPDFPageTree& tree = *selected->PageTree();
     const double size = tree.Painter->FontSize;
     tree.SelectPage(page);
     UseFont(SelectedFontId());
@@ -146,33 +163,37 @@ int TScrivlet::GoToPage(std::int32_t page) {
 
 int TScrivlet::UseFont(std::uint32_t id) {
     TPDFFont* font = FontFromId(id);
-    if (!font || !selected_ || !selected_->HasFont(font)) return 0;
+    TPDFDocument* selected = Selected();
+    if (!font || !selected || !selected->HasFont(font)) return 0;
     currentFont_ = font;
-    selected_->PageTree()->SetPageFont(*font);
-    selected_->PageTree()->Painter->SetFont(font, 12);
+    selected->PageTree()->SetPageFont(*font);
+    selected->PageTree()->Painter->SetFont(font, 12);
     return 1;
 }
 
 std::uint32_t TScrivlet::SelectedFontId() { return RegisterObjectId(currentFont_); }
 
 double TScrivlet::FontSize() const {
-    return selected_ && selected_->PageTree() ? selected_->PageTree()->Painter->FontSize : 0;
+    const TPDFDocument* selected = Selected();
+    return selected && selected->PageTree() ? selected->PageTree()->Painter->FontSize : 0;
 }
 
 int TScrivlet::SetFontSize(double size) {
     EnsureFont();
     if (!currentFont_) return 0;
-    selected_->PageTree()->Painter->SetFont(currentFont_, size);
+    Selected()->PageTree()->Painter->SetFont(currentFont_, size);
     return 1;
 }
 
 void TScrivlet::EnsureFont() {
-    if (selected_ && (!currentFont_ || selected_->FontCount() == 0)) AddStandardFont(4);
+    const TPDFDocument* selected = Selected();
+    if (selected && (!currentFont_ || selected->FontCount() == 0)) AddStandardFont(4);
 }
 
 std::uint32_t TScrivlet::AddStandardFont(int number) {
-    if (!selected_) return 0;
-    TPDFFont* font = selected_->AddStandardFont(number);
+    TPDFDocument* selected = Selected();
+    if (!selected) return 0;
+    TPDFFont* font = selected->AddStandardFont(number);
     if (!font) return 0;
     const std::uint32_t id = RegisterObjectId(font);
     UseFont(id);

@@ -63,7 +63,7 @@ public:
     void EnsureFont();
     std::uint32_t AddStandardFont(int number);
 
-    TPDFDocument* SelectedDocument() const { return selected_; }
+    TPDFDocument* SelectedDocument() const { return Selected(); }
     // UTF-8, with a trailing "/".
     const std::string& TemporaryFolder() const { return temporaryFolder_; }
 
@@ -82,12 +82,18 @@ private:
     std::uint32_t Register(const IdEntry& entry);
     const IdEntry* EntryFromId(std::uint32_t id) const;
     int AdoptDocument(std::unique_ptr<TPDFDocument> document);
+    // The document, the blank one filled first if it is still empty.
+    TPDFDocument* Filled(TPDFDocument* document) const;
+    TPDFDocument* Selected() const { return Filled(selected_); }
 
     std::vector<std::unique_ptr<TPDFDocument>> documents_;
     TPDFDocument* selected_ = nullptr;
     TPDFFont* currentFont_ = nullptr;
     std::int32_t lastError_ = kScrivletOk;
     std::string temporaryFolder_;
+    std::string blankCreated_;  // a PDF date
+    // The blank document until something first looks at it.
+    mutable TPDFDocument* unfilledBlank_ = nullptr;
     std::string outputText_;
     std::vector<IdEntry> ids_;
 };

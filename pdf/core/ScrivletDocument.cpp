@@ -136,6 +136,7 @@ std::uint8_t TPDFDocument::ReadDocument(TStream& stream, std::u16string_view pas
             result = OpenParsed(password, true);
         }
         if (result != kOpenOk) Reset();
+        store_.EndOpening();
         return result;
     } catch (...) {
         Reset();

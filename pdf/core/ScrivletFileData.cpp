@@ -1,8 +1,12 @@
 #include "pdf/core/ScrivletFileData.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/Streams.h"
 #include "platform/os/MappedFile.h"
@@ -12,6 +16,18 @@ namespace parch {
 namespace {
 
 constexpr std::size_t kBlock = 65536;
+
+// Up to `count` bytes of the file from `offset`; fewer where it ends, none on a read error.
+std::size_t ReadAt(int descriptor, std::uint64_t offset, char* buffer, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(descriptor, buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
 
 // The bytes of a source that cannot tell its size: kept in blocks, joined once at the end.
 class BlockCollector {
@@ -37,6 +53,25 @@ private:
 
 }  // namespace
 
+// A descriptor of its own on the source file, which the caller's stream may close long before
+// the document goes.
+class TPDFFileData::TSourceFile {
+public:
+    static std::unique_ptr<TSourceFile> Duplicate(int descriptor) {
+        const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        return own < 0 ? nullptr : std::unique_ptr<TSourceFile>(new TSourceFile(own));
+    }
+    ~TSourceFile() { ::close(descriptor_); }
+    TSourceFile(const TSourceFile&) = delete;
+    TSourceFile& operator=(const TSourceFile&) = delete;
+
+    int Descriptor() const { return descriptor_; }
+
+private:
+    explicit TSourceFile(int descriptor) : descriptor_(descriptor) {}
+    int descriptor_;
+};
+
 TPDFFileData::TPDFFileData() = default;
 TPDFFileData::~TPDFFileData() = default;
 TPDFFileData::TPDFFileData(TPDFFileData&&) noexcept = default;
@@ -44,39 +79,55 @@ TPDFFileData& TPDFFileData::operator=(TPDFFileData&&) noexcept = default;
 
 TPDFFileData TPDFFileData::FromBytes(std::string_view bytes) {
     TPDFFileData data;
-    data.buffer_ = std::make_unique_for_overwrite<char[]>(bytes.size());
-    if (!bytes.empty()) std::memcpy(data.buffer_.get(), bytes.data(), bytes.size());
-    data.view_ = {data.buffer_.get(), bytes.size()};
+    auto buffer = std::make_unique_for_overwrite<char[]>(bytes.size());
+    if (!bytes.empty()) std::memcpy(buffer.get(), bytes.data(), bytes.size());
+    data.Hold(std::move(buffer), bytes.size());
     return data;
+}
+
+void TPDFFileData::Hold(std::unique_ptr<char[]> buffer, std::size_t size) {
+    buffer_ = std::move(buffer);
+    held_ = {buffer_.get(), size};
+    size_ = size;
 }
 
 bool TPDFFileData::ReadFrom(TStream& stream, std::int64_t maxSize) {
     *this = TPDFFileData();
     bool tooLarge = false;
-    if (MapFile(stream, maxSize, tooLarge)) return true;
+    if (ReadRegularFile(stream, maxSize, tooLarge)) return true;
     if (tooLarge) return false;
     if (ReadExactly(stream, maxSize)) return true;
     *this = TPDFFileData();
     return false;
 }
 
-// A file stream over a regular file is mapped from its position on, and the stream is left at
-// the end as reading it would.
-bool TPDFFileData::MapFile(TStream& stream, std::int64_t maxSize, bool& tooLarge) {
+// A file stream over a regular file, from its position on: read whole when small, else kept
+// open and read on demand.
+bool TPDFFileData::ReadRegularFile(TStream& stream, std::int64_t maxSize, bool& tooLarge) {
     const auto* file = dynamic_cast<const THandleStream*>(&stream);
-    if (!file) return false;
-    std::unique_ptr<MappedFile> mapped = MappedFile::Map(file->Handle());
+    struct stat status {};
+    if (!file || ::fstat(file->Handle(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     const std::int64_t position = stream.Seek(0, TSeekOrigin::soCurrent);
-    if (!mapped || position < 0 || static_cast<std::uint64_t>(position) > mapped->Size()) return false;
-    const std::size_t start = static_cast<std::size_t>(position);
-    if (static_cast<std::int64_t>(mapped->Size() - start) > maxSize) {
+    if (position < 0 || position > status.st_size) return false;
+    const std::int64_t size = status.st_size - position;
+    if (size > maxSize) {
         tooLarge = true;
         return false;
     }
+    if (static_cast<std::size_t>(size) <= kWholeReadLimit) {
+        auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+        // A file cut short meanwhile gives what is left.
+        const std::size_t got =
+            ReadAt(file->Handle(), static_cast<std::uint64_t>(position), buffer.get(), static_cast<std::size_t>(size));
+        Hold(std::move(buffer), got);
+    } else {
+        file_ = TSourceFile::Duplicate(file->Handle());
+        if (!file_) return false;
+        fileOffset_ = static_cast<std::uint64_t>(position);
+        size_ = static_cast<std::size_t>(size);
+        keepingReads_ = true;
+    }
     stream.Seek(0, TSeekOrigin::soEnd);
-    view_ = mapped->View().substr(start);
-    fileOffset_ = start;
-    mapped_ = std::move(mapped);
     return true;
 }
 
@@ -98,8 +149,7 @@ bool TPDFFileData::ReadExactly(TStream& stream, std::int64_t maxSize) {
     char block[kBlock];
     std::int64_t count = stream.Read(block, sizeof block);
     if (count <= 0) {
-        buffer_ = std::move(exact);
-        view_ = {buffer_.get(), got};
+        Hold(std::move(exact), got);
         return true;
     }
 
@@ -108,25 +158,62 @@ bool TPDFFileData::ReadExactly(TStream& stream, std::int64_t maxSize) {
     exact.reset();
     for (; count > 0; count = stream.Read(block, sizeof block))
         if (!blocks.Add(block, static_cast<std::size_t>(count), maxSize)) return false;
-    buffer_ = std::make_unique_for_overwrite<char[]>(blocks.Size());
-    blocks.JoinInto(buffer_.get());
-    view_ = {buffer_.get(), blocks.Size()};
+    auto joined = std::make_unique_for_overwrite<char[]>(blocks.Size());
+    blocks.JoinInto(joined.get());
+    Hold(std::move(joined), blocks.Size());
     return true;
 }
 
+std::string_view TPDFFileData::View() const {
+    if (!file_) return held_;
+    if (!mapped_) mapped_ = MappedFile::Map(file_->Descriptor());
+    if (!mapped_) return {};
+    // The file may have changed size since it was opened: no more than it holds now.
+    const std::string_view whole = mapped_->View();
+    return fileOffset_ < whole.size() ? whole.substr(static_cast<std::size_t>(fileOffset_), size_) : std::string_view();
+}
+
 std::string TPDFFileData::Copy(std::size_t offset, std::size_t count) const {
-    if (offset >= view_.size()) return {};
-    count = std::min(count, view_.size() - offset);
-    if (!mapped_) return std::string(view_.substr(offset, count));
+    if (offset >= size_ || count == 0) return {};
+    count = std::min(count, size_ - offset);
+    if (!file_) return std::string(held_.substr(offset, count));
+    if (const TKeptRead* kept = KeptReadOf(offset, count)) return kept->Bytes.substr(offset - kept->Offset, count);
+    if (!keepingReads_ || count > kMaxKeptRead) return ReadFile(offset, count);
+    const std::size_t reach = std::min(std::max(count, kMinKeptRead), size_ - offset);
+    if (keptBytes_ + reach > kMaxKeptBytes) return ReadFile(offset, count);
+    TKeptRead& kept = keptReads_.emplace_back(TKeptRead{offset, ReadFile(offset, reach)});
+    keptBytes_ += reach;
+    return kept.Bytes.substr(0, count);
+}
+
+std::string TPDFFileData::ReadFile(std::size_t offset, std::size_t count) const {
     std::string bytes(count, '\0');
-    bytes.resize(mapped_->ReadAt(fileOffset_ + offset, bytes.data(), count));
+    bytes.resize(ReadAt(file_->Descriptor(), fileOffset_ + offset, bytes.data(), count));
     return bytes;
 }
 
+// A read kept whole around the range; a read that found the file shorter keeps what it got.
+const TPDFFileData::TKeptRead* TPDFFileData::KeptReadOf(std::size_t offset, std::size_t count) const {
+    for (const TKeptRead& kept : keptReads_)
+        if (offset >= kept.Offset && offset - kept.Offset + count <= kept.Bytes.size()) return &kept;
+    return nullptr;
+}
+
+void TPDFFileData::EndOpening() {
+    keepingReads_ = false;
+    keptReads_.clear();
+    keptReads_.shrink_to_fit();
+    keptBytes_ = 0;
+}
+
 void TPDFFileData::DropFront(std::size_t count) {
-    count = std::min(count, view_.size());
-    view_.remove_prefix(count);
+    count = std::min(count, size_);
+    held_.remove_prefix(std::min(count, held_.size()));
     fileOffset_ += count;
+    size_ -= count;
+    // Kept reads count from the old front.
+    keptReads_.clear();
+    keptBytes_ = 0;
 }
 
 }  // namespace parch

@@ -1,5 +1,7 @@
 #include "pdf/core/ScrivletIndObj.h"
 
+#include <algorithm>
+
 #include "pdf/core/ScrivletParser.h"
 
 namespace parch {
@@ -11,16 +13,32 @@ bool IsBlankByte(char c) { return c == 0 || c == 9 || c == 12 || c == ' '; }
 
 }  // namespace
 
+std::size_t StreamDataStart(std::string_view text, std::size_t dictionaryEnd) {
+    const std::size_t keyword = text.find("stream", std::min(dictionaryEnd, text.size()));
+    if (keyword == std::string_view::npos) return std::string_view::npos;
+    std::size_t p = keyword + 6;
+    while (p < text.size() && IsBlankByte(text[p])) ++p;
+    if (p >= text.size() || (text[p] != '\r' && text[p] != '\n')) return std::string_view::npos;
+    return p + ((text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n') ? 2 : 1);
+}
+
+std::size_t StreamDataCount(std::string_view around, std::int64_t length) {
+    // Position 1 is where /Length ends the data; position 0 is the last byte it counts.
+    std::size_t q = 1;
+    if (q < around.size() && IsBlankByte(around[q])) ++q;
+    if (q < around.size() && around[q] == 'n') --q;
+    if (q < around.size() && around[q] == '\r') ++q;
+    if (q < around.size() && around[q] == '\n') ++q;
+    const std::size_t found = around.find("endstream", q);
+    if (found == std::string_view::npos) return std::string_view::npos;
+    return static_cast<std::size_t>(length) + (found - q);
+}
+
 bool FindStreamData(std::string_view text, std::size_t dictionaryEnd, std::int64_t length,
                     std::size_t& start, std::size_t& count) {
     if (length < 0 || dictionaryEnd > text.size() || text.size() - dictionaryEnd < 13) return false;
-    const std::size_t keyword = text.find("stream", dictionaryEnd);
-    if (keyword == std::string_view::npos) return false;
-    std::size_t p = keyword + 6;
-    while (p < text.size() && IsBlankByte(text[p])) ++p;
-    if (p >= text.size() || (text[p] != '\r' && text[p] != '\n')) return false;
-    p += (text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n') ? 2 : 1;
-    start = p;
+    start = StreamDataStart(text, dictionaryEnd);
+    if (start == std::string_view::npos) return false;
 
     const auto size = static_cast<std::int64_t>(text.size());
     std::int64_t end = static_cast<std::int64_t>(start) + length;
@@ -41,14 +59,9 @@ bool FindStreamData(std::string_view text, std::size_t dictionaryEnd, std::int64
         return true;
     }
 
-    std::size_t q = static_cast<std::size_t>(end);
-    if (q < text.size() && IsBlankByte(text[q])) ++q;
-    if (q < text.size() && text[q] == 'n' && q > 0) --q;
-    if (q < text.size() && text[q] == '\r') ++q;
-    if (q < text.size() && text[q] == '\n') ++q;
-    const std::size_t found = text.find("endstream", q);
-    if (found == std::string_view::npos) return false;
-    count = static_cast<std::size_t>(length) + (found - q);
+    // The data start after a line end, so the byte before their announced end is in the text.
+    count = StreamDataCount(text.substr(static_cast<std::size_t>(end - 1)), length);
+    if (count == std::string_view::npos) return false;
     if (start + count > text.size()) count = text.size() - start;
     return true;
 }

@@ -62,5 +62,12 @@ public:
 // cannot be found. `length` is the stream's /Length, already resolved to a number.
 bool FindStreamData(std::string_view text, std::size_t dictionaryEnd, std::int64_t length,
                     std::size_t& start, std::size_t& count);
+// The two steps of FindStreamData for a text that is not read whole. Where the data start: after
+// "stream", looked for from `dictionaryEnd`, and its line end; npos when the text holds neither.
+std::size_t StreamDataStart(std::string_view text, std::size_t dictionaryEnd);
+// How many bytes the data hold when /Length, `length`, ends them before "endstream" or a little
+// short of it; `around` is the text from the byte before that end on. npos when no "endstream"
+// follows in `around`.
+std::size_t StreamDataCount(std::string_view around, std::int64_t length);
 
 }  // namespace parch

@@ -127,11 +127,10 @@ TPDFFileData TPDFObjectStore::TakeData() {
 bool TPDFObjectStore::ReadXRef() {
     trailer_ = nullptr;
     xrefEntries_.clear();
-    // A large mapped file is read from its last bytes first: the newest cross references are
-    // there, and reading them through the file instead of the mapping leaves the mapping's
-    // pages untouched, which is most of the cost of opening such a file. Sections found
-    // further back mean reading again over the whole file.
-    if (data_.Mapped() && data_.Size() > kXRefTailWindow) {
+    // A large file read on demand is read from its last bytes first: the newest cross
+    // references are there, and the rest of the file is never read. Sections found further
+    // back mean reading again over the whole file.
+    if (data_.OnDemand() && data_.Size() > kXRefTailWindow) {
         const std::size_t tailStart = data_.Size() - kXRefTailWindow;
         const std::string tail = data_.Copy(tailStart, kXRefTailWindow);
         TPDFXRefReader reader(tail, static_cast<std::int64_t>(tailStart));
@@ -297,39 +296,87 @@ void TPDFObjectStore::ParseEntry(TPDFIndObj& entry) {
     entry.Loaded = true;
     if (entry.Obj) entry.Obj->Release();
     entry.Obj = nullptr;
-    std::string text = FetchObjectText(entry);
-    if (entry.Compressed) entry.Decrypted = true;  // its object stream was decrypted as a whole
-
-    std::size_t p = 0;
-    bool numbersMatch = HeaderMatches(entry, text, p);
-    if (!numbersMatch && !entry.Compressed) {
-        // An offset a few bytes late: the header lies just before it.
-        text = FetchShiftedObjectText(entry);
-        p = 0;
-        numbersMatch = !text.empty() && HeaderMatches(entry, text, p);
-    }
-    TPDFObject* object = nullptr;
-    if (!numbersMatch || NextKeyword(text, p) != "obj") {
-        object = structure_.NewNull();
-    } else {
-        const std::string_view rest = std::string_view(text).substr(p);
-        std::int64_t end = 0;
-        object = ParseObjectAt(structure_, rest, end);
-        if (object->Kind == kPDFKindDictionary && rest.find("stream") != std::string_view::npos) {
-            auto* dictionary = static_cast<TPDFDictionary*>(object);
-            const std::int64_t length = ResolvedLength(dictionary->GetValue("Length"));
-            std::size_t start = 0;
-            std::size_t count = 0;
-            if (length >= 0 && FindStreamData(rest, static_cast<std::size_t>(end), length, start, count)) {
-                TPDFStream* stream = structure_.NewStream({}, false);
-                stream->SetDictionary(dictionary);
-                stream->SetRawData(std::string(rest.substr(start, count)));
-                object = stream;
-            }
-        }
-    }
+    TPDFObject* object = entry.Compressed ? ParseCompressedEntry(entry) : ParseEntryInFile(entry);
     object->SetIndirect(entry.ObjNum, entry.Gen);
     entry.Obj = object;
+}
+
+TPDFObject* TPDFObjectStore::ParseCompressedEntry(TPDFIndObj& entry) {
+    const std::string text = CompressedObjectText(entry);
+    entry.Decrypted = true;  // its object stream was decrypted as a whole
+    std::size_t p = 0;
+    if (!HeaderMatches(entry, text, p) || NextKeyword(text, p) != "obj") return structure_.NewNull();
+    return ParseObjectText(std::string_view(text).substr(p));
+}
+
+// The text runs from the entry's offset (or from its header found a few bytes before) to the
+// next object's start. A long one is read in two steps: its first bytes, which hold a stream's
+// dictionary, then the stream's data straight into the stream.
+TPDFObject* TPDFObjectStore::ParseEntryInFile(TPDFIndObj& entry) {
+    if (entry.Offset <= 0 || static_cast<std::size_t>(entry.Offset) > data_.Size()) return structure_.NewNull();
+    std::size_t textStart = static_cast<std::size_t>(entry.Offset);
+    const std::size_t textEnd = std::min(textStart + static_cast<std::size_t>(entry.Length), data_.Size());
+    std::string text = data_.Copy(textStart, std::min(textEnd - textStart, kWholeObjectText));
+    std::size_t p = 0;
+    if (!HeaderMatches(entry, text, p)) {
+        // An offset a few bytes late: the header lies just before it.
+        textStart = ShiftedObjectStart(entry);
+        if (textStart == std::string_view::npos) return structure_.NewNull();
+        text = data_.Copy(textStart, std::min(textEnd - textStart, kWholeObjectText));
+        p = 0;
+        if (!HeaderMatches(entry, text, p)) return structure_.NewNull();
+    }
+    if (NextKeyword(text, p) != "obj") return structure_.NewNull();
+    if (text.size() < textEnd - textStart) {
+        std::int64_t end = 0;
+        TPDFObject* head = ParseObjectAt(structure_, std::string_view(text).substr(p), end);
+        if (TPDFStream* stream = StreamReadApart(head, std::string_view(text).substr(p), static_cast<std::size_t>(end),
+                                                 textStart + p, textEnd - textStart - p))
+            return stream;
+        // Whatever the first bytes leave open is settled on the whole text.
+        head->Release();
+        text = data_.Copy(textStart, textEnd - textStart);
+    }
+    return ParseObjectText(std::string_view(text).substr(std::min(p, text.size())));
+}
+
+// The object after "obj", with a stream's data when its dictionary is followed by them.
+TPDFObject* TPDFObjectStore::ParseObjectText(std::string_view rest) {
+    std::int64_t end = 0;
+    TPDFObject* object = ParseObjectAt(structure_, rest, end);
+    if (object->Kind != kPDFKindDictionary || rest.find("stream") == std::string_view::npos) return object;
+    auto* dictionary = static_cast<TPDFDictionary*>(object);
+    const std::int64_t length = ResolvedLength(dictionary->GetValue("Length"));
+    std::size_t start = 0;
+    std::size_t count = 0;
+    if (length < 0 || !FindStreamData(rest, static_cast<std::size_t>(end), length, start, count)) return object;
+    TPDFStream* stream = structure_.NewStream({}, false);
+    stream->SetDictionary(dictionary);
+    stream->SetRawData(std::string(rest.substr(start, count)));
+    return stream;
+}
+
+// `head` holds the first bytes of an object's text after "obj", which goes on in the file for
+// `restSize` bytes from `restStart`. When it shows a stream dictionary followed by "stream" and
+// a /Length that ends right before "endstream", the stream, with its data read from the file:
+// what reading the whole text would give. Nil when the first bytes do not settle that.
+TPDFStream* TPDFObjectStore::StreamReadApart(TPDFObject* head, std::string_view text, std::size_t dictionaryEnd,
+                                             std::size_t restStart, std::size_t restSize) {
+    if (head->Kind != kPDFKindDictionary || dictionaryEnd > text.size() || restSize - dictionaryEnd < 13) return nullptr;
+    auto* dictionary = static_cast<TPDFDictionary*>(head);
+    // A line end cut at the end of the first bytes might go on after them.
+    const std::size_t start = StreamDataStart(text, dictionaryEnd);
+    if (start == std::string_view::npos || start >= text.size()) return nullptr;
+    const std::int64_t length = ResolvedLength(dictionary->GetValue("Length"));
+    if (length < 0 || static_cast<std::uint64_t>(length) > restSize - start) return nullptr;
+    const std::size_t end = start + static_cast<std::size_t>(length);
+    const std::string around = data_.Copy(restStart + end - 1, std::min(kStreamEndProbe, restSize - (end - 1)));
+    const std::size_t count = StreamDataCount(around, length);
+    if (count == std::string_view::npos) return nullptr;
+    TPDFStream* stream = structure_.NewStream({}, false);
+    stream->SetDictionary(dictionary);
+    stream->SetRawData(data_.Copy(restStart + start, std::min(count, restSize - start)));
+    return stream;
 }
 
 // A stream's /Length, an indirect one loaded; -1 when it is no number.
@@ -417,11 +464,7 @@ TPDFObject* TPDFObjectStore::Lookup(std::int32_t objectNumber) {
     return entry ? entry->GetObject() : nullptr;
 }
 
-std::string TPDFObjectStore::FetchObjectText(const TPDFIndObj& entry) {
-    if (!entry.Compressed) {
-        if (entry.Offset <= 0 || static_cast<std::size_t>(entry.Offset) >= data_.Size()) return {};
-        return data_.Copy(static_cast<std::size_t>(entry.Offset), static_cast<std::size_t>(entry.Length));
-    }
+std::string TPDFObjectStore::CompressedObjectText(const TPDFIndObj& entry) {
     const std::string head = std::to_string(entry.ObjNum) + " " + std::to_string(entry.Gen) + " obj\r";
     const std::string fallback = head + "null\rendobj";
     TPDFIndObj* holder = Find(entry.StreamObjNum);
@@ -448,8 +491,8 @@ std::string TPDFObjectStore::FetchObjectText(const TPDFIndObj& entry) {
     return head + header->DecodedData.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
-std::string TPDFObjectStore::FetchShiftedObjectText(const TPDFIndObj& entry) const {
-    if (entry.Offset <= 0 || static_cast<std::size_t>(entry.Offset) > data_.Size()) return {};
+std::size_t TPDFObjectStore::ShiftedObjectStart(const TPDFIndObj& entry) const {
+    if (entry.Offset <= 0 || static_cast<std::size_t>(entry.Offset) > data_.Size()) return std::string_view::npos;
     const std::string header = std::to_string(entry.ObjNum) + " " + std::to_string(entry.Gen) + " obj";
     const std::size_t from = static_cast<std::size_t>(std::max(entry.Offset - kOffsetSlack, 0));
     // One byte more in front, to tell a header from the end of a longer number.
@@ -459,12 +502,10 @@ std::string TPDFObjectStore::FetchShiftedObjectText(const TPDFIndObj& entry) con
     const std::string_view window = std::string_view(copied).substr(std::min(lead, copied.size()));
     for (std::size_t found = window.rfind(header); found != std::string_view::npos;
          found = found == 0 ? std::string_view::npos : window.rfind(header, found - 1)) {
-        const std::size_t start = from + found;
-        if (start > 0 && IsDecimalDigit(copied[found + lead - 1])) continue;  // part of a longer number
-        const std::size_t end = static_cast<std::size_t>(entry.Offset) + static_cast<std::size_t>(entry.Length);
-        return data_.Copy(start, end - start);
+        if (from + found > 0 && IsDecimalDigit(copied[found + lead - 1])) continue;  // part of a longer number
+        return from + found;
     }
-    return {};
+    return std::string_view::npos;
 }
 
 std::int32_t TPDFObjectStore::HighestNumber() const {

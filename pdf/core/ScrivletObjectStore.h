@@ -32,6 +32,10 @@ public:
     static constexpr std::size_t kXRefTailWindow = 16384;
     // How far an object's offset may lie behind its header.
     static constexpr std::int32_t kOffsetSlack = 20;
+    // Object texts longer than this are read in two steps (see ParseEntryInFile).
+    static constexpr std::size_t kWholeObjectText = 65536;
+    // How far after a stream's announced end "endstream" is looked for without the whole text.
+    static constexpr std::size_t kStreamEndProbe = 256;
 
     TPDFObjectStore();
     ~TPDFObjectStore();
@@ -44,8 +48,10 @@ public:
     TPDFFileData TakeData();
     // The file's bytes for the reading done while the document opens (see TPDFFileData).
     std::string_view Data() const { return data_.View(); }
-    // Up to `count` bytes of the file from `offset`, read without touching the mapping.
+    // Up to `count` bytes of the file from `offset`, read from the file (see TPDFFileData::Copy).
     std::string DataBytes(std::size_t offset, std::size_t count) const { return data_.Copy(offset, count); }
+    // The document is open: what was read of the file while opening need not be kept.
+    void EndOpening() { data_.EndOpening(); }
 
     // Reads the cross references from the end of the file and builds the entry table; false
     // when not even the newest section could be read. An older section that cannot be read
@@ -96,15 +102,20 @@ private:
     std::int32_t TextLength(std::int32_t offset);
     std::int32_t HighestNumber() const;
     void ParseEntry(TPDFIndObj& entry);
+    TPDFObject* ParseCompressedEntry(TPDFIndObj& entry);
+    TPDFObject* ParseEntryInFile(TPDFIndObj& entry);
+    TPDFObject* ParseObjectText(std::string_view rest);
+    TPDFStream* StreamReadApart(TPDFObject* head, std::string_view text, std::size_t dictionaryEnd,
+                                std::size_t restStart, std::size_t restSize);
     std::int64_t ResolvedLength(TPDFObject* value);
-    std::string FetchObjectText(const TPDFIndObj& entry);
+    std::string CompressedObjectText(const TPDFIndObj& entry);
     // Reads the chain of sections the reader finds, reporting into the table; true when
     // every section was read.
     bool RunXRefReader(TPDFXRefReader& reader);
     bool FinishXRef(bool chainComplete);
-    // The text of an object whose header starts up to kOffsetSlack bytes before its offset;
-    // empty when there is no such header.
-    std::string FetchShiftedObjectText(const TPDFIndObj& entry) const;
+    // Where the header of an object starts when it lies up to kOffsetSlack bytes before its
+    // offset; npos when there is no such header.
+    std::size_t ShiftedObjectStart(const TPDFIndObj& entry) const;
     TPDFObjectStream* ObjectStreamHeader(TPDFStream& stream);
 
     // Declared first: every object below points into it, so it goes last.

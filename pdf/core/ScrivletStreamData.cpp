@@ -44,26 +44,31 @@ const TPDFName* AsName(const TPDFObject* object) {
     return object && object->Kind == kPDFKindName ? static_cast<const TPDFName*>(object) : nullptr;
 }
 
-std::string ApplyFilter(const std::string& name, const TPDFDictionary* parms, std::string data,
-                        std::size_t expectedSize) {
+// The filter's output in `out`; false for filters left to their own readers (image codecs,
+// crypt filters), whose input passes on unchanged.
+bool ApplyFilter(const std::string& name, const TPDFDictionary* parms, std::string_view data, std::size_t expectedSize,
+                 std::string& out) {
     if (name == "FlateDecode" || name == "Fl") {
         const TPDFFlateParms flate = PredictorParmsOf(parms);
-        return flate.Predictor < 2 ? FlateDecompressStr(data, kMaxDecodedSize, expectedSize)
-                                   : FlateDecodePredicted(data, flate, kMaxDecodedSize, expectedSize);
-    }
-    if (name == "ASCII85Decode" || name == "A85") return ASCII85DecodeStr(data);
-    // Bracketed, so that a closing ">" already in the data is harmless.
-    if (name == "ASCIIHexDecode" || name == "AHx") return HexStringToBytes("<" + data + ">");
-    if (name == "LZWDecode" || name == "LZW") {
+        out = flate.Predictor < 2 ? FlateDecompressStr(data, kMaxDecodedSize, expectedSize)
+                                  : FlateDecodePredicted(data, flate, kMaxDecodedSize, expectedSize);
+    } else if (name == "ASCII85Decode" || name == "A85") {
+        out = ASCII85DecodeStr(data);
+    } else if (name == "ASCIIHexDecode" || name == "AHx") {
+        // Bracketed, so that a closing ">" already in the data is harmless.
+        out = HexStringToBytes("<" + std::string(data) + ">");
+    } else if (name == "LZWDecode" || name == "LZW") {
         TPDFLZWDecompressor lzw;
         lzw.BitOrder = 1;
         lzw.StartWidth = 9;
         lzw.EarlyChange = NumberParameter(parms, "EarlyChange", 1) == 1;
-        return lzw.DecompressWithParms(data, PredictorParmsOf(parms));
+        out = lzw.DecompressWithParms(data, PredictorParmsOf(parms));
+    } else if (name == "RunLengthDecode" || name == "RL") {
+        out = RunLengthDecodeStr(data);
+    } else {
+        return false;
     }
-    if (name == "RunLengthDecode" || name == "RL") return RunLengthDecodeStr(data);
-    // Image codecs and crypt filters are left to their own readers.
-    return data;
+    return true;
 }
 
 }  // namespace
@@ -71,9 +76,8 @@ std::string ApplyFilter(const std::string& name, const TPDFDictionary* parms, st
 // --- The filter chain of a stream --------------------------------------------------------------
 
 std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize) {
-    std::string data = stream.Data;
     const TPDFDictionary* dictionary = stream.StreamDict;
-    if (!dictionary) return data;
+    if (!dictionary) return stream.Data;
 
     std::vector<std::string> filters;
     const TPDFObject* filter = dictionary->GetValue("Filter", true);
@@ -84,7 +88,7 @@ std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize) {
         for (int i = 0; i < list->GetCount(); ++i)
             if (const TPDFName* item = AsName(list->GetItem(i))) filters.push_back(item->NameBytes);
     }
-    if (filters.empty()) return data;
+    if (filters.empty()) return stream.Data;
 
     std::vector<const TPDFDictionary*> parms(filters.size(), nullptr);
     const TPDFObject* decodeParms = dictionary->IndexOfKey("DecodeParms") >= 0
@@ -98,9 +102,18 @@ std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize) {
             parms[i] = ResolvedDictionary(list->GetItem(i));
     }
 
-    // The expected size is that of the first filter's output only when no other follows.
-    for (std::size_t i = 0; i < filters.size(); ++i)
-        data = ApplyFilter(filters[i], parms[i], std::move(data), filters.size() == 1 ? expectedSize : 0);
+    // The expected size is that of the first filter's output only when no other follows. The
+    // first filter that decodes reads the stream's own bytes: they are not copied on the way.
+    std::string data;
+    bool decoded = false;
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        std::string out;
+        const std::string_view input = decoded ? std::string_view(data) : std::string_view(stream.Data);
+        if (!ApplyFilter(filters[i], parms[i], input, filters.size() == 1 ? expectedSize : 0, out)) continue;
+        data = std::move(out);
+        decoded = true;
+    }
+    if (!decoded) return stream.Data;
     return data;
 }
 

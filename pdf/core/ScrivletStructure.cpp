@@ -109,7 +109,11 @@ private:
 
     static constexpr std::size_t kGranule = 16;
     static constexpr std::size_t kLargestPooled = 256;
-    static constexpr std::size_t kChunk = 64 * 1024;
+    // Chunks double from the first to the largest: most structures hold a few objects (a
+    // trailer parsed on its own, a small document), and a large first chunk would cost each of
+    // them fresh pages from the system.
+    static constexpr std::size_t kFirstChunk = 2 * 1024;
+    static constexpr std::size_t kLargestChunk = 64 * 1024;
 
     static std::size_t RoundUp(std::size_t size) {
         return (size + kGranule - 1) / kGranule * kGranule;
@@ -121,10 +125,12 @@ private:
     }
 
     void NewChunk() {
-        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kChunk));
+        const std::size_t size = chunks_.empty() ? kFirstChunk : std::min(2 * chunkSize_, kLargestChunk);
+        chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
         chunkNext_ = chunks_.back().get();
-        chunkLeft_ = kChunk;
-        Poison(chunkNext_, kChunk);
+        chunkLeft_ = size;
+        chunkSize_ = size;
+        Poison(chunkNext_, size);
     }
 
     // Under the address sanitizer, free arena memory stays poisoned, so that a use after
@@ -149,6 +155,7 @@ private:
     std::vector<std::unique_ptr<std::byte[]>> chunks_;
     std::byte* chunkNext_ = nullptr;
     std::size_t chunkLeft_ = 0;
+    std::size_t chunkSize_ = 0;
     FreeBlock* freeLists_[kLargestPooled / kGranule + 1] = {};
 };
 

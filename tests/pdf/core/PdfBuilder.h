@@ -3,9 +3,13 @@
 // trailer, with the offsets right unless a test asks otherwise; and reads them back.
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "base/Streams.h"
 #include "pdf/core/ScrivletDocument.h"
@@ -54,6 +58,22 @@ inline PdfParts PagesParts(const std::string& pagesDictionary) {
 inline std::string Page(int parent) {
     return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 612 792] >>";
 }
+
+// A file in the temporary folder, removed with the test.
+class TempFile {
+public:
+    TempFile(const std::string& name, const std::string& bytes)
+        : path_((std::filesystem::temp_directory_path() / ("parch-doc-" + std::to_string(::getpid()) + "-" + name)).string()) {
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::filesystem::remove(path_); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 inline std::uint8_t Read(TPDFDocument& document, const std::string& file, std::u16string_view password = u"") {
     TStringStream stream(file);

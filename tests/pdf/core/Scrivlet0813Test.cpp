@@ -31,16 +31,29 @@ std::string WriteFile(const std::string& name, const std::string& bytes) {
     return path.string();
 }
 
+// Looked at first thing, or selected again after a file was opened: the same blank document.
 TEST(ScrivletApi, StartsWithABlankDocument) {
-    TScrivlet0813 api;
-    EXPECT_EQ(api.CountPages(), 1);
-    EXPECT_EQ(api.ErrorCode(), 0);
-    EXPECT_EQ(api.SelectedPage(), 1);
-    EXPECT_EQ(api.SelectedFontId(), 0u);
-    const std::string packet = api.SelectedDocument()->GetMetadata();
-    EXPECT_NE(packet.find("<xmp:CreatorTool>Scrivlet Library 8.13"), std::string::npos);
-    EXPECT_NE(packet.find("<xmp:ModifyDate>"), std::string::npos);
-    EXPECT_EQ(api.TemporaryFolder().back(), '/');
+    const std::string path = WriteFile("blank-three.pdf", ThreePages());
+    for (const bool openFirst : {false, true}) {
+        SCOPED_TRACE(openFirst);
+        TScrivlet0813 api;
+        if (openFirst) {
+            ASSERT_EQ(api.OpenPdfFile(path, u""), 1);
+            ASSERT_EQ(api.UseDocument(kScrivletIdBase), 1);
+        }
+        EXPECT_EQ(api.CountPages(), 1);
+        EXPECT_EQ(api.ErrorCode(), 0);
+        EXPECT_EQ(api.SelectedPage(), 1);
+        EXPECT_EQ(api.SelectedFontId(), 0u);
+        const std::string packet = api.SelectedDocument()->GetMetadata();
+        EXPECT_NE(packet.find("<xmp:CreatorTool>Scrivlet Library 8.13"), std::string::npos);
+        EXPECT_NE(packet.find("<xmp:ModifyDate>"), std::string::npos);
+        const TPDFObject* producer = api.SelectedDocument()->GetInfo()->GetValue("Producer");
+        ASSERT_NE(producer, nullptr);
+        EXPECT_NE(producer->ToText().find("Scrivlet Library 8.13"), std::string::npos);
+        EXPECT_EQ(api.TemporaryFolder().back(), '/');
+    }
+    fs::remove(path);
 }
 
 TEST(ScrivletApi, EveryFailedOpenSaysSo) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ using testpdf::PagesParts;
 using testpdf::Page;
 using testpdf::PdfParts;
 using testpdf::Read;
+using testpdf::TempFile;
 
 
 TEST(XRefReader, FindsTheOffsetAfterTheLastStartxref) {
@@ -175,22 +177,6 @@ TEST(Document, InputBeyondTheSizeLimitIsUnreadable) {
     EXPECT_EQ(document.FileData(), "");
 }
 
-// A file in the temporary folder, removed with the test.
-class TempFile {
-public:
-    TempFile(const std::string& name, const std::string& bytes)
-        : path_((std::filesystem::temp_directory_path() / ("parch-doc-" + std::to_string(::getpid()) + "-" + name)).string()) {
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 PdfParts TwoPagesWithContents() {
     PdfParts parts = PagesParts("<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>");
     parts.Objects[3] = "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>";
@@ -264,29 +250,74 @@ TEST(Document, AFileCutShortAfterOpeningLoadsNoMoreButDoesNotCrash) {
     EXPECT_EQ(document.GetMetadata(), "");
 }
 
+// The stream's data as the document loads them, from memory and from a file on disk.
+std::vector<std::string> LoadedStreamData(const std::string& file, int number) {
+    std::vector<std::string> loaded;
+    const TempFile onDisk("stream.pdf", file);
+    for (const bool fromDisk : {false, true}) {
+        TPDFDocument document;
+        std::uint8_t result = kOpenUnreadable;
+        if (fromDisk) {
+            TScrivletWideFileStream stream(onDisk.Path(), fmOpenRead);
+            result = document.ReadDocument(stream, u"");
+        } else {
+            result = Read(document, file);
+        }
+        TPDFObject* object = result == kOpenOk ? document.LookupObject(number) : nullptr;
+        loaded.push_back(object && object->Kind == kPDFKindStream ? static_cast<TPDFStream*>(object)->Data
+                                                                   : "(no stream)");
+    }
+    return loaded;
+}
+
+// Lengths right, short, long, past the object or indirect; data short and data too long to be
+// read with the first bytes of their object, which are then read apart from it.
 TEST(LazyObjects, StreamDataToleratesWrongLengths) {
     const struct {
-        std::string Length;
-        std::string Data;
+        std::int64_t Extra;  // the length beyond the long data's first part; -1: half of all
+        bool Indirect;
         std::string Expected;
     } cases[] = {
-        {"10", "0123456789", "0123456789"},
-        {"8", "0123456789", "0123456789\n"},   // short: up to endstream, line end included
-        {"400", "0123456789", "0123456789"},   // beyond the object: up to endstream
-        {"11", "0123456789", "0123456789\n"},  // ends on the line end before endstream
-        {"4 0 R", "0123456789", "0123456789"}, // an indirect length
+        {10, false, "0123456789"},
+        {8, false, "0123456789\n"},   // short: up to endstream, line end included
+        {-1, false, "0123456789\n"},  // far too short: the same
+        {400, false, "0123456789"},   // beyond the object: up to endstream
+        {11, false, "0123456789\n"},  // ends on the line end before endstream
+        {10, true, "0123456789"},     // an indirect length
     };
-    for (const auto& c : cases) {
-        PdfParts parts = PagesParts("<< /Type /Pages /Count 0 /Kids [] >>");
-        parts.Objects[3] = "<< /Length " + c.Length + " >>\nstream\n" + c.Data + "\nendstream";
-        parts.Objects[4] = "10";
-        TPDFDocument document;
-        ASSERT_EQ(Read(document, BuildPdf(parts)), kOpenOk);
-        TPDFObject* object = document.LookupObject(3);
-        ASSERT_NE(object, nullptr);
-        ASSERT_EQ(object->Kind, kPDFKindStream) << c.Length;
-        EXPECT_EQ(static_cast<TPDFStream*>(object)->Data, c.Expected) << c.Length;
-    }
+    std::string longData(150000, '\0');
+    for (std::size_t i = 0; i < longData.size(); ++i) longData[i] = static_cast<char>("stream\r\n\x01\xff"[i % 10]);
+    for (const std::string& first : {std::string(), longData})
+        for (const auto& c : cases) {
+            const std::int64_t length = c.Extra < 0 ? static_cast<std::int64_t>(first.size() + 10) / 2
+                                                    : static_cast<std::int64_t>(first.size()) + c.Extra;
+            PdfParts parts = PagesParts("<< /Type /Pages /Count 0 /Kids [] >>");
+            parts.Objects[3] = "<< /Length " + (c.Indirect ? "4 0 R" : std::to_string(length)) + " >>\nstream\n" + first +
+                               "0123456789\nendstream";
+            parts.Objects[4] = std::to_string(length);
+            parts.Objects[5] = "(after)";
+            for (const std::string& data : LoadedStreamData(BuildPdf(parts), 3))
+                EXPECT_TRUE(data == first + c.Expected) << first.size() << " " << c.Extra << ": " << data.size();
+        }
+}
+
+// A stream whose dictionary alone is longer than what is first read of an object, and a long
+// object that is no stream, read whole all the same.
+TEST(LazyObjects, LongObjectsReadWhole) {
+    const std::string pad(100000, 'p');
+    PdfParts parts = PagesParts("<< /Type /Pages /Count 0 /Kids [] >>");
+    parts.Objects[3] = "<< /Pad (" + pad + ") /Length 3 >>\nstream\nabc\nendstream";
+    parts.Objects[4] = "(" + pad + ")";
+    parts.Objects[5] = "<< /Pad (" + pad + ") /Length 3 >>\nno stream here";
+    const std::string file = BuildPdf(parts);
+    for (const std::string& data : LoadedStreamData(file, 3)) EXPECT_EQ(data, "abc");
+    for (const std::string& data : LoadedStreamData(file, 5)) EXPECT_EQ(data, "(no stream)");
+    const TempFile onDisk("long.pdf", file);
+    TPDFDocument document;
+    TScrivletWideFileStream stream(onDisk.Path(), fmOpenRead);
+    ASSERT_EQ(document.ReadDocument(stream, u""), kOpenOk);
+    EXPECT_EQ(document.LookupObject(4)->ToText(), "(" + pad + ")");
+    EXPECT_EQ(AsDictionary(document.LookupObject(5))->GetValue("Pad")->ToText(), "(" + pad + ")");
 }
 
 TEST(LazyObjects, WrongHeadersReadAsNullAndObjectsLoadOnce) {

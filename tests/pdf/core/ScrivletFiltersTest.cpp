@@ -86,6 +86,7 @@ TEST(GetDecodedData, FollowsTheFilterAndParameterLists) {
     EXPECT_EQ(Decoded(data, "<< /Length 11 >>"), data);
     EXPECT_EQ(Decoded(data, "<< /Filter /DCTDecode >>"), data);
     EXPECT_EQ(Decoded(data, "<< /Filter [ 1 /Crypt ] >>"), data);
+    EXPECT_EQ(Decoded("4142", "<< /Filter [ /Crypt /AHx ] >>"), "AB");  // passed on, then decoded
     EXPECT_EQ(Decoded("48 65>6c", "<< /Filter /ASCIIHexDecode >>"), "He\x6c");
     // Abbreviated names decode too, rather than handing encoded bytes on as if decoded.
     EXPECT_EQ(Decoded("4142", "<< /Filter /AHx >>"), "AB");
