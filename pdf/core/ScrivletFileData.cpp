@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/Streams.h"
+#include "platform/os/Files.h"
 #include "platform/os/MappedFile.h"
 
 namespace parch {
@@ -16,18 +17,6 @@ namespace parch {
 namespace {
 
 constexpr std::size_t kBlock = 65536;
-
-// Up to `count` bytes of the file from `offset`; fewer where it ends, none on a read error.
-std::size_t ReadAt(int descriptor, std::uint64_t offset, char* buffer, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(descriptor, buffer + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
 
 // The bytes of a source that cannot tell its size: kept in blocks, joined once at the end.
 class BlockCollector {
@@ -118,7 +107,7 @@ bool TPDFFileData::ReadRegularFile(TStream& stream, std::int64_t maxSize, bool& 
         auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
         // A file cut short meanwhile gives what is left.
         const std::size_t got =
-            ReadAt(file->Handle(), static_cast<std::uint64_t>(position), buffer.get(), static_cast<std::size_t>(size));
+            ReadFileAt(file->Handle(), static_cast<std::uint64_t>(position), buffer.get(), static_cast<std::size_t>(size));
         Hold(std::move(buffer), got);
     } else {
         file_ = TSourceFile::Duplicate(file->Handle());
@@ -188,7 +177,7 @@ std::string TPDFFileData::Copy(std::size_t offset, std::size_t count) const {
 
 std::string TPDFFileData::ReadFile(std::size_t offset, std::size_t count) const {
     std::string bytes(count, '\0');
-    bytes.resize(ReadAt(file_->Descriptor(), fileOffset_ + offset, bytes.data(), count));
+    bytes.resize(ReadFileAt(file_->Descriptor(), fileOffset_ + offset, bytes.data(), count));
     return bytes;
 }
 

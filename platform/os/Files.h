@@ -1,6 +1,7 @@
 #pragma once
 // Files, folders and paths. Paths use "/"; folder texts handed out end in "/".
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ bool RenameFile(const std::string& from, const std::string& to);
 
 // Reads a whole file; nothing when it cannot be read or is larger than maxSize bytes.
 std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t maxSize);
+// Up to `count` bytes of an open file from `offset`; fewer where it ends, none on a read error.
+std::size_t ReadFileAt(int descriptor, std::uint64_t offset, char* buffer, std::size_t count);
 
 // Creates a new folder "<parent>/<prefix>XXXXXX" that no other caller gets; returns its path
 // with a trailing "/", or nothing when it cannot be created.

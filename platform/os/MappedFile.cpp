@@ -1,5 +1,7 @@
 #include "platform/os/MappedFile.h"
 
+#include "platform/os/Files.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -30,14 +32,7 @@ MappedFile::~MappedFile() {
 }
 
 std::size_t MappedFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t count) const {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(descriptor_, buffer + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return ReadFileAt(descriptor_, offset, buffer, count);
 }
 
 }  // namespace parch
