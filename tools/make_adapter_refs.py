@@ -28,8 +28,8 @@ button pressed while the list shows). Disabled, the
 face and button keep their normal look and the field is the system's button face
 (combo_box_disabled.png).
 
-The check box and radio button of CHECK_BOX_SIZE: the "CHECKBOX" section's colour for the state
-(hot while hovered), the skin's box or radio glyph at the left, centred on the height, in the
+The check box and radio button of CHECK_BOX_SIZE: what the "CHECKBOX" section shows in the state
+(the parent through its transparent normal state, its colour while hovered), the skin's box or radio glyph at the left, centred on the height, in the
 frame for the state (1 hot, 2 pressed), its magenta pixels left out (check_box_<look>.png, see
 CHECK_BOX_LOOKS; disabled the whole face faded).
 
@@ -42,8 +42,8 @@ items than it shows has the skin's vertical scroll bar (list_box_bar_<look>.png,
 vertical_bar). The report list view adds its header of "COLHEADER" faces
 (list_view_<look>.png).
 
-Static text and links stand on the "CHECKBOX" colour (static_<look>.png, link_normal.png); tool
-bars show "TOOLBUTTON" faces on it (tool_bar_<look>.png); the track bar its channel, ticks and
+Static text and links stand on what the "CHECKBOX" section shows, the parent's colour
+(static_<look>.png, link_normal.png); tool bars show "TOOLBUTTON" faces on it (tool_bar_<look>.png); the track bar its channel, ticks and
 thumb on the "TRACKBAR" colour (track_bar_<look>.png); the tab control its "TABTOP" tabs over the
 parent's colour and the "PAGECONTROL" face below them (tab_control_<look>.png), or at the bottom,
 left and right with their sides' sections (tab_<side>_<look>.png).
@@ -173,10 +173,18 @@ def glyph_frame(text, master, name, frame):
     return master.crop((x0, top, x0 + width, top + height))
 
 
-def write_check_box_refs(out_dir, text, master):
+def check_box_colour(text, hot=False):
+    """What the "CHECKBOX" section shows in a state: its colour, or the parent's (the unskinned
+    form's) where the state is fully transparent."""
     keys = controls.section_keys(text, "CHECKBOX")
+    if int(keys.get("HOTTRANSPARENCY" if hot else "TRANSPARENCY", 0)) == 100:
+        return controls.UNSKINNED_FORM
+    return controls.rgb_of(keys["HOTCOLOR" if hot else "COLOR"])
+
+
+def write_check_box_refs(out_dir, text, master):
     for look, name, state, frame, disabled in CHECK_BOX_LOOKS:
-        colour = controls.rgb_of(keys["COLOR"] if state == 0 else keys["HOTCOLOR"])
+        colour = check_box_colour(text, state != 0)
         glyph = glyph_frame(text, master, name, frame)
         at = (0, (CHECK_BOX_SIZE[1] - glyph.size[1]) // 2)
         image = controls.keyed_over(Image.new("RGB", CHECK_BOX_SIZE, colour), glyph, at)
@@ -205,7 +213,7 @@ STATIC_SIZE = (120, 20)
 
 
 def write_static_refs(out_dir, text, master):
-    plain = Image.new("RGB", STATIC_SIZE, controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"]))
+    plain = Image.new("RGB", STATIC_SIZE, check_box_colour(text))
     plain.save(os.path.join(out_dir, "static_normal.png"))
     plain.save(os.path.join(out_dir, "static_disabled.png"))
     plain.save(os.path.join(out_dir, "link_normal.png"))
@@ -222,7 +230,7 @@ TOOL_BAR_LOOKS = [("normal", [0, 0, None, "disabled"]), ("hot", [1, 0, None, "di
 def write_tool_bar_refs(out_dir, text, master):
     """The "TOOLBUTTON" face of each button's state over the bar's "CHECKBOX" colour; a disabled
     button is its normal face faded towards the bar; a separator draws nothing."""
-    bar = controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"])
+    bar = check_box_colour(text)
     for look, states in TOOL_BAR_LOOKS:
         image = Image.new("RGB", TOOL_BAR_SIZE, bar)
         for (left, top, right, bottom), state in zip(TOOL_BAR_ITEMS, states):
@@ -249,7 +257,7 @@ def write_tool_bar_image_refs(out_dir, text, master):
     and down when pressed), centred across the button, or, on the drop-down button, across what
     the "SCROLLBTNBOTTOM" glyph leaves: that glyph, in the button's state, 2 pixels in from the
     right edge and centred on the height."""
-    bar = controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"])
+    bar = check_box_colour(text)
     keys = controls.section_keys(text, "SCROLLBTNBOTTOM")["GLYPHMASK"].split("@")[1:]
     arrow_width, arrow_height = (int(keys[2]) - int(keys[0])) // int(keys[4]), int(keys[3]) - int(keys[1])
     for look, states in TOOL_BAR_IMAGE_LOOKS:
@@ -616,7 +624,7 @@ PICTURE_SIZE = (32, 24)
 
 
 def write_picture_static_refs(out_dir, text, master):
-    plain = Image.new("RGB", PICTURE_STATIC_SIZE, controls.rgb_of(controls.section_keys(text, "CHECKBOX")["COLOR"]))
+    plain = Image.new("RGB", PICTURE_STATIC_SIZE, check_box_colour(text))
     plain.paste(PICTURE, (0, 0) + PICTURE_SIZE)
     plain.save(os.path.join(out_dir, "picture_static_normal.png"))
     edged = Image.new("RGB", PICTURE_STATIC_SIZE, SYSTEM_BUTTON_FACE)
@@ -676,8 +684,10 @@ FRAMEWORK_PANEL_LOOKS = [("raised", "PANEL"), ("lowered", "PANEL_LOW"), ("raised
 
 def write_framework_panel_refs(out_dir, text, master):
     for look, section in FRAMEWORK_PANEL_LOOKS:
-        controls.section_face(text, master, section, 0, *FRAMEWORK_PANEL_SIZE).save(
-            os.path.join(out_dir, "panel_%s.png" % look))
+        # "CHECKBOX" has no borders mask: its face is what it shows in state 0.
+        face = (Image.new("RGB", FRAMEWORK_PANEL_SIZE, check_box_colour(text)) if section == "CHECKBOX"
+                else controls.section_face(text, master, section, 0, *FRAMEWORK_PANEL_SIZE))
+        face.save(os.path.join(out_dir, "panel_%s.png" % look))
 
 
 # The bit button of BIT_BUTTON_SIZE with a 16-pixel opaque 32-bit glyph of BIT_BUTTON_GLYPH: the

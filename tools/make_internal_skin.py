@@ -384,7 +384,9 @@ def build_skin():
     add("TOOLBUTTON", colours(parent="SPEEDBUTTON"))
     add("MENUBTN", colours(parent="BUTTON"))
     add("UPDOWNBTN", colours(parent="BUTTON", extra=[("BORDERSMASK", borders(10, 10, 2))]))
-    add("CHECKBOX", colours(states=2))
+    # Statics, check boxes and the panels standing in for nested pages show what lies behind
+    # them; only a hot check box gets a face of its own.
+    add("CHECKBOX", colours(states=2, extra=[("TRANSPARENCY", 100)]))
     add("RADIOBUTTON", colours(parent="CHECKBOX", states=2))
     add("GROUPBOX", colours(states=1, extra=[("BORDERSMASK", borders(14, 14, 4, [(FACE, LINE)]))]))
     add("PANEL", colours(states=1))

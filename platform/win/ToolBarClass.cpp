@@ -591,7 +591,11 @@ void PaintButton(HWND hwnd, HDC dc, const ToolData& data, const Button& b, int i
     if (arrow.right > arrow.left) DrawArrow(dc, arrow, IsEnabled(b));
 }
 
-void FillBackground(HWND hwnd, HDC dc, const RECT& client) {
+// The bar's background belongs to the erase, not to the paint: whoever answers WM_ERASEBKGND
+// (a subclass, or a parent for a transparent bar) decides it, and what custom drawing puts there
+// at the pre-paint stage stays under the buttons.
+LRESULT EraseBackground(HWND hwnd, HDC dc) {
+    if (!dc) return 0;
     HWND parent = GetParent(hwnd);
     if ((Style(hwnd) & TBSTYLE_TRANSPARENT) && parent) {
         // The parent paints what lies behind, in its own coordinates.
@@ -601,9 +605,12 @@ void FillBackground(HWND hwnd, HDC dc, const RECT& client) {
         OffsetWindowOrgEx(dc, origin.x, origin.y, &previous);
         SendMessage(parent, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         SetWindowOrgEx(dc, previous.x, previous.y, nullptr);
-        return;
+        return 1;
     }
+    RECT client{};
+    GetClientRect(hwnd, &client);
     FillWithSysColor(dc, client, COLOR_3DFACE);
+    return 1;
 }
 
 void Paint(HWND hwnd, HDC dc) {
@@ -621,7 +628,6 @@ void Paint(HWND hwnd, HDC dc) {
     draw.clrBtnHighlight = GetSysColor(COLOR_3DHILIGHT);
     const LRESULT prepaint = SendCustomDraw(hwnd, draw.nmcd, CDDS_PREPAINT);
     if (!(prepaint & CDRF_SKIPDEFAULT)) {
-        FillBackground(hwnd, dc, client);
         if (!(Style(hwnd) & CCS_NODIVIDER)) {
             RECT divider{client.left, 0, client.right, kDividerHeight};
             DrawEdge(dc, &divider, EDGE_ETCHED, BF_TOP);
@@ -730,7 +736,7 @@ bool DropDown(HWND hwnd, ToolData& data, int index) {
     note.rcButton = b.rect;
     const int command = b.command;
     b.state |= TBSTATE_PRESSED;  // pressed while the parent's menu runs
-    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     const LRESULT answer = SendNotify(hwnd, TBN_DROPDOWN, &note.hdr);
     // The parent may have changed the buttons meanwhile.
     const int now = IndexOf(data, command);
@@ -931,7 +937,7 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             if (ToolData* data = Data(hwnd); data && !data->placing) Changed(hwnd);
             return 0;
-        case WM_ERASEBKGND: return 1;
+        case WM_ERASEBKGND: return EraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
         case WM_PAINT: PaintMessage(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
         case WM_PRINTCLIENT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
         case WM_SETFONT:

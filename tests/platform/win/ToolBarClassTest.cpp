@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/PngFile.h"
+#include "platform/win/WindowProcs.h"
 #include "tests/platform/win/BarsTestSupport.h"
 
 namespace parch {
@@ -15,6 +16,17 @@ namespace {
 using test::Lines;
 
 enum Command { kNew = 101, kOpen, kBold, kLeft, kRight, kDrop, kOff };
+
+// Answers WM_ERASEBKGND by filling the client with the colour in refData.
+LRESULT EraseInColour(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR colour) {
+    if (m != WM_ERASEBKGND) return DefSubclassProc(h, m, wp, lp);
+    RECT r;
+    GetClientRect(h, &r);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(colour));
+    FillRect(reinterpret_cast<HDC>(wp), &r, brush);
+    DeleteObject(brush);
+    return 1;
+}
 
 class ToolBar : public test::BarsTest {
 protected:
@@ -320,7 +332,7 @@ TEST_F(ToolBar, CustomDrawStagesPerButtonAndTheirAnswers) {
         }
         return CDRF_DODEFAULT;
     };
-    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     auto item = [](int id) { return "itemprepaint " + std::to_string(id); };
     EXPECT_EQ(stages, (Lines{"prepaint", item(kNew), item(kOpen), "itempostpaint " + std::to_string(kOpen), item(kBold),
                              item(kLeft), item(kRight), item(kDrop), item(kOff), "postpaint"}));
@@ -333,6 +345,60 @@ TEST_F(ToolBar, CustomDrawStagesPerButtonAndTheirAnswers) {
     EXPECT_EQ(shot.ClientPixel(bar, (r.left + r.right) / 2, (r.top + r.bottom) / 2), GetSysColor(COLOR_3DFACE));
     EXPECT_EQ(shot.ClientPixel(bar, (Item(bar, 1).left + Item(bar, 1).right) / 2, (r.top + r.bottom) / 2),
               RGB(0, 150, 0));
+}
+
+// The background is laid by the erase, before the paint: whoever answers the bar's
+// WM_ERASEBKGND (the bar itself, a subclass, or for a transparent bar its parent) decides it,
+// and what custom drawing lays at the pre-paint stage stays around the buttons.
+TEST_F(ToolBar, TheEraseAndThePrePaintStageLayTheBackground) {
+    constexpr COLORREF kMint = RGB(150, 230, 190);
+    constexpr COLORREF kRose = RGB(240, 170, 190);
+    constexpr COLORREF kSky = RGB(140, 190, 240);
+    struct Case {
+        const char* name;
+        DWORD style;
+        std::function<void(HWND bar)> arrange;
+        COLORREF background;
+    };
+    const Case cases[] = {
+        {"its own erase", TBSTYLE_FLAT, [](HWND) {}, GetSysColor(COLOR_3DFACE)},
+        {"a subclass answers the erase", TBSTYLE_FLAT,
+         [&](HWND bar) { SetWindowSubclass(bar, &EraseInColour, 1, kMint); }, kMint},
+        {"the pre-paint stage", TBSTYLE_FLAT,
+         [&](HWND) {
+             customDraw = [&](const NMCUSTOMDRAW& draw) -> LRESULT {
+                 if (draw.dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
+                 HBRUSH brush = CreateSolidBrush(kRose);
+                 FillRect(draw.hdc, &draw.rc, brush);
+                 DeleteObject(brush);
+                 return CDRF_NOTIFYITEMDRAW;
+             };
+         },
+         kRose},
+        {"a transparent bar: its parent's erase", TBSTYLE_FLAT | TBSTYLE_TRANSPARENT,
+         [&](HWND) { SetWindowSubclass(parent, &EraseInColour, 2, kSky); }, kSky},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND bar = MakeBar(c.style);
+        c.arrange(bar);
+        RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        display.PumpMessages();
+        const test::ScreenShot shot;
+        const RECT last = Item(bar, 7);
+        RECT client;
+        GetClientRect(bar, &client);
+        ASSERT_LT(last.right + 4, client.right);
+        EXPECT_EQ(shot.ClientPixel(bar, last.right + 4, (last.top + last.bottom) / 2), c.background);
+        // The buttons are still drawn over it.
+        const RECT first = Item(bar, 0);
+        EXPECT_EQ(shot.ClientPixel(bar, (first.left + first.right) / 2, (first.top + first.bottom) / 2), RGB(200, 0, 0));
+        RemoveWindowSubclass(bar, &EraseInColour, 1);
+        RemoveWindowSubclass(parent, &EraseInColour, 2);
+        customDraw = nullptr;
+        DestroyWindow(bar);
+        display.PumpMessages();
+    }
 }
 
 TEST_F(ToolBar, HotPressedCheckedAndDisabledLooks) {

@@ -1,11 +1,14 @@
 // Skinned system dialogs in the internal skin against the faces tools/make_adapter_refs.py
 // composes with Pillow (AdapterFaceCells.h): frame, title band and title buttons of a message
 // box and of a sizeable dialog, active and inactive, with a title button hot and pressed. The
-// caption's text is masked; pixels the dialog's region cuts away are left out.
+// caption's text is masked; pixels the dialog's region cuts away are left out. Statics and check
+// boxes on the dialog show its face around their text, whichever look the dialog has.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Regions.h"
@@ -109,6 +112,40 @@ TEST_F(DialogFaces, MessageBoxAndSizeableDialog) {
         DestroyWindow(dialog);
         display.PumpMessages();
     }
+}
+
+// The dialog's face changes with its activation; statics and check boxes let it show through
+// around their text instead of laying a face of their own over it.
+TEST_F(DialogFaces, StaticsAndCheckBoxesShowTheDialogsFace) {
+    HWND dialog = MakeDialog(kMessageBoxStyle, 0, "Document properties", [](DialogTemplateBuilder& b) {
+        b.AddItem("Static", WS_CHILD | WS_VISIBLE | SS_LEFT, RECT{10, 10, 190, 24}, 101, "Pages: 12");
+        b.AddItem("Button", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, RECT{10, 30, 150, 42}, 102, "Keep images");
+    });
+    ASSERT_NE(DialogAdapterOf(dialog), nullptr);
+    const HWND children[] = {GetDlgItem(dialog, 101), GetDlgItem(dialog, 102)};
+    const std::pair<const char*, std::function<void()>> looks[] = {
+        {"active", [&] { SetActiveWindow(dialog); }},
+        {"inactive", [&] { SetActiveWindow(Elsewhere()); }},
+    };
+    for (const auto& [look, arrange] : looks) {
+        SCOPED_TRACE(look);
+        arrange();
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        display.PumpMessages();
+        const ScreenShot shot;
+        RECT client;
+        GetClientRect(dialog, &client);
+        const COLORREF face = shot.ClientPixel(dialog, client.right / 2, client.bottom - 4);
+        for (HWND child : children) {
+            ASSERT_NE(child, nullptr);
+            RECT r;
+            GetClientRect(child, &r);
+            // Right of the text, on the child's middle row.
+            EXPECT_EQ(shot.ClientPixel(child, r.right - 3, r.bottom / 2), face) << GetDlgCtrlID(child);
+        }
+    }
+    DestroyWindow(dialog);
+    display.PumpMessages();
 }
 
 }  // namespace

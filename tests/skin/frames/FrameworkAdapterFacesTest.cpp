@@ -274,9 +274,9 @@ TEST_F(FrameworkAdapterFaces, FrameworkToolBarButtons) {
 }
 
 // Around its buttons the bar shows its "TOOLBAR" face, which the adapter copies into the bar at
-// the pre-paint stage. Disabled: the bar's window class fills its background with the system's
-// face after that stage and covers it (the bar shows the form's grey there).
-TEST_F(FrameworkAdapterFaces, DISABLED_FrameworkToolBarAroundItsButtons) {
+// the pre-paint stage; the bar's window class lays its own background only when it is erased,
+// which the adapter answers, so nothing covers that face afterwards.
+TEST_F(FrameworkAdapterFaces, FrameworkToolBarAroundItsButtons) {
     AdaptedToolBar made = MakeToolBar();
     ExpectCells(made.bar->Handle(), "vcl_tool_bar", ToolBarCells(made));
 }
