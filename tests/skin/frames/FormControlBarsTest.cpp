@@ -73,6 +73,21 @@ TEST_F(FormControlBars, AShownControlsBarIsTheAdaptersAtOnce) {
         // The bar answers as the adapter's: a click on its lower arrow scrolls one line.
         const POINT arrow{(bar.left + bar.right) / 2, bar.bottom - 3};
         EXPECT_EQ(SendMessage(control->Handle(), WM_NCHITTEST, 0, MAKELPARAM(arrow.x, arrow.y)), HTVSCROLL);
+        // Laid out again with the same font, the control sets its bars anew: they stay skinned.
+        SendMessage(control->Handle(), WM_SETFONT, SendMessage(control->Handle(), WM_GETFONT, 0, 0), 1);
+        display.PumpMessages();
+        TBitmap expected(1, 1);
+        ASSERT_TRUE(adapter->PaintBar(SB_VERT, expected));
+        RECT window;
+        GetWindowRect(control->Handle(), &window);
+        const WindowPixels shot(form);
+        int mismatches = 0;
+        for (int y = 0; y < expected.Height(); ++y)
+            for (int x = 0; x < expected.Width(); ++x)
+                if (shot.AtWindow(control, bar.left - window.left + x, bar.top - window.top + y) !=
+                    GetPixel(expected.Canvas().Handle(), x, y))
+                    ++mismatches;
+        EXPECT_EQ(mismatches, 0);
         delete form;
     }
 }
