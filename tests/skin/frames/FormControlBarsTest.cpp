@@ -35,6 +35,21 @@ protected:
     TsSkinManager manager;
 };
 
+// The pixels of the form's picture that differ from `expected`, a picture of what should show
+// at `onScreen` (screen coordinates), which lies on `control`.
+int DifferencesOnScreen(TForm* form, TWinControl* control, const RECT& onScreen, TBitmap& expected) {
+    RECT window;
+    GetWindowRect(control->Handle(), &window);
+    const WindowPixels shot(form);
+    int differences = 0;
+    for (int y = 0; y < expected.Height(); ++y)
+        for (int x = 0; x < expected.Width(); ++x)
+            if (shot.AtWindow(control, onScreen.left - window.left + x, onScreen.top - window.top + y) !=
+                GetPixel(expected.Canvas().Handle(), x, y))
+                ++differences;
+    return differences;
+}
+
 struct BarsCase {
     const char* name;
     std::function<TWinControl*(TForm*)> make;
@@ -78,16 +93,7 @@ TEST_F(FormControlBars, AShownControlsBarIsTheAdaptersAtOnce) {
         display.PumpMessages();
         TBitmap expected(1, 1);
         ASSERT_TRUE(adapter->PaintBar(SB_VERT, expected));
-        RECT window;
-        GetWindowRect(control->Handle(), &window);
-        const WindowPixels shot(form);
-        int mismatches = 0;
-        for (int y = 0; y < expected.Height(); ++y)
-            for (int x = 0; x < expected.Width(); ++x)
-                if (shot.AtWindow(control, bar.left - window.left + x, bar.top - window.top + y) !=
-                    GetPixel(expected.Canvas().Handle(), x, y))
-                    ++mismatches;
-        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(DifferencesOnScreen(form, control, bar, expected), 0);
         delete form;
     }
 }
@@ -126,9 +132,6 @@ TEST_F(FormControlBars, AScrollBoxShowsItsBarsOverContentReachingUnderThem) {
             adapter = dynamic_cast<TacScrollWnd*>(GetAdapterOfWnd(box->Handle()));
             ASSERT_NE(adapter, nullptr);
         }
-        RECT boxOnScreen;
-        GetWindowRect(box->Handle(), &boxOnScreen);
-        const WindowPixels shot(form);
         for (const int kind : {SB_VERT, SB_HORZ}) {
             SCOPED_TRACE(kind == SB_VERT ? "vertical" : "horizontal");
             TBitmap expected(1, 1);
@@ -136,13 +139,7 @@ TEST_F(FormControlBars, AScrollBoxShowsItsBarsOverContentReachingUnderThem) {
             ExpectedBar(box->Handle(), adapter, kind, expected, bar);
             ASSERT_EQ(expected.Width(), bar.right - bar.left);
             ASSERT_EQ(expected.Height(), bar.bottom - bar.top);
-            int mismatches = 0;
-            for (int y = 0; y < expected.Height(); ++y)
-                for (int x = 0; x < expected.Width(); ++x)
-                    if (shot.AtWindow(box, bar.left - boxOnScreen.left + x, bar.top - boxOnScreen.top + y) !=
-                        GetPixel(expected.Canvas().Handle(), x, y))
-                        ++mismatches;
-            EXPECT_EQ(mismatches, 0) << "of " << expected.Width() * expected.Height();
+            EXPECT_EQ(DifferencesOnScreen(form, box, bar, expected), 0) << "of " << expected.Width() * expected.Height();
         }
         delete form;
     }
