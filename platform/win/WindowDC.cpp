@@ -38,6 +38,18 @@ void CutSiblingsAbove(RegionRects& region, const std::vector<Window*>& siblings,
     }
 }
 
+// Removes from region the areas of the visible children of w. A child shows only inside its
+// parent's client area: the part reaching past it leaves the frame (the scroll bars) to w.
+void CutChildren(RegionRects& region, const Window* w) {
+    const POINT origin = OffsetInTop(w);
+    const RECT client = Moved(ClientRectInWindow(w), origin.x, origin.y);
+    for (const Window* c : w->children) {
+        if (!(c->style & WS_VISIBLE)) continue;
+        POINT o = OffsetInTop(c);
+        region = Combined(region, ShapeOf(c).Offsetted(o.x, o.y).Intersected(client), RGN_DIFF);
+    }
+}
+
 }  // namespace
 
 RECT Moved(const RECT& r, int dx, int dy) {
@@ -91,7 +103,7 @@ RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool
         if (cut) CutSiblingsAbove(visible, a->children, child);
     }
     if ((styleClipsChildren && (w->style & WS_CLIPCHILDREN)) || (dcxFlags & DCX_CLIPCHILDREN))
-        CutSiblingsAbove(visible, w->children, nullptr);
+        CutChildren(visible, w);
     return visible;
 }
 

@@ -618,7 +618,10 @@ LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 auto same = [](const SCROLLINFO& a, const SCROLLINFO& b) {
                     return a.nMin == b.nMin && a.nMax == b.nMax && a.nPage == b.nPage && a.nPos == b.nPos;
                 };
-                if ((!same(oldH, horz_.info) || !same(oldV, vert_.info)) && IsWindowVisible(Handle()))
+                // A window laying itself out anew (a new font or size) sets its bars again with
+                // a redraw even when nothing changed, and the system draws its own bars then.
+                const bool laidOut = msg == WM_SETFONT || msg == WM_SIZE;
+                if ((laidOut || !same(oldH, horz_.info) || !same(oldV, vert_.info)) && IsWindowVisible(Handle()))
                     PaintScrollBars(nullptr);
             }
             return result;

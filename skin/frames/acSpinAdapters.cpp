@@ -70,14 +70,25 @@ TacSpinWnd::~TacSpinWnd() {
 
 bool TacSpinWnd::IsVertical() const { return (SpinStyle(Handle()) & UDS_HORZ) == 0; }
 
+int TacSpinWnd::UnpaintedLeft() const {
+    if (PaintOffsetX <= 0 || !IsVertical()) return 0;
+    const HWND buddy = reinterpret_cast<HWND>(SendMessage(Handle(), UDM_GETBUDDY, 0, 0));
+    if (!buddy || !IsWindowVisible(buddy)) return 0;
+    RECT own{}, underneath{}, covered{};
+    GetWindowRect(Handle(), &own);
+    GetWindowRect(buddy, &underneath);
+    const RECT strip{own.left, own.top, own.left + PaintOffsetX, own.bottom};
+    return IntersectRect(&covered, &strip, &underneath) && EqualRect(&covered, &strip) ? PaintOffsetX : 0;
+}
+
 RECT TacSpinWnd::FirstHalf() const {
     const SIZE s = GetWindowGeometry(Handle()).size;
-    return IsVertical() ? RECT{PaintOffsetX, 0, s.cx, (s.cy + 1) / 2} : RECT{0, 0, (s.cx + 1) / 2, s.cy};
+    return IsVertical() ? RECT{UnpaintedLeft(), 0, s.cx, (s.cy + 1) / 2} : RECT{0, 0, (s.cx + 1) / 2, s.cy};
 }
 
 RECT TacSpinWnd::SecondHalf() const {
     const SIZE s = GetWindowGeometry(Handle()).size;
-    return IsVertical() ? RECT{PaintOffsetX, s.cy / 2, s.cx, s.cy} : RECT{s.cx / 2, 0, s.cx, s.cy};
+    return IsVertical() ? RECT{UnpaintedLeft(), s.cy / 2, s.cx, s.cy} : RECT{s.cx / 2, 0, s.cx, s.cy};
 }
 
 void TacSpinWnd::UpdateStates() {
@@ -138,7 +149,7 @@ void TacSpinWnd::PaintToDC(HDC given) {
         PaintCache();
         if (dc && skinData_.CacheBitmap) {
             TBitmap& cache = *skinData_.CacheBitmap;
-            const int from = IsVertical() ? std::min(PaintOffsetX, cache.Width()) : 0;
+            const int from = std::min(UnpaintedLeft(), cache.Width());
             BitBlt(dc, from, 0, cache.Width() - from, cache.Height(), cache.Canvas().Handle(), from, 0, SRCCOPY);
         }
         if (!given && dc) ReleaseDC(Handle(), dc);

@@ -20,6 +20,9 @@ public:
     bool IsVertical() const;
     // Pixels on the left left unpainted (a neighbouring edit's frame shows there).
     int PaintOffsetX = 0;
+    // The pixels on the left actually left unpainted: PaintOffsetX where the buddy lies under
+    // them, else none (the buttons span the whole width rather than leave stale pixels).
+    int UnpaintedLeft() const;
     bool MousePressed = false;
     int FirstState = 0;
     int SecondState = 0;

@@ -1,5 +1,6 @@
 // Controls that already show when their form gets a provider: their adapters take over the
-// scroll bars and the frame at once, not only after the next frame change.
+// scroll bars and the frame at once, not only after the next frame change. A scroll box whose
+// content reaches under its bars shows the bars, skinned or not.
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/ExtCtrls.h"
+#include "framework/Scrolling.h"
 #include "framework/StdCtrls.h"
+#include "framework/graphics/Bitmap.h"
 #include "platform/win/ScrollBarInfo.h"
+#include "platform/win/ScrollBars.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acEditAdapters.h"
@@ -29,6 +34,21 @@ protected:
     }
     TsSkinManager manager;
 };
+
+// The pixels of the form's picture that differ from `expected`, a picture of what should show
+// at `onScreen` (screen coordinates), which lies on `control`.
+int DifferencesOnScreen(TForm* form, TWinControl* control, const RECT& onScreen, TBitmap& expected) {
+    RECT window;
+    GetWindowRect(control->Handle(), &window);
+    const WindowPixels shot(form);
+    int differences = 0;
+    for (int y = 0; y < expected.Height(); ++y)
+        for (int x = 0; x < expected.Width(); ++x)
+            if (shot.AtWindow(control, onScreen.left - window.left + x, onScreen.top - window.top + y) !=
+                GetPixel(expected.Canvas().Handle(), x, y))
+                ++differences;
+    return differences;
+}
 
 struct BarsCase {
     const char* name;
@@ -68,6 +88,59 @@ TEST_F(FormControlBars, AShownControlsBarIsTheAdaptersAtOnce) {
         // The bar answers as the adapter's: a click on its lower arrow scrolls one line.
         const POINT arrow{(bar.left + bar.right) / 2, bar.bottom - 3};
         EXPECT_EQ(SendMessage(control->Handle(), WM_NCHITTEST, 0, MAKELPARAM(arrow.x, arrow.y)), HTVSCROLL);
+        // Laid out again with the same font, the control sets its bars anew: they stay skinned.
+        SendMessage(control->Handle(), WM_SETFONT, SendMessage(control->Handle(), WM_GETFONT, 0, 0), 1);
+        display.PumpMessages();
+        TBitmap expected(1, 1);
+        ASSERT_TRUE(adapter->PaintBar(SB_VERT, expected));
+        EXPECT_EQ(DifferencesOnScreen(form, control, bar, expected), 0);
+        delete form;
+    }
+}
+
+// The bar as it should look, from the adapter when skinned, else from the system's painting;
+// `onScreen` is where it lies.
+void ExpectedBar(HWND window, TacScrollWnd* adapter, int kind, TBitmap& picture, RECT& onScreen) {
+    if (adapter) {
+        onScreen = kind == SB_VERT ? adapter->GetVertBarRect() : adapter->GetHorzBarRect();
+        ASSERT_TRUE(adapter->PaintBar(kind, picture));
+        return;
+    }
+    SCROLLBARINFO info;
+    ASSERT_TRUE(GetScrollBarInfo(window, kind == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL, &info));
+    onScreen = info.rcScrollBar;
+    win::ScrollState state;
+    ASSERT_TRUE(win::GetScrollState(window, kind, state));
+    picture.SetSize(onScreen.right - onScreen.left, onScreen.bottom - onScreen.top);
+    const RECT whole{0, 0, picture.Width(), picture.Height()};
+    win::PaintScrollBar(picture.Canvas().Handle(), whole, kind == SB_VERT, state);
+}
+
+TEST_F(FormControlBars, AScrollBoxShowsItsBarsOverContentReachingUnderThem) {
+    manager.ThirdParty.WriteKindList(18, "TScrollBox");
+    manager.FillThirdLists(false);
+    for (const bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skinned" : "system bars");
+        TForm* form = MakeForm(300, 200);
+        auto* box = Child<TScrollBox>(form, 10, 10, 180, 94);
+        Child<TPanel>(box, 0, 0, 360, 188);
+        Show(form);
+        TacScrollWnd* adapter = nullptr;
+        if (skinned) {
+            new TsSkinProvider(form);
+            display.PumpMessages();
+            adapter = dynamic_cast<TacScrollWnd*>(GetAdapterOfWnd(box->Handle()));
+            ASSERT_NE(adapter, nullptr);
+        }
+        for (const int kind : {SB_VERT, SB_HORZ}) {
+            SCOPED_TRACE(kind == SB_VERT ? "vertical" : "horizontal");
+            TBitmap expected(1, 1);
+            RECT bar{};
+            ExpectedBar(box->Handle(), adapter, kind, expected, bar);
+            ASSERT_EQ(expected.Width(), bar.right - bar.left);
+            ASSERT_EQ(expected.Height(), bar.bottom - bar.top);
+            EXPECT_EQ(DifferencesOnScreen(form, box, bar, expected), 0) << "of " << expected.Width() * expected.Height();
+        }
         delete form;
     }
 }

@@ -58,12 +58,44 @@ TEST_F(SpinTrackAdapter, SpinWithoutItsSectionPaintsButtonsAndFollowsTheMouse) {
     EXPECT_EQ(adapter->SecondState, 0);
     EXPECT_EQ(WindowPixel(h, 5, 3), FamilyColour("BUTTON", true));
     EXPECT_EQ(WindowPixel(h, 5, 36), FamilyColour("BUTTON"));
-    // The left two pixels stay the neighbour's.
-    EXPECT_NE(WindowPixel(h, 0, 3), FamilyColour("BUTTON", true));
+    // With no buddy beside it the buttons take the whole width, the paint offset too.
+    EXPECT_EQ(WindowPixel(h, 0, 3), FamilyColour("BUTTON", true));
     display.MoveMouse(r.left + 8, r.bottom - 4);
     display.PumpMessages();
     EXPECT_EQ(adapter->FirstState, 0);
     EXPECT_EQ(adapter->SecondState, 1);
+}
+
+TEST_F(SpinTrackAdapter, TheLeftStripIsLeftOnlyToABuddyLyingUnderIt) {
+    struct Row {
+        const char* name;
+        RECT buddy;  // in the parent; the up-down lies at x 20 .. 40, its strip at 20 .. 22
+        bool stripLeft;
+    };
+    const Row rows[] = {
+        {"no buddy", {}, false},
+        {"a buddy under the strip", {0, 20, 22, 60}, true},
+        {"a buddy beside it", {0, 20, 20, 60}, false},
+        {"a buddy under half the strip", {0, 20, 21, 60}, false},
+    };
+    display.MoveMouse(0, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND buddy = row.buddy.right > row.buddy.left ? Make("edit", "", WS_BORDER, row.buddy) : nullptr;
+        HWND h = Make("msctls_updown32", "", 0, {20, 20, 40, 60});
+        if (buddy) SendMessage(h, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);
+        auto adapter = std::make_unique<TacSpinWnd>(h, &manager, "");
+        adapter->PaintOffsetX = 2;
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        display.PumpMessages();
+        EXPECT_EQ(adapter->UnpaintedLeft(), row.stripLeft ? 2 : 0);
+        EXPECT_EQ(WindowPixel(h, 2, 3), FamilyColour("BUTTON"));
+        // A strip not left to the buddy is the button's (its first column may lie under the buddy).
+        if (!row.stripLeft) EXPECT_EQ(WindowPixel(h, 1, 3), FamilyColour("BUTTON"));
+        adapter.reset();
+        DestroyWindow(h);
+        if (buddy) DestroyWindow(buddy);
+    }
 }
 
 TEST_F(SpinTrackAdapter, TrackBarTicksFollowTheTrackAndDisabledFades) {
