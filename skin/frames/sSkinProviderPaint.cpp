@@ -201,7 +201,7 @@ void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hi
                                    manager);
     if (IsValidMaskIndex(manager->Tables(), section.BordersMaskIdx))
         DrawBordersMask(image, face, EmptyBackdrop, manager->Tables().Masks[static_cast<size_t>(section.BordersMaskIdx)],
-                        state, true);
+                        state, true, RECT{face.left, face.top + hiddenTopRows, face.right, face.bottom});
 }
 
 void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
