@@ -249,14 +249,17 @@ public:
     bool stretch = false;
     bool backdropForKeys = false;  // key-coloured pixels of key copies show the backdrop
     int maskBoost = 0;             // added to mask bytes: faded glyphs
+    std::optional<RECT> clip;      // when set, nothing outside it is painted
 
     void Piece(RECT to, RECT from, PieceKind kind) {
         if (!WithinPictureRange(to) || !WithinPictureRange(from)) return;
         int fromWidth = RectWidth(from), fromHeight = RectHeight(from);
         int toWidth = RectWidth(to), toHeight = RectHeight(to);
         if (fromWidth <= 0 || fromHeight <= 0 || toWidth <= 0 || toHeight <= 0) return;
-        int top = std::max<int>(to.top, 0), bottom = std::min<int>(to.bottom, target_.Height());
-        int left = std::max<int>(to.left, 0), right = std::min<int>(to.right, target_.Width());
+        RECT visible{0, 0, target_.Width(), target_.Height()};
+        if (clip) visible = IntersectRects(visible, *clip);
+        int top = std::max<int>(to.top, visible.top), bottom = std::min<int>(to.bottom, visible.bottom);
+        int left = std::max<int>(to.left, visible.left), right = std::min<int>(to.right, visible.right);
         if (left >= right || top >= bottom) return;  // nothing visible (an empty target has no rows)
         const PixelRows& targetRows = TargetRows();
         const PixelRows& imageRows = ImageRows();
@@ -274,9 +277,16 @@ public:
         // target (whose pixels must be read one by one, each after the writes before it).
         const bool wholeRows = columnsInside_ && &target_ != &image_;
         const int count = right - left;
+        // A row composed from the same picture row over the same pixels as the row above comes
+        // out the same: stretched edges repeat one picture row over many target rows, and are
+        // composed once per run and copied. Opaque copies without a mask gain nothing from it;
+        // pixels that show a backdrop depend on their row.
+        const bool composesOverTarget = wholeRows && (maskOffset_ > 0 || kind == PieceKind::KeyCopy) && !look.perPixel;
+        RowRepeater repeater(count);
         AxisWalk rows(top - to.top, fromHeight, toHeight, stretch);
         for (int ty = top; ty < bottom; ++ty, rows.Next()) {
             int sy = from.top + rows.Offset();
+            if (composesOverTarget && repeater.CopiedInto(targetRows.Row(ty) + left, sy)) continue;
             if (sy < 0 || sy >= imageRows.Height()) continue;
             const std::uint32_t* picture = imageRows.Row(sy);
             const std::uint32_t* masks = nullptr;
@@ -307,18 +317,50 @@ public:
                     else
                         CopyRowThroughKey(d + i, picture + column, 1, look, [&](int) { keyedKeyPixel(i); });
                 });
-            } else if (masks != nullptr) {
-                MixRowThroughMask(d, SourcesOf(picture, rowPictures_), SourcesOf(masks, rowMasks_), count, maskBoost,
-                                  opaque, maskedKeyPixel);
-            } else if (kind == PieceKind::Opaque) {
+            } else if (kind == PieceKind::Opaque && masks == nullptr) {
                 LaySpans(picture, d);
             } else {
-                CopyRowThroughKey(d, SourcesOf(picture, rowPictures_), count, look, keyedKeyPixel);
+                const bool repeats = composesOverTarget && rows.Repeats() > 1;
+                if (repeats) repeater.Remember(d, sy);
+                if (masks != nullptr)
+                    MixRowThroughMask(d, SourcesOf(picture, rowPictures_), SourcesOf(masks, rowMasks_), count, maskBoost,
+                                      opaque, maskedKeyPixel);
+                else
+                    CopyRowThroughKey(d, SourcesOf(picture, rowPictures_), count, look, keyedKeyPixel);
+                if (repeats) repeater.Composed(d);
             }
         }
     }
 
 private:
+    // The last row composed through a repeating picture row: what it held before and after.
+    class RowRepeater {
+    public:
+        explicit RowRepeater(int count) : count_(static_cast<size_t>(count)) {}
+
+        // Before composing target row d from picture row sy.
+        void Remember(const std::uint32_t* d, int sy) {
+            before_.assign(d, d + count_);
+            sourceRow_ = sy;
+            after_ = nullptr;
+        }
+        void Composed(const std::uint32_t* d) { after_ = d; }
+
+        // Copies the remembered result into d when d is composed from the same picture row
+        // and holds what the remembered row held before.
+        bool CopiedInto(std::uint32_t* d, int sy) const {
+            if (after_ == nullptr || sy != sourceRow_ || !std::equal(d, d + count_, before_.begin())) return false;
+            std::copy_n(after_, count_, d);
+            return true;
+        }
+
+    private:
+        size_t count_;
+        std::vector<std::uint32_t> before_;
+        const std::uint32_t* after_ = nullptr;
+        int sourceRow_ = 0;
+    };
+
     // Target columns from `start` on taking source columns: `length` times `column`, or
     // column, column + 1... side by side.
     struct Span {
@@ -439,6 +481,11 @@ void ShrinkBordersToFit(int size, int& first, int& second) {
 
 void DrawBordersMask(TBitmap& bitmap, RECT r, const TsBackgroundSource& backdrop, const TsMaskData& mask, int state,
                      bool cornersUseBackdrop) {
+    DrawBordersMask(bitmap, r, backdrop, mask, state, cornersUseBackdrop, RECT{0, 0, bitmap.Width(), bitmap.Height()});
+}
+
+void DrawBordersMask(TBitmap& bitmap, RECT r, const TsBackgroundSource& backdrop, const TsMaskData& mask, int state,
+                     bool cornersUseBackdrop, RECT clip) {
     if (!WithinPictureRange(r)) return;
     if ((state == 0 && (mask.DrawFlags & 2)) || RectWidth(r) < 2 || RectHeight(r) < 2 || !mask.OwnerManager) return;
     if (mask.FrameCount <= 0 || bitmap.PixelFormat() != pf32bit) return;
@@ -455,6 +502,7 @@ void DrawBordersMask(TBitmap& bitmap, RECT r, const TsBackgroundSource& backdrop
     PiecePainter painter(bitmap, *image, backdrop, mask.ExtraBands > 0 ? sh : 0);
     painter.stretch = (mask.DrawFlags & 1) != 0;
     painter.backdropForKeys = cornersUseBackdrop && mask.CornerKind > 0;
+    painter.clip = clip;
     auto corner = [&](RECT to, RECT from) { painter.Piece(to, from, PieceKind::KeyCopy); };
     auto middle = [&](RECT to, RECT from) { painter.Piece(to, from, PieceKind::Opaque); };
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;

@@ -30,6 +30,9 @@ void ShrinkBordersToFit(int size, int& first, int& second);
 // pixels show it.
 void DrawBordersMask(TBitmap& bitmap, RECT r, const TsBackgroundSource& backdrop, const TsMaskData& mask, int state,
                      bool cornersUseBackdrop);
+// The same, painting nothing outside Clip.
+void DrawBordersMask(TBitmap& bitmap, RECT r, const TsBackgroundSource& backdrop, const TsMaskData& mask, int state,
+                     bool cornersUseBackdrop, RECT clip);
 // One state frame of the mask with its top-left corner at P; mode 1 draws normally, any
 // other mode faded.
 void DrawMaskGlyph(TBitmap& bitmap, POINT p, int state, int mode, const TsMaskData& mask,

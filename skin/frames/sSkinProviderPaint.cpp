@@ -39,7 +39,14 @@ int FrameStateFor(const TsSkinManager& manager, int sectionIndex, bool active) {
     return std::max(0, std::min(active ? 1 : 0, states - 1));
 }
 
-std::uint32_t& FramePixel(TBitmap& image, int x, int y) { return reinterpret_cast<std::uint32_t*>(image.ScanLine(y))[x]; }
+// The first rows of the image into band, as many as both hold, at the band's width.
+void CopyFrameBand(TBitmap& image, int rows, TBitmap& band) {
+    rows = std::min({rows, image.Height(), band.Height()});
+    if (rows <= 0) return;
+    const PixelRows from(image), to(band);
+    const size_t bytes = static_cast<size_t>(std::min(image.Width(), band.Width())) * 4;
+    for (int y = 0; y < rows; ++y) std::memcpy(to.Row(y), from.Row(y), bytes);
+}
 
 // The icon the title shows when the provider has no glyph of its own: the form's, else the
 // application's small one, else the system's application icon. The form keeps ownership.
@@ -54,11 +61,18 @@ HICON FrameIconFor(TCustomForm& form) {
 
 // The top rows of the image (the title band), same width.
 std::unique_ptr<TBitmap> FrameBandCopy(TBitmap& image, int rows) {
-    rows = std::min(rows, image.Height());
-    auto copy = NewPf32Bitmap(image.Width(), std::max(rows, 1));
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(copy->ScanLine(y), image.ScanLine(y), static_cast<size_t>(image.Width()) * 4);
+    auto copy = NewPf32Bitmap(image.Width(), std::max(std::min(rows, image.Height()), 1));
+    CopyFrameBand(image, rows, *copy);
     return copy;
+}
+
+// The top rows of the image into band, whose size they take only when it differs, so that
+// a repaint of the same size reuses the bitmap.
+void RefreshFrameBand(TBitmap& image, int rows, std::unique_ptr<TBitmap>& band) {
+    const int height = std::max(std::min(rows, image.Height()), 1);
+    if (!band || band->Width() != image.Width() || band->Height() != height || band->PixelFormat() != pf32bit)
+        band = NewPf32Bitmap(image.Width(), height);
+    CopyFrameBand(image, rows, *band);
 }
 
 }  // namespace
@@ -129,7 +143,7 @@ void TsSkinProvider::PaintAll() {
         LayOutTitleButtons();
         PaintTitleIcon(*image);
         PaintCaptionText(*image, titleIndex);
-        titleBackground_ = FrameBandCopy(*image, face.top + top);
+        RefreshFrameBand(*image, face.top + top, titleBackground_);
         auto drawButton = [&](const TsTitleButtonRecord& button, bool enabled) {
             if (button.Rect.right <= button.Rect.left || !IsValidMaskIndex(manager->Tables(), button.ImageIndex)) return;
             // A running animation shows the state over the button; the frame keeps it normal.
@@ -203,7 +217,7 @@ void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hi
                                    manager);
     if (IsValidMaskIndex(manager->Tables(), section.BordersMaskIdx))
         DrawBordersMask(image, face, EmptyBackdrop, manager->Tables().Masks[static_cast<size_t>(section.BordersMaskIdx)],
-                        state, true);
+                        state, true, RECT{face.left, face.top + hiddenTopRows, face.right, face.bottom});
 }
 
 void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
@@ -292,18 +306,23 @@ void PaintFormIconOnFrame(TBitmap& image, TCustomForm& form, RECT rect) {
     rect.right = std::min<LONG>(image.Width(), rect.right);
     rect.bottom = std::min<LONG>(image.Height(), rect.bottom);
     if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+    const int width = rect.right - rect.left;
     std::vector<std::uint32_t> saved;
-    for (int y = rect.top; y < rect.bottom; ++y)
-        for (int x = rect.left; x < rect.right; ++x) saved.push_back(FramePixel(image, x, y));
+    saved.reserve(static_cast<size_t>(width) * static_cast<size_t>(rect.bottom - rect.top));
+    {
+        const PixelRows rows(image);
+        for (int y = rect.top; y < rect.bottom; ++y) saved.insert(saved.end(), rows.Row(y) + rect.left, rows.Row(y) + rect.right);
+    }
     HICON icon = FrameIconFor(form);
-    DrawIconEx(image.Canvas().Handle(), rect.left, rect.top, icon, rect.right - rect.left, rect.bottom - rect.top, 0,
-               nullptr, DI_NORMAL);
-    size_t i = 0;
-    for (int y = rect.top; y < rect.bottom; ++y)
-        for (int x = rect.left; x < rect.right; ++x, ++i) {
-            std::uint32_t& pixel = FramePixel(image, x, y);
-            pixel = pixel == saved[i] ? saved[i] : (pixel | 0xFF000000u);
-        }
+    DrawIconEx(image.Canvas().Handle(), rect.left, rect.top, icon, width, rect.bottom - rect.top, 0, nullptr, DI_NORMAL);
+    // Drawing may have moved the pixels: their rows are looked up afresh.
+    const PixelRows rows(image);
+    const std::uint32_t* before = saved.data();
+    for (int y = rect.top; y < rect.bottom; ++y, before += width) {
+        std::uint32_t* pixel = rows.Row(y) + rect.left;
+        for (int x = 0; x < width; ++x)
+            if (pixel[x] != before[x]) pixel[x] |= 0xFF000000u;
+    }
 }
 
 void TsSkinProvider::PaintFrameToWindow() {

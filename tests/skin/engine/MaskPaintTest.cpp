@@ -308,13 +308,19 @@ TEST_F(MaskPaint, WideBandedFramesMixEveryPixelAroundKeyPixels) {
 // its top-left corner, tiled and stretched, banded or keyed (corners through the key colour,
 // edges copied), against three backdrops: another bitmap, the target itself (key pixels keep
 // what the target holds, made opaque) and none. Rows of every length leave every remainder after
-// groups of four; a middle of one pixel takes one of the three source columns.
+// groups of four; a middle of one pixel takes one of the three source columns. Targets whose rows
+// repeat in runs of four, against stretched rows that repeat in runs of two or three, catch a
+// row copied from the one above where the two held different pixels.
 TEST_F(MaskPaint, EverySizeAndPlacementMatchesTheNinePartModel) {
     auto isKey = [](int f, int x, int y) { return (f * 3 + x * 5 + y * 7) % 13 == 0; };
     auto picture = [&](int f, int x, int y) { return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | Channels(f * 40, x, y, 53, 31); };
     // Black (the picture as it is) in a third of the band's pixels.
     auto band = [&](int f, int x, int y) { return (x + 2 * y) % 3 == 0 ? 0xFF000000u : 0xFF000000u | Channels(f * 17 + 9, x, y, 41, 107); };
-    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x30 + x + 3 * y) << 24 | Channels(3, x, y, 11, 67); };
+    bool rowsInRuns = false;
+    auto under = [&](int x, int y) {
+        const int row = rowsInRuns ? y / 4 : y;
+        return static_cast<std::uint32_t>(0x30 + x + 3 * row) << 24 | Channels(3, x, row, 11, 67);
+    };
     auto behind = [&](int x, int y) { return 0x20000000u | Channels(101, x, y, 5, 19); };
     auto mixed = [](std::uint32_t d, std::uint32_t s, std::uint32_t m) {
         std::uint32_t out = d & 0xFF000000u;
@@ -336,51 +342,92 @@ TEST_F(MaskPaint, EverySizeAndPlacementMatchesTheNinePartModel) {
     auto others = NewPf32Bitmap(T, T);
     for (int y = 0; y < T; ++y)
         for (int x = 0; x < T; ++x) PixelAt(*others, x, y) = behind(x, y);
-    for (bool banded : {true, false})
-        for (bool stretch : {false, true})
-            for (Behind kind : {Behind::OtherBitmap, Behind::Target, Behind::Nothing})
-                for (int size : {6, 7, 9, 14})
-                    for (int shift : {0, -2}) {
-                        mask.ExtraBands = banded ? 1 : 0;
-                        mask.SourceRect.bottom = banded ? 2 * kFrame : kFrame;
-                        mask.DrawFlags = stretch ? 1 : 0;
-                        auto bitmap = NewPf32Bitmap(T, T);
-                        for (int y = 0; y < T; ++y)
-                            for (int x = 0; x < T; ++x) PixelAt(*bitmap, x, y) = under(x, y);
-                        const TsBackgroundSource backdrop = kind == Behind::OtherBitmap ? InitBackgroundSource(others.get(), 0, 0)
-                                                            : kind == Behind::Target    ? InitBackgroundSource(bitmap.get(), 0, 0)
-                                                                                        : EmptyBackdrop;
-                        const int W = size, H = size - 1;
-                        DrawBordersMask(*bitmap, RECT{shift, shift, shift + W, shift + H}, backdrop, mask, state, true);
-                        int wrong = 0;
-                        for (int y = 0; y < T; ++y)
-                            for (int x = 0; x < T; ++x) {
-                                const int lx = x - shift, ly = y - shift;
-                                const bool inside = lx < W && ly < H;
-                                const bool inCentre = lx >= 3 && lx < W - 3 && ly >= 3 && ly < H - 3;
-                                const bool corner = (lx < 3 || lx >= W - 3) && (ly < 3 || ly >= H - 3);
-                                std::uint32_t expected = under(x, y);
-                                if (inside && !inCentre) {
-                                    const int sx = SourceAxis(lx, W, 3, stretch), sy = SourceAxis(ly, H, 3, stretch);
-                                    const bool readsBackdrop = corner && kind != Behind::Nothing;
-                                    const std::uint32_t opaque = readsBackdrop ? 0xFF000000u : 0;
-                                    if (!banded && !corner)  // edges without a band are copied as they are
-                                        expected = picture(state, sx, sy);
-                                    else if (!isKey(state, sx, sy))
-                                        expected = (banded ? mixed(under(x, y), picture(state, sx, sy), band(state, sx, sy))
-                                                           : picture(state, sx, sy)) |
-                                                   opaque;
-                                    else if (readsBackdrop)
-                                        expected = (kind == Behind::Target ? under(x, y) : behind(x, y)) | 0xFF000000u;
+    for (bool runs : {false, true})
+        for (bool banded : {true, false})
+            for (bool stretch : {false, true})
+                for (Behind kind : {Behind::OtherBitmap, Behind::Target, Behind::Nothing})
+                    for (int size : {6, 7, 9, 14})
+                        for (int shift : {0, -2}) {
+                            rowsInRuns = runs;
+                            mask.ExtraBands = banded ? 1 : 0;
+                            mask.SourceRect.bottom = banded ? 2 * kFrame : kFrame;
+                            mask.DrawFlags = stretch ? 1 : 0;
+                            auto bitmap = NewPf32Bitmap(T, T);
+                            for (int y = 0; y < T; ++y)
+                                for (int x = 0; x < T; ++x) PixelAt(*bitmap, x, y) = under(x, y);
+                            const TsBackgroundSource backdrop = kind == Behind::OtherBitmap ? InitBackgroundSource(others.get(), 0, 0)
+                                                                : kind == Behind::Target    ? InitBackgroundSource(bitmap.get(), 0, 0)
+                                                                                            : EmptyBackdrop;
+                            const int W = size, H = size - 1;
+                            DrawBordersMask(*bitmap, RECT{shift, shift, shift + W, shift + H}, backdrop, mask, state, true);
+                            int wrong = 0;
+                            for (int y = 0; y < T; ++y)
+                                for (int x = 0; x < T; ++x) {
+                                    const int lx = x - shift, ly = y - shift;
+                                    const bool inside = lx < W && ly < H;
+                                    const bool inCentre = lx >= 3 && lx < W - 3 && ly >= 3 && ly < H - 3;
+                                    const bool corner = (lx < 3 || lx >= W - 3) && (ly < 3 || ly >= H - 3);
+                                    std::uint32_t expected = under(x, y);
+                                    if (inside && !inCentre) {
+                                        const int sx = SourceAxis(lx, W, 3, stretch), sy = SourceAxis(ly, H, 3, stretch);
+                                        const bool readsBackdrop = corner && kind != Behind::Nothing;
+                                        const std::uint32_t opaque = readsBackdrop ? 0xFF000000u : 0;
+                                        if (!banded && !corner)  // edges without a band are copied as they are
+                                            expected = picture(state, sx, sy);
+                                        else if (!isKey(state, sx, sy))
+                                            expected = (banded ? mixed(under(x, y), picture(state, sx, sy), band(state, sx, sy))
+                                                               : picture(state, sx, sy)) |
+                                                       opaque;
+                                        else if (readsBackdrop)
+                                            expected = (kind == Behind::Target ? under(x, y) : behind(x, y)) | 0xFF000000u;
+                                    }
+                                    if (PixelAt(*bitmap, x, y) != expected && ++wrong <= 3)
+                                        ADD_FAILURE() << "runs " << runs << " banded " << banded << " stretch " << stretch << " behind "
+                                                      << static_cast<int>(kind) << " size " << size << " shift " << shift << " at "
+                                                      << x << "," << y << ": " << std::hex << PixelAt(*bitmap, x, y)
+                                                      << " != " << expected;
                                 }
-                                if (PixelAt(*bitmap, x, y) != expected && ++wrong <= 3)
-                                    ADD_FAILURE() << "banded " << banded << " stretch " << stretch << " behind "
-                                                  << static_cast<int>(kind) << " size " << size << " shift " << shift << " at "
-                                                  << x << "," << y << ": " << std::hex << PixelAt(*bitmap, x, y)
-                                                  << " != " << expected;
-                            }
-                        ASSERT_EQ(wrong, 0);
-                    }
+                            ASSERT_EQ(wrong, 0);
+                        }
+}
+
+// A clip leaves the target outside it as it was and paints inside it what the unclipped mask
+// paints there, wherever it cuts the nine parts.
+TEST_F(MaskPaint, AClipKeepsWhatLiesOutsideIt) {
+    for (int f = 0; f < 2; ++f)
+        for (int y = 0; y < kFrame; ++y)
+            for (int x = 0; x < kFrame; ++x)
+                PixelAt(Master(), f * kFrame + x, kFrame + y) = 0xFF000000u | Channels(f * 17 + 9, x, y, 41, 107);
+    mask.ExtraBands = 1;
+    mask.SourceRect.bottom = 2 * kFrame;
+    mask.DrawFlags = 1;
+    const int T = 16;
+    auto under = [](int x, int y) { return 0x80000000u | Channels(3, x, y / 4, 11, 67); };
+    auto painted = [&](const RECT* clip) {
+        auto bitmap = NewPf32Bitmap(T, T);
+        for (int y = 0; y < T; ++y)
+            for (int x = 0; x < T; ++x) PixelAt(*bitmap, x, y) = under(x, y);
+        const RECT r{1, 1, 15, 14};
+        if (clip) DrawBordersMask(*bitmap, r, EmptyBackdrop, mask, 1, true, *clip);
+        else DrawBordersMask(*bitmap, r, EmptyBackdrop, mask, 1, true);
+        return bitmap;
+    };
+    const auto whole = painted(nullptr);
+    const RECT clips[] = {{0, 4, T, T}, {2, 2, 9, 12}, {12, 0, T, 3}, {-50, -50, 50, 50}, {5, 5, 5, 9}};
+    for (const RECT& clip : clips) {
+        const auto bitmap = painted(&clip);
+        int wrong = 0;
+        for (int y = 0; y < T; ++y)
+            for (int x = 0; x < T; ++x) {
+                const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+                const std::uint32_t expected = inside ? PixelAt(*whole, x, y) : under(x, y);
+                if (PixelAt(*bitmap, x, y) != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "clip " << clip.left << "," << clip.top << "," << clip.right << "," << clip.bottom
+                                  << " at " << x << "," << y << ": " << std::hex << PixelAt(*bitmap, x, y)
+                                  << " != " << expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(MaskPaint, BordersOnlyHalveWideBorders) {

@@ -247,6 +247,39 @@ TEST_F(FormFrameTest, TitleIconShowsAndAnswersAsSystemMenu) {
     }
 }
 
+// The title's picture kept for the title buttons is the frame's top rows without the buttons,
+// after every repaint: larger, smaller and of the same size.
+TEST_F(FormFrameTest, TitleBackgroundFollowsTheFrameThroughResizes) {
+    TForm* form = MakeForm();
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    const SIZE sizes[] = {{320, 200}, {420, 260}, {300, 180}, {300, 180}};
+    for (const SIZE& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+        form->SetBounds(100, 100, size.cx, size.cy);
+        display.PumpMessages();
+        provider->PaintAll();
+        TBitmap& image = *provider->SkinData().CacheBitmap;
+        TBitmap* band = provider->TitleBackground();
+        ASSERT_NE(band, nullptr);
+        ASSERT_EQ(band->Width(), image.Width());
+        ASSERT_GE(band->Height(), provider->TopAreaHeight());
+        auto onButton = [&](int x, int y) {
+            for (int code : {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}) {
+                const RECT r = provider->CaptionButton(code).Rect;
+                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+            }
+            return false;
+        };
+        int wrong = 0;
+        for (int y = 0; y < band->Height(); ++y)
+            for (int x = 0; x < band->Width(); ++x)
+                if (!onButton(x, y) && PixelAt(*band, x, y) != PixelAt(image, x, y)) ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+    delete form;
+}
+
 TEST_F(FormFrameTest, TitleIconGlyphs) {
     TForm* form = MakeForm();
     Show(form);
