@@ -802,17 +802,18 @@ def write_grid_refs(out_dir, text, master):
 # The virtual tree of VIRTUAL_TREE_SIZE with a 2-pixel client edge, its column header
 # VIRTUAL_TREE_HEADER high inside the top strip and across the whole width inside the strips,
 # and both bars below the header: the "EDIT" frame strips; the header's two columns
-# VIRTUAL_TREE_COLUMN wide "COLHEADER" faces in state 0, the first with the sort glyph
-# ("SCROLLBTNBOTTOM", descending) VIRTUAL_TREE_SORT_GLYPH pixels in and centred on the header's
-# height, the rest of the header the "EDIT" colour; the client the tree's window colour. Each
-# look: the vertical bar's position (virtual_tree_<look>.png); the bars' ranges are
-# VIRTUAL_TREE_BARS.
+# VIRTUAL_TREE_COLUMN wide "COLHEADER" faces, each in its column's state (1 under the mouse, 2
+# held down), the first with the sort glyph ("SCROLLBTNBOTTOM", descending) in that column's state
+# VIRTUAL_TREE_SORT_GLYPH pixels in and centred on the header's height, the rest of the header the
+# "EDIT" colour; the client the tree's window colour. Each look: the vertical bar's position and
+# the two columns' states (virtual_tree_<look>.png); the bars' ranges are VIRTUAL_TREE_BARS.
 VIRTUAL_TREE_SIZE = (200, 150)
 VIRTUAL_TREE_HEADER = 20
 VIRTUAL_TREE_COLUMN = 80
 VIRTUAL_TREE_SORT_GLYPH = 66
 VIRTUAL_TREE_BARS = [(40, 8), (300, 179)]
-VIRTUAL_TREE_LOOKS = [("top", 0), ("scrolled", 16)]
+VIRTUAL_TREE_LOOKS = [("top", 0, (0, 0)), ("scrolled", 16, (0, 0)), ("first_hot", 0, (1, 0)),
+                      ("first_pressed", 0, (2, 0)), ("second_pressed", 0, (0, 2))]
 
 
 def write_virtual_tree_refs(out_dir, text, master):
@@ -823,14 +824,14 @@ def write_virtual_tree_refs(out_dir, text, master):
     (rows, row_page), (columns, column_page) = VIRTUAL_TREE_BARS
     keys = controls.section_keys(text, "SCROLLBTNBOTTOM")["GLYPHMASK"].split("@")[1:]
     glyph_height = int(keys[3]) - int(keys[1])
-    for look, position in VIRTUAL_TREE_LOOKS:
+    for look, position, column_states in VIRTUAL_TREE_LOOKS:
         image = controls.edit_face(text, master, 0, True, *VIRTUAL_TREE_SIZE)
-        for index in range(2):
+        for index, state in enumerate(column_states):
             left = strips + index * VIRTUAL_TREE_COLUMN
-            face = controls.inherited_face(text, master, "COLHEADER", 0, VIRTUAL_TREE_COLUMN, header)
+            face = controls.inherited_face(text, master, "COLHEADER", state, VIRTUAL_TREE_COLUMN, header)
             image.paste(face, (left, strips))
         at = (strips + VIRTUAL_TREE_SORT_GLYPH, strips + (header - glyph_height) // 2)
-        image = keyed_glyph(text, master, "SCROLLBTNBOTTOM", 0, image, at)
+        image = keyed_glyph(text, master, "SCROLLBTNBOTTOM", column_states[0], image, at)
         top = strips + header
         down = thumb_span(client[1], position, rows, row_page)
         image.paste(scroll_bar(text, master, client[1], down, (0, 0, 0)), (strips + client[0], top))

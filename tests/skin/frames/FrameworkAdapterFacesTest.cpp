@@ -325,7 +325,8 @@ TEST_F(FrameworkAdapterFaces, GridsWithBothBars) {
 
 // A virtual tree: the "EDIT" frame strips, its header painted from the skin through the tree's
 // own header events ("COLHEADER" columns, the sort glyph on the first), and both skinned bars
-// below the header.
+// below the header. The column under the mouse is hot and the one held down pressed, the sort
+// glyph with its column, while the other column and the frame stay normal.
 TEST_F(FrameworkAdapterFaces, VirtualTreeHeaderAndBars) {
     auto* tree = new test::TTestVirtualTree(form);
     tree->SetParent(form);
@@ -343,6 +344,15 @@ TEST_F(FrameworkAdapterFaces, VirtualTreeHeaderAndBars) {
                 {
                     {"top", [] {}, captions},
                     {"scrolled", [&] { SetBar(h, SB_VERT, 40, 8, 16); }, captions},
+                    {"first_hot",
+                     [&] {
+                         SetBar(h, SB_VERT, 40, 8, 0);
+                         tree->PointAtColumns(0, -1);
+                     },
+                     captions},
+                    // Held down, the column is under the mouse as well.
+                    {"first_pressed", [&] { tree->PointAtColumns(0, 0); }, captions},
+                    {"second_pressed", [&] { tree->PointAtColumns(1, 1); }, captions},
                 });
     adapter.reset();
 }

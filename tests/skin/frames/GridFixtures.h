@@ -15,6 +15,7 @@
 #include "framework/Messages.h"
 #include "framework/graphics/Canvas.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
 #include "platform/win/ScrollBars.h"
 #include "platform/win/WindowPos.h"
 #include "skin/frames/acGridAdapters.h"
@@ -185,7 +186,8 @@ constexpr int kTestTreeColumnWidth = 80;
 
 // A virtual tree view: a column header of two columns above its client area (in the non-client
 // area, as such trees keep it), painted by itself or, with "hoOwnerDraw", through its two header
-// events; it paints the header on WM_NCPAINT and WM_PRINT and its rows on WM_PAINT and
+// events, which learn from the paint information which column is under the mouse and which is
+// held down; it paints the header on WM_NCPAINT and WM_PRINT and its rows on WM_PAINT and
 // WM_PRINTCLIENT.
 class TTestVirtualTree : public TCustomControl, public IPublishedProperties, public IacPublishedEvents {
 public:
@@ -242,6 +244,14 @@ public:
     bool themed_ = true;
     int ownHeaderPaints = 0;
 
+    // The header's column under the mouse and the one held down (-1: none), as the header tracks
+    // them; the header is painted again, as a tree repaints it when they change.
+    void PointAtColumns(int hover, int down) {
+        hoverColumn_ = hover;
+        downColumn_ = down;
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    }
+
     bool HeaderVisible() const { return header_.Value("Options").find("hoVisible") != std::string::npos; }
     int HeaderHeight() const { return HeaderVisible() ? header_.Int("Height") : 0; }
 
@@ -297,13 +307,16 @@ private:
         const RECT header = HeaderRect();
         const bool ownerDraw = header_.Value("Options").find("hoOwnerDraw") != std::string::npos && onDraw_;
         int x = header.left;
-        for (const auto& column : columns_) {
+        for (int index = 0; index < static_cast<int>(columns_.size()); ++index) {
+            const auto& column = columns_[static_cast<size_t>(index)];
             TacHeaderPaintInfo info;
             info.TargetCanvas = &canvas;
             info.Column = column.get();
             info.PaintRectangle = RECT{x, header.top, x + kTestTreeColumnWidth, header.bottom};
             info.TextRectangle = RECT{x + 4, header.top, x + kTestTreeColumnWidth - 16, header.bottom};
-            info.ShowSortGlyph = column == columns_.front();
+            info.IsHoverIndex = index == hoverColumn_;
+            info.IsDownIndex = index == downColumn_;
+            info.ShowSortGlyph = index == 0;
             info.SortGlyphPos = POINT{x + kTestTreeColumnWidth - 14, header.top + 4};
             if (ownerDraw) {
                 unsigned elements = 0;
@@ -331,6 +344,8 @@ private:
 
     std::vector<std::unique_ptr<TTestTextHolder>> columns_;
     TPropertyTable table_;
+    int hoverColumn_ = -1;
+    int downColumn_ = -1;
 };
 
 // A data-aware grid of the one library whose grid scrolls itself at the end of a drag.
