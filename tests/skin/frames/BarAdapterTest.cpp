@@ -250,8 +250,12 @@ TEST_F(FrameworkBarAdapter, SpeedButtonGlyphAndCaptionPlaces) {
         EXPECT_FALSE(IntersectRect(&overlap, &glyph, &caption));
         EXPECT_GE(std::min(glyph.left, caption.left), 0);
         EXPECT_LE(std::max(glyph.right, caption.right), 100);
-        if (row.margin >= 0 && row.layout == blGlyphLeft) EXPECT_EQ(glyph.left, row.margin);
-        if (row.margin >= 0 && row.layout == blGlyphTop) EXPECT_EQ(glyph.top, row.margin);
+        if (row.margin >= 0 && row.layout == blGlyphLeft) {
+            EXPECT_EQ(glyph.left, row.margin);
+        }
+        if (row.margin >= 0 && row.layout == blGlyphTop) {
+            EXPECT_EQ(glyph.top, row.margin);
+        }
     }
     // Pressed, both move one pixel right and down.
     button->SetLayout(blGlyphLeft);

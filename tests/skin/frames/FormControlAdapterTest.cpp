@@ -272,8 +272,9 @@ TEST_F(FormControlAdapter, EditLikeControlsGetTheirOwnColoursBack) {
             EXPECT_FALSE(IsAdapted(control));
             EXPECT_EQ(control->Color(), ownColour);
             EXPECT_EQ(control->Font().Color(), ownFont);
-            if (dynamic_cast<test::TTestGrid*>(control))  // and its published colours
+            if (dynamic_cast<test::TTestGrid*>(control)) {  // and its published colours
                 EXPECT_EQ(GetColorPropIfExists(*control, "FixedColor"), kGridOwnFixed);
+            }
             delete form;
         }
 }
@@ -397,7 +398,9 @@ TEST_F(FormControlAdapter, ChoiceFollowsTheListsTheRulesAndTheEvent) {
         display.PumpMessages();
         TacMainWnd* adapter = GetAdapterOfWnd(edit->Handle());
         EXPECT_EQ(adapter != nullptr, c.adapted);
-        if (adapter) EXPECT_EQ(adapter->Section(), c.section);
+        if (adapter) {
+            EXPECT_EQ(adapter->Section(), c.section);
+        }
         delete form;
     }
 }
