@@ -2,7 +2,8 @@
 # Installs what is missing, builds and runs every test. Three builds:
 #  - asan: clang with the address and undefined-behaviour sanitizers; every unit test, then a
 #    bounded run of every fuzz target (built in the same tree);
-#  - tsan: only the tests of threads and cross-thread messages, under the thread sanitizer;
+#  - tsan: only the tests of threads, cross-thread messages, the handle table and the image
+#    read-ahead, under the thread sanitizer;
 #  - default: the optimised build; every unit test, and the benchmarks compiled (not run).
 # Builds use line-table debug info only; under CI (CI set) the compiler cache is not used, so
 # the time measured is that of a cold build.
@@ -27,8 +28,8 @@ ctest --preset asan -j "$jobs"
 
 stage "tsan: build and thread tests"
 cmake --preset tsan "${settings[@]}" >/dev/null
-cmake --build --preset tsan -j "$jobs" --target test_framework test_platform_win test_app test_skin_controls
-ctest --preset tsan -j "$jobs" -R '^(Threads|ThreadShutdown|ApplicationLoop|ApplicationShutdown|Messages)\.|^Placement\.Asynchronous|^(DocumentListTest|RunBehaviourTest|ProgramTest)\.|^(Answers/PasswordLoopTest|OptionSets/RunMatchesParchcliTest)\.|^ShellNotifier\.|^(ShellTree|ShellListView)\.AutoRefresh'
+cmake --build --preset tsan -j "$jobs" --target test_framework test_platform_gdi test_platform_win test_app test_skin_controls test_cli
+ctest --preset tsan -j "$jobs" -R '^(Threads|ThreadShutdown|ApplicationLoop|ApplicationShutdown|Messages)\.|^Placement\.Asynchronous|^(DocumentListTest|RunBehaviourTest|ProgramTest)\.|^(Answers/PasswordLoopTest|OptionSets/RunMatchesParchcliTest)\.|^ShellNotifier\.|^(ShellTree|ShellListView)\.AutoRefresh|^Handles\.|^ImageConversionTest\.'
 
 stage "default: build, benchmarks compiled"
 cmake --preset default "${settings[@]}" >/dev/null
