@@ -905,11 +905,7 @@ def write_dialog_refs(out_dir, text, master):
 
 
 def main(argv):
-    if len(argv) != 2:
-        sys.exit(__doc__)
-    text, files = controls.load_skin_maker().build_skin()
-    master = files["Master.bmp"].convert("RGB")
-    os.makedirs(argv[1], exist_ok=True)
+    text, master, _ = controls.skin_and_output_folder(argv, __doc__)
     write_button_refs(argv[1], text, master)
     write_edit_refs(argv[1], text, master)
     write_group_box_refs(argv[1], text, master)

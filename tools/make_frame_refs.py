@@ -365,11 +365,7 @@ def corner_holes(text, master, cell):
 
 
 def main(argv):
-    if len(argv) != 2:
-        sys.exit(__doc__)
-    text, files = controls.load_skin_maker().build_skin()
-    master = files["Master.bmp"].convert("RGB")
-    os.makedirs(argv[1], exist_ok=True)
+    text, master, _ = controls.skin_and_output_folder(argv, __doc__)
     lines = []
     for cell in CELLS:
         picture, boxes = frame_picture(text, master, cell)

@@ -69,6 +69,15 @@ def load_skin_maker():
     return make_internal_skin
 
 
+def skin_and_output_folder(argv, usage):
+    """The internal skin's text and master picture, and the output folder argv names (made)."""
+    if len(argv) != 2:
+        sys.exit(usage)
+    text, files = load_skin_maker().build_skin()
+    os.makedirs(argv[1], exist_ok=True)
+    return text, files["Master.bmp"].convert("RGB"), argv[1]
+
+
 def section_keys(text, name):
     keys = {}
     current = None
@@ -467,12 +476,7 @@ def write_disabled_refs(out_dir, text, master):
 
 
 def main(argv):
-    if len(argv) != 2:
-        sys.exit(__doc__)
-    maker = load_skin_maker()
-    text, files = maker.build_skin()
-    master = files["Master.bmp"].convert("RGB")
-    os.makedirs(argv[1], exist_ok=True)
+    text, master, _ = skin_and_output_folder(argv, __doc__)
     for look, state, own_client in EDIT_LOOKS:
         edit_face(text, master, state, own_client, *EDIT).save(
             os.path.join(argv[1], "edit_%s_%dx%d.png" % ((look,) + EDIT)))

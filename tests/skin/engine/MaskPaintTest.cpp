@@ -39,6 +39,17 @@ protected:
     }
     TBitmap& Master() { return *manager.Tables().MasterBitmap; }
 
+    // Both frames' pictures, each with its band below it.
+    template <class Picture, class Band>
+    void DrawFramesAndBands(Picture picture, Band band) {
+        for (int f = 0; f < 2; ++f)
+            for (int y = 0; y < kFrame; ++y)
+                for (int x = 0; x < kFrame; ++x) {
+                    PixelAt(Master(), f * kFrame + x, y) = picture(f, x, y);
+                    PixelAt(Master(), f * kFrame + x, kFrame + y) = band(f, x, y);
+                }
+    }
+
     // Where the nine-part rule takes target pixel (x, y) of a W x H rectangle from: tiles of the
     // 3-pixel middle, or the middle stretched.
     static int SourceAxis(int t, int size, int border, bool stretch) {
@@ -208,11 +219,8 @@ TEST_F(MaskPaint, BordersOnlyMixEveryPieceThroughTheBand) {
     mask.SourceRect.bottom = 2 * kFrame;
     for (int f = 0; f < 2; ++f)
         for (int y = 0; y < kFrame; ++y)
-            for (int x = 0; x < kFrame; ++x) {
-                ASSERT_FALSE(IsSkinKeyPixel(picture(f, x, y)));
-                PixelAt(Master(), f * kFrame + x, y) = picture(f, x, y);
-                PixelAt(Master(), f * kFrame + x, kFrame + y) = band(f, x, y);
-            }
+            for (int x = 0; x < kFrame; ++x) ASSERT_FALSE(IsSkinKeyPixel(picture(f, x, y)));
+    DrawFramesAndBands(picture, band);
     auto mixed = [](std::uint32_t d, std::uint32_t s, std::uint32_t m) {
         std::uint32_t out = d & 0xFF000000u;
         for (int c = 0; c < 3; ++c) {
@@ -256,12 +264,7 @@ TEST_F(MaskPaint, WideBandedFramesMixEveryPixelAroundKeyPixels) {
     mask.ExtraBands = 1;
     mask.CornerKind = 1;
     mask.SourceRect.bottom = 2 * kFrame;
-    for (int f = 0; f < 2; ++f)
-        for (int y = 0; y < kFrame; ++y)
-            for (int x = 0; x < kFrame; ++x) {
-                PixelAt(Master(), f * kFrame + x, y) = picture(f, x, y);
-                PixelAt(Master(), f * kFrame + x, kFrame + y) = band(f, x, y);
-            }
+    DrawFramesAndBands(picture, band);
     // (d x m + s x (256 - m)) shr 8 per channel.
     auto mixed = [](std::uint32_t d, std::uint32_t s, std::uint32_t m) {
         std::uint32_t out = d & 0xFF000000u;
@@ -331,12 +334,7 @@ TEST_F(MaskPaint, EverySizeAndPlacementMatchesTheNinePartModel) {
         return out;
     };
     mask.CornerKind = 1;
-    for (int f = 0; f < 2; ++f)
-        for (int y = 0; y < kFrame; ++y)
-            for (int x = 0; x < kFrame; ++x) {
-                PixelAt(Master(), f * kFrame + x, y) = picture(f, x, y);
-                PixelAt(Master(), f * kFrame + x, kFrame + y) = band(f, x, y);
-            }
+    DrawFramesAndBands(picture, band);
     enum class Behind { OtherBitmap, Target, Nothing };
     const int state = 1, T = 16;  // the target is T x T
     auto others = NewPf32Bitmap(T, T);
