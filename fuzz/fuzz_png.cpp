@@ -1,9 +1,8 @@
 // PNG files: the chunk walk, sample extraction with every option, pixel decoding, and the
-// palette patches on whatever the walk accepts. The header's declared size is looked at first
-// only to keep the fuzzer's pace on legal but large pictures.
+// palette patches on whatever the walk accepts. The declared size is looked at first, by a walk
+// over the chunks alone, only to keep the fuzzer's pace on legal but large pictures.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "base/Streams.h"
@@ -12,20 +11,20 @@
 
 namespace {
 
-// Width x height of a leading IHDR chunk, or 0.
-std::uint64_t DeclaredPixels(const std::uint8_t* bytes, std::size_t size) {
-    if (size < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return 0;
-    const auto word = [bytes](std::size_t at) {
-        return std::uint64_t{bytes[at]} << 24 | std::uint64_t{bytes[at + 1]} << 16 | std::uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
-    };
-    return word(16) * word(20);
+// Width x height as the chunk walk finds it, wherever the header chunk stands.
+std::int64_t DeclaredPixels(const std::string& data) {
+    parch::TStringStream stream(data);
+    parch::TPNGReader header;
+    header.ChunksOnly = true;
+    header.LoadFromStream(stream);
+    return std::int64_t{header.Width} * header.Height;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    if (DeclaredPixels(bytes, size) > (1u << 22)) return 0;
     const std::string data(reinterpret_cast<const char*>(bytes), size);
+    if (DeclaredPixels(data) > (std::int64_t{1} << 20)) return 0;
     for (int options = 0; options < 4; ++options) {
         parch::TStringStream stream(data);
         parch::TPNGReader reader;
