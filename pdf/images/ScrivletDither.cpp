@@ -420,16 +420,29 @@ bool DitherRowIsGrey(const BYTE* row, int width) {
     return difference == 0;
 }
 
-bool DitherSourceIsGrey(TBitmap& source) {
-    for (int y = 0; y < source.Height(); ++y)
-        if (!DitherRowIsGrey(source.ScanLine(y), source.Width())) return false;
+// A bitmap's rows by address: they lie a fixed stride apart, and looking each one up through
+// the bitmap's handle takes longer than dithering a quiet row.
+class BitmapRows {
+public:
+    explicit BitmapRows(TBitmap& bitmap)
+        : first_(bitmap.ScanLine(0)), stride_(bitmap.Height() > 1 ? bitmap.ScanLine(1) - first_ : 0) {}
+    BYTE* operator[](int y) const { return first_ + static_cast<std::ptrdiff_t>(y) * stride_; }
+
+private:
+    BYTE* first_;
+    std::ptrdiff_t stride_;
+};
+
+bool DitherSourceIsGrey(const BitmapRows& source, int width, int height) {
+    for (int y = 0; y < height; ++y)
+        if (!DitherRowIsGrey(source[y], width)) return false;
     return true;
 }
 
 template <int Channels>
-void DitherRows(TBitmap& source, TBitmap& destination) {
-    StuckiMonochromeRows<Channels> rows(source.Width());
-    for (int y = 0; y < source.Height(); ++y) rows.DitherRow(source.ScanLine(y), destination.ScanLine(y), y % 2 == 0);
+void DitherRows(const BitmapRows& source, const BitmapRows& destination, int width, int height) {
+    StuckiMonochromeRows<Channels> rows(width);
+    for (int y = 0; y < height; ++y) rows.DitherRow(source[y], destination[y], y % 2 == 0);
 }
 
 }  // namespace
@@ -447,10 +460,11 @@ void DitherToMonochrome(TBitmap& source, TBitmap& destination) {
         pixels->ColorTable()[0] = RGBQUAD{0, 0, 0, 0};
         pixels->ColorTable()[1] = RGBQUAD{255, 255, 255, 0};
     }
-    if (DitherSourceIsGrey(source))
-        DitherRows<1>(source, destination);
+    const BitmapRows sourceRows(source), destinationRows(destination);
+    if (DitherSourceIsGrey(sourceRows, width, height))
+        DitherRows<1>(sourceRows, destinationRows, width, height);
     else
-        DitherRows<3>(source, destination);
+        DitherRows<3>(sourceRows, destinationRows, width, height);
 }
 
 }  // namespace parch
