@@ -310,8 +310,8 @@ private:
         const __m128i zero = _mm_setzero_si128();
         const __m128i behindBlack = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
 
-        __m128i behind = zero;           // corrected colour of the pixel behind, in both halves
-        __m128i dropped = behindBlack;   // all ones in the half its choice rules out
+        __m128i behind = zero;          // corrected colour of the pixel behind, in both halves
+        __m128i dropped = behindBlack;  // all ones in the half its choice rules out
         __m128i behindError = zero, twoBehindError = zero;
         for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(behindError, twoBehindError), zero)) == 0xFFFF &&
