@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "base/Exceptions.h"
 #include "base/SysUtils.h"
@@ -108,10 +109,21 @@ void TScrivletStringList::AddStrings(const TScrivletStringList& other) {
     for (const Item& item : other.items_) AddObject(item.String, item.Object);
 }
 
+int TScrivletStringList::Add(std::string&& s) {
+    int index = GetCount();
+    if (keepSorted_ && Find(s, index)) return index;
+    InsertItem(index, Item{std::move(s), nullptr});
+    return index;
+}
+
 void TScrivletStringList::InsertObject(int index, std::string_view s, void* object) {
+    InsertItem(index, Item{std::string(s), object});
+}
+
+void TScrivletStringList::InsertItem(int index, Item&& item) {
     if (index < 0 || index > GetCount()) return;
     if (GetCount() == slotCount_) Grow();
-    items_.insert(items_.begin() + index, Item{std::string(s), object});
+    items_.insert(items_.begin() + index, std::move(item));
 }
 
 void TScrivletStringList::Delete(int index) {

@@ -28,6 +28,9 @@ public:
     virtual ~TScrivletStringList() = default;
 
     int Add(std::string_view s) { return AddObject(s, nullptr); }
+    // Takes the string over instead of copying it (long lines of generated text).
+    int Add(std::string&& s);
+    int Add(const char* s) { return Add(std::string_view(s)); }
     // Sorted: an equal string already present is not added again; its index is returned.
     int AddObject(std::string_view s, void* object);
     void AddStrings(const TScrivletStringList& other);
@@ -73,6 +76,7 @@ protected:
 
 private:
     void Grow();
+    void InsertItem(int index, Item&& item);
 
     std::vector<Item> items_;
     int slotCount_ = 0;

@@ -280,8 +280,9 @@ private:
     // The three channels of a pixel side by side in one vector, twice: the low half assumes
     // the pixel behind turned out black, the high half that it turned out white. Both sums,
     // divisions and clamps run while that pixel's choice is still being made, and the choice
-    // then only picks a half, which keeps the chain from pixel to pixel short. Lanes are blue,
-    // green, red and an unused fourth that stays 0.
+    // then only empties the other half, which keeps the chain from pixel to pixel short:
+    // every operation on it counts, vector operations take two cycles or more on some
+    // processors. Lanes are blue, green, red and an unused fourth that stays 0.
     template <int Step>
     void WalkColour(const BYTE* pixels, BYTE* indices) {
         const std::int16_t* carried = carried_.data();
@@ -293,40 +294,51 @@ private:
         // of s x 24,967, shifted right by 4 more, is floor(s / 42) but for negative multiples
         // of 42 one less; adding 1 for every negative s gives the truncated quotient.
         const __m128i reciprocal = _mm_set1_epi16(24967);
-        const __m128i lumaWeights = _mm_set_epi16(0, 77, 150, 29, 0, 77, 150, 29);
-        const __m128i threshold = _mm_set1_epi32(TMonochromeLookup::kThreshold);
+        // value + quotient clamped to 0..255 in two saturating steps: adding the floor to the
+        // value raised by kLift stops at 32,767 (255 over the lift), and taking the lift off
+        // again without sign stops at 0. The 1 that truncation adds to a negative sum's floor
+        // comes off the lift: such a sum never reaches 255. Taking off 65,535 instead leaves 0
+        // whatever the sum: the half of the choice not taken.
+        constexpr std::int16_t kLift = 32767 - 255;
+        const __m128i lift = _mm_set1_epi16(kLift);
+        // The luminance, weighed once as it is and once negated: compared, the low half says
+        // "white" and the high half "black", which is the half to drop in each case.
+        const __m128i lumaWeights = _mm_set_epi16(0, -77, -150, -29, 0, 77, 150, 29);
+        const __m128i thresholds = _mm_set_epi32(-TMonochromeLookup::kThreshold - 1, -TMonochromeLookup::kThreshold - 1,
+                                                 TMonochromeLookup::kThreshold, TMonochromeLookup::kThreshold);
         const __m128i levels = _mm_set_epi16(0, 255, 255, 255, 0, 255, 255, 255);
         const __m128i zero = _mm_setzero_si128();
-        const __m128i top = _mm_set1_epi16(255);
+        const __m128i behindBlack = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
 
-        __m128i behind = zero;       // corrected colour of the pixel behind, in both halves
-        __m128i behindWhite = zero;  // all ones when it turned out white
+        __m128i behind = zero;          // corrected colour of the pixel behind, in both halves
+        __m128i dropped = behindBlack;  // all ones in the half its choice rules out
         __m128i behindError = zero, twoBehindError = zero;
         for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(behindError, twoBehindError), zero)) == 0xFFFF &&
                 QuietPixel(pixels, carried, x)) {
                 SkipQuietRun<Step>(pixels, indices, x, left);
-                behind = behindWhite = behindError = twoBehindError = zero;
+                behind = behindError = twoBehindError = zero;
+                dropped = behindBlack;
                 continue;
             }
             const __m128i pixel = PixelLanes(pixels, x);
-            const __m128i values = _mm_unpacklo_epi64(pixel, pixel);
+            const __m128i liftedValues = _mm_add_epi16(_mm_unpacklo_epi64(pixel, pixel), lift);
             std::int64_t carriedWord;
             std::memcpy(&carriedWord, carried + static_cast<std::ptrdiff_t>(x) * kLanes, sizeof carriedWord);
-            const __m128i known = _mm_add_epi16(_mm_add_epi16(_mm_set1_epi64x(carriedWord), _mm_slli_epi16(twoBehindError, 2)),
-                                                whiteBehind);
+            const __m128i known = OffChain(
+                _mm_add_epi16(_mm_add_epi16(_mm_set1_epi64x(carriedWord), _mm_slli_epi16(twoBehindError, 2)), whiteBehind));
 
             const __m128i sums = _mm_add_epi16(known, _mm_slli_epi16(behind, 3));
-            const __m128i quotients = _mm_sub_epi16(_mm_srai_epi16(_mm_mulhi_epi16(sums, reciprocal), 4),
-                                                    _mm_srai_epi16(sums, 15));
-            const __m128i corrected = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(quotients, values), zero), top);
-            const __m128i current =
-                _mm_or_si128(_mm_andnot_si128(behindWhite, _mm_unpacklo_epi64(corrected, corrected)),
-                             _mm_and_si128(behindWhite, _mm_unpackhi_epi64(corrected, corrected)));
+            const __m128i floors = _mm_srai_epi16(_mm_mulhi_epi16(sums, reciprocal), 4);
+            const __m128i raised = _mm_adds_epi16(floors, liftedValues);
+            const __m128i taken =
+                _mm_subs_epu16(raised, _mm_or_si128(dropped, _mm_add_epi16(lift, _mm_srai_epi16(sums, 15))));
+            const __m128i current = _mm_or_si128(taken, _mm_shuffle_epi32(taken, _MM_SHUFFLE(1, 0, 3, 2)));
 
             const __m128i luma = _mm_madd_epi16(current, lumaWeights);
-            const __m128i white =
-                _mm_cmpgt_epi32(_mm_add_epi32(luma, _mm_shuffle_epi32(luma, _MM_SHUFFLE(2, 3, 0, 1))), threshold);
+            dropped = _mm_cmpgt_epi32(_mm_add_epi32(luma, _mm_shuffle_epi32(luma, _MM_SHUFFLE(2, 3, 0, 1))), thresholds);
+            // The low half of `dropped` is all ones when the pixel turned out white.
+            const __m128i white = _mm_unpacklo_epi64(dropped, dropped);
             const __m128i error = _mm_sub_epi16(current, _mm_and_si128(white, levels));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(errors + static_cast<std::ptrdiff_t>(x) * kLanes), error);
             indices[x] = static_cast<BYTE>(_mm_cvtsi128_si32(white) & 1);
@@ -334,8 +346,14 @@ private:
             twoBehindError = behindError;
             behindError = error;
             behind = current;
-            behindWhite = white;
         }
+    }
+
+    // The value as it stands: keeps the compiler from folding the additions that make it into
+    // the ones that wait on the pixel behind, which would lengthen the walk's chain.
+    static __m128i OffChain(__m128i value) {
+        asm("" : "+x"(value));
+        return value;
     }
 #else
     template <int Step>
@@ -402,16 +420,29 @@ bool DitherRowIsGrey(const BYTE* row, int width) {
     return difference == 0;
 }
 
-bool DitherSourceIsGrey(TBitmap& source) {
-    for (int y = 0; y < source.Height(); ++y)
-        if (!DitherRowIsGrey(source.ScanLine(y), source.Width())) return false;
+// A bitmap's rows by address: they lie a fixed stride apart, and looking each one up through
+// the bitmap's handle takes longer than dithering a quiet row.
+class BitmapRows {
+public:
+    explicit BitmapRows(TBitmap& bitmap)
+        : first_(bitmap.ScanLine(0)), stride_(bitmap.Height() > 1 ? bitmap.ScanLine(1) - first_ : 0) {}
+    BYTE* operator[](int y) const { return first_ + static_cast<std::ptrdiff_t>(y) * stride_; }
+
+private:
+    BYTE* first_;
+    std::ptrdiff_t stride_;
+};
+
+bool DitherSourceIsGrey(const BitmapRows& source, int width, int height) {
+    for (int y = 0; y < height; ++y)
+        if (!DitherRowIsGrey(source[y], width)) return false;
     return true;
 }
 
 template <int Channels>
-void DitherRows(TBitmap& source, TBitmap& destination) {
-    StuckiMonochromeRows<Channels> rows(source.Width());
-    for (int y = 0; y < source.Height(); ++y) rows.DitherRow(source.ScanLine(y), destination.ScanLine(y), y % 2 == 0);
+void DitherRows(const BitmapRows& source, const BitmapRows& destination, int width, int height) {
+    StuckiMonochromeRows<Channels> rows(width);
+    for (int y = 0; y < height; ++y) rows.DitherRow(source[y], destination[y], y % 2 == 0);
 }
 
 }  // namespace
@@ -429,10 +460,11 @@ void DitherToMonochrome(TBitmap& source, TBitmap& destination) {
         pixels->ColorTable()[0] = RGBQUAD{0, 0, 0, 0};
         pixels->ColorTable()[1] = RGBQUAD{255, 255, 255, 0};
     }
-    if (DitherSourceIsGrey(source))
-        DitherRows<1>(source, destination);
+    const BitmapRows sourceRows(source), destinationRows(destination);
+    if (DitherSourceIsGrey(sourceRows, width, height))
+        DitherRows<1>(sourceRows, destinationRows, width, height);
     else
-        DitherRows<3>(source, destination);
+        DitherRows<3>(sourceRows, destinationRows, width, height);
 }
 
 }  // namespace parch

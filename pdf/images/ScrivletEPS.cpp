@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "base/NumberText.h"
 #include "base/Streams.h"
@@ -210,11 +211,18 @@ void TPDFEPSExport::WriteLine(std::string_view line) {
     lines_.Add(line);
 }
 
+// Lines made for the list (numbers joined to an operator, image data) go in without a copy.
+void TPDFEPSExport::WriteLine(std::string&& line) {
+    if (!line.empty() && line.back() == ' ') line.pop_back();
+    if (lines_.GetCount() == lines_.GetCapacity()) lines_.SetCapacity(2 * lines_.GetCapacity() + 1024);
+    lines_.Add(std::move(line));
+}
+
 void TPDFEPSExport::WriteOperator(std::initializer_list<double> numbers, std::string_view op) {
     std::string line;
     for (const double value : numbers) line += EpsNumber(value);
     line += op;
-    WriteLine(line);
+    WriteLine(std::move(line));
 }
 
 // Gathered into blocks of 64 KB: a page is thousands of short lines, and a file stream writes
@@ -379,10 +387,10 @@ std::string TPDFEPSExport::ImageNameFor(const std::string& name) {
     return EpsSafeName(name);
 }
 
-void TPDFEPSExport::WriteDataStream(std::string_view encoded, const std::string& streamName) {
+void TPDFEPSExport::WriteDataStream(std::string&& encoded, const std::string& streamName) {
     WriteLine("currentfile /ASCII85Decode filter /FlateDecode filter");
     WriteLine("/ReusableStreamDecode filter");
-    WriteLine(encoded);
+    WriteLine(std::move(encoded));
     WriteLine("/" + streamName + " exch def");
 }
 
@@ -435,11 +443,13 @@ std::string EpsDitheredMaskBits(std::string_view rgb, int width, int height, int
 
 // Image data is written once and read once by the printer, so the writing must be quick: the
 // fastest level with runs only (repeated bytes, as in flat areas) compresses photographs as well
-// as the fastest full search does in a third of the time. One compressor serves every image of
-// the page, so its tables are set up once.
+// as the fastest full search does in a third of the time. Photographs hardly shrink even so:
+// when the first stretch of an image saves less than an eighth, the rest goes into stored
+// blocks, which still make one Flate stream. One compressor serves every image of the page, so
+// its tables are set up once.
 class TPDFEPSExport::Compressor {
 public:
-    Compressor() { ready_ = deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK; }
+    Compressor() { ready_ = deflateInit2(&stream_, kLevel, Z_DEFLATED, 15, 8, kStrategy) == Z_OK; }
     ~Compressor() {
         if (ready_) deflateEnd(&stream_);
     }
@@ -450,16 +460,29 @@ public:
     // are not cleared again for every image); their count comes back, 0 when compression fails.
     std::size_t Compress(std::string_view data, std::string& out) {
         if (!ready_ || deflateReset(&stream_) != Z_OK) return 0;
-        const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(data.size()));
+        // The worst case of either way of compressing, and a little for switching between them.
+        const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(data.size())) + 64;
         if (out.size() < bound) out.resize(bound);
-        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        stream_.avail_in = static_cast<uInt>(data.size());
         stream_.next_out = reinterpret_cast<Bytef*>(out.data());
         stream_.avail_out = static_cast<uInt>(out.size());
+        // The previous image may have left the compressor storing.
+        if (deflateParams(&stream_, kLevel, kStrategy) != Z_OK) return 0;
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        if (data.size() > kProbe) {
+            stream_.avail_in = static_cast<uInt>(kProbe);
+            if (deflate(&stream_, Z_BLOCK) != Z_OK) return 0;
+            if (8 * stream_.total_out > 7 * stream_.total_in && deflateParams(&stream_, 0, Z_DEFAULT_STRATEGY) != Z_OK)
+                return 0;
+        }
+        stream_.avail_in = static_cast<uInt>(data.size() - stream_.total_in);
         return deflate(&stream_, Z_FINISH) == Z_STREAM_END ? static_cast<std::size_t>(stream_.total_out) : 0;
     }
 
 private:
+    static constexpr int kLevel = Z_BEST_SPEED;
+    static constexpr int kStrategy = Z_RLE;
+    static constexpr std::size_t kProbe = 16 * 1024;
+
     z_stream stream_{};
     bool ready_ = false;
 };
@@ -467,15 +490,15 @@ private:
 namespace {
 
 // ASCII85 with "z" for four zero bytes, a line break (CR LF) once a line passes 70 characters
-// and "~>" at the end, written straight into `out` (grown to the worst case when smaller, never
-// shrunk); the text is the start of `out`.
-std::string_view EpsAscii85(std::string_view data, std::string& out) {
+// and "~>" at the end. The text is made a line at a time into room reserved for the worst case,
+// so that its memory is neither cleared first nor copied after.
+std::string EpsAscii85(std::string_view data) {
     const std::size_t groups = (data.size() + 3) / 4;
     // A broken line holds at least 15 groups of at most five characters.
-    const std::size_t worst = groups * 5 + (groups / 15 + 1) * 2 + 2;
-    if (out.size() < worst) out.resize(worst);
-    char* put = out.data();
-    const char* lineStart = put;
+    std::string text;
+    text.reserve(groups * 5 + (groups / 15 + 1) * 2 + 2);
+    char line[80];
+    char* put = line;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     for (std::size_t at = 0; at < data.size(); at += 4) {
         const std::size_t count = std::min<std::size_t>(4, data.size() - at);
@@ -489,15 +512,17 @@ std::string_view EpsAscii85(std::string_view data, std::string& out) {
             std::memcpy(put, digits, count + 1);
             put += count + 1;
         }
-        if (put - lineStart > 70) {
+        if (put - line > 70) {
             *put++ = '\r';
             *put++ = '\n';
-            lineStart = put;
+            text.append(line, static_cast<std::size_t>(put - line));
+            put = line;
         }
     }
     *put++ = '~';
     *put++ = '>';
-    return {out.data(), static_cast<std::size_t>(put - out.data())};
+    text.append(line, static_cast<std::size_t>(put - line));
+    return text;
 }
 
 }  // namespace
@@ -505,12 +530,12 @@ std::string_view EpsAscii85(std::string_view data, std::string& out) {
 TPDFEPSExport::TPDFEPSExport() = default;
 TPDFEPSExport::~TPDFEPSExport() = default;
 
-std::string_view TPDFEPSExport::Encode(std::string_view data, std::string& text) {
+std::string TPDFEPSExport::Encode(std::string_view data) {
     if (!compressor_) compressor_ = std::make_unique<Compressor>();
     if (data.empty()) return {};
     const std::size_t compressed = compressor_->Compress(data, compressed_);
     if (compressed == 0) return {};
-    return EpsAscii85(std::string_view(compressed_).substr(0, compressed), text);
+    return EpsAscii85(std::string_view(compressed_).substr(0, compressed));
 }
 
 bool TPDFEPSExport::DefineImage(const TPDFEPSImage& image, const std::string& name, ImageKind& kind) {
@@ -520,30 +545,30 @@ bool TPDFEPSExport::DefineImage(const TPDFEPSImage& image, const std::string& na
     if (pixels.Empty()) return false;
 
     if (image.Stencil) {
-        const std::string_view data = Encode(pixels.LightBits(), imageText_);
+        std::string data = Encode(pixels.LightBits());
         if (data.empty()) return false;
         kind = ImageKind::Stencil;
-        WriteDataStream(data, "datastreamfor" + name);
+        WriteDataStream(std::move(data), "datastreamfor" + name);
         WriteImageDictionary("StencilDictionaryfor" + name, "datastreamfor" + name, pixels.Width, pixels.Height, 1,
                              "[ 1 0 ]");
         return true;
     }
 
-    std::string_view maskData;
+    std::string maskData;
     int maskWidth = 0, maskHeight = 0;
     if (image.Mask != nullptr && !image.Mask->Empty()) {
         const Pixels mask = Pixels::FromBitmap(*image.Mask, maskPixels_);
         if (!mask.Empty()) {
-            maskData = Encode(EpsDitheredMaskBits(mask.Rgb, mask.Width, mask.Height, maskWidth, maskHeight), maskText_);
+            maskData = Encode(EpsDitheredMaskBits(mask.Rgb, mask.Width, mask.Height, maskWidth, maskHeight));
             if (maskData.empty()) return false;
         }
     }
-    const std::string_view imageData = Encode(pixels.Rgb, imageText_);
+    std::string imageData = Encode(pixels.Rgb);
     if (imageData.empty()) return false;
 
     kind = maskData.empty() ? ImageKind::Plain : ImageKind::Masked;
-    if (kind == ImageKind::Masked) WriteDataStream(maskData, "maskstreamfor" + name);
-    WriteDataStream(imageData, "datastreamfor" + name);
+    if (kind == ImageKind::Masked) WriteDataStream(std::move(maskData), "maskstreamfor" + name);
+    WriteDataStream(std::move(imageData), "datastreamfor" + name);
     WriteImageDictionary("ImageDataDictionaryfor" + name, "datastreamfor" + name, pixels.Width, pixels.Height, 8,
                          "[ 0 1 0 1 0 1 ]");
     if (kind == ImageKind::Masked) {

@@ -69,17 +69,18 @@ private:
     class Compressor;
 
     void WriteLine(std::string_view line);
+    void WriteLine(std::string&& line);
+    void WriteLine(const char* line) { WriteLine(std::string_view(line)); }
     void WriteOperator(std::initializer_list<double> numbers, std::string_view op);
-    void WriteDataStream(std::string_view encoded, const std::string& streamName);
+    void WriteDataStream(std::string&& encoded, const std::string& streamName);
     void WriteImageDictionary(const std::string& dictionaryName, const std::string& streamName, int width, int height,
                               int bitsPerComponent, std::string_view decode);
     // False when the image has nothing to write.
     bool DefineImage(const TPDFEPSImage& image, const std::string& name, ImageKind& kind);
     void DrawDefinedImage(const std::string& name, ImageKind kind);
     std::string ImageNameFor(const std::string& name);
-    // Image data compressed and ASCII85-encoded into `text` (one of the buffers below), which
-    // the result views; empty when there is none or compression fails.
-    std::string_view Encode(std::string_view data, std::string& text);
+    // Image data compressed and ASCII85-encoded; empty when there is none or compression fails.
+    std::string Encode(std::string_view data);
 
     TScrivletStringList lines_;
     std::map<std::string, ImageKind> imageNames_;
@@ -95,8 +96,6 @@ private:
     std::string imagePixels_;
     std::string maskPixels_;
     std::string compressed_;
-    std::string maskText_;
-    std::string imageText_;
 };
 
 }  // namespace parch

@@ -33,6 +33,10 @@ TEST(ScrivletStringListTest, SortedListKeepsOrderAndRefusesEqualStrings) {
     int index = -1;
     EXPECT_FALSE(list.Find("bb", index));
     EXPECT_EQ(index, 2);  // insertion point
+    // A string handed over is placed and refused alike.
+    EXPECT_EQ(list.Add(std::string("C")), 2);
+    EXPECT_EQ(list.Add(std::string("ab")), 1);
+    EXPECT_EQ(Strings(list), (std::vector<std::string>{"a", "ab", "b", "c"}));
 }
 
 TEST(ScrivletStringListTest, SortingAnUnsortedListUsesOrdinalOrder) {

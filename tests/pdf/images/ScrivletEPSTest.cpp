@@ -369,6 +369,54 @@ TEST(EPSExport, LongImageDataDecodesAndKeepsItsLinesShort) {
     EXPECT_LE(longest, 255u);
 }
 
+// Photographs hardly compress and are stored after a first stretch; flat pictures compress. One
+// compressor serves the page's images in turn, so whichever way one went, the next starts afresh.
+TEST(EPSExport, ImagesAreCompressedOrStoredEachOnItsOwnMerits) {
+    static constexpr int kSide = 120;  // 43,200 bytes of data, well past the first stretch
+    const auto picture = [](bool noisy, std::string& rgb) {
+        auto bitmap = std::make_unique<TBitmap>(kSide, kSide, pf24bit);
+        std::uint32_t noise = 11;
+        rgb.clear();
+        for (int y = 0; y < kSide; ++y) {
+            BYTE* row = bitmap->ScanLine(y);
+            for (int x = 0; x < kSide; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                const BYTE red = noisy ? static_cast<BYTE>(noise >> 24) : 200;
+                const BYTE green = noisy ? static_cast<BYTE>(noise >> 16) : 30;
+                const BYTE blue = noisy ? static_cast<BYTE>(noise >> 8) : 90;
+                row[3 * x] = blue, row[3 * x + 1] = green, row[3 * x + 2] = red;
+                rgb += {static_cast<char>(red), static_cast<char>(green), static_cast<char>(blue)};
+            }
+        }
+        return bitmap;
+    };
+    const std::vector<std::vector<bool>> orders = {{true, false, true}, {false, true, false}};
+    for (const std::vector<bool>& order : orders) {
+        TPDFEPSExport eps;
+        eps.BeginDocument(0, 0, 10, 10);
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            expected.emplace_back();
+            const auto bitmap = picture(order[i], expected.back());
+            eps.PaintImage(bitmap.get(), nullptr, "P" + std::to_string(i));
+        }
+        const std::vector<std::string> lines = EpsLines(eps);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const std::string name = "datastreamforP" + std::to_string(i);
+            const std::string what = (order[i] ? "noisy picture " : "flat picture ") + std::to_string(i);
+            EXPECT_EQ(EpsImageData(eps, name), expected[i]) << what;
+            const auto def = std::find(lines.begin(), lines.end(), "/" + name + " exch def");
+            ASSERT_NE(def, lines.end()) << what;
+            const std::size_t text = (def - 1)->size();
+            // ASCII85 writes 5 characters for 4 bytes; stored blocks add a few bytes each.
+            if (order[i])
+                EXPECT_LT(text, expected[i].size() * 5 / 4 + expected[i].size() / 20) << what;
+            else
+                EXPECT_LT(text, expected[i].size() / 3) << what;
+        }
+    }
+}
+
 TEST(EPSExport, PngDataStandsInForAFreedBitmap) {
     // A 2 x 1 PNG: red, blue.
     const std::string png = oracle::FromHex(
@@ -551,7 +599,7 @@ TEST(EPSExport, FilesStayByteForByteTheSame) {
         {"paths", replay("paths.calls"), "421ebbd28b481a707a2fe15535ea23e7"},
         {"colours", replay("colours.calls"), "0062cf020bf121257a64ed0b04d1c504"},
         {"images", replay("images.calls"), "dce3855189a77e1d8e46de904a632e25"},
-        {"pictures of every depth", EpsPaintPinnedPictures, "fa7c64e08d52a9e36fa93fcc12f843f0"},
+        {"pictures of every depth", EpsPaintPinnedPictures, "f009b7a91400329acb82c497bebedbe1"},
     };
     for (const Case& c : cases) {
         TPDFEPSExport eps;
