@@ -447,6 +447,7 @@ private:
     // Skin command 34 for the form's children: where the frame image holds what lies behind them.
     void AnswerBackdropQuery(TsBackgroundRequest& request);
     bool erasedInPaint_ = false;
+    bool answeringBackdrop_ = false;
     // The part of the frame image the window never shows: the client area and the skinned scroll
     // bars (without border window).
     RECT FrameHoleInImage() const;

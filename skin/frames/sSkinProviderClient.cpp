@@ -10,6 +10,7 @@
 #include "skin/engine/sControlPaint.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sPaintHelpers.h"
+#include "skin/engine/sScopedPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/acCtrlAdapter.h"
@@ -19,17 +20,16 @@ namespace parch {
 
 namespace {
 
-// Restores the device context's state when it goes.
-class SavedClientDC {
+// Holds a flag set for its lifetime.
+class FlagScope {
 public:
-    explicit SavedClientDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-    SavedClientDC(const SavedClientDC&) = delete;
-    SavedClientDC& operator=(const SavedClientDC&) = delete;
-    ~SavedClientDC() { RestoreDC(dc_, saved_); }
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+    ~FlagScope() { flag_ = false; }
 
 private:
-    HDC dc_;
-    int saved_;
+    bool& flag_;
 };
 
 }  // namespace
@@ -63,7 +63,7 @@ void TsSkinProvider::PaintClient(HDC dc, bool refresh) {
 
 void TsSkinProvider::EraseBackground(HDC dc, bool refresh) {
     {
-        SavedClientDC saved(dc);
+        TsWindowDCScope saved(form_->Handle(), dc);
         ExcludeGraphicChildren(dc, *form_, 0, 0);
         PaintClient(dc, refresh);
     }
@@ -96,8 +96,14 @@ bool TsSkinProvider::HandleClientPaint(TMessage& message) {
             erasedInPaint_ = false;
             PAINTSTRUCT paint{};
             HDC dc = BeginPaint(form_->Handle(), &paint);
-            if (dc && !erasedInPaint_ && !skinData_->PaintSuspended) EraseBackground(dc, false);
-            if (dc) EndPaint(form_->Handle(), &paint);
+            if (!dc) return true;
+            try {
+                if (!erasedInPaint_ && !skinData_->PaintSuspended) EraseBackground(dc, false);
+            } catch (...) {
+                EndPaint(form_->Handle(), &paint);
+                throw;
+            }
+            EndPaint(form_->Handle(), &paint);
             return true;
         }
         case WM_PRINTCLIENT:
@@ -111,7 +117,11 @@ bool TsSkinProvider::HandleClientPaint(TMessage& message) {
 
 void TsSkinProvider::AnswerBackdropQuery(TsBackgroundRequest& request) {
     request.X = request.Y = 0;
-    if (skinData_->BackgroundDirty && ClientFromImage()) PaintAll();
+    // A question asked while the image is being painted for another one gets the image as it is.
+    if (skinData_->BackgroundDirty && ClientFromImage() && !answeringBackdrop_) {
+        FlagScope answering(answeringBackdrop_);
+        PaintAll();
+    }
     skinData_->FillBackgroundRequest(request, 0, form_->Handle());
     // The children lie in the client area: where it starts in the frame image.
     if (request.Kind == 2 && !request.PaintIt && request.Bmp == skinData_->CacheBitmap.get()) {
