@@ -342,6 +342,8 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
                 UpdateSysMenuStyle(false);
                 HookFormMenus(false);
                 DropRegion();
+                // The client area takes the form's own colour again.
+                InvalidateClient();
             }
             hotCode_ = -1;
             return true;
@@ -383,7 +385,7 @@ void TsSkinProvider::PrepareForm() {
     // is painted next.
     if (!form_->Showing()) return;
     RedrawFrameNow();
-    InvalidateRect(form_->Handle(), nullptr, 1);
+    InvalidateClient();
 }
 
 void TsSkinProvider::AdaptControls(TControl* control) {
@@ -431,6 +433,7 @@ void TsSkinProvider::ApplyLoadedSkin() {
     hotCode_ = -1;
     skinData_->BackgroundDirty = true;
     RedrawFrameNow();
+    InvalidateClient();
 }
 
 void TsSkinProvider::UpdateSysMenuStyle(bool on) {

@@ -444,6 +444,8 @@ private:
     // The colour of a plain client face. It does not follow the activation: the children's
     // backdrop answers do not either, and nothing repaints them when the form is activated.
     TColor FormColor() const;
+    // The client area is painted again at the next update of a form on screen, erased first.
+    void InvalidateClient();
     // Skin command 34 for the form's children: where the frame image holds what lies behind them.
     void AnswerBackdropQuery(TsBackgroundRequest& request);
     bool erasedInPaint_ = false;

@@ -61,6 +61,10 @@ void TsSkinProvider::PaintClient(HDC dc, bool refresh) {
     if (ctrlAdapter_) ctrlAdapter_->WndProc(MakeSkinCommand(scResumePainting, skinData_->GetSkinManager()));
 }
 
+void TsSkinProvider::InvalidateClient() {
+    if (form_->HandleAllocated() && form_->Showing()) InvalidateRect(form_->Handle(), nullptr, 1);
+}
+
 void TsSkinProvider::EraseBackground(HDC dc, bool refresh) {
     {
         TsWindowDCScope saved(form_->Handle(), dc);

@@ -132,21 +132,23 @@ protected:
     TSpeedButton* button = nullptr;
 };
 
-// Active or not, with the window system's frame or the border window's, the client shows the
-// form section's colour, and the children their own painting over it; without the skin the
-// form's own colour comes back.
+// Active or not, with the skinned frame, the border window's or the window system's, the client
+// shows the form section's colour, and the children their own painting over it; without the
+// skin the form's own colour comes back.
 TEST_F(FormClientTest, ClientShowsTheFaceAndTheWindowlessChildren) {
     struct Case {
         const char* Name;
         bool Extended;
         bool Active;
+        bool SkinnedFrame;
     };
-    for (const Case& c : {Case{"active", false, true}, Case{"inactive", false, false},
-                          Case{"border window", true, true}}) {
+    for (const Case& c : {Case{"active", false, true, true}, Case{"inactive", false, false, true},
+                          Case{"border window", true, true, true}, Case{"window system's frame", false, true, false}}) {
         SCOPED_TRACE(c.Name);
         manager.SetExtendedBorders(c.Extended);
         TForm* form = MakeForm();
         auto* provider = new TsSkinProvider(form);
+        provider->SetDrawNonClientArea(c.SkinnedFrame);
         display.PumpMessages();
         SendMessage(form->Handle(), WM_NCACTIVATE, c.Active ? 1 : 0, 0);
         RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
@@ -171,7 +173,10 @@ TEST_F(FormClientTest, ClientShowsTheFaceAndTheWindowlessChildren) {
         EXPECT_EQ(plain.Face, 0) << "client pixels that are not the form's colour";
         EXPECT_EQ(plain.Label, 0);
         EXPECT_EQ(plain.Button, 0);
+        // And the skin's face once the skin is back.
         manager.SetActive(true);
+        display.PumpMessages();
+        EXPECT_EQ(Compare(*form, face).Face, 0) << "client pixels that are not the face again";
         delete form;
     }
 }
