@@ -1,7 +1,9 @@
 // Skinned forms against the same forms unskinned, in the same run, on one headless screen:
 //  - a full repaint of a 1280 x 800 form holding 30 adapted controls, every adapted kind among them
 //    (frame, client and every child painted again);
-//  - one resize step of that form (10 pixels wider and taller, or back);
+//  - one resize step of that form (10 pixels wider and taller, or back), from a settled state:
+//    the heap keeps what it frees and both forms have been through the step's sizes before
+//    (see BM_FormResizeStep);
 //  - a thumb drag from one end of a 100,000-line list box to the other, in 20 moves given at
 //    once (a fast drag);
 //  - the skinned frame image of the form against cairo composing the same pieces: the form's
@@ -9,6 +11,7 @@
 //    the title's vertical ramp, the title icon, the three caption buttons and the caption text. cairo gets the
 //    pieces ready-made as premultiplied surfaces, untimed.
 #include <cairo.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -65,6 +68,12 @@ void AddControls(TForm& form) {
 
 struct Scene {
     Scene() {
+        // Big bitmaps come from and go back to the heap, which keeps them. By default glibc
+        // maps them afresh or reuses heap memory depending on the sizes freed before, so a
+        // step's first touch of new pages (hundreds of page faults, tens of milliseconds here)
+        // fell on one side or the other, or neither, by what had run earlier in the process.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
         TsStoredSkin& stored = manager.InternalSkins().Add();
         stored.Name = kInternalSkinName;
         stored.Data = *ReadEmbeddedResource(kInternalSkinResource);
@@ -123,8 +132,11 @@ void BM_FormRepaint(benchmark::State& state) {
                             {bench::Peer("unskinned", [&] { Repaint(scene.plainForm, scene.display); })});
 }
 
-// Each run is one step: 10 pixels larger on the odd runs, back on the even ones.
+// Each run is one step: 10 pixels larger on the odd runs, back on the even ones. Both forms
+// start at their first size and have gone through both sizes a few times untimed, so every
+// bitmap a step makes has been made before and no step pays for what ran before it.
 void BM_FormResizeStep(benchmark::State& state) {
+    constexpr int kSettlingSteps = 8;
     Scene& scene = TheScene();
     auto stepper = [&](TForm& form) {
         return [&form, &scene, larger = false]() mutable {
@@ -134,7 +146,12 @@ void BM_FormResizeStep(benchmark::State& state) {
             scene.display.PumpMessages();
         };
     };
-    bench::CompareWithPeers(state, stepper(scene.skinnedForm), {bench::Peer("unskinned", stepper(scene.plainForm))});
+    auto skinnedStep = stepper(scene.skinnedForm), plainStep = stepper(scene.plainForm);
+    for (int step = 0; step < kSettlingSteps; ++step) {
+        skinnedStep();
+        plainStep();
+    }
+    bench::CompareWithPeers(state, skinnedStep, {bench::Peer("unskinned", plainStep)});
 }
 
 // Where the vertical bar's thumb is, on screen.

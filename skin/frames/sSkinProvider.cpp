@@ -207,7 +207,15 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
     // still released when the skin draws it again.
     if (message.Msg == WM_SETREDRAW)
         redrawLockCount_ = message.WParam == 1 ? std::max(0, redrawLockCount_ - 1) : redrawLockCount_ + 1;
-    if (!IsSkinnedNow() || !drawNonClientArea_) {
+    if (!IsSkinnedNow()) {
+        inherited(message);
+        return;
+    }
+    // The client area is the skin's also while the frame is left to the window system.
+    if ((message.Msg == WM_ERASEBKGND || message.Msg == WM_PAINT || message.Msg == WM_PRINTCLIENT) &&
+        HandleClientPaint(message))
+        return;
+    if (!drawNonClientArea_) {
         inherited(message);
         return;
     }
@@ -334,8 +342,14 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
                 UpdateSysMenuStyle(false);
                 HookFormMenus(false);
                 DropRegion();
+                // The client area takes the form's own colour again.
+                InvalidateClient();
             }
             hotCode_ = -1;
+            return true;
+        case scGetBackground:
+            if (!IsSkinnedNow() || !message.LParam) return false;
+            AnswerBackdropQuery(*reinterpret_cast<TsBackgroundRequest*>(message.LParam));
             return true;
         case scAttachAdapters:
             if (!IsSkinnedNow()) return false;
@@ -367,8 +381,11 @@ void TsSkinProvider::PrepareForm() {
     AdaptControls();
     UpdateMDIArea(true);
     UpdateFormScrollBars();
-    // A form already on screen shows its skinned frame at once.
-    if (form_->Showing()) RedrawFrameNow();
+    // A form already on screen shows its skinned frame at once, and its client area when it
+    // is painted next.
+    if (!form_->Showing()) return;
+    RedrawFrameNow();
+    InvalidateClient();
 }
 
 void TsSkinProvider::AdaptControls(TControl* control) {
@@ -416,6 +433,7 @@ void TsSkinProvider::ApplyLoadedSkin() {
     hotCode_ = -1;
     skinData_->BackgroundDirty = true;
     RedrawFrameNow();
+    InvalidateClient();
 }
 
 void TsSkinProvider::UpdateSysMenuStyle(bool on) {

@@ -430,6 +430,26 @@ private:
     void RepaintButtons();
     // Copies the frame image around the client area into the window.
     void PaintFrameToWindow();
+    // ---- Client area
+    // WM_ERASEBKGND, WM_PAINT and WM_PRINTCLIENT of a skinned form; false for those left to the
+    // form (hidden forms, MDI parents, whose client window covers the area).
+    bool HandleClientPaint(TMessage& message);
+    // The face under the client area and the windowless children over it.
+    void EraseBackground(HDC dc, bool refresh);
+    // The client area's face: the frame image's client part for a face the image must hold,
+    // one fill of the face colour otherwise; refresh lets the children end a held-back repaint.
+    void PaintClient(HDC dc, bool refresh);
+    // The client face comes from the frame image (textures, gradients, see-through faces).
+    bool ClientFromImage() const;
+    // The colour of a plain client face. It does not follow the activation: the children's
+    // backdrop answers do not either, and nothing repaints them when the form is activated.
+    TColor FormColor() const;
+    // The client area is painted again at the next update of a form on screen, erased first.
+    void InvalidateClient();
+    // Skin command 34 for the form's children: where the frame image holds what lies behind them.
+    void AnswerBackdropQuery(TsBackgroundRequest& request);
+    bool erasedInPaint_ = false;
+    bool answeringBackdrop_ = false;
     // The part of the frame image the window never shows: the client area and the skinned scroll
     // bars (without border window).
     RECT FrameHoleInImage() const;

@@ -189,8 +189,9 @@ RECT TsSkinProvider::FrameHoleInImage() const {
 }
 
 // A plain face (one colour, no corner images) needs its colour only where the window shows the
-// frame: the form paints its client area itself, and a plain form answers its children with its
-// colour, not its picture. Skipping the client part saves most of a large form's image.
+// frame: the client area of a plain form is one fill of that colour, and the form answers its
+// children with the colour, not its picture. Skipping the client part saves most of a large
+// form's image.
 void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hiddenTopRows) {
     TsSkinManager* manager = skinData_->GetSkinManager();
     int index = skinData_->SectionIndex;
@@ -201,8 +202,9 @@ void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hi
                  (hot ? section.HotGradientPercent : section.GradientPercent) <= 0 &&
                  (hot ? section.HotImagePercent : section.ImagePercent) <= 0 && section.ImgTopLeftIdx < 0 &&
                  section.ImgTopRightIdx < 0 && section.ImgBottomLeftIdx < 0 && section.ImgBottomRightIdx < 0;
-    // With a border window the whole image is shown; an MDI parent's area is painted over it.
-    if (!plain || borderForm_ || form_->FormStyle() == fsMDIForm) {
+    // With a border window the whole image is shown; an MDI parent's area is painted over it;
+    // a face the client area takes from the image is needed there too.
+    if (!plain || borderForm_ || form_->FormStyle() == fsMDIForm || ClientFromImage()) {
         PaintSkinSection(index, skinData_->SkinSection(), EmptyBackdrop, state, face, POINT{0, 0}, image, manager);
         return;
     }

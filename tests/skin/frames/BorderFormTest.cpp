@@ -35,6 +35,7 @@
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinTables.h"
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -101,6 +102,11 @@ protected:
         auto* provider = new TsSkinProvider(form);
         display.PumpMessages();
         return provider;
+    }
+    // The skin's face of the form's client area, as the screen shows it.
+    COLORREF ClientFace(TsSkinProvider& provider) {
+        const auto index = static_cast<size_t>(provider.SkinData().SectionIndex);
+        return static_cast<COLORREF>(ColorToRGB(static_cast<TColor>(manager.Tables().Sections.at(index).Color)));
     }
     // A frame-image point on the screen.
     POINT ScreenOf(TacBorderForm& border, POINT frame) {
@@ -656,7 +662,7 @@ TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDrop
     POINT titleInLayer{(layer.right - layer.left) / 2, shadow.top + 6};
     POINT clientInForm{(before.right - before.left) / 2, (before.bottom - before.top) / 2};
     COLORREF titleShown = BorderTestScreenPixel(POINT{layer.left + titleInLayer.x, layer.top + titleInLayer.y});
-    const COLORREF green = 0x00A000, face = 0xF0F0F0;
+    const COLORREF green = 0x00A000, face = ClientFace(*provider);
     auto blended = [&](COLORREF colour, int alpha, COLORREF now) {
         for (int shift : {0, 8, 16}) {
             int from = static_cast<int>((colour >> shift) & 0xFF), back = static_cast<int>((green >> shift) & 0xFF);
@@ -873,9 +879,9 @@ TEST_F(BorderFormTest, ContactSheetOfAFormWithItsBorderWindow) {
     RECT layerRect = BorderTestWindowRect(provider->BorderForm()->LayerHandle());
     int rightFace = layerRect.right - provider->BorderForm()->GetShadowSize().right;
     for (int column = 0; column < 2; ++column) {
-        // The client keeps its own colour in both looks: the frame is painted around it.
+        // The client shows the skin's face in both looks: the frame is painted around it.
         POINT centre{clientOrigin.x + client.right / 2 - cellOrigin.x, clientOrigin.y + client.bottom / 2 - cellOrigin.y};
-        EXPECT_EQ(GetPixel(sheet.Canvas().Handle(), column * cellWidth + centre.x, centre.y), static_cast<COLORREF>(0xF0F0F0))
+        EXPECT_EQ(GetPixel(sheet.Canvas().Handle(), column * cellWidth + centre.x, centre.y), ClientFace(*provider))
             << "column " << column;
         for (int y : {clientOrigin.y + 10, clientOrigin.y + client.bottom / 2, clientOrigin.y + client.bottom - 3})
             for (int x = clientOrigin.x; x < rightFace; ++x) {

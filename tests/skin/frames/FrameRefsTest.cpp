@@ -21,6 +21,7 @@
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Input.h"

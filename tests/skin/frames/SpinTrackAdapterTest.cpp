@@ -91,7 +91,9 @@ TEST_F(SpinTrackAdapter, TheLeftStripIsLeftOnlyToABuddyLyingUnderIt) {
         EXPECT_EQ(adapter->UnpaintedLeft(), row.stripLeft ? 2 : 0);
         EXPECT_EQ(WindowPixel(h, 2, 3), FamilyColour("BUTTON"));
         // A strip not left to the buddy is the button's (its first column may lie under the buddy).
-        if (!row.stripLeft) EXPECT_EQ(WindowPixel(h, 1, 3), FamilyColour("BUTTON"));
+        if (!row.stripLeft) {
+            EXPECT_EQ(WindowPixel(h, 1, 3), FamilyColour("BUTTON"));
+        }
         adapter.reset();
         DestroyWindow(h);
         if (buddy) DestroyWindow(buddy);

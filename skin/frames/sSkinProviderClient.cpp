@@ -1,0 +1,137 @@
+// The client area of a skinned form: the skin's face under it, the windowless children over
+// the face, and the backdrop the form's children are told of.
+
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/gdi/PensBrushes.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WinMessages.h"
+#include "skin/engine/sControlPaint.h"
+#include "skin/engine/sControlQueries.h"
+#include "skin/engine/sPaintHelpers.h"
+#include "skin/engine/sScopedPaint.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
+#include "skin/frames/acCtrlAdapter.h"
+#include "skin/frames/sSkinProvider.h"
+
+namespace parch {
+
+namespace {
+
+// Holds a flag set for its lifetime.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+    ~FlagScope() { flag_ = false; }
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+bool TsSkinProvider::ClientFromImage() const { return (skinData_->StateFlags & sfPlainBackground) == 0; }
+
+TColor TsSkinProvider::FormColor() const {
+    return skinData_->IsSkinned() ? skinData_->GetBackgroundColor(0, form_->Handle()) : form_->Color();
+}
+
+void TsSkinProvider::PaintClient(HDC dc, bool refresh) {
+    RECT client{};
+    GetClientRect(form_->Handle(), &client);
+    if (ClientFromImage()) {
+        SIZE size = FrameImageSize();
+        const auto& image = skinData_->CacheBitmap;
+        if (skinData_->BackgroundDirty || !image || image->Width() != size.cx || image->Height() != size.cy) PaintAll();
+        if (image) {
+            const int x = ClientOffsetX(), y = ClientOffsetY();
+            PaintChildControls(*form_, *skinData_, RECT{x, y, x + client.right, y + client.bottom}, client, dc, false, 0, 0);
+        }
+    } else {
+        HBRUSH brush = CreateSolidBrush(ColorToRGB(FormColor()));
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+    }
+    if (!refresh) return;
+    RefreshChildControls(*form_);
+    if (ctrlAdapter_) ctrlAdapter_->WndProc(MakeSkinCommand(scResumePainting, skinData_->GetSkinManager()));
+}
+
+void TsSkinProvider::InvalidateClient() {
+    if (form_->HandleAllocated() && form_->Showing()) InvalidateRect(form_->Handle(), nullptr, 1);
+}
+
+void TsSkinProvider::EraseBackground(HDC dc, bool refresh) {
+    {
+        TsWindowDCScope saved(form_->Handle(), dc);
+        ExcludeGraphicChildren(dc, *form_, 0, 0);
+        PaintClient(dc, refresh);
+    }
+    PaintGraphicChildren(dc, *form_, false, POINT{0, 0});
+}
+
+bool TsSkinProvider::HandleClientPaint(TMessage& message) {
+    if (form_->FormStyle() == fsMDIForm) return false;
+    switch (message.Msg) {
+        // A hidden form is erased only when it is printed: pictures of it for its animations.
+        case WM_ERASEBKGND: {
+            erasedInPaint_ = true;
+            message.Result = 1;
+            auto dc = reinterpret_cast<HDC>(message.WParam);
+            if (skinData_->PaintSuspended || !dc) return true;
+            // A copy of the form (printing, a picture of it) leaves the children as they are.
+            bool copy = (form_->ControlState() & csPaintCopy) || message.WParam == static_cast<WPARAM>(message.LParam);
+            EraseBackground(dc, !copy);
+            return true;
+        }
+        case WM_PAINT: {
+            if (!form_->Showing()) return false;
+            message.Result = 0;
+            if (auto dc = reinterpret_cast<HDC>(message.WParam)) {
+                EraseBackground(dc, false);
+                return true;
+            }
+            // The update may come without an erase (a windowless child repainting itself): the
+            // face and the children are painted then, once either way.
+            erasedInPaint_ = false;
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(form_->Handle(), &paint);
+            if (!dc) return true;
+            try {
+                if (!erasedInPaint_ && !skinData_->PaintSuspended) EraseBackground(dc, false);
+            } catch (...) {
+                EndPaint(form_->Handle(), &paint);
+                throw;
+            }
+            EndPaint(form_->Handle(), &paint);
+            return true;
+        }
+        case WM_PRINTCLIENT:
+            // The erase that came first painted the windowless children already.
+            message.Result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TsSkinProvider::AnswerBackdropQuery(TsBackgroundRequest& request) {
+    request.X = request.Y = 0;
+    // A question asked while the image is being painted for another one gets the image as it is.
+    if (skinData_->BackgroundDirty && ClientFromImage() && !answeringBackdrop_) {
+        FlagScope answering(answeringBackdrop_);
+        PaintAll();
+    }
+    skinData_->FillBackgroundRequest(request, 0, form_->Handle());
+    // The children lie in the client area: where it starts in the frame image.
+    if (request.Kind == 2 && !request.PaintIt && request.Bmp == skinData_->CacheBitmap.get()) {
+        request.X += ClientOffsetX();
+        request.Y += ClientOffsetY();
+    }
+}
+
+}  // namespace parch
