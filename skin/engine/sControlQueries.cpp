@@ -136,13 +136,13 @@ bool ControlCanPaint(TControl* control) {
 
 TCustomForm* FindOwnerForm(TComponent* component) {
     for (TComponent* c = component; c != nullptr; c = c->Owner())
-        if (auto* form = dynamic_cast<TCustomForm*>(c)) return form;
+        if (auto* form = ClassCast<TCustomForm>(c)) return form;
     return nullptr;
 }
 
 TCustomFrame* FindOwnerFrame(TComponent* component) {
     for (TComponent* c = component; c != nullptr; c = c->Owner())
-        if (auto* frame = dynamic_cast<TCustomFrame*>(c)) return frame;
+        if (auto* frame = ClassCast<TCustomFrame>(c)) return frame;
     return nullptr;
 }
 
