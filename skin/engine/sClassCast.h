@@ -3,7 +3,9 @@
 // control windowed?") of the same few control classes many times in every repaint, and a
 // dynamic_cast walks the class tree comparing type names each time. The answer depends only on
 // the object's class and on where the given pointer lies inside the object, so both together
-// key it.
+// key it. One exception: an object with virtual bases that is still being built or already being
+// torn down places them as its final class does, not as its current one; such objects are not
+// asked (the controls have no virtual bases).
 #include <array>
 #include <cstddef>
 #include <cstdint>
