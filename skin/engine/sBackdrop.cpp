@@ -7,6 +7,7 @@
 #include "platform/gdi/PensBrushes.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WinMessages.h"
+#include "skin/engine/sClassCast.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -46,7 +47,7 @@ bool GetControlBackdrop(TsBackgroundRequest& request, TControl& control, bool as
     bool callerWantsPaint = request.PaintIt != 0;
     request.Kind = 0;
     request.PaintIt = askToPaint ? 1 : 0;
-    auto* windowed = dynamic_cast<TWinControl*>(&control);
+    auto* windowed = ClassCast<TWinControl>(&control);
     auto send = [&](UINT message, WPARAM wParam, LPARAM lParam) {
         if (windowed && windowed->HandleAllocated()) return SendMessage(windowed->Handle(), message, wParam, lParam);
         return control.Perform(message, wParam, lParam);

@@ -4,6 +4,7 @@
 
 #include "framework/StdCtrls.h"
 #include "framework/WinControls.h"
+#include "skin/engine/sClassCast.h"
 #include "skin/engine/sCommonData.h"
 
 namespace parch {
@@ -57,7 +58,7 @@ void TsBoundLabel::DropLabel() {
     label_.reset();
 }
 
-TWinControl* TsBoundLabel::Control() const { return dynamic_cast<TWinControl*>(data_.HostControl); }
+TWinControl* TsBoundLabel::Control() const { return ClassCast<TWinControl>(data_.HostControl); }
 
 void TsBoundLabel::SetActive(bool value) {
     TWinControl* control = Control();

@@ -28,6 +28,7 @@
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sClassCast.h"
 #include "skin/engine/sColorTransforms.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sFormServices.h"
@@ -92,14 +93,14 @@ bool ComponentGoing(const TComponent* component, TComponentState states) {
 // Controls are components already: only other objects are asked what they are, which a repaint
 // of every control would otherwise do many times over.
 bool ComponentGoing(const TObject* object, TComponentState states) {
-    return ComponentGoing(dynamic_cast<const TComponent*>(object), states);
+    return ComponentGoing(ClassCast<const TComponent>(object), states);
 }
 
 bool IsGoing(const TComponent* component) { return ComponentGoing(component, csDestroying); }
 bool IsGoing(const TObject* object) { return ComponentGoing(object, csDestroying); }
 bool IsLoading(const TObject* object) { return ComponentGoing(object, csLoading); }
 
-TWinControl* AsWindowed(TControl* control) { return dynamic_cast<TWinControl*>(control); }
+TWinControl* AsWindowed(TControl* control) { return ClassCast<TWinControl>(control); }
 
 HWND HandleIfAllocated(TControl* control) {
     TWinControl* windowed = AsWindowed(control);
@@ -291,7 +292,7 @@ bool TsCommonData::IsHotOrFocused() const {
         return false;
     if (HasFocus) return true;
     if (HWND window = HandleIfAllocated(HostControl); window != nullptr && GetFocus() == window)
-        return dynamic_cast<TCustomPanel*>(HostControl) == nullptr;
+        return ClassCast<TCustomPanel>(HostControl) == nullptr;
     return MouseInside && !InNoHoverKinds(ControlKind);
 }
 
@@ -421,9 +422,9 @@ void TsCommonData::UpdateBackgroundFlags() {
 void TsCommonData::UpdateBackgroundKind(bool passOn) {
     StateFlags &= static_cast<std::uint16_t>(~sfPlainBackground);
     if (HostControl != nullptr) {
-        bool container = dynamic_cast<TFrame*>(HostControl) != nullptr || dynamic_cast<TPanel*>(HostControl) != nullptr ||
-                         dynamic_cast<TScrollingWinControl*>(HostControl) != nullptr ||
-                         dynamic_cast<TPageControl*>(HostControl) != nullptr;
+        bool container = ClassCast<TFrame>(HostControl) != nullptr || ClassCast<TPanel>(HostControl) != nullptr ||
+                         ClassCast<TScrollingWinControl>(HostControl) != nullptr ||
+                         ClassCast<TPageControl>(HostControl) != nullptr;
         if (container && !NeedsParentBackground()) StateFlags |= sfPlainBackground;
         if (TWinControl* windowed = AsWindowed(HostControl); passOn && windowed != nullptr)
             ChildCommandToEvery(*windowed, scBackgroundKind, 0, 1, false);
@@ -460,7 +461,7 @@ bool TsCommonData::NeedsParentBackground() const {
 
 bool TsCommonData::DependsOnParentBackground() const {
     if (PaintUrgent || !IsSkinned() || HostControl == nullptr || !HostControl->Enabled()) return true;
-    if (dynamic_cast<TTabSheet*>(HostControl) != nullptr) return true;
+    if (ClassCast<TTabSheet>(HostControl) != nullptr) return true;
     if (Section()->Transparency <= 0) return false;
     return ParentAnswers(HostControl, scDependsOnParentBackground);
 }

@@ -19,6 +19,7 @@
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sClassCast.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sMaskPaint.h"
@@ -64,7 +65,7 @@ TsBackgroundRequest HostBackdrop(TControl& host) {
     TsBackgroundRequest request;
     if (host.Parent() != nullptr) {
         GetControlBackdrop(request, *host.Parent(), false);
-    } else if (auto* windowed = dynamic_cast<TWinControl*>(&host); windowed != nullptr && windowed->HandleAllocated()) {
+    } else if (auto* windowed = ClassCast<TWinControl>(&host); windowed != nullptr && windowed->HandleAllocated()) {
         GetWndBackdrop(request, GetParent(windowed->Handle()), false);
     }
     if (request.Kind == 2) {
@@ -146,8 +147,8 @@ void PaintChildControls(TWinControl& control, TsCommonData& data, RECT s, RECT c
     IntersectClipRect(target, c.left, c.top, c.right, c.bottom);
     for (int i = 0; i < control.ControlCount(); ++i) {
         TControl* child = control.Controls(i);
-        bool graphic = dynamic_cast<TWinControl*>(child) == nullptr;
-        if ((graphic && GraphicsPaintedInCache) || dynamic_cast<TSplitter*>(child) != nullptr || !child->Visible())
+        bool graphic = ClassCast<TWinControl>(child) == nullptr;
+        if ((graphic && GraphicsPaintedInCache) || ClassCast<TSplitter>(child) != nullptr || !child->Visible())
             continue;
         if (!Overlaps(child->BoundsRect(), c)) continue;
         if (!IsDesigning(*child) && (child->ControlStyle() & csOpaque) == 0 && !graphic) continue;
@@ -204,7 +205,7 @@ namespace {
 bool paintingGraphicChildren = false;
 
 bool IsPaintableGraphicChild(TControl& child, HDC target) {
-    if (!(child.Visible() || IsDesigning(child)) || dynamic_cast<TGraphicControl*>(&child) == nullptr) return false;
+    if (!(child.Visible() || IsDesigning(child)) || ClassCast<TGraphicControl>(&child) == nullptr) return false;
     if (child.Width() < 1 || child.Height() < 1 || (child.ControlStyle() & csNoDesignVisible) != 0 || IsGoing(child))
         return false;
     RECT bounds = child.BoundsRect();
@@ -259,7 +260,7 @@ void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, 
         if (IsPaintableGraphicChild(*control.Controls(i), target)) children.push_back(control.Controls(i));
     if (children.empty()) return;
 
-    auto* form = dynamic_cast<TCustomForm*>(&control);
+    auto* form = ClassCast<TCustomForm>(&control);
     auto offscreen = NewPf32Bitmap(std::max(control.Width(), 0), std::max(control.Height(), 0));
     for (TControl* child : children) PrefillChild(*offscreen, *child, backdrop);
     bool paintCopy = (control.ControlState() & csPaintCopy) != 0;
@@ -312,12 +313,12 @@ void PaintControlToBitmap(TBitmap& bitmap, TControl& control, int x, int y, IFor
     bool borderWindow = provider != nullptr && provider->HasBorderWindow();
     SavedDCState saved(dc);
     if (!borderWindow) IntersectClipRect(dc, 0, 0, control.Width(), control.Height());
-    auto* windowed = dynamic_cast<TWinControl*>(&control);
+    auto* windowed = ClassCast<TWinControl>(&control);
     if (windowed == nullptr) {
         PrintWithCommand(dc, nullptr, control);
         return;
     }
-    if (auto* form = dynamic_cast<TCustomForm*>(windowed); form != nullptr && form->FormStyle() == fsMDIForm) {
+    if (auto* form = ClassCast<TCustomForm>(windowed); form != nullptr && form->FormStyle() == fsMDIForm) {
         for (int i = 0; i < form->MDIChildCount(); ++i) {
             TCustomForm* child = form->MDIChildren(i);
             SavedDCState childState(dc);
@@ -325,17 +326,17 @@ void PaintControlToBitmap(TBitmap& bitmap, TControl& control, int x, int y, IFor
             PaintControlToBitmap(bitmap, *child, child->Left(), child->Top(), nullptr);
         }
     }
-    int border = dynamic_cast<TTabSheet*>(windowed) != nullptr ? windowed->BorderWidth() : 0;
+    int border = ClassCast<TTabSheet>(windowed) != nullptr ? windowed->BorderWidth() : 0;
     if (border != 0) OffsetViewportOrgEx(dc, border, border, nullptr);
     if (windowed->HandleAllocated() && WndAnswersSkinCommand(windowed->Handle(), scIsSkinned))
         PrintWithCommand(dc, windowed->Handle(), control);
     else
         windowed->PaintTo(dc, 0, 0);
     for (int i = 0; i < windowed->ControlCount(); ++i) {
-        auto* child = dynamic_cast<TWinControl*>(windowed->Controls(i));
+        auto* child = ClassCast<TWinControl>(windowed->Controls(i));
         if (child == nullptr || !child->Visible()) continue;
         SavedDCState childState(dc);
-        auto* childForm = dynamic_cast<TCustomForm*>(child);
+        auto* childForm = ClassCast<TCustomForm>(child);
         if (childForm == nullptr || childForm->Parent() != nullptr) OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
         PaintControlToBitmap(bitmap, *child, child->Left(), child->Top(), nullptr);
     }

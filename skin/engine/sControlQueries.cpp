@@ -9,6 +9,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/sClassCast.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinnedForms.h"
 
@@ -43,7 +44,7 @@ LRESULT SendSkinCommandToWnd(HWND window, int command, LPARAM lParam) {
 
 LRESULT SendSkinCommand(TControl* control, int command, LPARAM lParam) {
     if (control == nullptr) return 0;
-    if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+    if (auto* windowed = ClassCast<TWinControl>(control)) {
         if (ControlGoing(windowed) || !windowed->HandleAllocated()) return 0;
         return SendSkinCommandToWnd(windowed->Handle(), command, lParam);
     }
@@ -68,7 +69,7 @@ void RefreshChildControls(TWinControl& control) {
     if (AnimationInProgress) return;
     for (int i = 0; i < control.ControlCount(); ++i) {
         TControl* child = control.Controls(i);
-        auto* windowed = dynamic_cast<TWinControl*>(child);
+        auto* windowed = ClassCast<TWinControl>(child);
         if (windowed == nullptr || ControlGoing(child)) continue;
         if (windowed->HandleAllocated() && windowed->Showing())
             SendSkinCommandToWnd(windowed->Handle(), scResumePainting, 0);
@@ -86,7 +87,7 @@ void BroadcastToControls(TWinControl& control, TMessage& message) {
     for (int i = 0; i < control.ControlCount(); ++i) {
         TControl* child = control.Controls(i);
         if (ControlGoing(child)) return;
-        auto* windowed = dynamic_cast<TWinControl*>(child);
+        auto* windowed = ClassCast<TWinControl>(child);
         if (windowed == nullptr || !windowed->HandleAllocated()) {
             child->Perform(message.Msg, message.WParam, message.LParam);
         } else if (SendSkinCommandToWnd(windowed->Handle(), scIsSkinned, 0) != 0) {
@@ -126,7 +127,7 @@ void RequestControlAdapter(TControl* control) {
 
 bool ControlCanPaint(TControl* control) {
     if (control == nullptr) return false;
-    if (auto* windowed = dynamic_cast<TWinControl*>(control); windowed != nullptr && !windowed->HandleAllocated())
+    if (auto* windowed = ClassCast<TWinControl>(control); windowed != nullptr && !windowed->HandleAllocated())
         return false;
     if ((control->ControlState() & (csCreating | csReadingState)) != 0) return false;
     if ((control->ComponentState() & (csLoading | csDestroying)) != 0) return false;
@@ -135,13 +136,13 @@ bool ControlCanPaint(TControl* control) {
 
 TCustomForm* FindOwnerForm(TComponent* component) {
     for (TComponent* c = component; c != nullptr; c = c->Owner())
-        if (auto* form = dynamic_cast<TCustomForm*>(c)) return form;
+        if (auto* form = ClassCast<TCustomForm>(c)) return form;
     return nullptr;
 }
 
 TCustomFrame* FindOwnerFrame(TComponent* component) {
     for (TComponent* c = component; c != nullptr; c = c->Owner())
-        if (auto* frame = dynamic_cast<TCustomFrame*>(c)) return frame;
+        if (auto* frame = ClassCast<TCustomFrame>(c)) return frame;
     return nullptr;
 }
 
@@ -168,7 +169,7 @@ int SumAlignedSizes(TWinControl& control, TAlign align, bool includeGraphic) {
     for (int i = 0; i < control.ControlCount(); ++i) {
         TControl* child = control.Controls(i);
         if (!child->Visible() || child->Align() != align) continue;
-        if (!includeGraphic && dynamic_cast<TWinControl*>(child) == nullptr) continue;
+        if (!includeGraphic && ClassCast<TWinControl>(child) == nullptr) continue;
         switch (align) {
             case alTop:
             case alBottom: sum += child->Height(); break;

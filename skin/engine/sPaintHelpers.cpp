@@ -19,6 +19,7 @@
 #include "platform/win/ButtonClass.h"
 #include "platform/win/Resources.h"
 #include "platform/win/SystemBitmaps.h"
+#include "skin/engine/sClassCast.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
@@ -89,8 +90,8 @@ void CopyFrameStrips(HDC dst, int x, int y, int width, int height, HDC src, int 
 void ExcludeGraphicChildren(HDC dc, TWinControl& parent, int x, int y) {
     for (int i = 0; i < parent.ControlCount(); ++i) {
         TControl* child = parent.Controls(i);
-        if (!child->Visible() || dynamic_cast<TGraphicControl*>(child) == nullptr ||
-            dynamic_cast<TSplitter*>(child) != nullptr)
+        if (!child->Visible() || ClassCast<TGraphicControl>(child) == nullptr ||
+            ClassCast<TSplitter>(child) != nullptr)
             continue;
         ExcludeClipRect(dc, x + child->Left(), y + child->Top(), x + child->Left() + child->Width(),
                         y + child->Top() + child->Height());

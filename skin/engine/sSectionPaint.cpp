@@ -8,6 +8,7 @@
 #include "framework/Controls.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sClassCast.h"
 #include "skin/engine/sColorTransforms.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sGradient.h"
@@ -412,8 +413,8 @@ namespace {
 TColor OwnColorOf(const TsCommonData& data) {
     const TControl* host = data.HostControl;
     if (host == nullptr)
-        if (const auto* component = dynamic_cast<const TComponent*>(data.HostObject))
-            host = dynamic_cast<const TControl*>(component->Owner());
+        if (const auto* component = ClassCast<const TComponent>(data.HostObject))
+            host = ClassCast<const TControl>(component->Owner());
     return host != nullptr ? static_cast<TColor>(ColorToRGB(host->Color())) : static_cast<TColor>(TransparentKey);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/GdiText.h"
 #include "platform/gdi/TextLayout.h"
+#include "skin/engine/sClassCast.h"
 #include "skin/engine/sColorTransforms.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -361,7 +362,7 @@ int TextSectionIndex(TsCommonData& data, TsSkinManager& manager, int state) {
     TControl* host = data.HostControl;
     if (host == nullptr) return own;
     const bool takesParentLook = data.ControlKind == 32 || data.ControlKind == 33 || data.ControlKind == 74 ||
-                                 dynamic_cast<TWinControl*>(host) == nullptr;
+                                 ClassCast<TWinControl>(host) == nullptr;
     if (!takesParentLook || !host->ParentFont() || host->Parent() == nullptr) return own;
     const TsGeneralData& section = manager.Tables().Sections[static_cast<size_t>(own)];
     const int transparency = state == 0 ? section.Transparency : section.HotTransparency;

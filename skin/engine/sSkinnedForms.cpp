@@ -7,6 +7,7 @@
 #include "framework/Forms.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/sClassCast.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sFormServices.h"
@@ -70,7 +71,7 @@ void BroadcastToAllForms(TMessage& message) {
         for (int i = Application->ComponentCount() - 1; i >= 0; --i) {
             // Components that went away meanwhile end the whole broadcast.
             if (i >= Application->ComponentCount()) return;
-            auto* form = dynamic_cast<TCustomForm*>(Application->Components(i));
+            auto* form = ClassCast<TCustomForm>(Application->Components(i));
             if (form == nullptr || form->FormStyle() == fsMDIChild || FormIsGoing(*form)) continue;
             if (AnswersAsSkinned(*form)) continue;
             DeliverToForm(*form, message);

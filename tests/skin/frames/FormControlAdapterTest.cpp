@@ -45,6 +45,7 @@
 #include "skin/frames/acSBUtils.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/framework/FormFixture.h"
+#include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/frames/GridFixtures.h"
 
@@ -510,6 +511,38 @@ TEST_F(FormControlAdapter, LabelsTakeTheSkinsFontColour) {
         EXPECT_EQ(each->Font().Color(), clRed);
         EXPECT_NE(each->ControlStyle() & csOpaque, 0u);
     }
+    delete form;
+}
+
+// A section changed in the skin shows on the adapted controls as soon as the manager's refresh
+// returns, with no message loop run: no control keeps a picture made from the old section.
+TEST_F(FormControlAdapter, RefreshShowsAChangedSectionAtOnce) {
+    struct Face {
+        HWND window;
+        std::string section;
+        POINT at;  // a point of the window that shows the section's colour
+    };
+    std::vector<Face> faces;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        faces.push_back({Child<TEdit>(f, 10, 10, 150, 24)->Handle(), "EDIT", {75, 12}});
+        faces.push_back({Child<TMemo>(f, 10, 50, 150, 60)->Handle(), "EDIT", {75, 45}});
+    });
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    auto shown = [](const Face& face) {
+        const RECT r = test::WindowRect(face.window);
+        return test::ScreenShot().Pixel(r.left + face.at.x, r.top + face.at.y) & 0xFFFFFF;
+    };
+    constexpr std::uint32_t kNewColor = 0x3A7FC4;  // BGR, as sections keep colours
+    for (const Face& face : faces) {
+        const int index = GetSectionIndex(&manager, face.section);
+        ASSERT_GE(index, 0) << face.section;
+        TsGeneralData& section = manager.Tables().Sections[static_cast<std::size_t>(index)];
+        ASSERT_NE(shown(face), kNewColor) << face.section;
+        section.Color = kNewColor;
+        section.StateProps[0].Color = kNewColor;
+    }
+    manager.RepaintForms(false);
+    for (const Face& face : faces) EXPECT_EQ(shown(face), kNewColor) << face.section;
     delete form;
 }
 
