@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/graphics/MeasuringDC.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/Fonts.h"
@@ -33,12 +34,12 @@ int WrapWidth() {
 }
 
 SIZE TextExtent(TFont& font, const std::string& text, int maxWidth, UINT flags) {
-    HDC dc = CreateCompatibleDC(nullptr);
+    TMeasuringDC measuring;
+    HDC dc = measuring.Handle();
     HGDIOBJ old = SelectObject(dc, font.Handle());
     RECT r{0, 0, maxWidth, 0};
     DrawText(dc, text.c_str(), -1, &r, flags | DT_CALCRECT);
     SelectObject(dc, old);
-    DeleteDC(dc);
     return {r.right - r.left, r.bottom - r.top};
 }
 

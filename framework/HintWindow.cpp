@@ -4,6 +4,7 @@
 
 #include "framework/Application.h"
 #include "framework/UtilWindow.h"
+#include "framework/graphics/MeasuringDC.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/Fonts.h"
@@ -60,11 +61,11 @@ void THintWindow::CreateParams(TCreateParams& params) {
 
 RECT THintWindow::CalcHintRect(int maxWidth, const std::string& hint) {
     RECT r{0, 0, std::max(maxWidth, 1), 0};
-    HDC dc = GetDC(nullptr);
+    TMeasuringDC measuring;
+    HDC dc = measuring.Handle();
     HGDIOBJ old = SelectObject(dc, Font().Handle());
     DrawText(dc, hint.c_str(), -1, &r, kTextFormat | DT_CALCRECT);
     SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
     // Room for the margins and the border.
     r.right += 2 * kMargin + 2 + 4;
     r.bottom += 2 * kMargin + 2;

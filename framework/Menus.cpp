@@ -9,6 +9,7 @@
 #include "base/Exceptions.h"
 #include "framework/Actions.h"
 #include "framework/Screen.h"
+#include "framework/graphics/MeasuringDC.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/Drawing.h"
@@ -837,16 +838,13 @@ private:
 bool Measure(MEASUREITEMSTRUCT& measure) {
     TMenuItem* item = TMenuItem::FromCommand(measure.itemID);
     if (!item) return false;
-    HDC dc = GetDC(nullptr);
-    {
-        TBorrowedCanvas canvas(dc);
-        int width = static_cast<int>(measure.itemWidth);
-        int height = static_cast<int>(measure.itemHeight);
-        item->MeasureItem(canvas.Canvas(), width, height);
-        measure.itemWidth = static_cast<UINT>(std::max(width, 0));
-        measure.itemHeight = static_cast<UINT>(std::max(height, 0));
-    }
-    ReleaseDC(nullptr, dc);
+    TMeasuringDC measuring;
+    TBorrowedCanvas canvas(measuring.Handle());
+    int width = static_cast<int>(measure.itemWidth);
+    int height = static_cast<int>(measure.itemHeight);
+    item->MeasureItem(canvas.Canvas(), width, height);
+    measure.itemWidth = static_cast<UINT>(std::max(width, 0));
+    measure.itemHeight = static_cast<UINT>(std::max(height, 0));
     return true;
 }
 

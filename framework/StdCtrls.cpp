@@ -6,6 +6,7 @@
 #include "framework/ControlInternals.h"
 #include "framework/PropertyText.h"
 #include "framework/Timer.h"
+#include "framework/graphics/MeasuringDC.h"
 #include "platform/gdi/Rects.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/DeviceContext.h"
@@ -278,12 +279,12 @@ void TCustomEdit::Change() {
 
 bool TCustomEdit::CanAutoSize(int& /*width*/, int& height) {
     // The height of a line of the font with the edges around it.
-    HDC dc = GetDC(nullptr);
+    TMeasuringDC measuring;
+    HDC dc = measuring.Handle();
     HGDIOBJ old = SelectObject(dc, Font().Handle());
     TEXTMETRIC metrics{};
     GetTextMetrics(dc, &metrics);
     SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
     height = metrics.tmHeight + (borderStyle_ == bsSingle ? 8 : 2);
     return true;
 }
@@ -736,12 +737,12 @@ TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
 }
 
 int TCustomGroupBox::CaptionHeight() {
-    HDC dc = GetDC(nullptr);
+    TMeasuringDC measuring;
+    HDC dc = measuring.Handle();
     HGDIOBJ old = SelectObject(dc, Font().Handle());
     TEXTMETRIC metrics{};
     GetTextMetrics(dc, &metrics);
     SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
     return metrics.tmHeight;
 }
 
@@ -915,14 +916,8 @@ void TCustomLabel::Paint() {
 
 RECT TCustomLabel::MeasureText() {
     RECT r = ClientRect();
-    HDC dc = GetDC(nullptr);
-    try {
-        PaintOnCanvas(Canvas(), dc, Font(), [&] { DoDrawText(r, TextFlags() | DT_CALCRECT); });
-    } catch (...) {
-        ReleaseDC(nullptr, dc);
-        throw;
-    }
-    ReleaseDC(nullptr, dc);
+    TMeasuringDC measuring;
+    PaintOnCanvas(Canvas(), measuring.Handle(), Font(), [&] { DoDrawText(r, TextFlags() | DT_CALCRECT); });
     return r;
 }
 
