@@ -86,7 +86,7 @@ void ExpectFace(TBitmap& shown, const std::string& file, const FaceBoxes& boxes)
         }
     EXPECT_EQ(faceDiffering, 0) << file << ": the face outside the text and glyph boxes";
     EXPECT_EQ(closeOff, 0) << file << ": the glyph boxes within 1";
-    if (!boxes.ink.empty()) EXPECT_GT(ink, 10) << file << ": the text or arrows are drawn";
+    if (!boxes.ink.empty()) { EXPECT_GT(ink, 10) << file << ": the text or arrows are drawn"; }
 }
 
 class SectionFaces : public test::SkinnedFaceForm {

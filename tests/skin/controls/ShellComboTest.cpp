@@ -299,7 +299,7 @@ TEST_F(ShellCombo, ContactSheet) {
     display.PumpMessages();
     HBITMAP closed = CaptureWindow(form->Handle());
     EXPECT_TRUE(SavePng(closed, "build/shell_combo_contact_sheet.png"));
-    if (onscreen::Xvfb::Installed()) EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), closed, "shell_combo_form"), "");
+    if (onscreen::Xvfb::Installed()) { EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), closed, "shell_combo_form"), ""); }
     DeleteObject(closed);
     combo->SetDroppedDown(true);
     display.PumpMessages();

@@ -65,7 +65,7 @@ TEST_F(ToolButtonGlyphDrawing, ListAndPlaceFollowTheState) {
         DrawToolButtonGlyph(*bar, *button, c.state, *target);
         EXPECT_EQ(test::PixelAt(*target, left + c.shift, top + c.shift) & 0xFFFFFF, c.colour) << c.state;
         EXPECT_EQ(test::PixelAt(*target, left + 15 + c.shift, top + 15 + c.shift) & 0xFFFFFF, c.colour) << c.state;
-        if (c.shift != 0) EXPECT_NE(test::PixelAt(*target, left, top) & 0xFFFFFF, c.colour) << c.state;
+        if (c.shift != 0) { EXPECT_NE(test::PixelAt(*target, left, top) & 0xFFFFFF, c.colour) << c.state; }
     }
 }
 
