@@ -296,6 +296,7 @@ AntiAliasedGraphics::AntiAliasedGraphics(std::unique_ptr<AaRecording> recording)
     : dc_(nullptr), bounds_(nullptr), recording_(std::move(recording)) {}
 
 AntiAliasedGraphics::~AntiAliasedGraphics() {
+    if (targetSized_) cairo_surface_destroy(targetSized_);
     if (cr_) cairo_destroy(cr_);
     if (bounds_) cairo_surface_destroy(bounds_);
 }
@@ -391,7 +392,8 @@ void AntiAliasedGraphics::SetClip(const AaClip& clip) {
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) Recover();
 }
 
-AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double y1, double x2, double y2) {
+AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double y1, double x2, double y2,
+                                                                AreaSurface kind) {
     double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
     cairo_clip_extents(cr_, &cx1, &cy1, &cx2, &cy2);
     // One pixel more on each side for anti-aliased edges.
@@ -404,13 +406,32 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
     DeviceContext* context = ResolveHandle(dc_);
     GdiBitmap* target = context ? context->Target() : nullptr;
     if (!target || target->Width() != width_ || target->Height() != height_) return nullptr;
+    cairo_surface_t* surface = nullptr;
+    if (kind == AreaSurface::TargetSized) {
+        if (!targetSized_) {
+            targetSized_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+            if (cairo_surface_status(targetSized_) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(targetSized_);
+                targetSized_ = nullptr;
+                return nullptr;
+            }
+        }
+        cairo_surface_flush(targetSized_);
+        areaData_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(targetSized_));
+        areaStride_ = cairo_image_surface_get_stride(targetSized_) / 4;
+        areaOrigin_ = POINT{0, 0};
+    } else {
+        const std::size_t pixels = static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bottom - top);
+        if (areaPixels_.size() < pixels) areaPixels_.resize(pixels);
+        areaData_ = areaPixels_.data();
+        areaStride_ = right - left;
+        areaOrigin_ = POINT{left, top};
+    }
     area_ = RECT{left, top, right, bottom};
-    const int width = right - left;
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(bottom - top);
-    if (areaPixels_.size() < pixels) areaPixels_.resize(pixels);
+
     const PixelView view = PixelView::Of(*target);
     for (int y = top; y < bottom; ++y) {
-        std::uint32_t* row = areaPixels_.data() + static_cast<std::size_t>(y - top) * width - left;
+        std::uint32_t* row = AreaRow(y);
         const BYTE* source = view.Row(y);
         if (view.bitsPerPixel == 24) {
             for (int x = left; x < right; ++x) {
@@ -424,11 +445,16 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
             for (int x = left; x < right; ++x) row[x] = view.ReadColor(x, y) & 0xFFFFFF;
         }
     }
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(areaPixels_.data()), CAIRO_FORMAT_RGB24,
-                                            width, bottom - top, width * 4);
-    // Device coordinates stay those of the target: the area's pixels lie where they lie there.
-    cairo_surface_set_device_offset(surface, -left, -top);
+    if (kind == AreaSurface::TargetSized) {
+        cairo_surface_mark_dirty_rectangle(targetSized_, left, top, right - left, bottom - top);
+        surface = cairo_surface_reference(targetSized_);
+    } else {
+        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(areaData_), CAIRO_FORMAT_RGB24,
+                                                      right - left, bottom - top,
+                                                      static_cast<int>(areaStride_ * 4));
+        // Device coordinates stay those of the target: the area's pixels lie where they lie there.
+        cairo_surface_set_device_offset(surface, -left, -top);
+    }
     AreaContext area(cairo_create(surface));
     cairo_surface_destroy(surface);
     if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
@@ -437,15 +463,18 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
     return area;
 }
 
+std::uint32_t* AntiAliasedGraphics::AreaRow(int y) const {
+    return areaData_ + (y - areaOrigin_.y) * areaStride_ - areaOrigin_.x;
+}
+
 void AntiAliasedGraphics::StoreArea(cairo_t* area) {
     DeviceContext* context = ResolveHandle(dc_);
     GdiBitmap* target = context ? context->Target() : nullptr;
     if (!target) return;
     cairo_surface_flush(cairo_get_target(area));
     const PixelView view = PixelView::Of(*target);
-    const int width = area_.right - area_.left;
     for (int y = area_.top; y < area_.bottom; ++y) {
-        const std::uint32_t* row = areaPixels_.data() + static_cast<std::size_t>(y - area_.top) * width - area_.left;
+        const std::uint32_t* row = AreaRow(y);
         BYTE* target24 = view.bitsPerPixel == 24 ? view.Row(y) : nullptr;
         if (target24) {
             for (int x = area_.left; x < area_.right; ++x) {
@@ -470,7 +499,7 @@ bool AntiAliasedGraphics::FillPath(const AaPath& path, std::uint32_t argb) {
     if (path.PointCount() == 0) return false;
     if (recording_) return recording_->FillPath(path, argb);
     const Box box = DeviceBounds(path, 0);
-    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2);
+    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::AreaSized);
     if (!area) return false;
     AppendPath(area.get(), path);
     AaSetSource(area.get(), argb);
@@ -486,7 +515,7 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     const double width = pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0;
     // A miter reaches at most half the width times the limit beyond its corner.
     const Box box = DeviceBounds(path, width / 2 * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
-    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2);
+    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::TargetSized);
     if (!area) return false;
     cairo_t* cr = area.get();
     AppendPath(cr, path);
@@ -538,7 +567,7 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_fill_extents(cr_, &x1, &y1, &x2, &y2);
     cairo_new_path(cr_);
-    const AreaContext area = LoadArea(x1, y1, x2, y2);
+    const AreaContext area = LoadArea(x1, y1, x2, y2, AreaSurface::TargetSized);
     if (!area) return false;
     cairo_surface_t* keyed =
         drawing.useColorKey ? AaKeyedSurface(image, drawing.keyLow, drawing.keyHigh) : nullptr;

@@ -143,8 +143,9 @@ struct AaClip {
 // Drawing on the bitmap selected into a device context, or recorded into a recording context. Each drawing call reads the pixels it
 // may touch from the bitmap and writes them back at once, so the bitmap is always up to date
 // and plain device-context drawing in between is kept. Bitmaps of every depth are drawn on: a
-// 32-bit copy of the touched area is painted, in a buffer the size of that area that the next
-// call reuses, so that no second page-sized picture is ever filled in.
+// 32-bit copy of the touched area is painted (for fills in a buffer the size of that area that
+// the next call reuses, so that text and filled shapes never fill in a second page-sized
+// picture).
 class AntiAliasedGraphics {
 public:
     // nullptr when the context has no bitmap selected or cairo cannot hold a picture its size.
@@ -196,10 +197,17 @@ private:
     };
     Box DeviceBounds(const AaPath& path, double grow) const;
     void ApplySmoothing(cairo_t* cr) const;
+    // Where an operation's area is painted. A fill comes out the same wherever its pixels lie,
+    // so it is painted in a buffer of the area's size; lines and images are not (cairo places
+    // their points and samples relative to the surface's origin), so they are painted in a
+    // picture of the target's size, made when first needed.
+    enum class AreaSurface : std::uint8_t { AreaSized, TargetSized };
     // Loads the target's pixels of the area the pending operation may touch (`extents` in
-    // device pixels: x1, y1, x2, y2) into the area buffer and answers a context drawing there
-    // under the clip; nullptr when the area is empty or the target is gone.
-    AreaContext LoadArea(double x1, double y1, double x2, double y2);
+    // device pixels: x1, y1, x2, y2) and answers a context drawing there under the clip;
+    // nullptr when the area is empty or the target is gone.
+    AreaContext LoadArea(double x1, double y1, double x2, double y2, AreaSurface kind);
+    // The loaded pixels of device row y, indexed by device x.
+    std::uint32_t* AreaRow(int y) const;
     // Writes the drawn area back into the target.
     void StoreArea(cairo_t* area);
     // A cairo context in an error state draws nothing more; a fresh one takes its place.
@@ -221,6 +229,12 @@ private:
     std::vector<AaSmoothingMode> clipSmoothing_;
     RECT area_{};
     std::vector<std::uint32_t> areaPixels_;
+    cairo_surface_t* targetSized_ = nullptr;
+    // The pixels the current area is painted in: device (x, y) lies at
+    // areaData_[(y - areaOrigin_.y) * areaStride_ + x - areaOrigin_.x].
+    std::uint32_t* areaData_ = nullptr;
+    std::ptrdiff_t areaStride_ = 0;
+    POINT areaOrigin_{};
     std::unique_ptr<AaRecording> recording_;
 };
 
