@@ -176,6 +176,14 @@ cairo_surface_t* AaKeyedSurface(const AaImage& image, std::uint32_t low, std::ui
 
 // --- Paths -----------------------------------------------------------------------------------
 
+void AaPath::Reset(AaFillMode mode) {
+    fillMode_ = mode;
+    elements_.clear();
+    pointCount_ = 0;
+    figureOpen_ = false;
+    last_ = {};
+}
+
 void AaPath::StartFigure() { figureOpen_ = false; }
 
 void AaPath::Reach(AaPoint from) {

@@ -48,6 +48,8 @@ public:
     AaFillMode FillMode() const { return fillMode_; }
     void SetFillMode(AaFillMode mode) { fillMode_ = mode; }
 
+    // Empties the path for new figures, keeping the room its elements took.
+    void Reset(AaFillMode mode);
     void StartFigure();
     void AddLine(AaPoint from, AaPoint to);
     void AddBezier(AaPoint start, AaPoint control1, AaPoint control2, AaPoint end);
