@@ -234,8 +234,12 @@ void TBitmap::LoadFromStream(TStream& stream) {
 
 void TBitmap::SaveToStream(TStream& stream) {
     if (Empty()) throw EInvalidGraphicOperation("Cannot save an empty bitmap");
-    const std::vector<BYTE> bytes = WriteBmp(handle_);
-    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    const GdiBitmap* pixels = Pixels(handle_);
+    if (!pixels) return;
+    // The rows go out from the bitmap itself: a page-sized copy would cost more than the write.
+    const std::vector<BYTE> header = EncodeBmpHeader(*pixels);
+    stream.WriteBuffer(header.data(), static_cast<std::int64_t>(header.size()));
+    stream.WriteBuffer(pixels->Bits(), static_cast<std::int64_t>(pixels->ByteSize()));
 }
 
 void TBitmap::Assign(TGraphic* source) {

@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "base/SysUtils.h"
 #include "pdf/core/ScrivletExtra.h"
@@ -526,6 +528,59 @@ std::uint32_t ReadLittleEndian(std::string_view data, std::size_t at, std::size_
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+struct GlyphListEntry {
+    std::string_view Name;
+    char16_t Unicode;
+};
+
+// Every record of the glyph list sorted by name, read once; a name listed twice keeps its
+// records in list order, so that the first one answers as in the list.
+const std::vector<GlyphListEntry>& GlyphListByName() {
+    static const std::vector<GlyphListEntry> entries = [] {
+        const std::string& data = GlyphListData();
+        std::vector<GlyphListEntry> list;
+        for (char first = 'A'; first <= 'z'; ++first) {
+            if (!IsAsciiLetter(first)) continue;
+            const std::size_t entry = 3 * static_cast<std::size_t>(first - 'A');
+            if (data.size() < entry + 3) break;
+            std::size_t position = ReadLittleEndian(data, entry, 3);
+            if (position == 0) continue;
+            --position;  // offsets are 1-based
+            while (position < data.size()) {
+                const std::size_t length = static_cast<std::uint8_t>(data[position]);
+                if (length == 0 || data.size() - position < 1 + length + 2) break;
+                const std::string_view name(data.data() + position + 1, length);
+                if (name[0] != first) break;
+                list.push_back({name, static_cast<char16_t>(ReadLittleEndian(data, position + 1 + length, 2))});
+                position += 1 + length + 2;
+            }
+        }
+        std::stable_sort(list.begin(), list.end(),
+                         [](const GlyphListEntry& a, const GlyphListEntry& b) { return a.Name < b.Name; });
+        return list;
+    }();
+    return entries;
+}
+
+struct WinAnsiEntry {
+    std::int64_t Unicode;
+    std::uint8_t Code;
+};
+
+// The Latin glyphs' WinAnsi codes sorted by Unicode value; the first glyph of a value answers.
+const std::vector<WinAnsiEntry>& WinAnsiByUnicode() {
+    static const std::vector<WinAnsiEntry> entries = [] {
+        std::vector<WinAnsiEntry> list;
+        for (const TLatinGlyph& glyph : kLatinGlyphs)
+            list.push_back({glyph.Unicode, glyph.WinAnsiCode >= 0 ? static_cast<std::uint8_t>(glyph.WinAnsiCode)
+                                                                  : std::uint8_t{0}});
+        std::stable_sort(list.begin(), list.end(),
+                         [](const WinAnsiEntry& a, const WinAnsiEntry& b) { return a.Unicode < b.Unicode; });
+        return list;
+    }();
+    return entries;
+}
+
 }  // namespace
 
 std::span<const TLatinGlyph> LatinGlyphs() { return kLatinGlyphs; }
@@ -589,22 +644,10 @@ void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
 
 char16_t GlyphNameToUnicode(std::string_view name) {
     if (name.empty() || !IsAsciiLetter(name[0])) return 0;
-    const std::string& data = GlyphListData();
-    const std::size_t entry = 3 * static_cast<std::size_t>(name[0] - 'A');
-    if (data.size() < entry + 3) return 0;
-    std::size_t position = ReadLittleEndian(data, entry, 3);
-    if (position == 0) return 0;
-    --position;  // offsets are 1-based
-    while (position < data.size()) {
-        const std::size_t length = static_cast<std::uint8_t>(data[position]);
-        if (length == 0 || data.size() - position < 1 + length + 2) break;
-        const std::string_view record(data.data() + position + 1, length);
-        if (record[0] != name[0]) break;
-        if (record == name)
-            return static_cast<char16_t>(ReadLittleEndian(data, position + 1 + length, 2));
-        position += 1 + length + 2;
-    }
-    return 0;
+    const std::vector<GlyphListEntry>& entries = GlyphListByName();
+    const auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                        [](const GlyphListEntry& entry, std::string_view n) { return entry.Name < n; });
+    return found != entries.end() && found->Name == name ? found->Unicode : 0;
 }
 
 void GlyphNamesToUnicode(const TGlyphNames& names, TGlyphUnicodes& unicodes) {
@@ -613,10 +656,10 @@ void GlyphNamesToUnicode(const TGlyphNames& names, TGlyphUnicodes& unicodes) {
 }
 
 std::uint8_t GlyphNameToWinAnsi(std::int64_t unicode) {
-    for (const TLatinGlyph& glyph : kLatinGlyphs)
-        if (glyph.Unicode == unicode)
-            return glyph.WinAnsiCode >= 0 ? static_cast<std::uint8_t>(glyph.WinAnsiCode) : 0;
-    return 0;
+    const std::vector<WinAnsiEntry>& entries = WinAnsiByUnicode();
+    const auto found = std::lower_bound(entries.begin(), entries.end(), unicode,
+                                        [](const WinAnsiEntry& entry, std::int64_t u) { return entry.Unicode < u; });
+    return found != entries.end() && found->Unicode == unicode ? found->Code : 0;
 }
 
 void GlyphNamesToWinAnsi(const TGlyphNames& names, TGlyphAnsiCodes& codes) {

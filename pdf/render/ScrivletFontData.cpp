@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -91,6 +94,20 @@ std::shared_ptr<const MappedFile> FontDataMapFile(const std::string& path) {
     return mapped;
 }
 
+// The standard faces stay mapped for the rest of the process once a page has drawn with them:
+// every page naming a standard font reads the same few files, and taking a mapping down again
+// costs more than drawing a page of text. There are at most as many as the standard faces;
+// the table is never destroyed, so that the process ends without unmapping them one by one.
+std::shared_ptr<const MappedFile> FontDataStandardMapping(const std::string& path) {
+    static std::mutex lock;
+    static auto* const mappings = new std::map<std::string, std::shared_ptr<const MappedFile>, std::less<>>;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto found = mappings->find(path); found != mappings->end()) return found->second;
+    std::shared_ptr<const MappedFile> mapped = FontDataMapFile(path);
+    if (mapped) mappings->emplace(path, mapped);
+    return mapped;
+}
+
 }  // namespace
 
 std::string StandardFontFile(std::string_view family, bool bold, bool italic) {
@@ -157,7 +174,7 @@ TInstalledFontData GetFontData(const std::string& family, bool bold, bool italic
 
 TInstalledFontView OpenFontData(const std::string& family, bool bold, bool italic) {
     if (const std::string known = StandardFontFile(family, bold, italic); !known.empty())
-        if (std::shared_ptr<const MappedFile> mapped = FontDataMapFile(known)) return {mapped->View(), 0, mapped};
+        if (std::shared_ptr<const MappedFile> mapped = FontDataStandardMapping(known)) return {mapped->View(), 0, mapped};
     auto read = std::make_shared<TInstalledFontData>(GetFontData(family, bold, italic));
     return {read->Data, read->CollectionBase, read};
 }

@@ -56,10 +56,15 @@ struct TPDFPicasso::State {
     // The plain GDI back end draws images through an image service of their own on its DC.
     std::unique_ptr<AntiAliasedGraphics> ImageGraphics;
     std::unique_ptr<AaPath> Path;
+    // The path last ended, kept for its room: a text show's path holds thousands of elements,
+    // and growing each new one to that size again copies them over and over.
+    std::unique_ptr<AaPath> SparePath;
     std::vector<AaClip> SavedClips;
     TStream* HTMLStream = nullptr;
     std::unique_ptr<TCairoDLL> Cairo;
 
+    void StartPath(AaFillMode mode);
+    void DropPath();
     void CloseLoneSegment();
     AaPen StrokePen() const;
     // The path painted or ended last becomes part of the clip when a clip was requested.
@@ -231,7 +236,7 @@ void TPDFPicasso::AttachCanvasGDIPlus(TCanvas* canvas, const TGDIPlusSettings& s
         return;
     }
     EndImageQuality();
-    state_->Path.reset();
+    state_->DropPath();
 }
 
 void TPDFPicasso::AttachCairo(HDC dc, const std::u16string& libraryPath, bool fillWhite) {
@@ -279,10 +284,10 @@ void TPDFPicasso::NewPath() {
             if (state_->Canvas) BeginPath(state_->Canvas->Handle());
             break;
         case TPicassoBackEnd::GDIPlus:
-            state_->Path = std::make_unique<AaPath>(state_->FillRule == 1 ? AaFillMode::Winding : AaFillMode::Alternate);
+            state_->StartPath(state_->FillRule == 1 ? AaFillMode::Winding : AaFillMode::Alternate);
             break;
         case TPicassoBackEnd::HTML: state_->HTMLStream->WriteString("ctx.beginPath();"); break;
-        case TPicassoBackEnd::Cairo: state_->Path = std::make_unique<AaPath>(AaFillMode::Winding); break;
+        case TPicassoBackEnd::Cairo: state_->StartPath(AaFillMode::Winding); break;
         case TPicassoBackEnd::None: break;
     }
 }
@@ -428,6 +433,19 @@ AaPen TPDFPicasso::State::StrokePen() const {
     return pen;
 }
 
+void TPDFPicasso::State::StartPath(AaFillMode mode) {
+    if (!SparePath) {
+        Path = std::make_unique<AaPath>(mode);
+        return;
+    }
+    Path = std::move(SparePath);
+    Path->Reset(mode);
+}
+
+void TPDFPicasso::State::DropPath() {
+    if (Path) SparePath = std::move(Path);
+}
+
 void TPDFPicasso::State::ApplyPendingClip() {
     if (!ClipPending || !Path) return;
     Graphics->IntersectClip(*Path);
@@ -442,7 +460,7 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
     if (fill) s.Graphics->FillPath(*s.Path, PicassoArgb(s.FillColor, s.FillAlpha));
     if (stroke) s.Graphics->DrawPath(*s.Path, s.StrokePen());
     s.ApplyPendingClip();
-    s.Path.reset();
+    s.DropPath();
 }
 
 // cairo is given only the colour, the alpha and the line width; everything else keeps cairo's
@@ -457,7 +475,7 @@ void TPDFPicasso::PaintCairo(bool fill, bool stroke) {
         pen.width = s.LineWidth;
         s.Graphics->DrawPath(*s.Path, pen);
     }
-    s.Path.reset();
+    s.DropPath();
 }
 
 void TPDFPicasso::Stroke() {
@@ -542,7 +560,7 @@ void TPDFPicasso::EndPath() {
         state_->CloseLoneSegment();
         state_->ApplyPendingClip();
     }
-    state_->Path.reset();
+    state_->DropPath();
 }
 
 std::int32_t TPDFPicasso::SaveState() {

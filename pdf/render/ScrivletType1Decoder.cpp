@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdf/core/ScrivletFontConst.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr std::uint16_t kType1EexecKey = 55665;
 constexpr std::uint16_t kType1CharStringKey = 4330;
 constexpr std::size_t kType1EexecDroppedBytes = 4;
+constexpr std::size_t kType1ReservedTokens = 65536;
 
 bool Type1IsWhiteSpace(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
@@ -85,15 +87,17 @@ std::string Type1HexToBytes(std::string_view text) {
 
 // The eexec section as binary bytes: a cleartext tail ending in "eexec" and one separator is
 // skipped, and a section written as hexadecimal text (its first four bytes hex digits) is
-// converted.
-std::string Type1EexecBinary(std::string_view section) {
+// converted into `decodedHex`, which the answer then views.
+std::string_view Type1EexecBinary(std::string_view section, std::string& decodedHex) {
     std::size_t marker = section.find("eexec");
     if (marker != std::string_view::npos) section.remove_prefix(std::min(section.size(), marker + 6));
     std::size_t start = 0;
     while (start < section.size() && Type1IsWhiteSpace(section[start])) ++start;
     std::string_view body = section.substr(start);
     bool hex = body.size() >= 4 && std::all_of(body.begin(), body.begin() + 4, IsHexDigit);
-    return hex ? Type1HexToBytes(body) : std::string(section);
+    if (!hex) return section;
+    decodedHex = Type1HexToBytes(body);
+    return decodedHex;
 }
 
 // A non-negative decimal integer token, or -1.
@@ -345,19 +349,29 @@ bool TPDFType1Decoder::SplitFontFile(TPDFStream* fontFile) {
 
     std::string data = GetDecodedData(*fontFile);
     auto size = static_cast<std::int64_t>(data.size());
-    auto part = [&](std::int64_t offset, std::int64_t count) {
+    auto range = [&](std::int64_t offset, std::int64_t count) {
         offset = std::min(offset, size);
-        return data.substr(static_cast<std::size_t>(offset),
-                           static_cast<std::size_t>(std::min(count, size - offset)));
+        return std::pair<std::size_t, std::size_t>(offset, std::min(count, size - offset));
+    };
+    auto part = [&](std::int64_t offset, std::int64_t count) {
+        const auto [start, partLength] = range(offset, count);
+        return data.substr(start, partLength);
     };
     clearText_ = part(0, length1);
-    encryptedPart_ = part(length1, length2);
     trailer_ = part(length1 + length2, length3);
+    // The encrypted part is most of the program: it keeps the decoded bytes rather than a copy.
+    const auto [encryptedStart, encryptedLength] = range(length1, length2);
+    data.resize(encryptedStart + encryptedLength);
+    data.erase(0, encryptedStart);
+    encryptedPart_ = std::move(data);
     return length1 + length2 + length3 <= size;
 }
 
 std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string& text) {
     std::vector<std::string> tokens;
+    // Programs hold a token per dozen bytes or more: room reserved and never used costs nothing,
+    // where growing by doubling copies every token several times.
+    tokens.reserve(std::min<std::size_t>(text.size() / 8 + 16, kType1ReservedTokens));
     Type1ProgramScanner scanner(text, rdName_, ndName_, npName_);
     std::string token, previous;
     bool privateMode = false, subroutineMode = false, charStringMode = false;
@@ -463,7 +477,9 @@ bool TPDFType1Decoder::ParseClearText() {
 }
 
 bool TPDFType1Decoder::ParsePrivatePart() {
-    std::string plain = Type1Decrypt(Type1EexecBinary(encryptedPart_), kType1EexecKey, kType1EexecDroppedBytes);
+    std::string decodedHex;
+    std::string plain =
+        Type1Decrypt(Type1EexecBinary(encryptedPart_, decodedHex), kType1EexecKey, kType1EexecDroppedBytes);
     subroutines_.Clear();
     glyphNames_.Clear();
     charStrings_.Clear();

@@ -176,6 +176,14 @@ cairo_surface_t* AaKeyedSurface(const AaImage& image, std::uint32_t low, std::ui
 
 // --- Paths -----------------------------------------------------------------------------------
 
+void AaPath::Reset(AaFillMode mode) {
+    fillMode_ = mode;
+    elements_.clear();
+    pointCount_ = 0;
+    figureOpen_ = false;
+    last_ = {};
+}
+
 void AaPath::StartFigure() { figureOpen_ = false; }
 
 void AaPath::Reach(AaPoint from) {
@@ -271,12 +279,14 @@ std::unique_ptr<AntiAliasedGraphics> AntiAliasedGraphics::FromDC(HDC dc) {
     if (context->Recorder()) return ForRecording(dc, false, GetDeviceCaps(dc, LOGPIXELSX));
     GdiBitmap* target = context->Target();
     if (!target || target->Width() > AaImage::kMaxSide || target->Height() > AaImage::kMaxSide) return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target->Width(), target->Height());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    const cairo_rectangle_t extents{0, 0, static_cast<double>(target->Width()), static_cast<double>(target->Height())};
+    cairo_surface_t* bounds = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
+    if (cairo_surface_status(bounds) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(bounds);
         return nullptr;
     }
-    std::unique_ptr<AntiAliasedGraphics> graphics(new AntiAliasedGraphics(dc, surface, context->SurfaceOrigin()));
+    std::unique_ptr<AntiAliasedGraphics> graphics(
+        new AntiAliasedGraphics(dc, bounds, context->SurfaceOrigin(), target->Width(), target->Height()));
     if (!graphics->Recover()) return nullptr;
     return graphics;
 }
@@ -287,22 +297,27 @@ std::unique_ptr<AntiAliasedGraphics> AntiAliasedGraphics::ForRecording(HDC dc, b
         new AntiAliasedGraphics(std::make_unique<AaRecording>(dc, emfPlus, std::max(dpi, 1))));
 }
 
-AntiAliasedGraphics::AntiAliasedGraphics(HDC dc, cairo_surface_t* surface, POINT origin)
-    : dc_(dc), surface_(surface), origin_(origin) {}
+AntiAliasedGraphics::AntiAliasedGraphics(HDC dc, cairo_surface_t* bounds, POINT origin, int width, int height)
+    : dc_(dc), bounds_(bounds), origin_(origin), width_(width), height_(height) {}
 
 AntiAliasedGraphics::AntiAliasedGraphics(std::unique_ptr<AaRecording> recording)
-    : dc_(nullptr), surface_(nullptr), recording_(std::move(recording)) {}
+    : dc_(nullptr), bounds_(nullptr), recording_(std::move(recording)) {}
 
 AntiAliasedGraphics::~AntiAliasedGraphics() {
+    if (targetSized_) cairo_surface_destroy(targetSized_);
     if (cr_) cairo_destroy(cr_);
-    if (surface_) cairo_surface_destroy(surface_);
+    if (bounds_) cairo_surface_destroy(bounds_);
 }
+
+void AntiAliasedGraphics::ContextCloser::operator()(cairo_t* cr) const { cairo_destroy(cr); }
 
 bool AntiAliasedGraphics::Recover() {
     if (cr_) cairo_destroy(cr_);
-    cr_ = cairo_create(surface_);
+    cr_ = cairo_create(bounds_);
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
-    ApplyClip();
+    // A fresh context cuts every clip path with cairo's default smoothing.
+    clipSmoothing_.assign(clip_.paths.size(), AaSmoothingMode::AntiAlias);
+    ApplyClip(cr_);
     return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
 }
 
@@ -311,23 +326,23 @@ AaPoint AntiAliasedGraphics::ToDevice(AaPoint p) const {
     return {AaClampCoordinate(p.x + offset + origin_.x), AaClampCoordinate(p.y + offset + origin_.y)};
 }
 
-void AntiAliasedGraphics::AppendPath(const AaPath& path) {
-    cairo_new_path(cr_);
+void AntiAliasedGraphics::AppendPath(cairo_t* cr, const AaPath& path) const {
+    cairo_new_path(cr);
     for (const AaPath::Element& e : path.Elements()) {
         const AaPoint a = ToDevice(e.p[0]);
         switch (e.op) {
-            case AaPath::Op::Move: cairo_move_to(cr_, a.x, a.y); break;
-            case AaPath::Op::Line: cairo_line_to(cr_, a.x, a.y); break;
+            case AaPath::Op::Move: cairo_move_to(cr, a.x, a.y); break;
+            case AaPath::Op::Line: cairo_line_to(cr, a.x, a.y); break;
             case AaPath::Op::Curve: {
                 const AaPoint b = ToDevice(e.p[1]);
                 const AaPoint c = ToDevice(e.p[2]);
-                cairo_curve_to(cr_, a.x, a.y, b.x, b.y, c.x, c.y);
+                cairo_curve_to(cr, a.x, a.y, b.x, b.y, c.x, c.y);
                 break;
             }
-            case AaPath::Op::Close: cairo_close_path(cr_); break;
+            case AaPath::Op::Close: cairo_close_path(cr); break;
         }
     }
-    cairo_set_fill_rule(cr_, AaFillRule(path.FillMode()));
+    cairo_set_fill_rule(cr, AaFillRule(path.FillMode()));
 }
 
 // The box of every point a path names, control points included: it holds the whole path and
@@ -347,23 +362,29 @@ AntiAliasedGraphics::Box AntiAliasedGraphics::DeviceBounds(const AaPath& path, d
     return {box.x1 - grow, box.y1 - grow, box.x2 + grow, box.y2 + grow};
 }
 
-void AntiAliasedGraphics::ApplySmoothing() {
-    cairo_set_antialias(cr_, smoothing_ == AaSmoothingMode::None ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+void AntiAliasedGraphics::ApplySmoothing(cairo_t* cr) const {
+    cairo_set_antialias(cr, smoothing_ == AaSmoothingMode::None ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
 }
 
-void AntiAliasedGraphics::ApplyClip() {
-    cairo_reset_clip(cr_);
-    for (const AaPath& path : clip_.paths) {
-        AppendPath(path);
-        cairo_clip(cr_);
+// Cuts the clip paths into a context, each with the smoothing it was cut with.
+void AntiAliasedGraphics::ApplyClip(cairo_t* cr) const {
+    cairo_reset_clip(cr);
+    const cairo_antialias_t smoothing = cairo_get_antialias(cr);
+    for (std::size_t i = 0; i < clip_.paths.size(); ++i) {
+        const bool smooth = i >= clipSmoothing_.size() || clipSmoothing_[i] == AaSmoothingMode::AntiAlias;
+        cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        AppendPath(cr, clip_.paths[i]);
+        cairo_clip(cr);
     }
+    cairo_set_antialias(cr, smoothing);
 }
 
 void AntiAliasedGraphics::IntersectClip(const AaPath& path) {
     clip_.paths.push_back(path);
     if (recording_) return recording_->IntersectClip(path);
-    ApplySmoothing();
-    AppendPath(path);
+    clipSmoothing_.push_back(smoothing_);
+    ApplySmoothing(cr_);
+    AppendPath(cr_, path);
     cairo_clip(cr_);
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) Recover();
 }
@@ -373,34 +394,52 @@ void AntiAliasedGraphics::ResetClip() { SetClip(AaClip{}); }
 void AntiAliasedGraphics::SetClip(const AaClip& clip) {
     clip_ = clip;
     if (recording_) return recording_->SetClip(clip);
-    ApplySmoothing();
-    ApplyClip();
+    clipSmoothing_.assign(clip_.paths.size(), smoothing_);
+    ApplySmoothing(cr_);
+    ApplyClip(cr_);
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) Recover();
 }
 
-bool AntiAliasedGraphics::LoadArea(double x1, double y1, double x2, double y2) {
+AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double y1, double x2, double y2,
+                                                                AreaSurface kind) {
     double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
     cairo_clip_extents(cr_, &cx1, &cy1, &cx2, &cy2);
     // One pixel more on each side for anti-aliased edges.
     const int left = static_cast<int>(std::max({0.0, std::floor(x1) - 1, std::floor(cx1)}));
     const int top = static_cast<int>(std::max({0.0, std::floor(y1) - 1, std::floor(cy1)}));
-    const int right = static_cast<int>(
-        std::min({static_cast<double>(cairo_image_surface_get_width(surface_)), std::ceil(x2) + 1, std::ceil(cx2)}));
-    const int bottom = static_cast<int>(
-        std::min({static_cast<double>(cairo_image_surface_get_height(surface_)), std::ceil(y2) + 1, std::ceil(cy2)}));
-    if (left >= right || top >= bottom) return false;
+    const int right = static_cast<int>(std::min({static_cast<double>(width_), std::ceil(x2) + 1, std::ceil(cx2)}));
+    const int bottom = static_cast<int>(std::min({static_cast<double>(height_), std::ceil(y2) + 1, std::ceil(cy2)}));
+    if (left >= right || top >= bottom) return nullptr;
 
     DeviceContext* context = ResolveHandle(dc_);
     GdiBitmap* target = context ? context->Target() : nullptr;
-    if (!target || target->Width() != cairo_image_surface_get_width(surface_) ||
-        target->Height() != cairo_image_surface_get_height(surface_)) {
-        return false;
+    if (!target || target->Width() != width_ || target->Height() != height_) return nullptr;
+    cairo_surface_t* surface = nullptr;
+    if (kind == AreaSurface::TargetSized) {
+        if (!targetSized_) {
+            targetSized_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
+            if (cairo_surface_status(targetSized_) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(targetSized_);
+                targetSized_ = nullptr;
+                return nullptr;
+            }
+        }
+        cairo_surface_flush(targetSized_);
+        areaData_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(targetSized_));
+        areaStride_ = cairo_image_surface_get_stride(targetSized_) / 4;
+        areaOrigin_ = POINT{0, 0};
+    } else {
+        const std::size_t pixels = static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bottom - top);
+        if (areaPixels_.size() < pixels) areaPixels_.resize(pixels);
+        areaData_ = areaPixels_.data();
+        areaStride_ = right - left;
+        areaOrigin_ = POINT{left, top};
     }
     area_ = RECT{left, top, right, bottom};
+
     const PixelView view = PixelView::Of(*target);
-    cairo_surface_flush(surface_);
     for (int y = top; y < bottom; ++y) {
-        std::uint32_t* row = AaSurfaceRow(surface_, y);
+        std::uint32_t* row = AreaRow(y);
         const BYTE* source = view.Row(y);
         if (view.bitsPerPixel == 24) {
             for (int x = left; x < right; ++x) {
@@ -408,24 +447,42 @@ bool AntiAliasedGraphics::LoadArea(double x1, double y1, double x2, double y2) {
                 row[x] = p[0] | p[1] << 8 | static_cast<std::uint32_t>(p[2]) << 16;
             }
         } else if (view.bitsPerPixel == 32) {
-            const auto* pixels = reinterpret_cast<const std::uint32_t*>(source);
-            for (int x = left; x < right; ++x) row[x] = pixels[x] & 0xFFFFFF;
+            const auto* pixels32 = reinterpret_cast<const std::uint32_t*>(source);
+            for (int x = left; x < right; ++x) row[x] = pixels32[x] & 0xFFFFFF;
         } else {
             for (int x = left; x < right; ++x) row[x] = view.ReadColor(x, y) & 0xFFFFFF;
         }
     }
-    cairo_surface_mark_dirty_rectangle(surface_, left, top, right - left, bottom - top);
-    return true;
+    if (kind == AreaSurface::TargetSized) {
+        cairo_surface_mark_dirty_rectangle(targetSized_, left, top, right - left, bottom - top);
+        surface = cairo_surface_reference(targetSized_);
+    } else {
+        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(areaData_), CAIRO_FORMAT_RGB24,
+                                                      right - left, bottom - top,
+                                                      static_cast<int>(areaStride_ * 4));
+        // Device coordinates stay those of the target: the area's pixels lie where they lie there.
+        cairo_surface_set_device_offset(surface, -left, -top);
+    }
+    AreaContext area(cairo_create(surface));
+    cairo_surface_destroy(surface);
+    if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    ApplyClip(area.get());
+    ApplySmoothing(area.get());
+    return area;
 }
 
-void AntiAliasedGraphics::StoreArea() {
+std::uint32_t* AntiAliasedGraphics::AreaRow(int y) const {
+    return areaData_ + (y - areaOrigin_.y) * areaStride_ - areaOrigin_.x;
+}
+
+void AntiAliasedGraphics::StoreArea(cairo_t* area) {
     DeviceContext* context = ResolveHandle(dc_);
     GdiBitmap* target = context ? context->Target() : nullptr;
     if (!target) return;
+    cairo_surface_flush(cairo_get_target(area));
     const PixelView view = PixelView::Of(*target);
-    cairo_surface_flush(surface_);
     for (int y = area_.top; y < area_.bottom; ++y) {
-        const std::uint32_t* row = AaSurfaceRow(surface_, y);
+        const std::uint32_t* row = AreaRow(y);
         BYTE* target24 = view.bitsPerPixel == 24 ? view.Row(y) : nullptr;
         if (target24) {
             for (int x = area_.left; x < area_.right; ++x) {
@@ -449,46 +506,39 @@ void AntiAliasedGraphics::StoreArea() {
 bool AntiAliasedGraphics::FillPath(const AaPath& path, std::uint32_t argb) {
     if (path.PointCount() == 0) return false;
     if (recording_) return recording_->FillPath(path, argb);
-    ApplySmoothing();
     const Box box = DeviceBounds(path, 0);
-    if (!LoadArea(box.x1, box.y1, box.x2, box.y2)) return false;
-    AppendPath(path);
-    AaSetSource(cr_, argb);
-    cairo_fill(cr_);
-    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
-        Recover();
-        return false;
-    }
-    StoreArea();
+    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::AreaSized);
+    if (!area) return false;
+    AppendPath(area.get(), path);
+    AaSetSource(area.get(), argb);
+    cairo_fill(area.get());
+    if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
+    StoreArea(area.get());
     return true;
 }
 
 bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     if (path.PointCount() == 0) return false;
     if (recording_) return recording_->DrawPath(path, pen);
-    ApplySmoothing();
-    AppendPath(path);
     const double width = pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0;
-    cairo_set_line_width(cr_, width);
-    cairo_set_line_cap(cr_, AaCairoCap(pen.cap));
-    cairo_set_line_join(cr_, AaCairoJoin(pen.join));
-    cairo_set_miter_limit(cr_, std::isfinite(pen.miterLimit) ? std::clamp(pen.miterLimit, 1.0, 100.0) : 10.0);
-    const std::vector<double> dashes = AaDashLengths(pen, width);
-    const double offset = std::isfinite(pen.dashOffset * width) ? pen.dashOffset * width : 0.0;
-    cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), offset);
     // A miter reaches at most half the width times the limit beyond its corner.
     const Box box = DeviceBounds(path, width / 2 * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
-    bool drawn = false;
-    if (LoadArea(box.x1, box.y1, box.x2, box.y2)) {
-        AaSetSource(cr_, pen.argb);
-        cairo_stroke(cr_);
-        drawn = cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
-        if (drawn) StoreArea();
-    }
-    cairo_new_path(cr_);
-    cairo_set_dash(cr_, nullptr, 0, 0);
-    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) Recover();
-    return drawn;
+    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::TargetSized);
+    if (!area) return false;
+    cairo_t* cr = area.get();
+    AppendPath(cr, path);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, AaCairoCap(pen.cap));
+    cairo_set_line_join(cr, AaCairoJoin(pen.join));
+    cairo_set_miter_limit(cr, std::isfinite(pen.miterLimit) ? std::clamp(pen.miterLimit, 1.0, 100.0) : 10.0);
+    const std::vector<double> dashes = AaDashLengths(pen, width);
+    const double offset = std::isfinite(pen.dashOffset * width) ? pen.dashOffset * width : 0.0;
+    cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset);
+    AaSetSource(cr, pen.argb);
+    cairo_stroke(cr);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+    StoreArea(cr);
+    return true;
 }
 
 bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaPoint upperRight, AaPoint lowerLeft,
@@ -512,40 +562,36 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     cairo_matrix_t toSource = toDevice;
     if (cairo_matrix_invert(&toSource) != CAIRO_STATUS_SUCCESS) return false;
 
-    ApplySmoothing();
-    cairo_new_path(cr_);
-    cairo_move_to(cr_, p0.x, p0.y);
-    cairo_line_to(cr_, p1.x, p1.y);
-    cairo_line_to(cr_, AaClampCoordinate(p1.x + p2.x - p0.x), AaClampCoordinate(p1.y + p2.y - p0.y));
-    cairo_line_to(cr_, p2.x, p2.y);
-    cairo_close_path(cr_);
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    auto parallelogram = [&](cairo_t* cr) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, p0.x, p0.y);
+        cairo_line_to(cr, p1.x, p1.y);
+        cairo_line_to(cr, AaClampCoordinate(p1.x + p2.x - p0.x), AaClampCoordinate(p1.y + p2.y - p0.y));
+        cairo_line_to(cr, p2.x, p2.y);
+        cairo_close_path(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    };
+    parallelogram(cr_);
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_fill_extents(cr_, &x1, &y1, &x2, &y2);
-    if (!LoadArea(x1, y1, x2, y2)) {
-        cairo_new_path(cr_);
-        return false;
-    }
+    cairo_new_path(cr_);
+    const AreaContext area = LoadArea(x1, y1, x2, y2, AreaSurface::TargetSized);
+    if (!area) return false;
     cairo_surface_t* keyed =
         drawing.useColorKey ? AaKeyedSurface(image, drawing.keyLow, drawing.keyHigh) : nullptr;
-    if (drawing.useColorKey && !keyed) {
-        cairo_new_path(cr_);
-        return false;
-    }
+    if (drawing.useColorKey && !keyed) return false;
+    parallelogram(area.get());
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(keyed ? keyed : image.Surface());
     cairo_pattern_set_matrix(pattern, &toSource);
     cairo_pattern_set_filter(pattern, AaCairoFilter(interpolation_));
     // Edge pixels continue outward so the picture's border is not faded by the filter.
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_source(cr_, pattern);
-    cairo_fill(cr_);
+    cairo_set_source(area.get(), pattern);
+    cairo_fill(area.get());
     cairo_pattern_destroy(pattern);
     if (keyed) cairo_surface_destroy(keyed);
-    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
-        Recover();
-        return false;
-    }
-    StoreArea();
+    if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
+    StoreArea(area.get());
     return true;
 }
 

@@ -48,6 +48,8 @@ public:
     AaFillMode FillMode() const { return fillMode_; }
     void SetFillMode(AaFillMode mode) { fillMode_ = mode; }
 
+    // Empties the path for new figures, keeping the room its elements took.
+    void Reset(AaFillMode mode);
     void StartFigure();
     void AddLine(AaPoint from, AaPoint to);
     void AddBezier(AaPoint start, AaPoint control1, AaPoint control2, AaPoint end);
@@ -142,8 +144,10 @@ struct AaClip {
 
 // Drawing on the bitmap selected into a device context, or recorded into a recording context. Each drawing call reads the pixels it
 // may touch from the bitmap and writes them back at once, so the bitmap is always up to date
-// and plain device-context drawing in between is kept. Bitmaps of every depth are drawn on (a
-// 32-bit copy of the touched area is painted).
+// and plain device-context drawing in between is kept. Bitmaps of every depth are drawn on: a
+// 32-bit copy of the touched area is painted (for fills in a buffer the size of that area that
+// the next call reuses, so that text and filled shapes never fill in a second page-sized
+// picture).
 class AntiAliasedGraphics {
 public:
     // nullptr when the context has no bitmap selected or cairo cannot hold a picture its size.
@@ -179,32 +183,60 @@ public:
     void SetClip(const AaClip& clip);
 
 private:
-    AntiAliasedGraphics(HDC dc, cairo_surface_t* surface, POINT origin);
+    struct ContextCloser {
+        void operator()(cairo_t* cr) const;
+    };
+    // A cairo context drawing into the area buffer, in device coordinates.
+    using AreaContext = std::unique_ptr<cairo_t, ContextCloser>;
+
+    AntiAliasedGraphics(HDC dc, cairo_surface_t* bounds, POINT origin, int width, int height);
     explicit AntiAliasedGraphics(std::unique_ptr<AaRecording> recording);
-    void ApplyClip();
-    void AppendPath(const AaPath& path);
+    void ApplyClip(cairo_t* cr) const;
+    void AppendPath(cairo_t* cr, const AaPath& path) const;
     AaPoint ToDevice(AaPoint p) const;
     struct Box {
         double x1, y1, x2, y2;
     };
     Box DeviceBounds(const AaPath& path, double grow) const;
-    void ApplySmoothing();
-    // Loads the target's pixels of the area the pending operation may touch and writes the
-    // result back; `extents` in device pixels (x1, y1, x2, y2).
-    bool LoadArea(double x1, double y1, double x2, double y2);
-    void StoreArea();
+    void ApplySmoothing(cairo_t* cr) const;
+    // Where an operation's area is painted. A fill comes out the same wherever its pixels lie,
+    // so it is painted in a buffer of the area's size; lines and images are not (cairo places
+    // their points and samples relative to the surface's origin), so they are painted in a
+    // picture of the target's size, made when first needed.
+    enum class AreaSurface : std::uint8_t { AreaSized, TargetSized };
+    // Loads the target's pixels of the area the pending operation may touch (`extents` in
+    // device pixels: x1, y1, x2, y2) and answers a context drawing there under the clip;
+    // nullptr when the area is empty or the target is gone.
+    AreaContext LoadArea(double x1, double y1, double x2, double y2, AreaSurface kind);
+    // The loaded pixels of device row y, indexed by device x.
+    std::uint32_t* AreaRow(int y) const;
+    // Writes the drawn area back into the target.
+    void StoreArea(cairo_t* area);
     // A cairo context in an error state draws nothing more; a fresh one takes its place.
     bool Recover();
 
     HDC dc_;
-    cairo_surface_t* surface_;
+    // Draws nothing: a surface of the target's extents under which cr_ keeps the clip, for
+    // the extents each drawing call may touch.
+    cairo_surface_t* bounds_;
     cairo_t* cr_ = nullptr;
     POINT origin_;
+    int width_ = 0;
+    int height_ = 0;
     AaSmoothingMode smoothing_ = AaSmoothingMode::AntiAlias;
     AaInterpolationMode interpolation_ = AaInterpolationMode::Bilinear;
     AaPixelOffsetMode pixelOffset_ = AaPixelOffsetMode::Half;
     AaClip clip_;
+    // The smoothing each clip path was cut with; it decides the clip's edge pixels.
+    std::vector<AaSmoothingMode> clipSmoothing_;
     RECT area_{};
+    std::vector<std::uint32_t> areaPixels_;
+    cairo_surface_t* targetSized_ = nullptr;
+    // The pixels the current area is painted in: device (x, y) lies at
+    // areaData_[(y - areaOrigin_.y) * areaStride_ + x - areaOrigin_.x].
+    std::uint32_t* areaData_ = nullptr;
+    std::ptrdiff_t areaStride_ = 0;
+    POINT areaOrigin_{};
     std::unique_ptr<AaRecording> recording_;
 };
 

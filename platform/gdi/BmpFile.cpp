@@ -259,11 +259,17 @@ HBITMAP ReadBmp(const BYTE* data, std::size_t size, std::string& error) {
 }
 
 std::vector<BYTE> EncodeBmp(const GdiBitmap& bitmap) {
+    std::vector<BYTE> out = EncodeBmpHeader(bitmap);
+    out.insert(out.end(), bitmap.Bits(), bitmap.Bits() + bitmap.ByteSize());
+    return out;
+}
+
+std::vector<BYTE> EncodeBmpHeader(const GdiBitmap& bitmap) {
     const std::uint32_t colors = bitmap.IsPaletted() ? static_cast<std::uint32_t>(bitmap.ColorTable().size()) : 0;
     const std::uint32_t offset = static_cast<std::uint32_t>(kFileHeaderSize + 40 + 4 * colors);
     const std::uint64_t total = offset + static_cast<std::uint64_t>(bitmap.ByteSize());
     std::vector<BYTE> out;
-    out.reserve(static_cast<size_t>(total));
+    out.reserve(offset);
     auto bytes = [&out](std::uint32_t v, int count) {
         for (int i = 0; i < count; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
     };
@@ -288,7 +294,6 @@ std::vector<BYTE> EncodeBmp(const GdiBitmap& bitmap) {
         if (!bitmap.IsPaletted()) break;
         u32(q.rgbBlue | (q.rgbGreen << 8) | (static_cast<std::uint32_t>(q.rgbRed) << 16));
     }
-    out.insert(out.end(), bitmap.Bits(), bitmap.Bits() + bitmap.ByteSize());
     return out;
 }
 

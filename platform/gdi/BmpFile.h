@@ -24,5 +24,8 @@ HBITMAP ReadBmp(const BYTE* data, std::size_t size, std::string& error);
 // empty for a handle that is not a bitmap.
 std::vector<BYTE> WriteBmp(HBITMAP bitmap);
 std::vector<BYTE> EncodeBmp(const GdiBitmap& bitmap);
+// What comes before the rows in that file: the headers and the colour table. A large bitmap is
+// written as this followed by its bits, without a copy of the whole file.
+std::vector<BYTE> EncodeBmpHeader(const GdiBitmap& bitmap);
 
 }  // namespace parch

@@ -1,6 +1,7 @@
 #include "platform/gdi/Raster.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/PensBrushes.h"
@@ -129,6 +130,13 @@ void Painter::PaintTargetSpan(int y, int x0, int x1) {
         case 32: std::fill(reinterpret_cast<DWORD*>(row) + x0, reinterpret_cast<DWORD*>(row) + x1, solid_); return;
         case 8: std::fill(row + x0, row + x1, static_cast<BYTE>(solid_)); return;
         default:
+            // Grey values, white and black above all, have three equal bytes.
+            if (static_cast<BYTE>(solid_) == static_cast<BYTE>(solid_ >> 8) &&
+                static_cast<BYTE>(solid_) == static_cast<BYTE>(solid_ >> 16)) {
+                std::memset(row + static_cast<std::ptrdiff_t>(x0) * 3, static_cast<BYTE>(solid_),
+                            static_cast<std::size_t>(x1 - x0) * 3);
+                return;
+            }
             for (BYTE* p = row + static_cast<std::ptrdiff_t>(x0) * 3; p < row + static_cast<std::ptrdiff_t>(x1) * 3; p += 3) {
                 p[0] = static_cast<BYTE>(solid_);
                 p[1] = static_cast<BYTE>(solid_ >> 8);

@@ -190,6 +190,46 @@ TEST(AntiAliasedGraphics, ClipsIntersectAndSavedClipsComeBack) {
     EXPECT_FALSE(g->FillPath(AaTestRectangle(3, 0, 6, 3), kAaTestRed));
 }
 
+// A clip keeps the smoothing it was cut with, whatever the smoothing of the drawing it clips,
+// and fills, lines and images clip alike.
+TEST(AntiAliasedGraphics, ClipEdgesKeepTheSmoothingTheyWereCutWith) {
+    AaPath diagonal;
+    diagonal.AddLine({0, 0}, {8, 0});
+    diagonal.AddLine({8, 0}, {0, 7});
+    diagonal.CloseFigure();
+    AaPen wide;
+    wide.width = 12;
+    wide.argb = kAaTestBlack;
+    const auto quarters = AaTestQuarters();
+    for (const AaSmoothingMode clipMode : {AaSmoothingMode::None, AaSmoothingMode::AntiAlias}) {
+        for (int drawing = 0; drawing < 3; ++drawing) {
+            Surface s(8, 8);
+            s.Fill(test::kWhite);
+            auto g = AaTestGraphics(s);
+            g->SetSmoothingMode(clipMode);
+            g->IntersectClip(diagonal);
+            g->SetSmoothingMode(clipMode == AaSmoothingMode::None ? AaSmoothingMode::AntiAlias : AaSmoothingMode::None);
+            g->SetInterpolationMode(AaInterpolationMode::NearestNeighbor);
+            const bool drawn = drawing == 0   ? g->FillPath(AaTestRectangle(0, 0, 8, 8), kAaTestBlack)
+                               : drawing == 1 ? g->DrawPath(AaTestLine(4, -2, 4, 10), wide)
+                                              : g->DrawImage(*quarters, {0, 0}, {8, 0}, {0, 8});
+            ASSERT_TRUE(drawn) << "drawing " << drawing;
+            int partial = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const COLORREF c = s.Color(x, y);
+                    const bool pure = c == test::kWhite || c == test::kBlack || c == RGB(255, 0, 0) ||
+                                      c == RGB(0, 255, 0) || c == RGB(0, 0, 255) || c == RGB(255, 255, 0);
+                    partial += !pure;
+                }
+            if (clipMode == AaSmoothingMode::None)
+                EXPECT_EQ(partial, 0) << "drawing " << drawing;
+            else
+                EXPECT_GT(partial, 0) << "drawing " << drawing;
+        }
+    }
+}
+
 TEST(AntiAliasedGraphics, SmoothingAndPixelOffsetModes) {
     // A diagonal edge: anti-aliased it has in-between shades, without smoothing none.
     auto shades = [](AaSmoothingMode mode) {
