@@ -1,8 +1,10 @@
 // What a piece of work costs as whole processes see it: wall time, and the processor time of
-// this process and of every process it waited for (engines started and reaped during the work).
+// this process and of every process it waited for (engines started and reaped during the work),
+// with the shares of this process alone and of the thread that ran the work.
 #pragma once
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,29 +14,39 @@
 
 namespace parch::bench {
 
+// All in seconds.
 struct Cost {
-    double Wall = 0;  // seconds
-    double Cpu = 0;   // user + system seconds of this process and of the processes it waited for
+    double Wall = 0;
+    double Cpu = 0;            // user + system of this process and of the processes it waited for
+    double Own = 0;            // user + system of this process's threads alone
+    double CallingThread = 0;  // user + system of the thread that ran the work
 };
 
-inline double ProcessorSeconds() {
+inline double ProcessorSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
     double seconds = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        ::getrusage(who, &usage);
-        for (const timeval& t : {usage.ru_utime, usage.ru_stime})
-            seconds += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    }
+    for (const timeval& t : {usage.ru_utime, usage.ru_stime})
+        seconds += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     return seconds;
 }
 
+inline double ThreadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 inline Cost CostOf(const std::function<void()>& run) {
-    const double cpuBefore = ProcessorSeconds();
+    const double ownBefore = ProcessorSeconds(RUSAGE_SELF), childrenBefore = ProcessorSeconds(RUSAGE_CHILDREN);
+    const double threadBefore = ThreadSeconds();
     const auto start = std::chrono::steady_clock::now();
     run();
     Cost cost;
     cost.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cost.Cpu = ProcessorSeconds() - cpuBefore;
+    cost.CallingThread = ThreadSeconds() - threadBefore;
+    cost.Own = ProcessorSeconds(RUSAGE_SELF) - ownBefore;
+    cost.Cpu = cost.Own + ProcessorSeconds(RUSAGE_CHILDREN) - childrenBefore;
     return cost;
 }
 

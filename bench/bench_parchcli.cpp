@@ -8,6 +8,8 @@
 // Parchcli also produces its engines by running their packages at every run (and deletes them
 // at its end); "engines_and_packages" adds those package runs to the direct text side, so the
 // difference between it and Parchcli is Parchcli's own start, parsing and clean-up.
+// "engines_packages_and_start" adds a start of Parchcli that does nothing but print its usage
+// text: what is left between it and Parchcli is the run's own work.
 //
 // The machine is shared, so each round runs every side once, in an order that rotates, and the
 // figures are medians over the rounds: wall time, and processor time (user + system of the
@@ -196,8 +198,17 @@ void BM_TextRun(benchmark::State& state) {
         fs::remove(packages + "pdfi.bin");
         fs::remove(packages + "textract.bin");
     };
+    auto withPackagesAndStart = [&] {
+        withPackages();
+        // Parchcli's start and end alone: without arguments it prints its usage text.
+        const parch::ProcessResult usage = parch::RunProcessCaptured({Parchcli()}, w.Folder);
+        if (!usage.Started || usage.ExitCode != 2) throw std::runtime_error("Parchcli without arguments failed");
+    };
     if (!SameResults(state, ours, engines, [&] { return FileText(ourText) == FileText(directText); })) return;
-    CompareRounds(state, {"parchcli", ours}, {{"engines", engines}, {"engines_and_packages", withPackages}},
+    CompareRounds(state, {"parchcli", ours},
+                  {{"engines", engines},
+                   {"engines_and_packages", withPackages},
+                   {"engines_packages_and_start", withPackagesAndStart}},
                   {"engines", 1.10});
 }
 

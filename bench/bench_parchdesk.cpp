@@ -12,7 +12,9 @@
 // process, whose threads are Parchdesk's, and of every process it waited for), which waiting
 // for a busy processor does not inflate. "cpu_vs_<peer>" and "wall_vs_<peer>" are the medians
 // of Parchdesk's figure over the peer's, round by round. The label names the target's figure,
-// the processor-time ratio (the work Parchdesk adds), with the wall-time ratio beside it.
+// the processor-time ratio (the work Parchdesk adds), with the wall-time ratio beside it and
+// the share of the work done in this process itself ("own work"), which the engines' noise
+// does not move.
 // Run it pinned (taskset): both sides then share the same processors.
 
 #include "ProcessCost.h"
@@ -91,12 +93,27 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
     state.counters["parchdesk_wall_ms"] = medianOf(ourCosts, &Cost::Wall);
     state.counters[peerName + "_cpu_ms"] = medianOf(peerCosts, &Cost::Cpu);
     state.counters[peerName + "_wall_ms"] = medianOf(peerCosts, &Cost::Wall);
+    // Where the difference lies: this process's threads (on our side the GUI thread and the
+    // workers, on the peer's the starting of its processes), and the GUI thread alone.
+    state.counters["parchdesk_own_cpu_ms"] = medianOf(ourCosts, &Cost::Own);
+    state.counters["parchdesk_gui_thread_cpu_ms"] = medianOf(ourCosts, &Cost::CallingThread);
+    state.counters[peerName + "_own_cpu_ms"] = medianOf(peerCosts, &Cost::Own);
     const double cpuRatio = ratioOf(&Cost::Cpu), wallRatio = ratioOf(&Cost::Wall);
     state.counters["cpu_vs_" + peerName] = cpuRatio;
     state.counters["wall_vs_" + peerName] = wallRatio;
-    char label[160];
-    std::snprintf(label, sizeof label, "target cpu_vs_%s <= %.2f: %.3f (%s); wall %.3f", peerName.c_str(), targetRatio,
-                  cpuRatio, cpuRatio <= targetRatio ? "met" : "missed", wallRatio);
+    // The engines are the same programs with the same arguments on both sides, so what they
+    // cost differs between the sides only by the machine's noise, which is most of the noise of
+    // the ratio. This figure leaves it out: the work of our own process over the peer's whole
+    // cost, round by round (the engine packages, run once per run, are left out with it).
+    std::vector<double> ownShares;
+    for (std::size_t round = 0; round < ourCosts.size(); ++round)
+        ownShares.push_back((ourCosts[round].Own - peerCosts[round].Own) / peerCosts[round].Cpu);
+    const double ownOverhead = Median(ownShares);
+    state.counters["own_overhead_vs_" + peerName] = ownOverhead;
+    char label[200];
+    std::snprintf(label, sizeof label, "target cpu_vs_%s <= %.2f: %.3f (%s); own work %+.1f%%; wall %.3f",
+                  peerName.c_str(), targetRatio, cpuRatio, cpuRatio <= targetRatio ? "met" : "missed",
+                  ownOverhead * 100, wallRatio);
     state.SetLabel(label);
 }
 
