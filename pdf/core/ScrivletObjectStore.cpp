@@ -316,13 +316,19 @@ TPDFObject* TPDFObjectStore::ParseEntryInFile(TPDFIndObj& entry) {
     if (entry.Offset <= 0 || static_cast<std::size_t>(entry.Offset) > data_.Size()) return structure_.NewNull();
     std::size_t textStart = static_cast<std::size_t>(entry.Offset);
     const std::size_t textEnd = std::min(textStart + static_cast<std::size_t>(entry.Length), data_.Size());
-    std::string text = data_.Copy(textStart, std::min(textEnd - textStart, kWholeObjectText));
+    // Of a long text, only enough for a stream's dictionary: the data that follows is read
+    // once, into the stream.
+    auto firstBytes = [&] {
+        const std::size_t size = textEnd - textStart;
+        return size <= kWholeObjectText ? size : kLongObjectHead;
+    };
+    std::string text = data_.Copy(textStart, firstBytes());
     std::size_t p = 0;
     if (!HeaderMatches(entry, text, p)) {
         // An offset a few bytes late: the header lies just before it.
         textStart = ShiftedObjectStart(entry);
         if (textStart == std::string_view::npos) return structure_.NewNull();
-        text = data_.Copy(textStart, std::min(textEnd - textStart, kWholeObjectText));
+        text = data_.Copy(textStart, firstBytes());
         p = 0;
         if (!HeaderMatches(entry, text, p)) return structure_.NewNull();
     }

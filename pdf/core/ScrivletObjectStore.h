@@ -34,6 +34,9 @@ public:
     static constexpr std::int32_t kOffsetSlack = 20;
     // Object texts longer than this are read in two steps (see ParseEntryInFile).
     static constexpr std::size_t kWholeObjectText = 65536;
+    // The first of the two steps reads this much: room for any usual stream dictionary. A
+    // longer dictionary is settled on the whole text.
+    static constexpr std::size_t kLongObjectHead = 4096;
     // How far after a stream's announced end "endstream" is looked for without the whole text.
     static constexpr std::size_t kStreamEndProbe = 256;
 

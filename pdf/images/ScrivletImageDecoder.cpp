@@ -148,9 +148,30 @@ void TPDFImageDecoder::ReadImageDictionary() {
         }
     }
     if (TPDFObject* filter = value("Filter")) Filter = filter->ToText();
-    Data = stream->Data;
+    // The stream's bytes are read where they are, never past this load.
+    struct InPlaceReadEnd {
+        const std::string*& data;
+        ~InPlaceReadEnd() { data = nullptr; }
+    } inPlaceReadEnd{streamData_};
+    streamData_ = &stream->Data;
+    Data.clear();
     if (!IsMaskDecoder && MaskKind == kMaskNone) ReadMasks(dictionary);
     DecodeFilters();
+}
+
+std::string& TPDFImageDecoder::OwnData() {
+    if (streamData_) {
+        Data = *streamData_;
+        streamData_ = nullptr;
+    }
+    return Data;
+}
+
+std::string_view TPDFImageDecoder::SampleData(std::size_t size) {
+    if (streamData_ && streamData_->size() >= size) return std::string_view(*streamData_).substr(0, size);
+    std::string& own = OwnData();
+    own.resize(size, '\0');
+    return own;
 }
 
 std::string TPDFImageDecoder::StreamData(TPDFStream& stream, TPDFIndRef* reference) {
@@ -272,6 +293,42 @@ void TPDFImageDecoder::ReadMasks(TPDFDictionary& dictionary) {
 
 // --- Filters -----------------------------------------------------------------------------------
 
+namespace {
+
+// The output of a filter that this decoder undoes itself (not the image codecs) in `output`;
+// false for any other filter.
+bool UndoFilter(const std::string& filter, const TScrivletStringList& parameters, std::string_view input,
+                std::string& output) {
+    auto predictor = [&](std::int32_t fallback) {
+        TPDFPredictorParms p;
+        p.Predictor = ImageParameterInteger(parameters, "Predictor", fallback);
+        p.Colors = ImageParameterInteger(parameters, "Colors", 1);
+        p.BitsPerComponent = ImageParameterInteger(parameters, "BitsPerComponent", 8);
+        p.Columns = ImageParameterInteger(parameters, "Columns", 1);
+        return p;
+    };
+    if (filter == "LZWDecode" || filter == "LZW") {
+        TPDFLZWDecompressor lzw;
+        lzw.EarlyChange = ImageParameterInteger(parameters, "EarlyChange", 1) == 1;
+        const TPDFLZWParms p = predictor(0);
+        output = p.Predictor < 1 ? lzw.Decompress(input) : lzw.DecompressWithParms(input, p);
+    } else if (filter == "RunLengthDecode" || filter == "RL") {
+        output = RunLengthDecodeStr(input);
+    } else if (filter == "FlateDecode" || filter == "Fl") {
+        output = parameters.GetCount() == 0 ? FlateDecompressStr(input) : FlateDecodePredicted(input, predictor(1));
+    } else if (filter == "ASCIIHexDecode" || filter == "AHx") {
+        output = HexStringToBytes("<" + std::string(input.substr(0, input.find('>'))) + ">");
+    } else if (filter == "ASCII85Decode" || filter == "A85") {
+        output = input.find("~>") == std::string_view::npos ? ASCII85DecodeStr(std::string(input) + "~>")
+                                                            : ASCII85DecodeStr(input);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void TPDFImageDecoder::DecodeFilters() {
     enum class Codec { None, DCT, CCITT, JBIG2, JPX } codec = Codec::None;
     TPDFStructure scratch;
@@ -292,29 +349,10 @@ void TPDFImageDecoder::DecodeFilters() {
         TScrivletStringList parameters;
         ImageParametersFromDictionary(parmDictionary, resolver, parameters);
         const std::string& filter = name->NameBytes;
-        auto predictor = [&](std::int32_t fallback) {
-            TPDFPredictorParms p;
-            p.Predictor = ImageParameterInteger(parameters, "Predictor", fallback);
-            p.Colors = ImageParameterInteger(parameters, "Colors", 1);
-            p.BitsPerComponent = ImageParameterInteger(parameters, "BitsPerComponent", 8);
-            p.Columns = ImageParameterInteger(parameters, "Columns", 1);
-            return p;
-        };
-        if (filter == "LZWDecode" || filter == "LZW") {
-            TPDFLZWDecompressor lzw;
-            lzw.EarlyChange = ImageParameterInteger(parameters, "EarlyChange", 1) == 1;
-            const TPDFLZWParms p = predictor(0);
-            Data = p.Predictor < 1 ? lzw.Decompress(Data) : lzw.DecompressWithParms(Data, p);
-        } else if (filter == "RunLengthDecode" || filter == "RL") {
-            Data = RunLengthDecodeStr(Data);
-        } else if (filter == "FlateDecode" || filter == "Fl") {
-            Data = parameters.GetCount() == 0 ? FlateDecompressStr(Data) : FlateDecodePredicted(Data, predictor(1));
-        } else if (filter == "ASCIIHexDecode" || filter == "AHx") {
-            const std::size_t end = Data.find('>');
-            Data = HexStringToBytes("<" + Data.substr(0, end) + ">");
-        } else if (filter == "ASCII85Decode" || filter == "A85") {
-            if (Data.find("~>") == std::string::npos) Data += "~>";
-            Data = ASCII85DecodeStr(Data);
+        std::string output;
+        if (UndoFilter(filter, parameters, CurrentData(), output)) {
+            Data = std::move(output);
+            streamData_ = nullptr;
         } else if (filter == "DCTDecode" || filter == "DCT" || filter == "JPEGDecode") {
             codec = Codec::DCT;
             codecParameters.Clear();
@@ -332,6 +370,8 @@ void TPDFImageDecoder::DecodeFilters() {
             codecParameters.AddStrings(parameters);
         }
     }
+    // The codecs read and keep their bytes as Data.
+    if (codec != Codec::None) OwnData();
     switch (codec) {
     case Codec::None: DecodeSamples(); break;
     case Codec::DCT: DecodeDCT(); break;

@@ -121,7 +121,9 @@ public:
     std::string BaseColorSpace;  // Indexed: the base family
     std::string Lookup;          // Indexed: the table bytes
     std::int32_t HiVal = -1;     // Indexed: the highest index, -1 when not a number
-    std::string Data;            // encoded bytes; after the filters, the samples
+    // Encoded bytes; after the filters, the samples. An image stream's data is read in place
+    // while it loads: Data holds bytes only once a filter decodes them or a codec needs a copy.
+    std::string Data;
     std::string DecodeParms;     // PDF text, always an array
     std::string Decode;          // PDF text of /Decode, empty when absent
     TGDIPlusSettings GDIPlusSettings;
@@ -160,10 +162,18 @@ private:
     void DecodeFilters();
     std::string StreamData(TPDFStream& stream, TPDFIndRef* reference);
     void MakeEncodedStream();
+    // The bytes the next step works on: the stream's own while they are read in place, else Data.
+    std::string_view CurrentData() const { return streamData_ ? std::string_view(*streamData_) : std::string_view(Data); }
+    // Data as the decoder's own copy of the current bytes, for steps that change or keep them.
+    std::string& OwnData();
+    // The samples of `size` bytes, extended with zeros when the data is shorter: in place when
+    // the stream holds them all.
+    std::string_view SampleData(std::size_t size);
     bool ColorKeyLimits(std::uint32_t& low, std::uint32_t& high);
 
     TPDFObject* image_ = nullptr;          // not owned
     TPDFStructure* structure_ = nullptr;   // not owned
+    const std::string* streamData_ = nullptr;  // the image stream's data while it loads; not owned
     std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
 };
 

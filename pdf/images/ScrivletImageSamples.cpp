@@ -161,7 +161,7 @@ void TPDFImageDecoder::DecodeSamples() {
         Drawable = false;
         return;
     }
-    Data.resize(static_cast<std::size_t>(stride * Height), '\0');
+    const std::string_view sampleBytes = SampleData(static_cast<std::size_t>(stride * Height));
     const bool stencil = MaskKind == kMaskStencil;
     const std::uint32_t maximum = (1u << bits) - 1;
 
@@ -189,7 +189,7 @@ void TPDFImageDecoder::DecodeSamples() {
             MaskKind = kMaskNone;  // a malformed key array masks nothing
         }
     }
-    auto sampleRow = [&](int y) { return reinterpret_cast<const std::uint8_t*>(Data.data()) + y * stride; };
+    auto sampleRow = [&](int y) { return reinterpret_cast<const std::uint8_t*>(sampleBytes.data()) + y * stride; };
     if (!keyMask.empty()) {
         for (int y = 0; y < Height; ++y) {
             const std::uint8_t* row = sampleRow(y);
@@ -311,7 +311,8 @@ void TPDFImageDecoder::DecodeSamples() {
     }
     Decode = ColorSpace == "Indexed" ? std::string() : "[ 0 1 ]";
     if (MaskKind == kMaskNone && !IsMaskDecoder && !KeepEncoded && Bitmap) {
-        Data.clear();
+        // The memory goes too: the decoder may stay cached long after.
+        std::string().swap(Data);
         if (!KeepBitmap) EncodeBitmapAsPNG();
     }
 }

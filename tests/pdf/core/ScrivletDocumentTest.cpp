@@ -301,16 +301,20 @@ TEST(LazyObjects, StreamDataToleratesWrongLengths) {
         }
 }
 
-// A stream whose dictionary alone is longer than what is first read of an object, and a long
-// object that is no stream, read whole all the same.
+// A stream whose dictionary alone is longer than what is first read of an object (whether the
+// object is long through its dictionary or through its data), and a long object that is no
+// stream, read whole all the same.
 TEST(LazyObjects, LongObjectsReadWhole) {
     const std::string pad(100000, 'p');
+    const std::string longData(100000, 'd');
     PdfParts parts = PagesParts("<< /Type /Pages /Count 0 /Kids [] >>");
     parts.Objects[3] = "<< /Pad (" + pad + ") /Length 3 >>\nstream\nabc\nendstream";
     parts.Objects[4] = "(" + pad + ")";
     parts.Objects[5] = "<< /Pad (" + pad + ") /Length 3 >>\nno stream here";
+    parts.Objects[6] = "<< /Pad (" + std::string(10000, 'p') + ") /Length 100000 >>\nstream\n" + longData + "\nendstream";
     const std::string file = BuildPdf(parts);
     for (const std::string& data : LoadedStreamData(file, 3)) EXPECT_EQ(data, "abc");
+    for (const std::string& data : LoadedStreamData(file, 6)) EXPECT_EQ(data, longData);
     for (const std::string& data : LoadedStreamData(file, 5)) EXPECT_EQ(data, "(no stream)");
     const TempFile onDisk("long.pdf", file);
     TPDFDocument document;

@@ -151,6 +151,27 @@ TEST(ImageDecoder, ShortDataIsExtendedAndUnmaskedImagesAreKeptAsPNG) {
     EXPECT_EQ(PixelRGB(*picture, 2, 1), 0x000000u);
 }
 
+// Unfiltered samples are read where the stream holds them: decoding (short data extended with
+// black, a soft mask of the same stream, the decoder kept or gone) never changes the document.
+TEST(ImageDecoder, UnfilteredSamplesLeaveTheStreamAsItWas) {
+    for (const std::string& data : {Bytes({255, 0, 0, 0, 255, 0}), Bytes({255, 0, 0, 0})}) {
+        TPDFStructure structure;
+        TPDFStream* image = MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8", data);
+        image->StreamDict->SetValue("SMask", MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                                       Bytes({255, 255})));
+        for (const bool keepBitmap : {false, true}) {
+            TPDFImageDecoder decoder;
+            decoder.KeepBitmap = keepBitmap;
+            decoder.LoadFromObject(image);
+            ASSERT_TRUE(decoder.Drawable);
+            const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
+            EXPECT_EQ(PixelRGB(*picture, 0, 0), 0xFF0000u);
+            EXPECT_EQ(PixelRGB(*picture, 1, 0), data.size() == 6 ? 0x00FF00u : 0x000000u);
+            EXPECT_EQ(image->Data, data);
+        }
+    }
+}
+
 TEST(ImageDecoder, DataSizeCountsDecodedPixelsNotOnlyEncodedBytes) {
     // 1,000 x 1,000 RGB from a few hundred bytes, held as a bitmap because of its soft mask.
     TPDFStructure structure;
