@@ -189,7 +189,9 @@ TEST_F(ScrivletFontRasterizerTest, EmbeddedProgramsDrawThroughTheirDecoders) {
             glyph = names.Get(names.GetCount() - 1);
         }
         ASSERT_NE(font.Rasterizer, nullptr) << c.key;
-        EXPECT_EQ(typeid(*font.Rasterizer), typeid(*own)) << c.subtype << " " << c.key;
+        const auto& made = *font.Rasterizer;
+        const auto& loaded = *own;
+        EXPECT_EQ(typeid(made), typeid(loaded)) << c.subtype << " " << c.key;
         const std::vector<std::string> drawn = Draw(font, glyph);
         EXPECT_FALSE(drawn.empty()) << c.key << " " << glyph;
         EXPECT_EQ(drawn, RasterizerTestDraw(*own, glyph)) << c.key << " " << glyph;
