@@ -43,12 +43,18 @@ protected:
         }
         return h;
     }
+    // A report view of `rows` rows (into `list`) under an adapter, shown once.
+    std::unique_ptr<TacListViewWnd> AdaptedReport(int rows, HWND& list) {
+        list = MakeReport(rows);
+        auto adapter = std::make_unique<TacListViewWnd>(list, &manager, "", true);
+        display.PumpMessages();
+        return adapter;
+    }
 };
 
 TEST_F(ListViewAdapter, HeaderIsPaintedFromTheSkinAndGivenBack) {
-    HWND h = MakeReport(5);
-    auto adapter = std::make_unique<TacListViewWnd>(h, &manager, "", true);
-    display.PumpMessages();
+    HWND h = nullptr;
+    auto adapter = AdaptedReport(5, h);
     HWND header = adapter->Header();
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header, reinterpret_cast<HWND>(SendMessage(h, LVM_GETHEADER, 0, 0)));
@@ -76,9 +82,8 @@ std::vector<COLORREF> HeaderPixels(HWND header) {
 }
 
 TEST_F(ListViewAdapter, KeptHeaderFaceFollowsEveryChange) {
-    HWND h = MakeReport(3);
-    auto adapter = std::make_unique<TacListViewWnd>(h, &manager, "", true);
-    display.PumpMessages();
+    HWND h = nullptr;
+    auto adapter = AdaptedReport(3, h);
     HWND header = adapter->Header();
     ASSERT_NE(header, nullptr);
     RECT headerRect = test::WindowRect(header);
@@ -122,9 +127,8 @@ TEST_F(ListViewAdapter, KeptHeaderFaceFollowsEveryChange) {
 }
 
 TEST_F(ListViewAdapter, ListGetsTheSkinColoursBackAtTheNextPaint) {
-    HWND h = MakeReport(3);
-    auto adapter = std::make_unique<TacListViewWnd>(h, &manager, "", true);
-    display.PumpMessages();
+    HWND h = nullptr;
+    auto adapter = AdaptedReport(3, h);
     SendMessage(h, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(RGB(255, 0, 0)));
     SendMessage(h, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(RGB(0, 255, 0)));
     RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
