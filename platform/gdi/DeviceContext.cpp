@@ -167,6 +167,7 @@ HGDIOBJ DeviceContext::Select(GdiObject* object) {
         if (previous && previous->SelectedInto() == this) previous->SetSelectedInto(nullptr);
         if (bitmap != DefaultBitmap()) bitmap->SetSelectedInto(this);
         effectiveClipValid_ = false;
+        ++clipBasis_;
         return swap(state_.bitmap, bitmap);
     }
     case GdiObjectKind::Region: {
@@ -179,6 +180,7 @@ HGDIOBJ DeviceContext::Select(GdiObject* object) {
 
 int DeviceContext::Save() {
     saved_.push_back(state_);
+    savedClips_.push_back(SavedClip{effectiveClipValid_ ? effectiveClip_ : RegionRects(), effectiveClipValid_, clipBasis_});
     Retain(state_);
     return static_cast<int>(saved_.size());
 }
@@ -190,13 +192,20 @@ bool DeviceContext::Restore(int savedIndex) {
     GdiBitmap* previousBitmap = state_.bitmap;
     Release(state_);
     state_ = std::move(saved_[index - 1]);
+    SavedClip clip = std::move(savedClips_[index - 1]);
     for (int i = index; i < count; ++i) Release(saved_[i]);
     saved_.resize(index - 1);
+    savedClips_.resize(index - 1);
+    effectiveClipValid_ = false;
     if (previousBitmap != state_.bitmap) {
         if (previousBitmap && previousBitmap->SelectedInto() == this) previousBitmap->SetSelectedInto(nullptr);
         if (state_.bitmap && state_.bitmap != DefaultBitmap()) state_.bitmap->SetSelectedInto(this);
+        ++clipBasis_;
+    } else if (clip.valid && clip.basis == clipBasis_) {
+        // Same target and system clip as when saved: the saved effective clip stands again.
+        effectiveClip_ = std::move(clip.effective);
+        effectiveClipValid_ = true;
     }
-    effectiveClipValid_ = false;
     return true;
 }
 
@@ -231,6 +240,16 @@ GdiBitmap* DeviceContext::Target() const { return memory_ ? state_.bitmap : surf
 void DeviceContext::SetSystemClip(std::optional<RegionRects> region) {
     systemClip_ = std::move(region);
     effectiveClipValid_ = false;
+    ++clipBasis_;
+}
+
+void DeviceContext::ClipNarrowed(const RegionRects& deviceRegion, int mode) {
+    if (!effectiveClipValid_ || (mode != RGN_AND && mode != RGN_DIFF)) {
+        effectiveClipValid_ = false;
+        return;
+    }
+    // Target, system clip and clip meet in an intersection, so narrowing one narrows them all.
+    effectiveClip_ = RegionRects::Combine(effectiveClip_, deviceRegion.Offsetted(surfaceOrigin_.x, surfaceOrigin_.y), mode);
 }
 
 const RegionRects& DeviceContext::EffectiveClip() {
@@ -505,9 +524,13 @@ int VisibleType(DeviceContext& context) { return context.EffectiveClip().Type();
 
 int ApplyClip(DeviceContext& context, const RegionRects& region, int mode) {
     auto& clip = context.State().clip;
-    if (mode == RGN_COPY) clip = region;
-    else clip = RegionRects::Combine(clip ? *clip : DeviceArea(context), region, mode);
-    context.ClipChanged();
+    if (mode == RGN_COPY) {
+        clip = region;
+        context.ClipChanged();
+    } else {
+        clip = RegionRects::Combine(clip ? *clip : DeviceArea(context), region, mode);
+        context.ClipNarrowed(region, mode);
+    }
     return VisibleType(context);
 }
 

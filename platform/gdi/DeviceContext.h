@@ -96,6 +96,9 @@ public:
     RECT DrawingLimit(int margin);
     // Call after changing State().clip directly.
     void ClipChanged() { effectiveClipValid_ = false; }
+    // Call after narrowing State().clip by a device region with RGN_AND or RGN_DIFF: the
+    // effective clip narrows the same way instead of being built anew.
+    void ClipNarrowed(const RegionRects& deviceRegion, int mode);
 
     // Pixel services, device coordinates, through EffectiveClip() and, when given, the extra
     // device rectangle `deviceClip`. Both ignore the ROP2 mode (text and backgrounds do).
@@ -128,6 +131,15 @@ private:
     std::optional<RegionRects> systemClip_;
     DeviceContextState state_;
     std::vector<DeviceContextState> saved_;
+    // The effective clip at each Save, valid while neither the system clip nor the target
+    // changed since (`basis` counts those changes).
+    struct SavedClip {
+        RegionRects effective;
+        bool valid = false;
+        unsigned basis = 0;
+    };
+    std::vector<SavedClip> savedClips_;
+    unsigned clipBasis_ = 0;
     RegionRects effectiveClip_;
     bool effectiveClipValid_ = false;
     std::unique_ptr<GdiPath> path_;

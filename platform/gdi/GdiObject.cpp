@@ -28,16 +28,22 @@ public:
 
     GdiObject* Resolve(const void* handle) {
         if (!handle) return nullptr;
-        // Painting resolves one handle many times in a row (a bitmap row by row): the thread's
-        // last answer stands while no object has left the table since it was looked up.
-        thread_local LastResolved last;
+        // Painting resolves the same few handles over and over (the context, its bitmap, its
+        // font and brush): the thread's recent answers stand while no object has left the
+        // table since they were looked up.
+        thread_local RecentlyResolved recent;
         const std::uint64_t removals = removals_.load(std::memory_order_acquire);
-        if (last.handle == handle && last.removals == removals) return last.object;
+        if (recent.removals != removals) {
+            recent.Forget();
+            recent.removals = removals;
+        } else if (GdiObject* known = recent.Find(handle)) {
+            return known;
+        }
         std::lock_guard lock(mutex_);
         auto it = objects_.find(handle);
         if (it == objects_.end()) return nullptr;  // not kept: a new object may come to live there
-        last = LastResolved{handle, it->second.get(), removals_.load(std::memory_order_relaxed)};
-        return last.object;
+        recent.Keep(handle, it->second.get());
+        return it->second.get();
     }
 
     // Frees the object now, or when its last selection goes; stock objects stay.
@@ -49,7 +55,7 @@ public:
             if (it == objects_.end()) return false;
             GdiObject* object = it->second.get();
             if (object->stock_) return true;
-            if (object->selections_ > 0) {
+            if (object->selections_.load(std::memory_order_acquire) > 0) {
                 object->deletePending_ = true;
                 return true;
             }
@@ -60,16 +66,16 @@ public:
         return true;  // `doomed` is destroyed outside the lock: a context releases its objects
     }
 
-    void Retain(GdiObject* object) {
-        std::lock_guard lock(mutex_);
-        ++object->selections_;
-    }
+    // Selections are counted without the lock; the last release takes it, as Delete may have
+    // left the object to it meanwhile.
+    void Retain(GdiObject* object) { object->selections_.fetch_add(1, std::memory_order_relaxed); }
 
     void Release(GdiObject* object) {
+        if (object->selections_.fetch_sub(1, std::memory_order_acq_rel) > 1) return;
         std::unique_ptr<GdiObject> doomed;
         {
             std::lock_guard lock(mutex_);
-            if (--object->selections_ > 0 || !object->deletePending_) return;
+            if (!object->deletePending_ || object->selections_.load(std::memory_order_acquire) > 0) return;
             auto it = objects_.find(object);
             if (it != objects_.end()) {
                 --live_[KindIndex(object)];
@@ -92,10 +98,27 @@ public:
 
 private:
     using Table = std::unordered_map<const void*, std::unique_ptr<GdiObject>>;
-    struct LastResolved {
-        const void* handle = nullptr;
-        GdiObject* object = nullptr;
+    // The last few handles a thread resolved, valid while `removals` is the table's count.
+    struct RecentlyResolved {
+        static constexpr std::size_t kSlots = 8;
         std::uint64_t removals = 0;
+        const void* handles[kSlots] = {};
+        GdiObject* objects[kSlots] = {};
+        std::size_t next = 0;
+
+        GdiObject* Find(const void* handle) const {
+            for (std::size_t i = 0; i < kSlots; ++i)
+                if (handles[i] == handle) return objects[i];
+            return nullptr;
+        }
+        void Keep(const void* handle, GdiObject* object) {
+            handles[next] = handle;
+            objects[next] = object;
+            next = (next + 1) % kSlots;
+        }
+        void Forget() {
+            for (const void*& handle : handles) handle = nullptr;
+        }
     };
 
     static std::size_t KindIndex(const GdiObject* object) { return static_cast<std::size_t>(object->kind_); }

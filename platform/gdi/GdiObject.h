@@ -9,6 +9,7 @@
 // points at a freed object. Stock objects are never freed.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -41,7 +42,7 @@ private:
     GdiObjectKind kind_;
     bool stock_ = false;
     bool deletePending_ = false;
-    int selections_ = 0;
+    std::atomic<int> selections_{0};
 };
 
 // Takes ownership of a new object and returns its handle. Code that defines further object

@@ -118,8 +118,13 @@ void Painter::Span(int y, int x0, int x1) {
 void Painter::Region(const RegionRects& deviceRegion) {
     if (!active_) return;
     const RECT visible = dc_.DrawingLimit(0);
-    for (const RECT& r : deviceRegion.Rects())
-        for (int y = std::max(r.top, visible.top); y < std::min(r.bottom, visible.bottom); ++y) Span(y, r.left, r.right);
+    const RegionRects& clip = dc_.EffectiveClip();
+    for (const RECT& r : deviceRegion.Rects()) {
+        if (r.left >= r.right) continue;
+        const int top = std::max(r.top, visible.top), bottom = std::min(r.bottom, visible.bottom);
+        clip.ForEachClippedSpanInRows(top + origin_.y, bottom + origin_.y, r.left + origin_.x, r.right + origin_.x,
+                                      [this](int y, int a, int b) { PaintTargetSpan(y, a, b); });
+    }
 }
 
 void Painter::PaintTargetSpan(int y, int x0, int x1) {

@@ -65,12 +65,8 @@ namespace parch {
 template <class F>
 void ForEachVisibleSpan(DeviceContext& dc, const RECT& deviceRect, F&& f) {
     const POINT o = dc.SurfaceOrigin();
-    const RegionRects& clip = dc.EffectiveClip();
-    const RECT bounds = clip.Bounds();
-    const int top = deviceRect.top + o.y > bounds.top ? deviceRect.top + o.y : bounds.top;
-    const int bottom = deviceRect.bottom + o.y < bounds.bottom ? deviceRect.bottom + o.y : bounds.bottom;
-    for (int y = top; y < bottom; ++y)
-        clip.ForEachClippedSpan(y, deviceRect.left + o.x, deviceRect.right + o.x, [&](int x0, int x1) { f(y, x0, x1); });
+    dc.EffectiveClip().ForEachClippedSpanInRows(deviceRect.top + o.y, deviceRect.bottom + o.y, deviceRect.left + o.x,
+                                                deviceRect.right + o.x, f);
 }
 
 }  // namespace parch

@@ -66,6 +66,26 @@ public:
         });
     }
 
+    // Calls f(y, x0, x1) for every span of rows top to bottom (exclusive) inside the region,
+    // clipped to [x0, x1): row by row, left to right, walking each band once.
+    template <class F>
+    void ForEachClippedSpanInRows(int top, int bottom, int x0, int x1, F&& f) const {
+        auto band = FirstRectOfRow(top);
+        while (band != rects_.end() && band->top < bottom) {
+            auto end = band;
+            while (end != rects_.end() && end->top == band->top) ++end;
+            const int first = band->top > top ? band->top : top;
+            const int last = band->bottom < bottom ? band->bottom : bottom;
+            for (int y = first; y < last; ++y)
+                for (auto it = band; it != end; ++it) {
+                    const int a = it->left > x0 ? it->left : x0;
+                    const int b = it->right < x1 ? it->right : x1;
+                    if (a < b) f(y, a, b);
+                }
+            band = end;
+        }
+    }
+
     friend bool operator==(const RegionRects&, const RegionRects&) = default;
 
 private:

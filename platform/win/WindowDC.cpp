@@ -25,28 +25,39 @@ RegionRects Combined(const RegionRects& a, const RegionRects& b, int op) {
     return RegionRects::Combine(a, b, op);
 }
 
+// The top-left of w's client area in the coordinates of its top-level window `top`.
+POINT ClientOriginInTop(const Window* w, const Window* top) {
+    const POINT client = ClientOriginOnScreen(w);
+    const RECT outer = WindowRectOnScreen(top);
+    return {client.x - outer.left, client.y - outer.top};
+}
+
 // Removes from region the areas of the visible windows in siblings that stand before `stop`
-// (above it in z-order), each at its place in the top-level window.
-void CutSiblingsAbove(RegionRects& region, const std::vector<Window*>& siblings, const Window* stop) {
+// (above it in z-order), each at its place in the top-level window; the siblings' parent's
+// client area starts at parentClient there.
+void CutSiblingsAbove(RegionRects& region, const std::vector<Window*>& siblings, const Window* stop, POINT parentClient) {
     for (const Window* s : siblings) {
         if (s == stop || region.Empty()) break;
         if (!(s->style & WS_VISIBLE)) continue;
         // Most siblings lie apart from the area; their shapes need not be built.
-        const RECT place = WindowRectInTop(s);
+        const RECT place = Moved(s->windowRect, parentClient.x, parentClient.y);
         if (!HasArea(Intersection(place, region.Bounds()))) continue;
         region = Combined(region, ShapeOf(s).Offsetted(place.left, place.top), RGN_DIFF);
     }
 }
 
-// Removes from region the areas of the visible children of w. A child shows only inside its
-// parent's client area: the part reaching past it leaves the frame (the scroll bars) to w.
-void CutChildren(RegionRects& region, const Window* w) {
-    const POINT origin = OffsetInTop(w);
-    const RECT client = Moved(ClientRectInWindow(w), origin.x, origin.y);
+// Removes from region the areas of the visible children of w, whose client area starts at
+// clientOrigin in the top-level window. A child shows only inside its parent's client area:
+// the part reaching past it leaves the frame (the scroll bars) to w.
+void CutChildren(RegionRects& region, const Window* w, POINT clientOrigin) {
+    const RECT client{clientOrigin.x, clientOrigin.y, clientOrigin.x + (w->clientRect.right - w->clientRect.left),
+                      clientOrigin.y + (w->clientRect.bottom - w->clientRect.top)};
     for (const Window* c : w->children) {
+        if (region.Empty()) break;
         if (!(c->style & WS_VISIBLE)) continue;
-        POINT o = OffsetInTop(c);
-        region = Combined(region, ShapeOf(c).Offsetted(o.x, o.y).Intersected(client), RGN_DIFF);
+        const RECT place = Moved(c->windowRect, clientOrigin.x, clientOrigin.y);
+        if (!HasArea(Intersection(Intersection(place, client), region.Bounds()))) continue;
+        region = Combined(region, ShapeOf(c).Offsetted(place.left, place.top).Intersected(client), RGN_DIFF);
     }
 }
 
@@ -97,13 +108,14 @@ RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool
     const bool clipSiblings = (w->style & WS_CLIPSIBLINGS) || (dcxFlags & DCX_CLIPSIBLINGS);
     for (const Window *child = w, *a = w->parent; child != top && a; child = a, a = a->parent) {
         POINT ao = OffsetInTop(a);
-        visible = visible.Intersected(Moved(ClientRectInWindow(a), ao.x, ao.y));
+        const RECT client = Moved(ClientRectInWindow(a), ao.x, ao.y);
+        visible = visible.Intersected(client);
         if (a->paint.region) visible = Combined(visible, a->paint.region->Offsetted(ao.x, ao.y), RGN_AND);
         bool cut = child == w ? clipSiblings : (child->style & WS_CLIPSIBLINGS) != 0;
-        if (cut) CutSiblingsAbove(visible, a->children, child);
+        if (cut) CutSiblingsAbove(visible, a->children, child, POINT{client.left, client.top});
     }
     if ((styleClipsChildren && (w->style & WS_CLIPCHILDREN)) || (dcxFlags & DCX_CLIPCHILDREN))
-        CutChildren(visible, w);
+        CutChildren(visible, w, ClientOriginInTop(w, top));
     return visible;
 }
 

@@ -291,7 +291,14 @@ void TsPushButton<Base>::PaintHandler(HDC givenDC) {
     if (AnimationInProgress && (givenDC == nullptr || givenDC != data.PrintTarget)) return;
     PAINTSTRUCT ps{};
     HDC dc = givenDC;
-    if (dc == nullptr) dc = BeginPaint(this->Handle(), &ps);
+    if (dc == nullptr) {
+        struct BeginningScope {
+            bool& flag;
+            explicit BeginningScope(bool& f) : flag(f) { flag = true; }
+            ~BeginningScope() { flag = false; }
+        } beginning{beginningPaint_};
+        dc = BeginPaint(this->Handle(), &ps);
+    }
     struct EndPaintOnExit {
         TsPushButton& button;
         bool began;
@@ -488,7 +495,11 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
         case WM_ERASEBKGND:
             if (this->Visible()) {
                 bool fadeRunning = fadeTimer_ != nullptr && fadeTimer_->Enabled();
-                if (message.WParam != 0 && data.CacheBitmap != nullptr && !data.BackgroundDirty && !fadeRunning) {
+                // The paint that sent this erase copies the whole cache next: a copy here
+                // would only be painted over.
+                const bool paintCopiesNext = beginningPaint_ && !fadeRunning && !data.CheckUpdating();
+                if (message.WParam != 0 && data.CacheBitmap != nullptr && !data.BackgroundDirty && !fadeRunning &&
+                    !paintCopiesNext) {
                     RECT all{0, 0, this->Width(), this->Height()};
                     PaintChildControls(*this, data, all, all, reinterpret_cast<HDC>(message.WParam), false, 0, 0);
                 }

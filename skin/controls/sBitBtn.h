@@ -102,6 +102,7 @@ private:
     bool wordWrap_ = true;
     bool regionApplied_ = false;
     bool focusRepaintLock_ = false;
+    bool beginningPaint_ = false;  // while PaintHandler's BeginPaint sends the erase
     RECT lastBounds_{0, 0, 0, 0};
     HRGN pendingRegion_ = nullptr;
 };

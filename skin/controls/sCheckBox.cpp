@@ -7,12 +7,14 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/gdi/Fonts.h"
 #include "platform/win/ButtonClass.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "skin/engine/acAlphaImageList.h"
+#include "skin/engine/acntUtils.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sColorTransforms.h"
@@ -335,8 +337,35 @@ void TsCheckBox::PaintText() {
     }
 }
 
+std::string TsCheckBox::FaceKey() {
+    std::string key;
+    auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
+    LOGFONT font{};
+    if (!GetObject(Font().Handle(), sizeof(font), &font)) font = LOGFONT{};
+    append(font);
+    const int numbers[] = {Left(), Top(), Width(), Height(), static_cast<int>(State()), static_cast<int>(Font().Color()),
+                           static_cast<int>(Color()), Enabled(), Focused(), pressed_, LookState(), margin_,
+                           textIndent_, showFocus_, wordWrap_, static_cast<int>(Alignment()),
+                           UseRightToLeftAlignment(), UseRightToLeftReading(), static_cast<int>(disabledKind_)};
+    append(numbers);
+    key += Caption();
+    return key;
+}
+
+bool TsCheckBox::FaceIsCurrent() {
+    const TsCommonData& data = SkinData();
+    // Glyphs from an image list or the user's bitmaps can change unseen: they are drawn anew.
+    if (data.BackgroundDirty || data.PartlyVisible || data.CacheBitmap == nullptr || UsesImageList() ||
+        UserGlyph() != nullptr)
+        return false;
+    // A parent that painted only part of its face may have handed out a stale backdrop.
+    if (Parent() != nullptr && SendSkinQuery(Parent(), scIsPartlyOutside) == 1) return false;
+    return data.CacheBitmap->Width() == Width() && data.CacheBitmap->Height() == Height() && FaceKey() == faceKey_;
+}
+
 void TsCheckBox::PrepareCache() {
     TsCommonData& data = SkinData();
+    faceKey_ = FaceKey();
     data.PrepareCacheBitmap();
     TBitmap& cache = *data.CacheBitmap;
     cache.Canvas().Font().Assign(Font());
@@ -360,7 +389,10 @@ void TsCheckBox::PrepareCache() {
 void TsCheckBox::PaintCached(HDC dc) {
     TsCommonData& data = SkinData();
     if (data.CheckUpdating() || (fadeTimer_ != nullptr && fadeTimer_->Enabled())) return;
-    PrepareCache();
+    if (!FaceIsCurrent()) PrepareCache();
+    // A box inside its parent takes a whole backdrop; one cut by the parent's edge is painted
+    // anew every time.
+    data.PartlyVisible = Parent() == nullptr || !RectContains(Parent()->ClientRect(), BoundsRect());
     PaintControlBorder(data, 0);
     BitBlt(dc, 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0, SRCCOPY);
 }

@@ -8,6 +8,7 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/gdi/Fonts.h"
 #include "platform/gdi/Rects.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -298,6 +299,12 @@ void TsLabelFX::SetPropertyText(const std::string& name, const std::string& valu
     TsCustomLabel::SetPropertyText(name, value);
 }
 
+void TsLabelFX::WndProc(TMessage& message) {
+    // Every cache is rebuilt when the skin is refreshed: the kept shadow too.
+    if (IsSkinCommand(message, scRefreshFromSkin)) shadowKey_.clear();
+    TsCustomLabel::WndProc(message);
+}
+
 TsLabelFX::ShadowSettings TsLabelFX::EffectiveShadow() {
     ShadowSettings settings{clBlack, 0, 0};
     switch (shadow_->Mode()) {
@@ -403,31 +410,53 @@ void TsLabelFX::BlurMask(int blur) {
     }
 }
 
+std::string TsLabelFX::ShadowKey(const RECT& rect, UINT flags, const std::string& text, const ShadowSettings& shadow) {
+    std::string key;
+    auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
+    LOGFONT font{};
+    if (!GetObject(Canvas().Font().Handle(), sizeof(font), &font)) font = LOGFONT{};
+    append(font);
+    const int numbers[] = {static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top),
+                           static_cast<int>(flags), shadow.blur, shadow.distance, topLeftExtent_, rightBottomExtent_};
+    append(numbers);
+    key += text;
+    return key;
+}
+
 void TsLabelFX::DrawShadowedText(RECT rect, UINT flags, const std::string& text, const ShadowSettings& shadow,
                                  TColor textColor, int sectionIndex) {
     TCanvas& canvas = Canvas();
     HDC dc = canvas.Handle();
     const int width = std::max(0, static_cast<int>(rect.right - rect.left));
     const int height = std::max(0, static_cast<int>(rect.bottom - rect.top));
-    mask_->SetSize(width, height);
-    for (int y = 0; y < height; ++y) std::fill_n(reinterpret_cast<std::uint32_t*>(mask_->ScanLine(y)), width, 0xFF000000u);
-    TCanvas& maskCanvas = mask_->Canvas();
-    maskCanvas.SetFont(canvas.Font());
-    maskCanvas.Font().SetColor(clWhite);
-    maskCanvas.Brush().SetStyle(bsClear);
-    HDC maskDC = maskCanvas.Handle();
-    SetBkMode(maskDC, TRANSPARENT);
+    const bool transparent = Transparent();
     RECT textRect{rect.left - topLeftExtent_, rect.top - topLeftExtent_, rect.right - rightBottomExtent_,
                   rect.bottom - rightBottomExtent_};
-    RECT shadowRect = textRect;
-    OffsetRect(&shadowRect, shadow.distance, shadow.distance);
-    DrawText(maskDC, text.c_str(), -1, &shadowRect, flags);
-
-    BlurMask(shadow.blur);
+    // The blurred shadow depends on the text and its font alone: it is kept for the next paint.
+    // An opaque label also composes in the mask's own pixels, so it always draws the mask anew.
+    std::string key = ShadowKey(rect, flags, text, shadow);
+    const bool shadowKept = transparent && key == shadowKey_;
+    shadowKey_.clear();
+    mask_->SetSize(width, height);
+    TCanvas& maskCanvas = mask_->Canvas();
+    HDC maskDC = maskCanvas.Handle();
+    if (!shadowKept) {
+        for (int y = 0; y < height; ++y)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(mask_->ScanLine(y)), width, 0xFF000000u);
+        maskCanvas.SetFont(canvas.Font());
+        maskCanvas.Font().SetColor(clWhite);
+        maskCanvas.Brush().SetStyle(bsClear);
+        maskDC = maskCanvas.Handle();
+        SetBkMode(maskDC, TRANSPARENT);
+        RECT shadowRect = textRect;
+        OffsetRect(&shadowRect, shadow.distance, shadow.distance);
+        DrawText(maskDC, text.c_str(), -1, &shadowRect, flags);
+        BlurMask(shadow.blur);
+    }
+    if (transparent) shadowKey_ = std::move(key);
 
     const size_t stride = static_cast<size_t>(width) + 2;
     const std::uint32_t shadowBytes[3] = {shadow_->Blue(), shadow_->Green(), shadow_->Red()};
-    const bool transparent = Transparent();
     std::uint32_t backBytes[3] = {0, 0, 0};
     if (transparent) {
         BitBlt(maskDC, 0, 0, width, height, dc, 0, 0, SRCCOPY);

@@ -152,6 +152,7 @@ public:
     std::size_t BlurBufferSize() const { return blurPlane_.size(); }
 
 protected:
+    void WndProc(TMessage& message) override;
     void DoDrawText(RECT& rect, UINT flags) override;
 
 private:
@@ -166,11 +167,14 @@ private:
     void DrawShadowedText(RECT rect, UINT flags, const std::string& text, const ShadowSettings& shadow,
                           TColor textColor, int sectionIndex);
     void BlurMask(int blur);
+    // What the blurred shadow of a paint is made from.
+    std::string ShadowKey(const RECT& rect, UINT flags, const std::string& text, const ShadowSettings& shadow);
 
     std::unique_ptr<TsKind> kind_;
     std::unique_ptr<TsShadow> shadow_;
     std::unique_ptr<TBitmap> mask_;
     std::vector<std::uint8_t> blurPlane_;
+    std::string shadowKey_;  // of the shadow in blurPlane_; empty when none is kept
     int topLeftExtent_ = 0;
     int rightBottomExtent_ = 0;
 };

@@ -37,6 +37,22 @@ constexpr UINT kListArrange = 0x1016;
 constexpr UINT kListHeaderTextFlags = 0x8064;  // vcenter, single line, expand tabs, end ellipsis
 constexpr int kListViewKind = 10;
 
+// Commands after which the skin may paint a header otherwise than before.
+bool ChangesSkinLook(int command) {
+    switch (command) {
+        case scSkinLoaded:
+        case scSkinRemoved:
+        case scRefreshFromSkin:
+        case scRepaintNamedSection:
+        case scTakeSection:
+        case scBackgroundChanged:
+        case scParentBackgroundChanged:
+        case scRebuildCache:
+        case scDropCaches: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 TacListViewWnd::TacListViewWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
@@ -77,6 +93,7 @@ void TacListViewWnd::DetachHeader() {
     // Leaves the header's chain wherever it stands, so later subclassers keep working.
     if (header_) RemoveWindowSubclass(header_, &TacListViewWnd::HeaderSubclass, kListHeaderSubclassId);
     header_ = nullptr;
+    DropHeaderImage();
     pressedColumn_ = hoverColumn_ = -1;
 }
 
@@ -112,6 +129,30 @@ void TacListViewWnd::SetSkinColors() {
     SendMessage(Handle(), LVM_SETBKCOLOR, 0, static_cast<LPARAM>(background));
     SendMessage(Handle(), LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(background));
     SendMessage(Handle(), LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(text));
+}
+
+void TacListViewWnd::DropHeaderImage() {
+    headerImage_.reset();
+    headerKey_.clear();
+}
+
+TacListViewWnd::AppliedColors TacListViewWnd::ColorsNow() const {
+    AppliedColors now;
+    now.list = {static_cast<COLORREF>(SendMessage(Handle(), LVM_GETBKCOLOR, 0, 0)),
+                static_cast<COLORREF>(SendMessage(Handle(), LVM_GETTEXTBKCOLOR, 0, 0)),
+                static_cast<COLORREF>(SendMessage(Handle(), LVM_GETTEXTCOLOR, 0, 0))};
+    if (TWinControl* owner = OwnerControl()) now.owner = {owner->Color(), owner->Font().Color()};
+    now.own = {Color(), EdgeColor()};
+    return now;
+}
+
+void TacListViewWnd::ReapplySkinColors() {
+    // The colours are set again at every paint, as the list may have been given others; the
+    // frame is painted anew only when that changed a colour.
+    const bool frameStale = skinData_.BackgroundDirty;
+    const AppliedColors before = ColorsNow();
+    SetSkinColors();
+    if (!frameStale && ColorsNow() == before) skinData_.BackgroundDirty = false;
 }
 
 int TacListViewWnd::ItemSize(bool width) const {
@@ -158,12 +199,13 @@ LRESULT TacListViewWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (lParam) reinterpret_cast<TacSectionInfo*>(lParam)->Index = skinData_.SectionIndex;
                 return 0;
             }
+            if (ChangesSkinLook(command)) DropHeaderImage();
             const LRESULT result = EditWndProc(msg, wParam, lParam);
             if (command == kCmdRefresh && reinterpret_cast<TsSkinManager*>(lParam) == SkinManager() && header_)
                 InvalidateRect(header_, nullptr, 0);
             return result;
         }
-        case WM_PAINT: SetSkinColors(); return EditWndProc(msg, wParam, lParam);
+        case WM_PAINT: ReapplySkinColors(); return EditWndProc(msg, wParam, lParam);
         case WM_NCHITTEST:
             if (hoverColumn_ >= 0 || pressedColumn_ >= 0) {
                 hoverColumn_ = pressedColumn_ = -1;
@@ -305,15 +347,40 @@ int TacListViewWnd::ColumnAt(POINT screen) const {
     return -2;
 }
 
-void TacListViewWnd::PaintHeader(HDC dc) {
-    if (!header_ || !dc) return;
+// What a header face is drawn from, in one string: two paints with equal keys draw the same
+// pixels, so the second copies the first.
+void TacListViewWnd::AppendHeaderKey(std::string& key, const HeaderItemFace& face) {
+    auto append = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof(value)); };
+    append(face.index);
+    append(face.place);
+    append(face.state);
+    append(face.format);
+    append(face.text.size());
+    key += face.text;
+}
+
+std::vector<TacListViewWnd::HeaderItemFace> TacListViewWnd::HeaderFaces() {
+    std::vector<HeaderItemFace> faces;
     const int count = static_cast<int>(SendMessage(header_, HDM_GETITEMCOUNT, 0, 0));
     int right = 0;
     for (int position = 0; position < count; ++position) {
         const RECT r = PositionRect(position);
         if (r.right <= r.left || r.bottom <= r.top) continue;
         lineHeight_ = r.bottom - r.top;
-        DrawHeaderItem(dc, static_cast<int>(SendMessage(header_, HDM_ORDERTOINDEX, position, 0)), r);
+        HeaderItemFace face;
+        face.index = static_cast<int>(SendMessage(header_, HDM_ORDERTOINDEX, position, 0));
+        face.place = r;
+        char text[129] = {};
+        HDITEMA item;
+        item.mask = HDI_TEXT | HDI_FORMAT | HDI_BITMAP | HDI_IMAGE | HDI_ORDER;
+        item.pszText = text;
+        item.cchTextMax = sizeof(text) - 1;
+        if (face.index >= 0) {
+            SendMessage(header_, HDM_GETITEMA, static_cast<WPARAM>(face.index), reinterpret_cast<LPARAM>(&item));
+            face.text = text;
+            face.format = item.fmt;
+        }
+        faces.push_back(std::move(face));
         right = std::max<int>(right, r.right);
     }
     if (count == 0) {
@@ -325,44 +392,69 @@ void TacListViewWnd::PaintHeader(HDC dc) {
     GetClientRect(header_, &client);
     if (lineHeight_ <= 0) lineHeight_ = client.bottom;
     const RECT rest{right, 0, client.right, lineHeight_};
-    if (rest.right > rest.left && rest.bottom > rest.top) DrawHeaderItem(dc, -2, rest);
+    if (rest.right > rest.left && rest.bottom > rest.top) faces.push_back(HeaderItemFace{-2, rest, 0, 0, {}});
+    for (HeaderItemFace& face : faces)
+        face.state = pressedColumn_ >= 0 ? (face.index == pressedColumn_ ? 2 : 0)
+                                         : (face.index == hoverColumn_ && face.index >= 0 ? 1 : 0);
+    return faces;
 }
 
-void TacListViewWnd::DrawHeaderItem(HDC dc, int index, RECT r) {
+void TacListViewWnd::PaintHeader(HDC dc) {
+    if (!header_ || !dc) return;
+    const std::vector<HeaderItemFace> faces = HeaderFaces();
+    RECT client{};
+    GetClientRect(header_, &client);
+    LOGFONT font{};
+    bool fontKnown = false;
+    if (HFONT handle = reinterpret_cast<HFONT>(SendMessage(Handle(), WM_GETFONT, 0, 0)))
+        fontKnown = GetObject(handle, sizeof(font), &font) != 0;
+    if (!fontKnown) font = LOGFONT{};
+    const TColor behind = OwnerControl() ? OwnerControl()->Color() : clWindow;
+    std::string key;
+    key.append(reinterpret_cast<const char*>(&client), sizeof(client));
+    key.append(reinterpret_cast<const char*>(&font), sizeof(font));
+    key += fontKnown ? '1' : '0';
+    key.append(reinterpret_cast<const char*>(&behind), sizeof(behind));
+    for (const HeaderItemFace& face : faces) AppendHeaderKey(key, face);
+    if (!headerImage_ || key != headerKey_) {
+        headerKey_.clear();
+        if (!headerImage_) headerImage_ = std::make_unique<TBitmap>();
+        headerImage_->SetSize(std::max<int>(0, client.right), std::max<int>(0, client.bottom));
+        headerImage_->SetPixelFormat(pf32bit);
+        for (const HeaderItemFace& face : faces) DrawHeaderItem(*headerImage_, face, behind, fontKnown ? &font : nullptr);
+        headerKey_ = std::move(key);
+    }
+    HDC image = headerImage_->Canvas().Handle();
+    for (const HeaderItemFace& face : faces) {
+        const RECT& r = face.place;
+        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image, r.left, r.top, SRCCOPY);
+    }
+}
+
+void TacListViewWnd::DrawHeaderItem(TBitmap& target, const HeaderItemFace& face, TColor behind, const LOGFONT* font) {
+    const RECT r = face.place;
     const int width = r.right - r.left, height = r.bottom - r.top;
     if (width <= 0 || height <= 0) return;
     TsSkinManager* manager = skinData_.GetSkinManager();
-    const int state =
-        pressedColumn_ >= 0 ? (index == pressedColumn_ ? 2 : 0) : (index == hoverColumn_ && index >= 0 ? 1 : 0);
+    const int state = face.state;
     TBitmap picture(width, height, pf32bit);
-    const TColor behind = OwnerControl() ? OwnerControl()->Color() : clWindow;
     const int section =
         PaintNamedSection(picture, "COLHEADER", "BUTTON", state, manager, RECT{0, 0, width, height}, behind, nullptr);
-    if (index >= 0) {
-        char text[129] = {};
-        HDITEMA item;
-        item.mask = HDI_TEXT | HDI_FORMAT | HDI_BITMAP | HDI_IMAGE | HDI_ORDER;
-        item.pszText = text;
-        item.cchTextMax = sizeof(text) - 1;
-        SendMessage(header_, HDM_GETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-        if (HFONT font = reinterpret_cast<HFONT>(SendMessage(Handle(), WM_GETFONT, 0, 0))) {
-            LOGFONT description{};
-            if (GetObject(font, sizeof(description), &description))
-                picture.Canvas().Font().SetHandle(CreateFontIndirect(&description));
-        }
+    if (face.index >= 0) {
+        if (font) picture.Canvas().Font().SetHandle(CreateFontIndirect(font));
         RECT textRect{4, 1, width - 4, height - 1};
         const TsMaskData* arrow = nullptr;
-        const char* arrowSection = (item.fmt & HDF_SORTDOWN) ? "SCROLLBTNBOTTOM"
-                                   : (item.fmt & HDF_SORTUP) ? "SCROLLBTNTOP"
-                                                             : nullptr;
+        const char* arrowSection = (face.format & HDF_SORTDOWN) ? "SCROLLBTNBOTTOM"
+                                   : (face.format & HDF_SORTUP) ? "SCROLLBTNTOP"
+                                                                : nullptr;
         if (arrowSection) {
             const int arrowIndex = GetSectionIndex(manager->Tables(), arrowSection);
             const int mask = manager->GetMaskIndex(arrowIndex, arrowSection, "GLYPHMASK");
             if (mask >= 0) arrow = &manager->Tables().Masks[static_cast<size_t>(mask)];
         }
         const int arrowSpace = arrow ? MaskFrameWidth(*arrow) + 6 : 0;
-        const int textWidth = picture.Canvas().TextWidth(text) + 5;
-        switch (item.fmt & 0xFF & HDF_JUSTIFYMASK) {
+        const int textWidth = picture.Canvas().TextWidth(face.text) + 5;
+        switch (face.format & 0xFF & HDF_JUSTIFYMASK) {
             case HDF_RIGHT:
                 textRect.left = std::max<int>(textRect.left, textRect.right - arrowSpace - textWidth);
                 break;
@@ -377,9 +469,9 @@ void TacListViewWnd::DrawHeaderItem(HDC dc, int index, RECT r) {
             DrawMaskGlyph(picture, at, state, 1, *arrow, InitBackgroundSource(&picture, 0, 0));
         }
         if (state == 2) OffsetRect(&textRect, 1, 1);
-        WriteSectionTextOnBitmap(picture, text, false, textRect, kListHeaderTextFlags, section, state != 0, manager);
+        WriteSectionTextOnBitmap(picture, face.text, false, textRect, kListHeaderTextFlags, section, state != 0, manager);
     }
-    BitBlt(dc, r.left, r.top, width, height, picture.Canvas().Handle(), 0, 0, SRCCOPY);
+    BitBlt(target.Canvas().Handle(), r.left, r.top, width, height, picture.Canvas().Handle(), 0, 0, SRCCOPY);
 }
 
 }  // namespace parch

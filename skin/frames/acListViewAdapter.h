@@ -2,11 +2,16 @@
 // The adapter of a standard list view: the edit adapter's frame and scroll bars, the list's
 // colours from the skin, the report view's column header painted from the skin with hot and
 // pressed columns and sort arrows, and thumb drags turned into the list's own pixel scrolling.
+#include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "skin/frames/acEditAdapters.h"
 
 namespace parch {
+
+class TBitmap;
 
 class TacListViewWnd : public TacEditWnd {
 public:
@@ -31,12 +36,33 @@ protected:
     void SetSkinColors() override;
 
 private:
+    // Every colour SetSkinColors may change: the list's, its owner control's and the adapter's.
+    struct AppliedColors {
+        std::array<COLORREF, 3> list{};
+        std::array<TColor, 2> owner{};
+        std::array<TColor, 2> own{};
+        bool operator==(const AppliedColors&) const = default;
+    };
+    AppliedColors ColorsNow() const;
+    void ReapplySkinColors();
     static LRESULT HeaderSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR refData);
     LRESULT HeaderProc(UINT msg, WPARAM wParam, LPARAM lParam);
     void AttachHeader(HWND header);
     void DetachHeader();
     RECT PositionRect(int position) const;
-    void DrawHeaderItem(HDC dc, int index, RECT r);
+    // A header item (index -2: the space right of the last) as the next paint draws it.
+    struct HeaderItemFace {
+        int index = -2;
+        RECT place{};
+        int state = 0;
+        int format = 0;
+        std::string text;
+    };
+    std::vector<HeaderItemFace> HeaderFaces();
+    static void AppendHeaderKey(std::string& key, const HeaderItemFace& face);
+    // Draws the face into the target at its place; font null: the picture's default font.
+    void DrawHeaderItem(TBitmap& target, const HeaderItemFace& face, TColor behind, const LOGFONT* font);
+    void DropHeaderImage();
     int ItemSize(bool width) const;
     LRESULT OnThumbTrack(UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -46,6 +72,9 @@ private:
     int lineHeight_ = 0;
     bool headerButtonDown_ = false;
     bool headerLocked_ = false;  // the header stays unskinned once the skin was removed
+    // The header as last painted, and what it was painted from.
+    std::unique_ptr<TBitmap> headerImage_;
+    std::string headerKey_;
     COLORREF savedBk_ = 0;
     COLORREF savedText_ = 0;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -41,6 +42,49 @@ TEST(Handles, AHandleResolvedJustBeforeItsObjectGoesNoLongerResolves) {
         EXPECT_EQ(GetObjectType(brush), 0u) << (elsewhere ? "deleted on another thread" : "deleted here");
         EXPECT_FALSE(DeleteObject(brush));
     }
+}
+
+// Painting resolves a handful of handles in turn; the one deleted among them must stop resolving
+// while the others still do.
+TEST(Handles, OneOfSeveralHandlesInTurnGoesAloneWhenDeleted) {
+    std::vector<HBRUSH> brushes;
+    for (int i = 0; i < 5; ++i) brushes.push_back(CreateSolidBrush(RGB(i, 0, 0)));
+    for (int round = 0; round < 3; ++round)
+        for (HBRUSH brush : brushes) ASSERT_EQ(GetObjectType(brush), OBJ_BRUSH);
+    DeleteObject(brushes[2]);
+    for (std::size_t i = 0; i < brushes.size(); ++i)
+        EXPECT_EQ(GetObjectType(brushes[i]), i == 2 ? 0u : OBJ_BRUSH) << i;
+    for (std::size_t i = 0; i < brushes.size(); ++i)
+        if (i != 2) DeleteObject(brushes[i]);
+}
+
+// Contexts on several threads select one pen in and out while it is deleted: it is freed once,
+// after the last context let go.
+TEST(Handles, AnObjectSelectedOnManyThreadsIsFreedAfterTheLastLetsGo) {
+    GetStockObject(BLACK_PEN);
+    const GdiObjectCounts before = LiveGdiObjectCounts();
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+    std::vector<HDC> contexts(4);
+    for (HDC& dc : contexts) {
+        dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, pen);
+    }
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < contexts.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                SelectObject(contexts[t], GetStockObject(BLACK_PEN));
+                SelectObject(contexts[t], pen);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(DeleteObject(pen));
+    for (std::size_t t = 0; t + 1 < contexts.size(); ++t) SelectObject(contexts[t], GetStockObject(BLACK_PEN));
+    EXPECT_EQ(GetObjectType(pen), OBJ_PEN);  // the last context still holds it
+    SelectObject(contexts.back(), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(GetObjectType(pen), 0u);
+    for (HDC dc : contexts) DeleteDC(dc);
+    EXPECT_EQ(LiveGdiObjectCounts(), before);
 }
 
 TEST(Handles, LiveCountsFollowEachKindUntilTheObjectIsReallyFreed) {
@@ -190,6 +234,64 @@ TEST(DeviceContext, SurfaceContextsDrawAtTheirOriginInsideTheSystemClip) {
     EXPECT_EQ(box, (RECT{0, 0, 3, 1}));
     DeleteObject(black);
     DeleteDC(window);
+}
+
+// Clip changes narrow the kept effective clip, and a restore brings back the one saved: after
+// every step it must equal the clip built from scratch.
+TEST(DeviceContext, KeptEffectiveClipEqualsTheOneBuiltAfresh) {
+    Surface screen(40, 30);
+    HBITMAP big = CreateBitmap(40, 30, 1, 32, nullptr);
+    HBITMAP small = CreateBitmap(8, 8, 1, 32, nullptr);
+    HDC dc = CreateSurfaceDC(screen.bitmap(), POINT{3, 2});
+    ResolveHandle(dc)->SetSystemClip(RegionRects::FromRects({RECT{0, 0, 30, 10}, RECT{5, 10, 25, 25}}));
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldBitmap = SelectObject(memory, big);
+    ASSERT_NE(oldBitmap, nullptr);
+    HRGN ellipse = CreateEllipticRgn(2, 2, 20, 18);
+    struct Step {
+        const char* what;
+        std::function<void(HDC)> apply;
+    };
+    int saved = 0;
+    const Step steps[] = {
+        {"exclude", [](HDC h) { ExcludeClipRect(h, 4, 4, 9, 8); }},
+        {"save", [&](HDC h) { saved = SaveDC(h); }},
+        {"intersect", [](HDC h) { IntersectClipRect(h, 1, 1, 22, 20); }},
+        {"moved origin", [](HDC h) {
+             SetViewportOrgEx(h, 2, 1, nullptr);
+             ExcludeClipRect(h, 0, 0, 3, 3);
+         }},
+        {"region and", [&](HDC h) { ExtSelectClipRgn(h, ellipse, RGN_AND); }},
+        {"region or", [&](HDC h) { ExtSelectClipRgn(h, ellipse, RGN_OR); }},
+        {"restore", [&](HDC h) { RestoreDC(h, saved); }},
+        {"save again", [&](HDC h) { saved = SaveDC(h); }},
+        {"region xor", [&](HDC h) { ExtSelectClipRgn(h, ellipse, RGN_XOR); }},
+        {"offset", [](HDC h) { OffsetClipRgn(h, 3, -2); }},
+        {"restore again", [&](HDC h) { RestoreDC(h, saved); }},
+        {"clip removed", [](HDC h) { SelectClipRgn(h, nullptr); }},
+        {"exclude last", [](HDC h) { ExcludeClipRect(h, 10, 0, 12, 30); }},
+    };
+    for (HDC h : {dc, memory}) {
+        for (const Step& step : steps) {
+            step.apply(h);
+            DeviceContext& context = *ResolveHandle(h);
+            const RegionRects kept = context.EffectiveClip();
+            context.ClipChanged();
+            EXPECT_EQ(context.EffectiveClip(), kept) << step.what << (h == dc ? " (surface)" : " (memory)");
+        }
+    }
+    // A bitmap selected between save and restore: the restored clip is that of the old bitmap.
+    const int beforeSmall = SaveDC(memory);
+    ExcludeClipRect(memory, 0, 0, 2, 2);
+    ASSERT_NE(SelectObject(memory, small), nullptr);
+    RestoreDC(memory, beforeSmall);
+    EXPECT_EQ(ResolveHandle(memory)->EffectiveClip().Bounds(), (RECT{0, 0, 40, 30}));
+    SelectObject(memory, oldBitmap);
+    DeleteObject(big);
+    DeleteObject(small);
+    DeleteObject(ellipse);
+    DeleteDC(memory);
+    DeleteDC(dc);
 }
 
 TEST(DeviceContext, CompatibleBitmapsOfAFreshMemoryContextAreMonochrome) {

@@ -216,6 +216,27 @@ TEST(Region, CombinationsComeOutInTheOneBandedFormOfTheirArea) {
         for (int op : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF}) ASSERT_EQ(RegionRects::Combine(a, b, op), canonical(a, b, op)) << "op " << op;
 }
 
+TEST(Region, SpansOfARangeOfRowsAreThoseOfEachRowInTurn) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> coordinate(0, 30);
+    for (int round = 0; round < 100; ++round) {
+        std::vector<RECT> rects;
+        for (int i = 0; i < 4; ++i)
+            rects.push_back(RECT{coordinate(random), coordinate(random), coordinate(random), coordinate(random)});
+        const RegionRects region = RegionRects::FromRects(rects);
+        const int top = coordinate(random) - 2, bottom = coordinate(random) + 2;
+        const int x0 = coordinate(random) - 2, x1 = coordinate(random) + 2;
+        std::vector<Span> rowByRow, walked;
+        for (int y = top; y < bottom; ++y)
+            region.ForEachClippedSpan(y, x0, x1, [&](int a, int b) { rowByRow.push_back({y, a, b}); });
+        region.ForEachClippedSpanInRows(top, bottom, x0, x1, [&](int y, int a, int b) { walked.push_back({y, a, b}); });
+        ASSERT_EQ(walked.size(), rowByRow.size()) << "round " << round;
+        for (std::size_t i = 0; i < walked.size(); ++i)
+            ASSERT_TRUE(walked[i].y == rowByRow[i].y && walked[i].x0 == rowByRow[i].x0 && walked[i].x1 == rowByRow[i].x1)
+                << "round " << round << " span " << i;
+    }
+}
+
 TEST(Region, ErosionBySteppedShiftsMatchesPixelByPixelErosion) {
     std::mt19937 random(9);
     std::uniform_int_distribution<int> coordinate(0, 30);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "skin/controls/sCheckBox.h"
 #include "skin/controls/sGroupBox.h"
+#include "skin/controls/sLabel.h"
 #include "skin/controls/sStatusBar.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -23,6 +25,12 @@ protected:
         for (int width : {150, 120, 50}) bar->Panels().Add()->SetWidth(width);
         box = Child<TsGroupBox>(form, 10, 10, 200, 100);
         box->SetText("Output Folder");
+        check = Child<TsCheckBox>(box, 10, 40, 120, 20);
+        check->SetText("Stop on error");
+        effect = Child<TsLabelFX>(form, 230, 20, 150, 30);
+        effect->SetAutoSize(false);
+        effect->Shadow().SetMode(smCustom);
+        effect->SetText("Parchwise");
         display.PumpMessages();
         Rest();
     }
@@ -30,10 +38,14 @@ protected:
     void DirtyEveryCache() {
         bar->SkinData().BackgroundDirty = true;
         box->SkinData().BackgroundDirty = true;
+        check->SkinData().BackgroundDirty = true;
+        effect->Perform(SkinCommandMessage, SkinCommandWParam(scRefreshFromSkin), reinterpret_cast<LPARAM>(&manager));
     }
 
     TsStatusBar* bar = nullptr;
     TsGroupBox* box = nullptr;
+    TsCheckBox* check = nullptr;
+    TsLabelFX* effect = nullptr;
 };
 
 TEST_F(KeptCaches, AnUnchangedFormCopiesTheCachesOfTheControlsOnIt) {
@@ -64,6 +76,17 @@ TEST_F(KeptCaches, EveryChangeStillReachesTheScreen) {
             {"caption", [&] { box->SetText("Image"); }},
             {"form size", [&] { form->SetClientSize(480, 300); }},
             {"box moved", [&] { box->SetBounds(40, 30, 200, 100); }},
+            {"check box checked", [&] { check->SetChecked(true); }},
+            {"check box caption", [&] { check->SetText("Stop"); }},
+            {"check box font", [&] { check->Font().SetStyle(fsBold); }},
+            {"check box margin", [&] { check->SetMargin(8); }},
+            {"check box focused", [&] { check->SetFocus(); }},
+            {"check box disabled", [&] { check->SetEnabled(false); }},
+            {"effect text", [&] { effect->SetText("Parchdesk"); }},
+            {"effect font", [&] { effect->Font().SetHeight(-18); }},
+            {"effect blur", [&] { effect->Shadow().SetBlurCount(2); }},
+            {"effect distance", [&] { effect->Shadow().SetDistance(3); }},
+            {"effect shadow colour", [&] { effect->Shadow().SetColor(clRed); }},
         },
         [&] { return RepaintWhole(); }, [&] { display.PumpMessages(); }, [&] { DirtyEveryCache(); });
 }

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/gdi/Fonts.h"
 #include "platform/win/HeaderClass.h"
 #include "platform/win/ListViewClass.h"
 #include "skin/frames/acListViewAdapter.h"
@@ -40,12 +43,18 @@ protected:
         }
         return h;
     }
+    // A report view of `rows` rows (into `list`) under an adapter, shown once.
+    std::unique_ptr<TacListViewWnd> AdaptedReport(int rows, HWND& list) {
+        list = MakeReport(rows);
+        auto adapter = std::make_unique<TacListViewWnd>(list, &manager, "", true);
+        display.PumpMessages();
+        return adapter;
+    }
 };
 
 TEST_F(ListViewAdapter, HeaderIsPaintedFromTheSkinAndGivenBack) {
-    HWND h = MakeReport(5);
-    auto adapter = std::make_unique<TacListViewWnd>(h, &manager, "", true);
-    display.PumpMessages();
+    HWND h = nullptr;
+    auto adapter = AdaptedReport(5, h);
     HWND header = adapter->Header();
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header, reinterpret_cast<HWND>(SendMessage(h, LVM_GETHEADER, 0, 0)));
@@ -58,6 +67,75 @@ TEST_F(ListViewAdapter, HeaderIsPaintedFromTheSkinAndGivenBack) {
     display.PumpMessages();
     EXPECT_NE(ScreenShot().ClientPixel(header, 2, 2), FamilyColour("BUTTON"));
     EXPECT_NE(static_cast<COLORREF>(SendMessage(h, LVM_GETBKCOLOR, 0, 0)), FamilyColour("EDIT"));
+}
+
+// The header's pixels as the screen shows them after a repaint of the header alone.
+std::vector<COLORREF> HeaderPixels(HWND header) {
+    RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT client{};
+    GetClientRect(header, &client);
+    const ScreenShot shot;
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x) pixels.push_back(shot.ClientPixel(header, x, y));
+    return pixels;
+}
+
+TEST_F(ListViewAdapter, KeptHeaderFaceFollowsEveryChange) {
+    HWND h = nullptr;
+    auto adapter = AdaptedReport(3, h);
+    HWND header = adapter->Header();
+    ASSERT_NE(header, nullptr);
+    RECT headerRect = test::WindowRect(header);
+    HFONT bold = CreateFont(-15, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    auto setColumn = [&](UINT mask, int width, const char* text) {
+        HDITEMA item{};
+        item.mask = mask;
+        item.cxy = width;
+        item.pszText = const_cast<char*>(text);
+        SendMessage(header, HDM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"text", [&] { setColumn(HDI_TEXT, 0, "Title"); }},
+        {"width", [&] { setColumn(HDI_WIDTH, 60, nullptr); }},
+        {"hover", [&] { SendMessage(header, WM_NCHITTEST, 0, MAKELPARAM(headerRect.left + 80, headerRect.top + 3)); }},
+        {"font", [&] { SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(bold), 0); }},
+        {"skin", [&] {
+             for (TsGeneralData& section : manager.Tables().Sections)
+                 if (section.SectionName == "BUTTON") section.Color = section.HotColor = RGB(200, 40, 40);
+             SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, kCmdRefresh), reinterpret_cast<LPARAM>(&manager));
+         }},
+    };
+    std::vector<COLORREF> before = HeaderPixels(header);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        const std::vector<COLORREF> kept = HeaderPixels(header);
+        EXPECT_NE(kept, before);
+        // Drawn afresh, the header must look as the kept face does.
+        SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, scRebuildCache), 0);
+        EXPECT_EQ(HeaderPixels(header), kept);
+        before = kept;
+    }
+    adapter.reset();
+    DestroyWindow(h);
+    DeleteObject(bold);
+}
+
+TEST_F(ListViewAdapter, ListGetsTheSkinColoursBackAtTheNextPaint) {
+    HWND h = nullptr;
+    auto adapter = AdaptedReport(3, h);
+    SendMessage(h, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(RGB(255, 0, 0)));
+    SendMessage(h, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(RGB(0, 255, 0)));
+    RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    EXPECT_EQ(static_cast<COLORREF>(SendMessage(h, LVM_GETBKCOLOR, 0, 0)), FamilyColour("EDIT"));
+    RECT client{};
+    GetClientRect(h, &client);
+    EXPECT_EQ(ScreenShot().ClientPixel(h, client.right - 3, client.bottom - 3), FamilyColour("EDIT"));
 }
 
 TEST_F(ListViewAdapter, HeaderSubclassLeavesWithoutCuttingOutLaterOnes) {
