@@ -445,6 +445,31 @@ void DitherRows(const BitmapRows& source, const BitmapRows& destination, int wid
     for (int y = 0; y < height; ++y) rows.DitherRow(source[y], destination[y], y % 2 == 0);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PARCH_DITHER_AVX2 1
+// The same rows compiled for processors with AVX2, taken when the processor has it: the sums
+// over the rows above run on twice as many entries at a time, and the walk's vector steps
+// need no copies of their operands.
+template <int Channels>
+__attribute__((target("avx2"), flatten)) void DitherRowsAvx2(const BitmapRows& source, const BitmapRows& destination,
+                                                             int width, int height) {
+    DitherRows<Channels>(source, destination, width, height);
+}
+
+bool ProcessorHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+template <int Channels>
+void DitherRowsForProcessor(const BitmapRows& source, const BitmapRows& destination, int width, int height) {
+#if defined(PARCH_DITHER_AVX2)
+    if (ProcessorHasAvx2()) return DitherRowsAvx2<Channels>(source, destination, width, height);
+#endif
+    DitherRows<Channels>(source, destination, width, height);
+}
+
 }  // namespace
 
 void DitherToMonochrome(TBitmap& source, TBitmap& destination) {
@@ -462,9 +487,9 @@ void DitherToMonochrome(TBitmap& source, TBitmap& destination) {
     }
     const BitmapRows sourceRows(source), destinationRows(destination);
     if (DitherSourceIsGrey(sourceRows, width, height))
-        DitherRows<1>(sourceRows, destinationRows, width, height);
+        DitherRowsForProcessor<1>(sourceRows, destinationRows, width, height);
     else
-        DitherRows<3>(sourceRows, destinationRows, width, height);
+        DitherRowsForProcessor<3>(sourceRows, destinationRows, width, height);
 }
 
 }  // namespace parch
