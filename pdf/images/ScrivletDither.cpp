@@ -446,35 +446,41 @@ void DitherRows(const BitmapRows& source, const BitmapRows& destination, int wid
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define PARCH_DITHER_AVX2 1
-// The same rows compiled for processors with AVX2, taken when the processor has it: the sums
-// over the rows above run on twice as many entries at a time, and the walk's vector steps
-// need no copies of their operands.
+#define PARCH_DITHER_BUILDS 1
+// The same rows compiled for newer processors, taken when the processor has what they need:
+// the sums over the rows above run on more entries at a time, and the walk's vector steps need
+// no copies of their operands.
 template <int Channels>
 __attribute__((target("avx2"), flatten)) void DitherRowsAvx2(const BitmapRows& source, const BitmapRows& destination,
                                                              int width, int height) {
     DitherRows<Channels>(source, destination, width, height);
 }
 
-bool ProcessorHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+template <int Channels>
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"), flatten)) void DitherRowsAvx512(
+    const BitmapRows& source, const BitmapRows& destination, int width, int height) {
+    DitherRows<Channels>(source, destination, width, height);
 }
 #endif
 
 template <int Channels>
-void DitherRowsForProcessor(const BitmapRows& source, const BitmapRows& destination, int width, int height) {
-#if defined(PARCH_DITHER_AVX2)
-    if (ProcessorHasAvx2()) return DitherRowsAvx2<Channels>(source, destination, width, height);
+void DitherRowsWith(TDitherInstructions instructions, const BitmapRows& source, const BitmapRows& destination, int width,
+                    int height) {
+#if defined(PARCH_DITHER_BUILDS)
+    if (instructions == TDitherInstructions::Avx512) return DitherRowsAvx512<Channels>(source, destination, width, height);
+    if (instructions == TDitherInstructions::Avx2) return DitherRowsAvx2<Channels>(source, destination, width, height);
 #endif
     DitherRows<Channels>(source, destination, width, height);
 }
 
 }  // namespace
 
-void DitherToMonochrome(TBitmap& source, TBitmap& destination) {
+void DitherToMonochrome(TBitmap& source, TBitmap& destination, TDitherInstructions instructions) {
     if (source.PixelFormat() != pf24bit) throw EInvalidGraphic("Dithering needs a 24-bit source bitmap");
     if (&source == &destination) throw EInvalidGraphic("Dithering needs a destination other than its source");
+    static const std::vector<TDitherInstructions> available = AvailableDitherInstructions();
+    if (std::find(available.begin(), available.end(), instructions) == available.end())
+        throw EInvalidGraphic("This processor cannot run the requested dithering build");
     const int width = source.Width();
     const int height = source.Height();
     destination.SetPixelFormat(pf8bit);
@@ -487,9 +493,25 @@ void DitherToMonochrome(TBitmap& source, TBitmap& destination) {
     }
     const BitmapRows sourceRows(source), destinationRows(destination);
     if (DitherSourceIsGrey(sourceRows, width, height))
-        DitherRowsForProcessor<1>(sourceRows, destinationRows, width, height);
+        DitherRowsWith<1>(instructions, sourceRows, destinationRows, width, height);
     else
-        DitherRowsForProcessor<3>(sourceRows, destinationRows, width, height);
+        DitherRowsWith<3>(instructions, sourceRows, destinationRows, width, height);
+}
+
+std::vector<TDitherInstructions> AvailableDitherInstructions() {
+    std::vector<TDitherInstructions> available{TDitherInstructions::Baseline};
+#if defined(PARCH_DITHER_BUILDS)
+    if (__builtin_cpu_supports("avx2")) available.push_back(TDitherInstructions::Avx2);
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl"))
+        available.push_back(TDitherInstructions::Avx512);
+#endif
+    return available;
+}
+
+void DitherToMonochrome(TBitmap& source, TBitmap& destination) {
+    static const TDitherInstructions best = AvailableDitherInstructions().back();
+    DitherToMonochrome(source, destination, best);
 }
 
 }  // namespace parch

@@ -104,4 +104,13 @@ protected:
 // entries. EInvalidGraphic when the source is not 24-bit or is the destination itself.
 void DitherToMonochrome(TBitmap& source, TBitmap& destination);
 
+// The builds of the dithering rows: the same code compiled for plain x86-64 and for newer
+// processors. DitherToMonochrome above takes the last this processor runs; every build gives
+// the same indices.
+enum class TDitherInstructions { Baseline, Avx2, Avx512 };
+// The builds this processor runs, Baseline first.
+std::vector<TDitherInstructions> AvailableDitherInstructions();
+// DitherToMonochrome with the given build, which must be one of the available ones.
+void DitherToMonochrome(TBitmap& source, TBitmap& destination, TDitherInstructions instructions);
+
 }  // namespace parch

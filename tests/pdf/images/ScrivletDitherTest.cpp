@@ -180,12 +180,15 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
                     row[3 * x + channel] = c.Colour && !plain ? sample() : grey;
             }
         }
-        TBitmap dithered;
-        DitherToMonochrome(source, dithered);
-        std::vector<int> indices;
-        for (int y = 0; y < c.Height; ++y)
-            for (int x = 0; x < c.Width; ++x) indices.push_back(dithered.ScanLine(y)[x]);
-        EXPECT_EQ(indices, EngineIndices(source)) << c.What;
+        const std::vector<int> expected = EngineIndices(source);
+        for (const TDitherInstructions instructions : AvailableDitherInstructions()) {
+            TBitmap dithered;
+            DitherToMonochrome(source, dithered, instructions);
+            std::vector<int> indices;
+            for (int y = 0; y < c.Height; ++y)
+                for (int x = 0; x < c.Width; ++x) indices.push_back(dithered.ScanLine(y)[x]);
+            EXPECT_EQ(indices, expected) << c.What << ", build " << static_cast<int>(instructions);
+        }
     }
 }
 
