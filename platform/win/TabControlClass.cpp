@@ -497,8 +497,13 @@ LRESULT InsertItem(TabControl& tc, int index, LPARAM lp) {
     Tab tab;
     ApplyItem(tc, tab, *item);
     tc.tabs.insert(tc.tabs.begin() + index, std::move(tab));
-    if (tc.current >= index) ++tc.current;
-    if (tc.focus >= index) ++tc.focus;
+    if (tc.tabs.size() == 1) {
+        // The first tab of an empty control becomes the selected one, without a notification.
+        tc.current = tc.focus = 0;
+    } else {
+        if (tc.current >= index) ++tc.current;
+        if (tc.focus >= index) ++tc.focus;
+    }
     Relayout(tc);
     return index;
 }
