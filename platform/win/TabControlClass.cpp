@@ -409,6 +409,12 @@ void MakeVisible(TabControl& tc, int index) {
 
 LRESULT SetCurSel(TabControl& tc, int index) {
     int previous = tc.current;
+    if (index == -1) {
+        // No tab selected: how a caller shows that none of its pages is active.
+        tc.current = tc.focus = -1;
+        Relayout(tc);
+        return previous;
+    }
     if (!Valid(tc, index)) return -1;
     tc.current = index;
     tc.focus = index;

@@ -114,6 +114,10 @@ TEST_F(TabControl, TheFirstTabOfAnEmptyControlIsSelectedQuietly) {
     SendMessage(tabs, TCM_DELETEALLITEMS, 0, 0);
     Insert(0, "Again");
     EXPECT_EQ(Current(), 0) << "emptied, it selects its first tab again";
+    EXPECT_EQ(SendMessage(tabs, TCM_SETCURSEL, static_cast<WPARAM>(-1), 0), 0);
+    EXPECT_EQ(Current(), -1) << "a caller may still select no tab";
+    EXPECT_EQ(SendMessage(tabs, TCM_SETCURSEL, static_cast<WPARAM>(-2), 0), -1);
+    EXPECT_EQ(Take(), Lines{});
 }
 
 TEST_F(TabControl, TheUserChoiceIsAskedThenToldAndMayBeRefused) {
