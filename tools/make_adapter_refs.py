@@ -535,7 +535,7 @@ def write_trans_panel_refs(out_dir, text, master):
 # list box's bar inside the right frame strip, or inside the left one for a window that keeps
 # its bar on the left. Each look: the top item shown.
 TREE_VIEW_ITEMS = 12
-TREE_VIEW_PAGE = 3
+TREE_VIEW_PAGE = 4
 TREE_VIEW_BAR_LOOKS = [("top", 0), ("scrolled", 5)]
 
 

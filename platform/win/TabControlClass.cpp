@@ -409,6 +409,12 @@ void MakeVisible(TabControl& tc, int index) {
 
 LRESULT SetCurSel(TabControl& tc, int index) {
     int previous = tc.current;
+    if (index == -1) {
+        // No tab selected: how a caller shows that none of its pages is active.
+        tc.current = tc.focus = -1;
+        Relayout(tc);
+        return previous;
+    }
     if (!Valid(tc, index)) return -1;
     tc.current = index;
     tc.focus = index;
@@ -497,8 +503,13 @@ LRESULT InsertItem(TabControl& tc, int index, LPARAM lp) {
     Tab tab;
     ApplyItem(tc, tab, *item);
     tc.tabs.insert(tc.tabs.begin() + index, std::move(tab));
-    if (tc.current >= index) ++tc.current;
-    if (tc.focus >= index) ++tc.focus;
+    if (tc.tabs.size() == 1) {
+        // The first tab of an empty control becomes the selected one, without a notification.
+        tc.current = tc.focus = 0;
+    } else {
+        if (tc.current >= index) ++tc.current;
+        if (tc.focus >= index) ++tc.focus;
+    }
     Relayout(tc);
     return index;
 }

@@ -101,8 +101,11 @@ SIZE ImageSize(HIMAGELIST list) {
     return SIZE{cx, cy};
 }
 
+// Without a font of its own the tree draws in the default GUI font, as the list view does.
+HFONT FontOf(const TreeView& tv) { return tv.font ? tv.font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
 int DefaultItemHeight(const TreeView& tv) {
-    int height = std::max({FontLineHeight(tv.font) + 2, static_cast<int>(ImageSize(tv.images).cy),
+    int height = std::max({FontLineHeight(FontOf(tv)) + 2, static_cast<int>(ImageSize(tv.images).cy),
                            static_cast<int>(ImageSize(tv.stateImages).cy)});
     if (!(tv.style & TVS_NONEVENHEIGHT)) height += height & 1;
     return height;
@@ -213,7 +216,7 @@ int StateImageIndex(const TreeNode& node) { return static_cast<int>((node.state 
 class Measurer {
 public:
     explicit Measurer(const TreeView& tv)
-        : dc_(CreateCompatibleDC(nullptr)), old_(SelectObject(dc_, tv.font ? tv.font : GetStockObject(SYSTEM_FONT))) {}
+        : dc_(CreateCompatibleDC(nullptr)), old_(SelectObject(dc_, FontOf(tv))) {}
     ~Measurer() {
         SelectObject(dc_, old_);
         DeleteDC(dc_);
@@ -805,7 +808,7 @@ HWND BeginEdit(TreeView& tv, TreeNode* node) {
                              r.top, width, r.bottom - r.top, tv.hwnd, nullptr, nullptr, nullptr);
     if (!tv.edit) return nullptr;
     tv.editing = node;
-    SendMessage(tv.edit, WM_SETFONT, reinterpret_cast<WPARAM>(tv.font), 0);
+    SendMessage(tv.edit, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(tv)), 0);
     SetWindowSubclass(tv.edit, &EditSubclass, 1, reinterpret_cast<DWORD_PTR>(tv.hwnd));
     SendMessage(tv.edit, EM_SETSEL, 0, -1);
     SetFocus(tv.edit);
@@ -949,7 +952,7 @@ void PaintInto(TreeView& tv, HDC dc) {
     HBRUSH back = CreateSolidBrush(BackColor(tv));
     FillRect(dc, &client, back);
     DeleteObject(back);
-    HGDIOBJ oldFont = SelectObject(dc, tv.font ? tv.font : GetStockObject(SYSTEM_FONT));
+    HGDIOBJ oldFont = SelectObject(dc, FontOf(tv));
     NMTVCUSTOMDRAW cd;
     cd.nmcd.hdc = dc;
     cd.nmcd.rc = client;
@@ -982,7 +985,7 @@ void PaintInto(TreeView& tv, HDC dc) {
                     look.back = item.clrTextBk;
                     look.highlighted = true;
                 }
-                if (!(itemAnswer & CDRF_NEWFONT)) SelectObject(dc, tv.font ? tv.font : GetStockObject(SYSTEM_FONT));
+                if (!(itemAnswer & CDRF_NEWFONT)) SelectObject(dc, FontOf(tv));
                 if (!(itemAnswer & CDRF_SKIPDEFAULT)) DrawItem(tv, dc, *node, row, look);
                 if (itemAnswer & CDRF_NOTIFYPOSTPAINT) {
                     SendCustomDraw(hwnd, item.nmcd, CDDS_ITEMPOSTPAINT);

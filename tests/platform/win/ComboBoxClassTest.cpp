@@ -381,6 +381,30 @@ TEST_F(ComboBox, MessagesAnswerAsDocumentedAndNeverNotify) {
     EXPECT_EQ(notes, (Lines{"DROPDOWN", "CLOSEUP"}));  // only the drop-down the program asked for
 }
 
+TEST_F(ComboBox, TheFieldItsEditAndItsListShareOneFont) {
+    HGDIOBJ gui = GetStockObject(DEFAULT_GUI_FONT);
+    for (DWORD style : {CBS_DROPDOWN, CBS_DROPDOWNLIST, CBS_SIMPLE}) {
+        HWND combo = MakeCombo(style, 3);
+        COMBOBOXINFO info = Info(combo);
+        auto fontOf = [](HWND h) { return reinterpret_cast<HGDIOBJ>(SendMessage(h, WM_GETFONT, 0, 0)); };
+        auto itemHeight = [combo](int item) { return SendMessage(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(item), 0); };
+        // Until it is given a font the combo and its parts all draw in the system font.
+        EXPECT_EQ(fontOf(info.hwndList), nullptr) << style;
+        EXPECT_EQ(itemHeight(-1), itemHeight(0) + 2) << style;
+        LRESULT systemItem = itemHeight(0);
+
+        SendMessage(combo, WM_SETFONT, reinterpret_cast<WPARAM>(gui), 0);
+        EXPECT_EQ(fontOf(combo), gui) << style;
+        EXPECT_EQ(fontOf(info.hwndList), gui) << style;
+        if (info.hwndItem != combo) {
+            EXPECT_EQ(fontOf(info.hwndItem), gui) << style;
+        }
+        EXPECT_EQ(itemHeight(-1), itemHeight(0) + 2) << style;
+        EXPECT_NE(itemHeight(0), systemItem) << style;
+        DestroyWindow(combo);
+    }
+}
+
 TEST_F(ComboBox, TheDropButtonIsTheFrameControlsCell) {
     HWND combo = MakeCombo(CBS_DROPDOWN);
     display.PumpMessages();

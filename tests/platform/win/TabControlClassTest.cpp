@@ -82,8 +82,8 @@ TEST_F(TabControl, ItemsKeepTheirFieldsAndTheSelectionFollowsThem) {
     EXPECT_STREQ(buffer, "Tab 1");
     EXPECT_EQ(item.lParam, 1001);
 
-    EXPECT_EQ(Current(), -1);
-    EXPECT_EQ(SendMessage(tabs, TCM_SETCURSEL, 3, 0), -1);
+    EXPECT_EQ(Current(), 0) << "the first tab stays selected while others come before and after it";
+    EXPECT_EQ(SendMessage(tabs, TCM_SETCURSEL, 3, 0), 0);
     EXPECT_EQ(SendMessage(tabs, TCM_SETCURSEL, 2, 0), 3);
     EXPECT_EQ(SendMessage(tabs, TCM_SETCURSEL, 9, 0), -1) << "out of range: refused";
     EXPECT_EQ(Current(), 2);
@@ -95,6 +95,29 @@ TEST_F(TabControl, ItemsKeepTheirFieldsAndTheSelectionFollowsThem) {
     SendMessage(tabs, TCM_DELETEALLITEMS, 0, 0);
     EXPECT_EQ(Count(), 0);
     EXPECT_EQ(SendMessage(tabs, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item)), 0);
+}
+
+TEST_F(TabControl, TheFirstTabOfAnEmptyControlIsSelectedQuietly) {
+    MakeTabs(0, 0);
+    EXPECT_EQ(Current(), -1);
+    Insert(0, "First");
+    EXPECT_EQ(Current(), 0);
+    EXPECT_EQ(SendMessage(tabs, TCM_GETCURFOCUS, 0, 0), 0);
+    Insert(0, "Before");
+    EXPECT_EQ(Current(), 1) << "the selection follows its tab";
+    EXPECT_EQ(Take(), Lines{}) << "inserting never notifies";
+
+    SendMessage(tabs, TCM_DELETEITEM, 1, 0);
+    Insert(1, "After");
+    EXPECT_EQ(Current(), -1) << "a control that still has tabs selects none by itself";
+
+    SendMessage(tabs, TCM_DELETEALLITEMS, 0, 0);
+    Insert(0, "Again");
+    EXPECT_EQ(Current(), 0) << "emptied, it selects its first tab again";
+    EXPECT_EQ(SendMessage(tabs, TCM_SETCURSEL, static_cast<WPARAM>(-1), 0), 0);
+    EXPECT_EQ(Current(), -1) << "a caller may still select no tab";
+    EXPECT_EQ(SendMessage(tabs, TCM_SETCURSEL, static_cast<WPARAM>(-2), 0), -1);
+    EXPECT_EQ(Take(), Lines{});
 }
 
 TEST_F(TabControl, TheUserChoiceIsAskedThenToldAndMayBeRefused) {

@@ -667,6 +667,31 @@ TEST_F(TreeView, LabelEditingAsksAndTellsTheOutcome) {
     EXPECT_EQ(Text(c), "C");
 }
 
+TEST_F(TreeView, WithoutAFontOfItsOwnItUsesTheDefaultGuiFont) {
+    struct Look {
+        LONG labelWidth;
+        LRESULT itemHeight;
+        HGDIOBJ editFont;
+    };
+    auto lookWith = [this](HGDIOBJ font) {
+        MakeTree(TVS_EDITLABELS);
+        if (font) SendMessage(tree, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+        HTREEITEM item = Insert("Documents and settings");
+        RECT label = ItemRect(item, true);
+        Look look{label.right - label.left, SendMessage(tree, TVM_GETITEMHEIGHT, 0, 0), nullptr};
+        HWND edit = reinterpret_cast<HWND>(SendMessage(tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(item)));
+        if (edit) look.editFont = reinterpret_cast<HGDIOBJ>(SendMessage(edit, WM_GETFONT, 0, 0));
+        DestroyWindow(tree);
+        return look;
+    };
+    HGDIOBJ gui = GetStockObject(DEFAULT_GUI_FONT);
+    Look plain = lookWith(nullptr), guiFont = lookWith(gui), systemFont = lookWith(GetStockObject(SYSTEM_FONT));
+    EXPECT_EQ(plain.labelWidth, guiFont.labelWidth);
+    EXPECT_EQ(plain.itemHeight, guiFont.itemHeight);
+    EXPECT_NE(plain.labelWidth, systemFont.labelWidth) << "not the bold system font";
+    EXPECT_EQ(plain.editFont, gui) << "the label's edit gets the same font";
+}
+
 TEST_F(TreeView, DrawsLinesButtonsAndSelectionColours) {
     MakeTree(TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS);
     Fill();

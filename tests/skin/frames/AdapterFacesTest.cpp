@@ -711,7 +711,7 @@ TEST_F(AdapterFaces, TreeViewScrollBarRightAndLeft) {
         GetScrollInfo(tree, SB_VERT, &info);
         // The reference script's TREE_VIEW_ITEMS and TREE_VIEW_PAGE.
         ASSERT_EQ(info.nMax - info.nMin + 1, 12) << side.prefix;
-        ASSERT_EQ(info.nPage, 3u) << side.prefix;
+        ASSERT_EQ(info.nPage, 4u) << side.prefix;
         ExpectCells(tree, side.prefix,
                     {
                         {"top", [] {}, {side.items}},
