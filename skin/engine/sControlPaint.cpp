@@ -1,7 +1,9 @@
 #include "skin/engine/sControlPaint.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/ExtCtrls.h"
@@ -11,6 +13,7 @@
 #include "framework/WinControls.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/ButtonClass.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WinMessages.h"
@@ -212,8 +215,56 @@ bool IsPaintableGraphicChild(TControl& child, HDC target) {
     return RectVisible(target, &bounds) != 0;
 }
 
-void PrefillChild(TBitmap& offscreen, TControl& child, const TsBackgroundRequest& backdrop) {
+// An off-screen picture of some windowless children: it covers the part of their bounds that
+// lies inside the parent (nothing outside it is ever drawn), at origin in the parent.
+struct OffscreenGroup {
+    RECT box{};
+    std::unique_ptr<TBitmap> bitmap;
+    POINT Origin() const { return POINT{box.left, box.top}; }
+};
+
+// Gives each child a group to be painted in. Children that overlap share one, so each sees the
+// others' painting as on a picture of the whole parent; apart, each gets a picture of its own
+// size rather than of the parent's.
+std::vector<OffscreenGroup> GroupChildren(const std::vector<TControl*>& children, SIZE parent,
+                                          std::vector<std::size_t>& groupOf) {
+    struct Pending {
+        RECT box;
+        std::vector<std::size_t> members;
+    };
+    std::vector<Pending> pending;
+    const RECT parentRect{0, 0, parent.cx, parent.cy};
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        Pending current{parentRect, {i}};
+        const RECT bounds = children[i]->BoundsRect();
+        if (!IntersectRect(&current.box, &bounds, &parentRect)) current.box = RECT{};
+        // Boxes of the pending groups never overlap one another: take in every one this box
+        // meets, again as the box grows.
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (!Overlaps(it->box, current.box)) {
+                ++it;
+                continue;
+            }
+            UnionRect(&current.box, &current.box, &it->box);
+            current.members.insert(current.members.end(), it->members.begin(), it->members.end());
+            pending.erase(it);
+            it = pending.begin();
+        }
+        pending.push_back(std::move(current));
+    }
+    std::vector<OffscreenGroup> groups(pending.size());
+    groupOf.assign(children.size(), 0);
+    for (std::size_t g = 0; g < pending.size(); ++g) {
+        groups[g].box = pending[g].box;
+        groups[g].bitmap = NewPf32Bitmap(RectWidth(pending[g].box), RectHeight(pending[g].box));
+        for (std::size_t member : pending[g].members) groupOf[member] = g;
+    }
+    return groups;
+}
+
+void PrefillChild(TBitmap& offscreen, POINT origin, TControl& child, const TsBackgroundRequest& backdrop) {
     RECT bounds = child.BoundsRect();
+    OffsetRect(&bounds, -origin.x, -origin.y);
     if ((child.ControlStyle() & csOpaque) != 0) {
         FillBitmapRect32(offscreen, bounds, GetControlBgColor(&child));
     } else if (backdrop.Kind == 2 && backdrop.Bmp != nullptr) {
@@ -224,10 +275,10 @@ void PrefillChild(TBitmap& offscreen, TControl& child, const TsBackgroundRequest
     }
 }
 
-void PaintChildOffscreen(TBitmap& offscreen, TControl& child, bool paintCopy) {
+void PaintChildOffscreen(TBitmap& offscreen, POINT origin, TControl& child, bool paintCopy) {
     HDC dc = offscreen.Canvas().Handle();
     SavedDCState saved(dc);
-    SetViewportOrgEx(dc, child.Left(), child.Top(), nullptr);
+    SetViewportOrgEx(dc, child.Left() - origin.x, child.Top() - origin.y, nullptr);
     IntersectClipRect(dc, 0, 0, child.Width(), child.Height());
     if (paintCopy) child.SetControlState(child.ControlState() | csPaintCopy);
     try {
@@ -261,21 +312,29 @@ void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, 
     if (children.empty()) return;
 
     auto* form = ClassCast<TCustomForm>(&control);
-    auto offscreen = NewPf32Bitmap(std::max(control.Width(), 0), std::max(control.Height(), 0));
-    for (TControl* child : children) PrefillChild(*offscreen, *child, backdrop);
+    std::vector<std::size_t> groupOf;
+    std::vector<OffscreenGroup> groups =
+        GroupChildren(children, SIZE{std::max(control.Width(), 0), std::max(control.Height(), 0)}, groupOf);
+    auto groupFor = [&](std::size_t i) -> OffscreenGroup& { return groups[groupOf[i]]; };
+    for (std::size_t i = 0; i < children.size(); ++i)
+        PrefillChild(*groupFor(i).bitmap, groupFor(i).Origin(), *children[i], backdrop);
     bool paintCopy = (control.ControlState() & csPaintCopy) != 0;
-    for (TControl* child : children) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        TControl* child = children[i];
         if (form != nullptr && form->FormStyle() == fsMDIForm && child->Align() != alNone)
             SendSkinCommand(child, scAnimationFrameReady, 0);
-        PaintChildOffscreen(*offscreen, *child, paintCopy);
+        PaintChildOffscreen(*groupFor(i).bitmap, groupFor(i).Origin(), *child, paintCopy);
     }
-    for (TControl* child : children) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        TControl* child = children[i];
+        TBitmap& offscreen = *groupFor(i).bitmap;
+        const POINT origin = groupFor(i).Origin();
+        const int x = child->Left() - origin.x;
+        const int y = child->Top() - origin.y;
         // A child that left its top-left pixel key-coloured asks not to be drawn.
-        if (InsideBitmap(*offscreen, child->Left(), child->Top()) &&
-            (CachePixel(*offscreen, child->Left(), child->Top()) & 0xFFFFFFu) == TransparentKey)
-            continue;
+        if (InsideBitmap(offscreen, x, y) && (CachePixel(offscreen, x, y) & 0xFFFFFFu) == TransparentKey) continue;
         BitBlt(target, child->Left() + p.x, child->Top() + p.y, child->Width(), child->Height(),
-               offscreen->Canvas().Handle(), child->Left(), child->Top(), SRCCOPY);
+               offscreen.Canvas().Handle(), x, y, SRCCOPY);
     }
 }
 
