@@ -1,7 +1,9 @@
 #include "skin/engine/sControlPaint.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/ExtCtrls.h"
@@ -11,6 +13,7 @@
 #include "framework/WinControls.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/ButtonClass.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WinMessages.h"
@@ -212,23 +215,80 @@ bool IsPaintableGraphicChild(TControl& child, HDC target) {
     return RectVisible(target, &bounds) != 0;
 }
 
-void PrefillChild(TBitmap& offscreen, TControl& child, const TsBackgroundRequest& backdrop) {
-    RECT bounds = child.BoundsRect();
+// Where a windowless child is painted off screen: the part of its bounds inside the parent
+// (nothing outside the parent is ever drawn) and how far the picture moves it.
+struct OffscreenPlace {
+    RECT area{};
+    POINT shift{};  // position in the picture minus position in the parent
+};
+
+// One picture for all the children, no larger than they need: children that overlap share a
+// band laid out as in the parent, so each sees the others' painting as on a picture of the
+// whole parent.
+std::unique_ptr<TBitmap> LayOutOffscreen(const std::vector<TControl*>& children, SIZE parent,
+                                         std::vector<OffscreenPlace>& places) {
+    struct Band {
+        RECT box;
+        std::vector<std::size_t> members;
+    };
+    std::vector<Band> bands;
+    const RECT parentRect{0, 0, parent.cx, parent.cy};
+    places.assign(children.size(), OffscreenPlace{});
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const RECT bounds = children[i]->BoundsRect();
+        if (!IntersectRect(&places[i].area, &bounds, &parentRect)) places[i].area = RECT{};
+        Band current{places[i].area, {i}};
+        // Bands never overlap one another: take in every one this band meets, again as it grows.
+        for (auto it = bands.begin(); it != bands.end();) {
+            if (!Overlaps(it->box, current.box)) {
+                ++it;
+                continue;
+            }
+            UnionRect(&current.box, &current.box, &it->box);
+            current.members.insert(current.members.end(), it->members.begin(), it->members.end());
+            bands.erase(it);
+            it = bands.begin();
+        }
+        bands.push_back(std::move(current));
+    }
+    // Bands one below another, or side by side when that takes less room.
+    std::int64_t widest = 0, highest = 0, widths = 0, heights = 0;
+    for (const Band& band : bands) {
+        widest = std::max<std::int64_t>(widest, RectWidth(band.box));
+        highest = std::max<std::int64_t>(highest, RectHeight(band.box));
+        widths += RectWidth(band.box);
+        heights += RectHeight(band.box);
+    }
+    const bool sideBySide = widths * highest < widest * heights;
+    int along = 0;
+    for (const Band& band : bands) {
+        const POINT at = sideBySide ? POINT{along, 0} : POINT{0, along};
+        for (std::size_t member : band.members) places[member].shift = POINT{at.x - band.box.left, at.y - band.box.top};
+        along += sideBySide ? RectWidth(band.box) : RectHeight(band.box);
+    }
+    return sideBySide ? NewPf32Bitmap(static_cast<int>(widths), static_cast<int>(highest))
+                      : NewPf32Bitmap(static_cast<int>(widest), static_cast<int>(heights));
+}
+
+void PrefillChild(TBitmap& offscreen, const OffscreenPlace& place, TControl& child, const TsBackgroundRequest& backdrop) {
+    RECT to = place.area;
+    OffsetRect(&to, place.shift.x, place.shift.y);
     if ((child.ControlStyle() & csOpaque) != 0) {
-        FillBitmapRect32(offscreen, bounds, GetControlBgColor(&child));
+        FillBitmapRect32(offscreen, to, GetControlBgColor(&child));
     } else if (backdrop.Kind == 2 && backdrop.Bmp != nullptr) {
-        BitBlt(offscreen.Canvas().Handle(), bounds.left, bounds.top, child.Width(), child.Height(),
-               backdrop.Bmp->Canvas().Handle(), child.Left() + backdrop.X, child.Top() + backdrop.Y, SRCCOPY);
+        BitBlt(offscreen.Canvas().Handle(), to.left, to.top, RectWidth(to), RectHeight(to),
+               backdrop.Bmp->Canvas().Handle(), place.area.left + backdrop.X, place.area.top + backdrop.Y, SRCCOPY);
     } else {
-        FillBitmapRect32(offscreen, bounds, static_cast<TColor>(backdrop.Color));
+        FillBitmapRect32(offscreen, to, static_cast<TColor>(backdrop.Color));
     }
 }
 
-void PaintChildOffscreen(TBitmap& offscreen, TControl& child, bool paintCopy) {
+void PaintChildOffscreen(TBitmap& offscreen, const OffscreenPlace& place, TControl& child, bool paintCopy) {
     HDC dc = offscreen.Canvas().Handle();
     SavedDCState saved(dc);
-    SetViewportOrgEx(dc, child.Left(), child.Top(), nullptr);
-    IntersectClipRect(dc, 0, 0, child.Width(), child.Height());
+    SetViewportOrgEx(dc, child.Left() + place.shift.x, child.Top() + place.shift.y, nullptr);
+    IntersectClipRect(dc, place.area.left - child.Left(), place.area.top - child.Top(), place.area.right - child.Left(),
+                      place.area.bottom - child.Top());
     if (paintCopy) child.SetControlState(child.ControlState() | csPaintCopy);
     try {
         child.Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
@@ -236,6 +296,15 @@ void PaintChildOffscreen(TBitmap& offscreen, TControl& child, bool paintCopy) {
         // A child that fails to paint leaves its backdrop; the others are still drawn.
     }
     if (paintCopy) child.SetControlState(child.ControlState() & ~csPaintCopy);
+}
+
+// A child that left its top-left pixel key-coloured asks not to be drawn.
+bool LeftKeyColoured(TBitmap& offscreen, const OffscreenPlace& place, const TControl& child) {
+    const RECT& area = place.area;
+    if (child.Left() < area.left || child.Top() < area.top || child.Left() >= area.right || child.Top() >= area.bottom)
+        return false;
+    return (CachePixel(offscreen, child.Left() + place.shift.x, child.Top() + place.shift.y) & 0xFFFFFFu) ==
+           TransparentKey;
 }
 
 }  // namespace
@@ -261,21 +330,22 @@ void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, 
     if (children.empty()) return;
 
     auto* form = ClassCast<TCustomForm>(&control);
-    auto offscreen = NewPf32Bitmap(std::max(control.Width(), 0), std::max(control.Height(), 0));
-    for (TControl* child : children) PrefillChild(*offscreen, *child, backdrop);
+    std::vector<OffscreenPlace> places;
+    auto offscreen =
+        LayOutOffscreen(children, SIZE{std::max(control.Width(), 0), std::max(control.Height(), 0)}, places);
+    for (std::size_t i = 0; i < children.size(); ++i) PrefillChild(*offscreen, places[i], *children[i], backdrop);
     bool paintCopy = (control.ControlState() & csPaintCopy) != 0;
-    for (TControl* child : children) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        TControl* child = children[i];
         if (form != nullptr && form->FormStyle() == fsMDIForm && child->Align() != alNone)
             SendSkinCommand(child, scAnimationFrameReady, 0);
-        PaintChildOffscreen(*offscreen, *child, paintCopy);
+        PaintChildOffscreen(*offscreen, places[i], *child, paintCopy);
     }
-    for (TControl* child : children) {
-        // A child that left its top-left pixel key-coloured asks not to be drawn.
-        if (InsideBitmap(*offscreen, child->Left(), child->Top()) &&
-            (CachePixel(*offscreen, child->Left(), child->Top()) & 0xFFFFFFu) == TransparentKey)
-            continue;
-        BitBlt(target, child->Left() + p.x, child->Top() + p.y, child->Width(), child->Height(),
-               offscreen->Canvas().Handle(), child->Left(), child->Top(), SRCCOPY);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const RECT& area = places[i].area;
+        if (RectIsEmptyOrInverted(area) || LeftKeyColoured(*offscreen, places[i], *children[i])) continue;
+        BitBlt(target, area.left + p.x, area.top + p.y, RectWidth(area), RectHeight(area), offscreen->Canvas().Handle(),
+               area.left + places[i].shift.x, area.top + places[i].shift.y, SRCCOPY);
     }
 }
 

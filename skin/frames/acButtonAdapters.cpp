@@ -58,6 +58,25 @@ SIZE BtnMeasure(TFont* font, const std::string& text, int maxWidth, UINT flags) 
     return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
+// The DC a paint goes to: the one the message gave, else the window's client DC. The client DC
+// and not the painting one, so that a paint asked for outright (WM_PAINT with no update region,
+// as after a refresh) shows as well.
+class BtnTargetDC {
+public:
+    BtnTargetDC(HWND window, HDC given) : window_(window), dc_(given ? given : GetDC(window)), owned_(!given) {}
+    ~BtnTargetDC() {
+        if (owned_ && dc_) ReleaseDC(window_, dc_);
+    }
+    BtnTargetDC(const BtnTargetDC&) = delete;
+    BtnTargetDC& operator=(const BtnTargetDC&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+    bool owned_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -145,11 +164,10 @@ void TacBtnWnd::PrepareCache() {
 
 void TacBtnWnd::PaintTo(HDC given) {
     PAINTSTRUCT paint{};
-    HDC paintDc = BeginPaint(Handle(), &paint);
+    BeginPaint(Handle(), &paint);
     if (!skinData_.CheckUpdating()) {
-        HDC dc = given ? given : paintDc;
         PrepareCache();
-        CopyCacheToDC(skinData_, dc);
+        CopyCacheToDC(skinData_, BtnTargetDC(Handle(), given).Get());
     }
     EndPaint(Handle(), &paint);
 }
@@ -354,10 +372,10 @@ LRESULT TacCheckBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             // An owner-draw button is drawn by its owner: the window's own painting asks for it.
             if (ownerDraw_) return MainWndProc(msg, wParam, lParam);
             PAINTSTRUCT paint{};
-            HDC paintDc = BeginPaint(h, &paint);
+            BeginPaint(h, &paint);
             if (!skinData_.CheckUpdating() && (IsWindowVisible(h) || wParam)) {
                 PrepareCache();
-                CopyCacheToDC(skinData_, wParam ? reinterpret_cast<HDC>(wParam) : paintDc);
+                CopyCacheToDC(skinData_, BtnTargetDC(h, reinterpret_cast<HDC>(wParam)).Get());
             }
             EndPaint(h, &paint);
             return 0;
@@ -455,14 +473,14 @@ void TacGroupBoxWnd::PrepareCache() {
 
 void TacGroupBoxWnd::PaintGroup(HDC given) {
     PAINTSTRUCT paint{};
-    HDC paintDc = BeginPaint(Handle(), &paint);
+    BeginPaint(Handle(), &paint);
     if (!skinData_.CheckUpdating()) {
         PrepareCache();
-        HDC dc = given ? given : paintDc;
+        const BtnTargetDC dc(Handle(), given);
         const SIZE size = GetWindowGeometry(Handle()).size;
         // Child windows inside the group paint themselves.
-        PaintChildWindows(Handle(), skinData_, RECT{0, 0, size.cx, size.cy}, RECT{0, 0, size.cx, size.cy}, dc, false, 0,
-                          0);
+        PaintChildWindows(Handle(), skinData_, RECT{0, 0, size.cx, size.cy}, RECT{0, 0, size.cx, size.cy}, dc.Get(),
+                          false, 0, 0);
     }
     EndPaint(Handle(), &paint);
 }

@@ -28,6 +28,7 @@ public:
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    TsCommonData* RefreshedSkinData() override { return &skinData_; }
     virtual void PaintText();
     virtual void PaintGlyph() {}
     virtual SIZE GlyphSize() { return SIZE{0, 0}; }

@@ -10,6 +10,7 @@
 #include "framework/WinControls.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WindowLong.h"
+#include "skin/engine/sClassCast.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
@@ -118,17 +119,29 @@ bool TacCtrlAdapter::AllowedByEvent(TComponent* item, std::string& section) cons
     return canBeAdded;
 }
 
-bool TacCtrlAdapter::IsControlSupported(TControl* control) const {
+int TacCtrlAdapter::KindOf(const TControl& control, KindCache* kinds) const {
+    // The kind follows from the class, whose name takes some work to spell out.
+    const std::type_info* type = &typeid(control);
+    if (kinds) {
+        if (auto known = kinds->find(type); known != kinds->end()) return known->second;
+    }
+    const int kind = ThirdPartyKindOf(*Manager(), control.ClassName());
+    if (kinds) kinds->emplace(type, kind);
+    return kind;
+}
+
+bool TacCtrlAdapter::IsControlSupported(TControl* control) const { return Supported(control, nullptr); }
+
+bool TacCtrlAdapter::Supported(TControl* control, KindCache* kinds) const {
     TsSkinManager* manager = Manager();
     if (!control || !manager || control->Tag == kNoAdapterTag) return false;
-    if (auto* windowed = dynamic_cast<TWinControl*>(control)) {
+    if (auto* windowed = ClassCast<TWinControl>(control)) {
         if (!windowed->HandleAllocated() || CtrlAdapterAnswersSkinned(windowed)) return false;
-        return ThirdPartyKindOf(*manager, control->ClassName()) >= 0;
+        return KindOf(*control, kinds) >= 0;
     }
     std::string section;
-    if (dynamic_cast<TCustomLabel*>(control)) return AllowedByEvent(control, section);
-    if (dynamic_cast<TSpeedButton*>(control))
-        return ThirdPartyKindOf(*manager, control->ClassName()) >= 0 && AllowedByEvent(control, section);
+    if (ClassCast<TCustomLabel>(control)) return AllowedByEvent(control, section);
+    if (ClassCast<TSpeedButton>(control)) return KindOf(*control, kinds) >= 0 && AllowedByEvent(control, section);
     return false;
 }
 
@@ -139,27 +152,43 @@ void TacCtrlAdapter::AdaptAll(TWinControl* root) {
     if (!root || (root->ComponentState() & csDestroying)) return;
     adapting_ = true;
     RemoveDestroyed();
-    for (int i = 0; i < root->ComponentCount(); ++i)
-        if (auto* control = dynamic_cast<TControl*>(root->Components(i))) AdaptControl(control, true);
-    for (int i = 0; i < root->ControlCount(); ++i) AdaptControl(root->Controls(i), false);
+    Walk walk;
+    AdaptTree(*root, walk);
     adapting_ = false;
 }
 
-void TacCtrlAdapter::AdaptControl(TControl* control, bool ownedPass) {
-    if (IsControlSupported(control)) {
-        if (auto* windowed = dynamic_cast<TWinControl*>(control))
-            AddItem(windowed, "");
-        else if (dynamic_cast<TCustomLabel*>(control) && (!ownedPass || control->Tag != kKeepLabelColorTag))
-            PaintLabel(control);
-        else if (auto* button = dynamic_cast<TSpeedButton*>(control); button && !ownedPass)
-            AddGraphControl(button);
+void TacCtrlAdapter::AdaptTree(TWinControl& root, Walk& walk) {
+    if (root.ComponentState() & csDestroying) return;
+    for (int i = 0; i < root.ComponentCount(); ++i)
+        if (auto* control = ClassCast<TControl>(root.Components(i))) AdaptControl(control, true, walk);
+    for (int i = 0; i < root.ControlCount(); ++i) AdaptControl(root.Controls(i), false, walk);
+}
+
+void TacCtrlAdapter::AdaptControl(TControl* control, bool ownedPass, Walk& walk) {
+    // A control is met once among its owner's components and once among its parent's controls,
+    // and its subtree the same way. Each is adapted once, its tree walked once; meeting it
+    // among its parent's controls adds what that pass does beyond the owned one (tagged labels
+    // and speed buttons).
+    auto [seen, first] = walk.seen.try_emplace(control, ownedPass);
+    if (!first) {
+        if (ownedPass || !seen->second) return;
+        seen->second = false;
+        if (ClassCast<TWinControl>(control) == nullptr) Adapt(control, false, walk.kinds);
+        return;
     }
-    auto* windowed = dynamic_cast<TWinControl*>(control);
-    if (windowed && windowed->HandleAllocated() && windowed->Parent()) {
-        adapting_ = false;
-        AdaptAll(windowed);
-        adapting_ = true;
-    }
+    Adapt(control, ownedPass, walk.kinds);
+    auto* windowed = ClassCast<TWinControl>(control);
+    if (windowed && windowed->HandleAllocated() && windowed->Parent()) AdaptTree(*windowed, walk);
+}
+
+void TacCtrlAdapter::Adapt(TControl* control, bool ownedPass, KindCache& kinds) {
+    if (!Supported(control, &kinds)) return;
+    if (auto* windowed = ClassCast<TWinControl>(control))
+        AddItem(windowed, "");
+    else if (ClassCast<TCustomLabel>(control) && (!ownedPass || control->Tag != kKeepLabelColorTag))
+        PaintLabel(control);
+    else if (auto* button = ClassCast<TSpeedButton>(control); button && !ownedPass)
+        AddGraphControl(button);
 }
 
 void TacCtrlAdapter::PaintLabel(TControl* label) {

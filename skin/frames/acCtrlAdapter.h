@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Classes.h"
@@ -91,9 +93,21 @@ public:
 private:
     class Watch;
     friend class Watch;
+    // Kinds found for the classes met during one walk.
+    using KindCache = std::unordered_map<const std::type_info*, int>;
+    // One walk over a tree: the controls met, each with whether it was met only among owned
+    // components so far.
+    struct Walk {
+        std::unordered_map<TControl*, bool> seen;
+        KindCache kinds;
+    };
     TsSkinManager* Manager() const;
     bool AllowedByEvent(TComponent* item, std::string& section) const;
-    void AdaptControl(TControl* control, bool ownedPass);
+    int KindOf(const TControl& control, KindCache* kinds) const;
+    bool Supported(TControl* control, KindCache* kinds) const;
+    void AdaptTree(TWinControl& root, Walk& walk);
+    void AdaptControl(TControl* control, bool ownedPass, Walk& walk);
+    void Adapt(TControl* control, bool ownedPass, KindCache& kinds);
     bool AttachItem(TacAdapterItem& item);
     void ControlGone(TComponent* control);
     void PaintLabel(TControl* label);

@@ -273,12 +273,25 @@ LRESULT TacMainWnd::CallPrevWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 bool TacMainWnd::SkinActive() const { return manager_ && manager_->Active(); }
 
-bool TacMainWnd::HandleSkinCommand(WPARAM wParam, LPARAM, LRESULT& result) {
-    if (HIWORD(static_cast<DWORD>(wParam)) == kCmdIsSkinned) {
-        result = 1;
-        return true;
+bool TacMainWnd::HandleSkinCommand(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (HIWORD(static_cast<DWORD>(wParam))) {
+        case kCmdIsSkinned:
+            result = 1;
+            return true;
+        case kCmdRefresh: {
+            // The skin's sections may have moved or changed: pick them up again and paint anew.
+            TsCommonData* data = RefreshedSkinData();
+            if (!data || reinterpret_cast<TsSkinManager*>(lParam) != manager_) return false;
+            data->UpdateIndexes();
+            data->BackgroundDirty = true;
+            data->SetUpdating(false);
+            if (IsWindowVisible(handle_)) SendMessage(handle_, WM_PAINT, 0, 0);
+            result = 0;
+            return true;
+        }
+        default:
+            return false;
     }
-    return false;
 }
 
 LRESULT TacMainWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {

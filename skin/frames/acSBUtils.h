@@ -167,6 +167,9 @@ protected:
     bool SkinActive() const;
     // Answers the commands every adapter answers; false when the command is not one of them.
     bool HandleSkinCommand(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The skin data the adapter paints with; null for one that keeps none (or answers the
+    // refresh itself), which leaves the refresh to the window.
+    virtual TsCommonData* RefreshedSkinData() { return nullptr; }
     virtual void WindowGone() {}
 
     bool sending_ = false;

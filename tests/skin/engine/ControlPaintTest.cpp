@@ -98,6 +98,27 @@ TEST_F(ControlPaint, GraphicChildrenPaintOffscreenAndKeyColouredOnesAreLeftOut) 
     EXPECT_EQ(PixelAt(*target, 50, 20), kTargetBlue);
 }
 
+// Children are painted as on one picture of the parent: a see-through child shows the child it
+// overlaps, and nothing is drawn outside the parent.
+TEST_F(ControlPaint, GraphicChildrenOverlapAndCutAsOnOnePicture) {
+    AddPaintingChild(*panel, &form, {10, 10, 30, 30}, 0x0000FF00);  // green
+    auto* seeThrough = new TsGraphic(&form, 0);
+    seeThrough->SetParent(panel);
+    seeThrough->SetBoundsRect(RECT{20, 10, 40, 30});
+    seeThrough->SetControlStyle(seeThrough->ControlStyle() & ~csOpaque);
+    seeThrough->WindowProc = [](TMessage&) {};  // paints nothing
+    AddPaintingChild(*panel, &form, {90, 35, 110, 60}, 0x000000FF);  // red, partly outside
+    AddPaintingChild(*panel, &form, {60, 10, 80, 30}, 0x00FF0000);   // blue, alone
+    auto target = FilledBitmap(120, 70, 0xFF00FF00u);
+    PaintGraphicChildren(target->Canvas().Handle(), *panel, true, POINT{0, 0});
+    EXPECT_EQ(PixelAt(*target, 25, 20) & 0xFFFFFFu, 0x00FF00u) << "the child below shows through";
+    EXPECT_EQ(PixelAt(*target, 35, 20), kCacheRed) << "the parent's backdrop";
+    EXPECT_EQ(PixelAt(*target, 70, 20) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(PixelAt(*target, 95, 45) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(PixelAt(*target, 105, 45), 0xFF00FF00u) << "outside the parent";
+    EXPECT_EQ(PixelAt(*target, 95, 55), 0xFF00FF00u) << "below the parent";
+}
+
 TEST_F(ControlPaint, AnEmptyClipOnlyMarksTheControlPartlyOutside) {
     AddPaintingChild(*panel, &form, {10, 10, 30, 30}, 0x0000FF00);
     auto target = FilledBitmap(100, 50, kTargetBlue);

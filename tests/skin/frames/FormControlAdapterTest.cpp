@@ -526,6 +526,8 @@ TEST_F(FormControlAdapter, RefreshShowsAChangedSectionAtOnce) {
     TForm* form = MakeSkinnedForm([&](TForm* f) {
         faces.push_back({Child<TEdit>(f, 10, 10, 150, 24)->Handle(), "EDIT", {75, 12}});
         faces.push_back({Child<TMemo>(f, 10, 50, 150, 60)->Handle(), "EDIT", {75, 45}});
+        faces.push_back({Child<TButton>(f, 180, 10, 100, 28)->Handle(), "BUTTON", {50, 14}});
+        faces.push_back({Child<TGroupBox>(f, 180, 50, 140, 90)->Handle(), "GROUPBOX", {70, 50}});
     });
     RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     auto shown = [](const Face& face) {
@@ -543,6 +545,9 @@ TEST_F(FormControlAdapter, RefreshShowsAChangedSectionAtOnce) {
     }
     manager.RepaintForms(false);
     for (const Face& face : faces) EXPECT_EQ(shown(face), kNewColor) << face.section;
+    // Nothing painted later brings an old picture back.
+    display.PumpMessages();
+    for (const Face& face : faces) EXPECT_EQ(shown(face), kNewColor) << face.section << " after the queue ran";
     delete form;
 }
 
