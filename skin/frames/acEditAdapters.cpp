@@ -1,5 +1,7 @@
 #include "skin/frames/acEditAdapters.h"
 
+#include <utility>
+
 #include "base/Classes.h"
 #include "framework/Controls.h"
 #include "framework/graphics/Bitmap.h"
@@ -122,6 +124,7 @@ void TacEditWnd::SetSkinColors() {
     }
     skinData_.SetUpdating(false);
     inSetSkinColors_ = false;
+    if (std::exchange(framePaintOwed_, false) && IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
 }
 
 int TacEditWnd::FrameState() const {
@@ -261,7 +264,11 @@ LRESULT TacEditWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT TacEditWnd::OnNcPaint(WPARAM, LPARAM) {
     // The frame is ours entirely: the window's own never shows under it.
-    if (!IsWindowVisible(Handle()) || sending_ || skinData_.PaintSuspended) return 0;
+    if (!IsWindowVisible(Handle()) || sending_) return 0;
+    if (skinData_.PaintSuspended) {
+        if (inSetSkinColors_) framePaintOwed_ = true;
+        return 0;
+    }
     HDC dc = GetWindowDC(Handle());
     if (!dc) return 0;
     PaintFrame(dc);

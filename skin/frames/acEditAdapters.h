@@ -68,6 +68,9 @@ private:
     std::optional<TColor> appliedFontColor_;
     bool colorsApplied_ = false;
     bool inSetSkinColors_ = false;
+    // A frame paint asked for while the colours were being applied (a control may lay itself
+    // out anew on a colour change), owed once they stand.
+    bool framePaintOwed_ = false;
     bool left_ = false;
     std::unique_ptr<TacControlWatch> ownerWatch_;
 };

@@ -16,6 +16,7 @@
 #include "platform/win/ScrollBars.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/acAdapterPaint.h"
 #include "skin/frames/acEditAdapters.h"
 #include "skin/frames/acSBUtils.h"
 #include "skin/frames/sSkinProvider.h"
@@ -141,6 +142,41 @@ TEST_F(FormControlBars, AScrollBoxShowsItsBarsOverContentReachingUnderThem) {
             ASSERT_EQ(expected.Height(), bar.bottom - bar.top);
             EXPECT_EQ(DifferencesOnScreen(form, box, bar, expected), 0) << "of " << expected.Width() * expected.Height();
         }
+        delete form;
+    }
+}
+
+// A list box wears the edit section's frame and face as the memo beside it does, not the
+// window's own sunken edge, though it lays itself out anew while the skin's colours go on.
+TEST_F(FormControlBars, AListBoxShowsTheEditSectionsFrameAndFace) {
+    for (int lines : {3, 30}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        TForm* form = MakeForm(420, 160);
+        auto* memo = Child<TMemo>(form, 10, 10, 180, 120);
+        auto* list = Child<TListBox>(form, 210, 10, 180, 120);
+        for (int i = 0; i < lines; ++i) list->Items().Add("List line " + std::to_string(i));
+        Show(form);
+        new TsSkinProvider(form);
+        display.AdvanceTime(2000);
+        display.PumpMessages();
+        auto* adapter = dynamic_cast<TacEditWnd*>(GetAdapterOfWnd(list->Handle()));
+        ASSERT_NE(adapter, nullptr);
+        ASSERT_EQ(adapter->SkinData().SkinSection(), "EDIT");
+
+        WindowPixels pixels(form);
+        // The frame is the memo's, pixel for pixel, along the left and top edges the bar leaves alone.
+        const int frame = adapter->FrameWidth();
+        ASSERT_GT(frame, 0);
+        int differing = 0;
+        for (int d = 0; d < frame; ++d)
+            for (int along = 4; along < 100; ++along) {
+                differing += pixels.AtWindow(list, d, along) != pixels.AtWindow(memo, d, along);
+                differing += pixels.AtWindow(list, along, d) != pixels.AtWindow(memo, along, d);
+            }
+        EXPECT_EQ(differing, 0);
+        const COLORREF face = static_cast<COLORREF>(ColorToRGB(SectionColor(adapter->SkinData(), false)));
+        EXPECT_EQ(pixels.AtWindow(list, 90, 112), face);
+        EXPECT_EQ(list->Color(), SectionColor(adapter->SkinData(), false));
         delete form;
     }
 }
