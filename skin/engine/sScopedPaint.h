@@ -11,17 +11,20 @@ namespace parch {
 class TsPaintScope {
 public:
     TsPaintScope(HWND window, bool active) : window_(active ? window : nullptr) {
-        if (window_ != nullptr) BeginPaint(window_, &paint_);
+        if (window_ != nullptr) dc_ = BeginPaint(window_, &paint_);
     }
     ~TsPaintScope() {
         if (window_ != nullptr) EndPaint(window_, &paint_);
     }
     TsPaintScope(const TsPaintScope&) = delete;
     TsPaintScope& operator=(const TsPaintScope&) = delete;
+    // The context BeginPaint gave, or null.
+    HDC Handle() const { return dc_; }
 
 private:
     HWND window_;
     PAINTSTRUCT paint_{};
+    HDC dc_ = nullptr;
 };
 
 // The given DC, or else the window's own DC taken for the time the scope lives; its state is

@@ -3,7 +3,6 @@
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
-#include "platform/gdi/PensBrushes.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WinMessages.h"
@@ -52,9 +51,7 @@ void TsSkinProvider::PaintClient(HDC dc, bool refresh) {
             PaintChildControls(*form_, *skinData_, RECT{x, y, x + client.right, y + client.bottom}, client, dc, false, 0, 0);
         }
     } else {
-        HBRUSH brush = CreateSolidBrush(ColorToRGB(FormColor()));
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
+        FillRectWithColor(dc, client, FormColor());
     }
     if (!refresh) return;
     RefreshChildControls(*form_);
@@ -98,16 +95,8 @@ bool TsSkinProvider::HandleClientPaint(TMessage& message) {
             // The update may come without an erase (a windowless child repainting itself): the
             // face and the children are painted then, once either way.
             erasedInPaint_ = false;
-            PAINTSTRUCT paint{};
-            HDC dc = BeginPaint(form_->Handle(), &paint);
-            if (!dc) return true;
-            try {
-                if (!erasedInPaint_ && !skinData_->PaintSuspended) EraseBackground(dc, false);
-            } catch (...) {
-                EndPaint(form_->Handle(), &paint);
-                throw;
-            }
-            EndPaint(form_->Handle(), &paint);
+            TsPaintScope paint(form_->Handle(), true);
+            if (paint.Handle() && !erasedInPaint_ && !skinData_->PaintSuspended) EraseBackground(paint.Handle(), false);
             return true;
         }
         case WM_PRINTCLIENT:
