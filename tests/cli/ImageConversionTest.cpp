@@ -1,6 +1,7 @@
 #include "cli/ImageConversion.h"
 
 #include "platform/os/Files.h"
+#include "tests/cli/FreeImageReference.h"
 #include "tests/platform/os/ScratchDir.h"
 
 #include "platform/os/Process.h"
@@ -80,6 +81,25 @@ TEST_F(ImageConversionTest, DefaultFormatFollowsTheScratchFileKind) {
     EXPECT_EQ(Inspect(out_.Path() + "report-2.bmp").Width, 9u);
     EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
     EXPECT_TRUE(FileExists(scratch_.Path() + "other.ppm"));  // not the engine's
+}
+
+// The engine's plain pictures are written without FreeImage; the files must not change.
+TEST_F(ImageConversionTest, DefaultFormatFilesAreFreeImagesWithAndWithoutResolution) {
+    const std::string colour = Pnm('6', 37, 29), grey = Pnm('5', 23, 31), mono = Pnm('4', 45, 9);
+    for (const char* dpi : {"", "150", "1"}) {
+        scratch_.Write("tmp-000.ppm", colour);
+        scratch_.Write("tmp-001.ppm", grey);  // the engine names grey pictures .ppm too
+        scratch_.Write("tmp-002.pbm", mono);
+        RunParameters p = Params();
+        p.Dpi = dpi;
+        ASSERT_TRUE(Convert(p)) << log_;
+        const unsigned dotsPerMeter = DotsPerMeter(dpi).value_or(0);
+        const auto written = [&](const char* name) { return ReadFileBytes(out_.Path() + name, 1 << 20).value_or(""); };
+        EXPECT_EQ(written("report-1.jpg"), test::FreeImageFile(out_, colour, FIF_JPEG, 80, dotsPerMeter)) << dpi;
+        EXPECT_EQ(written("report-2.jpg"), test::FreeImageFile(out_, grey, FIF_JPEG, 80, dotsPerMeter)) << dpi;
+        EXPECT_EQ(written("report-3.bmp"), test::FreeImageFile(out_, mono, FIF_BMP, 0, dotsPerMeter)) << dpi;
+        for (const std::string& name : Outputs()) DeleteFile(out_.Path() + name);
+    }
 }
 
 TEST_F(ImageConversionTest, EveryForcedFormatTakesEveryScratchKind) {
