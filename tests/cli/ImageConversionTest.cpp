@@ -177,12 +177,18 @@ TEST_F(ImageConversionTest, UnreadableScratchFilesAndFailedSavesAreReported) {
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"report-1.png"}));
     EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
 
-    scratch_.Write("tmp-000.ppm", Pnm('6', 8, 8));
-    RunParameters p = Params("png");
-    p.OutputFolder = out_.Path() + "missing/";
-    EXPECT_FALSE(Convert(p));
-    EXPECT_NE(log_.find("Couldn't save the image \"" + p.OutputFolder + "report-1.png\"!"), std::string::npos);
-    EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
+    // Through FreeImage and written without it.
+    for (const char* format : {"png", ""}) {
+        scratch_.Write("tmp-000.ppm", Pnm('6', 8, 8));
+        scratch_.Write("tmp-001.pbm", Pnm('4', 8, 8));
+        RunParameters p = Params(format);
+        p.OutputFolder = out_.Path() + "missing/";
+        EXPECT_FALSE(Convert(p));
+        const std::string first = p.OutputFolder + "report-1." + (*format ? "png" : "jpg");
+        EXPECT_NE(log_.find("Couldn't save the image \"" + first + "\"!"), std::string::npos) << log_;
+        EXPECT_NE(log_.find("Couldn't save the image \"" + p.OutputFolder + "report-2."), std::string::npos) << log_;
+        EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
+    }
 }
 
 TEST_F(ImageConversionTest, AnInterruptedConversionStopsAndLeavesTheRestToTheScratchFolder) {
