@@ -47,6 +47,9 @@ private:
     bool initialised_ = false;  // read only once the reading thread has ended
 };
 
+// How much the reader keeps ready ahead of the conversion, at most (but always one image).
+constexpr std::size_t kReadAheadBytes = std::size_t{16} << 20;
+
 // A picture FreeImage loads from a PNM file has 72 dots per inch.
 constexpr unsigned kPictureDotsPerMeter = 2835;
 
@@ -131,6 +134,10 @@ struct ScratchImage {
     bool Readable() const { return Plain || Decoded; }
     unsigned Width() const { return Plain ? Plain->Width : FreeImage().GetWidth(Decoded.get()); }
     unsigned Height() const { return Plain ? Plain->Height : FreeImage().GetHeight(Decoded.get()); }
+    std::size_t MemoryBytes() const {
+        if (!Decoded) return File.size();
+        return std::size_t{Width()} * Height() * FreeImage().GetBPP(Decoded.get()) / 8;
+    }
 };
 
 // The file is read from disk once; type, header and pixels all come from that copy.
@@ -170,9 +177,12 @@ bool SaveThroughFreeImage(Bitmap image, const ImageSaveFormat& save, std::option
     return Save(format, image.get(), path, save.Flags);
 }
 
-// Reads and decodes the scratch files in their order on one thread of its own, one image ahead
-// of the caller: the next image is read while the current one is converted and saved. One thread
-// serves the whole folder; starting one per image cost more than decoding the small ones.
+// Reads and decodes the scratch files in their order on one thread of its own, ahead of the
+// caller: the next images are read while the current one is converted and saved. One thread
+// serves the whole folder; starting one per image cost more than decoding the small ones. It
+// reads up to kReadAheadBytes of images ahead (always at least one), so that the two threads
+// seldom wait for each other: a thread handing over one image at a time woke the other for
+// every image, which cost more than converting small ones.
 class ScratchImageReader {
 public:
     ScratchImageReader(std::string folder, std::vector<std::string> names, std::string imageFormat,
@@ -200,6 +210,7 @@ public:
         changed_.wait(lock, [this] { return !ready_.empty(); });
         Read read = std::move(ready_.front());
         ready_.pop_front();
+        readyBytes_ -= read.Bytes;
         lock.unlock();
         changed_.notify_all();
         if (read.Error) std::rethrow_exception(read.Error);
@@ -210,23 +221,26 @@ private:
     struct Read {
         ScratchImage Image;
         std::exception_ptr Error;
+        std::size_t Bytes = 0;  // what the image holds in memory
     };
 
     void ReadAll(const std::string& folder, const std::vector<std::string>& names, const std::string& imageFormat) {
         for (const std::string& name : names) {
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return stopped_ || ready_.empty(); });
+                changed_.wait(lock, [this] { return stopped_ || readyBytes_ < kReadAheadBytes; });
                 if (stopped_) return;
             }
             Read read;
             try {
                 read.Image = ReadScratchImage(folder + name, ChooseSaveFormat(imageFormat, name).Format, freeImage_);
+                read.Bytes = read.Image.MemoryBytes();
             } catch (...) {
                 read.Error = std::current_exception();
             }
             {
                 const std::lock_guard lock(mutex_);
+                readyBytes_ += read.Bytes;
                 ready_.push_back(std::move(read));
             }
             changed_.notify_all();
@@ -236,7 +250,8 @@ private:
     FreeImageSession& freeImage_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Read> ready_;  // at most one image ahead of the caller
+    std::deque<Read> ready_;
+    std::size_t readyBytes_ = 0;
     bool stopped_ = false;
     std::thread thread_;  // last: it starts once the members above exist
 };

@@ -102,6 +102,16 @@ TEST_F(ImageConversionTest, DefaultFormatFilesAreFreeImagesWithAndWithoutResolut
     }
 }
 
+// Each image alone is more than the reader keeps ready ahead: after each one it waits until the
+// conversion has taken it, and must be woken to go on.
+TEST_F(ImageConversionTest, ImagesBeyondTheReadAheadComeInTheirOrder) {
+    for (unsigned i = 0; i < 3; ++i) scratch_.Write("tmp-00" + std::to_string(i) + ".ppm", Pnm('6', 3000 + i, 2000));
+    ASSERT_TRUE(Convert(Params())) << log_;
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(Inspect(out_.Path() + "report-" + std::to_string(i + 1) + ".jpg").Width, 3000 + i);
+    EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
+}
+
 TEST_F(ImageConversionTest, EveryForcedFormatTakesEveryScratchKind) {
     struct Case { const char* format; FREE_IMAGE_FORMAT expected; };
     const Case cases[] = {{"bmp", FIF_BMP}, {"jpg", FIF_JPEG}, {"jp2", FIF_JP2},
