@@ -1,5 +1,6 @@
 #include "cli/ImageConversion.h"
 
+#include "cli/DirectImageFiles.h"
 #include "cli/FreeImageBitmap.h"
 #include "cli/Jpeg2000Writer.h"
 #include "base/SysUtils.h"
@@ -23,13 +24,34 @@ constexpr int kJpeg2000Rate = 26;
 
 using Bitmap = FreeImageBitmap;
 
-class FreeImageLibrary {
+// FreeImage is initialised when the first file that needs it is read, by the thread reading it,
+// and de-initialised with the conversion, after every bitmap is gone.
+class FreeImageSession {
 public:
-    FreeImageLibrary() { FreeImage().Initialise(FALSE); }
-    ~FreeImageLibrary() { FreeImage().DeInitialise(); }
-    FreeImageLibrary(const FreeImageLibrary&) = delete;
-    FreeImageLibrary& operator=(const FreeImageLibrary&) = delete;
+    FreeImageSession() = default;
+    ~FreeImageSession() {
+        if (initialised_) FreeImage().DeInitialise();
+    }
+    FreeImageSession(const FreeImageSession&) = delete;
+    FreeImageSession& operator=(const FreeImageSession&) = delete;
+
+    void Use() {
+        std::call_once(once_, [this] {
+            FreeImage().Initialise(FALSE);
+            initialised_ = true;
+        });
+    }
+
+private:
+    std::once_flag once_;
+    bool initialised_ = false;  // read only once the reading thread has ended
 };
+
+// How much the reader keeps ready ahead of the conversion, at most (but always one image).
+constexpr std::size_t kReadAheadBytes = std::size_t{16} << 20;
+
+// A picture FreeImage loads from a PNM file has 72 dots per inch.
+constexpr unsigned kPictureDotsPerMeter = 2835;
 
 bool CanSave(FIBITMAP* dib, FREE_IMAGE_FORMAT format) {
     const FREE_IMAGE_TYPE type = FreeImage().GetImageType(dib);
@@ -87,11 +109,8 @@ bool Save(FREE_IMAGE_FORMAT format, FIBITMAP* image, const std::string& path, in
     return false;
 }
 
-// The file is read from disk once; type, header and pixels all come from that copy.
-Bitmap LoadScratchImage(const std::string& path) {
-    std::optional<std::string> bytes = ReadFileBytes(path, kMaxDecodedBytes);
-    if (!bytes || bytes->empty()) return nullptr;
-    const Memory memory(FreeImage().OpenMemory(reinterpret_cast<BYTE*>(bytes->data()), static_cast<DWORD>(bytes->size())));
+Bitmap Decode(std::string& bytes) {
+    const Memory memory(FreeImage().OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())));
     if (!memory) return nullptr;
     const FREE_IMAGE_FORMAT fileType = FreeImage().GetFileTypeFromMemory(memory.get(), 0);
     if (fileType == FIF_UNKNOWN || !HeaderWithinLimits(fileType, memory.get())) return nullptr;
@@ -99,13 +118,79 @@ Bitmap LoadScratchImage(const std::string& path) {
     return Bitmap(FreeImage().LoadFromMemory(fileType, memory.get(), 0));
 }
 
-// Reads and decodes the scratch files in their order on one thread of its own, one image ahead
-// of the caller: the next image is read while the current one is converted and saved. One thread
-// serves the whole folder; starting one per image cost more than decoding the small ones.
+// The engine's plain 8-bit pictures become JPEG files and its 1-bit ones BMP files without
+// FreeImage; everything else goes through it.
+bool GoesStraightTo(int format, const AnymapLayout& layout) {
+    return (format == FIF_JPEG && layout.Kind != '4') || (format == FIF_BMP && layout.Kind == '4');
+}
+
+// A scratch file read ahead: its bytes when it goes straight to its format, else FreeImage's
+// picture of it; neither when it could not be read.
+struct ScratchImage {
+    std::string File;
+    std::optional<AnymapLayout> Plain;
+    Bitmap Decoded;
+
+    bool Readable() const { return Plain || Decoded; }
+    unsigned Width() const { return Plain ? Plain->Width : FreeImage().GetWidth(Decoded.get()); }
+    unsigned Height() const { return Plain ? Plain->Height : FreeImage().GetHeight(Decoded.get()); }
+    std::size_t MemoryBytes() const {
+        if (!Decoded) return File.size();
+        return std::size_t{Width()} * Height() * FreeImage().GetBPP(Decoded.get()) / 8;
+    }
+};
+
+// The file is read from disk once; type, header and pixels all come from that copy.
+ScratchImage ReadScratchImage(const std::string& path, int saveFormat, FreeImageSession& freeImage) {
+    ScratchImage image;
+    std::optional<std::string> bytes = ReadFileBytes(path, kMaxDecodedBytes);
+    if (!bytes || bytes->empty()) return image;
+    const std::optional<AnymapLayout> plain = ParseAnymap(*bytes);
+    if (plain && GoesStraightTo(saveFormat, *plain)) {
+        image.Plain = plain;
+        image.File = std::move(*bytes);
+        return image;
+    }
+    freeImage.Use();
+    image.Decoded = Decode(*bytes);
+    return image;
+}
+
+bool SaveStraight(const ScratchImage& image, const ImageSaveFormat& save, unsigned dotsPerMeter,
+                  const std::string& path) {
+    const std::optional<std::string> file = save.Format == FIF_JPEG
+                                                ? EncodeJpeg(*image.Plain, image.File, save.Flags, dotsPerMeter)
+                                                : EncodeMonochromeBmp(*image.Plain, image.File, dotsPerMeter);
+    if (file && WriteFileBytes(path, *file)) return true;
+    DeleteFile(path);  // no half-written file under the user's name
+    return false;
+}
+
+bool SaveThroughFreeImage(Bitmap image, const ImageSaveFormat& save, std::optional<unsigned> dotsPerMeter,
+                          const std::string& path) {
+    const auto format = static_cast<FREE_IMAGE_FORMAT>(save.Format);
+    if (Bitmap converted = ConvertForSaving(image.get(), format)) image = std::move(converted);
+    if (dotsPerMeter) {
+        FreeImage().SetDotsPerMeterX(image.get(), *dotsPerMeter);
+        FreeImage().SetDotsPerMeterY(image.get(), *dotsPerMeter);
+    }
+    return Save(format, image.get(), path, save.Flags);
+}
+
+// Reads and decodes the scratch files in their order on one thread of its own, ahead of the
+// caller: the next images are read while the current one is converted and saved. One thread
+// serves the whole folder; starting one per image cost more than decoding the small ones. It
+// reads up to kReadAheadBytes of images ahead (always at least one), so that the two threads
+// seldom wait for each other: a thread handing over one image at a time woke the other for
+// every image, which cost more than converting small ones.
 class ScratchImageReader {
 public:
-    ScratchImageReader(std::string folder, std::vector<std::string> names)
-        : thread_([this, folder = std::move(folder), names = std::move(names)] { ReadAll(folder, names); }) {}
+    ScratchImageReader(std::string folder, std::vector<std::string> names, std::string imageFormat,
+                       FreeImageSession& freeImage)
+        : freeImage_(freeImage),
+          thread_([this, folder = std::move(folder), names = std::move(names), imageFormat = std::move(imageFormat)] {
+              ReadAll(folder, names, imageFormat);
+          }) {}
 
     ~ScratchImageReader() {
         {
@@ -119,13 +204,13 @@ public:
     ScratchImageReader(const ScratchImageReader&) = delete;
     ScratchImageReader& operator=(const ScratchImageReader&) = delete;
 
-    // The image of the next file, nothing when it could not be read; once per name. Raises
-    // what reading the file raised.
-    Bitmap Next() {
+    // The image of the next file; once per name. Raises what reading the file raised.
+    ScratchImage Next() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !ready_.empty(); });
         Read read = std::move(ready_.front());
         ready_.pop_front();
+        readyBytes_ -= read.Bytes;
         lock.unlock();
         changed_.notify_all();
         if (read.Error) std::rethrow_exception(read.Error);
@@ -134,34 +219,39 @@ public:
 
 private:
     struct Read {
-        Bitmap Image;
+        ScratchImage Image;
         std::exception_ptr Error;
+        std::size_t Bytes = 0;  // what the image holds in memory
     };
 
-    void ReadAll(const std::string& folder, const std::vector<std::string>& names) {
+    void ReadAll(const std::string& folder, const std::vector<std::string>& names, const std::string& imageFormat) {
         for (const std::string& name : names) {
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return stopped_ || ready_.empty(); });
+                changed_.wait(lock, [this] { return stopped_ || readyBytes_ < kReadAheadBytes; });
                 if (stopped_) return;
             }
             Read read;
             try {
-                read.Image = LoadScratchImage(folder + name);
+                read.Image = ReadScratchImage(folder + name, ChooseSaveFormat(imageFormat, name).Format, freeImage_);
+                read.Bytes = read.Image.MemoryBytes();
             } catch (...) {
                 read.Error = std::current_exception();
             }
             {
                 const std::lock_guard lock(mutex_);
+                readyBytes_ += read.Bytes;
                 ready_.push_back(std::move(read));
             }
             changed_.notify_all();
         }
     }
 
+    FreeImageSession& freeImage_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Read> ready_;  // at most one image ahead of the caller
+    std::deque<Read> ready_;
+    std::size_t readyBytes_ = 0;
     bool stopped_ = false;
     std::thread thread_;  // last: it starts once the members above exist
 };
@@ -198,38 +288,34 @@ bool ConvertExtractedImages(const RunParameters& params, const std::string& scra
                             std::int32_t page, const LinePrinter& printLine) {
     const std::vector<std::string> names = ListFiles(scratchFolder, "tmp-*.*");
     if (names.empty()) return true;
-    const FreeImageLibrary library;
+    FreeImageSession freeImage;  // outlives the reader and every bitmap
     const std::optional<unsigned> dotsPerMeter = DotsPerMeter(params.Dpi);
     bool allSaved = true;
     int k = 0;
-    ScratchImageReader reader(scratchFolder, names);
+    ScratchImageReader reader(scratchFolder, names, params.ImageFormat, freeImage);
     for (const std::string& name : names) {
         const std::string path = scratchFolder + name;
-        Bitmap image = reader.Next();
+        ScratchImage image = reader.Next();
         // An interrupted run leaves the rest to the scratch folder's removal.
         if (TerminationSignals::Received() != 0) return false;
-        if (!image) {
+        if (!image.Readable()) {
             printLine("Couldn't read the extracted image \"" + name + "\"!");
             allSaved = false;
-        } else if (PassesSizeFilter(params.SizeFilter, FreeImage().GetWidth(image.get()),
-                                    FreeImage().GetHeight(image.get()))) {
+        } else if (PassesSizeFilter(params.SizeFilter, image.Width(), image.Height())) {
             const ImageSaveFormat save = ChooseSaveFormat(params.ImageFormat, name);
-            const auto format = static_cast<FREE_IMAGE_FORMAT>(save.Format);
-            if (Bitmap converted = ConvertForSaving(image.get(), format)) image = std::move(converted);
-            if (dotsPerMeter) {
-                FreeImage().SetDotsPerMeterX(image.get(), *dotsPerMeter);
-                FreeImage().SetDotsPerMeterY(image.get(), *dotsPerMeter);
-            }
             const std::string target = ImageOutputName(params, page, ++k, save.Extension);
-            if (!Save(format, image.get(), target, save.Flags)) {
+            const bool saved = image.Plain ? SaveStraight(image, save, dotsPerMeter.value_or(kPictureDotsPerMeter), target)
+                                           : SaveThroughFreeImage(std::move(image.Decoded), save, dotsPerMeter, target);
+            if (!saved) {
                 printLine("Couldn't save the image \"" + target + "\"!");
                 allSaved = false;
             }
         }
-        image.reset();
         DeleteFile(path);
     }
     return allSaved;
 }
+
+bool ConversionPreloadsFreeImage(std::string_view imageFormat) { return !imageFormat.empty(); }
 
 }  // namespace parch

@@ -1,6 +1,7 @@
 #pragma once
 // Turns the image engine's scratch files of one engine run into the user's image files:
-// format conversion, size filter, resolution and names, with FreeImage.
+// format conversion, size filter, resolution and names, with FreeImage where the engine's plain
+// pictures do not go straight to their default formats.
 
 #include "cli/ParamWrapper.h"
 
@@ -38,5 +39,9 @@ std::optional<unsigned> DotsPerMeter(std::string_view dpi);
 // each; false when an image could not be read or saved.
 bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder,
                             std::int32_t page, const LinePrinter& printLine);
+
+// Whether a run with this "-imf" value is worth loading FreeImage for ahead of its images: the
+// default formats of the engine's plain pictures are written without it.
+bool ConversionPreloadsFreeImage(std::string_view imageFormat);
 
 }  // namespace parch

@@ -73,6 +73,21 @@ OpenJpegFunctions LoadOpenJpeg() {
     return f;
 }
 
+JpegFunctions LoadJpeg() {
+    const LoadedLibrary library(PARCH_JPEG_LIBRARY);
+    JpegFunctions f{};
+    library.Bind(f.StdError, "jpeg_std_error");
+    library.Bind(f.CreateCompress, "jpeg_CreateCompress");
+    library.Bind(f.DestroyCompress, "jpeg_destroy_compress");
+    library.Bind(f.SetDefaults, "jpeg_set_defaults");
+    library.Bind(f.SetQuality, "jpeg_set_quality");
+    library.Bind(f.MemoryDestination, "jpeg_mem_dest");
+    library.Bind(f.StartCompress, "jpeg_start_compress");
+    library.Bind(f.WriteScanlines, "jpeg_write_scanlines");
+    library.Bind(f.FinishCompress, "jpeg_finish_compress");
+    return f;
+}
+
 }  // namespace
 
 const FreeImageFunctions& FreeImage() {
@@ -83,6 +98,11 @@ const FreeImageFunctions& FreeImage() {
 
 const OpenJpegFunctions& OpenJpeg() {
     static const OpenJpegFunctions functions = LoadOpenJpeg();
+    return functions;
+}
+
+const JpegFunctions& Jpeg() {
+    static const JpegFunctions functions = LoadJpeg();
     return functions;
 }
 

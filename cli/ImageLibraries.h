@@ -1,9 +1,13 @@
 #pragma once
-// FreeImage and OpenJPEG, loaded when the first image is converted: a text run never pays for
-// loading them and the two dozen libraries they bring along.
+// FreeImage, OpenJPEG and libjpeg, loaded when the first image that needs them is converted: a
+// text run never pays for loading them, and a run whose images all go straight to libjpeg or
+// to a file never loads FreeImage and the two dozen libraries it brings along.
 
 #include <FreeImage.h>
 #include <openjpeg.h>
+
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <jpeglib.h>
 
 namespace parch {
 
@@ -46,9 +50,22 @@ struct OpenJpegFunctions {
     decltype(&::opj_end_compress) EndCompress;
 };
 
+struct JpegFunctions {
+    decltype(&::jpeg_std_error) StdError;
+    decltype(&::jpeg_CreateCompress) CreateCompress;
+    decltype(&::jpeg_destroy_compress) DestroyCompress;
+    decltype(&::jpeg_set_defaults) SetDefaults;
+    decltype(&::jpeg_set_quality) SetQuality;
+    decltype(&::jpeg_mem_dest) MemoryDestination;
+    decltype(&::jpeg_start_compress) StartCompress;
+    decltype(&::jpeg_write_scanlines) WriteScanlines;
+    decltype(&::jpeg_finish_compress) FinishCompress;
+};
+
 // Each library is loaded on the first call and stays for the life of the process. Raise
 // Exception when the library or one of its functions cannot be found.
 const FreeImageFunctions& FreeImage();
 const OpenJpegFunctions& OpenJpeg();
+const JpegFunctions& Jpeg();  // the libjpeg FreeImage itself uses
 
 }  // namespace parch

@@ -77,9 +77,10 @@ bool IsUsable(const std::vector<std::string>& arguments) {
     return true;
 }
 
-// The image libraries are loaded on a thread of their own while the engines run: mapping and
-// relocating the two dozen libraries they bring takes about as long as a small document's
-// extraction. A library that cannot be loaded is reported by the conversion, which loads again.
+// FreeImage is loaded on a thread of its own while the engines run when a forced format will
+// likely need it: mapping and relocating the two dozen libraries it brings takes about as long
+// as a small document's extraction. A library that cannot be loaded is reported by the
+// conversion, which loads again.
 std::future<void> LoadImageLibrariesMeanwhile() {
     return std::async(std::launch::async, [] {
         try {
@@ -172,7 +173,9 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
     }
     ResolvePaths(params, CurrentFolder());
     // Joined on every way out of the run.
-    const std::future<void> imageLibraries = params.TextMode ? std::future<void>() : LoadImageLibrariesMeanwhile();
+    const std::future<void> imageLibraries = !params.TextMode && ConversionPreloadsFreeImage(params.ImageFormat)
+                                                 ? LoadImageLibrariesMeanwhile()
+                                                 : std::future<void>();
 
     // Held until the end of the run: no other run deletes the engines meanwhile, and this run
     // deletes them only when no other run is using them.

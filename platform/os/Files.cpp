@@ -121,6 +121,19 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
     return data;
 }
 
+bool WriteFileBytes(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    while (ok && !bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return ::close(fd) == 0 && ok;
+}
+
 std::optional<std::string> CreateUniqueFolder(std::string_view parent, std::string_view prefix) {
     std::string pattern = IncludeTrailingSlash(parent) + std::string(prefix) + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;

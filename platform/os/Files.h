@@ -38,6 +38,9 @@ bool RenameFile(const std::string& from, const std::string& to);
 
 // Reads a whole file; nothing when it cannot be read or is larger than maxSize bytes.
 std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t maxSize);
+// Creates or empties the file and writes the bytes; false when not all of them were written
+// (what was written stays).
+bool WriteFileBytes(const std::string& path, std::string_view bytes);
 // Up to `count` bytes of an open file from `offset`; fewer where it ends, none on a read error.
 std::size_t ReadFileAt(int descriptor, std::uint64_t offset, char* buffer, std::size_t count);
 

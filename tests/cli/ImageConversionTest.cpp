@@ -1,6 +1,7 @@
 #include "cli/ImageConversion.h"
 
 #include "platform/os/Files.h"
+#include "tests/cli/FreeImageReference.h"
 #include "tests/platform/os/ScratchDir.h"
 
 #include "platform/os/Process.h"
@@ -82,6 +83,35 @@ TEST_F(ImageConversionTest, DefaultFormatFollowsTheScratchFileKind) {
     EXPECT_TRUE(FileExists(scratch_.Path() + "other.ppm"));  // not the engine's
 }
 
+// The engine's plain pictures are written without FreeImage; the files must not change.
+TEST_F(ImageConversionTest, DefaultFormatFilesAreFreeImagesWithAndWithoutResolution) {
+    const std::string colour = Pnm('6', 37, 29), grey = Pnm('5', 23, 31), mono = Pnm('4', 45, 9);
+    for (const char* dpi : {"", "150", "1"}) {
+        scratch_.Write("tmp-000.ppm", colour);
+        scratch_.Write("tmp-001.ppm", grey);  // the engine names grey pictures .ppm too
+        scratch_.Write("tmp-002.pbm", mono);
+        RunParameters p = Params();
+        p.Dpi = dpi;
+        ASSERT_TRUE(Convert(p)) << log_;
+        const unsigned dotsPerMeter = DotsPerMeter(dpi).value_or(0);
+        const auto written = [&](const char* name) { return ReadFileBytes(out_.Path() + name, 1 << 20).value_or(""); };
+        EXPECT_EQ(written("report-1.jpg"), test::FreeImageFile(out_, colour, FIF_JPEG, 80, dotsPerMeter)) << dpi;
+        EXPECT_EQ(written("report-2.jpg"), test::FreeImageFile(out_, grey, FIF_JPEG, 80, dotsPerMeter)) << dpi;
+        EXPECT_EQ(written("report-3.bmp"), test::FreeImageFile(out_, mono, FIF_BMP, 0, dotsPerMeter)) << dpi;
+        for (const std::string& name : Outputs()) DeleteFile(out_.Path() + name);
+    }
+}
+
+// Each image alone is more than the reader keeps ready ahead: after each one it waits until the
+// conversion has taken it, and must be woken to go on.
+TEST_F(ImageConversionTest, ImagesBeyondTheReadAheadComeInTheirOrder) {
+    for (unsigned i = 0; i < 3; ++i) scratch_.Write("tmp-00" + std::to_string(i) + ".ppm", Pnm('6', 3000 + i, 2000));
+    ASSERT_TRUE(Convert(Params())) << log_;
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(Inspect(out_.Path() + "report-" + std::to_string(i + 1) + ".jpg").Width, 3000 + i);
+    EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
+}
+
 TEST_F(ImageConversionTest, EveryForcedFormatTakesEveryScratchKind) {
     struct Case { const char* format; FREE_IMAGE_FORMAT expected; };
     const Case cases[] = {{"bmp", FIF_BMP}, {"jpg", FIF_JPEG}, {"jp2", FIF_JP2},
@@ -157,12 +187,18 @@ TEST_F(ImageConversionTest, UnreadableScratchFilesAndFailedSavesAreReported) {
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"report-1.png"}));
     EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
 
-    scratch_.Write("tmp-000.ppm", Pnm('6', 8, 8));
-    RunParameters p = Params("png");
-    p.OutputFolder = out_.Path() + "missing/";
-    EXPECT_FALSE(Convert(p));
-    EXPECT_NE(log_.find("Couldn't save the image \"" + p.OutputFolder + "report-1.png\"!"), std::string::npos);
-    EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
+    // Through FreeImage and written without it.
+    for (const char* format : {"png", ""}) {
+        scratch_.Write("tmp-000.ppm", Pnm('6', 8, 8));
+        scratch_.Write("tmp-001.pbm", Pnm('4', 8, 8));
+        RunParameters p = Params(format);
+        p.OutputFolder = out_.Path() + "missing/";
+        EXPECT_FALSE(Convert(p));
+        const std::string first = p.OutputFolder + "report-1." + (*format ? "png" : "jpg");
+        EXPECT_NE(log_.find("Couldn't save the image \"" + first + "\"!"), std::string::npos) << log_;
+        EXPECT_NE(log_.find("Couldn't save the image \"" + p.OutputFolder + "report-2."), std::string::npos) << log_;
+        EXPECT_EQ(ListFiles(scratch_.Path(), "tmp-*.*").size(), 0u);
+    }
 }
 
 TEST_F(ImageConversionTest, AnInterruptedConversionStopsAndLeavesTheRestToTheScratchFolder) {

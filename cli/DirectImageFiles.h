@@ -1,0 +1,34 @@
+#pragma once
+// The image engine's plain scratch files written to their default formats without FreeImage:
+// 8-bit colour and grey pictures to JPEG through the libjpeg FreeImage itself uses, 1-bit ones
+// to BMP by hand. The files come out byte for byte as FreeImage writes them; loading FreeImage
+// and its libraries costs more than converting a document's images.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace parch {
+
+// A binary PNM picture: 'P4' one bit per pixel (1 is black), 'P5' 8-bit grey, 'P6' 8-bit RGB.
+struct AnymapLayout {
+    char Kind = 0;  // '4', '5' or '6'
+    unsigned Width = 0, Height = 0;
+    std::size_t PixelOffset = 0;  // where the rows start in the file
+};
+
+// The layout of a file in the plain form the engine writes: header tokens apart by white space,
+// no comments, a maximum value of 255, and exactly the rows the header asks for after it.
+// Nothing for anything else (FreeImage reads those).
+std::optional<AnymapLayout> ParseAnymap(std::string_view file);
+
+// A JPEG file of an 8-bit grey or colour picture; nothing when libjpeg refuses it (a side over
+// its limit). Raises Exception when libjpeg cannot be loaded.
+std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_view file, int quality,
+                                      unsigned dotsPerMeter);
+
+// A BMP file of a 1-bit picture, with a black and white palette.
+std::string EncodeMonochromeBmp(const AnymapLayout& layout, std::string_view file, unsigned dotsPerMeter);
+
+}  // namespace parch
