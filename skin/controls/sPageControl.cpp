@@ -148,7 +148,7 @@ bool TsTabSheet::PaintFromPageControl(HDC dc) {
     RECT all{0, 0, Width(), Height()};
     PaintChildControls(*this, data, RECT{Left() + border, Top() + border, Left() + border + Width(), Top() + border + Height()},
                        all, dc, false, 0, 0);
-    PaintGraphicChildren(dc, *this, false, POINT{0, 0}, &data.ChildrenPicture);
+    PaintGraphicChildren(dc, *this, false, POINT{0, 0}, &childrenPicture_);
     return true;
 }
 
