@@ -1,6 +1,7 @@
 #include "platform/gdi/StockObjects.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "platform/gdi/Bitmaps.h"
@@ -63,11 +64,15 @@ HGDIOBJ MakeStock(int index) {
 
 HGDIOBJ GetStockObject(int index) {
     static std::mutex mutex;
-    static std::array<HGDIOBJ, kStockCount> objects{};
+    // Every context asks for several on each selection of its defaults: a made object is
+    // answered without the lock.
+    static std::array<std::atomic<HGDIOBJ>, kStockCount> objects{};
     if (index < 0 || index >= kStockCount || index == 9) return nullptr;
+    std::atomic<HGDIOBJ>& object = objects[static_cast<std::size_t>(index)];
+    if (HGDIOBJ made = object.load(std::memory_order_acquire)) return made;
     std::lock_guard lock(mutex);
-    if (!objects[index]) objects[index] = MakeStock(index);
-    return objects[index];
+    if (!object.load(std::memory_order_relaxed)) object.store(MakeStock(index), std::memory_order_release);
+    return object.load(std::memory_order_relaxed);
 }
 
 HBRUSH GetSysColorBrush(int index) {

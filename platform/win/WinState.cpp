@@ -146,7 +146,9 @@ MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool SameAsciiText(std::string_view a, std::string_view b) {
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+    if (a.size() != b.size()) return false;
+    // Names are mostly asked for as they were set: one block compare answers those.
+    return a == b || std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
                return fold(x) == fold(y);
            });
 }

@@ -184,7 +184,7 @@ void TsGroupBox::PaintAll(HDC dc) {
     if (!data.PaintUrgent && CacheIsStale(wasPartlyVisible)) PrepareCache();
     RECT all{0, 0, Width(), Height()};
     PaintChildControls(*this, data, all, all, dc, false, 0, 0);
-    PaintGraphicChildren(dc, *this, false, POINT{0, 0});
+    PaintGraphicChildren(dc, *this, false, POINT{0, 0}, &data.ChildrenPicture);
     RefreshChildControls(*this);
 }
 

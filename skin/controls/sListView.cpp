@@ -119,6 +119,11 @@ void TsCustomListView::AttachAdapter() {
     adapter_ = std::make_unique<TacListViewWnd>(Handle(), manager, SkinData().SkinSection(), false, this);
 }
 
+bool TsCustomListView::AdapterFitsSkin() {
+    return adapter_ != nullptr && HandleAllocated() && adapter_->Handle() == Handle() &&
+           adapter_->SkinManager() == SkinData().GetSkinManager() && adapter_->Section() == SkinData().SkinSection();
+}
+
 void TsCustomListView::CreateWnd() {
     TsSkinnedControl::CreateWnd();
     SkinData().Loaded();
@@ -174,7 +179,9 @@ bool TsCustomListView::SkinCommand(TMessage& message) {
             SharedControlMessageHandler(message, &data);
             if (data.IsSkinned() && (ComponentState() & csLoading) == 0) {
                 ApplySkinColors();
-                AttachAdapter();
+                // A fitting adapter takes the refresh itself; a new one would paint its
+                // window-sized picture into fresh memory.
+                if (!AdapterFitsSkin()) AttachAdapter();
                 UpdateSelectionIndex();
                 if (HandleAllocated())
                     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);

@@ -54,6 +54,8 @@ protected:
 private:
     bool UserDrawsItems() const;
     void AttachAdapter();
+    // The adapter is the one AttachAdapter would make now: same window, manager and section.
+    bool AdapterFitsSkin();
     void ApplySkinColors();
     void RestorePlainColors();
     bool SkinCommand(TMessage& message);

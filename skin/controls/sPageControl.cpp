@@ -148,7 +148,7 @@ bool TsTabSheet::PaintFromPageControl(HDC dc) {
     RECT all{0, 0, Width(), Height()};
     PaintChildControls(*this, data, RECT{Left() + border, Top() + border, Left() + border + Width(), Top() + border + Height()},
                        all, dc, false, 0, 0);
-    PaintGraphicChildren(dc, *this, false, POINT{0, 0});
+    PaintGraphicChildren(dc, *this, false, POINT{0, 0}, &childrenPicture_);
     return true;
 }
 
@@ -515,7 +515,7 @@ void TsPageControl::PaintSkinned(HDC dc) {
         RECT all{0, 0, Width(), Height()};
         PaintChildControls(*this, data, all, all, target, true, 0, 0);
         RestoreDC(target, saved);
-        PaintGraphicChildren(target, *this, false, POINT{0, 0});
+        PaintGraphicChildren(target, *this, false, POINT{0, 0}, &data.ChildrenPicture);
     }
     if (ownDC) ReleaseDC(Handle(), target);
     visibleTabsAtPaint_ = VisibleTabCount();

@@ -70,6 +70,7 @@ private:
     std::string tabSkin_;
     bool useCloseBtn_ = true;
     TsTabSkinData skinData_;
+    std::unique_ptr<TBitmap> childrenPicture_;  // the windowless children painted off screen
 };
 
 // Where the parts of one tab go inside the tab's own bitmap.

@@ -249,7 +249,7 @@ void TsPanel::PaintCached(HDC dc, bool refreshChildren) {
         if (changed && !data.PaintUrgent) PrepareCache();
         RECT all{0, 0, Width(), Height()};
         PaintChildControls(*this, data, all, all, dc, false, 0, 0);
-        PaintGraphicChildren(dc, *this, changed && data.DependsOnParentBackground(), POINT{0, 0});
+        PaintGraphicChildren(dc, *this, changed && data.DependsOnParentBackground(), POINT{0, 0}, &data.ChildrenPicture);
     }
     if (refreshChildren && (ControlState() & csPaintCopy) == 0) RefreshChildControls(*this);
 }
@@ -327,7 +327,7 @@ void TsPanel::PaintFlat(HDC dc, bool refreshChildren) {
     CaptionAndPaintEvent(dc);
     data.BackgroundDirty = false;
     RestoreDC(dc, saved);
-    PaintGraphicChildren(dc, *this, false, POINT{0, 0});
+    PaintGraphicChildren(dc, *this, false, POINT{0, 0}, &data.ChildrenPicture);
     if (refreshChildren && (ControlState() & csPaintCopy) == 0) RefreshChildControls(*this);
 }
 

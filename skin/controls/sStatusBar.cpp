@@ -200,7 +200,7 @@ void TsStatusBar::CopyCacheWithChildren(HDC dc) {
     const int border = BorderWidth();
     PaintChildControls(*this, data, RECT{border, border, Width(), Height()}, RECT{0, 0, Width(), Height()}, dc, true, 0,
                        0);
-    PaintGraphicChildren(dc, *this, false, POINT{0, 0});
+    PaintGraphicChildren(dc, *this, false, POINT{0, 0}, &data.ChildrenPicture);
 }
 
 void TsStatusBar::PaintSkinned(HDC dc) {

@@ -185,6 +185,8 @@ public:
     TControl* HostControl = nullptr;
     TObject* HostObject = nullptr;
     std::unique_ptr<TBitmap> CacheBitmap;
+    // Where the windowless children on the control are painted off screen, kept between paints.
+    std::unique_ptr<TBitmap> ChildrenPicture;
     HRGN WindowRegion = nullptr;
     int ControlKind = 0;
     bool HasFocus = false;

@@ -225,8 +225,7 @@ struct OffscreenPlace {
 // One picture for all the children, no larger than they need: children that overlap share a
 // band laid out as in the parent, so each sees the others' painting as on a picture of the
 // whole parent.
-std::unique_ptr<TBitmap> LayOutOffscreen(const std::vector<TControl*>& children, SIZE parent,
-                                         std::vector<OffscreenPlace>& places) {
+SIZE LayOutOffscreen(const std::vector<TControl*>& children, SIZE parent, std::vector<OffscreenPlace>& places) {
     struct Band {
         RECT box;
         std::vector<std::size_t> members;
@@ -266,8 +265,15 @@ std::unique_ptr<TBitmap> LayOutOffscreen(const std::vector<TControl*>& children,
         for (std::size_t member : band.members) places[member].shift = POINT{at.x - band.box.left, at.y - band.box.top};
         along += sideBySide ? RectWidth(band.box) : RectHeight(band.box);
     }
-    return sideBySide ? NewPf32Bitmap(static_cast<int>(widths), static_cast<int>(highest))
-                      : NewPf32Bitmap(static_cast<int>(widest), static_cast<int>(heights));
+    return sideBySide ? SIZE{static_cast<int>(widths), static_cast<int>(highest)}
+                      : SIZE{static_cast<int>(widest), static_cast<int>(heights)};
+}
+
+// The picture of SIZE: the one in PICTURE while it has that size, else a new one put there.
+TBitmap& PictureOfSize(SIZE size, std::unique_ptr<TBitmap>& picture) {
+    if (picture == nullptr || picture->Width() != size.cx || picture->Height() != size.cy)
+        picture = NewPf32Bitmap(size.cx, size.cy);
+    return *picture;
 }
 
 void PrefillChild(TBitmap& offscreen, const OffscreenPlace& place, TControl& child, const TsBackgroundRequest& backdrop) {
@@ -309,7 +315,7 @@ bool LeftKeyColoured(TBitmap& offscreen, const OffscreenPlace& place, const TCon
 
 }  // namespace
 
-void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, POINT p) {
+void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, POINT p, std::unique_ptr<TBitmap>* keep) {
     if (paintingGraphicChildren) return;
     struct ReentryScope {
         ReentryScope() { paintingGraphicChildren = true; }
@@ -331,8 +337,9 @@ void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, 
 
     auto* form = ClassCast<TCustomForm>(&control);
     std::vector<OffscreenPlace> places;
-    auto offscreen =
-        LayOutOffscreen(children, SIZE{std::max(control.Width(), 0), std::max(control.Height(), 0)}, places);
+    const SIZE size = LayOutOffscreen(children, SIZE{std::max(control.Width(), 0), std::max(control.Height(), 0)}, places);
+    std::unique_ptr<TBitmap> forThisPaint;
+    TBitmap* offscreen = &PictureOfSize(size, keep != nullptr ? *keep : forThisPaint);
     for (std::size_t i = 0; i < children.size(); ++i) PrefillChild(*offscreen, places[i], *children[i], backdrop);
     bool paintCopy = (control.ControlState() & csPaintCopy) != 0;
     for (std::size_t i = 0; i < children.size(); ++i) {

@@ -4,6 +4,8 @@
 // children painted off-screen over their parent's backdrop, a whole control tree rendered into
 // one bitmap as it looks on screen, and the cached corners renewed over what lies behind.
 
+#include <memory>
+
 #include "framework/Controls.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/GdiTypes.h"
@@ -26,8 +28,11 @@ void PaintChildControls(TWinControl& control, TsCommonData& data, RECT s, RECT c
 void PaintChildWindows(HWND window, TsCommonData& data, RECT s, RECT c, HDC target, bool paintBorder, int childX,
                        int childY);
 // Paints the windowless children off-screen over the control's backdrop and copies them to the
-// target at their place plus P. A nested call does nothing.
-void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, POINT p);
+// target at their place plus P. A nested call does nothing. With KEEP the off-screen picture is
+// kept there between paints and reused while the children's layout keeps its size (every pixel
+// copied out is painted anew first, so nothing of an earlier paint shows).
+void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, POINT p,
+                          std::unique_ptr<TBitmap>* keep = nullptr);
 // Renders the control and its windowed children into the bitmap at (x, y) as they look on
 // screen.
 void PaintControlToBitmap(TBitmap& bitmap, TControl& control, int x, int y, IFormSkinProvider* provider);

@@ -68,7 +68,7 @@ void TsSkinProvider::EraseBackground(HDC dc, bool refresh) {
         ExcludeGraphicChildren(dc, *form_, 0, 0);
         PaintClient(dc, refresh);
     }
-    PaintGraphicChildren(dc, *form_, false, POINT{0, 0});
+    PaintGraphicChildren(dc, *form_, false, POINT{0, 0}, &skinData_->ChildrenPicture);
 }
 
 bool TsSkinProvider::HandleClientPaint(TMessage& message) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/DeviceContext.h"
@@ -190,6 +191,51 @@ TEST_F(SkinnedListView, SkinRemovalGivesThePlainListBackAndOtherManagersAreIgnor
     EXPECT_EQ(list->ScrollAdapter(), nullptr);
     EXPECT_EQ(list->Color(), clWindow);
     EXPECT_EQ(list->Font().Color(), clWindowText);
+    delete list;
+}
+
+// The skin's refresh keeps an adapter that still fits the list (making it anew painted a
+// window-sized picture into fresh memory), and the list and its header still show a changed
+// section at once; a changed section name gets a new adapter.
+TEST_F(SkinnedListView, ARefreshKeepsAFittingAdapterAndShowsTheChangedSections) {
+    TsListView* list = NewReport(true, false);
+    const TacListViewWnd* adapter = list->ScrollAdapter();
+    ASSERT_NE(adapter, nullptr);
+    HWND header = adapter->Header();
+    ASSERT_NE(header, nullptr);
+    RECT r{};
+    GetWindowRect(header, &r);
+    const POINT headerAt = list->ScreenToClient(POINT{r.left + 60, r.top + 2});
+    const POINT faceAt{200, 180};  // below the rows
+    auto shown = [&](POINT at) { return PixelAt(*test::ScreenImage(*form, *list), at.x, at.y) & 0xFFFFFF; };
+    auto refresh = [&] {
+        SendMessage(list->Handle(), SkinCommandMessage, SkinCommandWParam(scRefreshFromSkin),
+                    reinterpret_cast<LPARAM>(&manager));
+    };
+    display.PumpMessages();
+    ASSERT_EQ(shown(faceAt), kListFace);
+    ASSERT_EQ(shown(headerAt), kHeaderFace);
+
+    constexpr std::uint32_t kNewFace = 0x606060, kNewHeader = 0x909090;
+    for (auto [name, colour] : {std::pair{"EDIT", kNewFace}, std::pair{"COLHEADER", kNewHeader}}) {
+        TsGeneralData& section = manager.Tables().Sections[static_cast<std::size_t>(GetSectionIndex(&manager, name))];
+        section.Color = colour;
+        section.StateProps[0].Color = colour;
+    }
+    refresh();
+    EXPECT_EQ(list->ScrollAdapter(), adapter) << "kept";
+    EXPECT_EQ(shown(faceAt), kNewFace);
+    EXPECT_EQ(shown(headerAt), kNewHeader);
+    display.PumpMessages();
+    EXPECT_EQ(shown(faceAt), kNewFace) << "after the queue ran";
+    EXPECT_EQ(shown(headerAt), kNewHeader) << "after the queue ran";
+
+    list->SkinData().SetSkinSection("BUTTON");
+    refresh();
+    ASSERT_NE(list->ScrollAdapter(), nullptr);
+    EXPECT_EQ(list->ScrollAdapter()->Section(), "BUTTON") << "a new section, a new adapter";
+    display.PumpMessages();
+    EXPECT_EQ(shown(faceAt), kButtonFace);
     delete list;
 }
 

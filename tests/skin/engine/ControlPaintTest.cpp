@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -117,6 +119,42 @@ TEST_F(ControlPaint, GraphicChildrenOverlapAndCutAsOnOnePicture) {
     EXPECT_EQ(PixelAt(*target, 95, 45) & 0xFFFFFFu, 0xFF0000u);
     EXPECT_EQ(PixelAt(*target, 105, 45), 0xFF00FF00u) << "outside the parent";
     EXPECT_EQ(PixelAt(*target, 95, 55), 0xFF00FF00u) << "below the parent";
+}
+
+// A picture kept between paints is reused while the children's layout keeps its size, and shows
+// nothing of an earlier paint: a child that now paints nothing shows the parent's backdrop.
+TEST_F(ControlPaint, AKeptChildrenPictureShowsOnlyTheLatestPaint) {
+    auto painting = std::make_shared<bool>(true);
+    auto* child = new TsGraphic(&form, 0);
+    child->SetParent(panel);
+    child->SetBoundsRect(RECT{10, 10, 30, 30});
+    child->SetControlStyle(child->ControlStyle() & ~csOpaque);
+    child->WindowProc = [child, painting](TMessage& message) {
+        if (message.Msg != WM_PAINT || message.WParam == 0 || !*painting) return;
+        RECT all{0, 0, child->Width(), child->Height()};
+        HBRUSH brush = CreateSolidBrush(0x0000FF00);  // green
+        FillRect(reinterpret_cast<HDC>(message.WParam), &all, brush);
+        DeleteObject(brush);
+    };
+    std::unique_ptr<TBitmap> kept;
+    auto paint = [&] {
+        auto target = FilledBitmap(100, 50, kTargetBlue);
+        PaintGraphicChildren(target->Canvas().Handle(), *panel, true, POINT{0, 0}, &kept);
+        return target;
+    };
+    EXPECT_EQ(PixelAt(*paint(), 15, 15) & 0xFFFFFFu, 0x00FF00u);
+    const TBitmap* first = kept.get();
+    ASSERT_NE(first, nullptr);
+
+    *painting = false;
+    EXPECT_EQ(PixelAt(*paint(), 15, 15), kCacheRed) << "the backdrop, not the last paint's green";
+    EXPECT_EQ(kept.get(), first) << "same layout, same picture";
+
+    *painting = true;
+    child->SetBoundsRect(RECT{50, 5, 90, 45});
+    auto moved = paint();
+    EXPECT_EQ(PixelAt(*moved, 15, 15), kTargetBlue) << "nothing left where the child was";
+    EXPECT_EQ(PixelAt(*moved, 85, 40) & 0xFFFFFFu, 0x00FF00u) << "a larger layout gets a larger picture";
 }
 
 TEST_F(ControlPaint, AnEmptyClipOnlyMarksTheControlPartlyOutside) {
