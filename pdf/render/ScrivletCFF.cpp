@@ -694,9 +694,7 @@ private:
     void Emit(std::string command) { decoder_.commandList_.Add(std::move(command)); }
 
     void EmitCommand(std::string_view word, std::initializer_list<double> args, std::string_view tag = {}) {
-        constexpr std::size_t kTypicalNumberLength = 6;
-        std::string text;
-        text.reserve(word.size() + 3 + args.size() * kTypicalNumberLength + tag.size());
+        std::string& text = decoder_.commandList_.NewItem();
         text += word;
         text += '(';
         bool first = true;
@@ -710,7 +708,6 @@ private:
             text += ' ';
             text += tag;
         }
-        Emit(std::move(text));
     }
 
     double Arg(std::size_t i) const { return i < stack_.size() ? stack_[i] : 0; }

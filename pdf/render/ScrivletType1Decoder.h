@@ -49,14 +49,23 @@ private:
 // The glyph command text of one glyph, one command per item.
 class TPDFGlyphCommandList {
 public:
-    int GetCount() const { return static_cast<int>(items_.size()); }
+    TPDFGlyphCommandList() = default;
+    TPDFGlyphCommandList(const TPDFGlyphCommandList& other);
+    TPDFGlyphCommandList& operator=(const TPDFGlyphCommandList& other);
+
+    int GetCount() const { return count_; }
     // The caller keeps the index in range; std::out_of_range otherwise.
-    const std::string& Get(int index) const { return items_.at(static_cast<std::size_t>(index)); }
-    void Add(std::string command) { items_.push_back(std::move(command)); }
-    void Clear() { items_.clear(); }
+    const std::string& Get(int index) const;
+    void Add(std::string command) { NewItem() = std::move(command); }
+    // An empty command at the end, to be written in place: it reuses the room of a command
+    // cleared before, so that translating glyph after glyph stops allocating.
+    std::string& NewItem();
+    void Clear() { count_ = 0; }
 
 private:
+    // The first count_ items are the list; those after it keep their room for NewItem.
     std::vector<std::string> items_;
+    int count_ = 0;
 };
 
 // Appends a number of the command text, written as FloatToPDFStr(6, value) writes it.
