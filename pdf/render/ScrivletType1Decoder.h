@@ -126,6 +126,8 @@ private:
     std::string_view program_;
     std::shared_ptr<const void> programOwner_;
     std::vector<std::string> programTokens_;
+    // A Type 1 program's decrypted private part, where its charstrings are viewed.
+    std::string privateText_;
     std::string cidNames_;
     TScrivletStringList subroutines_;  // Type 1, each item's object its number
     TPDFStringViews localSubroutines_;
@@ -151,8 +153,14 @@ private:
 
     // Type 1 loading, look-ups and the command text.
     // The PostScript tokens of a font program; fills the subroutines and learns the RD, ND and
-    // NP names on the way.
-    std::vector<std::string> TokenizeFontProgram(const std::string& text);
+    // NP names on the way. A charstring's bytes are a token of their own; with `sections`, that
+    // token stays empty and the bytes are given there, viewed in `text`, rather than copied.
+    struct TokenSection {
+        std::size_t token;
+        std::string_view bytes;
+    };
+    std::vector<std::string> TokenizeFontProgram(const std::string& text,
+                                                 std::vector<TokenSection>* sections = nullptr);
     // The bytes of a charstring or subroutine with lenIV applied.
     std::string DecryptCharString(std::string_view bytes) const;
     const TPDFGlyphCommandList* CachedCommands(const std::string& glyphName) const;
