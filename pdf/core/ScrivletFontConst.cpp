@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "pdf/core/ScrivletResource.h"
 #include "pdf/core/ScrivletStructure.h"
 #include "platform/os/FontFamilies.h"
+#include "resources/GlyphListTable.h"
 
 namespace parch {
 namespace {
@@ -512,55 +514,7 @@ void FillLatinEncoding(int encoding, TGlyphNames& names) {
     }
 }
 
-// The glyph list resource: an index of 58 three-byte offsets for the first characters "A" to
-// "z", then records of name length, name and UTF-16 value, grouped by first character.
-const std::string& GlyphListData() {
-    static const std::string data = ReadBuiltInResource(kGlyphListResource);
-    return data;
-}
-
-std::uint32_t ReadLittleEndian(std::string_view data, std::size_t at, std::size_t size) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[at + i])) << (8 * i);
-    return value;
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-struct GlyphListEntry {
-    std::string_view Name;
-    char16_t Unicode;
-};
-
-// Every record of the glyph list sorted by name, read once; a name listed twice keeps its
-// records in list order, so that the first one answers as in the list.
-const std::vector<GlyphListEntry>& GlyphListByName() {
-    static const std::vector<GlyphListEntry> entries = [] {
-        const std::string& data = GlyphListData();
-        std::vector<GlyphListEntry> list;
-        for (char first = 'A'; first <= 'z'; ++first) {
-            if (!IsAsciiLetter(first)) continue;
-            const std::size_t entry = 3 * static_cast<std::size_t>(first - 'A');
-            if (data.size() < entry + 3) break;
-            std::size_t position = ReadLittleEndian(data, entry, 3);
-            if (position == 0) continue;
-            --position;  // offsets are 1-based
-            while (position < data.size()) {
-                const std::size_t length = static_cast<std::uint8_t>(data[position]);
-                if (length == 0 || data.size() - position < 1 + length + 2) break;
-                const std::string_view name(data.data() + position + 1, length);
-                if (name[0] != first) break;
-                list.push_back({name, static_cast<char16_t>(ReadLittleEndian(data, position + 1 + length, 2))});
-                position += 1 + length + 2;
-            }
-        }
-        std::stable_sort(list.begin(), list.end(),
-                         [](const GlyphListEntry& a, const GlyphListEntry& b) { return a.Name < b.Name; });
-        return list;
-    }();
-    return entries;
-}
 
 struct WinAnsiEntry {
     std::int64_t Unicode;
@@ -644,10 +598,12 @@ void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
 
 char16_t GlyphNameToUnicode(std::string_view name) {
     if (name.empty() || !IsAsciiLetter(name[0])) return 0;
-    const std::vector<GlyphListEntry>& entries = GlyphListByName();
-    const auto found = std::lower_bound(entries.begin(), entries.end(), name,
-                                        [](const GlyphListEntry& entry, std::string_view n) { return entry.Name < n; });
-    return found != entries.end() && found->Name == name ? found->Unicode : 0;
+    const std::span<const GlyphListRecord> records = GlyphListRecords();
+    const auto found = std::lower_bound(records.begin(), records.end(), name, [](const GlyphListRecord& record,
+                                                                                 std::string_view n) {
+        return GlyphListName(record) < n;
+    });
+    return found != records.end() && GlyphListName(*found) == name ? found->Unicode : 0;
 }
 
 void GlyphNamesToUnicode(const TGlyphNames& names, TGlyphUnicodes& unicodes) {

@@ -36,14 +36,32 @@ void TPDFGenericShape::AddClosePath() { Append({static_cast<std::uint8_t>(TPDFSh
 void PaintShape(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, TPDFMatrix matrix) {
     for (int i = 0; i < shape.Count(); ++i) {
         const TPDFShapeCommand& command = shape.Command(i);
-        const TPDFPoint p1 = MatrixTransformPoint(matrix, {command.X1, command.Y1});
-        const TPDFPoint p2 = MatrixTransformPoint(matrix, {command.X2, command.Y2});
-        const TPDFPoint p3 = MatrixTransformPoint(matrix, {command.X3, command.Y3});
+        // Only the points the command uses: glyph outlines are replayed through here per show.
+        auto point = [&](double x, double y) { return MatrixTransformPoint(matrix, {x, y}); };
         switch (static_cast<TPDFShapeCommandKind>(command.Kind)) {
-            case TPDFShapeCommandKind::MoveTo: canvas.MoveTo(p1.X, p1.Y); break;
-            case TPDFShapeCommandKind::LineTo: canvas.LineTo(p1.X, p1.Y); break;
-            case TPDFShapeCommandKind::CurveTo: canvas.CurveTo(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y); break;
-            case TPDFShapeCommandKind::QuadCurveTo: canvas.QuadCurveTo(p1.X, p1.Y, p2.X, p2.Y); break;
+            case TPDFShapeCommandKind::MoveTo: {
+                const TPDFPoint p1 = point(command.X1, command.Y1);
+                canvas.MoveTo(p1.X, p1.Y);
+                break;
+            }
+            case TPDFShapeCommandKind::LineTo: {
+                const TPDFPoint p1 = point(command.X1, command.Y1);
+                canvas.LineTo(p1.X, p1.Y);
+                break;
+            }
+            case TPDFShapeCommandKind::CurveTo: {
+                const TPDFPoint p1 = point(command.X1, command.Y1);
+                const TPDFPoint p2 = point(command.X2, command.Y2);
+                const TPDFPoint p3 = point(command.X3, command.Y3);
+                canvas.CurveTo(p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y);
+                break;
+            }
+            case TPDFShapeCommandKind::QuadCurveTo: {
+                const TPDFPoint p1 = point(command.X1, command.Y1);
+                const TPDFPoint p2 = point(command.X2, command.Y2);
+                canvas.QuadCurveTo(p1.X, p1.Y, p2.X, p2.Y);
+                break;
+            }
             case TPDFShapeCommandKind::ClosePath: canvas.ClosePath(); break;
             default: break;
         }

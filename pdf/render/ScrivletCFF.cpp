@@ -694,9 +694,7 @@ private:
     void Emit(std::string command) { decoder_.commandList_.Add(std::move(command)); }
 
     void EmitCommand(std::string_view word, std::initializer_list<double> args, std::string_view tag = {}) {
-        constexpr std::size_t kTypicalNumberLength = 6;
-        std::string text;
-        text.reserve(word.size() + 3 + args.size() * kTypicalNumberLength + tag.size());
+        std::string& text = decoder_.commandList_.NewItem();
         text += word;
         text += '(';
         bool first = true;
@@ -710,7 +708,6 @@ private:
             text += ' ';
             text += tag;
         }
-        Emit(std::move(text));
     }
 
     double Arg(std::size_t i) const { return i < stack_.size() ? stack_[i] : 0; }
@@ -829,10 +826,14 @@ void TPDFType1Decoder::Type2Translator::Operator(int op, Level& level, std::stri
 
 void TPDFType1Decoder::Type2Translator::Stems(Level& level, std::string_view word) {
     TakeWidth(level, stack_.size() % 2 == 1);
-    std::string text(word);
+    std::string& text = decoder_.commandList_.NewItem();
+    text += word;
     text += '(';
-    for (std::size_t i = 0; i < stack_.size(); ++i) text += (i ? "," : "") + CffNumber(stack_[i]);
-    Emit(text + ")");
+    for (std::size_t i = 0; i < stack_.size(); ++i) {
+        if (i) text += ',';
+        AppendGlyphCommandNumber(text, stack_[i]);
+    }
+    text += ')';
     stems_ = std::min(kCffMaxStems, stems_ + static_cast<int>(stack_.size() / 2));
     stack_.clear();
 }
@@ -840,16 +841,17 @@ void TPDFType1Decoder::Type2Translator::Stems(Level& level, std::string_view wor
 void TPDFType1Decoder::Type2Translator::Mask(Level& level, std::string_view word, bool atLeastOneByte,
                                               std::string_view bytes, std::size_t& pos) {
     if (!stack_.empty()) Stems(level, "vstem");
-    std::string text(word);
+    std::string& text = decoder_.commandList_.NewItem();
+    text += word;
     text += '(';
     for (int bit = 0; bit < stems_; ++bit) {
         const std::size_t byteAt = pos + static_cast<std::size_t>(bit / 8);
         const bool set = byteAt + 1 < bytes.size() &&
                          (static_cast<std::uint8_t>(bytes[byteAt]) & (0x80 >> (bit % 8))) != 0;
-        text += bit ? "," : "";
+        if (bit) text += ',';
         text += set ? '1' : '0';
     }
-    Emit(text + ")");
+    text += ')';
     stack_.clear();
     std::size_t maskBytes = static_cast<std::size_t>((stems_ + 7) / 8);
     if (atLeastOneByte) maskBytes = std::max<std::size_t>(maskBytes, 1);

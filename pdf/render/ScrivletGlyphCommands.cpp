@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,14 +127,16 @@ private:
         operands_.clear();
     }
 
-    void Append(std::string command) {
+    void Append(std::string_view command) {
         FlushOperands();
-        commands_.Add(std::move(command));
+        commands_.NewItem() = command;
     }
 
     template <std::size_t N>
     void AppendCall(std::string_view word, const std::array<double, N>& args, std::string_view tag = {}) {
-        std::string text(word);
+        FlushOperands();
+        std::string& text = commands_.NewItem();
+        text += word;
         text += '(';
         for (std::size_t i = 0; i < N; ++i) {
             if (i > 0) text += ',';
@@ -141,7 +144,6 @@ private:
         }
         text += ')';
         text += tag;
-        Append(std::move(text));
     }
 
     void MoveBy(double dx, double dy) {
@@ -337,8 +339,9 @@ public:
         if (open == std::string_view::npos) return;
         std::size_t start = open + 1;
         while (start <= item.size() && count_ < values_.size()) {
-            std::size_t end = item.find_first_of(",)", start);
-            if (end == std::string_view::npos) end = item.size();
+            // A plain scan: find_first_of looks each character up in its set with a call.
+            std::size_t end = start;
+            while (end < item.size() && item[end] != ',' && item[end] != ')') ++end;
             values_[count_++] = GlyphCmdReadNumber(item.substr(start, end - start));
             if (end >= item.size() || item[end] == ')') break;
             start = end + 1;
@@ -428,13 +431,35 @@ TPDFMatrix GlyphCmdTranslation(double x, double y) { return {1, 0, 0, 1, x, y}; 
 
 }  // namespace
 
+TPDFGlyphCommandList::TPDFGlyphCommandList(const TPDFGlyphCommandList& other)
+    : items_(other.items_.begin(), other.items_.begin() + other.count_), count_(other.count_) {}
+
+TPDFGlyphCommandList& TPDFGlyphCommandList::operator=(const TPDFGlyphCommandList& other) {
+    if (this == &other) return *this;
+    Clear();
+    for (int i = 0; i < other.count_; ++i) NewItem() = other.items_[static_cast<std::size_t>(i)];
+    return *this;
+}
+
+const std::string& TPDFGlyphCommandList::Get(int index) const {
+    if (index < 0 || index >= count_) throw std::out_of_range("glyph command index out of range");
+    return items_[static_cast<std::size_t>(index)];
+}
+
+std::string& TPDFGlyphCommandList::NewItem() {
+    if (static_cast<std::size_t>(count_) == items_.size()) items_.emplace_back();
+    std::string& item = items_[static_cast<std::size_t>(count_++)];
+    item.clear();
+    return item;
+}
+
 void AppendGlyphCommandNumber(std::string& text, double value) {
     // Whole numbers, which most outline numbers are, are written as FloatToPDFStr writes them,
     // without its intermediate string.
     if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
-        text.append(digits, end);
+        text.append(digits, static_cast<std::size_t>(end - digits));
         return;
     }
     text += FloatToPDFStr(6, value);

@@ -57,7 +57,9 @@ std::string Type1Decrypt(std::string_view bytes, std::uint16_t key, std::size_t 
     const std::size_t skipped = std::min(dropped, bytes.size());
     for (std::size_t i = 0; i < skipped; ++i) next(bytes[i]);
     std::string plain(bytes.size() - skipped, '\0');
-    for (std::size_t i = skipped; i < bytes.size(); ++i) plain[i - skipped] = next(bytes[i]);
+    // Through a local pointer: stores through the string would make every byte reload its data.
+    char* out = plain.data();
+    for (std::size_t i = skipped; i < bytes.size(); ++i) *out++ = next(bytes[i]);
     return plain;
 }
 
@@ -150,13 +152,13 @@ public:
     }
 
     // Skips one separator byte and gives the next `count` bytes (fewer at the end of the text).
-    std::string TakeBytes(std::int64_t count) {
+    std::string_view TakeBytes(std::int64_t count) {
         pos_ = std::min(text_.size(), pos_ + 1);
         std::size_t available = text_.size() - pos_;
         std::size_t taken = count > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(
                                             count, static_cast<std::int64_t>(available)))
                                       : 0;
-        std::string bytes(text_.substr(pos_, taken));
+        const std::string_view bytes = text_.substr(pos_, taken);
         pos_ += taken;
         return bytes;
     }
@@ -367,7 +369,8 @@ bool TPDFType1Decoder::SplitFontFile(TPDFStream* fontFile) {
     return length1 + length2 + length3 <= size;
 }
 
-std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string& text) {
+std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string& text,
+                                                                std::vector<TokenSection>* sections) {
     std::vector<std::string> tokens;
     // Programs hold a token per dozen bytes or more: room reserved and never used costs nothing,
     // where growing by doubling copies every token several times.
@@ -424,7 +427,7 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
                 continue;
             }
             if (Type1IsRDToken(token, rdName_)) {
-                std::string bytes = scanner.TakeBytes(Type1TokenCount(previous));
+                const std::string_view bytes = scanner.TakeBytes(Type1TokenCount(previous));
                 std::int64_t number = subrNumber >= 0 ? subrNumber : subroutines_.GetCount();
                 subroutines_.AddObject(bytes, Type1SubrNumberObject(number));
                 subrNumber = -1;
@@ -437,8 +440,14 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
 
         tokens.push_back(token);
         if (charStringMode && Type1IsRDToken(token, rdName_)) {
-            tokens.push_back(scanner.TakeBytes(Type1TokenCount(previous)));
-            previous = tokens.back();
+            const std::string_view bytes = scanner.TakeBytes(Type1TokenCount(previous));
+            if (sections) {
+                sections->push_back({tokens.size(), bytes});
+                tokens.emplace_back();
+            } else {
+                tokens.emplace_back(bytes);
+            }
+            previous = bytes;
             continue;
         }
         previous = token;
@@ -477,14 +486,21 @@ bool TPDFType1Decoder::ParseClearText() {
 }
 
 bool TPDFType1Decoder::ParsePrivatePart() {
-    std::string decodedHex;
-    std::string plain =
-        Type1Decrypt(Type1EexecBinary(encryptedPart_, decodedHex), kType1EexecKey, kType1EexecDroppedBytes);
     subroutines_.Clear();
     glyphNames_.Clear();
     charStrings_.Clear();
-    programTokens_ = TokenizeFontProgram(plain);
+    std::string decodedHex;
+    privateText_ =
+        Type1Decrypt(Type1EexecBinary(encryptedPart_, decodedHex), kType1EexecKey, kType1EexecDroppedBytes);
+    std::vector<TokenSection> sections;
+    programTokens_ = TokenizeFontProgram(privateText_, &sections);
     const std::vector<std::string>& tokens = programTokens_;
+    // A token's text, or the charstring bytes it stands for.
+    auto bytesOf = [&](std::size_t token) -> std::string_view {
+        const auto found = std::lower_bound(sections.begin(), sections.end(), token,
+                                            [](const TokenSection& s, std::size_t t) { return s.token < t; });
+        return found != sections.end() && found->token == token ? found->bytes : std::string_view(tokens[token]);
+    };
     IndexSubroutines();
 
     lenIV_ = 4;
@@ -503,7 +519,7 @@ bool TPDFType1Decoder::ParsePrivatePart() {
         if (!Type1IsRDToken(tokens[i + 1], rdName_)) continue;
         const std::string_view name = tokens[i - 1];
         glyphNames_.Add(name.empty() ? name : name.substr(1));
-        charStrings_.Add(tokens[i + 2]);
+        charStrings_.Add(bytesOf(i + 2));
         --remaining;
         i += 2;  // past the bytes, which may read like an RD token themselves
     }

@@ -49,14 +49,23 @@ private:
 // The glyph command text of one glyph, one command per item.
 class TPDFGlyphCommandList {
 public:
-    int GetCount() const { return static_cast<int>(items_.size()); }
+    TPDFGlyphCommandList() = default;
+    TPDFGlyphCommandList(const TPDFGlyphCommandList& other);
+    TPDFGlyphCommandList& operator=(const TPDFGlyphCommandList& other);
+
+    int GetCount() const { return count_; }
     // The caller keeps the index in range; std::out_of_range otherwise.
-    const std::string& Get(int index) const { return items_.at(static_cast<std::size_t>(index)); }
-    void Add(std::string command) { items_.push_back(std::move(command)); }
-    void Clear() { items_.clear(); }
+    const std::string& Get(int index) const;
+    void Add(std::string command) { NewItem() = std::move(command); }
+    // An empty command at the end, to be written in place: it reuses the room of a command
+    // cleared before, so that translating glyph after glyph stops allocating.
+    std::string& NewItem();
+    void Clear() { count_ = 0; }
 
 private:
+    // The first count_ items are the list; those after it keep their room for NewItem.
     std::vector<std::string> items_;
+    int count_ = 0;
 };
 
 // Appends a number of the command text, written as FloatToPDFStr(6, value) writes it.
@@ -117,6 +126,8 @@ private:
     std::string_view program_;
     std::shared_ptr<const void> programOwner_;
     std::vector<std::string> programTokens_;
+    // A Type 1 program's decrypted private part, where its charstrings are viewed.
+    std::string privateText_;
     std::string cidNames_;
     TScrivletStringList subroutines_;  // Type 1, each item's object its number
     TPDFStringViews localSubroutines_;
@@ -142,8 +153,14 @@ private:
 
     // Type 1 loading, look-ups and the command text.
     // The PostScript tokens of a font program; fills the subroutines and learns the RD, ND and
-    // NP names on the way.
-    std::vector<std::string> TokenizeFontProgram(const std::string& text);
+    // NP names on the way. A charstring's bytes are a token of their own; with `sections`, that
+    // token stays empty and the bytes are given there, viewed in `text`, rather than copied.
+    struct TokenSection {
+        std::size_t token;
+        std::string_view bytes;
+    };
+    std::vector<std::string> TokenizeFontProgram(const std::string& text,
+                                                 std::vector<TokenSection>* sections = nullptr);
     // The bytes of a charstring or subroutine with lenIV applied.
     std::string DecryptCharString(std::string_view bytes) const;
     const TPDFGlyphCommandList* CachedCommands(const std::string& glyphName) const;

@@ -317,47 +317,68 @@ bool AntiAliasedGraphics::Recover() {
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
     // A fresh context cuts every clip path with cairo's default smoothing.
     clipSmoothing_.assign(clip_.paths.size(), AaSmoothingMode::AntiAlias);
-    ApplyClip(cr_);
+    ApplyClip(cr_, {});
     return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
 }
 
-AaPoint AntiAliasedGraphics::ToDevice(AaPoint p) const {
+
+inline AaPoint AntiAliasedGraphics::ToDevice(AaPoint p) const {
     const double offset = pixelOffset_ == AaPixelOffsetMode::None ? 0.5 : 0.0;
     return {AaClampCoordinate(p.x + offset + origin_.x), AaClampCoordinate(p.y + offset + origin_.y)};
 }
 
-void AntiAliasedGraphics::AppendPath(cairo_t* cr, const AaPath& path) const {
-    cairo_new_path(cr);
+void AntiAliasedGraphics::DevicePoints(const AaPath& path, std::vector<AaPoint>& points) const {
+    points.resize(static_cast<std::size_t>(path.PointCount()));
+    AaPoint* out = points.data();
     for (const AaPath::Element& e : path.Elements()) {
-        const AaPoint a = ToDevice(e.p[0]);
         switch (e.op) {
-            case AaPath::Op::Move: cairo_move_to(cr, a.x, a.y); break;
-            case AaPath::Op::Line: cairo_line_to(cr, a.x, a.y); break;
-            case AaPath::Op::Curve: {
-                const AaPoint b = ToDevice(e.p[1]);
-                const AaPoint c = ToDevice(e.p[2]);
-                cairo_curve_to(cr, a.x, a.y, b.x, b.y, c.x, c.y);
+            case AaPath::Op::Curve:
+                *out++ = ToDevice(e.p[0]);
+                *out++ = ToDevice(e.p[1]);
+                *out++ = ToDevice(e.p[2]);
                 break;
-            }
+            case AaPath::Op::Close: break;
+            default: *out++ = ToDevice(e.p[0]); break;
+        }
+    }
+}
+
+// Moving the points here rather than through a device offset on the area's surface gives cairo
+// the very sums its offset would (point + offset) without its per-point matrix.
+void AntiAliasedGraphics::AppendDevicePath(cairo_t* cr, const AaPath& path, const std::vector<AaPoint>& points,
+                                           AaPoint shift) {
+    cairo_new_path(cr);
+    const AaPoint* p = points.data();
+    for (const AaPath::Element& e : path.Elements()) {
+        switch (e.op) {
+            case AaPath::Op::Move: cairo_move_to(cr, p[0].x + shift.x, p[0].y + shift.y); ++p; break;
+            case AaPath::Op::Line: cairo_line_to(cr, p[0].x + shift.x, p[0].y + shift.y); ++p; break;
+            case AaPath::Op::Curve:
+                cairo_curve_to(cr, p[0].x + shift.x, p[0].y + shift.y, p[1].x + shift.x, p[1].y + shift.y,
+                               p[2].x + shift.x, p[2].y + shift.y);
+                p += 3;
+                break;
             case AaPath::Op::Close: cairo_close_path(cr); break;
         }
     }
     cairo_set_fill_rule(cr, AaFillRule(path.FillMode()));
 }
 
+void AntiAliasedGraphics::AppendPath(cairo_t* cr, const AaPath& path, AaPoint shift) const {
+    std::vector<AaPoint> points;
+    DevicePoints(path, points);
+    AppendDevicePath(cr, path, points, shift);
+}
+
 // The box of every point a path names, control points included: it holds the whole path and
 // costs a pass over the points, where asking cairo for exact extents tessellates the path.
-AntiAliasedGraphics::Box AntiAliasedGraphics::DeviceBounds(const AaPath& path, double grow) const {
+AntiAliasedGraphics::Box AntiAliasedGraphics::BoundsOf(const std::vector<AaPoint>& points, double grow) {
     Box box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (const AaPath::Element& e : path.Elements()) {
-        const int points = e.op == AaPath::Op::Curve ? 3 : e.op == AaPath::Op::Close ? 0 : 1;
-        for (int i = 0; i < points; ++i) {
-            const AaPoint p = ToDevice(e.p[i]);
-            box.x1 = std::min(box.x1, p.x);
-            box.y1 = std::min(box.y1, p.y);
-            box.x2 = std::max(box.x2, p.x);
-            box.y2 = std::max(box.y2, p.y);
-        }
+    for (const AaPoint& p : points) {
+        box.x1 = std::min(box.x1, p.x);
+        box.y1 = std::min(box.y1, p.y);
+        box.x2 = std::max(box.x2, p.x);
+        box.y2 = std::max(box.y2, p.y);
     }
     return {box.x1 - grow, box.y1 - grow, box.x2 + grow, box.y2 + grow};
 }
@@ -367,13 +388,13 @@ void AntiAliasedGraphics::ApplySmoothing(cairo_t* cr) const {
 }
 
 // Cuts the clip paths into a context, each with the smoothing it was cut with.
-void AntiAliasedGraphics::ApplyClip(cairo_t* cr) const {
+void AntiAliasedGraphics::ApplyClip(cairo_t* cr, AaPoint shift) const {
     cairo_reset_clip(cr);
     const cairo_antialias_t smoothing = cairo_get_antialias(cr);
     for (std::size_t i = 0; i < clip_.paths.size(); ++i) {
         const bool smooth = i >= clipSmoothing_.size() || clipSmoothing_[i] == AaSmoothingMode::AntiAlias;
         cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-        AppendPath(cr, clip_.paths[i]);
+        AppendPath(cr, clip_.paths[i], shift);
         cairo_clip(cr);
     }
     cairo_set_antialias(cr, smoothing);
@@ -384,7 +405,7 @@ void AntiAliasedGraphics::IntersectClip(const AaPath& path) {
     if (recording_) return recording_->IntersectClip(path);
     clipSmoothing_.push_back(smoothing_);
     ApplySmoothing(cr_);
-    AppendPath(cr_, path);
+    AppendPath(cr_, path, {});
     cairo_clip(cr_);
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) Recover();
 }
@@ -396,7 +417,7 @@ void AntiAliasedGraphics::SetClip(const AaClip& clip) {
     if (recording_) return recording_->SetClip(clip);
     clipSmoothing_.assign(clip_.paths.size(), smoothing_);
     ApplySmoothing(cr_);
-    ApplyClip(cr_);
+    ApplyClip(cr_, {});
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) Recover();
 }
 
@@ -460,15 +481,17 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(areaData_), CAIRO_FORMAT_RGB24,
                                                       right - left, bottom - top,
                                                       static_cast<int>(areaStride_ * 4));
-        // Device coordinates stay those of the target: the area's pixels lie where they lie there.
-        cairo_surface_set_device_offset(surface, -left, -top);
     }
     AreaContext area(cairo_create(surface));
     cairo_surface_destroy(surface);
     if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    ApplyClip(area.get());
+    ApplyClip(area.get(), AreaShift());
     ApplySmoothing(area.get());
     return area;
+}
+
+AaPoint AntiAliasedGraphics::AreaShift() const {
+    return {static_cast<double>(-areaOrigin_.x), static_cast<double>(-areaOrigin_.y)};
 }
 
 std::uint32_t* AntiAliasedGraphics::AreaRow(int y) const {
@@ -506,10 +529,11 @@ void AntiAliasedGraphics::StoreArea(cairo_t* area) {
 bool AntiAliasedGraphics::FillPath(const AaPath& path, std::uint32_t argb) {
     if (path.PointCount() == 0) return false;
     if (recording_) return recording_->FillPath(path, argb);
-    const Box box = DeviceBounds(path, 0);
+    DevicePoints(path, fillPoints_);
+    const Box box = BoundsOf(fillPoints_, 0);
     const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::AreaSized);
     if (!area) return false;
-    AppendPath(area.get(), path);
+    AppendDevicePath(area.get(), path, fillPoints_, AreaShift());
     AaSetSource(area.get(), argb);
     cairo_fill(area.get());
     if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
@@ -521,12 +545,14 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     if (path.PointCount() == 0) return false;
     if (recording_) return recording_->DrawPath(path, pen);
     const double width = pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0;
+    std::vector<AaPoint> points;
+    DevicePoints(path, points);
     // A miter reaches at most half the width times the limit beyond its corner.
-    const Box box = DeviceBounds(path, width / 2 * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
+    const Box box = BoundsOf(points, width / 2 * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
     const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::TargetSized);
     if (!area) return false;
     cairo_t* cr = area.get();
-    AppendPath(cr, path);
+    AppendDevicePath(cr, path, points, AreaShift());
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, AaCairoCap(pen.cap));
     cairo_set_line_join(cr, AaCairoJoin(pen.join));

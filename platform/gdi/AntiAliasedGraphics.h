@@ -186,18 +186,23 @@ private:
     struct ContextCloser {
         void operator()(cairo_t* cr) const;
     };
-    // A cairo context drawing into the area buffer, in device coordinates.
+    // A cairo context drawing into the area buffer, in the buffer's coordinates: device
+    // coordinates moved by AreaShift().
     using AreaContext = std::unique_ptr<cairo_t, ContextCloser>;
 
     AntiAliasedGraphics(HDC dc, cairo_surface_t* bounds, POINT origin, int width, int height);
     explicit AntiAliasedGraphics(std::unique_ptr<AaRecording> recording);
-    void ApplyClip(cairo_t* cr) const;
-    void AppendPath(cairo_t* cr, const AaPath& path) const;
+    // Paths and clips go into a context in device coordinates moved by `shift`.
+    void ApplyClip(cairo_t* cr, AaPoint shift) const;
+    void AppendPath(cairo_t* cr, const AaPath& path, AaPoint shift) const;
+    static void AppendDevicePath(cairo_t* cr, const AaPath& path, const std::vector<AaPoint>& points, AaPoint shift);
     AaPoint ToDevice(AaPoint p) const;
+    // Every point the path's elements name, in their order, in device coordinates.
+    void DevicePoints(const AaPath& path, std::vector<AaPoint>& points) const;
     struct Box {
         double x1, y1, x2, y2;
     };
-    Box DeviceBounds(const AaPath& path, double grow) const;
+    static Box BoundsOf(const std::vector<AaPoint>& points, double grow);
     void ApplySmoothing(cairo_t* cr) const;
     // Where an operation's area is painted. A fill comes out the same wherever its pixels lie,
     // so it is painted in a buffer of the area's size; lines and images are not (cairo places
@@ -210,6 +215,8 @@ private:
     AreaContext LoadArea(double x1, double y1, double x2, double y2, AreaSurface kind);
     // The loaded pixels of device row y, indexed by device x.
     std::uint32_t* AreaRow(int y) const;
+    // What moves device coordinates into the current area's buffer.
+    AaPoint AreaShift() const;
     // Writes the drawn area back into the target.
     void StoreArea(cairo_t* area);
     // A cairo context in an error state draws nothing more; a fresh one takes its place.
@@ -237,6 +244,8 @@ private:
     std::uint32_t* areaData_ = nullptr;
     std::ptrdiff_t areaStride_ = 0;
     POINT areaOrigin_{};
+    // A fill's device points, kept for their room.
+    std::vector<AaPoint> fillPoints_;
     std::unique_ptr<AaRecording> recording_;
 };
 

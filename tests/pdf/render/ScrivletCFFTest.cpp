@@ -284,6 +284,18 @@ TEST(ScrivletCFFCommands, ArithmeticHintMasksAndWidthsOfTheFixture) {
     EXPECT_EQ(std::count(accented.begin(), accented.end(), "endchar"), 3);
 }
 
+// The command list keeps its items' room from glyph to glyph: a glyph translated after a longer
+// or a shorter one, or taken from the command cache over a longer list, has exactly its own
+// commands, as from a decoder that translated nothing before.
+TEST(ScrivletCFFCommands, AGlyphsCommandsDoNotDependOnTheGlyphBefore) {
+    const std::string program = CffTestReadFile(CffTestFixture("t2ops.otf"));
+    auto decoder = CffTestLoad(program);
+    for (const char* glyph : {"Aacute", "M", "J", "M", "Aacute", "J"}) {
+        SCOPED_TRACE(glyph);
+        EXPECT_EQ(CffTestCommands(*decoder, glyph), CffTestCommands(*CffTestLoad(program), glyph));
+    }
+}
+
 // A bare CFF font built byte by byte: one Top DICT with the predefined charset 0, so glyph i
 // is named by SID i ("space", "exclam", ...), and a Private DICT with local subroutines.
 struct CffTestFont {
