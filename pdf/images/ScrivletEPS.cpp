@@ -500,24 +500,40 @@ std::string EpsAscii85(std::string_view data) {
     char line[80];
     char* put = line;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    for (std::size_t at = 0; at < data.size(); at += 4) {
-        const std::size_t count = std::min<std::size_t>(4, data.size() - at);
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | (i < count ? bytes[at + i] : 0u);
+    // "z", or one digit more than the group has bytes, most significant first.
+    const auto putGroup = [&put](std::uint32_t value, std::size_t count) {
         if (count == 4 && value == 0) {
             *put++ = 'z';
-        } else {
-            char digits[5];
-            for (int i = 4; i >= 0; --i, value /= 85) digits[i] = static_cast<char>('!' + value % 85);
-            std::memcpy(put, digits, count + 1);
-            put += count + 1;
+            return;
         }
+        const std::uint32_t q1 = value / 85, q2 = q1 / 85, q3 = q2 / 85, q4 = q3 / 85;
+        const char digits[5] = {static_cast<char>('!' + q4), static_cast<char>('!' + q3 - 85 * q4),
+                                static_cast<char>('!' + q2 - 85 * q3), static_cast<char>('!' + q1 - 85 * q2),
+                                static_cast<char>('!' + value - 85 * q1)};
+        std::memcpy(put, digits, count + 1);
+        put += count + 1;
+    };
+    const auto endLineWhenFull = [&] {
         if (put - line > 70) {
             *put++ = '\r';
             *put++ = '\n';
             text.append(line, static_cast<std::size_t>(put - line));
             put = line;
         }
+    };
+    const std::size_t whole = data.size() / 4 * 4;
+    for (std::size_t at = 0; at < whole; at += 4) {
+        std::uint32_t value;
+        std::memcpy(&value, bytes + at, sizeof value);
+        putGroup(__builtin_bswap32(value), 4);
+        endLineWhenFull();
+    }
+    // The last bytes, padded with zeros, give one digit more than their count.
+    if (const std::size_t count = data.size() - whole; count > 0) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | (i < count ? bytes[whole + i] : 0u);
+        putGroup(value, count);
+        endLineWhenFull();
     }
     *put++ = '~';
     *put++ = '>';
