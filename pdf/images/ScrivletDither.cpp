@@ -6,6 +6,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "framework/graphics/Bitmap.h"
@@ -128,8 +129,9 @@ inline int StuckiCorrected(int value, int error) { return std::clamp(value + err
 // them unchanged.
 // Gives exactly the indices that TStuckiDitherer and TMonochromeLookup give pixel by pixel.
 // Channels is 3 (red, green and blue carry their own errors) or 1 (a grey source, where the
-// three channels are the same number throughout and 77 + 150 + 29 = 256).
-template <int Channels>
+// three channels are the same number throughout and 77 + 150 + 29 = 256). ByteShuffles: the
+// processor has SSSE3's byte shuffle (every build newer than the baseline).
+template <int Channels, bool ByteShuffles = false>
 class StuckiMonochromeRows {
 public:
     explicit StuckiMonochromeRows(int width)
@@ -239,7 +241,7 @@ private:
         if constexpr (Channels == 1)
             WalkGrey<Step>(pixels, indices);
         else
-            WalkColour<Step>(pixels, indices);
+            WalkColour<Step, ByteShuffles>(pixels, indices);
     }
 
     // White and the clamps follow from comparisons of the error sum, which run beside the
@@ -277,13 +279,20 @@ private:
         return _mm_srli_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128()), 16);
     }
 
+    // The half of `taken` that `pick` names (bytes 0 to 7 or 8 to 15), in both halves.
+    __attribute__((target("ssse3"))) static __m128i PickHalf(__m128i taken, __m128i pick) {
+        return _mm_shuffle_epi8(taken, pick);
+    }
+
     // The three channels of a pixel side by side in one vector, twice: the low half assumes
     // the pixel behind turned out black, the high half that it turned out white. Both sums,
     // divisions and clamps run while that pixel's choice is still being made, and the choice
-    // then only empties the other half, which keeps the chain from pixel to pixel short:
-    // every operation on it counts, vector operations take two cycles or more on some
-    // processors. Lanes are blue, green, red and an unused fourth that stays 0.
-    template <int Step>
+    // then only selects a half, which keeps the chain from pixel to pixel short: every
+    // operation on it counts, vector operations take two cycles or more on some processors.
+    // Without byte shuffles the choice empties the other half and the halves are merged; with
+    // them one shuffle copies the chosen half into both, two operations fewer on the chain.
+    // Lanes are blue, green, red and an unused fourth that stays 0.
+    template <int Step, bool PickByShuffle>
     void WalkColour(const BYTE* pixels, BYTE* indices) {
         const std::int16_t* carried = carried_.data();
         std::int16_t* errors = current_ + kPad * kLanes;
@@ -301,24 +310,34 @@ private:
         // whatever the sum: the half of the choice not taken.
         constexpr std::int16_t kLift = 32767 - 255;
         const __m128i lift = _mm_set1_epi16(kLift);
-        // The luminance, weighed once as it is and once negated: compared, the low half says
-        // "white" and the high half "black", which is the half to drop in each case.
-        const __m128i lumaWeights = _mm_set_epi16(0, -77, -150, -29, 0, 77, 150, 29);
-        const __m128i thresholds = _mm_set_epi32(-TMonochromeLookup::kThreshold - 1, -TMonochromeLookup::kThreshold - 1,
-                                                 TMonochromeLookup::kThreshold, TMonochromeLookup::kThreshold);
+        // Merging: the luminance, weighed once as it is and once negated: compared, the low
+        // half says "white" and the high half "black", which is the half to drop in each case.
+        // Shuffling: weighed as it is in both halves, which then both say "white".
+        const __m128i lumaWeights = PickByShuffle ? _mm_set_epi16(0, 77, 150, 29, 0, 77, 150, 29)
+                                                  : _mm_set_epi16(0, -77, -150, -29, 0, 77, 150, 29);
+        const __m128i thresholds =
+            PickByShuffle ? _mm_set1_epi32(TMonochromeLookup::kThreshold)
+                          : _mm_set_epi32(-TMonochromeLookup::kThreshold - 1, -TMonochromeLookup::kThreshold - 1,
+                                          TMonochromeLookup::kThreshold, TMonochromeLookup::kThreshold);
         const __m128i levels = _mm_set_epi16(0, 255, 255, 255, 0, 255, 255, 255);
         const __m128i zero = _mm_setzero_si128();
-        const __m128i behindBlack = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+        // What a black pixel behind chooses: merging drops the high half, shuffling picks the
+        // low half's bytes; a white one adds 8 to pick the high half's.
+        const __m128i behindBlack = PickByShuffle ? _mm_set_epi8(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0)
+                                                  : _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+        const __m128i toWhiteHalf = _mm_set1_epi8(8);
 
-        __m128i behind = zero;          // corrected colour of the pixel behind, in both halves
-        __m128i dropped = behindBlack;  // all ones in the half its choice rules out
+        __m128i behind = zero;         // corrected colour of the pixel behind, in both halves
+        __m128i choice = behindBlack;  // the half its choice rules out, or the one it picks
         __m128i behindError = zero, twoBehindError = zero;
         for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(behindError, twoBehindError), zero)) == 0xFFFF &&
-                QuietPixel(pixels, carried, x)) {
+            // The pixel first: in pictures it is rarely black or white, and that answer does
+            // not wait on the pixel behind.
+            if (QuietPixel(pixels, carried, x) &&
+                _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(behindError, twoBehindError), zero)) == 0xFFFF) {
                 SkipQuietRun<Step>(pixels, indices, x, left);
                 behind = behindError = twoBehindError = zero;
-                dropped = behindBlack;
+                choice = behindBlack;
                 continue;
             }
             const __m128i pixel = PixelLanes(pixels, x);
@@ -331,14 +350,22 @@ private:
             const __m128i sums = _mm_add_epi16(known, _mm_slli_epi16(behind, 3));
             const __m128i floors = _mm_srai_epi16(_mm_mulhi_epi16(sums, reciprocal), 4);
             const __m128i raised = _mm_adds_epi16(floors, liftedValues);
-            const __m128i taken =
-                _mm_subs_epu16(raised, _mm_or_si128(dropped, _mm_add_epi16(lift, _mm_srai_epi16(sums, 15))));
-            const __m128i current = _mm_or_si128(taken, _mm_shuffle_epi32(taken, _MM_SHUFFLE(1, 0, 3, 2)));
+            const __m128i unlift = _mm_add_epi16(lift, _mm_srai_epi16(sums, 15));
+            __m128i current;
+            if constexpr (PickByShuffle) {
+                current = PickHalf(_mm_subs_epu16(raised, unlift), choice);
+            } else {
+                const __m128i taken = _mm_subs_epu16(raised, _mm_or_si128(choice, unlift));
+                current = _mm_or_si128(taken, _mm_shuffle_epi32(taken, _MM_SHUFFLE(1, 0, 3, 2)));
+            }
 
             const __m128i luma = _mm_madd_epi16(current, lumaWeights);
-            dropped = _mm_cmpgt_epi32(_mm_add_epi32(luma, _mm_shuffle_epi32(luma, _MM_SHUFFLE(2, 3, 0, 1))), thresholds);
-            // The low half of `dropped` is all ones when the pixel turned out white.
-            const __m128i white = _mm_unpacklo_epi64(dropped, dropped);
+            const __m128i compared =
+                _mm_cmpgt_epi32(_mm_add_epi32(luma, _mm_shuffle_epi32(luma, _MM_SHUFFLE(2, 3, 0, 1))), thresholds);
+            choice = PickByShuffle ? _mm_or_si128(behindBlack, _mm_and_si128(compared, toWhiteHalf)) : compared;
+            // The low half of `compared` is all ones when the pixel turned out white; shuffling,
+            // both halves are (no step more before the error that two pixels ahead wait for).
+            const __m128i white = PickByShuffle ? compared : _mm_unpacklo_epi64(compared, compared);
             const __m128i error = _mm_sub_epi16(current, _mm_and_si128(white, levels));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(errors + static_cast<std::ptrdiff_t>(x) * kLanes), error);
             indices[x] = static_cast<BYTE>(_mm_cvtsi128_si32(white) & 1);
@@ -356,7 +383,7 @@ private:
         return value;
     }
 #else
-    template <int Step>
+    template <int Step, bool>
     void WalkColour(const BYTE* pixels, BYTE* indices) {
         const std::int16_t* carried = carried_.data();
         std::int16_t* errors = current_ + kPad * kLanes;
@@ -439,27 +466,27 @@ bool DitherSourceIsGrey(const BitmapRows& source, int width, int height) {
     return true;
 }
 
-template <int Channels>
+template <int Channels, bool ByteShuffles = false>
 void DitherRows(const BitmapRows& source, const BitmapRows& destination, int width, int height) {
-    StuckiMonochromeRows<Channels> rows(width);
+    StuckiMonochromeRows<Channels, ByteShuffles> rows(width);
     for (int y = 0; y < height; ++y) rows.DitherRow(source[y], destination[y], y % 2 == 0);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define PARCH_DITHER_BUILDS 1
 // The same rows compiled for newer processors, taken when the processor has what they need:
-// the sums over the rows above run on more entries at a time, and the walk's vector steps need
-// no copies of their operands.
+// the sums over the rows above run on more entries at a time, the walk's vector steps need
+// no copies of their operands, and its choices pick a half by shuffling bytes.
 template <int Channels>
 __attribute__((target("avx2"), flatten)) void DitherRowsAvx2(const BitmapRows& source, const BitmapRows& destination,
                                                              int width, int height) {
-    DitherRows<Channels>(source, destination, width, height);
+    DitherRows<Channels, true>(source, destination, width, height);
 }
 
 template <int Channels>
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl"), flatten)) void DitherRowsAvx512(
     const BitmapRows& source, const BitmapRows& destination, int width, int height) {
-    DitherRows<Channels>(source, destination, width, height);
+    DitherRows<Channels, true>(source, destination, width, height);
 }
 #endif
 
