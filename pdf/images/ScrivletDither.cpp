@@ -302,23 +302,23 @@ private:
         // trunc(s / 42) for |s| < 27,594 (every sum here stays within 11,000): the high half
         // of s x 24,967, shifted right by 4 more, is floor(s / 42) but for negative multiples
         // of 42 one less; adding 1 for every negative s gives the truncated quotient.
-        const __m128i reciprocal = _mm_set1_epi16(24967);
+        const __m128i reciprocal = OffChain(_mm_set1_epi16(24967));
         // value + quotient clamped to 0..255 in two saturating steps: adding the floor to the
         // value raised by kLift stops at 32,767 (255 over the lift), and taking the lift off
         // again without sign stops at 0. The 1 that truncation adds to a negative sum's floor
         // comes off the lift: such a sum never reaches 255. Taking off 65,535 instead leaves 0
         // whatever the sum: the half of the choice not taken.
         constexpr std::int16_t kLift = 32767 - 255;
-        const __m128i lift = _mm_set1_epi16(kLift);
+        const __m128i lift = OffChain(_mm_set1_epi16(kLift));
         // Merging: the luminance, weighed once as it is and once negated: compared, the low
         // half says "white" and the high half "black", which is the half to drop in each case.
         // Shuffling: weighed as it is in both halves, which then both say "white".
         const __m128i lumaWeights = PickByShuffle ? _mm_set_epi16(0, 77, 150, 29, 0, 77, 150, 29)
                                                   : _mm_set_epi16(0, -77, -150, -29, 0, 77, 150, 29);
-        const __m128i thresholds =
+        const __m128i thresholds = OffChain(
             PickByShuffle ? _mm_set1_epi32(TMonochromeLookup::kThreshold)
                           : _mm_set_epi32(-TMonochromeLookup::kThreshold - 1, -TMonochromeLookup::kThreshold - 1,
-                                          TMonochromeLookup::kThreshold, TMonochromeLookup::kThreshold);
+                                          TMonochromeLookup::kThreshold, TMonochromeLookup::kThreshold));
         const __m128i levels = _mm_set_epi16(0, 255, 255, 255, 0, 255, 255, 255);
         const __m128i zero = _mm_setzero_si128();
         // What a black pixel behind chooses: merging drops the high half, shuffling picks the
@@ -377,9 +377,11 @@ private:
     }
 
     // The value as it stands: keeps the compiler from folding the additions that make it into
-    // the ones that wait on the pixel behind, which would lengthen the walk's chain.
+    // the ones that wait on the pixel behind, which would lengthen the walk's chain, and keeps
+    // constants in registers instead of building them again for every pixel (any register:
+    // the newer builds have sixteen more).
     static __m128i OffChain(__m128i value) {
-        asm("" : "+x"(value));
+        asm("" : "+v"(value));
         return value;
     }
 #else
