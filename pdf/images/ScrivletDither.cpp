@@ -330,13 +330,18 @@ private:
         __m128i behind = zero;         // corrected colour of the pixel behind, in both halves
         __m128i choice = behindBlack;  // the half its choice rules out, or the one it picks
         __m128i behindError = zero, twoBehindError = zero;
+        // The pixel two behind, its colour and its choice, for the error it passes on: that
+        // error is 4 x colour less 4 x 255 where white, and the colour is known long before
+        // the choice, so only the choice's share is added last.
+        __m128i twoBehind = zero, behindWhite = zero, twoBehindWhite = zero;
+        const __m128i fourLevels = _mm_slli_epi16(levels, 2);
         for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
             // The pixel first: in pictures it is rarely black or white, and that answer does
             // not wait on the pixel behind.
             if (QuietPixel(pixels, carried, x) &&
                 _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(behindError, twoBehindError), zero)) == 0xFFFF) {
                 SkipQuietRun<Step>(pixels, indices, x, left);
-                behind = behindError = twoBehindError = zero;
+                behind = behindError = twoBehindError = twoBehind = behindWhite = twoBehindWhite = zero;
                 choice = behindBlack;
                 continue;
             }
@@ -344,8 +349,8 @@ private:
             const __m128i liftedValues = _mm_add_epi16(_mm_unpacklo_epi64(pixel, pixel), lift);
             std::int64_t carriedWord;
             std::memcpy(&carriedWord, carried + static_cast<std::ptrdiff_t>(x) * kLanes, sizeof carriedWord);
-            const __m128i known = OffChain(
-                _mm_add_epi16(_mm_add_epi16(_mm_set1_epi64x(carriedWord), _mm_slli_epi16(twoBehindError, 2)), whiteBehind));
+            const __m128i early = _mm_add_epi16(_mm_add_epi16(_mm_set1_epi64x(carriedWord), whiteBehind), _mm_slli_epi16(twoBehind, 2));
+            const __m128i known = OffChain(_mm_sub_epi16(early, _mm_and_si128(twoBehindWhite, fourLevels)));
 
             const __m128i sums = _mm_add_epi16(known, _mm_slli_epi16(behind, 3));
             const __m128i floors = _mm_srai_epi16(_mm_mulhi_epi16(sums, reciprocal), 4);
@@ -372,6 +377,9 @@ private:
 
             twoBehindError = behindError;
             behindError = error;
+            twoBehind = behind;
+            twoBehindWhite = behindWhite;
+            behindWhite = white;
             behind = current;
         }
     }
