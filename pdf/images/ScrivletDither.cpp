@@ -138,7 +138,7 @@ public:
         : width_(width), stride_(static_cast<std::size_t>(width + 2 * kPad) * kLanes) {
         for (std::vector<std::int16_t>& row : storage_) row.assign(stride_, 0);
         combined_.assign(stride_, 0);
-        carried_.assign(static_cast<std::size_t>(width) * kLanes, 0);
+        carried_.assign(static_cast<std::size_t>(width) * kLanes, kStuckiDivisor / 2);
         current_ = storage_[0].data();
         above_ = storage_[1].data();
         twoAbove_ = storage_[2].data();
@@ -147,14 +147,13 @@ public:
     // One row of 24-bit pixels (blue, green, red) to indices 0 and 1.
     void DitherRow(const BYTE* pixels, BYTE* indices, bool leftToRight) {
         SumCarriedErrors();
-        if (leftToRight)
-            Walk<1>(pixels, indices);
-        else
-            Walk<-1>(pixels, indices);
+        const bool busy = leftToRight ? Walk<1>(pixels, indices) : Walk<-1>(pixels, indices);
         std::int16_t* reused = twoAbove_;
         twoAbove_ = above_;
         above_ = current_;
         current_ = reused;  // every pixel entry is written again; the padding stays 0
+        twoAboveBusy_ = aboveBusy_;
+        aboveBusy_ = busy;
     }
 
 private:
@@ -166,8 +165,11 @@ private:
     // The error entering each entry from the two rows above, plus half the divisor for rounding.
     // The rows weigh 2 4 8 4 2 and 1 2 4 2 1, so the sum is twice the row above plus the one
     // before it, taken with the weights 1 2 4 2 1: half the work. At most 10 x 765 + 21 in
-    // size, so 16 bits hold it.
+    // size, so 16 bits hold it. Below two rows that were quiet throughout (margins, gaps
+    // between pictures) there is only the rounding, and it is already there: a row is quiet
+    // only where the rounding alone reached every pixel.
     void SumCarriedErrors() {
+        if (!aboveBusy_ && !twoAboveBusy_) return;
         std::int16_t* combined = combined_.data();
         for (std::size_t i = 0; i < stride_; ++i) combined[i] = static_cast<std::int16_t>(2 * above_[i] + twoAbove_[i]);
         const std::int16_t* f = combined + kPad * kLanes;
@@ -236,26 +238,29 @@ private:
                std::memcmp(carried + static_cast<std::ptrdiff_t>(first) * kLanes, kNoError.data(), sizeof kNoError) == 0;
     }
 
+    // True when some pixel of the row was not quiet.
     template <int Step>
-    void Walk(const BYTE* pixels, BYTE* indices) {
+    bool Walk(const BYTE* pixels, BYTE* indices) {
         if constexpr (Channels == 1)
-            WalkGrey<Step>(pixels, indices);
+            return WalkGrey<Step>(pixels, indices);
         else
-            WalkColour<Step, ByteShuffles>(pixels, indices);
+            return WalkColour<Step, ByteShuffles>(pixels, indices);
     }
 
     // White and the clamps follow from comparisons of the error sum, which run beside the
     // division instead of after it.
     template <int Step>
-    void WalkGrey(const BYTE* pixels, BYTE* indices) {
+    bool WalkGrey(const BYTE* pixels, BYTE* indices) {
         const std::int16_t* carried = carried_.data();
         std::int16_t* errors = current_ + kPad;
         int behind = 0, twoBehind = 0;
+        bool busy = false;
         for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
             if ((behind | twoBehind) == 0 && QuietPixel(pixels, carried, x)) {
                 SkipQuietRun<Step>(pixels, indices, x, left);
                 continue;
             }
+            busy = true;
             const int grey = pixels[3 * x];
             const CorrectionLimits& limits = kCorrectionLimits[static_cast<std::size_t>(grey)];
             const int error = carried[x] + 8 * behind + 4 * twoBehind;
@@ -267,6 +272,7 @@ private:
             errors[x] = static_cast<std::int16_t>(behind);
             indices[x] = static_cast<BYTE>(white);
         }
+        return busy;
     }
 
 #if defined(__SSE2__)
@@ -293,7 +299,7 @@ private:
     // them one shuffle copies the chosen half into both, two operations fewer on the chain.
     // Lanes are blue, green, red and an unused fourth that stays 0.
     template <int Step, bool PickByShuffle>
-    void WalkColour(const BYTE* pixels, BYTE* indices) {
+    bool WalkColour(const BYTE* pixels, BYTE* indices) {
         const std::int16_t* carried = carried_.data();
         std::int16_t* errors = current_ + kPad * kLanes;
         // A pixel behind that turned out white passes on 255 less than a black one would, at
@@ -335,6 +341,7 @@ private:
         // the choice, so only the choice's share is added last.
         __m128i twoBehind = zero, behindWhite = zero, twoBehindWhite = zero;
         const __m128i fourLevels = _mm_slli_epi16(levels, 2);
+        bool busy = false;
         for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
             // The pixel first: in pictures it is rarely black or white, and that answer does
             // not wait on the pixel behind.
@@ -345,6 +352,7 @@ private:
                 choice = behindBlack;
                 continue;
             }
+            busy = true;
             const __m128i pixel = PixelLanes(pixels, x);
             const __m128i liftedValues = _mm_add_epi16(_mm_unpacklo_epi64(pixel, pixel), lift);
             std::int64_t carriedWord;
@@ -382,6 +390,7 @@ private:
             behindWhite = white;
             behind = current;
         }
+        return busy;
     }
 
     // The value as it stands: keeps the compiler from folding the additions that make it into
@@ -394,15 +403,17 @@ private:
     }
 #else
     template <int Step, bool>
-    void WalkColour(const BYTE* pixels, BYTE* indices) {
+    bool WalkColour(const BYTE* pixels, BYTE* indices) {
         const std::int16_t* carried = carried_.data();
         std::int16_t* errors = current_ + kPad * kLanes;
         int r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
+        bool busy = false;
         for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
             if ((r1 | g1 | b1 | r2 | g2 | b2) == 0 && QuietPixel(pixels, carried, x)) {
                 SkipQuietRun<Step>(pixels, indices, x, left);
                 continue;
             }
+            busy = true;
             const BYTE* pixel = pixels + 3 * x;
             const std::int16_t* in = carried + static_cast<std::ptrdiff_t>(x) * kLanes;
             const int blue = StuckiCorrected(pixel[0], in[0] + 8 * b1 + 4 * b2);
@@ -422,6 +433,7 @@ private:
             error[2] = static_cast<std::int16_t>(r1);
             indices[x] = static_cast<BYTE>(white);
         }
+        return busy;
     }
 #endif
 
@@ -433,6 +445,10 @@ private:
     std::int16_t* current_;
     std::int16_t* above_;
     std::int16_t* twoAbove_;
+    // Whether any pixel of the row above, or of the one before it, was not quiet (and may have
+    // passed an error on).
+    bool aboveBusy_ = false;
+    bool twoAboveBusy_ = false;
 };
 
 // Each byte against the next one, where both belong to the same pixel: in blocks of 48 bytes
