@@ -1,6 +1,7 @@
 #include "pdf/images/ScrivletEPS.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -489,6 +490,16 @@ private:
 
 namespace {
 
+constexpr std::uint32_t kAscii85Pair = 85 * 85;
+
+// The two ASCII85 digits of every number below 85 x 85.
+constexpr std::array<std::array<char, 2>, kAscii85Pair> kAscii85Pairs = [] {
+    std::array<std::array<char, 2>, kAscii85Pair> pairs{};
+    for (std::uint32_t n = 0; n < kAscii85Pair; ++n)
+        pairs[n] = {static_cast<char>('!' + n / 85), static_cast<char>('!' + n % 85)};
+    return pairs;
+}();
+
 // ASCII85 with "z" for four zero bytes, a line break (CR LF) once a line passes 70 characters
 // and "~>" at the end. The text is made a line at a time into room reserved for the worst case,
 // so that its memory is neither cleared first nor copied after.
@@ -506,10 +517,12 @@ std::string EpsAscii85(std::string_view data) {
             *put++ = 'z';
             return;
         }
-        const std::uint32_t q1 = value / 85, q2 = q1 / 85, q3 = q2 / 85, q4 = q3 / 85;
-        const char digits[5] = {static_cast<char>('!' + q4), static_cast<char>('!' + q3 - 85 * q4),
-                                static_cast<char>('!' + q2 - 85 * q3), static_cast<char>('!' + q1 - 85 * q2),
-                                static_cast<char>('!' + value - 85 * q1)};
+        // Two digits at a time from a table of every remainder by 85 x 85.
+        const std::uint32_t high = value / kAscii85Pair, top = high / kAscii85Pair;
+        char digits[5];
+        digits[0] = static_cast<char>('!' + top);
+        std::memcpy(digits + 1, kAscii85Pairs[high - top * kAscii85Pair].data(), 2);
+        std::memcpy(digits + 3, kAscii85Pairs[value - high * kAscii85Pair].data(), 2);
         std::memcpy(put, digits, count + 1);
         put += count + 1;
     };
