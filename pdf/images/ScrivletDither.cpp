@@ -6,6 +6,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "framework/graphics/Bitmap.h"
@@ -128,15 +129,16 @@ inline int StuckiCorrected(int value, int error) { return std::clamp(value + err
 // them unchanged.
 // Gives exactly the indices that TStuckiDitherer and TMonochromeLookup give pixel by pixel.
 // Channels is 3 (red, green and blue carry their own errors) or 1 (a grey source, where the
-// three channels are the same number throughout and 77 + 150 + 29 = 256).
-template <int Channels>
+// three channels are the same number throughout and 77 + 150 + 29 = 256). ByteShuffles: the
+// processor has SSSE3's byte shuffle (every build newer than the baseline).
+template <int Channels, bool ByteShuffles = false>
 class StuckiMonochromeRows {
 public:
     explicit StuckiMonochromeRows(int width)
         : width_(width), stride_(static_cast<std::size_t>(width + 2 * kPad) * kLanes) {
         for (std::vector<std::int16_t>& row : storage_) row.assign(stride_, 0);
         combined_.assign(stride_, 0);
-        carried_.assign(static_cast<std::size_t>(width) * kLanes, 0);
+        carried_.assign(static_cast<std::size_t>(width) * kLanes, kStuckiDivisor / 2);
         current_ = storage_[0].data();
         above_ = storage_[1].data();
         twoAbove_ = storage_[2].data();
@@ -145,14 +147,13 @@ public:
     // One row of 24-bit pixels (blue, green, red) to indices 0 and 1.
     void DitherRow(const BYTE* pixels, BYTE* indices, bool leftToRight) {
         SumCarriedErrors();
-        if (leftToRight)
-            Walk<1>(pixels, indices);
-        else
-            Walk<-1>(pixels, indices);
+        const bool busy = leftToRight ? Walk<1>(pixels, indices) : Walk<-1>(pixels, indices);
         std::int16_t* reused = twoAbove_;
         twoAbove_ = above_;
         above_ = current_;
         current_ = reused;  // every pixel entry is written again; the padding stays 0
+        twoAboveBusy_ = aboveBusy_;
+        aboveBusy_ = busy;
     }
 
 private:
@@ -164,8 +165,11 @@ private:
     // The error entering each entry from the two rows above, plus half the divisor for rounding.
     // The rows weigh 2 4 8 4 2 and 1 2 4 2 1, so the sum is twice the row above plus the one
     // before it, taken with the weights 1 2 4 2 1: half the work. At most 10 x 765 + 21 in
-    // size, so 16 bits hold it.
+    // size, so 16 bits hold it. Below two rows that were quiet throughout (margins, gaps
+    // between pictures) there is only the rounding, and it is already there: a row is quiet
+    // only where the rounding alone reached every pixel.
     void SumCarriedErrors() {
+        if (!aboveBusy_ && !twoAboveBusy_) return;
         std::int16_t* combined = combined_.data();
         for (std::size_t i = 0; i < stride_; ++i) combined[i] = static_cast<std::int16_t>(2 * above_[i] + twoAbove_[i]);
         const std::int16_t* f = combined + kPad * kLanes;
@@ -234,26 +238,29 @@ private:
                std::memcmp(carried + static_cast<std::ptrdiff_t>(first) * kLanes, kNoError.data(), sizeof kNoError) == 0;
     }
 
+    // True when some pixel of the row was not quiet.
     template <int Step>
-    void Walk(const BYTE* pixels, BYTE* indices) {
+    bool Walk(const BYTE* pixels, BYTE* indices) {
         if constexpr (Channels == 1)
-            WalkGrey<Step>(pixels, indices);
+            return WalkGrey<Step>(pixels, indices);
         else
-            WalkColour<Step>(pixels, indices);
+            return WalkColour<Step, ByteShuffles>(pixels, indices);
     }
 
     // White and the clamps follow from comparisons of the error sum, which run beside the
     // division instead of after it.
     template <int Step>
-    void WalkGrey(const BYTE* pixels, BYTE* indices) {
+    bool WalkGrey(const BYTE* pixels, BYTE* indices) {
         const std::int16_t* carried = carried_.data();
         std::int16_t* errors = current_ + kPad;
         int behind = 0, twoBehind = 0;
+        bool busy = false;
         for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
             if ((behind | twoBehind) == 0 && QuietPixel(pixels, carried, x)) {
                 SkipQuietRun<Step>(pixels, indices, x, left);
                 continue;
             }
+            busy = true;
             const int grey = pixels[3 * x];
             const CorrectionLimits& limits = kCorrectionLimits[static_cast<std::size_t>(grey)];
             const int error = carried[x] + 8 * behind + 4 * twoBehind;
@@ -265,6 +272,7 @@ private:
             errors[x] = static_cast<std::int16_t>(behind);
             indices[x] = static_cast<BYTE>(white);
         }
+        return busy;
     }
 
 #if defined(__SSE2__)
@@ -277,14 +285,21 @@ private:
         return _mm_srli_epi64(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128()), 16);
     }
 
+    // The half of `taken` that `pick` names (bytes 0 to 7 or 8 to 15), in both halves.
+    __attribute__((target("ssse3"))) static __m128i PickHalf(__m128i taken, __m128i pick) {
+        return _mm_shuffle_epi8(taken, pick);
+    }
+
     // The three channels of a pixel side by side in one vector, twice: the low half assumes
     // the pixel behind turned out black, the high half that it turned out white. Both sums,
     // divisions and clamps run while that pixel's choice is still being made, and the choice
-    // then only empties the other half, which keeps the chain from pixel to pixel short:
-    // every operation on it counts, vector operations take two cycles or more on some
-    // processors. Lanes are blue, green, red and an unused fourth that stays 0.
-    template <int Step>
-    void WalkColour(const BYTE* pixels, BYTE* indices) {
+    // then only selects a half, which keeps the chain from pixel to pixel short: every
+    // operation on it counts, vector operations take two cycles or more on some processors.
+    // Without byte shuffles the choice empties the other half and the halves are merged; with
+    // them one shuffle copies the chosen half into both, two operations fewer on the chain.
+    // Lanes are blue, green, red and an unused fourth that stays 0.
+    template <int Step, bool PickByShuffle>
+    bool WalkColour(const BYTE* pixels, BYTE* indices) {
         const std::int16_t* carried = carried_.data();
         std::int16_t* errors = current_ + kPad * kLanes;
         // A pixel behind that turned out white passes on 255 less than a black one would, at
@@ -293,79 +308,112 @@ private:
         // trunc(s / 42) for |s| < 27,594 (every sum here stays within 11,000): the high half
         // of s x 24,967, shifted right by 4 more, is floor(s / 42) but for negative multiples
         // of 42 one less; adding 1 for every negative s gives the truncated quotient.
-        const __m128i reciprocal = _mm_set1_epi16(24967);
+        const __m128i reciprocal = OffChain(_mm_set1_epi16(24967));
         // value + quotient clamped to 0..255 in two saturating steps: adding the floor to the
         // value raised by kLift stops at 32,767 (255 over the lift), and taking the lift off
         // again without sign stops at 0. The 1 that truncation adds to a negative sum's floor
         // comes off the lift: such a sum never reaches 255. Taking off 65,535 instead leaves 0
         // whatever the sum: the half of the choice not taken.
         constexpr std::int16_t kLift = 32767 - 255;
-        const __m128i lift = _mm_set1_epi16(kLift);
-        // The luminance, weighed once as it is and once negated: compared, the low half says
-        // "white" and the high half "black", which is the half to drop in each case.
-        const __m128i lumaWeights = _mm_set_epi16(0, -77, -150, -29, 0, 77, 150, 29);
-        const __m128i thresholds = _mm_set_epi32(-TMonochromeLookup::kThreshold - 1, -TMonochromeLookup::kThreshold - 1,
-                                                 TMonochromeLookup::kThreshold, TMonochromeLookup::kThreshold);
+        const __m128i lift = OffChain(_mm_set1_epi16(kLift));
+        // Merging: the luminance, weighed once as it is and once negated: compared, the low
+        // half says "white" and the high half "black", which is the half to drop in each case.
+        // Shuffling: weighed as it is in both halves, which then both say "white".
+        const __m128i lumaWeights = PickByShuffle ? _mm_set_epi16(0, 77, 150, 29, 0, 77, 150, 29)
+                                                  : _mm_set_epi16(0, -77, -150, -29, 0, 77, 150, 29);
+        const __m128i thresholds = OffChain(
+            PickByShuffle ? _mm_set1_epi32(TMonochromeLookup::kThreshold)
+                          : _mm_set_epi32(-TMonochromeLookup::kThreshold - 1, -TMonochromeLookup::kThreshold - 1,
+                                          TMonochromeLookup::kThreshold, TMonochromeLookup::kThreshold));
         const __m128i levels = _mm_set_epi16(0, 255, 255, 255, 0, 255, 255, 255);
         const __m128i zero = _mm_setzero_si128();
-        const __m128i behindBlack = _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+        // What a black pixel behind chooses: merging drops the high half, shuffling picks the
+        // low half's bytes; a white one adds 8 to pick the high half's.
+        const __m128i behindBlack = PickByShuffle ? _mm_set_epi8(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0)
+                                                  : _mm_set_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+        const __m128i toWhiteHalf = _mm_set1_epi8(8);
 
-        __m128i behind = zero;          // corrected colour of the pixel behind, in both halves
-        __m128i dropped = behindBlack;  // all ones in the half its choice rules out
+        __m128i behind = zero;         // corrected colour of the pixel behind, in both halves
+        __m128i choice = behindBlack;  // the half its choice rules out, or the one it picks
         __m128i behindError = zero, twoBehindError = zero;
+        // The pixel two behind, its colour and its choice, for the error it passes on: that
+        // error is 4 x colour less 4 x 255 where white, and the colour is known long before
+        // the choice, so only the choice's share is added last.
+        __m128i twoBehind = zero, behindWhite = zero, twoBehindWhite = zero;
+        const __m128i fourLevels = _mm_slli_epi16(levels, 2);
+        bool busy = false;
         for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(behindError, twoBehindError), zero)) == 0xFFFF &&
-                QuietPixel(pixels, carried, x)) {
+            // The pixel first: in pictures it is rarely black or white, and that answer does
+            // not wait on the pixel behind.
+            if (QuietPixel(pixels, carried, x) &&
+                _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(behindError, twoBehindError), zero)) == 0xFFFF) {
                 SkipQuietRun<Step>(pixels, indices, x, left);
-                behind = behindError = twoBehindError = zero;
-                dropped = behindBlack;
+                behind = behindError = twoBehindError = twoBehind = behindWhite = twoBehindWhite = zero;
+                choice = behindBlack;
                 continue;
             }
+            busy = true;
             const __m128i pixel = PixelLanes(pixels, x);
             const __m128i liftedValues = _mm_add_epi16(_mm_unpacklo_epi64(pixel, pixel), lift);
             std::int64_t carriedWord;
             std::memcpy(&carriedWord, carried + static_cast<std::ptrdiff_t>(x) * kLanes, sizeof carriedWord);
-            const __m128i known = OffChain(
-                _mm_add_epi16(_mm_add_epi16(_mm_set1_epi64x(carriedWord), _mm_slli_epi16(twoBehindError, 2)), whiteBehind));
+            const __m128i early = _mm_add_epi16(_mm_add_epi16(_mm_set1_epi64x(carriedWord), whiteBehind), _mm_slli_epi16(twoBehind, 2));
+            const __m128i known = OffChain(_mm_sub_epi16(early, _mm_and_si128(twoBehindWhite, fourLevels)));
 
             const __m128i sums = _mm_add_epi16(known, _mm_slli_epi16(behind, 3));
             const __m128i floors = _mm_srai_epi16(_mm_mulhi_epi16(sums, reciprocal), 4);
             const __m128i raised = _mm_adds_epi16(floors, liftedValues);
-            const __m128i taken =
-                _mm_subs_epu16(raised, _mm_or_si128(dropped, _mm_add_epi16(lift, _mm_srai_epi16(sums, 15))));
-            const __m128i current = _mm_or_si128(taken, _mm_shuffle_epi32(taken, _MM_SHUFFLE(1, 0, 3, 2)));
+            const __m128i unlift = _mm_add_epi16(lift, _mm_srai_epi16(sums, 15));
+            __m128i current;
+            if constexpr (PickByShuffle) {
+                current = PickHalf(_mm_subs_epu16(raised, unlift), choice);
+            } else {
+                const __m128i taken = _mm_subs_epu16(raised, _mm_or_si128(choice, unlift));
+                current = _mm_or_si128(taken, _mm_shuffle_epi32(taken, _MM_SHUFFLE(1, 0, 3, 2)));
+            }
 
             const __m128i luma = _mm_madd_epi16(current, lumaWeights);
-            dropped = _mm_cmpgt_epi32(_mm_add_epi32(luma, _mm_shuffle_epi32(luma, _MM_SHUFFLE(2, 3, 0, 1))), thresholds);
-            // The low half of `dropped` is all ones when the pixel turned out white.
-            const __m128i white = _mm_unpacklo_epi64(dropped, dropped);
+            const __m128i compared =
+                _mm_cmpgt_epi32(_mm_add_epi32(luma, _mm_shuffle_epi32(luma, _MM_SHUFFLE(2, 3, 0, 1))), thresholds);
+            choice = PickByShuffle ? _mm_or_si128(behindBlack, _mm_and_si128(compared, toWhiteHalf)) : compared;
+            // The low half of `compared` is all ones when the pixel turned out white; shuffling,
+            // both halves are (no step more before the error that two pixels ahead wait for).
+            const __m128i white = PickByShuffle ? compared : _mm_unpacklo_epi64(compared, compared);
             const __m128i error = _mm_sub_epi16(current, _mm_and_si128(white, levels));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(errors + static_cast<std::ptrdiff_t>(x) * kLanes), error);
             indices[x] = static_cast<BYTE>(_mm_cvtsi128_si32(white) & 1);
 
             twoBehindError = behindError;
             behindError = error;
+            twoBehind = behind;
+            twoBehindWhite = behindWhite;
+            behindWhite = white;
             behind = current;
         }
+        return busy;
     }
 
     // The value as it stands: keeps the compiler from folding the additions that make it into
-    // the ones that wait on the pixel behind, which would lengthen the walk's chain.
+    // the ones that wait on the pixel behind, which would lengthen the walk's chain, and keeps
+    // constants in registers instead of building them again for every pixel (any register:
+    // the newer builds have sixteen more).
     static __m128i OffChain(__m128i value) {
-        asm("" : "+x"(value));
+        asm("" : "+v"(value));
         return value;
     }
 #else
-    template <int Step>
-    void WalkColour(const BYTE* pixels, BYTE* indices) {
+    template <int Step, bool>
+    bool WalkColour(const BYTE* pixels, BYTE* indices) {
         const std::int16_t* carried = carried_.data();
         std::int16_t* errors = current_ + kPad * kLanes;
         int r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
+        bool busy = false;
         for (int x = Step > 0 ? 0 : width_ - 1, left = width_; left > 0; --left, x += Step) {
             if ((r1 | g1 | b1 | r2 | g2 | b2) == 0 && QuietPixel(pixels, carried, x)) {
                 SkipQuietRun<Step>(pixels, indices, x, left);
                 continue;
             }
+            busy = true;
             const BYTE* pixel = pixels + 3 * x;
             const std::int16_t* in = carried + static_cast<std::ptrdiff_t>(x) * kLanes;
             const int blue = StuckiCorrected(pixel[0], in[0] + 8 * b1 + 4 * b2);
@@ -385,6 +433,7 @@ private:
             error[2] = static_cast<std::int16_t>(r1);
             indices[x] = static_cast<BYTE>(white);
         }
+        return busy;
     }
 #endif
 
@@ -396,6 +445,10 @@ private:
     std::int16_t* current_;
     std::int16_t* above_;
     std::int16_t* twoAbove_;
+    // Whether any pixel of the row above, or of the one before it, was not quiet (and may have
+    // passed an error on).
+    bool aboveBusy_ = false;
+    bool twoAboveBusy_ = false;
 };
 
 // Each byte against the next one, where both belong to the same pixel: in blocks of 48 bytes
@@ -439,27 +492,27 @@ bool DitherSourceIsGrey(const BitmapRows& source, int width, int height) {
     return true;
 }
 
-template <int Channels>
+template <int Channels, bool ByteShuffles = false>
 void DitherRows(const BitmapRows& source, const BitmapRows& destination, int width, int height) {
-    StuckiMonochromeRows<Channels> rows(width);
+    StuckiMonochromeRows<Channels, ByteShuffles> rows(width);
     for (int y = 0; y < height; ++y) rows.DitherRow(source[y], destination[y], y % 2 == 0);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define PARCH_DITHER_BUILDS 1
 // The same rows compiled for newer processors, taken when the processor has what they need:
-// the sums over the rows above run on more entries at a time, and the walk's vector steps need
-// no copies of their operands.
+// the sums over the rows above run on more entries at a time, the walk's vector steps need
+// no copies of their operands, and its choices pick a half by shuffling bytes.
 template <int Channels>
 __attribute__((target("avx2"), flatten)) void DitherRowsAvx2(const BitmapRows& source, const BitmapRows& destination,
                                                              int width, int height) {
-    DitherRows<Channels>(source, destination, width, height);
+    DitherRows<Channels, true>(source, destination, width, height);
 }
 
 template <int Channels>
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl"), flatten)) void DitherRowsAvx512(
     const BitmapRows& source, const BitmapRows& destination, int width, int height) {
-    DitherRows<Channels>(source, destination, width, height);
+    DitherRows<Channels, true>(source, destination, width, height);
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "pdf/images/ScrivletEPS.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -489,6 +490,16 @@ private:
 
 namespace {
 
+constexpr std::uint32_t kAscii85Pair = 85 * 85;
+
+// The two ASCII85 digits of every number below 85 x 85.
+constexpr std::array<std::array<char, 2>, kAscii85Pair> kAscii85Pairs = [] {
+    std::array<std::array<char, 2>, kAscii85Pair> pairs{};
+    for (std::uint32_t n = 0; n < kAscii85Pair; ++n)
+        pairs[n] = {static_cast<char>('!' + n / 85), static_cast<char>('!' + n % 85)};
+    return pairs;
+}();
+
 // ASCII85 with "z" for four zero bytes, a line break (CR LF) once a line passes 70 characters
 // and "~>" at the end. The text is made a line at a time into room reserved for the worst case,
 // so that its memory is neither cleared first nor copied after.
@@ -500,24 +511,42 @@ std::string EpsAscii85(std::string_view data) {
     char line[80];
     char* put = line;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    for (std::size_t at = 0; at < data.size(); at += 4) {
-        const std::size_t count = std::min<std::size_t>(4, data.size() - at);
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | (i < count ? bytes[at + i] : 0u);
+    // "z", or one digit more than the group has bytes, most significant first.
+    const auto putGroup = [&put](std::uint32_t value, std::size_t count) {
         if (count == 4 && value == 0) {
             *put++ = 'z';
-        } else {
-            char digits[5];
-            for (int i = 4; i >= 0; --i, value /= 85) digits[i] = static_cast<char>('!' + value % 85);
-            std::memcpy(put, digits, count + 1);
-            put += count + 1;
+            return;
         }
+        // Two digits at a time from a table of every remainder by 85 x 85.
+        const std::uint32_t high = value / kAscii85Pair, top = high / kAscii85Pair;
+        char digits[5];
+        digits[0] = static_cast<char>('!' + top);
+        std::memcpy(digits + 1, kAscii85Pairs[high - top * kAscii85Pair].data(), 2);
+        std::memcpy(digits + 3, kAscii85Pairs[value - high * kAscii85Pair].data(), 2);
+        std::memcpy(put, digits, count + 1);
+        put += count + 1;
+    };
+    const auto endLineWhenFull = [&] {
         if (put - line > 70) {
             *put++ = '\r';
             *put++ = '\n';
             text.append(line, static_cast<std::size_t>(put - line));
             put = line;
         }
+    };
+    const std::size_t whole = data.size() / 4 * 4;
+    for (std::size_t at = 0; at < whole; at += 4) {
+        std::uint32_t value;
+        std::memcpy(&value, bytes + at, sizeof value);
+        putGroup(__builtin_bswap32(value), 4);
+        endLineWhenFull();
+    }
+    // The last bytes, padded with zeros, give one digit more than their count.
+    if (const std::size_t count = data.size() - whole; count > 0) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | (i < count ? bytes[whole + i] : 0u);
+        putGroup(value, count);
+        endLineWhenFull();
     }
     *put++ = '~';
     *put++ = '>';

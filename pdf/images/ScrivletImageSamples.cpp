@@ -72,6 +72,8 @@ public:
         }
     }
     std::uint8_t operator()(std::size_t component, std::uint32_t sample) const { return tables_[component][sample]; }
+    // The byte of every value of a component's samples, indexed by the value.
+    const std::uint8_t* Table(std::size_t component) const { return tables_[component].data(); }
 
 private:
     std::vector<std::vector<std::uint8_t>> tables_;
@@ -120,6 +122,21 @@ void PutSamplePixel(BYTE* row, int x, std::uint8_t r, std::uint8_t g, std::uint8
     row[3 * x] = b;
     row[3 * x + 1] = g;
     row[3 * x + 2] = r;
+}
+
+void PutRGBSampleRow(const std::uint8_t* samples, BYTE* row, int width, const std::uint8_t* red,
+                     const std::uint8_t* green, const std::uint8_t* blue) {
+    for (int x = 0; x < width; ++x, samples += 3, row += 3) {
+        row[0] = blue[samples[2]];
+        row[1] = green[samples[1]];
+        row[2] = red[samples[0]];
+    }
+}
+
+// Stencils: the samples that paint become white.
+void PutGreySampleRow(const std::uint8_t* samples, BYTE* row, int width, const std::uint8_t* grey, bool stencil) {
+    const std::uint8_t flip = stencil ? 255 : 0;
+    for (int x = 0; x < width; ++x, row += 3) row[0] = row[1] = row[2] = static_cast<std::uint8_t>(grey[samples[x]] ^ flip);
 }
 
 void PutSampleColor(BYTE* row, int x, TColor color) {
@@ -233,7 +250,17 @@ void TPDFImageDecoder::DecodeSamples() {
                                        : kind == SampleKind::IndexedCMYK    ? 4
                                        : kind == SampleKind::IndexedDeviceN ? static_cast<std::size_t>(DeviceNSpace->ColorantCount)
                                                                             : 1;
-        for (int y = 0; y < Height; ++y) {
+        // Eight-bit colour and grey samples, most images, go a row at a time through the tables;
+        // the loop after them takes every other kind a pixel at a time.
+        const bool byteRows = bits == 8 && (kind == SampleKind::RGB || kind == SampleKind::Grey);
+        for (int y = 0; byteRows && y < Height; ++y) {
+            if (kind == SampleKind::RGB)
+                PutRGBSampleRow(sampleRow(y), Bitmap->ScanLine(y), Width, mapping.Table(0), mapping.Table(1), mapping.Table(2));
+            else
+                PutGreySampleRow(sampleRow(y), Bitmap->ScanLine(y), Width, mapping.Table(0), stencil);
+        }
+        const int pixelRows = byteRows ? 0 : Height;
+        for (int y = 0; y < pixelRows; ++y) {
             const std::uint8_t* samples = sampleRow(y);
             BYTE* row = Bitmap->ScanLine(y);
             for (int x = 0; x < Width; ++x) {

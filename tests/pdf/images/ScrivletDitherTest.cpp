@@ -125,6 +125,7 @@ std::vector<int> EngineIndices(TBitmap& source) {
 // pixel as the engine does, in colour as in grey. The framed cases put the noise inside a
 // border of black or white, as a page puts pictures and text between margins: the error they
 // leave runs out into the border, and the border's quiet stretches start and end in between.
+// Tall bands of plain rows let the error die out, and the noise starts again below them.
 TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
     struct Case {
         const char* What;
@@ -135,6 +136,7 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
         int Stripe = 0;         // when set, plain columns in bands of this width between the noise
         bool Extreme = false;   // noise near black and white only, where the corrections clamp
         bool Bars = false;      // plain pixels alternate between black and white every 21 columns
+        int RowStripe = 0;      // when set, plain rows in bands of this height between the noise
     };
     const Case cases[] = {
         {"colour", 37, 23, true},
@@ -155,6 +157,8 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
         {"grey near black and white", 90, 30, false, 0, 255, 0, true},
         {"colour between black and white bars", 200, 30, true, 0, 0, 60, false, true},
         {"grey between black and white bars", 200, 30, false, 0, 0, 60, false, true},
+        {"colour between tall white bands", 50, 120, true, 0, 255, 0, false, false, 30},
+        {"grey between tall black bands", 50, 120, false, 0, 0, 0, false, false, 30},
     };
     std::uint32_t noise = 12345;
     const auto next = [&noise] {
@@ -169,7 +173,8 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
             BYTE* row = source.ScanLine(y);
             for (int x = 0; x < c.Width; ++x) {
                 const bool plain = x < c.Border || y < c.Border || x >= c.Width - c.Border ||
-                                   y >= c.Height - c.Border || (c.Stripe > 0 && (x / c.Stripe) % 2 == 0);
+                                   y >= c.Height - c.Border || (c.Stripe > 0 && (x / c.Stripe) % 2 == 0) ||
+                                   (c.RowStripe > 0 && (y / c.RowStripe) % 2 == 0);
                 const auto sample = [&] {
                     const BYTE value = next();
                     return c.Extreme ? static_cast<BYTE>(value & 0x80 ? 255 - (value & 15) : value & 15) : value;

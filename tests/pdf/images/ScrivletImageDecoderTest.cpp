@@ -196,6 +196,20 @@ TEST(ImageDecoder, RunLengthAndFilterArraysAreUndoneInOrder) {
     }
 }
 
+// Eight-bit colour and grey samples are taken a row at a time: every pixel of every row must
+// land in its place with its channels in order.
+TEST(ImageDecoder, EightBitRowsPutEveryPixelInPlace) {
+    const Decoded rgb = Decode("/Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                               Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    const Decoded grey = Decode("/Width 3 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({1, 2, 3, 4, 5, 6}));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const auto red = static_cast<std::uint32_t>(9 * y + 3 * x + 1);
+            EXPECT_EQ(rgb.At(x, y), red << 16 | (red + 1) << 8 | (red + 2)) << x << ", " << y;
+            EXPECT_EQ(grey.At(x, y), static_cast<std::uint32_t>(3 * y + x + 1) * 0x010101u) << x << ", " << y;
+        }
+}
+
 // --- Masks -------------------------------------------------------------------------------------
 
 TEST(ImageMasks, StencilPaintsTheFillColourWhereSamplesAreZero) {
