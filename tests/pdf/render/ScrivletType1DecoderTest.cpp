@@ -104,7 +104,9 @@ TEST(ScrivletType1Decoder, LoadsEncodingLenIVAndProcedureNames) {
     EXPECT_EQ(plain.Decoder().LenIV(), -1);
     EXPECT_EQ(plain.Decoder().GlyphNames().GetCount(), basic.Decoder().GlyphNames().GetCount());
     // Plain charstrings are taken as they are: the first bytes are hsbw's operands.
-    EXPECT_EQ(Type1CommandTexts(plain.Decoder(), "square").front(), "hsbw(50,600)");
+    const std::vector<std::string> square = Type1CommandTexts(plain.Decoder(), "square");
+    ASSERT_FALSE(square.empty());
+    EXPECT_EQ(square.front(), "hsbw(50,600)");
 }
 
 TEST(ScrivletType1Decoder, CommandTextOfFlexDivAndHints) {
@@ -128,7 +130,7 @@ TEST(ScrivletType1Decoder, SelfCallingSubroutineStopsAtTheDepthLimit) {
     EXPECT_TRUE(ended);
     ASSERT_EQ(outline.size(), 1u);
     // Ten nested calls draw ten lines, and the close draws the eleventh.
-    EXPECT_EQ(outline[0].segments.size(), 11u);
+    ASSERT_EQ(outline[0].segments.size(), 11u);
     EXPECT_DOUBLE_EQ(outline[0].segments[9].points[0], 1000);
 }
 
