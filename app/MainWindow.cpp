@@ -522,9 +522,11 @@ void TMainForm::AddDocumentItem(const std::string& path, int pages, const std::s
 void TMainForm::sListViewPDFChange(TObject*) { UpdateListInfo(); }
 
 std::string TMainForm::LastSelectedPath() const {
+    // Asks the list for its selected items only: asking each item for its state costs a
+    // message, and the list info is updated after every change of the list.
     std::string path;
-    for (int i = 0; i < sListViewPDF->Items().Count(); ++i)
-        if (sListViewPDF->Items()[i]->Selected()) path = sListViewPDF->Items()[i]->Caption();
+    for (TListItem* item = sListViewPDF->Selected(); item; item = sListViewPDF->GetNextItem(item, LVNI_SELECTED))
+        path = item->Caption();
     return path;
 }
 
@@ -719,8 +721,9 @@ ListItemValues TMainForm::ItemValues(int index) const {
 void TMainForm::SetItemStatus(int index, int picture, bool succeeded) {
     TListItem* item = sListViewPDF->Items()[index];
     item->SetImageIndex(picture);
-    if (succeeded) item->SetChecked(false);
-    UpdateListInfo();
+    // Unchecking is a change of the list, whose change event updates the list info already.
+    if (succeeded && item->Checked()) item->SetChecked(false);
+    else UpdateListInfo();
 }
 
 void TMainForm::ShowCurrentItem(int index) { sListViewPDF->Items()[index]->MakeVisible(true); }

@@ -20,6 +20,9 @@ struct Cost {
     double Cpu = 0;            // user + system of this process and of the processes it waited for
     double Own = 0;            // user + system of this process's threads alone
     double CallingThread = 0;  // user + system of the thread that ran the work
+    // Involuntary context switches of the processes waited for: how often other work woke on
+    // their processor and took it while they still wanted it.
+    double ChildPreemptions = 0;
 };
 
 inline double ProcessorSeconds(int who) {
@@ -31,6 +34,12 @@ inline double ProcessorSeconds(int who) {
     return seconds;
 }
 
+inline double ChildrenPreempted() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_nivcsw);
+}
+
 inline double ThreadSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -39,7 +48,7 @@ inline double ThreadSeconds() {
 
 inline Cost CostOf(const std::function<void()>& run) {
     const double ownBefore = ProcessorSeconds(RUSAGE_SELF), childrenBefore = ProcessorSeconds(RUSAGE_CHILDREN);
-    const double threadBefore = ThreadSeconds();
+    const double threadBefore = ThreadSeconds(), preemptedBefore = ChildrenPreempted();
     const auto start = std::chrono::steady_clock::now();
     run();
     Cost cost;
@@ -47,6 +56,7 @@ inline Cost CostOf(const std::function<void()>& run) {
     cost.CallingThread = ThreadSeconds() - threadBefore;
     cost.Own = ProcessorSeconds(RUSAGE_SELF) - ownBefore;
     cost.Cpu = cost.Own + ProcessorSeconds(RUSAGE_CHILDREN) - childrenBefore;
+    cost.ChildPreemptions = ChildrenPreempted() - preemptedBefore;
     return cost;
 }
 

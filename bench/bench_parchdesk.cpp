@@ -7,14 +7,14 @@
 //    to it); Parchdesk also runs the two packages once per run, as it must. The message loop
 //    waits for messages as the program's does, with timers on real time, and the output folder
 //    is not opened at the end.
-// The machine is shared, so each round runs every side once, in an order that rotates, and the
+// The machine is shared, so ours runs between two runs of the peer (CompareRounds) and the
 // figures are medians over the rounds: wall time, and processor time (user + system of this
 // process, whose threads are Parchdesk's, and of every process it waited for), which waiting
 // for a busy processor does not inflate. "cpu_vs_<peer>" and "wall_vs_<peer>" are the medians
-// of Parchdesk's figure over the peer's, round by round. The label names the target's figure,
-// the processor-time ratio (the work Parchdesk adds), with the wall-time ratio beside it and
-// the share of the work done in this process itself ("own work"), which the engines' noise
-// does not move.
+// of Parchdesk's figure over the peer's around it, round by round. The label names the
+// target's figure, the processor-time ratio (the work Parchdesk adds), with the wall-time ratio
+// beside it, the share of the work done in this process itself ("own work"), which the
+// engines' noise does not move, and the A/A spread of the peer against itself.
 // Run it pinned (taskset): both sides then share the same processors.
 
 #include "ProcessCost.h"
@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,62 +59,86 @@ using parch::bench::Cost;
 using parch::bench::CostOf;
 using parch::bench::Median;
 
-// Parchdesk against one peer: a round per iteration, the two sides taking turns to go first.
-// Parchdesk's wall time is the iteration's manual time; both run once untimed first.
+// Parchdesk against one peer. Other helpers' load on the shared machine drifts over seconds,
+// as long as a side takes, so the sides alternate with the peer at both ends: peer, ours,
+// peer, ours, ..., peer. A round (an iteration) is one run of ours against the mean of the
+// peer runs just before and after it, which cancels a load that changes steadily over the
+// round. The peer run against the one before it is the A/A control: the same work twice, so
+// its spread is the noise that a round's ratio carries. Both run once untimed first.
+// Parchdesk's wall time is the iteration's manual time.
 void CompareRounds(benchmark::State& state, const std::function<void()>& ours, const std::string& peerName,
                    const std::function<void()>& peer, double targetRatio) {
     std::vector<Cost> ourCosts, peerCosts;
     try {
         ours();
         peer();
-        bool peerFirst = false;
+        peerCosts.push_back(CostOf(peer));
         for (auto _ : state) {
-            if (peerFirst) peerCosts.push_back(CostOf(peer));
             ourCosts.push_back(CostOf(ours));
-            if (!peerFirst) peerCosts.push_back(CostOf(peer));
+            peerCosts.push_back(CostOf(peer));
             state.SetIterationTime(ourCosts.back().Wall);
-            peerFirst = !peerFirst;
         }
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         return;
     }
-    const auto medianOf = [](const std::vector<Cost>& costs, double Cost::*figure) {
+    const auto medianOf = [](const std::vector<Cost>& costs, double Cost::*figure, double scale) {
         std::vector<double> values;
-        for (const Cost& cost : costs) values.push_back(cost.*figure * 1000);
+        for (const Cost& cost : costs) values.push_back(cost.*figure * scale);
         return Median(values);
     };
-    const auto ratioOf = [&](double Cost::*figure) {
-        std::vector<double> ratios;
-        for (std::size_t round = 0; round < ourCosts.size(); ++round)
-            ratios.push_back(ourCosts[round].*figure / peerCosts[round].*figure);
-        return Median(ratios);
+    // Round by round: a figure of ours against the mean of the peer runs on either side.
+    const auto roundMedian = [&](const std::function<double(const Cost& ours, const Cost& peerAround)>& figure) {
+        std::vector<double> values;
+        for (std::size_t round = 0; round < ourCosts.size(); ++round) {
+            const Cost &before = peerCosts[round], &after = peerCosts[round + 1];
+            Cost around;
+            around.Wall = (before.Wall + after.Wall) / 2;
+            around.Cpu = (before.Cpu + after.Cpu) / 2;
+            around.Own = (before.Own + after.Own) / 2;
+            values.push_back(figure(ourCosts[round], around));
+        }
+        return Median(values);
     };
-    state.counters["parchdesk_cpu_ms"] = medianOf(ourCosts, &Cost::Cpu);
-    state.counters["parchdesk_wall_ms"] = medianOf(ourCosts, &Cost::Wall);
-    state.counters[peerName + "_cpu_ms"] = medianOf(peerCosts, &Cost::Cpu);
-    state.counters[peerName + "_wall_ms"] = medianOf(peerCosts, &Cost::Wall);
+    state.counters["parchdesk_cpu_ms"] = medianOf(ourCosts, &Cost::Cpu, 1000);
+    state.counters["parchdesk_wall_ms"] = medianOf(ourCosts, &Cost::Wall, 1000);
+    state.counters[peerName + "_cpu_ms"] = medianOf(peerCosts, &Cost::Cpu, 1000);
+    state.counters[peerName + "_wall_ms"] = medianOf(peerCosts, &Cost::Wall, 1000);
     // Where the difference lies: this process's threads (on our side the GUI thread and the
     // workers, on the peer's the starting of its processes), and the GUI thread alone.
-    state.counters["parchdesk_own_cpu_ms"] = medianOf(ourCosts, &Cost::Own);
-    state.counters["parchdesk_gui_thread_cpu_ms"] = medianOf(ourCosts, &Cost::CallingThread);
-    state.counters[peerName + "_own_cpu_ms"] = medianOf(peerCosts, &Cost::Own);
-    const double cpuRatio = ratioOf(&Cost::Cpu), wallRatio = ratioOf(&Cost::Wall);
+    state.counters["parchdesk_own_cpu_ms"] = medianOf(ourCosts, &Cost::Own, 1000);
+    state.counters["parchdesk_gui_thread_cpu_ms"] = medianOf(ourCosts, &Cost::CallingThread, 1000);
+    state.counters[peerName + "_own_cpu_ms"] = medianOf(peerCosts, &Cost::Own, 1000);
+    // The engines taken off their processor: more on our side means our threads woke on it.
+    state.counters["parchdesk_child_preemptions"] = medianOf(ourCosts, &Cost::ChildPreemptions, 1);
+    state.counters[peerName + "_child_preemptions"] = medianOf(peerCosts, &Cost::ChildPreemptions, 1);
+    const double cpuRatio = roundMedian([](const Cost& our, const Cost& around) { return our.Cpu / around.Cpu; });
+    const double wallRatio = roundMedian([](const Cost& our, const Cost& around) { return our.Wall / around.Wall; });
     state.counters["cpu_vs_" + peerName] = cpuRatio;
     state.counters["wall_vs_" + peerName] = wallRatio;
     // The engines are the same programs with the same arguments on both sides, so what they
-    // cost differs between the sides only by the machine's noise, which is most of the noise of
-    // the ratio. This figure leaves it out: the work of our own process over the peer's whole
-    // cost, round by round (the engine packages, run once per run, are left out with it).
-    std::vector<double> ownShares;
-    for (std::size_t round = 0; round < ourCosts.size(); ++round)
-        ownShares.push_back((ourCosts[round].Own - peerCosts[round].Own) / peerCosts[round].Cpu);
-    const double ownOverhead = Median(ownShares);
+    // cost differs between the sides mostly by the machine's noise. This figure leaves it out:
+    // the work of our own process over the peer's whole cost (the engine packages, run once per
+    // run, are left out with it).
+    const double ownOverhead =
+        roundMedian([](const Cost& our, const Cost& around) { return (our.Own - around.Own) / around.Cpu; });
     state.counters["own_overhead_vs_" + peerName] = ownOverhead;
-    char label[200];
-    std::snprintf(label, sizeof label, "target cpu_vs_%s <= %.2f: %.3f (%s); own work %+.1f%%; wall %.3f",
+    // The other part: the processes waited for (on our side the engines and their packages)
+    // against the peer's.
+    state.counters["children_cpu_vs_" + peerName] = roundMedian(
+        [](const Cost& our, const Cost& around) { return (our.Cpu - our.Own) / (around.Cpu - around.Own); });
+    // The A/A control: half the ratios of one peer run over the one before lie this far from 1
+    // or nearer.
+    std::vector<double> peerDrifts;
+    for (std::size_t run = 1; run < peerCosts.size(); ++run)
+        peerDrifts.push_back(std::abs(peerCosts[run].Cpu / peerCosts[run - 1].Cpu - 1));
+    const double peerNoise = Median(peerDrifts);
+    state.counters["aa_cpu_spread_" + peerName] = peerNoise;
+    char label[240];
+    std::snprintf(label, sizeof label,
+                  "target cpu_vs_%s <= %.2f: %.3f (%s); own work %+.1f%%; A/A spread %.1f%%; wall %.3f",
                   peerName.c_str(), targetRatio, cpuRatio, cpuRatio <= targetRatio ? "met" : "missed",
-                  ownOverhead * 100, wallRatio);
+                  ownOverhead * 100, peerNoise * 100, wallRatio);
     state.SetLabel(label);
 }
 

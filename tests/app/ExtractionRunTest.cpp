@@ -213,6 +213,21 @@ TEST_F(RunBehaviourTest, FailedTextPassKeepsTheCheckAndTheFailedPicture) {
     ExpectNothingLeftInTemp();
 }
 
+TEST_F(RunBehaviourTest, ListInfoCountsWhatARunLeavesChecked) {
+    // The second document fails and keeps its check; the last one passes after it.
+    InstallEngine("textract.bin", "case \"$*\" in *doc2.pdf*) echo 'Syntax Error: damaged'; exit 1;; esac");
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, Inputs(3));
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        EXPECT_EQ(form.sLabelListInfo->Caption(), "3 / 3");
+        Start(form);
+        EXPECT_EQ(Row(form, 0)[6], "unchecked");
+        EXPECT_EQ(Row(form, 1)[6], "checked");
+        EXPECT_EQ(Row(form, 2)[6], "unchecked");
+        EXPECT_EQ(form.sLabelListInfo->Caption(), "1 / 3");
+    });
+}
+
 TEST_F(RunBehaviourTest, StopOnErrorShowsTheOutputAndEndsTheRun) {
     InstallEngine("textract.bin", "echo 'Syntax Error: damaged'; exit 1");
     const std::string record = InstallOpener();
