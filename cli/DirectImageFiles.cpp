@@ -124,34 +124,52 @@ std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_vi
     return result;
 }
 
-std::string EncodeMonochromeBmp(const AnymapLayout& layout, std::string_view file, unsigned dotsPerMeter) {
-    constexpr std::uint32_t kHeaders = 14 + 40, kPalette = 2 * 4;
+std::string EncodeBmp(const AnymapLayout& layout, std::string_view file, unsigned dotsPerMeter) {
+    constexpr std::uint32_t kHeaders = 14 + 40;
+    // 1-bit and grey pictures are palette indices; colour is stored as it is.
+    const std::uint32_t colours = layout.Kind == '4' ? 2 : layout.Kind == '5' ? 256 : 0;
+    const std::uint32_t bitsPerPixel = layout.Kind == '4' ? 1 : layout.Kind == '5' ? 8 : 24;
+    const std::uint32_t pixelOffset = kHeaders + colours * 4;
     const std::size_t rowBytes = RowBytes(layout), stride = (rowBytes + 3) / 4 * 4;
     const std::size_t pixelBytes = stride * layout.Height;
     std::string out;
-    out.reserve(kHeaders + kPalette + pixelBytes);
+    out.reserve(pixelOffset + pixelBytes);
     out += "BM";
-    PutLittleEndian(out, static_cast<std::uint32_t>(kHeaders + kPalette + pixelBytes), 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(pixelOffset + pixelBytes), 4);
     PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, kHeaders + kPalette, 4);
+    PutLittleEndian(out, pixelOffset, 4);
     PutLittleEndian(out, 40, 4);
     PutLittleEndian(out, layout.Width, 4);
     PutLittleEndian(out, layout.Height, 4);
     PutLittleEndian(out, 1, 2);  // planes
-    PutLittleEndian(out, 1, 2);  // bits per pixel
+    PutLittleEndian(out, bitsPerPixel, 2);
     PutLittleEndian(out, 0, 4);  // no compression
     PutLittleEndian(out, 0, 4);  // image size: implied
     PutLittleEndian(out, dotsPerMeter, 4);
     PutLittleEndian(out, dotsPerMeter, 4);
-    PutLittleEndian(out, 2, 4);  // colours used
-    PutLittleEndian(out, 2, 4);  // colours important
-    PutLittleEndian(out, 0x00000000, 4);  // black
-    PutLittleEndian(out, 0x00FFFFFF, 4);  // white
-    // PNM's 1 is black, palette entry 0: every bit flips. Rows go bottom up.
+    PutLittleEndian(out, colours, 4);  // colours used
+    PutLittleEndian(out, colours, 4);  // colours important
+    if (layout.Kind == '4') {
+        PutLittleEndian(out, 0x00000000, 4);  // black
+        PutLittleEndian(out, 0x00FFFFFF, 4);  // white
+    }
+    for (std::uint32_t level = 0; layout.Kind == '5' && level < colours; ++level)
+        PutLittleEndian(out, level * 0x010101u, 4);
+    // Rows go bottom up. PNM's 1 is black, palette entry 0: every bit flips. Colour goes BGR.
     const std::string_view pixels = file.substr(layout.PixelOffset);
     for (std::size_t y = layout.Height; y-- > 0;) {
         const std::string_view row = pixels.substr(y * rowBytes, rowBytes);
-        for (const char byte : row) out += static_cast<char>(~static_cast<unsigned char>(byte));
+        if (layout.Kind == '4') {
+            for (const char byte : row) out += static_cast<char>(~static_cast<unsigned char>(byte));
+        } else if (layout.Kind == '5') {
+            out += row;
+        } else {
+            for (std::size_t x = 0; x < rowBytes; x += 3) {
+                out += row[x + 2];
+                out += row[x + 1];
+                out += row[x];
+            }
+        }
         out.append(stride - rowBytes, '\0');
     }
     return out;

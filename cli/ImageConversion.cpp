@@ -118,10 +118,10 @@ Bitmap Decode(std::string& bytes) {
     return Bitmap(FreeImage().LoadFromMemory(fileType, memory.get(), 0));
 }
 
-// The engine's plain 8-bit pictures become JPEG files and its 1-bit ones BMP files without
+// The engine's plain pictures become BMP files, and its 8-bit ones JPEG files, without
 // FreeImage; everything else goes through it.
 bool GoesStraightTo(int format, const AnymapLayout& layout) {
-    return (format == FIF_JPEG && layout.Kind != '4') || (format == FIF_BMP && layout.Kind == '4');
+    return (format == FIF_JPEG && layout.Kind != '4') || format == FIF_BMP;
 }
 
 // A scratch file read ahead: its bytes when it goes straight to its format, else FreeImage's
@@ -160,7 +160,7 @@ bool SaveStraight(const ScratchImage& image, const ImageSaveFormat& save, unsign
                   const std::string& path) {
     const std::optional<std::string> file = save.Format == FIF_JPEG
                                                 ? EncodeJpeg(*image.Plain, image.File, save.Flags, dotsPerMeter)
-                                                : EncodeMonochromeBmp(*image.Plain, image.File, dotsPerMeter);
+                                                : EncodeBmp(*image.Plain, image.File, dotsPerMeter);
     if (file && WriteFileBytes(path, *file)) return true;
     DeleteFile(path);  // no half-written file under the user's name
     return false;
@@ -316,6 +316,6 @@ bool ConvertExtractedImages(const RunParameters& params, const std::string& scra
     return allSaved;
 }
 
-bool ConversionPreloadsFreeImage(std::string_view imageFormat) { return !imageFormat.empty(); }
+bool ConversionPreloadsFreeImage(std::string_view imageFormat) { return !imageFormat.empty() && imageFormat != "bmp"; }
 
 }  // namespace parch

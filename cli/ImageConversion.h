@@ -41,7 +41,8 @@ bool ConvertExtractedImages(const RunParameters& params, const std::string& scra
                             std::int32_t page, const LinePrinter& printLine);
 
 // Whether a run with this "-imf" value is worth loading FreeImage for ahead of its images: the
-// default formats of the engine's plain pictures are written without it.
+// default formats of the engine's plain pictures, and BMP for all of them, are written without
+// it.
 bool ConversionPreloadsFreeImage(std::string_view imageFormat);
 
 }  // namespace parch
