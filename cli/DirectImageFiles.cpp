@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace parch {
 
@@ -53,8 +54,10 @@ UINT16 DotsPerInch(unsigned dotsPerMeter) {
 
 // The compressed file into a buffer libjpeg allocates (the caller frees it, also after a
 // failure). Nothing here has a destructor: an error leaves this frame by longjmp.
+// A 1-bit picture is compressed as 8-bit grey, black 0 and white 255, one row at a time
+// through greyRow (a row's width).
 bool Compress(const AnymapLayout& layout, const unsigned char* pixels, int quality, unsigned dotsPerMeter,
-              unsigned char** buffer, unsigned long* size) {
+              unsigned char* greyRow, unsigned char** buffer, unsigned long* size) {
     const JpegFunctions& jpeg = Jpeg();
     jpeg_compress_struct info{};
     JpegErrorJump error{};
@@ -67,7 +70,7 @@ bool Compress(const AnymapLayout& layout, const unsigned char* pixels, int quali
     }
     jpeg.CreateCompress(&info, JPEG_LIB_VERSION, sizeof info);
     jpeg.MemoryDestination(&info, buffer, size);
-    const bool grey = layout.Kind == '5';
+    const bool grey = layout.Kind != '6';
     info.image_width = layout.Width;
     info.image_height = layout.Height;
     info.input_components = grey ? 1 : 3;
@@ -80,6 +83,10 @@ bool Compress(const AnymapLayout& layout, const unsigned char* pixels, int quali
     const std::size_t stride = RowBytes(layout);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels + std::size_t{info.next_scanline} * stride);
+        if (layout.Kind == '4') {
+            for (std::size_t x = 0; x < layout.Width; ++x) greyRow[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+            row = greyRow;
+        }
         jpeg.WriteScanlines(&info, &row, 1);
     }
     jpeg.FinishCompress(&info);
@@ -117,7 +124,8 @@ std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_vi
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const auto* pixels = reinterpret_cast<const unsigned char*>(file.data() + layout.PixelOffset);
-    const bool compressed = Compress(layout, pixels, quality, dotsPerMeter, &buffer, &size);
+    std::vector<unsigned char> greyRow(layout.Kind == '4' ? layout.Width : 0);
+    const bool compressed = Compress(layout, pixels, quality, dotsPerMeter, greyRow.data(), &buffer, &size);
     std::optional<std::string> result;
     if (compressed) result.emplace(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);

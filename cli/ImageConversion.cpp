@@ -118,11 +118,9 @@ Bitmap Decode(std::string& bytes) {
     return Bitmap(FreeImage().LoadFromMemory(fileType, memory.get(), 0));
 }
 
-// The engine's plain pictures become BMP files, and its 8-bit ones JPEG files, without
-// FreeImage; everything else goes through it.
-bool GoesStraightTo(int format, const AnymapLayout& layout) {
-    return (format == FIF_JPEG && layout.Kind != '4') || format == FIF_BMP;
-}
+// The engine's plain pictures become JPEG and BMP files without FreeImage; everything else
+// goes through it.
+bool GoesStraightTo(int format) { return format == FIF_JPEG || format == FIF_BMP; }
 
 // A scratch file read ahead: its bytes when it goes straight to its format, else FreeImage's
 // picture of it; neither when it could not be read.
@@ -145,8 +143,8 @@ ScratchImage ReadScratchImage(const std::string& path, int saveFormat, FreeImage
     ScratchImage image;
     std::optional<std::string> bytes = ReadFileBytes(path, kMaxDecodedBytes);
     if (!bytes || bytes->empty()) return image;
-    const std::optional<AnymapLayout> plain = ParseAnymap(*bytes);
-    if (plain && GoesStraightTo(saveFormat, *plain)) {
+    const std::optional<AnymapLayout> plain = GoesStraightTo(saveFormat) ? ParseAnymap(*bytes) : std::nullopt;
+    if (plain) {
         image.Plain = plain;
         image.File = std::move(*bytes);
         return image;
@@ -316,6 +314,8 @@ bool ConvertExtractedImages(const RunParameters& params, const std::string& scra
     return allSaved;
 }
 
-bool ConversionPreloadsFreeImage(std::string_view imageFormat) { return !imageFormat.empty() && imageFormat != "bmp"; }
+bool ConversionPreloadsFreeImage(std::string_view imageFormat) {
+    return !imageFormat.empty() && imageFormat != "jpg" && imageFormat != "bmp";
+}
 
 }  // namespace parch

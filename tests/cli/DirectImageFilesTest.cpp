@@ -34,7 +34,8 @@ struct Shape {
 TEST(DirectImageFilesTest, JpegFilesAreFreeImagesByteForByte) {
     const test::ScratchDir folder;
     const Shape shapes[] = {{'6', 64, 48}, {'6', 1, 1}, {'6', 17, 13}, {'6', 8, 8}, {'6', 33, 250},
-                            {'5', 32, 32}, {'5', 1, 7}, {'5', 19, 21}};
+                            {'5', 32, 32}, {'5', 1, 7}, {'5', 19, 21},
+                            {'4', 1, 1}, {'4', 7, 3}, {'4', 8, 8}, {'4', 9, 9}, {'4', 33, 20}, {'4', 200, 3}};
     // 0: the picture's own resolution; the others as "-dpi" sets them, including the rounding
     // edges of the inch conversion and a resolution the 16-bit field cannot hold.
     const unsigned resolutions[] = {0, 39, 2835, 5906, 11811, 1, 1000000, 2580000, 3937008};

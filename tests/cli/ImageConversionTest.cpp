@@ -109,10 +109,7 @@ TEST_F(ImageConversionTest, PlainPictureFilesAreFreeImagesWithAndWithoutResoluti
             const FREE_IMAGE_FORMAT plain = c.colourAndGrey;
             EXPECT_EQ(written(1, plain), test::FreeImageFile(out_, colour, plain, flags(plain), dotsPerMeter)) << c.format << dpi;
             EXPECT_EQ(written(2, plain), test::FreeImageFile(out_, grey, plain, flags(plain), dotsPerMeter)) << c.format << dpi;
-            // FreeImage saves no 1-bit JPEG: that one is converted first, by FreeImage, and not compared here.
-            if (c.mono == FIF_BMP) {
-                EXPECT_EQ(written(3, FIF_BMP), test::FreeImageFile(out_, mono, FIF_BMP, 0, dotsPerMeter)) << c.format << dpi;
-            }
+            EXPECT_EQ(written(3, c.mono), test::FreeImageFile(out_, mono, c.mono, flags(c.mono), dotsPerMeter)) << c.format << dpi;
             for (const std::string& name : Outputs()) DeleteFile(out_.Path() + name);
         }
     }
