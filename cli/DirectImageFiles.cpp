@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace parch {
 
@@ -53,8 +54,10 @@ UINT16 DotsPerInch(unsigned dotsPerMeter) {
 
 // The compressed file into a buffer libjpeg allocates (the caller frees it, also after a
 // failure). Nothing here has a destructor: an error leaves this frame by longjmp.
+// A 1-bit picture is compressed as 8-bit grey, black 0 and white 255, one row at a time
+// through greyRow (a row's width).
 bool Compress(const AnymapLayout& layout, const unsigned char* pixels, int quality, unsigned dotsPerMeter,
-              unsigned char** buffer, unsigned long* size) {
+              unsigned char* greyRow, unsigned char** buffer, unsigned long* size) {
     const JpegFunctions& jpeg = Jpeg();
     jpeg_compress_struct info{};
     JpegErrorJump error{};
@@ -67,7 +70,7 @@ bool Compress(const AnymapLayout& layout, const unsigned char* pixels, int quali
     }
     jpeg.CreateCompress(&info, JPEG_LIB_VERSION, sizeof info);
     jpeg.MemoryDestination(&info, buffer, size);
-    const bool grey = layout.Kind == '5';
+    const bool grey = layout.Kind != '6';
     info.image_width = layout.Width;
     info.image_height = layout.Height;
     info.input_components = grey ? 1 : 3;
@@ -80,6 +83,10 @@ bool Compress(const AnymapLayout& layout, const unsigned char* pixels, int quali
     const std::size_t stride = RowBytes(layout);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels + std::size_t{info.next_scanline} * stride);
+        if (layout.Kind == '4') {
+            for (std::size_t x = 0; x < layout.Width; ++x) greyRow[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+            row = greyRow;
+        }
         jpeg.WriteScanlines(&info, &row, 1);
     }
     jpeg.FinishCompress(&info);
@@ -117,41 +124,60 @@ std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_vi
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const auto* pixels = reinterpret_cast<const unsigned char*>(file.data() + layout.PixelOffset);
-    const bool compressed = Compress(layout, pixels, quality, dotsPerMeter, &buffer, &size);
+    std::vector<unsigned char> greyRow(layout.Kind == '4' ? layout.Width : 0);
+    const bool compressed = Compress(layout, pixels, quality, dotsPerMeter, greyRow.data(), &buffer, &size);
     std::optional<std::string> result;
     if (compressed) result.emplace(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
     return result;
 }
 
-std::string EncodeMonochromeBmp(const AnymapLayout& layout, std::string_view file, unsigned dotsPerMeter) {
-    constexpr std::uint32_t kHeaders = 14 + 40, kPalette = 2 * 4;
+std::string EncodeBmp(const AnymapLayout& layout, std::string_view file, unsigned dotsPerMeter) {
+    constexpr std::uint32_t kHeaders = 14 + 40;
+    // 1-bit and grey pictures are palette indices; colour is stored as it is.
+    const std::uint32_t colours = layout.Kind == '4' ? 2 : layout.Kind == '5' ? 256 : 0;
+    const std::uint32_t bitsPerPixel = layout.Kind == '4' ? 1 : layout.Kind == '5' ? 8 : 24;
+    const std::uint32_t pixelOffset = kHeaders + colours * 4;
     const std::size_t rowBytes = RowBytes(layout), stride = (rowBytes + 3) / 4 * 4;
     const std::size_t pixelBytes = stride * layout.Height;
     std::string out;
-    out.reserve(kHeaders + kPalette + pixelBytes);
+    out.reserve(pixelOffset + pixelBytes);
     out += "BM";
-    PutLittleEndian(out, static_cast<std::uint32_t>(kHeaders + kPalette + pixelBytes), 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(pixelOffset + pixelBytes), 4);
     PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, kHeaders + kPalette, 4);
+    PutLittleEndian(out, pixelOffset, 4);
     PutLittleEndian(out, 40, 4);
     PutLittleEndian(out, layout.Width, 4);
     PutLittleEndian(out, layout.Height, 4);
     PutLittleEndian(out, 1, 2);  // planes
-    PutLittleEndian(out, 1, 2);  // bits per pixel
+    PutLittleEndian(out, bitsPerPixel, 2);
     PutLittleEndian(out, 0, 4);  // no compression
     PutLittleEndian(out, 0, 4);  // image size: implied
     PutLittleEndian(out, dotsPerMeter, 4);
     PutLittleEndian(out, dotsPerMeter, 4);
-    PutLittleEndian(out, 2, 4);  // colours used
-    PutLittleEndian(out, 2, 4);  // colours important
-    PutLittleEndian(out, 0x00000000, 4);  // black
-    PutLittleEndian(out, 0x00FFFFFF, 4);  // white
-    // PNM's 1 is black, palette entry 0: every bit flips. Rows go bottom up.
+    PutLittleEndian(out, colours, 4);  // colours used
+    PutLittleEndian(out, colours, 4);  // colours important
+    if (layout.Kind == '4') {
+        PutLittleEndian(out, 0x00000000, 4);  // black
+        PutLittleEndian(out, 0x00FFFFFF, 4);  // white
+    }
+    for (std::uint32_t level = 0; layout.Kind == '5' && level < colours; ++level)
+        PutLittleEndian(out, level * 0x010101u, 4);
+    // Rows go bottom up. PNM's 1 is black, palette entry 0: every bit flips. Colour goes BGR.
     const std::string_view pixels = file.substr(layout.PixelOffset);
     for (std::size_t y = layout.Height; y-- > 0;) {
         const std::string_view row = pixels.substr(y * rowBytes, rowBytes);
-        for (const char byte : row) out += static_cast<char>(~static_cast<unsigned char>(byte));
+        if (layout.Kind == '4') {
+            for (const char byte : row) out += static_cast<char>(~static_cast<unsigned char>(byte));
+        } else if (layout.Kind == '5') {
+            out += row;
+        } else {
+            for (std::size_t x = 0; x < rowBytes; x += 3) {
+                out += row[x + 2];
+                out += row[x + 1];
+                out += row[x];
+            }
+        }
         out.append(stride - rowBytes, '\0');
     }
     return out;

@@ -1,7 +1,7 @@
 #pragma once
-// The image engine's plain scratch files written to their default formats without FreeImage:
-// 8-bit colour and grey pictures to JPEG through the libjpeg FreeImage itself uses, 1-bit ones
-// to BMP by hand. The files come out byte for byte as FreeImage writes them; loading FreeImage
+// The image engine's plain scratch files written as JPEG or BMP without FreeImage: JPEG through
+// the libjpeg FreeImage itself uses (1-bit pictures as 8-bit grey, as FreeImage converts them),
+// BMP by hand. The files come out byte for byte as FreeImage writes them; loading FreeImage
 // and its libraries costs more than converting a document's images.
 
 #include <cstddef>
@@ -23,12 +23,13 @@ struct AnymapLayout {
 // Nothing for anything else (FreeImage reads those).
 std::optional<AnymapLayout> ParseAnymap(std::string_view file);
 
-// A JPEG file of an 8-bit grey or colour picture; nothing when libjpeg refuses it (a side over
+// A JPEG file of the picture, a 1-bit one as black and white grey; nothing when libjpeg refuses it (a side over
 // its limit). Raises Exception when libjpeg cannot be loaded.
 std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_view file, int quality,
                                       unsigned dotsPerMeter);
 
-// A BMP file of a 1-bit picture, with a black and white palette.
-std::string EncodeMonochromeBmp(const AnymapLayout& layout, std::string_view file, unsigned dotsPerMeter);
+// A BMP file of the picture: 1-bit with a black and white palette, 8-bit grey with a grey
+// ramp palette, colour as 24-bit.
+std::string EncodeBmp(const AnymapLayout& layout, std::string_view file, unsigned dotsPerMeter);
 
 }  // namespace parch

@@ -118,11 +118,9 @@ Bitmap Decode(std::string& bytes) {
     return Bitmap(FreeImage().LoadFromMemory(fileType, memory.get(), 0));
 }
 
-// The engine's plain 8-bit pictures become JPEG files and its 1-bit ones BMP files without
-// FreeImage; everything else goes through it.
-bool GoesStraightTo(int format, const AnymapLayout& layout) {
-    return (format == FIF_JPEG && layout.Kind != '4') || (format == FIF_BMP && layout.Kind == '4');
-}
+// The engine's plain pictures become JPEG and BMP files without FreeImage; everything else
+// goes through it.
+bool GoesStraightTo(int format) { return format == FIF_JPEG || format == FIF_BMP; }
 
 // A scratch file read ahead: its bytes when it goes straight to its format, else FreeImage's
 // picture of it; neither when it could not be read.
@@ -145,8 +143,8 @@ ScratchImage ReadScratchImage(const std::string& path, int saveFormat, FreeImage
     ScratchImage image;
     std::optional<std::string> bytes = ReadFileBytes(path, kMaxDecodedBytes);
     if (!bytes || bytes->empty()) return image;
-    const std::optional<AnymapLayout> plain = ParseAnymap(*bytes);
-    if (plain && GoesStraightTo(saveFormat, *plain)) {
+    const std::optional<AnymapLayout> plain = GoesStraightTo(saveFormat) ? ParseAnymap(*bytes) : std::nullopt;
+    if (plain) {
         image.Plain = plain;
         image.File = std::move(*bytes);
         return image;
@@ -160,7 +158,7 @@ bool SaveStraight(const ScratchImage& image, const ImageSaveFormat& save, unsign
                   const std::string& path) {
     const std::optional<std::string> file = save.Format == FIF_JPEG
                                                 ? EncodeJpeg(*image.Plain, image.File, save.Flags, dotsPerMeter)
-                                                : EncodeMonochromeBmp(*image.Plain, image.File, dotsPerMeter);
+                                                : EncodeBmp(*image.Plain, image.File, dotsPerMeter);
     if (file && WriteFileBytes(path, *file)) return true;
     DeleteFile(path);  // no half-written file under the user's name
     return false;
@@ -316,6 +314,8 @@ bool ConvertExtractedImages(const RunParameters& params, const std::string& scra
     return allSaved;
 }
 
-bool ConversionPreloadsFreeImage(std::string_view imageFormat) { return !imageFormat.empty(); }
+bool ConversionPreloadsFreeImage(std::string_view imageFormat) {
+    return !imageFormat.empty() && imageFormat != "jpg" && imageFormat != "bmp";
+}
 
 }  // namespace parch

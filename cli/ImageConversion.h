@@ -41,7 +41,7 @@ bool ConvertExtractedImages(const RunParameters& params, const std::string& scra
                             std::int32_t page, const LinePrinter& printLine);
 
 // Whether a run with this "-imf" value is worth loading FreeImage for ahead of its images: the
-// default formats of the engine's plain pictures are written without it.
+// engine's plain pictures are written as JPEG and BMP without it.
 bool ConversionPreloadsFreeImage(std::string_view imageFormat);
 
 }  // namespace parch

@@ -34,7 +34,8 @@ struct Shape {
 TEST(DirectImageFilesTest, JpegFilesAreFreeImagesByteForByte) {
     const test::ScratchDir folder;
     const Shape shapes[] = {{'6', 64, 48}, {'6', 1, 1}, {'6', 17, 13}, {'6', 8, 8}, {'6', 33, 250},
-                            {'5', 32, 32}, {'5', 1, 7}, {'5', 19, 21}};
+                            {'5', 32, 32}, {'5', 1, 7}, {'5', 19, 21},
+                            {'4', 1, 1}, {'4', 7, 3}, {'4', 8, 8}, {'4', 9, 9}, {'4', 33, 20}, {'4', 200, 3}};
     // 0: the picture's own resolution; the others as "-dpi" sets them, including the rounding
     // edges of the inch conversion and a resolution the 16-bit field cannot hold.
     const unsigned resolutions[] = {0, 39, 2835, 5906, 11811, 1, 1000000, 2580000, 3937008};
@@ -55,19 +56,22 @@ TEST(DirectImageFilesTest, JpegFilesAreFreeImagesByteForByte) {
     }
 }
 
-TEST(DirectImageFilesTest, MonochromeBmpFilesAreFreeImagesByteForByte) {
+TEST(DirectImageFilesTest, BmpFilesAreFreeImagesByteForByte) {
     const test::ScratchDir folder;
-    const Shape shapes[] = {{'4', 40, 32}, {'4', 1, 1}, {'4', 7, 3}, {'4', 8, 5}, {'4', 9, 9},
-                            {'4', 13, 2}, {'4', 31, 17}, {'4', 33, 1}, {'4', 200, 3}};
+    // Widths on every side of the 4-byte row padding for each kind.
+    const Shape shapes[] = {{'4', 40, 32}, {'4', 1, 1}, {'4', 7, 3}, {'4', 8, 5}, {'4', 9, 9}, {'4', 13, 2},
+                            {'4', 31, 17}, {'4', 33, 1}, {'4', 200, 3},
+                            {'5', 1, 1}, {'5', 2, 3}, {'5', 3, 2}, {'5', 4, 4}, {'5', 5, 7}, {'5', 19, 21}, {'5', 64, 2},
+                            {'6', 1, 1}, {'6', 2, 3}, {'6', 3, 2}, {'6', 4, 4}, {'6', 5, 7}, {'6', 17, 13}, {'6', 64, 2}};
     std::uint32_t seed = 7;
     for (const Shape& shape : shapes) {
-        for (const unsigned dotsPerMeter : {0u, 5906u, 1u}) {
+        for (const unsigned dotsPerMeter : {0u, 5906u, 1u, 3937008u}) {
             const std::string picture = Picture(shape.Kind, shape.Width, shape.Height, ++seed);
             const std::optional<AnymapLayout> layout = ParseAnymap(picture);
             ASSERT_TRUE(layout);
-            EXPECT_EQ(EncodeMonochromeBmp(*layout, picture, dotsPerMeter ? dotsPerMeter : kFreeImageDefault),
+            EXPECT_EQ(EncodeBmp(*layout, picture, dotsPerMeter ? dotsPerMeter : kFreeImageDefault),
                       test::FreeImageFile(folder, picture, FIF_BMP, 0, dotsPerMeter))
-                << shape.Width << "x" << shape.Height << " at " << dotsPerMeter;
+                << shape.Kind << " " << shape.Width << "x" << shape.Height << " at " << dotsPerMeter;
         }
     }
 }

@@ -12,6 +12,7 @@
 namespace parch::test {
 
 // The file, loaded and saved by FreeImage, with the resolution set when dotsPerMeter is not 0.
+// A picture the format does not take is first brought to 8-bit grey, as the conversion does.
 inline std::string FreeImageFile(const ScratchDir& folder, const std::string& picture, FREE_IMAGE_FORMAT format,
                                  int flags, unsigned dotsPerMeter) {
     FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(picture.data())),
@@ -19,6 +20,13 @@ inline std::string FreeImageFile(const ScratchDir& folder, const std::string& pi
     FIBITMAP* dib = FreeImage_LoadFromMemory(FreeImage_GetFileTypeFromMemory(memory, 0), memory, 0);
     FreeImage_CloseMemory(memory);
     if (!dib) return "not loaded";
+    if (!FreeImage_FIFSupportsExportBPP(format, static_cast<int>(FreeImage_GetBPP(dib)))) {
+        // What the conversion does for a 1-bit picture FreeImage cannot save as it is.
+        FIBITMAP* grey = FreeImage_ConvertToGreyscale(dib);
+        FreeImage_Unload(dib);
+        dib = grey;
+        if (!dib) return "not converted";
+    }
     if (dotsPerMeter != 0) {
         FreeImage_SetDotsPerMeterX(dib, dotsPerMeter);
         FreeImage_SetDotsPerMeterY(dib, dotsPerMeter);

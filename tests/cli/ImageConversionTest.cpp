@@ -83,22 +83,35 @@ TEST_F(ImageConversionTest, DefaultFormatFollowsTheScratchFileKind) {
     EXPECT_TRUE(FileExists(scratch_.Path() + "other.ppm"));  // not the engine's
 }
 
-// The engine's plain pictures are written without FreeImage; the files must not change.
-TEST_F(ImageConversionTest, DefaultFormatFilesAreFreeImagesWithAndWithoutResolution) {
+// The engine's plain pictures are written without FreeImage in their default formats and as
+// forced JPEG or BMP; the files must not change.
+TEST_F(ImageConversionTest, PlainPictureFilesAreFreeImagesWithAndWithoutResolution) {
     const std::string colour = Pnm('6', 37, 29), grey = Pnm('5', 23, 31), mono = Pnm('4', 45, 9);
-    for (const char* dpi : {"", "150", "1"}) {
-        scratch_.Write("tmp-000.ppm", colour);
-        scratch_.Write("tmp-001.ppm", grey);  // the engine names grey pictures .ppm too
-        scratch_.Write("tmp-002.pbm", mono);
-        RunParameters p = Params();
-        p.Dpi = dpi;
-        ASSERT_TRUE(Convert(p)) << log_;
-        const unsigned dotsPerMeter = DotsPerMeter(dpi).value_or(0);
-        const auto written = [&](const char* name) { return ReadFileBytes(out_.Path() + name, 1 << 20).value_or(""); };
-        EXPECT_EQ(written("report-1.jpg"), test::FreeImageFile(out_, colour, FIF_JPEG, 80, dotsPerMeter)) << dpi;
-        EXPECT_EQ(written("report-2.jpg"), test::FreeImageFile(out_, grey, FIF_JPEG, 80, dotsPerMeter)) << dpi;
-        EXPECT_EQ(written("report-3.bmp"), test::FreeImageFile(out_, mono, FIF_BMP, 0, dotsPerMeter)) << dpi;
-        for (const std::string& name : Outputs()) DeleteFile(out_.Path() + name);
+    struct Case {
+        const char* format;
+        FREE_IMAGE_FORMAT colourAndGrey, mono;
+    };
+    const Case cases[] = {{"", FIF_JPEG, FIF_BMP}, {"jpg", FIF_JPEG, FIF_JPEG}, {"bmp", FIF_BMP, FIF_BMP}};
+    for (const Case& c : cases) {
+        for (const char* dpi : {"", "150", "1"}) {
+            scratch_.Write("tmp-000.ppm", colour);
+            scratch_.Write("tmp-001.ppm", grey);  // the engine names grey pictures .ppm too
+            scratch_.Write("tmp-002.pbm", mono);
+            RunParameters p = Params(c.format);
+            p.Dpi = dpi;
+            ASSERT_TRUE(Convert(p)) << log_;
+            const unsigned dotsPerMeter = DotsPerMeter(dpi).value_or(0);
+            const auto written = [&](int k, FREE_IMAGE_FORMAT format) {
+                const std::string name = "report-" + std::to_string(k) + (format == FIF_JPEG ? ".jpg" : ".bmp");
+                return ReadFileBytes(out_.Path() + name, 1 << 20).value_or("");
+            };
+            const auto flags = [](FREE_IMAGE_FORMAT format) { return format == FIF_JPEG ? 80 : 0; };
+            const FREE_IMAGE_FORMAT plain = c.colourAndGrey;
+            EXPECT_EQ(written(1, plain), test::FreeImageFile(out_, colour, plain, flags(plain), dotsPerMeter)) << c.format << dpi;
+            EXPECT_EQ(written(2, plain), test::FreeImageFile(out_, grey, plain, flags(plain), dotsPerMeter)) << c.format << dpi;
+            EXPECT_EQ(written(3, c.mono), test::FreeImageFile(out_, mono, c.mono, flags(c.mono), dotsPerMeter)) << c.format << dpi;
+            for (const std::string& name : Outputs()) DeleteFile(out_.Path() + name);
+        }
     }
 }
 
