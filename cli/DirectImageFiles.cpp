@@ -132,7 +132,7 @@ std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_vi
     return result;
 }
 
-std::string EncodeBmp(const AnymapLayout& layout, std::string_view file, unsigned dotsPerMeter) {
+std::optional<std::string> EncodeBmp(const AnymapLayout& layout, std::string_view file, unsigned dotsPerMeter) {
     constexpr std::uint32_t kHeaders = 14 + 40;
     // 1-bit and grey pictures are palette indices; colour is stored as it is.
     const std::uint32_t colours = layout.Kind == '4' ? 2 : layout.Kind == '5' ? 256 : 0;
@@ -140,6 +140,8 @@ std::string EncodeBmp(const AnymapLayout& layout, std::string_view file, unsigne
     const std::uint32_t pixelOffset = kHeaders + colours * 4;
     const std::size_t rowBytes = RowBytes(layout), stride = (rowBytes + 3) / 4 * 4;
     const std::size_t pixelBytes = stride * layout.Height;
+    // Row padding makes a narrow 1-bit picture up to four times its scratch file.
+    if (pixelOffset + std::uint64_t{pixelBytes} > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     std::string out;
     out.reserve(pixelOffset + pixelBytes);
     out += "BM";

@@ -29,7 +29,8 @@ std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_vi
                                       unsigned dotsPerMeter);
 
 // A BMP file of the picture: 1-bit with a black and white palette, 8-bit grey with a grey
-// ramp palette, colour as 24-bit.
-std::string EncodeBmp(const AnymapLayout& layout, std::string_view file, unsigned dotsPerMeter);
+// ramp palette, colour as 24-bit; nothing when the file would be larger than its 32-bit size
+// field can say.
+std::optional<std::string> EncodeBmp(const AnymapLayout& layout, std::string_view file, unsigned dotsPerMeter);
 
 }  // namespace parch

@@ -315,7 +315,8 @@ bool ConvertExtractedImages(const RunParameters& params, const std::string& scra
 }
 
 bool ConversionPreloadsFreeImage(std::string_view imageFormat) {
-    return !imageFormat.empty() && imageFormat != "jpg" && imageFormat != "bmp";
+    // Without "-imf" the format follows each scratch file, and every default goes straight.
+    return !imageFormat.empty() && !GoesStraightTo(ChooseSaveFormat(imageFormat, {}).Format);
 }
 
 }  // namespace parch

@@ -76,6 +76,13 @@ TEST(DirectImageFilesTest, BmpFilesAreFreeImagesByteForByte) {
     }
 }
 
+TEST(DirectImageFilesTest, ABmpLargerThanItsSizeFieldIsRefused) {
+    // One pixel wide, each 1-bit row padded to four bytes: 4 GiB of rows from a 1 GiB scratch
+    // file. Refused before any row is read.
+    const AnymapLayout narrow{'4', 1, 1u << 30, 0};
+    EXPECT_FALSE(EncodeBmp(narrow, {}, kFreeImageDefault));
+}
+
 TEST(DirectImageFilesTest, OnlyThePlainFormTheEngineWritesIsParsed) {
     struct Case {
         std::string File;
