@@ -42,9 +42,10 @@ int FrameStateFor(const TsSkinManager& manager, int sectionIndex, bool active) {
 // The first rows of the image into band, as many as both hold, at the band's width.
 void CopyFrameBand(TBitmap& image, int rows, TBitmap& band) {
     rows = std::min({rows, image.Height(), band.Height()});
-    if (rows <= 0) return;
+    const int width = std::min(image.Width(), band.Width());
+    if (rows <= 0 || width <= 0) return;
     const PixelRows from(image), to(band);
-    const size_t bytes = static_cast<size_t>(std::min(image.Width(), band.Width())) * 4;
+    const size_t bytes = static_cast<size_t>(width) * 4;
     for (int y = 0; y < rows; ++y) std::memcpy(to.Row(y), from.Row(y), bytes);
 }
 
