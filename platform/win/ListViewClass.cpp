@@ -941,6 +941,10 @@ LRESULT DeleteAllItems(ListView& lv) {
     return 1;
 }
 
+// Sub-items an item keeps text for: far more than any header shows, and a bound on what one
+// message can make an item allocate.
+constexpr int kMaxSubItems = 1024;
+
 void SetText(ListView& lv, int index, int subItem, ListViewText text) {
     ListViewItem& item = lv.items.At(index);
     if (item.texts.size() <= static_cast<std::size_t>(subItem)) item.texts.resize(static_cast<std::size_t>(subItem) + 1);
@@ -958,6 +962,7 @@ LRESULT SetItem(ListView& lv, const LVITEMT<Char>* in) {
         return 0;
     }
     if (in->iSubItem > 0) {
+        if (in->iSubItem >= kMaxSubItems) return 0;
         if (in->mask & LVIF_TEXT) SetText(lv, index, in->iSubItem, TextFrom(in->pszText));
         return 1;
     }

@@ -85,6 +85,21 @@ struct TreeView {
 
 TreeView* Find(HWND hwnd) { return reinterpret_cast<TreeView*>(GetWindowLongPtr(hwnd, 0)); }
 
+// Keeps a tree's state alive while one of its messages, or a call into it from outside (the
+// label edit's subclass), is handled: a tree destroyed meanwhile is freed when the last ends.
+class TreeHold {
+public:
+    explicit TreeHold(TreeView& tv) : tv_(tv) { ++tv_.busy; }
+    ~TreeHold() {
+        if (--tv_.busy == 0 && tv_.destroyed) delete &tv_;
+    }
+    TreeHold(const TreeHold&) = delete;
+    TreeHold& operator=(const TreeHold&) = delete;
+
+private:
+    TreeView& tv_;
+};
+
 HTREEITEM Handle(const TreeNode* node) { return node ? reinterpret_cast<HTREEITEM>(node->id) : nullptr; }
 TreeNode* NodeOf(TreeView& tv, HTREEITEM item) { return tv.items.Find(reinterpret_cast<std::uintptr_t>(item)); }
 bool IsRootHandle(HTREEITEM item) { return item == nullptr || item == TVI_ROOT; }
@@ -772,14 +787,19 @@ LRESULT EditSubclass(HWND hwnd, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PT
     HWND treeHwnd = reinterpret_cast<HWND>(ref);
     if (m == WM_GETDLGCODE) return DefSubclassProc(hwnd, m, wp, lp) | DLGC_WANTALLKEYS;
     if (m == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE)) {
-        if (TreeView* tv = Find(treeHwnd)) EndEdit(*tv, wp == VK_ESCAPE);
+        if (TreeView* tv = Find(treeHwnd)) {
+            TreeHold hold(*tv);
+            EndEdit(*tv, wp == VK_ESCAPE);
+        }
         return 0;
     }
     if (m == WM_CHAR && (wp == '\r' || wp == 27)) return 0;
     if (m == WM_KILLFOCUS) {
         LRESULT r = DefSubclassProc(hwnd, m, wp, lp);
-        if (TreeView* tv = Find(treeHwnd))
-            if (tv->edit == hwnd) EndEdit(*tv, false);
+        if (TreeView* tv = Find(treeHwnd); tv && tv->edit == hwnd) {
+            TreeHold hold(*tv);
+            EndEdit(*tv, false);
+        }
         return r;
     }
     return DefSubclassProc(hwnd, m, wp, lp);
@@ -837,8 +857,10 @@ void EndEdit(TreeView& tv, bool cancel) {
     }
     RemoveWindowSubclass(edit, &EditSubclass, 1);
     bool hadFocus = GetFocus() == edit;
-    DestroyWindow(edit);
+    DestroyWindow(edit);  // moves the focus: the parent may destroy the tree on that
+    if (tv.destroyed) return;
     if (hadFocus) SetFocus(tv.hwnd);
+    if (tv.destroyed) return;
     Relayout(tv);
 }
 
@@ -1400,10 +1422,8 @@ LRESULT Procedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         else delete tv;
         return DefWindowProc(hwnd, m, wp, lp);
     }
-    ++tv->busy;
-    LRESULT result = Dispatch(*tv, m, wp, lp);
-    if (--tv->busy == 0 && tv->destroyed) delete tv;
-    return result;
+    TreeHold hold(*tv);
+    return Dispatch(*tv, m, wp, lp);
 }
 
 }  // namespace treeview

@@ -159,6 +159,19 @@ TEST_F(ListView, ItemsAndSubItemsKeepTheirTextsInUtf8AndUtf16) {
     EXPECT_EQ(SendMessage(h, LVM_GETITEMCOUNT, 0, 0), 0);
 }
 
+// A sub-item far past any column is refused rather than making the item hold texts up to it.
+TEST_F(ListView, SubItemTextsStopAtABoundedIndex) {
+    HWND h = Report(0);
+    ASSERT_EQ(AddItem(h, "first"), 0);
+    for (const auto& [subItem, kept] : {std::pair{1023, true}, {1024, false}, {1 << 30, false}}) {
+        LVITEM sub;
+        sub.iSubItem = subItem;
+        sub.pszText = const_cast<char*>("far");
+        EXPECT_EQ(SendMessage(h, LVM_SETITEMTEXT, 0, reinterpret_cast<LPARAM>(&sub)), kept ? 1 : 0) << subItem;
+        EXPECT_EQ(Text(h, 0, subItem), kept ? "far" : "") << subItem;
+    }
+}
+
 // Copies into a caller's buffer stop where no character is split: a 129-byte column buffer
 // must not end in half a character, nor a UTF-16 buffer in half a surrogate pair.
 TEST_F(ListView, TextCopiesStopAtACharacterBoundary) {

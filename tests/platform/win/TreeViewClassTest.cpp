@@ -449,6 +449,26 @@ TEST_F(TreeView, AnItemDeletedWhileItsEditEndsIsDeletedOnce) {
     EXPECT_EQ(SendMessage(tree, TVM_GETCOUNT, 0, 0), 3);
 }
 
+// Ending an edit from its own keys moves the focus back to the tree; a parent that destroys
+// the tree on being told of that focus gets it destroyed, and nothing freed is read.
+TEST_F(TreeView, TheParentMayDestroyTheTreeWhileAnEditEndsByItsKeys) {
+    for (const WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
+        MakeTree(TVS_EDITLABELS | TVS_HASLINES);
+        Fill();
+        auto edit = reinterpret_cast<HWND>(SendMessage(tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(b)));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(GetFocus(), edit);
+        answer = [this](NMHDR& h) -> std::optional<LRESULT> {
+            if (h.code == NM_SETFOCUS) DestroyWindow(tree);
+            return std::nullopt;
+        };
+        SendMessage(edit, WM_KEYDOWN, key, 0);
+        answer = nullptr;
+        EXPECT_FALSE(IsWindow(tree)) << "key " << key;
+        EXPECT_FALSE(IsWindow(edit)) << "key " << key;
+    }
+}
+
 // While the tree asks for a text it holds its items: a parent that deletes them then is refused,
 // one that destroys the tree gets it destroyed, and nothing freed is read.
 TEST_F(TreeView, ItemsHoldStillWhileTheParentIsAskedForTexts) {
