@@ -1,6 +1,7 @@
 #include "skin/controls/sCheckBox.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/Application.h"
 #include "framework/PropertyText.h"
@@ -51,9 +52,10 @@ const TsMaskData* ValidMask(TsSkinManager* manager, int index) {
 }
 
 // The size of one state frame of a skin glyph; 0 x 0 for a glyph without frames or bands.
+// A skin's mask may name any source rectangle: its frames are taken no larger than a box can be.
 SIZE SkinGlyphFrameSize(const TsMaskData& mask) {
     if (mask.Picture != nullptr) return SIZE{mask.Picture->Width() / 3, mask.Picture->Height() / 2};
-    return SIZE{MaskFrameWidth(mask), MaskStateHeight(mask)};
+    return SIZE{std::min(MaskFrameWidth(mask), kMaxAutoExtent), std::min(MaskStateHeight(mask), kMaxAutoExtent)};
 }
 
 // The width of one frame of a strip whose frames are square (the whole strip when its width is
@@ -419,21 +421,24 @@ void TsCheckBox::PaintMessage(TMessage& message) {
 }
 
 bool TsCheckBox::CanAutoSize(int& width, int& height) {
+    // Text extents of huge fonts reach the int limit: sums are taken in 64 bits.
+    const auto extent = [](std::int64_t value) {
+        return static_cast<int>(std::clamp<std::int64_t>(value, 0, kMaxAutoExtent));
+    };
     if (Skinned()) {
         if (Loading() || !AutoSize()) return false;
         const std::string caption = Caption();
         SIZE text = caption.empty() ? SIZE{0, 0} : GetFontTextSize(Font().Handle(), caption);
         RECT glyph = CheckRect();
-        width = std::clamp(RectWidth(glyph) + 2 * margin_ + (caption.empty() ? 0 : text.cx + textIndent_ + 8), 0,
-                           kMaxAutoExtent);
-        height = std::clamp(std::max(static_cast<int>(RectHeight(glyph)), static_cast<int>(text.cy) + 2 * margin_) + 2,
-                            0, kMaxAutoExtent);
+        const std::int64_t margins = 2 * std::int64_t{margin_};
+        width = extent(RectWidth(glyph) + margins + (caption.empty() ? 0 : text.cx + std::int64_t{textIndent_} + 8));
+        height = extent(std::max<std::int64_t>(RectHeight(glyph), text.cy + margins) + 2);
         return true;
     }
     if (AutoSize()) {
         SIZE text = GetFontTextSize(Font().Handle(), Caption());
-        width = std::min(static_cast<int>(text.cx) + 20, kMaxAutoExtent);
-        height = std::min(std::max(static_cast<int>(text.cy) + 4, 20), kMaxAutoExtent);
+        width = extent(text.cx + std::int64_t{20});
+        height = extent(std::max<std::int64_t>(text.cy + std::int64_t{4}, 20));
         return true;
     }
     return TsSkinnedControl::CanAutoSize(width, height);
