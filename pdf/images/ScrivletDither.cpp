@@ -136,9 +136,9 @@ class StuckiMonochromeRows {
 public:
     explicit StuckiMonochromeRows(int width)
         : width_(width), stride_(static_cast<std::size_t>(width + 2 * kPad) * kLanes) {
-        for (std::vector<std::int16_t>& row : storage_) row.assign(stride_, 0);
-        combined_.assign(stride_, 0);
-        carried_.assign(static_cast<std::size_t>(width) * kLanes, kStuckiDivisor / 2);
+        for (std::vector<std::int16_t>& row : storage_) row.assign(stride_ + kSpare, 0);
+        combined_.assign(stride_ + kSpare, 0);
+        carried_.assign(static_cast<std::size_t>(width) * kLanes + kSpare, kStuckiDivisor / 2);
         current_ = storage_[0].data();
         above_ = storage_[1].data();
         twoAbove_ = storage_[2].data();
@@ -161,6 +161,9 @@ private:
     // Entries per pixel: a colour pixel keeps blue, green, red (its order in the bitmap) and a
     // fourth entry that stays 0, so that a pixel's errors fill one 64-bit word.
     static constexpr int kLanes = Channels == 1 ? 1 : 4;
+    // Entries every buffer has past its end, which stay 0: the sums over the rows above run in
+    // whole vectors of 8 and may read and write up to 7 entries past the last one they need.
+    static constexpr std::size_t kSpare = 8;
 
     // The error entering each entry from the two rows above, plus half the divisor for rounding.
     // The rows weigh 2 4 8 4 2 and 1 2 4 2 1, so the sum is twice the row above plus the one
@@ -168,17 +171,37 @@ private:
     // size, so 16 bits hold it. Below two rows that were quiet throughout (margins, gaps
     // between pictures) there is only the rounding, and it is already there: a row is quiet
     // only where the rounding alone reached every pixel.
+    // Sums wrap at 16 bits like the stores of the plain loop would; they never reach the limit.
     void SumCarriedErrors() {
         if (!aboveBusy_ && !twoAboveBusy_) return;
         std::int16_t* combined = combined_.data();
-        for (std::size_t i = 0; i < stride_; ++i) combined[i] = static_cast<std::int16_t>(2 * above_[i] + twoAbove_[i]);
         const std::int16_t* f = combined + kPad * kLanes;
         constexpr int c = kLanes;
         const int count = width_ * kLanes;
         std::int16_t* out = carried_.data();
+#if defined(__SSE2__)
+        // Written out in vectors: the optimiser's default cost model leaves such loops scalar.
+        const auto load = [](const std::int16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+        const auto store = [](std::int16_t* at, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value); };
+        for (std::size_t i = 0; i < stride_; i += 8) {
+            const __m128i above = load(above_ + i);
+            store(combined + i, _mm_add_epi16(_mm_add_epi16(above, above), load(twoAbove_ + i)));
+        }
+        const __m128i rounding = _mm_set1_epi16(kStuckiDivisor / 2);
+        for (int i = 0; i < count; i += 8) {
+            const std::int16_t* at = f + i;
+            const __m128i outer = _mm_add_epi16(load(at - 2 * c), load(at + 2 * c));
+            const __m128i inner = _mm_add_epi16(load(at - c), load(at + c));
+            const __m128i middle = _mm_slli_epi16(load(at), 2);
+            store(out + i, _mm_add_epi16(_mm_add_epi16(rounding, outer),
+                                         _mm_add_epi16(_mm_slli_epi16(inner, 1), middle)));
+        }
+#else
+        for (std::size_t i = 0; i < stride_; ++i) combined[i] = static_cast<std::int16_t>(2 * above_[i] + twoAbove_[i]);
         for (int i = 0; i < count; ++i)
             out[i] = static_cast<std::int16_t>(kStuckiDivisor / 2 + f[i - 2 * c] + 2 * f[i - c] + 4 * f[i] +
                                                2 * f[i + c] + f[i + 2 * c]);
+#endif
     }
 
     // Black or white, with no error reaching it from the rows above: with none from the two
