@@ -55,7 +55,7 @@ const TsMaskData* ValidMask(TsSkinManager* manager, int index) {
 // A skin's mask may name any source rectangle: its frames are taken no larger than a box can be.
 SIZE SkinGlyphFrameSize(const TsMaskData& mask) {
     if (mask.Picture != nullptr) return SIZE{mask.Picture->Width() / 3, mask.Picture->Height() / 2};
-    return SIZE{std::min(MaskFrameWidth(mask), kMaxAutoExtent), std::min(MaskStateHeight(mask), kMaxAutoExtent)};
+    return SIZE{std::clamp(MaskFrameWidth(mask), 0, kMaxAutoExtent), std::clamp(MaskStateHeight(mask), 0, kMaxAutoExtent)};
 }
 
 // The width of one frame of a strip whose frames are square (the whole strip when its width is

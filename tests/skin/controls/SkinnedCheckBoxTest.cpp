@@ -241,15 +241,26 @@ TEST_F(SkinnedCheckBox, AutoSizeFitsGlyphMarginsAndCaption) {
 // A skin whose glyph mask names an absurd source rectangle: the glyph is taken no larger than a
 // box can be, and auto size stays within a window's extent instead of overflowing.
 TEST_F(SkinnedCheckBox, AnAbsurdSkinGlyphKeepsTheBoxWithinAWindowsExtent) {
-    const int index = AddSkinGlyph(0, 1, 0);
-    manager.Tables().Masks[static_cast<size_t>(index)].SourceRect = RECT{0, -2147483647, 48, 2147483647};
-    TsCheckBox* box = NewBox("Keep the pages");
-    const RECT glyph = box->CheckRect();
-    EXPECT_LE(RectHeight(glyph), 32767);
-    EXPECT_GT(RectHeight(glyph), 0);
-    EXPECT_EQ(box->Height(), 32767);
-    Painted(*box);
-    delete box;
+    struct Case {
+        RECT Source;
+        int GlyphHeight;
+        int BoxHeight;
+    };
+    const Case cases[] = {
+        {RECT{0, -2147483647, 48, 2147483647}, 32767, 32767},  // taller than any window
+        {RECT{0, 2147483647, 48, -2147483647 - 1}, 0, -1},      // upside down: no glyph height
+    };
+    for (const Case& c : cases) {
+        const int index = AddSkinGlyph(0, 1, 0);
+        manager.Tables().Masks[static_cast<size_t>(index)].SourceRect = c.Source;
+        TsCheckBox* box = NewBox("Keep the pages");
+        const RECT glyph = box->CheckRect();
+        EXPECT_EQ(RectHeight(glyph), c.GlyphHeight);
+        if (c.BoxHeight > 0) EXPECT_EQ(box->Height(), c.BoxHeight);
+        EXPECT_LE(box->Height(), 32767);
+        Painted(*box);
+        delete box;
+    }
 }
 
 TEST_F(SkinnedCheckBox, CheckedWhileLoadingLeavesTheStateToTheDescription) {
