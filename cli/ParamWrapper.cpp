@@ -6,7 +6,6 @@
 #include "platform/os/Files.h"
 
 #include <array>
-#include <fstream>
 #include <optional>
 
 namespace parch {
@@ -194,15 +193,6 @@ namespace {
 
 constexpr std::size_t kPdfHeaderWindow = 1024;  // where readers look for "%PDF-"
 
-std::optional<std::string> ReadHead(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string head(kPdfHeaderWindow, '\0');
-    file.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(file.gcount()));
-    return head;
-}
-
 // The engine's own words: its last error line, else its last line.
 std::string EngineWords(const std::string& output) {
     const std::vector<std::string> lines = OutputLines(output);
@@ -222,7 +212,7 @@ std::string PagesCountFailureCause(const RunParameters& params, const ProcessRes
     const std::string words = EngineWords(pageInfo.Output);
     if (!PathExists(path)) return "No such file.";
     if (DirectoryExists(path)) return "It is a folder, not a file.";
-    const std::optional<std::string> head = ReadHead(path);
+    const std::optional<std::string> head = ReadFileHead(path, kPdfHeaderWindow);
     if (!head) return WithWords("The file cannot be read", words);
     if (head->empty()) return "The file is empty.";
     if (head->find("%PDF-") == std::string::npos) return "The file is not a PDF document.";

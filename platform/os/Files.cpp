@@ -121,6 +121,15 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
     return data;
 }
 
+std::optional<std::string> ReadFileHead(const std::string& path, std::size_t count) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string head(count, '\0');
+    head.resize(ReadFileAt(fd, 0, head.data(), count));
+    ::close(fd);
+    return head;
+}
+
 bool WriteFileBytes(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;

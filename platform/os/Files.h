@@ -38,6 +38,9 @@ bool RenameFile(const std::string& from, const std::string& to);
 
 // Reads a whole file; nothing when it cannot be read or is larger than maxSize bytes.
 std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t maxSize);
+// Up to `count` bytes from the start of a file, fewer when it is shorter (none on a read
+// error); nothing when it cannot be opened.
+std::optional<std::string> ReadFileHead(const std::string& path, std::size_t count);
 // Creates or empties the file and writes the bytes; false when not all of them were written
 // (what was written stays).
 bool WriteFileBytes(const std::string& path, std::string_view bytes);

@@ -76,6 +76,11 @@ TEST(FilesTest, FoldersFilesAndUniqueFolders) {
     EXPECT_EQ(ReadFileBytes(file, 3).value_or("?"), "abc");
     EXPECT_FALSE(ReadFileBytes(file, 2).has_value());
     EXPECT_FALSE(ReadFileBytes(dir.Path() + "none", 10).has_value());
+    // A head is cut at the count, whole when the file is shorter, empty for an empty file.
+    EXPECT_EQ(ReadFileHead(file, 2).value_or("?"), "ab");
+    EXPECT_EQ(ReadFileHead(file, 1024).value_or("?"), "abc");
+    EXPECT_EQ(ReadFileHead(dir.Write("empty.bin", ""), 16).value_or("?"), "");
+    EXPECT_FALSE(ReadFileHead(dir.Path() + "none", 10).has_value());
     EXPECT_TRUE(RenameFile(file, dir.Path() + "g.bin"));
     EXPECT_TRUE(DeleteFile(dir.Path() + "g.bin"));
     EXPECT_FALSE(PathExists(dir.Path() + "g.bin"));
