@@ -121,6 +121,12 @@ constexpr std::array<CorrectionLimits, 256> kCorrectionLimits = MakeCorrectionLi
 // pixel whatever is done, and a plain clamp after it adds the least to that chain.
 inline int StuckiCorrected(int value, int error) { return std::clamp(value + error / kStuckiDivisor, 0, 255); }
 
+#if defined(__GNUC__)
+// Error entries in vectors, for the sums over the rows above.
+typedef std::int16_t EightEntries __attribute__((vector_size(16)));
+typedef std::int16_t SixteenEntries __attribute__((vector_size(32)));
+#endif
+
 // The Stucki ditherer with the monochrome look-up, a row at a time. Integer sums do not depend
 // on their order, so the error that the two rows above pass down is added up for a whole row
 // before it is walked (a loop whose steps do not wait on each other, which the compiler
@@ -130,8 +136,9 @@ inline int StuckiCorrected(int value, int error) { return std::clamp(value + err
 // Gives exactly the indices that TStuckiDitherer and TMonochromeLookup give pixel by pixel.
 // Channels is 3 (red, green and blue carry their own errors) or 1 (a grey source, where the
 // three channels are the same number throughout and 77 + 150 + 29 = 256). ByteShuffles: the
-// processor has SSSE3's byte shuffle (every build newer than the baseline).
-template <int Channels, bool ByteShuffles = false>
+// processor has SSSE3's byte shuffle (every build newer than the baseline). WideSums: it has
+// AVX2, whose vectors take 16 entries.
+template <int Channels, bool ByteShuffles = false, bool WideSums = false>
 class StuckiMonochromeRows {
 public:
     explicit StuckiMonochromeRows(int width)
@@ -162,8 +169,9 @@ private:
     // fourth entry that stays 0, so that a pixel's errors fill one 64-bit word.
     static constexpr int kLanes = Channels == 1 ? 1 : 4;
     // Entries every buffer has past its end, which stay 0: the sums over the rows above run in
-    // whole vectors of 8 and may read and write up to 7 entries past the last one they need.
-    static constexpr std::size_t kSpare = 8;
+    // whole vectors of up to 16 and may read and write up to 15 entries past the last one they
+    // need.
+    static constexpr std::size_t kSpare = 16;
 
     // The error entering each entry from the two rows above, plus half the divisor for rounding.
     // The rows weigh 2 4 8 4 2 and 1 2 4 2 1, so the sum is twice the row above plus the one
@@ -174,35 +182,74 @@ private:
     // Sums wrap at 16 bits like the stores of the plain loop would; they never reach the limit.
     void SumCarriedErrors() {
         if (!aboveBusy_ && !twoAboveBusy_) return;
+#if defined(__GNUC__)
+        // Written out in vectors: the optimiser's default cost model leaves such loops scalar.
+        if constexpr (WideSums)
+            SumCarriedErrorsWide(above_, twoAbove_, combined_.data(), carried_.data(), stride_, width_ * kLanes);
+        else
+            SumCarriedErrorsIn<EightEntries>(above_, twoAbove_, combined_.data(), carried_.data(), stride_, width_ * kLanes);
+#else
         std::int16_t* combined = combined_.data();
         const std::int16_t* f = combined + kPad * kLanes;
         constexpr int c = kLanes;
-        const int count = width_ * kLanes;
-        std::int16_t* out = carried_.data();
-#if defined(__SSE2__)
-        // Written out in vectors: the optimiser's default cost model leaves such loops scalar.
-        const auto load = [](const std::int16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-        const auto store = [](std::int16_t* at, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value); };
-        for (std::size_t i = 0; i < stride_; i += 8) {
-            const __m128i above = load(above_ + i);
-            store(combined + i, _mm_add_epi16(_mm_add_epi16(above, above), load(twoAbove_ + i)));
-        }
-        const __m128i rounding = _mm_set1_epi16(kStuckiDivisor / 2);
-        for (int i = 0; i < count; i += 8) {
-            const std::int16_t* at = f + i;
-            const __m128i outer = _mm_add_epi16(load(at - 2 * c), load(at + 2 * c));
-            const __m128i inner = _mm_add_epi16(load(at - c), load(at + c));
-            const __m128i middle = _mm_slli_epi16(load(at), 2);
-            store(out + i, _mm_add_epi16(_mm_add_epi16(rounding, outer),
-                                         _mm_add_epi16(_mm_slli_epi16(inner, 1), middle)));
-        }
-#else
         for (std::size_t i = 0; i < stride_; ++i) combined[i] = static_cast<std::int16_t>(2 * above_[i] + twoAbove_[i]);
-        for (int i = 0; i < count; ++i)
-            out[i] = static_cast<std::int16_t>(kStuckiDivisor / 2 + f[i - 2 * c] + 2 * f[i - c] + 4 * f[i] +
-                                               2 * f[i + c] + f[i + 2 * c]);
+        for (int i = 0, count = width_ * kLanes; i < count; ++i)
+            carried_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
+                kStuckiDivisor / 2 + f[i - 2 * c] + 2 * f[i - c] + 4 * f[i] + 2 * f[i + c] + f[i + 2 * c]);
 #endif
     }
+
+#if defined(__GNUC__)
+    // The sums for `count` entries, a vector at a time: 8 entries fill an SSE2 register, 16 an
+    // AVX2 one, with which the rows take half the steps. Always inlined, so that it takes the
+    // instructions of the build it is called from.
+    // The wide vectors never cross a call, so how a call would pass them does not matter.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    template <typename Vector>
+    __attribute__((always_inline)) static void SumCarriedErrorsIn(const std::int16_t* above,
+                                                                  const std::int16_t* twoAbove,
+                                                                  std::int16_t* combined, std::int16_t* out,
+                                                                  std::size_t stride, int count) {
+        using V = Vector;
+        constexpr int Entries = sizeof(V) / sizeof(std::int16_t);
+        static_assert(Entries <= static_cast<int>(kSpare), "the sums may run past the rows' spare entries only");
+        const auto load = [](const std::int16_t* at) {
+            V value;
+            std::memcpy(&value, at, sizeof value);
+            return value;
+        };
+        const auto store = [](std::int16_t* at, const V& value) { std::memcpy(at, &value, sizeof value); };
+        for (std::size_t i = 0; i < stride; i += Entries) {
+            const V row = load(above + i);
+            store(combined + i, row + row + load(twoAbove + i));
+        }
+        const std::int16_t* f = combined + kPad * kLanes;
+        constexpr int c = kLanes;
+        for (int i = 0; i < count; i += Entries) {
+            const std::int16_t* at = f + i;
+            const V outer = load(at - 2 * c) + load(at + 2 * c);
+            const V inner = load(at - c) + load(at + c);
+            store(out + i, (kStuckiDivisor / 2 + outer) + ((inner << 1) + (load(at) << 2)));
+        }
+    }
+#pragma GCC diagnostic pop
+
+#if defined(__x86_64__)
+    // Only called by the builds for processors with AVX2 (WideSums).
+    __attribute__((target("avx2"))) static void SumCarriedErrorsWide(const std::int16_t* above,
+                                                                     const std::int16_t* twoAbove,
+                                                                     std::int16_t* combined, std::int16_t* out,
+                                                                     std::size_t stride, int count) {
+        SumCarriedErrorsIn<SixteenEntries>(above, twoAbove, combined, out, stride, count);
+    }
+#else
+    static void SumCarriedErrorsWide(const std::int16_t* above, const std::int16_t* twoAbove, std::int16_t* combined,
+                                     std::int16_t* out, std::size_t stride, int count) {
+        SumCarriedErrorsIn<SixteenEntries>(above, twoAbove, combined, out, stride, count);
+    }
+#endif
+#endif
 
     // Black or white, with no error reaching it from the rows above: with none from the two
     // pixels behind either, the pixel stays as it is and passes no error on. Pages have many
@@ -515,9 +562,9 @@ bool DitherSourceIsGrey(const BitmapRows& source, int width, int height) {
     return true;
 }
 
-template <int Channels, bool ByteShuffles = false>
+template <int Channels, bool ByteShuffles = false, bool WideSums = false>
 void DitherRows(const BitmapRows& source, const BitmapRows& destination, int width, int height) {
-    StuckiMonochromeRows<Channels, ByteShuffles> rows(width);
+    StuckiMonochromeRows<Channels, ByteShuffles, WideSums> rows(width);
     for (int y = 0; y < height; ++y) rows.DitherRow(source[y], destination[y], y % 2 == 0);
 }
 
@@ -529,13 +576,13 @@ void DitherRows(const BitmapRows& source, const BitmapRows& destination, int wid
 template <int Channels>
 __attribute__((target("avx2"), flatten)) void DitherRowsAvx2(const BitmapRows& source, const BitmapRows& destination,
                                                              int width, int height) {
-    DitherRows<Channels, true>(source, destination, width, height);
+    DitherRows<Channels, true, true>(source, destination, width, height);
 }
 
 template <int Channels>
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl"), flatten)) void DitherRowsAvx512(
     const BitmapRows& source, const BitmapRows& destination, int width, int height) {
-    DitherRows<Channels, true>(source, destination, width, height);
+    DitherRows<Channels, true, true>(source, destination, width, height);
 }
 #endif
 
