@@ -130,7 +130,7 @@ std::string Type1EexecBinary(std::string section) {
 }
 
 // A non-negative decimal integer token, or -1.
-std::int64_t Type1TokenCount(const std::string& token) {
+std::int64_t Type1TokenCount(std::string_view token) {
     if (token.empty() || token.size() > 12) return -1;
     std::int64_t value = 0;
     for (char c : token) {
@@ -141,7 +141,7 @@ std::int64_t Type1TokenCount(const std::string& token) {
 }
 
 // A decimal integer token with an optional sign, or `fallback`.
-std::int64_t Type1TokenInteger(const std::string& token, std::int64_t fallback) {
+std::int64_t Type1TokenInteger(std::string_view token, std::int64_t fallback) {
     if (!token.empty() && token[0] == '-') {
         std::int64_t magnitude = Type1TokenCount(token.substr(1));
         return magnitude < 0 ? fallback : -magnitude;
@@ -204,7 +204,7 @@ private:
     }
 
     bool StartsWholeWord(const std::string& name) const {
-        if (name.empty() || text_.compare(pos_, name.size(), name) != 0) return false;
+        if (name.empty() || text_[pos_] != name[0] || text_.compare(pos_, name.size(), name) != 0) return false;
         std::size_t after = pos_ + name.size();
         return after >= text_.size() || Type1EndsWord(text_[after]);
     }
@@ -407,7 +407,9 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
     // where growing by doubling copies every token several times.
     tokens.reserve(std::min<std::size_t>(text.size() / 8 + 16, kType1ReservedTokens));
     Type1ProgramScanner scanner(text, rdName_, ndName_, npName_);
-    std::string token, previous;
+    std::string token;
+    // What the token before an RD token counts is all that is asked of it: the bytes that follow.
+    std::int64_t previousCount = -1;
     bool privateMode = false, subroutineMode = false, charStringMode = false;
     int procedureDepth = 0;
     std::string remembered;
@@ -441,7 +443,7 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
             tokens.push_back(count);
             subroutineMode = true;
             charStringMode = false;
-            previous = count;
+            previousCount = Type1TokenCount(count);
             continue;
         }
         if (word == "/CharStrings") {
@@ -454,15 +456,15 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
                 tokens.push_back(token);
                 std::string number;
                 subrNumber = scanner.Next(number) ? Type1TokenInteger(number, -1) : -1;
-                previous = number;
+                previousCount = Type1TokenCount(number);
                 continue;
             }
             if (Type1IsRDToken(token, rdName_)) {
-                const std::string_view bytes = scanner.TakeBytes(Type1TokenCount(previous));
+                const std::string_view bytes = scanner.TakeBytes(previousCount);
                 std::int64_t number = subrNumber >= 0 ? subrNumber : subroutines_.GetCount();
                 subroutines_.AddObject(bytes, Type1SubrNumberObject(number));
                 subrNumber = -1;
-                previous = token;
+                previousCount = Type1TokenCount(token);
                 if (declaredSubrs > 0 && subroutines_.GetCount() >= declaredSubrs) subroutineMode = false;
                 continue;
             }
@@ -471,17 +473,17 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
 
         tokens.push_back(token);
         if (charStringMode && Type1IsRDToken(token, rdName_)) {
-            const std::string_view bytes = scanner.TakeBytes(Type1TokenCount(previous));
+            const std::string_view bytes = scanner.TakeBytes(previousCount);
             if (sections) {
                 sections->push_back({tokens.size(), bytes});
                 tokens.emplace_back();
             } else {
                 tokens.emplace_back(bytes);
             }
-            previous = bytes;
+            previousCount = Type1TokenCount(bytes);
             continue;
         }
-        previous = token;
+        previousCount = Type1TokenCount(token);
     }
     return tokens;
 }
