@@ -33,6 +33,8 @@ constexpr std::uint16_t kType1EexecKey = 55665;
 constexpr std::uint16_t kType1CharStringKey = 4330;
 constexpr std::size_t kType1EexecDroppedBytes = 4;
 constexpr std::size_t kType1ReservedTokens = 65536;
+// Decoded size over encoded size beyond which a font file's own lengths are not believed.
+constexpr std::int64_t kType1MaxExpectedExpansion = 4;
 
 bool Type1IsWhiteSpace(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
@@ -45,22 +47,46 @@ bool Type1EndsWord(char c) { return Type1IsWhiteSpace(c) || Type1IsDelimiter(c);
 
 bool Type1IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The decryption of the Type 1 font format; the first `dropped` plain bytes are left out.
-std::string Type1Decrypt(std::string_view bytes, std::uint16_t key, std::size_t dropped) {
-    std::uint16_t r = key;
-    auto next = [&r](char byte) {
-        const auto cipher = static_cast<std::uint8_t>(byte);
-        const auto clear = static_cast<char>(cipher ^ (r >> 8));
-        r = static_cast<std::uint16_t>((cipher + r) * 52845u + 22719u);
-        return clear;
-    };
-    const std::size_t skipped = std::min(dropped, bytes.size());
-    for (std::size_t i = 0; i < skipped; ++i) next(bytes[i]);
-    std::string plain(bytes.size() - skipped, '\0');
-    // Through a local pointer: stores through the string would make every byte reload its data.
-    char* out = plain.data();
-    for (std::size_t i = skipped; i < bytes.size(); ++i) *out++ = next(bytes[i]);
-    return plain;
+// The decryption of the Type 1 font format, in place: the plain text, without its first
+// `dropped` bytes, ends up at the front of `bytes`. The key advances as
+// r' = (cipher + r) * 52845 + 22719, of which only the low 16 bits count, so it runs in 32 bits
+// unmasked. Four bytes at a time, each key is reached straight from the block's first one: one
+// dependent multiplication per four bytes instead of one per byte.
+void Type1DecryptInPlace(std::string& bytes, std::uint16_t key, std::size_t dropped) {
+    constexpr std::uint32_t kMultiplier = 52845u, kIncrement = 22719u;
+    constexpr std::uint32_t kMultiplier2 = kMultiplier * kMultiplier;
+    constexpr std::uint32_t kMultiplier3 = kMultiplier2 * kMultiplier;
+    constexpr std::uint32_t kMultiplier4 = kMultiplier3 * kMultiplier;
+    const std::size_t size = bytes.size();
+    // Plain byte i goes to i - skipped: each is written at or before the cipher byte it came from.
+    auto* in = reinterpret_cast<std::uint8_t*>(bytes.data());
+    const std::size_t skipped = std::min(dropped, size);
+    std::uint32_t r = key;
+    for (std::size_t i = 0; i < skipped; ++i) r = (in[i] + r) * kMultiplier + kIncrement;
+    std::uint8_t* out = in;
+    std::size_t i = skipped;
+    for (; i + 4 <= size; i += 4, out += 4) {
+        const std::uint32_t c0 = in[i], c1 = in[i + 1], c2 = in[i + 2], c3 = in[i + 3];
+        // a_k = c_k * m + n, and r_(k+1) = r_k * m + a_k unrolled from r.
+        const std::uint32_t a0 = c0 * kMultiplier + kIncrement;
+        const std::uint32_t a1 = c1 * kMultiplier + kIncrement;
+        const std::uint32_t a2 = c2 * kMultiplier + kIncrement;
+        const std::uint32_t a3 = c3 * kMultiplier + kIncrement;
+        const std::uint32_t b1 = a0 * kMultiplier + a1;
+        const std::uint32_t b2 = b1 * kMultiplier + a2;
+        const std::uint32_t b3 = b2 * kMultiplier + a3;
+        out[0] = static_cast<std::uint8_t>(c0 ^ (r >> 8));
+        out[1] = static_cast<std::uint8_t>(c1 ^ ((r * kMultiplier + a0) >> 8));
+        out[2] = static_cast<std::uint8_t>(c2 ^ ((r * kMultiplier2 + b1) >> 8));
+        out[3] = static_cast<std::uint8_t>(c3 ^ ((r * kMultiplier3 + b2) >> 8));
+        r = r * kMultiplier4 + b3;
+    }
+    for (; i < size; ++i) {
+        const std::uint32_t c = in[i];
+        *out++ = static_cast<std::uint8_t>(c ^ (r >> 8));
+        r = (c + r) * kMultiplier + kIncrement;
+    }
+    bytes.resize(size - skipped);
 }
 
 int Type1HexValue(char c) {
@@ -87,23 +113,24 @@ std::string Type1HexToBytes(std::string_view text) {
     return bytes;
 }
 
-// The eexec section as binary bytes: a cleartext tail ending in "eexec" and one separator is
-// skipped, and a section written as hexadecimal text (its first four bytes hex digits) is
-// converted into `decodedHex`, which the answer then views.
-std::string_view Type1EexecBinary(std::string_view section, std::string& decodedHex) {
-    std::size_t marker = section.find("eexec");
-    if (marker != std::string_view::npos) section.remove_prefix(std::min(section.size(), marker + 6));
+// The eexec section as binary bytes, in the section's own buffer when it is binary: a cleartext
+// tail ending in "eexec" and one separator are skipped, and a section written as hexadecimal
+// text (its first four bytes hex digits) is converted.
+std::string Type1EexecBinary(std::string section) {
+    std::string_view text = section;
+    std::size_t marker = text.find("eexec");
+    if (marker != std::string_view::npos) text.remove_prefix(std::min(text.size(), marker + 6));
     std::size_t start = 0;
-    while (start < section.size() && Type1IsWhiteSpace(section[start])) ++start;
-    std::string_view body = section.substr(start);
+    while (start < text.size() && Type1IsWhiteSpace(text[start])) ++start;
+    std::string_view body = text.substr(start);
     bool hex = body.size() >= 4 && std::all_of(body.begin(), body.begin() + 4, IsHexDigit);
-    if (!hex) return section;
-    decodedHex = Type1HexToBytes(body);
-    return decodedHex;
+    if (hex) return Type1HexToBytes(body);
+    section.erase(0, section.size() - text.size());
+    return section;
 }
 
 // A non-negative decimal integer token, or -1.
-std::int64_t Type1TokenCount(const std::string& token) {
+std::int64_t Type1TokenCount(std::string_view token) {
     if (token.empty() || token.size() > 12) return -1;
     std::int64_t value = 0;
     for (char c : token) {
@@ -114,7 +141,7 @@ std::int64_t Type1TokenCount(const std::string& token) {
 }
 
 // A decimal integer token with an optional sign, or `fallback`.
-std::int64_t Type1TokenInteger(const std::string& token, std::int64_t fallback) {
+std::int64_t Type1TokenInteger(std::string_view token, std::int64_t fallback) {
     if (!token.empty() && token[0] == '-') {
         std::int64_t magnitude = Type1TokenCount(token.substr(1));
         return magnitude < 0 ? fallback : -magnitude;
@@ -144,7 +171,7 @@ public:
         if (c == '/') return ReadName(token);
         if (Type1IsLetter(c)) {
             std::size_t end = WordEnd(pos_);
-            token = "/ps:" + std::string(text_.substr(pos_, end - pos_));
+            token.assign("/ps:").append(text_.substr(pos_, end - pos_));
             pos_ = end;
             return true;
         }
@@ -177,7 +204,7 @@ private:
     }
 
     bool StartsWholeWord(const std::string& name) const {
-        if (name.empty() || text_.compare(pos_, name.size(), name) != 0) return false;
+        if (name.empty() || text_[pos_] != name[0] || text_.compare(pos_, name.size(), name) != 0) return false;
         std::size_t after = pos_ + name.size();
         return after >= text_.size() || Type1EndsWord(text_[after]);
     }
@@ -349,7 +376,11 @@ bool TPDFType1Decoder::SplitFontFile(TPDFStream* fontFile) {
     std::int64_t length3 = length("Length3");
     if (length1 <= 0 || length2 <= 0) return false;
 
-    std::string data = GetDecodedData(*fontFile);
+    // The three lengths tell the decoded size; taken no larger than a flate stream's usual
+    // guess, so that false lengths cannot make a larger buffer than before.
+    const auto announced = static_cast<std::size_t>(std::min<std::int64_t>(
+        length1 + length2 + length3, static_cast<std::int64_t>(fontFile->Data.size()) * kType1MaxExpectedExpansion));
+    std::string data = GetDecodedData(*fontFile, announced);
     auto size = static_cast<std::int64_t>(data.size());
     auto range = [&](std::int64_t offset, std::int64_t count) {
         offset = std::min(offset, size);
@@ -376,7 +407,9 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
     // where growing by doubling copies every token several times.
     tokens.reserve(std::min<std::size_t>(text.size() / 8 + 16, kType1ReservedTokens));
     Type1ProgramScanner scanner(text, rdName_, ndName_, npName_);
-    std::string token, previous;
+    std::string token;
+    // What the token before an RD token counts is all that is asked of it: the bytes that follow.
+    std::int64_t previousCount = -1;
     bool privateMode = false, subroutineMode = false, charStringMode = false;
     int procedureDepth = 0;
     std::string remembered;
@@ -410,7 +443,7 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
             tokens.push_back(count);
             subroutineMode = true;
             charStringMode = false;
-            previous = count;
+            previousCount = Type1TokenCount(count);
             continue;
         }
         if (word == "/CharStrings") {
@@ -423,15 +456,15 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
                 tokens.push_back(token);
                 std::string number;
                 subrNumber = scanner.Next(number) ? Type1TokenInteger(number, -1) : -1;
-                previous = number;
+                previousCount = Type1TokenCount(number);
                 continue;
             }
             if (Type1IsRDToken(token, rdName_)) {
-                const std::string_view bytes = scanner.TakeBytes(Type1TokenCount(previous));
+                const std::string_view bytes = scanner.TakeBytes(previousCount);
                 std::int64_t number = subrNumber >= 0 ? subrNumber : subroutines_.GetCount();
                 subroutines_.AddObject(bytes, Type1SubrNumberObject(number));
                 subrNumber = -1;
-                previous = token;
+                previousCount = Type1TokenCount(token);
                 if (declaredSubrs > 0 && subroutines_.GetCount() >= declaredSubrs) subroutineMode = false;
                 continue;
             }
@@ -440,17 +473,17 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
 
         tokens.push_back(token);
         if (charStringMode && Type1IsRDToken(token, rdName_)) {
-            const std::string_view bytes = scanner.TakeBytes(Type1TokenCount(previous));
+            const std::string_view bytes = scanner.TakeBytes(previousCount);
             if (sections) {
                 sections->push_back({tokens.size(), bytes});
                 tokens.emplace_back();
             } else {
                 tokens.emplace_back(bytes);
             }
-            previous = bytes;
+            previousCount = Type1TokenCount(bytes);
             continue;
         }
-        previous = token;
+        previousCount = Type1TokenCount(token);
     }
     return tokens;
 }
@@ -489,9 +522,10 @@ bool TPDFType1Decoder::ParsePrivatePart() {
     subroutines_.Clear();
     glyphNames_.Clear();
     charStrings_.Clear();
-    std::string decodedHex;
-    privateText_ =
-        Type1Decrypt(Type1EexecBinary(encryptedPart_, decodedHex), kType1EexecKey, kType1EexecDroppedBytes);
+    // Decrypted where it lies: the encrypted part is used up.
+    privateText_ = Type1EexecBinary(std::move(encryptedPart_));
+    encryptedPart_.clear();
+    Type1DecryptInPlace(privateText_, kType1EexecKey, kType1EexecDroppedBytes);
     std::vector<TokenSection> sections;
     programTokens_ = TokenizeFontProgram(privateText_, &sections);
     const std::vector<std::string>& tokens = programTokens_;
@@ -538,7 +572,9 @@ void TPDFType1Decoder::IndexSubroutines() {
 
 std::string TPDFType1Decoder::DecryptCharString(std::string_view bytes) const {
     if (lenIV_ < 0) return std::string(bytes);
-    return Type1Decrypt(bytes, kType1CharStringKey, static_cast<std::size_t>(lenIV_));
+    std::string plain(bytes);
+    Type1DecryptInPlace(plain, kType1CharStringKey, static_cast<std::size_t>(lenIV_));
+    return plain;
 }
 
 int TPDFStringViews::IndexOf(std::string_view text) const {

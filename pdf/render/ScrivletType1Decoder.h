@@ -81,6 +81,7 @@ public:
     // Type 1 programs (FontFile).
     bool SplitFontFile(TPDFStream* fontFile);
     bool ParseClearText();
+    // Decrypts the part SplitFontFile cut off in its own buffer, so once per split.
     bool ParsePrivatePart();
     // CFF programs (FontFile3, or OpenType data with a 'CFF ' table).
     bool LoadFontFile3(TPDFStream* fontFile);

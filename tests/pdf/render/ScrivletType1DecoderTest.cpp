@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/core/ScrivletFilters.h"
 #include "pdf/graphics/ScrivletGenericCanvas.h"
 #include "pdf/graphics/ScrivletMatrix.h"
 #include "ScrivletFontTestCanvas.h"
@@ -190,6 +191,39 @@ TEST(ScrivletType1Decoder, FontFileWithoutLengthsHasNoGlyphs) {
         program);
     TPDFType1Decoder decoder;
     EXPECT_FALSE(decoder.SplitFontFile(stream));
+}
+
+// The decoded size of a compressed font file is only announced by its lengths: true, far too
+// large or too small, the font loads the same glyphs as from its plain file.
+TEST(ScrivletType1Decoder, CompressedFontFileLoadsWhateverItsLengthsAnnounce) {
+    for (const char* file : {"ParchT1Basic.t1", "ParchT1Hex.t1"}) {
+        SCOPED_TRACE(file);
+        const std::string program = testtype1::ReadFile(kType1Fixtures + file);
+        const testtype1::FontFileLengths lengths = testtype1::SplitLengths(program);
+        testfont::FontObjects objects;
+        const auto plain = testtype1::LoadProgram(objects, program, lengths);
+        ASSERT_GT(plain->GlyphNames().GetCount(), 0);
+
+        const std::string compressed = FlateCompressStr(program);
+        testtype1::FontFileLengths tooLarge = lengths, tooSmall = lengths;
+        tooLarge.length3 = 1LL << 40;
+        tooSmall.length3 = 0;
+        int number = 2;
+        for (const testtype1::FontFileLengths& announced : {lengths, tooLarge, tooSmall}) {
+            const std::string dictionary = "<< /Filter /FlateDecode /Length1 " + std::to_string(announced.length1) +
+                                           " /Length2 " + std::to_string(announced.length2) + " /Length3 " +
+                                           std::to_string(announced.length3) + " >>";
+            TPDFType1Decoder decoder;
+            decoder.SplitFontFile(objects.DefineStream(number++, dictionary, compressed));
+            decoder.ParseClearText();
+            decoder.ParsePrivatePart();
+            ASSERT_EQ(decoder.GlyphNames().GetCount(), plain->GlyphNames().GetCount());
+            for (int i = 0; i < plain->GlyphNames().GetCount(); ++i) {
+                EXPECT_EQ(decoder.GlyphNames().Get(i), plain->GlyphNames().Get(i));
+                EXPECT_EQ(decoder.CharStrings().Get(i), plain->CharStrings().Get(i));
+            }
+        }
+    }
 }
 
 }  // namespace
