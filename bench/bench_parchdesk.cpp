@@ -237,7 +237,8 @@ void BM_TextRun(benchmark::State& state) {
         // The direct side opens no file manager either.
         form.sSpeedButtonOpenFolder->SetDown(false);
         auto ours = [&] {
-            for (int i = 0; i < form.sListViewPDF->Items().Count(); ++i) form.sListViewPDF->Items()[i]->SetChecked(true);
+            // The run unchecked what it finished; checked again as a user would.
+            form.sButtonSelectAllClick(&form);
             form.sBitBtnStartClick(&form);
             waitIdle();
             if (form.sListViewPDF->Items()[49]->ImageIndex() != parch::kPictureDone) throw std::runtime_error("the run failed");
