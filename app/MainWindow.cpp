@@ -6,6 +6,7 @@
 #include "app/RenderingWorker.h"
 #include "app/WebCheckWorker.h"
 #include "app/ReadingWorker.h"
+#include "app/ScopedAssign.h"
 #include "app/StatusPictures.h"
 #include "base/SysUtils.h"
 #include "platform/os/Process.h"
@@ -531,10 +532,15 @@ std::string TMainForm::LastSelectedPath() const {
 }
 
 void TMainForm::UpdateListInfo() {
+    if (listInfoHeld_) return;
     const int count = sListViewPDF->Items().Count();
     int checked = 0;
-    for (int i = 0; i < count; ++i)
-        if (sListViewPDF->Items()[i]->Checked()) ++checked;
+    if (knownChecked_)
+        checked = *knownChecked_;
+    else
+        for (int i = 0; i < count; ++i)
+            if (sListViewPDF->Items()[i]->Checked()) ++checked;
+    checkedCount_ = checked;
     Openlist1->SetEnabled(count == 0);
     Savelist1->SetEnabled(count > 0);
     const std::string selected = count > 0 ? LastSelectedPath() : std::string();
@@ -721,9 +727,15 @@ ListItemValues TMainForm::ItemValues(int index) const {
 void TMainForm::SetItemStatus(int index, int picture, bool succeeded) {
     TListItem* item = sListViewPDF->Items()[index];
     item->SetImageIndex(picture);
-    // Unchecking is a change of the list, whose change event updates the list info already.
-    if (succeeded && item->Checked()) item->SetChecked(false);
-    else UpdateListInfo();
+    if (succeeded && item->Checked()) {
+        // Unchecking is a change of the list, whose change event updates the list info already.
+        // A run does this once per document, so the count is taken as one less than shown
+        // rather than asked of every item again.
+        const ScopedAssign<std::optional<int>> known(knownChecked_, checkedCount_ - 1);
+        item->SetChecked(false);
+    } else {
+        UpdateListInfo();
+    }
 }
 
 void TMainForm::ShowCurrentItem(int index) { sListViewPDF->Items()[index]->MakeVisible(true); }

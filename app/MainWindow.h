@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,11 @@ private:
     std::vector<bool> savedOptionStates_;
     std::vector<bool> savedCommandStates_;
     bool stopPending_ = false;
+    // The checked items as the list info last showed them; set, knownChecked_ is what the next
+    // update shows, known without asking each item (a message per item).
+    int checkedCount_ = 0;
+    std::optional<int> knownChecked_;
+    bool listInfoHeld_ = false;  // while every check is set: updated once at the end
 };
 
 // The image index of a status picture: the even picture, plus one when a password is set.

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Colorize.h"
+#include "app/ScopedAssign.h"
 #include "app/UnitAboutDialog.h"
 #include "base/SysUtils.h"
 #include "bitmap32/view/Image32.h"
@@ -38,9 +39,13 @@ constexpr const char* kPageRangeColumn = "Page Range";
 void TMainForm::SetEveryCheck(const std::function<bool(TListItem&)>& checked) {
     TListItems& items = sListViewPDF->Items();
     if (items.Count() == 0) return;
-    items.BeginUpdate();
-    for (int i = 0; i < items.Count(); ++i) items[i]->SetChecked(checked(*items[i]));
-    items.EndUpdate();
+    {
+        // Each check's change event would count every item again: once at the end is enough.
+        const ScopedAssign<bool> held(listInfoHeld_, true);
+        items.BeginUpdate();
+        for (int i = 0; i < items.Count(); ++i) items[i]->SetChecked(checked(*items[i]));
+        items.EndUpdate();
+    }
     UpdateListInfo();
 }
 

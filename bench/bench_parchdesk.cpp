@@ -26,6 +26,8 @@
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Clock.h"
 #include "platform/os/Process.h"
+#include "platform/win/Messages.h"
+#include "platform/win/WinMessages.h"
 #include "skin/controls/sCheckBox.h"
 #include "skin/controls/sListView.h"
 #include "skin/controls/sSpeedButton.h"
@@ -42,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -182,11 +185,19 @@ void WithDesktop(const Workspace& w, const std::function<void(parch::TMainForm&,
     options.RunLoop = [&](parch::TMainForm& form) {
         const auto waitIdle = [&] {
             parch::DesktopShared& s = form.Shared();
-            // As Parchdesk's own loop: waiting for the workers' calls costs no processor time.
-            while (s.IsReading || s.IsExtracting) parch::Application->HandleMessage();
-            // The worker's last calls onto this thread and its end: served while waiting.
-            s.Reading.WaitFor();
-            s.Conversion.WaitFor();
+            // As Parchdesk's own loop, until the workers ended. Their calls onto this thread are
+            // served inside the loop's wait, which returns only for a posted message, so a
+            // watcher posts one once they ended: the loop then wakes for the workers, not for
+            // whichever timer happens to run.
+            const parch::TThreadRef reading = s.Reading, conversion = s.Conversion;
+            std::thread watcher([reading, conversion, gui = parch::GetCurrentThreadId()] {
+                // An ended worker's thread id may be this thread's now, which WaitFor refuses.
+                for (const parch::TThreadRef& worker : {reading, conversion})
+                    if (!worker.Finished()) worker.WaitFor();
+                parch::PostThreadMessage(gui, parch::WM_NULL, 0, 0);
+            });
+            while (!reading.Finished() || !conversion.Finished()) parch::Application->HandleMessage();
+            watcher.join();
         };
         body(form, waitIdle);
         form.Close();
@@ -226,7 +237,8 @@ void BM_TextRun(benchmark::State& state) {
         // The direct side opens no file manager either.
         form.sSpeedButtonOpenFolder->SetDown(false);
         auto ours = [&] {
-            for (int i = 0; i < form.sListViewPDF->Items().Count(); ++i) form.sListViewPDF->Items()[i]->SetChecked(true);
+            // The run unchecked what it finished; checked again as a user would.
+            form.sButtonSelectAllClick(&form);
             form.sBitBtnStartClick(&form);
             waitIdle();
             if (form.sListViewPDF->Items()[49]->ImageIndex() != parch::kPictureDone) throw std::runtime_error("the run failed");

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 
 namespace parch {
@@ -225,6 +227,38 @@ TEST_F(RunBehaviourTest, ListInfoCountsWhatARunLeavesChecked) {
         EXPECT_EQ(Row(form, 1)[6], "checked");
         EXPECT_EQ(Row(form, 2)[6], "unchecked");
         EXPECT_EQ(form.sLabelListInfo->Caption(), "1 / 3");
+    });
+}
+
+// Each finished document updates the list info while the run goes; checks changed in between
+// (by hand here) must count too.
+TEST_F(RunBehaviourTest, ListInfoFollowsEachStatusAndTheChecksChangedBetween) {
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, Inputs(4));
+        const auto item = [&form](int index) { return form.sListViewPDF->Items()[index]; };
+        const int done = StatusPicture(kPictureDone, ""), failed = StatusPicture(kPictureFailed, "");
+        struct Step {
+            std::function<void()> change;
+            const char* listInfo;
+        };
+        const Step steps[] = {
+            {[] {}, "4 / 4"},
+            {[&] { item(3)->SetChecked(false); }, "3 / 4"},
+            {[&] { form.SetItemStatus(0, done, true); }, "2 / 4"},
+            {[&] { form.SetItemStatus(1, failed, false); }, "2 / 4"},
+            {[&] { item(3)->SetChecked(true); }, "3 / 4"},
+            {[&] { form.SetItemStatus(3, done, true); }, "2 / 4"},
+            {[&] { form.SetItemStatus(0, done, true); }, "2 / 4"},
+            {[&] { item(0)->SetChecked(true); }, "3 / 4"},
+            {[&] { form.SetItemStatus(2, done, true); }, "2 / 4"},
+            {[&] { form.SetItemStatus(0, done, true); }, "1 / 4"},
+        };
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            steps[i].change();
+            EXPECT_EQ(form.sLabelListInfo->Caption(), steps[i].listInfo) << "step " << i;
+        }
+        EXPECT_FALSE(item(0)->Checked());
+        EXPECT_TRUE(item(1)->Checked());
     });
 }
 

@@ -155,17 +155,27 @@ TEST_F(ListCommandsTest, ChecksByMarkAndByStatusPicture) {
             for (int i = 0; i < form.ItemCount(); ++i) marks += form.sListViewPDF->Items()[i]->Checked() ? 'x' : '-';
             return marks;
         };
-        form.Successful1Click(&form);
-        EXPECT_EQ(checks(), "x--x");
-        form.Unsuccessfull1Click(&form);
-        EXPECT_EQ(checks(), "-x--");
-        form.Waiting1Click(&form);
-        EXPECT_EQ(checks(), "--x-");
-        form.sButtonInverseSelectionClick(&form);
-        EXPECT_EQ(checks(), "xx-x");
-        form.sButtonSelectAllClick(&form);
-        EXPECT_EQ(checks(), "xxxx");
-        EXPECT_EQ(form.sLabelListInfo->Caption(), "4 / 4");
+        // The list info follows each command: it is counted once, after all checks are set.
+        const struct {
+            void (TMainForm::*command)(TObject*);
+            const char* checks;
+            const char* listInfo;
+        } steps[] = {
+            {&TMainForm::Successful1Click, "x--x", "2 / 4"},
+            {&TMainForm::Unsuccessfull1Click, "-x--", "1 / 4"},
+            {&TMainForm::Waiting1Click, "--x-", "1 / 4"},
+            {&TMainForm::sButtonInverseSelectionClick, "xx-x", "3 / 4"},
+            {&TMainForm::sButtonDeselectAllClick, "----", "0 / 4"},
+            {&TMainForm::sButtonSelectAllClick, "xxxx", "4 / 4"},
+        };
+        for (const auto& step : steps) {
+            (form.*step.command)(&form);
+            EXPECT_EQ(checks(), step.checks);
+            EXPECT_EQ(form.sLabelListInfo->Caption(), step.listInfo) << step.checks;
+        }
+        // A check changed by hand afterwards still counts.
+        form.sListViewPDF->Items()[2]->SetChecked(false);
+        EXPECT_EQ(form.sLabelListInfo->Caption(), "3 / 4");
     });
 }
 
