@@ -91,6 +91,8 @@ void WakeGuiThread(ThreadRegistry& r) {
 
 void WaitForControl(Control& c) {
     if (!c.started && !c.finished) throw EThread("Cannot wait for a thread that was not started");
+    // Ended already: nothing to wait for. Its id may since have gone to another thread, this one.
+    if (c.finished) return;
     if (c.id == std::this_thread::get_id()) throw EThread("A thread cannot wait for itself");
     if (TThread::IsMainThread()) {
         EnsureSyncWindow();  // the ending thread wakes the GUI thread through it

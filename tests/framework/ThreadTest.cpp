@@ -180,6 +180,35 @@ TEST(Threads, SelfFreeingWorkerCanStillBeStoppedAndWaitedForThroughItsReference)
     ref.WaitFor();
 }
 
+// A self-freeing worker's id goes back to the system when it ends, and the next thread started
+// usually gets it: that thread may still wait for the ended worker through its reference.
+TEST(Threads, AnEndedSelfFreeingWorkerCanBeWaitedForByTheThreadThatTookItsId) {
+    std::thread::id workerId;
+    auto* worker = new TWorker([&](TWorker&) { workerId = std::this_thread::get_id(); });
+    worker->SetFreeOnTerminate(true);
+    TThreadRef ref = worker->Ref();
+    worker->Start();
+    ref.WaitFor();
+    std::string error = "not waited";
+    bool tookTheId = false;
+    for (int attempt = 0; attempt < 20 && !tookTheId; ++attempt) {
+        // The worker's own thread ends a little after it is marked finished.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::thread next([&] {
+            tookTheId = std::this_thread::get_id() == workerId;
+            try {
+                ref.WaitFor();
+                error.clear();
+            } catch (const EThread& e) {
+                error = e.what();
+            }
+        });
+        next.join();
+        EXPECT_EQ(error, "") << "attempt " << attempt;
+    }
+    if (!tookTheId) GTEST_SKIP() << "no later thread was given the ended worker's id";
+}
+
 TEST(Threads, MisuseIsRefused) {
     auto idle = std::make_unique<TWorker>([](TWorker&) {});
     TThreadRef ref = idle->Ref();
