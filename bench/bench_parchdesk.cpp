@@ -191,9 +191,7 @@ void WithDesktop(const Workspace& w, const std::function<void(parch::TMainForm&,
             // whichever timer happens to run.
             const parch::TThreadRef reading = s.Reading, conversion = s.Conversion;
             std::thread watcher([reading, conversion, gui = parch::GetCurrentThreadId()] {
-                // An ended worker's thread id may be this thread's now, which WaitFor refuses.
-                for (const parch::TThreadRef& worker : {reading, conversion})
-                    if (!worker.Finished()) worker.WaitFor();
+                for (const parch::TThreadRef& worker : {reading, conversion}) worker.WaitFor();
                 parch::PostThreadMessage(gui, parch::WM_NULL, 0, 0);
             });
             while (!reading.Finished() || !conversion.Finished()) parch::Application->HandleMessage();
