@@ -321,7 +321,6 @@ bool AntiAliasedGraphics::Recover() {
     return cairo_status(cr_) == CAIRO_STATUS_SUCCESS;
 }
 
-
 inline AaPoint AntiAliasedGraphics::ToDevice(AaPoint p) const {
     const double offset = pixelOffset_ == AaPixelOffsetMode::None ? 0.5 : 0.0;
     return {AaClampCoordinate(p.x + offset + origin_.x), AaClampCoordinate(p.y + offset + origin_.y)};
@@ -529,11 +528,11 @@ void AntiAliasedGraphics::StoreArea(cairo_t* area) {
 bool AntiAliasedGraphics::FillPath(const AaPath& path, std::uint32_t argb) {
     if (path.PointCount() == 0) return false;
     if (recording_) return recording_->FillPath(path, argb);
-    DevicePoints(path, fillPoints_);
-    const Box box = BoundsOf(fillPoints_, 0);
+    DevicePoints(path, pathPoints_);
+    const Box box = BoundsOf(pathPoints_, 0);
     const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::AreaSized);
     if (!area) return false;
-    AppendDevicePath(area.get(), path, fillPoints_, AreaShift());
+    AppendDevicePath(area.get(), path, pathPoints_, AreaShift());
     AaSetSource(area.get(), argb);
     cairo_fill(area.get());
     if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
@@ -545,14 +544,13 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     if (path.PointCount() == 0) return false;
     if (recording_) return recording_->DrawPath(path, pen);
     const double width = pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0;
-    std::vector<AaPoint> points;
-    DevicePoints(path, points);
+    DevicePoints(path, pathPoints_);
     // A miter reaches at most half the width times the limit beyond its corner.
-    const Box box = BoundsOf(points, width / 2 * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
+    const Box box = BoundsOf(pathPoints_, width / 2 * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
     const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::TargetSized);
     if (!area) return false;
     cairo_t* cr = area.get();
-    AppendDevicePath(cr, path, points, AreaShift());
+    AppendDevicePath(cr, path, pathPoints_, AreaShift());
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, AaCairoCap(pen.cap));
     cairo_set_line_join(cr, AaCairoJoin(pen.join));

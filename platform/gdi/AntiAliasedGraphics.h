@@ -244,8 +244,8 @@ private:
     std::uint32_t* areaData_ = nullptr;
     std::ptrdiff_t areaStride_ = 0;
     POINT areaOrigin_{};
-    // A fill's device points, kept for their room.
-    std::vector<AaPoint> fillPoints_;
+    // The device points of the path being filled or drawn, kept for their room.
+    std::vector<AaPoint> pathPoints_;
     std::unique_ptr<AaRecording> recording_;
 };
 
