@@ -68,4 +68,8 @@ void PaintShape(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, TPDFMa
     }
 }
 
+void TPDFGenericCanvas::AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix) {
+    PaintShape(*this, shape, matrix);
+}
+
 }  // namespace parch

@@ -497,7 +497,7 @@ bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& 
     glyphMatrix = MatrixProduct(GlyphCmdTranslation(x, y), glyphMatrix);
 
     if (const TPDFGenericShape* cached = CachedShape(glyphName)) {
-        PaintShape(canvas, *cached, glyphMatrix);
+        canvas.AddGlyph(*cached, glyphMatrix);
         return true;
     }
     // Cached before it is built, so that a glyph without commands stays an empty shape. Its
@@ -508,7 +508,7 @@ bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& 
     else
         BuildGlyphCommands(glyphName);
     bool ended = GlyphCmdExecutor(shape).Execute(commandList_);
-    PaintShape(canvas, shape, glyphMatrix);
+    canvas.AddGlyph(shape, glyphMatrix);
     return ended;
 }
 

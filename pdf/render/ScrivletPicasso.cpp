@@ -11,6 +11,7 @@
 #include "framework/graphics/Canvas.h"
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/core/ScrivletUnicode.h"
+#include "pdf/render/GlyphPictureCache.h"
 #include "pdf/render/ScrivletGDIPlus.h"
 #include "platform/gdi/AntiAliasedGraphics.h"
 #include "platform/gdi/DeviceContext.h"
@@ -60,11 +61,17 @@ struct TPDFPicasso::State {
     // and growing each new one to that size again copies them over and over.
     std::unique_ptr<AaPath> SparePath;
     std::vector<AaClip> SavedClips;
+    // Glyphs of the current path drawn from pictures, painted when it is filled.
+    bool GlyphPictures = false;
+    std::vector<AaPlacedCoverage> PictureGlyphs;
+    GlyphPictureCache Pictures;
     TStream* HTMLStream = nullptr;
     std::unique_ptr<TCairoDLL> Cairo;
 
     void StartPath(AaFillMode mode);
     void DropPath();
+    void DropPictureGlyphs();
+    void FillPictureGlyphs();
     void CloseLoneSegment();
     AaPen StrokePen() const;
     // The path painted or ended last becomes part of the clip when a clip was requested.
@@ -387,6 +394,44 @@ void TPDFPicasso::ClosePath() {
     }
 }
 
+void TPDFPicasso::AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix) {
+    State& s = *state_;
+    if (!s.GlyphPictures) {
+        PaintShape(*this, shape, matrix);
+        return;
+    }
+    int dx = 0, dy = 0;
+    const AaCoverage* picture = s.Pictures.Picture(shape, matrix, [&](const TPDFMatrix& placed, AaCoverage& coverage) {
+        return GlyphCoverage(shape, placed, coverage);
+    }, dx, dy);
+    if (picture)
+        s.PictureGlyphs.push_back({picture, dx, dy});
+    else
+        PaintShape(*this, shape, matrix);
+}
+
+// The outline goes through this canvas's own path building into a path of its own, so that
+// the picture holds exactly the figures a fill of the outline would.
+bool TPDFPicasso::GlyphCoverage(const TPDFGenericShape& shape, const TPDFMatrix& matrix, AaCoverage& coverage) {
+    State& s = *state_;
+    AaPath outline(AaFillMode::Winding);
+    std::swap(*s.Path, outline);
+    const double x = s.CurrentX, y = s.CurrentY;
+    PaintShape(*this, shape, matrix);
+    std::swap(*s.Path, outline);
+    s.CurrentX = x;
+    s.CurrentY = y;
+    outline.SetFillMode(AaFillMode::Winding);
+    return s.Graphics->CoverageOf(outline, GlyphPictureCache::kMaxSide, coverage);
+}
+
+void TPDFPicasso::SetGlyphPictures(bool allowed) {
+    State& s = *state_;
+    const bool antiAliased = backEnd_ == TPicassoBackEnd::GDIPlus || backEnd_ == TPicassoBackEnd::Cairo;
+    s.GlyphPictures = allowed && antiAliased && s.Path && s.Graphics && !s.Graphics->Records() &&
+                      s.Graphics->SmoothingMode() == AaSmoothingMode::AntiAlias && !s.ClipPending;
+}
+
 // --- Painting --------------------------------------------------------------------------------
 
 namespace {
@@ -434,6 +479,7 @@ AaPen TPDFPicasso::State::StrokePen() const {
 }
 
 void TPDFPicasso::State::StartPath(AaFillMode mode) {
+    DropPictureGlyphs();
     if (!SparePath) {
         Path = std::make_unique<AaPath>(mode);
         return;
@@ -443,7 +489,18 @@ void TPDFPicasso::State::StartPath(AaFillMode mode) {
 }
 
 void TPDFPicasso::State::DropPath() {
+    DropPictureGlyphs();
     if (Path) SparePath = std::move(Path);
+}
+
+void TPDFPicasso::State::DropPictureGlyphs() {
+    GlyphPictures = false;
+    PictureGlyphs.clear();
+    Pictures.Trim();
+}
+
+void TPDFPicasso::State::FillPictureGlyphs() {
+    if (!PictureGlyphs.empty()) Graphics->FillCoverages(PictureGlyphs, PicassoArgb(FillColor, FillAlpha));
 }
 
 void TPDFPicasso::State::ApplyPendingClip() {
@@ -457,7 +514,10 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
     State& s = *state_;
     if (!s.Path) return;
     s.CloseLoneSegment();
-    if (fill) s.Graphics->FillPath(*s.Path, PicassoArgb(s.FillColor, s.FillAlpha));
+    if (fill) {
+        s.Graphics->FillPath(*s.Path, PicassoArgb(s.FillColor, s.FillAlpha));
+        s.FillPictureGlyphs();
+    }
     if (stroke) s.Graphics->DrawPath(*s.Path, s.StrokePen());
     s.ApplyPendingClip();
     s.DropPath();
@@ -468,7 +528,10 @@ void TPDFPicasso::PaintGDIPlus(bool fill, bool stroke) {
 void TPDFPicasso::PaintCairo(bool fill, bool stroke) {
     State& s = *state_;
     if (!s.Path) return;
-    if (fill) s.Graphics->FillPath(*s.Path, PicassoArgb(s.FillColor, s.FillAlpha));
+    if (fill) {
+        s.Graphics->FillPath(*s.Path, PicassoArgb(s.FillColor, s.FillAlpha));
+        s.FillPictureGlyphs();
+    }
     if (stroke) {
         AaPen pen;
         pen.argb = PicassoArgb(s.StrokeColor, s.StrokeAlpha);

@@ -17,6 +17,7 @@
 namespace parch {
 
 class AntiAliasedGraphics;
+struct AaCoverage;
 class TBitmap;
 class TCanvas;
 class TMemoryStream;
@@ -64,6 +65,12 @@ public:
     void FillAndStroke() override;
     void DrawImage(const TPDFStreamableGraphic& graphic, double x1, double y1, double x2, double y2, double x3,
                    double y3) override;
+    void AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matrix) override;
+
+    // Whether the glyphs of the path just begun may be drawn from coverage pictures: only a fill
+    // alone paints them, in the fill colour, when the path is filled. The anti-aliased back ends
+    // draw them so; the others, and any path once painted or ended, take outlines.
+    void SetGlyphPictures(bool allowed);
 
     // Styling, read at paint time.
     void SetFillColor(TColor color);
@@ -105,6 +112,7 @@ private:
     bool StartRecording();
     void FinishRecording();
     void PaintCairo(bool fill, bool stroke);
+    bool GlyphCoverage(const TPDFGenericShape& shape, const TPDFMatrix& matrix, AaCoverage& coverage);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -223,6 +223,9 @@ void TPDFContentRun::ShowText() {
     if (!renderer_.UsesEPS()) {
         ApplyFillStyle(0);
         ApplyStrokeStyle();
+        // Glyphs only filled may come from the canvas's kept pictures.
+        const bool fillOnly = state_.RenderMode == 0 && state_.FillSpace != "Pattern";
+        if (run.Target == renderer_.Canvas.get()) renderer_.Canvas->SetGlyphPictures(fillOnly && !run.Type3);
     }
 
     const TPDFMatrix savedCTM = renderer_.CTM;

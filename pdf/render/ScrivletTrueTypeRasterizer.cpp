@@ -121,7 +121,7 @@ bool TPDFTrueTypeRasterizer2::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFM
     const TPDFGenericShape& shape = GlyphShape(glyphName);
     TPDFMatrix placed;
     SetMatrix(placed, 1, 0, 0, 1, x, y);
-    PaintShape(canvas, shape, MatrixProduct(placed, matrix));
+    canvas.AddGlyph(shape, MatrixProduct(placed, matrix));
     return true;
 }
 

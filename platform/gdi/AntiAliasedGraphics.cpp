@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -535,6 +536,70 @@ bool AntiAliasedGraphics::FillPath(const AaPath& path, std::uint32_t argb) {
     AppendDevicePath(area.get(), path, pathPoints_, AreaShift());
     AaSetSource(area.get(), argb);
     cairo_fill(area.get());
+    if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
+    StoreArea(area.get());
+    return true;
+}
+
+bool AntiAliasedGraphics::CoverageOf(const AaPath& path, int maxSide, AaCoverage& coverage) const {
+    if (path.PointCount() == 0) return false;
+    std::vector<AaPoint> points;
+    DevicePoints(path, points);
+    const Box box = BoundsOf(points, 0);
+    // The same margin as a fill's area: one pixel beyond the points on each side.
+    const double left = std::floor(box.x1) - 1, top = std::floor(box.y1) - 1;
+    const double width = std::ceil(box.x2) + 1 - left, height = std::ceil(box.y2) + 1 - top;
+    if (width > maxSide || height > maxSide) return false;
+    coverage.left = static_cast<int>(left);
+    coverage.top = static_cast<int>(top);
+    coverage.width = static_cast<int>(width);
+    coverage.height = static_cast<int>(height);
+    coverage.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, coverage.width);
+    coverage.values.assign(static_cast<std::size_t>(coverage.stride) * static_cast<std::size_t>(coverage.height), 0);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(coverage.values.data(), CAIRO_FORMAT_A8,
+                                                                   coverage.width, coverage.height, coverage.stride);
+    cairo_t* cr = cairo_create(surface);
+    cairo_surface_destroy(surface);
+    ApplySmoothing(cr);
+    AppendDevicePath(cr, path, points, {-left, -top});
+    cairo_fill(cr);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    return drawn;
+}
+
+bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pieces, std::uint32_t argb) {
+    if (pieces.empty() || recording_) return false;
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (const AaPlacedCoverage& piece : pieces) {
+        const AaCoverage& c = *piece.coverage;
+        left = std::min(left, c.left + piece.dx);
+        top = std::min(top, c.top + piece.dy);
+        right = std::max(right, c.left + piece.dx + c.width);
+        bottom = std::max(bottom, c.top + piece.dy + c.height);
+    }
+    // The area loaded is the pieces' box: LoadArea adds a pixel on each side of what it is given.
+    const AreaContext area = LoadArea(left + 1, top + 1, right - 1, bottom - 1, AreaSurface::AreaSized);
+    if (!area) return false;
+    const int width = right - left, height = bottom - top;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+    coverageSum_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
+    for (const AaPlacedCoverage& piece : pieces) {
+        const AaCoverage& c = *piece.coverage;
+        const int x0 = c.left + piece.dx - left, y0 = c.top + piece.dy - top;
+        for (int y = 0; y < c.height; ++y) {
+            std::uint8_t* out = coverageSum_.data() + static_cast<std::size_t>(y0 + y) * stride + x0;
+            const std::uint8_t* in = c.values.data() + static_cast<std::size_t>(y) * c.stride;
+            // Laid over each other, as pieces painted one after the other would be.
+            for (int x = 0; x < c.width; ++x)
+                out[x] = static_cast<std::uint8_t>(out[x] + in[x] - (out[x] * in[x] + 127) / 255);
+        }
+    }
+    cairo_surface_t* mask = cairo_image_surface_create_for_data(coverageSum_.data(), CAIRO_FORMAT_A8, width, height, stride);
+    const AaPoint shift = AreaShift();
+    AaSetSource(area.get(), argb);
+    cairo_mask_surface(area.get(), mask, left + shift.x, top + shift.y);
+    cairo_surface_destroy(mask);
     if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return false;
     StoreArea(area.get());
     return true;

@@ -137,6 +137,24 @@ struct AaImageDrawing {
     std::uint32_t keyHigh = 0;
 };
 
+// How much of each pixel a filled path covers (0 none .. 255 all), over a box of whole device
+// pixels whose upper-left corner is (left, top). Rows are `stride` values apart.
+struct AaCoverage {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::vector<std::uint8_t> values;
+};
+
+// A coverage painted moved by whole pixels.
+struct AaPlacedCoverage {
+    const AaCoverage* coverage = nullptr;
+    int dx = 0;
+    int dy = 0;
+};
+
 // The clip as a list of paths intersected in order; an empty list clips nothing.
 struct AaClip {
     std::vector<AaPath> paths;
@@ -168,10 +186,21 @@ public:
     AaSmoothingMode SmoothingMode() const { return smoothing_; }
     AaInterpolationMode InterpolationMode() const { return interpolation_; }
     AaPixelOffsetMode PixelOffsetMode() const { return pixelOffset_; }
+    // Whether drawing is recorded rather than painted.
+    bool Records() const { return recording_ != nullptr; }
 
     // False when nothing could be drawn (empty path, cairo failure).
     bool FillPath(const AaPath& path, std::uint32_t argb);
     bool DrawPath(const AaPath& path, const AaPen& pen);
+    // The coverage FillPath would paint for the path, with the current smoothing and pixel
+    // offset, kept for painting again (a glyph drawn many times). False when the path is empty or
+    // its box is wider or higher than maxSide pixels.
+    bool CoverageOf(const AaPath& path, int maxSide, AaCoverage& coverage) const;
+    // Paints the colour through the coverages under the clip, in one pass; where two overlap
+    // they combine as if painted one over the other, so a translucent colour is not laid on
+    // twice where either covers the whole pixel. False when nothing could be painted (nothing
+    // given, a recording context, cairo failure).
+    bool FillCoverages(const std::vector<AaPlacedCoverage>& pieces, std::uint32_t argb);
     // Upper-left corner of the source on upperLeft, upper-right on upperRight, lower-left on
     // lowerLeft; the parallelogram they span is filled with the picture.
     bool DrawImage(const AaImage& image, AaPoint upperLeft, AaPoint upperRight, AaPoint lowerLeft,
@@ -246,6 +275,8 @@ private:
     POINT areaOrigin_{};
     // The device points of the path being filled or drawn, kept for their room.
     std::vector<AaPoint> pathPoints_;
+    // The summed coverages of the pieces being filled, kept for their room.
+    std::vector<std::uint8_t> coverageSum_;
     std::unique_ptr<AaRecording> recording_;
 };
 

@@ -319,6 +319,61 @@ TEST(ContentTextClip, InvisibleAndClipOnlyModesPaintNothing) {
     EXPECT_LT(render->CountColor(0xFFFFFF), 100 * 100 - 100);
 }
 
+// Glyphs that are only filled are painted from pictures kept per glyph, size and quarter-pixel
+// place. Each lands within an eighth of a pixel of where its outline fills (mode 4 fills the
+// outline itself before clipping to it), whatever its size, slant and place on the page.
+TEST(ContentGlyphPictures, FilledGlyphsLandWhereTheirOutlinesFill) {
+    // The page's font is narrower than its glyphs: spacing keeps them apart, as a font's own
+    // widths do.
+    const char* shows[] = {
+        "/F1 9 Tf 3.3 80.6 Td [(A) -237 (B) -300 (B) -413 (A) -300 (B)] TJ",
+        "/F1 30 Tf 5.9 40.2 Td [(A) -300 (B)] TJ",
+        "1 0.3 -0.2 1 10.4 10.7 Tm /F1 14 Tf [(A) -371 (B) -300 (A)] TJ",
+        // One glyph at two sizes within one page.
+        "/F1 9 Tf 3.3 80.6 Td [(A) -300 (B)] TJ /F1 30 Tf 0 -30 Td [(A) -300 (B)] TJ",
+    };
+    for (const char* show : shows) {
+        SCOPED_TRACE(show);
+        auto pictured = RenderPage(TextTestPage(std::string("BT 0 Tr ") + show + " ET"));
+        auto outlined = RenderPage(TextTestPage(std::string("BT 4 Tr ") + show + " ET"));
+        static int n = 0; ++n;
+        rendertest::SaveForLook(*pictured, "pic" + std::to_string(n));
+        rendertest::SaveForLook(*outlined, "out" + std::to_string(n));
+        int worst = 0;
+        std::int64_t inkPictured = 0, inkOutlined = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const int a = pictured->Pixel(x, y) & 0xFF, b = outlined->Pixel(x, y) & 0xFF;
+                if (std::abs(a - b) > worst) printf("worst %d at %d,%d: %d vs %d\n", std::abs(a-b), x, y, a, b);
+                worst = std::max(worst, std::abs(a - b));
+                inkPictured += 255 - a;
+                inkOutlined += 255 - b;
+            }
+        // An eighth of a pixel across an edge changes its pixels by up to a quarter of full ink.
+        EXPECT_LE(worst, 80);
+        EXPECT_GT(inkOutlined, 255 * 20);
+        EXPECT_NEAR(static_cast<double>(inkPictured), static_cast<double>(inkOutlined), 0.03 * inkOutlined);
+    }
+}
+
+// A glyph shown again at the same quarter-pixel place is the same picture, painted in the colour
+// of its own show.
+TEST(ContentGlyphPictures, AGlyphShownAgainIsTheSamePictureInItsOwnColour) {
+    auto render = RenderPage(TextTestPage("1 0 0 rg BT /F1 20 Tf 10.3 60.6 Td [(A) -300 (B)] TJ ET "
+                                          "0 0 1 rg BT /F1 20 Tf 10.3 20.6 Td [(A) -300 (B)] TJ ET"));
+    std::int64_t ink = 0;
+    for (int y = 10; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const std::uint32_t red = render->Pixel(x, y), blue = render->Pixel(x, y + 40);
+            const int redInk = 255 - static_cast<int>((red >> 8) & 0xFF);
+            ASSERT_EQ(red & 0xFF00FF, 0xFF0000 | (255 - redInk)) << x << "," << y;
+            ASSERT_EQ(blue, static_cast<std::uint32_t>(((255 - redInk) << 16) | ((255 - redInk) << 8) | 0xFF))
+                << x << "," << y;
+            ink += redInk;
+        }
+    EXPECT_GT(ink, 255 * 20);
+}
+
 TEST(ContentFunnel, ShownTextReachesTheFunnelInRuns) {
     auto render = RenderPage(TextTestPage("BT /F1 10 Tf 10 50 Td (AB) Tj [(A) -3000 (B)] TJ ET"), kRenderTextFunnel);
     const std::vector<TPDFTextFunnelBlock>& blocks = render->Renderer().TextFunnel->Blocks;

@@ -344,6 +344,80 @@ TEST(AntiAliasedGraphics, NoGraphicsWithoutALiveContext) {
     EXPECT_EQ(AntiAliasedGraphics::FromDC(nullptr), nullptr);
 }
 
+// A diamond with slanted edges, so that its coverage has every shade.
+AaPath AaTestDiamond(double cx, double cy, double r) {
+    AaPath path(AaFillMode::Winding);
+    path.AddLine({cx, cy - r}, {cx + r, cy});
+    path.AddLine({cx + r, cy}, {cx, cy + r});
+    path.AddLine({cx, cy + r}, {cx - r, cy});
+    path.CloseFigure();
+    return path;
+}
+
+// A coverage kept and painted moved by whole pixels gives what filling the moved path gives,
+// for either pixel offset, and a clip cuts it. (Where a clip cuts a fill, cairo cuts the path
+// itself, which may shade the cut edge a little apart from a cut coverage: only the uncut
+// diamonds, left of x = 24, are compared.)
+TEST(AntiAliasedGraphics, CoveragesPaintWhatTheirFillsPaintWhereverTheyAreMoved) {
+    for (const AaPixelOffsetMode offset : {AaPixelOffsetMode::Half, AaPixelOffsetMode::None}) {
+        Surface filled(40, 30), painted(40, 30);
+        filled.Fill(test::kWhite);
+        painted.Fill(test::kWhite);
+        auto byFill = AaTestGraphics(filled);
+        auto byCoverage = AaTestGraphics(painted);
+        for (auto* g : {byFill.get(), byCoverage.get()}) {
+            g->SetPixelOffsetMode(offset);
+            g->IntersectClip(AaTestRectangle(0, 0, 30, 30));
+        }
+        AaCoverage coverage;
+        ASSERT_TRUE(byCoverage->CoverageOf(AaTestDiamond(5.3, 6.7, 4.6), 64, coverage));
+        std::vector<AaPlacedCoverage> pieces;
+        for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{0, 0}, {9, 3}, {14, 17}, {24, 12}}) {
+            ASSERT_TRUE(byFill->FillPath(AaTestDiamond(5.3 + dx, 6.7 + dy, 4.6), 0xFF2040C0));
+            pieces.push_back({&coverage, dx, dy});
+        }
+        ASSERT_TRUE(byCoverage->FillCoverages(pieces, 0xFF2040C0));
+        int differing = 0, beyondClip = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const COLORREF a = filled.Color(x, y), b = painted.Color(x, y);
+                for (int shift : {0, 8, 16})
+                    differing += x < 24 && std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1;
+                // Without the half-pixel offset the clip's edge halves column 30.
+                beyondClip += x >= 31 && b != test::kWhite;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(beyondClip, 0);
+    }
+}
+
+// Coverages are painted together: where they overlap, a translucent colour is laid on once, as
+// one fill of both shapes lays it.
+TEST(AntiAliasedGraphics, OverlappingCoveragesPaintTheirPixelsOnce) {
+    Surface s(8, 2);
+    s.Fill(test::kWhite);
+    auto g = AaTestGraphics(s);
+    AaCoverage square;
+    ASSERT_TRUE(g->CoverageOf(AaTestRectangle(0, 0, 4, 2, AaFillMode::Winding), 64, square));
+    ASSERT_TRUE(g->FillCoverages({{&square, 0, 0}, {&square, 2, 0}}, 0x80000000));
+    EXPECT_EQ(s.Color(1, 0), s.Color(3, 0));
+    EXPECT_EQ(s.Color(3, 0), s.Color(5, 0));
+    EXPECT_EQ(s.Color(7, 0), test::kWhite);
+    EXPECT_NE(s.Color(3, 0), test::kWhite);
+}
+
+TEST(AntiAliasedGraphics, CoveragesAreRefusedWhenTooLargeOrEmpty) {
+    Surface s(8, 8);
+    auto g = AaTestGraphics(s);
+    AaCoverage coverage;
+    EXPECT_FALSE(g->CoverageOf(AaTestRectangle(0, 0, 100, 2), 64, coverage));
+    EXPECT_FALSE(g->CoverageOf(AaPath(), 64, coverage));
+    EXPECT_FALSE(g->FillCoverages({}, kAaTestBlack));
+    ASSERT_TRUE(g->CoverageOf(AaTestRectangle(0, 0, 2, 2), 64, coverage));
+    // Wholly outside the bitmap: nothing to paint.
+    EXPECT_FALSE(g->FillCoverages({{&coverage, 50, 50}}, kAaTestBlack));
+}
+
 TEST(AntiAliasedImage, ConvertsBetweenBmpAndPngWithoutLosingPixels) {
     const std::vector<std::uint32_t> pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF123456, 0xFFFFFFFF, 0xFF000000};
     const std::vector<BYTE> bmp = AaTestBmp(3, 2, pixels);

@@ -1,0 +1,57 @@
+#pragma once
+// Coverage pictures of glyph outlines, made once per outline, size, slant and quarter-pixel
+// position and painted again wherever the glyph recurs: a page of text shows a few dozen
+// glyphs thousands of times, and scan-converting each outline anew is most of its cost. A glyph
+// lands within an eighth of a pixel of where its path would, as raster renderers place cached
+// glyphs.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+#include "pdf/graphics/ScrivletMatrix.h"
+#include "platform/gdi/AntiAliasedGraphics.h"
+
+namespace parch {
+
+class TPDFGenericShape;
+
+class GlyphPictureCache {
+public:
+    // Draws the outline through the matrix into a coverage; false when it cannot be pictured.
+    using Draw = std::function<bool(const TPDFMatrix& matrix, AaCoverage& coverage)>;
+
+    // The picture of the shape placed by the matrix, made through `draw` when first asked for,
+    // and the whole pixels it is to be moved by; nullptr when the glyph is to be drawn as a
+    // path: a matrix beyond the device, a glyph larger than kMaxSide, or the room used up.
+    // Shapes are told apart by address: each must outlive the cache.
+    const AaCoverage* Picture(const TPDFGenericShape& shape, const TPDFMatrix& matrix, const Draw& draw, int& dx,
+                              int& dy);
+    // Forgets every picture once together they take more than kMaxBytes. Pictures handed out
+    // must no longer be in use.
+    void Trim();
+
+    static constexpr int kMaxSide = 256;
+    static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
+
+private:
+    struct Key {
+        const TPDFGenericShape* shape;
+        double a, b, c, d;
+        int quarterX, quarterY;
+        bool operator==(const Key& other) const;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    struct Entry {
+        bool drawn = false;  // false: the glyph cannot be pictured and is drawn as a path
+        AaCoverage coverage;
+    };
+
+    std::unordered_map<Key, Entry, KeyHash> pictures_;
+    std::size_t bytes_ = 0;
+};
+
+}  // namespace parch
