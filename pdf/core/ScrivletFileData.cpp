@@ -10,6 +10,7 @@
 
 #include "base/Streams.h"
 #include "platform/os/Files.h"
+#include "platform/os/LargeBuffers.h"
 #include "platform/os/MappedFile.h"
 
 namespace parch {
@@ -176,7 +177,8 @@ std::string TPDFFileData::Copy(std::size_t offset, std::size_t count) const {
 }
 
 std::string TPDFFileData::ReadFile(std::size_t offset, std::size_t count) const {
-    std::string bytes(count, '\0');
+    std::string bytes;
+    ResizeStringForFilling(bytes, count);
     bytes.resize(ReadFileAt(file_->Descriptor(), fileOffset_ + offset, bytes.data(), count));
     return bytes;
 }

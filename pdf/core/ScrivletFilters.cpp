@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/Streams.h"
+#include "platform/os/LargeBuffers.h"
 
 namespace parch {
 
@@ -57,7 +58,7 @@ public:
                 const std::size_t guess = (data.size() * 4 + 255) / 256 * 256;
                 const std::size_t expected = std::min(expectedSize, data.size() * kMaxDeflateRatio) + 1;
                 const std::size_t start = out.empty() ? (expectedSize > 0 ? expected : guess) : 0;
-                out.resize(std::min(window, std::max(start, out.size() * 2)));
+                ResizeStringForFilling(out, std::min(window, std::max(start, out.size() * 2)));
             }
             const std::size_t room = std::min<std::size_t>(out.size() - produced, UINT_MAX);
             stream_.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
