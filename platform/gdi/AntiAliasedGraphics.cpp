@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/gdi/AaMetafileRecording.h"
+#include "platform/gdi/AreaCoverage.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/BmpFile.h"
 #include "platform/gdi/DeviceContext.h"
@@ -541,6 +542,42 @@ bool AntiAliasedGraphics::FillPath(const AaPath& path, std::uint32_t argb) {
     return true;
 }
 
+// Each figure closed, as a fill closes it.
+void AntiAliasedGraphics::AddPathAreas(AreaCoverage& area, const AaPath& path, const std::vector<AaPoint>& points,
+                                       AaPoint shift) {
+    const AaPoint* p = points.data();
+    AaPoint start{}, at{};
+    bool open = false;
+    auto lineTo = [&](AaPoint to) {
+        area.AddLine(at.x, at.y, to.x, to.y);
+        at = to;
+    };
+    auto close = [&] {
+        if (open) lineTo(start);
+        open = false;
+    };
+    auto moved = [&](const AaPoint& q) { return AaPoint{q.x + shift.x, q.y + shift.y}; };
+    for (const AaPath::Element& e : path.Elements()) {
+        switch (e.op) {
+            case AaPath::Op::Move:
+                close();
+                start = at = moved(*p++);
+                open = true;
+                break;
+            case AaPath::Op::Line: lineTo(moved(*p++)); break;
+            case AaPath::Op::Curve: {
+                const AaPoint c1 = moved(p[0]), c2 = moved(p[1]), end = moved(p[2]);
+                area.AddCubic(at.x, at.y, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+                at = end;
+                p += 3;
+                break;
+            }
+            case AaPath::Op::Close: close(); break;
+        }
+    }
+    close();
+}
+
 bool AntiAliasedGraphics::CoverageOf(const AaPath& path, int maxSide, AaCoverage& coverage) const {
     if (path.PointCount() == 0) return false;
     std::vector<AaPoint> points;
@@ -556,6 +593,12 @@ bool AntiAliasedGraphics::CoverageOf(const AaPath& path, int maxSide, AaCoverage
     coverage.height = static_cast<int>(height);
     coverage.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, coverage.width);
     coverage.values.assign(static_cast<std::size_t>(coverage.stride) * static_cast<std::size_t>(coverage.height), 0);
+    if (path.FillMode() == AaFillMode::Winding && smoothing_ == AaSmoothingMode::AntiAlias) {
+        AreaCoverage area(coverage.width, coverage.height);
+        AddPathAreas(area, path, points, {-left, -top});
+        area.Resolve(coverage.values.data(), coverage.stride);
+        return true;
+    }
     cairo_surface_t* surface = cairo_image_surface_create_for_data(coverage.values.data(), CAIRO_FORMAT_A8,
                                                                    coverage.width, coverage.height, coverage.stride);
     cairo_t* cr = cairo_create(surface);

@@ -20,6 +20,7 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace parch {
 
 class AaRecording;
+class AreaCoverage;
 
 struct AaPoint {
     double x = 0;
@@ -192,9 +193,11 @@ public:
     // False when nothing could be drawn (empty path, cairo failure).
     bool FillPath(const AaPath& path, std::uint32_t argb);
     bool DrawPath(const AaPath& path, const AaPen& pen);
-    // The coverage FillPath would paint for the path, with the current smoothing and pixel
-    // offset, kept for painting again (a glyph drawn many times). False when the path is empty or
-    // its box is wider or higher than maxSide pixels.
+    // The coverage of the path filled, with the current smoothing and pixel offset, kept for
+    // painting again (a glyph drawn many times). A smoothed non-zero fill is the exact area of
+    // each pixel inside the path (within a few levels of what FillPath paints), the others what
+    // FillPath paints. False when the path is empty or its box is wider or higher than maxSide
+    // pixels.
     bool CoverageOf(const AaPath& path, int maxSide, AaCoverage& coverage) const;
     // Paints the colour through the coverages under the clip, in one pass; where two overlap
     // they combine as if painted one over the other, so a translucent colour is not laid on
@@ -225,6 +228,7 @@ private:
     void ApplyClip(cairo_t* cr, AaPoint shift) const;
     void AppendPath(cairo_t* cr, const AaPath& path, AaPoint shift) const;
     static void AppendDevicePath(cairo_t* cr, const AaPath& path, const std::vector<AaPoint>& points, AaPoint shift);
+    static void AddPathAreas(AreaCoverage& area, const AaPath& path, const std::vector<AaPoint>& points, AaPoint shift);
     AaPoint ToDevice(AaPoint p) const;
     // Every point the path's elements name, in their order, in device coordinates.
     void DevicePoints(const AaPath& path, std::vector<AaPoint>& points) const;

@@ -355,10 +355,12 @@ AaPath AaTestDiamond(double cx, double cy, double r) {
 }
 
 // A coverage kept and painted moved by whole pixels gives what filling the moved path gives,
-// for either pixel offset, and a clip cuts it. (Where a clip cuts a fill, cairo cuts the path
-// itself, which may shade the cut edge a little apart from a cut coverage: only the uncut
-// diamonds, left of x = 24, are compared.)
+// for either pixel offset, and a clip cuts it. The coverage is the exact area, the fill cairo's
+// sampling of fifteen sub-rows a pixel: they may part by a few levels on slanted edges. (Where a
+// clip cuts a fill, cairo cuts the path itself, which may shade the cut edge apart from a cut
+// coverage: only the uncut diamonds, left of x = 24, are compared.)
 TEST(AntiAliasedGraphics, CoveragesPaintWhatTheirFillsPaintWhereverTheyAreMoved) {
+    constexpr int kLevels = 10;
     for (const AaPixelOffsetMode offset : {AaPixelOffsetMode::Half, AaPixelOffsetMode::None}) {
         Surface filled(40, 30), painted(40, 30);
         filled.Fill(test::kWhite);
@@ -382,7 +384,7 @@ TEST(AntiAliasedGraphics, CoveragesPaintWhatTheirFillsPaintWhereverTheyAreMoved)
             for (int x = 0; x < 40; ++x) {
                 const COLORREF a = filled.Color(x, y), b = painted.Color(x, y);
                 for (int shift : {0, 8, 16})
-                    differing += x < 24 && std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1;
+                    differing += x < 24 && std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > kLevels;
                 // Without the half-pixel offset the clip's edge halves column 30.
                 beyondClip += x >= 31 && b != test::kWhite;
             }
