@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,6 +67,7 @@ struct ChildSetup {
     int Output;
     int ErrorReport;  // close-on-exec; receives errno when the start fails
     const std::vector<int>* Kept;  // sorted
+    std::uint64_t CaughtSignals;   // bit n-1 for signal n
 };
 
 void CloseRange(unsigned first, unsigned last) {
@@ -98,15 +100,14 @@ int AboveStandard(int fd) {
 }
 
 // Handlers of ours must not run in the child, which shares our memory until it execs; an
-// ignored SIGPIPE is not passed on either.
-void ResetSignalHandlers() {
+// ignored SIGPIPE is not passed on either. Only the caught signals are set back: asking about
+// each of the 64 cost a system call apiece at every start.
+void ResetSignalHandlers(std::uint64_t caught) {
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) {
-        struct sigaction current {};
-        if (signal == SIGKILL || signal == SIGSTOP || ::sigaction(signal, nullptr, &current) != 0) continue;
-        if (current.sa_handler != SIG_DFL && (current.sa_handler != SIG_IGN || signal == SIGPIPE))
-            ::sigaction(signal, &defaults, nullptr);
+    for (int signal = 1; signal < NSIG && signal <= 64; ++signal) {
+        if (signal == SIGKILL || signal == SIGSTOP) continue;
+        if (signal == SIGPIPE || ((caught >> (signal - 1)) & 1) != 0) ::sigaction(signal, &defaults, nullptr);
     }
 }
 
@@ -127,7 +128,7 @@ void ResetSignalHandlers() {
     }
     CloseRange(next, ~0U);
     if (::chdir(setup.Folder) != 0) ReportAndExit(setup.ErrorReport);
-    ResetSignalHandlers();
+    ResetSignalHandlers(setup.CaughtSignals);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -241,6 +242,26 @@ void WaitForChild(pid_t pid, ProcessResult& result) {
 
 }  // namespace
 
+std::uint64_t CaughtSignals() {
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    const std::optional<std::string> status = ReadFileBytes("/proc/self/status", std::size_t{1} << 16);
+    if (!status) return kAll;
+    const std::string_view field = "\nSigCgt:";
+    std::size_t at = status->find(field);
+    if (at == std::string::npos) return kAll;
+    at += field.size();
+    while (at < status->size() && ((*status)[at] == ' ' || (*status)[at] == '\t')) ++at;
+    std::uint64_t caught = 0;
+    int digits = 0;
+    for (; at < status->size() && digits < 16; ++at, ++digits) {
+        const char c = (*status)[at];
+        const int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (value < 0) break;
+        caught = caught << 4 | static_cast<std::uint64_t>(value);
+    }
+    return digits > 0 ? caught : kAll;
+}
+
 std::vector<std::string> SplitCommandWords(std::string_view commandLine) {
     std::vector<std::string> words;
     std::string word;
@@ -353,7 +374,7 @@ ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments,
     kept.push_back(reportWrite.get());
     std::sort(kept.begin(), kept.end());
     const ChildSetup setup{program->c_str(), argv.data(), workingFolder.c_str(), ::getpid(),
-                           devNull.get(), writeEnd.get(), reportWrite.get(), &kept};
+                           devNull.get(), writeEnd.get(), reportWrite.get(), &kept, CaughtSignals()};
 
     const pid_t pid = StartChild(setup);
     const int forkError = errno;

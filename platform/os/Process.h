@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,6 +53,10 @@ private:
     std::vector<int> groups_;
     std::atomic<bool> cancelled_{false};
 };
+
+// The signals this process catches, bit n-1 for signal n, as the kernel accounts for them (one
+// read instead of a question per signal); every bit set when that account cannot be read.
+std::uint64_t CaughtSignals();
 
 // Runs arguments[0] with the given arguments in the working folder and waits for its end.
 // Standard input is /dev/null; standard output and standard error share one pipe that is

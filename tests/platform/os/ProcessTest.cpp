@@ -168,6 +168,25 @@ TEST(RunProcessCapturedTest, TheChildStartsWithDefaultSignalsAndNoneBlocked) {
     EXPECT_FALSE(::sigismember(&now, SIGHUP));  // the caller's own mask is back
 }
 
+TEST(RunProcessCapturedTest, CaughtSignalsAreThoseWithAHandler) {
+    // Only a handler counts: an ignored signal stays ignored across an exec and needs no reset.
+    const auto bit = [](int signal) { return std::uint64_t{1} << (signal - 1); };
+    struct sigaction caught {}, ignored {}, oldUsr1 {}, oldUsr2 {}, oldRt {};
+    caught.sa_handler = [](int) {};
+    ignored.sa_handler = SIG_IGN;
+    ::sigaction(SIGUSR1, &caught, &oldUsr1);
+    ::sigaction(SIGUSR2, &ignored, &oldUsr2);
+    ::sigaction(SIGRTMAX, &caught, &oldRt);  // the last signal, in the account's first digit
+    const std::uint64_t whileCaught = CaughtSignals();
+    ::sigaction(SIGUSR1, &oldUsr1, nullptr);
+    ::sigaction(SIGUSR2, &oldUsr2, nullptr);
+    ::sigaction(SIGRTMAX, &oldRt, nullptr);
+    const std::uint64_t after = CaughtSignals();
+    EXPECT_EQ(whileCaught & (bit(SIGUSR1) | bit(SIGUSR2) | bit(SIGRTMAX)), bit(SIGUSR1) | bit(SIGRTMAX));
+    EXPECT_EQ(after & (bit(SIGUSR1) | bit(SIGUSR2) | bit(SIGRTMAX)), 0u);
+    EXPECT_EQ(whileCaught & ~(bit(SIGUSR1) | bit(SIGRTMAX)), after);
+}
+
 TEST(TerminationSignalsTest, ASignalEndsEveryRunningChildAndNoOtherStarts) {
     const test::ScratchDir dir;
     // Children started side by side from two threads all go.
