@@ -21,6 +21,9 @@ bool StatPath(const std::string& path, struct stat& info) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Linux moves at most this much in one read, whatever was asked.
+constexpr std::size_t kLargestRead = 0x7ffff000;
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -104,14 +107,15 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     // Read straight into the text, sized by the file's length where it has one (files under
-    // /proc say 0) and one byte more, so that its end is seen by the first read that finds it.
+    // /proc say 0) and one byte more. A regular file gives less than asked only at its end, so
+    // a file whose length holds is read by one call.
     struct stat info;
-    const std::size_t announced =
-        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const std::size_t announced = regular ? static_cast<std::size_t>(info.st_size) : 0;
     std::string data(std::min(announced, maxSize) + 1, '\0');
     std::size_t used = 0;
     bool ok = true;
-    for (;;) {
+    for (bool ended = false; !ended;) {
         if (used == data.size()) {
             if (used > maxSize) {
                 ok = false;
@@ -119,7 +123,8 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
             }
             data.resize(std::min(std::max(used * 2, std::size_t{4096}), maxSize + 1));
         }
-        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+        const std::size_t asked = data.size() - used;
+        const ssize_t n = ::read(fd, data.data() + used, asked);
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) break;
         if (n < 0) {
@@ -127,6 +132,7 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
             break;
         }
         used += static_cast<std::size_t>(n);
+        ended = regular && static_cast<std::size_t>(n) < std::min(asked, kLargestRead);
     }
     ::close(fd);
     if (!ok || used > maxSize) return std::nullopt;
