@@ -259,9 +259,9 @@ private:
 // would cost more than it overlaps (its start, and fresh memory for every image it holds).
 class InTurnImageReader {
 public:
-    InTurnImageReader(std::string folder, std::vector<std::string> names, std::string imageFormat,
+    InTurnImageReader(const std::string& folder, const std::vector<std::string>& names, const std::string& imageFormat,
                       FreeImageSession& freeImage)
-        : freeImage_(freeImage), folder_(std::move(folder)), names_(std::move(names)), imageFormat_(std::move(imageFormat)) {}
+        : freeImage_(freeImage), folder_(folder), names_(names), imageFormat_(imageFormat) {}
 
     ScratchImage Next() {
         const std::string& name = names_.at(next_++);
@@ -270,9 +270,9 @@ public:
 
 private:
     FreeImageSession& freeImage_;
-    std::string folder_;
-    std::vector<std::string> names_;
-    std::string imageFormat_;
+    const std::string& folder_;
+    const std::vector<std::string>& names_;
+    const std::string& imageFormat_;
     std::size_t next_ = 0;
 };
 
