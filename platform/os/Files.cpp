@@ -106,12 +106,13 @@ std::size_t ReadFileAt(int descriptor, std::uint64_t offset, char* buffer, std::
 std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t maxSize) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    // Read straight into the text, sized by the file's length where it has one (files under
-    // /proc say 0) and one byte more. A regular file gives less than asked only at its end, so
-    // a file whose length holds is read by one call.
+    // Read straight into the text, sized by the file's length where it has one and one byte
+    // more. A file that announces its length gives less than asked only at its end, so one
+    // whose length holds is read by one call. Files under /proc announce none and may give a
+    // part at a time: they are read until a read finds nothing.
     struct stat info;
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const std::size_t announced = regular ? static_cast<std::size_t>(info.st_size) : 0;
+    const std::size_t announced = regular && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     std::string data(std::min(announced, maxSize) + 1, '\0');
     std::size_t used = 0;
     bool ok = true;
@@ -132,7 +133,7 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
             break;
         }
         used += static_cast<std::size_t>(n);
-        ended = regular && static_cast<std::size_t>(n) < std::min(asked, kLargestRead);
+        ended = announced > 0 && static_cast<std::size_t>(n) < std::min(asked, kLargestRead);
     }
     ::close(fd);
     if (!ok || used > maxSize) return std::nullopt;

@@ -86,6 +86,13 @@ TEST(FilesTest, ReadFileBytesTakesWholeFilesWhateverLengthTheyAnnounce) {
     EXPECT_EQ(status->rfind("Name:", 0), 0u);
     EXPECT_NE(status->find("\nPid:"), std::string::npos);
     EXPECT_FALSE(ReadFileBytes("/proc/self/status", 64).has_value());
+    // Some give their records a part at a time, each part short of what was asked: the mapping
+    // details of this program (several pages of them) are there up to the last mapping's.
+    const std::optional<std::string> smaps = ReadFileBytes("/proc/self/smaps", 1 << 24);
+    ASSERT_TRUE(smaps.has_value());
+    EXPECT_GT(smaps->size(), 8192u);
+    EXPECT_NE(smaps->find("[stack]"), std::string::npos);
+    EXPECT_EQ(smaps->rfind("VmFlags:"), smaps->rfind('\n', smaps->size() - 2) + 1);
     EXPECT_FALSE(ReadFileBytes(dir.Path(), 1 << 20).has_value());
 }
 
