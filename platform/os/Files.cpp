@@ -23,6 +23,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Linux moves at most this much in one read, whatever was asked.
 constexpr std::size_t kLargestRead = 0x7ffff000;
+// Room for the first read of a file that announces no length (one page, less the byte added).
+constexpr std::size_t kUnannouncedStart = 4095;
 
 }  // namespace
 
@@ -113,7 +115,7 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
     struct stat info;
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     const std::size_t announced = regular && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
-    std::string data(std::min(announced, maxSize) + 1, '\0');
+    std::string data(std::min(announced > 0 ? announced : kUnannouncedStart, maxSize) + 1, '\0');
     std::size_t used = 0;
     bool ok = true;
     for (bool ended = false; !ended;) {
