@@ -243,8 +243,10 @@ double DecimalStrToFloat(std::string_view text) {
     const std::string fractionText = trimmed.substr(dot + 1, 9);
     const bool digitsOnly = fractionText.find_first_not_of("0123456789") == std::string::npos;
     const auto fraction = digitsOnly ? TryStrToInt64(fractionText).value_or(0) : 0;
+    // Powers of ten up to the nine fraction digits read, exact as pow gives them.
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     double value = std::fabs(static_cast<double>(integer)) +
-                   static_cast<double>(fraction) / std::pow(10.0, fractionText.size());
+                   static_cast<double>(fraction) / kPowersOfTen[fractionText.size()];
     return trimmed.find('-') != std::string::npos ? -value : value;
 }
 

@@ -115,7 +115,14 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback) {
 std::int64_t RoundHalfEven(double value) {
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
         throw EConvertError("Invalid floating point operation");
-    return static_cast<std::int64_t>(std::nearbyint(value));  // default rounding: to nearest, ties even
+    // To nearest, ties to even, without the maths library (loading it is part of every start of
+    // a program that needs it). Both the whole part and the rest are exact in a double.
+    const auto whole = static_cast<std::int64_t>(value);  // towards zero
+    const double rest = value - static_cast<double>(whole);
+    const bool tie = rest == 0.5 || rest == -0.5;
+    if (rest > 0.5 || (tie && rest > 0 && whole % 2 != 0)) return whole + 1;
+    if (rest < -0.5 || (tie && rest < 0 && whole % 2 != 0)) return whole - 1;
+    return whole;
 }
 
 }  // namespace parch

@@ -22,14 +22,11 @@ EngineSession::EngineSession(std::string programFolder)
 EngineSession::~EngineSession() { Finish(); }
 
 void EngineSession::Prepare(std::initializer_list<std::string_view> engines) {
-    if (engines.size() == 0) return;
     // Side by side: a run waits for one package start instead of one after the other.
-    std::vector<std::future<void>> others;
-    for (auto engine = std::next(engines.begin()); engine != engines.end(); ++engine)
-        if (auto package = Produce(*engine)) others.push_back(std::move(*package));
-    const std::string_view first = *engines.begin();
-    if (!FileExists(EnginePath(first))) RunCommandCaptured(PackageCommandLine(first).Arguments(), programFolder_);
-    for (std::future<void>& package : others) package.get();
+    std::vector<StartedProcess> packages;
+    for (const std::string_view engine : engines)
+        if (auto package = Produce(engine)) packages.push_back(std::move(*package));
+    for (StartedProcess& package : packages) package.Wait();
 }
 
 void EngineSession::PrepareMeanwhile(std::string_view engine) {
@@ -40,25 +37,23 @@ std::string EngineSession::EnginePath(std::string_view engine) const {
     return programFolder_ + std::string(engine) + ".bin";
 }
 
-std::optional<std::future<void>> EngineSession::Produce(std::string_view engine) {
+std::optional<StartedProcess> EngineSession::Produce(std::string_view engine) {
     if (FileExists(EnginePath(engine))) return std::nullopt;
     // The package's own messages do not matter: a missing engine fails visibly when it is run.
-    return std::async(std::launch::async, [this, command = PackageCommandLine(engine)] {
-        RunCommandCaptured(command.Arguments(), programFolder_);
-    });
+    return StartCommandCaptured(PackageCommandLine(engine).Arguments(), programFolder_);
 }
 
 void EngineSession::AwaitPrepared() {
-    std::vector<std::future<void>> producing = std::move(producing_);
+    std::vector<StartedProcess> producing = std::move(producing_);
     producing_.clear();
-    for (std::future<void>& package : producing) package.get();
+    for (StartedProcess& package : producing) package.Wait();
 }
 
 void EngineSession::Finish() {
     if (finished_) return;
     finished_ = true;
     // A package still running would put its engine back after the deletion.
-    for (std::future<void>& package : producing_) package.wait();
+    for (StartedProcess& package : producing_) package.Wait();
     producing_.clear();
     if (lock_.TryLockExclusive()) {
         for (const std::string_view engine : kEngines)

@@ -5,8 +5,8 @@
 // without waiting, i.e. when no other run is using them.
 
 #include "platform/os/FileLock.h"
+#include "platform/os/Process.h"
 
-#include <future>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -42,11 +42,11 @@ public:
 private:
     std::string EnginePath(std::string_view engine) const;
     // A package run started for a missing engine; none when the engine is there.
-    std::optional<std::future<void>> Produce(std::string_view engine);
+    std::optional<StartedProcess> Produce(std::string_view engine);
 
     std::string programFolder_;
     FileLock lock_;
-    std::vector<std::future<void>> producing_;
+    std::vector<StartedProcess> producing_;
     bool finished_ = false;
 };
 

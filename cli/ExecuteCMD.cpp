@@ -11,6 +11,10 @@ ProcessResult RunCommandCaptured(const std::vector<std::string>& arguments,
     return RunProcessCaptured(arguments, workingFolder, keptDescriptors, cancel);
 }
 
+StartedProcess StartCommandCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder) {
+    return StartProcessCaptured(arguments, workingFolder);
+}
+
 void RunCommandCaptured(const std::string& commandLine, const std::string& workingFolder,
                         std::string& output) {
     const std::vector<std::string> arguments = SplitCommandWords(commandLine);

@@ -254,6 +254,28 @@ private:
     std::thread thread_;  // last: it starts once the members above exist
 };
 
+// Reads each file only when the conversion asks for it, on the caller's thread: for pictures
+// that go straight to their format, reading is a small share of the work, and a reader thread
+// would cost more than it overlaps (its start, and fresh memory for every image it holds).
+class InTurnImageReader {
+public:
+    InTurnImageReader(const std::string& folder, const std::vector<std::string>& names, const std::string& imageFormat,
+                      FreeImageSession& freeImage)
+        : freeImage_(freeImage), folder_(folder), names_(names), imageFormat_(imageFormat) {}
+
+    ScratchImage Next() {
+        const std::string& name = names_.at(next_++);
+        return ReadScratchImage(folder_ + name, ChooseSaveFormat(imageFormat_, name).Format, freeImage_);
+    }
+
+private:
+    FreeImageSession& freeImage_;
+    const std::string& folder_;
+    const std::vector<std::string>& names_;
+    const std::string& imageFormat_;
+    std::size_t next_ = 0;
+};
+
 }  // namespace
 
 ImageSaveFormat ChooseSaveFormat(std::string_view imageFormat, std::string_view scratchName) {
@@ -282,15 +304,14 @@ std::optional<unsigned> DotsPerMeter(std::string_view dpi) {
     return static_cast<unsigned>(RoundHalfEven(*d * 1000.0 / 25.4));
 }
 
-bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder,
-                            std::int32_t page, const LinePrinter& printLine) {
-    const std::vector<std::string> names = ListFiles(scratchFolder, "tmp-*.*");
-    if (names.empty()) return true;
-    FreeImageSession freeImage;  // outlives the reader and every bitmap
+namespace {
+
+template <typename Reader>
+bool ConvertInOrder(const RunParameters& params, const std::string& scratchFolder, std::int32_t page,
+                    const std::vector<std::string>& names, Reader& reader, const LinePrinter& printLine) {
     const std::optional<unsigned> dotsPerMeter = DotsPerMeter(params.Dpi);
     bool allSaved = true;
     int k = 0;
-    ScratchImageReader reader(scratchFolder, names, params.ImageFormat, freeImage);
     for (const std::string& name : names) {
         const std::string path = scratchFolder + name;
         ScratchImage image = reader.Next();
@@ -312,6 +333,22 @@ bool ConvertExtractedImages(const RunParameters& params, const std::string& scra
         DeleteFile(path);
     }
     return allSaved;
+}
+
+}  // namespace
+
+bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder,
+                            std::int32_t page, const LinePrinter& printLine) {
+    const std::vector<std::string> names = ListFiles(scratchFolder, "tmp-*.*");
+    if (names.empty()) return true;
+    FreeImageSession freeImage;  // outlives the reader and every bitmap
+    // Pictures FreeImage decodes are worth reading ahead on a thread of their own.
+    if (ConversionPreloadsFreeImage(params.ImageFormat)) {
+        ScratchImageReader reader(scratchFolder, names, params.ImageFormat, freeImage);
+        return ConvertInOrder(params, scratchFolder, page, names, reader, printLine);
+    }
+    InTurnImageReader reader(scratchFolder, names, params.ImageFormat, freeImage);
+    return ConvertInOrder(params, scratchFolder, page, names, reader, printLine);
 }
 
 bool ConversionPreloadsFreeImage(std::string_view imageFormat) {

@@ -21,6 +21,11 @@ bool StatPath(const std::string& path, struct stat& info) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Linux moves at most this much in one read, whatever was asked.
+constexpr std::size_t kLargestRead = 0x7ffff000;
+// Room for the first read of a file that announces no length (one page, less the byte added).
+constexpr std::size_t kUnannouncedStart = 4095;
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -103,21 +108,38 @@ std::size_t ReadFileAt(int descriptor, std::uint64_t offset, char* buffer, std::
 std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t maxSize) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    std::string data;
-    char chunk[65536];
+    // Read straight into the text, sized by the file's length where it has one and one byte
+    // more. A file that announces its length gives less than asked only at its end, so one
+    // whose length holds is read by one call. Files under /proc announce none and may give a
+    // part at a time: they are read until a read finds nothing.
+    struct stat info;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const std::size_t announced = regular && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    std::string data(std::min(announced > 0 ? announced : kUnannouncedStart, maxSize) + 1, '\0');
+    std::size_t used = 0;
     bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    for (bool ended = false; !ended;) {
+        if (used == data.size()) {
+            if (used > maxSize) {
+                ok = false;
+                break;
+            }
+            data.resize(std::min(std::max(used * 2, std::size_t{4096}), maxSize + 1));
+        }
+        const std::size_t asked = data.size() - used;
+        const ssize_t n = ::read(fd, data.data() + used, asked);
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) break;
-        if (n < 0 || data.size() + static_cast<std::size_t>(n) > maxSize) {
+        if (n < 0) {
             ok = false;
             break;
         }
-        data.append(chunk, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
+        ended = announced > 0 && static_cast<std::size_t>(n) < std::min(asked, kLargestRead);
     }
     ::close(fd);
-    if (!ok) return std::nullopt;
+    if (!ok || used > maxSize) return std::nullopt;
+    data.resize(used);
     return data;
 }
 
@@ -205,6 +227,16 @@ int NaturalCompare(std::string_view a, std::string_view b) {
 
 namespace {
 
+// The entry's kind as the directory reports it; only a link followed, or a file system that
+// does not report kinds, costs a look at the entry itself.
+bool IsListedKind(const std::string& path, unsigned char reported, bool folders, ListedLinks links) {
+    if (reported == DT_DIR || reported == DT_REG) return (reported == DT_DIR) == folders;
+    if (reported != DT_UNKNOWN && (reported != DT_LNK || links == ListedLinks::Skipped)) return false;
+    struct stat info;
+    if ((links == ListedLinks::Followed ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) return false;
+    return folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+}
+
 std::vector<std::string> ListEntries(const std::string& folder, std::string_view mask, bool folders, MaskCase maskCase,
                                      ListedLinks links) {
     std::vector<std::string> names;
@@ -214,10 +246,7 @@ std::vector<std::string> ListEntries(const std::string& folder, std::string_view
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name.empty() || name.front() == '.' || !MatchesMask(name, mask, maskCase)) continue;
-        struct stat info;
-        const std::string path = prefix + name;
-        if ((links == ListedLinks::Followed ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) continue;
-        if (folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) names.push_back(name);
+        if (IsListedKind(prefix + name, entry->d_type, folders, links)) names.push_back(name);
     }
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return NaturalCompare(a, b) < 0; });

@@ -13,8 +13,11 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 extern char** environ;
 
@@ -45,6 +48,13 @@ public:
     ~UniqueFd() { reset(); }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     void reset() {
         if (fd_ >= 0) ::close(fd_);
@@ -66,6 +76,7 @@ struct ChildSetup {
     int Output;
     int ErrorReport;  // close-on-exec; receives errno when the start fails
     const std::vector<int>* Kept;  // sorted
+    std::uint64_t CaughtSignals;   // bit n-1 for signal n
 };
 
 void CloseRange(unsigned first, unsigned last) {
@@ -98,15 +109,14 @@ int AboveStandard(int fd) {
 }
 
 // Handlers of ours must not run in the child, which shares our memory until it execs; an
-// ignored SIGPIPE is not passed on either.
-void ResetSignalHandlers() {
+// ignored SIGPIPE is not passed on either. Only the caught signals are set back: asking about
+// each of the 64 cost a system call apiece at every start.
+void ResetSignalHandlers(std::uint64_t caught) {
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
-    for (int signal = 1; signal < NSIG; ++signal) {
-        struct sigaction current {};
-        if (signal == SIGKILL || signal == SIGSTOP || ::sigaction(signal, nullptr, &current) != 0) continue;
-        if (current.sa_handler != SIG_DFL && (current.sa_handler != SIG_IGN || signal == SIGPIPE))
-            ::sigaction(signal, &defaults, nullptr);
+    for (int signal = 1; signal < NSIG && signal <= 64; ++signal) {
+        if (signal == SIGKILL || signal == SIGSTOP) continue;
+        if (signal == SIGPIPE || ((caught >> (signal - 1)) & 1) != 0) ::sigaction(signal, &defaults, nullptr);
     }
 }
 
@@ -127,7 +137,7 @@ void ResetSignalHandlers() {
     }
     CloseRange(next, ~0U);
     if (::chdir(setup.Folder) != 0) ReportAndExit(setup.ErrorReport);
-    ResetSignalHandlers();
+    ResetSignalHandlers(setup.CaughtSignals);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -241,6 +251,26 @@ void WaitForChild(pid_t pid, ProcessResult& result) {
 
 }  // namespace
 
+std::uint64_t CaughtSignals() {
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    const std::optional<std::string> status = ReadFileBytes("/proc/self/status", std::size_t{1} << 16);
+    if (!status) return kAll;
+    const std::string_view field = "\nSigCgt:";
+    std::size_t at = status->find(field);
+    if (at == std::string::npos) return kAll;
+    at += field.size();
+    while (at < status->size() && ((*status)[at] == ' ' || (*status)[at] == '\t')) ++at;
+    std::uint64_t caught = 0;
+    int digits = 0;
+    for (; at < status->size() && digits < 16; ++at, ++digits) {
+        const char c = (*status)[at];
+        const int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (value < 0) break;
+        caught = caught << 4 | static_cast<std::uint64_t>(value);
+    }
+    return digits > 0 ? caught : kAll;
+}
+
 std::vector<std::string> SplitCommandWords(std::string_view commandLine) {
     std::vector<std::string> words;
     std::string word;
@@ -306,45 +336,73 @@ void ProcessCancel::Cancel(std::chrono::milliseconds grace) {
     for (const int group : groups_) ::kill(-group, SIGKILL);
 }
 
-ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments,
-                                 const std::string& workingFolder,
-                                 const std::vector<int>& keptDescriptors,
-                                 ProcessCancel* cancel) {
+namespace {
+
+// A started child, until it is collected: what reads its output, and its registrations.
+struct StartedChild {
+    pid_t Pid = -1;
+    std::string Program;  // as the caller named it
+    UniqueFd Output, StartReport;
+    std::optional<RunningGroup> Running;
+    std::optional<CancelRegistration> Registration;
+};
+
+ProcessResult NotStarted(std::string why) {
     ProcessResult result;
-    if (const int signal = receivedSignal.load(); signal != 0) {
-        result.StartError = "Interrupted by signal " + std::to_string(signal);
-        return result;
-    }
-    if (arguments.empty() || arguments.front().empty()) {
-        result.StartError = "No program to start";
-        return result;
-    }
-    if (workingFolder.empty() || !DirectoryExists(workingFolder)) {
-        result.StartError = "Working folder \"" + workingFolder + "\" not found";
-        return result;
-    }
+    result.StartError = std::move(why);
+    return result;
+}
+
+StartedProcess Failed(std::string why) {
+    return StartedProcess([result = NotStarted(std::move(why))] { return result; });
+}
+
+ProcessResult Collect(StartedChild& child) {
+    ProcessResult result;
+    const std::optional<int> startError = ReadStartError(child.StartReport.get());
+    if (!startError) DrainInto(child.Output.get(), result);
+    WaitForEnd(child.Pid);
+    // Both registrations end once the child has, before it is reaped.
+    child.Registration.reset();
+    child.Running.reset();
+    WaitForChild(child.Pid, result);
+    if (startError) return NotStarted("Cannot start \"" + child.Program + "\": " + std::strerror(*startError));
+    result.Started = true;
+    return result;
+}
+
+}  // namespace
+
+StartedProcess::StartedProcess(std::function<ProcessResult()> collect) : collect_(std::move(collect)) {}
+
+StartedProcess::StartedProcess(StartedProcess&& other) noexcept : collect_(std::exchange(other.collect_, nullptr)) {}
+
+StartedProcess::~StartedProcess() {
+    if (collect_) Wait();
+}
+
+ProcessResult StartedProcess::Wait() {
+    const std::function<ProcessResult()> collect = std::exchange(collect_, nullptr);
+    return collect ? collect() : NotStarted("Collected already");
+}
+
+StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                                    const std::vector<int>& keptDescriptors, ProcessCancel* cancel) {
+    if (const int signal = receivedSignal.load(); signal != 0) return Failed("Interrupted by signal " + std::to_string(signal));
+    if (arguments.empty() || arguments.front().empty()) return Failed("No program to start");
+    if (workingFolder.empty() || !DirectoryExists(workingFolder))
+        return Failed("Working folder \"" + workingFolder + "\" not found");
     const std::optional<std::string> program = FindProgram(arguments.front(), workingFolder);
-    if (!program) {
-        result.StartError = "Program \"" + arguments.front() + "\" not found";
-        return result;
-    }
+    if (!program) return Failed("Program \"" + arguments.front() + "\" not found");
 
     int pipeFds[2], reportFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        result.StartError = std::string("Cannot create a pipe: ") + std::strerror(errno);
-        return result;
-    }
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return Failed(std::string("Cannot create a pipe: ") + std::strerror(errno));
     UniqueFd readEnd(AboveStandard(pipeFds[0])), writeEnd(AboveStandard(pipeFds[1]));
-    if (::pipe2(reportFds, O_CLOEXEC) != 0) {
-        result.StartError = std::string("Cannot create a pipe: ") + std::strerror(errno);
-        return result;
-    }
+    if (::pipe2(reportFds, O_CLOEXEC) != 0) return Failed(std::string("Cannot create a pipe: ") + std::strerror(errno));
     UniqueFd reportRead(AboveStandard(reportFds[0])), reportWrite(AboveStandard(reportFds[1]));
     const UniqueFd devNull(AboveStandard(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
-    if (readEnd.get() < 0 || writeEnd.get() < 0 || reportRead.get() < 0 || reportWrite.get() < 0) {
-        result.StartError = std::string("Cannot create a pipe: ") + std::strerror(errno);
-        return result;
-    }
+    if (readEnd.get() < 0 || writeEnd.get() < 0 || reportRead.get() < 0 || reportWrite.get() < 0)
+        return Failed(std::string("Cannot create a pipe: ") + std::strerror(errno));
 
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -353,34 +411,30 @@ ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments,
     kept.push_back(reportWrite.get());
     std::sort(kept.begin(), kept.end());
     const ChildSetup setup{program->c_str(), argv.data(), workingFolder.c_str(), ::getpid(),
-                           devNull.get(), writeEnd.get(), reportWrite.get(), &kept};
+                           devNull.get(), writeEnd.get(), reportWrite.get(), &kept, CaughtSignals()};
 
     const pid_t pid = StartChild(setup);
     const int forkError = errno;
     // Our copies of the write ends must go, or reading would never see the end of the streams.
     writeEnd.reset();
     reportWrite.reset();
-    if (pid < 0) {
-        result.StartError = "Cannot start \"" + arguments.front() + "\": " + std::strerror(forkError);
-        return result;
-    }
-    // The child has made its process group already: vfork returns once it has exec'ed. Both
-    // registrations end once the child has, before it is reaped.
-    std::optional<RunningGroup> running(std::in_place, pid);
-    std::optional<CancelRegistration> registration(std::in_place, cancel, pid);
-    const std::optional<int> startError = ReadStartError(reportRead.get());
-    if (!startError) DrainInto(readEnd.get(), result);
-    WaitForEnd(pid);
-    registration.reset();
-    running.reset();
-    WaitForChild(pid, result);
-    if (startError) {
-        result = ProcessResult();
-        result.StartError = "Cannot start \"" + arguments.front() + "\": " + std::strerror(*startError);
-        return result;
-    }
-    result.Started = true;
-    return result;
+    if (pid < 0) return Failed("Cannot start \"" + arguments.front() + "\": " + std::strerror(forkError));
+    // The child has made its process group already: vfork returns once it has exec'ed.
+    auto child = std::make_shared<StartedChild>();
+    child->Pid = pid;
+    child->Program = arguments.front();
+    child->Output = std::move(readEnd);
+    child->StartReport = std::move(reportRead);
+    child->Running.emplace(pid);
+    child->Registration.emplace(cancel, pid);
+    return StartedProcess([child] { return Collect(*child); });
+}
+
+ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments,
+                                 const std::string& workingFolder,
+                                 const std::vector<int>& keptDescriptors,
+                                 ProcessCancel* cancel) {
+    return StartProcessCaptured(arguments, workingFolder, keptDescriptors, cancel).Wait();
 }
 
 TerminationSignals::TerminationSignals() {

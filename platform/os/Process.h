@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,6 +54,33 @@ private:
     std::vector<int> groups_;
     std::atomic<bool> cancelled_{false};
 };
+
+// The signals this process catches, bit n-1 for signal n, as the kernel accounts for them (one
+// read instead of a question per signal); every bit set when that account cannot be read.
+std::uint64_t CaughtSignals();
+
+// A program started by StartProcessCaptured, running on its own until Wait() collects it. Its
+// output is read only then: a program that fills the pipe (64 KB) waits until then.
+class StartedProcess {
+public:
+    explicit StartedProcess(std::function<ProcessResult()> collect);
+    StartedProcess(StartedProcess&& other) noexcept;
+    StartedProcess& operator=(StartedProcess&&) = delete;
+    StartedProcess(const StartedProcess&) = delete;
+    StartedProcess& operator=(const StartedProcess&) = delete;
+    ~StartedProcess();  // Wait(), when it was not called
+
+    // Waits for the program's end and returns what RunProcessCaptured would have; once.
+    ProcessResult Wait();
+
+private:
+    std::function<ProcessResult()> collect_;
+};
+
+// Starts a program as RunProcessCaptured does and returns at once, so that a thread can run
+// several side by side without a thread for each. The child ends with the thread that started it.
+StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                                    const std::vector<int>& keptDescriptors = {}, ProcessCancel* cancel = nullptr);
 
 // Runs arguments[0] with the given arguments in the working folder and waits for its end.
 // Standard input is /dev/null; standard output and standard error share one pipe that is

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace parch {
 namespace {
 
@@ -44,6 +46,15 @@ TEST(SysUtilsTest, RoundHalfEven) {
     EXPECT_EQ(RoundHalfEven(-2.5), -2);
     EXPECT_EQ(RoundHalfEven(5905.51), 5906);
     EXPECT_THROW(RoundHalfEven(1.0 / 0.0), EConvertError);
+    // Ties go to the even neighbour on both sides of zero, and near-ties are no ties, at every
+    // magnitude: the classic add-a-half rounding fails the first of these.
+    const double cases[] = {0.49999999999999994, -0.49999999999999994, -0.5, -1.5, 3.5, -3.5, 1e-300,
+                            4503599627370495.5, -4503599627370495.5, 4503599627370497.0, 9007199254740993.0,
+                            -9.1e18, 9.1e18, 2.5000000000000004, -2.4999999999999996};
+    for (const double value : cases)
+        EXPECT_EQ(RoundHalfEven(value), static_cast<std::int64_t>(std::nearbyint(value))) << value;
+    for (int quarter = -41; quarter <= 41; ++quarter)
+        EXPECT_EQ(RoundHalfEven(quarter / 4.0), static_cast<std::int64_t>(std::nearbyint(quarter / 4.0))) << quarter;
 }
 
 }  // namespace

@@ -61,9 +61,39 @@ TEST(FilesTest, ListFilesGivesOrdinaryVisibleFilesInNaturalOrder) {
     EXPECT_EQ(ListFiles(dir.Path(), "*.ppm"), (Names{"tmp-002.ppm", "tmp-1000.ppm"}));
     EXPECT_EQ(ListFiles(dir.Path(), "*.ppm", MaskCase::Ignored, ListedLinks::Followed),
               (Names{"Upper.TMP-3.PPM", "tmp-002.ppm", "tmp-1000.ppm", "tmp-link.ppm"}));
+    // A link that names nothing, or a folder, is no file even when followed.
+    ::symlink("missing.ppm", (dir.Path() + "tmp-dangling.ppm").c_str());
+    ::symlink("tmp-folder.d", (dir.Path() + "tmp-folderlink.ppm").c_str());
+    EXPECT_EQ(ListFiles(dir.Path(), "tmp-*.ppm", MaskCase::Exact, ListedLinks::Followed),
+              (Names{"tmp-002.ppm", "tmp-1000.ppm", "tmp-link.ppm"}));
+    EXPECT_EQ(ListFolders(dir.Path(), "*"), (Names{"tmp-folder.d"}));
     EXPECT_LT(NaturalCompare("p2", "p10"), 0);
     EXPECT_GT(NaturalCompare("b", "a10"), 0);
     EXPECT_EQ(NaturalCompare("x7", "x7"), 0);
+}
+
+TEST(FilesTest, ReadFileBytesTakesWholeFilesWhateverLengthTheyAnnounce) {
+    const test::ScratchDir dir;
+    std::string large(200000, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
+    const std::string file = dir.Write("large.bin", large);
+    EXPECT_EQ(ReadFileBytes(file, large.size()), large);
+    EXPECT_FALSE(ReadFileBytes(file, large.size() - 1).has_value());
+    EXPECT_EQ(ReadFileBytes(dir.Write("empty.bin", ""), 0), std::string());
+    // Files under /proc announce no length: they are read to their end, within the limit.
+    const std::optional<std::string> status = ReadFileBytes("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->rfind("Name:", 0), 0u);
+    EXPECT_NE(status->find("\nPid:"), std::string::npos);
+    EXPECT_FALSE(ReadFileBytes("/proc/self/status", 64).has_value());
+    // Some give their records a part at a time, each part short of what was asked: the mapping
+    // details of this program (several pages of them) are there up to the last mapping's.
+    const std::optional<std::string> smaps = ReadFileBytes("/proc/self/smaps", 1 << 24);
+    ASSERT_TRUE(smaps.has_value());
+    EXPECT_GT(smaps->size(), 8192u);
+    EXPECT_NE(smaps->find("[stack]"), std::string::npos);
+    EXPECT_EQ(smaps->rfind("VmFlags:"), smaps->rfind('\n', smaps->size() - 2) + 1);
+    EXPECT_FALSE(ReadFileBytes(dir.Path(), 1 << 20).has_value());
 }
 
 TEST(FilesTest, FoldersFilesAndUniqueFolders) {

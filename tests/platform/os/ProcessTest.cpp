@@ -168,6 +168,53 @@ TEST(RunProcessCapturedTest, TheChildStartsWithDefaultSignalsAndNoneBlocked) {
     EXPECT_FALSE(::sigismember(&now, SIGHUP));  // the caller's own mask is back
 }
 
+TEST(StartProcessCapturedTest, OneThreadRunsProgramsSideBySideAndCollectsEach) {
+    // Each program announces itself, then waits (within a generous bound) for the other one.
+    const test::ScratchDir dir;
+    const auto meet = [&](const std::string& self, const std::string& other) {
+        return StartProcessCaptured({"sh", "-c",
+                                     "touch " + self + "; i=0; while [ ! -e " + other +
+                                         " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+                                         "[ -e " + other + " ] && echo together || echo alone; exit 4"},
+                                    dir.Path());
+    };
+    StartedProcess first = meet("a", "b");
+    StartedProcess second = meet("b", "a");
+    const ProcessResult secondResult = second.Wait();
+    const ProcessResult firstResult = first.Wait();
+    for (const ProcessResult& result : {firstResult, secondResult}) {
+        EXPECT_TRUE(result.Started);
+        EXPECT_EQ(result.Output, "together\n");
+        EXPECT_EQ(result.ExitCode, 4);
+    }
+    EXPECT_FALSE(first.Wait().Started);  // collected once
+
+    // One that cannot start says why at once; one never waited for is collected at its end.
+    EXPECT_NE(StartProcessCaptured({"no-such-program-here"}, dir.Path()).Wait().StartError.find("not found"),
+              std::string::npos);
+    { const StartedProcess late = StartProcessCaptured({"sh", "-c", "sleep 0.3; touch done"}, dir.Path()); }
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "done"));
+}
+
+TEST(RunProcessCapturedTest, CaughtSignalsAreThoseWithAHandler) {
+    // Only a handler counts: an ignored signal stays ignored across an exec and needs no reset.
+    const auto bit = [](int signal) { return std::uint64_t{1} << (signal - 1); };
+    struct sigaction caught {}, ignored {}, oldUsr1 {}, oldUsr2 {}, oldRt {};
+    caught.sa_handler = [](int) {};
+    ignored.sa_handler = SIG_IGN;
+    ::sigaction(SIGUSR1, &caught, &oldUsr1);
+    ::sigaction(SIGUSR2, &ignored, &oldUsr2);
+    ::sigaction(SIGRTMAX, &caught, &oldRt);  // the last signal, in the account's first digit
+    const std::uint64_t whileCaught = CaughtSignals();
+    ::sigaction(SIGUSR1, &oldUsr1, nullptr);
+    ::sigaction(SIGUSR2, &oldUsr2, nullptr);
+    ::sigaction(SIGRTMAX, &oldRt, nullptr);
+    const std::uint64_t after = CaughtSignals();
+    EXPECT_EQ(whileCaught & (bit(SIGUSR1) | bit(SIGUSR2) | bit(SIGRTMAX)), bit(SIGUSR1) | bit(SIGRTMAX));
+    EXPECT_EQ(after & (bit(SIGUSR1) | bit(SIGUSR2) | bit(SIGRTMAX)), 0u);
+    EXPECT_EQ(whileCaught & ~(bit(SIGUSR1) | bit(SIGRTMAX)), after);
+}
+
 TEST(TerminationSignalsTest, ASignalEndsEveryRunningChildAndNoOtherStarts) {
     const test::ScratchDir dir;
     // Children started side by side from two threads all go.
