@@ -621,20 +621,26 @@ bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pie
         right = std::max(right, c.left + piece.dx + c.width);
         bottom = std::max(bottom, c.top + piece.dy + c.height);
     }
-    // The area loaded is the pieces' box: LoadArea adds a pixel on each side of what it is given.
+    // The area loaded is the pieces' box, cut to the bitmap and the clip (LoadArea adds a pixel
+    // on each side of what it is given); the summed coverage is kept for that area alone, however
+    // far apart the pieces lie.
     const AreaContext area = LoadArea(left + 1, top + 1, right - 1, bottom - 1, AreaSurface::AreaSized);
     if (!area) return false;
-    const int width = right - left, height = bottom - top;
+    left = area_.left;
+    top = area_.top;
+    const int width = area_.right - area_.left, height = area_.bottom - area_.top;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
     coverageSum_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
     for (const AaPlacedCoverage& piece : pieces) {
         const AaCoverage& c = *piece.coverage;
         const int x0 = c.left + piece.dx - left, y0 = c.top + piece.dy - top;
-        for (int y = 0; y < c.height; ++y) {
+        const int firstX = std::max(0, -x0), endX = std::min(c.width, width - x0);
+        const int firstY = std::max(0, -y0), endY = std::min(c.height, height - y0);
+        for (int y = firstY; y < endY; ++y) {
             std::uint8_t* out = coverageSum_.data() + static_cast<std::size_t>(y0 + y) * stride + x0;
             const std::uint8_t* in = c.values.data() + static_cast<std::size_t>(y) * c.stride;
             // Laid over each other, as pieces painted one after the other would be.
-            for (int x = 0; x < c.width; ++x)
+            for (int x = firstX; x < endX; ++x)
                 out[x] = static_cast<std::uint8_t>(out[x] + in[x] - (out[x] * in[x] + 127) / 255);
         }
     }

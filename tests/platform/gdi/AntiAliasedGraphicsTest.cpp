@@ -408,6 +408,19 @@ TEST(AntiAliasedGraphics, OverlappingCoveragesPaintTheirPixelsOnce) {
     EXPECT_NE(s.Color(3, 0), test::kWhite);
 }
 
+// Pieces far apart are painted where they meet the bitmap: what is kept for their sum is the
+// bitmap's part of their box, not the whole box.
+TEST(AntiAliasedGraphics, CoveragesFarApartPaintOnlyWhereTheBitmapIs) {
+    Surface s(6, 4);
+    s.Fill(test::kWhite);
+    auto g = AaTestGraphics(s);
+    AaCoverage square;
+    ASSERT_TRUE(g->CoverageOf(AaTestRectangle(1, 1, 3, 3, AaFillMode::Winding), 64, square));
+    ASSERT_TRUE(g->FillCoverages({{&square, -900000, -900000}, {&square, 2, 0}, {&square, 900000, 900000}},
+                                 kAaTestBlack));
+    EXPECT_EQ(s.Picture(test::kBlack), Rows({"......", "...##.", "...##.", "......"}));
+}
+
 TEST(AntiAliasedGraphics, CoveragesAreRefusedWhenTooLargeOrEmpty) {
     Surface s(8, 8);
     auto g = AaTestGraphics(s);
