@@ -1,6 +1,7 @@
 // Window and screen device contexts over the backing stores, clipped to visible regions.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -98,7 +99,46 @@ RegionRects ShapeOf(const Window* w) {
     return Combined(whole, *w->paint.region, RGN_AND);
 }
 
-RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool styleClipsChildren) {
+namespace {
+
+// Hands put() everything the visible region of w is worked out from, in a fixed order: the
+// question, each window from w up to the root with the siblings above it, and w's children,
+// each by identity, style, placement and window region.
+template <class Put>
+void ForEachVisibilityInput(const Window* w, bool windowArea, DWORD dcxFlags, bool styleClipsChildren, Put&& put) {
+    put(windowArea);
+    put(dcxFlags & (DCX_CLIPSIBLINGS | DCX_CLIPCHILDREN));
+    put(styleClipsChildren);
+    const auto rect = [&put](const RECT& r) {
+        put(r.left);
+        put(r.top);
+        put(r.right);
+        put(r.bottom);
+    };
+    const auto window = [&](const Window* x) {
+        put(reinterpret_cast<std::intptr_t>(x));
+        put(x->style);
+        put(x->isRoot);
+        rect(x->windowRect);
+        rect(x->clientRect);
+        // The count first: a region cannot be taken for placements that follow it.
+        put(x->paint.region ? static_cast<std::intptr_t>(x->paint.region->Rects().size()) : -1);
+        if (x->paint.region)
+            for (const RECT& r : x->paint.region->Rects()) rect(r);
+    };
+    for (const Window* a = w; a; a = a->parent) {
+        window(a);
+        if (!a->parent) break;
+        for (const Window* sibling : a->parent->children) {
+            if (sibling == a) break;
+            window(sibling);
+        }
+        put(-1);  // the end of one level: a longer sibling list cannot pass for the next level
+    }
+    for (const Window* child : w->children) window(child);
+}
+
+RegionRects WorkOutVisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool styleClipsChildren) {
     if (w->isRoot || !IsVisibleChain(w)) return {};
     const Window* top = TopLevelOf(const_cast<Window*>(w));
     POINT origin = OffsetInTop(w);
@@ -117,6 +157,24 @@ RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool
     if ((styleClipsChildren && (w->style & WS_CLIPCHILDREN)) || (dcxFlags & DCX_CLIPCHILDREN))
         CutChildren(visible, w, ClientOriginInTop(w, top));
     return visible;
+}
+
+}  // namespace
+
+RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool styleClipsChildren) {
+    VisibleRegionMemo& memo = const_cast<Window*>(w)->paint.visible[windowArea ? 1 : 0];
+    std::size_t at = 0;
+    bool same = true;
+    ForEachVisibilityInput(w, windowArea, dcxFlags, styleClipsChildren, [&](std::intptr_t v) {
+        same = same && at < memo.inputs.size() && memo.inputs[at] == v;
+        ++at;
+    });
+    if (same && at == memo.inputs.size()) return memo.area;
+    RegionRects area = WorkOutVisibleRegion(w, windowArea, dcxFlags, styleClipsChildren);
+    memo.inputs.clear();
+    ForEachVisibilityInput(w, windowArea, dcxFlags, styleClipsChildren, [&](std::intptr_t v) { memo.inputs.push_back(v); });
+    memo.area = area;
+    return area;
 }
 
 GdiBitmap* StoreOf(Window* top) {

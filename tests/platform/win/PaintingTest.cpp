@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
@@ -204,6 +206,57 @@ TEST_F(Painting, AChildMovingOffASiblingRepaintsTheSibling) {
     EXPECT_TRUE(has("area WM_PAINT"));
     // The sibling repaints only where the other lay over it (its client is inside a 1-pixel border).
     EXPECT_NE(std::find(painted.begin(), painted.end(), "29,19,78,58 erase"), painted.end());
+}
+
+// A window's context sees what the window tree shows of it right now: after every kind of
+// change, asked again of the same windows, the visible parts are the new ones.
+TEST_F(Painting, ContextsFollowEveryChangeOfWhatCoversAWindow) {
+    HWND area = rec.Create("area", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, top, {0, 0, 190, 140});
+    HWND low = rec.Create("low", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area, {10, 10, 90, 70});
+    HWND high = rec.Create("high", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area, {40, 30, 120, 90});
+    ASSERT_TRUE(area && low && high);
+    const auto seen = [](HWND h, int x, int y) {
+        HDC dc = GetDC(h);
+        const bool visible = PtVisible(dc, x, y) != 0;
+        ReleaseDC(h, dc);
+        return visible;
+    };
+    const LONG_PTR areaStyle = GetWindowLongPtr(area, GWL_STYLE);
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        HWND asked;
+        POINT at;  // client coordinates of the window asked
+        bool visible;
+    };
+    const std::vector<Step> steps = {
+        {"nothing yet: low covers its part of area", [] {}, area, {20, 20}, false},
+        {"high put above low", [&] { SetWindowPos(high, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); },
+         low, {50, 40}, false},
+        {"high put below low",
+         [&] { SetWindowPos(high, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }, low, {50, 40}, true},
+        {"high now lies under low", [] {}, high, {20, 20}, false},
+        {"low moved away", [&] { SetWindowPos(low, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         area, {20, 20}, true},
+        {"low moved there", [] {}, area, {150, 120}, false},
+        {"low hidden", [&] { ShowWindow(low, SW_HIDE); }, area, {150, 120}, true},
+        {"low shown", [&] { ShowWindow(low, SW_SHOWNA); }, area, {150, 120}, false},
+        {"area no longer clips its children",
+         [&] { SetWindowLongPtr(area, GWL_STYLE, areaStyle & ~WS_CLIPCHILDREN); }, area, {150, 120}, true},
+        {"area clips again", [&] { SetWindowLongPtr(area, GWL_STYLE, areaStyle); }, area, {150, 120}, false},
+        {"low cut to its top-left corner", [&] { SetWindowRgn(low, CreateRectRgn(0, 0, 10, 10), 0); }, area,
+         {150, 120}, true},
+        {"the corner still covers", [] {}, area, {105, 105}, false},
+        {"high destroyed", [&] { DestroyWindow(high); }, area, {50, 40}, true},
+        {"area made smaller", [&] { SetWindowPos(area, nullptr, 0, 0, 40, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         area, {50, 20}, false},
+        {"top moved: nothing inside changes", [&] { SetWindowPos(top, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         area, {20, 20}, true},
+    };
+    for (const Step& step : steps) {
+        step.make();
+        EXPECT_EQ(seen(step.asked, step.at.x, step.at.y), step.visible) << step.change;
+    }
 }
 
 TEST_F(Painting, SetRedrawFreezesAndThawsAWindow) {
