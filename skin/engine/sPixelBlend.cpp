@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/gdi/Raster.h"
 #include "skin/engine/sVclUtils.h"
 
 namespace parch {
@@ -77,7 +78,7 @@ void TacFast32::FillRect(RECT r, TColor color) {
     r = IntersectRects(r, RECT{0, 0, Width, Height});
     if (RectIsEmptyOrInverted(r)) return;
     std::uint32_t pixel = PixelOfColor(color) | 0xFF000000u;
-    for (int y = r.top; y < r.bottom; ++y) std::fill(Row(y) + r.left, Row(y) + r.right, pixel);
+    for (int y = r.top; y < r.bottom; ++y) FillValues(Row(y) + r.left, pixel, static_cast<std::size_t>(r.right - r.left));
 }
 
 bool TacFastSum32::Attach(TBitmap& src, TBitmap& dst) {
