@@ -128,7 +128,8 @@ void ForEachVisibilityInput(const Window* w, bool windowArea, DWORD dcxFlags, bo
     };
     for (const Window* a = w; a; a = a->parent) {
         window(a);
-        if (!a->parent) break;
+        // Top-level windows cover one another on the screen, not in their stores.
+        if (!a->parent || a->parent->isRoot) continue;
         for (const Window* sibling : a->parent->children) {
             if (sibling == a) break;
             window(sibling);
@@ -170,11 +171,10 @@ RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool
         ++at;
     });
     if (same && at == memo.inputs.size()) return memo.area;
-    RegionRects area = WorkOutVisibleRegion(w, windowArea, dcxFlags, styleClipsChildren);
     memo.inputs.clear();
+    memo.area = WorkOutVisibleRegion(w, windowArea, dcxFlags, styleClipsChildren);
     ForEachVisibilityInput(w, windowArea, dcxFlags, styleClipsChildren, [&](std::intptr_t v) { memo.inputs.push_back(v); });
-    memo.area = area;
-    return area;
+    return memo.area;
 }
 
 GdiBitmap* StoreOf(Window* top) {
