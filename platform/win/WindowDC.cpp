@@ -139,6 +139,9 @@ void ForEachVisibilityInput(const Window* w, bool windowArea, DWORD dcxFlags, bo
     for (const Window* child : w->children) window(child);
 }
 
+// The most inputs a window keeps with its visible region, some eighty windows' worth: 8 KiB.
+constexpr std::size_t kMostKeptInputs = 1024;
+
 RegionRects WorkOutVisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool styleClipsChildren) {
     if (w->isRoot || !IsVisibleChain(w)) return {};
     const Window* top = TopLevelOf(const_cast<Window*>(w));
@@ -172,6 +175,12 @@ RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool
     });
     if (same && at == memo.inputs.size()) return memo.area;
     memo.inputs.clear();
+    if (at > kMostKeptInputs) {
+        // Among very many siblings the kept inputs would grow with the square of their number.
+        memo.inputs.shrink_to_fit();
+        memo.area = RegionRects();
+        return WorkOutVisibleRegion(w, windowArea, dcxFlags, styleClipsChildren);
+    }
     memo.area = WorkOutVisibleRegion(w, windowArea, dcxFlags, styleClipsChildren);
     ForEachVisibilityInput(w, windowArea, dcxFlags, styleClipsChildren, [&](std::intptr_t v) { memo.inputs.push_back(v); });
     return memo.area;

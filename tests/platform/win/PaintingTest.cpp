@@ -259,6 +259,33 @@ TEST_F(Painting, ContextsFollowEveryChangeOfWhatCoversAWindow) {
     }
 }
 
+// Under very many siblings, more than a window keeps the inputs of, a context still sees the
+// window as it is now covered.
+TEST_F(Painting, ContextsAmongVeryManySiblingsFollowTheirChanges) {
+    HWND area = rec.Create("area", WS_CHILD | WS_VISIBLE, top, {0, 0, 190, 140});
+    HWND low = rec.Create("low", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area, {0, 0, 190, 140});
+    std::vector<HWND> covers;
+    for (int i = 0; i < 120; ++i) {
+        // One pixel each, in rows of twelve; all of them above low.
+        const int x = 10 * (i % 12), y = 10 * (i / 12);
+        covers.push_back(rec.Create("cover", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area, {x, y, x + 1, y + 1}));
+        SetWindowPos(covers.back(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    const auto seen = [&](int x, int y) {
+        HDC dc = GetDC(low);
+        const bool visible = PtVisible(dc, x, y) != 0;
+        ReleaseDC(low, dc);
+        return visible;
+    };
+    EXPECT_FALSE(seen(50, 50));
+    EXPECT_TRUE(seen(55, 55));
+    SetWindowPos(covers[65], nullptr, 55, 55, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(seen(50, 50));
+    EXPECT_FALSE(seen(55, 55));
+    ShowWindow(covers[65], SW_HIDE);
+    EXPECT_TRUE(seen(55, 55));
+}
+
 TEST_F(Painting, SetRedrawFreezesAndThawsAWindow) {
     SendMessage(top, WM_SETREDRAW, 0, 0);
     EXPECT_FALSE(IsWindowVisible(top));
