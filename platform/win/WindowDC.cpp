@@ -218,8 +218,9 @@ HDC ScreenDC() {
 }
 
 // A context over the window's place in its top-level window's store, clipped to what can be
-// seen there and, when given, to clipRegion (screen coordinates).
-HDC WindowContext(HWND hwnd, HRGN clipRegion, DWORD flags) {
+// seen there and, when given, to clipRegion (screen coordinates) and to clipInWindow (window
+// coordinates).
+HDC WindowContext(HWND hwnd, HRGN clipRegion, DWORD flags, const RegionRects* clipInWindow = nullptr) {
     Lock lock(S().mutex);
     Window* w = FindLive(hwnd);
     if (!w) {
@@ -250,6 +251,10 @@ HDC WindowContext(HWND hwnd, HRGN clipRegion, DWORD flags) {
         RegionRects update = w->paint.update.Offsetted(wo.x, wo.y);
         visible = RegionRects::Combine(visible, update, (flags & DCX_INTERSECTUPDATE) ? RGN_AND : RGN_DIFF);
     }
+    if (clipInWindow) {
+        const POINT wo = OffsetInTop(w);
+        visible = RegionRects::Combine(visible, clipInWindow->Offsetted(wo.x, wo.y), RGN_AND);
+    }
     GdiBitmap* store = StoreOf(top);
     HDC dc = store ? CreateSurfaceDC(store, origin) : CreateCompatibleDC(nullptr);
     if (!dc) return nullptr;
@@ -265,23 +270,7 @@ HDC WindowContext(HWND hwnd, HRGN clipRegion, DWORD flags) {
 
 // A window DC of the window, known to the context table (for painting code of this layer).
 HDC PaintContext(HWND hwnd, DWORD flags, const RegionRects* clipInWindow) {
-    HDC dc = WindowContext(hwnd, nullptr, flags);
-    if (!dc || !clipInWindow) return dc;
-    Lock lock(S().mutex);
-    Window* w = FindLive(hwnd);
-    DeviceContext* context = ResolveHandle(dc);
-    if (!w || !context) return dc;
-    RegionRects clip = *clipInWindow;
-    if (!(flags & DCX_WINDOW)) {
-        RECT client = ClientRectInWindow(w);
-        clip.Offset(-client.left, -client.top);
-    }
-    POINT o = context->SurfaceOrigin();
-    // The system clip already holds the visible part; narrow it to the area asked for.
-    RegionRects visible = context->EffectiveClip();
-    visible.Offset(-o.x, -o.y);
-    context->SetSystemClip(RegionRects::Combine(visible, clip, RGN_AND));
-    return dc;
+    return WindowContext(hwnd, nullptr, flags, clipInWindow);
 }
 
 }  // namespace parch::win

@@ -208,6 +208,30 @@ TEST_F(Painting, AChildMovingOffASiblingRepaintsTheSibling) {
     EXPECT_NE(std::find(painted.begin(), painted.end(), "29,19,78,58 erase"), painted.end());
 }
 
+// BeginPaint's context draws only inside the update region, however the region is shaped, and
+// GetDC's over the whole client area.
+TEST_F(Painting, PaintingContextsReachOnlyTheUpdateRegion) {
+    std::vector<bool> seen;
+    const std::vector<POINT> probes = {{15, 15}, {55, 55}, {30, 30}, {15, 55}, {55, 15}};
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h != top || m != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        for (const POINT& p : probes) seen.push_back(PtVisible(dc, p.x, p.y) != 0);
+        EndPaint(h, &ps);
+        HDC whole = GetDC(h);
+        for (const POINT& p : probes) seen.push_back(PtVisible(whole, p.x, p.y) != 0);
+        ReleaseDC(h, whole);
+        return 0;
+    });
+    const RECT a{10, 10, 20, 20}, b{50, 50, 60, 60};
+    InvalidateRect(top, &a, 0);
+    InvalidateRect(top, &b, 0);
+    display.PumpMessages();
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, false, false, false, true, true, true, true, true}));
+    rec.SetHandler({});  // it refers to this test's locals; the windows outlive them
+}
+
 // A window's context sees what the window tree shows of it right now: after every kind of
 // change, asked again of the same windows, the visible parts are the new ones.
 TEST_F(Painting, ContextsFollowEveryChangeOfWhatCoversAWindow) {
