@@ -421,6 +421,34 @@ bool VisibleColumns(DeviceContext& dc, const RECT& deviceRect, int& k0, int& k1)
     return k0 < k1;
 }
 
+// A plain copy between like layouts into the visible part of deviceRect: whole runs of bytes,
+// cut to the source bitmap. A source pixel lies at its target's device position plus shift.
+void CopyLikeRows(DeviceContext& dc, const PixelView& view, const PixelView& from, const RECT& deviceRect, POINT shift) {
+    const int bytes = view.bitsPerPixel / 8;
+    const POINT o = dc.SurfaceOrigin();
+    // Target pixel coordinates to source ones, and the target area the source covers.
+    const int dx = shift.x - o.x, dy = shift.y - o.y;
+    const int left = std::max(deviceRect.left + o.x, -dx), right = std::min(deviceRect.right + o.x, from.width - dx);
+    const int top = std::max(deviceRect.top + o.y, -dy), bottom = std::min(deviceRect.bottom + o.y, from.height - dy);
+    if (left >= right || top >= bottom) return;
+    const auto copy = [&](int y, int x0, int x1) {
+        std::memmove(view.Row(y) + static_cast<std::ptrdiff_t>(x0) * bytes,
+                     from.Row(y + dy) + static_cast<std::ptrdiff_t>(x0 + dx) * bytes, static_cast<std::size_t>(x1 - x0) * bytes);
+    };
+    const RegionRects& clip = dc.EffectiveClip();
+    // Within one bitmap the rows are copied in the order of the screen, as they always were.
+    if (view.bits == from.bits) return clip.ForEachClippedSpanInRows(top, bottom, left, right, copy);
+    // From another bitmap, a block of rows at a time with the row addresses stepped.
+    const std::ptrdiff_t toStep = view.topDown ? view.stride : -view.stride;
+    const std::ptrdiff_t fromStep = from.topDown ? from.stride : -from.stride;
+    clip.ForEachClippedBlockInRows(top, bottom, left, right, [&](int y0, int y1, int x0, int x1) {
+        BYTE* to = view.Row(y0) + static_cast<std::ptrdiff_t>(x0) * bytes;
+        const BYTE* in = from.Row(y0 + dy) + static_cast<std::ptrdiff_t>(x0 + dx) * bytes;
+        const std::size_t length = static_cast<std::size_t>(x1 - x0) * bytes;
+        for (int y = y0; y < y1; ++y, to += toStep, in += fromStep) std::memmove(to, in, length);
+    });
+}
+
 BOOL Transfer(DeviceContext& dc, int x, int y, int width, int height, const BlitSource* source, int sx, int sy,
               int sw, int sh, DWORD rop, int stretchMode) {
     GdiBitmap* target = dc.Target();
@@ -441,32 +469,21 @@ BOOL Transfer(DeviceContext& dc, int x, int y, int width, int height, const Blit
     if (!VisibleColumns(dc, deviceRect, k0, k1)) return 1;
     const PixelView view = PixelView::Of(*target);
     const POINT o = dc.SurfaceOrigin();
+    const BlitSource empty;
+    const BlitSource& from = source ? *source : empty;
+    const bool unscaled = ax.srcLength == ax.dstLength && ay.srcLength == ay.dstLength && !ax.flip && !ay.flip;
+    if (usesSource && rop3 == 0xCC && unscaled && from.view.bitsPerPixel == view.bitsPerPixel &&
+        view.bitsPerPixel >= 24) {
+        CopyLikeRows(dc, view, from.view, deviceRect, POINT{ax.src0 - deviceRect.left, ay.src0 - deviceRect.top});
+        return 1;
+    }
     const Painter brush(dc, dc.State().brush, R2_COPYPEN);
     const bool usesPattern = UsesPattern(rop3), usesDestination = UsesDestination(rop3);
     const DWORD mask = view.ValueMask();
     // WHITENESS leaves the alpha byte of 32-bit targets clear, as the other fills do.
     const DWORD resultMask = rop3 == 0xFF && view.bitsPerPixel == 32 ? 0xFFFFFF : mask;
-    const BlitSource empty;
-    const BlitSource& from = source ? *source : empty;
     const Converter converter(from.view, view, dc.State().textColor, dc.State().bkColor, from.bkColor);
     const bool average = stretchMode == HALFTONE && (ax.srcLength != ax.dstLength || ay.srcLength != ay.dstLength);
-    const bool unscaled = ax.srcLength == ax.dstLength && ay.srcLength == ay.dstLength && !ax.flip && !ay.flip;
-    if (usesSource && rop3 == 0xCC && unscaled && from.view.bitsPerPixel == view.bitsPerPixel &&
-        view.bitsPerPixel >= 24) {
-        // A plain copy between like layouts: whole runs of bytes, cut to the source bitmap.
-        const int bytes = view.bitsPerPixel / 8;
-        ForEachVisibleSpan(dc, deviceRect, [&](int ty, int x0, int x1) {
-            const int sy = ay.src0 + (ty - o.y - ay.dst0);
-            if (sy < 0 || sy >= from.view.height) return;
-            const int shift = ax.src0 - (deviceRect.left + o.x);
-            const int a = std::max(x0, -shift), b = std::min(x1, from.view.width - shift);
-            if (a < b)
-                std::memmove(view.Row(ty) + static_cast<std::ptrdiff_t>(a) * bytes,
-                             from.view.Row(sy) + static_cast<std::ptrdiff_t>(a + shift) * bytes,
-                             static_cast<size_t>(b - a) * bytes);
-        });
-        return 1;
-    }
     std::optional<Sampler> sampler;
     if (usesSource) sampler.emplace(from, converter, ax, ay, average, k0, k1);
     std::vector<DWORD> values;

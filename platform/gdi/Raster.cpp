@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/PensBrushes.h"
 
 namespace parch {
+
+// The C library's wide fill stores as wide as the processor allows; the compiler's own loop
+// stays at the width of the baseline instruction set.
+void FillValues(DWORD* to, DWORD value, std::size_t count) {
+    static_assert(sizeof(wchar_t) == sizeof(DWORD));
+    std::wmemset(reinterpret_cast<wchar_t*>(to), static_cast<wchar_t>(value), count);
+}
 
 DWORD ApplyRop2(int rop2, DWORD pen, DWORD destination) {
     switch (rop2) {
@@ -132,7 +140,7 @@ void Painter::PaintTargetSpan(int y, int x0, int x1) {
     if (!pattern_ && rop2_ == R2_COPYPEN && view_.bitsPerPixel >= 8) {
         BYTE* row = view_.Row(y);
         switch (view_.bitsPerPixel) {
-        case 32: std::fill(reinterpret_cast<DWORD*>(row) + x0, reinterpret_cast<DWORD*>(row) + x1, solid_); return;
+        case 32: FillValues(reinterpret_cast<DWORD*>(row) + x0, solid_, static_cast<std::size_t>(x1 - x0)); return;
         case 8: std::fill(row + x0, row + x1, static_cast<BYTE>(solid_)); return;
         default:
             // Grey values, white and black above all, have three equal bytes.

@@ -3,6 +3,7 @@
 // target by a binary raster operation, inside the context's clip. Coordinates are device
 // coordinates; the painter adds the surface origin.
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/gdi/DeviceContext.h"
@@ -13,6 +14,9 @@ namespace parch {
 
 class GdiBrush;
 class GdiPen;
+
+// Sets count 32-bit values at to, a row of pixels for one.
+void FillValues(DWORD* to, DWORD value, std::size_t count);
 
 // The binary raster operation `rop2` (R2_*) on two values.
 DWORD ApplyRop2(int rop2, DWORD pen, DWORD destination);

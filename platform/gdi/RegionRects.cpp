@@ -82,6 +82,26 @@ bool Covers(const RECT& outer, const RECT& inner) {
     return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right && outer.bottom >= inner.bottom;
 }
 
+// a combined with one rectangle by RGN_AND or RGN_DIFF, a band of a at a time: the parts of a
+// band above and below the rectangle are kept (RGN_DIFF) or dropped (RGN_AND) whole, without
+// the sweep over the edges of both.
+std::vector<RECT> CombinedWithRect(const std::vector<RECT>& a, const RECT& r, int op) {
+    BandBuilder builder;
+    std::vector<Interval> band, cut;
+    const Interval with{r.left, r.right};
+    for (size_t first = 0, end = 0; first < a.size(); first = end) {
+        band.clear();
+        for (end = first; end < a.size() && a[end].top == a[first].top; ++end) band.push_back({a[end].left, a[end].right});
+        const int top = a[first].top, bottom = a[first].bottom;
+        const int inTop = std::clamp(r.top, top, bottom), inBottom = std::clamp(r.bottom, inTop, bottom);
+        if (op == RGN_DIFF) builder.Add(top, inTop, band);
+        CombineIntervals(band.data(), band.size(), &with, 1, op, cut);
+        builder.Add(inTop, inBottom, cut);
+        if (op == RGN_DIFF) builder.Add(inBottom, bottom, band);
+    }
+    return builder.Take();
+}
+
 }  // namespace
 
 namespace {
@@ -249,6 +269,11 @@ RegionRects RegionRects::Combine(const RegionRects& a, const RegionRects& b, int
         if (a.rects_.size() == 1 && Covers(a.rects_.front(), boundsB)) return a;
     }
     if (op == RGN_DIFF && b.rects_.size() == 1 && Covers(b.rects_.front(), boundsA)) return RegionRects();
+    if ((op == RGN_AND || op == RGN_DIFF) && b.rects_.size() == 1) {
+        RegionRects result;
+        result.rects_ = CombinedWithRect(a.rects_, b.rects_.front(), op);
+        return result;
+    }
 
     std::vector<int> ys;
     ys.reserve((a.rects_.size() + b.rects_.size()) * 2);

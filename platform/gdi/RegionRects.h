@@ -85,6 +85,18 @@ public:
             band = end;
         }
     }
+    // The same spans a block at a time: f(y0, y1, x0, x1) for the rows y0 to y1 (exclusive) of
+    // one band that share the span, bands top to bottom, each left to right.
+    template <class F>
+    void ForEachClippedBlockInRows(int top, int bottom, int x0, int x1, F&& f) const {
+        for (auto it = FirstRectOfRow(top); it != rects_.end() && it->top < bottom; ++it) {
+            const int a = it->left > x0 ? it->left : x0;
+            const int b = it->right < x1 ? it->right : x1;
+            const int y0 = it->top > top ? it->top : top;
+            const int y1 = it->bottom < bottom ? it->bottom : bottom;
+            if (a < b && y0 < y1) f(y0, y1, a, b);
+        }
+    }
 
     friend bool operator==(const RegionRects&, const RegionRects&) = default;
 

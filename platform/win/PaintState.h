@@ -3,7 +3,10 @@
 // repaint, the window region, and for top-level windows the backing store and the layered
 // attributes the compositor reads. Internal to platform/win; part of the window record.
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/RegionRects.h"
@@ -51,6 +54,13 @@ struct LayeredState {
     bool Defined() const { return attributeFlags != 0 || HasPicture(); }
 };
 
+// A visible region kept with every input it was worked out from (see WindowDC.cpp): painting
+// asks for the same one many times between changes of the window tree.
+struct VisibleRegionMemo {
+    std::vector<std::intptr_t> inputs;
+    RegionRects area;
+};
+
 struct WindowPaint {
     RegionRects update;  // window coordinates (origin: the window's top-left corner)
     bool erase = false;  // WM_ERASEBKGND due with the next BeginPaint
@@ -59,6 +69,8 @@ struct WindowPaint {
     bool frozen = false;  // WM_SETREDRAW FALSE took WS_VISIBLE away
     unsigned validations = 0;  // counts BeginPaint and validations, to see a WM_PAINT ignored
     std::optional<RegionRects> region;  // SetWindowRgn, window coordinates
+    // The last visible regions of the client area and of the whole window.
+    std::array<VisibleRegionMemo, 2> visible;
 
     // Top-level windows only.
     OwnedBitmap store;     // the window as last painted, window coordinates

@@ -1,6 +1,7 @@
 // Window and screen device contexts over the backing stores, clipped to visible regions.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -98,7 +99,50 @@ RegionRects ShapeOf(const Window* w) {
     return Combined(whole, *w->paint.region, RGN_AND);
 }
 
-RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool styleClipsChildren) {
+namespace {
+
+// Hands put() everything the visible region of w is worked out from, in a fixed order: the
+// question, each window from w up to the root with the siblings above it, and w's children,
+// each by identity, style, placement and window region.
+template <class Put>
+void ForEachVisibilityInput(const Window* w, bool windowArea, DWORD dcxFlags, bool styleClipsChildren, Put&& put) {
+    put(windowArea);
+    put(dcxFlags & (DCX_CLIPSIBLINGS | DCX_CLIPCHILDREN));
+    put(styleClipsChildren);
+    const auto rect = [&put](const RECT& r) {
+        put(r.left);
+        put(r.top);
+        put(r.right);
+        put(r.bottom);
+    };
+    const auto window = [&](const Window* x) {
+        put(reinterpret_cast<std::intptr_t>(x));
+        put(x->style);
+        put(x->isRoot);
+        rect(x->windowRect);
+        rect(x->clientRect);
+        // The count first: a region cannot be taken for placements that follow it.
+        put(x->paint.region ? static_cast<std::intptr_t>(x->paint.region->Rects().size()) : -1);
+        if (x->paint.region)
+            for (const RECT& r : x->paint.region->Rects()) rect(r);
+    };
+    for (const Window* a = w; a; a = a->parent) {
+        window(a);
+        // Top-level windows cover one another on the screen, not in their stores.
+        if (!a->parent || a->parent->isRoot) continue;
+        for (const Window* sibling : a->parent->children) {
+            if (sibling == a) break;
+            window(sibling);
+        }
+        put(-1);  // the end of one level: a longer sibling list cannot pass for the next level
+    }
+    for (const Window* child : w->children) window(child);
+}
+
+// The most inputs a window keeps with its visible region, some eighty windows' worth: 8 KiB.
+constexpr std::size_t kMostKeptInputs = 1024;
+
+RegionRects WorkOutVisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool styleClipsChildren) {
     if (w->isRoot || !IsVisibleChain(w)) return {};
     const Window* top = TopLevelOf(const_cast<Window*>(w));
     POINT origin = OffsetInTop(w);
@@ -117,6 +161,29 @@ RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool
     if ((styleClipsChildren && (w->style & WS_CLIPCHILDREN)) || (dcxFlags & DCX_CLIPCHILDREN))
         CutChildren(visible, w, ClientOriginInTop(w, top));
     return visible;
+}
+
+}  // namespace
+
+RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool styleClipsChildren) {
+    VisibleRegionMemo& memo = const_cast<Window*>(w)->paint.visible[windowArea ? 1 : 0];
+    std::size_t at = 0;
+    bool same = true;
+    ForEachVisibilityInput(w, windowArea, dcxFlags, styleClipsChildren, [&](std::intptr_t v) {
+        same = same && at < memo.inputs.size() && memo.inputs[at] == v;
+        ++at;
+    });
+    if (same && at == memo.inputs.size()) return memo.area;
+    memo.inputs.clear();
+    if (at > kMostKeptInputs) {
+        // Among very many siblings the kept inputs would grow with the square of their number.
+        memo.inputs.shrink_to_fit();
+        memo.area = RegionRects();
+        return WorkOutVisibleRegion(w, windowArea, dcxFlags, styleClipsChildren);
+    }
+    memo.area = WorkOutVisibleRegion(w, windowArea, dcxFlags, styleClipsChildren);
+    ForEachVisibilityInput(w, windowArea, dcxFlags, styleClipsChildren, [&](std::intptr_t v) { memo.inputs.push_back(v); });
+    return memo.area;
 }
 
 GdiBitmap* StoreOf(Window* top) {
@@ -151,8 +218,9 @@ HDC ScreenDC() {
 }
 
 // A context over the window's place in its top-level window's store, clipped to what can be
-// seen there and, when given, to clipRegion (screen coordinates).
-HDC WindowContext(HWND hwnd, HRGN clipRegion, DWORD flags) {
+// seen there and, when given, to clipRegion (screen coordinates) and to clipInWindow (window
+// coordinates).
+HDC WindowContext(HWND hwnd, HRGN clipRegion, DWORD flags, const RegionRects* clipInWindow = nullptr) {
     Lock lock(S().mutex);
     Window* w = FindLive(hwnd);
     if (!w) {
@@ -183,6 +251,10 @@ HDC WindowContext(HWND hwnd, HRGN clipRegion, DWORD flags) {
         RegionRects update = w->paint.update.Offsetted(wo.x, wo.y);
         visible = RegionRects::Combine(visible, update, (flags & DCX_INTERSECTUPDATE) ? RGN_AND : RGN_DIFF);
     }
+    if (clipInWindow) {
+        const POINT wo = OffsetInTop(w);
+        visible = RegionRects::Combine(visible, clipInWindow->Offsetted(wo.x, wo.y), RGN_AND);
+    }
     GdiBitmap* store = StoreOf(top);
     HDC dc = store ? CreateSurfaceDC(store, origin) : CreateCompatibleDC(nullptr);
     if (!dc) return nullptr;
@@ -198,23 +270,7 @@ HDC WindowContext(HWND hwnd, HRGN clipRegion, DWORD flags) {
 
 // A window DC of the window, known to the context table (for painting code of this layer).
 HDC PaintContext(HWND hwnd, DWORD flags, const RegionRects* clipInWindow) {
-    HDC dc = WindowContext(hwnd, nullptr, flags);
-    if (!dc || !clipInWindow) return dc;
-    Lock lock(S().mutex);
-    Window* w = FindLive(hwnd);
-    DeviceContext* context = ResolveHandle(dc);
-    if (!w || !context) return dc;
-    RegionRects clip = *clipInWindow;
-    if (!(flags & DCX_WINDOW)) {
-        RECT client = ClientRectInWindow(w);
-        clip.Offset(-client.left, -client.top);
-    }
-    POINT o = context->SurfaceOrigin();
-    // The system clip already holds the visible part; narrow it to the area asked for.
-    RegionRects visible = context->EffectiveClip();
-    visible.Offset(-o.x, -o.y);
-    context->SetSystemClip(RegionRects::Combine(visible, clip, RGN_AND));
-    return dc;
+    return WindowContext(hwnd, nullptr, flags, clipInWindow);
 }
 
 }  // namespace parch::win

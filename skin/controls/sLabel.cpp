@@ -464,20 +464,10 @@ void TsLabelFX::DrawShadowedText(RECT rect, UINT flags, const std::string& text,
         COLORREF back = ColorToRGB(Color());
         backBytes[0] = (back >> 16) & 0xFF, backBytes[1] = (back >> 8) & 0xFF, backBytes[2] = back & 0xFF;
     }
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(mask_->ScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t a = blurPlane_[(static_cast<size_t>(y) + 1) * stride + x + 1];
-            std::uint32_t& pixel = row[x];
-            std::uint32_t out = pixel & 0xFF000000u;
-            for (int c = 0; c < 3; ++c) {
-                const std::uint32_t below = transparent ? (pixel >> (8 * c)) & 0xFF : backBytes[c];
-                // Divided by 255, not 256: no shadow leaves what lies behind exactly as it was.
-                out |= (((below * (255 - a) + shadowBytes[c] * a + 127) / 255) & 0xFF) << (8 * c);
-            }
-            pixel = out;
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        LayShadowOnRow(reinterpret_cast<std::uint32_t*>(mask_->ScanLine(y)),
+                       blurPlane_.data() + (static_cast<size_t>(y) + 1) * stride + 1, width, shadowBytes,
+                       transparent ? nullptr : backBytes);
     BitBlt(dc, 0, 0, width, height, maskDC, 0, 0, SRCCOPY);
 
     TsSkinManager* manager = ActiveDefaultManager();

@@ -292,7 +292,6 @@ void TsPanel::PaintFlat(HDC dc, bool refreshChildren) {
                 RECT inner{};
                 PaintNonClientFrame(dc, all, border, data, 0, inner);
                 FillRectWithColor(dc, inner, data.GetBackgroundColor(0, nullptr));
-                CopyFrameStrips(dc, 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0, border);
                 BitBlt(dc, border, border, Width() - 2 * border, Height() - 2 * border, source,
                        request.X + Left() + border, request.Y + Top() + border, SRCCOPY);
             }
@@ -315,9 +314,9 @@ void TsPanel::PaintFlat(HDC dc, bool refreshChildren) {
             bool lacksBit4 = maskValid &&
                              (manager->Tables().Masks[static_cast<size_t>(data.BordersMaskIndex)].DrawFlags & 0x10) == 0;
             if (transparency != 100 || lacksBit4) {
+                // The frame reaches the DC with its strips; the inside is the fill's alone.
                 PaintNonClientFrame(dc, all, border, data, 0, inner);
                 FillRectWithColor(dc, inner, fill);
-                CopyFrameStrips(dc, 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0, border);
             } else {
                 PaintNonClientFrame(dc, all, 0, data, 0, inner);
                 BitBlt(dc, 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0, SRCCOPY);

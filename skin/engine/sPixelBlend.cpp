@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/gdi/Raster.h"
 #include "skin/engine/sVclUtils.h"
 
 namespace parch {
@@ -77,7 +78,7 @@ void TacFast32::FillRect(RECT r, TColor color) {
     r = IntersectRects(r, RECT{0, 0, Width, Height});
     if (RectIsEmptyOrInverted(r)) return;
     std::uint32_t pixel = PixelOfColor(color) | 0xFF000000u;
-    for (int y = r.top; y < r.bottom; ++y) std::fill(Row(y) + r.left, Row(y) + r.right, pixel);
+    for (int y = r.top; y < r.bottom; ++y) FillValues(Row(y) + r.left, pixel, static_cast<std::size_t>(r.right - r.left));
 }
 
 bool TacFastSum32::Attach(TBitmap& src, TBitmap& dst) {
@@ -525,6 +526,51 @@ TColor MixColorsByFactor(TColor a, TColor b, double k) {
         out |= static_cast<std::uint32_t>(ClampToByte(BlendRound(k * ByteOf(a, ch) + (1 - k) * ByteOf(b, ch))))
                << (8 * ch);
     return static_cast<TColor>(out);
+}
+
+void LayShadowOnRow(std::uint32_t* row, const std::uint8_t* strength, int width, const std::uint32_t shadow[3],
+                    const std::uint32_t* back) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, a channel in each 16-bit lane: every sum stays below 65,536, and
+    // t / 255 for such t is (t + 1 + (t >> 8)) >> 8.
+    const __m128i zero = _mm_setzero_si128();
+    const auto lanes = [](std::uint32_t b, std::uint32_t g, std::uint32_t r) {
+        return _mm_set_epi16(0, static_cast<short>(r), static_cast<short>(g), static_cast<short>(b), 0,
+                             static_cast<short>(r), static_cast<short>(g), static_cast<short>(b));
+    };
+    const __m128i shadowLanes = lanes(shadow[0], shadow[1], shadow[2]);
+    const __m128i backLanes = back != nullptr ? lanes(back[0], back[1], back[2]) : zero;
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const auto mix = [&](__m128i below, __m128i a) {
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(below, _mm_sub_epi16(full, a)), _mm_mullo_epi16(shadowLanes, a));
+        t = _mm_add_epi16(t, half);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        int four;
+        std::memcpy(&four, strength + x, sizeof four);
+        const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);  // a0 a1 a2 a3 as 16 bits
+        const __m128i pairs = _mm_unpacklo_epi16(a, a);                      // a0 a0 a1 a1 a2 a2 a3 a3
+        const __m128i low = mix(back != nullptr ? backLanes : _mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(pairs, pairs));
+        const __m128i high = mix(back != nullptr ? backLanes : _mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(pairs, pairs));
+        const __m128i mixed = _mm_packus_epi16(low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                         _mm_or_si128(_mm_andnot_si128(alphaBytes, mixed), _mm_and_si128(alphaBytes, pixels)));
+    }
+#endif
+    for (; x < width; ++x) {
+        const std::uint32_t a = strength[x];
+        std::uint32_t& pixel = row[x];
+        std::uint32_t out = pixel & 0xFF000000u;
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t below = back != nullptr ? back[c] : (pixel >> (8 * c)) & 0xFF;
+            out |= (((below * (255 - a) + shadow[c] * a + 127) / 255) & 0xFF) << (8 * c);
+        }
+        pixel = out;
+    }
 }
 
 }  // namespace parch

@@ -125,4 +125,12 @@ private:
     int width_, height_;
 };
 
+// One row of a shadow laid over what lies below it: every colour channel becomes
+// (below x (255 - a) + shadow x a + 127) / 255 for the pixel's shadow strength a (one byte per
+// pixel), the alpha byte stays. What lies below is the pixel itself, or the channels `back`
+// (blue, green, red) when given. Divided by 255, not 256: no shadow leaves what lies behind
+// exactly as it was. shadow is blue, green, red.
+void LayShadowOnRow(std::uint32_t* row, const std::uint8_t* strength, int width, const std::uint32_t shadow[3],
+                    const std::uint32_t* back);
+
 }  // namespace parch

@@ -73,6 +73,33 @@ TEST(Blit, ClipAndOriginsOfBothContextsApply) {
     EXPECT_EQ(to.Picture(kBlack), Rows({"......", ".#...."}));
 }
 
+// Plain copies through a clip of several bands and pieces, between bitmaps stored either way
+// up, moved pixel for pixel: each target pixel in the clip and over the source gets its own
+// source pixel, the others keep theirs.
+TEST(Blit, PlainCopiesThroughAPiecedClipMoveEveryPixelFromItsPlace) {
+    for (const bool fromTopDown : {true, false})
+        for (const bool toTopDown : {true, false}) {
+            test::Surface from(7, 6, 32, fromTopDown), to(8, 7, 32, toTopDown);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 7; ++x) from.SetValue(x, y, static_cast<DWORD>(0x100 + y * 16 + x));
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 8; ++x) to.SetValue(x, y, 0);
+            ExcludeClipRect(to.dc(), 3, 2, 5, 4);  // a hole: bands above, beside and below it
+            ExcludeClipRect(to.dc(), 0, 5, 2, 6);
+            // Target (1, 1) takes source (2, 0); the copy reaches past the source's right and bottom.
+            BitBlt(to.dc(), 1, 1, 7, 6, from.dc(), 2, 0, SRCCOPY);
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const bool inCopy = x >= 1 && y >= 1 && x - 1 + 2 < 7 && y - 1 < 6;
+                    const bool clipped = (x >= 3 && x < 5 && y >= 2 && y < 4) || (x < 2 && y == 5);
+                    const DWORD expected = inCopy && !clipped ? static_cast<DWORD>(0x100 + (y - 1) * 16 + x + 1) : 0;
+                    EXPECT_EQ(to.Value(x, y), expected)
+                        << "at " << x << "," << y << (fromTopDown ? " from top-down" : " from bottom-up")
+                        << (toTopDown ? " to top-down" : " to bottom-up");
+                }
+        }
+}
+
 TEST(Blit, MonochromeConversionsUseTheTextAndBackgroundColours) {
     Surface mono(2, 1, 1, true, {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}});
     mono.SetValue(0, 0, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -212,6 +214,12 @@ TEST(Region, CombinationsComeOutInTheOneBandedFormOfTheirArea) {
     };
     std::vector<std::pair<RegionRects, RegionRects>> cases = fixed;
     for (int round = 0; round < 200; ++round) cases.emplace_back(randomRegion(), randomRegion());
+    // A single rectangle cutting into or out of many bands, as clipping does.
+    for (int round = 0; round < 200; ++round) {
+        const int x0 = coordinate(random), y0 = coordinate(random);
+        const int x1 = std::min(x0 + coordinate(random) / 2 + 1, 25), y1 = std::min(y0 + coordinate(random) / 2 + 1, 25);
+        cases.emplace_back(randomRegion(), RegionRects(RECT{x0, y0, x1, y1}));
+    }
     for (const auto& [a, b] : cases)
         for (int op : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF}) ASSERT_EQ(RegionRects::Combine(a, b, op), canonical(a, b, op)) << "op " << op;
 }
@@ -234,6 +242,14 @@ TEST(Region, SpansOfARangeOfRowsAreThoseOfEachRowInTurn) {
         for (std::size_t i = 0; i < walked.size(); ++i)
             ASSERT_TRUE(walked[i].y == rowByRow[i].y && walked[i].x0 == rowByRow[i].x0 && walked[i].x1 == rowByRow[i].x1)
                 << "round " << round << " span " << i;
+        // Blocks of rows cover the same spans, each once.
+        std::vector<std::array<int, 3>> fromBlocks, expected;
+        region.ForEachClippedBlockInRows(top, bottom, x0, x1, [&](int y0, int y1, int a, int b) {
+            for (int y = y0; y < y1; ++y) fromBlocks.push_back({y, a, b});
+        });
+        for (const Span& span : rowByRow) expected.push_back({span.y, span.x0, span.x1});
+        std::sort(fromBlocks.begin(), fromBlocks.end());
+        ASSERT_EQ(fromBlocks, expected) << "round " << round;
     }
 }
 

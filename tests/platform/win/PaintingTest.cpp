@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
@@ -204,6 +206,108 @@ TEST_F(Painting, AChildMovingOffASiblingRepaintsTheSibling) {
     EXPECT_TRUE(has("area WM_PAINT"));
     // The sibling repaints only where the other lay over it (its client is inside a 1-pixel border).
     EXPECT_NE(std::find(painted.begin(), painted.end(), "29,19,78,58 erase"), painted.end());
+}
+
+// BeginPaint's context draws only inside the update region, however the region is shaped, and
+// GetDC's over the whole client area.
+TEST_F(Painting, PaintingContextsReachOnlyTheUpdateRegion) {
+    std::vector<bool> seen;
+    const std::vector<POINT> probes = {{15, 15}, {55, 55}, {30, 30}, {15, 55}, {55, 15}};
+    rec.SetHandler([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h != top || m != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        for (const POINT& p : probes) seen.push_back(PtVisible(dc, p.x, p.y) != 0);
+        EndPaint(h, &ps);
+        HDC whole = GetDC(h);
+        for (const POINT& p : probes) seen.push_back(PtVisible(whole, p.x, p.y) != 0);
+        ReleaseDC(h, whole);
+        return 0;
+    });
+    const RECT a{10, 10, 20, 20}, b{50, 50, 60, 60};
+    InvalidateRect(top, &a, 0);
+    InvalidateRect(top, &b, 0);
+    display.PumpMessages();
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, false, false, false, true, true, true, true, true}));
+    rec.SetHandler({});  // it refers to this test's locals; the windows outlive them
+}
+
+// A window's context sees what the window tree shows of it right now: after every kind of
+// change, asked again of the same windows, the visible parts are the new ones.
+TEST_F(Painting, ContextsFollowEveryChangeOfWhatCoversAWindow) {
+    HWND area = rec.Create("area", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, top, {0, 0, 190, 140});
+    HWND low = rec.Create("low", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area, {10, 10, 90, 70});
+    HWND high = rec.Create("high", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area, {40, 30, 120, 90});
+    ASSERT_TRUE(area && low && high);
+    const auto seen = [](HWND h, int x, int y) {
+        HDC dc = GetDC(h);
+        const bool visible = PtVisible(dc, x, y) != 0;
+        ReleaseDC(h, dc);
+        return visible;
+    };
+    const LONG_PTR areaStyle = GetWindowLongPtr(area, GWL_STYLE);
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        HWND asked;
+        POINT at;  // client coordinates of the window asked
+        bool visible;
+    };
+    const std::vector<Step> steps = {
+        {"nothing yet: low covers its part of area", [] {}, area, {20, 20}, false},
+        {"high put above low", [&] { SetWindowPos(high, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); },
+         low, {50, 40}, false},
+        {"high put below low",
+         [&] { SetWindowPos(high, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }, low, {50, 40}, true},
+        {"high now lies under low", [] {}, high, {20, 20}, false},
+        {"low moved away", [&] { SetWindowPos(low, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         area, {20, 20}, true},
+        {"low moved there", [] {}, area, {150, 120}, false},
+        {"low hidden", [&] { ShowWindow(low, SW_HIDE); }, area, {150, 120}, true},
+        {"low shown", [&] { ShowWindow(low, SW_SHOWNA); }, area, {150, 120}, false},
+        {"area no longer clips its children",
+         [&] { SetWindowLongPtr(area, GWL_STYLE, areaStyle & ~WS_CLIPCHILDREN); }, area, {150, 120}, true},
+        {"area clips again", [&] { SetWindowLongPtr(area, GWL_STYLE, areaStyle); }, area, {150, 120}, false},
+        {"low cut to its top-left corner", [&] { SetWindowRgn(low, CreateRectRgn(0, 0, 10, 10), 0); }, area,
+         {150, 120}, true},
+        {"the corner still covers", [] {}, area, {105, 105}, false},
+        {"high destroyed", [&] { DestroyWindow(high); }, area, {50, 40}, true},
+        {"area made smaller", [&] { SetWindowPos(area, nullptr, 0, 0, 40, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         area, {50, 20}, false},
+        {"top moved: nothing inside changes", [&] { SetWindowPos(top, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         area, {20, 20}, true},
+    };
+    for (const Step& step : steps) {
+        step.make();
+        EXPECT_EQ(seen(step.asked, step.at.x, step.at.y), step.visible) << step.change;
+    }
+}
+
+// Under very many siblings, more than a window keeps the inputs of, a context still sees the
+// window as it is now covered.
+TEST_F(Painting, ContextsAmongVeryManySiblingsFollowTheirChanges) {
+    HWND area = rec.Create("area", WS_CHILD | WS_VISIBLE, top, {0, 0, 190, 140});
+    HWND low = rec.Create("low", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area, {0, 0, 190, 140});
+    std::vector<HWND> covers;
+    for (int i = 0; i < 120; ++i) {
+        // One pixel each, in rows of twelve; all of them above low.
+        const int x = 10 * (i % 12), y = 10 * (i / 12);
+        covers.push_back(rec.Create("cover", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area, {x, y, x + 1, y + 1}));
+        SetWindowPos(covers.back(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    const auto seen = [&](int x, int y) {
+        HDC dc = GetDC(low);
+        const bool visible = PtVisible(dc, x, y) != 0;
+        ReleaseDC(low, dc);
+        return visible;
+    };
+    EXPECT_FALSE(seen(50, 50));
+    EXPECT_TRUE(seen(55, 55));
+    SetWindowPos(covers[65], nullptr, 55, 55, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(seen(50, 50));
+    EXPECT_FALSE(seen(55, 55));
+    ShowWindow(covers[65], SW_HIDE);
+    EXPECT_TRUE(seen(55, 55));
 }
 
 TEST_F(Painting, SetRedrawFreezesAndThawsAWindow) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "skin/engine/sPixelBlend.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -35,6 +36,38 @@ TEST(PixelBlend, OneWeightBlendOverAllByteTriples) {
                 ASSERT_EQ(PixelAt(*out, x, y), expected * 0x01010101u) << x << " " << y << " " << weight;
             }
     }
+}
+
+// A shadow over every (below, strength) pair and three shadow colours, on rows of 256 pixels
+// and on a shorter row whose last pixels take the one-at-a-time path; the pixel's own alpha
+// byte (here: its position) always stays.
+TEST(PixelBlend, ShadowRowsFollowTheFormulaForEveryStrengthAndChannel) {
+    const std::uint32_t shadows[][3] = {{0, 0, 0}, {255, 255, 255}, {17, 128, 254}};
+    const std::uint32_t back[3] = {200, 3, 99};
+    std::vector<std::uint8_t> strength(256);
+    for (int a = 0; a < 256; ++a) strength[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(a);
+    const auto expected = [](std::uint32_t below, std::uint32_t a, std::uint32_t shadow) {
+        return (below * (255 - a) + shadow * a + 127) / 255;
+    };
+    for (const auto& shadow : shadows)
+        for (const bool ownPixels : {true, false})
+            for (const int width : {256, 7}) {
+                for (std::uint32_t below = 0; below < 256; ++below) {
+                    std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+                    for (int x = 0; x < width; ++x)
+                        row[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(x) << 24 | below << 16 | (255 - below) << 8 | below;
+                    LayShadowOnRow(row.data(), strength.data(), width, shadow, ownPixels ? nullptr : back);
+                    for (int x = 0; x < width; ++x) {
+                        const std::uint32_t a = static_cast<std::uint32_t>(x);
+                        const std::uint32_t b = ownPixels ? below : back[0], g = ownPixels ? 255 - below : back[1],
+                                            r = ownPixels ? below : back[2];
+                        const std::uint32_t want = a << 24 | expected(r, a, shadow[2]) << 16 |
+                                                   expected(g, a, shadow[1]) << 8 | expected(b, a, shadow[0]);
+                        ASSERT_EQ(row[static_cast<std::size_t>(x)], want)
+                            << "below " << below << " strength " << a << " width " << width << (ownPixels ? "" : " on a colour");
+                    }
+                }
+            }
 }
 
 // The blend into a third bitmap keeps BlendBitmaps's limits: nothing unless all three sizes
