@@ -21,8 +21,6 @@ bool StatPath(const std::string& path, struct stat& info) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Linux moves at most this much in one read, whatever was asked.
-constexpr std::size_t kLargestRead = 0x7ffff000;
 // Room for the first read of a file that announces no length (one page, less the byte added).
 constexpr std::size_t kUnannouncedStart = 4095;
 
@@ -109,16 +107,16 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     // Read straight into the text, sized by the file's length where it has one and one byte
-    // more. A file that announces its length gives less than asked only at its end, so one
-    // whose length holds is read by one call. Files under /proc announce none and may give a
-    // part at a time: they are read until a read finds nothing.
+    // more, until a read finds nothing: a file whose length holds takes two calls. A short read
+    // is not taken for the end (a network or user-space file system may give a part at a time,
+    // as files under /proc do, which announce no length).
     struct stat info;
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     const std::size_t announced = regular && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
     std::string data(std::min(announced > 0 ? announced : kUnannouncedStart, maxSize) + 1, '\0');
     std::size_t used = 0;
     bool ok = true;
-    for (bool ended = false; !ended;) {
+    for (;;) {
         if (used == data.size()) {
             if (used > maxSize) {
                 ok = false;
@@ -135,7 +133,6 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
             break;
         }
         used += static_cast<std::size_t>(n);
-        ended = announced > 0 && static_cast<std::size_t>(n) < std::min(asked, kLargestRead);
     }
     ::close(fd);
     if (!ok || used > maxSize) return std::nullopt;
