@@ -110,11 +110,13 @@ def peer_command(peer, path, page, dpi, output, password):
 
 
 def render_peer(peer, path, page, dpi, cache, password=""):
-    """A peer's render, cached by the file's contents, page and resolution (failures too)."""
+    """A peer's render, cached by the file's contents, page and resolution (failures too). The
+    cache keeps each picture as a PNG: pages are mostly blank, and a corpus of raw pictures
+    fills gigabytes."""
     # the command's options are part of the key: changing them renders afresh
     options = hashlib.sha256(" ".join(peer_command(peer, "F", page, dpi, "O.ppm", password)).encode()).hexdigest()
     base = os.path.join(cache, "%s-p%d-%d-%s-%s" % (file_key(path), page, dpi, peer, options[:8]))
-    image, failure = base + ".ppm", base + ".failed"
+    image, failure = base + ".png", base + ".failed"
     if os.path.exists(image):
         return Render(peer, image)
     if os.path.exists(failure):
@@ -128,7 +130,15 @@ def render_peer(peer, path, page, dpi, cache, password=""):
             os.remove(scratch)
         write_whole(failure, error)
         return Render(peer, error=error)
-    os.replace(scratch, image)
+    try:
+        with Image.open(scratch) as picture:
+            packed = "%s-%d-%d.png" % (base, os.getpid(), threading.get_ident())
+            picture.save(packed, compress_level=1)
+    except (OSError, ValueError) as error:
+        return Render(peer, error="unreadable picture: %s" % error)
+    finally:
+        os.remove(scratch)
+    os.replace(packed, image)
     return Render(peer, image)
 
 
