@@ -75,8 +75,8 @@ bool TryReadSpinNumber(const std::string& text, double& value) {
         }
     }
     if (digits == 0) return false;
-    std::string plain = text.substr(i);
-    if (plain.front() == kSpinSeparator) plain.insert(0, "0");
+    // A leading separator reads as "0." does.
+    const std::string plain = (text[i] == kSpinSeparator ? "0" : "") + text.substr(i);
     double magnitude = 0;
     auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), magnitude);
     if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(magnitude)) return false;
