@@ -91,14 +91,27 @@ function(parch_test target)
     PARCH_BINARY_DIR="${CMAKE_BINARY_DIR}"
     PARCH_PROGRAM_DIR="${PARCH_PROGRAM_DIR}/")
   parch_test_warnings(${target})
-  # GoogleTest's headers are most of every test file's compile time: parse them once per target.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+  # GoogleTest's headers are most of every test file's compile time: the first test target parses
+  # them once, and every other one reuses its precompiled header (each one is over 100 MB). A
+  # precompiled header serves only units with the same predefined macros: SDL's flags define
+  # _REENTRANT (which glibc ignores), so every test defines it.
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  get_property(pch_owner GLOBAL PROPERTY PARCH_TEST_PCH_OWNER)
+  if(pch_owner)
+    target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+  else()
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+    set_property(GLOBAL PROPERTY PARCH_TEST_PCH_OWNER ${target})
+  endif()
   gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()
 
+# GCC 12 reports std::string concatenations it inlined as overlapping copies (-Wrestrict), a
+# false positive of its flow analysis that GCC 13 no longer makes.
 function(parch_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 endfunction()
 
 # Tests and benchmarks build many short-lived strings in one function; GCC 12 then reports
@@ -106,7 +119,7 @@ endfunction()
 function(parch_test_warnings target)
   parch_warnings(${target})
   target_compile_options(${target} PRIVATE
-    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds -Wno-stringop-overflow>)
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
 endfunction()
 
 # parch_fuzz(<target> <source> DEPENDS <targets...>)

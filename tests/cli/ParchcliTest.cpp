@@ -99,8 +99,9 @@ TEST(ParchcliStartTest, TheImageLibrariesAreLoadedOnlyToConvertImages) {
     EXPECT_EQ(listing.Output.find("libfreeimage"), std::string::npos) << listing.Output;
     EXPECT_EQ(listing.Output.find("libopenjp2"), std::string::npos) << listing.Output;
     // Nor the maths library, unless the shared C++ runtime of a sanitizer build brings it.
-    if (listing.Output.find("libstdc++") == std::string::npos)
+    if (listing.Output.find("libstdc++") == std::string::npos) {
         EXPECT_EQ(listing.Output.find("libm.so"), std::string::npos) << listing.Output;
+    }
 }
 
 TEST_F(ParchcliTest, UsageAndInitializationErrorAreTheProgramsOwnTexts) {

@@ -256,7 +256,9 @@ TEST_F(SkinnedCheckBox, AnAbsurdSkinGlyphKeepsTheBoxWithinAWindowsExtent) {
         TsCheckBox* box = NewBox("Keep the pages");
         const RECT glyph = box->CheckRect();
         EXPECT_EQ(RectHeight(glyph), c.GlyphHeight);
-        if (c.BoxHeight > 0) EXPECT_EQ(box->Height(), c.BoxHeight);
+        if (c.BoxHeight > 0) {
+            EXPECT_EQ(box->Height(), c.BoxHeight);
+        }
         EXPECT_LE(box->Height(), 32767);
         Painted(*box);
         delete box;
