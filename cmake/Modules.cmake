@@ -93,9 +93,9 @@ function(parch_test target)
   parch_test_warnings(${target})
   # GoogleTest's headers are most of every test file's compile time: the first test target parses
   # them once, and every other one reuses its precompiled header (each one is over 100 MB). A
-  # precompiled header serves only units with the same predefined macros: SDL's flags define
-  # _REENTRANT (which glibc ignores), so every test defines it.
-  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  # precompiled header serves only units compiled alike: some libraries' flags ask for -pthread
+  # (clang records it) or define _REENTRANT (which -pthread defines too), so every test takes it.
+  target_compile_options(${target} PRIVATE -pthread)
   get_property(pch_owner GLOBAL PROPERTY PARCH_TEST_PCH_OWNER)
   if(pch_owner)
     target_precompile_headers(${target} REUSE_FROM ${pch_owner})
