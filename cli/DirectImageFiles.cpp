@@ -37,62 +37,88 @@ std::size_t RowBytes(const AnymapLayout& layout) {
     }
 }
 
-// libjpeg reports an error by calling error_exit, which must not return: it jumps back into
-// Compress. Its warnings are not printed.
-struct JpegErrorJump {
-    jpeg_error_mgr Manager;
-    std::jmp_buf Jump;
-};
-
-void JumpOnError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrorJump*>(info->err)->Jump, 1); }
-void KeepQuiet(j_common_ptr) {}
-
 // FreeImage stores the resolution in dots per inch, rounded and cut to the field's 16 bits.
 UINT16 DotsPerInch(unsigned dotsPerMeter) {
     return static_cast<UINT16>(static_cast<std::uint32_t>(0.5 + 0.0254 * dotsPerMeter));
 }
 
-// The compressed file into a buffer libjpeg allocates (the caller frees it, also after a
-// failure). Nothing here has a destructor: an error leaves this frame by longjmp.
-// A 1-bit picture is compressed as 8-bit grey, black 0 and white 255, one row at a time
-// through greyRow (a row's width).
-bool Compress(const AnymapLayout& layout, const unsigned char* pixels, int quality, unsigned dotsPerMeter,
-              unsigned char* greyRow, unsigned char** buffer, unsigned long* size) {
-    const JpegFunctions& jpeg = Jpeg();
-    jpeg_compress_struct info{};
-    JpegErrorJump error{};
-    info.err = jpeg.StdError(&error.Manager);
-    error.Manager.error_exit = JumpOnError;
-    error.Manager.output_message = KeepQuiet;
-    if (setjmp(error.Jump)) {
-        jpeg.DestroyCompress(&info);
-        return false;
+}  // namespace
+
+// One libjpeg compressor, set up for one kind of picture, quality and resolution. Neither of
+// its set-up and compression has anything with a destructor in its frame: an error leaves it by
+// longjmp.
+struct JpegEncoder::Compressor {
+    // libjpeg reports an error by calling error_exit, which must not return: it jumps back into
+    // the set-up or the compression. Its warnings are not printed.
+    struct ErrorJump {
+        jpeg_error_mgr Manager;
+        std::jmp_buf Jump;
+    };
+    static void JumpOnError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorJump*>(info->err)->Jump, 1); }
+    static void KeepQuiet(j_common_ptr) {}
+
+    const JpegFunctions& Functions;
+    jpeg_compress_struct Info{};
+    ErrorJump Error{};
+    bool Grey = false;
+    int Quality = 0;
+    unsigned DotsPerMeter = 0;
+
+    explicit Compressor(const JpegFunctions& jpeg) : Functions(jpeg) {}
+    ~Compressor() { Functions.DestroyCompress(&Info); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    bool Suits(bool grey, int quality, unsigned dotsPerMeter) const {
+        return Grey == grey && Quality == quality && DotsPerMeter == dotsPerMeter;
     }
-    jpeg.CreateCompress(&info, JPEG_LIB_VERSION, sizeof info);
-    jpeg.MemoryDestination(&info, buffer, size);
-    const bool grey = layout.Kind != '6';
-    info.image_width = layout.Width;
-    info.image_height = layout.Height;
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg.SetDefaults(&info);
-    jpeg.SetQuality(&info, quality, TRUE);
-    info.density_unit = 1;  // dots per inch
-    info.X_density = info.Y_density = DotsPerInch(dotsPerMeter);
-    jpeg.StartCompress(&info, TRUE);
-    const std::size_t stride = RowBytes(layout);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels + std::size_t{info.next_scanline} * stride);
-        if (layout.Kind == '4') {
-            for (std::size_t x = 0; x < layout.Width; ++x) greyRow[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
-            row = greyRow;
+
+    // Creates it and sets it up as every picture of its kind is compressed; false when libjpeg
+    // failed (it is then only to be destroyed).
+    bool SetUp(bool grey, int quality, unsigned dotsPerMeter) {
+        Info.err = Functions.StdError(&Error.Manager);
+        Error.Manager.error_exit = JumpOnError;
+        Error.Manager.output_message = KeepQuiet;
+        if (setjmp(Error.Jump)) return false;
+        Functions.CreateCompress(&Info, JPEG_LIB_VERSION, sizeof Info);
+        Info.input_components = grey ? 1 : 3;
+        Info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+        Functions.SetDefaults(&Info);
+        Functions.SetQuality(&Info, quality, TRUE);
+        Info.density_unit = 1;  // dots per inch
+        Info.X_density = Info.Y_density = DotsPerInch(dotsPerMeter);
+        Grey = grey;
+        Quality = quality;
+        DotsPerMeter = dotsPerMeter;
+        return true;
+    }
+
+    // The compressed file into a buffer libjpeg allocates (the caller frees it, also after a
+    // failure); false when libjpeg refused the picture (it is then only to be destroyed). A
+    // 1-bit picture is compressed as 8-bit grey, black 0 and white 255, one row at a time
+    // through greyRow (a row's width).
+    bool Compress(const AnymapLayout& layout, const unsigned char* pixels, unsigned char* greyRow,
+                  unsigned char** buffer, unsigned long* size) {
+        if (setjmp(Error.Jump)) return false;
+        Info.image_width = layout.Width;
+        Info.image_height = layout.Height;
+        Functions.MemoryDestination(&Info, buffer, size);
+        Functions.StartCompress(&Info, TRUE);
+        const std::size_t stride = RowBytes(layout);
+        while (Info.next_scanline < Info.image_height) {
+            JSAMPROW row = const_cast<JSAMPROW>(pixels + std::size_t{Info.next_scanline} * stride);
+            if (layout.Kind == '4') {
+                for (std::size_t x = 0; x < layout.Width; ++x) greyRow[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+                row = greyRow;
+            }
+            Functions.WriteScanlines(&Info, &row, 1);
         }
-        jpeg.WriteScanlines(&info, &row, 1);
+        Functions.FinishCompress(&Info);
+        return true;
     }
-    jpeg.FinishCompress(&info);
-    jpeg.DestroyCompress(&info);
-    return true;
-}
+};
+
+namespace {
 
 void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -121,13 +147,31 @@ std::optional<AnymapLayout> ParseAnymap(std::string_view file) {
 
 std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_view file, int quality,
                                       unsigned dotsPerMeter) {
+    return JpegEncoder().Encode(layout, file, quality, dotsPerMeter);
+}
+
+JpegEncoder::JpegEncoder() = default;
+JpegEncoder::~JpegEncoder() = default;
+
+std::optional<std::string> JpegEncoder::Encode(const AnymapLayout& layout, std::string_view file, int quality,
+                                               unsigned dotsPerMeter) {
+    const JpegFunctions& jpeg = Jpeg();
+    const bool grey = layout.Kind != '6';
+    std::unique_ptr<Compressor>& compressor = grey ? grey_ : colour_;
+    if (compressor && !compressor->Suits(grey, quality, dotsPerMeter)) compressor.reset();
+    if (!compressor) {
+        auto made = std::make_unique<Compressor>(jpeg);
+        if (!made->SetUp(grey, quality, dotsPerMeter)) return std::nullopt;
+        compressor = std::move(made);
+    }
+    if (layout.Kind == '4' && greyRow_.size() < layout.Width) greyRow_.resize(layout.Width);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const auto* pixels = reinterpret_cast<const unsigned char*>(file.data() + layout.PixelOffset);
-    std::vector<unsigned char> greyRow(layout.Kind == '4' ? layout.Width : 0);
-    const bool compressed = Compress(layout, pixels, quality, dotsPerMeter, greyRow.data(), &buffer, &size);
+    const bool compressed = compressor->Compress(layout, pixels, greyRow_.data(), &buffer, &size);
     std::optional<std::string> result;
     if (compressed) result.emplace(reinterpret_cast<const char*>(buffer), size);
+    else compressor.reset();  // left midway: no state of it is trusted
     std::free(buffer);
     return result;
 }

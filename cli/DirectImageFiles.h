@@ -5,9 +5,11 @@
 // and its libraries costs more than converting a document's images.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace parch {
 
@@ -27,6 +29,27 @@ std::optional<AnymapLayout> ParseAnymap(std::string_view file);
 // its limit). Raises Exception when libjpeg cannot be loaded.
 std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_view file, int quality,
                                       unsigned dotsPerMeter);
+
+// EncodeJpeg for the pictures of a run, one after another: libjpeg's compressor, with its
+// settings, tables and memory, is set up once for the grey pictures and once for the colour
+// ones instead of once a picture (that set-up was a fifth of the work on a document's small
+// images). A picture libjpeg refuses takes its compressor along; the next one sets up anew.
+class JpegEncoder {
+public:
+    JpegEncoder();
+    ~JpegEncoder();
+    JpegEncoder(const JpegEncoder&) = delete;
+    JpegEncoder& operator=(const JpegEncoder&) = delete;
+
+    // As EncodeJpeg, byte for byte.
+    std::optional<std::string> Encode(const AnymapLayout& layout, std::string_view file, int quality,
+                                      unsigned dotsPerMeter);
+
+private:
+    struct Compressor;
+    std::unique_ptr<Compressor> grey_, colour_;
+    std::vector<unsigned char> greyRow_;  // a 1-bit row as grey
+};
 
 // A BMP file of the picture: 1-bit with a black and white palette, 8-bit grey with a grey
 // ramp palette, colour as 24-bit; nothing when the file would be larger than its 32-bit size

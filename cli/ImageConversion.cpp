@@ -155,9 +155,9 @@ ScratchImage ReadScratchImage(const std::string& path, int saveFormat, FreeImage
 }
 
 bool SaveStraight(const ScratchImage& image, const ImageSaveFormat& save, unsigned dotsPerMeter,
-                  const std::string& path) {
+                  const std::string& path, JpegEncoder& jpeg) {
     const std::optional<std::string> file = save.Format == FIF_JPEG
-                                                ? EncodeJpeg(*image.Plain, image.File, save.Flags, dotsPerMeter)
+                                                ? jpeg.Encode(*image.Plain, image.File, save.Flags, dotsPerMeter)
                                                 : EncodeBmp(*image.Plain, image.File, dotsPerMeter);
     if (file && WriteFileBytes(path, *file)) return true;
     DeleteFile(path);  // no half-written file under the user's name
@@ -310,6 +310,7 @@ template <typename Reader>
 bool ConvertInOrder(const RunParameters& params, const std::string& scratchFolder, std::int32_t page,
                     const std::vector<std::string>& names, Reader& reader, const LinePrinter& printLine) {
     const std::optional<unsigned> dotsPerMeter = DotsPerMeter(params.Dpi);
+    JpegEncoder jpeg;
     bool allSaved = true;
     int k = 0;
     for (const std::string& name : names) {
@@ -323,8 +324,9 @@ bool ConvertInOrder(const RunParameters& params, const std::string& scratchFolde
         } else if (PassesSizeFilter(params.SizeFilter, image.Width(), image.Height())) {
             const ImageSaveFormat save = ChooseSaveFormat(params.ImageFormat, name);
             const std::string target = ImageOutputName(params, page, ++k, save.Extension);
-            const bool saved = image.Plain ? SaveStraight(image, save, dotsPerMeter.value_or(kPictureDotsPerMeter), target)
-                                           : SaveThroughFreeImage(std::move(image.Decoded), save, dotsPerMeter, target);
+            const bool saved =
+                image.Plain ? SaveStraight(image, save, dotsPerMeter.value_or(kPictureDotsPerMeter), target, jpeg)
+                            : SaveThroughFreeImage(std::move(image.Decoded), save, dotsPerMeter, target);
             if (!saved) {
                 printLine("Couldn't save the image \"" + target + "\"!");
                 allSaved = false;

@@ -39,6 +39,9 @@ TEST(DirectImageFilesTest, JpegFilesAreFreeImagesByteForByte) {
     // 0: the picture's own resolution; the others as "-dpi" sets them, including the rounding
     // edges of the inch conversion and a resolution the 16-bit field cannot hold.
     const unsigned resolutions[] = {0, 39, 2835, 5906, 11811, 1, 1000000, 2580000, 3937008};
+    // One encoder also serves every picture in turn, as in a run: kinds, sizes and settings
+    // change from one picture to the next, and nothing of one may show in another.
+    JpegEncoder reused;
     std::uint32_t seed = 1;
     for (const Shape& shape : shapes) {
         for (const unsigned dotsPerMeter : resolutions) {
@@ -46,12 +49,34 @@ TEST(DirectImageFilesTest, JpegFilesAreFreeImagesByteForByte) {
                 const std::string picture = Picture(shape.Kind, shape.Width, shape.Height, ++seed);
                 const std::optional<AnymapLayout> layout = ParseAnymap(picture);
                 ASSERT_TRUE(layout);
-                const std::optional<std::string> ours =
-                    EncodeJpeg(*layout, picture, quality, dotsPerMeter ? dotsPerMeter : kFreeImageDefault);
+                const unsigned resolution = dotsPerMeter ? dotsPerMeter : kFreeImageDefault;
+                const std::optional<std::string> ours = EncodeJpeg(*layout, picture, quality, resolution);
                 ASSERT_TRUE(ours);
                 EXPECT_EQ(*ours, test::FreeImageFile(folder, picture, FIF_JPEG, quality, dotsPerMeter))
                     << shape.Kind << " " << shape.Width << "x" << shape.Height << " at " << dotsPerMeter << " q" << quality;
+                EXPECT_EQ(reused.Encode(*layout, picture, quality, resolution), ours)
+                    << "reused: " << shape.Kind << " " << shape.Width << "x" << shape.Height << " at " << dotsPerMeter;
             }
+        }
+    }
+}
+
+TEST(DirectImageFilesTest, AReusedJpegEncoderKeepsNothingOfThePreviousPicture) {
+    // Runs keep one quality and resolution: the same compressor serves picture after picture
+    // of each kind, of every size, in any order.
+    const Shape shapes[] = {{'6', 200, 150}, {'6', 1, 1}, {'5', 64, 64}, {'4', 33, 20},
+                            {'6', 17, 13},   {'5', 1, 7}, {'4', 200, 3}, {'6', 64, 48}};
+    JpegEncoder reused;
+    std::uint32_t seed = 11;
+    for (int round = 0; round < 2; ++round) {
+        for (const Shape& shape : shapes) {
+            const std::string picture = Picture(shape.Kind, shape.Width, shape.Height, ++seed);
+            const std::optional<AnymapLayout> layout = ParseAnymap(picture);
+            ASSERT_TRUE(layout);
+            const std::optional<std::string> fresh = EncodeJpeg(*layout, picture, 80, kFreeImageDefault);
+            ASSERT_TRUE(fresh);
+            EXPECT_EQ(reused.Encode(*layout, picture, 80, kFreeImageDefault), fresh)
+                << shape.Kind << " " << shape.Width << "x" << shape.Height << " round " << round;
         }
     }
 }
@@ -126,6 +151,17 @@ TEST(DirectImageFilesTest, APictureLibjpegRefusesGivesNoFile) {
     const std::optional<AnymapLayout> layout = ParseAnymap(picture);
     ASSERT_TRUE(layout);
     EXPECT_FALSE(EncodeJpeg(*layout, picture, 80, kFreeImageDefault));
+
+    // Refused between two pictures of its kind, it leaves the encoder whole for the next one.
+    JpegEncoder reused;
+    const std::string before = Picture('5', 19, 21, 3), after = Picture('5', 40, 30, 4);
+    const std::optional<AnymapLayout> beforeLayout = ParseAnymap(before), afterLayout = ParseAnymap(after);
+    ASSERT_TRUE(beforeLayout && afterLayout);
+    EXPECT_EQ(reused.Encode(*beforeLayout, before, 80, kFreeImageDefault), EncodeJpeg(*beforeLayout, before, 80, kFreeImageDefault));
+    EXPECT_FALSE(reused.Encode(*layout, picture, 80, kFreeImageDefault));
+    const std::optional<std::string> next = reused.Encode(*afterLayout, after, 80, kFreeImageDefault);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(*next, EncodeJpeg(*afterLayout, after, 80, kFreeImageDefault));
 }
 
 }  // namespace
