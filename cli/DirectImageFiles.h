@@ -31,9 +31,10 @@ std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_vi
                                       unsigned dotsPerMeter);
 
 // EncodeJpeg for the pictures of a run, one after another: libjpeg's compressor, with its
-// settings, tables and memory, is set up once for the grey pictures and once for the colour
-// ones instead of once a picture (that set-up was a fifth of the work on a document's small
-// images). A picture libjpeg refuses takes its compressor along; the next one sets up anew.
+// settings, tables and memory, is created and set up once for the grey pictures and once for
+// the colour ones instead of once a picture (7 % of the work on a document's small images; what
+// libjpeg derives from the tables at each picture's start remains). A picture libjpeg refuses
+// takes its compressor along; the next one sets up anew.
 class JpegEncoder {
 public:
     JpegEncoder();
