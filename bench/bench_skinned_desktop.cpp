@@ -4,17 +4,28 @@
 // nine-part frame of its borders mask cut from the same master picture, and its caption; then the
 // caption of every label, over the form's background filled first. cairo gets the frames
 // ready-made as premultiplied surfaces, untimed.
+//
+// The cold side is the manager's refresh with the forms frozen, as a skin switch runs it: command 3
+// to every form while the forms' redraw is off, then each form redrawn whole as it is let go, so
+// no control paints twice. The window's services are those the program sets up; without form
+// skinning no form would be frozen or redrawn, and the refresh would repaint the controls one by
+// one but not the form's face or its labels. That the refresh alone repaints the whole window is
+// checked before the timing, untimed: every window is first filled with a colour no face uses,
+// and after the refresh the window must equal what a warm repaint then draws.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CairoNinePart.h"
 #include "PeerComparison.h"
 #include "app/MainWindow.h"
 #include "bitmap32/PropertyTable.h"
+#include "bitmap32/view/ThemeLibrary.h"
 #include "framework/Application.h"
 #include "framework/StdCtrls.h"
 #include "framework/graphics/Graphics.h"
@@ -26,7 +37,9 @@
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/frames/sFormSkinning.h"
 #include "tests/platform/os/ScratchDir.h"
+#include "tests/platform/win/WindowScribble.h"
 
 namespace {
 
@@ -123,6 +136,9 @@ struct Scene {
     test::ScratchDir program;
     SilentPrompts prompts;
     HeadlessDisplay display;
+    // Outlive the application, whose forms use them to the end.
+    const TThemeSupport themeSupport;
+    const TsFormSkinning formSkinning;
     TApplication application;
     TMainForm* form = nullptr;
     std::vector<Face> faces;
@@ -181,6 +197,26 @@ void RepaintWhole(Scene& scene) {
     RedrawWindow(scene.form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
+// Command 3 to every form with the forms frozen: each is redrawn whole as it is let go.
+void RefreshFromSkin(Scene& scene) { scene.form->sSkinManager1->RepaintForms(true); }
+
+// Empty when the refresh alone paints every pixel of the window as a warm repaint then does.
+std::string RefreshPaintsEverything(Scene& scene) {
+    constexpr COLORREF kNoFace = 0xFF00FF;
+    const HWND window = scene.form->Handle();
+    test::ScribbleOverWindows(window, kNoFace);
+    const std::vector<COLORREF> scribbled = test::WindowColors(window);
+    if (std::count(scribbled.begin(), scribbled.end(), kNoFace) != static_cast<std::ptrdiff_t>(scribbled.size()))
+        return "the window could not be filled";
+    RefreshFromSkin(scene);
+    const std::vector<COLORREF> refreshed = test::WindowColors(window);
+    RepaintWhole(scene);
+    const std::vector<COLORREF> warm = test::WindowColors(window);
+    if (std::count(warm.begin(), warm.end(), kNoFace) != 0) return "a face uses the check's colour";
+    if (refreshed != warm) return "the refresh from the skin leaves part of the window unpainted";
+    return {};
+}
+
 void RunAgainstCairo(benchmark::State& state, bool cold) {
     Scene& scene = TheScene();
     if (scene.faces.empty()) {
@@ -188,10 +224,15 @@ void RunAgainstCairo(benchmark::State& state, bool cold) {
         scene.CollectLabels();
     }
     const std::uint32_t formColor = static_cast<std::uint32_t>(ColorToRGB(scene.form->Color()));
+    if (cold) {
+        if (const std::string fault = RefreshPaintsEverything(scene); !fault.empty()) {
+            state.SkipWithError(fault.c_str());
+            return;
+        }
+    }
     auto ours = [&] {
-        // Command 3 to every form, as the manager sends it: each control rebuilds its cache.
-        if (cold) scene.form->sSkinManager1->RepaintForms(false);
-        RepaintWhole(scene);
+        if (cold) RefreshFromSkin(scene);
+        else RepaintWhole(scene);
     };
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scene.form->ClientWidth(), scene.form->ClientHeight());
     auto cairoSide = [&] {

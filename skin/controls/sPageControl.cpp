@@ -1091,6 +1091,17 @@ bool TsPageControl::SkinCommand(TMessage& message) {
             }
             if (HandleAllocated() && Showing()) RedrawControlNow(*this);
             return true;
+        case scResumePainting:
+            // A paint asked to wait (its parent was still dirty) must be made up for: nothing
+            // else redraws the control.
+            if (data.PaintSuspended) {
+                data.SetUpdating(false);
+                if (HandleAllocated())
+                    RedrawWindow(Handle(), nullptr, nullptr,
+                                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                if (ActivePage() != nullptr) ActivePage()->Perform(SkinCommandMessage, message.WParam, message.LParam);
+            }
+            return false;
         case scGraphicMouseLeave: {
             TMessage leave{WM_MOUSELEAVE, 0, 0, 0};
             MouseLeave(leave);

@@ -254,6 +254,31 @@ void TsPanel::PaintCached(HDC dc, bool refreshChildren) {
     if (refreshChildren && (ControlState() & csPaintCopy) == 0) RefreshChildControls(*this);
 }
 
+void TsPanel::PaintFlatFrame(HDC dc, int border, RECT& inner) {
+    TsCommonData& data = SkinData();
+    const RECT all{0, 0, Width(), Height()};
+    TsBackgroundRequest behind;
+    if (Parent() != nullptr) GetControlBackdrop(behind, *Parent(), false);
+    const TsSkinManager* manager = data.GetSkinManager();
+    const KeptFrame frame{manager, data.BordersMaskIndex, Width(), Height(), border, data.GetBackgroundColor(0, nullptr),
+                          behind.Kind, behind.Color};
+    // Without a mask the frame is filled on the DC alone, and a picture behind may change unseen.
+    const bool keepable = manager != nullptr && IsValidMaskIndex(manager->Tables(), data.BordersMaskIndex) &&
+                          (behind.Kind != 2 || behind.Bmp == nullptr);
+    if (keepable && !data.BackgroundDirty && keptFrameStrips_ != nullptr && frame == keptFrame_) {
+        CopyFrameStrips(dc, 0, 0, Width(), Height(), keptFrameStrips_->Canvas().Handle(), 0, 0, border);
+        inner = RECT{border, border, std::max(Width() - border, border), std::max(Height() - border, border)};
+        return;
+    }
+    PaintNonClientFrame(dc, all, border, data, 0, inner);
+    keptFrameStrips_.reset();
+    if (!keepable || data.CacheBitmap == nullptr) return;
+    keptFrameStrips_ = NewPf32Bitmap(Width(), Height());
+    CopyFrameStrips(keptFrameStrips_->Canvas().Handle(), 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0,
+                    border);
+    keptFrame_ = frame;
+}
+
 void TsPanel::PaintFlat(HDC dc, bool refreshChildren) {
     TsCommonData& data = SkinData();
     data.SetUpdating(false);
@@ -315,7 +340,7 @@ void TsPanel::PaintFlat(HDC dc, bool refreshChildren) {
                              (manager->Tables().Masks[static_cast<size_t>(data.BordersMaskIndex)].DrawFlags & 0x10) == 0;
             if (transparency != 100 || lacksBit4) {
                 // The frame reaches the DC with its strips; the inside is the fill's alone.
-                PaintNonClientFrame(dc, all, border, data, 0, inner);
+                PaintFlatFrame(dc, border, inner);
                 FillRectWithColor(dc, inner, fill);
             } else {
                 PaintNonClientFrame(dc, all, 0, data, 0, inner);

@@ -108,17 +108,37 @@ protected:
     void Paint() override;
 
 private:
+    // What the frame of a flat panel was last drawn from, with the frame's strips as drawn.
+    struct KeptFrame {
+        const TsSkinManager* Manager = nullptr;
+        int Mask = -1;
+        int Width = 0;
+        int Height = 0;
+        int Border = 0;
+        TColor Face = 0;
+        std::uint8_t BehindKind = 0;
+        std::uint32_t Behind = 0;
+        bool operator==(const KeptFrame& other) const = default;
+    };
+
     bool CacheMode() const;
     RECT CaptionRect() const;
     void SwitchSectionForBevel();
     void PaintCached(HDC dc, bool refreshChildren);
     void PaintFlat(HDC dc, bool refreshChildren);
+    // The frame strips of a flat panel onto the DC; inner takes the area inside them.
+    void PaintFlatFrame(HDC dc, int border, RECT& inner);
     void FinishPainting(HDC dc, bool refreshChildren);
     void CaptionAndPaintEvent(HDC dc);
     void UnskinnedWndProc(TMessage& message);
     void SkinnedWndProc(TMessage& message);
     void PaintMessage(TMessage& message);
     int EdgeInset() const;
+
+    // The frame is drawn again only when something it is drawn from changed (or the panel's
+    // background was marked changed); a picture behind the panel is never kept.
+    KeptFrame keptFrame_;
+    std::unique_ptr<TBitmap> keptFrameStrips_;
 };
 
 }  // namespace parch

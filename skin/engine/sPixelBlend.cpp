@@ -1,6 +1,7 @@
 #include "skin/engine/sPixelBlend.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -219,13 +220,22 @@ void BlendRectWithColor(TBitmap& bitmap, RECT r, int percent, TColor color) {
     RowView view(bitmap);
     if (!view.Usable()) return;
     r = IntersectRects(RECT{r.left, r.top, r.right + 1, r.bottom + 1}, RECT{0, 0, bitmap.Width(), bitmap.Height()});
+    if (r.left >= r.right || r.top >= r.bottom) return;
     double p = percent / 100.0;
     std::uint32_t c = PixelOfColor(color);
+    // A channel's blend depends on its byte alone: the 256 answers of each channel, worked out
+    // once, stand for three floating-point blends a pixel.
+    std::array<std::array<std::uint32_t, 256>, 3> blended;
+    for (int ch = 0; ch < 3; ++ch)
+        for (int v = 0; v < 256; ++v)
+            blended[ch][v] = static_cast<std::uint32_t>(BlendRound(v * p + ByteOf(c, ch) * (1 - p)) & 0xFF) << (8 * ch);
     for (int y = r.top; y < r.bottom; ++y) {
         std::uint32_t* row = view.Row(y);
-        for (int x = r.left; x < r.right; ++x)
-            for (int ch = 0; ch < 3; ++ch)
-                row[x] = WithByte(row[x], ch, BlendRound(ByteOf(row[x], ch) * p + ByteOf(c, ch) * (1 - p)));
+        for (int x = r.left; x < r.right; ++x) {
+            const std::uint32_t pixel = row[x];
+            row[x] = (pixel & 0xFF000000u) | blended[2][(pixel >> 16) & 0xFF] | blended[1][(pixel >> 8) & 0xFF] |
+                     blended[0][pixel & 0xFF];
+        }
     }
 }
 

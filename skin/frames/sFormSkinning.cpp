@@ -3,6 +3,7 @@
 #include "framework/Forms.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WindowPos.h"
+#include "skin/engine/sClassCast.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acDials.h"
 #include "skin/frames/sSkinMenus.h"
@@ -10,9 +11,11 @@
 
 namespace parch {
 
+// A form owns a great many components; a plain dynamic_cast of each made this look-up a large
+// part of a skin refresh.
 TsSkinProvider* ActiveSkinProviderOf(TCustomForm& form) {
     for (int i = 0; i < form.ComponentCount(); ++i)
-        if (auto* provider = dynamic_cast<TsSkinProvider*>(form.Components(i)); provider && !provider->Passive())
+        if (auto* provider = ClassCast<TsSkinProvider>(form.Components(i)); provider && !provider->Passive())
             return provider;
     return nullptr;
 }

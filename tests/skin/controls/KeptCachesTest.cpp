@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "skin/controls/sCheckBox.h"
 #include "skin/controls/sGroupBox.h"
 #include "skin/controls/sLabel.h"
+#include "skin/controls/sPanel.h"
 #include "skin/controls/sStatusBar.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -89,6 +92,58 @@ TEST_F(KeptCaches, EveryChangeStillReachesTheScreen) {
             {"effect shadow colour", [&] { effect->Shadow().SetColor(clRed); }},
         },
         [&] { return RepaintWhole(); }, [&] { display.PumpMessages(); }, [&] { DirtyEveryCache(); });
+}
+
+// A panel with a lowered border on a flat panel, as the preview's: its frame is drawn again
+// only when something it is drawn from changes. After each change the window must equal the
+// window with a new panel in its place, given the same change, which has nothing kept.
+TEST_F(KeptCaches, ABorderedPanelsFrameFollowsWhatItIsDrawnFrom) {
+    auto* flat = Child<TsPanel>(form, 220, 110, 190, 120);
+    flat->SetBevelOuter(bvNone);
+    // Changed (when asked) before it is shown, so that it is first painted as changed.
+    auto framedPanel = [&](const std::function<void(TsPanel&)>& change) {
+        auto* panel = new TsPanel(form);
+        panel->SetBounds(10, 10, 150, 90);
+        panel->SetBevelOuter(bvLowered);
+        if (change) change(*panel);
+        panel->SetParent(flat);
+        return panel;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TsPanel& framed)> change;
+    };
+    const Case cases[] = {
+        {"size", [](TsPanel& framed) { framed.SetBounds(10, 10, 120, 70); }},
+        {"own colour", [](TsPanel& framed) {
+             framed.SkinData().SetCustomColor(true);
+             framed.SetColor(clYellow);
+         }},
+        {"colour behind", [&](TsPanel&) {
+             flat->SkinData().SetCustomColor(true);
+             flat->SetColor(clNavy);
+         }},
+        {"bevel", [](TsPanel& framed) { framed.SetBevelOuter(bvRaised); }},
+        {"section", [](TsPanel& framed) { framed.SkinData().SetSkinSection("GROUPBOX"); }},
+    };
+    for (const Case& c : cases) {
+        TsPanel* framed = framedPanel(nullptr);
+        display.PumpMessages();
+        ASSERT_GT(framed->SkinData().MaxBorderWidth(), 0);
+        RepaintWhole();
+        auto before = RepaintWhole();
+        c.change(*framed);
+        display.PumpMessages();
+        auto kept = RepaintWhole();
+        delete framed;
+        TsPanel* fresh = framedPanel(c.change);
+        display.PumpMessages();
+        auto drawn = RepaintWhole();
+        EXPECT_EQ(test::DifferingPixels(*kept, *drawn), 0) << c.what;
+        EXPECT_NE(test::DifferingPixels(*before, *drawn), 0) << c.what;
+        delete fresh;
+        flat->SkinData().SetCustomColor(false);
+    }
 }
 
 }  // namespace
