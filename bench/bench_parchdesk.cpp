@@ -115,6 +115,13 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
     // The engines taken off their processor: more on our side means our threads woke on it.
     state.counters["parchdesk_child_preemptions"] = medianOf(ourCosts, &Cost::ChildPreemptions, 1);
     state.counters[peerName + "_child_preemptions"] = medianOf(peerCosts, &Cost::ChildPreemptions, 1);
+    // Whether the engines did more work on our side or the same work at a higher price: user
+    // and system time apart, with their page faults (ours include the packages' few).
+    for (const auto& [side, costs] : {std::pair{std::string("parchdesk"), &ourCosts}, std::pair{peerName, &peerCosts}}) {
+        state.counters[side + "_child_user_ms"] = medianOf(*costs, &Cost::ChildUser, 1000);
+        state.counters[side + "_child_sys_ms"] = medianOf(*costs, &Cost::ChildSystem, 1000);
+        state.counters[side + "_child_faults"] = medianOf(*costs, &Cost::ChildFaults, 1);
+    }
     const double cpuRatio = roundMedian([](const Cost& our, const Cost& around) { return our.Cpu / around.Cpu; });
     const double wallRatio = roundMedian([](const Cost& our, const Cost& around) { return our.Wall / around.Wall; });
     state.counters["cpu_vs_" + peerName] = cpuRatio;
