@@ -99,6 +99,8 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
             around.Wall = (before.Wall + after.Wall) / 2;
             around.Cpu = (before.Cpu + after.Cpu) / 2;
             around.Own = (before.Own + after.Own) / 2;
+            around.ChildUser = (before.ChildUser + after.ChildUser) / 2;
+            around.ChildSystem = (before.ChildSystem + after.ChildSystem) / 2;
             values.push_back(figure(ourCosts[round], around));
         }
         return Median(values);
@@ -137,6 +139,10 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
     // against the peer's.
     state.counters["children_cpu_vs_" + peerName] = roundMedian(
         [](const Cost& our, const Cost& around) { return (our.Cpu - our.Own) / (around.Cpu - around.Own); });
+    state.counters["children_user_vs_" + peerName] =
+        roundMedian([](const Cost& our, const Cost& around) { return our.ChildUser / around.ChildUser; });
+    state.counters["children_sys_vs_" + peerName] =
+        roundMedian([](const Cost& our, const Cost& around) { return our.ChildSystem / around.ChildSystem; });
     // The A/A control: half the ratios of one peer run over the one before lie this far from 1
     // or nearer.
     std::vector<double> peerDrifts;
