@@ -23,22 +23,23 @@ struct Cost {
     // Involuntary context switches of the processes waited for: how often other work woke on
     // their processor and took it while they still wanted it.
     double ChildPreemptions = 0;
+    // The processes waited for: user and system time apart, and their minor page faults. The
+    // same programs doing the same work fault the same number of times, so equal faults with
+    // more time means each step cost more (colder caches), not that more was done.
+    double ChildUser = 0;
+    double ChildSystem = 0;
+    double ChildFaults = 0;
 };
 
-inline double ProcessorSeconds(int who) {
+inline double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+inline rusage UsageOf(int who) {
     rusage usage{};
     ::getrusage(who, &usage);
-    double seconds = 0;
-    for (const timeval& t : {usage.ru_utime, usage.ru_stime})
-        seconds += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    return seconds;
+    return usage;
 }
 
-inline double ChildrenPreempted() {
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_nivcsw);
-}
+inline double ProcessorSeconds(const rusage& usage) { return Seconds(usage.ru_utime) + Seconds(usage.ru_stime); }
 
 inline double ThreadSeconds() {
     timespec t{};
@@ -47,16 +48,20 @@ inline double ThreadSeconds() {
 }
 
 inline Cost CostOf(const std::function<void()>& run) {
-    const double ownBefore = ProcessorSeconds(RUSAGE_SELF), childrenBefore = ProcessorSeconds(RUSAGE_CHILDREN);
-    const double threadBefore = ThreadSeconds(), preemptedBefore = ChildrenPreempted();
+    const rusage ownBefore = UsageOf(RUSAGE_SELF), childrenBefore = UsageOf(RUSAGE_CHILDREN);
+    const double threadBefore = ThreadSeconds();
     const auto start = std::chrono::steady_clock::now();
     run();
     Cost cost;
     cost.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cost.CallingThread = ThreadSeconds() - threadBefore;
-    cost.Own = ProcessorSeconds(RUSAGE_SELF) - ownBefore;
-    cost.Cpu = cost.Own + ProcessorSeconds(RUSAGE_CHILDREN) - childrenBefore;
-    cost.ChildPreemptions = ChildrenPreempted() - preemptedBefore;
+    const rusage own = UsageOf(RUSAGE_SELF), children = UsageOf(RUSAGE_CHILDREN);
+    cost.Own = ProcessorSeconds(own) - ProcessorSeconds(ownBefore);
+    cost.ChildUser = Seconds(children.ru_utime) - Seconds(childrenBefore.ru_utime);
+    cost.ChildSystem = Seconds(children.ru_stime) - Seconds(childrenBefore.ru_stime);
+    cost.Cpu = cost.Own + cost.ChildUser + cost.ChildSystem;
+    cost.ChildPreemptions = static_cast<double>(children.ru_nivcsw - childrenBefore.ru_nivcsw);
+    cost.ChildFaults = static_cast<double>(children.ru_minflt - childrenBefore.ru_minflt);
     return cost;
 }
 

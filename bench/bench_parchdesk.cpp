@@ -99,6 +99,8 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
             around.Wall = (before.Wall + after.Wall) / 2;
             around.Cpu = (before.Cpu + after.Cpu) / 2;
             around.Own = (before.Own + after.Own) / 2;
+            around.ChildUser = (before.ChildUser + after.ChildUser) / 2;
+            around.ChildSystem = (before.ChildSystem + after.ChildSystem) / 2;
             values.push_back(figure(ourCosts[round], around));
         }
         return Median(values);
@@ -115,6 +117,13 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
     // The engines taken off their processor: more on our side means our threads woke on it.
     state.counters["parchdesk_child_preemptions"] = medianOf(ourCosts, &Cost::ChildPreemptions, 1);
     state.counters[peerName + "_child_preemptions"] = medianOf(peerCosts, &Cost::ChildPreemptions, 1);
+    // Whether the engines did more work on our side or the same work at a higher price: user
+    // and system time apart, with their page faults (ours include the packages' few).
+    for (const auto& [side, costs] : {std::pair{std::string("parchdesk"), &ourCosts}, std::pair{peerName, &peerCosts}}) {
+        state.counters[side + "_child_user_ms"] = medianOf(*costs, &Cost::ChildUser, 1000);
+        state.counters[side + "_child_sys_ms"] = medianOf(*costs, &Cost::ChildSystem, 1000);
+        state.counters[side + "_child_faults"] = medianOf(*costs, &Cost::ChildFaults, 1);
+    }
     const double cpuRatio = roundMedian([](const Cost& our, const Cost& around) { return our.Cpu / around.Cpu; });
     const double wallRatio = roundMedian([](const Cost& our, const Cost& around) { return our.Wall / around.Wall; });
     state.counters["cpu_vs_" + peerName] = cpuRatio;
@@ -130,6 +139,10 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
     // against the peer's.
     state.counters["children_cpu_vs_" + peerName] = roundMedian(
         [](const Cost& our, const Cost& around) { return (our.Cpu - our.Own) / (around.Cpu - around.Own); });
+    state.counters["children_user_vs_" + peerName] =
+        roundMedian([](const Cost& our, const Cost& around) { return our.ChildUser / around.ChildUser; });
+    state.counters["children_sys_vs_" + peerName] =
+        roundMedian([](const Cost& our, const Cost& around) { return our.ChildSystem / around.ChildSystem; });
     // The A/A control: half the ratios of one peer run over the one before lie this far from 1
     // or nearer.
     std::vector<double> peerDrifts;
