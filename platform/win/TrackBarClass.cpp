@@ -138,11 +138,20 @@ int TicOffset(HWND hwnd, const TrackData& data, int value) {
 
 // ---- values ----
 
+// Automatic tics are kept as a list, like tics set one by one. A range of billions of steps would
+// make billions of them, far closer together than any bar has pixels: beyond this many, the step
+// grows by a whole multiple of the frequency so that no more are made.
+constexpr long long kMaxAutoTics = 8192;
+
 void RebuildAutoTics(HWND hwnd, TrackData& data) {
     if (!(Style(hwnd) & TBS_AUTOTICKS)) return;
     data.tics.clear();
     if (data.ticFrequency <= 0) return;
-    for (long long v = static_cast<long long>(data.minimum) + data.ticFrequency; v < data.maximum; v += data.ticFrequency)
+    const long long span = static_cast<long long>(data.maximum) - data.minimum;
+    long long step = data.ticFrequency;
+    const long long wanted = span > 0 ? (span - 1) / step : 0;
+    if (wanted > kMaxAutoTics) step *= (wanted + kMaxAutoTics - 1) / kMaxAutoTics;
+    for (long long v = static_cast<long long>(data.minimum) + step; v < data.maximum; v += step)
         data.tics.push_back(static_cast<int>(v));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/display/PngFile.h"
 #include "tests/platform/win/BarsTestSupport.h"
 
@@ -232,6 +234,30 @@ TEST_F(TrackBar, HoldingOnTheChannelPagesTowardThePointOnTheClock) {
     display.PumpMessages();
     EXPECT_EQ(Pos(bar), 60);  // released: no more pages
     EXPECT_EQ(log, (Lines{H(TB_PAGEDOWN), H(TB_PAGEDOWN), H(TB_PAGEDOWN), H(TB_ENDTRACK)}));
+}
+
+TEST_F(TrackBar, AutomaticTicsOverAHugeRangeStayFewAndOnTheFrequency) {
+    HWND bar = MakeBar(TBS_AUTOTICKS);
+    SendMessage(bar, TBM_SETTICFREQ, 1, 0);
+    SendMessage(bar, TBM_SETRANGEMIN, 0, INT_MIN);
+    SendMessage(bar, TBM_SETRANGEMAX, 0, INT_MAX);
+    const LRESULT count = SendMessage(bar, TBM_GETNUMTICS, 0, 0);
+    EXPECT_GT(count, 1000);
+    EXPECT_LE(count, 8192 + 2);
+    long long previous = INT_MIN;
+    for (WPARAM i = 0; i + 2 < static_cast<WPARAM>(count); ++i) {
+        const long long tic = SendMessage(bar, TBM_GETTIC, i, 0);
+        ASSERT_GT(tic, previous) << i;
+        previous = tic;
+    }
+    EXPECT_LT(previous, INT_MAX);
+    // A range that fits keeps a tic at every step of the frequency.
+    SendMessage(bar, TBM_SETTICFREQ, 5, 0);
+    SendMessage(bar, TBM_SETRANGEMIN, 0, 0);
+    SendMessage(bar, TBM_SETRANGEMAX, 0, 30000);
+    EXPECT_EQ(SendMessage(bar, TBM_GETNUMTICS, 0, 0), 5999 + 2);
+    EXPECT_EQ(SendMessage(bar, TBM_GETTIC, 0, 0), 5);
+    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);  // paints in bounded time
 }
 
 TEST_F(TrackBar, CustomDrawAsksForTicsChannelAndThumbInOrder) {
