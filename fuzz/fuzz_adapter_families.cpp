@@ -261,8 +261,13 @@ private:
             case 10: {
                 const POINT p{50 + in_.Byte() * 2, 50 + in_.Byte() * 2};
                 display_.MoveMouse(p.x, p.y);
-                if (in_.Bit()) display_.MouseDown();
-                if (in_.Bit()) display_.MouseUp();
+                // A press is let go within its step: a scroll bar tracks the mouse in a loop of
+                // its own until the release, which no later step could bring while it runs.
+                if (in_.Bit()) {
+                    display_.MouseDown();
+                    if (in_.Bit()) display_.MoveMouse(50 + in_.Byte() * 2, 50 + in_.Byte() * 2);
+                    display_.MouseUp();
+                }
                 break;
             }
             case 11: {
