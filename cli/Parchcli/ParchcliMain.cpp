@@ -1,5 +1,6 @@
 #include "cli/Parchcli/ParchcliMain.h"
 
+#include "cli/ConversionWhileExtracting.h"
 #include "cli/EngineSession.h"
 #include "cli/EngineVerdict.h"
 #include "cli/ExecuteCMD.h"
@@ -12,6 +13,7 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace parch {
 
@@ -237,17 +239,21 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
     // The image engine holds the scratch folder's lock too: while it lives, no other run takes
     // the folder for abandoned.
     const std::vector<int> kept = scratch ? std::vector<int>{scratch->LockDescriptor()} : std::vector<int>{};
+    // The images are converted while the engine writes the next ones.
+    std::optional<ConversionWhileExtracting> conversion;
+    if (scratch) conversion.emplace(params, scratch->Path(), page);
     const EngineVerdict verdict = RunEngine(command, params.TextMode, kept);
     if (!verdict.Succeeded) {
         for (const std::string& line : verdict.Lines) PrintLine(line);
+        conversion.reset();  // takes back the images it saved
         // What a failed run left must not be taken for the next page's images.
         if (scratch) DiscardScratchImages(scratch->Path());
         return false;
     }
     // What a successful engine printed is a warning; its output stands.
     for (const std::string& line : verdict.Lines) PrintLine(" Warning: " + line);
-    if (!scratch) return true;
-    const bool converted = ConvertExtractedImages(params, scratch->Path(), page, printLine_);
+    if (!conversion) return true;
+    const bool converted = conversion->Complete(printLine_);
     ThrowIfInterrupted();
     return converted;
 }
