@@ -182,16 +182,17 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
     // Held until the end of the run: no other run deletes the engines meanwhile, and this run
     // deletes them only when no other run is using them.
     EngineSession engines(programFolder_);
-    ScratchFolder::RemoveAbandoned(programFolder_);
-    // Only the page-information engine is needed first: the extraction engine is produced
-    // while the page count is read.
-    engines.PrepareMeanwhile(params.TextMode ? "textract" : "iextract");
+    // The page-information engine comes first: what needs no page count (the extraction
+    // engine, the scratch folder) is done while it reads the document.
     engines.Prepare({"pdfi"});
     ThrowIfInterrupted();
+    StartedProcess pageInfo = StartPageInfo(params, programFolder_);
+    engines.PrepareMeanwhile(params.TextMode ? "textract" : "iextract");
     std::unique_ptr<ScratchFolder> scratch;
-    if (!params.TextMode) scratch = std::make_unique<ScratchFolder>(programFolder_);
+    if (params.TextMode) ScratchFolder::RemoveAbandoned(programFolder_);
+    else scratch = std::make_unique<ScratchFolder>(programFolder_);  // removes the abandoned ones too
 
-    const PagesCount pages = GetPagesCount(params, programFolder_);
+    const PagesCount pages = PagesCountOf(params, pageInfo.Wait());
     engines.AwaitPrepared();
     ThrowIfInterrupted();
     if (pages.Count <= 0) {
