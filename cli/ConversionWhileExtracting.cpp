@@ -31,9 +31,11 @@ std::optional<int> DumpIndex(std::string_view name) {
 
 ConversionWhileExtracting::ConversionWhileExtracting(const RunParameters& params, const std::string& scratchFolder,
                                                      std::int32_t page)
-    : converter_(params, scratchFolder, page), watch_(ClosedFileWatch::Start(scratchFolder)) {
+    : converter_(params, scratchFolder, page), watch_(ClosedFileWatch::Start(scratchFolder)) {}
+
+void ConversionWhileExtracting::Begin() {
     // Without a watch everything is converted after the engine's end.
-    if (watch_) thread_ = std::thread([this] { ConvertAsClosed(); });
+    if (watch_ && !thread_.joinable() && !completed_) thread_ = std::thread([this] { ConvertAsClosed(); });
 }
 
 ConversionWhileExtracting::~ConversionWhileExtracting() {

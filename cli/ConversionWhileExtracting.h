@@ -21,7 +21,7 @@ namespace parch {
 
 class ConversionWhileExtracting {
 public:
-    // Before the engine starts: watches the scratch folder, converting on a thread of its own.
+    // Before the engine starts: watches the scratch folder.
     ConversionWhileExtracting(const RunParameters& params, const std::string& scratchFolder, std::int32_t page);
     // Without Complete() (the engine failed, the run was interrupted), the images saved
     // meanwhile are removed and the conversion's lines dropped.
@@ -29,6 +29,9 @@ public:
     ConversionWhileExtracting(const ConversionWhileExtracting&) = delete;
     ConversionWhileExtracting& operator=(const ConversionWhileExtracting&) = delete;
 
+    // Once the engine has started: converts on a thread of its own from here on (started
+    // earlier, the thread would take the processor from the engine's start).
+    void Begin();
     // The engine ended well: prints the conversion's lines so far and converts what is left.
     // False when an image could not be read or saved; raises what converting raised.
     bool Complete(const LinePrinter& printLine);
@@ -46,7 +49,7 @@ private:
     std::vector<std::string> saved_;
     std::exception_ptr error_;
     bool completed_ = false;
-    std::thread thread_;  // last: it starts once the members above exist
+    std::thread thread_;
 };
 
 }  // namespace parch

@@ -130,9 +130,11 @@ void ParchcliMain::PrintInitializationError() {
 }
 
 EngineVerdict ParchcliMain::RunEngine(const EngineCommandLine& command, bool textMode,
-                                      const std::vector<int>& keptDescriptors) {
+                                      const std::vector<int>& keptDescriptors, const std::function<void()>& started) {
     const std::string& program = command.Arguments().front();
-    const ProcessResult run = RunCommandCaptured(command.Arguments(), programFolder_, keptDescriptors);
+    StartedProcess engine = StartCommandCaptured(command.Arguments(), programFolder_, keptDescriptors);
+    if (started) started();
+    const ProcessResult run = engine.Wait();
     ThrowIfInterrupted();
     EngineVerdict verdict = JudgeEngineRun(program, run);
     if (verdict.Succeeded) return verdict;
@@ -243,7 +245,9 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
     // The images are converted while the engine writes the next ones.
     std::optional<ConversionWhileExtracting> conversion;
     if (scratch) conversion.emplace(params, scratch->Path(), page);
-    const EngineVerdict verdict = RunEngine(command, params.TextMode, kept);
+    const EngineVerdict verdict = RunEngine(command, params.TextMode, kept, [&] {
+        if (conversion) conversion->Begin();
+    });
     if (!verdict.Succeeded) {
         for (const std::string& line : verdict.Lines) PrintLine(line);
         conversion.reset();  // takes back the images it saved

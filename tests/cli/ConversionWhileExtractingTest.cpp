@@ -83,6 +83,7 @@ TEST_F(ConversionWhileExtractingTest, EachFileIsConvertedOnceClosedAndTheResultI
         lines_.clear();
         {
             ConversionWhileExtracting conversion(Params(out_.Path(), format), scratch_.Path(), 0);
+            conversion.Begin();
             for (const Dump& dump : dumps) {
                 if (dump.Name == "tmp-003.pgm") {
                     // Written in two steps: its appearance is no sign that it is complete.
@@ -119,6 +120,7 @@ TEST_F(ConversionWhileExtractingTest, FilesOutOfTheEnginesOrderWaitForTheEnd) {
                                      {"other.ppm", EnginePicture('6', 7, 7)}};
     {
         ConversionWhileExtracting conversion(Params(out_.Path()), scratch_.Path(), 0);
+        conversion.Begin();
         for (const Dump& dump : dumps) {
             scratch_.Write(dump.Name, dump.Bytes);
             if (dump.Name == "tmp-000.pgm") {
@@ -139,6 +141,7 @@ TEST_F(ConversionWhileExtractingTest, AFailedRunTakesBackWhatItConvertedAndRepla
         lines_.clear();
         {
             ConversionWhileExtracting conversion(Params(out_.Path()), scratch_.Path(), 0);
+            conversion.Begin();
             scratch_.Write("tmp-000.ppm", EnginePicture('6', 5, 4));
             EXPECT_TRUE(TakenWhileRunning(scratch_.Path() + "tmp-000.ppm"));
             EXPECT_TRUE(FileExists(out_.Path() + "report-1.jpg"));
