@@ -3,6 +3,7 @@
 #include "base/SysUtils.h"
 #include "platform/os/Files.h"
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -10,6 +11,8 @@
 namespace parch {
 
 namespace {
+
+constexpr std::chrono::microseconds kBatchPause{1000};
 
 // The index of an engine file "tmp-<index>.<kind>", its index written with three digits at
 // least: such names sort by index. Nothing for another name.
@@ -46,9 +49,18 @@ ConversionWhileExtracting::~ConversionWhileExtracting() {
 
 void ConversionWhileExtracting::Stop() {
     if (!thread_.joinable()) return;
-    stopping_ = true;
+    {
+        const std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
     watch_->Wake();
     thread_.join();
+}
+
+bool ConversionWhileExtracting::PausedUntilStopped() {
+    std::unique_lock lock(stopMutex_);
+    return stopped_.wait_for(lock, kBatchPause, [this] { return stopping_.load(); });
 }
 
 bool ConversionWhileExtracting::Complete(const LinePrinter& printLine) {
@@ -71,7 +83,10 @@ void ConversionWhileExtracting::ConvertInIndexOrder() {
     const LinePrinter hold = [this](std::string_view line) { heldLines_.emplace_back(line); };
     std::map<int, std::string> closed;  // by index, not yet converted
     int next = 0;
-    while (!stopping_) {
+    for (bool first = true; !stopping_; first = false) {
+        // Files come every fraction of a millisecond: taking them in batches spares the
+        // processor a wake-up for each.
+        if (!first && PausedUntilStopped()) return;
         for (std::string& name : watch_->Wait()) {
             if (!MatchesMask(name, "tmp-*.*")) continue;  // not the engine's
             const std::optional<int> index = DumpIndex(name);

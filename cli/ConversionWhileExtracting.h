@@ -10,9 +10,11 @@
 #include "platform/os/ClosedFileWatch.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,10 +42,14 @@ private:
     void ConvertAsClosed();
     void ConvertInIndexOrder();
     void Stop();
+    // Waits a moment for more files; true when stopped meanwhile.
+    bool PausedUntilStopped();
 
     ExtractedImageConverter converter_;
     std::unique_ptr<ClosedFileWatch> watch_;
     std::atomic<bool> stopping_{false};
+    std::mutex stopMutex_;
+    std::condition_variable stopped_;
     // Owned by the thread until it is joined.
     std::vector<std::string> heldLines_;
     std::vector<std::string> saved_;
