@@ -16,9 +16,10 @@
 // bench process and of every process it waited for, engines included), which waiting for a
 // busy processor does not inflate. "cpu_vs_<peer>" and "wall_vs_<peer>" are the medians of
 // Parchcli's figure over the peer's, round by round. The label names the target's figure: the
-// processor-time ratio against the engines run directly, i.e. the work Parchcli adds, which a
-// loaded machine moves far less than wall time; the wall-time ratio stands beside it. Run it
-// pinned (taskset): every process of both sides then shares the same processors.
+// wall-time ratio against the engines run directly, since elapsed time is what a user waits for
+// (and work Parchcli does while an engine runs shortens only it). The processor-time ratio, the
+// work Parchcli adds, which a loaded machine moves far less, stands beside it. Run it pinned
+// (taskset): every process of both sides then shares the same processors.
 
 #include "ProcessCost.h"
 #include "platform/os/Process.h"
@@ -141,8 +142,8 @@ void CompareRounds(benchmark::State& state, const Side& ours, const std::vector<
         state.counters["wall_vs_" + sides[i].Name] = wallRatio;
         if (sides[i].Name != target.Peer) continue;
         char text[160];
-        std::snprintf(text, sizeof text, "target cpu_vs_%s <= %.2f: %.3f (%s); wall %.3f", target.Peer.c_str(),
-                      target.MaxRatio, cpuRatio, cpuRatio <= target.MaxRatio ? "met" : "missed", wallRatio);
+        std::snprintf(text, sizeof text, "target wall_vs_%s <= %.2f: %.3f (%s); cpu %.3f", target.Peer.c_str(),
+                      target.MaxRatio, wallRatio, wallRatio <= target.MaxRatio ? "met" : "missed", cpuRatio);
         label = text;
     }
     state.SetLabel(label);

@@ -11,8 +11,9 @@ ProcessResult RunCommandCaptured(const std::vector<std::string>& arguments,
     return RunProcessCaptured(arguments, workingFolder, keptDescriptors, cancel);
 }
 
-StartedProcess StartCommandCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder) {
-    return StartProcessCaptured(arguments, workingFolder);
+StartedProcess StartCommandCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                                    const std::vector<int>& keptDescriptors) {
+    return StartProcessCaptured(arguments, workingFolder, keptDescriptors);
 }
 
 void RunCommandCaptured(const std::string& commandLine, const std::string& workingFolder,

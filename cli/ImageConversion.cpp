@@ -24,6 +24,8 @@ constexpr int kJpeg2000Rate = 26;
 
 using Bitmap = FreeImageBitmap;
 
+}  // namespace
+
 // FreeImage is initialised when the first file that needs it is read, by the thread reading it,
 // and de-initialised with the conversion, after every bitmap is gone.
 class FreeImageSession {
@@ -46,6 +48,8 @@ private:
     std::once_flag once_;
     bool initialised_ = false;  // read only once the reading thread has ended
 };
+
+namespace {
 
 // How much the reader keeps ready ahead of the conversion, at most (but always one image).
 constexpr std::size_t kReadAheadBytes = std::size_t{16} << 20;
@@ -304,53 +308,96 @@ std::optional<unsigned> DotsPerMeter(std::string_view dpi) {
     return static_cast<unsigned>(RoundHalfEven(*d * 1000.0 / 25.4));
 }
 
+struct ExtractedImageConversion {
+    ExtractedImageConversion(const RunParameters& params, std::string scratchFolder, std::int32_t page)
+        : Params(params), ScratchFolder(std::move(scratchFolder)), Page(page), Resolution(DotsPerMeter(params.Dpi)) {}
+
+    const RunParameters Params;  // a copy: a converter may outlive the caller's
+    const std::string ScratchFolder;
+    const std::int32_t Page;
+    const std::optional<unsigned> Resolution;  // dots per metre asked for
+    FreeImageSession FreeImage;  // outlives every reader and bitmap
+    JpegEncoder Jpeg;
+    int Numbered = 0;
+    bool AllSaved = true;
+};
+
+ExtractedImageConverter::ExtractedImageConverter(const RunParameters& params, std::string scratchFolder,
+                                                 std::int32_t page)
+    : state_(std::make_unique<ExtractedImageConversion>(params, std::move(scratchFolder), page)) {}
+
+ExtractedImageConverter::~ExtractedImageConverter() = default;
+
+bool ExtractedImageConverter::AllSaved() const { return state_->AllSaved; }
+
+std::string ExtractedImageConverter::NextTarget(std::string_view scratchName) const {
+    const ExtractedImageConversion& s = *state_;
+    return ImageOutputName(s.Params, s.Page, s.Numbered + 1, ChooseSaveFormat(s.Params.ImageFormat, scratchName).Extension);
+}
+
 namespace {
 
+// Saves one scratch file's image under the next number (unless the size filter drops it) and
+// deletes the scratch file. Problems are printed. The file saved, if any.
+std::optional<std::string> SaveNext(ExtractedImageConversion& s, const std::string& scratchName, ScratchImage image,
+                                    const LinePrinter& printLine) {
+    std::optional<std::string> saved;
+    if (!image.Readable()) {
+        printLine("Couldn't read the extracted image \"" + scratchName + "\"!");
+        s.AllSaved = false;
+    } else if (PassesSizeFilter(s.Params.SizeFilter, image.Width(), image.Height())) {
+        const ImageSaveFormat save = ChooseSaveFormat(s.Params.ImageFormat, scratchName);
+        const std::string target = ImageOutputName(s.Params, s.Page, ++s.Numbered, save.Extension);
+        const bool written =
+            image.Plain ? SaveStraight(image, save, s.Resolution.value_or(kPictureDotsPerMeter), target, s.Jpeg)
+                        : SaveThroughFreeImage(std::move(image.Decoded), save, s.Resolution, target);
+        if (written) {
+            saved = target;
+        } else {
+            printLine("Couldn't save the image \"" + target + "\"!");
+            s.AllSaved = false;
+        }
+    }
+    DeleteFile(s.ScratchFolder + scratchName);
+    return saved;
+}
+
 template <typename Reader>
-bool ConvertInOrder(const RunParameters& params, const std::string& scratchFolder, std::int32_t page,
-                    const std::vector<std::string>& names, Reader& reader, const LinePrinter& printLine) {
-    const std::optional<unsigned> dotsPerMeter = DotsPerMeter(params.Dpi);
-    JpegEncoder jpeg;
-    bool allSaved = true;
-    int k = 0;
+bool SaveEach(ExtractedImageConversion& s, const std::vector<std::string>& names, Reader& reader,
+              const LinePrinter& printLine) {
     for (const std::string& name : names) {
-        const std::string path = scratchFolder + name;
         ScratchImage image = reader.Next();
         // An interrupted run leaves the rest to the scratch folder's removal.
         if (TerminationSignals::Received() != 0) return false;
-        if (!image.Readable()) {
-            printLine("Couldn't read the extracted image \"" + name + "\"!");
-            allSaved = false;
-        } else if (PassesSizeFilter(params.SizeFilter, image.Width(), image.Height())) {
-            const ImageSaveFormat save = ChooseSaveFormat(params.ImageFormat, name);
-            const std::string target = ImageOutputName(params, page, ++k, save.Extension);
-            const bool saved =
-                image.Plain ? SaveStraight(image, save, dotsPerMeter.value_or(kPictureDotsPerMeter), target, jpeg)
-                            : SaveThroughFreeImage(std::move(image.Decoded), save, dotsPerMeter, target);
-            if (!saved) {
-                printLine("Couldn't save the image \"" + target + "\"!");
-                allSaved = false;
-            }
-        }
-        DeleteFile(path);
+        SaveNext(s, name, std::move(image), printLine);
     }
-    return allSaved;
+    return s.AllSaved;
 }
 
 }  // namespace
 
+std::optional<std::string> ExtractedImageConverter::Convert(const std::string& scratchName, const LinePrinter& printLine) {
+    ExtractedImageConversion& s = *state_;
+    const int format = ChooseSaveFormat(s.Params.ImageFormat, scratchName).Format;
+    return SaveNext(s, scratchName, ReadScratchImage(s.ScratchFolder + scratchName, format, s.FreeImage), printLine);
+}
+
+bool ExtractedImageConverter::ConvertRemaining(const LinePrinter& printLine) {
+    ExtractedImageConversion& s = *state_;
+    const std::vector<std::string> names = ListFiles(s.ScratchFolder, "tmp-*.*");
+    if (names.empty()) return s.AllSaved;
+    // Pictures FreeImage decodes are worth reading ahead on a thread of their own.
+    if (ConversionPreloadsFreeImage(s.Params.ImageFormat)) {
+        ScratchImageReader reader(s.ScratchFolder, names, s.Params.ImageFormat, s.FreeImage);
+        return SaveEach(s, names, reader, printLine);
+    }
+    InTurnImageReader reader(s.ScratchFolder, names, s.Params.ImageFormat, s.FreeImage);
+    return SaveEach(s, names, reader, printLine);
+}
+
 bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder,
                             std::int32_t page, const LinePrinter& printLine) {
-    const std::vector<std::string> names = ListFiles(scratchFolder, "tmp-*.*");
-    if (names.empty()) return true;
-    FreeImageSession freeImage;  // outlives the reader and every bitmap
-    // Pictures FreeImage decodes are worth reading ahead on a thread of their own.
-    if (ConversionPreloadsFreeImage(params.ImageFormat)) {
-        ScratchImageReader reader(scratchFolder, names, params.ImageFormat, freeImage);
-        return ConvertInOrder(params, scratchFolder, page, names, reader, printLine);
-    }
-    InTurnImageReader reader(scratchFolder, names, params.ImageFormat, freeImage);
-    return ConvertInOrder(params, scratchFolder, page, names, reader, printLine);
+    return ExtractedImageConverter(params, scratchFolder, page).ConvertRemaining(printLine);
 }
 
 bool ConversionPreloadsFreeImage(std::string_view imageFormat) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,30 @@ std::optional<unsigned> DotsPerMeter(std::string_view dpi);
 // each; false when an image could not be read or saved.
 bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder,
                             std::int32_t page, const LinePrinter& printLine);
+
+struct ExtractedImageConversion;
+
+// ConvertExtractedImages in steps: scratch files one by one as they come, then the rest. The
+// kept images are numbered across all steps, in the order converted.
+class ExtractedImageConverter {
+public:
+    ExtractedImageConverter(const RunParameters& params, std::string scratchFolder, std::int32_t page);
+    ~ExtractedImageConverter();
+    ExtractedImageConverter(const ExtractedImageConverter&) = delete;
+    ExtractedImageConverter& operator=(const ExtractedImageConverter&) = delete;
+
+    // The file the image of this scratch file would be saved as, if the size filter keeps it.
+    std::string NextTarget(std::string_view scratchName) const;
+    // Converts one scratch file and deletes it; problems are printed. The file saved, if any.
+    std::optional<std::string> Convert(const std::string& scratchName, const LinePrinter& printLine);
+    // Converts every "tmp-*.*" file still in the folder as ConvertExtractedImages does; false
+    // when an image of any step could not be read or saved.
+    bool ConvertRemaining(const LinePrinter& printLine);
+    bool AllSaved() const;
+
+private:
+    std::unique_ptr<ExtractedImageConversion> state_;
+};
 
 // Whether a run with this "-imf" value is worth loading FreeImage for ahead of its images: the
 // engine's plain pictures are written as JPEG and BMP without it.

@@ -179,7 +179,14 @@ std::int32_t PagesCountFromOutput(std::string_view output) {
 }
 
 PagesCount GetPagesCount(const RunParameters& params, const std::string& programFolder) {
-    const ProcessResult run = RunCommandCaptured(PageInfoCommandLine(params).Arguments(), programFolder);
+    return PagesCountOf(params, StartPageInfo(params, programFolder).Wait());
+}
+
+StartedProcess StartPageInfo(const RunParameters& params, const std::string& programFolder) {
+    return StartCommandCaptured(PageInfoCommandLine(params).Arguments(), programFolder);
+}
+
+PagesCount PagesCountOf(const RunParameters& params, const ProcessResult& run) {
     PagesCount result;
     if (EndedWell(run)) result.Count = PagesCountFromOutput(run.Output);
     if (result.Count <= 0) {

@@ -88,7 +88,11 @@ struct PagesCount {
     std::int32_t Count = 0;
     std::string Cause;  // when Count is 0: why, in plain words
 };
+// Runs the page-information engine for the input and reads its result.
 PagesCount GetPagesCount(const RunParameters& params, const std::string& programFolder);
+// GetPagesCount in two steps, so that a run can go on while the engine reads the document.
+StartedProcess StartPageInfo(const RunParameters& params, const std::string& programFolder);
+PagesCount PagesCountOf(const RunParameters& params, const ProcessResult& pageInfo);
 
 // Why the page count of the input could not be read, from the file itself and from what the
 // page-information engine printed.

@@ -1,5 +1,6 @@
 #include "cli/Parchcli/ParchcliMain.h"
 
+#include "cli/ConversionWhileExtracting.h"
 #include "cli/EngineSession.h"
 #include "cli/EngineVerdict.h"
 #include "cli/ExecuteCMD.h"
@@ -12,6 +13,7 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace parch {
 
@@ -128,9 +130,11 @@ void ParchcliMain::PrintInitializationError() {
 }
 
 EngineVerdict ParchcliMain::RunEngine(const EngineCommandLine& command, bool textMode,
-                                      const std::vector<int>& keptDescriptors) {
+                                      const std::vector<int>& keptDescriptors, const std::function<void()>& started) {
     const std::string& program = command.Arguments().front();
-    const ProcessResult run = RunCommandCaptured(command.Arguments(), programFolder_, keptDescriptors);
+    StartedProcess engine = StartCommandCaptured(command.Arguments(), programFolder_, keptDescriptors);
+    if (started) started();
+    const ProcessResult run = engine.Wait();
     ThrowIfInterrupted();
     EngineVerdict verdict = JudgeEngineRun(program, run);
     if (verdict.Succeeded) return verdict;
@@ -180,16 +184,17 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
     // Held until the end of the run: no other run deletes the engines meanwhile, and this run
     // deletes them only when no other run is using them.
     EngineSession engines(programFolder_);
-    ScratchFolder::RemoveAbandoned(programFolder_);
-    // Only the page-information engine is needed first: the extraction engine is produced
-    // while the page count is read.
-    engines.PrepareMeanwhile(params.TextMode ? "textract" : "iextract");
+    // The page-information engine comes first: what needs no page count (the extraction
+    // engine, the scratch folder) is done while it reads the document.
     engines.Prepare({"pdfi"});
     ThrowIfInterrupted();
+    StartedProcess pageInfo = StartPageInfo(params, programFolder_);
+    engines.PrepareMeanwhile(params.TextMode ? "textract" : "iextract");
     std::unique_ptr<ScratchFolder> scratch;
-    if (!params.TextMode) scratch = std::make_unique<ScratchFolder>(programFolder_);
+    if (params.TextMode) ScratchFolder::RemoveAbandoned(programFolder_);
+    else scratch = std::make_unique<ScratchFolder>(programFolder_);  // removes the abandoned ones too
 
-    const PagesCount pages = GetPagesCount(params, programFolder_);
+    const PagesCount pages = PagesCountOf(params, pageInfo.Wait());
     engines.AwaitPrepared();
     ThrowIfInterrupted();
     if (pages.Count <= 0) {
@@ -237,17 +242,23 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
     // The image engine holds the scratch folder's lock too: while it lives, no other run takes
     // the folder for abandoned.
     const std::vector<int> kept = scratch ? std::vector<int>{scratch->LockDescriptor()} : std::vector<int>{};
-    const EngineVerdict verdict = RunEngine(command, params.TextMode, kept);
+    // The images are converted while the engine writes the next ones.
+    std::optional<ConversionWhileExtracting> conversion;
+    if (scratch) conversion.emplace(params, scratch->Path(), page);
+    const EngineVerdict verdict = RunEngine(command, params.TextMode, kept, [&] {
+        if (conversion) conversion->Begin();
+    });
     if (!verdict.Succeeded) {
         for (const std::string& line : verdict.Lines) PrintLine(line);
+        conversion.reset();  // takes back the images it saved
         // What a failed run left must not be taken for the next page's images.
         if (scratch) DiscardScratchImages(scratch->Path());
         return false;
     }
     // What a successful engine printed is a warning; its output stands.
     for (const std::string& line : verdict.Lines) PrintLine(" Warning: " + line);
-    if (!scratch) return true;
-    const bool converted = ConvertExtractedImages(params, scratch->Path(), page, printLine_);
+    if (!conversion) return true;
+    const bool converted = conversion->Complete(printLine_);
     ThrowIfInterrupted();
     return converted;
 }

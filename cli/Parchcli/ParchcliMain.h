@@ -7,6 +7,7 @@
 #include "cli/ParamWrapper.h"
 #include "cli/ScratchFolder.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,9 @@ private:
                     const ScratchFolder* scratch);
     bool RunAndConvert(const RunParameters& params, const EngineCommandLine& command,
                        const ScratchFolder* scratch, std::int32_t page);
+    // started is called once the engine runs, while it runs.
     EngineVerdict RunEngine(const EngineCommandLine& command, bool textMode,
-                            const std::vector<int>& keptDescriptors);
+                            const std::vector<int>& keptDescriptors, const std::function<void()>& started);
     void PrintInitializationError();
     void PrintLine(std::string_view text);
 

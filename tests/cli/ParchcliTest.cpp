@@ -380,6 +380,37 @@ TEST_F(ParchcliTest, ParallelRunsIntoOneNewFolderChainAllSucceed) {
     ExpectNothingLeftBehind();
 }
 
+// Arguments of a whole-document image engine: input root. Writes a grey picture, then waits
+// (at most ten seconds) until the run has converted it, as a slow engine's later pictures would.
+constexpr const char* kWritesAnImageAndWaitsForItsConversion =
+    "printf 'P5\\n2 2\\n255\\n\\001\\002\\003\\004' > \"$2-000.pgm\"; i=0; "
+    "while [ -e \"$2-000.pgm\" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; ";
+
+TEST_F(ParchcliTest, ImagesAreConvertedWhileTheEngineRunsAndShownAfterItsVerdict) {
+    struct Case { int exitCode; std::string printed; std::vector<std::string> images; };
+    const Case cases[] = {
+        {0, "Processing...\r\n Warning: Syntax Warning: odd\r\nCouldn't read the extracted image \"tmp-002.ppm\"!\r\n",
+         {"sample-1.bmp", "sample-2.jpg"}},
+        {1, "Processing...\r\nSyntax Warning: odd\r\n\"iextract.bin\" ended with exit code 1\r\n", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string out = "out" + std::to_string(c.exitCode), marker = docs_.Path() + "converted meanwhile";
+        DeleteFile(marker);
+        InstallEngine("pdfi.bin", "echo 'Pages: 1'");
+        InstallEngine("iextract.bin", std::string(kWritesAnImageAndWaitsForItsConversion) +
+                                          "[ -e \"$2-000.pgm\" ] || : > '" + marker + "'; "
+                                          "printf 'P6\\n1 1\\n255\\n\\001\\002\\003' > \"$2-001.ppm\"; "
+                                          "echo junk > \"$2-002.ppm\"; echo 'Syntax Warning: odd'; exit " +
+                                          std::to_string(c.exitCode));
+        const RunResult run = Parchcli({"-inp", "sample.pdf", "-eim", "-out", out});
+        EXPECT_TRUE(FileExists(marker)) << "nothing was converted while the engine ran";
+        EXPECT_EQ(run.Output, kBanner + c.printed);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(ListFiles(docs_.Path() + out, "*.*"), c.images) << c.exitCode;
+        ExpectNothingLeftBehind();
+    }
+}
+
 // False for a process that is gone or only waits to be reaped.
 bool ProcessAlive(const std::string& pid) {
     const std::optional<std::string> stat = ReadFileBytes("/proc/" + pid + "/stat", 4096);
@@ -404,11 +435,11 @@ TEST_F(ParchcliTest, AnInterruptedRunTakesItsEngineAlongAndTheNextRunLeavesNothi
         const std::string pidFile = docs_.Path() + "engine.pid";
         DeleteFile(pidFile);
         InstallEngine("pdfi.bin", "echo 'Pages: 1'");
-        // Arguments: input root. It writes an image, then hangs.
-        InstallEngine("iextract.bin", ": > \"$2-000.ppm\"; echo $PPID > '" + pidFile + ".parent'; " +
-                                          test::FakeEngine::Hangs(pidFile));
+        // Arguments: input root. It writes an image, waits until it is converted, then hangs.
+        InstallEngine("iextract.bin", std::string(kWritesAnImageAndWaitsForItsConversion) + "echo $PPID > '" +
+                                          pidFile + ".parent'; " + test::FakeEngine::Hangs(pidFile));
         RunResult interrupted;
-        std::thread run([&] { interrupted = Parchcli({"-inp", "sample.pdf", "-eim", "-out", "stopped"}); });
+        std::thread run([&] { interrupted = Parchcli({"-inp", "sample.pdf", "-eim", "-out", "stopped" + std::to_string(signal)}); });
         const bool started = WaitFor([&] { return FileExists(pidFile); }, std::chrono::seconds(60));
         const std::string engine = Trim(ReadText(pidFile));
         if (started) {
@@ -422,6 +453,7 @@ TEST_F(ParchcliTest, AnInterruptedRunTakesItsEngineAlongAndTheNextRunLeavesNothi
         if (signal == SIGINT) {
             EXPECT_EQ(interrupted.ExitCode, 130);
             EXPECT_EQ(interrupted.Output, kBanner + "Processing...\r\nInterrupted by signal 2!\r\n");
+            EXPECT_EQ(ListFiles(docs_.Path() + "stopped2", "*.*"), std::vector<std::string>{}) << "an image converted meanwhile";
             ExpectNothingLeftBehind();
         }
         // The next run (with the real engines) removes what a killed run left.
