@@ -34,7 +34,15 @@ void TWindowProcChain::CallFrom(const std::shared_ptr<State>& state, std::uint64
         return;
     }
     // The node is held for the call: a member may leave (and so drop its closure) while it runs.
-    TWndMethod inherited = [state, below = node->id, &last](TMessage& m) { CallFrom(state, below, m, last); };
+    // The rest of the chain is told by one pointer, small enough for the function object to
+    // hold without an allocation for every member of every message; all it points to outlives
+    // the member's call.
+    struct Below {
+        const std::shared_ptr<State>& state;
+        std::uint64_t id;
+        const TWndMethod& last;
+    } below{state, node->id, last};
+    TWndMethod inherited = [&below](TMessage& m) { CallFrom(below.state, below.id, m, below.last); };
     node->member(message, inherited);
 }
 

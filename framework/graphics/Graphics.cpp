@@ -131,6 +131,7 @@ HFONT TFont::Handle() {
     logical.lfPitchAndFamily = kPitches[pitch_];
     std::strncpy(logical.lfFaceName, name_.c_str(), LF_FACESIZE - 1);
     handle_ = CreateFontIndirect(&logical);
+    handleFromProperties_ = true;
     return handle_;
 }
 
@@ -140,6 +141,7 @@ void TFont::SetHandle(HFONT handle) {
     if (!handle || GetObject(handle, sizeof logical, &logical) != static_cast<int>(sizeof logical)) return;
     ReleaseHandle();
     handle_ = handle;
+    handleFromProperties_ = false;
     name_ = logical.lfFaceName;
     height_ = logical.lfHeight;
     orientation_ = logical.lfEscapement;
@@ -154,6 +156,16 @@ void TFont::SetHandle(HFONT handle) {
 void TFont::Assign(const TFont& source) {
     if (&source == this) return;
     auto lock = LockOwner();
+    // Canvases take a control's font before every paint: the same font keeps the handle made
+    // from it. A handle taken over may hold more than the properties tell, and is made anew.
+    if (handle_ && handleFromProperties_ && name_ == source.name_ && height_ == source.height_ && style_ == source.style_ &&
+        charset_ == source.charset_ && pitch_ == source.pitch_ && orientation_ == source.orientation_ &&
+        quality_ == source.quality_) {
+        color_ = source.color_;
+        pixelsPerInch_ = source.pixelsPerInch_;
+        Changed();
+        return;
+    }
     name_ = source.name_;
     height_ = source.height_;
     color_ = source.color_;

@@ -161,6 +161,7 @@ private:
     TFontQuality quality_ = fqDefault;
     int pixelsPerInch_ = 96;
     HFONT handle_ = nullptr;
+    bool handleFromProperties_ = false;  // made by Handle(), not taken over by SetHandle
 };
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };

@@ -552,6 +552,22 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
     return ApplyClip(*context, RegionRects(context->ToDevice(RECT{left, top, right, bottom})), RGN_DIFF);
 }
 
+int ExcludeClipRects(HDC dc, const std::vector<RECT>& rects) {
+    DeviceContext* context = ResolveHandle(dc);
+    if (!context) return ERROR;
+    if (rects.empty()) return VisibleType(*context);
+    if (context->Recorder()) {
+        // A recording keeps each exclusion as its own record.
+        int type = ERROR;
+        for (const RECT& r : rects) type = ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+        return type;
+    }
+    std::vector<RECT> device;
+    device.reserve(rects.size());
+    for (const RECT& r : rects) device.push_back(context->ToDevice(r));
+    return ApplyClip(*context, RegionRects::FromRects(std::move(device)), RGN_DIFF);
+}
+
 int SelectClipRgn(HDC dc, HRGN region) { return ExtSelectClipRgn(dc, region, RGN_COPY); }
 
 int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {

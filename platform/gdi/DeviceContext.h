@@ -195,6 +195,9 @@ int GetDeviceCaps(HDC dc, int index);
 // Clipping. Rectangles are logical; regions are device coordinates.
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+// ExcludeClipRect for every rectangle, in one change of the clip: the same clip as excluding
+// them one by one, for drawing that leaves out many children at once.
+int ExcludeClipRects(HDC dc, const std::vector<RECT>& rects);
 int SelectClipRgn(HDC dc, HRGN region);
 int ExtSelectClipRgn(HDC dc, HRGN region, int mode);
 int OffsetClipRgn(HDC dc, int dx, int dy);

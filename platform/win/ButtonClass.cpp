@@ -478,8 +478,9 @@ void Click(HWND hwnd) {
 }
 
 LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    const DWORD style = Style(hwnd);
-    const Kind kind = KindOf(style);
+    // Read where a message needs it: most messages a button sees (many of them its owner's
+    // own) pass by without it.
+    const auto kind = [hwnd] { return KindOf(Style(hwnd)); };
     switch (message) {
         case WM_NCCREATE:
             SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new ButtonData));
@@ -488,10 +489,10 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             delete Data(hwnd);
             SetWindowLongPtr(hwnd, 0, 0);
             break;
-        case WM_GETDLGCODE: return DialogCode(style);
+        case WM_GETDLGCODE: return DialogCode(Style(hwnd));
         case WM_NCHITTEST:
             // A group box lets the mouse through to what lies under it.
-            if (kind == Kind::Group) return HTTRANSPARENT;
+            if (kind() == Kind::Group) return HTTRANSPARENT;
             break;
         case WM_ERASEBKGND: return 1;  // painting covers what it must
         case WM_PAINT: PaintMessage(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
@@ -512,16 +513,18 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ENABLE: Redraw(hwnd); return 0;
         case WM_SETFOCUS: FocusChanged(hwnd, true); return 0;
         case WM_KILLFOCUS: FocusChanged(hwnd, false); return 0;
-        case WM_LBUTTONDBLCLK:
-            if (kind == Kind::Group) break;
+        case WM_LBUTTONDBLCLK: {
+            const DWORD style = Style(hwnd);
+            if (KindOf(style) == Kind::Group) break;
             if (HasDoubleClicks(style)) {
                 Notify(hwnd, BN_DOUBLECLICKED);
                 return 0;
             }
             BeginPress(hwnd, Press::Mouse);
             return 0;
+        }
         case WM_LBUTTONDOWN:
-            if (kind == Kind::Group) break;
+            if (kind() == Kind::Group) break;
             BeginPress(hwnd, Press::Mouse);
             return 0;
         case WM_LBUTTONUP: MouseReleased(hwnd, lParam); return 0;
@@ -536,13 +539,13 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_KEYDOWN:
-            if (wParam == VK_SPACE && kind != Kind::Group) {
+            if (wParam == VK_SPACE && kind() != Kind::Group) {
                 if (const ButtonData* data = Data(hwnd); data && data->press == Press::None) BeginPress(hwnd, Press::Key);
                 return 0;
             }
             break;
         case WM_KEYUP:
-            if (wParam == VK_SPACE && kind != Kind::Group) {
+            if (wParam == VK_SPACE && kind() != Kind::Group) {
                 if (const ButtonData* data = Data(hwnd); data && data->press == Press::Key) EndPress(hwnd, true);
                 return 0;
             }

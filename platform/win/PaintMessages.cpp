@@ -28,6 +28,9 @@ void SendFramePaint(HWND hwnd) {
         Window* w = FindLive(hwnd);
         if (!w) return;
         RECT client = ClientRectInWindow(w);
+        // Most updates lie inside the client area: no region arithmetic for them.
+        const RECT due = w->paint.update.Bounds();
+        if (!HasArea(due) || Intersection(due, client) == due) return;
         RegionRects frame = RegionRects::Combine(w->paint.update, RegionRects(client), RGN_DIFF);
         if (frame.Empty()) return;
         RegionRects wholeFrame = RegionRects::Combine(ShapeOf(w), RegionRects(client), RGN_DIFF);

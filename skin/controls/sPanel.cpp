@@ -271,9 +271,14 @@ void TsPanel::PaintFlatFrame(HDC dc, int border, RECT& inner) {
         return;
     }
     PaintNonClientFrame(dc, all, border, data, 0, inner);
-    keptFrameStrips_.reset();
-    if (!keepable || data.CacheBitmap == nullptr) return;
-    keptFrameStrips_ = NewPf32Bitmap(Width(), Height());
+    if (!keepable || data.CacheBitmap == nullptr) {
+        keptFrameStrips_.reset();
+        return;
+    }
+    // Only the strips are ever read, and they are written whole: a picture of the panel's size
+    // serves again (a skin change rebuilds every panel's frame).
+    if (keptFrameStrips_ == nullptr || keptFrameStrips_->Width() != Width() || keptFrameStrips_->Height() != Height())
+        keptFrameStrips_ = NewPf32Bitmap(Width(), Height());
     CopyFrameStrips(keptFrameStrips_->Canvas().Handle(), 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0,
                     border);
     keptFrame_ = frame;

@@ -148,6 +148,7 @@ void PaintChildControls(TWinControl& control, TsCommonData& data, RECT s, RECT c
     if (paintBorder) PaintControlBorder(data, 0);
     SavedDCState saved(target);
     IntersectClipRect(target, c.left, c.top, c.right, c.bottom);
+    std::vector<RECT> covered;
     for (int i = 0; i < control.ControlCount(); ++i) {
         TControl* child = control.Controls(i);
         bool graphic = ClassCast<TWinControl>(child) == nullptr;
@@ -155,9 +156,10 @@ void PaintChildControls(TWinControl& control, TsCommonData& data, RECT s, RECT c
             continue;
         if (!Overlaps(child->BoundsRect(), c)) continue;
         if (!IsDesigning(*child) && (child->ControlStyle() & csOpaque) == 0 && !graphic) continue;
-        ExcludeClipRect(target, child->Left() + childX, child->Top() + childY, child->Left() + child->Width() + childX,
-                        child->Top() + child->Height() + childY);
+        covered.push_back(RECT{child->Left() + childX, child->Top() + childY, child->Left() + child->Width() + childX,
+                               child->Top() + child->Height() + childY});
     }
+    ExcludeClipRects(target, covered);
     BitBlt(target, c.left, c.top, RectWidth(c), RectHeight(c), data.CacheBitmap->Canvas().Handle(), s.left, s.top,
            SRCCOPY);
 }

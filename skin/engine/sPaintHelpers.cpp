@@ -1,6 +1,7 @@
 #include "skin/engine/sPaintHelpers.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "framework/ExtCtrls.h"
 #include "framework/GraphicControls.h"
@@ -88,14 +89,16 @@ void CopyFrameStrips(HDC dst, int x, int y, int width, int height, HDC src, int 
 }
 
 void ExcludeGraphicChildren(HDC dc, TWinControl& parent, int x, int y) {
+    std::vector<RECT> children;
     for (int i = 0; i < parent.ControlCount(); ++i) {
         TControl* child = parent.Controls(i);
         if (!child->Visible() || ClassCast<TGraphicControl>(child) == nullptr ||
             ClassCast<TSplitter>(child) != nullptr)
             continue;
-        ExcludeClipRect(dc, x + child->Left(), y + child->Top(), x + child->Left() + child->Width(),
-                        y + child->Top() + child->Height());
+        children.push_back(RECT{x + child->Left(), y + child->Top(), x + child->Left() + child->Width(),
+                                y + child->Top() + child->Height()});
     }
+    ExcludeClipRects(dc, children);
 }
 
 void DrawSmallArrow(TCanvas& canvas, TColor color, RECT r, int kind) {

@@ -319,16 +319,21 @@ LRESULT TacListViewWnd::HeaderProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-RECT TacListViewWnd::PositionRect(int position) const {
+std::vector<int> TacListViewWnd::ItemsInOrder() const {
     // Columns can stand in another order than their indexes, dragged or set by the program:
-    // the order array says which item stands at the position.
+    // the order array says which item stands at each position.
     const int count = static_cast<int>(SendMessage(header_, HDM_GETITEMCOUNT, 0, 0));
-    int item = position;
-    if (count > 0 && position < count) {
-        std::vector<int> order(static_cast<size_t>(count));
-        if (SendMessage(header_, HDM_GETORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order.data())))
-            item = order[static_cast<size_t>(position)];
+    std::vector<int> order(static_cast<size_t>(std::max(count, 0)));
+    for (int position = 0; position < count; ++position) order[static_cast<size_t>(position)] = position;
+    if (count > 0) {
+        std::vector<int> asked(order.size());
+        if (SendMessage(header_, HDM_GETORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(asked.data())))
+            order = std::move(asked);
     }
+    return order;
+}
+
+RECT TacListViewWnd::ItemRect(int item) const {
     RECT r{};
     SendMessage(header_, HDM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r));
     return r;
@@ -339,10 +344,10 @@ int TacListViewWnd::ColumnAt(POINT screen) const {
     RECT window{};
     GetWindowRect(header_, &window);
     const POINT p{screen.x - window.left, screen.y - window.top};
-    const int count = static_cast<int>(SendMessage(header_, HDM_GETITEMCOUNT, 0, 0));
-    for (int position = 0; position < count; ++position) {
-        const RECT r = PositionRect(position);
-        if (PtInRect(&r, p)) return position;
+    const std::vector<int> order = ItemsInOrder();
+    for (size_t position = 0; position < order.size(); ++position) {
+        const RECT r = ItemRect(order[position]);
+        if (PtInRect(&r, p)) return static_cast<int>(position);
     }
     return -2;
 }
@@ -361,14 +366,15 @@ void TacListViewWnd::AppendHeaderKey(std::string& key, const HeaderItemFace& fac
 
 std::vector<TacListViewWnd::HeaderItemFace> TacListViewWnd::HeaderFaces() {
     std::vector<HeaderItemFace> faces;
-    const int count = static_cast<int>(SendMessage(header_, HDM_GETITEMCOUNT, 0, 0));
+    const std::vector<int> order = ItemsInOrder();
+    const int count = static_cast<int>(order.size());
     int right = 0;
     for (int position = 0; position < count; ++position) {
-        const RECT r = PositionRect(position);
+        const RECT r = ItemRect(order[static_cast<size_t>(position)]);
         if (r.right <= r.left || r.bottom <= r.top) continue;
         lineHeight_ = r.bottom - r.top;
         HeaderItemFace face;
-        face.index = static_cast<int>(SendMessage(header_, HDM_ORDERTOINDEX, position, 0));
+        face.index = order[static_cast<size_t>(position)];
         face.place = r;
         char text[129] = {};
         HDITEMA item;

@@ -49,7 +49,10 @@ private:
     LRESULT HeaderProc(UINT msg, WPARAM wParam, LPARAM lParam);
     void AttachHeader(HWND header);
     void DetachHeader();
-    RECT PositionRect(int position) const;
+    // The item standing at each position, left to right, read once for a whole walk over the
+    // columns.
+    std::vector<int> ItemsInOrder() const;
+    RECT ItemRect(int item) const;
     // A header item (index -2: the space right of the last) as the next paint draws it.
     struct HeaderItemFace {
         int index = -2;

@@ -75,6 +75,41 @@ TEST(GraphicsTest, FontChangesFireOnceAndRebuildTheHandleOnlyWhenNeeded) {
     EXPECT_EQ(adopted.Style(), fsUnderline);
 }
 
+// Assigning a font with the same handle properties keeps the handle made from them (the colour
+// is not one of them); any other property, or a handle taken over, gives one made anew.
+TEST(GraphicsTest, AssignedFontsKeepTheHandleOnlyWhileItStillDescribesThem) {
+    TFont source;
+    source.SetColor(clRed);
+    TFont font;
+    const HFONT made = font.Handle();
+    int changes = 0;
+    font.OnChange = [&] { ++changes; };
+    font.Assign(source);
+    EXPECT_EQ(font.Handle(), made);
+    EXPECT_EQ(font.Color(), clRed);
+    EXPECT_EQ(changes, 1);
+
+    source.SetHeight(-15);
+    font.Assign(source);
+    LOGFONT logical{};
+    ASSERT_EQ(GetObject(font.Handle(), sizeof logical, &logical), static_cast<int>(sizeof logical));
+    EXPECT_EQ(logical.lfHeight, -15);
+    EXPECT_EQ(changes, 2);
+
+    // A semibold handle reads as bold; assigning a bold font must give the bold handle.
+    TFont adopted;
+    adopted.SetHandle(CreateFont(-15, 0, 0, 0, FW_SEMIBOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
+    TFont bold;
+    bold.SetHeight(-15);
+    bold.SetStyle(fsBold);
+    ASSERT_EQ(adopted.Style(), bold.Style());
+    ASSERT_EQ(adopted.Charset(), bold.Charset());
+    ASSERT_EQ(adopted.Pitch(), bold.Pitch());
+    adopted.Assign(bold);
+    ASSERT_EQ(GetObject(adopted.Handle(), sizeof logical, &logical), static_cast<int>(sizeof logical));
+    EXPECT_EQ(logical.lfWeight, FW_BOLD);
+}
+
 TEST(GraphicsTest, PenAndBrushReportChangesAndBuildMatchingHandles) {
     TPen pen;
     int penChanges = 0;

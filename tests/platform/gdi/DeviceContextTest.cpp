@@ -294,6 +294,45 @@ TEST(DeviceContext, KeptEffectiveClipEqualsTheOneBuiltAfresh) {
     DeleteDC(dc);
 }
 
+// Excluding many rectangles at once leaves the clip, the answer and the effective clip that
+// excluding them one by one leaves, whatever clip and origin the context had.
+TEST(DeviceContext, ExcludingManyRectanglesEqualsExcludingEachInTurn) {
+    struct Case {
+        const char* what;
+        std::vector<RECT> rects;
+        bool clipFirst;
+        POINT origin;
+    };
+    const Case cases[] = {
+        {"nothing", {}, true, {0, 0}},
+        {"overlapping", {{2, 2, 8, 6}, {5, 4, 12, 9}, {6, 5, 7, 6}}, false, {0, 0}},
+        {"partly outside", {{-4, -4, 3, 3}, {10, 0, 40, 2}}, true, {0, 0}},
+        {"empty only, no clip yet", {{5, 5, 5, 9}}, false, {0, 0}},
+        {"moved origin", {{0, 0, 3, 3}, {4, 1, 6, 12}}, true, {3, -2}},
+        {"everything", {{0, 0, 8, 14}, {8, 0, 16, 14}}, false, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        Surface one(16, 14), all(16, 14);
+        for (HDC dc : {one.dc(), all.dc()}) {
+            SetViewportOrgEx(dc, c.origin.x, c.origin.y, nullptr);
+            if (c.clipFirst) IntersectClipRect(dc, 1, 1, 14, 12);
+        }
+        int expected = ERROR;
+        if (c.rects.empty()) {
+            RECT box;
+            expected = GetClipBox(one.dc(), &box);
+        }
+        for (const RECT& r : c.rects) expected = ExcludeClipRect(one.dc(), r.left, r.top, r.right, r.bottom);
+        EXPECT_EQ(ExcludeClipRects(all.dc(), c.rects), expected) << c.what;
+        HRGN a = CreateRectRgn(0, 0, 0, 0), b = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(GetClipRgn(all.dc(), b), GetClipRgn(one.dc(), a)) << c.what;
+        EXPECT_TRUE(EqualRgn(a, b)) << c.what;
+        EXPECT_EQ(ResolveHandle(all.dc())->EffectiveClip(), ResolveHandle(one.dc())->EffectiveClip()) << c.what;
+        DeleteObject(a);
+        DeleteObject(b);
+    }
+}
+
 TEST(DeviceContext, CompatibleBitmapsOfAFreshMemoryContextAreMonochrome) {
     HDC memory = CreateCompatibleDC(nullptr);
     HBITMAP mono = CreateCompatibleBitmap(memory, 4, 4);
