@@ -194,6 +194,10 @@ pid_t StartChild(ChildSetup setup) {
         pid = ::vfork();
         if (pid == 0) RunChild(setup);
         error = errno;
+        // The thread sanitizer turns vfork into a fork, which may return before the child has
+        // made its group; made here as well (as shells do), a cancel never misses it. After
+        // the child's exec this fails, harmlessly.
+        if (pid > 0) ::setpgid(pid, pid);
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
     errno = error;
@@ -459,7 +463,7 @@ StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, c
     writeEnd.reset();
     reportWrite.reset();
     if (pid < 0) return Failed("Cannot start \"" + arguments.front() + "\": " + std::strerror(forkError));
-    // The child has made its process group already: vfork returns once it has exec'ed.
+    // The child has its process group already: vfork returns once it has exec'ed.
     auto child = std::make_shared<StartedChild>();
     child->Pid = pid;
     child->Program = arguments.front();
