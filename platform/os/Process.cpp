@@ -3,6 +3,7 @@
 #include "platform/os/Files.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -77,6 +78,7 @@ struct ChildSetup {
     int ErrorReport;  // close-on-exec; receives errno when the start fails
     const std::vector<int>* Kept;  // sorted
     std::uint64_t CaughtSignals;   // bit n-1 for signal n
+    const cpu_set_t* Affinity;     // the caller's own processors, to restore; null: untouched
 };
 
 void CloseRange(unsigned first, unsigned last) {
@@ -137,6 +139,7 @@ void ResetSignalHandlers(std::uint64_t caught) {
     }
     CloseRange(next, ~0U);
     if (::chdir(setup.Folder) != 0) ReportAndExit(setup.ErrorReport);
+    if (setup.Affinity) ::sched_setaffinity(0, sizeof *setup.Affinity, setup.Affinity);
     ResetSignalHandlers(setup.CaughtSignals);
     sigset_t none;
     ::sigemptyset(&none);
@@ -145,17 +148,58 @@ void ResetSignalHandlers(std::uint64_t caught) {
     ReportAndExit(setup.ErrorReport);
 }
 
+// While it lives, the calling thread may run only on the processor it is on, so that a child
+// started meanwhile starts there as well, as a shell's children do. Left to itself the kernel
+// often starts the child of a thread that just woke on a busy processor on an idle one, where a
+// start costs several times as much on a virtual machine. The child restores the original mask
+// before it execs: the scheduler then moves it freely, and a restriction the user set is kept
+// exactly. Any failure leaves the mask as it was and the start goes on.
+class ProcessorNarrowing {
+public:
+    ProcessorNarrowing() {
+        if (::sched_getaffinity(0, sizeof original_, &original_) != 0 || CPU_COUNT(&original_) < 2) return;
+        const int processor = ::sched_getcpu();
+        if (processor < 0 || processor >= CPU_SETSIZE || !CPU_ISSET(processor, &original_)) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        narrowed_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~ProcessorNarrowing() {
+        if (narrowed_) ::sched_setaffinity(0, sizeof original_, &original_);
+    }
+    ProcessorNarrowing(const ProcessorNarrowing&) = delete;
+    ProcessorNarrowing& operator=(const ProcessorNarrowing&) = delete;
+
+    // For the child to restore; null when nothing was narrowed.
+    const cpu_set_t* Original() const { return narrowed_ ? &original_ : nullptr; }
+
+private:
+    cpu_set_t original_{};
+    bool narrowed_ = false;
+};
+
 // vfork: the child borrows our memory until it execs, so no page tables are copied and no page
 // is copied on write; this thread waits meanwhile. Every signal stays blocked until the child
 // has set its handlers back to the defaults, so no handler of ours runs in the child.
-pid_t StartChild(const ChildSetup& setup) {
-    sigset_t all, previous;
-    ::sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::vfork();
-    if (pid == 0) RunChild(setup);
-    const int error = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+pid_t StartChild(ChildSetup setup) {
+    pid_t pid = -1;
+    int error = 0;
+    {
+        const ProcessorNarrowing narrowing;
+        setup.Affinity = narrowing.Original();
+        sigset_t all, previous;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+        pid = ::vfork();
+        if (pid == 0) RunChild(setup);
+        error = errno;
+        // The thread sanitizer turns vfork into a fork, which may return before the child has
+        // made its group; made here as well (as shells do), a cancel never misses it. After
+        // the child's exec this fails, harmlessly.
+        if (pid > 0) ::setpgid(pid, pid);
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
     errno = error;
     return pid;
 }
@@ -411,7 +455,7 @@ StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, c
     kept.push_back(reportWrite.get());
     std::sort(kept.begin(), kept.end());
     const ChildSetup setup{program->c_str(), argv.data(), workingFolder.c_str(), ::getpid(),
-                           devNull.get(), writeEnd.get(), reportWrite.get(), &kept, CaughtSignals()};
+                           devNull.get(), writeEnd.get(), reportWrite.get(), &kept, CaughtSignals(), nullptr};
 
     const pid_t pid = StartChild(setup);
     const int forkError = errno;
@@ -419,7 +463,7 @@ StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, c
     writeEnd.reset();
     reportWrite.reset();
     if (pid < 0) return Failed("Cannot start \"" + arguments.front() + "\": " + std::strerror(forkError));
-    // The child has made its process group already: vfork returns once it has exec'ed.
+    // The child has its process group already: vfork returns once it has exec'ed.
     auto child = std::make_shared<StartedChild>();
     child->Pid = pid;
     child->Program = arguments.front();

@@ -89,6 +89,7 @@ StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, c
 // only those in keptDescriptors reach it (under their own numbers): a lock held through one
 // of them then lasts as long as the child. Nothing is started while a TerminationSignals
 // object holds a received signal; a given ProcessCancel can end the child from another thread.
+// The child starts on the caller's processor, with the caller's processor mask.
 ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments,
                                  const std::string& workingFolder,
                                  const std::vector<int>& keptDescriptors = {},

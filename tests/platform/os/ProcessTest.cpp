@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace parch {
 namespace {
@@ -166,6 +168,45 @@ TEST(RunProcessCapturedTest, TheChildStartsWithDefaultSignalsAndNoneBlocked) {
     sigset_t now;
     ::pthread_sigmask(SIG_SETMASK, nullptr, &now);
     EXPECT_FALSE(::sigismember(&now, SIGHUP));  // the caller's own mask is back
+}
+
+// The processors a thread's status lists as allowed ("0-3,6").
+std::string AllowedProcessors(const std::string& status) {
+    const std::string field = "Cpus_allowed_list:";
+    const std::size_t at = status.find(field);
+    if (at == std::string::npos) return "<none>";
+    const std::size_t begin = status.find_first_not_of(" \t", at + field.size());
+    return status.substr(begin, status.find('\n', begin) - begin);
+}
+
+TEST(RunProcessCapturedTest, TheChildGetsExactlyTheCallersProcessorsAndTheCallerKeepsThem) {
+    // The start narrows the caller to one processor for a moment; neither side may keep that.
+    cpu_set_t available;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof available, &available), 0);
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &available)) processors.push_back(cpu);
+    if (processors.size() < 2) GTEST_SKIP() << "needs two processors";
+    // All of them, two apart (so the list shows a gap), and one: no narrowing needed.
+    const std::vector<std::vector<int>> masks = {processors, {processors.front(), processors.back()},
+                                                 {processors.back()}};
+    for (const std::vector<int>& mask : masks) {
+        std::string before, child, after;
+        // A thread of its own, whose mask the test may change.
+        std::thread([&] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            for (const int cpu : mask) CPU_SET(cpu, &set);
+            if (::sched_setaffinity(0, sizeof set, &set) != 0) return;
+            before = AllowedProcessors(ReadFileBytes("/proc/thread-self/status", 1 << 16).value_or(""));
+            child = AllowedProcessors(RunProcessCaptured({"cat", "/proc/self/status"}, "/").Output);
+            after = AllowedProcessors(ReadFileBytes("/proc/thread-self/status", 1 << 16).value_or(""));
+        }).join();
+        ASSERT_NE(before, "") << "the mask could not be set";
+        EXPECT_NE(before, "<none>");
+        EXPECT_EQ(child, before);
+        EXPECT_EQ(after, before);
+    }
 }
 
 TEST(StartProcessCapturedTest, OneThreadRunsProgramsSideBySideAndCollectsEach) {
