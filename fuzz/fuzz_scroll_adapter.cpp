@@ -125,7 +125,14 @@ private:
                 break;
             }
             case 2:
+                // A press is let go within its step: the window system's own scroll bars track the
+                // mouse in a loop until the release, which no later step could bring while it runs.
                 display_.MouseDown();
+                for (int moves = in_.Byte() % 4; moves > 0; --moves) {
+                    const POINT p = NearTheWindow();
+                    display_.MoveMouse(p.x, p.y);
+                }
+                display_.MouseUp();
                 break;
             case 3:
                 display_.MouseUp();
