@@ -8,8 +8,9 @@
 // Parchcli also produces its engines by running their packages at every run (and deletes them
 // at its end); "engines_and_packages" adds those package runs to the direct text side, so the
 // difference between it and Parchcli is Parchcli's own start, parsing and clean-up.
-// "engines_packages_and_start" adds a start of Parchcli that does nothing but print its usage
-// text: what is left between it and Parchcli is the run's own work.
+// "engines_packages_and_start" (both runs) adds a start of Parchcli that does nothing but print
+// its usage text: the processes any Parchcli run starts, so what is left between it and
+// Parchcli is the run's own work (for images, the conversion among it).
 //
 // The machine is shared, so each round runs every side once, in an order that rotates, and the
 // figures are medians over the rounds: wall time, and processor time (user + system of the
@@ -170,9 +171,32 @@ bool SameResults(benchmark::State& state, const std::function<void()>& ours, con
 std::string PackageFolder(const Workspace& w) {
     const std::string folder = w.Folder + "packages/";
     fs::create_directories(folder);
-    for (const char* package : {"pdfi.dat", "textract.dat"})
+    for (const char* package : {"pdfi.dat", "textract.dat", "iextract.dat"})
         fs::copy_file(PARCH_PROGRAM_DIR + std::string(package), folder + package, fs::copy_options::overwrite_existing);
     return folder;
+}
+
+// The engines as Parchcli produces and runs them: the page-information engine's package is
+// waited for, the extraction engine's runs meanwhile; then the page count, the extraction with
+// the given arguments, and both engines removed.
+void RunEnginesFromPackages(const Workspace& w, const std::string& packages, const std::string& extraction,
+                            const std::vector<std::string>& arguments) {
+    auto extractionPackage =
+        std::async(std::launch::async, [&] { Run({packages + extraction + ".dat", "-ptelmova"}, packages); });
+    Run({packages + "pdfi.dat", "-ptelmova"}, packages);
+    Run({packages + "pdfi.bin", w.Document}, w.Folder);
+    extractionPackage.get();
+    std::vector<std::string> command{packages + extraction + ".bin"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    Run(command, w.Folder);
+    fs::remove(packages + "pdfi.bin");
+    fs::remove(packages + extraction + ".bin");
+}
+
+// Parchcli's start and end alone: without arguments it prints its usage text.
+void StartParchcliAlone(const Workspace& w) {
+    const parch::ProcessResult usage = parch::RunProcessCaptured({Parchcli()}, w.Folder);
+    if (!usage.Started || usage.ExitCode != 2) throw std::runtime_error("Parchcli without arguments failed");
 }
 
 void BM_TextRun(benchmark::State& state) {
@@ -187,23 +211,10 @@ void BM_TextRun(benchmark::State& state) {
         command.insert(command.end(), textOptions.begin(), textOptions.end());
         Run(command, w.Folder);
     };
-    auto withPackages = [&] {
-        // As Parchcli runs them: only the page-information engine's package is waited for.
-        auto textPackage = std::async(std::launch::async, [&] { Run({packages + "textract.dat", "-ptelmova"}, packages); });
-        Run({packages + "pdfi.dat", "-ptelmova"}, packages);
-        Run({packages + "pdfi.bin", w.Document}, w.Folder);
-        textPackage.get();
-        std::vector<std::string> command{packages + "textract.bin"};
-        command.insert(command.end(), textOptions.begin(), textOptions.end());
-        Run(command, w.Folder);
-        fs::remove(packages + "pdfi.bin");
-        fs::remove(packages + "textract.bin");
-    };
+    auto withPackages = [&] { RunEnginesFromPackages(w, packages, "textract", textOptions); };
     auto withPackagesAndStart = [&] {
         withPackages();
-        // Parchcli's start and end alone: without arguments it prints its usage text.
-        const parch::ProcessResult usage = parch::RunProcessCaptured({Parchcli()}, w.Folder);
-        if (!usage.Started || usage.ExitCode != 2) throw std::runtime_error("Parchcli without arguments failed");
+        StartParchcliAlone(w);
     };
     if (!SameResults(state, ours, engines, [&] { return FileText(ourText) == FileText(directText); })) return;
     CompareRounds(state, {"parchcli", ours},
@@ -231,6 +242,7 @@ void Mogrify(std::vector<std::string> arguments, const std::vector<std::string>&
 void BM_ImageRun(benchmark::State& state) {
     const Workspace& w = GetWorkspace();
     const std::string ourFolder = w.Folder + "images", scratch = w.Folder + "scratch", converted = w.Folder + "converted";
+    const std::string packages = PackageFolder(w);
     fs::create_directories(scratch);
     fs::create_directories(converted);
     const auto clear = [](const std::string& folder) {
@@ -251,6 +263,13 @@ void BM_ImageRun(benchmark::State& state) {
         engines();
         clearScratch();
     };
+    // What any Parchcli image run must do besides converting: start itself, run both packages
+    // and both engines.
+    auto withPackagesAndStart = [&] {
+        RunEnginesFromPackages(w, packages, "iextract", {w.Document, scratch + "/tmp"});
+        clearScratch();
+        StartParchcliAlone(w);
+    };
     auto withMogrify = [&] {
         engines();
         Mogrify({"-path", converted, "-format", "jpg", "-quality", "80"}, DumpsWith(scratch, true), w.Folder);
@@ -261,7 +280,10 @@ void BM_ImageRun(benchmark::State& state) {
     clearConverted();
     if (!SameResults(state, ours, withMogrify, [&] { return FilesIn(ourFolder) == FilesIn(converted); })) return;
     CompareRounds(state, {"parchcli", ours, clearOurs},
-                  {{"engines", enginesOnly}, {"engines_and_mogrify", withMogrify, clearConverted}}, {"engines", 1.05});
+                  {{"engines", enginesOnly},
+                   {"engines_packages_and_start", withPackagesAndStart},
+                   {"engines_and_mogrify", withMogrify, clearConverted}},
+                  {"engines", 1.05});
     state.counters["images"] = static_cast<double>(FilesIn(ourFolder));
 }
 

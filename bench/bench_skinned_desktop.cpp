@@ -5,6 +5,11 @@
 // caption of every label, over the form's background filled first. cairo gets the frames
 // ready-made as premultiplied surfaces, untimed.
 //
+// The warm repaint also runs against "bare_windows": a tree of plain windows with the main
+// window's geometry and styles, window for window, whose class does nothing but what the
+// default procedure does (its erase fills the class brush). Its repaint is what the window system
+// alone costs for a window of this shape, before any control or skin does its part.
+//
 // The cold side is the manager's refresh with the forms frozen, as a skin switch runs it: command 3
 // to every form while the forms' redraw is off, then each form redrawn whole as it is let go, so
 // no control paints twice. The window's services are those the program sets up; without form
@@ -30,8 +35,15 @@
 #include "framework/StdCtrls.h"
 #include "framework/graphics/Graphics.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/gdi/PensBrushes.h"
+#include "platform/win/DefWindowProc.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/WindowClasses.h"
+#include "platform/win/WindowLife.h"
+#include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sMaskPaint.h"
@@ -105,6 +117,39 @@ struct Scene {
             labels.push_back({PlaceInForm(*label), label->Text()});
         }
     }
+    // A plain window for every visible window of the form, placed and styled alike, beside it.
+    void BuildBareTree() {
+        WNDCLASSEX bareClass;
+        bareClass.lpfnWndProc = DefWindowProc;
+        bareClass.hbrBackground = CreateSolidBrush(ColorToRGB(form->Color()));
+        bareClass.lpszClassName = "BareWindow";
+        RegisterClassEx(&bareClass);
+        const HWND original = form->Handle();
+        RECT place{};
+        GetWindowRect(original, &place);
+        bareTop = CreateWindowEx(static_cast<DWORD>(GetWindowLongPtr(original, GWL_EXSTYLE)), "BareWindow", "bare",
+                                 static_cast<DWORD>(GetWindowLongPtr(original, GWL_STYLE)), BareLeft(place), place.top,
+                                 RectWidth(place), RectHeight(place), nullptr, nullptr, nullptr, nullptr);
+        MirrorChildren(original, bareTop);
+        display.PumpMessages();
+    }
+    // Where the copy lies wholly on the screen without covering the form.
+    int BareLeft(const RECT& formPlace) const {
+        const int width = RectWidth(formPlace);
+        return formPlace.left >= width + 8 ? formPlace.left - width - 8 : formPlace.right + 8;
+    }
+    void MirrorChildren(HWND original, HWND mirror) {
+        for (HWND child = GetWindow(original, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (!IsWindowVisible(child)) continue;
+            RECT place{};
+            GetWindowRect(child, &place);
+            MapWindowPoints(nullptr, original, reinterpret_cast<POINT*>(&place), 2);
+            const HWND copy = CreateWindowEx(static_cast<DWORD>(GetWindowLongPtr(child, GWL_EXSTYLE)), "BareWindow", "",
+                                             static_cast<DWORD>(GetWindowLongPtr(child, GWL_STYLE)), place.left, place.top,
+                                             RectWidth(place), RectHeight(place), mirror, nullptr, nullptr, nullptr);
+            MirrorChildren(child, copy);
+        }
+    }
     RECT PlaceInForm(TControl& control) const {
         POINT origin = control.ClientToScreen({0, 0});
         POINT formOrigin = form->ClientToScreen({0, 0});
@@ -135,7 +180,7 @@ struct Scene {
 
     test::ScratchDir program;
     SilentPrompts prompts;
-    HeadlessDisplay display;
+    HeadlessDisplay display{3840, 1080};  // room for the form and the bare copy side by side
     // Outlive the application, whose forms use them to the end.
     const TThemeSupport themeSupport;
     const TsFormSkinning formSkinning;
@@ -143,6 +188,7 @@ struct Scene {
     TMainForm* form = nullptr;
     std::vector<Face> faces;
     std::vector<LabelText> labels;
+    HWND bareTop = nullptr;
 };
 
 Scene& TheScene() {
@@ -193,8 +239,8 @@ void CairoLabel(cairo_t* cr, const LabelText& label) {
 }
 
 // The whole window drawn at once, as a user's repaint does.
-void RepaintWhole(Scene& scene) {
-    RedrawWindow(scene.form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+void RepaintWhole(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 // Command 3 to every form with the forms frozen: each is redrawn whole as it is let go.
@@ -210,7 +256,7 @@ std::string RefreshPaintsEverything(Scene& scene) {
         return "the window could not be filled";
     RefreshFromSkin(scene);
     const std::vector<COLORREF> refreshed = test::WindowColors(window);
-    RepaintWhole(scene);
+    RepaintWhole(scene.form->Handle());
     const std::vector<COLORREF> warm = test::WindowColors(window);
     if (std::count(warm.begin(), warm.end(), kNoFace) != 0) return "a face uses the check's colour";
     if (refreshed != warm) return "the refresh from the skin leaves part of the window unpainted";
@@ -232,7 +278,7 @@ void RunAgainstCairo(benchmark::State& state, bool cold) {
     }
     auto ours = [&] {
         if (cold) RefreshFromSkin(scene);
-        else RepaintWhole(scene);
+        else RepaintWhole(scene.form->Handle());
     };
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scene.form->ClientWidth(), scene.form->ClientHeight());
     auto cairoSide = [&] {
@@ -247,7 +293,12 @@ void RunAgainstCairo(benchmark::State& state, bool cold) {
     };
     state.counters["faces"] = static_cast<double>(scene.faces.size());
     state.counters["labels"] = static_cast<double>(scene.labels.size());
-    bench::CompareWithPeers(state, ours, {bench::Peer("cairo", cairoSide)});
+    std::vector<bench::Peer> peers{bench::Peer("cairo", cairoSide)};
+    if (!cold) {
+        if (!scene.bareTop) scene.BuildBareTree();
+        peers.emplace_back("bare_windows", [&] { RepaintWhole(scene.bareTop); });
+    }
+    bench::CompareWithPeers(state, ours, peers);
     cairo_surface_destroy(surface);
 }
 
