@@ -455,9 +455,11 @@ void TsCheckBox::Press() {
 }
 
 void TsCheckBox::ReleaseAndToggle(bool toggle) {
+    // The mouse is given back at every release: a press that the pointer's leaving ended still
+    // holds it.
+    if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
     if (!pressed_) return;
     pressed_ = false;
-    if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
     SkinData().BackgroundDirty = true;
     if (toggle) Toggle();
     StartControlFade(fadeTimer_, SkinData(), true, 1, AnimatEventAllowed(aeMouseUp, animatEvents_));

@@ -10,6 +10,7 @@
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "skin/controls/sCheckBox.h"
 #include "skin/engine/sPaintHelpers.h"
@@ -143,6 +144,28 @@ TEST_F(SkinnedCheckBox, MouseAndSpaceToggleOnlyWhenReleasedOnAWritableBox) {
         EXPECT_FALSE(box->Pressed()) << c.name;
         delete box;
     }
+}
+
+// With the real mouse: the box holds the mouse while pressed, and a press dragged off the box
+// ends with the mouse given back and the box unchanged, however the pointer left it.
+TEST_F(SkinnedCheckBox, APressDraggedOffTheBoxGivesTheMouseBack) {
+    TsCheckBox* box = NewBox();
+    display.PumpMessages();
+    const POINT inside = box->ClientToScreen({5, 5});
+    const POINT outside = box->ClientToScreen({box->Width() + 60, 5});
+    display.MoveMouse(inside.x, inside.y);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    EXPECT_EQ(GetCapture(), box->Handle()) << "held while pressed";
+    display.MoveMouse(outside.x, outside.y);
+    display.PumpMessages();
+    display.MouseUp();
+    display.PumpMessages();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(box->Pressed());
+    EXPECT_EQ(box->State(), cbUnchecked);
+    delete box;
 }
 
 TEST_F(SkinnedCheckBox, ReadOnlyBoxNeverShowsTheHotLook) {
