@@ -17,6 +17,7 @@
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPaintHelpers.h"
+#include "skin/engine/sScopedPaint.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -40,6 +41,20 @@ public:
 private:
     HDC dc_;
     int saved_;
+};
+
+// The control's custom-paint state for as long as the bar paints itself, cleared on every path.
+class TsCustomPaintState {
+public:
+    explicit TsCustomPaintState(TControl& control) : control_(control) {
+        control_.SetControlState(control_.ControlState() | csCustomPaint);
+    }
+    ~TsCustomPaintState() { control_.SetControlState(control_.ControlState() & ~csCustomPaint); }
+    TsCustomPaintState(const TsCustomPaintState&) = delete;
+    TsCustomPaintState& operator=(const TsCustomPaintState&) = delete;
+
+private:
+    TControl& control_;
 };
 
 }  // namespace
@@ -205,23 +220,20 @@ void TsStatusBar::CopyCacheWithChildren(HDC dc) {
 
 void TsStatusBar::PaintSkinned(HDC dc) {
     if (!HandleAllocated()) return;
-    PAINTSTRUCT ps;
     const bool ownDC = dc == nullptr;
     beginningPaint_ = ownDC;
-    HDC target = ownDC ? BeginPaint(Handle(), &ps) : dc;
+    // EndPaint is reached and the DC's state comes back also when painting throws (an owner-drawn
+    // panel's handler may).
+    TsPaintScope paint(Handle(), ownDC);
     beginningPaint_ = false;
-    {
-        TsSavedDCState saved(target);
-        TsCommonData& data = SkinData();
-        data.SetUpdating(data.CheckUpdating());
-        if (!data.PaintSuspended) {
-            PrepareCache();
-            CopyCacheWithChildren(target);
-            RefreshChildControls(*this);
-            data.BackgroundDirty = false;
-        }
-    }
-    if (ownDC) EndPaint(Handle(), &ps);
+    TsSavedDCState saved(ownDC ? paint.Handle() : dc);
+    TsCommonData& data = SkinData();
+    data.SetUpdating(data.CheckUpdating());
+    if (data.PaintSuspended) return;
+    PrepareCache();
+    CopyCacheWithChildren(ownDC ? paint.Handle() : dc);
+    RefreshChildControls(*this);
+    data.BackgroundDirty = false;
 }
 
 void TsStatusBar::PaintWindow(HDC dc) {
@@ -305,9 +317,10 @@ bool TsStatusBar::SkinnedMessage(TMessage& message) {
             if (SkinLoading) return true;
             // The whole bar, children left out, comes from the cache: the platform's bar never
             // paints while skinned.
-            SetControlState(ControlState() | csCustomPaint);
-            PaintSkinned(reinterpret_cast<HDC>(message.WParam));
-            SetControlState(ControlState() & ~csCustomPaint);
+            {
+                TsCustomPaintState painting(*this);
+                PaintSkinned(reinterpret_cast<HDC>(message.WParam));
+            }
             message.Result = 0;
             return true;
         case WM_ERASEBKGND:

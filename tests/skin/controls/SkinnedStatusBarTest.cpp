@@ -8,7 +8,9 @@
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "base/Exceptions.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiObject.h"
 #include "skin/controls/sStatusBar.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
@@ -217,6 +219,30 @@ TEST_F(SkinnedStatusBar, ABarAlongTheFormsBottomKeepsItsCacheAndStillFollowsChan
              }},
         },
         repaintWhole, [&] { display.PumpMessages(); }, [&] { bar->SkinData().BackgroundDirty = true; });
+    delete bar;
+}
+
+// An owner-drawn panel whose handler throws: each failed paint still ends its BeginPaint (no
+// device context left behind) and leaves the bar's paint state as it was.
+TEST_F(SkinnedStatusBar, APaintThatThrowsLeavesNoContextOrPaintStateBehind) {
+    TsStatusBar* bar = NewBar(2, false);
+    bar->Panels().Items(1)->SetStyle(psOwnerDraw);
+    int calls = 0;
+    bar->OnDrawPanel = [&](TStatusBar*, TStatusPanel*, const RECT&) {
+        ++calls;
+        throw EAbort();
+    };
+    display.PumpMessages();
+    const std::size_t contexts = LiveGdiObjectCount(GdiObjectKind::DeviceContext);
+    const int callsBefore = calls;
+    for (int i = 0; i < 3; ++i) {
+        bar->SkinData().BackgroundDirty = true;
+        bar->Invalidate();
+        display.PumpMessages();
+    }
+    EXPECT_GT(calls, callsBefore) << "the handler ran";
+    EXPECT_EQ(LiveGdiObjectCount(GdiObjectKind::DeviceContext), contexts);
+    EXPECT_EQ(bar->ControlState() & csCustomPaint, 0u);
     delete bar;
 }
 
