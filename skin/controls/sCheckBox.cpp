@@ -26,6 +26,7 @@
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sPixelBlend.h"
+#include "skin/engine/sScopedPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 
@@ -401,23 +402,18 @@ void TsCheckBox::PaintCached(HDC dc) {
 
 void TsCheckBox::PaintMessage(TMessage& message) {
     TsCommonData& data = SkinData();
-    auto paintInto = [&](HDC dc) {
-        int saved = SaveDC(dc);
-        if (data.CheckUpdating())
-            data.SetUpdating(true);
-        else
-            PaintCached(dc);
-        RestoreDC(dc, saved);
-    };
-    if (message.WParam != 0) {
-        paintInto(reinterpret_cast<HDC>(message.WParam));
-    } else {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(Handle(), &ps);
-        paintInto(dc);
-        EndPaint(Handle(), &ps);
-    }
+    HDC given = reinterpret_cast<HDC>(message.WParam);
+    // EndPaint is reached and the DC's state comes back also when painting throws.
+    TsPaintScope paint(Handle(), given == nullptr);
+    const HDC dc = given != nullptr ? given : paint.Handle();
     message.Result = 0;
+    if (data.CheckUpdating()) {
+        data.SetUpdating(true);
+        return;
+    }
+    if (dc == nullptr) return;
+    TsWindowDCScope saved(Handle(), dc);
+    PaintCached(dc);
 }
 
 bool TsCheckBox::CanAutoSize(int& width, int& height) {

@@ -10,6 +10,7 @@
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/gdi/GdiObject.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "skin/controls/sCheckBox.h"
@@ -308,6 +309,23 @@ TEST_F(SkinnedCheckBox, LeftJustifiedPutsTheGlyphAtTheRightEdge) {
     EXPECT_EQ(box->CheckRect().left, 2);
     box->SetAlignment(taLeftJustify);
     EXPECT_EQ(box->CheckRect().left, 100 - 16 - 2);
+    delete box;
+}
+
+// A box too large for its cache fails to paint with an error; the failed paint still ends its
+// BeginPaint, so no device context is left behind.
+TEST_F(SkinnedCheckBox, APaintThatFailsLeavesNoContextBehind) {
+    TsCheckBox* box = NewBox();
+    box->SetAutoSize(false);
+    box->SetBounds(0, 0, 30000, 30000);
+    display.PumpMessages();
+    const std::size_t contexts = LiveGdiObjectCount(GdiObjectKind::DeviceContext);
+    for (int i = 0; i < 3; ++i) {
+        box->SkinData().BackgroundDirty = true;
+        box->Invalidate();
+        display.PumpMessages();
+    }
+    EXPECT_EQ(LiveGdiObjectCount(GdiObjectKind::DeviceContext), contexts);
     delete box;
 }
 
