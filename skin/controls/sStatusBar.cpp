@@ -1,6 +1,7 @@
 #include "skin/controls/sStatusBar.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
@@ -27,6 +28,12 @@ namespace parch {
 namespace {
 
 constexpr int kStatusBarKind = 151;
+
+// Panel edges are summed in 64 bits and kept this far out at most, beyond any bar's picture, so
+// that no sum of them overflows.
+constexpr std::int64_t kFarthestPanelEdge = std::int64_t{1} << 24;
+
+int PanelEdge(std::int64_t x) { return static_cast<int>(std::min(x, kFarthestPanelEdge)); }
 
 RECT InsetRect(RECT r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
@@ -65,9 +72,9 @@ TsStatusBar::TsStatusBar(TComponent* owner) : TsSkinnedControl(owner, kStatusBar
 }
 
 int TsStatusBar::PanelLeft(int index) {
-    int left = 0;
+    std::int64_t left = 0;
     for (int i = 0; i < index && i < Panels().Count(); ++i) left += Panels().Items(i)->Width();
-    return left;
+    return PanelEdge(left);
 }
 
 // ----- the cache -----
@@ -109,11 +116,14 @@ void TsStatusBar::PaintPanels() {
         PaintPanel(nullptr, SimpleText(), RECT{0, 1, usable - 1, Height() - 1}, true);
         return;
     }
-    for (int i = 0; i < count; ++i) {
+    // The window's bar holds no more panels than this: later ones never show.
+    const int shown = std::min(count, kStatusBarMaxParts);
+    std::int64_t left = 0;
+    for (int i = 0; i < shown; ++i) {
         TStatusPanel* panel = Panels().Items(i);
-        const int left = PanelLeft(i);
-        const int right = i == count - 1 ? usable : left + panel->Width();
-        DrawPanel(panel, RECT{left, 0, right, Height()});
+        const std::int64_t right = left + panel->Width();
+        DrawPanel(panel, RECT{PanelEdge(left), 0, i == count - 1 ? usable : PanelEdge(right), Height()});
+        left = right;
     }
 }
 
