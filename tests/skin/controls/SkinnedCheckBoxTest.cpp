@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ using test::PixelAt;
 constexpr std::uint32_t kBoxFace = 0x00404040;
 
 LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y))); }
+
+// Colours equal but for the rounding of a blend.
+bool NearColour(std::uint32_t shown, std::uint32_t expected) {
+    for (int channel = 0; channel < 3; ++channel)
+        if (std::abs(test::ChannelOf(shown, channel) - test::ChannelOf(expected, channel)) > 1) return false;
+    return true;
+}
 
 // A glyph strip of square frames, each frame one colour.
 std::unique_ptr<TBitmap> FrameStrip(int height, const std::vector<std::uint32_t>& colours, int extraWidth = 0) {
@@ -212,6 +220,39 @@ TEST_F(SkinnedCheckBox, UserGlyphFramesFollowTheLook) {
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(test::ChannelOf(shown, channel), test::ChannelOf(c.expected, channel), 1)
                 << c.extraWidth << " " << c.hot << " " << c.pressed;
+        delete box;
+    }
+}
+
+// Taking a user glyph away shows what comes after it (the skin's glyph), not the glyph the last
+// paint left in the cache.
+TEST_F(SkinnedCheckBox, TakingAUserGlyphAwayShowsTheSkinGlyphAgain) {
+    AddSkinGlyph(1, 3, 1);  // unchecked: red, green, blue frames
+    const std::uint32_t yellow = 0xFFFFFF00u;
+    struct Case {
+        const char* name;
+        bool checked;
+    };
+    for (const Case& c : {Case{"unchecked", false}, Case{"checked", true}}) {
+        manager.Tables().ConstData.CheckGlyph[0] = manager.Tables().ConstData.CheckGlyph[1];
+        TsCheckBox* box = NewBox("");
+        box->SetAutoSize(false);
+        box->SetBounds(10, 10, 20, 20);
+        box->SetChecked(c.checked);
+        auto strip = FrameStrip(16, {yellow});
+        if (c.checked)
+            box->SetGlyphChecked(strip.get());
+        else
+            box->SetGlyphUnChecked(strip.get());
+        const RECT glyph = box->CheckRect();
+        auto shownAtGlyph = [&] { return PixelAt(*Painted(*box), glyph.left + 2, glyph.top + 2); };
+        EXPECT_TRUE(NearColour(shownAtGlyph(), yellow)) << c.name;
+        TBitmap empty;
+        if (c.checked)
+            box->SetGlyphChecked(&empty);
+        else
+            box->SetGlyphUnChecked(&empty);
+        EXPECT_TRUE(NearColour(shownAtGlyph(), 0xFFFF0000u)) << c.name << ": the skin's glyph";
         delete box;
     }
 }
