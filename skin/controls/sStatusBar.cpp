@@ -379,6 +379,12 @@ void TsStatusBar::WndProc(TMessage& message) {
         case SB_SETTEXTW:
             data.BackgroundDirty = true;
             break;
+        case CM_FONTCHANGED:
+        case CM_ENABLEDCHANGED:
+            // The panel texts are written in the font and enabled state: a kept cache shows them
+            // as they were.
+            data.Invalidate();
+            break;
         default:
             break;
     }

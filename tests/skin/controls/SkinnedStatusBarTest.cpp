@@ -199,7 +199,8 @@ TEST_F(SkinnedStatusBar, PrintingWithABorderGivesTheDCBackAsItCame) {
 }
 
 // A bar along the form's bottom edge lies wholly inside the form: its cache is copied on a
-// repaint, not rebuilt, and every change of what the bar shows still reaches the screen.
+// repaint, not rebuilt, and every change of what the bar shows (its font and enabled state too)
+// still reaches the screen.
 TEST_F(SkinnedStatusBar, ABarAlongTheFormsBottomKeepsItsCacheAndStillFollowsChanges) {
     TsStatusBar* bar = NewBar(2, false);
     bar->SetAlign(alBottom);
@@ -219,6 +220,8 @@ TEST_F(SkinnedStatusBar, ABarAlongTheFormsBottomKeepsItsCacheAndStillFollowsChan
                  bar->SetSimpleText("Processing: a.pdf");
                  bar->SetSimplePanel(true);
              }},
+            {"font", [&] { bar->Font().SetHeight(-20); }},
+            {"disabled", [&] { bar->SetEnabled(false); }},
         },
         repaintWhole, [&] { display.PumpMessages(); }, [&] { bar->SkinData().BackgroundDirty = true; });
     delete bar;
