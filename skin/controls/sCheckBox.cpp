@@ -14,6 +14,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "skin/controls/sRedrawOff.h"
 #include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/acntUtils.h"
 #include "skin/engine/sBackdrop.h"
@@ -489,9 +490,10 @@ bool TsCheckBox::HandleFocusAndHover(TMessage& message) {
         case CM_EXIT:
             if (Designing() || !Enabled()) return false;
             if (fadeTimer_ != nullptr) StopControlFade(fadeTimer_);
-            Perform(WM_SETREDRAW, 0, 0);
-            TsSkinnedControl::WndProc(message);
-            Perform(WM_SETREDRAW, 1, 0);
+            {
+                TsRedrawOff off(*this);
+                TsSkinnedControl::WndProc(message);
+            }
             data.HasFocus = false;
             data.MouseInside = false;
             data.Invalidate();

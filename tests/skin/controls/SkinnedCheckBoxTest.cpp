@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -174,6 +175,25 @@ TEST_F(SkinnedCheckBox, APressDraggedOffTheBoxGivesTheMouseBack) {
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_FALSE(box->Pressed());
     EXPECT_EQ(box->State(), cbUnchecked);
+    delete box;
+}
+
+// The box turns its window's redrawing off while the focus leaves it: an OnExit handler that
+// throws still leaves the box shown and redrawn.
+TEST_F(SkinnedCheckBox, AnExitHandlerThatThrowsLeavesTheBoxShown) {
+    TsCheckBox* box = NewBox();
+    TsCheckBox* other = NewBox("Other");
+    other->SetTop(60);
+    box->OnExit = [](TObject*) { throw EAbort(); };
+    display.PumpMessages();
+    box->SetFocus();
+    display.PumpMessages();
+    const POINT onOther = other->ClientToScreen({5, 5});
+    display.Click(onOther.x, onOther.y);
+    display.PumpMessages();
+    ASSERT_TRUE(other->Focused());
+    EXPECT_TRUE(IsWindowVisible(box->Handle()));
+    delete other;
     delete box;
 }
 
