@@ -1,7 +1,8 @@
-// Skinned check boxes and gauges painted from hostile skin values and properties: glyph frame
-// counts and bands, mask rectangles, ranges and progress, kinds, captions, spacings and
-// light ticks. Every paint must end, allocate only what the control's size asks for, and
-// leave the gauge's progress inside its range.
+// Skinned check boxes, gauges and status bars painted from hostile skin values and properties:
+// glyph frame counts and bands, mask rectangles, ranges and progress, kinds, captions, spacings,
+// image lists, light ticks, panel counts and widths. Every paint must end, allocate only what the
+// control's size asks for, leave the gauge's progress inside its range and paint no more panels
+// than a status bar's window holds.
 
 #include <algorithm>
 #include <cstdint>
@@ -11,12 +12,16 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "base/Classes.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/ImgList.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/win/StatusBarClass.h"
 #include "platform/win/WinApi.h"
 #include "skin/controls/sCheckBox.h"
 #include "skin/controls/sGauge.h"
+#include "skin/controls/sStatusBar.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sSkinManager.h"
 
@@ -176,6 +181,18 @@ void FuzzCheckBox(World& world, Input& in) {
         box->SetGlyphChecked(&glyph);
     }
     box->SetBounds(in.Byte(), in.Byte(), in.Side(), in.Side());
+    // An image list of any frame size, empty or not, and indexes it may not have.
+    std::unique_ptr<TCustomImageList> images;
+    if (in.Bit()) {
+        images = std::make_unique<TCustomImageList>(nullptr, in.Byte() % 80, in.Byte() % 40);
+        for (int count = in.Byte() % 3; count > 0; --count) {
+            TBitmap picture(images->Width(), images->Height(), pf32bit);
+            images->Add(&picture, nullptr);
+        }
+        box->SetImages(images.get());
+        box->SetImgChecked(static_cast<int>(in.Number()));
+        box->SetImgUnchecked(static_cast<int>(in.Number()));
+    }
     KeepSmall(*box);
     box->HandleNeeded();
     for (int step = in.Byte() % 8; step > 0; --step) {
@@ -189,6 +206,60 @@ void FuzzCheckBox(World& world, Input& in) {
         PaintInto(*box);
     }
     PaintInto(*box);
+    box->SetImages(nullptr);
+}
+
+// The status bar's own sections and images, from hostile values, beside the common ones.
+void AddStatusBarSkin(World& world, Input& in) {
+    TsSkinTables& tables = world.manager.Tables();
+    tables.Sections.push_back(Section("STATUSBAR", in));
+    tables.Sections.push_back(Section("DIVIDER", in));
+    if (in.Bit()) tables.Masks.push_back(Mask("STATUSBAR", "STATUSPANELMASK", in, world.manager));
+    tables.Masks.push_back(Mask("DIVIDER", "BORDERSMASK", in, world.manager));
+    tables.Masks.push_back(Mask("GLOBALINFO", "GRIPIMAGE", in, world.manager));
+    tables.ConstData.GripImage = static_cast<int>(tables.Masks.size()) - 1;
+}
+
+void FuzzStatusBar(World& world, Input& in) {
+    AddStatusBarSkin(world, in);
+    auto bar = std::make_unique<TsStatusBar>(&world.form);
+    bar->SetParent(&world.form);
+    bar->SetBounds(in.Byte(), in.Byte(), in.Side(), in.Side() % 64);
+    bar->SetBorderWidth(in.Byte() % 6);
+    bar->SetSizeGrip(in.Bit());
+    bar->SetSimpleText(in.Text());
+    {
+        TUpdateGuard update(bar->Panels());
+        // More panels than a window holds; widths kept where the framework's own sum of the
+        // panels' edges does not overflow.
+        for (int count = in.Bit() ? in.Byte() % 8 : 200 + in.Byte() * 2; count > 0; --count) {
+            TStatusPanel* panel = bar->Panels().Add();
+            panel->SetWidth(static_cast<int>(in.Number() % (1 << 22)));
+            panel->SetStyle(in.Byte() % 4 == 0 ? psOwnerDraw : psText);
+            panel->SetAlignment(static_cast<TAlignment>(in.Byte() % 3));
+            if (in.Bit()) panel->SetText(in.Text());
+        }
+    }
+    int drawn = 0;
+    bar->OnDrawPanel = [&drawn](TStatusBar* sender, TStatusPanel*, const RECT& r) {
+        ++drawn;
+        sender->Canvas().FillRect(r);
+    };
+    for (int step = in.Byte() % 4; step >= 0; --step) {
+        bar->SetSimplePanel(in.Bit());
+        bar->SkinData().BackgroundDirty = in.Bit();
+        drawn = 0;
+        if (bar->Width() > 0 && bar->Height() > 0) {
+            auto target = NewPf32Bitmap(bar->Width(), bar->Height());
+            bar->Perform(in.Bit() ? WM_PRINT : WM_PAINT, reinterpret_cast<WPARAM>(target->Canvas().Handle()),
+                         PRF_CLIENT | PRF_NONCLIENT);
+        }
+        // A paint prepares the cache at most twice (a print and the paint it runs).
+        if (drawn > 2 * kStatusBarMaxParts) {
+            std::fprintf(stderr, "%d panels drawn in one paint\n", drawn);
+            std::abort();
+        }
+    }
 }
 
 }  // namespace
@@ -203,5 +274,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzGauge(world, in);
     else
         FuzzCheckBox(world, in);
+    if (in.Bit()) FuzzStatusBar(world, in);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WinMessages.h"
+#include "skin/controls/sRedrawOff.h"
 #include "skin/engine/acntUtils.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -62,22 +63,6 @@ public:
 
 private:
     bool saved_;
-};
-
-// Redrawing switched off for the time the inherited focus handling runs.
-class TsRedrawOff {
-public:
-    explicit TsRedrawOff(TWinControl& control) : window_(control.HandleAllocated() ? control.Handle() : nullptr) {
-        if (window_) SendMessage(window_, WM_SETREDRAW, 0, 0);
-    }
-    ~TsRedrawOff() {
-        if (window_) SendMessage(window_, WM_SETREDRAW, 1, 0);
-    }
-    TsRedrawOff(const TsRedrawOff&) = delete;
-    TsRedrawOff& operator=(const TsRedrawOff&) = delete;
-
-private:
-    HWND window_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "skin/controls/sRedrawOff.h"
 #include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/acntUtils.h"
 #include "skin/engine/sBackdrop.h"
@@ -26,6 +27,7 @@
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sPixelBlend.h"
+#include "skin/engine/sScopedPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 
@@ -348,7 +350,9 @@ std::string TsCheckBox::FaceKey() {
     const int numbers[] = {Left(), Top(), Width(), Height(), static_cast<int>(State()), static_cast<int>(Font().Color()),
                            static_cast<int>(Color()), Enabled(), Focused(), pressed_, LookState(), margin_,
                            textIndent_, showFocus_, wordWrap_, static_cast<int>(Alignment()),
-                           UseRightToLeftAlignment(), UseRightToLeftReading(), static_cast<int>(disabledKind_)};
+                           UseRightToLeftAlignment(), UseRightToLeftReading(), static_cast<int>(disabledKind_),
+                           // a glyph source given up (a user glyph emptied, the list let go) changes the face
+                           UsesImageList(), UserGlyph() != nullptr};
     append(numbers);
     key += Caption();
     return key;
@@ -401,23 +405,18 @@ void TsCheckBox::PaintCached(HDC dc) {
 
 void TsCheckBox::PaintMessage(TMessage& message) {
     TsCommonData& data = SkinData();
-    auto paintInto = [&](HDC dc) {
-        int saved = SaveDC(dc);
-        if (data.CheckUpdating())
-            data.SetUpdating(true);
-        else
-            PaintCached(dc);
-        RestoreDC(dc, saved);
-    };
-    if (message.WParam != 0) {
-        paintInto(reinterpret_cast<HDC>(message.WParam));
-    } else {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(Handle(), &ps);
-        paintInto(dc);
-        EndPaint(Handle(), &ps);
-    }
+    HDC given = reinterpret_cast<HDC>(message.WParam);
+    // EndPaint is reached and the DC's state comes back also when painting throws.
+    TsPaintScope paint(Handle(), given == nullptr);
+    const HDC dc = given != nullptr ? given : paint.Handle();
     message.Result = 0;
+    if (data.CheckUpdating()) {
+        data.SetUpdating(true);
+        return;
+    }
+    if (dc == nullptr) return;
+    TsWindowDCScope saved(Handle(), dc);
+    PaintCached(dc);
 }
 
 bool TsCheckBox::CanAutoSize(int& width, int& height) {
@@ -455,9 +454,11 @@ void TsCheckBox::Press() {
 }
 
 void TsCheckBox::ReleaseAndToggle(bool toggle) {
+    // The mouse is given back at every release: a press that the pointer's leaving ended still
+    // holds it.
+    if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
     if (!pressed_) return;
     pressed_ = false;
-    if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
     SkinData().BackgroundDirty = true;
     if (toggle) Toggle();
     StartControlFade(fadeTimer_, SkinData(), true, 1, AnimatEventAllowed(aeMouseUp, animatEvents_));
@@ -489,9 +490,10 @@ bool TsCheckBox::HandleFocusAndHover(TMessage& message) {
         case CM_EXIT:
             if (Designing() || !Enabled()) return false;
             if (fadeTimer_ != nullptr) StopControlFade(fadeTimer_);
-            Perform(WM_SETREDRAW, 0, 0);
-            TsSkinnedControl::WndProc(message);
-            Perform(WM_SETREDRAW, 1, 0);
+            {
+                TsRedrawOff off(*this);
+                TsSkinnedControl::WndProc(message);
+            }
             data.HasFocus = false;
             data.MouseInside = false;
             data.Invalidate();

@@ -416,8 +416,10 @@ std::string TsLabelFX::ShadowKey(const RECT& rect, UINT flags, const std::string
     LOGFONT font{};
     if (!GetObject(Canvas().Font().Handle(), sizeof(font), &font)) font = LOGFONT{};
     append(font);
-    const int numbers[] = {static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top),
-                           static_cast<int>(flags), shadow.blur, shadow.distance, topLeftExtent_, rightBottomExtent_};
+    // The place of the rectangle too: the layout moves the text within the label.
+    const int numbers[] = {static_cast<int>(rect.left), static_cast<int>(rect.top), static_cast<int>(rect.right),
+                           static_cast<int>(rect.bottom), static_cast<int>(flags), shadow.blur, shadow.distance,
+                           topLeftExtent_, rightBottomExtent_};
     append(numbers);
     key += text;
     return key;

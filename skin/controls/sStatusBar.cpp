@@ -1,6 +1,7 @@
 #include "skin/controls/sStatusBar.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
@@ -17,6 +18,7 @@
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPaintHelpers.h"
+#include "skin/engine/sScopedPaint.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -26,6 +28,12 @@ namespace parch {
 namespace {
 
 constexpr int kStatusBarKind = 151;
+
+// Panel edges are summed in 64 bits and kept this far out at most, beyond any bar's picture, so
+// that no sum of them overflows.
+constexpr std::int64_t kFarthestPanelEdge = std::int64_t{1} << 24;
+
+int PanelEdge(std::int64_t x) { return static_cast<int>(std::min(x, kFarthestPanelEdge)); }
 
 RECT InsetRect(RECT r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
@@ -42,6 +50,20 @@ private:
     int saved_;
 };
 
+// The control's custom-paint state for as long as the bar paints itself, cleared on every path.
+class TsCustomPaintState {
+public:
+    explicit TsCustomPaintState(TControl& control) : control_(control) {
+        control_.SetControlState(control_.ControlState() | csCustomPaint);
+    }
+    ~TsCustomPaintState() { control_.SetControlState(control_.ControlState() & ~csCustomPaint); }
+    TsCustomPaintState(const TsCustomPaintState&) = delete;
+    TsCustomPaintState& operator=(const TsCustomPaintState&) = delete;
+
+private:
+    TControl& control_;
+};
+
 }  // namespace
 
 TsStatusBar::TsStatusBar(TComponent* owner) : TsSkinnedControl(owner, kStatusBarKind, true) {
@@ -50,9 +72,9 @@ TsStatusBar::TsStatusBar(TComponent* owner) : TsSkinnedControl(owner, kStatusBar
 }
 
 int TsStatusBar::PanelLeft(int index) {
-    int left = 0;
+    std::int64_t left = 0;
     for (int i = 0; i < index && i < Panels().Count(); ++i) left += Panels().Items(i)->Width();
-    return left;
+    return PanelEdge(left);
 }
 
 // ----- the cache -----
@@ -94,11 +116,14 @@ void TsStatusBar::PaintPanels() {
         PaintPanel(nullptr, SimpleText(), RECT{0, 1, usable - 1, Height() - 1}, true);
         return;
     }
-    for (int i = 0; i < count; ++i) {
+    // The window's bar holds no more panels than this: later ones never show.
+    const int shown = std::min(count, kStatusBarMaxParts);
+    std::int64_t left = 0;
+    for (int i = 0; i < shown; ++i) {
         TStatusPanel* panel = Panels().Items(i);
-        const int left = PanelLeft(i);
-        const int right = i == count - 1 ? usable : left + panel->Width();
-        DrawPanel(panel, RECT{left, 0, right, Height()});
+        const std::int64_t right = left + panel->Width();
+        DrawPanel(panel, RECT{PanelEdge(left), 0, i == count - 1 ? usable : PanelEdge(right), Height()});
+        left = right;
     }
 }
 
@@ -205,23 +230,20 @@ void TsStatusBar::CopyCacheWithChildren(HDC dc) {
 
 void TsStatusBar::PaintSkinned(HDC dc) {
     if (!HandleAllocated()) return;
-    PAINTSTRUCT ps;
     const bool ownDC = dc == nullptr;
     beginningPaint_ = ownDC;
-    HDC target = ownDC ? BeginPaint(Handle(), &ps) : dc;
+    // EndPaint is reached and the DC's state comes back also when painting throws (an owner-drawn
+    // panel's handler may).
+    TsPaintScope paint(Handle(), ownDC);
     beginningPaint_ = false;
-    {
-        TsSavedDCState saved(target);
-        TsCommonData& data = SkinData();
-        data.SetUpdating(data.CheckUpdating());
-        if (!data.PaintSuspended) {
-            PrepareCache();
-            CopyCacheWithChildren(target);
-            RefreshChildControls(*this);
-            data.BackgroundDirty = false;
-        }
-    }
-    if (ownDC) EndPaint(Handle(), &ps);
+    TsSavedDCState saved(ownDC ? paint.Handle() : dc);
+    TsCommonData& data = SkinData();
+    data.SetUpdating(data.CheckUpdating());
+    if (data.PaintSuspended) return;
+    PrepareCache();
+    CopyCacheWithChildren(ownDC ? paint.Handle() : dc);
+    RefreshChildControls(*this);
+    data.BackgroundDirty = false;
 }
 
 void TsStatusBar::PaintWindow(HDC dc) {
@@ -305,9 +327,10 @@ bool TsStatusBar::SkinnedMessage(TMessage& message) {
             if (SkinLoading) return true;
             // The whole bar, children left out, comes from the cache: the platform's bar never
             // paints while skinned.
-            SetControlState(ControlState() | csCustomPaint);
-            PaintSkinned(reinterpret_cast<HDC>(message.WParam));
-            SetControlState(ControlState() & ~csCustomPaint);
+            {
+                TsCustomPaintState painting(*this);
+                PaintSkinned(reinterpret_cast<HDC>(message.WParam));
+            }
             message.Result = 0;
             return true;
         case WM_ERASEBKGND:
@@ -355,6 +378,12 @@ void TsStatusBar::WndProc(TMessage& message) {
         case SB_GETRECT:
         case SB_SETTEXTW:
             data.BackgroundDirty = true;
+            break;
+        case CM_FONTCHANGED:
+        case CM_ENABLEDCHANGED:
+            // The panel texts are written in the font and enabled state: a kept cache shows them
+            // as they were.
+            data.Invalidate();
             break;
         default:
             break;

@@ -19,7 +19,7 @@ public:
     void PaintSkinned(HDC dc);
     // Rebuilds the cache when the background changed or the bar may be partly hidden.
     void PrepareCache();
-    // The sum of the widths of the panels before index.
+    // The sum of the widths of the panels before index, kept within reach of any picture.
     int PanelLeft(int index);
 
 protected:

@@ -269,6 +269,34 @@ TEST_F(SkinnedLabels, ShadowFadesAwayFromTheText) {
     EXPECT_EQ(fx->BlurBufferSize(), static_cast<std::size_t>((fx->Width() + 2) * (fx->Height() + 2)));
 }
 
+// The shadow kept from one paint for the next belongs to where the text was drawn: a label whose
+// text moves within it (its layout changed) shows the shadow under the text's new place, as a
+// label painted there first does.
+TEST_F(SkinnedLabels, AKeptShadowFollowsTheTextWhenTheLayoutMovesIt) {
+    auto shadowed = [&](int left, TTextLayout layout) {
+        auto* fx = AddLabel<TsLabelFX>(form, left, 40, kBlock);
+        fx->SetAutoSize(false);
+        fx->SetBounds(left, 40, 60, 120);
+        fx->Font().SetHeight(-30);
+        fx->Shadow().SetMode(smCustom);
+        fx->Shadow().SetBlurCount(3);
+        fx->Shadow().SetDistance(4);
+        fx->Kind().SetKindType(ktCustom);
+        fx->SetLayout(layout);
+        return fx;
+    };
+    TsLabelFX* moved = shadowed(20, tlTop);
+    Paint();
+    moved->SetLayout(tlBottom);
+    TsLabelFX* fresh = shadowed(200, tlBottom);
+    Paint();
+    WindowPixels pixels(form);
+    int differing = 0;
+    for (int y = 0; y < moved->Height(); ++y)
+        for (int x = 0; x < moved->Width(); ++x) differing += pixels.At(moved, x, y) != pixels.At(fresh, x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(SkinnedLabels, EditLabelShownByABoundLabelGoesWithIt) {
     auto* edit = new TEdit(form);
     edit->SetParent(form);

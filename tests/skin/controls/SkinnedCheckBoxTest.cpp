@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "skin/controls/sCheckBox.h"
 #include "skin/engine/sPaintHelpers.h"
@@ -25,6 +29,13 @@ using test::PixelAt;
 constexpr std::uint32_t kBoxFace = 0x00404040;
 
 LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y))); }
+
+// Colours equal but for the rounding of a blend.
+bool NearColour(std::uint32_t shown, std::uint32_t expected) {
+    for (int channel = 0; channel < 3; ++channel)
+        if (std::abs(test::ChannelOf(shown, channel) - test::ChannelOf(expected, channel)) > 1) return false;
+    return true;
+}
 
 // A glyph strip of square frames, each frame one colour.
 std::unique_ptr<TBitmap> FrameStrip(int height, const std::vector<std::uint32_t>& colours, int extraWidth = 0) {
@@ -145,6 +156,47 @@ TEST_F(SkinnedCheckBox, MouseAndSpaceToggleOnlyWhenReleasedOnAWritableBox) {
     }
 }
 
+// With the real mouse: the box holds the mouse while pressed, and a press dragged off the box
+// ends with the mouse given back and the box unchanged, however the pointer left it.
+TEST_F(SkinnedCheckBox, APressDraggedOffTheBoxGivesTheMouseBack) {
+    TsCheckBox* box = NewBox();
+    display.PumpMessages();
+    const POINT inside = box->ClientToScreen({5, 5});
+    const POINT outside = box->ClientToScreen({box->Width() + 60, 5});
+    display.MoveMouse(inside.x, inside.y);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    EXPECT_EQ(GetCapture(), box->Handle()) << "held while pressed";
+    display.MoveMouse(outside.x, outside.y);
+    display.PumpMessages();
+    display.MouseUp();
+    display.PumpMessages();
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(box->Pressed());
+    EXPECT_EQ(box->State(), cbUnchecked);
+    delete box;
+}
+
+// The box turns its window's redrawing off while the focus leaves it: an OnExit handler that
+// throws still leaves the box shown and redrawn.
+TEST_F(SkinnedCheckBox, AnExitHandlerThatThrowsLeavesTheBoxShown) {
+    TsCheckBox* box = NewBox();
+    TsCheckBox* other = NewBox("Other");
+    other->SetTop(60);
+    box->OnExit = [](TObject*) { throw EAbort(); };
+    display.PumpMessages();
+    box->SetFocus();
+    display.PumpMessages();
+    const POINT onOther = other->ClientToScreen({5, 5});
+    display.Click(onOther.x, onOther.y);
+    display.PumpMessages();
+    ASSERT_TRUE(other->Focused());
+    EXPECT_TRUE(IsWindowVisible(box->Handle()));
+    delete other;
+    delete box;
+}
+
 TEST_F(SkinnedCheckBox, ReadOnlyBoxNeverShowsTheHotLook) {
     TsCheckBox* box = NewBox("");
     AddSkinGlyph(1, 3, 1);  // unchecked: frames normal, hot, pressed
@@ -188,6 +240,39 @@ TEST_F(SkinnedCheckBox, UserGlyphFramesFollowTheLook) {
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(test::ChannelOf(shown, channel), test::ChannelOf(c.expected, channel), 1)
                 << c.extraWidth << " " << c.hot << " " << c.pressed;
+        delete box;
+    }
+}
+
+// Taking a user glyph away shows what comes after it (the skin's glyph), not the glyph the last
+// paint left in the cache.
+TEST_F(SkinnedCheckBox, TakingAUserGlyphAwayShowsTheSkinGlyphAgain) {
+    AddSkinGlyph(1, 3, 1);  // unchecked: red, green, blue frames
+    const std::uint32_t yellow = 0xFFFFFF00u;
+    struct Case {
+        const char* name;
+        bool checked;
+    };
+    for (const Case& c : {Case{"unchecked", false}, Case{"checked", true}}) {
+        manager.Tables().ConstData.CheckGlyph[0] = manager.Tables().ConstData.CheckGlyph[1];
+        TsCheckBox* box = NewBox("");
+        box->SetAutoSize(false);
+        box->SetBounds(10, 10, 20, 20);
+        box->SetChecked(c.checked);
+        auto strip = FrameStrip(16, {yellow});
+        if (c.checked)
+            box->SetGlyphChecked(strip.get());
+        else
+            box->SetGlyphUnChecked(strip.get());
+        const RECT glyph = box->CheckRect();
+        auto shownAtGlyph = [&] { return PixelAt(*Painted(*box), glyph.left + 2, glyph.top + 2); };
+        EXPECT_TRUE(NearColour(shownAtGlyph(), yellow)) << c.name;
+        TBitmap empty;
+        if (c.checked)
+            box->SetGlyphChecked(&empty);
+        else
+            box->SetGlyphUnChecked(&empty);
+        EXPECT_TRUE(NearColour(shownAtGlyph(), 0xFFFF0000u)) << c.name << ": the skin's glyph";
         delete box;
     }
 }
@@ -285,6 +370,23 @@ TEST_F(SkinnedCheckBox, LeftJustifiedPutsTheGlyphAtTheRightEdge) {
     EXPECT_EQ(box->CheckRect().left, 2);
     box->SetAlignment(taLeftJustify);
     EXPECT_EQ(box->CheckRect().left, 100 - 16 - 2);
+    delete box;
+}
+
+// A box too large for its cache fails to paint with an error; the failed paint still ends its
+// BeginPaint, so no device context is left behind.
+TEST_F(SkinnedCheckBox, APaintThatFailsLeavesNoContextBehind) {
+    TsCheckBox* box = NewBox();
+    box->SetAutoSize(false);
+    box->SetBounds(0, 0, 30000, 30000);
+    display.PumpMessages();
+    const std::size_t contexts = LiveGdiObjectCount(GdiObjectKind::DeviceContext);
+    for (int i = 0; i < 3; ++i) {
+        box->SkinData().BackgroundDirty = true;
+        box->Invalidate();
+        display.PumpMessages();
+    }
+    EXPECT_EQ(LiveGdiObjectCount(GdiObjectKind::DeviceContext), contexts);
     delete box;
 }
 

@@ -5,10 +5,14 @@
 
 #include <string>
 
+#include "base/Classes.h"
+#include "base/Exceptions.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/win/StatusBarClass.h"
 #include "skin/controls/sStatusBar.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
@@ -195,7 +199,8 @@ TEST_F(SkinnedStatusBar, PrintingWithABorderGivesTheDCBackAsItCame) {
 }
 
 // A bar along the form's bottom edge lies wholly inside the form: its cache is copied on a
-// repaint, not rebuilt, and every change of what the bar shows still reaches the screen.
+// repaint, not rebuilt, and every change of what the bar shows (its font and enabled state too)
+// still reaches the screen.
 TEST_F(SkinnedStatusBar, ABarAlongTheFormsBottomKeepsItsCacheAndStillFollowsChanges) {
     TsStatusBar* bar = NewBar(2, false);
     bar->SetAlign(alBottom);
@@ -215,8 +220,69 @@ TEST_F(SkinnedStatusBar, ABarAlongTheFormsBottomKeepsItsCacheAndStillFollowsChan
                  bar->SetSimpleText("Processing: a.pdf");
                  bar->SetSimplePanel(true);
              }},
+            {"font", [&] { bar->Font().SetHeight(-20); }},
+            {"disabled", [&] { bar->SetEnabled(false); }},
         },
         repaintWhole, [&] { display.PumpMessages(); }, [&] { bar->SkinData().BackgroundDirty = true; });
+    delete bar;
+}
+
+// An owner-drawn panel whose handler throws: each failed paint still ends its BeginPaint (no
+// device context left behind) and leaves the bar's paint state as it was.
+TEST_F(SkinnedStatusBar, APaintThatThrowsLeavesNoContextOrPaintStateBehind) {
+    TsStatusBar* bar = NewBar(2, false);
+    bar->Panels().Items(1)->SetStyle(psOwnerDraw);
+    int calls = 0;
+    bar->OnDrawPanel = [&](TStatusBar*, TStatusPanel*, const RECT&) {
+        ++calls;
+        throw EAbort();
+    };
+    display.PumpMessages();
+    const std::size_t contexts = LiveGdiObjectCount(GdiObjectKind::DeviceContext);
+    const int callsBefore = calls;
+    for (int i = 0; i < 3; ++i) {
+        bar->SkinData().BackgroundDirty = true;
+        bar->Invalidate();
+        display.PumpMessages();
+    }
+    EXPECT_GT(calls, callsBefore) << "the handler ran";
+    EXPECT_EQ(LiveGdiObjectCount(GdiObjectKind::DeviceContext), contexts);
+    EXPECT_EQ(bar->ControlState() & csCustomPaint, 0u);
+    delete bar;
+}
+
+// A bar given more panels than its window holds paints only those the window shows: the work of
+// a paint does not grow with the panel count (20000 panels took seconds per paint).
+TEST_F(SkinnedStatusBar, PanelsBeyondWhatTheWindowHoldsAreNotPainted) {
+    TsStatusBar* bar = NewBar(0, false);
+    {
+        TUpdateGuard update(bar->Panels());
+        for (int i = 0; i < 1000; ++i) {
+            TStatusPanel* panel = bar->Panels().Add();
+            panel->SetWidth(1);
+            panel->SetStyle(psOwnerDraw);
+        }
+    }
+    int drawn = 0;
+    bar->OnDrawPanel = [&](TStatusBar*, TStatusPanel*, const RECT&) { ++drawn; };
+    bar->SkinData().BackgroundDirty = true;
+    Printed(*bar);
+    EXPECT_EQ(drawn, kStatusBarMaxParts);
+    delete bar;
+}
+
+// Panel widths from a form may be anything up to the int limit: the panels' edges are summed
+// without overflowing (the bar is painted before its window exists, which the framework's own
+// sums would not survive).
+TEST_F(SkinnedStatusBar, HugePanelWidthsDoNotOverflowThePanelEdges) {
+    auto* bar = new TsStatusBar(&form);
+    bar->SetBounds(0, 100, 300, 24);
+    for (int i = 0; i < 3; ++i) bar->Panels().Add()->SetWidth(2000000000);
+    EXPECT_GT(bar->PanelLeft(1), bar->Width());
+    EXPECT_GE(bar->PanelLeft(3), bar->PanelLeft(1));
+    bar->SkinData().BackgroundDirty = true;
+    bar->PrepareCache();
+    EXPECT_EQ(PixelAt(*bar->SkinData().CacheBitmap, 150, 12) & 0xFFFFFF, kFacePixel);
     delete bar;
 }
 
