@@ -250,6 +250,27 @@ TEST_F(ParchcliTest, SubfolderBesideTheDocumentAndOutputFailuresAreReported) {
     ExpectNothingLeftBehind();
 }
 
+TEST_F(ParchcliTest, AClosedOrBrokenStandardOutputLeavesTheRunWhole) {
+    struct Case { std::string name; std::vector<std::string> starter; };
+    const Case cases[] = {
+        {"closed", {"sh", "-c", "exec \"$0\" \"$@\" >&-"}},
+        // A pipe whose reader is gone before the run starts, with SIGPIPE's default action.
+        {"broken", {"python3", "-c", "import os, subprocess, sys\nr, w = os.pipe()\nos.close(r)\n"
+                                     "sys.exit(subprocess.call(sys.argv[1:], stdout=w))"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.starter;
+        for (const std::string& argument : {program_.Path() + "Parchcli", std::string("-inp"), std::string("sample.pdf"),
+                                            std::string("-out"), c.name})
+            arguments.push_back(argument);
+        const ProcessResult run = RunProcessCaptured(arguments, docs_.Path());
+        EXPECT_EQ(run.ExitCode, 0) << c.name << ": " << run.Output << " signal " << run.Signal;
+        EXPECT_EQ(ReadText(docs_.Path() + c.name + "/sample.txt"), Pdftotext({"-layout"})) << c.name;
+        EXPECT_EQ(ReadText(program_.Path() + "engines.lock"), "") << c.name << ": the run's lines went into a file";
+        ExpectNothingLeftBehind();
+    }
+}
+
 TEST_F(ParchcliTest, MetadataNamingThePageEngineDoesNotHideThePageCount) {
     ASSERT_EQ(RunProcessCaptured({"python3", std::string(PARCH_SOURCE_DIR) + "/samples/make_sample.py",
                                   "--title", "Converted by pdfinfo", "titled.pdf"}, docs_.Path()).ExitCode, 0);
