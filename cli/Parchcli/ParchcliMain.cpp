@@ -11,6 +11,8 @@
 #include "base/SysUtils.h"
 #include "platform/os/Files.h"
 
+#include <sys/stat.h>
+
 #include <future>
 #include <memory>
 #include <optional>
@@ -90,6 +92,13 @@ std::future<void> LoadImageLibrariesMeanwhile() {
         } catch (const std::exception&) {
         }
     });
+}
+
+// Both paths name one file (the same name, or links to one file).
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 void DiscardScratchImages(const std::string& scratchFolder) {
@@ -239,6 +248,12 @@ bool ParchcliMain::RunPerPage(const RunParameters& params, const EngineCommandLi
 
 bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineCommandLine& command,
                                  const ScratchFolder* scratch, std::int32_t page) {
+    // A document named like its text file ("notes.txt") would be emptied by the engine that
+    // reads it.
+    if (const std::string& textPath = command.Arguments().back(); params.TextMode && SameFile(textPath, params.InputPath)) {
+        PrintLine("Couldn't write \"" + textPath + "\": it is the document itself!");
+        return false;
+    }
     // The image engine holds the scratch folder's lock too: while it lives, no other run takes
     // the folder for abandoned.
     const std::vector<int> kept = scratch ? std::vector<int>{scratch->LockDescriptor()} : std::vector<int>{};

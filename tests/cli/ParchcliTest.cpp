@@ -271,6 +271,32 @@ TEST_F(ParchcliTest, AClosedOrBrokenStandardOutputLeavesTheRunWhole) {
     }
 }
 
+TEST_F(ParchcliTest, ATextFileThatIsTheDocumentItselfIsNotWritten) {
+    const std::string document = ReadText(docs_.Path() + "sample.pdf");
+    docs_.Write("notes.txt", document);
+    docs_.Write("linked.pdf", document);
+    fs::create_symlink("linked.pdf", docs_.Path() + "linked.txt");
+    docs_.Write("paged.pdf", document);
+    fs::create_hard_link(docs_.Path() + "paged.pdf", docs_.Path() + "paged-p1.txt");
+    struct Case { std::vector<std::string> arguments; std::string refused, printed; };
+    const Case cases[] = {
+        {{"-inp", "notes.txt"}, "notes.txt", "Processing...\r\n"},
+        {{"-inp", "linked.pdf"}, "linked.txt", "Processing...\r\n"},
+        {{"-inp", "paged.pdf", "-spa", "-rng", "1-2"}, "paged-p1.txt", "Processing page 1...\r\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = Parchcli(c.arguments);
+        std::string expected = kBanner + c.printed + "Couldn't write \"" + docs_.Path() + c.refused +
+                               "\": it is the document itself!\r\n";
+        if (c.arguments.size() > 2) expected += "Processing page 2...\r\n";  // the other pages go on
+        EXPECT_EQ(run.Output, expected);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(ReadText(docs_.Path() + c.arguments[1]), document) << c.arguments[1];
+    }
+    EXPECT_EQ(ReadText(docs_.Path() + "paged-p2.txt"), Pdftotext({"-f", "2", "-l", "2", "-layout"}));
+    ExpectNothingLeftBehind();
+}
+
 TEST_F(ParchcliTest, MetadataNamingThePageEngineDoesNotHideThePageCount) {
     ASSERT_EQ(RunProcessCaptured({"python3", std::string(PARCH_SOURCE_DIR) + "/samples/make_sample.py",
                                   "--title", "Converted by pdfinfo", "titled.pdf"}, docs_.Path()).ExitCode, 0);
