@@ -12,6 +12,8 @@
 #include "platform/os/Files.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <future>
 #include <memory>
@@ -99,6 +101,14 @@ bool SameFile(const std::string& a, const std::string& b) {
     struct stat first, second;
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
+}
+
+// The text engine writes its file without noticing when the disk runs full, and ends well: a
+// file system left with no room for the engine's user after the run may have cut the text short.
+bool NoRoomLeftAt(const std::string& path) {
+    struct statvfs space;
+    if (::statvfs(path.c_str(), &space) != 0 || space.f_blocks == 0) return false;  // no sizes told
+    return (::geteuid() == 0 ? space.f_bfree : space.f_bavail) == 0;
 }
 
 void DiscardScratchImages(const std::string& scratchFolder) {
@@ -272,6 +282,10 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
     }
     // What a successful engine printed is a warning; its output stands.
     for (const std::string& line : verdict.Lines) PrintLine(" Warning: " + line);
+    if (const std::string& textPath = command.Arguments().back(); params.TextMode && NoRoomLeftAt(textPath)) {
+        PrintLine("Couldn't write \"" + textPath + "\" completely: the disk is full!");
+        return false;
+    }
     if (!conversion) return true;
     const bool converted = conversion->Complete(printLine_);
     ThrowIfInterrupted();

@@ -297,6 +297,23 @@ TEST_F(ParchcliTest, ATextFileThatIsTheDocumentItselfIsNotWritten) {
     ExpectNothingLeftBehind();
 }
 
+TEST_F(ParchcliTest, ATextRunOntoAFullDiskIsNoSuccess) {
+    // A small file system that only the run sees, in a mount namespace of its own (root only),
+    // filled up before the run.
+    if (RunProcessCaptured({"unshare", "--mount", "true"}, "/").ExitCode != 0) GTEST_SKIP() << "no mount namespace";
+    const std::string full = docs_.Path() + "full";
+    ASSERT_TRUE(CreateDir(full));
+    const std::vector<std::string> arguments = {
+        "unshare", "--mount", "sh", "-c",
+        "mount -t tmpfs -o size=64k tmpfs \"$0\" && { cat /dev/zero > \"$0/filler\" 2>/dev/null; exec \"$@\"; }",
+        full, program_.Path() + "Parchcli", "-inp", "sample.pdf", "-out", full, "-spa", "-rng", "2"};
+    const ProcessResult run = RunProcessCaptured(arguments, docs_.Path());
+    EXPECT_EQ(run.Output, kBanner + "Processing page 2...\r\nCouldn't write \"" + full +
+                              "/sample-p2.txt\" completely: the disk is full!\r\n");
+    EXPECT_EQ(run.ExitCode, 1);
+    ExpectNothingLeftBehind();
+}
+
 TEST_F(ParchcliTest, MetadataNamingThePageEngineDoesNotHideThePageCount) {
     ASSERT_EQ(RunProcessCaptured({"python3", std::string(PARCH_SOURCE_DIR) + "/samples/make_sample.py",
                                   "--title", "Converted by pdfinfo", "titled.pdf"}, docs_.Path()).ExitCode, 0);
