@@ -148,6 +148,11 @@ void ParchcliMain::PrintInitializationError() {
     PrintLine(std::string(47, '-'));
 }
 
+void ParchcliMain::PrintPagesCountFailure(const std::string& inputPath, const std::string& cause) {
+    PrintLine("Couldn't determinated \"" + inputPath + "\" pages count!");
+    PrintLine(cause);
+}
+
 EngineVerdict ParchcliMain::RunEngine(const EngineCommandLine& command, bool textMode,
                                       const std::vector<int>& keptDescriptors, const std::function<void()>& started) {
     const std::string& program = command.Arguments().front();
@@ -195,6 +200,10 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
         return kExitUsage;
     }
     ResolvePaths(params, CurrentFolder());
+    if (const std::string cause = SpecialInputCause(params.InputPath); !cause.empty()) {
+        PrintPagesCountFailure(params.InputPath, cause);
+        return kExitFailure;
+    }
     // Joined on every way out of the run.
     const std::future<void> imageLibraries = !params.TextMode && ConversionPreloadsFreeImage(params.ImageFormat)
                                                  ? LoadImageLibrariesMeanwhile()
@@ -213,12 +222,13 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
     if (params.TextMode) ScratchFolder::RemoveAbandoned(programFolder_);
     else scratch = std::make_unique<ScratchFolder>(programFolder_);  // removes the abandoned ones too
 
-    const PagesCount pages = PagesCountOf(params, pageInfo.Wait());
+    const ProcessResult pageInfoRun = pageInfo.Wait();
     engines.AwaitPrepared();
+    // Before anything more is read of the input.
     ThrowIfInterrupted();
+    const PagesCount pages = PagesCountOf(params, pageInfoRun);
     if (pages.Count <= 0) {
-        PrintLine("Couldn't determinated \"" + params.InputPath + "\" pages count!");
-        PrintLine(pages.Cause);
+        PrintPagesCountFailure(params.InputPath, pages.Cause);
         return kExitFailure;
     }
     params.PageCount = pages.Count;

@@ -400,10 +400,14 @@ TEST_F(ParchcliTest, AnUnreadablePageCountSaysWhy) {
     docs_.Write("text.pdf", "just some text\n");
     docs_.Write("damaged.pdf", ReadText(docs_.Path() + "sample.pdf").substr(0, 300));
     ASSERT_TRUE(CreateDir(docs_.Path() + "folder.pdf"));
+    fs::create_symlink("/dev/null", docs_.Path() + "device.pdf");
+    ASSERT_EQ(::mkfifo((docs_.Path() + "pipe.pdf").c_str(), 0600), 0);  // no writer ever comes
     struct Case { std::vector<std::string> arguments; std::string cause; };
     const Case cases[] = {
         {{"-inp", "missing.pdf"}, "No such file."},
         {{"-inp", "folder.pdf"}, "It is a folder, not a file."},
+        {{"-inp", "device.pdf"}, "It is not an ordinary file (a pipe or a device)."},
+        {{"-inp", "pipe.pdf"}, "It is not an ordinary file (a pipe or a device)."},
         {{"-inp", "empty.pdf"}, "The file is empty."},
         {{"-inp", "text.pdf"}, "The file is not a PDF document."},
         {{"-inp", "damaged.pdf"}, "The document is damaged beyond repair (Syntax Error: Couldn't read xref table)."},
