@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -311,6 +313,33 @@ TEST_F(ParchcliTest, ATextRunOntoAFullDiskIsNoSuccess) {
     EXPECT_EQ(run.Output, kBanner + "Processing page 2...\r\nCouldn't write \"" + full +
                               "/sample-p2.txt\" completely: the disk is full!\r\n");
     EXPECT_EQ(run.ExitCode, 1);
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(ParchcliTest, AWriteProtectedFileUnderAnImagesNameIsKept) {
+    // Run as another user than root, for whom write protection counts.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    for (const std::string& folder : {program_.Path(), docs_.Path()}) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    const std::string kept = "the user's own file, write-protected";
+    struct Case { std::string format, image; };
+    const Case cases[] = {{"", "sample-1.jpg"}, {"png", "sample-2.png"}};  // written directly / by FreeImage
+    for (const Case& c : cases) {
+        const std::string protectedFile = docs_.Write(c.image, kept);
+        ASSERT_EQ(::chown(protectedFile.c_str(), 65534, 65534), 0);
+        fs::permissions(protectedFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        std::vector<std::string> arguments = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                              program_.Path() + "Parchcli", "-inp", "sample.pdf", "-eim"};
+        if (!c.format.empty()) arguments.insert(arguments.end(), {"-imf", c.format});
+        const ProcessResult run = RunProcessCaptured(arguments, docs_.Path());
+        EXPECT_EQ(run.Output, kBanner + "Processing...\r\nCouldn't save the image \"" + protectedFile + "\"!\r\n");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(ReadText(protectedFile), kept) << c.image;
+        EXPECT_TRUE(FileExists(docs_.Path() + (c.format.empty() ? "sample-4.bmp" : "sample-4.png"))) << "the others are saved";
+    }
     ExpectNothingLeftBehind();
 }
 
