@@ -149,7 +149,7 @@ struct ScratchImage {
 ScratchImage ReadScratchImage(const std::string& path, int saveFormat, FreeImageSession& freeImage) {
     ScratchImage image;
     std::optional<std::string> bytes = ReadFileBytes(path, kMaxDecodedBytes);
-    if (!bytes || bytes->empty()) return image;
+    if (!bytes || bytes->empty() || IsCutShortAnymap(*bytes)) return image;
     const std::optional<AnymapLayout> plain = GoesStraightTo(saveFormat) ? ParseAnymap(*bytes) : std::nullopt;
     if (plain) {
         image.Plain = plain;
