@@ -126,7 +126,10 @@ void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
 
 }  // namespace
 
-std::optional<AnymapLayout> ParseAnymap(std::string_view file) {
+namespace {
+
+// The layout the header of the plain form announces, whatever follows it.
+std::optional<AnymapLayout> ParseAnymapHeader(std::string_view file) {
     if (file.size() < 2 || file[0] != 'P' || (file[1] != '4' && file[1] != '5' && file[1] != '6')) return std::nullopt;
     AnymapLayout layout;
     layout.Kind = file[1];
@@ -139,10 +142,23 @@ std::optional<AnymapLayout> ParseAnymap(std::string_view file) {
     layout.Width = *width;
     layout.Height = *height;
     layout.PixelOffset = at + 1;
-    // Both factors fit 32 bits, so the product fits 64.
-    const std::uint64_t rows = std::uint64_t{RowBytes(layout)} * layout.Height;
-    if (rows != file.size() - layout.PixelOffset) return std::nullopt;
     return layout;
+}
+
+// Both factors fit 32 bits, so the product fits 64.
+std::uint64_t AnnouncedRowsBytes(const AnymapLayout& layout) { return std::uint64_t{RowBytes(layout)} * layout.Height; }
+
+}  // namespace
+
+std::optional<AnymapLayout> ParseAnymap(std::string_view file) {
+    const std::optional<AnymapLayout> layout = ParseAnymapHeader(file);
+    if (!layout || AnnouncedRowsBytes(*layout) != file.size() - layout->PixelOffset) return std::nullopt;
+    return layout;
+}
+
+bool IsCutShortAnymap(std::string_view file) {
+    const std::optional<AnymapLayout> layout = ParseAnymapHeader(file);
+    return layout && AnnouncedRowsBytes(*layout) > file.size() - layout->PixelOffset;
 }
 
 std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_view file, int quality,

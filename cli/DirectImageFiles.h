@@ -25,6 +25,10 @@ struct AnymapLayout {
 // Nothing for anything else (FreeImage reads those).
 std::optional<AnymapLayout> ParseAnymap(std::string_view file);
 
+// A file in that plain form whose rows end before the header's count: the engine was cut short
+// (its disk ran full). Other readers would fill the missing rows up.
+bool IsCutShortAnymap(std::string_view file);
+
 // A JPEG file of the picture, a 1-bit one as black and white grey; nothing when libjpeg refuses it (a side over
 // its limit). Raises Exception when libjpeg cannot be loaded.
 std::optional<std::string> EncodeJpeg(const AnymapLayout& layout, std::string_view file, int quality,

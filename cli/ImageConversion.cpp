@@ -7,7 +7,10 @@
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -146,7 +149,7 @@ struct ScratchImage {
 ScratchImage ReadScratchImage(const std::string& path, int saveFormat, FreeImageSession& freeImage) {
     ScratchImage image;
     std::optional<std::string> bytes = ReadFileBytes(path, kMaxDecodedBytes);
-    if (!bytes || bytes->empty()) return image;
+    if (!bytes || bytes->empty() || IsCutShortAnymap(*bytes)) return image;
     const std::optional<AnymapLayout> plain = GoesStraightTo(saveFormat) ? ParseAnymap(*bytes) : std::nullopt;
     if (plain) {
         image.Plain = plain;
@@ -157,6 +160,10 @@ ScratchImage ReadScratchImage(const std::string& path, int saveFormat, FreeImage
     image.Decoded = Decode(*bytes);
     return image;
 }
+
+// A file under the target's name that the user may not write (write-protected) stays as it is:
+// the save fails without touching it, instead of failing and deleting it as half written.
+bool MayWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0 || errno == ENOENT; }
 
 bool SaveStraight(const ScratchImage& image, const ImageSaveFormat& save, unsigned dotsPerMeter,
                   const std::string& path, JpegEncoder& jpeg) {
@@ -349,8 +356,9 @@ std::optional<std::string> SaveNext(ExtractedImageConversion& s, const std::stri
         const ImageSaveFormat save = ChooseSaveFormat(s.Params.ImageFormat, scratchName);
         const std::string target = ImageOutputName(s.Params, s.Page, ++s.Numbered, save.Extension);
         const bool written =
-            image.Plain ? SaveStraight(image, save, s.Resolution.value_or(kPictureDotsPerMeter), target, s.Jpeg)
-                        : SaveThroughFreeImage(std::move(image.Decoded), save, s.Resolution, target);
+            MayWrite(target) &&
+            (image.Plain ? SaveStraight(image, save, s.Resolution.value_or(kPictureDotsPerMeter), target, s.Jpeg)
+                         : SaveThroughFreeImage(std::move(image.Decoded), save, s.Resolution, target));
         if (written) {
             saved = target;
         } else {

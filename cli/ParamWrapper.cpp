@@ -5,6 +5,8 @@
 #include "base/SysUtils.h"
 #include "platform/os/Files.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <optional>
 
@@ -228,6 +230,12 @@ std::string PagesCountFailureCause(const RunParameters& params, const ProcessRes
     if (!pageInfo.Started || pageInfo.Signal != 0) return EndingText("pdfi.bin", pageInfo) + ".";
     if (pageInfo.ExitCode == 0) return WithWords("The page-information engine found no pages", words);
     return WithWords("The document is damaged beyond repair", words);
+}
+
+std::string SpecialInputCause(const std::string& inputPath) {
+    struct stat info;
+    if (::stat(inputPath.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return {};
+    return "It is not an ordinary file (a pipe or a device).";
 }
 
 void ResolvePaths(RunParameters& params, const std::string& base) {

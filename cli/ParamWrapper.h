@@ -98,6 +98,11 @@ PagesCount PagesCountOf(const RunParameters& params, const ProcessResult& pageIn
 // page-information engine printed.
 std::string PagesCountFailureCause(const RunParameters& params, const ProcessResult& pageInfo);
 
+// Why the input cannot be handed to the page-information engine at all: it is a pipe, a device
+// or a socket, which holds no document the engines can read (and the engine would wait for a
+// pipe's writer for ever). Empty for anything else.
+std::string SpecialInputCause(const std::string& inputPath);
+
 // Once the page count is known: the page range, the pages of a per-page run, OutputPath and
 // OutputFolder.
 void CompleteParameters(RunParameters& params);

@@ -2,6 +2,10 @@
 
 #include "cli/Parchcli/ParchcliMain.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -15,9 +19,22 @@ void PrintLine(std::string_view line) {
     std::fflush(stdout);
 }
 
+// A closed standard stream would lend its number to the first file the run opens (the engines'
+// lock file), and the run's lines would be written into that file: it reads from and writes
+// to /dev/null instead.
+void OpenClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenClosedStandardStreams();
+    // A reader that goes away (`Parchcli ... | head -1`) does not end the run midway, leaving
+    // its engines and half of its files behind: the files are what the run is for, and its
+    // lines then go nowhere. Started programs get the default action back.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     parch::ParchcliMain program(PrintLine);
     return program.Run(arguments);

@@ -11,6 +11,10 @@
 #include "base/SysUtils.h"
 #include "platform/os/Files.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <future>
 #include <memory>
 #include <optional>
@@ -92,6 +96,21 @@ std::future<void> LoadImageLibrariesMeanwhile() {
     });
 }
 
+// Both paths name one file (the same name, or links to one file).
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// The text engine writes its file without noticing when the disk runs full, and ends well: a
+// file system left with no room for the engine's user after the run may have cut the text short.
+bool NoRoomLeftAt(const std::string& path) {
+    struct statvfs space;
+    if (::statvfs(path.c_str(), &space) != 0 || space.f_blocks == 0) return false;  // no sizes told
+    return (::geteuid() == 0 ? space.f_bfree : space.f_bavail) == 0;
+}
+
 void DiscardScratchImages(const std::string& scratchFolder) {
     for (const std::string& name : ListFiles(scratchFolder, "tmp-*.*")) DeleteFile(scratchFolder + name);
 }
@@ -127,6 +146,11 @@ void ParchcliMain::PrintInitializationError() {
     PrintLine(std::string(" ") + kNotice + "\r\n");
     PrintLine(" An error occured during initialization phase!\r\n Please re-install this software.");
     PrintLine(std::string(47, '-'));
+}
+
+void ParchcliMain::PrintPagesCountFailure(const std::string& inputPath, const std::string& cause) {
+    PrintLine("Couldn't determinated \"" + inputPath + "\" pages count!");
+    PrintLine(cause);
 }
 
 EngineVerdict ParchcliMain::RunEngine(const EngineCommandLine& command, bool textMode,
@@ -176,6 +200,10 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
         return kExitUsage;
     }
     ResolvePaths(params, CurrentFolder());
+    if (const std::string cause = SpecialInputCause(params.InputPath); !cause.empty()) {
+        PrintPagesCountFailure(params.InputPath, cause);
+        return kExitFailure;
+    }
     // Joined on every way out of the run.
     const std::future<void> imageLibraries = !params.TextMode && ConversionPreloadsFreeImage(params.ImageFormat)
                                                  ? LoadImageLibrariesMeanwhile()
@@ -194,12 +222,13 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
     if (params.TextMode) ScratchFolder::RemoveAbandoned(programFolder_);
     else scratch = std::make_unique<ScratchFolder>(programFolder_);  // removes the abandoned ones too
 
-    const PagesCount pages = PagesCountOf(params, pageInfo.Wait());
+    const ProcessResult pageInfoRun = pageInfo.Wait();
     engines.AwaitPrepared();
+    // Before anything more is read of the input.
     ThrowIfInterrupted();
+    const PagesCount pages = PagesCountOf(params, pageInfoRun);
     if (pages.Count <= 0) {
-        PrintLine("Couldn't determinated \"" + params.InputPath + "\" pages count!");
-        PrintLine(pages.Cause);
+        PrintPagesCountFailure(params.InputPath, pages.Cause);
         return kExitFailure;
     }
     params.PageCount = pages.Count;
@@ -239,6 +268,12 @@ bool ParchcliMain::RunPerPage(const RunParameters& params, const EngineCommandLi
 
 bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineCommandLine& command,
                                  const ScratchFolder* scratch, std::int32_t page) {
+    // A document named like its text file ("notes.txt") would be emptied by the engine that
+    // reads it.
+    if (const std::string& textPath = command.Arguments().back(); params.TextMode && SameFile(textPath, params.InputPath)) {
+        PrintLine("Couldn't write \"" + textPath + "\": it is the document itself!");
+        return false;
+    }
     // The image engine holds the scratch folder's lock too: while it lives, no other run takes
     // the folder for abandoned.
     const std::vector<int> kept = scratch ? std::vector<int>{scratch->LockDescriptor()} : std::vector<int>{};
@@ -257,6 +292,10 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
     }
     // What a successful engine printed is a warning; its output stands.
     for (const std::string& line : verdict.Lines) PrintLine(" Warning: " + line);
+    if (const std::string& textPath = command.Arguments().back(); params.TextMode && NoRoomLeftAt(textPath)) {
+        PrintLine("Couldn't write \"" + textPath + "\" completely: the disk is full!");
+        return false;
+    }
     if (!conversion) return true;
     const bool converted = conversion->Complete(printLine_);
     ThrowIfInterrupted();

@@ -47,6 +47,7 @@ private:
     EngineVerdict RunEngine(const EngineCommandLine& command, bool textMode,
                             const std::vector<int>& keptDescriptors, const std::function<void()>& started);
     void PrintInitializationError();
+    void PrintPagesCountFailure(const std::string& inputPath, const std::string& cause);
     void PrintLine(std::string_view text);
 
     LinePrinter printLine_;

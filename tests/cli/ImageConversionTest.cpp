@@ -214,6 +214,21 @@ TEST_F(ImageConversionTest, UnreadableScratchFilesAndFailedSavesAreReported) {
     }
 }
 
+TEST_F(ImageConversionTest, AScratchFileCutShortIsUnreadableNotFilledUp) {
+    // The engine's files end early when its disk runs full; it still ends well.
+    for (const char* format : {"", "png", "bmp"}) {
+        const std::string colour = Pnm('6', 8, 8), grey = Pnm('5', 8, 8), bits = Pnm('4', 16, 16);
+        scratch_.Write("tmp-000.ppm", colour.substr(0, colour.size() - 10));
+        scratch_.Write("tmp-001.pgm", grey.substr(0, grey.size() / 2));
+        scratch_.Write("tmp-002.pbm", bits.substr(0, bits.size() - 1));
+        EXPECT_FALSE(Convert(Params(format)));
+        EXPECT_EQ(log_, "Couldn't read the extracted image \"tmp-000.ppm\"!\r\n"
+                        "Couldn't read the extracted image \"tmp-001.pgm\"!\r\n"
+                        "Couldn't read the extracted image \"tmp-002.pbm\"!\r\n") << format;
+        EXPECT_EQ(Outputs(), std::vector<std::string>{}) << format;
+    }
+}
+
 TEST_F(ImageConversionTest, AnInterruptedConversionStopsAndLeavesTheRestToTheScratchFolder) {
     for (const char* name : {"tmp-000.ppm", "tmp-001.ppm", "tmp-002.ppm", "tmp-003.ppm"}) scratch_.Write(name, Pnm('6', 64, 48));
     {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -250,6 +252,97 @@ TEST_F(ParchcliTest, SubfolderBesideTheDocumentAndOutputFailuresAreReported) {
     ExpectNothingLeftBehind();
 }
 
+TEST_F(ParchcliTest, AClosedOrBrokenStandardOutputLeavesTheRunWhole) {
+    struct Case { std::string name; std::vector<std::string> starter; };
+    const Case cases[] = {
+        {"closed", {"sh", "-c", "exec \"$0\" \"$@\" >&-"}},
+        // A pipe whose reader is gone before the run starts, with SIGPIPE's default action.
+        {"broken", {"python3", "-c", "import os, subprocess, sys\nr, w = os.pipe()\nos.close(r)\n"
+                                     "sys.exit(subprocess.call(sys.argv[1:], stdout=w))"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.starter;
+        for (const std::string& argument : {program_.Path() + "Parchcli", std::string("-inp"), std::string("sample.pdf"),
+                                            std::string("-out"), c.name})
+            arguments.push_back(argument);
+        const ProcessResult run = RunProcessCaptured(arguments, docs_.Path());
+        EXPECT_EQ(run.ExitCode, 0) << c.name << ": " << run.Output << " signal " << run.Signal;
+        EXPECT_EQ(ReadText(docs_.Path() + c.name + "/sample.txt"), Pdftotext({"-layout"})) << c.name;
+        EXPECT_EQ(ReadText(program_.Path() + "engines.lock"), "") << c.name << ": the run's lines went into a file";
+        ExpectNothingLeftBehind();
+    }
+}
+
+TEST_F(ParchcliTest, ATextFileThatIsTheDocumentItselfIsNotWritten) {
+    const std::string document = ReadText(docs_.Path() + "sample.pdf");
+    docs_.Write("notes.txt", document);
+    docs_.Write("linked.pdf", document);
+    fs::create_symlink("linked.pdf", docs_.Path() + "linked.txt");
+    docs_.Write("paged.pdf", document);
+    fs::create_hard_link(docs_.Path() + "paged.pdf", docs_.Path() + "paged-p1.txt");
+    struct Case { std::vector<std::string> arguments; std::string refused, printed; };
+    const Case cases[] = {
+        {{"-inp", "notes.txt"}, "notes.txt", "Processing...\r\n"},
+        {{"-inp", "linked.pdf"}, "linked.txt", "Processing...\r\n"},
+        {{"-inp", "paged.pdf", "-spa", "-rng", "1-2"}, "paged-p1.txt", "Processing page 1...\r\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = Parchcli(c.arguments);
+        std::string expected = kBanner + c.printed + "Couldn't write \"" + docs_.Path() + c.refused +
+                               "\": it is the document itself!\r\n";
+        if (c.arguments.size() > 2) expected += "Processing page 2...\r\n";  // the other pages go on
+        EXPECT_EQ(run.Output, expected);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(ReadText(docs_.Path() + c.arguments[1]), document) << c.arguments[1];
+    }
+    EXPECT_EQ(ReadText(docs_.Path() + "paged-p2.txt"), Pdftotext({"-f", "2", "-l", "2", "-layout"}));
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(ParchcliTest, ATextRunOntoAFullDiskIsNoSuccess) {
+    // A small file system that only the run sees, in a mount namespace of its own (root only),
+    // filled up before the run.
+    if (RunProcessCaptured({"unshare", "--mount", "true"}, "/").ExitCode != 0) GTEST_SKIP() << "no mount namespace";
+    const std::string full = docs_.Path() + "full";
+    ASSERT_TRUE(CreateDir(full));
+    const std::vector<std::string> arguments = {
+        "unshare", "--mount", "sh", "-c",
+        "mount -t tmpfs -o size=64k tmpfs \"$0\" && { cat /dev/zero > \"$0/filler\" 2>/dev/null; exec \"$@\"; }",
+        full, program_.Path() + "Parchcli", "-inp", "sample.pdf", "-out", full, "-spa", "-rng", "2"};
+    const ProcessResult run = RunProcessCaptured(arguments, docs_.Path());
+    EXPECT_EQ(run.Output, kBanner + "Processing page 2...\r\nCouldn't write \"" + full +
+                              "/sample-p2.txt\" completely: the disk is full!\r\n");
+    EXPECT_EQ(run.ExitCode, 1);
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(ParchcliTest, AWriteProtectedFileUnderAnImagesNameIsKept) {
+    // Run as another user than root, for whom write protection counts.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    for (const std::string& folder : {program_.Path(), docs_.Path()}) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    }
+    const std::string kept = "the user's own file, write-protected";
+    struct Case { std::string format, image; };
+    const Case cases[] = {{"", "sample-1.jpg"}, {"png", "sample-2.png"}};  // written directly / by FreeImage
+    for (const Case& c : cases) {
+        const std::string protectedFile = docs_.Write(c.image, kept);
+        ASSERT_EQ(::chown(protectedFile.c_str(), 65534, 65534), 0);
+        fs::permissions(protectedFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        std::vector<std::string> arguments = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                              program_.Path() + "Parchcli", "-inp", "sample.pdf", "-eim"};
+        if (!c.format.empty()) arguments.insert(arguments.end(), {"-imf", c.format});
+        const ProcessResult run = RunProcessCaptured(arguments, docs_.Path());
+        EXPECT_EQ(run.Output, kBanner + "Processing...\r\nCouldn't save the image \"" + protectedFile + "\"!\r\n");
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(ReadText(protectedFile), kept) << c.image;
+        EXPECT_TRUE(FileExists(docs_.Path() + (c.format.empty() ? "sample-4.bmp" : "sample-4.png"))) << "the others are saved";
+    }
+    ExpectNothingLeftBehind();
+}
+
 TEST_F(ParchcliTest, MetadataNamingThePageEngineDoesNotHideThePageCount) {
     ASSERT_EQ(RunProcessCaptured({"python3", std::string(PARCH_SOURCE_DIR) + "/samples/make_sample.py",
                                   "--title", "Converted by pdfinfo", "titled.pdf"}, docs_.Path()).ExitCode, 0);
@@ -336,10 +429,14 @@ TEST_F(ParchcliTest, AnUnreadablePageCountSaysWhy) {
     docs_.Write("text.pdf", "just some text\n");
     docs_.Write("damaged.pdf", ReadText(docs_.Path() + "sample.pdf").substr(0, 300));
     ASSERT_TRUE(CreateDir(docs_.Path() + "folder.pdf"));
+    fs::create_symlink("/dev/null", docs_.Path() + "device.pdf");
+    ASSERT_EQ(::mkfifo((docs_.Path() + "pipe.pdf").c_str(), 0600), 0);  // no writer ever comes
     struct Case { std::vector<std::string> arguments; std::string cause; };
     const Case cases[] = {
         {{"-inp", "missing.pdf"}, "No such file."},
         {{"-inp", "folder.pdf"}, "It is a folder, not a file."},
+        {{"-inp", "device.pdf"}, "It is not an ordinary file (a pipe or a device)."},
+        {{"-inp", "pipe.pdf"}, "It is not an ordinary file (a pipe or a device)."},
         {{"-inp", "empty.pdf"}, "The file is empty."},
         {{"-inp", "text.pdf"}, "The file is not a PDF document."},
         {{"-inp", "damaged.pdf"}, "The document is damaged beyond repair (Syntax Error: Couldn't read xref table)."},
