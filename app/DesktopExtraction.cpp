@@ -6,6 +6,7 @@
 #include "cli/ExecuteCMD.h"
 #include "cli/ImageConversion.h"
 #include "cli/ScratchFolder.h"
+#include "cli/TextOutputChecks.h"
 #include "platform/os/Files.h"
 
 namespace parch {
@@ -60,6 +61,11 @@ PassOutcome RunAndConvert(const RunParameters& params, const EngineCommandLine& 
     std::vector<int> kept;
     if (!params.TextMode) kept.push_back(scratch.LockDescriptor());
     if (cancel.Cancelled()) return {false, kEngineEndedText};
+    // The engine would empty a document that is also its text file.
+    if (params.TextMode) {
+        if (auto failure = TextFileIsTheDocument(command.Arguments().back(), params.InputPath))
+            return {false, std::move(*failure)};
+    }
     const ProcessResult run = RunCommandCaptured(command.Arguments(), programFolder, kept, &cancel);
     if (cancel.Cancelled()) {
         if (!params.TextMode) DiscardScratchImages(scratch.Path());
@@ -70,7 +76,10 @@ PassOutcome RunAndConvert(const RunParameters& params, const EngineCommandLine& 
         if (!params.TextMode) DiscardScratchImages(scratch.Path());
         return {false, JoinLines(verdict.Lines)};
     }
-    if (params.TextMode) return {};
+    if (params.TextMode) {
+        if (auto failure = TextCutShortByFullDisk(command.Arguments().back())) return {false, std::move(*failure)};
+        return {};
+    }
     const bool saved = ConvertExtractedImages(params, scratch.Path(), page, [](std::string_view) {});
     return saved ? PassOutcome{} : PassOutcome{false, kImageErrorText};
 }

@@ -8,12 +8,9 @@
 #include "cli/ImageLibraries.h"
 #include "cli/RegistryAccess.h"
 #include "cli/ScratchFolder.h"
+#include "cli/TextOutputChecks.h"
 #include "base/SysUtils.h"
 #include "platform/os/Files.h"
-
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <future>
 #include <memory>
@@ -94,21 +91,6 @@ std::future<void> LoadImageLibrariesMeanwhile() {
         } catch (const std::exception&) {
         }
     });
-}
-
-// Both paths name one file (the same name, or links to one file).
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first, second;
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-// The text engine writes its file without noticing when the disk runs full, and ends well: a
-// file system left with no room for the engine's user after the run may have cut the text short.
-bool NoRoomLeftAt(const std::string& path) {
-    struct statvfs space;
-    if (::statvfs(path.c_str(), &space) != 0 || space.f_blocks == 0) return false;  // no sizes told
-    return (::geteuid() == 0 ? space.f_bfree : space.f_bavail) == 0;
 }
 
 void DiscardScratchImages(const std::string& scratchFolder) {
@@ -270,9 +252,11 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
                                  const ScratchFolder* scratch, std::int32_t page) {
     // A document named like its text file ("notes.txt") would be emptied by the engine that
     // reads it.
-    if (const std::string& textPath = command.Arguments().back(); params.TextMode && SameFile(textPath, params.InputPath)) {
-        PrintLine("Couldn't write \"" + textPath + "\": it is the document itself!");
-        return false;
+    if (params.TextMode) {
+        if (const auto failure = TextFileIsTheDocument(command.Arguments().back(), params.InputPath)) {
+            PrintLine(*failure);
+            return false;
+        }
     }
     // The image engine holds the scratch folder's lock too: while it lives, no other run takes
     // the folder for abandoned.
@@ -292,9 +276,11 @@ bool ParchcliMain::RunAndConvert(const RunParameters& params, const EngineComman
     }
     // What a successful engine printed is a warning; its output stands.
     for (const std::string& line : verdict.Lines) PrintLine(" Warning: " + line);
-    if (const std::string& textPath = command.Arguments().back(); params.TextMode && NoRoomLeftAt(textPath)) {
-        PrintLine("Couldn't write \"" + textPath + "\" completely: the disk is full!");
-        return false;
+    if (params.TextMode) {
+        if (const auto failure = TextCutShortByFullDisk(command.Arguments().back())) {
+            PrintLine(*failure);
+            return false;
+        }
     }
     if (!conversion) return true;
     const bool converted = conversion->Complete(printLine_);

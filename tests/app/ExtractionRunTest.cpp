@@ -282,6 +282,28 @@ TEST_F(RunBehaviourTest, StopOnErrorShowsTheOutputAndEndsTheRun) {
     ExpectNothingLeftInTemp();
 }
 
+// The text engine would empty a document that is also its text file (the text file's name is
+// a link to the document): the pass fails and the document stays whole.
+TEST_F(RunBehaviourTest, ATextFileThatIsTheDocumentItselfIsNotWritten) {
+    const std::string document = Inputs(1).front();
+    const std::string text = docs.Path() + "doc1.txt";
+    fs::create_hard_link(document, text);
+    const std::string bytes = ReadFileBytes(document, 1 << 26).value_or("");
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, {document});
+        form.sFilenameEditOutput->SetText(docs.Path());
+        form.sEditOutputPrefix->SetText("");
+        form.Stoponerror1Click(&form);
+        Start(form);
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(prompts.Messages[0].Text,
+                  document + "\r\n\r\nCouldn't write \"" + text + "\": it is the document itself!");
+        EXPECT_EQ(Row(form, 0)[5], "picture 6");
+    });
+    EXPECT_TRUE(ReadFileBytes(document, 1 << 26).value_or("") == bytes) << "the document was changed";
+    ExpectNothingLeftInTemp();
+}
+
 TEST_F(RunBehaviourTest, SuccessfulRunHandsTheOutputFolderToTheOpener) {
     const std::string record = InstallOpener();
     RunDesktop([&](TMainForm& form) {
