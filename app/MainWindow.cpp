@@ -574,9 +574,12 @@ std::vector<TControl*> TMainForm::OptionControls() const {
             sFilenameEditOutput, sSpeedButtonOpenFolder};
 }
 
-std::vector<TControl*> TMainForm::CommandControls(bool) const {
-    return {sBitBtnAddPDF, sBitBtnAddFolder, sBitBtnRemove, sBitBtnClear, sTabSheetMenu, sListViewPDF,
-            sButtonSelectAll, sButtonDeselectAll, sButtonInverseSelection};
+std::vector<TControl*> TMainForm::CommandControls(bool reading) const {
+    std::vector<TControl*> commands{sBitBtnAddPDF, sBitBtnAddFolder, sBitBtnRemove, sBitBtnClear, sTabSheetMenu,
+                                    sListViewPDF, sButtonSelectAll, sButtonDeselectAll, sButtonInverseSelection};
+    // A run leaves Help and About usable; a reading shuts them too.
+    if (reading) commands.insert(commands.end(), {sBitBtnHelp, sBitBtnAbout});
+    return commands;
 }
 
 void TMainForm::EnterBusyState(bool reading, int gaugeMax) {
@@ -586,11 +589,10 @@ void TMainForm::EnterBusyState(bool reading, int gaugeMax) {
         control->SetEnabled(false);
     }
     for (TControl* control : CommandControls(reading)) control->SetEnabled(false);
+    readingBusy_ = reading;
     if (reading) {
-        // A reading keeps the picture; paging is refused while it runs.
+        // A reading keeps the picture and shuts the document buttons; paging is refused while it runs.
         UpdatePreviewControls();
-        sBitBtnPreviewPrev->SetEnabled(false);
-        sBitBtnPreviewNext->SetEnabled(false);
     } else {
         shared_.PreviewLive = false;
         UpdatePreviewControls();
@@ -609,7 +611,8 @@ void TMainForm::EnterBusyState(bool reading, int gaugeMax) {
 }
 
 void TMainForm::LeaveBusyState() {
-    for (TControl* control : CommandControls(false)) control->SetEnabled(true);
+    readingBusy_ = false;
+    for (TControl* control : CommandControls(true)) control->SetEnabled(true);
     const std::vector<TControl*> options = OptionControls();
     for (std::size_t i = 0; i < options.size() && i < savedOptionStates_.size(); ++i)
         options[i]->SetEnabled(savedOptionStates_[i]);

@@ -294,6 +294,8 @@ private:
     std::vector<bool> savedOptionStates_;
     std::vector<bool> savedCommandStates_;
     bool stopPending_ = false;
+    // A reading holds the busy state: the document buttons stay shut while its items arrive.
+    bool readingBusy_ = false;
     // The checked items as the list info last showed them; set, knownChecked_ is what the next
     // update shows, known without asking each item (a message per item).
     int checkedCount_ = 0;

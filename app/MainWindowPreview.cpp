@@ -246,8 +246,8 @@ void TMainForm::sBitBtnPreviewNextClick(TObject*) {
 void TMainForm::UpdatePreviewControls() {
     const bool live = shared_.PreviewLive;
     const bool paging = live && !shared_.PreviewPath.empty();
-    sBitBtnPreviewPrev->SetEnabled(live);
-    sBitBtnPreviewNext->SetEnabled(live);
+    sBitBtnPreviewPrev->SetEnabled(live && !readingBusy_);
+    sBitBtnPreviewNext->SetEnabled(live && !readingBusy_);
     for (TImage* button : PageButtons) button->SetEnabled(paging);
     sDecimalSpinEditPDFPager->SetEnabled(paging);
     if (live) {

@@ -45,7 +45,10 @@ void TReadingPDFsProcess::Execute() {
         }
     }
     try {
-        Synchronize([this] { form_.LeaveBusyState(); });
+        Synchronize([this] {
+            form_.UpdateGridLines();
+            form_.LeaveBusyState();
+        });
     } catch (const EThreadShutdown&) {
     }
     shared.IsReading = false;

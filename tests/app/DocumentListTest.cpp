@@ -136,6 +136,30 @@ TEST_F(DocumentListTest, ReadingAddsEachKindOfDocumentAsTheUserExpects) {
     });
 }
 
+// A reading shuts Help and About with the other commands, and the document buttons stay shut
+// while its items arrive; all come back when it ends. A run leaves Help and About usable.
+TEST_F(DocumentListTest, ReadingShutsHelpAboutAndTheDocumentButtonsUntilItEnds) {
+    const std::string plain = Doc("hand-flat.pdf", "a-plain.pdf");
+    const std::string damaged = Doc("damaged-no-header.pdf", "b-damaged.pdf");
+    RunDesktop([&](TMainForm& form) {
+        const auto enabled = [&form] {
+            return std::vector<bool>{form.sBitBtnHelp->Enabled(), form.sBitBtnAbout->Enabled(),
+                                     form.sBitBtnPreviewPrev->Enabled(), form.sBitBtnPreviewNext->Enabled()};
+        };
+        std::vector<bool> duringReading;
+        // The damaged document's warning comes once the plain one is in the list.
+        prompts.DuringMessage = [&] { duringReading = enabled(); };
+        ASSERT_TRUE(AddDocuments(form, {plain, damaged}));
+        ASSERT_EQ(form.ItemCount(), 1);
+        EXPECT_EQ(duringReading, std::vector<bool>(4, false)) << "Help, About, Previous and Next document";
+        EXPECT_EQ(enabled(), std::vector<bool>(4, true));
+        form.EnterBusyState(false, 1);
+        EXPECT_TRUE(form.sBitBtnHelp->Enabled());
+        EXPECT_TRUE(form.sBitBtnAbout->Enabled());
+        form.LeaveBusyState();
+    });
+}
+
 // A one-page document whose cross-reference table lies past 3 GiB: between its objects and the
 // table is a hole that the file system stores as nothing. Empty when the file cannot be made.
 std::string MakeSparseDocument(const std::string& path) {

@@ -186,11 +186,11 @@ TEST_F(ListCommandsTest, GridLinesFollowTheCheckAndEveryOtherRowIsShaded) {
         form.Showgrid1Click(&form);
         form.Showgrid1Click(&form);
         EXPECT_TRUE(form.sListViewPDF->GridLines()) << "toggled on an empty list";
-        form.UpdateGridLines();
-        EXPECT_FALSE(form.sListViewPDF->GridLines());
+        // A reading ends by setting the grid as the list then needs.
+        ASSERT_TRUE(AddDocuments(form, {Doc("no-such-file.pdf")}));
+        EXPECT_FALSE(form.sListViewPDF->GridLines()) << "a reading that left the list empty";
         ASSERT_TRUE(AddDocuments(form, {Doc("three-pages.pdf"), Doc("small-page.pdf"), Doc("damaged-page.pdf")}));
-        form.UpdateGridLines();
-        EXPECT_TRUE(form.sListViewPDF->GridLines());
+        EXPECT_TRUE(form.sListViewPDF->GridLines()) << "a reading that filled the list";
         form.sListViewPDF->Invalidate();
         Pump();
         SaveScreen("list-shading");
