@@ -1,5 +1,8 @@
 #include "framework/StatusBar.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "framework/ControlInternals.h"
@@ -20,6 +23,10 @@ std::string AlignedPanelText(const std::string& text, TAlignment alignment) {
         default: return text;
     }
 }
+
+// Panel edges are summed in 64 bits; an edge beyond what a window coordinate holds stays at its
+// farthest.
+int PanelEdge(std::int64_t x) { return static_cast<int>(std::min<std::int64_t>(x, std::numeric_limits<int>::max())); }
 
 WPARAM PanelDrawType(const TStatusPanel& panel) {
     WPARAM type = 0;
@@ -138,10 +145,10 @@ void TStatusBar::UpdatePanels() {
     for (int i = 0; i < panels_->Count(); ++i)
         if (auto* panel = dynamic_cast<TStatusPanel*>(panels_->TCollection::Items(i))) panels.push_back(panel);
     std::vector<int> rights;
-    int right = 0;
+    std::int64_t right = 0;
     for (std::size_t i = 0; i < panels.size() && i < static_cast<std::size_t>(kStatusBarMaxParts); ++i) {
         right += panels[i]->Width();
-        rights.push_back(i + 1 == panels.size() ? -1 : right);
+        rights.push_back(i + 1 == panels.size() ? -1 : statusbar::PanelEdge(right));
     }
     if (rights.empty()) rights.push_back(-1);
     SendMessage(Handle(), SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));

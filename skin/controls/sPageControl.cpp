@@ -16,6 +16,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "platform/win/TabControlClass.h"
+#include "skin/controls/sRedrawOff.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sControlPaint.h"
@@ -906,22 +907,23 @@ void TsPageControl::CloseTab(int pageIndex) {
     if (!canClose || pageIndex >= PageCount()) return;
     TTabSheet* page = Pages(pageIndex);
     TTabSheet* active = ActivePage();
-    SendMessage(Handle(), WM_SETREDRAW, 0, 0);
-    if (action == acaFree)
-        delete page;
-    else
-        page->SetTabVisible(false);
-    // The page that was active stays so while it is still there and shown; only when the
-    // closed page itself was active does its neighbour take over.
-    const bool activeStays = active != page && active != nullptr && active->TabVisible();
-    if (activeStays) {
-        if (ActivePage() != active) SetActivePage(active);
-    } else if (PageCount() > 0) {
-        const int next = FirstSelectablePage(std::min(pageIndex, PageCount() - 1));
-        SetActivePage(Pages(next));
-        if (OnChange) OnChange(this);
+    {
+        TsRedrawOff off(*this);
+        if (action == acaFree)
+            delete page;
+        else
+            page->SetTabVisible(false);
+        // The page that was active stays so while it is still there and shown; only when the
+        // closed page itself was active does its neighbour take over.
+        const bool activeStays = active != page && active != nullptr && active->TabVisible();
+        if (activeStays) {
+            if (ActivePage() != active) SetActivePage(active);
+        } else if (PageCount() > 0) {
+            const int next = FirstSelectablePage(std::min(pageIndex, PageCount() - 1));
+            SetActivePage(Pages(next));
+            if (OnChange) OnChange(this);
+        }
     }
-    SendMessage(Handle(), WM_SETREDRAW, 1, 0);
     SkinData().BackgroundDirty = true;
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
 }

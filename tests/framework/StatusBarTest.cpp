@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,20 @@ TEST_F(StatusBarTest, PanelsBecomeTheWindowsPartsWithTheirTextsAndKinds) {
     bar->Panels().Delete(1);
     EXPECT_EQ(SendMessage(hwnd, SB_GETPARTS, 0, 0), 2);
     EXPECT_EQ(StatusPartText(hwnd, 1), "50%");
+}
+
+TEST_F(StatusBarTest, HugePanelWidthsKeepTheirEdgesAtTheFarthestCoordinate) {
+    constexpr int kHuge = 2000000000;
+    MakeBar({kHuge, kHuge, kHuge, 50});
+    Show(form);
+    int rights[4] = {};
+    ASSERT_EQ(SendMessage(bar->Handle(), SB_GETPARTS, 4, reinterpret_cast<LPARAM>(rights)), 4);
+    EXPECT_EQ(rights[0], kHuge);
+    EXPECT_EQ(rights[1], std::numeric_limits<int>::max());
+    EXPECT_EQ(rights[2], std::numeric_limits<int>::max());
+    EXPECT_EQ(rights[3], -1);
+    // The parts past the window's edge end at it.
+    EXPECT_EQ(bar->PanelRect(1).right, bar->ClientWidth());
 }
 
 TEST_F(StatusBarTest, OwnerDrawnPanelsAreDrawnByOnDrawPanelInTheirRectangles) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "platform/display/PngFile.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Compositor.h"
@@ -306,6 +307,21 @@ TEST_F(SkinnedPageControl, ClosingATabLeftOfTheActiveOneKeepsTheActivePage) {
     EXPECT_EQ(control->PageCount(), 3);
     EXPECT_EQ(control->ActivePage(), active);
     EXPECT_EQ(changes, 0);
+    delete control;
+}
+
+// The control turns its window's redrawing off while a tab closes: an OnChange handler that
+// throws (a validation abort) still leaves the control shown and redrawn.
+TEST_F(SkinnedPageControl, AChangeHandlerThatThrowsWhileATabClosesLeavesTheControlShown) {
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab});
+    control->CloseBtnSkin = "CLOSEBTN";
+    control->SetShowCloseBtns(true);
+    control->SetActivePage(control->Pages(2));
+    display.PumpMessages();
+    control->OnChange = [](TObject*) { throw EAbort(); };
+    ClickAt(CloseCentre(*control, 2));
+    ASSERT_EQ(control->PageCount(), 2);
+    EXPECT_TRUE(IsWindowVisible(control->Handle()));
     delete control;
 }
 
