@@ -6,7 +6,7 @@
 #include "app/RenderingWorker.h"
 #include "app/WebCheckWorker.h"
 #include "app/ReadingWorker.h"
-#include "app/ScopedAssign.h"
+#include "base/ScopedAssign.h"
 #include "app/StatusPictures.h"
 #include "base/SysUtils.h"
 #include "platform/os/Process.h"

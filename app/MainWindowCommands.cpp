@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Colorize.h"
-#include "app/ScopedAssign.h"
+#include "base/ScopedAssign.h"
 #include "app/UnitAboutDialog.h"
 #include "base/SysUtils.h"
 #include "bitmap32/view/Image32.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ScopedAssign.h"
 #include "framework/Application.h"
 #include "framework/Messages.h"
 #include "platform/gdi/Blits.h"
@@ -460,13 +461,15 @@ bool TsCustomComboBoxEx::SkinnedMessage(TMessage& message) {
             const bool gained = message.Msg == WM_SETFOCUS || message.Msg == CM_ENTER;
             if (gained && !CanFocus()) return false;
             if (inFocusChange_) return false;
-            inFocusChange_ = true;
-            if (!gained && droppedDown_ && HandleAllocated()) SetDroppedDown(false);
-            data.HasFocus = gained;
-            data.MouseInside = false;
-            data.BackgroundDirty = true;
-            TsSkinnedControl::WndProc(message);
-            inFocusChange_ = false;
+            {
+                // Cleared however the change ends: an OnExit handler may throw (a validation abort).
+                const ScopedAssign<bool> changing(inFocusChange_, true);
+                if (!gained && droppedDown_ && HandleAllocated()) SetDroppedDown(false);
+                data.HasFocus = gained;
+                data.MouseInside = false;
+                data.BackgroundDirty = true;
+                TsSkinnedControl::WndProc(message);
+            }
             RedrawInner();
             return true;
         }

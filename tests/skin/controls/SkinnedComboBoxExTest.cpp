@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "platform/display/PngFile.h"
 #include "platform/win/ComboBoxClass.h"
 #include "platform/win/Compositor.h"
@@ -122,6 +123,32 @@ TEST_F(SkinnedComboBoxEx, ReadOnlySwallowsSelectionEditAndDropDown) {
     display.PressKey(VK_DOWN);
     display.PumpMessages();
     EXPECT_EQ(combo->ItemIndex(), 1);
+}
+
+// An OnExit handler that throws (a validation abort) must not leave the box deaf to later
+// focus changes: each still takes the box out of its hot look.
+TEST_F(SkinnedComboBoxEx, AnExitHandlerThatThrowsLeavesLaterFocusChangesHandled) {
+    TsComboBoxEx* combo = NewCombo(csExDropDownList, 3, true);
+    TsComboBoxEx* other = NewCombo(csExDropDownList, 3, true);
+    int exits = 0;
+    combo->OnExit = [&](TObject*) {
+        if (++exits == 1) throw EAbort();
+    };
+    combo->SetFocus();
+    display.PumpMessages();
+    try {
+        other->SetFocus();
+    } catch (const EAbort&) {
+    }
+    display.PumpMessages();
+    ASSERT_EQ(exits, 1);
+    for (TsComboBoxEx* target : {combo, other}) {
+        combo->SkinData().MouseInside = true;
+        target->SetFocus();
+        EXPECT_FALSE(combo->SkinData().MouseInside) << (target == combo ? "focus gained" : "focus lost");
+        display.PumpMessages();
+    }
+    EXPECT_EQ(exits, 2);
 }
 
 TEST_F(SkinnedComboBoxEx, NothingSelectedPaintsWithoutRaising) {
