@@ -28,6 +28,8 @@ constexpr BYTE kFlagFolder = 0x1;
 
 constexpr std::string_view kComputerParsingName = "::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
 constexpr std::size_t kMaxMountinfo = 4u << 20;
+constexpr SFGAOF kVirtualFolderAttributes =
+    SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_STORAGEANCESTOR | SFGAO_HASSUBFOLDER;
 
 // The mount table Computer lists; PARCH_MOUNTINFO names another file in the same format (a
 // fixed table for tests).
@@ -359,16 +361,16 @@ HRESULT Folder::CompareIDs(std::intptr_t column, LPCITEMIDLIST a, LPCITEMIDLIST 
 }
 
 SFGAOF Folder::AttributesOf(LPCITEMIDLIST relative, SFGAOF asked) const {
+    // The empty list is the folder itself: the desktop always holds Home and Computer, and
+    // Computer always holds "/".
+    if (relative && ILIsEmpty(relative) && kind_ != FolderKind::FileSystem) return kVirtualFolderAttributes;
     auto last = DecodeItem(ILFindLastID(relative));
     if (!last) return 0;
     bool valid;
     std::string path = ItemPath(relative, valid);
     if (!valid) return 0;
     SFGAOF attributes = 0;
-    if (last->kind == kVirtual && last->name == "computer") {
-        attributes = SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_STORAGEANCESTOR | SFGAO_HASSUBFOLDER;
-        return attributes;
-    }
+    if (last->kind == kVirtual && last->name == "computer") return kVirtualFolderAttributes;
     Status status = StatusOf(path);
     if (!status.exists) return SFGAO_VALIDATE;
     bool isFolder = S_ISDIR(status.target.st_mode);

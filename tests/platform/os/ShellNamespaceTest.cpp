@@ -214,6 +214,16 @@ TEST_F(ShellHome, SpecialFoldersAndTheDesktopsChildren) {
     drives->GetDisplayNameOf(child, SHGDN_NORMAL, &root);
     EXPECT_EQ(root.pOleStr, "/");
     ILFree(child);
+
+    // Asked about the empty list, the desktop and Computer answer for themselves.
+    List self;
+    ASSERT_EQ(SHGetSpecialFolderLocation(CSIDL_DESKTOP, &self.p), S_OK);
+    for (IShellFolder* folder : {desktop.get(), drives.get()}) {
+        SFGAOF asked = SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
+        LPCITEMIDLIST one = self.p;
+        EXPECT_EQ(folder->GetAttributesOf(1, &one, &asked), S_OK);
+        EXPECT_EQ(asked & (SFGAO_FOLDER | SFGAO_HASSUBFOLDER), SFGAO_FOLDER | SFGAO_HASSUBFOLDER);
+    }
 }
 
 TEST(ShellNamespaceTest, ParseEnumerateAttributesDetails) {

@@ -44,10 +44,11 @@ protected:
         Show(form);
     }
 
-    TsShellTreeView* NewTree(TacShellObjectTypes types = {TacShellObjectType::otFolders, TacShellObjectType::otHidden}) {
+    TsShellTreeView* NewTree(TacShellObjectTypes types = {TacShellObjectType::otFolders, TacShellObjectType::otHidden},
+                             const TacRoot& rootName = {}) {
         auto* tree = Child<TsShellTreeView>(form, 8, 8, 300, 280);
         tree->SetObjectTypes(types);
-        tree->SetRoot(root);
+        tree->SetRoot(rootName.empty() ? root : rootName);
         tree->HandleNeeded();
         display.PumpMessages();
         return tree;
@@ -96,6 +97,25 @@ TEST_F(ShellTree, TheRootNodeIsExpandedAndSelected) {
     EXPECT_EQ(ChildTexts(top), (std::vector<std::string>{"alpha", "gamma"})) << "folders only, in the folder's order";
     EXPECT_TRUE(top->GetFirstChild()->HasChildren());
     EXPECT_FALSE(top->GetLastChild()->HasChildren()) << "an empty folder shows no button";
+}
+
+// The desktop is a virtual folder: its places show under it, and it opens again once closed.
+TEST_F(ShellTree, TheDesktopRootListsItsPlaces) {
+    TsShellTreeView* tree = NewTree({TacShellObjectType::otFolders}, "rfDesktop");
+    TTreeNode* top = tree->Items().GetFirstNode();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->Text(), "Desktop");
+    EXPECT_TRUE(top->HasChildren()) << "the root shows its button";
+    EXPECT_TRUE(top->Expanded());
+    const std::vector<std::string> places{"Home", "Desktop", "Documents", "Computer"};
+    EXPECT_EQ(ChildTexts(top), places);
+    top->Collapse(false);
+    top->Expand(false);
+    EXPECT_TRUE(top->Expanded());
+    EXPECT_EQ(ChildTexts(top), places);
+    tree->SetPath(pins->home);
+    EXPECT_EQ(tree->GetPath(), pins->home);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ShellTree, KeysWalkAndExpandTheTree) {
