@@ -263,10 +263,14 @@ private:
                 display_.MoveMouse(p.x, p.y);
                 // A press is let go within its step: a scroll bar tracks the mouse in a loop of
                 // its own until the release, which no later step could bring while it runs.
+                // Escape follows for the same reason: a press on the system menu box of a control
+                // given a caption opens that menu, which stays open after the release until a key
+                // or another press closes it.
                 if (in_.Bit()) {
                     display_.MouseDown();
                     if (in_.Bit()) display_.MoveMouse(50 + in_.Byte() * 2, 50 + in_.Byte() * 2);
                     display_.MouseUp();
+                    display_.PressKey(VK_ESCAPE);
                 }
                 break;
             }

@@ -109,6 +109,8 @@ void RouteMouse(UINT message) {
     LRESULT hit = HTCLIENT;
     HWND target;
     HWND under;
+    bool buttonDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+    bool buttonUp = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
     if (capture) {
         target = capture;
         RECT r;
@@ -121,6 +123,16 @@ void RouteMouse(UINT message) {
     } else {
         target = HitTestWindow(screen, &hit);
         under = target;
+        if (!target && buttonUp) {
+            // A release over no window goes where its press went, as under the capture the press
+            // usually sets: the press may still be queued, its capture not yet taken, and a loop
+            // that tracks it would wait for a release that never comes.
+            Lock lock(S().mutex);
+            if (FindLive(S().pressTarget)) {
+                capture = target = S().pressTarget;
+                hit = HTCLIENT;
+            }
+        }
     }
     {
         Lock lock(S().mutex);
@@ -132,7 +144,6 @@ void RouteMouse(UINT message) {
         RestartHoverIfMoved(screen);
     }
     if (!target) return;
-    bool buttonDown = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
     if (!capture) {
         if (buttonDown && hit != HTERROR) {
             HWND top = GetAncestor(target, GA_ROOT);
@@ -161,6 +172,7 @@ void RouteMouse(UINT message) {
     bool client = hit == HTCLIENT;
     Lock lock(S().mutex);
     WPARAM keys = MouseKeys();
+    if (buttonDown || buttonUp) S().pressTarget = buttonDown ? target : nullptr;
     if (buttonDown && IsDoubleClick(target, message, screen, client)) message += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
     MSG m;
     if (client) {
@@ -289,6 +301,7 @@ void ResetInput() {
     S().tracking = {};
     S().cursorPos = {0, 0};
     S().cursorWindow = nullptr;
+    S().pressTarget = nullptr;
 }
 
 std::uint64_t PollMouseTracking() {

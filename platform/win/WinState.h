@@ -152,6 +152,7 @@ struct State {
     HWND focus = nullptr;
     HWND capture = nullptr;
     HWND cursorWindow = nullptr;  // the window the mouse was last seen over
+    HWND pressTarget = nullptr;   // the window the last mouse button press went to
     POINT cursorPos;
     HCURSOR cursor = nullptr;
     KeyStates asyncKeys{};

@@ -148,6 +148,26 @@ TEST_F(ScrollBars, HeldArrowRepeatsOnTheClock) {
     EXPECT_EQ(arrowCorner, (std::vector<COLORREF>{sunken, sunken, sunken, sunken, raised}));
 }
 
+TEST_F(ScrollBars, ArrowLetGoOffEveryWindowBeforeThePressIsReadStopsAtOnce) {
+    HWND w = MakeWindow();
+    RecordRequests();
+    // Pressed on the down arrow, dragged off every window and let go, all before the press is
+    // read (a busy program): the release still ends the hold.
+    display.MoveMouse(290, 290);
+    display.MouseDown();
+    display.MoveMouse(700, 700);
+    display.MouseUp();
+    // A lost release would keep the arrow repeating for ever; this late timer ends the hold then.
+    SetTimer(w, 7, 2000, [](HWND h, UINT, UINT_PTR id, DWORD) {
+        KillTimer(h, id);
+        ReleaseCapture();
+    });
+    display.PumpMessages();
+    EXPECT_EQ(requests, (Lines{"V LINEDOWN @0", "V ENDSCROLL @0"}));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(GetKeyState(VK_LBUTTON) & 0x8000);
+}
+
 TEST_F(ScrollBars, HeldPageAreaStopsWhenTheThumbReachesTheCursor) {
     HWND w = MakeWindow();
     RecordRequests([](HWND h, WPARAM wp) {
