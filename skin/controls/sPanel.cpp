@@ -1,6 +1,7 @@
 #include "skin/controls/sPanel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
@@ -410,7 +411,7 @@ void TsPanel::UnskinnedWndProc(TMessage& message) {
 
 void TsPanel::PaintMessage(TMessage& message) {
     TsCommonData& data = SkinData();
-    auto paintInto = [&](HDC dc) {
+    auto paintInto = [&](HDC dc, bool faceErased) {
         data.SetUpdating(data.CheckUpdating());
         if (data.NeedsSkinPainting() && !data.PaintSuspended) {
             int saved = SaveDC(dc);
@@ -429,15 +430,20 @@ void TsPanel::PaintMessage(TMessage& message) {
             RestoreDC(dc, saved);
         } else if (!ParentBackground()) {
             PaintAll(dc, true);
+        } else if (!faceErased && !data.NeedsSkinPainting() && !data.PaintSuspended) {
+            // Invalidated without an erase (the skin does so when what lies behind the panel
+            // changed): nothing has drawn the flat face over what the area showed before.
+            PaintAll(dc, true);
         }
     };
     if (message.WParam != 0) {
-        paintInto(reinterpret_cast<HDC>(message.WParam));
+        paintInto(reinterpret_cast<HDC>(message.WParam), true);
     } else {
         PAINTSTRUCT ps;
+        faceErased_ = false;
         HDC dc = BeginPaint(Handle(), &ps);
         try {
-            paintInto(dc);
+            paintInto(dc, std::exchange(faceErased_, false));
         } catch (...) {
             EndPaint(Handle(), &ps);
             throw;
@@ -487,7 +493,10 @@ void TsPanel::SkinnedWndProc(TMessage& message) {
         case WM_ERASEBKGND:
             if (message.WParam != static_cast<WPARAM>(message.LParam)) {
                 data.SetUpdating(data.CheckUpdating());
-                if (!data.NeedsSkinPainting() && !data.PaintSuspended) PaintAll(reinterpret_cast<HDC>(message.WParam), true);
+                if (!data.NeedsSkinPainting() && !data.PaintSuspended) {
+                    PaintAll(reinterpret_cast<HDC>(message.WParam), true);
+                    faceErased_ = true;
+                }
             } else {
                 if (data.BackgroundDirty) PrepareCache();
                 CopyFinishedImage(*this, data, reinterpret_cast<HDC>(message.WParam), data.NeedsSkinPainting());

@@ -139,6 +139,8 @@ private:
     // background was marked changed); a picture behind the panel is never kept.
     KeptFrame keptFrame_;
     std::unique_ptr<TBitmap> keptFrameStrips_;
+    // Set when an erase drew the flat face; a paint whose erase was suppressed draws it itself.
+    bool faceErased_ = false;
 };
 
 }  // namespace parch

@@ -1,11 +1,13 @@
 // The main window's layout: the bands, halves and panels where the form puts them at its own size
-// and after a resize, the splitter between the list and the preview with its two limits, captions
-// that fit their controls, and the status bar's "Processing:" kept apart from the path after it.
+// and after a resize (the bars it moved painted at once), the splitter between the list and the
+// preview with its two limits, captions that fit their controls, and the status bar's
+// "Processing:" kept apart from the path after it.
 
 #include "app/UnitAboutDialog.h"
 #include "framework/ExtCtrls.h"
 #include "skin/controls/sSplitter.h"
 #include "tests/app/DesktopFixture.h"
+#include "tests/skin/controls/SkinnedControlFixtures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +89,14 @@ TEST_F(MainLayoutTest, PanelsKeepTheirPlacesAtTheFormsSizeAndAfterAResize) {
         Pump();
         ExpectLayout(form, "at 1180 x 820");
         SaveScreen("main-window-layout-wide");
+        // The bars the grow moved show at once what a repaint of the whole window shows.
+        TControl* bars[] = {&Named(form, "sPanel8"), &Named(form, "sPanel10")};
+        std::vector<std::unique_ptr<TBitmap>> shown;
+        for (TControl* bar : bars) shown.push_back(test::ScreenImage(form, *bar));
+        RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(test::DifferingPixels(*shown[i], *test::ScreenImage(form, *bars[i])), 0) << bars[i]->Name();
         EXPECT_EQ(form.sPanel1->Width(), 540) << "the list keeps its width; the preview takes what the window gains";
     });
 }

@@ -12,6 +12,7 @@
 #include "platform/win/WinMessages.h"
 #include "skin/controls/sPanel.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -223,6 +224,39 @@ TEST_F(SkinnedPanel, BackgroundRequestThroughAWindowBorderAddsTheEdges) {
         EXPECT_EQ(request.Y, c.expectedOffset);
         delete panel;
     }
+}
+
+// Panels on a form skinned with the internal skin, as the main window places them: bevel-less
+// holders filled flat, a bar aligned to the holder's bottom.
+class SkinnedPanelsOnAForm : public test::SkinnedFaceForm {
+protected:
+    void SetUp() override {
+        ShowSkinnedForm(400, 260);
+        new TsSkinProvider(form);
+    }
+    TsPanel* BevelLessPanel(TWinControl* parent, TAlign align, int height) {
+        auto* panel = Child<TsPanel>(parent, 0, 0, parent->ClientWidth(), height);
+        panel->SetBevelOuter(bvNone);
+        panel->SkinData().SetSkinSection("CHECKBOX");
+        panel->SetAlign(align);
+        return panel;
+    }
+};
+
+// Growing the window moves the bar down: what the window system has to paint again must show
+// the bar's face and caption, not the pixels that lay there before, without another repaint.
+TEST_F(SkinnedPanelsOnAForm, ABarMovedByAGrowingWindowShowsItsFace) {
+    TsPanel* holder = BevelLessPanel(form, alClient, 0);
+    TsPanel* bar = BevelLessPanel(holder, alBottom, 30);
+    bar->SetText("3 / 12");
+    display.PumpMessages();
+    ASSERT_FALSE(bar->SkinData().NeedsSkinPainting()) << "the bar is filled flat, as in the main window";
+
+    form->SetBounds(form->Left(), form->Top(), form->Width() + 120, form->Height() + 90);
+    display.PumpMessages();
+    auto shown = test::ScreenImage(*form, *bar);
+    auto repainted = test::RepaintedImage(display, *form, *bar);
+    EXPECT_EQ(test::DifferingPixels(*shown, *repainted), 0);
 }
 
 }  // namespace
