@@ -13,6 +13,7 @@
 #include "platform/win/Clipboard.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/FileDrop.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
@@ -118,12 +119,15 @@ bool SdlDisplay::Pump() {
 }
 
 void SdlDisplay::MirrorWindows() {
+    const bool hadKeyboard = SDL_GetKeyboardFocus() != nullptr;
+    bool windowsChanged = false;
     std::vector<HWND> shown = win::WindowsOnScreen();
     for (auto it = windows_.begin(); it != windows_.end();) {
         if (std::find(shown.begin(), shown.end(), it->first) == shown.end()) {
             SDL_DestroyWindow(it->second);
             shownPictures_.erase(it->first);
             it = windows_.erase(it);
+            windowsChanged = true;
         } else {
             ++it;
         }
@@ -141,6 +145,7 @@ void SdlDisplay::MirrorWindows() {
                 windows_.erase(hwnd);
                 continue;
             }
+            windowsChanged = true;
         }
         int x, y, cw, ch;
         SDL_GetWindowPosition(window, &x, &y);
@@ -152,6 +157,21 @@ void SdlDisplay::MirrorWindows() {
         }
         Show(hwnd, window);
     }
+    KeepKeyboardOnActiveWindow(windowsChanged, hadKeyboard);
+}
+
+// The keyboard belongs to the window the window system made active. X without a window manager
+// gives it to every window SDL shows (hints and menus too, which are never active) and to no
+// window once the one holding it is gone, and a click does not move it: so whenever windows come
+// or go, another window becomes active or one of ours is clicked, the active window takes the
+// keyboard back, as long as one of our windows held it (other programs' windows keep theirs).
+void SdlDisplay::KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard) {
+    const HWND active = GetForegroundWindow();
+    const bool activeChanged = std::exchange(lastActive_, active) != active;
+    const bool clicked = std::exchange(clicked_, false);
+    if (!(windowsChanged || activeChanged || clicked) || !(hadKeyboard || clicked)) return;
+    auto it = windows_.find(active);
+    if (it != windows_.end()) SDL_SetWindowInputFocus(it->second);
 }
 
 void SdlDisplay::Show(HWND hwnd, SDL_Window* window) {
@@ -224,6 +244,7 @@ void SdlDisplay::Handle(const SDL_Event& event) {
         case SDL_MOUSEMOTION: win::InjectMouseMove(ToScreen(event.motion.windowID, event.motion.x, event.motion.y)); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (event.type == SDL_MOUSEBUTTONDOWN && WindowOf(event.button.windowID)) clicked_ = true;
             win::InjectMouseMove(ToScreen(event.button.windowID, event.button.x, event.button.y));
             win::InjectMouseButton(ButtonOf(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
             break;

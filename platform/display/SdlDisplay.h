@@ -43,6 +43,7 @@ private:
     SdlDisplay() = default;
     DWORD guiThread_ = 0;
     void MirrorWindows();
+    void KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard);
     void Show(HWND hwnd, SDL_Window* window);
     bool SameAsShown(HWND hwnd, const BYTE* first, int width, int height, int stride);
     void Handle(const SDL_Event& event);
@@ -53,6 +54,8 @@ private:
     std::unordered_map<HWND, std::vector<std::uint8_t>> shownPictures_;
     win::WheelAccumulator verticalWheel_;
     win::WheelAccumulator horizontalWheel_;
+    HWND lastActive_ = nullptr;
+    bool clicked_ = false;  // a mouse button went down in one of the windows since the last mirroring
     bool quit_ = false;
 };
 

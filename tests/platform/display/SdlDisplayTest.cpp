@@ -22,11 +22,13 @@
 #include "platform/win/Clipboard.h"
 #include "platform/win/DefWindowProc.h"
 #include "platform/win/FileDrop.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WindowClasses.h"
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 #include "tests/platform/display/OnScreenCheck.h"
 
 namespace parch {
@@ -72,6 +74,26 @@ void PumpAll(SdlDisplay& display) {
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
 }
 
+SDL_Event LeftButtonDown(unsigned windowId, int x, int y) {
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = windowId;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.state = SDL_PRESSED;
+    press.button.x = x;
+    press.button.y = y;
+    return press;
+}
+
+// What run reported on the server from a child process, its lines joined.
+std::string ReportFromChild(const Xvfb& server, std::vector<std::string> (*run)(const Xvfb&)) {
+    return onscreen::RunInChild([&] {
+        std::string lines;
+        for (const std::string& line : run(server)) lines += line + "\n";
+        return lines;
+    });
+}
+
 // What the child process saw, one line each: the screenshot pixel inside the window and one
 // outside it, the messages the window received, and the clipboard text read back.
 std::vector<std::string> RunOnScreen(const Xvfb& server) {
@@ -97,13 +119,7 @@ std::vector<std::string> RunOnScreen(const Xvfb& server) {
     seen.push_back("outside " + std::to_string(server.Pixel(10, 10)));
 
     // Events of the window come back as input of the window system.
-    SDL_Event press{};
-    press.type = SDL_MOUSEBUTTONDOWN;
-    press.button.windowID = display->WindowId(window);
-    press.button.button = SDL_BUTTON_LEFT;
-    press.button.state = SDL_PRESSED;
-    press.button.x = 12;
-    press.button.y = 7;
+    SDL_Event press = LeftButtonDown(display->WindowId(window), 12, 7);
     SDL_PushEvent(&press);
     SDL_Event drop{};
     drop.type = SDL_DROPFILE;
@@ -123,13 +139,85 @@ TEST(SdlDisplay, ShowsWindowsAndFeedsInputUnderXvfb) {
     if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     Xvfb server;
     ASSERT_TRUE(server.Running());
-    std::string report = onscreen::RunInChild([&] {
-        std::string lines;
-        for (const std::string& line : RunOnScreen(server)) lines += line + "\n";
-        return lines;
-    });
+    std::string report = ReportFromChild(server, &RunOnScreen);
     // Posted messages come before input, as the queue orders them.
     EXPECT_EQ(report, "inside 255\noutside 0\ndrop 1 /tmp/dropped.pdf\nclick 12,7\nclipboard caf\xC3\xA9\n");
+}
+
+// Which of the named windows holds the X keyboard: its name, or "none". Looked at once the
+// screen shows exactly the visible ones and the holder has stayed `wanted` for a stretch of looks
+// (X answers the display's focus requests well within it); the last holder seen otherwise.
+std::string KeyboardHolder(SdlDisplay& display, const std::vector<std::pair<std::string, HWND>>& windows,
+                           const std::string& wanted) {
+    constexpr int kSteadyLooks = 30;
+    std::string holder;
+    int steady = 0;
+    onscreen::WaitUntil([&] {
+        PumpAll(display);
+        holder = "none";
+        bool mirrored = true;
+        for (const auto& [name, hwnd] : windows) {
+            const unsigned id = display.WindowId(hwnd);
+            mirrored = mirrored && (id != 0) == (IsWindow(hwnd) && IsWindowVisible(hwnd));
+            if (id != 0 && SDL_GetKeyboardFocus() == SDL_GetWindowFromID(id)) holder = name;
+        }
+        steady = mirrored && holder == wanted ? steady + 1 : 0;
+        return steady == kSteadyLooks;
+    }, onscreen::kGenerousBound / 8);  // five looks within the parent's bound
+    return holder;
+}
+
+// The keyboard's holder after each step, one line each.
+std::vector<std::string> FollowKeyboard(const Xvfb& server) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto display = SdlDisplay::Open();
+    if (!display) return {"no display"};
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = &BlueProc;
+    wc.lpszClassName = "SdlKeyboard";
+    RegisterClassEx(&wc);
+    HWND main = CreateWindowEx(0, "SdlKeyboard", "main", WS_POPUP, 40, 30, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(main, SW_SHOW);
+    // A hint: shown over the main window without activating it, hidden again.
+    HWND hint = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "SdlKeyboard", "hint", WS_POPUP, 60,
+                               50, 120, 30, main, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowEx(0, "SdlKeyboard", "dialog", WS_POPUP, 100, 80, 150, 100, main, nullptr, nullptr, nullptr);
+    const std::vector<std::pair<std::string, HWND>> ours{{"main", main}, {"hint", hint}, {"dialog", dialog}};
+    std::vector<std::string> seen;
+    seen.push_back("shown: " + KeyboardHolder(*display, ours, "main"));
+    ShowWindow(hint, SW_SHOWNOACTIVATE);
+    seen.push_back("hint shown: " + KeyboardHolder(*display, ours, "main"));
+    ShowWindow(hint, SW_HIDE);
+    seen.push_back("hint hidden: " + KeyboardHolder(*display, ours, "main"));
+    ShowWindow(dialog, SW_SHOW);
+    seen.push_back("dialog shown: " + KeyboardHolder(*display, ours, "dialog"));
+    DestroyWindow(dialog);
+    seen.push_back("dialog closed: " + KeyboardHolder(*display, ours, "main"));
+
+    // Another program's window takes the keyboard and goes away: the X keyboard is nowhere
+    // until a click on our window.
+    SDL_Window* other = SDL_CreateWindow("other", 400, 300, 50, 50, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    KeyboardHolder(*display, ours, "none");
+    SDL_DestroyWindow(other);
+    SDL_Event press = LeftButtonDown(display->WindowId(main), 10, 10);
+    SDL_PushEvent(&press);
+    seen.push_back("clicked: " + KeyboardHolder(*display, ours, "main"));
+    DestroyWindow(hint);
+    DestroyWindow(main);
+    return seen;
+}
+
+// Without a window manager X hands the keyboard to every window shown and to nothing once that
+// window goes; the keys must still reach the window the window system made active.
+TEST(SdlDisplay, KeyboardStaysWithTheActiveWindowUnderXvfb) {
+    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    std::string report = ReportFromChild(server, &FollowKeyboard);
+    EXPECT_EQ(report,
+              "shown: main\nhint shown: main\nhint hidden: main\ndialog shown: dialog\ndialog closed: main\n"
+              "clicked: main\n");
 }
 
 }  // namespace
