@@ -291,7 +291,8 @@ void DrawOwnerItem(ListBox& lb, HDC dc, int index, const RECT& rect, UINT action
     }
     if (lb.focused && index == lb.items.Caret()) di.itemState |= ODS_FOCUS;
     if (!IsWindowEnabled(lb.hwnd)) di.itemState |= ODS_DISABLED;
-    di.hwndItem = lb.hwnd;
+    // A combo's list names its combo, so that the combo's parent hands the drawing to the combo.
+    di.hwndItem = o.control;
     di.hDC = dc;
     di.rcItem = rect;
     SendMessage(o.owner, WM_DRAWITEM, o.id, reinterpret_cast<LPARAM>(&di));

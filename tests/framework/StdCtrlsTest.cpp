@@ -392,6 +392,29 @@ TEST_F(StdCtrlsTest, OwnerDrawnListBoxDrawsAndMeasuresItsItemsThroughTheControl)
     EXPECT_EQ(pixels.At(list, second.left + 5, second.top + 5), RGB(255, 0, 0));
 }
 
+// The dropped list of an owner-drawn combo is drawn by the combo, whether it sits on the form or
+// inside a group box: the list's items reach the combo's OnDrawItem through its parent.
+TEST_F(StdCtrlsTest, OwnerDrawnComboDrawsItsDroppedListThroughTheControl) {
+    TForm* form = MakeForm(400, 200);
+    auto* box = Child<TGroupBox>(form, 180, 10, 200, 100);
+    Show(form);
+    for (TWinControl* parent : {static_cast<TWinControl*>(form), static_cast<TWinControl*>(box)}) {
+        auto* combo = Child<TComboBox>(parent, 10, 20, 150, 21);
+        combo->SetStyle(csOwnerDrawFixed);
+        for (const char* s : {"one", "two", "three"}) combo->Items().Add(s);
+        std::vector<int> listed;
+        combo->OnDrawItem = [&](TWinControl*, int index, RECT, TOwnerDrawState state) {
+            if (!(state & odComboBoxEdit)) listed.push_back(index);
+        };
+        combo->SetDroppedDown(true);
+        app.ProcessMessages();
+        UpdateWindow(combo->ListHandle());
+        EXPECT_EQ(listed, (std::vector<int>{0, 1, 2})) << (parent == form ? "on the form" : "in the group box");
+        combo->SetDroppedDown(false);
+        app.ProcessMessages();
+    }
+}
+
 TEST_F(StdCtrlsTest, ComboDropDownCountReachesTheWindowOnEveryDropDown) {
     TForm* form = MakeForm(300, 200);
     auto* combo = Child<TComboBox>(form, 10, 10, 150, 21);

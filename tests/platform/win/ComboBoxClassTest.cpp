@@ -515,7 +515,7 @@ TEST_F(ComboBox, OwnerDrawnFieldIsDrawnAsTheComboEdit) {
     UpdateWindow(combo);
     UpdateWindow(Info(combo).hwndList);
     // While the list is down the field loses its focused look.
-    EXPECT_EQ(drawn, (Lines{"3 1 s4096 combo", "3 0 s0 list", "3 1 s1 list", "3 2 s0 list"}));
+    EXPECT_EQ(drawn, (Lines{"3 1 s4096 combo", "3 0 s0 combo", "3 1 s1 combo", "3 2 s0 combo"}));
 }
 
 TEST_F(ComboBox, ADropDownsEditShowsTheSelectionAndTellsOfTyping) {

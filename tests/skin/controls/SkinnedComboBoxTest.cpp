@@ -12,6 +12,7 @@
 #include "platform/win/ComboBoxClass.h"
 #include "platform/win/Compositor.h"
 #include "skin/controls/sComboBox.h"
+#include "skin/controls/sGroupBox.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -40,8 +41,8 @@ protected:
         form = MakeForm(300, 200);
         Show(form);
     }
-    ProbedComboBox* NewCombo(TComboBoxStyle style, std::vector<std::string> items) {
-        auto* combo = Child<ProbedComboBox>(form, 10, 10 + 30 * count++, 160, 22);
+    ProbedComboBox* NewCombo(TComboBoxStyle style, std::vector<std::string> items, TWinControl* parent = nullptr) {
+        auto* combo = Child<ProbedComboBox>(parent ? parent : form, 10, 10 + 30 * count++, 160, 22);
         combo->SetStyle(style);
         for (const std::string& item : items) combo->Items().Add(item);
         combo->HandleNeeded();
@@ -266,6 +267,60 @@ TEST_F(SkinnedComboBox, FieldIsALineOfTheFontSoTheShownTextSitsInItsMiddle) {
         const int above = first - 3, below = combo->Height() - 3 - (last + 1);
         EXPECT_LE(std::abs(above - below), 1) << "ink rows " << first << ".." << last << " of " << combo->Height()
                                               << ", style " << static_cast<int>(style);
+    }
+}
+
+// The list is drawn by its combo, which the list reaches through the combo's parent: the form,
+// or a skinned group box as in Parchdesk's option boxes.
+TEST_F(SkinnedComboBox, DroppedListShowsItsItemsAndTheSelection) {
+    form->SetClientSize(420, 220);
+    auto* box = Child<TsGroupBox>(form, 200, 10, 200, 120);
+    box->HandleNeeded();
+    for (TWinControl* parent : {static_cast<TWinControl*>(form), static_cast<TWinControl*>(box)}) {
+        count = 0;
+        const std::string where = parent == form ? "form" : "group box";
+        ProbedComboBox* combo = NewCombo(csDropDownList, {"Original", "PNG", "JPEG"}, parent);
+        combo->SetItemIndex(1);
+        const POINT click = At(combo, 20, 10);  // the user's way: the click focuses and drops
+        display.Click(click.x, click.y);
+        display.PumpMessages();
+        ASSERT_TRUE(combo->DroppedDown()) << where;
+        const HWND list = combo->ListHandle();
+        ASSERT_TRUE(IsWindowVisible(list)) << where;
+        HBITMAP picture = CaptureWindow(list);
+        ASSERT_NE(picture, nullptr) << where;
+        EXPECT_TRUE(SavePng(picture, "build/combo_box_dropped_list_on_" + std::string(parent == form ? "form" : "group_box") + ".png"));
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, picture);
+        RECT window{}, client{};
+        GetWindowRect(list, &window);
+        GetClientRect(list, &client);
+        POINT origin{0, 0};
+        ClientToScreen(list, &origin);
+        const auto at = [&](int x, int y) { return GetPixel(dc, origin.x - window.left + x, origin.y - window.top + y); };
+        const int rowHeight = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+        ASSERT_GT(rowHeight, 0);
+        const auto darkPixels = [&](int row) {
+            int dark = 0;
+            for (int y = row * rowHeight; y < (row + 1) * rowHeight; ++y)
+                for (int x = 0; x < client.right; ++x) {
+                    const COLORREF c = at(x, y);
+                    dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 96;
+                }
+            return dark;
+        };
+        EXPECT_GT(darkPixels(0), 0) << "the first item's text, on the " << where;
+        EXPECT_GT(darkPixels(2), 0) << "the third item's text, on the " << where;
+        // The selected row stands out from the others: its backdrop, right of the text, is the
+        // skin's selection.
+        const int x = client.right - 6, y = rowHeight / 2;
+        EXPECT_NE(at(x, y), at(x, rowHeight + y)) << "the selected row, on the " << where;
+        EXPECT_EQ(at(x, rowHeight + y), ColorToRGB(manager.GetSelectionColor(true))) << where;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(picture);
+        combo->SetDroppedDown(false);
+        display.PumpMessages();
     }
 }
 
