@@ -378,7 +378,9 @@ void TsCustomComboBox::ComboWndProc(TMessage& message, HWND comboWnd, WNDPROC co
         switch (message.Msg) {
             case WM_PAINT:
                 if (!live) {
-                    ValidateRect(comboWnd, nullptr);
+                    // Frame included: a dropped list's border left in the update would bring
+                    // this paint back for ever.
+                    RedrawWindow(comboWnd, nullptr, nullptr, RDW_VALIDATE | RDW_FRAME | RDW_NOCHILDREN);
                     message.Result = 0;
                     return;
                 }

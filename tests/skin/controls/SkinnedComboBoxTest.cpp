@@ -272,6 +272,23 @@ TEST_F(SkinnedComboBox, FieldIsALineOfTheFontSoTheShownTextSitsInItsMiddle) {
 
 // The list is drawn by its combo, which the list reaches through the combo's parent: the form,
 // or a skinned group box as in Parchdesk's option boxes.
+// A list dropped from code while the box has no focus paints nothing yet; its paint must still
+// leave nothing to paint, frame included, or every message loop would paint it for ever.
+TEST_F(SkinnedComboBox, AListDroppedWithoutTheFocusLeavesNothingToPaint) {
+    ProbedComboBox* combo = NewCombo(csDropDownList, {"Original", "PNG", "JPEG"});
+    combo->SetDroppedDown(true);
+    ASSERT_TRUE(combo->DroppedDown());
+    ASSERT_NE(GetFocus(), combo->Handle());
+    int listPaints = 0;
+    MSG msg;
+    while (listPaints < 100 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT && msg.hwnd == combo->ListHandle()) ++listPaints;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    EXPECT_LE(listPaints, 1);
+}
+
 TEST_F(SkinnedComboBox, DroppedListShowsItsItemsAndTheSelection) {
     form->SetClientSize(420, 220);
     auto* box = Child<TsGroupBox>(form, 200, 10, 200, 120);
@@ -353,3 +370,4 @@ TEST_F(SkinnedComboBox, ContactSheet) {
 
 }  // namespace
 }  // namespace parch
+
