@@ -233,9 +233,18 @@ HWND SdlDisplay::WindowOf(unsigned sdlWindowId) const {
     return nullptr;
 }
 
+// An event of no window (SDL lost the pointer outside every window while a button was held,
+// and keeps the last point inside one) says nothing about where the pointer is: the pointer's
+// own position on the screen does.
 POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) const {
+    HWND hwnd = WindowOf(sdlWindowId);
+    if (!hwnd) {
+        int screenX = 0, screenY = 0;
+        SDL_GetGlobalMouseState(&screenX, &screenY);
+        return {screenX, screenY};
+    }
     RECT r{};
-    if (HWND hwnd = WindowOf(sdlWindowId)) GetWindowRect(hwnd, &r);
+    GetWindowRect(hwnd, &r);
     return {r.left + x, r.top + y};
 }
 

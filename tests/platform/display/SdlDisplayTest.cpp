@@ -55,6 +55,10 @@ LRESULT BlueProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             received.push_back("click " + std::to_string(GET_X_LPARAM(lParam)) + "," +
                                std::to_string(GET_Y_LPARAM(lParam)));
             return 0;
+        case WM_LBUTTONUP:
+            received.push_back("release " + std::to_string(GET_X_LPARAM(lParam)) + "," +
+                               std::to_string(GET_Y_LPARAM(lParam)));
+            return 0;
         case WM_DROPFILES: {
             auto drop = reinterpret_cast<HDROP>(wParam);
             char name[254];
@@ -133,6 +137,60 @@ std::vector<std::string> RunOnScreen(const Xvfb& server) {
     seen.push_back("clipboard " + GetClipboardText());
     DestroyWindow(window);
     return seen;
+}
+
+SDL_Event ButtonEvent(Uint32 type, unsigned windowId, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.windowID = windowId;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+// A drag that leaves every window while SDL holds no capture (no window has its keyboard
+// focus) ends with a release of no window, carrying the last point inside the window it left.
+// The release belongs where the pointer is.
+std::vector<std::string> ReleaseOutsideEveryWindow(const Xvfb& server) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto display = SdlDisplay::Open();
+    if (!display) return {"no display"};
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = &BlueProc;
+    wc.lpszClassName = "SdlBlue";
+    RegisterClassEx(&wc);
+    HWND window = CreateWindowEx(0, "SdlBlue", "blue", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    onscreen::WaitUntil([&] {
+        PumpAll(*display);
+        return display->WindowId(window) != 0;
+    });
+    SDL_WarpMouseGlobal(400, 300);
+    SDL_Event press = ButtonEvent(SDL_MOUSEBUTTONDOWN, display->WindowId(window), 190, 90);
+    SDL_PushEvent(&press);
+    PumpAll(*display);
+    SetCapture(window);  // as a drag holds the mouse
+    SDL_Event release = ButtonEvent(SDL_MOUSEBUTTONUP, 0, 199, 99);
+    SDL_PushEvent(&release);
+    PumpAll(*display);
+    std::vector<std::string> seen = received;
+    DestroyWindow(window);
+    return seen;
+}
+
+TEST(SdlDisplay, ReleaseOfNoWindowComesWhereThePointerIs) {
+    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    std::string report = onscreen::RunInChild([&] {
+        std::string lines;
+        for (const std::string& line : ReleaseOutsideEveryWindow(server)) lines += line + "\n";
+        return lines;
+    });
+    EXPECT_EQ(report, "click 190,90\nrelease 360,270\n");
 }
 
 TEST(SdlDisplay, ShowsWindowsAndFeedsInputUnderXvfb) {
