@@ -52,6 +52,25 @@ win::MouseButton ButtonOf(Uint8 button) {
     return win::MouseButton::Left;
 }
 
+struct MouseButtonKeys {
+    win::MouseButton button;
+    int virtualKey;
+    Uint32 sdlMask;
+};
+
+constexpr MouseButtonKeys kMouseButtons[] = {{win::MouseButton::Left, VK_LBUTTON, SDL_BUTTON_LMASK},
+                                             {win::MouseButton::Right, VK_RBUTTON, SDL_BUTTON_RMASK},
+                                             {win::MouseButton::Middle, VK_MBUTTON, SDL_BUTTON_MMASK}};
+
+// Whether the window system holds the button down.
+bool Holds(const MouseButtonKeys& keys) {
+    return (GetAsyncKeyState(keys.virtualKey) & 0x8000) != 0;
+}
+
+const MouseButtonKeys& KeysOf(win::MouseButton button) {
+    return kMouseButtons[static_cast<std::size_t>(button)];
+}
+
 void InjectText(const char* utf8) {
     // ASCII arrives with its key, which TranslateMessage turns into WM_CHAR already.
     for (char32_t c : DecodeUtf8(utf8)) {
@@ -114,6 +133,7 @@ SdlDisplay::~SdlDisplay() {
 bool SdlDisplay::Pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event);
+    FollowPointerOutside();
     MirrorWindows();
     return !quit_;
 }
@@ -233,9 +253,44 @@ HWND SdlDisplay::WindowOf(unsigned sdlWindowId) const {
     return nullptr;
 }
 
-POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) const {
+// SDL follows a pointer that leaves every window with a button held only while it holds the
+// mouse, which it does for the window with the keyboard focus alone, and loses with that window
+// (a fading hover glow that had the focus): the drag then sees neither the moves outside nor
+// the release. While SDL has no window under the pointer and the window system holds a button
+// down, the pointer's own state stands in: a new position comes as a move, a button no longer
+// held as its release there.
+void SdlDisplay::FollowPointerOutside() {
+    if (SDL_GetMouseFocus() || std::none_of(std::begin(kMouseButtons), std::end(kMouseButtons), Holds)) return;
+    const POINT before = lastPointer_;
+    Uint32 pressed = 0;
+    const POINT at = PointerOnScreen(&pressed);
+    auto released = [pressed](const MouseButtonKeys& keys) { return Holds(keys) && !(pressed & keys.sdlMask); };
+    const bool anyReleased = std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons), released);
+    // SDL answers from what it last read until the pointer reports news: an unchanged answer
+    // may be old, and is no move unless a release says it is current.
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    if ((at != before || anyReleased) && at != cursor) win::InjectMouseMove(at);
+    for (const MouseButtonKeys& keys : kMouseButtons)
+        if (released(keys)) win::InjectMouseButton(keys.button, false);
+}
+
+POINT SdlDisplay::PointerOnScreen(Uint32* buttons) {
+    int x = 0, y = 0;
+    Uint32 state = SDL_GetGlobalMouseState(&x, &y);
+    if (buttons) *buttons = state;
+    lastPointer_ = {x, y};
+    return lastPointer_;
+}
+
+// An event of no window (SDL lost the pointer outside every window while a button was held,
+// and keeps the last point inside one) says nothing about where the pointer is: the pointer's
+// own position on the screen does.
+POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
+    HWND hwnd = WindowOf(sdlWindowId);
+    if (!hwnd) return PointerOnScreen(nullptr);
     RECT r{};
-    if (HWND hwnd = WindowOf(sdlWindowId)) GetWindowRect(hwnd, &r);
+    GetWindowRect(hwnd, &r);
     return {r.left + x, r.top + y};
 }
 
@@ -245,6 +300,8 @@ void SdlDisplay::Handle(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (event.type == SDL_MOUSEBUTTONDOWN && WindowOf(event.button.windowID)) clicked_ = true;
+            // The pointer's own state may have told of the release already.
+            if (event.type == SDL_MOUSEBUTTONUP && !Holds(KeysOf(ButtonOf(event.button.button)))) break;
             win::InjectMouseMove(ToScreen(event.button.windowID, event.button.x, event.button.y));
             win::InjectMouseButton(ButtonOf(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
             break;

@@ -48,7 +48,10 @@ private:
     bool SameAsShown(HWND hwnd, const BYTE* first, int width, int height, int stride);
     void Handle(const SDL_Event& event);
     HWND WindowOf(unsigned sdlWindowId) const;
-    POINT ToScreen(unsigned sdlWindowId, int x, int y) const;
+    POINT ToScreen(unsigned sdlWindowId, int x, int y);
+    void FollowPointerOutside();
+    // Where the pointer is on the screen, with the SDL button mask it holds.
+    POINT PointerOnScreen(std::uint32_t* buttons);
 
     std::unordered_map<HWND, SDL_Window*> windows_;
     std::unordered_map<HWND, std::vector<std::uint8_t>> shownPictures_;
@@ -57,6 +60,7 @@ private:
     HWND lastActive_ = nullptr;
     bool clicked_ = false;  // a mouse button went down in one of the windows since the last mirroring
     bool quit_ = false;
+    POINT lastPointer_{};  // the pointer's place as SDL last answered it
 };
 
 // The virtual key of an SDL key code (0 when there is none).

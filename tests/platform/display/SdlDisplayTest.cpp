@@ -55,6 +55,10 @@ LRESULT BlueProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             received.push_back("click " + std::to_string(GET_X_LPARAM(lParam)) + "," +
                                std::to_string(GET_Y_LPARAM(lParam)));
             return 0;
+        case WM_LBUTTONUP:
+            received.push_back("release " + std::to_string(GET_X_LPARAM(lParam)) + "," +
+                               std::to_string(GET_Y_LPARAM(lParam)));
+            return 0;
         case WM_DROPFILES: {
             auto drop = reinterpret_cast<HDROP>(wParam);
             char name[254];
@@ -74,15 +78,15 @@ void PumpAll(SdlDisplay& display) {
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
 }
 
-SDL_Event LeftButtonDown(unsigned windowId, int x, int y) {
-    SDL_Event press{};
-    press.type = SDL_MOUSEBUTTONDOWN;
-    press.button.windowID = windowId;
-    press.button.button = SDL_BUTTON_LEFT;
-    press.button.state = SDL_PRESSED;
-    press.button.x = x;
-    press.button.y = y;
-    return press;
+SDL_Event LeftButtonEvent(Uint32 type, unsigned windowId, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.windowID = windowId;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
 }
 
 // What run reported on the server from a child process, its lines joined.
@@ -119,7 +123,13 @@ std::vector<std::string> RunOnScreen(const Xvfb& server) {
     seen.push_back("outside " + std::to_string(server.Pixel(10, 10)));
 
     // Events of the window come back as input of the window system.
-    SDL_Event press = LeftButtonDown(display->WindowId(window), 12, 7);
+    // Pressed with the pointer on the window, as a click is.
+    SDL_WarpMouseGlobal(100, 60);
+    onscreen::WaitUntil([&] {
+        PumpAll(*display);
+        return SDL_GetMouseFocus() != nullptr;
+    });
+    SDL_Event press = LeftButtonEvent(SDL_MOUSEBUTTONDOWN, display->WindowId(window), 12, 7);
     SDL_PushEvent(&press);
     SDL_Event drop{};
     drop.type = SDL_DROPFILE;
@@ -133,6 +143,75 @@ std::vector<std::string> RunOnScreen(const Xvfb& server) {
     seen.push_back("clipboard " + GetClipboardText());
     DestroyWindow(window);
     return seen;
+}
+
+// A drag ends wherever the pointer is released, also outside every window, where SDL follows
+// the pointer only while it holds the mouse (for the window with the keyboard focus). Without
+// that, it reports the release with no window and the last point inside the window it left, or
+// not at all when the window that held the mouse went away. The window holds the capture as a
+// drag does; the real pointer is placed with no button held, so it was released there.
+std::vector<std::string> DragsReleasedAt(const Xvfb& server) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto display = SdlDisplay::Open();
+    if (!display) return {"no display"};
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = &BlueProc;
+    wc.lpszClassName = "SdlBlue";
+    RegisterClassEx(&wc);
+    HWND window = CreateWindowEx(0, "SdlBlue", "blue", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    onscreen::WaitUntil([&] {
+        PumpAll(*display);
+        return display->WindowId(window) != 0;
+    });
+    struct Case {
+        const char* name;
+        POINT pointer;
+        bool pointerInside;
+        bool sdlReportsRelease;
+    } cases[] = {
+        {"release of no window", {100, 60}, true, true},
+        {"release never reported", {400, 300}, false, false},
+    };
+    std::vector<std::string> seen;
+    for (const Case& c : cases) {
+        SDL_WarpMouseGlobal(c.pointer.x, c.pointer.y);
+        onscreen::WaitUntil([&] {
+            PumpAll(*display);
+            return (SDL_GetMouseFocus() != nullptr) == c.pointerInside;
+        });
+        received.clear();
+        SetCapture(window);
+        SDL_Event press = LeftButtonEvent(SDL_MOUSEBUTTONDOWN, display->WindowId(window), 190, 90);
+        SDL_PushEvent(&press);
+        if (c.sdlReportsRelease) {
+            SDL_Event release = LeftButtonEvent(SDL_MOUSEBUTTONUP, 0, 199, 99);
+            SDL_PushEvent(&release);
+        }
+        PumpAll(*display);
+        PumpAll(*display);
+        std::string line = std::string(c.name) + ":";
+        for (const std::string& message : received) line += " " + message;
+        seen.push_back(line);
+        ReleaseCapture();
+    }
+    DestroyWindow(window);
+    return seen;
+}
+
+TEST(SdlDisplay, DragEndsWhereThePointerIsReleased) {
+    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    Xvfb server;
+    ASSERT_TRUE(server.Running());
+    std::string report = onscreen::RunInChild([&] {
+        std::string lines;
+        for (const std::string& line : DragsReleasedAt(server)) lines += line + "\n";
+        return lines;
+    });
+    EXPECT_EQ(report,
+              "release of no window: click 190,90 release 60,30\n"
+              "release never reported: click 190,90 release 360,270\n");
 }
 
 TEST(SdlDisplay, ShowsWindowsAndFeedsInputUnderXvfb) {
@@ -200,7 +279,7 @@ std::vector<std::string> FollowKeyboard(const Xvfb& server) {
     SDL_Window* other = SDL_CreateWindow("other", 400, 300, 50, 50, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
     KeyboardHolder(*display, ours, "none");
     SDL_DestroyWindow(other);
-    SDL_Event press = LeftButtonDown(display->WindowId(main), 10, 10);
+    SDL_Event press = LeftButtonEvent(SDL_MOUSEBUTTONDOWN, display->WindowId(main), 10, 10);
     SDL_PushEvent(&press);
     seen.push_back("clicked: " + KeyboardHolder(*display, ours, "main"));
     DestroyWindow(hint);
