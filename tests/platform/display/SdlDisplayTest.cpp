@@ -204,11 +204,7 @@ TEST(SdlDisplay, DragEndsWhereThePointerIsReleased) {
     if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     Xvfb server;
     ASSERT_TRUE(server.Running());
-    std::string report = onscreen::RunInChild([&] {
-        std::string lines;
-        for (const std::string& line : DragsReleasedAt(server)) lines += line + "\n";
-        return lines;
-    });
+    std::string report = ReportFromChild(server, &DragsReleasedAt);
     EXPECT_EQ(report,
               "release of no window: click 190,90 release 60,30\n"
               "release never reported: click 190,90 release 360,270\n");
