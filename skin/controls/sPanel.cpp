@@ -1,7 +1,6 @@
 #include "skin/controls/sPanel.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
@@ -443,7 +442,7 @@ void TsPanel::PaintMessage(TMessage& message) {
         faceErased_ = false;
         HDC dc = BeginPaint(Handle(), &ps);
         try {
-            paintInto(dc, std::exchange(faceErased_, false));
+            paintInto(dc, faceErased_);
         } catch (...) {
             EndPaint(Handle(), &ps);
             throw;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,21 +201,29 @@ std::vector<std::string> DragsReleasedAt(const Xvfb& server) {
     return seen;
 }
 
-TEST(SdlDisplay, DragEndsWhereThePointerIsReleased) {
-    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    Xvfb server;
-    ASSERT_TRUE(server.Running());
-    std::string report = ReportFromChild(server, &DragsReleasedAt);
+// Each check runs in a child process against a private Xvfb server of its own.
+class SdlDisplayOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+        server_.emplace();
+        ASSERT_TRUE(server_->Running());
+    }
+    std::string Report(std::vector<std::string> (*run)(const Xvfb&)) { return ReportFromChild(*server_, run); }
+
+private:
+    std::optional<Xvfb> server_;
+};
+
+TEST_F(SdlDisplayOnXvfb, DragEndsWhereThePointerIsReleased) {
+    std::string report = Report(&DragsReleasedAt);
     EXPECT_EQ(report,
               "release of no window: click 190,90 release 60,30\n"
               "release never reported: click 190,90 release 360,270\n");
 }
 
-TEST(SdlDisplay, ShowsWindowsAndFeedsInputUnderXvfb) {
-    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    Xvfb server;
-    ASSERT_TRUE(server.Running());
-    std::string report = ReportFromChild(server, &RunOnScreen);
+TEST_F(SdlDisplayOnXvfb, ShowsWindowsAndFeedsInputUnderXvfb) {
+    std::string report = Report(&RunOnScreen);
     // Posted messages come before input, as the queue orders them.
     EXPECT_EQ(report, "inside 255\noutside 0\ndrop 1 /tmp/dropped.pdf\nclick 12,7\nclipboard caf\xC3\xA9\n");
 }
@@ -285,11 +294,8 @@ std::vector<std::string> FollowKeyboard(const Xvfb& server) {
 
 // Without a window manager X hands the keyboard to every window shown and to nothing once that
 // window goes; the keys must still reach the window the window system made active.
-TEST(SdlDisplay, KeyboardStaysWithTheActiveWindowUnderXvfb) {
-    if (!Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    Xvfb server;
-    ASSERT_TRUE(server.Running());
-    std::string report = ReportFromChild(server, &FollowKeyboard);
+TEST_F(SdlDisplayOnXvfb, KeyboardStaysWithTheActiveWindowUnderXvfb) {
+    std::string report = Report(&FollowKeyboard);
     EXPECT_EQ(report,
               "shown: main\nhint shown: main\nhint hidden: main\ndialog shown: dialog\ndialog closed: main\n"
               "clicked: main\n");
