@@ -370,13 +370,21 @@ class Corpus:
 
     def qpdf_r6_values(self, source):
         """The key values, /P and the file key of a revision-6 file that qpdf encrypts."""
-        path = self.path(self.qpdf(source, "r6-values.pdf", "--encrypt", "user", "owner", "256", "--"))
-        with open(path, "rb") as file:
-            number = re.search(rb"/Encrypt (\d+) 0 R", file.read()).group(1).decode()
-        shown = subprocess.run(["qpdf", "--show-object=" + number, "--password=user", path],
-                               capture_output=True, check=True).stdout
-        values = {name: bytes.fromhex(re.search(rb"/%s <([0-9a-f]+)>" % name.encode(), shown).group(1).decode())
-                  for name in ("O", "U", "OE", "UE", "Perms")}
+        # qpdf shows a string whose random bytes happen to look like text in the literal form; a
+        # new encryption (new random values) is asked for until every value shows in hex.
+        for _ in range(50):
+            path = self.path(self.qpdf(source, "r6-values.pdf", "--encrypt", "user", "owner", "256", "--"))
+            with open(path, "rb") as file:
+                number = re.search(rb"/Encrypt (\d+) 0 R", file.read()).group(1).decode()
+            shown = subprocess.run(["qpdf", "--show-object=" + number, "--password=user", path],
+                                   capture_output=True, check=True).stdout
+            found = {name: re.search(rb"/%s <([0-9a-f]+)>" % name.encode(), shown)
+                     for name in ("O", "U", "OE", "UE", "Perms")}
+            if all(found.values()):
+                break
+        else:
+            sys.exit("qpdf never showed the revision-6 values in hex")
+        values = {name: bytes.fromhex(match.group(1).decode()) for name, match in found.items()}
         values["P"] = int(re.search(rb"/P (-?\d+)", shown).group(1))
         report = subprocess.run(["qpdf", "--show-encryption", "--show-encryption-key", "--password=user", path],
                                 capture_output=True, text=True, check=True).stdout
