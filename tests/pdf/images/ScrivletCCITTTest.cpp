@@ -29,10 +29,10 @@ struct FaxRows {
 };
 
 // Decodes with the stream parameters of a fixture case (and data of one's choosing).
-FaxRows DecodeFaxCase(const CodecCase& c, const TCCITTByteArray& data, std::int32_t bitOrder = 1) {
+FaxRows DecodeFaxCase(const CodecCase& c, const TCCITTByteArray& data, std::int32_t bitOrder = 1, bool fillBits = false) {
     const std::int32_t columns = c.Integer("Columns", 1728);
     const std::int32_t rows = c.Integer("Rows", 0);
-    TSVLCCITTDecoder decoder(columns, false, c.Flag("EncodedByteAlign"), bitOrder, rows);
+    TSVLCCITTDecoder decoder(columns, fillBits, c.Flag("EncodedByteAlign"), bitOrder, rows);
     decoder.SetEndOfLine(c.Flag("EndOfLine"));
     FaxRows result;
     result.rows.assign(static_cast<std::size_t>(decoder.RowBytes() * rows), 0);
@@ -226,6 +226,44 @@ TEST(CCITTDecoderTest, EndOfLineCodesAndFillBits) {
             EXPECT_STREQ(error.what(), c.message ? c.message : "(no error)");
         }
     }
+}
+
+// libtiff's Group 3 two-dimensional data with fill bits before every end-of-line code.
+TEST(CCITTDecoderTest, LibtiffsFillBitsReadDeclaredOrNotAndASetOneIsCaughtOnlyWhenDeclared) {
+    const CodecCase c = FaxFixtureCase("ccitt_g3_2d_fill");
+    const std::string data = test::ReadCodecFile(c.name + ".data");
+    const test::PNMPicture expected = test::ReadPNM(c.name + ".expected");
+    const auto matches = [&expected](const FaxRows& decoded) {
+        return std::equal(decoded.rows.begin(), decoded.rows.end(), expected.bytes.begin(), expected.bytes.end(),
+                          [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    };
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "declared" : "not declared");
+        EXPECT_TRUE(matches(DecodeFaxCase(c, ByteArray(data), 1, declared)));
+    }
+
+    // A row's last code ends in at most three zeros: before a code that follows fifteen or more
+    // zeros, the bit just before the code's own eleven zeros is a fill bit. Set one half-way.
+    std::string bits;
+    for (const char byte : data)
+        for (int bit = 7; bit >= 0; --bit) bits += (byte >> bit & 1) ? '1' : '0';
+    std::size_t zeros = 0, fillBit = 0;
+    for (std::size_t at = bits.size() / 2; at < bits.size() && fillBit == 0; ++at) {
+        if (bits[at] == '0') ++zeros;
+        else if (zeros >= 15) fillBit = at - 12;
+        else zeros = 0;
+    }
+    ASSERT_NE(fillBit, 0u);
+    bits[fillBit] = '1';
+    const TCCITTByteArray damaged = PackedBits(bits);
+    try {
+        DecodeFaxCase(c, damaged, 1, true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EInvalidOperation& error) {
+        EXPECT_STREQ(error.what(), "All fill bits preceding EOL code must be 0.");
+    }
+    // Not declared, the set bit is passed over on the way to the required code.
+    EXPECT_TRUE(matches(DecodeFaxCase(c, damaged, 1, false)));
 }
 
 TEST(CCITTDecoderTest, ChangingElementsNeverOverrunTheirLists) {
