@@ -350,8 +350,7 @@ std::int64_t ReadRun(Reader& reader, const RunTable& table) {
 
 TSVLCCITTDecoder::TSVLCCITTDecoder(std::int32_t columns, bool fillBits, bool byteAlign, std::int32_t bitOrder,
                                    std::int32_t rows)
-    : columns_(columns), rows_(std::max(0, rows)), byteAlign_(byteAlign), bitOrder_(bitOrder) {
-    fillBits_ = fillBits;
+    : columns_(columns), rows_(std::max(0, rows)), fillBits_(fillBits), byteAlign_(byteAlign), bitOrder_(bitOrder) {
     if (bitOrder != 1 && bitOrder != 2) throw EInvalidOperation("tag must be either 1 or 2.");
     if (columns < 1 || columns > kMaxImagePixels) throw EInvalidOperation("Invalid number of columns.");
 }

@@ -22,8 +22,9 @@ public:
     // end-of-line code of Group 3 two-dimensional data end on a byte boundary.
     TSVLCCITTDecoder(std::int32_t columns, bool fillBits, bool byteAlign, std::int32_t bitOrder, std::int32_t rows);
 
-    // Rows must start with an end-of-line code (Group 3 two-dimensional data). Off by default:
-    // codes present are skipped either way.
+    // Rows must start with an end-of-line code (Group 3 two-dimensional data): other bits
+    // before a code are passed over, and a code that never comes is an error ("EOL not
+    // found"). Off by default: rows may then start without one; codes present are skipped.
     void SetEndOfLine(bool required) { endOfLine_ = required; }
 
     // Group 3 one-dimensional. Damaged data ends decoding quietly, keeping the rows before it.
