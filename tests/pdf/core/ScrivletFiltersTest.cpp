@@ -102,6 +102,11 @@ TEST(GetDecodedData, FollowsTheFilterAndParameterLists) {
                                "/DP [ null << /Predictor 1 >> ] >>"),
               expected);
     EXPECT_EQ(Decoded(Zlib(rows), "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >> >>"), expected);
+    // Parameters belong to the filter at their own place, even after an element that names none.
+    EXPECT_EQ(Decoded(Zlib(rows), "<< /Filter [ 1 /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns 4 >> ] >>"),
+              expected);
+    EXPECT_EQ(Decoded(Zlib(rows), "<< /Filter [ 9 0 R /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns 4 >> ] >>"),
+              expected);
 }
 
 TEST(GetDecodedData, ResolvesReferencesToFiltersAndParameters) {
@@ -113,6 +118,13 @@ TEST(GetDecodedData, ResolvesReferencesToFiltersAndParameters) {
     };
     const std::string rows = std::string("\x02\x01\x01\x01\x01\x02\x01\x01\x01\x01", 10);
     TPDFStream* stream = MakeStream(structure, Zlib(rows), "<< /Filter 5 0 R /DecodeParms << /Predictor 12 /Columns 6 0 R >> >>");
+    EXPECT_EQ(GetDecodedData(*stream), "\x01\x01\x01\x01\x02\x02\x02\x02");
+    // The same as elements of the two arrays.
+    TPDFObject* parms = ParseObject(structure, "<< /Predictor 12 /Columns 6 0 R >>");
+    structure.OnIndirectLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+        return number == 5 ? filter : number == 6 ? columns : number == 7 ? parms : nullptr;
+    };
+    stream = MakeStream(structure, Zlib(rows), "<< /Filter [ 5 0 R ] /DecodeParms [ 7 0 R ] >>");
     EXPECT_EQ(GetDecodedData(*stream), "\x01\x01\x01\x01\x02\x02\x02\x02");
 }
 
