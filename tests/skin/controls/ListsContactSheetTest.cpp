@@ -154,7 +154,7 @@ TEST_F(ListsContactSheet, PageControlListAndShellListInTheInternalSkin) {
 // Within the compared part, the face outside the caption box equals the reference pixel for
 // pixel; the caption box holds the caption.
 void ExpectFaceAsReference(TBitmap& shown, const std::string& reference, RECT captionBox, RECT compared) {
-    auto expected = test::ReadPngFile("tests/skin/controls/refs/" + reference);
+    auto expected = test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/controls/refs/" + reference);
     ASSERT_TRUE(expected) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
     ASSERT_EQ(expected->Width(), shown.Width()) << reference;
     ASSERT_EQ(expected->Height(), shown.Height()) << reference;
