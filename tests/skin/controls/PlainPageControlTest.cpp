@@ -211,10 +211,17 @@ TEST_F(PlainPageControl, ContactSheetOfTabsWithoutSkin) {
     bottom->SetTabPosition(tpBottom);
     auto* buttons = Child<TsPageControl>(form, 290, 140, 260, 120);
     buttons->SetStyle(tsButtons);
-    for (TsPageControl* control : {bottom, buttons}) {
+    auto* flat = Child<TsPageControl>(form, 10, 270, 260, 120);
+    flat->SetStyle(tsFlatButtons);
+    // More tabs than fit: the tab window's arrows show beside them.
+    auto* narrow = Child<TsPageControl>(form, 290, 270, 200, 120);
+    for (TsPageControl* control : {bottom, buttons, flat, narrow}) {
         control->Font().SetName("DejaVu Sans");
         control->Font().SetSize(9);
-        for (const char* caption : {"First", "Second", "Third"}) {
+        const std::vector<const char*> captions =
+            control == narrow ? std::vector<const char*>{"One", "Two", "Three", "Four", "Five", "Six"}
+                              : std::vector<const char*>{"First", "Second", "Third"};
+        for (const char* caption : captions) {
             auto* page = new TsTabSheet(form);
             page->SetText(caption);
             page->SetPageControl(control);
