@@ -142,6 +142,8 @@ public:
     void SetActive(bool value);
 
     TsStoredSkins& InternalSkins() { return internalSkins_; }
+    // Changes nothing: the internal skins come from the manager's form description.
+    void SetInternalSkins(const TsStoredSkins& value) { internalSkins_.Assign(&value); }
     // The names SetSkinName accepts, sorted; firstName the first found.
     std::vector<std::string> BuildSkinCatalogue(int kind, std::string& firstName) const;
     // The skin's version while one is applied, else "N/A".
