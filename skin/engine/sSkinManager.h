@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Classes.h"
@@ -282,6 +283,11 @@ private:
     void RemoveCreationHook();
     // The skinned top-level forms this manager's switch concerns.
     std::vector<TCustomForm*> FormsOfThisManager(bool needVisibleWindow) const;
+    // A form's picture from before a switch, kept by its window.
+    using ChangeSnapshot = std::pair<HWND, std::unique_ptr<TBitmap>>;
+    static std::unique_ptr<TBitmap> TakeSnapshotOf(std::vector<ChangeSnapshot>& snapshots, HWND window);
+    // The form draws again in the new skin, cross-faded from its old picture when animated.
+    void FinishFormChange(TCustomForm& form, bool animate, std::unique_ptr<TBitmap> oldPicture);
 
     std::string skinDirectory_ = kDefaultSkinDirectory;
     std::string skinName_;
@@ -307,6 +313,7 @@ private:
     RECT shadowSize_{};
     std::unique_ptr<TBitmap> activeShadow_;
     std::unique_ptr<TBitmap> inactiveShadow_;
+    std::vector<ChangeSnapshot> changeSnapshots_;
 };
 
 // The data of a WM_COPYDATA message (its LParam points to one).
