@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,8 +18,11 @@
 #include "platform/win/Clock.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/WindowTree.h"
+#include "platform/win/Painting.h"
 #include "skin/engine/sAnimations.h"
+#include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/platform/win/ScreenPixel.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/SkinnedFormFixtures.h"
@@ -28,32 +32,6 @@ namespace {
 
 constexpr COLORREF kOldLook = RGB(230, 40, 30);
 constexpr COLORREF kNewLook = RGB(20, 60, 240);
-
-// Calls watch() each time an animation is about to sleep, its frame on the screen.
-class FrameWatchClock final : public Clock {
-public:
-    FrameWatchClock(Clock& inner, std::function<void()> watch) : inner_(inner), watch_(std::move(watch)) {}
-    std::uint64_t NowMs() override { return inner_.NowMs(); }
-    void Sleep(std::uint64_t ms) override {
-        watch_();
-        inner_.Sleep(ms);
-    }
-    void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
-                   std::uint64_t deadlineMs) override {
-        inner_.WaitUntil(lock, signal, deadlineMs);
-    }
-
-private:
-    Clock& inner_;
-    std::function<void()> watch_;
-};
-
-int VisibleTopLevelWindows() {
-    int count = 0;
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
-        if (IsWindowVisible(w)) ++count;
-    return count;
-}
 
 class SkinChangeFade : public ::testing::Test {
 protected:
@@ -89,7 +67,7 @@ protected:
 
     // Runs the switch with watch() called at each frame, as the screen shows it.
     void SwitchWatchingFrames(const std::function<void()>& switchSkin, const std::function<void()>& watch) {
-        SetClock(std::make_shared<FrameWatchClock>(display.Clock(), watch));
+        SetClock(std::make_shared<test::FrameWatchClock>(display.Clock(), watch));
         switchSkin();
         SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
     }
@@ -136,7 +114,7 @@ TEST_F(SkinChangeFade, TheOldLookFadesIntoTheNewOneFrameByFrame) {
             << "frame " << i << ": " << std::hex << frames[i] << " wanted " << Mixed(alphas[i]);
 
     EXPECT_EQ(ScreenPixel(120, 80), kNewLook);
-    EXPECT_EQ(VisibleTopLevelWindows(), 1);
+    EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1);
     EXPECT_FALSE(AnimationInProgress);
     EXPECT_TRUE(formSkinning.frozen.empty());
 }
@@ -167,7 +145,7 @@ TEST_F(SkinChangeFade, WithoutTheFadeTheNewLookComesAtOnce) {
         EXPECT_TRUE(frames.empty()) << c.name;
         EXPECT_EQ(GetTickCount64() - start, 0u) << c.name;
         EXPECT_EQ(ScreenPixel(120, 80), kNewLook) << c.name;
-        EXPECT_EQ(VisibleTopLevelWindows(), 1) << c.name;
+        EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1) << c.name;
         EXPECT_FALSE(AnimationInProgress) << c.name;
     }
 }
@@ -189,18 +167,46 @@ TEST_F(SkinChangeFade, InAeroModeTheOldPictureShrinksAwayFromTheEdges) {
     EXPECT_EQ(ScreenPixel(61, 41), kNewLook);
 }
 
-// One frame half-way through the switch, kept as a picture to look at.
+// One frame half-way through a switch to the skin turned by a third of the colour circle, kept
+// as a picture to look at: a form painted from the skin's sections fades between both tints.
 TEST_F(SkinChangeFade, AHalfWayFrameIsSavedToLookAt) {
+    form->SetBounds(40, 30, 320, 200);
+    TWndMethod skinned = form->WindowProc;
+    form->WindowProc = [this, skinned](TMessage& message) {
+        if (message.Msg != WM_PAINT) return skinned(message);
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(form->Handle(), &paint);
+        PaintSectionToDC(GetSectionIndex(&manager, "FORM"), "FORM", EmptyBackdrop, 0, RECT{0, 0, 320, 200}, {}, dc,
+                         &manager);
+        PaintSectionToDC(GetSectionIndex(&manager, "BUTTON"), "BUTTON", EmptyBackdrop, 0, RECT{30, 140, 130, 170},
+                         {}, dc, &manager);
+        PaintSectionToDC(GetSectionIndex(&manager, "BUTTON"), "BUTTON", EmptyBackdrop, 1, RECT{160, 140, 260, 170},
+                         {}, dc, &manager);
+        PaintSectionToDC(GetSectionIndex(&manager, "EDIT"), "EDIT", EmptyBackdrop, 0, RECT{30, 30, 290, 56}, {}, dc,
+                         &manager);
+        EndPaint(form->Handle(), &paint);
+    };
+    form->Invalidate();
+    display.PumpMessages();
+    const COLORREF buttonBefore = ScreenPixel(40 + 80, 30 + 155);
     manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
-    int frame = 0;
+    std::vector<COLORREF> buttonAtEachFrame;
     bool saved = false;
-    SwitchWatchingFrames([&] { SwitchSkin(); }, [&] {
-        if (++frame != 4) return;
+    SwitchWatchingFrames([&] { manager.SetHueOffset(120); }, [&] {
+        buttonAtEachFrame.push_back(ScreenPixel(40 + 80, 30 + 155));
+        if (buttonAtEachFrame.size() != 4) return;
         HBITMAP screen = CaptureScreen();
         saved = SavePng(screen, "build/skin_change_half_way.png");
         DeleteObject(screen);
     });
     EXPECT_TRUE(saved);
+    ASSERT_EQ(buttonAtEachFrame.size(), 9u);
+    const COLORREF buttonAfter = ScreenPixel(40 + 80, 30 + 155);
+    EXPECT_NE(buttonBefore, buttonAfter);
+    // Half-way, the button stands between its two tints.
+    EXPECT_NE(buttonAtEachFrame[3], buttonBefore);
+    EXPECT_NE(buttonAtEachFrame[3], buttonAfter);
+    EXPECT_EQ(buttonAtEachFrame.back(), buttonAfter);
 }
 
 }  // namespace
