@@ -584,8 +584,10 @@ void TsSkinManager::SetSkinName(const std::string& value) {
             ShowMessage(error.Message(), mtError);
         }
         // A failed first load leaves the program without a skin rather than with empty tables.
+        const bool applying = active_ && autoUpdate_ && (replaced || wasActive);
         if (!active_) RemoveSkin();
-        else if (autoUpdate_ && (replaced || wasActive)) UpdateSkin(true);
+        else if (applying) UpdateSkin(true);
+        if (!applying && autoUpdate_) DropPreparedSkinChange();
     }
     if (OnAfterChange) OnAfterChange(*this);
 }
@@ -822,9 +824,15 @@ void TsSkinManager::FinishFormChange(TCustomForm& form, bool animate, std::uniqu
     CrossFadeFormChange(window, *oldPicture, time, changing.Mode, showNewLook);
 }
 
+void TsSkinManager::DropPreparedSkinChange() {
+    changeSnapshots_.clear();
+    if (IsDefault()) AnimationInProgress = false;
+}
+
 void TsSkinManager::PrepareSkinChangeAnimation() {
     changeSnapshots_.clear();
-    if (ApplicationMinimized()) return;
+    // A manager being read applies its skin only when the reading ends, without freezing.
+    if (ApplicationMinimized() || (ComponentState() & (csLoading | csReading)) != 0) return;
     if (IsDefault() && AnimEffects.SkinChanging.Active) AnimationInProgress = true;
     TsFormSkinningServices* services = FormSkinningServices();
     for (TCustomForm* form : FormsOfThisManager(false)) {

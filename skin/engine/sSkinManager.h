@@ -286,6 +286,8 @@ private:
     // A form's picture from before a switch, kept by its window.
     using ChangeSnapshot = std::pair<HWND, std::unique_ptr<TBitmap>>;
     static std::unique_ptr<TBitmap> TakeSnapshotOf(std::vector<ChangeSnapshot>& snapshots, HWND window);
+    // A switch that applies nothing: its pictures go, and no animation stays pending.
+    void DropPreparedSkinChange();
     // The form draws again in the new skin, cross-faded from its old picture when animated.
     void FinishFormChange(TCustomForm& form, bool animate, std::unique_ptr<TBitmap> oldPicture);
 
