@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,46 @@ TEST_F(FormWindowProcTest, AnIconChangedAtRunTimeShowsInTheTitle) {
     HBITMAP shown = CaptureWindow(form->Handle());
     SavePng(shown, "build/skinned_form_icon.png");
     DeleteObject(shown);
+    delete form;
+}
+
+// What the frame shows may change with these: it is painted again (the skinned frame does not
+// follow the system colours, but the menu line is laid out again).
+TEST_F(FormWindowProcTest, ChangesThatRepaintTheFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(TForm&)> change;
+    };
+    const Case cases[] = {
+        {"disabled", [](TForm& form) { form.SetEnabled(false); }},
+        {"enabled again", [](TForm& form) { form.SetEnabled(true); }},
+        {"system colours", [](TForm& form) { SendMessage(form.Handle(), WM_SYSCOLORCHANGE, 0, 0); }},
+    };
+    auto* form = new TForm(&app);
+    form->SetBounds(100, 100, 320, 200);
+    auto* menu = new TMainMenu(form);
+    auto* file = new TMenuItem(menu);
+    file->SetCaption("File");
+    menu->Items()->Add(file);
+    form->SetMenu(menu);
+    form->Show();
+    display.PumpMessages();
+    provider = new TsSkinProvider(form);
+    display.PumpMessages();
+    int framePaints = 0;
+    auto counter = form->WindowProcChain().Join([&](TMessage& message, const TWndMethod& inherited) {
+        if (message.Msg == WM_NCPAINT) ++framePaints;
+        inherited(message);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        framePaints = 0;
+        c.change(*form);
+        display.PumpMessages();
+        EXPECT_GE(framePaints, 1);
+        EXPECT_FALSE(provider->SkinData().BackgroundDirty);
+    }
+    counter.Leave();
     delete form;
 }
 
