@@ -16,32 +16,26 @@
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/acWindowHelpers.h"
-#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sAnimations.h"
+#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acDials.h"
-#include "skin/frames/sMDIForm.h"
 #include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
 #include "skin/frames/sSkinProviderShared.h"
 
 namespace parch {
 
+bool FadingStopped = false;
+int FadeTimerCount = 0;
+
 namespace {
 
 constexpr int kEditorCloseForm = 1;
 constexpr int kEditorLinkForm = 3;
 constexpr int kEditorQuery = 4;
-constexpr WPARAM kEditorSkinData = 7;
 constexpr int kEditorLinkTries = 101;
 constexpr char kEditorPreviewSwitch[] = "/acpreview";
-
-}  // namespace
-
-bool FadingStopped = false;
-int FadeTimerCount = 0;
-
-namespace {
 
 // The link to the skin editor, one for the program.
 bool editorLinkRequested = false;
@@ -207,10 +201,13 @@ void TsSkinProvider::RefreshMainMenu() {
     form_->Menu()->MenuChanged();
 }
 
+// An MDI child activated: a maximized active child shows in the parent's menu line, another
+// keeps the title buttons of the skin.
 void TsSkinProvider::ChildActivated() {
     TsSkinProvider* parent = MDIParentProvider();
-    if (parent == nullptr || form_->FormStyle() != fsMDIChild) return;
-    if (form_->WindowState() == wsMaximized) {
+    TCustomForm* active = parent != nullptr ? parent->form_->ActiveMDIChild() : nullptr;
+    if (active == nullptr) return;
+    if (active->WindowState() == wsMaximized) {
         parent->UpdateMDIArea(true);
         return;
     }

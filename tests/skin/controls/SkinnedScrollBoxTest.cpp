@@ -123,6 +123,18 @@ TEST_F(SkinnedScrollBox, WheelOverTheBoxScrollsItWithTheFocusElsewhere) {
         EXPECT_EQ(c.target->VertScrollBar().Position(), c.position);
         EXPECT_TRUE(outside->Focused());
     }
+
+    // Also while the skin is off.
+    manager.SetActive(false);
+    display.PumpMessages();
+    box->SetAutoMouseWheel(true);
+    outside->SetFocus();
+    box->VertScrollBar().SetPosition(40);
+    POINT mouse = box->ClientToScreen({100, 100});
+    display.MoveMouse(mouse.x, mouse.y);
+    display.Wheel(-120);
+    display.PumpMessages();
+    EXPECT_EQ(box->VertScrollBar().Position(), 48);
 }
 
 TEST_F(SkinnedScrollBox, ScrollCommandsFrameEveryScroll) {
