@@ -130,6 +130,42 @@ TEST_F(FormWindowProcTest, ChangesThatRepaintTheFrame) {
     delete form;
 }
 
+// The screen's colour at a point of a window (window coordinates): with a border window that
+// is where the border window shows the title.
+COLORREF ScreenPixelOfWindow(HWND window, POINT at) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    HBITMAP screen = CaptureScreen();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    COLORREF colour = GetPixel(dc, rect.left + at.x, rect.top + at.y) & 0xFFFFFF;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(screen);
+    return colour;
+}
+
+// A form turned translucent takes the border window with it at once.
+TEST_F(FormWindowProcTest, ATranslucentFormTakesItsBorderWindowAlong) {
+    manager.SetExtendedBorders(true);
+    TForm* form = ShownSkinnedForm();
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    POINT title{form->Width() / 2, 4};
+    COLORREF opaque = ScreenPixelOfWindow(form->Handle(), title);
+    form->SetAlphaBlendValue(60);
+    form->SetAlphaBlend(true);
+    display.PumpMessages();
+    COLORREF translucent = ScreenPixelOfWindow(form->Handle(), title);
+    EXPECT_NE(translucent, opaque);
+    HBITMAP screen = CaptureScreen();
+    SavePng(screen, "build/skinned_form_translucent.png");
+    DeleteObject(screen);
+    form->SetAlphaBlend(false);
+    display.PumpMessages();
+    EXPECT_EQ(ScreenPixelOfWindow(form->Handle(), title), opaque);
+    delete form;
+}
+
 // A hidden form keeps no frame picture; shown again it paints its frame afresh.
 TEST_F(FormWindowProcTest, HidingDropsTheFramePicture) {
     TForm* form = ShownSkinnedForm();
