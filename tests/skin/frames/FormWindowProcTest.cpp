@@ -348,13 +348,14 @@ LRESULT SendEditorRecord(HWND form, const std::string& record) {
 // A window titled as the skin editor that records the forms offered to it and takes them.
 class FakeSkinEditor {
 public:
-    explicit FakeSkinEditor(TApplication& app) : form_(new TForm(&app)) {
+    // answer: what it answers when offered a form.
+    explicit FakeSkinEditor(TApplication& app, LRESULT answer = 1) : form_(new TForm(&app)) {
         form_->SetCaption(kSkinEditorTitle);
         form_->HandleNeeded();
-        link_ = form_->WindowProcChain().Join([this](TMessage& message, const TWndMethod& inherited) {
+        link_ = form_->WindowProcChain().Join([this, answer](TMessage& message, const TWndMethod& inherited) {
             if (message.Msg != kSkinEditorMessage) return inherited(message);
             if (message.WParam == 3) Offered.push_back(reinterpret_cast<HWND>(message.LParam));
-            message.Result = 1;
+            message.Result = answer;
         });
     }
     ~FakeSkinEditor() {
@@ -427,14 +428,28 @@ TEST_F(SkinEditorLink, DISABLED_StartedForPreview) {
     delete main;
 }
 
+// Run like the one before: an editor that never takes the form is offered it 101 times, and
+// the form stays linked.
+TEST_F(SkinEditorLink, DISABLED_StartedForPreviewWithAnEditorThatNeverAnswers) {
+    FakeSkinEditor editor(app, 0);
+    TForm* main = nullptr;
+    ShownForm(main);
+    EXPECT_EQ(editor.Offered, std::vector<HWND>(101, main->Handle()));
+    EXPECT_EQ(SkinEditorLinkedForm(), main->Handle());
+    delete main;
+}
+
 TEST_F(SkinEditorLink, AProgramStartedForPreviewLinksItsMainFormBothWays) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    ProcessResult run = RunProcessCaptured({self, "/acpreview", "--gtest_filter=SkinEditorLink.DISABLED_StartedForPreview",
-                                            "--gtest_also_run_disabled_tests"},
-                                           std::filesystem::current_path().string());
-    ASSERT_TRUE(run.Started) << run.StartError;
-    EXPECT_EQ(run.ExitCode, 0) << run.Output;
-    EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+    for (const char* child : {"DISABLED_StartedForPreview", "DISABLED_StartedForPreviewWithAnEditorThatNeverAnswers"}) {
+        SCOPED_TRACE(child);
+        ProcessResult run = RunProcessCaptured({self, "/acpreview", std::string("--gtest_filter=SkinEditorLink.") + child,
+                                                "--gtest_also_run_disabled_tests"},
+                                               std::filesystem::current_path().string());
+        ASSERT_TRUE(run.Started) << run.StartError;
+        EXPECT_EQ(run.ExitCode, 0) << run.Output;
+        EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+    }
 }
 
 }  // namespace
