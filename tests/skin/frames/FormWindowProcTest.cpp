@@ -32,6 +32,7 @@
 #include "skin/frames/sSkinProviderShared.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/SkinFixtures.h"
+#include "tests/skin/frames/DialogFrameFixtures.h"
 
 namespace parch::test {
 namespace {
@@ -164,6 +165,37 @@ TEST_F(FormWindowProcTest, ATranslucentFormTakesItsBorderWindowAlong) {
     display.PumpMessages();
     EXPECT_EQ(ScreenPixelOfWindow(form->Handle(), title), opaque);
     delete form;
+}
+
+// Counts the skin commands of a kind that reach a window.
+LRESULT CountSkinCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR command,
+                                  DWORD_PTR counter) {
+    if (message == SkinCommandMessage && SkinCommandOf(wParam) == static_cast<int>(command))
+        ++*reinterpret_cast<int*>(counter);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+using FormOverDialogs = DialogFrameTest;
+
+// A form with a border window moved or sized over skinned dialogs has them painted again.
+TEST_F(FormOverDialogs, TheEndOfAMoveRepaintsTheSkinnedDialogs) {
+    HWND dialog = MakeDialog(kMessageBoxStyle);
+    ASSERT_FALSE(SkinHookProviders().empty());
+    int repaints = 0;
+    SetWindowSubclass(dialog, &CountSkinCommand, scAnimationFrameReady, reinterpret_cast<DWORD_PTR>(&repaints));
+    manager.SetExtendedBorders(true);
+    TForm form(nullptr);
+    form.SetBounds(100, 100, 320, 200);
+    form.Show();
+    display.PumpMessages();
+    auto* provider = new TsSkinProvider(&form);
+    display.PumpMessages();
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    repaints = 0;
+    SendMessage(form.Handle(), WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_EQ(repaints, 1);
+    RemoveWindowSubclass(dialog, &CountSkinCommand, scAnimationFrameReady);
+    DestroyWindow(dialog);
 }
 
 // A hidden form keeps no frame picture; shown again it paints its frame afresh.
