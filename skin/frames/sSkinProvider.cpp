@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "framework/Messages.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/SystemValues.h"
@@ -142,6 +143,7 @@ int IconSizeForCaption(int height) {
 TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(nullptr) {
     form_ = dynamic_cast<TCustomForm*>(owner);
     if (!form_) throw EAbort("TsSkinProvider component may be used with forms only!");
+    if (!(ComponentState() & csDesigning)) RequestSkinEditorLinkFromCommandLine();
     auto* existing = reinterpret_cast<TsSkinProvider*>(form_->Perform(SkinCommandMessage, static_cast<WPARAM>(scGetProvider) << 16, 0));
     if (existing && existing->runTimeCreated_)
         delete existing;
@@ -207,6 +209,11 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
     // still released when the skin draws it again.
     if (message.Msg == WM_SETREDRAW)
         redrawLockCount_ = message.WParam == 1 ? std::max(0, redrawLockCount_ - 1) : redrawLockCount_ + 1;
+    if (message.Msg == CM_MOUSEWHEEL) {
+        inherited(message);
+        RouteMouseWheel(message);
+        return;
+    }
     if (!IsSkinnedNow()) {
         inherited(message);
         return;
@@ -215,6 +222,11 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
     if ((message.Msg == WM_ERASEBKGND || message.Msg == WM_PAINT || message.Msg == WM_PRINTCLIENT) &&
         HandleClientPaint(message))
         return;
+    if (message.Msg == CM_VISIBLECHANGED) {
+        VisibleChanged(message, inherited);
+        return;
+    }
+    if (HandleFrameStateMessage(message, inherited)) return;
     if (!drawNonClientArea_) {
         inherited(message);
         return;

@@ -611,6 +611,34 @@ private:
     void PaintMDIArea(TBitmap& image);
     void PaintMDIMenuItems(TBitmap& image);
     void ClickMDIButton(int code);
+
+    // ---- Frame-state messages, wheel turns and the skin editor's messages
+    bool HandleFrameStateMessage(TMessage& message, const TWndMethod& inherited);
+    void SetIconUnderLock(TMessage& message, const TWndMethod& inherited);
+    void VisibleChanged(TMessage& message, const TWndMethod& inherited);
+    // The menu line is laid out and painted again.
+    void RefreshMainMenu();
+    void ChildActivated();
+    void HookMeasuredMenuItem(const TMessage& message);
+    // A wheel turn no control took goes to the control taking turns under the mouse.
+    void RouteMouseWheel(TMessage& message);
+    void ReceiveFromSkinEditor(TMessage& message);
+    void AnswerSkinEditor(TMessage& message, const TWndMethod& inherited);
 };
+
+// ---- Skin editor link
+// A skin editor's window is found by its title; it is sent kSkinEditorMessage with WParam 3 and
+// the form's window, and may then push skins to that form with WM_COPYDATA. The form itself
+// answers kSkinEditorMessage: WParam 1 closes it, 4 answers 1.
+inline constexpr char kSkinEditorTitle[] = "Velvorins Editor";
+constexpr UINT kSkinEditorMessage = 0xA400;
+// Requested when the program's first parameter is "/acpreview" (a program without parameters
+// keeps what was decided).
+void RequestSkinEditorLinkFromCommandLine();
+// Links the form of the handle (only the main form, or any form while there is none) to the
+// running skin editor, once for the program.
+void LinkSkinEditor(HWND handle);
+// The form linked to the skin editor, nullptr before.
+HWND SkinEditorLinkedForm();
 
 }  // namespace parch
