@@ -46,6 +46,9 @@ RunParameters DesktopRunParameters(const ExtractionOptions& options, const Docum
 struct PassOutcome {
     bool Succeeded = true;
     std::string Output;  // what the failing engine run printed, or the image error text
+    // The user's stop cut the pass short (pages left out, or its engine ended): no success,
+    // and no failure of the engine either.
+    bool Stopped = false;
 };
 
 extern const char* const kImageErrorText;
