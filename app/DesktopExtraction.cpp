@@ -91,6 +91,7 @@ RunParameters DesktopRunParameters(const ExtractionOptions& options, const Docum
     params.TextMode = textMode;
     params.InputPath = job.Path;
     params.Password = job.Password;
+    params.OwnerPassword = job.OwnerPassword;
     params.PageCount = IntegerOf(job.PagesText, "pages");
     params.RangeText = Trim(job.RangeText);
     params.OutputFolder = Trim(options.OutputFolder);

@@ -37,6 +37,7 @@ struct DocumentJob {
     std::string Password;  // exactly as it opened the document
     std::string PagesText;
     std::string RangeText;
+    bool OwnerPassword = false;  // the password opened it as its owner's
 };
 
 // The run parameters of a pass. Raises EConvertError when the page count or an active size

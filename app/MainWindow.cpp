@@ -35,6 +35,7 @@
 #include "platform/os/Files.h"
 #include "platform/os/ShellExecute.h"
 #include "platform/win/FileDrop.h"
+#include "platform/win/Messages.h"
 #include "skin/frames/sHintManager.h"
 
 #include <array>
@@ -431,18 +432,30 @@ void TMainForm::ResizeMainForm(TObject*) {
 
 // Adding documents.
 
-void TMainForm::ListViewWindowProc(TMessage& message) {
-    if (message.Msg != WM_DROPFILES) return previousListProc_(message);
-    const auto drop = reinterpret_cast<HDROP>(message.WParam);
-    std::vector<std::string> names;
+namespace {
+
+// The names of a drop, each taken whole however long; the drop is released.
+void TakeDroppedNames(HDROP drop, std::vector<std::string>& names) {
     const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        // Each name is taken whole, however long.
         std::string name(DragQueryFile(drop, i, nullptr, 0) + 1, '\0');
         name.resize(DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size())));
         names.push_back(std::move(name));
     }
     DragFinish(drop);
+}
+
+}  // namespace
+
+void TMainForm::ListViewWindowProc(TMessage& message) {
+    if (message.Msg != WM_DROPFILES) return previousListProc_(message);
+    std::vector<std::string> names;
+    TakeDroppedNames(reinterpret_cast<HDROP>(message.WParam), names);
+    // A window system may hand over the files of one drop one by one, each as a drop of its
+    // own: those already queued are the same drop, read in one go and in their order.
+    MSG queued;
+    while (PeekMessage(&queued, sListViewPDF->Handle(), WM_DROPFILES, WM_DROPFILES, PM_REMOVE))
+        TakeDroppedNames(reinterpret_cast<HDROP>(queued.wParam), names);
     HandleDroppedFiles(names);
 }
 
@@ -450,6 +463,9 @@ void TMainForm::StartReading(std::vector<std::string> paths) {
     auto* worker = new TReadingPDFsProcess(*this, std::move(paths));
     worker->SetFreeOnTerminate(true);
     shared_.Reading = worker->Ref();
+    // Set before the worker runs: a command or drop handled before its first step would
+    // otherwise start a second reading beside it.
+    shared_.IsReading = true;
     worker->Start();
 }
 
@@ -508,13 +524,14 @@ void TMainForm::Savelist1Click(TObject*) {
 }
 
 void TMainForm::AddDocumentItem(const std::string& path, int pages, const std::string& sizeText,
-                                const std::string& password) {
+                                const std::string& password, bool ownerPassword) {
     TListItem* item = sListViewPDF->Items().Add();
     item->SetCaption(path);
     item->SubItems().Add(IntToStr(pages));
     item->SubItems().Add(sizeText);
     item->SubItems().Add("");
     item->SubItems().Add(password);
+    if (ownerPassword) item->SubItems().Add(kOwnerPasswordMark);
     item->SetImageIndex(StatusPicture(kPictureWaiting, password));
     item->SetChecked(true);
     UpdateListInfo();
@@ -724,7 +741,9 @@ ListItemValues TMainForm::ItemValues(int index) const {
     TListItem* item = sListViewPDF->Items()[index];
     TStringList& sub = item->SubItems();
     const auto text = [&sub](int i) { return i < sub.Count() ? sub.Strings(i) : std::string(); };
-    return {{item->Caption(), text(kSubItemPassword), text(kSubItemPages), text(kSubItemRange)}, item->Checked()};
+    return {{item->Caption(), text(kSubItemPassword), text(kSubItemPages), text(kSubItemRange),
+             text(kSubItemOwnerPassword) == kOwnerPasswordMark},
+            item->Checked()};
 }
 
 void TMainForm::SetItemStatus(int index, int picture, bool succeeded) {

@@ -184,7 +184,9 @@ public:
     ExtractionOptions ReadOptions() const;
     int ItemCount() const;
     ListItemValues ItemValues(int index) const;
-    void AddDocumentItem(const std::string& path, int pages, const std::string& sizeText, const std::string& password);
+    // ownerPassword: the password opened the document as its owner's.
+    void AddDocumentItem(const std::string& path, int pages, const std::string& sizeText, const std::string& password,
+                         bool ownerPassword = false);
     // Sets the status picture; a success also clears the check.
     void SetItemStatus(int index, int picture, bool succeeded);
     void ShowCurrentItem(int index);
@@ -310,6 +312,9 @@ constexpr int kPictureWaiting = 0;
 constexpr int kSubItemPages = 0;
 constexpr int kSubItemRange = 2;
 constexpr int kSubItemPassword = 3;
+// Present only when the password opened the document as its owner's; beyond the columns.
+constexpr int kSubItemOwnerPassword = 4;
+inline constexpr const char* kOwnerPasswordMark = "owner";
 constexpr int kPictureDone = 4;
 constexpr int kPictureFailed = 6;
 

@@ -446,6 +446,28 @@ TEST_F(RunBehaviourTest, PasswordWithBlanksOpensAndExtractsAsTyped) {
     EXPECT_TRUE(fs::exists(docs.Path() + "out/locked.txt"));
 }
 
+// A document opens with its user's or its owner's password; the engines must take either.
+TEST_F(RunBehaviourTest, UserAndOwnerPasswordsBothExtract) {
+    const std::string locked = docs.Path() + "locked.pdf";
+    ASSERT_EQ(RunProcessCaptured({"qpdf", "--encrypt", "reader", "keeper", "256", "--", input, locked}, docs.Path()).ExitCode, 0);
+    for (const char* password : {"reader", "keeper"}) {
+        SCOPED_TRACE(password);
+        fs::remove_all(docs.Path() + "out");
+        prompts.Passwords = {std::string(password)};
+        RunDesktop([&](TMainForm& form) {
+            AddAll(form, {locked});
+            form.sFilenameEditOutput->SetText(docs.Path() + "out");
+            Start(form);
+            EXPECT_TRUE(prompts.Messages.empty()) << prompts.Messages.front().Text;
+            TListItem* item = form.sListViewPDF->Items()[0];
+            EXPECT_EQ(item->ImageIndex(), 5);
+            EXPECT_FALSE(item->Checked());
+        });
+        EXPECT_TRUE(fs::exists(docs.Path() + "out/locked.txt"));
+        EXPECT_FALSE(ListFiles(docs.Path() + "out", "locked-1.*").empty()) << "no image was written";
+    }
+}
+
 TEST_F(RunBehaviourTest, OutputNamingAFileIsReplacedByAFolderOnYesOnly) {
     const std::string target = docs.Path() + "target";
     RunDesktop([&](TMainForm& form) {
