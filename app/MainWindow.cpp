@@ -236,6 +236,7 @@ void TMainForm::SetUpSpinEdits() {
     sDecimalSpinEditSizeFilter->SetMinValue(1);
     sDecimalSpinEditSizeFilter->SetMaxValue(9999);
     sDecimalSpinEditSizeFilter->SetValue(16);
+    sDecimalSpinEditSizeFilter->OnExit = [this](TObject* sender) { sDecimalSpinEditSizeFilterChange(sender); };
     // The output folder is chosen in the folder dialog only, from the desktop down.
     sFilenameEditOutput->SetDirectInput(false);
     sFilenameEditOutput->Root = "rfDesktop";
@@ -833,6 +834,10 @@ void TMainForm::sComboBoxSizeFilterChange(TObject*) {
 }
 
 void TMainForm::sDecimalSpinEditSizeFilterChange(TObject*) {
+    // While the user types, a text that is no number yet (emptied to type anew, a lone sign)
+    // stays as typed: replacing it would put the caret before "16" and garble the number.
+    // Leaving the box applies the rule.
+    if (sDecimalSpinEditSizeFilter->Focused()) return;
     if (!TryStrToInt(Trim(sDecimalSpinEditSizeFilter->Text()))) sDecimalSpinEditSizeFilter->SetText("16");
 }
 
