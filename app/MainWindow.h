@@ -277,6 +277,9 @@ private:
     void FreeSharedPdfObject();
     void ShowPreviewError(const std::string& message);
     void SetPager(int value);
+    // The pager shows the page shown, unless the user is still typing a number into it.
+    void ShowPreviewPageInPager();
+    bool PagerBeingTyped() const;
     bool PreviewRefused() const;
     void ShowHoverPicture(int button);
     void RestorePageButtonPictures();
