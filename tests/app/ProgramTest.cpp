@@ -6,6 +6,7 @@
 #include "cli/ScratchFolder.h"
 #include "framework/StdCtrls.h"
 #include "platform/gdi/Bitmaps.h"
+#include "platform/gdi/Drawing.h"
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/FileDrop.h"
