@@ -11,6 +11,7 @@
 #include "base/SysUtils.h"
 #include "platform/os/Process.h"
 #include "cli/RegistryAccess.h"
+#include "framework/ExtCtrls.h"
 #include "framework/Menus.h"
 #include "resources/EmbeddedResources.h"
 #include "skin/controls/sBitBtn.h"
@@ -62,6 +63,31 @@ std::string HostOf(const std::string& address) {
     std::string rest = address;
     if (const std::size_t scheme = rest.find("://"); scheme != std::string::npos) rest = rest.substr(scheme + 3);
     return rest.substr(0, rest.find('/'));
+}
+
+// The width a panel of placed controls needs: its controls as placed, with the margin the
+// leftmost keeps on the left kept on the right too; a control anchored to the right edge keeps
+// its distance from it and clears the controls it stands beside.
+int NeededWidth(TWinControl& panel) {
+    std::vector<TControl*> fixed, rightAnchored;
+    int margin = panel.ClientWidth();
+    for (int i = 0; i < panel.ControlCount(); ++i) {
+        TControl* control = panel.Controls(i);
+        if (!control->Visible() || control->Align() != alNone) continue;
+        ((control->Anchors() & akRight) && !(control->Anchors() & akLeft) ? rightAnchored : fixed).push_back(control);
+        margin = std::min(margin, control->Left());
+    }
+    int needed = 0;
+    for (TControl* control : fixed) needed = std::max(needed, control->Left() + control->Width() + margin);
+    for (TControl* control : rightAnchored) {
+        const int rightGap = panel.ClientWidth() - (control->Left() + control->Width());
+        int beside = 0;
+        for (TControl* other : fixed)
+            if (other->Top() < control->Top() + control->Height() && control->Top() < other->Top() + other->Height())
+                beside = std::max(beside, other->Left() + other->Width());
+        needed = std::max(needed, beside + margin + control->Width() + rightGap);
+    }
+    return needed;
 }
 
 std::string RegistryErrorText(const std::string& what) {
@@ -356,6 +382,7 @@ void TMainForm::FormCreate(TObject*) {
     shared_.AppFolder = PendingDesktopSetup.ProgramFolder.empty() ? ProgramFolder() : PendingDesktopSetup.ProgramFolder;
     CreateSkinProvider();
     CreateHintManager();
+    SetUpLeastSizes();
     shared_.VersionText = ReadVersionValue(kProduct);
     if (shared_.VersionText.empty()) {
         ReportRegistryError("version number!");
@@ -424,7 +451,46 @@ void TMainForm::FormDestroy(TObject*) {
     FreeSharedPdfObject();
 }
 
+// The least sizes that keep every control whole: the preview half is as wide as its options
+// need, and the window holds the list at its least, the splitter, that half, and the bands
+// above and below them with the preview at its least height.
+void TMainForm::SetUpLeastSizes() {
+    auto* splitter = Find<TSplitter>(*this, "sSplitter1");
+    previewHalf_ = Find<TWinControl>(*this, "sPanel4");
+    auto* header = Find<TControl>(*this, "sPanel5");
+    auto* preview = Find<TControl>(*this, "sPanelPreviewImage");
+    auto* options = Find<TWinControl>(*this, "sPanel6");
+    if (!splitter || !previewHalf_ || !header || !preview || !options) return;
+    const int halfWidth = std::max(previewHalf_->Constraints().MinWidth, NeededWidth(*options));
+    previewHalf_->Constraints().MinWidth = halfWidth;
+    splitter->SetMinSize(halfWidth);
+    leastClient_ = {sPanel1->Constraints().MinWidth + splitter->Width() + halfWidth,
+                    sPageControl->Height() + header->Height() + preview->Constraints().MinHeight + options->Height() +
+                        sStatusBar1->Height()};
+    ApplyLeastSize();
+}
+
+// The frame may change with the skin: the least size follows it.
+void TMainForm::ApplyLeastSize() {
+    if (leastClient_.cx == 0) return;
+    Constraints().MinWidth = leastClient_.cx + Width() - ClientWidth();
+    Constraints().MinHeight = leastClient_.cy + Height() - ClientHeight();
+}
+
+// A narrower window takes the room from the list (down to its least width), so that the
+// preview half keeps what its options need.
+void TMainForm::KeepPreviewHalfWidth() {
+    if (!previewHalf_ || !sPanel1) return;
+    // What is left beside the list and the splitter (the half itself keeps its least width
+    // and reaches beyond the window).
+    const int left = ClientWidth() - (previewHalf_->Left() - sPanel1->Left());
+    const int shortBy = previewHalf_->Constraints().MinWidth - left;
+    if (shortBy > 0) sPanel1->SetWidth(std::max(sPanel1->Width() - shortBy, sPanel1->Constraints().MinWidth));
+}
+
 void TMainForm::ResizeMainForm(TObject*) {
+    ApplyLeastSize();
+    KeepPreviewHalfWidth();
     if (!sLabelFXWebpage || !sStatusBar1) return;
     sLabelFXWebpage->SetLeft(Width() - sLabelFXWebpage->Width() - 25);
     const int panel0 = sStatusBar1->Panels().Items(0)->Width();

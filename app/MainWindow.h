@@ -267,6 +267,9 @@ private:
     std::vector<TControl*> CommandControls(bool reading) const;
     void StopWorkersAndWait();
     void ReportRegistryError(const std::string& what);
+    void SetUpLeastSizes();
+    void ApplyLeastSize();
+    void KeepPreviewHalfWidth();
     std::string LastSelectedPath() const;
 
     void SetEveryCheck(const std::function<bool(TListItem&)>& checked);
@@ -286,6 +289,9 @@ private:
     void WaitForRender();
 
     TWndMethod previousListProc_;
+    // The preview half and the client size below which controls would be cut or overlap.
+    TWinControl* previewHalf_ = nullptr;
+    SIZE leastClient_{};
     // Owned by the form as components.
     TsAlphaImageList* statusPictures_ = nullptr;
     TsAlphaImageList* startPictures_ = nullptr;
