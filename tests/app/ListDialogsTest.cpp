@@ -8,6 +8,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/WinApi.h"
 #include "tests/app/DesktopFixture.h"
+#include "tests/framework/FileDialogListing.h"
 
 #include <unistd.h>
 
@@ -58,21 +59,6 @@ protected:
         };
         PostMessage(form.Handle(), kStep, 0, 0);
     }
-    // The names the dialog's file list shows.
-    static std::vector<std::string> Listed(HWND dialog) {
-        std::vector<std::string> names;
-        HWND list = GetDlgItem(dialog, lst1);
-        char text[256] = {};
-        LVITEM item;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        const auto count = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
-        for (int row = 0; row < count; ++row) {
-            SendMessage(list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-            names.emplace_back(text);
-        }
-        return names;
-    }
     void TypeAndEnter(HWND dialog, const std::string& text) {
         SetFocus(GetDlgItem(dialog, edt1));
         display.TypeText(text);
@@ -101,7 +87,7 @@ TEST_F(ListDialogsTest, DialogsStartInTheLastFolderUsedAndSavedListsGetTheirExte
             std::vector<std::string> listed;
             const std::string typed = *step.Typed ? step.Typed : step.Chosen;
             InNextDialog(form, [&](HWND dialog) {
-                listed = Listed(dialog);
+                listed = test::ListedFileNames(dialog);
                 if (typed.empty()) display.PressKey(VK_ESCAPE);
                 else TypeAndEnter(dialog, typed);
             });
