@@ -193,16 +193,7 @@ void TacDialogWnd::PaintCaption(TBitmap& image) {
         const int width = std::min<int>(extent.cx, r.right - r.left);
         RECT box{r.left, r.top, r.left + width, r.bottom};
         if (format & DT_RIGHT) box = RECT{r.right - width, r.top, r.right, r.bottom};
-        InflateRect(&box, 4, 2);
-        box.left = std::max<LONG>(0, box.left);
-        box.top = std::max<LONG>(0, box.top);
-        box.right = std::min<LONG>(image.Width(), box.right);
-        box.bottom = std::min<LONG>(titleBottom, box.bottom);
-        auto under = NewPf32Bitmap(image.Width(), titleBottom);
-        for (int y = 0; y < titleBottom; ++y)
-            std::memcpy(under->ScanLine(y), image.ScanLine(y), static_cast<size_t>(image.Width()) * 4);
-        PaintSkinSection(captionSectionIndex_, "CAPTION", TsBackgroundSource{under.get(), 0, 0, TransparentKey, true},
-                         frameActive_ ? 1 : 0, box, POINT{0, 0}, image, manager);
+        PaintCaptionPlate(image, captionSectionIndex_, box, titleBottom, frameActive_ ? 1 : 0, manager);
     }
     WriteSectionTextOnBitmap(image, text, false, r, format, textSection, frameActive_, manager);
 }

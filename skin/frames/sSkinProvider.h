@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/Forms.h"
+#include "framework/HintWindow.h"
 #include "framework/Timer.h"
 #include "framework/WindowProcChain.h"
 #include "framework/graphics/Bitmap.h"
@@ -215,6 +216,13 @@ class TacMinTimer;
 class TacMoveTimer;
 class TacScrollWnd;
 
+// The size grip in the lower right corner of a form's client area.
+enum TsGripMode { gmNone, gmRightBottom };
+// Which animation of the form ended.
+enum TacAnimEvent { aeShowing, aeHiding, aeSkinChanging };
+// Asked with a WM_NCHITTEST message; a non-zero Result is the answer.
+using TacNCHitTest = std::function<void(TMessage& message)>;
+
 class TsSkinProvider : public TComponent, public IFormSkinProvider, public TacBorderOwner {
 public:
     // The owner must be a form ("TsSkinProvider component may be used with forms only!",
@@ -325,7 +333,7 @@ public:
     // ---- Form show, hide, minimize, restore and translucent move animations
     bool AllowAnimation = true;
     bool AllowBlendOnMoving = true;
-    std::function<void()> OnAfterAnimation;
+    std::function<void(TacAnimEvent animType)> OnAfterAnimation;
     // A new 32-bit picture of the form and its children as on screen (opaque), or nullptr
     // without a frame image; freeCache drops the frame image afterwards.
     std::unique_ptr<TBitmap> CopyFormImage(bool freeCache);
@@ -611,6 +619,58 @@ private:
     void PaintMDIArea(TBitmap& image);
     void PaintMDIMenuItems(TBitmap& image);
     void ClickMDIButton(int code);
+    // ---- Caption alignment, size grip, title sections, the form's colour, title-button hints
+public:
+    TAlignment CaptionAlignment() const { return captionAlignment_; }
+    void SetCaptionAlignment(TAlignment value);
+    TsGripMode GripMode() const { return gripMode_; }
+    void SetGripMode(TsGripMode value);
+    // The sections of the title bar and of the menu line; empty: "FORMTITLE" and "MENULINE".
+    const std::string& TitleSkin() const { return titleSkin_; }
+    void SetTitleSkin(const std::string& value);
+    const std::string& MenuLineSkin() const { return menuLineSkin_; }
+    void SetMenuLineSkin(const std::string& value);
+    std::string TitleSection() const { return titleSkin_.empty() ? "FORMTITLE" : titleSkin_; }
+    std::string MenuLineSection() const { return menuLineSkin_.empty() ? "MENULINE" : menuLineSkin_; }
+    // On: a skinned form takes the skin's global colour unless its skin data has a custom one;
+    // otherwise (and without skin) the form is clBtnFace.
+    bool UseGlobalColor() const { return useGlobalColor_; }
+    void SetUseGlobalColor(bool value);
+    // Asked by the border window's hit test before its own.
+    TacNCHitTest OnExtHitTest;
+    // A size grip shows: asked for, not maximized, and a sizing frame.
+    bool ShowsGrip() const;
+    // The grip's top-left corner in the frame image; the grip image's index (-1 none).
+    POINT GripPosition() const;
+    int GripImageIndex() const;
+    // The grip over what lies under it, at GripPosition shifted by origin in dc.
+    void PaintGrip(HDC dc, POINT origin);
+    // The hint window of a user title button under the mouse; nullptr when none shows.
+    void ShowTitleButtonHint(TsTitleButton& button);
+    void HideTitleButtonHint();
+    THintWindow* TitleButtonHint() const { return titleButtonHint_.get(); }
+
+private:
+    // The width the title buttons take from the right edge of the title.
+    int ButtonsWidth() const;
+    // The form section's "TITLEBAR" strip behind the caption buttons.
+    void PaintTitleBarStrip(TBitmap& image);
+    // The text rectangle of the caption moved for the alignment (mirrored for right-to-left).
+    void AlignCaption(RECT& text, int captionWidth, int addedWidth) const;
+    int AddedTitleWidth(TBitmap& image);
+    // A plain client face leaves the grip to the client paint.
+    void PaintGripOnClient(HDC dc);
+    int BorderExtHitTest(POINT screen) override;
+    bool BorderGripAt(POINT frame) const override;
+    void ApplyGlobalColor();
+    // The grip hit in frame coordinates.
+    bool GripAt(POINT frame) const;
+    TAlignment captionAlignment_ = taLeftJustify;
+    TsGripMode gripMode_ = gmNone;
+    std::string titleSkin_;
+    std::string menuLineSkin_;
+    bool useGlobalColor_ = true;
+    std::unique_ptr<THintWindow> titleButtonHint_;
 };
 
 }  // namespace parch

@@ -53,6 +53,7 @@ void TsSkinProvider::PaintClient(HDC dc, bool refresh) {
     } else {
         FillRectWithColor(dc, client, FormColor());
     }
+    PaintGripOnClient(dc);
     if (!refresh) return;
     RefreshChildControls(*form_);
     if (ctrlAdapter_) ctrlAdapter_->WndProc(MakeSkinCommand(scResumePainting, skinData_->GetSkinManager()));
