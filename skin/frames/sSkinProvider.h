@@ -19,72 +19,12 @@
 #include "skin/engine/sConst.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/frames/sBorderForm.h"
+#include "skin/frames/sTitleButtonAnim.h"
 
 namespace parch {
 
 class TsSkinProvider;
-struct TsTitleButtonRecord;
-
-// ---- Title-button hover animation
-// Fades a title button's hot or pressed look in and out without repainting the frame: the
-// button's picture in that state sits in a small click-through layered window over the button,
-// whose opacity changes every 12 ms.
-class TacSBAnimation : public TTimer {
-public:
-    static constexpr unsigned kInterval = 12;
-
-    TacSBAnimation(TsSkinProvider& provider, TsTitleButtonRecord& button, int steps);
-    ~TacSBAnimation() override;
-
-    // Moves toward the state (0 fades out); nothing when it is already the state shown.
-    void SetState(int newState, bool up);
-    // A new target for a running animation: the step count and direction, timer running.
-    void Retarget(int newState, int steps);
-    int StepAlpha() const;
-
-    int Step = 0;
-    int State = 0;  // the state shown; -1 once the fade-out ended
-    bool Up = false;
-    int FadeSteps = 0;  // -1 once a fade-in completed
-    HWND Wnd = nullptr;
-    TForm* GlowForm() const { return glowForm_.get(); }
-    TBitmap* StateBitmap() const { return stateBitmap_.get(); }
-    const TsTitleButtonRecord& Button() const { return button_; }
-
-protected:
-    void Timer() override;
-
-private:
-    void ShowFrame(int alpha);
-    void PrepareBitmap();
-    void CreateAnimForm();
-    RECT GetAnimRect() const;
-    int GlowMargin() const;
-    int GlowImageIndex() const;
-    void CheckMouseLeave();
-    void FreePicture();
-
-    TsSkinProvider& provider_;
-    TsTitleButtonRecord& button_;
-    std::unique_ptr<TForm> glowForm_;
-    std::unique_ptr<TBitmap> stateBitmap_;
-    int shownMargin_ = 0;  // glow margin of the picture shown, kept while it fades out
-};
 class TsSystemMenu;
-
-// Hit-test codes of the skinned title bar beyond Windows' own.
-constexpr int kUserTitleButtonHitBase = 1000;
-
-// One button of the title bar as laid out in frame coordinates.
-struct TsTitleButtonRecord {
-    int State = 0;  // 0 normal, 1 hot, 2 pressed
-    int ImageIndex = -1;
-    RECT Rect{0, 0, 0, 0};
-    bool Aligned = false;
-    int HitCode = 0;
-    // The running state animation; the record owns it.
-    std::unique_ptr<TacSBAnimation> Animation;
-};
 
 using TTitleButtonMouseEvent = std::function<void(class TsTitleButton& sender, int x, int y)>;
 
@@ -223,7 +163,7 @@ enum TacAnimEvent { aeShowing, aeHiding, aeSkinChanging };
 // Asked with a WM_NCHITTEST message; a non-zero Result is the answer.
 using TacNCHitTest = std::function<void(TMessage& message)>;
 
-class TsSkinProvider : public TComponent, public IFormSkinProvider, public TacBorderOwner {
+class TsSkinProvider : public TComponent, public IFormSkinProvider, public TacBorderOwner, public TacTitleButtonHost {
 public:
     // The owner must be a form ("TsSkinProvider component may be used with forms only!",
     // EAbort). A second provider on a form stays passive; a provider the creation hook made
@@ -555,7 +495,6 @@ private:
 
     // Title-button hover animation.
     std::unique_ptr<TBitmap> titleBackground_;
-    void AnimateButtonState(TsTitleButtonRecord& button, int state, int steps);
     // Form animations.
     friend class TacMinTimer;
     friend class TacMoveTimer;
@@ -662,6 +601,13 @@ private:
     void PaintGripOnClient(HDC dc);
     int BorderExtHitTest(POINT screen) override;
     bool BorderGripAt(POINT frame) const override;
+    // The title buttons' fading looks.
+    TsSkinManager* ButtonSkinManager() const override;
+    HWND ButtonWindow() const override;
+    TBitmap* ButtonBackground() const override;
+    bool ButtonWindowIconic() const override;
+    bool ButtonWindowTopmost() const override;
+    void DrawButtonExtras(TBitmap& picture, const TsTitleButtonRecord& button, int state) override;
     void ApplyGlobalColor();
     // The grip hit in frame coordinates.
     bool GripAt(POINT frame) const;
