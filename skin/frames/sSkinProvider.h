@@ -597,6 +597,10 @@ private:
     // The text rectangle of the caption moved for the alignment (mirrored for right-to-left).
     void AlignCaption(RECT& text, int captionWidth, int addedWidth) const;
     int AddedTitleWidth(TBitmap& image);
+    // The form's OnPaint on the window (not while it animates) and into the frame image at the
+    // client offsets, when the image holds the client's face.
+    void PaintFormOnPaint(HDC dc);
+    void PaintOnPaintIntoImage(TBitmap& image);
     // A plain client face leaves the grip to the client paint.
     void PaintGripOnClient(HDC dc);
     int BorderExtHitTest(POINT screen) override;

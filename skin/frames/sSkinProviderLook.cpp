@@ -228,4 +228,24 @@ void TsSkinProvider::ShowTitleButtonHint(TsTitleButton& button) {
 
 void TsSkinProvider::HideTitleButtonHint() { titleButtonHint_.reset(); }
 
+// ---- The form's own painting
+
+void TsSkinProvider::PaintFormOnPaint(HDC dc) {
+    if (!anim_.Animating && !anim_.InAnimation) form_->PaintOnDC(dc);
+}
+
+void TsSkinProvider::PaintOnPaintIntoImage(TBitmap& image) {
+    if (!form_->OnPaint || !ClientFromImage()) return;
+    HDC dc = image.Canvas().Handle();
+    int saved = SaveDC(dc);
+    OffsetViewportOrgEx(dc, ClientOffsetX(), ClientOffsetY(), nullptr);
+    try {
+        form_->PaintOnDC(dc);
+    } catch (...) {
+        RestoreDC(dc, saved);
+        throw;
+    }
+    RestoreDC(dc, saved);
+}
+
 }  // namespace parch

@@ -174,6 +174,7 @@ void TsSkinProvider::PaintAll() {
     PaintMenuLineInImage(*image);
     PaintMDIArea(*image);
     PaintMDIMenuItems(*image);
+    PaintOnPaintIntoImage(*image);
     skinData_->BackgroundDirty = false;
     // The image was painted whole: controls on the form need not rebuild their caches for it.
     skinData_->PartlyVisible = false;

@@ -358,5 +358,36 @@ TEST_F(FormLookTest, UserTitleButtonShowsItsHintWhileHot) {
     delete form;
 }
 
+// ---- The form's own painting
+
+// OnPaint draws on the window over the skinned client, and into the frame image at the client's
+// place when the image holds the client's face.
+TEST_F(FormLookTest, OnPaintDrawsOnTheWindowAndIntoTheFrameImage) {
+    TForm* form = MakeForm();
+    int calls = 0;
+    form->OnPaint = [&](TObject*) {
+        ++calls;
+        form->Canvas().Brush().SetColor(static_cast<TColor>(0x2020E0));
+        form->Canvas().FillRect(RECT{10, 10, 30, 30});
+    };
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    display.PumpMessages();
+    EXPECT_GT(calls, 0);
+    POINT client{20, 20};
+    ClientToScreen(form->Handle(), &client);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(screen, client.x, client.y), static_cast<COLORREF>(0x2020E0));
+    ReleaseDC(nullptr, screen);
+
+    // A face the image must hold (not one plain colour) takes the handler's drawing too.
+    provider->SkinData().StateFlags &= ~sfPlainBackground;
+    auto image = Picture(*provider);
+    EXPECT_EQ(PixelAt(*image, provider->ClientOffsetX() + 20, provider->ClientOffsetY() + 20) & 0xFFFFFF, 0xE02020u);
+    EXPECT_NE(PixelAt(*image, provider->ClientOffsetX() + 40, provider->ClientOffsetY() + 40) & 0xFFFFFF, 0xE02020u);
+    delete form;
+}
+
 }  // namespace
 }  // namespace parch::test
