@@ -289,6 +289,18 @@ TEST_F(FormLookTest, GripShowsAndAnswersTheCornerOnSizeableForms) {
                 if (GetPixel(screen, window.left + grip.x + x, window.top + grip.y + y) != face) ++marks;
         ReleaseDC(nullptr, screen);
         EXPECT_EQ(marks > 0, c.Shows);
+        // A larger form leaves no grip behind at the old corner.
+        if (c.Shows) {
+            form->SetBounds(form->Left(), form->Top(), form->Width() + 40, form->Height() + 30);
+            display.PumpMessages();
+            screen = GetDC(nullptr);
+            int left = 0;
+            for (int y = 0; y < MaskStateHeight(mask); ++y)
+                for (int x = 0; x < MaskFrameWidth(mask); ++x)
+                    if (GetPixel(screen, window.left + grip.x + x, window.top + grip.y + y) != face) ++left;
+            ReleaseDC(nullptr, screen);
+            EXPECT_EQ(left, 0);
+        }
         delete form;
     }
 }
