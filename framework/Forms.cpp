@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Exceptions.h"
+#include "framework/ControlInternals.h"
 #include "framework/FormDescription.h"
 #include "framework/HintWindow.h"
 #include "framework/Menus.h"
@@ -156,6 +157,16 @@ TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner), icon_
     SetColor(clBtnFace);
     StoreBounds(0, 0, 320, 240);
     if (Screen) Screen->AddForm(this);
+}
+
+void TCustomForm::PaintWindow(HDC dc) {
+    TScrollingWinControl::PaintWindow(dc);
+    PaintOnDC(dc);
+}
+
+void TCustomForm::PaintOnDC(HDC dc) {
+    if (!OnPaint || !dc) return;
+    PaintOnCanvas(*canvas_, dc, Font(), [this] { OnPaint(this); });
 }
 
 TCustomForm::~TCustomForm() {

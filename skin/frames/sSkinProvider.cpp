@@ -355,6 +355,7 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
                 HookFormMenus(false);
                 DropRegion();
                 // The client area takes the form's own colour again.
+                if (useGlobalColor_) ApplyGlobalColor();
                 InvalidateClient();
             }
             hotCode_ = -1;
@@ -385,6 +386,7 @@ void TsSkinProvider::PrepareForm() {
     skinData_->Loaded();
     skinData_->UpdateIndexes();
     if (!skinData_->IsSkinned(true)) return;
+    if (useGlobalColor_ && !skinData_->CustomColor()) ApplyGlobalColor();
     UpdateSysMenuStyle(true);
     UpdateButtonImages();
     regionChanged_ = true;
@@ -819,6 +821,7 @@ int TsSkinProvider::HitTest(POINT screen) {
     int titleBottom = GetSysCaptionHeight(*form_) + GetFrameWidth(window);
     if (CaptionHeight() > 0 && frame.y >= 0 && frame.y < titleBottom)
         return ShowsIcon() && ProviderContains(IconRect(), frame) ? HTSYSMENU : HTCAPTION;
+    if (GripAt(frame)) return HTBOTTOMRIGHT;
     return HTCLIENT;
 }
 
@@ -890,12 +893,14 @@ void TsSkinProvider::SetHotButton(int code) {
         oldChanged = old->State != 0;
         old->State = 0;
     }
+    if (oldCode >= kUserTitleButtonHitBase) HideTitleButtonHint();
     hotCode_ = code;
     bool newChanged = false;
     if (pressedCode_ == 0)
         if (TsTitleButtonRecord* hot = ButtonByCode(code)) {
             newChanged = hot->State != 1;
             hot->State = 1;
+            if (code >= kUserTitleButtonHitBase) ShowTitleButtonHint(titleButtons_.Items(code - kUserTitleButtonHitBase));
         }
     // The border window shows the frame image as a whole: its buttons change with the image.
     // The MDI child's buttons in the menu line are always painted directly.

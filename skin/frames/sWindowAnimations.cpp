@@ -297,7 +297,7 @@ void TsSkinProvider::ShowAnimated(TMessage& message, const TWndMethod& inherited
         throw;
     }
     if (!*alive) return;
-    if (OnAfterAnimation) OnAfterAnimation();
+    if (OnAfterAnimation) OnAfterAnimation(aeShowing);
 }
 
 // ---- Hide
@@ -331,7 +331,9 @@ void TsSkinProvider::HideAnimated(TMessage& message, const TWndMethod& inherited
         SkipAnimation = true;
         FormAnimFlagReset skipEnds(SkipAnimation);
         AnimatedFormSource source(*this);
+        std::shared_ptr<bool> alive = alive_;
         AnimateFormHide(source, manager->AnimEffects.FormHide.Time, manager->AnimEffects.FormHide.Mode);
+        if (*alive && OnAfterAnimation) OnAfterAnimation(aeHiding);
     }
     hideCover_.reset();
     hideSnapshot_.reset();
