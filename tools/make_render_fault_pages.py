@@ -99,14 +99,21 @@ def optional_content(pages):
     all_off = pdf.make_indirect(Dictionary(Type=Name.OCMD, OCGs=[groups["Off"]], P=Name.AllOff))
     properties = Dictionary(Off=groups["Off"], On=groups["On"], AllOn=off_all, AnyOn=any_on, AnyOff=any_off,
                             AllOff=all_off)
-    content = (b"/OC /Off BDC 1 0 0 rg 10 80 50 50 re f EMC "
-               b"/OC /On BDC 0 0 1 rg 70 80 50 50 re f EMC "
-               b"/OC /AllOn BDC 1 0 0 rg 130 80 50 50 re f EMC "
-               b"/OC /AnyOn BDC 0 0.6 0 rg 190 80 50 50 re f EMC "
-               b"/OC /AnyOff BDC 0 0.6 0 rg 10 20 50 50 re f EMC "
-               b"/OC /AllOff BDC 0 0.6 0 rg 70 20 50 50 re f EMC "
-               b"/OC /On BDC /OC /Off BDC 1 0 0 rg 130 20 50 50 re f EMC EMC")
-    add_page(pdf, content, Dictionary(Properties=properties))
+    # edges on multiples of 3 points: whole pixels at 72 and 96 dpi
+    content = (b"/OC /Off BDC 1 0 0 rg 9 81 48 48 re f EMC "
+               b"/OC /On BDC 0 0 1 rg 69 81 48 48 re f EMC "
+               b"/OC /AllOn BDC 1 0 0 rg 129 81 48 48 re f EMC "
+               b"/OC /AnyOn BDC 0 0.6 0 rg 189 81 48 48 re f EMC "
+               b"/OC /AnyOff BDC 0 0.6 0 rg 9 21 48 48 re f EMC "
+               b"/OC /AllOff BDC 0 0.6 0 rg 69 21 48 48 re f EMC "
+               b"/OC /On BDC /OC /Off BDC 1 0 0 rg 129 21 48 48 re f EMC EMC "
+               b"/Hidden Do /Shown Do")
+    hidden_form = pdf.make_stream(b"1 0 0 rg 189 21 48 48 re f", Type=Name.XObject, Subtype=Name.Form,
+                                  BBox=[0, 0, 300, 150], OC=groups["Off"])
+    shown_form = pdf.make_stream(b"0 0.6 0 rg 249 21 39 39 re f", Type=Name.XObject, Subtype=Name.Form,
+                                 BBox=[0, 0, 300, 150], OC=any_on)
+    add_page(pdf, content, Dictionary(Properties=properties,
+                                      XObject=Dictionary(Hidden=hidden_form, Shown=shown_form)))
     order = [groups["Off"], groups["On"], groups["Base"], groups["Kept"]]
     pdf.Root.OCProperties = Dictionary(OCGs=order, D=Dictionary(Order=order, OFF=[groups["Off"]]))
     pages.save(pdf, "oc-default-off.pdf", "groups the default configuration turns off are hidden")
@@ -114,8 +121,8 @@ def optional_content(pages):
     pdf = pikepdf.new()
     shown = pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String("Shown")))
     hidden = pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String("Hidden")))
-    content = (b"/OC /Shown BDC 0 0 1 rg 20 40 80 80 re f EMC "
-               b"/OC /Hidden BDC 1 0 0 rg 120 40 80 80 re f EMC")
+    content = (b"/OC /Shown BDC 0 0 1 rg 21 39 81 81 re f EMC "
+               b"/OC /Hidden BDC 1 0 0 rg 120 39 81 81 re f EMC")
     add_page(pdf, content, Dictionary(Properties=Dictionary(Shown=shown, Hidden=hidden)))
     pdf.Root.OCProperties = Dictionary(OCGs=[shown, hidden], D=Dictionary(BaseState=Name.OFF, ON=[shown]))
     pages.save(pdf, "oc-base-off.pdf", "a base state OFF hides the groups not listed ON")

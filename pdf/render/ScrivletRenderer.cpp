@@ -319,6 +319,7 @@ void TPDFRenderer::BeginEPSPage(const PageGeometry& g) {
 // like failures inside it.
 void TPDFRenderer::RunPage() {
     try {
+        OptionalContent.Load(Catalog, [this](TPDFObject* object) { return ResolveReference(object); });
         RunContent(Page, nullptr, nullptr);
     } catch (const Exception& error) {
         if (ErrorText.empty()) ErrorText = "Rendering exception: " + error.Message();
