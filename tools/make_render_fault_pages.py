@@ -134,7 +134,7 @@ def empty_page_boxes(pages):
     pdf = pikepdf.new()
     content = b"0 0 1 rg 20 20 200 300 re f 1 0 0 rg 400 600 100 100 re f"
     add_page(pdf, content, media_box=(0, 0, 0, 0))
-    add_page(pdf, content, media_box=(100, 100, 100, 400))
+    add_page(pdf, content, media_box=(0, 0, 0, 0), CropBox=[0, 0, 0, 0])
     pages.save(pdf, "empty-mediabox.pdf", "an empty media box falls back to Letter")
 
 
