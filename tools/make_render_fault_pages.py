@@ -232,6 +232,38 @@ def type1_font_matrix(pages):
              Dictionary(Font=Dictionary(W=font)))
     pages.save(pdf, "type1-matrix-2048.pdf", "a Type 1 font whose matrix is 1/2048")
 
+    pdf = pikepdf.new()
+    font = type1_font(pdf, None, None)
+    font.FontDescriptor.FontFile3 = pdf.make_stream(cff_program_2048(), Subtype=Name.Type1C)
+    font.Encoding = Dictionary(Type=Name.Encoding, Differences=[65, Name.block, Name.wedge])
+    add_page(pdf, b"BT /W 40 Tf 20 90 Td (ABAB) Tj /W 20 Tf 0 -60 Td (BABA) Tj ET",
+             Dictionary(Font=Dictionary(W=font)))
+    pages.save(pdf, "cff-matrix-2048.pdf", "a CFF font whose matrix is 1/2048")
+
+
+def cff_program_2048():
+    """The Type 1 font's glyphs as a bare CFF program on a 2048-unit em."""
+    from fontTools.pens.t2CharStringPen import T2CharStringPen
+    outlines = {".notdef": [], "block": [(0, 0), (1600, 0), (1600, 1400), (0, 1400)],
+                "wedge": [(0, 0), (1600, 0), (800, 1400)]}
+    charstrings = {}
+    for name, points in outlines.items():
+        pen = T2CharStringPen(2048, None)
+        if points:
+            pen.moveTo((points[0][0] + 100, points[0][1]))
+            for x, y in points[1:]:
+                pen.lineTo((x + 100, y))
+            pen.closePath()
+        charstrings[name] = pen.getCharString()
+    builder = FontBuilder(2048, isTTF=False)
+    builder.setupGlyphOrder(list(outlines))
+    builder.setupCharacterMap({65: "block", 66: "wedge"})
+    builder.setupCFF("ParchWide", {"FullName": "ParchWide"}, charstrings, {})
+    cff = builder.font["CFF "].cff
+    out = io.BytesIO()
+    cff.compile(out, builder.font)
+    return out.getvalue()
+
 
 # --- TrueType character maps --------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "pdf/render/ScrivletType1Decoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -488,6 +489,13 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
     return tokens;
 }
 
+double TPDFType1Decoder::ScaleOfFontMatrix(const TPDFDictionary& fontDictionary) {
+    const TPDFArray* matrix = AsArray(fontDictionary.GetValue("FontMatrix"));
+    const TPDFNumeric* first = matrix ? AsNumber(matrix->GetItem(0)) : nullptr;
+    if (!first || !std::isfinite(first->GetValue()) || first->GetValue() * 1000 == 0) return 1.0;
+    return first->GetValue() * 1000;
+}
+
 bool TPDFType1Decoder::ParseClearText() {
     GetEncodingGlyphNames(kStandardEncoding, encoding_);
     std::vector<std::string> tokens = TokenizeFontProgram(clearText_);
@@ -503,6 +511,8 @@ bool TPDFType1Decoder::ParseClearText() {
     if (!dictionary) return false;
     if (fontDictionary_) structure_->RemoveObject(fontDictionary_);
     fontDictionary_ = dictionary;
+    // Programs drawn on a grid other than 1000 units (2048 is common) say so in their matrix.
+    scale_ = ScaleOfFontMatrix(*fontDictionary_);
 
     if (const TPDFArray* encoding = AsArray(fontDictionary_->GetValue("Encoding"))) {
         std::int64_t code = 0;
