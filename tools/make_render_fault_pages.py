@@ -287,7 +287,7 @@ def cmap_subtable(format, platform, encoding, mapping):
     return table
 
 
-def truetype_program(names, subtables):
+def truetype_program(names, subtables, glyph_names=False):
     glyphs = glyphs_for(names)
     builder = FontBuilder(1000, isTTF=True)
     builder.setupGlyphOrder(list(glyphs))
@@ -297,7 +297,7 @@ def truetype_program(names, subtables):
     builder.setupHorizontalHeader(ascent=800, descent=-200)
     builder.setupNameTable({"familyName": "Parch Cmap", "styleName": "Regular"})
     builder.setupOS2()
-    builder.setupPost(keepGlyphNames=False)
+    builder.setupPost(keepGlyphNames=glyph_names)
     builder.font["cmap"].tables = subtables
     for name in glyphs:
         builder.font["glyf"][name].recalcBounds(builder.font["glyf"])
@@ -334,9 +334,12 @@ def truetype_cmaps(pages):
         ("symbolic-31-differences", [cmap_subtable(4, 3, 1, unicode)], 4, differences),
         ("format12-only", [cmap_subtable(12, 3, 10, unicode)], 32, Name.WinAnsiEncoding),
     ]
+    # codes the symbol map lacks, drawn by their names in the font's own glyph names
+    cases.append(("symbolic-30-post-names", [cmap_subtable(4, 3, 0, pua)], 4, low_differences))
     for name, subtables, flags, encoding in cases:
         pdf = pikepdf.new()
-        font = truetype_font(pdf, truetype_program(names, subtables), flags, encoding)
+        program = truetype_program(names, subtables, glyph_names=name.endswith("post-names"))
+        font = truetype_font(pdf, program, flags, encoding)
         add_page(pdf, b"BT /F 40 Tf 20 90 Td (ABBA) Tj 0 -60 Td (abba) Tj ET", Dictionary(Font=Dictionary(F=font)))
         pages.save(pdf, "truetype-%s.pdf" % name, "TrueType glyphs through a %s character map" % name)
 

@@ -436,6 +436,7 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
         return;
     }
     rasterizer->SetSymbolic(flags_);
+    if (differences_ && (flags_ & kFontFlagSymbolic)) ApplyDifferences(rasterizer->CodeNames, differences_);
     font_->Rasterizer = std::move(rasterizer);
     if (!(flags_ & kFontFlagSymbolic)) return;
     textNames_ = font_->GlyphNames;
