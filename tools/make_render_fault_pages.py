@@ -10,8 +10,9 @@ content that the default configuration turns off, empty page boxes, a Type 1 fon
 font programs that cannot be read, images with broken colour spaces, a Flate stream with a
 wrong method in its header and a file with a long preamble before its header.
 
-manifest.json lists one entry per page: file, page, fault (what the page shows) and
-shading_pattern (whether the peers' trace must report shadings or patterns).
+manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
+(whether the peers' trace must report shadings or patterns) and peers (the renderers whose
+picture ours must match, one of them at least).
 Deterministic.
 """
 
@@ -40,10 +41,11 @@ class Pages:
         self.folder = folder
         self.entries = []
 
-    def save(self, pdf, name, fault, shading_pattern=False):
+    def save(self, pdf, name, fault, shading_pattern=False, peers=("pdftoppm",)):
         pdf.save(os.path.join(self.folder, name), static_id=True)
         for page in range(1, len(pdf.pages) + 1):
-            self.entries.append({"file": name, "page": page, "fault": fault, "shading_pattern": shading_pattern})
+            self.entries.append({"file": name, "page": page, "fault": fault, "shading_pattern": shading_pattern,
+                                 "peers": list(peers)})
 
 
 def add_page(pdf, content, resources=None, media_box=(0, 0, 300, 150), **extra):
@@ -351,19 +353,21 @@ def unreadable_fonts(pages):
     whole = b"".join(segments)
     lengths = [len(s) for s in segments[:2]] + [0]
     text = b"BT /F 36 Tf 10 90 Td (ABBA BAAB) Tj 0 -60 Td (HELLO) Tj ET"
+    rp_peers = ("pdftoppm", "mutool")
     widths = [600] * 95  # from the space on
 
     def page_with(font, name, fault):
         pdf = font[0]
         add_page(pdf, text, Dictionary(Font=Dictionary(F=font[1])))
-        pages.save(pdf, name, fault)
+        # pdftoppm narrows a stand-in's glyphs to the widths, mutool draws them as they are
+        pages.save(pdf, name, fault, peers=rp_peers if "substitute" in fault else ("pdftoppm",))
 
     pdf = pikepdf.new()
     page_with((pdf, type1_font(pdf, whole, [10 ** 9, lengths[1], 0], "Helvetica", 32, widths)), "font-absurd-length1.pdf",
-              "a Type 1 program with an absurd Length1 gives way to a substitute")
+              "a Type 1 program with an absurd Length1 is cut at its eexec")
     pdf = pikepdf.new()
     page_with((pdf, type1_font(pdf, pfb, lengths, "Helvetica", 32, widths)), "font-pfb-headers.pdf",
-              "a Type 1 program with segment headers gives way to a substitute")
+              "a Type 1 program in .pfb segments is cut by its segments")
 
     pdf = pikepdf.new()
     font = type1_font(pdf, None, None, "Times-Roman", 32, widths)
@@ -431,7 +435,7 @@ def lenient_files(pages):
         f.write(b"".join(b"preamble line %04d of a mail or print header\n" % i for i in range(40)))
         f.write(buffer.getvalue())
     pages.entries.append({"file": name, "page": 1, "fault": "the header is found past the first kilobyte",
-                          "shading_pattern": False})
+                          "shading_pattern": False, "peers": ["pdftoppm"]})
 
 
 def main():

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Checks the page renderer on the pages of make_render_fault_pages.py: each must be within
-tolerance of pdftoppm, the peer whose reading of these faults we follow, at 72 and 96 dpi, and
+tolerance of the peer its entry names (pdftoppm, whose reading of these faults we follow, or for
+font stand-ins either peer, as they draw stand-ins differently) at 72 and 96 dpi, and
 mutool's trace must report a page's shadings or patterns exactly when the page has them (such
 pages are not compared: shadings and patterns are not painted).
 
@@ -20,7 +21,6 @@ import sys
 import render_pixels as rp
 
 RESOLUTIONS = (72, 96)
-PEER = "pdftoppm"
 
 
 def fault_pages(folder):
@@ -44,12 +44,18 @@ def check_render(entry, path, dpi, renderer, out, cache):
     rp.side_by_side(panels, os.path.join(out, "pictures", stem + ".png"))
     if ours.ok:
         os.remove(ours.image)
-    if pictures[PEER] is None:
-        return "%s failed: %s" % (PEER, peers[PEER].error)
     if pictures["ours"] is None:
         return "ours failed: %s" % ours.error
-    stats = rp.difference(pictures["ours"], pictures[PEER])
-    return "" if stats["ok"] else "vs %s: %s" % (PEER, rp.describe(stats))
+    problems = []
+    for peer in entry["peers"]:
+        if pictures[peer] is None:
+            problems.append("%s failed: %s" % (peer, peers[peer].error))
+            continue
+        stats = rp.difference(pictures["ours"], pictures[peer])
+        if stats["ok"]:
+            return ""
+        problems.append("vs %s: %s" % (peer, rp.describe(stats)))
+    return "; ".join(problems)
 
 
 def check_trace(entry, path, cache):
