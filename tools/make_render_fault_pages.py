@@ -394,7 +394,7 @@ def image_colour_spaces(pages):
     pdf = pikepdf.new()
     broken = pdf.make_stream(gradient(), Type=Name.XObject, Subtype=Name.Image, Width=16, Height=12,
                              BitsPerComponent=8, ColorSpace=Name("/DeviceRBG"))
-    add_page(pdf, b"0 0 1 rg 10 10 280 130 re f q 200 0 0 100 50 25 cm /Im Do Q",
+    add_page(pdf, b"0 0 1 rg 9 9 282 132 re f q 201 0 0 99 48 27 cm /Im Do Q",
              Dictionary(XObject=Dictionary(Im=broken)))
     pages.save(pdf, "image-invalid-colourspace.pdf", "an image in an unknown colour space is skipped")
 
