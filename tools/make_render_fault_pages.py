@@ -398,17 +398,18 @@ def image_colour_spaces(pages):
              Dictionary(XObject=Dictionary(Im=broken)))
     pages.save(pdf, "image-invalid-colourspace.pdf", "an image in an unknown colour space is skipped")
 
-    picture = Image.new("L", (16, 12))
-    picture.putdata([(x // 4) for y in range(12) for x in range(16)])
-    encoded = io.BytesIO()
-    picture.save(encoded, "JPEG2000", irreversible=False)  # lossless: the samples stay indices
-    codestream = encoded.getvalue()
     palette = bytes([255, 0, 0, 0, 160, 0, 0, 0, 255, 240, 200, 0])
     pdf = pikepdf.new()
-    image = pdf.make_stream(codestream, Type=Name.XObject, Subtype=Name.Image, Width=16, Height=12,
-                            Filter=Name.JPXDecode,
-                            ColorSpace=[Name.Indexed, Name.DeviceRGB, 3, pikepdf.String(palette)])
-    add_page(pdf, b"q 200 0 0 100 50 25 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)))
+    # indices coded with 8 and with 16 bits of precision: either way they are the values
+    for mode in ("L", "I;16"):
+        picture = Image.new(mode, (16, 12))
+        picture.putdata([(x // 4) for y in range(12) for x in range(16)])
+        encoded = io.BytesIO()
+        picture.save(encoded, "JPEG2000", irreversible=False)  # lossless: the samples stay indices
+        image = pdf.make_stream(encoded.getvalue(), Type=Name.XObject, Subtype=Name.Image, Width=16, Height=12,
+                                Filter=Name.JPXDecode,
+                                ColorSpace=[Name.Indexed, Name.DeviceRGB, 3, pikepdf.String(palette)])
+        add_page(pdf, b"q 201 0 0 99 48 27 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)))
     pages.save(pdf, "jpx-indexed.pdf", "a JPEG 2000 image in an indexed colour space")
 
 
