@@ -147,6 +147,23 @@ TEST(ImageDecoder, SizesBeyondTheBoundLeaveTheImageUndrawn) {
     }
 }
 
+// A colour space of a name that names none gives the samples no colour: the image is left out
+// rather than painted black. Known spaces and stencils still draw.
+TEST(ImageDecoder, UnknownColourSpaceNameLeavesTheImageUndrawn) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/ColorSpace /DeviceRBG /BitsPerComponent 8", false},
+        {"/ColorSpace /CS0 /BitsPerComponent 8", false},
+        {"/ColorSpace /DeviceRGB /BitsPerComponent 8", true},
+        {"/ColorSpace /Foo /ImageMask true", true},
+    };
+    for (const auto& [entries, drawn] : cases) {
+        TPDFStructure structure;
+        TPDFImageDecoder decoder;
+        decoder.LoadFromObject(MakeImage(structure, std::string("/Width 2 /Height 2 ") + entries, std::string(12, '\x7F')));
+        EXPECT_EQ(decoder.Drawable, drawn) << entries;
+    }
+}
+
 TEST(ImageDecoder, ShortDataIsExtendedAndUnmaskedImagesAreKeptAsPNG) {
     TPDFStructure structure;
     TPDFImageDecoder decoder;
