@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include "platform/display/XConnection.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Rects.h"
 #include "platform/gdi/Utf8Text.h"
@@ -105,6 +107,11 @@ UINT VirtualKeyOf(int sdlKey) {
 }
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
+    // Window pictures go to X as they are: SDL's default would draw them through an OpenGL
+    // renderer, which loads a whole GL stack (and its threads) to show 2D pictures.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Termination signals are ours to handle (see DisplayWaker), in every message loop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) == 0) win::SetScreenSize(bounds.w, bounds.h);
@@ -119,23 +126,53 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
     SDL_StartTextInput();
     std::unique_ptr<SdlDisplay> display(new SdlDisplay);
     display->guiThread_ = GetCurrentThreadId();
-    win::SetDisplayPump(display->guiThread_, [raw = display.get()] { raw->Pump(); });
+    display->waker_ = std::make_unique<DisplayWaker>(display->guiThread_);
+    // Only the X connection can be watched; another video driver is looked at in short steps.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool wakes = driver && std::string_view(driver) == "x11";
+    win::SetDisplayPump(display->guiThread_, [raw = display.get()] { raw->Pump(); }, wakes);
     return display;
 }
 
 SdlDisplay::~SdlDisplay() {
     win::SetDisplayPump(guiThread_, {});
+    waker_.reset();
     for (auto& [hwnd, window] : windows_) SDL_DestroyWindow(window);
     win::SetClipboardBackend({});
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool SdlDisplay::Pump() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) Handle(event);
+    if (waker_->TakeTermination()) PostQuitMessage(0);
+    HandleArrivedEvents();
     FollowPointerOutside();
-    MirrorWindows();
+    // Showing pictures talks to X, which may read events meanwhile: the last step reads them
+    // all, so that the thread sleeps only with nothing left unread.
+    do {
+        MirrorWindows();
+        WatchConnection();
+    } while (HandleArrivedEvents());
+    waker_->Rearm();
     return !quit_;
+}
+
+// Whether there were any.
+bool SdlDisplay::HandleArrivedEvents() {
+    bool any = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        Handle(event);
+        any = true;
+    }
+    return any;
+}
+
+void SdlDisplay::WatchConnection() {
+    if (watchingConnection_ || windows_.empty()) return;
+    const int connection = XConnectionOf(windows_.begin()->second);
+    if (connection < 0) return;
+    waker_->Watch(connection);
+    watchingConnection_ = true;
 }
 
 void SdlDisplay::MirrorWindows() {

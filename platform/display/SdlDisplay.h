@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display/DisplayWaker.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/Input.h"
 #include "platform/win/WinUser.h"
@@ -32,6 +33,8 @@ public:
     // arrived. Returns false once the user asked the application to quit. The thread that
     // opened the display also pumps it whenever it waits for messages, so message loops of
     // their own (modal forms, menus) keep the screen alive; a quit request then wakes it.
+    // Between pumps the thread sleeps until X has news or a timer is due. SIGTERM and SIGINT
+    // post WM_QUIT to it, which ends every message loop (modal ones too) as closing would.
     bool Pump();
     // Whether the user asked to quit since the last call.
     bool TakeQuitRequest() { return std::exchange(quit_, false); }
@@ -42,6 +45,10 @@ public:
 private:
     SdlDisplay() = default;
     DWORD guiThread_ = 0;
+    std::unique_ptr<DisplayWaker> waker_;
+    bool watchingConnection_ = false;
+    bool HandleArrivedEvents();
+    void WatchConnection();
     void MirrorWindows();
     void KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard);
     void Show(HWND hwnd, SDL_Window* window);
