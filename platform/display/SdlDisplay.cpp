@@ -24,6 +24,7 @@
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 
 namespace parch {
 
@@ -183,6 +184,7 @@ void SdlDisplay::MirrorWindows() {
         if (std::find(shown.begin(), shown.end(), it->first) == shown.end()) {
             SDL_DestroyWindow(it->second);
             shownPictures_.erase(it->first);
+            minimized_.erase(it->first);
             it = windows_.erase(it);
             windowsChanged = true;
         } else {
@@ -193,7 +195,10 @@ void SdlDisplay::MirrorWindows() {
         RECT r;
         GetWindowRect(hwnd, &r);
         const int w = std::max(1, static_cast<int>(r.right - r.left)), h = std::max(1, static_cast<int>(r.bottom - r.top));
+        // A minimized window that was never shown waits for its restore.
+        if (IsIconic(hwnd) && !windows_.count(hwnd)) continue;
         SDL_Window*& window = windows_[hwnd];
+        if (MirrorMinimized(hwnd, window)) continue;
         if (!window) {
             Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
             if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
@@ -217,6 +222,28 @@ void SdlDisplay::MirrorWindows() {
     KeepKeyboardOnActiveWindow(windowsChanged, hadKeyboard);
 }
 
+// A minimized window is the window manager's to hide: its SDL window is minimized where it
+// stands, keeping its place, size and picture (the window system's small stand-in at
+// -32000,-32000 is no place on this screen). Without a window manager it simply stays, and a
+// click on it restores it. Answers whether the window is minimized; one the window system
+// restored is restored on the screen too.
+bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window) {
+    if (IsIconic(hwnd)) {
+        if (minimized_.insert(hwnd).second) SDL_MinimizeWindow(window);
+        return true;
+    }
+    if (minimized_.erase(hwnd)) SDL_RestoreWindow(window);
+    return false;
+}
+
+// The window manager (or a click) brought a minimized window back: the window system restores
+// it as the user's restore command would. Answers whether the window was minimized.
+bool SdlDisplay::RestoreIfMinimized(HWND hwnd) {
+    if (!hwnd || !IsIconic(hwnd)) return false;
+    PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    return true;
+}
+
 // The keyboard belongs to the window the window system made active. X without a window manager
 // gives it to every window SDL shows (hints and menus too, which are never active) and to no
 // window once the one holding it is gone, and a click does not move it: so whenever windows come
@@ -228,7 +255,8 @@ void SdlDisplay::KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboar
     const bool clicked = std::exchange(clicked_, false);
     if (!(windowsChanged || activeChanged || clicked) || !(hadKeyboard || clicked)) return;
     auto it = windows_.find(active);
-    if (it != windows_.end()) SDL_SetWindowInputFocus(it->second);
+    // X refuses the focus to a window the window manager has hidden.
+    if (it != windows_.end() && !minimized_.count(active)) SDL_SetWindowInputFocus(it->second);
 }
 
 void SdlDisplay::Show(HWND hwnd, SDL_Window* window) {
@@ -336,6 +364,7 @@ void SdlDisplay::Handle(const SDL_Event& event) {
         case SDL_MOUSEMOTION: win::InjectMouseMove(ToScreen(event.motion.windowID, event.motion.x, event.motion.y)); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (event.type == SDL_MOUSEBUTTONDOWN && RestoreIfMinimized(WindowOf(event.button.windowID))) break;
             if (event.type == SDL_MOUSEBUTTONDOWN && WindowOf(event.button.windowID)) clicked_ = true;
             // The pointer's own state may have told of the release already.
             if (event.type == SDL_MOUSEBUTTONUP && !Holds(KeysOf(ButtonOf(event.button.button)))) break;
@@ -364,6 +393,8 @@ void SdlDisplay::Handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 if (HWND hwnd = WindowOf(event.window.windowID)) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN)
+                RestoreIfMinimized(WindowOf(event.window.windowID));
             // An uncovered window is drawn again.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
                 if (HWND hwnd = WindowOf(event.window.windowID)) shownPictures_.erase(hwnd);

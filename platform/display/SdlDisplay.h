@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,8 @@ private:
     bool HandleArrivedEvents();
     void WatchConnection();
     void MirrorWindows();
+    bool MirrorMinimized(HWND hwnd, SDL_Window* window);
+    bool RestoreIfMinimized(HWND hwnd);
     void KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard);
     void Show(HWND hwnd, SDL_Window* window);
     bool SameAsShown(HWND hwnd, const BYTE* first, int width, int height, int stride);
@@ -62,6 +65,7 @@ private:
 
     std::unordered_map<HWND, SDL_Window*> windows_;
     std::unordered_map<HWND, std::vector<std::uint8_t>> shownPictures_;
+    std::unordered_set<HWND> minimized_;  // windows whose SDL window was asked to minimize
     win::WheelAccumulator verticalWheel_;
     win::WheelAccumulator horizontalWheel_;
     HWND lastActive_ = nullptr;
