@@ -124,6 +124,8 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
                               },
                               [](const std::string& text) { SDL_SetClipboardText(text.c_str()); }});
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+    SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
     SDL_StartTextInput();
     std::unique_ptr<SdlDisplay> display(new SdlDisplay);
     display->guiThread_ = GetCurrentThreadId();
@@ -306,6 +308,13 @@ bool SdlDisplay::SameAsShown(HWND hwnd, const BYTE* first, int width, int height
     return false;
 }
 
+void SdlDisplay::DeliverDrop() {
+    if (droppedFiles_.empty()) return;
+    POINT at;
+    GetCursorPos(&at);
+    win::DropFiles(at, std::exchange(droppedFiles_, {}));
+}
+
 unsigned SdlDisplay::WindowId(HWND hwnd) const {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? 0 : SDL_GetWindowID(it->second);
@@ -350,10 +359,12 @@ POINT SdlDisplay::PointerOnScreen(Uint32* buttons) {
 
 // An event of no window (SDL lost the pointer outside every window while a button was held,
 // and keeps the last point inside one) says nothing about where the pointer is: the pointer's
-// own position on the screen does.
+// own position on the screen does. So it does while a button is held: the window may be moving
+// under the pointer (dragged by its title), and an event's point is relative to where X had the
+// window then, not to where the window system has put it since.
 POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
     HWND hwnd = WindowOf(sdlWindowId);
-    if (!hwnd) return PointerOnScreen(nullptr);
+    if (!hwnd || std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons), Holds)) return PointerOnScreen(nullptr);
     RECT r{};
     GetWindowRect(hwnd, &r);
     return {r.left + x, r.top + y};
@@ -383,13 +394,17 @@ void SdlDisplay::Handle(const SDL_Event& event) {
             if (UINT vk = VirtualKeyOf(event.key.keysym.sym)) win::InjectKey(vk, event.type == SDL_KEYDOWN);
             break;
         case SDL_TEXTINPUT: InjectText(event.text.text); break;
-        case SDL_DROPFILE: {
-            POINT at;
-            GetCursorPos(&at);
-            win::DropFiles(at, {event.drop.file});
+        // SDL tells a drop one file at a time: the files of one drop go to the window together.
+        case SDL_DROPBEGIN: dropping_ = true; break;
+        case SDL_DROPFILE:
+            droppedFiles_.push_back(event.drop.file);
             SDL_free(event.drop.file);
+            if (!dropping_) DeliverDrop();
             break;
-        }
+        case SDL_DROPCOMPLETE:
+            dropping_ = false;
+            DeliverDrop();
+            break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 if (HWND hwnd = WindowOf(event.window.windowID)) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);

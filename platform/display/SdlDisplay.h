@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -57,6 +58,7 @@ private:
     void Show(HWND hwnd, SDL_Window* window);
     bool SameAsShown(HWND hwnd, const BYTE* first, int width, int height, int stride);
     void Handle(const SDL_Event& event);
+    void DeliverDrop();
     HWND WindowOf(unsigned sdlWindowId) const;
     POINT ToScreen(unsigned sdlWindowId, int x, int y);
     void FollowPointerOutside();
@@ -65,7 +67,9 @@ private:
 
     std::unordered_map<HWND, SDL_Window*> windows_;
     std::unordered_map<HWND, std::vector<std::uint8_t>> shownPictures_;
-    std::unordered_set<HWND> minimized_;  // windows whose SDL window was asked to minimize
+    std::unordered_set<HWND> minimized_;
+    std::vector<std::string> droppedFiles_;  // the files of the drop under way
+    bool dropping_ = false;  // windows whose SDL window was asked to minimize
     win::WheelAccumulator verticalWheel_;
     win::WheelAccumulator horizontalWheel_;
     HWND lastActive_ = nullptr;
