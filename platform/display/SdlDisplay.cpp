@@ -94,6 +94,18 @@ std::string WindowTitle(HWND hwnd) {
     return title;
 }
 
+// Menus, dropped lists and hints are never active: on X they are popups that the window
+// manager leaves alone (override-redirect). Managed, they took the focus on their first click,
+// and the window manager kept that click for itself.
+Uint32 PopupKind(HWND hwnd) {
+    char name[64] = {};
+    GetClassName(hwnd, name, sizeof name);
+    const std::string_view className = name;
+    if (className == "#32768" || className == "ComboLBox") return SDL_WINDOW_POPUP_MENU;
+    if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) return SDL_WINDOW_TOOLTIP;
+    return 0;
+}
+
 }  // namespace
 
 UINT VirtualKeyOf(int sdlKey) {
@@ -202,7 +214,7 @@ void SdlDisplay::MirrorWindows() {
         SDL_Window*& window = windows_[hwnd];
         if (MirrorMinimized(hwnd, window)) continue;
         if (!window) {
-            Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
+            Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN | PopupKind(hwnd);
             if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
             window = SDL_CreateWindow(WindowTitle(hwnd).c_str(), r.left, r.top, w, h, flags);
             if (!window) {
