@@ -420,6 +420,11 @@ void SdlDisplay::Handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 if (HWND hwnd = WindowOf(event.window.windowID)) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            // The pointer left for a place X shows no window of ours (another program, the
+            // desktop): the window system hears where it went, so hover marks end there.
+            if (event.window.event == SDL_WINDOWEVENT_LEAVE &&
+                std::none_of(std::begin(kMouseButtons), std::end(kMouseButtons), Holds))
+                win::InjectMouseMove(PointerOnScreen(nullptr));
             if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN)
                 RestoreIfMinimized(WindowOf(event.window.windowID));
             // An uncovered window is drawn again.
