@@ -246,7 +246,11 @@ bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window) {
         if (minimized_.insert(hwnd).second) SDL_MinimizeWindow(window);
         return true;
     }
-    if (minimized_.erase(hwnd)) SDL_RestoreWindow(window);
+    if (minimized_.erase(hwnd)) {
+        SDL_RestoreWindow(window);
+        // Back from its stand-in size, all of it is uncovered: all of it is painted afresh.
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
     return false;
 }
 

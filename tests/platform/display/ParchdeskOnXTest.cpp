@@ -32,6 +32,8 @@ constexpr POINT kDocumentList{270, 280};
 constexpr POINT kImageFormatArrow{694, 470};
 constexpr RECT kImageFormatText{630, 462, 685, 478};
 // The option groups (Start, which keeps the focus after a reading, lies below).
+// The splitter and the preview beside it (the list's frame left of it shows the focus).
+constexpr RECT kSplitterAndPreview{546, 150, 700, 400};
 constexpr RECT kOptionPanel{552, 443, 944, 570};
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
@@ -228,6 +230,7 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
 TEST_P(ParchdeskOnX, MinimizedWindowComesBackWhole) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     SaveShot("before");
+    const std::vector<long> splitterAndPreview = Patch(kSplitterAndPreview);
     ClickAt(kMinimizeButton);
     if (WithWindowManager()) {
         // The window manager hides it, and brings it back when it is activated.
@@ -243,6 +246,9 @@ TEST_P(ParchdeskOnX, MinimizedWindowComesBackWhole) {
         EXPECT_EQ(x_->PlaceOf(main_), home_);
         ClickAt(kTitleBar);
     }
+    // Whole again, as it was.
+    EXPECT_TRUE(WaitUntil([&] { return Patch(kSplitterAndPreview) == splitterAndPreview; })) << "not repainted whole";
+    SaveShot("restored");
     // Back for good: it answers its buttons.
     ClickAt(kAboutButton);
     EXPECT_TRUE(WaitUntil([&] { return !OtherWindows(program_->Pid()).empty(); })) << "the About box did not open";
