@@ -1276,6 +1276,7 @@ void MakeHeader(ListView& lv) {
 LRESULT HeaderNotify(ListView& lv, WPARAM wp, NMHDR* hdr) {
     HWND parent = GetParent(lv.hwnd);
     LRESULT answer = parent ? SendMessage(parent, WM_NOTIFY, wp, reinterpret_cast<LPARAM>(hdr)) : 0;
+    if (lv.destroyed) return answer;  // the parent destroyed the list while told
     // Only HDN_ codes carry an NMHEADER; NM_RCLICK and NM_CUSTOMDRAW come in other records.
     bool itemNotification = hdr->code <= HDN_FIRST && hdr->code > HDN_FIRST - 100;
     if (!itemNotification) return answer;

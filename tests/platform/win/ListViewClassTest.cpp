@@ -252,6 +252,13 @@ TEST_F(ListView, ColumnsMirrorIntoTheHeaderAndKeepTheirOrder) {
 
     EXPECT_TRUE(SendMessage(h, LVM_DELETECOLUMN, 0, 0));
     EXPECT_EQ(SendMessage(header, HDM_GETITEMCOUNT, 0, 0), 1);
+
+    // A negative width set on the header is taken as 0, and the column follows what was taken.
+    hi.cxy = -7;
+    EXPECT_TRUE(SendMessage(header, HDM_SETITEM, 0, reinterpret_cast<LPARAM>(&hi)));
+    SendMessage(header, HDM_GETITEM, 0, reinterpret_cast<LPARAM>(&hi));
+    EXPECT_EQ(hi.cxy, 0);
+    EXPECT_EQ(SendMessage(h, LVM_GETCOLUMNWIDTH, 0, 0), 0);
 }
 
 TEST_F(ListView, AReportViewMakesItsHeaderAndAnnouncesIt) {
