@@ -993,7 +993,8 @@ LRESULT GetItem(ListView& lv, LVITEMT<Char>* out) {
     if (out->mask & LVIF_STATE) out->state = lv.items.State(index) & out->stateMask;
     if (out->mask & LVIF_IMAGE) out->iImage = ItemImage(lv, index);
     if (out->mask & LVIF_PARAM) out->lParam = ItemParam(lv, index);
-    if ((out->mask & LVIF_INDENT) && !lv.items.OwnerData()) out->iIndent = lv.items.At(index).indent;
+    // Texts and images may be asked of the parent, which may delete items meanwhile.
+    if ((out->mask & LVIF_INDENT) && !lv.items.OwnerData() && lv.items.Valid(index)) out->iIndent = lv.items.At(index).indent;
     return 1;
 }
 
