@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "GdiTestSupport.h"
+#include "LittleMemory.h"
 #include "platform/gdi/BmpFile.h"
 #include "platform/gdi/PixelView.h"
 
@@ -304,19 +304,10 @@ TEST(BmpFile, HugeDeclaredSizesAreRefusedBeforeAllocating) {
     EXPECT_EQ(error, "BMP is too large");
 }
 
-std::size_t AddressSpaceInUse() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // Decodes with 64 MB of address space to spare; exits 0 when the decoder names the damage
 // (rather than running out of memory first).
 [[noreturn]] void DecodeWithLittleMemoryAndExit(const std::vector<BYTE>& file, const std::string& expected) {
-    const rlim_t spare = AddressSpaceInUse() + (rlim_t{64} << 20);
-    const rlimit limit{spare, spare};
-    setrlimit(RLIMIT_AS, &limit);
+    test::LeaveLittleAddressSpace();
     std::string error;
     const bool decoded = DecodeBmp(file.data(), file.size(), error) != nullptr;
     std::fprintf(stderr, "%s\n", error.c_str());
