@@ -8,9 +8,11 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/Rects.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/win/AnimateWindow.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/SystemValues.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr int kTitleButtonHintMaxWidth = 800;
 const POINT kTitleButtonHintOffset{8, 16};
+constexpr DWORD kTitleButtonHintFadeMs = 200;
 
 bool LookIsOnScreen(TCustomForm& form) { return form.HandleAllocated() && IsWindowVisible(form.Handle()); }
 
@@ -207,12 +210,24 @@ int TsSkinProvider::BorderExtHitTest(POINT screen) {
 
 // ---- Hints of the user's title buttons
 
+namespace {
+
+// Short hints fade in when the system's tooltip animation and fading are both on.
+bool FadesTitleButtonHint(const std::string& hint) {
+    constexpr std::size_t kLongestFadedHint = 99;
+    BOOL animation = 0;
+    BOOL fade = 0;
+    SystemParametersInfo(SPI_GETTOOLTIPANIMATION, 0, &animation, 0);
+    SystemParametersInfo(SPI_GETTOOLTIPFADE, 0, &fade, 0);
+    return hint.size() <= kLongestFadedHint && animation && fade;
+}
+
+}  // namespace
+
 void TsSkinProvider::ShowTitleButtonHint(TsTitleButton& button) {
     HideTitleButtonHint();
-    if (button.Hint.empty() || !Application) return;
-    // The hint manager's look, when one installed its window class.
-    const THintWindowClass& windowClass = Application->HintWindowClass();
-    titleButtonHint_.reset(windowClass.Create ? windowClass.Create(nullptr) : new THintWindow(nullptr));
+    if (button.Hint.empty()) return;
+    titleButtonHint_ = std::make_unique<THintWindow>(nullptr);
     titleButtonHint_->SetColor(clInfoBk);
     RECT rect = titleButtonHint_->CalcHintRect(kTitleButtonHintMaxWidth, button.Hint);
     POINT cursor{};
@@ -223,7 +238,13 @@ void TsSkinProvider::ShowTitleButtonHint(TsTitleButton& button) {
     RECT work = GetFormWorkArea(*form_);
     if (rect.right > work.right) OffsetRect(&rect, work.right - rect.right, 0);
     if (rect.bottom > work.bottom) OffsetRect(&rect, 0, work.bottom - rect.bottom);
-    titleButtonHint_->ActivateHint(rect, button.Hint);
+    titleButtonHint_->SetText(button.Hint);
+    titleButtonHint_->SetBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    HWND hint = titleButtonHint_->Handle();
+    SetWindowPos(hint, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (FadesTitleButtonHint(button.Hint)) AnimateWindow(hint, kTitleButtonHintFadeMs, AW_BLEND);
+    ShowWindow(hint, SW_SHOWNOACTIVATE);
+    titleButtonHint_->Repaint();
 }
 
 void TsSkinProvider::HideTitleButtonHint() { titleButtonHint_.reset(); }

@@ -12,6 +12,7 @@
 #include "framework/Menus.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Input.h"
+#include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WinApi.h"
@@ -367,6 +368,33 @@ TEST_F(FormLookTest, UserTitleButtonShowsItsHintWhileHot) {
     ASSERT_NE(provider->TitleButtonHint(), nullptr);
     SendMessage(form->Handle(), WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(provider->TitleButtonHint(), nullptr);
+    delete form;
+}
+
+// A short hint fades in over 200 ms, as the system's tooltips do; a long one shows at once.
+TEST_F(FormLookTest, ShortTitleButtonHintsFadeInAndLongOnesShowAtOnce) {
+    TForm* form = MakeForm();
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    TsTitleButton& button = provider->TitleButtons().Add();
+    provider->LayOutTitleButtons();
+    struct Case {
+        std::string hint;
+        bool fades;
+    };
+    const Case cases[] = {{"Open the page list", true}, {std::string(99, 'x'), true}, {std::string(100, 'x'), false}};
+    for (const Case& c : cases) {
+        button.Hint = c.hint;
+        const std::uint64_t before = GetTickCount64();
+        provider->ShowTitleButtonHint(button);
+        const std::uint64_t took = GetTickCount64() - before;
+        ASSERT_NE(provider->TitleButtonHint(), nullptr);
+        HWND hint = provider->TitleButtonHint()->Handle();
+        EXPECT_TRUE(IsWindowVisible(hint)) << c.hint.size();
+        EXPECT_EQ(took >= 200, c.fades) << c.hint.size() << " characters took " << took << " ms";
+        EXPECT_NE(GetWindowLongPtr(hint, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+        provider->HideTitleButtonHint();
+    }
     delete form;
 }
 
