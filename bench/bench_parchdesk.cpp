@@ -1,6 +1,9 @@
 // Parchdesk against what a user would run instead, in the same run, on the headless display:
 //  - adding 1,000 documents to the list (each one's size, page count and item, opened by the
-//    reading worker through the PDF library) against pdfinfo started once per file;
+//    reading worker through the PDF library) against poppler's C++ library loading each file
+//    in this process and asking its page count and size: in process against in process, so no
+//    process start is timed on either side. Ours also makes each list item, which is the
+//    desktop's own work and has no counterpart in a library;
 //  - a text run over 50 documents (the window's worker, its engines produced from their
 //    packages, one engine run per document) against pdftotext started directly per document.
 //    Both sides make the same engine calls (pdftotext with the same arguments, the engine a link
@@ -34,6 +37,7 @@
 #include "skin/controls/sTooledit.h"
 
 #include <benchmark/benchmark.h>
+#include <poppler/cpp/poppler-document.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -43,6 +47,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -226,11 +231,19 @@ void BM_AddDocuments(benchmark::State& state) {
             waitIdle();
             if (form.sListViewPDF->Items().Count() != 1000) throw std::runtime_error("not every document was added");
         };
-        auto pdfinfo = [&] {
-            for (const std::string& document : w.Documents) Run({"pdfinfo", document}, w.Program);
+        auto poppler = [&] {
+            std::size_t pages = 0;
+            std::uintmax_t bytes = 0;
+            for (const std::string& document : w.Documents) {
+                const std::unique_ptr<poppler::document> loaded(poppler::document::load_from_file(document));
+                if (!loaded) throw std::runtime_error("poppler cannot open " + document);
+                pages += static_cast<std::size_t>(loaded->pages());
+                bytes += fs::file_size(document);
+            }
+            benchmark::DoNotOptimize(pages + bytes);
         };
-        // Adding is to be faster than pdfinfo alone.
-        CompareRounds(state, ours, "pdfinfo", pdfinfo, 1.0);
+        // Adding is to be faster than loading the documents with poppler.
+        CompareRounds(state, ours, "poppler_cpp", poppler, 1.0);
     });
 }
 BENCHMARK(BM_AddDocuments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
