@@ -127,10 +127,13 @@ void CompareRounds(benchmark::State& state, const Side& ours, const std::vector<
         for (const Cost& cost : costs[i]) values.push_back(cost.*figure * 1000);
         return Median(values);
     };
-    const auto ratioOf = [&](std::size_t i, double Cost::*figure) {
+    // The median of the rounds' ratios; the first and third quartiles become counters beside it.
+    const auto ratioOf = [&](std::size_t i, double Cost::*figure, const std::string& counter) {
         std::vector<double> ratios;
         for (std::size_t round = 0; round < costs[0].size(); ++round)
             ratios.push_back(costs[0][round].*figure / costs[i][round].*figure);
+        state.counters[counter + "_lo"] = parch::bench::Quantile(ratios, 0.25);
+        state.counters[counter + "_hi"] = parch::bench::Quantile(ratios, 0.75);
         return Median(ratios);
     };
     std::string label;
@@ -138,7 +141,8 @@ void CompareRounds(benchmark::State& state, const Side& ours, const std::vector<
         state.counters[sides[i].Name + "_cpu_ms"] = medianOf(i, &Cost::Cpu);
         state.counters[sides[i].Name + "_wall_ms"] = medianOf(i, &Cost::Wall);
         if (i == 0) continue;
-        const double cpuRatio = ratioOf(i, &Cost::Cpu), wallRatio = ratioOf(i, &Cost::Wall);
+        const double cpuRatio = ratioOf(i, &Cost::Cpu, "cpu_vs_" + sides[i].Name);
+        const double wallRatio = ratioOf(i, &Cost::Wall, "wall_vs_" + sides[i].Name);
         state.counters["cpu_vs_" + sides[i].Name] = cpuRatio;
         state.counters["wall_vs_" + sides[i].Name] = wallRatio;
         if (sides[i].Name != target.Peer) continue;

@@ -96,7 +96,8 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
         return Median(values);
     };
     // Round by round: a figure of ours against the mean of the peer runs on either side.
-    const auto roundMedian = [&](const std::function<double(const Cost& ours, const Cost& peerAround)>& figure) {
+    const auto roundMedian = [&](const std::function<double(const Cost& ours, const Cost& peerAround)>& figure,
+                                 const std::string& quartileCounter = {}) {
         std::vector<double> values;
         for (std::size_t round = 0; round < ourCosts.size(); ++round) {
             const Cost &before = peerCosts[round], &after = peerCosts[round + 1];
@@ -107,6 +108,10 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
             around.ChildUser = (before.ChildUser + after.ChildUser) / 2;
             around.ChildSystem = (before.ChildSystem + after.ChildSystem) / 2;
             values.push_back(figure(ourCosts[round], around));
+        }
+        if (!quartileCounter.empty()) {
+            state.counters[quartileCounter + "_lo"] = parch::bench::Quantile(values, 0.25);
+            state.counters[quartileCounter + "_hi"] = parch::bench::Quantile(values, 0.75);
         }
         return Median(values);
     };
@@ -129,8 +134,10 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
         state.counters[side + "_child_sys_ms"] = medianOf(*costs, &Cost::ChildSystem, 1000);
         state.counters[side + "_child_faults"] = medianOf(*costs, &Cost::ChildFaults, 1);
     }
-    const double cpuRatio = roundMedian([](const Cost& our, const Cost& around) { return our.Cpu / around.Cpu; });
-    const double wallRatio = roundMedian([](const Cost& our, const Cost& around) { return our.Wall / around.Wall; });
+    const double cpuRatio =
+        roundMedian([](const Cost& our, const Cost& around) { return our.Cpu / around.Cpu; }, "cpu_vs_" + peerName);
+    const double wallRatio =
+        roundMedian([](const Cost& our, const Cost& around) { return our.Wall / around.Wall; }, "wall_vs_" + peerName);
     state.counters["cpu_vs_" + peerName] = cpuRatio;
     state.counters["wall_vs_" + peerName] = wallRatio;
     // The engines are the same programs with the same arguments on both sides, so what they
