@@ -1,6 +1,9 @@
 // The text converters and the Shift-JIS path against the C library's iconv, which a user would
-// call instead, on the same generated text, the two sides interleaved in one run. The counter
-// "vs_iconv" is our time divided by iconv's.
+// call instead, on the same generated text, the two sides interleaved in one run. Each side
+// converts the whole input into an output buffer it keeps between repetitions (iconv's made
+// once with room for all; ours a string that keeps its capacity), and both give the same text
+// (the library's tests compare them with iconv). The counter "vs_iconv" is the median of the
+// repetitions' ratios of our time over iconv's.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
