@@ -37,20 +37,27 @@ for path in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
         if run.get("error_occurred"):
             rows.append((run["name"], "error", "", run.get("error_message", ""), ""))
             continue
-        name = run["name"].replace("/manual_time", "")
+        name = re.sub(r"/(manual_time|iterations:\d+|min_time:[0-9.]+)", "", run["name"])
         label = run.get("label", "")
         stated = re.search(r"target (\S+) <= ([0-9.]+)", label)
+        # Whole-run rounds name their sides: <side>_wall_ms and <side>_cpu_ms, ours the one
+        # that is no peer.
+        peers = {m.group(2) for k in run for m in [re.fullmatch(r"(wall|cpu)_vs_(\w+)", k)] if m}
         for key, ratio in run.items():
-            # vs_<peer> (in-process and process pairs), wall_vs_<peer> (whole-run rounds)
-            match = re.fullmatch(r"(wall_)?vs_(\w+?)", key)
+            # vs_<peer> (pairs timed around each side), wall_vs_<peer> and cpu_vs_<peer> (rounds;
+            # processor time only where it is the target's figure)
+            match = re.fullmatch(r"(?:(wall|cpu)_)?vs_(\w+?)", key)
             if not match or key.endswith(("_lo", "_hi")) or not isinstance(ratio, (int, float)):
                 continue
-            peer = match.group(2)
-            wall = bool(match.group(1))
+            figure, peer = match.group(1), match.group(2)
+            if figure == "cpu" and not (stated and stated.group(1) == key):
+                continue
             ours = run.get("ours_ms") or run.get("real_time")
-            if wall:
-                ours = next((v for k, v in run.items() if k.endswith("_wall_ms") and not k.startswith(peer)), ours)
-            theirs = run.get(peer + ("_wall_ms" if wall else "_ms"))
+            theirs = run.get(peer + "_ms")
+            if figure:
+                suffix = f"_{figure}_ms"
+                ours = next((v for k, v in run.items() if k.endswith(suffix) and k[: -len(suffix)] not in peers), ours)
+                theirs = run.get(peer + suffix)
             low, high = run.get(key + "_lo"), run.get(key + "_hi")
             spread = f" [{low:.2f}-{high:.2f}]" if low is not None and high is not None else ""
             if "SelfComparison" in name or peer.startswith("self_"):
