@@ -11,7 +11,8 @@
 //  - WholeProcess: parch_render_page (start, open, render, write the BMP) against the whole
 //    processes `mutool draw -r 96` and `pdftoppm -cropbox -r 96`, each writing an uncompressed
 //    picture (PPM).
-// Counters: ours_pages_per_s, <peer>_ms and vs_<peer> (our time over theirs).
+// Counters: ours_pages_per_s, <peer>_ms and vs_<peer> (the median of the repetitions' ratios of
+// our time over theirs, the sides alternating in one run).
 #include <benchmark/benchmark.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
