@@ -7,7 +7,8 @@ Each file is built here with pikepdf, fontTools and t1utils' t1asm (never taken 
 tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
 content that the default configuration turns off, empty page boxes, a Type 1 font with a
 2048-unit matrix, TrueType fonts whose character maps are of the less usual kinds, embedded
-font programs that cannot be read, images with broken colour spaces, a Flate stream with a
+font programs that cannot be read, images with broken colour spaces, a JPEG image wider than
+the drawing service takes, a Flate stream with a
 wrong method in its header and a file with a long preamble before its header.
 
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
@@ -413,6 +414,23 @@ def image_colour_spaces(pages):
     pages.save(pdf, "jpx-indexed.pdf", "a JPEG 2000 image in an indexed colour space")
 
 
+# --- images past the drawing service's bounds ----------------------------------------------------
+
+def wide_jpeg(pages):
+    # a strip scanned whole, longer than any drawn side; its bands end on whole pixels at 72 and 96 dpi
+    picture = Image.new("RGB", (40000, 512))
+    for x in range(0, 40000, 20000):
+        picture.paste((200, 30, 30), (x, 0, x + 10000, 512))
+        picture.paste((30, 30, 200), (x + 10000, 0, x + 20000, 512))
+    encoded = io.BytesIO()
+    picture.save(encoded, "JPEG", quality=80)
+    pdf = pikepdf.new()
+    image = pdf.make_stream(encoded.getvalue(), Type=Name.XObject, Subtype=Name.Image, Width=40000, Height=512,
+                            BitsPerComponent=8, ColorSpace=Name.DeviceRGB, Filter=Name.DCTDecode)
+    add_page(pdf, b"q 288 0 0 60 6 120 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)), media_box=(0, 0, 300, 300))
+    pages.save(pdf, "jpeg-40000-wide.pdf", "a JPEG image 40,000 samples wide is drawn")
+
+
 # --- files the peers read past their faults -----------------------------------------------------
 
 def lenient_files(pages):
@@ -445,7 +463,7 @@ def main():
     pages = Pages(sys.argv[1])
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, type1_font_matrix,
-                 truetype_cmaps, unreadable_fonts, image_colour_spaces, lenient_files):
+                 truetype_cmaps, unreadable_fonts, image_colour_spaces, wide_jpeg, lenient_files):
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)

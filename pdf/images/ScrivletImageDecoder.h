@@ -161,6 +161,7 @@ private:
     std::unique_ptr<TPDFImageDecoder> DecodeNestedMask(TPDFStream& stream, TPDFIndRef* reference, bool withHooks);
     void DecodeFilters();
     std::string StreamData(TPDFStream& stream, TPDFIndRef* reference);
+    void FitDrawingService();
     void MakeEncodedStream();
     // The bytes the next step works on: the stream's own while they are read in place, else Data.
     std::string_view CurrentData() const { return streamData_ ? std::string_view(*streamData_) : std::string_view(Data); }
