@@ -7,7 +7,7 @@ Each file is built here with pikepdf, fontTools and t1utils' t1asm (never taken 
 tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
 content that the default configuration turns off, empty page boxes, a Type 1 font with a
 2048-unit matrix, TrueType fonts whose character maps are of the less usual kinds, embedded
-font programs that cannot be read, images with broken colour spaces, a JPEG image wider than
+font programs that cannot be read, images with broken colour spaces, calibrated RGB colours, a JPEG image wider than
 the drawing service takes, a Flate stream with a
 wrong method in its header and a file with a long preamble before its header.
 
@@ -414,6 +414,21 @@ def image_colour_spaces(pages):
     pages.save(pdf, "jpx-indexed.pdf", "a JPEG 2000 image in an indexed colour space")
 
 
+# --- calibrated colour -------------------------------------------------------------------------
+
+def calibrated_rgb(pages):
+    pdf = pikepdf.new()
+    # a wide-gamut space with its own gamma and a D65 white: saturated colours move most
+    space = [Name.CalRGB, Dictionary(WhitePoint=[0.9505, 1, 1.089], Gamma=[1.8, 1.8, 1.8],
+                                     Matrix=[0.4497, 0.2446, 0.0252, 0.3163, 0.672, 0.1412, 0.1845, 0.0833, 0.9227])]
+    colours = [(1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 0), (0, 1, 1), (1, 0, 1), (0.5, 0.5, 0.5), (0.8, 0.3, 0.1)]
+    content = b"/Cal cs " + b"".join(b"%g %g %g sc %d 81 30 60 re f " % (r, g, b, 9 + 36 * i)
+                                     for i, (r, g, b) in enumerate(colours))
+    content += b"/Cal CS 6 w 0.2 0.6 0.9 SC 12 12 m 288 12 l S"
+    add_page(pdf, content, Dictionary(ColorSpace=Dictionary(Cal=space)))
+    pages.save(pdf, "calrgb-colours.pdf", "CalRGB colours through their gamma, matrix and white point")
+
+
 # --- images past the drawing service's bounds ----------------------------------------------------
 
 def wide_jpeg(pages):
@@ -463,7 +478,8 @@ def main():
     pages = Pages(sys.argv[1])
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, type1_font_matrix,
-                 truetype_cmaps, unreadable_fonts, image_colour_spaces, wide_jpeg, lenient_files):
+                 truetype_cmaps, unreadable_fonts, image_colour_spaces, calibrated_rgb, wide_jpeg,
+                 lenient_files):
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
