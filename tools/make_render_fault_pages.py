@@ -426,6 +426,17 @@ def calibrated_rgb(pages):
                                      for i, (r, g, b) in enumerate(colours))
     content += b"/Cal CS 6 w 0.2 0.6 0.9 SC 12 12 m 288 12 l S"
     add_page(pdf, content, Dictionary(ColorSpace=Dictionary(Cal=space)))
+    # the same colours as the samples of an image, flat and as JPEG data
+    samples = bytes(round(255 * v) for colour in colours for v in colour)
+    flat = pdf.make_stream(samples, Type=Name.XObject, Subtype=Name.Image, Width=8, Height=1, BitsPerComponent=8,
+                           ColorSpace=space)
+    picture = Image.frombytes("RGB", (8, 1), samples).resize((64, 8), Image.NEAREST)
+    encoded = io.BytesIO()
+    picture.save(encoded, "JPEG", quality=95, subsampling=0)
+    jpeg = pdf.make_stream(encoded.getvalue(), Type=Name.XObject, Subtype=Name.Image, Width=64, Height=8,
+                           BitsPerComponent=8, ColorSpace=space, Filter=Name.DCTDecode)
+    add_page(pdf, b"q 288 0 0 60 6 81 cm /Flat Do Q q 288 0 0 60 6 12 cm /Jpeg Do Q",
+             Dictionary(XObject=Dictionary(Flat=flat, Jpeg=jpeg)), media_box=(0, 0, 300, 300))
     pages.save(pdf, "calrgb-colours.pdf", "CalRGB colours through their gamma, matrix and white point")
 
 

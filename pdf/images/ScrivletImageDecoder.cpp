@@ -182,6 +182,13 @@ std::string TPDFImageDecoder::StreamData(TPDFStream& stream, TPDFIndRef* referen
     return data;
 }
 
+void TPDFImageDecoder::LoadCalRGBSpace(TPDFArray* array) {
+    auto space = std::make_unique<TPDFCalRGBColorSpace>();
+    space->OnResolve = [this](TPDFIndRef* reference) { return ResolveObject(reference); };
+    space->LoadFromArray(array);
+    CalRGBSpace = space->Calibrated() ? std::move(space) : nullptr;
+}
+
 std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
     if (const TPDFName* name = AsName(object)) return name->NameBytes;
     TPDFArray* array = AsArray(object);
@@ -189,7 +196,10 @@ std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
     if (!family) return {};
     const std::string& kind = family->NameBytes;
     if (kind == "DeviceGray" || kind == "DeviceRGB" || kind == "DeviceCMYK") return kind;
-    if (kind == "CalRGB") return "DeviceRGB";
+    if (kind == "CalRGB") {
+        if (depth == 0) LoadCalRGBSpace(array);
+        return "DeviceRGB";
+    }
     if (kind == "CalGray") return "DeviceGray";
     if (kind == "Indexed") {
         // An Indexed base may not be Indexed itself (nor reach back to its own array).
