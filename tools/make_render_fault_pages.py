@@ -7,7 +7,8 @@ Each file is built here with pikepdf, fontTools and t1utils' t1asm (never taken 
 tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
 content that the default configuration turns off, empty page boxes, a Type 1 font with a
 2048-unit matrix, TrueType fonts whose character maps are of the less usual kinds, embedded
-font programs that cannot be read, images with broken colour spaces, a Flate stream with a
+font programs that cannot be read, images with broken colour spaces, calibrated RGB colours, a JPEG image wider than
+the drawing service takes, a Flate stream with a
 wrong method in its header and a file with a long preamble before its header.
 
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
@@ -413,6 +414,49 @@ def image_colour_spaces(pages):
     pages.save(pdf, "jpx-indexed.pdf", "a JPEG 2000 image in an indexed colour space")
 
 
+# --- calibrated colour -------------------------------------------------------------------------
+
+def calibrated_rgb(pages):
+    pdf = pikepdf.new()
+    # a wide-gamut space with its own gamma and a D65 white: saturated colours move most
+    space = [Name.CalRGB, Dictionary(WhitePoint=[0.9505, 1, 1.089], Gamma=[1.8, 1.8, 1.8],
+                                     Matrix=[0.4497, 0.2446, 0.0252, 0.3163, 0.672, 0.1412, 0.1845, 0.0833, 0.9227])]
+    colours = [(1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 0), (0, 1, 1), (1, 0, 1), (0.5, 0.5, 0.5), (0.8, 0.3, 0.1)]
+    content = b"/Cal cs " + b"".join(b"%g %g %g sc %d 81 30 60 re f " % (r, g, b, 9 + 36 * i)
+                                     for i, (r, g, b) in enumerate(colours))
+    content += b"/Cal CS 6 w 0.2 0.6 0.9 SC 12 12 m 288 12 l S"
+    add_page(pdf, content, Dictionary(ColorSpace=Dictionary(Cal=space)))
+    # the same colours as the samples of an image, flat and as JPEG data
+    samples = bytes(round(255 * v) for colour in colours for v in colour)
+    flat = pdf.make_stream(samples, Type=Name.XObject, Subtype=Name.Image, Width=8, Height=1, BitsPerComponent=8,
+                           ColorSpace=space)
+    picture = Image.frombytes("RGB", (8, 1), samples).resize((64, 8), Image.NEAREST)
+    encoded = io.BytesIO()
+    picture.save(encoded, "JPEG", quality=95, subsampling=0)
+    jpeg = pdf.make_stream(encoded.getvalue(), Type=Name.XObject, Subtype=Name.Image, Width=64, Height=8,
+                           BitsPerComponent=8, ColorSpace=space, Filter=Name.DCTDecode)
+    add_page(pdf, b"q 288 0 0 60 6 81 cm /Flat Do Q q 288 0 0 60 6 12 cm /Jpeg Do Q",
+             Dictionary(XObject=Dictionary(Flat=flat, Jpeg=jpeg)), media_box=(0, 0, 300, 300))
+    pages.save(pdf, "calrgb-colours.pdf", "CalRGB colours through their gamma, matrix and white point")
+
+
+# --- images past the drawing service's bounds ----------------------------------------------------
+
+def wide_jpeg(pages):
+    # a strip scanned whole, longer than any drawn side; its bands end on whole pixels at 72 and 96 dpi
+    picture = Image.new("RGB", (40000, 512))
+    for x in range(0, 40000, 20000):
+        picture.paste((200, 30, 30), (x, 0, x + 10000, 512))
+        picture.paste((30, 30, 200), (x + 10000, 0, x + 20000, 512))
+    encoded = io.BytesIO()
+    picture.save(encoded, "JPEG", quality=80)
+    pdf = pikepdf.new()
+    image = pdf.make_stream(encoded.getvalue(), Type=Name.XObject, Subtype=Name.Image, Width=40000, Height=512,
+                            BitsPerComponent=8, ColorSpace=Name.DeviceRGB, Filter=Name.DCTDecode)
+    add_page(pdf, b"q 288 0 0 60 6 120 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)), media_box=(0, 0, 300, 300))
+    pages.save(pdf, "jpeg-40000-wide.pdf", "a JPEG image 40,000 samples wide is drawn")
+
+
 # --- files the peers read past their faults -----------------------------------------------------
 
 def lenient_files(pages):
@@ -445,7 +489,8 @@ def main():
     pages = Pages(sys.argv[1])
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, type1_font_matrix,
-                 truetype_cmaps, unreadable_fonts, image_colour_spaces, lenient_files):
+                 truetype_cmaps, unreadable_fonts, image_colour_spaces, calibrated_rgb, wide_jpeg,
+                 lenient_files):
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)

@@ -345,6 +345,7 @@ void TPDFImageDecoder::DecodeSamples() {
         if (Bitmap) {
             if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
             if (ColorSpace == "Lab" || (ColorSpace == "Indexed" && BaseColorSpace == "Lab")) ConvertLab(*Bitmap);
+            if (ColorSpace == "DeviceRGB") ConvertCalRGB(*Bitmap);
             if (ColorSpace == "Separation") ConvertSeparation(*Bitmap);
         }
     } catch (...) {
@@ -360,6 +361,34 @@ void TPDFImageDecoder::DecodeSamples() {
 
 // --- Conversions of finished bitmaps -----------------------------------------------------------
 
+namespace {
+
+// Each distinct colour of a 24-bit bitmap converted once: convert takes red, green and blue bytes
+// and gives the colour's RGB value.
+template <class Convert>
+void ConvertPixelsCached(TBitmap& bitmap, Convert convert) {
+    std::unordered_map<std::uint32_t, std::uint32_t> cache;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        BYTE* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            BYTE* p = row + 3 * x;
+            const std::uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);
+            auto found = cache.find(key);
+            if (found == cache.end()) {
+                const TPDFRGBValue rgb = convert(p[2], p[1], p[0]);
+                const std::uint32_t value = ClampedSampleByte(rgb.B * 255) | (ClampedSampleByte(rgb.G * 255) << 8) |
+                                            (ClampedSampleByte(rgb.R * 255) << 16);
+                found = cache.emplace(key, value).first;
+            }
+            p[0] = static_cast<BYTE>(found->second);
+            p[1] = static_cast<BYTE>(found->second >> 8);
+            p[2] = static_cast<BYTE>(found->second >> 16);
+        }
+    }
+}
+
+}  // namespace
+
 void TPDFImageDecoder::ConvertLab(TBitmap& bitmap) {
     if (!LabSpace || bitmap.Empty()) return;
     MakeBitmap24(bitmap);
@@ -370,24 +399,17 @@ void TPDFImageDecoder::ConvertLab(TBitmap& bitmap) {
         bTable[i] = LabSpace->Range[2] + (LabSpace->Range[3] - LabSpace->Range[2]) * i / 255.0;
     }
     LabSpace->ToColor(TPDFLabValue{0, 0, 0}, *ColorManager);  // loads the space's ranges
-    std::unordered_map<std::uint32_t, std::uint32_t> cache;
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        BYTE* row = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            BYTE* p = row + 3 * x;
-            const std::uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);
-            auto found = cache.find(key);
-            if (found == cache.end()) {
-                TPDFRGBValue rgb;
-                ColorManager->LabToRGB(TPDFLabValue{lTable[p[2]], aTable[p[1]], bTable[p[0]]}, rgb);
-                const std::uint32_t value = ClampedSampleByte(rgb.B * 255) | (ClampedSampleByte(rgb.G * 255) << 8) | (ClampedSampleByte(rgb.R * 255) << 16);
-                found = cache.emplace(key, value).first;
-            }
-            p[0] = static_cast<BYTE>(found->second);
-            p[1] = static_cast<BYTE>(found->second >> 8);
-            p[2] = static_cast<BYTE>(found->second >> 16);
-        }
-    }
+    ConvertPixelsCached(bitmap, [&](BYTE r, BYTE g, BYTE b) {
+        TPDFRGBValue rgb;
+        ColorManager->LabToRGB(TPDFLabValue{lTable[r], aTable[g], bTable[b]}, rgb);
+        return rgb;
+    });
+}
+
+void TPDFImageDecoder::ConvertCalRGB(TBitmap& bitmap) {
+    if (!CalRGBSpace || bitmap.Empty()) return;
+    MakeBitmap24(bitmap);
+    ConvertPixelsCached(bitmap, [&](BYTE r, BYTE g, BYTE b) { return CalRGBSpace->ToRGB(r / 255.0, g / 255.0, b / 255.0); });
 }
 
 void TPDFImageDecoder::ConvertSeparation(TBitmap& bitmap) {

@@ -89,6 +89,7 @@ private:
     void ApplyExtGState(const std::string& name);
     std::string ResolveColorSpaceName(const std::string& operand);
     std::string ColorSpaceFromObject(TPDFObject* space, const std::string& operand, int depth);
+    std::string CalRGBSpaceFrom(TPDFArray* array);
     std::string IndexedSpaceFrom(TPDFArray* array, const std::string& operand, int depth);
     void SetColorFromOperands(bool fill);
     void SetLineWidth();

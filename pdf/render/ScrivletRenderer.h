@@ -30,6 +30,7 @@ class TPDFDictionary;
 class TPDFFontCollection;
 class TPDFImageDecoder;
 class TPDFIndRef;
+class TPDFCalRGBColorSpace;
 class TPDFLabColorSpace;
 class TPDFObject;
 class TPDFPicasso;
@@ -164,6 +165,7 @@ public:
     TPDFFontCollection* FontCollection;
     std::vector<std::unique_ptr<TPDFSeparationColorSpace>> SeparationSpaces;
     std::vector<std::unique_ptr<TPDFLabColorSpace>> LabSpaces;
+    std::vector<std::unique_ptr<TPDFCalRGBColorSpace>> CalRGBSpaces;
     std::vector<std::unique_ptr<TPDFDeviceNColorSpace>> DeviceNSpaces;
     std::vector<std::unique_ptr<TPDFIndexedColorSpace>> IndexedSpaces;
     // The space text made for each colour-space array, so every form naming it shares one object.
