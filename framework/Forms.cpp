@@ -308,8 +308,9 @@ HWND MainMDIClient() {
 
 void TCustomForm::CreateWnd() {
     TScrollingWinControl::CreateWnd();
-    // The menu bar first: it takes its rows from the client area the MDI client fills.
-    if (menu_) {
+    // The menu bar first: it takes its rows from the client area the MDI client fills. An MDI
+    // child has no bar: its menu shows in its parent's.
+    if (menu_ && formStyle_ != fsMDIChild) {
         menu_->SetWindowHandle(Handle());
         ::parch::SetMenu(Handle(), menu_->Handle());
     }
@@ -689,6 +690,17 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
 }
 
 
+void TCustomForm::MergeMenu(bool on) {
+    if (formStyle_ != fsMDIChild || !HandleAllocated()) return;
+    HWND client = GetParent(Handle());
+    auto* parent = client ? dynamic_cast<TCustomForm*>(TWinControl::FindControl(GetParent(client))) : nullptr;
+    if (!parent || !parent->menu_) return;
+    if (on && menu_)
+        parent->menu_->Merge(menu_);
+    else if (!on)
+        parent->menu_->Unmerge(parent->menu_->Merged() == menu_ ? menu_ : nullptr);
+}
+
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
     TScrollingWinControl::Notification(component, operation);
     if (operation != TOperation::opRemove || component != menu_) return;
@@ -732,6 +744,7 @@ void TCustomForm::Dispatch(TMessage& message) {
         return;
     case WM_DESTROY:
         // The menu bar belongs to the main menu: taken off first, it does not go with the window.
+        if (formStyle_ == fsMDIChild) MergeMenu(false);
         if (menu_ && GetMenu(Handle()) == menu_->Handle()) ::parch::SetMenu(Handle(), nullptr);
         if (menu_) menu_->SetWindowHandle(nullptr);
         TScrollingWinControl::Dispatch(message);
@@ -759,8 +772,13 @@ void TCustomForm::Dispatch(TMessage& message) {
         return;
     case WM_MDIACTIVATE:
         TScrollingWinControl::Dispatch(message);
-        if (reinterpret_cast<HWND>(message.LParam) == Handle()) Activate();
-        else if (reinterpret_cast<HWND>(message.WParam) == Handle()) Deactivate();
+        if (reinterpret_cast<HWND>(message.LParam) == Handle()) {
+            MergeMenu(true);
+            Activate();
+        } else if (reinterpret_cast<HWND>(message.WParam) == Handle()) {
+            MergeMenu(false);
+            Deactivate();
+        }
         return;
     case WM_SIZE:
         TScrollingWinControl::Dispatch(message);
