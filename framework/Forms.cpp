@@ -678,6 +678,7 @@ bool TCustomForm::IsShortCut(TMessage& message) {
 
 void TCustomForm::SetMenu(TMainMenu* menu) {
     if (menu_ == menu) return;
+    if (formStyle_ == fsMDIChild) return SetMDIChildMenu(menu);
     if (menu_) {
         menu_->RemoveFreeNotification(this);
         menu_->SetWindowHandle(nullptr);
@@ -689,6 +690,16 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
     ::parch::SetMenu(Handle(), menu_ ? menu_->Handle() : nullptr);
 }
 
+
+// The active child's new menu takes the old one's place in the parent's bar.
+void TCustomForm::SetMDIChildMenu(TMainMenu* menu) {
+    MergeMenu(false);
+    if (menu_) menu_->RemoveFreeNotification(this);
+    menu_ = menu;
+    if (menu_) menu_->FreeNotification(this);
+    HWND client = HandleAllocated() ? GetParent(Handle()) : nullptr;
+    if (client && reinterpret_cast<HWND>(SendMessage(client, WM_MDIGETACTIVE, 0, 0)) == Handle()) MergeMenu(true);
+}
 
 void TCustomForm::MergeMenu(bool on) {
     if (formStyle_ != fsMDIChild || !HandleAllocated()) return;

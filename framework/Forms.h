@@ -183,6 +183,7 @@ protected:
     virtual void Deactivate();
     // An MDI child's menu shows in its parent's bar while the child is active.
     void MergeMenu(bool on);
+    void SetMDIChildMenu(TMainMenu* menu);
 
 private:
     void ApplyPosition();

@@ -236,6 +236,8 @@ public:
     void Merge(TMainMenu* menu);
     void Unmerge(TMainMenu* menu);
     TMainMenu* Merged() const { return merged_; }
+    // The menu whose bar shows this one's items (nullptr when none).
+    TMainMenu* MergedInto() const { return mergedInto_; }
     // The top-level items the bar shows, in their order (this menu's and the merged menu's).
     std::vector<TMenuItem*> BarItems() const;
 

@@ -118,6 +118,11 @@ TEST_F(MdiMenuMergeTest, TheActiveChildsMenuShowsInTheParentsBar) {
     // A child without a menu leaves the parent's own.
     TForm* plain = NewChild("Plain", {});
     EXPECT_EQ(Bar(), (std::vector<std::string>{"&File", "&Window"}));
+    // A menu given to the active child shows at once, and leaves with it.
+    plain->SetMenu(MakeMenu(plain, {{"&Sheet", 1}}));
+    EXPECT_EQ(Bar(), (std::vector<std::string>{"&File", "&Sheet", "&Window"}));
+    plain->SetMenu(nullptr);
+    EXPECT_EQ(Bar(), (std::vector<std::string>{"&File", "&Window"}));
     delete plain;
     display.PumpMessages();
     delete two;
