@@ -155,12 +155,7 @@ MenuLayout LayOutMenuBar(HWND owner, const MenuSnapshot& menu, int width) {
         const MenuItemRecord& item = menu.items[i];
         int w;
         if (item.IsOwnerDraw()) {
-            // The bar adds two average characters of the menu font to what the owner asks for,
-            // as room around the label.
-            MeasureDC measure(false);
-            TEXTMETRIC metrics{};
-            GetTextMetrics(measure.dc(), &metrics);
-            w = MeasureOwnerDrawn(owner, item).cx + 2 * static_cast<int>(metrics.tmAveCharWidth);
+            w = MeasureOwnerDrawn(owner, item).cx;
         } else if (item.IsSeparator()) {
             w = kBarPadding;
         } else {

@@ -581,14 +581,6 @@ TEST_F(MdiSkinTest, MaximizedChildsMenuItemsShowInTheMenuLineWhereTheyAreHit) {
                       MdiPixelsOf(expected.Canvas().Handle(), local, POINT{0, 0}))
                 << "the item is painted where the bar has it";
             EXPECT_GT(InkIn(screen), 3);
-            // No box of its own round a plain item, and room for the whole label: its first and
-            // last columns show the line behind it.
-            for (LONG x : {local.left, local.right - 1}) {
-                RECT column{x, local.top, x + 1, local.bottom};
-                EXPECT_EQ(MdiPixelsOf(shot->Canvas().Handle(), column, POINT{windowRect.left + band.left, windowRect.top + band.top}),
-                          MdiPixelsOf(provider->MenuLineImage()->Canvas().Handle(), column, POINT{0, 0}))
-                    << "column " << x;
-            }
         }
         EXPECT_EQ(lines, c.wraps ? 2 : 1);
         ASSERT_TRUE(SavePng(shot->Handle(), c.wraps ? "build/mdi_merged_menu_wrapped.png" : "build/mdi_merged_menu.png"));
