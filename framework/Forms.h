@@ -181,6 +181,9 @@ protected:
     virtual void DoClose(TCloseAction& action);
     virtual void Activate();
     virtual void Deactivate();
+    // An MDI child's menu shows in its parent's bar while the child is active.
+    void MergeMenu(bool on);
+    void SetMDIChildMenu(TMainMenu* menu);
 
 private:
     void ApplyPosition();

@@ -558,6 +558,24 @@ private:
     void PaintMDIArea(TBitmap& image);
     void PaintMDIMenuItems(TBitmap& image);
     void ClickMDIButton(int code);
+    // One walk of the menu line over the form's items and, group by group, the active child's
+    // merged items: where the next merged item goes (line coordinates) and how far they are
+    // painted.
+    struct MenuLineWalk {
+        TCanvas* Canvas = nullptr;
+        HMENU Bar = nullptr;
+        const std::vector<RECT>* Places = nullptr;  // the bar's entries, line coordinates
+        int LineWidth = 0;
+        POINT At{0, 0};
+        int NextMerged = 0;
+        int LastMergedGroup = -1;
+    };
+    MenuLineWalk menuWalk_;
+    // Paints the active child's merged items of the groups up to group that are not painted
+    // yet; true when that group is the child's (the form's items of that group are left out).
+    bool PaintMergedMenuItems(int group);
+    // The merged child menu's items get the skinned handlers, as the form's own have them.
+    void HookMergedMenu();
 
     // ---- Frame-state messages, wheel turns and the skin editor's messages
     bool HandleFrameStateMessage(TMessage& message, const TWndMethod& inherited);

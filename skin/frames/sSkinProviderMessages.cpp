@@ -104,6 +104,7 @@ bool TsSkinProvider::HandleFrameStateMessage(TMessage& message, const TWndMethod
             if (!(form_->ControlState() & csCreating) && form_->Visible() && !anim_.InAnimation &&
                 !skinData_->PaintSuspended)
                 skinData_->BackgroundDirty = true;
+            if (IsSkinnedNow()) HookMergedMenu();
             inherited(message);
             return true;
         case WM_STYLECHANGED:
