@@ -5,6 +5,8 @@
 #include "app/MainFormDescription.h"
 #include "app/RenderingWorker.h"
 #include "app/WebCheckWorker.h"
+#include "cli/EngineSession.h"
+#include "cli/ScratchFolder.h"
 #include "app/ReadingWorker.h"
 #include "base/ScopedAssign.h"
 #include "app/StatusPictures.h"
@@ -446,9 +448,28 @@ void TMainForm::FormCloseQuery(TObject*, bool& canClose) {
     StopWorkersAndWait();
 }
 
+namespace {
+
+// What ended runs left in the program folder goes with the window: loose files in "Temp"
+// (subfolders and hidden files stay), run folders nobody holds, and the engines unless a run
+// of either program still uses them. A deletion that fails is left for the next run.
+void ClearProgramFolderOnClose(const std::string& programFolder) {
+    const std::string temp = programFolder + "Temp/";
+    for (const std::string& name : ListFiles(temp, "*.*")) DeleteFile(temp + name);
+    ScratchFolder::RemoveAbandoned(programFolder);
+    try {
+        EngineSession(programFolder).Finish();
+    } catch (const Exception&) {
+        // No usable engine lock: nothing shows which engines another run needs, so they stay.
+    }
+}
+
+}  // namespace
+
 void TMainForm::FormDestroy(TObject*) {
     StopWorkersAndWait();
     FreeSharedPdfObject();
+    ClearProgramFolderOnClose(shared_.AppFolder);
 }
 
 // The least sizes that keep every control whole: the preview half is as wide as its options
