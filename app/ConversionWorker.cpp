@@ -8,6 +8,7 @@
 #include "platform/os/ShellExecute.h"
 
 #include <optional>
+#include <utility>
 
 namespace parch {
 
@@ -63,15 +64,21 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
                                      EngineSession& engines) {
     ListItemValues item;
     const std::string programFolder = form_.Shared().AppFolder;
-    bool allSucceeded = true;
+    // A document is done only when every pass it asks for ran to its end and succeeded: one
+    // whose pass failed or was left out by a stop keeps its check for the next Start.
+    bool done = true;
     bool anyRan = false;
+    const auto showFailed = [this, index, &item] {
+        OnGui([this, index, &item] { form_.SetItemStatus(index, StatusPicture(kPictureFailed, item.Job.Password), false); });
+    };
     for (const bool textPass : {true, false}) {
         // One call: the progress, the options as the pass reads them and, when it runs, its line
         // in the status bar; for the text pass also the item itself, which nothing in between
         // would have waited for.
         std::optional<RunParameters> params;
+        bool wanted = false;
         bool stopOnError = false;
-        const auto startPass = [this, textPass, index, &passesDone, &item, &params, &stopOnError] {
+        const auto startPass = [this, textPass, index, &passesDone, &item, &params, &wanted, &stopOnError] {
             if (textPass) {
                 item = form_.ItemValues(index);
                 if (!item.Checked) return;
@@ -79,33 +86,37 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
             }
             form_.SetProgress(++passesDone);
             const ExtractionOptions options = form_.ReadOptions();
-            if (!(textPass ? options.TextEnabled : options.ImagesEnabled) || Terminated()) return;
+            wanted = textPass ? options.TextEnabled : options.ImagesEnabled;
+            if (!wanted || Terminated()) return;
             params = DesktopRunParameters(options, item.Job, textPass);
             stopOnError = options.StopOnError;
             form_.ShowStatusPath(item.Job.Path);
         };
         OnGui(startPass);
         if (!item.Checked) return;
-        if (!params) continue;
+        if (!params) {
+            // A pass left out by the stop leaves the document unfinished.
+            if (wanted && anyRan && std::exchange(done, false)) showFailed();
+            continue;
+        }
         if (!textPass) engines.AwaitPrepared();
         const PassOutcome outcome =
             RunExtractionPass(*params, programFolder, scratch, *cancel_, [this] { return Terminated(); });
         anyRan = true;
         if (outcome.Succeeded) continue;
-        allSucceeded = false;
         // A failure shows at once; the check stays for the next Start.
-        OnGui([this, index, &item] { form_.SetItemStatus(index, StatusPicture(kPictureFailed, item.Job.Password), false); });
-        if (stopOnError) {
+        if (std::exchange(done, false)) showFailed();
+        // A stop the user asked for is no failure of the engine.
+        if (stopOnError && !outcome.Stopped) {
             errorText_ = item.Job.Path + "\r\n\r\n" + outcome.Output;
             OnGui([this] { form_.Prompts().Message(errorText_, mtError, {mbOK}); });
             Terminate();
             return;
         }
     }
-    if (anyRan && allSucceeded) {
-        const int picture = StatusPicture(kPictureDone, item.Job.Password);
-        Later([this, index, picture] { form_.SetItemStatus(index, picture, true); });
-    }
+    if (!anyRan || !done) return;
+    const int picture = StatusPicture(kPictureDone, item.Job.Password);
+    Later([this, index, picture] { form_.SetItemStatus(index, picture, true); });
 }
 
 void TConversionProcess::MakeHeldBackChanges() {

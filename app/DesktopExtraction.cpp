@@ -60,7 +60,7 @@ PassOutcome RunAndConvert(const RunParameters& params, const EngineCommandLine& 
                           std::int32_t page) {
     std::vector<int> kept;
     if (!params.TextMode) kept.push_back(scratch.LockDescriptor());
-    if (cancel.Cancelled()) return {false, kEngineEndedText};
+    if (cancel.Cancelled()) return {false, kEngineEndedText, true};
     // The engine would empty a document that is also its text file.
     if (params.TextMode) {
         if (auto failure = TextFileIsTheDocument(command.Arguments().back(), params.InputPath))
@@ -69,7 +69,7 @@ PassOutcome RunAndConvert(const RunParameters& params, const EngineCommandLine& 
     const ProcessResult run = RunCommandCaptured(command.Arguments(), programFolder, kept, &cancel);
     if (cancel.Cancelled()) {
         if (!params.TextMode) DiscardScratchImages(scratch.Path());
-        return {false, kEngineEndedText};
+        return {false, kEngineEndedText, true};
     }
     const EngineVerdict verdict = JudgeEngineRun(command.Arguments().front(), run);
     if (!verdict.Succeeded) {
@@ -91,6 +91,7 @@ RunParameters DesktopRunParameters(const ExtractionOptions& options, const Docum
     params.TextMode = textMode;
     params.InputPath = job.Path;
     params.Password = job.Password;
+    params.OwnerPassword = job.OwnerPassword;
     params.PageCount = IntegerOf(job.PagesText, "pages");
     params.RangeText = Trim(job.RangeText);
     params.OutputFolder = Trim(options.OutputFolder);
@@ -123,13 +124,19 @@ PassOutcome RunExtractionPass(RunParameters params, const std::string& programFo
     }
     PassOutcome outcome;
     for (std::int32_t page = params.FirstPage; page <= std::min(params.LastPage, params.PageCount); ++page) {
-        if (stopRequested()) break;
+        if (stopRequested()) {
+            // The pages left out make the pass unfinished, whatever the pages before gave.
+            outcome.Succeeded = false;
+            outcome.Stopped = true;
+            break;
+        }
         EngineCommandLine command = EngineHead(params);
         command.Append(RangeArguments(page, page)).Append(tail);
         if (params.TextMode) command.InsertPageIntoTextPath(page);
         PassOutcome pageOutcome = RunAndConvert(params, command, programFolder, scratch, cancel, page);
         if (pageOutcome.Succeeded) continue;
         outcome = std::move(pageOutcome);
+        if (outcome.Stopped) break;
         // A failed save ends the pass; a failed engine run leaves the other pages to run.
         if (outcome.Output == kImageErrorText) break;
     }

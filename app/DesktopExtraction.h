@@ -37,6 +37,7 @@ struct DocumentJob {
     std::string Password;  // exactly as it opened the document
     std::string PagesText;
     std::string RangeText;
+    bool OwnerPassword = false;  // the password opened it as its owner's
 };
 
 // The run parameters of a pass. Raises EConvertError when the page count or an active size
@@ -46,6 +47,9 @@ RunParameters DesktopRunParameters(const ExtractionOptions& options, const Docum
 struct PassOutcome {
     bool Succeeded = true;
     std::string Output;  // what the failing engine run printed, or the image error text
+    // The user's stop cut the pass short (pages left out, or its engine ended): no success,
+    // and no failure of the engine either.
+    bool Stopped = false;
 };
 
 extern const char* const kImageErrorText;

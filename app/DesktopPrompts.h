@@ -24,6 +24,13 @@ public:
     virtual std::string ChooseFolder(const std::string& title);
     // A file name for saving a list (empty when cancelled).
     virtual std::string ChooseSaveFile(const std::string& title, const std::string& filter);
+
+private:
+    // The file dialogs start where the user last chose a file, else in the home folder: the
+    // folder the program runs in is its own.
+    std::string StartFolder() const;
+    void RememberFolderOf(const std::string& file);
+    std::string lastFolder_;
 };
 
 }  // namespace parch

@@ -11,6 +11,7 @@
 #include "base/SysUtils.h"
 #include "platform/os/Process.h"
 #include "cli/RegistryAccess.h"
+#include "framework/ExtCtrls.h"
 #include "framework/Menus.h"
 #include "skin/controls/sBitBtn.h"
 #include "skin/controls/sButton.h"
@@ -34,6 +35,7 @@
 #include "platform/os/Files.h"
 #include "platform/os/ShellExecute.h"
 #include "platform/win/FileDrop.h"
+#include "platform/win/Messages.h"
 #include "skin/frames/sHintManager.h"
 
 #include <array>
@@ -59,6 +61,31 @@ std::string HostOf(const std::string& address) {
     std::string rest = address;
     if (const std::size_t scheme = rest.find("://"); scheme != std::string::npos) rest = rest.substr(scheme + 3);
     return rest.substr(0, rest.find('/'));
+}
+
+// The width a panel of placed controls needs: its controls as placed, with the margin the
+// leftmost keeps on the left kept on the right too; a control anchored to the right edge keeps
+// its distance from it and clears the controls it stands beside.
+int NeededWidth(TWinControl& panel) {
+    std::vector<TControl*> fixed, rightAnchored;
+    int margin = panel.ClientWidth();
+    for (int i = 0; i < panel.ControlCount(); ++i) {
+        TControl* control = panel.Controls(i);
+        if (!control->Visible() || control->Align() != alNone) continue;
+        ((control->Anchors() & akRight) && !(control->Anchors() & akLeft) ? rightAnchored : fixed).push_back(control);
+        margin = std::min(margin, control->Left());
+    }
+    int needed = 0;
+    for (TControl* control : fixed) needed = std::max(needed, control->Left() + control->Width() + margin);
+    for (TControl* control : rightAnchored) {
+        const int rightGap = panel.ClientWidth() - (control->Left() + control->Width());
+        int beside = 0;
+        for (TControl* other : fixed)
+            if (other->Top() < control->Top() + control->Height() && control->Top() < other->Top() + other->Height())
+                beside = std::max(beside, other->Left() + other->Width());
+        needed = std::max(needed, beside + margin + control->Width() + rightGap);
+    }
+    return needed;
 }
 
 std::string RegistryErrorText(const std::string& what) {
@@ -219,6 +246,7 @@ void TMainForm::SetUpSpinEdits() {
     sDecimalSpinEditSizeFilter->SetMinValue(1);
     sDecimalSpinEditSizeFilter->SetMaxValue(9999);
     sDecimalSpinEditSizeFilter->SetValue(16);
+    sDecimalSpinEditSizeFilter->OnExit = [this](TObject* sender) { sDecimalSpinEditSizeFilterChange(sender); };
     // The output folder is chosen in the folder dialog only, from the desktop down.
     sFilenameEditOutput->SetDirectInput(false);
     sFilenameEditOutput->Root = "rfDesktop";
@@ -338,6 +366,7 @@ void TMainForm::FormCreate(TObject*) {
     shared_.AppFolder = PendingDesktopSetup.ProgramFolder.empty() ? ProgramFolder() : PendingDesktopSetup.ProgramFolder;
     CreateSkinProvider();
     CreateHintManager();
+    SetUpLeastSizes();
     shared_.VersionText = ReadVersionValue(kProduct);
     if (shared_.VersionText.empty()) {
         ReportRegistryError("version number!");
@@ -406,7 +435,46 @@ void TMainForm::FormDestroy(TObject*) {
     FreeSharedPdfObject();
 }
 
+// The least sizes that keep every control whole: the preview half is as wide as its options
+// need, and the window holds the list at its least, the splitter, that half, and the bands
+// above and below them with the preview at its least height.
+void TMainForm::SetUpLeastSizes() {
+    auto* splitter = Find<TSplitter>(*this, "sSplitter1");
+    previewHalf_ = Find<TWinControl>(*this, "sPanel4");
+    auto* header = Find<TControl>(*this, "sPanel5");
+    auto* preview = Find<TControl>(*this, "sPanelPreviewImage");
+    auto* options = Find<TWinControl>(*this, "sPanel6");
+    if (!splitter || !previewHalf_ || !header || !preview || !options) return;
+    const int halfWidth = std::max(previewHalf_->Constraints().MinWidth, NeededWidth(*options));
+    previewHalf_->Constraints().MinWidth = halfWidth;
+    splitter->SetMinSize(halfWidth);
+    leastClient_ = {sPanel1->Constraints().MinWidth + splitter->Width() + halfWidth,
+                    sPageControl->Height() + header->Height() + preview->Constraints().MinHeight + options->Height() +
+                        sStatusBar1->Height()};
+    ApplyLeastSize();
+}
+
+// The frame may change with the skin: the least size follows it.
+void TMainForm::ApplyLeastSize() {
+    if (leastClient_.cx == 0) return;
+    Constraints().MinWidth = leastClient_.cx + Width() - ClientWidth();
+    Constraints().MinHeight = leastClient_.cy + Height() - ClientHeight();
+}
+
+// A narrower window takes the room from the list (down to its least width), so that the
+// preview half keeps what its options need.
+void TMainForm::KeepPreviewHalfWidth() {
+    if (!previewHalf_ || !sPanel1) return;
+    // What is left beside the list and the splitter (the half itself keeps its least width
+    // and reaches beyond the window).
+    const int left = ClientWidth() - (previewHalf_->Left() - sPanel1->Left());
+    const int shortBy = previewHalf_->Constraints().MinWidth - left;
+    if (shortBy > 0) sPanel1->SetWidth(std::max(sPanel1->Width() - shortBy, sPanel1->Constraints().MinWidth));
+}
+
 void TMainForm::ResizeMainForm(TObject*) {
+    ApplyLeastSize();
+    KeepPreviewHalfWidth();
     if (!sLabelFXWebpage || !sStatusBar1) return;
     sLabelFXWebpage->SetLeft(Width() - sLabelFXWebpage->Width() - 25);
     const int panel0 = sStatusBar1->Panels().Items(0)->Width();
@@ -415,18 +483,30 @@ void TMainForm::ResizeMainForm(TObject*) {
 
 // Adding documents.
 
-void TMainForm::ListViewWindowProc(TMessage& message) {
-    if (message.Msg != WM_DROPFILES) return previousListProc_(message);
-    const auto drop = reinterpret_cast<HDROP>(message.WParam);
-    std::vector<std::string> names;
+namespace {
+
+// The names of a drop, each taken whole however long; the drop is released.
+void TakeDroppedNames(HDROP drop, std::vector<std::string>& names) {
     const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        // Each name is taken whole, however long.
         std::string name(DragQueryFile(drop, i, nullptr, 0) + 1, '\0');
         name.resize(DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size())));
         names.push_back(std::move(name));
     }
     DragFinish(drop);
+}
+
+}  // namespace
+
+void TMainForm::ListViewWindowProc(TMessage& message) {
+    if (message.Msg != WM_DROPFILES) return previousListProc_(message);
+    std::vector<std::string> names;
+    TakeDroppedNames(reinterpret_cast<HDROP>(message.WParam), names);
+    // A window system may hand over the files of one drop one by one, each as a drop of its
+    // own: those already queued are the same drop, read in one go and in their order.
+    MSG queued;
+    while (PeekMessage(&queued, sListViewPDF->Handle(), WM_DROPFILES, WM_DROPFILES, PM_REMOVE))
+        TakeDroppedNames(reinterpret_cast<HDROP>(queued.wParam), names);
     HandleDroppedFiles(names);
 }
 
@@ -434,6 +514,9 @@ void TMainForm::StartReading(std::vector<std::string> paths) {
     auto* worker = new TReadingPDFsProcess(*this, std::move(paths));
     worker->SetFreeOnTerminate(true);
     shared_.Reading = worker->Ref();
+    // Set before the worker runs: a command or drop handled before its first step would
+    // otherwise start a second reading beside it.
+    shared_.IsReading = true;
     worker->Start();
 }
 
@@ -492,13 +575,14 @@ void TMainForm::Savelist1Click(TObject*) {
 }
 
 void TMainForm::AddDocumentItem(const std::string& path, int pages, const std::string& sizeText,
-                                const std::string& password) {
+                                const std::string& password, bool ownerPassword) {
     TListItem* item = sListViewPDF->Items().Add();
     item->SetCaption(path);
     item->SubItems().Add(IntToStr(pages));
     item->SubItems().Add(sizeText);
     item->SubItems().Add("");
     item->SubItems().Add(password);
+    if (ownerPassword) item->SubItems().Add(kOwnerPasswordMark);
     item->SetImageIndex(StatusPicture(kPictureWaiting, password));
     item->SetChecked(true);
     UpdateListInfo();
@@ -708,7 +792,9 @@ ListItemValues TMainForm::ItemValues(int index) const {
     TListItem* item = sListViewPDF->Items()[index];
     TStringList& sub = item->SubItems();
     const auto text = [&sub](int i) { return i < sub.Count() ? sub.Strings(i) : std::string(); };
-    return {{item->Caption(), text(kSubItemPassword), text(kSubItemPages), text(kSubItemRange)}, item->Checked()};
+    return {{item->Caption(), text(kSubItemPassword), text(kSubItemPages), text(kSubItemRange),
+             text(kSubItemOwnerPassword) == kOwnerPasswordMark},
+            item->Checked()};
 }
 
 void TMainForm::SetItemStatus(int index, int picture, bool succeeded) {
@@ -798,6 +884,10 @@ void TMainForm::sComboBoxSizeFilterChange(TObject*) {
 }
 
 void TMainForm::sDecimalSpinEditSizeFilterChange(TObject*) {
+    // While the user types, a text that is no number yet (emptied to type anew, a lone sign)
+    // stays as typed: replacing it would put the caret before "16" and garble the number.
+    // Leaving the box applies the rule.
+    if (sDecimalSpinEditSizeFilter->Focused()) return;
     if (!TryStrToInt(Trim(sDecimalSpinEditSizeFilter->Text()))) sDecimalSpinEditSizeFilter->SetText("16");
 }
 

@@ -184,7 +184,9 @@ public:
     ExtractionOptions ReadOptions() const;
     int ItemCount() const;
     ListItemValues ItemValues(int index) const;
-    void AddDocumentItem(const std::string& path, int pages, const std::string& sizeText, const std::string& password);
+    // ownerPassword: the password opened the document as its owner's.
+    void AddDocumentItem(const std::string& path, int pages, const std::string& sizeText, const std::string& password,
+                         bool ownerPassword = false);
     // Sets the status picture; a success also clears the check.
     void SetItemStatus(int index, int picture, bool succeeded);
     void ShowCurrentItem(int index);
@@ -264,6 +266,9 @@ private:
     std::vector<TControl*> CommandControls(bool reading) const;
     void StopWorkersAndWait();
     void ReportRegistryError(const std::string& what);
+    void SetUpLeastSizes();
+    void ApplyLeastSize();
+    void KeepPreviewHalfWidth();
     std::string LastSelectedPath() const;
 
     void SetEveryCheck(const std::function<bool(TListItem&)>& checked);
@@ -274,12 +279,18 @@ private:
     void FreeSharedPdfObject();
     void ShowPreviewError(const std::string& message);
     void SetPager(int value);
+    // The pager shows the page shown, unless the user is still typing a number into it.
+    void ShowPreviewPageInPager();
+    bool PagerBeingTyped() const;
     bool PreviewRefused() const;
     void ShowHoverPicture(int button);
     void RestorePageButtonPictures();
     void WaitForRender();
 
     TWndMethod previousListProc_;
+    // The preview half and the client size below which controls would be cut or overlap.
+    TWinControl* previewHalf_ = nullptr;
+    SIZE leastClient_{};
     // Owned by the form as components.
     TsAlphaImageList* statusPictures_ = nullptr;
     TsAlphaImageList* startPictures_ = nullptr;
@@ -309,6 +320,9 @@ constexpr int kPictureWaiting = 0;
 constexpr int kSubItemPages = 0;
 constexpr int kSubItemRange = 2;
 constexpr int kSubItemPassword = 3;
+// Present only when the password opened the document as its owner's; beyond the columns.
+constexpr int kSubItemOwnerPassword = 4;
+inline constexpr const char* kOwnerPasswordMark = "owner";
 constexpr int kPictureDone = 4;
 constexpr int kPictureFailed = 6;
 

@@ -6,6 +6,8 @@
 #include "app/PageButtonPictures.h"
 #include "app/RenderingWorker.h"
 #include "base/NumberText.h"
+#include "base/ScopedAssign.h"
+#include "base/SysUtils.h"
 #include "base/Streams.h"
 #include "bitmap32/view/Image32.h"
 #include "framework/Screen.h"
@@ -58,6 +60,7 @@ void TMainForm::FindPreviewControls() {
     sDecimalSpinEditPDFPager->SetValue(1);
     sDecimalSpinEditPDFPager->OnUpClick = [this](TObject*) { sDecimalSpinEditPDFPagerUpClick(); };
     sDecimalSpinEditPDFPager->OnDownClick = [this](TObject*) { sDecimalSpinEditPDFPagerDownClick(); };
+    sDecimalSpinEditPDFPager->OnExit = [this](TObject*) { ShowPreviewPageInPager(); };
     const char* const names[4] = {"ImagePDFFirstPage", "ImagePDFPrevPage", "ImagePDFNextPage", "ImagePDFLastPage"};
     const char* const borders[4] = {"ImagePDFFirstPageBorder", "ImagePDFPrevPageBorder", "ImagePDFNextPagebBorder",
                                     "ImagePDFLastPageBorder"};
@@ -171,13 +174,32 @@ void TMainForm::SetPager(int value) { sDecimalSpinEditPDFPager->SetValue(value);
 
 bool TMainForm::PreviewRefused() const { return shared_.IsExtracting || shared_.IsReading; }
 
+bool TMainForm::PagerBeingTyped() const {
+    // Emptied to type anew, or a lone sign: not a page yet.
+    return sDecimalSpinEditPDFPager->Focused() && !TryStrToInt(Trim(sDecimalSpinEditPDFPager->Text()));
+}
+
 void TMainForm::sDecimalSpinEditPDFPagerChange(TObject*) {
-    if (!sDecimalSpinEditPDFPager || PreviewRefused() || ItemCount() == 0) return;
+    if (!sDecimalSpinEditPDFPager || PreviewRefused() || ItemCount() == 0 || PagerBeingTyped()) return;
+    // The pager's value is limited to the pages: a number typed beyond the last page gives it.
     const double value = sDecimalSpinEditPDFPager->Value();
-    if (value <= 0 || value > SharedPageCount()) return;
-    shared_.PreviewPage = static_cast<int>(std::nearbyint(value));
-    if (shared_.PreviewLive) StartPageRender("", shared_.PreviewPassword);
-    PreviewResize(this);
+    if (value > 0 && value <= SharedPageCount()) {
+        shared_.PreviewPage = static_cast<int>(std::nearbyint(value));
+        if (shared_.PreviewLive) StartPageRender("", shared_.PreviewPassword);
+        PreviewResize(this);
+    }
+    ShowPreviewPageInPager();
+}
+
+void TMainForm::ShowPreviewPageInPager() {
+    if (shared_.PreviewPath.empty() || PagerBeingTyped()) return;
+    const std::string shown = IntToStr(shared_.PreviewPage);
+    if (sDecimalSpinEditPDFPager->Text() == shown) return;
+    // Shows the page without turning to it again; the caret goes after it, where the next
+    // typed digit belongs.
+    const ScopedAssign<bool> quiet(shared_.PreviewLive, false);
+    sDecimalSpinEditPDFPager->SetText(shown);
+    if (sDecimalSpinEditPDFPager->HandleAllocated()) sDecimalSpinEditPDFPager->SetSelStart(static_cast<int>(shown.size()));
 }
 
 void TMainForm::ImagePDFFirstPageClick(TObject*) {

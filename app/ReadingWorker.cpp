@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "base/SysUtils.h"
 #include "pdf/core/Scrivlet0813.h"
+#include "pdf/core/ScrivletDocument.h"
 #include "pdf/core/ScrivletUnicode.h"
 
 #include <cmath>
@@ -83,7 +84,10 @@ void TReadingPDFsProcess::ReadDocument(int index, const std::string& path) {
         if (!confirmed || Trim(password).empty()) return;
     }
     const int pages = pageCount_;
-    Synchronize([this, &path, pages, &sizeText, &password] { form_.AddDocumentItem(path, pages, sizeText, password); });
+    const bool owner = ownerPassword_;
+    Synchronize([this, &path, pages, &sizeText, &password, owner] {
+        form_.AddDocumentItem(path, pages, sizeText, password, owner);
+    });
 }
 
 int TReadingPDFsProcess::LoadDocument(const std::string& path, const std::string& password) {
@@ -93,6 +97,8 @@ int TReadingPDFsProcess::LoadDocument(const std::string& path, const std::string
         pdf.OpenPdfFile(path, Utf8ToWide(password));
         code = pdf.ErrorCode();
         pageCount_ = code == kScrivletOk ? pdf.CountPages() : 0;
+        const TPDFDocument* document = code == kScrivletOk ? pdf.SelectedDocument() : nullptr;
+        ownerPassword_ = document && document->Security().OwnerPasswordOk && !document->Security().UserPasswordOk;
     });
     return code;
 }

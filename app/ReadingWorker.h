@@ -21,12 +21,13 @@ protected:
 private:
     void ReadDocument(int index, const std::string& path);
     // Opens the document with the password on the GUI thread; answers the error code and sets
-    // pageCount_.
+    // pageCount_ and ownerPassword_.
     int LoadDocument(const std::string& path, const std::string& password);
 
     TMainForm& form_;
     const std::vector<std::string> paths_;
     int pageCount_ = 0;
+    bool ownerPassword_ = false;  // the password opened the document as its owner's
 };
 
 }  // namespace parch

@@ -181,7 +181,16 @@ std::int32_t PagesCountFromOutput(std::string_view output) {
 }
 
 PagesCount GetPagesCount(const RunParameters& params, const std::string& programFolder) {
-    return PagesCountOf(params, StartPageInfo(params, programFolder).Wait());
+    const ProcessResult run = StartPageInfo(params, programFolder).Wait();
+    if (!MayBeOwnerPassword(params, run)) return PagesCountOf(params, run);
+    RunParameters asOwner = params;
+    asOwner.OwnerPassword = true;
+    return PagesCountOf(asOwner, StartPageInfo(asOwner, programFolder).Wait());
+}
+
+bool MayBeOwnerPassword(const RunParameters& params, const ProcessResult& pageInfo) {
+    return !params.Password.empty() && !params.OwnerPassword && pageInfo.ExitCode != 0 &&
+           pageInfo.Output.find("Incorrect password") != std::string::npos;
 }
 
 StartedProcess StartPageInfo(const RunParameters& params, const std::string& programFolder) {
@@ -307,10 +316,19 @@ EngineCommandLine PackageCommandLine(std::string_view engine) {
     return EngineCommandLine().Add(std::string(engine) + ".dat").Add("-ptelmova");
 }
 
+namespace {
+
+EngineCommandLine PasswordArguments(const RunParameters& params) {
+    EngineCommandLine command;
+    if (!params.Password.empty()) command.Add(params.OwnerPassword ? "-opw" : "-upw").Add(params.Password);
+    return command;
+}
+
+}  // namespace
+
 EngineCommandLine PageInfoCommandLine(const RunParameters& params) {
     EngineCommandLine command;
-    command.Add("pdfi.bin");
-    if (!params.Password.empty()) command.Add("-upw").Add(params.Password);
+    command.Add("pdfi.bin").Append(PasswordArguments(params));
     return command.AddQuoted(params.InputPath);
 }
 
@@ -332,8 +350,7 @@ EngineCommandLine EngineTail(const RunParameters& params, const std::string& ima
         command.Add(params.Layout ? "-layout" : "-raw");
         if (params.NoPageBreaks) command.Add("-nopgbrk");
     }
-    if (!params.Password.empty()) command.Add("-upw").Add(params.Password);
-    command.AddQuoted(params.InputPath);
+    command.Append(PasswordArguments(params)).AddQuoted(params.InputPath);
     return command.AddQuoted(params.TextMode ? params.OutputPath : imageRoot);
 }
 

@@ -19,6 +19,9 @@ struct RunParameters {
     std::string OutputFolder;  // as given; after the parse, the folder the results go to
     bool Subfolder = false;
     std::string Password;
+    // The password opens the document as its owner's, not as its user's: the engines take it
+    // only as such (-opw).
+    bool OwnerPassword = false;
     std::string Prefix;
     bool SeparatePages = false;
     std::string RangeText;
@@ -93,6 +96,9 @@ PagesCount GetPagesCount(const RunParameters& params, const std::string& program
 // GetPagesCount in two steps, so that a run can go on while the engine reads the document.
 StartedProcess StartPageInfo(const RunParameters& params, const std::string& programFolder);
 PagesCount PagesCountOf(const RunParameters& params, const ProcessResult& pageInfo);
+// True when the page-information engine refused the password as the user's: it may be the
+// owner's, which the engines take only as such.
+bool MayBeOwnerPassword(const RunParameters& params, const ProcessResult& pageInfo);
 
 // Why the page count of the input could not be read, from the file itself and from what the
 // page-information engine printed.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Exceptions.h"
+#include "framework/ControlInternals.h"
 #include "framework/FormDescription.h"
 #include "framework/HintWindow.h"
 #include "framework/Menus.h"
@@ -131,10 +132,24 @@ void InstallFormsLink() {
     Application->SetFormsLink(link);
 }
 
+namespace {
+
+// A new icon goes to the window as its big icon (a dialog frame shows none): the form's own,
+// else the application window's.
+void SendFormIcon(TCustomForm& form) {
+    if (!form.HandleAllocated() || form.BorderStyle() == bsDialog) return;
+    HICON icon = form.Icon().Empty() ? nullptr : form.Icon().Handle();
+    if (!icon && Application) icon = reinterpret_cast<HICON>(SendMessage(Application->Handle(), WM_GETICON, ICON_BIG, 0));
+    SendMessage(form.Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // TCustomForm
 
 TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner), icon_(std::make_unique<TIcon>()) {
+    icon_->OnChange = [this] { SendFormIcon(*this); };
     InstallFormsLink();
     SetControlStyle(ControlStyle() | csAcceptsControls);
     SetVisible(false);
@@ -142,6 +157,16 @@ TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner), icon_
     SetColor(clBtnFace);
     StoreBounds(0, 0, 320, 240);
     if (Screen) Screen->AddForm(this);
+}
+
+void TCustomForm::PaintWindow(HDC dc) {
+    TScrollingWinControl::PaintWindow(dc);
+    PaintOnDC(dc);
+}
+
+void TCustomForm::PaintOnDC(HDC dc) {
+    if (!OnPaint || !dc) return;
+    PaintOnCanvas(*canvas_, dc, Font(), [this] { OnPaint(this); });
 }
 
 TCustomForm::~TCustomForm() {

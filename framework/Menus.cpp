@@ -750,6 +750,7 @@ void TMenu::MenuChanged() {}
 void TMainMenu::MenuChanged() {
     HWND window = WindowHandle();
     if (!window || !IsWindow(window) || (ComponentState() & csDestroying)) return;
+    SendMessage(window, CM_MENUCHANGED, 0, 0);
     if (GetMenu(window) != Handle())
         SetMenu(window, Handle());
     else

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int rows = (data[3] | data[4] << 8) % 1024;
     const std::uint8_t flags = data[5];
     const parch::TCCITTByteArray input(data + 6, data + size);
-    parch::TSVLCCITTDecoder decoder(columns, false, flags & 1, flags & 8 ? 2 : 1, rows);
+    parch::TSVLCCITTDecoder decoder(columns, flags & 16, flags & 1, flags & 8 ? 2 : 1, rows);
     decoder.SetEndOfLine(flags & 4);
     parch::TCCITTByteArray output(static_cast<std::size_t>(decoder.RowBytes() * rows), 0);
     try {

@@ -186,14 +186,14 @@ def strip_end_of_lines(data):
     return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
 
 
-def ccitt_seed_prefix(parameters, rows):
+def ccitt_seed_prefix(parameters, rows, fill_bits):
     """The fuzz target's header: K, columns, rows, flags."""
     flags = (parameters.get("/EncodedByteAlign", False) | parameters.get("/BlackIs1", False) << 1
-             | parameters.get("/EndOfLine", False) << 2)
+             | parameters.get("/EndOfLine", False) << 2 | fill_bits << 4)
     return struct.pack("<bHHB", parameters.get("/K", 0), parameters["/Columns"], rows, flags)
 
 
-def add_ccitt(name, image, compression, parameters, transform=None, extra=None):
+def add_ccitt(name, image, compression, parameters, transform=None, extra=None, fill_bits=False):
     data = fax_strip(image, compression)
     if transform:
         data = transform(data)
@@ -202,7 +202,7 @@ def add_ccitt(name, image, compression, parameters, transform=None, extra=None):
     dictionary = {"/Width": width, "/Height": height, "/ColorSpace": "/DeviceGray", "/BitsPerComponent": 1,
                   "/Filter": "/CCITTFaxDecode"}
     dictionary.update(extra or {})
-    add_case(name, "ccitt", data, dictionary, parameters, seed_prefix=ccitt_seed_prefix(parameters, height))
+    add_case(name, "ccitt", data, dictionary, parameters, seed_prefix=ccitt_seed_prefix(parameters, height, fill_bits))
 
 
 def make_ccitt():
@@ -216,6 +216,8 @@ def make_ccitt():
     add_ccitt("ccitt_g3_1d_aligned", small, "g3:1d:fill", {"/K": 0, "/EndOfLine": True, "/EncodedByteAlign": True})
     add_ccitt("ccitt_g3_1d_wide_noeol", wide, "g3:1d", {"/K": 0}, transform=strip_end_of_lines)
     add_ccitt("ccitt_g3_2d", small, "g3:2d", {"/K": 4, "/EndOfLine": True})
+    # Zero fill bits end every end-of-line code on a byte boundary (the fuzz seed declares them).
+    add_ccitt("ccitt_g3_2d_fill", small, "g3:2d:fill", {"/K": 4, "/EndOfLine": True}, fill_bits=True)
     add_ccitt("ccitt_g3_2d_noeol", small, "g3:2d", {"/K": 4}, transform=strip_end_of_lines)
     add_ccitt("ccitt_g3_2d_wide_noeol", wide, "g3:2d", {"/K": 4}, transform=strip_end_of_lines)
 

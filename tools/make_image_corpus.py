@@ -5,7 +5,8 @@ over the whole page (6 points per image pixel), and a few pages of inline images
 Usage: make_image_corpus.py FOLDER
 
 Covers depths 1 to 16, every colour space and Indexed base, Decode arrays, filter chains (Flate
-with and without a PNG predictor, LZW, run length, ASCIIHex and ASCII85 before Flate), and every
+with and without a PNG predictor, LZW, run length, ASCIIHex and ASCII85 before Flate,
+filter names and parameters given by reference), and every
 mask kind (stencil, /Mask image, /SMask, colour keys). Writes manifest.json beside the files:
 one entry per file with its name, the image's colour space family, whether the image is lossless
 as pdfimages -png writes it (device grey and RGB and Indexed over them), and the PNGs of every
@@ -24,6 +25,8 @@ import pikepdf
 from PIL import Image, ImageCms
 
 SCALE = 6  # points per image pixel
+# qpdf would otherwise decode the filter chains on saving and write them back as plain Flate.
+KEEP_STREAMS = {"compress_streams": False, "stream_decode_level": pikepdf.StreamDecodeLevel.none}
 W, H = 23, 17  # odd sizes, so rows of 1, 2 and 4 bits end inside a byte
 
 
@@ -149,7 +152,7 @@ class Corpus:
             content = b"q %d 0 0 %d 0 0 cm /Im0 Do Q" % (width * SCALE, height * SCALE)
         page.Contents = pdf.make_stream(content)
         path = os.path.join(self.folder, name + ".pdf")
-        pdf.save(path)
+        pdf.save(path, **KEEP_STREAMS)
         self.entries.append({"file": name + ".pdf", "family": family, "lossless": lossless, "inline": inline})
 
     def image(self, name, space, bits, data, family, lossless=False, filters=None, extra=None, width=W,
@@ -164,6 +167,8 @@ class Corpus:
             stream.ColorSpace = space(pdf) if callable(space) else space
         if bits is not None:
             stream.BitsPerComponent = bits
+        if callable(filters):
+            filters = filters(pdf)
         stream.Filter = filters if filters is not None else pikepdf.Name.FlateDecode
         for key, value in (extra(pdf) if callable(extra) else (extra or {})).items():
             stream[key] = value
@@ -172,7 +177,7 @@ class Corpus:
             pdf_page_content = b"q %s rg %d 0 0 %d 0 0 cm /Im0 Do Q" % (fill, width * SCALE, height * SCALE)
         self.page(name, pdf, family, lossless, width, height, pdf_page_content)
         pdf.pages[0].Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im0=stream))
-        pdf.save(os.path.join(self.folder, name + ".pdf"))
+        pdf.save(os.path.join(self.folder, name + ".pdf"), **KEEP_STREAMS)
 
     def write_manifest(self):
         with open(os.path.join(self.folder, "manifest.json"), "w") as f:
@@ -268,6 +273,16 @@ def make(folder):
                  encode=lambda d: zlib.compress(d).hex().encode() + b">")
     corpus.image("filter_a85_flate", N.DeviceRGB, 8, rgb, "DeviceRGB", True,
                  filters=pikepdf.Array([N.ASCII85Decode, N.FlateDecode]), encode=lambda d: ascii85(zlib.compress(d)))
+
+    def indirect_filter_parameters(pdf):
+        parms = pdf.make_indirect(pikepdf.Dictionary(Predictor=12, Colors=3, BitsPerComponent=8, Columns=W))
+        return {"/DecodeParms": pikepdf.Array([None, parms])}
+
+    # The filter names and the parameter dictionary as indirect objects in their arrays.
+    corpus.image("filter_indirect_names", N.DeviceRGB, 8, rgb, "DeviceRGB", True,
+                 filters=lambda pdf: pikepdf.Array([pdf.make_indirect(N.ASCIIHexDecode), pdf.make_indirect(N.FlateDecode)]),
+                 encode=lambda d: zlib.compress(png_predicted(d, W * 3, 3)).hex().encode() + b">",
+                 extra=indirect_filter_parameters)
 
     # Masks.
     corpus.image("mask_stencil", None, 1, pack(pattern(1, 1), 1), "Stencil", True,

@@ -10,7 +10,8 @@ stretching), the centre left to the colour; the mask's lower band is its transpa
 channel mixed as ((background - picture) * band + picture * 256) >> 8. Writes
 button_<state>_<width>x<height>.png for the states 0 (normal), 1 (hot) and 2 (pressed), and the
 list view's row faces listrow_<selected|hot>_<state>_<width>x<height>.png (see list_row_faces)
-the page control's tab faces tab_<kind>_<width>x<height>.png (see tab_faces) and the list view's
+the page control's tab faces tab_<kind>_<width>x<height>.png (see tab_faces), its faces without
+skin plain_<kind>_<state>_<width>x<height>.png (see plain_tab_faces) and the list view's
 header sections colheader_<state>_<width>x<height>.png, and the tree view's selected captions
 treeselection_<state>_<width>x<height>.png.
 
@@ -248,6 +249,60 @@ def tab_faces(text, master):
 
 def write_tab_refs(out_dir, text, master):
     for name, image in tab_faces(text, master).items():
+        image.save(os.path.join(out_dir, "%s_%dx%d.png" % (name, image.size[0], image.size[1])))
+
+
+# The page control without skin draws in the system's colours (those of the headless display):
+# button face, button shadow and the menu highlight.
+PLAIN_FACE = (240, 240, 240)
+PLAIN_SHADOW = (160, 160, 160)
+PLAIN_MENU_HIGHLIGHT = (0, 120, 215)
+# A close button's fill inside its white rim, normal, hot and pressed.
+PLAIN_CLOSE_FILLS = [(0xAB, 0x58, 0x58), (0xFF, 0x00, 0x00), (0x80, 0x00, 0x00)]
+PLAIN_CLOSE_SIZE = 15
+
+
+def frame_3d(image, top_left, bottom_right):
+    """A one-pixel 3-D frame round the picture as the framework draws it: the left column (all
+    but its lowest pixel) and the top row (all but its right-most pixel) in top_left, then the
+    right column and the bottom row in bottom_right."""
+    width, height = image.size
+    for y in range(1, height):
+        image.putpixel((0, y), top_left)
+    for x in range(0, width - 1):
+        image.putpixel((x, 0), top_left)
+    for y in range(0, height - 1):
+        image.putpixel((width - 1, y), bottom_right)
+    for x in range(0, width):
+        image.putpixel((x, height - 1), bottom_right)
+    return image
+
+
+def plain_tab_faces():
+    """The faces of the page control without skin: the close button in its three states (white
+    rim, fill, a white cross of a 2-pixel pen between the points 3 pixels in; the cross is for the
+    eye, the test leaves its band out), a button tab hot (raised: white, shadow) and pressed
+    (sunken: shadow, white), and a hot menu tab (the menu highlight), both tabs shrunk as the
+    skinned ones."""
+    from PIL import ImageDraw
+    faces = {}
+    size = PLAIN_CLOSE_SIZE
+    for state, fill in enumerate(PLAIN_CLOSE_FILLS):
+        image = Image.new("RGB", (size, size), (255, 255, 255))
+        image.paste(fill, (1, 1, size - 1, size - 1))
+        draw = ImageDraw.Draw(image)
+        draw.line([(3, 3), (size - 4, size - 4)], fill=(255, 255, 255), width=2)
+        draw.line([(3, size - 4), (size - 4, 3)], fill=(255, 255, 255), width=2)
+        faces["plain_close_%d" % state] = image
+    button = (TAB_SIZE[0] - 6, TAB_SIZE[1] - 2)
+    faces["plain_buttontab_1"] = frame_3d(Image.new("RGB", button, PLAIN_FACE), (255, 255, 255), PLAIN_SHADOW)
+    faces["plain_buttontab_2"] = frame_3d(Image.new("RGB", button, PLAIN_FACE), PLAIN_SHADOW, (255, 255, 255))
+    faces["plain_menutab_1"] = Image.new("RGB", button, PLAIN_MENU_HIGHLIGHT)
+    return faces
+
+
+def write_plain_tab_refs(out_dir):
+    for name, image in plain_tab_faces().items():
         image.save(os.path.join(out_dir, "%s_%dx%d.png" % (name, image.size[0], image.size[1])))
 
 
@@ -503,6 +558,7 @@ def main(argv):
                     os.path.join(argv[1], "button_fade_%d_%dx%d.png" % (alpha, width, height)))
     write_list_row_refs(argv[1], text, master)
     write_tab_refs(argv[1], text, master)
+    write_plain_tab_refs(argv[1])
     write_header_refs(argv[1], text, master)
     write_tree_selection_refs(argv[1], text, master)
     write_memo_refs(argv[1], text, master)

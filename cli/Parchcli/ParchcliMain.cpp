@@ -204,10 +204,15 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
     if (params.TextMode) ScratchFolder::RemoveAbandoned(programFolder_);
     else scratch = std::make_unique<ScratchFolder>(programFolder_);  // removes the abandoned ones too
 
-    const ProcessResult pageInfoRun = pageInfo.Wait();
+    ProcessResult pageInfoRun = pageInfo.Wait();
     engines.AwaitPrepared();
     // Before anything more is read of the input.
     ThrowIfInterrupted();
+    if (MayBeOwnerPassword(params, pageInfoRun)) {
+        params.OwnerPassword = true;
+        pageInfoRun = StartPageInfo(params, programFolder_).Wait();
+        ThrowIfInterrupted();
+    }
     const PagesCount pages = PagesCountOf(params, pageInfoRun);
     if (pages.Count <= 0) {
         PrintPagesCountFailure(params.InputPath, pages.Cause);

@@ -85,8 +85,12 @@ std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize) {
         filters.push_back(name->NameBytes);
     } else if (filter && filter->Kind == kPDFKindArray) {
         const auto* list = static_cast<const TPDFArray*>(filter);
-        for (int i = 0; i < list->GetCount(); ++i)
-            if (const TPDFName* item = AsName(list->GetItem(i))) filters.push_back(item->NameBytes);
+        // An element that names no filter keeps its place, so that each parameter dictionary
+        // still meets the filter at its own index.
+        for (int i = 0; i < list->GetCount(); ++i) {
+            const TPDFName* item = AsName(list->GetItem(i));
+            filters.push_back(item ? item->NameBytes : std::string());
+        }
     }
     if (filters.empty()) return stream.Data;
 

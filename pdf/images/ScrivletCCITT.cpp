@@ -23,7 +23,9 @@ constexpr const char* kInvalid2DGroup3 = "Invalid code encountered while decodin
 constexpr const char* kInvalid2DGroup4 = "Invalid code encountered while decoding 2D group 4 compressed data.";
 constexpr const char* kEOLInWhite = "EOL code word encountered in White run.";
 constexpr const char* kEOLInBlack = "EOL code word encountered in Black run.";
-constexpr const char* kNoEOL = "Scanline must begin with EOL code word.";
+constexpr const char* kEOLNotFound = "EOL not found";
+constexpr const char* kFillBitsNotZero = "All fill bits preceding EOL code must be 0.";
+constexpr const char* kZeroBitsBeforeEOL = "0 bits expected before EOL";
 constexpr const char* kFirstRow2D = "First scanline must be 1D encoded.";
 constexpr const char* kTooManyChanges = "Too many changing elements in a row.";
 constexpr const char* kBadRun = "Run outside the row.";
@@ -215,6 +217,8 @@ public:
         return (word << (position_ & 7)) >> (32 - n);
     }
     void Skip(int n) { position_ += static_cast<std::uint64_t>(n); }
+    void Unread(int n) { position_ -= static_cast<std::uint64_t>(n); }
+    int BitInByte() const { return static_cast<int>(position_ & 7); }
     std::uint32_t Read(int n) {
         const std::uint32_t value = Peek(n);
         Skip(n);
@@ -222,6 +226,29 @@ public:
     }
     void AlignToByte() { position_ = (position_ + 7) & ~std::uint64_t{7}; }
     bool AtEnd() const { return position_ >= end_; }
+    // Nothing but zero bits from here to the end (padding after the last row).
+    bool RestIsZero() const {
+        const std::uint64_t byte = position_ >> 3;
+        if (byte >= size_) return true;
+        if ((data_[byte] & (0xFFu >> (position_ & 7))) != 0) return false;
+        return std::all_of(data_ + byte + 1, data_ + size_, [](std::uint8_t value) { return value == 0; });
+    }
+    // Moves to the start of the next end-of-line code (eleven zeros and a one); false, with
+    // nothing moved, when no whole code lies ahead.
+    bool FindEndOfLine() {
+        std::uint64_t zeros = 0;
+        for (std::uint64_t at = position_; at < end_; ++at) {
+            if (((data_[at >> 3] >> (7 - (at & 7))) & 1) == 0) {
+                ++zeros;
+            } else if (zeros >= 11) {
+                position_ = at - 11;
+                return true;
+            } else {
+                zeros = 0;
+            }
+        }
+        return false;
+    }
     // Far enough past the end that only invented zero bits were read.
     void CheckNotOverrun() const {
         if (position_ > end_ + 32) throw CCITTDataError{"Data ended inside a row."};
@@ -323,16 +350,15 @@ std::int64_t ReadRun(Reader& reader, const RunTable& table) {
 
 TSVLCCITTDecoder::TSVLCCITTDecoder(std::int32_t columns, bool fillBits, bool byteAlign, std::int32_t bitOrder,
                                    std::int32_t rows)
-    : columns_(columns), rows_(std::max(0, rows)), byteAlign_(byteAlign), bitOrder_(bitOrder) {
-    // Fill bits before end-of-line codes are zeros, which the end-of-line search passes over
-    // whether or not they were announced.
-    static_cast<void>(fillBits);
+    : columns_(columns), rows_(std::max(0, rows)), fillBits_(fillBits), byteAlign_(byteAlign), bitOrder_(bitOrder) {
     if (bitOrder != 1 && bitOrder != 2) throw EInvalidOperation("tag must be either 1 or 2.");
     if (columns < 1 || columns > kMaxImagePixels) throw EInvalidOperation("Invalid number of columns.");
 }
 
 void TSVLCCITTDecoder::Prepare(TCCITTByteArray& output, const TCCITTByteArray& input) {
     rowsDecoded_ = 0;
+    filled_ = fillBits_;
+    rowsBeforeFault_.clear();
     rowsToDecode_ = static_cast<std::int32_t>(std::min<std::int64_t>(rows_, static_cast<std::int64_t>(output.size()) / RowBytes()));
     if (bitOrder_ == 2) {
         reversed_.resize(input.size());
@@ -348,6 +374,43 @@ bool TSVLCCITTDecoder::StartRow(BitReader& reader) const {
     if (!byteAlign_) return false;
     reader.AlignToByte();
     return reader.SkipEndOfLine();
+}
+
+// Moves past the end-of-line code before a Group 3 two-dimensional row. Zero bits before the
+// code are passed over, declared as fill bits or not. Other readers take rows without codes,
+// and pass over other bits before a code where codes are declared; so does this one, rather
+// than lose the page: only declared codes that never come are an error.
+TSVLCCITTDecoder::RowStart TSVLCCITTDecoder::ReadEndOfLine(BitReader& reader, bool firstRow) {
+    if (filled_) return ReadFilledEndOfLine(reader, firstRow);
+    if (StartRow(reader)) return RowStart::EndOfLine;
+    if (reader.RestIsZero()) return RowStart::EndOfData;
+    if (!endOfLine_) return RowStart::NoEndOfLine;
+    if (!reader.FindEndOfLine()) throw CCITTDataError{kEOLNotFound};
+    reader.Skip(static_cast<int>(kEOLCode.size()));
+    return RowStart::EndOfLine;
+}
+
+// Declared fill bits: zeros from the end of the row make the code end on a byte boundary.
+// When fewer than four bits are left in the row's last byte, the code cannot end in the next
+// byte, so that byte is fill as well; whole zero bytes may follow before the code's last byte.
+TSVLCCITTDecoder::RowStart TSVLCCITTDecoder::ReadFilledEndOfLine(BitReader& reader, bool firstRow) {
+    if (reader.RestIsZero()) return RowStart::EndOfData;
+    const int left = 8 - reader.BitInByte();
+    if (reader.Read(left) != 0) throw CCITTDataError{kFillBitsNotZero};
+    if (left < 4 && reader.Read(8) != 0) throw CCITTDataError{kFillBitsNotZero};
+    for (;;) {
+        if (reader.AtEnd()) throw CCITTDataError{kEOLNotFound};
+        const std::uint32_t byte = reader.Read(8);
+        if (byte == 1) return RowStart::EndOfLine;
+        if (byte == 0) continue;
+        if (firstRow && byte >> 4 == 1) {
+            // The first code ends inside a byte: the data has no fill bits after all.
+            filled_ = false;
+            reader.Unread(4);
+            return RowStart::EndOfLine;
+        }
+        throw CCITTDataError{kZeroBitsBeforeEOL};
+    }
 }
 
 void TSVLCCITTDecoder::DecodeOneDRow(BitReader& reader, Lines& lines, std::uint8_t* row) const {
@@ -490,9 +553,7 @@ void TSVLCCITTDecoder::DecodeG3TwoD(TCCITTByteArray& output, const TCCITTByteArr
     Lines lines(columns_);
     try {
         for (std::int32_t y = 0; y < rowsToDecode_; ++y) {
-            const bool endOfLine = StartRow(reader);
-            if (reader.AtEnd()) break;
-            if (endOfLine_ && !endOfLine) throw CCITTDataError{kNoEOL};
+            if (ReadEndOfLine(reader, y == 0) == RowStart::EndOfData || reader.AtEnd()) break;
             const bool oneDimensional = reader.Read(1) == 1;
             if (y == 0 && !oneDimensional) throw CCITTDataError{kFirstRow2D};
             std::uint8_t* row = output.data() + y * RowBytes();
@@ -514,15 +575,22 @@ bool TSVLCCITTDecoder::DecodeG4(TCCITTByteArray& output, const TCCITTByteArray& 
     try {
         for (std::int32_t y = 0; y < rowsToDecode_; ++y) {
             if (byteAlign_) reader.AlignToByte();
-            if (reader.AtEnd()) return false;
+            if (reader.AtEnd()) return FailGroup4(output);
             DecodeTwoDRow(reader, lines, output.data() + y * RowBytes(), true);
             lines.Advance();
             ++rowsDecoded_;
         }
     } catch (const CCITTDataError&) {
-        return false;
+        return FailGroup4(output);
     }
-    return rowsDecoded_ == rows_;
+    return rowsDecoded_ == rows_ || FailGroup4(output);
+}
+
+// The output is zeroed for the caller's next attempt; the rows before the fault stay aside.
+bool TSVLCCITTDecoder::FailGroup4(TCCITTByteArray& output) {
+    rowsBeforeFault_.assign(output.size(), 0);
+    rowsBeforeFault_.swap(output);
+    return false;
 }
 
 }  // namespace parch

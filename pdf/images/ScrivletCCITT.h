@@ -18,11 +18,13 @@ class TSVLCCITTDecoder {
 public:
     // bitOrder 1: most significant bit first; 2: least significant first. EInvalidOperation
     // for another bit order ("tag must be either 1 or 2."), and for columns below 1 or above
-    // the image size bound.
+    // the image size bound. fillBits: the data declares that zero fill bits make every
+    // end-of-line code of Group 3 two-dimensional data end on a byte boundary.
     TSVLCCITTDecoder(std::int32_t columns, bool fillBits, bool byteAlign, std::int32_t bitOrder, std::int32_t rows);
 
-    // Rows must start with an end-of-line code (Group 3 two-dimensional data). Off by default:
-    // codes present are skipped either way.
+    // Rows must start with an end-of-line code (Group 3 two-dimensional data): other bits
+    // before a code are passed over, and a code that never comes is an error ("EOL not
+    // found"). Off by default: rows may then start without one; codes present are skipped.
     void SetEndOfLine(bool required) { endOfLine_ = required; }
 
     // Group 3 one-dimensional. Damaged data ends decoding quietly, keeping the rows before it.
@@ -30,21 +32,29 @@ public:
     // Group 3 two-dimensional (mixed with one-dimensional rows by a tag bit after each
     // end-of-line position). Damaged data raises EInvalidOperation; the rows before it stay.
     void DecodeG3TwoD(TCCITTByteArray& output, const TCCITTByteArray& input);
-    // Group 4. False for damaged or short data; the rows decoded before the fault stay.
+    // Group 4. False for damaged or short data, with the whole output zeroed, so that the
+    // caller can try another decoder; the rows decoded before the fault are kept aside.
     bool DecodeG4(TCCITTByteArray& output, const TCCITTByteArray& input);
 
-    // Complete rows written by the last decode.
+    // Complete rows written by the last decode (by a failed Group 4 decode: before the fault).
     std::int32_t RowsDecoded() const { return rowsDecoded_; }
+    // After a failed Group 4 decode: the output as it was at the fault (the rows before it
+    // decoded, the rest zero); empty otherwise.
+    const TCCITTByteArray& RowsBeforeFault() const { return rowsBeforeFault_; }
     std::int64_t RowBytes() const { return (static_cast<std::int64_t>(columns_) + 7) / 8; }
 
 private:
     class BitReader;
     struct Lines;
+    enum class RowStart : std::uint8_t { EndOfLine, NoEndOfLine, EndOfData };
 
     void Prepare(TCCITTByteArray& output, const TCCITTByteArray& input);
     bool StartRow(BitReader& reader) const;
+    RowStart ReadEndOfLine(BitReader& reader, bool firstRow);
+    RowStart ReadFilledEndOfLine(BitReader& reader, bool firstRow);
     void DecodeOneDRow(BitReader& reader, Lines& lines, std::uint8_t* row) const;
     void DecodeTwoDRow(BitReader& reader, Lines& lines, std::uint8_t* row, bool group4) const;
+    bool FailGroup4(TCCITTByteArray& output);
 
     std::int32_t columns_;
     std::int32_t rows_;
@@ -52,9 +62,11 @@ private:
     bool byteAlign_;
     std::int32_t bitOrder_;
     bool endOfLine_ = false;
+    bool filled_ = false;  // fill bits in use in the current decode
     std::int32_t rowsDecoded_ = 0;
     std::int32_t rowsToDecode_ = 0;
     TCCITTByteArray reversed_;  // the input bit-reversed, for bit order 2
+    TCCITTByteArray rowsBeforeFault_;
 };
 
 }  // namespace parch

@@ -142,9 +142,11 @@ void TPDFImageDecoder::DecodeCCITT(const TScrivletStringList& parameters) {
     if (k < 0) {
         if (decoder.DecodeG4(rows, input)) {
             Data.clear();
-        } else if (!byteAlign) {
+        } else if (byteAlign) {
+            rows = decoder.RowsBeforeFault();
+        } else {
             // libtiff's reading counts only when it gets every row; otherwise the rows we
-            // decoded before the fault stand.
+            // decoded before the fault stand, as other readers show them.
             TPDFTIFFMaker maker;
             maker.Kind = kTIFFGroup4;
             maker.Rows = Height;
@@ -160,7 +162,7 @@ void TPDFImageDecoder::DecodeCCITT(const TScrivletStringList& parameters) {
                 Data.clear();
                 return;
             }
-            DecodeTIFFRows(tiff.Bytes(), Height, decoder.RowBytes(), rows);
+            if (!DecodeTIFFRows(tiff.Bytes(), Height, decoder.RowBytes(), rows)) rows = decoder.RowsBeforeFault();
         }
     } else if (k == 0) {
         decoder.DecodeG3OneD(rows, input);

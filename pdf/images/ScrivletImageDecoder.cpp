@@ -342,7 +342,8 @@ void TPDFImageDecoder::DecodeFilters() {
     TScrivletStringList codecParameters;
     TPDFIndRef* globals = nullptr;
     for (int i = 0; filters && i < filters->GetCount(); ++i) {
-        const TPDFName* name = AsName(filters->GetItem(i));
+        // A filter name may stand in the array as a reference, like any other element.
+        const TPDFName* name = AsName(ResolveObject(filters->GetItem(i)));
         if (!name) continue;
         TPDFObject* parmItem = parms ? parms->GetItem(i) : nullptr;
         TPDFDictionary* parmDictionary = AsDictionary(ResolveObject(parmItem));

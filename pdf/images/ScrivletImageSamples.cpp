@@ -88,6 +88,14 @@ int ComponentsOf(const std::string& space, const TPDFDeviceNColorSpace* deviceN)
     return 1;
 }
 
+// A space the colour-space reading left as a name it does not know (arrays of unknown families
+// give no name at all).
+bool IsUnknownSpaceName(const std::string& space) {
+    static const std::string_view known[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "Indexed",
+                                             "Lab", "DeviceN", "Separation", "Pattern"};
+    return !space.empty() && std::find(std::begin(known), std::end(known), space) == std::end(known);
+}
+
 // How the samples of an image become pixels, decided once per image.
 enum class SampleKind {
     Grey,  // DeviceGray, Separation (converted afterwards) and stencils
@@ -178,8 +186,14 @@ void TPDFImageDecoder::DecodeSamples() {
         Drawable = false;
         return;
     }
-    const std::string_view sampleBytes = SampleData(static_cast<std::size_t>(stride * Height));
     const bool stencil = MaskKind == kMaskStencil;
+    // Samples in a space of a name no colour space has carry no colour: the image is left out,
+    // not painted black. (Masks are read as grey whatever they say.)
+    if (!IsMaskDecoder && !stencil && IsUnknownSpaceName(ColorSpace)) {
+        Drawable = false;
+        return;
+    }
+    const std::string_view sampleBytes = SampleData(static_cast<std::size_t>(stride * Height));
     const std::uint32_t maximum = (1u << bits) - 1;
 
     // Natural ranges of the components, which the Decode array maps samples into.

@@ -161,7 +161,9 @@ int TargetByte(const opj_image_t& image, OPJ_UINT32 index, int used) {
     return -1;
 }
 
-BYTE SampleToByte(std::int64_t sample, std::int64_t offset, int precision) {
+BYTE SampleToByte(std::int64_t sample, std::int64_t offset, int precision, bool asIndex) {
+    // Palette indices keep their values, whatever precision they were coded with.
+    if (asIndex) return static_cast<BYTE>(std::clamp<std::int64_t>(sample + offset, 0, 255));
     if (precision == 8) return static_cast<BYTE>((sample + offset) & 0xFF);
     const std::int64_t maximum = (std::int64_t{1} << precision) - 1;
     return static_cast<BYTE>(std::clamp<std::int64_t>((sample + offset) * 255 / maximum, 0, 255));
@@ -170,32 +172,35 @@ BYTE SampleToByte(std::int64_t sample, std::int64_t offset, int precision) {
 // A component's samples as bytes: one table look-up per sample for precisions up to 16 bits.
 class SampleConverter {
 public:
-    explicit SampleConverter(const opj_image_comp_t& component)
+    explicit SampleConverter(const opj_image_comp_t& component, bool asIndex = false)
         : precision_(static_cast<int>(component.prec)),
-          offset_(component.sgnd ? std::int64_t{1} << (component.prec - 1) : 0) {
+          offset_(component.sgnd ? std::int64_t{1} << (component.prec - 1) : 0),
+          asIndex_(asIndex) {
         if (precision_ <= 16) {
             table_.resize(std::size_t{1} << precision_);
             for (std::int64_t value = 0; value < static_cast<std::int64_t>(table_.size()); ++value)
-                table_[static_cast<std::size_t>(value)] = SampleToByte(value - offset_, offset_, precision_);
+                table_[static_cast<std::size_t>(value)] = SampleToByte(value - offset_, offset_, precision_, asIndex_);
         }
     }
     BYTE operator()(OPJ_INT32 sample) const {
         const std::int64_t index = sample + offset_;
         if (index >= 0 && index < static_cast<std::int64_t>(table_.size())) return table_[static_cast<std::size_t>(index)];
-        return SampleToByte(sample, offset_, precision_);
+        return SampleToByte(sample, offset_, precision_, asIndex_);
     }
 
 private:
     int precision_;
     std::int64_t offset_;
+    bool asIndex_;
     std::vector<BYTE> table_;
 };
 
 // Puts sample (j, i) of the component at pixel (j * dx, i * dy), repeated over its dx by dy
 // block, in one byte of each pixel.
-void CopyComponent(const opj_image_comp_t& component, TBitmap& bitmap, int byte, int bytesPerPixel) {
+void CopyComponent(const opj_image_comp_t& component, TBitmap& bitmap, int byte, int bytesPerPixel,
+                   bool asIndex = false) {
     if (!component.data || component.prec < 1 || component.prec > 31) return;
-    const SampleConverter convert(component);
+    const SampleConverter convert(component, asIndex);
     const std::int64_t dx = std::max<OPJ_UINT32>(1, component.dx), dy = std::max<OPJ_UINT32>(1, component.dy);
     const std::int64_t width = bitmap.Width(), height = bitmap.Height();
     const auto columns = static_cast<std::int64_t>(component.w);
@@ -368,7 +373,7 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
     SetSize(width, height);
     if (used == 1) {
         SetGreyPalette(*this);
-        CopyComponent(image->comps[0], *this, 0, 1);
+        CopyComponent(image->comps[0], *this, 0, 1, KeepCodedComponents);
     } else {
         std::vector<ComponentTarget> targets;
         for (int index = 0; index < used; ++index) {

@@ -75,6 +75,9 @@ private:
     double PopNumber();
     std::string PopString();
     TPDFObject* Resolve(TPDFObject* object) { return renderer_.ResolveReference(object); }
+    TPDFOptionalContent::Resolver Resolver() {
+        return [this](TPDFObject* object) { return Resolve(object); };
+    }
     TPDFDictionary* ResourceCategory(std::string_view category);
 
     // Graphics state, paths, colours.

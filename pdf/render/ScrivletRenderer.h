@@ -17,6 +17,7 @@
 #include "pdf/core/ScrivletGDIPlusSettings.h"
 #include "pdf/graphics/ScrivletMatrix.h"
 #include "pdf/images/ScrivletEPS.h"
+#include "pdf/render/ScrivletOptionalContent.h"
 #include "platform/gdi/GdiTypes.h"
 
 namespace parch {
@@ -154,6 +155,10 @@ public:
     std::unique_ptr<TPDFEPSExport> EPSExport;
     double Resolution = 0;
     TPDFDictionary* Page = nullptr;
+    // The document's catalog, for the optional content its default configuration hides; none
+    // shows every group.
+    TPDFDictionary* Catalog = nullptr;
+    TPDFOptionalContent OptionalContent;
     std::uint8_t Kind = kRenderBitmap;
     TPDFStructure* Structure = nullptr;
     TPDFFontCollection* FontCollection;

@@ -313,7 +313,8 @@ void TPDFContentRun::ShowCode(ShowRun& run, const std::string& glyphName, double
 void TPDFContentRun::DrawGlyph(ShowRun& run, const std::string& glyphName) {
     if (!visible_ || !run.Font->Rasterizer) return;
     if (run.Type3) {
-        DrawType3Glyph(run, glyphName);
+        // A glyph procedure paints by itself: invisible text must not run it.
+        if (state_.RenderMode != 3) DrawType3Glyph(run, glyphName);
         return;
     }
     run.Font->Rasterizer->RenderGlyph(*run.Target, run.TextCTM, run.X, run.RiseUnits, glyphName);

@@ -95,6 +95,9 @@ void TPDFContentRun::PaintXObject(std::string name) {
     if (!stream || !stream->StreamDict) return;
     const TPDFName* subtype = XObjectAsName(Resolve(stream->StreamDict->GetValue("Subtype")));
     if (!subtype) return;
+    // An XObject of a hidden group is left out whole.
+    if (TPDFObject* group = stream->StreamDict->GetValue("OC"); group && !renderer_.OptionalContent.Shows(group, Resolver()))
+        return;
     if (subtype->NameBytes == "Form")
         PaintForm(stream, reference);
     else if (subtype->NameBytes == "Image" && renderer_.Kind != kRenderTextFunnel)
@@ -238,6 +241,10 @@ void TPDFContentRun::BeginMarkedContent(const std::string& tag, const std::strin
     if (tag != "/OC" || properties.empty()) return;
     TPDFDictionary* groups = ResourceCategory("Properties");
     TPDFDictionary* group = groups ? AsDictionary(Resolve(groups->GetValue(DecodeNameToken(properties)))) : nullptr;
+    if (group && !renderer_.OptionalContent.Shows(groups->GetValue(DecodeNameToken(properties)), Resolver())) {
+        visible_ = false;
+        return;
+    }
     TPDFDictionary* usage = group ? AsDictionary(Resolve(group->GetValue("Usage"))) : nullptr;
     const bool printing = renderer_.Kind == kRenderPrinter;
     TPDFDictionary* use = usage ? AsDictionary(Resolve(usage->GetValue(printing ? "Print" : "View"))) : nullptr;

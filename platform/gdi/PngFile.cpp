@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 namespace parch {
@@ -30,13 +31,28 @@ void OnError(png_structp png, png_const_charp message) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
+// Deflate gives at most 1032 bytes for each byte it reads (a 258-byte match in two bits), so
+// `size` bytes of file can fill no more than this many bytes of rows: a header that asks for
+// more is refused before anything is allocated for its picture.
+bool DataCanFill(png_structp png, png_infop info, std::size_t size) {
+    constexpr std::int64_t kMostInflatedPerByte = 1032;
+    const std::int64_t bitsPerPixel = std::int64_t{png_get_bit_depth(png, info)} * png_get_channels(png, info);
+    const std::int64_t rowBytes = (std::int64_t{png_get_image_width(png, info)} * bitsPerPixel + 7) / 8;
+    const std::int64_t needed = rowBytes * png_get_image_height(png, info);
+    return needed / kMostInflatedPerByte <= static_cast<std::int64_t>(size);
+}
+
 // libpng reports errors by longjmp: these two steps keep only plain data in their frames.
 // Reads the header and sets the transforms to 8-bit BGRA; false on error.
-bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height) {
+bool ReadHeader(png_structp png, png_infop info, std::size_t size, png_uint_32* width, png_uint_32* height) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
     png_set_chunk_malloc_max(png, 8u << 20);
+    // The pixels are taken as the file's values stand, so no ancillary chunk is read; their
+    // handlers trust sizes from inside them (an ICC profile header asked for gigabytes).
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
+    if (!DataCanFill(png, info, size)) png_error(png, "the data ends inside the picture");
     *width = png_get_image_width(png, info);
     *height = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
@@ -79,7 +95,7 @@ bool DecodePng(const BYTE* data, std::size_t size, DecodedPixels& out, std::stri
     }
     png_set_read_fn(png, &reader, pngfile::ReadData);
     png_uint_32 width = 0, height = 0;
-    bool ok = pngfile::ReadHeader(png, info, &width, &height);
+    bool ok = pngfile::ReadHeader(png, info, size, &width, &height);
     if (ok && static_cast<std::int64_t>(width) * height > kMaxPngPixels) {
         std::snprintf(reader.message, sizeof reader.message, "the picture is too large");
         ok = false;

@@ -315,6 +315,23 @@ std::uint64_t CaughtSignals() {
     return digits > 0 ? caught : kAll;
 }
 
+std::vector<std::string> ProgramParameters() {
+    std::vector<std::string> words;
+    // The kernel keeps the whole command line there; a megabyte is well past any real one.
+    std::optional<std::string> read = ReadFileBytes("/proc/self/cmdline", 1 << 20);
+    if (!read) return words;
+    const std::string& line = *read;
+    size_t start = 0;
+    while (start < line.size()) {
+        size_t end = line.find('\0', start);
+        if (end == std::string::npos) end = line.size();
+        words.emplace_back(line, start, end - start);
+        start = end + 1;
+    }
+    if (!words.empty()) words.erase(words.begin());
+    return words;
+}
+
 std::vector<std::string> SplitCommandWords(std::string_view commandLine) {
     std::vector<std::string> words;
     std::string word;

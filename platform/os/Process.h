@@ -23,6 +23,10 @@ struct ProcessResult {
     bool Truncated = false;  // output beyond the capture limit was drained and dropped
 };
 
+// The parameters the program was started with, without the program's own name; none when
+// they cannot be read.
+std::vector<std::string> ProgramParameters();
+
 // Splits a command line into words at blanks; double quotes group words and are removed.
 std::vector<std::string> SplitCommandWords(std::string_view commandLine);
 

@@ -396,6 +396,41 @@ void HScroll(TreeView& tv, WORD code) {
 
 // --- Expanding ---------------------------------------------------------------------------------
 
+// Every pointer the tree keeps to an item goes when the item is freed.
+void ForgetNode(TreeView& tv, const TreeNode& n) {
+    if (&n == tv.caret) tv.caret = nullptr;
+    if (&n == tv.dropHilite) tv.dropHilite = nullptr;
+    if (&n == tv.hot) tv.hot = nullptr;
+    if (&n == tv.pressed) tv.pressed = nullptr;
+    if (&n == tv.editPending) tv.editPending = nullptr;
+    if (&n == tv.editing) tv.editing = nullptr;
+}
+
+void EndEdit(TreeView& tv, bool cancel);
+
+// Frees the children of a collapsed item. An edit of one of them ends first (the parent hears
+// of it and may delete things); the caret among them moves up to the item.
+void DropChildren(TreeView& tv, std::uintptr_t id) {
+    TreeNode* node = tv.items.Find(id);
+    if (node && tv.editing && tv.items.IsAncestor(node, tv.editing)) {
+        EndEdit(tv, true);
+        if (tv.destroyed) return;
+        node = tv.items.Find(id);
+    }
+    if (!node) return;
+    if (tv.caret && tv.items.IsAncestor(node, tv.caret)) {
+        tv.caret->state &= ~TVIS_SELECTED;
+        tv.caret = node;
+        node->state |= TVIS_SELECTED;
+    }
+    while (node->first)
+        tv.items.Erase(node->first, [&](TreeNode& n) {
+            ForgetNode(tv, n);
+            NotifyTree(tv, TVN_DELETEITEM, 0, &n, nullptr);
+        });
+    node->state &= ~TVIS_EXPANDEDONCE;
+}
+
 // Expands or collapses; `asked` sends TVN_ITEMEXPANDING (which may veto) and TVN_ITEMEXPANDED.
 bool Expand(TreeView& tv, TreeNode& node, UINT code, bool asked) {
     UINT action = code & TVE_TOGGLE;
@@ -411,8 +446,9 @@ bool Expand(TreeView& tv, TreeNode& node, UINT code, bool asked) {
     if (action == TVE_EXPAND) still->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
     else still->state &= ~TVIS_EXPANDED;
     if ((code & TVE_COLLAPSERESET) && action == TVE_COLLAPSE) {
-        while (still->first) tv.items.Erase(still->first, [&](TreeNode& n) { NotifyTree(tv, TVN_DELETEITEM, 0, &n, nullptr); });
-        still->state &= ~TVIS_EXPANDEDONCE;
+        DropChildren(tv, id);
+        still = tv.items.Find(id);
+        if (!still || tv.destroyed) return false;
     }
     // A caret hidden by the collapse moves up to the item collapsed.
     if (action == TVE_COLLAPSE && tv.caret && tv.items.IsAncestor(still, tv.caret)) {
@@ -431,18 +467,24 @@ bool ExpandByMessage(TreeView& tv, TreeNode& node, UINT code) {
     return Expand(tv, node, code, !(node.state & TVIS_EXPANDEDONCE));
 }
 
-// Opens every ancestor; true when one had to be opened.
-bool ExpandAncestors(TreeView& tv, TreeNode& node) {
-    std::vector<TreeNode*> closed;
-    for (TreeNode* p = node.parent; p; p = p->parent)
-        if (!(p->state & TVIS_EXPANDED)) closed.push_back(p);
-    for (auto it = closed.rbegin(); it != closed.rend(); ++it) Expand(tv, **it, TVE_EXPAND, true);
+// Opens every ancestor; true when one had to be opened. Each opening tells the parent, which
+// may delete any item meanwhile: ancestors are held by identifier.
+bool ExpandAncestors(TreeView& tv, const TreeNode& node) {
+    std::vector<std::uintptr_t> closed;
+    for (const TreeNode* p = node.parent; p; p = p->parent)
+        if (!(p->state & TVIS_EXPANDED)) closed.push_back(p->id);
+    for (auto it = closed.rbegin(); it != closed.rend() && !tv.destroyed; ++it)
+        if (TreeNode* ancestor = tv.items.Find(*it)) Expand(tv, *ancestor, TVE_EXPAND, true);
     return !closed.empty();
 }
 
-bool EnsureVisible(TreeView& tv, TreeNode& node) {
-    bool expanded = ExpandAncestors(tv, node);
-    int row = tv.items.RowOf(&node);
+// Scrolls the item into view, opening its ancestors. The item may be gone afterwards: callers
+// find it again by its identifier.
+bool EnsureVisible(TreeView& tv, const TreeNode& target) {
+    const std::uintptr_t id = target.id;
+    bool expanded = ExpandAncestors(tv, target);
+    TreeNode* node = tv.destroyed ? nullptr : tv.items.Find(id);
+    int row = node ? tv.items.RowOf(node) : -1;
     if (row < 0) return false;
     int page = std::max(1, VisibleRows(tv));
     int before = tv.top;
@@ -462,11 +504,15 @@ bool SelectCaret(TreeView& tv, TreeNode* node, UINT action) {
     node = newId ? tv.items.Find(newId) : nullptr;
     if (newId && !node) return false;
     TreeNode* old = tv.caret;
+    const std::uintptr_t oldId = old ? old->id : 0;
     if (old) old->state &= ~TVIS_SELECTED;
     tv.caret = node;
     if (node) {
         node->state |= TVIS_SELECTED;
         EnsureVisible(tv, *node);
+        if (tv.destroyed) return false;
+        old = oldId ? tv.items.Find(oldId) : nullptr;
+        node = tv.items.Find(newId);
     }
     Redraw(tv);
     NotifyTree(tv, TVN_SELCHANGED, action, old, node);
@@ -620,8 +666,6 @@ TreeNode* CaretHeir(TreeView& tv, TreeNode& doomed) {
     return doomed.parent;
 }
 
-void EndEdit(TreeView& tv, bool cancel);
-
 void DeleteNode(TreeView& tv, TreeNode& target) {
     std::uintptr_t id = target.id;
     if (tv.editing && (tv.editing == &target || tv.items.IsAncestor(&target, tv.editing))) EndEdit(tv, true);
@@ -632,11 +676,7 @@ void DeleteNode(TreeView& tv, TreeNode& target) {
     TreeNode* heir = CaretHeir(tv, node);
     bool caretGoes = heir != tv.caret;
     auto gone = [&](TreeNode& n) {
-        if (&n == tv.caret) tv.caret = nullptr;
-        if (&n == tv.dropHilite) tv.dropHilite = nullptr;
-        if (&n == tv.hot) tv.hot = nullptr;
-        if (&n == tv.pressed) tv.pressed = nullptr;
-        if (&n == tv.editPending) tv.editPending = nullptr;
+        ForgetNode(tv, n);
         NotifyTree(tv, TVN_DELETEITEM, 0, &n, nullptr);
     };
     std::uintptr_t heirId = heir ? heir->id : 0;
@@ -820,6 +860,7 @@ HWND BeginEdit(TreeView& tv, TreeNode* node) {
     if (SendNotify(tv.hwnd, TVN_BEGINLABELEDIT, &nm.hdr)) return nullptr;
     if (tv.destroyed || !(node = tv.items.Find(id))) return nullptr;
     EnsureVisible(tv, *node);
+    if (tv.destroyed || !(node = tv.items.Find(id))) return nullptr;
     int row = tv.items.RowOf(node);
     if (row < 0) return nullptr;
     RECT r = PartsOf(tv, *node, row).label;

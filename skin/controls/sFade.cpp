@@ -16,9 +16,6 @@
 
 namespace parch {
 
-bool FadingStopped = false;
-int FadeTimerCount = 0;
-
 namespace {
 
 constexpr unsigned kFadeInterval = 10;

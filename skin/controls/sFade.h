@@ -10,16 +10,12 @@
 #include "framework/Timer.h"
 #include "framework/graphics/Bitmap.h"
 #include "skin/engine/sConst.h"
+#include "skin/frames/sSkinProviderShared.h"
 
 namespace parch {
 
 class TsCommonData;
 class TsSkinManager;
-
-// Stops every fade for good (set when the session ends).
-extern bool FadingStopped;
-// Fade and animation timers alive.
-extern int FadeTimerCount;
 
 // Whether the event fades for a control with these AnimatEvents; aeGlobalDef defers to the
 // manager's button events (nullptr: the default manager).

@@ -112,11 +112,29 @@ void TsCustomListView::RestorePlainColors() {
     if (!SkinData().CustomFont()) Font().SetColor(clWindowText);
 }
 
+namespace {
+
+// The list's adapter: header sections answer the mouse only as far as the list's columns do.
+class TsListHeaderAdapter final : public TacListViewWnd {
+public:
+    TsListHeaderAdapter(TsCustomListView& list, TsSkinManager* manager)
+        : TacListViewWnd(list.Handle(), manager, list.SkinData().SkinSection(), false, &list), list_(list) {}
+
+protected:
+    bool HeaderSectionsLightUp() const override { return list_.ColumnClick() && list_.HighlightHeaders; }
+    bool HeaderSectionsPress() const override { return list_.ColumnClick(); }
+
+private:
+    TsCustomListView& list_;
+};
+
+}  // namespace
+
 void TsCustomListView::AttachAdapter() {
     ReleaseAdapter(adapter_);
     TsSkinManager* manager = SkinData().GetSkinManager();
     if (!HandleAllocated() || manager == nullptr || !SkinData().IsSkinned()) return;
-    adapter_ = std::make_unique<TacListViewWnd>(Handle(), manager, SkinData().SkinSection(), false, this);
+    adapter_ = std::make_unique<TsListHeaderAdapter>(*this, manager);
 }
 
 bool TsCustomListView::AdapterFitsSkin() {

@@ -16,6 +16,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "platform/win/TabControlClass.h"
+#include "skin/controls/sPageControlParts.h"
 #include "skin/controls/sRedrawOff.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -31,6 +32,9 @@
 
 namespace parch {
 
+using pagecontrol::MoveRect;
+using pagecontrol::RectIsEmpty;
+
 namespace {
 
 constexpr int kPageControlKind = 141;
@@ -44,56 +48,7 @@ POINT PointOfLParam(LPARAM lParam) {
     return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
-bool RectIsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 bool PointInside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
-void MoveRect(RECT& r, int dx, int dy) {
-    r.left += dx;
-    r.right += dx;
-    r.top += dy;
-    r.bottom += dy;
-}
-
-// The DC of a window for as long as this lives.
-class TsTabWindowDC {
-public:
-    explicit TsTabWindowDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
-    ~TsTabWindowDC() { ReleaseDC(window_, dc_); }
-    TsTabWindowDC(const TsTabWindowDC&) = delete;
-    TsTabWindowDC& operator=(const TsTabWindowDC&) = delete;
-    HDC Handle() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
-
-// The control's canvas drawing on another DC for as long as this lives; the DC's state and the
-// canvas's own handle are given back afterwards.
-class TsTabCanvasOnDC {
-public:
-    TsTabCanvasOnDC(TCanvas& canvas, HDC dc, const TFont& font)
-        : canvas_(canvas), dc_(dc), savedDC_(SaveDC(dc)) {
-        canvas_.Lock();
-        previous_ = canvas_.HandleAllocated() ? canvas_.Handle() : nullptr;
-        canvas_.SetHandle(dc);
-        canvas_.Font().Assign(font);
-    }
-    ~TsTabCanvasOnDC() {
-        canvas_.SetHandle(previous_);
-        canvas_.Unlock();
-        RestoreDC(dc_, savedDC_);
-    }
-    TsTabCanvasOnDC(const TsTabCanvasOnDC&) = delete;
-    TsTabCanvasOnDC& operator=(const TsTabCanvasOnDC&) = delete;
-
-private:
-    TCanvas& canvas_;
-    HDC dc_;
-    int savedDC_;
-    HDC previous_ = nullptr;
-};
 
 }  // namespace
 
@@ -128,6 +83,11 @@ void TsTabSheet::SetTabSkin(const std::string& value) {
         control->SkinData().BackgroundDirty = true;
         control->Invalidate();
     }
+}
+
+void TsTabSheet::SetButtonSkin(const std::string& value) {
+    buttonSkin_ = value;
+    if (TsPageControl* control = SkinnedPageControl()) control->SkinData().Invalidate();
 }
 
 void TsTabSheet::SetUseCloseBtn(bool value) {
@@ -300,8 +260,25 @@ bool TsPageControl::CanChangeTo(TsTabSheet* page) {
 
 void TsPageControl::UpdateActivePage() {
     TPageControl::UpdateActivePage();
-    SkinData().BackgroundDirty = true;
-    if (SkinData().IsSkinned() && HandleAllocated()) InvalidateRect(Handle(), nullptr, true);
+    TsCommonData& data = SkinData();
+    data.BackgroundDirty = true;
+    if (!data.IsSkinned() || !HandleAllocated() || data.CheckUpdating()) return;
+    if (PageChangeAnimated()) {
+        // A change the user makes runs under the cover, which shows the new look when it goes;
+        // one the program makes is drawn as usual.
+        if (!pageChangeCovered_) InvalidateRect(Handle(), nullptr, true);
+        return;
+    }
+    if (VisibleTabCount() != visibleTabsAtPaint_) {
+        Perform(WM_PAINT, 0, 0);
+        if (TTabSheet* page = ActivePage()) page->Repaint();
+    } else if (ActivePage() != nullptr) {
+        pagecontrol::TabWindowDC dc(Handle());
+        RepaintTabStrip(dc.Handle());
+        PaintTab(ActivePageIndex(), 2, dc.Handle());
+    } else {
+        data.Invalidate();
+    }
 }
 
 void TsPageControl::Change() {
@@ -483,15 +460,22 @@ void TsPageControl::PrepareCache() {
     data.BackgroundDirty = false;
 }
 
-void TsPageControl::PaintTabs(HDC dc) {
+void TsPageControl::PaintTabs(HDC dc) { PaintEveryTab(&TsPageControl::PaintTab, dc); }
+
+void TsPageControl::PaintEveryTab(void (TsPageControl::*paint)(int pageIndex, int state, HDC dc), HDC dc) {
     TsTabSheet* active = ActiveSheet();
     const int activeIndex = active != nullptr && active->TabType() == ttTab ? active->PageIndex() : -1;
     for (int i = 0; i < PageCount(); ++i) {
         if (i == activeIndex || !Pages(i)->TabVisible()) continue;
-        PaintTab(i, i == droppedDownTab_ ? 2 : i == hotTab_ ? 1 : 0, dc);
+        (this->*paint)(i, Resting(i), dc);
     }
     // The active tab last: it overlaps its neighbours.
-    if (activeIndex >= 0) PaintTab(activeIndex, 2, dc);
+    if (activeIndex >= 0) (this->*paint)(activeIndex, 2, dc);
+}
+
+int TsPageControl::Resting(int pageIndex) const {
+    if (pageIndex == droppedDownTab_) return 2;
+    return pageIndex == hotTab_ ? 1 : 0;
 }
 
 void TsPageControl::PaintSkinned(HDC dc) {
@@ -667,10 +651,7 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
     if (!IsValidSectionIndex(manager->Tables(), GetSectionIndex(manager, "TABTOP"))) return;
     const std::string name = TabSectionName(*page, buttonTab);
     const int section = GetSectionIndex(manager, name);
-    if (buttonTab) {
-        if (TabPosition() == tpTop || TabPosition() == tpBottom) r = RECT{r.left + 3, r.top + 1, r.right - 3, r.bottom - 1};
-        else r = RECT{r.left + 1, r.top + 3, r.right - 1, r.bottom - 3};
-    }
+    if (buttonTab) r = pagecontrol::ShrunkButtonTab(r, TabPosition() == tpTop || TabPosition() == tpBottom);
     const int width = r.right - r.left, height = r.bottom - r.top;
     if (width <= 0 || height <= 0) return;
     auto bitmap = NewPf32Bitmap(width, height);
@@ -703,19 +684,7 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
         Images()->Draw(canvas, layout.Image.left, layout.Image.top, page->ImageIndex(), true);
     UINT flags = DT_SINGLELINE | DT_VCENTER;
     if (RotatedCaption()) {
-        std::string face = canvas.Font().Name();
-        if (face == "MS Sans Serif") face = "Arial";
-        HFONT rotated = CreateFont(canvas.Font().Height(), 0, -2700, -2700, (canvas.Font().Style() & fsBold) ? 700 : 400,
-                                   0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
-        HDC bdc = canvas.Handle();
-        HGDIOBJ previous = SelectObject(bdc, rotated);
-        SetTextColor(bdc, ColorToRGB(fontColor));
-        SetBkMode(bdc, TRANSPARENT);
-        const std::string text = FitTextWithEllipsis(canvas, page->Caption(), layout.Text.bottom - layout.Text.top);
-        TextOut(bdc, layout.RotatedOrigin.x + (layout.Text.right - layout.Text.left), layout.RotatedOrigin.y,
-                 text.c_str(), static_cast<int>(text.size()));
-        SelectObject(bdc, previous);
-        DeleteObject(rotated);
+        DrawRotatedCaption(canvas, page->Caption(), layout, fontColor);
     } else {
         if (layout.ArrowKind == 0) flags |= DT_END_ELLIPSIS;
         if (sectionValid)
@@ -735,13 +704,32 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
     BitBlt(dc, r.left, r.top, width, height, canvas.Handle(), 0, 0, SRCCOPY);
 }
 
+void TsPageControl::DrawRotatedCaption(TCanvas& canvas, const std::string& caption, const TsTabLayout& layout,
+                                       TColor color) {
+    std::string face = canvas.Font().Name();
+    if (face == "MS Sans Serif") face = "Arial";
+    const TFontStyles style = canvas.Font().Style();
+    HFONT rotated = CreateFont(canvas.Font().Height(), 0, -2700, -2700, (style & fsBold) ? 700 : 400,
+                               (style & fsItalic) ? 1 : 0, (style & fsUnderline) ? 1 : 0, (style & fsStrikeOut) ? 1 : 0,
+                               DEFAULT_CHARSET, 0, 0, 0, 0, face.c_str());
+    HDC dc = canvas.Handle();
+    HGDIOBJ previous = SelectObject(dc, rotated);
+    SetTextColor(dc, ColorToRGB(color));
+    SetBkMode(dc, TRANSPARENT);
+    const std::string text = FitTextWithEllipsis(canvas, caption, layout.Text.bottom - layout.Text.top);
+    TextOut(dc, layout.RotatedOrigin.x + (layout.Text.right - layout.Text.left), layout.RotatedOrigin.y, text.c_str(),
+            static_cast<int>(text.size()));
+    SelectObject(dc, previous);
+    DeleteObject(rotated);
+}
+
 void TsPageControl::DrawOwnerTab(int pageIndex, int state, RECT r, TBitmap& face, HDC dc) {
     // The skinned face goes first, so a handler that draws only a caption still shows a tab, and
     // a tab without handler is never left unpainted.
     BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, face.Canvas().Handle(), 0, 0, SRCCOPY);
     if (!OnDrawTab) return;
     TCanvas& canvas = Canvas();
-    TsTabCanvasOnDC onDC(canvas, dc, Font());
+    pagecontrol::TabCanvasOnDC onDC(canvas, dc, Font());
     OnDrawTab(this, Pages(pageIndex)->TabIndex(), r, state != 0);
 }
 
@@ -771,21 +759,24 @@ void TsPageControl::PaintCloseButton(TBitmap& bitmap, RECT r, int state) {
 
 void TsPageControl::RepaintTab(int pageIndex, int state, HDC dc) {
     if (pageIndex < 0 || pageIndex >= PageCount() || !HandleAllocated()) return;
-    std::unique_ptr<TsTabWindowDC> own;
+    std::unique_ptr<pagecontrol::TabWindowDC> own;
     if (dc == nullptr) {
-        own = std::make_unique<TsTabWindowDC>(Handle());
+        own = std::make_unique<pagecontrol::TabWindowDC>(Handle());
         dc = own->Handle();
     }
     const int saved = SaveDC(dc);
     TsTabSheet* active = ActiveSheet();
+    const bool skinned = SkinData().IsSkinned();
     if (active != nullptr && active->TabType() == ttTab && active->PageIndex() != pageIndex) {
         RECT tab = TabRectEx(pageIndex, false);
-        RECT top = TabRectEx(active->PageIndex(), true);
+        RECT top = TabRectEx(active->PageIndex(), skinned);
+        if (!skinned) top = RECT{top.left - 2, top.top - 2, top.right + 2, top.bottom + 2};
         IntersectClipRect(dc, tab.left, tab.top, tab.right, tab.bottom);
         ExcludeClipRect(dc, top.left, top.top, top.right, top.bottom);
     }
     if (pageIndex == droppedDownTab_) state = 2;
-    if (SkinData().IsSkinned()) PaintTab(pageIndex, state, dc);
+    if (skinned) PaintTab(pageIndex, state, dc);
+    else PaintTabUnskinned(pageIndex, state, dc);
     RestoreDC(dc, saved);
 }
 
@@ -1135,9 +1126,30 @@ bool TsPageControl::SkinCommand(TMessage& message) {
 void TsPageControl::PaintMessage(TMessage& message) {
     PAINTSTRUCT ps;
     HDC dc = message.WParam != 0 ? reinterpret_cast<HDC>(message.WParam) : BeginPaint(Handle(), &ps);
-    if (SkinData().NeedsSkinPainting()) PaintSkinned(dc);
+    if (!SkinData().IsSkinned()) PaintUnskinned(dc);
+    else if (SkinData().NeedsSkinPainting()) PaintSkinned(dc);
     if (message.WParam == 0) EndPaint(Handle(), &ps);
     message.Result = 0;
+}
+
+void TsPageControl::PlainMessage(TMessage& message) {
+    if (message.Msg == WM_PAINT && (Visible() || (ComponentState() & csDesigning) != 0)) {
+        PaintMessage(message);
+        return;
+    }
+    TsSkinnedControl::WndProc(message);
+    switch (message.Msg) {
+        case WM_CREATE:
+        case TCM_SETIMAGELIST:
+            // The tabs make room for their close buttons with or without skin.
+            UpdateCloseButtonMetrics();
+            break;
+        case TCM_SETCURSEL:
+            if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+            break;
+        default:
+            break;
+    }
 }
 
 void TsPageControl::WndProc(TMessage& message) {
@@ -1180,7 +1192,11 @@ void TsPageControl::WndProc(TMessage& message) {
         SelectionNotify(message);
         return;
     }
-    if (!data.IsSkinned() || !ControlCanPaint(this)) {
+    if (!data.IsSkinned()) {
+        PlainMessage(message);
+        return;
+    }
+    if (!ControlCanPaint(this)) {
         TsSkinnedControl::WndProc(message);
         return;
     }

@@ -49,6 +49,9 @@ public:
     void SetTabMenu(TPopupMenu* menu) { tabMenu_ = menu; }
     const std::string& TabSkin() const { return tabSkin_; }
     void SetTabSkin(const std::string& value);
+    // Kept for the page; setting it repaints the page control.
+    const std::string& ButtonSkin() const { return buttonSkin_; }
+    void SetButtonSkin(const std::string& value);
     bool UseCloseBtn() const { return useCloseBtn_; }
     void SetUseCloseBtn(bool value);
     TsTabSkinData& SkinData() { return skinData_; }
@@ -68,10 +71,14 @@ private:
     TacTabType tabType_ = ttTab;
     TPopupMenu* tabMenu_ = nullptr;
     std::string tabSkin_;
+    std::string buttonSkin_;
     bool useCloseBtn_ = true;
     TsTabSkinData skinData_;
     std::unique_ptr<TBitmap> childrenPicture_;  // the windowless children painted off screen
 };
+
+// A close button without skin: state 0 normal, 1 hot, 2 pressed.
+void DrawPlainCloseButton(HDC dc, RECT r, int state);
 
 // Where the parts of one tab go inside the tab's own bitmap.
 struct TsTabLayout {
@@ -122,6 +129,12 @@ public:
     // One tab into the DC (the window's for nullptr); state 0 normal, 1 hot, 2 active or pressed.
     void RepaintTab(int pageIndex, int state, HDC dc = nullptr);
     void PaintTab(int pageIndex, int state, HDC dc);
+    // The control without skin, drawn by the control itself so that close buttons, button tabs
+    // and menu tabs show as they behave.
+    void PaintUnskinned(HDC dc);
+    void PaintTabUnskinned(int pageIndex, int state, HDC dc);
+    // The tab strip refilled and its tabs painted in the cache, then copied onto the DC.
+    void RepaintTabStrip(HDC dc);
     virtual void PaintCloseButton(TBitmap& bitmap, RECT r, int state);
     TsTabLayout LayoutTab(TCanvas& canvas, TsTabSheet& page, bool buttonTab, int state, RECT r);
     void UpdateCloseButtonMetrics();
@@ -165,11 +178,19 @@ private:
     RECT CloseButtonRect(int pageIndex);
     void PrepareCache();
     void PaintTabs(HDC dc);
+    // Every shown tab in its state, the active one last.
+    void PaintEveryTab(void (TsPageControl::*paint)(int pageIndex, int state, HDC dc), HDC dc);
+    // The state a tab is painted in among the others: dropped down, hot or normal.
+    int Resting(int pageIndex) const;
+    void DrawPlainTabFace(TCanvas& canvas, int pageIndex, int state, RECT r, HDC dc);
+    void DrawRotatedCaption(TCanvas& canvas, const std::string& caption, const TsTabLayout& layout, TColor color);
     void FillTabStrip(TBitmap& cache, const TsBackgroundSource& backdrop);
     void RepaintHotTab(int pageIndex);
     void SendPadding();
     bool SkinCommand(TMessage& message);
     void PaintMessage(TMessage& message);
+    // The messages of the control without skin.
+    void PlainMessage(TMessage& message);
     void TrackTabsUnderMouse(TMessage& message);
     void MouseLeave(TMessage& message);
     bool ClickTab(TMessage& message);

@@ -9,12 +9,13 @@
 #include "framework/Scrolling.h"
 #include "skin/controls/sPanel.h"
 #include "skin/frames/acSBUtils.h"
+#include "skin/frames/sSkinProviderShared.h"
 
 namespace parch {
 
 using TsPaintEvent = std::function<void(TBitmap& controlBmp)>;
 
-class TsScrollBox : public TsSkinnedControl<TScrollBox> {
+class TsScrollBox : public TsSkinnedControl<TScrollBox>, public TacWheelTarget {
 public:
     explicit TsScrollBox(TComponent* owner);
     ~TsScrollBox() override;
@@ -24,6 +25,11 @@ public:
 
     bool AutoMouseWheel() const { return autoMouseWheel_; }
     void SetAutoMouseWheel(bool value) { autoMouseWheel_ = value; }
+    // With AutoMouseWheel the skinned form gives it the turns over it that nothing took.
+    bool TakesWheelOverIt() const override { return autoMouseWheel_; }
+    bool WheelOverIt(TShiftState shift, int wheelDelta, POINT mousePos) override {
+        return DoMouseWheel(shift, wheelDelta, mousePos);
+    }
     TacScrollWnd* ScrollAdapter() const { return adapter_.get(); }
     // The width of the frame around the client area.
     int FrameWidth() const;

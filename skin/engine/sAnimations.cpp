@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "framework/Application.h"
@@ -227,21 +228,24 @@ private:
 
 // The frames of a show: the picture, once into the work bitmap when fading, or stretched into
 // a rectangle growing from an eighth inset in aero mode.
+// With shrink the rectangle goes the other way, from the whole picture towards an eighth inset
+// (an old picture making way for a new one).
 class FormShowFrames {
 public:
-    FormShowFrames(TBitmap& picture, TacAnimType type, int steps)
+    FormShowFrames(TBitmap& picture, TacAnimType type, int steps, bool shrink = false)
         : picture_(picture), type_(type), work_(NewPf32Bitmap(picture.Width(), picture.Height())) {
         ClearBitmap(*work_);
         SetStretchBltMode(work_->Canvas().Handle(), COLORONCOLOR);
         if (type_ != atAero) return;
         double w = picture.Width();
         double h = picture.Height();
-        rect_[0] = w / 8;
-        rect_[1] = h / 8;
-        rect_[2] = w - w / 8;
-        rect_[3] = h - h / 8;
-        dx_ = w / (8.0 * steps);
-        dy_ = h / (8.0 * steps);
+        const double inset = shrink ? 0.0 : 1.0 / 8;
+        rect_[0] = w * inset;
+        rect_[1] = h * inset;
+        rect_[2] = w - w * inset;
+        rect_[3] = h - h * inset;
+        dx_ = (shrink ? -w : w) / (8.0 * steps);
+        dy_ = (shrink ? -h : h) / (8.0 * steps);
     }
 
     TBitmap& Next(bool first) {
@@ -459,6 +463,42 @@ void AnimateDialogHide(IAnimatedDialog& dialog, int time, TacAnimType type) {
     if (snapshot == nullptr) return;
     if (helper == nullptr) helper = CreateCoverForm(window);
     StartHideAnimation(std::move(helper), std::move(snapshot), time, type, 255);
+}
+
+// ----- form changes -----
+
+std::unique_ptr<TBitmap> CopyWindowFromScreen(HWND window) {
+    RECT bounds{};
+    if (!IsWindow(window) || !GetWindowRect(window, &bounds)) return nullptr;
+    auto picture = NewPf32Bitmap(std::max(0, bounds.right - bounds.left), std::max(0, bounds.bottom - bounds.top));
+    if (!UsablePicture(picture.get())) return nullptr;
+    HDC screen = GetDC(nullptr);
+    BitBlt(picture->Canvas().Handle(), 0, 0, picture->Width(), picture->Height(), screen, bounds.left, bounds.top,
+           SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    SetAlphaInRect(*picture, RECT{0, 0, picture->Width(), picture->Height()}, 255, false);
+    return picture;
+}
+
+std::vector<int> FormChangeAlphas(int time) {
+    std::vector<int> alphas = FormShowAlphas(time, 255);
+    for (int& alpha : alphas) alpha = 255 - alpha;
+    return alphas;
+}
+
+void CrossFadeFormChange(HWND window, TBitmap& oldPicture, int time, TacAnimType type,
+                         const std::function<void()>& showNew) {
+    std::vector<int> alphas = FormChangeAlphas(time);
+    if (alphas.empty() || !UsablePicture(&oldPicture) || !IsWindow(window)) return showNew();
+    FlagScope animating(AnimationInProgress);
+    // The old picture stands right above the window while the window draws its new look.
+    std::unique_ptr<TForm> cover = ShowThroughHelper(window, oldPicture, 0, 255, type);
+    showNew();
+    FormShowFrames frames(oldPicture, type, static_cast<int>(alphas.size()) - 1, true);
+    for (size_t i = 0; i < alphas.size(); ++i) {
+        SetLayeredWindowImage(cover->Handle(), &frames.Next(i == 0), static_cast<BYTE>(alphas[i]));
+        Sleep(kFrameDelay);
+    }
 }
 
 // ----- control changes -----

@@ -5,6 +5,7 @@
 // snapshot of its old picture). Frames step every 12 ms on the window system's clock and take
 // Time div 12 steps.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,18 @@ void StartHideAnimation(std::unique_ptr<TForm> helper, std::unique_ptr<TBitmap> 
 // True while a hide animation's helper is on screen; the constant alpha of its last frame.
 bool HideAnimationRunning();
 std::uint8_t HideAnimationAlpha();
+
+// The window's picture as the screen shows it where it stands, opaque; nullptr for a window
+// that is gone or has no area.
+std::unique_ptr<TBitmap> CopyWindowFromScreen(HWND window);
+// The change of a form's look, cross-faded: the old picture covers the window right above it,
+// showNew lets the window draw its new look underneath, then the old picture fades out (aero
+// mode: shrinking towards an eighth inset) in Time div 12 steps, n + 1 frames, and goes. Below
+// one step showNew alone runs.
+void CrossFadeFormChange(HWND window, TBitmap& oldPicture, int time, TacAnimType type,
+                         const std::function<void()>& showNew);
+// The constant alphas of the old picture in the frames of a form change, first to last.
+std::vector<int> FormChangeAlphas(int time);
 
 // Covers the control with a window holding its current picture (the start of a change).
 void CoverControlWithSnapshot(TWinControl& control);

@@ -34,7 +34,8 @@ void ForEachColouredPixel(TBitmap* bitmap, ColourFunction transform) {
         auto* row = reinterpret_cast<std::uint32_t*>(bitmap->ScanLine(y));
         for (int x = 0; x < bitmap->Width(); ++x) {
             std::uint32_t p = row[x];
-            if (p == TransparentKey) continue;
+            // Key pixels stay key whatever their alpha (pictures of 24-bit files are opaque).
+            if ((p & 0x00FFFFFFu) == TransparentKey) continue;
             int b = p & 0xFF, g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF;
             if (r == g && g == b) continue;
             TColor c = ExchangeRedBlue(static_cast<TColor>(p));

@@ -753,6 +753,19 @@ void BackgroundBehindChanged(TsCommonData& data, bool redraw) {
     if (depends) ChildCommandToEvery(*windowed, scParentBackgroundChanged, 0, 0, false);
 }
 
+// The colour a partly transparent section answers with: each channel moves from the section's
+// colour towards the one behind by transparency/256 (the transparency taken as a weight of
+// 256, not as a percent); the top byte is the one behind's.
+std::uint32_t BlendAnsweredColor(std::uint32_t section, std::uint32_t behind, int transparency) {
+    std::uint32_t result = behind & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int s = static_cast<int>((section >> shift) & 0xFF);
+        int c = static_cast<int>((behind >> shift) & 0xFF);
+        result |= static_cast<std::uint32_t>(ClampToByte((transparency * (c - s) + s * 256) >> 8)) << shift;
+    }
+    return result;
+}
+
 // The parent's colour as command 21 gives it: its answer, else its Color property.
 TColor ParentAnswerColor(TControl& host) {
     TWinControl* parent = host.Parent();
@@ -768,8 +781,8 @@ LRESULT AnswerBackgroundColor(TsCommonData& data) {
     if (section.Transparency == 0) return static_cast<LRESULT>(section.Color);
     TColor behind = ParentAnswerColor(host);
     if (section.Transparency == 100) return static_cast<LRESULT>(behind);
-    // The same mix as painting: T percent of what lies behind shows through the section colour.
-    return static_cast<LRESULT>(MixWithBackdrop(static_cast<TColor>(section.Color), behind, section.Transparency));
+    return static_cast<LRESULT>(BlendAnsweredColor(static_cast<std::uint32_t>(section.Color),
+                                                   static_cast<std::uint32_t>(behind), section.Transparency));
 }
 
 void DropCaches(TsCommonData& data) {

@@ -31,8 +31,9 @@ public:
     // Marks the provider changing and frozen; a border window shows the prepared snapshot.
     virtual void MarkFrozen(TCustomForm& form) = 0;
     virtual bool IsFrozen(TCustomForm& form) = 0;
-    // After WM_SETREDRAW(1): cross-fades the form from its snapshot (when animated), rebuilds its
-    // corner rectangles, region and border window, redraws it and clears the provider's marks.
+    // After WM_SETREDRAW(1): rebuilds the form's corner rectangles, region and border window,
+    // redraws it and clears the provider's marks. In an animated change the engine's cross-fade
+    // runs around it: the form's old picture covers it meanwhile and fades out afterwards.
     virtual void FinishSkinChange(TCustomForm& form, bool animate, const TsSkinChangeAnimation& animation) = 0;
 
     // The window-creation hook that adapts dialogs, message boxes, popup menus and foreign windows.

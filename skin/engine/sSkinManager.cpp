@@ -18,6 +18,7 @@
 #include "platform/win/PopupMenus.h"
 #include "platform/win/Resources.h"
 #include "platform/win/WinMessages.h"
+#include "platform/win/WindowLife.h"
 #include "platform/win/WindowTree.h"
 #include "platform/os/Files.h"
 #include "platform/win/SystemValues.h"
@@ -25,6 +26,7 @@
 #include "skin/engine/acPNG.h"
 #include "skin/engine/acSkinPack.h"
 #include "skin/engine/acWindowHelpers.h"
+#include "skin/engine/sAnimations.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sControlQueries.h"
@@ -582,8 +584,10 @@ void TsSkinManager::SetSkinName(const std::string& value) {
             ShowMessage(error.Message(), mtError);
         }
         // A failed first load leaves the program without a skin rather than with empty tables.
+        const bool applying = active_ && autoUpdate_ && (replaced || wasActive);
         if (!active_) RemoveSkin();
-        else if (autoUpdate_ && (replaced || wasActive)) UpdateSkin(true);
+        else if (applying) UpdateSkin(true);
+        if (!applying && autoUpdate_) DropPreparedSkinChange();
     }
     if (OnAfterChange) OnAfterChange(*this);
 }
@@ -788,20 +792,57 @@ void TsSkinManager::UnfreezeForms(bool animate) {
     for (TCustomForm* form : FormsOfThisManager(false))
         if (services->IsFrozen(*form)) frozen.push_back(form);
     for (TCustomForm* form : frozen) SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
-    TsSkinChangeAnimation animation{AnimEffects.SkinChanging.Active, AnimEffects.SkinChanging.Time,
-                                    AnimEffects.SkinChanging.Mode == atFading};
+    // Pictures of forms that are no longer frozen here are of no use to a later switch.
+    std::vector<ChangeSnapshot> snapshots = std::move(changeSnapshots_);
+    changeSnapshots_.clear();
     for (TCustomForm* form : frozen) {
         if (form->WindowState() == wsMinimized) continue;
-        services->FinishSkinChange(*form, animate, animation);
+        FinishFormChange(*form, animate, TakeSnapshotOf(snapshots, form->Handle()));
     }
 }
 
+std::unique_ptr<TBitmap> TsSkinManager::TakeSnapshotOf(std::vector<ChangeSnapshot>& snapshots, HWND window) {
+    for (ChangeSnapshot& snapshot : snapshots)
+        if (snapshot.first == window) return std::move(snapshot.second);
+    return nullptr;
+}
+
+void TsSkinManager::FinishFormChange(TCustomForm& form, bool animate, std::unique_ptr<TBitmap> oldPicture) {
+    TsFormSkinningServices* services = FormSkinningServices();
+    const TacFormAnimation& changing = AnimEffects.SkinChanging;
+    TsSkinChangeAnimation animation{changing.Active, changing.Time, changing.Mode == atFading};
+    if (!animate) return services->FinishSkinChange(form, animate, animation);
+    HWND window = form.Handle();
+    auto showNewLook = [&] {
+        services->FinishSkinChange(form, animate, animation);
+        if (IsWindow(window))
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    };
+    if (oldPicture == nullptr) return showNewLook();
+    // Switched off, or a form whose frame the window system draws: the new look comes at once.
+    int time = changing.Active && services->DrawsNonClientArea(form) ? changing.Time : 0;
+    CrossFadeFormChange(window, *oldPicture, time, changing.Mode, showNewLook);
+}
+
+void TsSkinManager::DropPreparedSkinChange() {
+    changeSnapshots_.clear();
+    if (IsDefault()) AnimationInProgress = false;
+}
+
 void TsSkinManager::PrepareSkinChangeAnimation() {
-    if (ApplicationMinimized()) return;
+    changeSnapshots_.clear();
+    // A manager being read applies its skin only when the reading ends, without freezing.
+    if (ApplicationMinimized() || (ComponentState() & (csLoading | csReading)) != 0) return;
     if (IsDefault() && AnimEffects.SkinChanging.Active) AnimationInProgress = true;
     TsFormSkinningServices* services = FormSkinningServices();
-    for (TCustomForm* form : FormsOfThisManager(false))
-        if (form->WindowState() != wsMinimized) services->PrepareSkinChange(*form);
+    for (TCustomForm* form : FormsOfThisManager(false)) {
+        if (form->WindowState() == wsMinimized) continue;
+        services->PrepareSkinChange(*form);
+        // The look before the switch, as on screen, for the cross-fade when the form draws again.
+        if (AnimEffects.SkinChanging.Active)
+            if (std::unique_ptr<TBitmap> picture = CopyWindowFromScreen(form->Handle()))
+                changeSnapshots_.emplace_back(form->Handle(), std::move(picture));
+    }
 }
 
 void TsSkinManager::InstallCreationHook() {

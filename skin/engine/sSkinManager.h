@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Classes.h"
@@ -142,6 +143,8 @@ public:
     void SetActive(bool value);
 
     TsStoredSkins& InternalSkins() { return internalSkins_; }
+    // Changes nothing: the internal skins come from the manager's form description.
+    void SetInternalSkins(const TsStoredSkins& value) { internalSkins_.Assign(&value); }
     // The names SetSkinName accepts, sorted; firstName the first found.
     std::vector<std::string> BuildSkinCatalogue(int kind, std::string& firstName) const;
     // The skin's version while one is applied, else "N/A".
@@ -280,6 +283,13 @@ private:
     void RemoveCreationHook();
     // The skinned top-level forms this manager's switch concerns.
     std::vector<TCustomForm*> FormsOfThisManager(bool needVisibleWindow) const;
+    // A form's picture from before a switch, kept by its window.
+    using ChangeSnapshot = std::pair<HWND, std::unique_ptr<TBitmap>>;
+    static std::unique_ptr<TBitmap> TakeSnapshotOf(std::vector<ChangeSnapshot>& snapshots, HWND window);
+    // A switch that applies nothing: its pictures go, and no animation stays pending.
+    void DropPreparedSkinChange();
+    // The form draws again in the new skin, cross-faded from its old picture when animated.
+    void FinishFormChange(TCustomForm& form, bool animate, std::unique_ptr<TBitmap> oldPicture);
 
     std::string skinDirectory_ = kDefaultSkinDirectory;
     std::string skinName_;
@@ -305,6 +315,7 @@ private:
     RECT shadowSize_{};
     std::unique_ptr<TBitmap> activeShadow_;
     std::unique_ptr<TBitmap> inactiveShadow_;
+    std::vector<ChangeSnapshot> changeSnapshots_;
 };
 
 // The data of a WM_COPYDATA message (its LParam points to one).

@@ -288,6 +288,7 @@ LRESULT TacListViewWnd::HeaderProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return DefSubclassProc(header, msg, wParam, lParam);
         case WM_NCHITTEST: {
             const LRESULT result = DefSubclassProc(header, msg, wParam, lParam);
+            if (!HeaderSectionsLightUp()) return result;
             const POINT p{static_cast<short>(LOWORD(static_cast<DWORD>(lParam))),
                           static_cast<short>(HIWORD(static_cast<DWORD>(lParam)))};
             const int position = ColumnAt(p);
@@ -299,13 +300,14 @@ LRESULT TacListViewWnd::HeaderProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return result;
         }
         case WM_LBUTTONUP:
+            if (!HeaderSectionsPress()) return DefSubclassProc(header, msg, wParam, lParam);
             pressedColumn_ = -1;
             headerButtonDown_ = false;
             InvalidateRect(header, nullptr, 0);
             return DefSubclassProc(header, msg, wParam, lParam);
         case WM_LBUTTONDOWN: {
             const LRESULT result = DefSubclassProc(header, msg, wParam, lParam);
-            if (!IsWindow(header)) return result;
+            if (!IsWindow(header) || !HeaderSectionsPress()) return result;
             headerButtonDown_ = true;
             HDHITTESTINFO hit;
             hit.pt = POINT{static_cast<short>(LOWORD(static_cast<DWORD>(lParam))),

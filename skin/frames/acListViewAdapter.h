@@ -30,6 +30,10 @@ public:
     void PaintHeader(HDC dc);
 
 protected:
+    // Whether header sections light up under the mouse and look pressed under the left button;
+    // a list whose columns cannot be clicked says no.
+    virtual bool HeaderSectionsLightUp() const { return true; }
+    virtual bool HeaderSectionsPress() const { return true; }
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void SaveOwnColors() override;
     void RestoreOwnColors() override;

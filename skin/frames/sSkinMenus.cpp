@@ -953,19 +953,20 @@ void TsSkinableMenus::DrawMenuLineItem(TObject* sender, TCanvas& canvas, RECT re
 
 // ---- The form's menu line
 
-void PaintSkinnedMenuLine(TsSkinManager& manager, HWND window, TBitmap& frameImage, TBitmap& lineImage) {
+void PaintSkinnedMenuLine(TsSkinManager& manager, HWND window, TBitmap& frameImage, TBitmap& lineImage,
+                          const std::string& lineSection) {
     HMENU bar = GetMenu(window);
     RECT band = win::MenuBarRect(window);
     int width = band.right - band.left;
     int height = band.bottom - band.top;
     if (bar == nullptr || width <= 0 || height <= 0) return;
-    int lineIndex = GetSectionIndex(&manager, "MENULINE");
+    int lineIndex = GetSectionIndex(&manager, lineSection);
     lineImage.SetPixelFormat(pf32bit);
     lineImage.SetSize(width, height);
     CopyPixels32(lineImage, 0, 0, frameImage, band.left, band.top, width, height);
     if (IsValidSectionIndex(manager.Tables(), lineIndex)) {
         TsBackgroundSource behind{&frameImage, band.left, band.top, TransparentKey, true};
-        PaintSkinSection(lineIndex, "MENULINE", behind, 0, RECT{0, 0, width, height}, POINT{0, 0}, lineImage, &manager);
+        PaintSkinSection(lineIndex, lineSection, behind, 0, RECT{0, 0, width, height}, POINT{0, 0}, lineImage, &manager);
     }
 
     // The items are drawn onto a copy of the line, then the whole line goes into the frame.

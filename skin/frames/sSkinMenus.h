@@ -140,6 +140,7 @@ SIZE GetGlyphSize(const TMenuItem& item, bool bitmapOnly);
 // The form's skinned menu line: section "MENULINE" over the menu bar's band of the frame image
 // (window coordinates) and every top-level item drawn through its handlers. The band's
 // background is kept in lineImage for the items.
-void PaintSkinnedMenuLine(TsSkinManager& manager, HWND window, TBitmap& frameImage, TBitmap& lineImage);
+void PaintSkinnedMenuLine(TsSkinManager& manager, HWND window, TBitmap& frameImage, TBitmap& lineImage,
+                          const std::string& lineSection = "MENULINE");
 
 }  // namespace parch

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "framework/Messages.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/SystemValues.h"
@@ -142,6 +143,7 @@ int IconSizeForCaption(int height) {
 TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(nullptr) {
     form_ = dynamic_cast<TCustomForm*>(owner);
     if (!form_) throw EAbort("TsSkinProvider component may be used with forms only!");
+    if (!(ComponentState() & csDesigning)) RequestSkinEditorLinkFromCommandLine();
     auto* existing = reinterpret_cast<TsSkinProvider*>(form_->Perform(SkinCommandMessage, static_cast<WPARAM>(scGetProvider) << 16, 0));
     if (existing && existing->runTimeCreated_)
         delete existing;
@@ -207,6 +209,11 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
     // still released when the skin draws it again.
     if (message.Msg == WM_SETREDRAW)
         redrawLockCount_ = message.WParam == 1 ? std::max(0, redrawLockCount_ - 1) : redrawLockCount_ + 1;
+    if (message.Msg == CM_MOUSEWHEEL) {
+        inherited(message);
+        RouteMouseWheel(message);
+        return;
+    }
     if (!IsSkinnedNow()) {
         inherited(message);
         return;
@@ -215,6 +222,11 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
     if ((message.Msg == WM_ERASEBKGND || message.Msg == WM_PAINT || message.Msg == WM_PRINTCLIENT) &&
         HandleClientPaint(message))
         return;
+    if (message.Msg == CM_VISIBLECHANGED) {
+        VisibleChanged(message, inherited);
+        return;
+    }
+    if (HandleFrameStateMessage(message, inherited)) return;
     if (!drawNonClientArea_) {
         inherited(message);
         return;
@@ -345,6 +357,7 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
                 HookFormMenus(false);
                 DropRegion();
                 // The client area takes the form's own colour again.
+                if (useGlobalColor_) ApplyGlobalColor();
                 InvalidateClient();
             }
             hotCode_ = -1;
@@ -375,6 +388,7 @@ void TsSkinProvider::PrepareForm() {
     skinData_->Loaded();
     skinData_->UpdateIndexes();
     if (!skinData_->IsSkinned(true)) return;
+    if (useGlobalColor_ && !skinData_->CustomColor()) ApplyGlobalColor();
     UpdateSysMenuStyle(true);
     UpdateButtonImages();
     regionChanged_ = true;
@@ -809,6 +823,7 @@ int TsSkinProvider::HitTest(POINT screen) {
     int titleBottom = GetSysCaptionHeight(*form_) + GetFrameWidth(window);
     if (CaptionHeight() > 0 && frame.y >= 0 && frame.y < titleBottom)
         return ShowsIcon() && ProviderContains(IconRect(), frame) ? HTSYSMENU : HTCAPTION;
+    if (GripAt(frame)) return HTBOTTOMRIGHT;
     return HTCLIENT;
 }
 
@@ -880,12 +895,14 @@ void TsSkinProvider::SetHotButton(int code) {
         oldChanged = old->State != 0;
         old->State = 0;
     }
+    if (oldCode >= kUserTitleButtonHitBase) HideTitleButtonHint();
     hotCode_ = code;
     bool newChanged = false;
     if (pressedCode_ == 0)
         if (TsTitleButtonRecord* hot = ButtonByCode(code)) {
             newChanged = hot->State != 1;
             hot->State = 1;
+            if (code >= kUserTitleButtonHitBase) ShowTitleButtonHint(titleButtons_.Items(code - kUserTitleButtonHitBase));
         }
     // The border window shows the frame image as a whole: its buttons change with the image.
     // The MDI child's buttons in the menu line are always painted directly.

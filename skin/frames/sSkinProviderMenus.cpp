@@ -114,7 +114,7 @@ void TsSkinProvider::PaintMenuLine(TBitmap& image) {
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (manager == nullptr || form_->Menu() == nullptr || !form_->HandleAllocated()) return;
     if (!menuLineImage_) menuLineImage_ = std::make_unique<TBitmap>(0, 0, pf32bit);
-    PaintSkinnedMenuLine(*manager, form_->Handle(), image, *menuLineImage_);
+    PaintSkinnedMenuLine(*manager, form_->Handle(), image, *menuLineImage_, MenuLineSection());
 }
 
 void TsSkinProvider::HookFormMenus(bool on) {

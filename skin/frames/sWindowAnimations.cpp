@@ -191,6 +191,7 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
             }
             anim_.HideSnapshot = false;
             if (dynamic_cast<TacMinTimer*>(animTimer_.get()) != nullptr) FreeAnimationTimer();
+            LinkSkinEditor(form_->Handle());
             if (!ShowsAnimated()) return false;
             ShowAnimated(message, inherited);
             return true;
@@ -272,7 +273,9 @@ bool TsSkinProvider::ShowsAnimated() const {
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (manager == nullptr || !AllowAnimation || SkipAnimation || !manager->AnimEffects.FormShow.Active) return false;
     if (!LayeredWindowsAvailable() || form_->Parent() != nullptr || form_->FormStyle() == fsMDIChild) return false;
-    return form_->HandleAllocated() && !(GetWindowLongPtr(form_->Handle(), GWL_STYLE) & WS_CHILD);
+    // The skin editor shows its skins on its form at once.
+    if (!form_->HandleAllocated() || form_->Handle() == SkinEditorLinkedForm()) return false;
+    return !(GetWindowLongPtr(form_->Handle(), GWL_STYLE) & WS_CHILD);
 }
 
 void TsSkinProvider::ShowAnimated(TMessage& message, const TWndMethod& inherited) {
@@ -319,7 +322,7 @@ void TsSkinProvider::ShowAnimated(TMessage& message, const TWndMethod& inherited
         throw;
     }
     if (!*alive) return;
-    if (OnAfterAnimation) OnAfterAnimation();
+    if (OnAfterAnimation) OnAfterAnimation(aeShowing);
 }
 
 // ---- Hide
@@ -353,7 +356,9 @@ void TsSkinProvider::HideAnimated(TMessage& message, const TWndMethod& inherited
         SkipAnimation = true;
         FormAnimFlagReset skipEnds(SkipAnimation);
         AnimatedFormSource source(*this);
+        std::shared_ptr<bool> alive = alive_;
         AnimateFormHide(source, manager->AnimEffects.FormHide.Time, manager->AnimEffects.FormHide.Mode);
+        if (*alive && OnAfterAnimation) OnAfterAnimation(aeHiding);
     }
     hideCover_.reset();
     hideSnapshot_.reset();

@@ -215,6 +215,24 @@ TEST_F(RunBehaviourTest, FailedTextPassKeepsTheCheckAndTheFailedPicture) {
     ExpectNothingLeftInTemp();
 }
 
+// The other order: the text pass succeeds and the image pass fails. The document still counts
+// as failed and keeps its check, so the next Start runs its image pass again.
+TEST_F(RunBehaviourTest, FailedImagePassKeepsTheCheckAfterASuccessfulTextPass) {
+    InstallEngine("iextract.bin", "echo 'Syntax Error: damaged'; exit 1");
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, Inputs(2));
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        Start(form);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(Row(form, i)[5], "picture 6") << i;
+            EXPECT_EQ(Row(form, i)[6], "checked") << i;
+        }
+        EXPECT_EQ(form.sLabelListInfo->Caption(), "2 / 2");
+    });
+    EXPECT_TRUE(fs::exists(docs.Path() + "out/doc1.txt"));
+    ExpectNothingLeftInTemp();
+}
+
 TEST_F(RunBehaviourTest, ListInfoCountsWhatARunLeavesChecked) {
     // The second document fails and keeps its check; the last one passes after it.
     InstallEngine("textract.bin", "case \"$*\" in *doc2.pdf*) echo 'Syntax Error: damaged'; exit 1;; esac");
@@ -352,7 +370,9 @@ TEST_F(RunBehaviourTest, StopFinishesTheCurrentEngineRunAndLeavesTheRestUntouche
         EXPECT_EQ(prompts.Messages[1].Text, "Process will terminated after the current document extraction!");
         docs.Write("release", "");
         ASSERT_TRUE(WaitIdle(form));
-        EXPECT_EQ(Row(form, 0)[5], "picture 4");
+        // Its image pass was left out: the first document is unfinished, not done.
+        EXPECT_EQ(Row(form, 0)[5], "picture 6");
+        EXPECT_EQ(Row(form, 0)[6], "checked");
         for (int i = 1; i < 4; ++i) EXPECT_EQ(Row(form, i)[5], "picture 0") << i;
         EXPECT_EQ(form.sBitBtnStart->Caption(), "Start");
         EXPECT_EQ(form.sBitBtnStart->ImageIndex(), 0);
@@ -426,6 +446,28 @@ TEST_F(RunBehaviourTest, PasswordWithBlanksOpensAndExtractsAsTyped) {
     EXPECT_TRUE(fs::exists(docs.Path() + "out/locked.txt"));
 }
 
+// A document opens with its user's or its owner's password; the engines must take either.
+TEST_F(RunBehaviourTest, UserAndOwnerPasswordsBothExtract) {
+    const std::string locked = docs.Path() + "locked.pdf";
+    ASSERT_EQ(RunProcessCaptured({"qpdf", "--encrypt", "reader", "keeper", "256", "--", input, locked}, docs.Path()).ExitCode, 0);
+    for (const char* password : {"reader", "keeper"}) {
+        SCOPED_TRACE(password);
+        fs::remove_all(docs.Path() + "out");
+        prompts.Passwords = {std::string(password)};
+        RunDesktop([&](TMainForm& form) {
+            AddAll(form, {locked});
+            form.sFilenameEditOutput->SetText(docs.Path() + "out");
+            Start(form);
+            EXPECT_TRUE(prompts.Messages.empty()) << prompts.Messages.front().Text;
+            TListItem* item = form.sListViewPDF->Items()[0];
+            EXPECT_EQ(item->ImageIndex(), 5);
+            EXPECT_FALSE(item->Checked());
+        });
+        EXPECT_TRUE(fs::exists(docs.Path() + "out/locked.txt"));
+        EXPECT_FALSE(ListFiles(docs.Path() + "out", "locked-1.*").empty()) << "no image was written";
+    }
+}
+
 TEST_F(RunBehaviourTest, OutputNamingAFileIsReplacedByAFolderOnYesOnly) {
     const std::string target = docs.Path() + "target";
     RunDesktop([&](TMainForm& form) {
@@ -464,6 +506,73 @@ TEST_F(RunBehaviourTest, SecondStopEndsAHungEngineAndThatPassFails) {
         EXPECT_EQ(Row(form, 0)[6], "checked");
         EXPECT_EQ(Row(form, 1)[5], "picture 0");
     });
+    ExpectNothingLeftInTemp();
+}
+
+// A stop leaves the current document unfinished, whether it cut a per-page pass short or left
+// a pass out: it keeps its check and shows as failed, without an engine error.
+struct StopCase {
+    const char* Name;
+    bool SeparatePages;
+    bool Images;
+    bool StopOnError;
+};
+
+class StoppedDocumentTest : public RunBehaviourTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppedDocumentTest, IsNotReportedAsDone) {
+    const StopCase& c = GetParam();
+    const std::string started = docs.Path() + "started";
+    const std::string release = docs.Path() + "release";
+    // Page 2 (per page) or the whole range (at once) holds until released; the rest pass.
+    InstallEngine("textract.bin", "case \"$*\" in *'-f 2 '*|*'-f 1 -l 3 '*) touch '" + started +
+                                      "'; while [ ! -e '" + release + "' ]; do sleep 0.02; done;; esac; exit 0");
+    const std::string document = docs.Path() + "three.pdf";
+    ASSERT_EQ(RunProcessCaptured({"qpdf", "--empty", "--pages", input, "1", input, "1", input, "1", "--", document}, docs.Path()).ExitCode, 0);
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, {document});
+        ASSERT_EQ(Row(form, 0)[1], "3");
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        form.sCheckBoxSeparatePages->SetChecked(c.SeparatePages);
+        form.sCheckBoxImagesEnabled->SetChecked(c.Images);
+        if (c.StopOnError) form.Stoponerror1Click(&form);
+        form.sBitBtnStartClick(&form);
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
+        prompts.Answers = {mrYes};
+        form.sBitBtnStartClick(&form);
+        docs.Write("release", "");
+        ASSERT_TRUE(WaitIdle(form));
+        EXPECT_EQ(Row(form, 0)[5], "picture 6");
+        EXPECT_EQ(Row(form, 0)[6], "checked");
+        ASSERT_EQ(prompts.Messages.size(), 2u) << prompts.Messages.back().Text;
+        EXPECT_EQ(prompts.Messages[1].Text, "Process will terminated after the current document extraction!");
+    });
+    if (c.SeparatePages) EXPECT_FALSE(fs::exists(docs.Path() + "out/three-p3.txt")) << "the stop came before page 3";
+    ExpectNothingLeftInTemp();
+}
+
+const StopCase kStopCases[] = {
+    {"PerPageTextOnly", true, false, false},
+    {"PerPageWithStopOnError", true, false, true},
+    {"WholeRangeImagePassLeftOut", false, true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedDocumentTest, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.Name); });
+
+// Closing the window during a run is the user's cancel: with "Stop on error" on, it shows no
+// error and the window goes once the cancel is confirmed.
+TEST_F(RunBehaviourTest, ClosingWithStopOnErrorShowsNoError) {
+    const std::string started = docs.Path() + "started";
+    InstallEngine("textract.bin", "touch '" + started + "'; exec sleep 600");
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, Inputs(1));
+        form.Stoponerror1Click(&form);
+        form.sBitBtnStartClick(&form);
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
+        prompts.Answers = {mrYes};
+    });
+    ASSERT_EQ(prompts.Messages.size(), 1u) << prompts.Messages.back().Text;
+    EXPECT_EQ(prompts.Messages[0].Text, "Are you sure you want to cancel the extraction?");
     ExpectNothingLeftInTemp();
 }
 

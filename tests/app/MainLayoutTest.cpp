@@ -110,7 +110,7 @@ TEST_F(MainLayoutTest, DraggingTheSplitterResizesTheListWithinItsLimits) {
 
         struct Drag {
             int dx;
-            int listWidth;  // afterwards; 0: the preview half is at its least, 390
+            int listWidth;  // afterwards; 0: the preview half is at its least, the width its options need
         };
         const Drag drags[] = {{-60, 480}, {-200, 466}, {+30, 496}, {+200, 0}, {-20, -1}};
         for (const Drag& drag : drags) {
@@ -119,7 +119,7 @@ TEST_F(MainLayoutTest, DraggingTheSplitterResizesTheListWithinItsLimits) {
             const POINT from = splitter.ClientToScreen({splitter.Width() / 2, splitter.Height() / 2});
             display.Drag(from, {from.x + drag.dx, from.y}, 8);
             Pump();
-            const int expected = drag.listWidth > 0 ? drag.listWidth : drag.listWidth == 0 ? total - 4 - 390 : before - 20;
+            const int expected = drag.listWidth > 0 ? drag.listWidth : drag.listWidth == 0 ? total - 4 - right.Constraints().MinWidth : before - 20;
             EXPECT_EQ(form.sPanel1->Width(), expected) << "drag by " << drag.dx;
             EXPECT_EQ(splitter.Left(), form.sPanel1->Width()) << "the bar follows the list, drag by " << drag.dx;
             EXPECT_EQ(right.Left(), splitter.Left() + splitter.Width()) << "drag by " << drag.dx;
@@ -148,34 +148,82 @@ int CaptionWidth(TControl& control) {
 }
 
 // Every button and check box shows its caption whole, and every control of the option panel and
-// the bars lies inside its parent without covering a visible sibling.
+// the bars lies inside its parent without covering a visible sibling; every control lies inside
+// the form's client area, and the preview keeps its least height.
+std::vector<std::string> LayoutFaults(TMainForm& form) {
+    std::vector<std::string> faults;
+    const RECT client = form.ClientRect();
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TControl*>(form.Components(i));
+        if (!control || !control->Visible() || !control->Parent()) continue;
+        const bool button = dynamic_cast<TButtonControl*>(control) || dynamic_cast<TSpeedButton*>(control);
+        if (button && !control->Caption().empty() && CaptionWidth(*control) > CaptionRoom(*control))
+            faults.push_back("clipped: " + control->Name() + " \"" + control->Caption() + "\"");
+        const RECT inForm = InForm(form, *control);
+        if (inForm.left < 0 || inForm.top < 0 || inForm.right > client.right || inForm.bottom > client.bottom)
+            faults.push_back("beyond the window: " + control->Name() + " " + Text(inForm));
+        if (control->Align() != alNone) continue;
+        const RECT parent = control->Parent()->ClientRect();
+        if (control->Left() < 0 || control->Top() < 0 || control->Left() + control->Width() > parent.right ||
+            control->Top() + control->Height() > parent.bottom)
+            faults.push_back("outside: " + control->Name());
+        for (int k = 0; k < control->Parent()->ControlCount(); ++k) {
+            TControl* other = control->Parent()->Controls(k);
+            if (other == control || !other->Visible() || other->Align() != alNone || other->Name() < control->Name()) continue;
+            const RECT a = control->BoundsRect(), b = other->BoundsRect();
+            if (std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom))
+                faults.push_back("covering: " + control->Name() + " " + Text(a) + " / " + other->Name() + " " + Text(b));
+        }
+    }
+    if (Named(form, "sPanelPreviewImage").Height() < 120) faults.push_back("the preview is below its least height");
+    return faults;
+}
+
 TEST_F(MainLayoutTest, CaptionsFitTheirControlsAndNoControlCoversAnother) {
+    RunDesktop([&](TMainForm& form) { EXPECT_EQ(LayoutFaults(form), std::vector<std::string>{}); });
+}
+
+// The window cannot be made smaller than what its controls need, and at the least size it
+// allows, as at its own, the splitter moved as far as it goes either way leaves every control
+// whole and apart.
+TEST_F(MainLayoutTest, EverythingFitsAtEverySizeTheWindowAllows) {
     RunDesktop([&](TMainForm& form) {
-        std::vector<std::string> clipped;
-        std::vector<std::string> outside;
-        std::vector<std::string> covering;
-        for (int i = 0; i < form.ComponentCount(); ++i) {
-            auto* control = dynamic_cast<TControl*>(form.Components(i));
-            if (!control || !control->Visible() || !control->Parent()) continue;
-            const bool button = dynamic_cast<TButtonControl*>(control) || dynamic_cast<TSpeedButton*>(control);
-            if (button && !control->Caption().empty() && CaptionWidth(*control) > CaptionRoom(*control))
-                clipped.push_back(control->Name() + " \"" + control->Caption() + "\"");
-            if (control->Align() != alNone) continue;
-            const RECT parent = control->Parent()->ClientRect();
-            if (control->Left() < 0 || control->Top() < 0 || control->Left() + control->Width() > parent.right ||
-                control->Top() + control->Height() > parent.bottom)
-                outside.push_back(control->Name());
-            for (int k = 0; k < control->Parent()->ControlCount(); ++k) {
-                TControl* other = control->Parent()->Controls(k);
-                if (other == control || !other->Visible() || other->Align() != alNone || other->Name() < control->Name()) continue;
-                const RECT a = control->BoundsRect(), b = other->BoundsRect();
-                if (std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom))
-                    covering.push_back(control->Name() + " " + Text(a) + " / " + other->Name() + " " + Text(b));
+        auto& splitter = dynamic_cast<TsSplitter&>(Named(form, "sSplitter1"));
+        const auto dragSplitter = [&](int dx) {
+            const POINT from = splitter.ClientToScreen({splitter.Width() / 2, splitter.Height() / 2});
+            display.Drag(from, {from.x + dx, from.y}, 8);
+            Pump();
+        };
+        const struct {
+            const char* What;
+            int Width, Height;  // asked for; 0: the form's own size
+            int Drag;
+        } kCases[] = {
+            {"own size, splitter right", 0, 0, +400},
+            {"own size, splitter left", 0, 0, -400},
+            {"asked for 480 x 336", 480, 336, 0},
+            {"least size, splitter right", 1, 1, +400},
+            {"least size, splitter left", 1, 1, -400},
+            {"wider again", 1100, 700, +400},
+            {"least size after a wide list", 1, 1, 0},
+        };
+        const int ownWidth = form.Width(), ownHeight = form.Height();
+        for (const auto& c : kCases) {
+            form.SetBounds(form.Left(), form.Top(), c.Width ? c.Width : ownWidth, c.Height ? c.Height : ownHeight);
+            Pump();
+            if (c.Drag) dragSplitter(c.Drag);
+            EXPECT_EQ(LayoutFaults(form), std::vector<std::string>{}) << c.What << " at " << form.Width() << " x " << form.Height();
+            EXPECT_GE(form.sPanel1->Width(), 466) << c.What;
+            if (c.Width == 1) {
+                EXPECT_LE(form.Width(), ownWidth) << c.What << ": the least size is below the form's own";
+                EXPECT_LE(form.Height(), ownHeight) << c.What;
             }
         }
-        EXPECT_EQ(clipped, std::vector<std::string>{});
-        EXPECT_EQ(outside, std::vector<std::string>{});
-        EXPECT_EQ(covering, std::vector<std::string>{});
+        form.SetBounds(form.Left(), form.Top(), 1, 1);
+        Pump();
+        SaveScreen("main-window-least-size");
+        dragSplitter(+400);
+        SaveScreen("main-window-least-size-splitter-right");
     });
 }
 

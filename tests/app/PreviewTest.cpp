@@ -72,9 +72,9 @@ TEST_F(PreviewTest, ShowsTheRenderedPageFittedAndTurnsPages) {
         EXPECT_EQ(form.Shared().PreviewPage, 2);
         EXPECT_TRUE(Near(BandColour(form), 0x339940)) << std::hex << BandColour(form);
 
-        // A page beyond the document changes nothing; below the first, the pager shows its
-        // minimum, page 1.
-        const std::tuple<double, const char*, int> values[] = {{7.0, "7", 2}, {0.0, "1", 1}};
+        // A page beyond the document changes nothing, and the pager goes back to the page shown;
+        // below the first, the pager shows its minimum, page 1.
+        const std::tuple<double, const char*, int> values[] = {{7.0, "2", 2}, {0.0, "1", 1}};
         for (const auto& [value, shown, page] : values) {
             form.sDecimalSpinEditPDFPager->SetMaxValue(0);  // no upper bound, as while typing
             form.sDecimalSpinEditPDFPager->SetValue(value);
@@ -99,6 +99,62 @@ TEST_F(PreviewTest, ShowsTheRenderedPageFittedAndTurnsPages) {
             EXPECT_EQ(form.Shared().PreviewPage, page);
             EXPECT_EQ(form.sDecimalSpinEditPDFPager->Text(), std::to_string(page));
         }
+    });
+}
+
+// Typed into the pager, a number turns to its page; one beyond the last page shows the last
+// page, and the pager always ends showing the page shown. A box emptied to type anew stays
+// empty while the user types.
+TEST_F(PreviewTest, TypedPageNumbersShowThePageTheBoxSays) {
+    RunDesktop([&](TMainForm& form) {
+        ASSERT_TRUE(AddDocuments(form, {Doc("three-pages.pdf")}));
+        ASSERT_TRUE(SelectAndRender(form, 0));
+        TsDecimalSpinEdit& pager = *form.sDecimalSpinEditPDFPager;
+        const struct {
+            bool SelectAll;
+            const char* Keys;  // "\b": Backspace
+            const char* Text;
+            int Page;
+        } kSteps[] = {
+            {true, "2", "2", 2},
+            {false, "7", "3", 3},  // "27", beyond the last page
+            {true, "9", "3", 3},
+            {true, "\b", "", 3},
+            {false, "1", "1", 1},
+        };
+        pager.SetFocus();
+        Pump();
+        for (const auto& step : kSteps) {
+            if (step.SelectAll) pager.SelectAll();
+            if (std::string(step.Keys) == "\b") display.PressKey(VK_BACK);
+            else display.TypeText(step.Keys);
+            Pump();
+            ASSERT_TRUE(WaitRendered(form));
+            EXPECT_EQ(pager.Text(), step.Text) << step.Keys;
+            EXPECT_EQ(form.Shared().PreviewPage, step.Page) << step.Keys;
+        }
+        // The caret stays at the end of what the box shows: the next digit follows it.
+        pager.SelectAll();
+        display.TypeText("9");
+        Pump();
+        ASSERT_TRUE(WaitRendered(form));
+        ASSERT_EQ(pager.Text(), "3");
+        display.PressKey(VK_BACK);
+        display.TypeText("2");
+        Pump();
+        ASSERT_TRUE(WaitRendered(form));
+        EXPECT_EQ(pager.Text(), "2");
+        EXPECT_EQ(form.Shared().PreviewPage, 2);
+        EXPECT_TRUE(Near(BandColour(form), 0x339940)) << std::hex << BandColour(form);
+        // Emptied and left: the box shows the page shown again.
+        pager.SelectAll();
+        display.PressKey(VK_BACK);
+        Pump();
+        form.sEditOutputPrefix->SetFocus();
+        Pump();
+        EXPECT_EQ(pager.Text(), "2");
+        EXPECT_EQ(form.Shared().PreviewPage, 2);
+        EXPECT_TRUE(prompts.Messages.empty());
     });
 }
 

@@ -6,6 +6,7 @@
 #include "cli/ScratchFolder.h"
 #include "framework/StdCtrls.h"
 #include "platform/gdi/Bitmaps.h"
+#include "platform/gdi/Drawing.h"
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/FileDrop.h"
@@ -221,6 +222,31 @@ TEST_F(ProgramTest, DroppedNamesAreTakenWholeAndFoldersScanned) {
         Pump();
         ASSERT_EQ(prompts.Messages.size(), 1u);
         EXPECT_EQ(prompts.Messages[0].Text, "Could not found PDF files!");
+    });
+}
+
+// The screen's window system may hand over the files of one drop one by one, each as a drop
+// of its own, all queued before the window sees the first: they are read as one drop, in the
+// order dropped, and the options come back afterwards.
+TEST_F(ProgramTest, FilesDroppedOneByOneAreReadInOrderAndTheOptionsComeBack) {
+    const std::vector<std::string> files{Sample("c.pdf"), Sample("a.pdf"), Sample("b.pdf")};
+    RunDesktop([&](TMainForm& form) {
+        const std::vector<TControl*> options{form.sCheckBoxImagesEnabled, form.sComboBoxImageFormat, form.sEditOutputPrefix,
+                                             form.sFilenameEditOutput, form.sCheckBoxSeparatePages};
+        RECT r;
+        GetWindowRect(form.sListViewPDF->Handle(), &r);
+        for (const std::string& file : files) ASSERT_TRUE(win::DropFiles({r.left + 20, r.top + 40}, {file}));
+        ASSERT_TRUE(PumpUntil([&] { return form.Shared().Reading && form.Shared().Reading.Finished(); }));
+        ASSERT_TRUE(WaitIdle(form));
+        EXPECT_EQ(Captions(form), files);
+        for (TControl* option : options) EXPECT_TRUE(option->Enabled()) << option->Name();
+        // A reading that follows leaves them as it found them.
+        prompts.FilesToChoose = {Sample("d.pdf")};
+        form.sBitBtnAddPDFClick(&form);
+        ASSERT_TRUE(WaitIdle(form));
+        EXPECT_EQ(form.sListViewPDF->Items().Count(), 4);
+        for (TControl* option : options) EXPECT_TRUE(option->Enabled()) << option->Name();
+        EXPECT_TRUE(prompts.Messages.empty());
     });
 }
 

@@ -281,5 +281,45 @@ TEST_F(SkinnedWindowsTest, SizeFilterKeepsWholePixelsWithinItsLimits) {
     });
 }
 
+// Typed with the keys: the box keeps what the user types, keystroke by keystroke, and limits
+// it only when the focus leaves it.
+TEST_F(SkinnedWindowsTest, SizeFilterKeepsWhatIsTypedAndLimitsItOnLeaving) {
+    RunDesktop([&](TMainForm& form) {
+        TsDecimalSpinEdit& spin = *form.sDecimalSpinEditSizeFilter;
+        form.sComboBoxSizeFilter->SetText("Smaller than");
+        form.sComboBoxSizeFilterChange(form.sComboBoxSizeFilter);
+        ASSERT_TRUE(spin.Enabled());
+        const struct {
+            const char* Keys;
+            std::vector<std::string> WhileTyping;  // after each key
+            const char* Left;                       // once the focus has gone
+        } kCases[] = {
+            {"100", {"1", "10", "100"}, "100"},
+            {"12345", {"1", "12", "123", "1234", "12345"}, "9999"},
+            {"0", {"0"}, "1"},
+            {"", {}, "16"},
+            {"-", {"-"}, "16"},
+        };
+        for (const auto& c : kCases) {
+            spin.SetFocus();
+            Pump();
+            spin.SelectAll();
+            display.PressKey(VK_BACK);
+            Pump();
+            EXPECT_EQ(spin.Text(), "") << c.Keys << ": deleting all leaves the box empty";
+            EXPECT_TRUE(spin.Focused());
+            for (std::size_t i = 0; i < c.WhileTyping.size(); ++i) {
+                display.TypeText(std::string(1, c.Keys[i]));
+                Pump();
+                EXPECT_EQ(spin.Text(), c.WhileTyping[i]) << c.Keys << " key " << i;
+            }
+            form.sEditOutputPrefix->SetFocus();
+            Pump();
+            EXPECT_EQ(spin.Text(), c.Left) << c.Keys;
+            EXPECT_EQ(form.ReadOptions().SizeValue, c.Left) << c.Keys;
+        }
+    });
+}
+
 }  // namespace
 }  // namespace parch

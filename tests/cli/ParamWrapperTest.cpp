@@ -224,6 +224,12 @@ TEST(EngineCommandLineTest, LinesAndArgumentsOfTheEngines) {
     EXPECT_EQ(images.Text(), "iextract.bin \"/in/my doc.pdf\" \"/prog/Temp/run-1/tmp\"");
     EXPECT_EQ(PageInfoCommandLine(p).Text(), "pdfi.bin \"/in/my doc.pdf\"");
     EXPECT_EQ(PackageCommandLine("pdfi").Text(), "pdfi.dat -ptelmova");
+
+    // An owner's password goes to every engine as the owner's.
+    p.Password = "keeper";
+    p.OwnerPassword = true;
+    EXPECT_EQ(PageInfoCommandLine(p).Text(), "pdfi.bin -opw keeper \"/in/my doc.pdf\"");
+    EXPECT_EQ(EngineTail(p, "/prog/Temp/run-1/tmp").Text(), "-opw keeper \"/in/my doc.pdf\" \"/prog/Temp/run-1/tmp\"");
 }
 
 TEST(ImageOutputNameTest, PrefixBasePageAndNumber) {

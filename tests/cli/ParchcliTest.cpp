@@ -179,6 +179,19 @@ TEST_F(ParchcliTest, PathsPrefixAndPasswordKeepTheirCaseAndCharacters) {
     ExpectNothingLeftBehind();
 }
 
+// The owner's password opens a document as well as the user's; the engines take it as such.
+TEST_F(ParchcliTest, OwnerPasswordOpensTheDocumentForEveryEngine) {
+    ASSERT_EQ(RunProcessCaptured({"qpdf", "--encrypt", "reader", "keeper", "256", "--", "sample.pdf", "locked.pdf"},
+                                 docs_.Path()).ExitCode, 0);
+    const RunResult text = Parchcli({"-inp", "locked.pdf", "-pas", "keeper", "-out", "text"});
+    EXPECT_EQ(text.Output, kBanner + "Processing...\r\nDone.\r\n");
+    EXPECT_EQ(ReadText(docs_.Path() + "text/locked.txt"), Pdftotext({"-layout", "-opw", "keeper"}, "locked.pdf"));
+    const RunResult pages = Parchcli({"-inp", "locked.pdf", "-pas", "keeper", "-eim", "-spa", "-rng", "1-2", "-out", "img"});
+    EXPECT_EQ(pages.Output, kBanner + "Processing page 1...\r\nProcessing page 2...\r\nDone.\r\n");
+    EXPECT_FALSE(ListFiles(docs_.Path() + "img", "locked-p*").empty());
+    ExpectNothingLeftBehind();
+}
+
 TEST_F(ParchcliTest, ImageRunsConvertFilterAndStampEveryFormat) {
     struct Case { std::string format; std::string kind; };
     const Case cases[] = {{"bmp", "BMP"}, {"JPG", "JPEG"}, {"jp2", "JP2"}, {"png", "PNG"}, {"tif", "TIFF"}, {"tiff", "TIFF"}};

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "framework/CommonDialogs.h"
+#include "tests/framework/FileDialogListing.h"
 #include "tests/framework/FormFixture.h"
 
 namespace parch {
@@ -121,16 +122,7 @@ TEST_F(CommonDialogsTest, ListFilesAreSavedWithTheirExtensionAndCancelKeepsTheNa
     open.SetFilter("List Text File (*.lst)|*.lst");
     open.SetFileName(folder + "/old.lst");
     OnDialogShown([&](HWND shown) {
-        HWND list = GetDlgItem(shown, lst1);
-        char text[64] = {};
-        LVITEM item;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        const auto count = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
-        for (int row = 0; row < count; ++row) {
-            SendMessage(list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-            listed.emplace_back(text);
-        }
+        listed = test::ListedFileNames(shown);
         display.PressKey(VK_RETURN);
     });
     ASSERT_TRUE(open.Execute());

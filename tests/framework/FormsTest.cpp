@@ -402,6 +402,36 @@ TEST_F(FormsTest, StyleStateAndBlendReachTheWindow) {
     EXPECT_EQ(form->Width(), 400);
 }
 
+// A form's icon changed while it has a window reaches the window as its big icon; a dialog
+// frame keeps none.
+TEST_F(FormsTest, AnIconChangedAtRunTimeReachesTheWindow) {
+    for (TFormBorderStyle style : {bsSizeable, bsDialog}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        auto* form = new TForm(&app);
+        form->SetBorderStyle(style);
+        form->Show();
+        Pump();
+        int setIcons = 0;
+        auto counter = form->WindowProcChain().Join([&](TMessage& message, const TWndMethod& inherited) {
+            if (message.Msg == WM_SETICON && message.WParam == ICON_BIG) ++setIcons;
+            inherited(message);
+        });
+        TIcon picture;
+        picture.SetSize(16, 16);
+        form->Icon().Assign(&picture);
+        auto bigIcon = reinterpret_cast<HICON>(SendMessage(form->Handle(), WM_GETICON, ICON_BIG, 0));
+        if (style == bsDialog) {
+            EXPECT_EQ(setIcons, 0);
+            EXPECT_EQ(bigIcon, nullptr);
+        } else {
+            EXPECT_EQ(setIcons, 1);
+            EXPECT_EQ(bigIcon, form->Icon().Handle());
+        }
+        counter.Leave();
+        delete form;
+    }
+}
+
 TEST_F(FormsTest, HintShowsAfterThePauseAndHidesAfterTheHidePause) {
     auto* form = new TForm(&app);
     form->SetBounds(100, 100, 300, 200);

@@ -102,6 +102,11 @@ TEST(GetDecodedData, FollowsTheFilterAndParameterLists) {
                                "/DP [ null << /Predictor 1 >> ] >>"),
               expected);
     EXPECT_EQ(Decoded(Zlib(rows), "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >> >>"), expected);
+    // Parameters belong to the filter at their own place, even after an element that names none.
+    EXPECT_EQ(Decoded(Zlib(rows), "<< /Filter [ 1 /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns 4 >> ] >>"),
+              expected);
+    EXPECT_EQ(Decoded(Zlib(rows), "<< /Filter [ 9 0 R /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns 4 >> ] >>"),
+              expected);
 }
 
 TEST(GetDecodedData, ResolvesReferencesToFiltersAndParameters) {
@@ -113,6 +118,13 @@ TEST(GetDecodedData, ResolvesReferencesToFiltersAndParameters) {
     };
     const std::string rows = std::string("\x02\x01\x01\x01\x01\x02\x01\x01\x01\x01", 10);
     TPDFStream* stream = MakeStream(structure, Zlib(rows), "<< /Filter 5 0 R /DecodeParms << /Predictor 12 /Columns 6 0 R >> >>");
+    EXPECT_EQ(GetDecodedData(*stream), "\x01\x01\x01\x01\x02\x02\x02\x02");
+    // The same as elements of the two arrays.
+    TPDFObject* parms = ParseObject(structure, "<< /Predictor 12 /Columns 6 0 R >>");
+    structure.OnIndirectLookup = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+        return number == 5 ? filter : number == 6 ? columns : number == 7 ? parms : nullptr;
+    };
+    stream = MakeStream(structure, Zlib(rows), "<< /Filter [ 5 0 R ] /DecodeParms [ 7 0 R ] >>");
     EXPECT_EQ(GetDecodedData(*stream), "\x01\x01\x01\x01\x02\x02\x02\x02");
 }
 
@@ -131,6 +143,33 @@ TEST(Flate, AgreesWithPythonZlibOnCutAndCompressedData) {
         "python3 -c \"import sys,zlib; sys.stdout.buffer.write(zlib.decompressobj().decompress(open(sys.argv[1],'rb').read()))\" " + cut);
     EXPECT_FALSE(partial.empty());
     EXPECT_EQ(FlateDecompressStr(packed.substr(0, packed.size() / 2)), partial);
+}
+
+// Headers that zlib refuses: one that only overstates the window (deflate, check bits right)
+// is read past, as pdftoppm reads it; a method other than deflate, a failed check or no header
+// at all give nothing, as both peers give.
+TEST(Flate, HeaderThatOnlyOverstatesTheWindowIsReadPast) {
+    const std::string text = RandomBytes(2000, 31) + std::string(3000, 'y');
+    const std::string body = FlateCompressStr(text).substr(2);
+    const struct {
+        const char* header;
+        bool decoded;
+    } cases[] = {
+        {"\x78\x9c", true},   // the usual header
+        {"\x88\x1c", true},   // a 64K window
+        {"\xf8\x1f", true},   // an 8M window
+        {"\x79\x18", false},  // method 9
+        {"\x88\x1d", false},  // check bits wrong
+        {"", false},            // raw deflate data
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.header)));
+        const std::string decoded = FlateDecompressStr(c.header + body);
+        if (c.decoded)
+            EXPECT_EQ(decoded, text);
+        else
+            EXPECT_NE(decoded, text);
+    }
 }
 
 TEST(Flate, DamagedInputGivesWhatCouldBeDecodedAndNeverHangs) {

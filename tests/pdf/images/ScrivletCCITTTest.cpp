@@ -29,10 +29,10 @@ struct FaxRows {
 };
 
 // Decodes with the stream parameters of a fixture case (and data of one's choosing).
-FaxRows DecodeFaxCase(const CodecCase& c, const TCCITTByteArray& data, std::int32_t bitOrder = 1) {
+FaxRows DecodeFaxCase(const CodecCase& c, const TCCITTByteArray& data, std::int32_t bitOrder = 1, bool fillBits = false) {
     const std::int32_t columns = c.Integer("Columns", 1728);
     const std::int32_t rows = c.Integer("Rows", 0);
-    TSVLCCITTDecoder decoder(columns, false, c.Flag("EncodedByteAlign"), bitOrder, rows);
+    TSVLCCITTDecoder decoder(columns, fillBits, c.Flag("EncodedByteAlign"), bitOrder, rows);
     decoder.SetEndOfLine(c.Flag("EndOfLine"));
     FaxRows result;
     result.rows.assign(static_cast<std::size_t>(decoder.RowBytes() * rows), 0);
@@ -133,18 +133,28 @@ TEST(CCITTDecoderTest, OneDimensionalDataCutShortKeepsTheCompleteRows) {
               expected.bytes.substr(0, kept));
 }
 
-TEST(CCITTDecoderTest, Group4FaultsKeepTheRowsBeforeThem) {
+// A failed Group 4 decode zeroes the whole output, for the caller's next attempt, and keeps the
+// rows before the fault aside.
+TEST(CCITTDecoderTest, Group4FaultsZeroTheOutputAndKeepTheRowsBeforeThem) {
     const CodecCase c = FaxFixtureCase("ccitt_g4");
     std::string data = test::ReadCodecFile(c.name + ".data");
     const test::PNMPicture expected = test::ReadPNM(c.name + ".expected");
     data.resize(data.size() / 2);
     data += std::string(8, '\0');  // zeros are no mode code
-    const FaxRows decoded = DecodeFaxCase(c, ByteArray(data));
-    EXPECT_FALSE(decoded.ok);
-    ASSERT_GT(decoded.rowsDecoded, 10);
-    const std::size_t kept = expected.RowBytes() * static_cast<std::size_t>(decoded.rowsDecoded);
-    EXPECT_EQ(std::string(decoded.rows.begin(), decoded.rows.begin() + static_cast<std::ptrdiff_t>(kept)),
-              expected.bytes.substr(0, kept));
+    TSVLCCITTDecoder decoder(c.Integer("Columns", 1728), false, false, 1, expected.height);
+    TCCITTByteArray rows(expected.bytes.size(), 0);
+    EXPECT_FALSE(decoder.DecodeG4(rows, ByteArray(data)));
+    EXPECT_EQ(rows, TCCITTByteArray(expected.bytes.size(), 0));
+    ASSERT_GT(decoder.RowsDecoded(), 10);
+    ASSERT_LT(decoder.RowsDecoded(), expected.height);
+    const TCCITTByteArray& before = decoder.RowsBeforeFault();
+    ASSERT_EQ(before.size(), expected.bytes.size());
+    const std::size_t kept = expected.RowBytes() * static_cast<std::size_t>(decoder.RowsDecoded());
+    EXPECT_EQ(std::string(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept)), expected.bytes.substr(0, kept));
+
+    // A decode that succeeds keeps nothing aside.
+    EXPECT_TRUE(decoder.DecodeG4(rows, ByteArray(test::ReadCodecFile(c.name + ".data"))));
+    EXPECT_TRUE(decoder.RowsBeforeFault().empty());
 }
 
 TEST(CCITTDecoderTest, TwoDimensionalErrorsRaiseWithTheirMessages) {
@@ -156,7 +166,7 @@ TEST(CCITTDecoderTest, TwoDimensionalErrorsRaiseWithTheirMessages) {
     };
     const Case cases[] = {
         {"first row two-dimensional", "0" "1" "1", false, "First scanline must be 1D encoded."},
-        {"rows must begin with EOL", "1" "10011000", true, "Scanline must begin with EOL code word."},
+        {"no EOL code where codes are declared", "1" "10011000", true, "EOL not found"},
         {"EOL inside a horizontal run", "000000000001" "1" "10011" "000000000001" "0" "001" "000000000001", true,
          "EOL code word encountered in White run."},
         {"no mode code", "000000000001" "1" "10011" "000000000001" "0" "0000000000", true,
@@ -174,6 +184,86 @@ TEST(CCITTDecoderTest, TwoDimensionalErrorsRaiseWithTheirMessages) {
             EXPECT_STREQ(error.what(), c.message);
         }
     }
+}
+
+// Two one-dimensional rows of 8 pixels, black from pixel 2 to 4 (white 2, black 3, white 3),
+// each after an end-of-line code and its tag bit, with fill bits declared or not and codes
+// required or not. Zero bits before a code are passed over either way; declared fill bits must
+// be zeros that make the code end on a byte boundary; where codes are required, other bits
+// before one are passed over, and a code that never comes is an error.
+TEST(CCITTDecoderTest, EndOfLineCodesAndFillBits) {
+    const std::string eol = "000000000001";
+    const std::string row = "1" "0111" "10" "1000";  // the tag bit, then the runs
+    struct Case {
+        const char* name;
+        std::string bits;
+        bool fillBits;
+        bool endOfLine;
+        const char* message;  // null: both rows decode
+    };
+    const Case cases[] = {
+        {"padded codes, fill bits declared", "0000" + eol + row + "0" + eol + row, true, true, nullptr},
+        {"padded codes, fill bits not declared", "0000" + eol + row + "0" + eol + row, false, true, nullptr},
+        {"first code unpadded: no fill bits after all", eol + row + eol + row, true, true, nullptr},
+        {"a set fill bit", "0000" + eol + row + "1" + eol + row, true, true, "All fill bits preceding EOL code must be 0."},
+        {"a set bit before a required code", "0000" + eol + row + "1" + eol + row, false, true, nullptr},
+        {"a later code ending inside a byte", "0000" + eol + row + eol + row, true, true, "0 bits expected before EOL"},
+        {"unpadded later code, fill bits not declared", "0000" + eol + row + eol + row, false, true, nullptr},
+        {"no codes where they are required", row + row, false, true, "EOL not found"},
+        {"no codes where they are not required", row + row, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSVLCCITTDecoder decoder(8, c.fillBits, false, 1, 2);
+        decoder.SetEndOfLine(c.endOfLine);
+        TCCITTByteArray rows(2, 0);
+        try {
+            decoder.DecodeG3TwoD(rows, PackedBits(c.bits));
+            EXPECT_EQ(c.message, nullptr) << "no exception";
+            EXPECT_EQ(decoder.RowsDecoded(), 2);
+            EXPECT_EQ(rows, (TCCITTByteArray{0x38, 0x38}));
+        } catch (const EInvalidOperation& error) {
+            EXPECT_STREQ(error.what(), c.message ? c.message : "(no error)");
+        }
+    }
+}
+
+// libtiff's Group 3 two-dimensional data with fill bits before every end-of-line code.
+TEST(CCITTDecoderTest, LibtiffsFillBitsReadDeclaredOrNotAndASetOneIsCaughtOnlyWhenDeclared) {
+    const CodecCase c = FaxFixtureCase("ccitt_g3_2d_fill");
+    const std::string data = test::ReadCodecFile(c.name + ".data");
+    const test::PNMPicture expected = test::ReadPNM(c.name + ".expected");
+    const auto matches = [&expected](const FaxRows& decoded) {
+        return std::equal(decoded.rows.begin(), decoded.rows.end(), expected.bytes.begin(), expected.bytes.end(),
+                          [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    };
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "declared" : "not declared");
+        EXPECT_TRUE(matches(DecodeFaxCase(c, ByteArray(data), 1, declared)));
+    }
+
+    // A row's last code ends in at most three zeros: before a code that follows fifteen or more
+    // zeros, the bit just before the code's own eleven zeros is a fill bit. Set one half-way.
+    std::string bits;
+    for (const char byte : data)
+        for (int bit = 7; bit >= 0; --bit) bits += (byte >> bit & 1) ? '1' : '0';
+    std::size_t zeros = 0, fillBit = 0;
+    for (std::size_t at = bits.size() / 2; at < bits.size() && fillBit == 0; ++at) {
+        if (bits[at] == '0') ++zeros;
+        else if (zeros >= 15) fillBit = at - 12;
+        else zeros = 0;
+    }
+    ASSERT_NE(fillBit, 0u);
+    bits[fillBit] = '1';
+    const TCCITTByteArray damaged = PackedBits(bits);
+    try {
+        DecodeFaxCase(c, damaged, 1, true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EInvalidOperation& error) {
+        EXPECT_STREQ(error.what(), "All fill bits preceding EOL code must be 0.");
+    }
+    // Not declared, the set bit is passed over on the way to the required code.
+    EXPECT_TRUE(matches(DecodeFaxCase(c, damaged, 1, false)));
 }
 
 TEST(CCITTDecoderTest, ChangingElementsNeverOverrunTheirLists) {

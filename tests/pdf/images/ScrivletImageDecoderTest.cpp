@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "base/Streams.h"
@@ -42,6 +43,16 @@ Decoded Decode(const std::string& entries, const std::string& data, TColor fill 
     result.Decoder->LoadFromObject(MakeImage(structure, entries, data));
     result.Picture = PaintOnWhite(*result.Decoder, fill);
     return result;
+}
+
+std::string HexDigitsOf(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char byte : bytes) {
+        text.push_back(digits[static_cast<std::uint8_t>(byte) >> 4]);
+        text.push_back(digits[static_cast<std::uint8_t>(byte) & 15]);
+    }
+    return text;
 }
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -136,6 +147,23 @@ TEST(ImageDecoder, SizesBeyondTheBoundLeaveTheImageUndrawn) {
     }
 }
 
+// A colour space of a name that names none gives the samples no colour: the image is left out
+// rather than painted black. Known spaces and stencils still draw.
+TEST(ImageDecoder, UnknownColourSpaceNameLeavesTheImageUndrawn) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/ColorSpace /DeviceRBG /BitsPerComponent 8", false},
+        {"/ColorSpace /CS0 /BitsPerComponent 8", false},
+        {"/ColorSpace /DeviceRGB /BitsPerComponent 8", true},
+        {"/ColorSpace /Foo /ImageMask true", true},
+    };
+    for (const auto& [entries, drawn] : cases) {
+        TPDFStructure structure;
+        TPDFImageDecoder decoder;
+        decoder.LoadFromObject(MakeImage(structure, std::string("/Width 2 /Height 2 ") + entries, std::string(12, '\x7F')));
+        EXPECT_EQ(decoder.Drawable, drawn) << entries;
+    }
+}
+
 TEST(ImageDecoder, ShortDataIsExtendedAndUnmaskedImagesAreKeptAsPNG) {
     TPDFStructure structure;
     TPDFImageDecoder decoder;
@@ -193,6 +221,50 @@ TEST(ImageDecoder, RunLengthAndFilterArraysAreUndoneInOrder) {
     for (const Decoded* d : {&a, &b}) {
         EXPECT_EQ(d->At(0, 0), 0x0A0A0Au);
         EXPECT_EQ(d->At(2, 0), 0x1E1E1Eu);
+    }
+}
+
+// Filter names and parameter dictionaries may stand in the arrays as references (to references,
+// too); each element is the object it points to.
+TEST(ImageDecoder, FilterArrayElementsGivenByReferenceAreFollowed) {
+    struct Case {
+        const char* name;
+        std::string entries;
+        std::string data;
+    };
+    const std::string predicted = FlateCompressStr(Bytes({1, 10, 10, 10}));  // PNG Sub: 10, 20, 30
+    const std::string plain = FlateCompressStr(Bytes({10, 20, 30}));
+    const Case cases[] = {
+        {"name by reference", "/Filter [7 0 R]", plain},
+        {"reference to a reference", "/Filter [11 0 R]", plain},
+        {"second filter by reference", "/Filter [/AHx 7 0 R]", HexDigitsOf(plain) + ">"},
+        {"first filter by reference", "/Filter [8 0 R /Fl]", HexDigitsOf(plain) + ">"},
+        {"parameters by reference", "/Filter [/FlateDecode] /DecodeParms [9 0 R]", predicted},
+        {"both by reference", "/Filter [7 0 R] /DecodeParms [9 0 R]", predicted},
+        {"parameters array by reference", "/Filter [7 0 R] /DecodeParms 10 0 R", predicted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPDFStructure structure;
+        std::map<std::int32_t, TPDFObject*> objects = {
+            {7, ParseObject(structure, "/FlateDecode")},
+            {8, ParseObject(structure, "/ASCIIHexDecode")},
+            {9, ParseObject(structure, "<< /Predictor 12 /Columns 3 >>")},
+            {10, ParseObject(structure, "[ 9 0 R ]")},
+            {11, ParseObject(structure, "7 0 R")},
+        };
+        structure.OnIndirectLookup = [&objects](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
+            const auto found = objects.find(number);
+            return found == objects.end() ? nullptr : found->second;
+        };
+        TPDFImageDecoder decoder;
+        decoder.LoadFromObject(
+            MakeImage(structure, "/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 " + c.entries, c.data));
+        ASSERT_TRUE(decoder.Drawable);
+        const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
+        EXPECT_EQ(PixelRGB(*picture, 0, 0), 0x0A0A0Au);
+        EXPECT_EQ(PixelRGB(*picture, 1, 0), 0x141414u);
+        EXPECT_EQ(PixelRGB(*picture, 2, 0), 0x1E1E1Eu);
     }
 }
 

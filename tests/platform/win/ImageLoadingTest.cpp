@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/gdi/IconFile.h"
@@ -223,6 +224,69 @@ TEST_F(ImageLoading, SharedImagesAreOneHandleThatSurvivesDestroy) {
 }
 
 // Damaged data of every kind fails cleanly.
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The PNG with its header's size changed (and the header's checksum made right again).
+std::string WithSize(std::string png, std::uint32_t width, std::uint32_t height) {
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) png[at + k] = static_cast<char>(v >> (24 - 8 * k));
+    };
+    put(16, width);
+    put(20, height);
+    put(29, Crc32(png.substr(12, 17)));  // "IHDR" and its 13 bytes
+    return png;
+}
+
+std::size_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Decodes with 64 MB of address space to spare, and exits 0 when the decoder comes back at all.
+[[noreturn]] void DecodeWithLittleMemoryAndExit(const std::string& png) {
+    const rlim_t spare = AddressSpaceInUse() + (rlim_t{64} << 20);
+    const rlimit limit{spare, spare};
+    setrlimit(RLIMIT_AS, &limit);
+    DecodedPixels pixels;
+    std::string error;
+    DecodePng(reinterpret_cast<const BYTE*>(png.data()), png.size(), pixels, error);
+    std::exit(0);
+}
+
+// A file of a few hundred bytes takes memory for what its data can fill, never for what its
+// header or its ancillary chunks claim.
+TEST_F(ImageLoading, PngMemoryFollowsTheDataNotTheClaims) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#endif
+    // 8192 x 8192 pixels (256 MB) announced over a few rows of data.
+    const std::string tooLarge = WithSize(Bytes("rgba.png"), 8192, 8192);
+    const std::string corpus = PARCH_SOURCE_DIR "/fuzz/corpus/image_loading/";
+    const std::string inputs[] = {tooLarge, ReadAll(corpus + "png-iccp-gigabytes"),
+                                  ReadAll(corpus + "png-header-larger-than-data-1"),
+                                  ReadAll(corpus + "png-header-larger-than-data-2")};
+    for (const std::string& png : inputs) {
+        ASSERT_GT(png.size(), 8u);
+        EXPECT_EXIT(DecodeWithLittleMemoryAndExit(png), ::testing::ExitedWithCode(0), "") << png.size() << " bytes";
+    }
+    DecodedPixels pixels;
+    std::string error;
+    EXPECT_FALSE(DecodePng(reinterpret_cast<const BYTE*>(tooLarge.data()), tooLarge.size(), pixels, error));
+    EXPECT_EQ(error, "the data ends inside the picture");
+    // A header that its data can fill still decodes.
+    const std::string whole = Bytes("rgba.png");
+    EXPECT_TRUE(DecodePng(reinterpret_cast<const BYTE*>(whole.data()), whole.size(), pixels, error)) << error;
+}
+
 TEST_F(ImageLoading, DamagedDataFails) {
     const std::string ico = Bytes("depths.ico");
     const std::string png = Bytes("rgba.png");

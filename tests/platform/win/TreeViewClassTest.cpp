@@ -469,6 +469,68 @@ TEST_F(TreeView, TheParentMayDestroyTheTreeWhileAnEditEndsByItsKeys) {
     }
 }
 
+// Bringing an item into view opens its ancestors, and each opening asks the parent, which may
+// delete the item, an ancestor still to open, or everything: nothing freed is read after.
+TEST_F(TreeView, TheParentMayDeleteItemsWhileAncestorsOpenForAnItem) {
+    struct Case {
+        UINT message;
+        const char* deletedAtOpening;
+    };
+    const Case cases[] = {{TVM_EDITLABEL, "A2a"},          {TVM_EDITLABEL, "A"},       {TVM_EDITLABEL, "@root"},
+                          {TVM_ENSUREVISIBLE, "A2a"},      {TVM_ENSUREVISIBLE, "A2"},  {TVM_SELECTITEM, "A2a"},
+                          {TVM_SELECTITEM, "A"}};
+    for (const Case& c : cases) {
+        MakeTree(TVS_EDITLABELS | TVS_HASLINES | TVS_HASBUTTONS);
+        Fill();
+        std::map<std::string, HTREEITEM> byName;
+        for (const auto& [item, name] : names) byName[name] = item;
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(b));
+        bool struck = false;
+        answer = [&](NMHDR& h) -> std::optional<LRESULT> {
+            if (h.code == TVN_ITEMEXPANDING && !std::exchange(struck, true)) {
+                const bool all = std::strcmp(c.deletedAtOpening, "@root") == 0;
+                SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(all ? TVI_ROOT : byName[c.deletedAtOpening]));
+            }
+            return std::nullopt;
+        };
+        const WPARAM how = c.message == TVM_SELECTITEM ? TVGN_CARET : 0;
+        const LRESULT result = SendMessage(tree, c.message, how, reinterpret_cast<LPARAM>(a2a));
+        answer = nullptr;
+        if (c.message != TVM_SELECTITEM) EXPECT_EQ(result, 0) << c.deletedAtOpening;
+        EXPECT_EQ(Next(nullptr, TVGN_CARET) == a2a, false) << c.deletedAtOpening;
+        EXPECT_EQ(SendMessage(tree, TVM_GETEDITCONTROL, 0, 0), 0) << c.deletedAtOpening;
+        DestroyWindow(tree);
+        names.clear();
+    }
+}
+
+// A collapse that drops the children frees the caret, the hot item and the item under edit
+// among them: the caret moves up to the collapsed item and the edit ends first.
+TEST_F(TreeView, ACollapseThatDropsChildrenLeavesNothingPointingAtThem) {
+    MakeTree(TVS_EDITLABELS | TVS_HASLINES | TVS_HASBUTTONS | TVS_TRACKSELECT);
+    Fill();
+    Expand(a, TVE_EXPAND);
+    Expand(a2, TVE_EXPAND);
+    SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a2a));
+    const POINT over = LabelPoint(a1);
+    display.MoveMouse(over.x, over.y);
+    display.PumpMessages();
+    ASSERT_NE(SendMessage(tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(a2)), 0);
+    Take();
+    EXPECT_EQ(Expand(a, TVE_COLLAPSE | TVE_COLLAPSERESET), 1);
+    EXPECT_EQ(Caret(), a);
+    EXPECT_EQ(SendMessage(tree, TVM_GETEDITCONTROL, 0, 0), 0);
+    EXPECT_EQ(SendMessage(tree, TVM_GETCOUNT, 0, 0), 4);
+    const Lines told = Take();
+    EXPECT_EQ(told.front(), "ENDEDIT (cancel)");
+    // The tree still paints, hit-tests and takes keys with the children gone.
+    display.MoveMouse(over.x, over.y + 1);
+    display.PumpMessages();
+    UpdateWindow(tree);
+    SendMessage(tree, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(Caret(), b);
+}
+
 // While the tree asks for a text it holds its items: a parent that deletes them then is refused,
 // one that destroys the tree gets it destroyed, and nothing freed is read.
 TEST_F(TreeView, ItemsHoldStillWhileTheParentIsAskedForTexts) {

@@ -116,9 +116,9 @@ TEST_F(FrameAdapterFixture, AnswersTheSkinCommandsOfItsChildren) {
 }
 
 TEST_F(FrameAdapterFixture, AnswersItsColourAsItIsPainted) {
-    // The section colour shows through as much as the section is opaque: a partly transparent
-    // frame answers each channel mixed by its TRANSPARENCY percentage, a fully transparent one
-    // the parent's answer.
+    // A partly transparent frame answers each channel moved from the section colour towards the
+    // parent's by TRANSPARENCY/256 (the colour query weighs by 256, painting by percent), a fully
+    // transparent one the parent's answer.
     TsGeneralData& section = manager.Tables().Sections[static_cast<size_t>(adapter->SkinData().SectionIndex)];
     section.Color = RGB(200, 40, 120);
     auto behind = static_cast<COLORREF>(Ask(form, scGetBackgroundColor));
@@ -127,7 +127,7 @@ TEST_F(FrameAdapterFixture, AnswersItsColourAsItIsPainted) {
         int transparency;
         double behindShare;
     };
-    const Case cases[] = {{0, 0.0}, {50, 0.5}, {100, 1.0}};
+    const Case cases[] = {{0, 0.0}, {50, 50.0 / 256}, {100, 1.0}};
     for (const Case& c : cases) {
         section.Transparency = c.transparency;
         auto answer = static_cast<COLORREF>(Ask(frame, scGetBackgroundColor));

@@ -105,7 +105,7 @@ TEST_F(LabelSheet, LabelsOnTheInternalSkinsSections) {
             test::PixelAt(*sheet, x, y) = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
         }
     ASSERT_TRUE(SavePng(sheet->Handle(), "build/skinned_labels.png"));
-    auto reference = test::ReadPngFile("tests/skin/controls/skinned_labels.png");
+    auto reference = test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/controls/skinned_labels.png");
     ASSERT_TRUE(reference);
     ASSERT_EQ(reference->Width(), sheet->Width());
     ASSERT_EQ(reference->Height(), sheet->Height());

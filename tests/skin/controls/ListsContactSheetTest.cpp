@@ -20,12 +20,14 @@
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "tests/framework/FormFixture.h"
+#include "tests/skin/controls/PageControlFixtures.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch {
 namespace {
 
+using test::FixedTabsPageControl;
 using test::PixelAt;
 
 const char* const kListsSheetDir = "build/test-output/skinned_controls/";
@@ -154,7 +156,7 @@ TEST_F(ListsContactSheet, PageControlListAndShellListInTheInternalSkin) {
 // Within the compared part, the face outside the caption box equals the reference pixel for
 // pixel; the caption box holds the caption.
 void ExpectFaceAsReference(TBitmap& shown, const std::string& reference, RECT captionBox, RECT compared) {
-    auto expected = test::ReadPngFile("tests/skin/controls/refs/" + reference);
+    auto expected = test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/controls/refs/" + reference);
     ASSERT_TRUE(expected) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
     ASSERT_EQ(expected->Width(), shown.Width()) << reference;
     ASSERT_EQ(expected->Height(), shown.Height()) << reference;
@@ -366,18 +368,6 @@ TEST_F(ListsContactSheet, HeaderSectionsShowTheirReferenceFaces) {
     // Normal, hot, pressed, and normal beside a pressed one.
     SaveCells(cells, "header_sections.png");
 }
-
-// Tabs of one size whatever their captions say.
-class FixedTabsPageControl : public TsPageControl {
-public:
-    using TsPageControl::TsPageControl;
-
-protected:
-    void CreateParams(TCreateParams& params) override {
-        TsPageControl::CreateParams(params);
-        params.Style |= TCS_FIXEDWIDTH;
-    }
-};
 
 TEST_F(ListsContactSheet, TabsShowTheirReferenceFaces) {
     // The tab size the references were drawn for (TAB_SIZE there).

@@ -50,7 +50,7 @@ struct Boxes {
 };
 
 std::unique_ptr<TBitmap> ReferenceFile(const std::string& file) {
-    auto reference = test::ReadPngFile("tests/skin/controls/refs/" + file);
+    auto reference = test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/controls/refs/" + file);
     EXPECT_TRUE(reference) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
     return reference;
 }

@@ -63,7 +63,7 @@ void SaveShown(TBitmap& shown, const std::string& name) {
 
 void ExpectFace(TBitmap& shown, const std::string& file, const FaceBoxes& boxes) {
     SaveShown(shown, file);
-    auto reference = test::ReadPngFile("tests/skin/controls/refs/" + file);
+    auto reference = test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/controls/refs/" + file);
     ASSERT_TRUE(reference) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
     ASSERT_EQ(reference->Width(), shown.Width()) << file;
     ASSERT_EQ(reference->Height(), shown.Height()) << file;

@@ -119,7 +119,7 @@ protected:
 // The face outside the caption box equals the reference pixel for pixel; the caption is ink of
 // the section's font colour.
 void ExpectFaceAsReference(TBitmap& shown, int state, RECT captionBox, const char* what) {
-    auto reference = test::ReadPngFile("tests/skin/controls/refs/button_" + std::to_string(state) + "_90x30.png");
+    auto reference = test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/controls/refs/button_" + std::to_string(state) + "_90x30.png");
     ASSERT_TRUE(reference) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
     ASSERT_EQ(reference->Width(), shown.Width());
     int differing = 0;
@@ -148,7 +148,7 @@ RECT Grown(RECT r, int d) { return RECT{r.left - d, r.top - d, r.right + d, r.bo
 // Pixels of the picture that differ from the reference file (alpha left out); -1 when the sizes
 // differ.
 int DifferingFromReference(TBitmap& shown, const std::string& file) {
-    auto reference = test::ReadPngFile("tests/skin/controls/refs/" + file);
+    auto reference = test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/controls/refs/" + file);
     EXPECT_TRUE(reference) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
     return reference ? test::DifferingPixels(shown, *reference) : -1;
 }

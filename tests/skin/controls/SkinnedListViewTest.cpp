@@ -153,6 +153,51 @@ TEST_F(SkinnedListView, HeaderSectionsComeFromTheirSectionOrTheButtonSection) {
     }
 }
 
+// Header sections answer the mouse as the columns do: only clickable columns light up under the
+// mouse (when the list highlights headers) and look pressed under the left button.
+TEST_F(SkinnedListView, HeaderSectionsLightUpAndPressOnlyWhenColumnsAreClickable) {
+    struct Case {
+        bool columnClick;
+        bool highlightHeaders;
+        bool hot;
+        bool pressed;
+    };
+    const Case cases[] = {{true, true, true, true}, {true, false, false, true}, {false, true, false, false},
+                          {false, false, false, false}};
+    for (const Case& c : cases) {
+        TsListView* list = NewReport(true, false);
+        list->SetColumnClick(c.columnClick);
+        list->HighlightHeaders = c.highlightHeaders;
+        display.PumpMessages();
+        ASSERT_NE(list->ScrollAdapter(), nullptr);
+        HWND header = list->ScrollAdapter()->Header();
+        ASSERT_NE(header, nullptr);
+        RECT r{};
+        GetWindowRect(header, &r);
+        const POINT topLeft = list->ScreenToClient(POINT{r.left, r.top});
+        const RECT headerArea{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
+        auto atRest = Screen(*list);
+        // Over the second column, "Size".
+        const POINT over{r.left + 110 + 40, r.top + 3};
+        display.AdvanceTime(1000);
+        display.MoveMouse(over.x, over.y);
+        display.PumpMessages();
+        EXPECT_EQ(list->ScrollAdapter()->HoverColumn() == 1, c.hot) << c.columnClick << c.highlightHeaders;
+        display.MouseDown();
+        display.PumpMessages();
+        EXPECT_EQ(list->ScrollAdapter()->PressedColumn() == 1, c.pressed) << c.columnClick << c.highlightHeaders;
+        auto pressed = test::ScreenImage(*form, *list);
+        int changed = 0;
+        for (int y = headerArea.top; y < headerArea.bottom; ++y)
+            for (int x = headerArea.left; x < headerArea.right; ++x)
+                changed += (PixelAt(*atRest, x, y) & 0xFFFFFF) != (PixelAt(*pressed, x, y) & 0xFFFFFF);
+        EXPECT_EQ(changed > 0, c.hot || c.pressed) << c.columnClick << c.highlightHeaders << ": the header's look";
+        display.MouseUp();
+        display.PumpMessages();
+        delete list;
+    }
+}
+
 TEST_F(SkinnedListView, AUsersItemHandlerKeepsDrawingTheItems) {
     TsListView* list = NewReport(true, false);
     int calls = 0;

@@ -18,6 +18,7 @@
 #include "skin/controls/sPageControl.h"
 #include "skin/engine/sAnimations.h"
 #include "tests/framework/FormFixture.h"
+#include "tests/skin/controls/PageControlFixtures.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -25,7 +26,10 @@
 namespace parch {
 namespace {
 
+using test::kEndTabMenu;
+using test::PageControlFixture;
 using test::PixelAt;
+using test::TabMenuPageControl;
 
 // Greys, so that the byte order of the skin's colours and of pixels agree.
 constexpr std::uint32_t kPageFace = 0x303030;
@@ -35,7 +39,6 @@ constexpr std::uint32_t kTabHotFace = 0x909090;
 constexpr std::uint32_t kButtonTabFace = 0x606060;
 constexpr std::uint32_t kCloseFace = 0xC0C0C0;
 constexpr std::uint32_t kOwnPageFace = 0xD0D0D0;
-constexpr UINT kEndTabMenu = WM_APP + 17;
 
 TsGeneralData StatedSection(const std::string& name, std::uint32_t normal, std::uint32_t hot) {
     TsGeneralData section = test::MakeSection(name, normal, 0);
@@ -47,24 +50,7 @@ TsGeneralData StatedSection(const std::string& name, std::uint32_t normal, std::
     return section;
 }
 
-// A page control that ends a tab's popup menu once the menu's loop runs.
-class TabMenuPageControl : public TsPageControl {
-public:
-    using TsPageControl::TsPageControl;
-    int DroppedWhileOpen = -2;
-
-protected:
-    void WndProc(TMessage& message) override {
-        if (message.Msg == kEndTabMenu) {
-            DroppedWhileOpen = DroppedDownTab();
-            EndMenu();
-            return;
-        }
-        TsPageControl::WndProc(message);
-    }
-};
-
-class SkinnedPageControl : public FormFixture {
+class SkinnedPageControl : public PageControlFixture {
 protected:
     void SetUp() override {
         std::vector<TsGeneralData> sections = {
@@ -76,50 +62,13 @@ protected:
         for (const char* side : {"TABTOP", "TABBOTTOM", "TABLEFT", "TABRIGHT"})
             sections.push_back(StatedSection(side, kTabFace, kTabHotFace));
         test::LoadSections(manager, sections);
-        form = MakeForm(420, 260);
-        Show(form);
+        ShowForm();
     }
 
-    TabMenuPageControl* NewControl(std::vector<TacTabType> kinds) {
-        auto* control = Child<TabMenuPageControl>(form, 10, 10, 400, 220);
-        control->Font().SetName("DejaVu Sans");
-        control->Font().SetSize(9);
-        for (std::size_t i = 0; i < kinds.size(); ++i) {
-            auto* page = new TsTabSheet(form);
-            page->SetText("Page " + std::to_string(i));
-            page->SetPageControl(control);
-            page->SetTabType(kinds[i]);
-        }
-        control->HandleNeeded();
-        display.PumpMessages();
-        return control;
-    }
-
-    POINT TabCentre(TsPageControl& control, int pageIndex) {
-        RECT r = control.TabRectEx(pageIndex, false);
-        return At(&control, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    }
     POINT CloseCentre(TsPageControl& control, int pageIndex) {
         RECT r = control.TabRectEx(pageIndex, control.ActivePageIndex() == pageIndex);
         // The close button sits 4 pixels in from the tab's right edge, 15 pixels wide.
         return At(&control, r.right - 4 - 6, (r.top + r.bottom) / 2);
-    }
-    void Press(POINT p) {
-        display.AdvanceTime(1000);  // never a double click
-        display.MoveMouse(p.x, p.y);
-        display.PumpMessages();
-        display.MouseDown();
-        display.PumpMessages();
-    }
-    void Release(POINT p) {
-        display.MoveMouse(p.x, p.y);
-        display.PumpMessages();
-        display.MouseUp();
-        display.PumpMessages();
-    }
-    void ClickAt(POINT p) {
-        Press(p);
-        Release(p);
     }
     std::unique_ptr<TBitmap> Printed(TsPageControl& control) {
         auto target = test::FilledBitmap(control.Width(), control.Height(), 0xFF123456u);
@@ -128,7 +77,6 @@ protected:
     }
 
     TsSkinManager manager;
-    TForm* form = nullptr;
 };
 
 TEST_F(SkinnedPageControl, OnlyOrdinaryTabsBecomeActive) {
@@ -427,6 +375,37 @@ TEST_F(SkinnedPageControl, TabsAndPageAreaArePaintedFromTheirSectionsOnEverySide
             << "button tab, side " << static_cast<int>(c.position);
         delete control;
     }
+}
+
+// A page change the program makes shows on the tab strip at once, as a full repaint draws it.
+TEST_F(SkinnedPageControl, APageChangeRedrawsTheTabStripAtOnce) {
+    manager.AnimEffects.PageChange.Active = false;
+    TsPageControl* control = NewControl({ttTab, ttTab, ttTab});
+    control->SkinData().SetSkinSection("PAGECONTROL");
+    display.PumpMessages();
+    control->SetActivePage(control->Pages(2));
+    auto shown = test::ScreenImage(*form, *control);
+    const RECT active = control->TabRectEx(2, true);
+    EXPECT_EQ(PixelAt(*shown, active.left + 2, active.top + 2) & 0xFFFFFF, kTabHotFace);
+    RECT strip = control->TabStripRect();
+    strip.bottom += 2;  // the active tab reaches into the page area
+    auto printed = Printed(*control);
+    int differing = 0;
+    for (int y = strip.top; y < strip.bottom; ++y)
+        for (int x = strip.left; x < strip.right; ++x)
+            differing += (PixelAt(*shown, x, y) & 0xFFFFFF) != (PixelAt(*printed, x, y) & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+    delete control;
+}
+
+TEST_F(SkinnedPageControl, APagesButtonSkinIsKeptAndRepaintsTheControl) {
+    TsPageControl* control = NewControl({ttTab, ttButton});
+    display.PumpMessages();
+    control->Page(1)->SetButtonSkin("MENUBTN");
+    EXPECT_EQ(control->Page(1)->ButtonSkin(), "MENUBTN");
+    RECT pending{};
+    EXPECT_TRUE(GetUpdateRect(control->Handle(), &pending, false)) << "the control is to be repainted";
+    delete control;
 }
 
 // The composed screen, where a window that was not repainted still shows its old look.

@@ -6,6 +6,7 @@
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
 #include "skin/controls/sScrollBox.h"
+#include "skin/frames/sSkinProvider.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
@@ -81,6 +82,59 @@ TEST_F(SkinnedScrollBox, AutoMouseWheelGivesTheFocusedControlTheFirstTurn) {
         EXPECT_EQ(befores, c.position != 40 ? 1 : 0);
         EXPECT_EQ(afters, befores);
     }
+}
+
+// On a skinned form a wheel turned over a box that takes it scrolls the box although the focus
+// is on a control outside it that leaves the turn; a box inside a panel is found too.
+TEST_F(SkinnedScrollBox, WheelOverTheBoxScrollsItWithTheFocusElsewhere) {
+    new TsSkinProvider(form);
+    auto* outside = Child<TWinControl>(form, 220, 10, 30, 20);
+    outside->SetTabStop(true);
+    auto* panel = Child<TPanel>(form, 10, 165, 200, 50);
+    auto* inner = Child<TsScrollBox>(panel, 0, 0, 200, 50);
+    inner->VertScrollBar().SetIncrement(8);
+    Child<TWinControl>(inner, 10, 400, 60, 20);
+    display.PumpMessages();
+    struct Case {
+        const char* name;
+        TsScrollBox* target;
+        bool autoWheel;
+        TControl* under;  // where the mouse is
+        POINT at;
+        int position;  // of the target after one notch down from 40
+    };
+    const Case cases[] = {
+        {"over the box", box, true, box, {100, 100}, 48},
+        {"over the box in a panel", inner, true, inner, {100, 25}, 48},
+        {"box without AutoMouseWheel", box, false, box, {100, 100}, 40},
+        {"over the focused control", box, true, outside, {10, 10}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.target->SetAutoMouseWheel(c.autoWheel);
+        outside->SetFocus();
+        display.PumpMessages();
+        c.target->VertScrollBar().SetPosition(40);
+        POINT mouse = c.under->ClientToScreen(c.at);
+        display.MoveMouse(mouse.x, mouse.y);
+        display.PumpMessages();
+        display.Wheel(-120);
+        display.PumpMessages();
+        EXPECT_EQ(c.target->VertScrollBar().Position(), c.position);
+        EXPECT_TRUE(outside->Focused());
+    }
+
+    // Also while the skin is off.
+    manager.SetActive(false);
+    display.PumpMessages();
+    box->SetAutoMouseWheel(true);
+    outside->SetFocus();
+    box->VertScrollBar().SetPosition(40);
+    POINT mouse = box->ClientToScreen({100, 100});
+    display.MoveMouse(mouse.x, mouse.y);
+    display.Wheel(-120);
+    display.PumpMessages();
+    EXPECT_EQ(box->VertScrollBar().Position(), 48);
 }
 
 TEST_F(SkinnedScrollBox, ScrollCommandsFrameEveryScroll) {

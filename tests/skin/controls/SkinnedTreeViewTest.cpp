@@ -185,7 +185,7 @@ TEST_F(SkinnedTree, ContactSheet) {
         auto shown = test::ScreenImage(*form, *c.tree);
         const RECT box = c.node->DisplayRect(true);
         const int width = box.right - box.left, height = box.bottom - box.top;
-        const std::string name = "tests/skin/controls/refs/treeselection_" + std::to_string(c.state) + "_" +
+        const std::string name = PARCH_SOURCE_DIR "/tests/skin/controls/refs/treeselection_" + std::to_string(c.state) + "_" +
                                  std::to_string(width) + "x" + std::to_string(height) + ".png";
         auto expected = test::ReadPngFile(name);
         ASSERT_TRUE(expected) << name << ": run tools/make_skinned_control_refs.py tests/skin/controls/refs";

@@ -23,7 +23,7 @@ namespace {
 
 using test::PixelAt;
 
-const std::string kPebbleDir = "tests/skin/controls/small_skin/";
+const std::string kPebbleDir = PARCH_SOURCE_DIR "/tests/skin/controls/small_skin/";
 constexpr int kPebbleWidth = 60;
 constexpr int kPebbleHeight = 24;
 

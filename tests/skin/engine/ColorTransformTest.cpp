@@ -67,6 +67,18 @@ TEST(ColorTransform, BitmapTransformsSkipKeyAndGreyPixels) {
     EXPECT_EQ(PixelAt(*bitmap, 1, 0), TransparentKey);
 }
 
+// Skin pictures read from 24-bit files are opaque: their key pixels carry alpha 255 and must
+// keep the key colour through a re-tint (else a turned hue paints them in as a colour).
+TEST(ColorTransform, OpaqueKeyPixelsStayKeyThroughBitmapTransforms) {
+    auto bitmap = FilledBitmap(2, 1, 0xFFFF00FFu);
+    PixelAt(*bitmap, 1, 0) = 0xFFFF0000u;
+    ShiftBitmapHue(bitmap.get(), 140);
+    EXPECT_EQ(PixelAt(*bitmap, 0, 0), 0xFFFF00FFu);
+    EXPECT_NE(PixelAt(*bitmap, 1, 0), 0xFFFF0000u);
+    AdjustBitmapSaturation(bitmap.get(), -50);
+    EXPECT_EQ(PixelAt(*bitmap, 0, 0), 0xFFFF00FFu);
+}
+
 TEST(ColorTransform, DisabledLookFadesTowardTheBackdrop) {
     auto glyph = FilledBitmap(2, 2, 0xFF0000C8u);
     auto behind = FilledBitmap(4, 4, 0xFF000064u);

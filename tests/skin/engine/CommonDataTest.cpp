@@ -160,21 +160,37 @@ TEST_F(CommonData, SkinLoadAndRemovalActOnlyForTheOwnManager) {
     EXPECT_FALSE(SkinApplying);
 }
 
-// One transparency, one mix: what painting shows behind a section (T percent of the parent) is
-// what the colour queries answer.
+// Painting shows T percent of the parent behind a section; the colour query of command 21
+// weighs the parent by T/256 instead. Over a red parent (0x0000FF) with a black section:
 TEST_F(CommonData, BackgroundColourMixesTheParentByTransparency) {
     TsPanel* red = AddPanel(form, "RED", {0, 0, 200, 150});
     TsPanel* half = AddPanel(*red, "HALF");
-    EXPECT_EQ(SendMessage(half->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackgroundColor), 0), 0x80);
+    auto askColour = [&] {
+        return SendMessage(half->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackgroundColor), 0);
+    };
+    // (50 x (255 - 0) + 0 x 256) shr 8.
+    EXPECT_EQ(askColour(), 49);
     EXPECT_EQ(half->SkinData.GetBackgroundColor(0, nullptr), static_cast<TColor>(0x80));
 
-    for (int transparency : {0, 30, 99, 100}) {
-        manager.Tables().Sections[3].Transparency = transparency;
-        manager.Tables().Sections[3].HotTransparency = transparency;
-        LRESULT answer = SendMessage(half->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackgroundColor), 0);
-        EXPECT_EQ(static_cast<TColor>(answer), half->SkinData.GetBackgroundColor(0, nullptr)) << transparency;
-        EXPECT_EQ(answer & 0xFF, static_cast<LRESULT>(std::nearbyint(255 * transparency / 100.0))) << transparency;
+    struct Case {
+        int transparency;
+        LRESULT answered;
+    } cases[] = {{0, 0x00}, {1, 0x00}, {30, 29}, {50, 49}, {99, 98}, {100, 0xFF}};
+    for (const Case& c : cases) {
+        manager.Tables().Sections[3].Transparency = c.transparency;
+        manager.Tables().Sections[3].HotTransparency = c.transparency;
+        EXPECT_EQ(askColour(), c.answered) << c.transparency;
+        EXPECT_EQ(static_cast<int>(half->SkinData.GetBackgroundColor(0, nullptr)) & 0xFF,
+                  static_cast<int>(std::nearbyint(255 * c.transparency / 100.0)))
+            << c.transparency;
     }
+
+    // A grey section over the red parent: every channel moves towards the parent's, the parent's
+    // top byte is kept.
+    manager.Tables().Sections[3].Color = 0x00808080;
+    manager.Tables().Sections[3].Transparency = 64;
+    manager.Tables().Sections[5].Color = 0x020000FF;
+    EXPECT_EQ(askColour(), 0x0260609F);
 
     // Unskinned: the control's own colour; a fully transparent one over an unskinned parent
     // takes the parent's colour.

@@ -24,6 +24,7 @@
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "tests/skin/engine/AnimationFixtures.h"
 
 namespace parch {
 namespace {
@@ -97,32 +98,6 @@ private:
     std::unique_ptr<TBitmap> cache_;
 };
 
-int VisibleTopLevelWindowCount() {
-    int count = 0;
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
-        if (IsWindowVisible(w)) ++count;
-    return count;
-}
-
-// Passes time on and calls watch() each time the show is about to sleep, its frame shown.
-class ShowFrameClock final : public Clock {
-public:
-    ShowFrameClock(Clock& inner, std::function<void()> watch) : inner_(inner), watch_(std::move(watch)) {}
-    std::uint64_t NowMs() override { return inner_.NowMs(); }
-    void Sleep(std::uint64_t ms) override {
-        watch_();
-        inner_.Sleep(ms);
-    }
-    void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
-                   std::uint64_t deadlineMs) override {
-        inner_.WaitUntil(lock, signal, deadlineMs);
-    }
-
-private:
-    Clock& inner_;
-    std::function<void()> watch_;
-};
-
 class FormShowAnimation : public ::testing::Test {
 protected:
     // A shown form, frozen as the show expects it.
@@ -159,7 +134,7 @@ TEST_F(FormShowAnimation, TheShowTakesItsFramesOnTheClock) {
         EXPECT_EQ(GetTickCount64() - start, c.elapsed) << c.time;
         EXPECT_EQ(animated.doneCalls, 1) << c.time;
         EXPECT_TRUE(IsWindowVisible(form.Handle())) << c.time;
-        EXPECT_EQ(VisibleTopLevelWindowCount(), 1) << c.time;
+        EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1) << c.time;
         EXPECT_FALSE(AnimationInProgress) << c.time;
     }
 }
@@ -173,7 +148,7 @@ TEST_F(FormShowAnimation, ThePictureStandsRightAboveTheFormUnderAWindowAboveIt) 
     display.PumpMessages();
     ASSERT_EQ(GetWindow(other.Handle(), GW_HWNDNEXT), form.Handle());
     std::vector<bool> between;
-    SetClock(std::make_shared<ShowFrameClock>(display.Clock(), [&] {
+    SetClock(std::make_shared<test::FrameWatchClock>(display.Clock(), [&] {
         HWND below = GetWindow(other.Handle(), GW_HWNDNEXT);
         between.push_back(below != form.Handle() && GetWindow(below, GW_HWNDNEXT) == form.Handle());
     }));
@@ -199,7 +174,7 @@ TEST_F(FormShowAnimation, HoweverTheShowEndsTheFormIsBackAndNothingStaysAboveIt)
             AnimateFormShow(animated, 100, 255, atFading);
         EXPECT_FALSE(AnimationInProgress) << c.name;
         EXPECT_TRUE(IsWindowVisible(form.Handle())) << c.name;
-        EXPECT_EQ(VisibleTopLevelWindowCount(), 1) << c.name;
+        EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1) << c.name;
     }
 }
 
@@ -253,7 +228,7 @@ TEST_F(FormShowAnimation, HoweverADialogsShowOrHideEndsNothingStaysAndTheFlagIsD
         if (c.show) {
             EXPECT_TRUE(IsWindowVisible(form.Handle())) << c.name;
         }
-        EXPECT_EQ(VisibleTopLevelWindowCount(), c.show ? 1 : 0) << c.name;
+        EXPECT_EQ(test::VisibleTopLevelWindowCount(), c.show ? 1 : 0) << c.name;
     }
 }
 
@@ -264,7 +239,7 @@ TEST_F(FormShowAnimation, ADialogShowTakesItsFramesAndRendersItsCacheOnce) {
     EXPECT_EQ(GetTickCount64() - start, 6u * 12u);
     EXPECT_EQ(dialog.renders, 1);
     EXPECT_TRUE(IsWindowVisible(form.Handle()));
-    EXPECT_EQ(VisibleTopLevelWindowCount(), 1);
+    EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1);
     EXPECT_FALSE(AnimationInProgress);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 #include "framework/Application.h"
@@ -99,6 +100,33 @@ TEST_F(SkinApply, OnlyTheDefaultManagerInstallsTheCreationHook) {
     second.SetSkinName("Ocean");
     EXPECT_FALSE(second.CreationHookInstalled());
     EXPECT_EQ(std::count(events.begin(), events.end(), "hook on"), 0);
+}
+
+// A switch that applies nothing leaves no animation pending: painting that waits while one runs
+// would wait for ever.
+TEST_F(SkinApply, ASwitchThatAppliesNothingLeavesNoAnimationPending) {
+    struct Case {
+        const char* name;
+        std::function<void()> switchSkin;
+        bool snapshotTaken;
+    } cases[] = {
+        {"manager read from its description",
+         [&] {
+             manager.BeginLoading();
+             manager.SetSkinName("Ocean");
+             manager.EndReading();
+             manager.Loaded();
+         },
+         false},
+        {"no skin found", [&] { manager.SetSkinName("Nowhere"); }, true},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        AnimationInProgress = false;
+        c.switchSkin();
+        EXPECT_FALSE(AnimationInProgress) << c.name;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "snapshot"), c.snapshotTaken ? 1 : 0) << c.name;
+    }
 }
 
 TEST(SkinnedFormList, RemovingTakesEveryEntryOfTheFormAndNothingElse) {

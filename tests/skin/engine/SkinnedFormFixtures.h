@@ -45,7 +45,7 @@ struct FakeFormSkinning : TsFormSkinningServices {
         return {};
     }
     void ResetMenuBorderWidth() override {}
-    bool DrawsNonClientArea(TCustomForm& form) override { return providers.count(&form) != 0; }
+    bool DrawsNonClientArea(TCustomForm& form) override { return drawsNonClientArea && providers.count(&form) != 0; }
     void StartMinimizeAnimation(TCustomForm&) override { events.push_back("minimize animation"); }
     bool StartRestoreAnimation(TCustomForm&) override {
         events.push_back("restore animation");
@@ -62,6 +62,8 @@ struct FakeFormSkinning : TsFormSkinningServices {
     std::set<TCustomForm*> frozen;
     std::vector<HWND> paintedMenus;
     bool restoreAnimationStarts = true;
+    // The providers draw their forms' frames (else the window system does).
+    bool drawsNonClientArea = true;
     bool picturePrepared = false;
     const TsSkinManager* usedManager = nullptr;
     // Snapshots, fades and the creation hook are logged too.

@@ -105,7 +105,7 @@ inline void ExpectFaceMatchesRef(const RECT& onScreen, const std::string& name, 
     auto shown = ShownFace(onScreen);
     std::filesystem::create_directories("build/adapter_faces");
     SavePng(shown->Handle(), "build/adapter_faces/" + name + ".png");
-    auto reference = ReadPngFile("tests/skin/frames/refs/" + name + ".png");
+    auto reference = ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/frames/refs/" + name + ".png");
     ASSERT_TRUE(reference) << "run tools/make_adapter_refs.py tests/skin/frames/refs";
     if (sheet) sheet->Add(*shown, *reference);
     ASSERT_EQ(reference->Width(), shown->Width()) << name;

@@ -93,7 +93,7 @@ const FrameRefCell kFrameRefCells[] = {
     {"border_tool_window_active", bsToolWindow, 240, 140, 3, 17, true, kNormal, 0, false, false, true},
 };
 
-constexpr const char* kFrameRefs = "tests/skin/frames/refs/";
+constexpr const char* kFrameRefs = PARCH_SOURCE_DIR "/tests/skin/frames/refs/";
 
 // The boxes of the reference script: each caption button painted, by hit code, and the
 // caption's text ("cell what left top right bottom" lines of frame_boxes.txt).

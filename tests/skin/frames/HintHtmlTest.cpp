@@ -182,7 +182,7 @@ TEST(HintHtmlLayout, TheCanvasKeepsTheFontOfTheLastTagAndLineHeightsAdd) {
 // text: laid out to the end with the font kept within its sizes.
 TEST(HintHtmlLayout, HostileTextsAreLaidOutWithinBounds) {
     std::vector<std::string> texts;
-    for (const auto& entry : std::filesystem::directory_iterator("fuzz/corpus/hint_html")) {
+    for (const auto& entry : std::filesystem::directory_iterator(PARCH_SOURCE_DIR "/fuzz/corpus/hint_html")) {
         std::ifstream file(entry.path(), std::ios::binary);
         texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }

@@ -98,7 +98,7 @@ TEST_P(HintShapeTest, MatchesPillowAlongTheEdges) {
     window->ActivateHint(kHintShapeBox, "");
     ASSERT_EQ(window->Corner(), c.Corner);
     auto ours = HintPicture(window->Handle());
-    auto reference = ReadPngFile("tests/skin/frames/shapes/" + std::string(c.Name) + "-" + std::to_string(c.Corner) + ".png");
+    auto reference = ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/frames/shapes/" + std::string(c.Name) + "-" + std::to_string(c.Corner) + ".png");
     ASSERT_TRUE(reference);
     ASSERT_EQ(ours->Width(), reference->Width());
     ASSERT_EQ(ours->Height(), reference->Height());
@@ -173,7 +173,7 @@ TEST_F(HintLookTest, SkinnedHintMatchesTheSectionComposedByPillow) {
     auto window = MakeStyledWindow(hsSimply);
     window->ActivateHint({0, 0, 120, 40}, "");
     auto ours = HintPicture(window->Handle());
-    auto reference = ReadPngFile("tests/skin/frames/skinned_hint.png");
+    auto reference = ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/frames/skinned_hint.png");
     ASSERT_TRUE(reference);
     ASSERT_EQ(ours->Width(), reference->Width());
     ASSERT_EQ(ours->Height(), reference->Height());

@@ -27,6 +27,7 @@
 #include "platform/win/WindowProcs.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/WinMessages.h"
+#include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
@@ -178,6 +179,25 @@ TEST_F(MdiSkinTest, ClientAdapterComesAndGoesWithTheSkin) {
     ASSERT_NE(provider->MDIForm(), nullptr);
     EXPECT_NE(provider->MDIForm()->ClientAdapter(), nullptr);
     EXPECT_TRUE(WndAnswersSkinCommand(Client(), kCmdIsSkinned));
+}
+
+// An activated child keeps the skinned look: a normal one the skin's title buttons, a maximized
+// one its place in the parent's menu line, whose MDI area comes back when it was gone.
+TEST_F(MdiSkinTest, AnActivatedChildKeepsTheSkinnedLook) {
+    TForm* child = NewChild("Report", true);
+    HWND window = child->Handle();
+    auto style = [window] { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); };
+    ASSERT_EQ(style() & WS_SYSMENU, 0u);
+    SetWindowLongPtr(window, GWL_STYLE, static_cast<LONG_PTR>(style() | WS_SYSMENU));
+    SendMessage(window, WM_CHILDACTIVATE, 0, 0);
+    EXPECT_EQ(style() & WS_SYSMENU, 0u);
+
+    Maximize(child);
+    provider->UpdateMDIArea(false);
+    ASSERT_EQ(ClientAdapter(), nullptr);
+    SendMessage(window, WM_CHILDACTIVATE, 0, 0);
+    ASSERT_NE(provider->MDIForm(), nullptr);
+    EXPECT_NE(ClientAdapter(), nullptr);
 }
 
 TEST_F(MdiSkinTest, AttachingWithoutASkinLeavesNoAdapter) {

@@ -1,0 +1,213 @@
+// A skin switch cross-fades every skinned form from its picture before the switch to its new
+// look, on the virtual clock: the frames as the screen shows them, the settings that switch the
+// fade off, and the screen left behind.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/Application.h"
+#include "framework/Forms.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/display/PngFile.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/win/Clock.h"
+#include "platform/win/Compositor.h"
+#include "platform/win/WindowTree.h"
+#include "platform/win/Painting.h"
+#include "skin/engine/sAnimations.h"
+#include "skin/engine/sSectionPaint.h"
+#include "skin/engine/sSkinnedForms.h"
+#include "tests/skin/engine/AnimationFixtures.h"
+#include "tests/platform/win/ScreenPixel.h"
+#include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/SkinnedFormFixtures.h"
+
+namespace parch {
+namespace {
+
+constexpr COLORREF kOldLook = RGB(230, 40, 30);
+constexpr COLORREF kNewLook = RGB(20, 60, 240);
+
+class SkinChangeFade : public ::testing::Test {
+protected:
+    void SetUp() override {
+        formSkinning.logSteps = false;
+        form = new TForm(&app);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(60, 40, 120, 80);
+        form->SetColor(static_cast<TColor>(kOldLook));
+        // A skinned form whose look the skin decides: each skin it is told of paints it in the
+        // colour of the moment.
+        TWndMethod inherited = form->WindowProc;
+        form->WindowProc = [this, inherited](TMessage& message) {
+            if (message.Msg == SkinCommandMessage) {
+                int command = static_cast<int>(message.WParam >> 16);
+                if (command == 7) message.Result = 1;
+                if (command == 1) form->SetColor(static_cast<TColor>(lookOfNextSkin));
+                return;
+            }
+            inherited(message);
+        };
+        form->Show();
+        AddSkinnedForm(form);
+        formSkinning.providers.insert(form);
+        test::LoadInternalSkin(manager);
+        display.PumpMessages();
+        lookOfNextSkin = kNewLook;
+    }
+    void TearDown() override {
+        SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
+        RemoveSkinnedForm(form);
+    }
+
+    // Runs the switch with watch() called at each frame, as the screen shows it.
+    void SwitchWatchingFrames(const std::function<void()>& switchSkin, const std::function<void()>& watch) {
+        SetClock(std::make_shared<test::FrameWatchClock>(display.Clock(), watch));
+        switchSkin();
+        SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
+    }
+    // The form's centre at each frame of the switch.
+    std::vector<COLORREF> CentreAtEachFrame(const std::function<void()>& switchSkin) {
+        std::vector<COLORREF> frames;
+        SwitchWatchingFrames(switchSkin, [&] { frames.push_back(ScreenPixel(120, 80)); });
+        return frames;
+    }
+    void SwitchSkin() { manager.SetSkinName(kInternalSkinName); }
+
+    HeadlessDisplay display{400, 300, 0};
+    TApplication app;
+    std::vector<std::string> events;
+    test::FakeFormSkinning formSkinning{events};
+    TsSkinManager manager;
+    TForm* form = nullptr;
+    COLORREF lookOfNextSkin = kOldLook;
+};
+
+// Old and new mixed by the old picture's alpha a: a/255 of the old, the rest of the new.
+COLORREF Mixed(int a) {
+    auto channel = [a](int oldValue, int newValue) { return (oldValue * a + newValue * (255 - a) + 127) / 255; };
+    return RGB(channel(GetRValue(kOldLook), GetRValue(kNewLook)), channel(GetGValue(kOldLook), GetGValue(kNewLook)),
+               channel(GetBValue(kOldLook), GetBValue(kNewLook)));
+}
+
+bool Near(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 2 && std::abs(GetGValue(a) - GetGValue(b)) <= 2 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 2;
+}
+
+TEST_F(SkinChangeFade, TheOldLookFadesIntoTheNewOneFrameByFrame) {
+    EXPECT_EQ(FormChangeAlphas(100), (std::vector<int>{223, 191, 159, 127, 96, 64, 32, 0, 0}));
+    manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
+    const std::uint64_t start = GetTickCount64();
+    std::vector<COLORREF> frames = CentreAtEachFrame([&] { SwitchSkin(); });
+    EXPECT_EQ(GetTickCount64() - start, 9u * 12u);
+
+    std::vector<int> alphas = FormChangeAlphas(100);
+    ASSERT_EQ(frames.size(), alphas.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(Near(frames[i], Mixed(alphas[i])))
+            << "frame " << i << ": " << std::hex << frames[i] << " wanted " << Mixed(alphas[i]);
+
+    EXPECT_EQ(ScreenPixel(120, 80), kNewLook);
+    EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1);
+    EXPECT_FALSE(AnimationInProgress);
+    EXPECT_TRUE(formSkinning.frozen.empty());
+}
+
+TEST_F(SkinChangeFade, WithoutTheFadeTheNewLookComesAtOnce) {
+    struct Case {
+        const char* name;
+        TacFormAnimation changing;
+        bool providerDrawsFrame;
+        bool animatedUpdate;
+    } cases[] = {{"time 0", {true, 0, atFading}, true, true},
+                 {"time below one step", {true, 11, atAero}, true, true},
+                 {"switched off", {false, 100, atFading}, true, true},
+                 {"frame drawn by the window system", {true, 100, atFading}, false, true},
+                 {"update without animation", {true, 100, atFading}, true, false}};
+    for (const Case& c : cases) {
+        form->SetColor(static_cast<TColor>(kOldLook));
+        display.PumpMessages();
+        manager.AnimEffects.SkinChanging = c.changing;
+        formSkinning.drawsNonClientArea = c.providerDrawsFrame;
+        const std::uint64_t start = GetTickCount64();
+        std::vector<COLORREF> frames = CentreAtEachFrame([&] {
+            if (c.animatedUpdate) return SwitchSkin();
+            manager.BeginUpdate();
+            SwitchSkin();
+            manager.EndUpdate(true, false);
+        });
+        EXPECT_TRUE(frames.empty()) << c.name;
+        EXPECT_EQ(GetTickCount64() - start, 0u) << c.name;
+        EXPECT_EQ(ScreenPixel(120, 80), kNewLook) << c.name;
+        EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1) << c.name;
+        EXPECT_FALSE(AnimationInProgress) << c.name;
+    }
+}
+
+TEST_F(SkinChangeFade, InAeroModeTheOldPictureShrinksAwayFromTheEdges) {
+    manager.AnimEffects.SkinChanging = TacFormAnimation{true, 96, atAero};
+    std::vector<COLORREF> corners;
+    std::vector<COLORREF> centres;
+    SwitchWatchingFrames([&] { SwitchSkin(); }, [&] {
+        ScreenSnapshot screen;
+        corners.push_back(screen.Pixel(61, 41));
+        centres.push_back(screen.Pixel(120, 80));
+    });
+    ASSERT_EQ(corners.size(), 9u);
+    // The first frame is the whole old picture; later ones leave the corner to the new look.
+    EXPECT_TRUE(Near(corners.front(), Mixed(FormChangeAlphas(96).front())));
+    for (size_t i = 2; i < corners.size(); ++i) EXPECT_EQ(corners[i], kNewLook) << "frame " << i;
+    EXPECT_NE(centres[3], kNewLook);
+    EXPECT_EQ(ScreenPixel(61, 41), kNewLook);
+}
+
+// One frame half-way through a switch to the skin turned by a third of the colour circle, kept
+// as a picture to look at: a form painted from the skin's sections fades between both tints.
+TEST_F(SkinChangeFade, AHalfWayFrameIsSavedToLookAt) {
+    form->SetBounds(40, 30, 320, 200);
+    TWndMethod skinned = form->WindowProc;
+    form->WindowProc = [this, skinned](TMessage& message) {
+        if (message.Msg != WM_PAINT) return skinned(message);
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(form->Handle(), &paint);
+        PaintSectionToDC(GetSectionIndex(&manager, "FORM"), "FORM", EmptyBackdrop, 0, RECT{0, 0, 320, 200}, {}, dc,
+                         &manager);
+        PaintSectionToDC(GetSectionIndex(&manager, "BUTTON"), "BUTTON", EmptyBackdrop, 0, RECT{30, 140, 130, 170},
+                         {}, dc, &manager);
+        PaintSectionToDC(GetSectionIndex(&manager, "BUTTON"), "BUTTON", EmptyBackdrop, 1, RECT{160, 140, 260, 170},
+                         {}, dc, &manager);
+        PaintSectionToDC(GetSectionIndex(&manager, "EDIT"), "EDIT", EmptyBackdrop, 0, RECT{30, 30, 290, 56}, {}, dc,
+                         &manager);
+        EndPaint(form->Handle(), &paint);
+    };
+    form->Invalidate();
+    display.PumpMessages();
+    const COLORREF buttonBefore = ScreenPixel(40 + 80, 30 + 155);
+    manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
+    std::vector<COLORREF> buttonAtEachFrame;
+    bool saved = false;
+    SwitchWatchingFrames([&] { manager.SetHueOffset(120); }, [&] {
+        buttonAtEachFrame.push_back(ScreenPixel(40 + 80, 30 + 155));
+        if (buttonAtEachFrame.size() != 4) return;
+        HBITMAP screen = CaptureScreen();
+        saved = SavePng(screen, "build/skin_change_half_way.png");
+        DeleteObject(screen);
+    });
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(buttonAtEachFrame.size(), 9u);
+    const COLORREF buttonAfter = ScreenPixel(40 + 80, 30 + 155);
+    EXPECT_NE(buttonBefore, buttonAfter);
+    // Half-way, the button stands between its two tints.
+    EXPECT_NE(buttonAtEachFrame[3], buttonBefore);
+    EXPECT_NE(buttonAtEachFrame[3], buttonAfter);
+    EXPECT_EQ(buttonAtEachFrame.back(), buttonAfter);
+}
+
+}  // namespace
+}  // namespace parch

@@ -1,0 +1,261 @@
+// The skinned form's own system menu: the window's system menu mirrored, its standard items
+// shown and enabled for the form's border and state, the application's items between two
+// separators posting their commands, and the list of skins in columns of 20.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/Application.h"
+#include "framework/Forms.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/win/Menus.h"
+#include "platform/win/SysCommand.h"
+#include "platform/win/SystemMenu.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/frames/sSkinProvider.h"
+#include "skin/frames/sSystemMenu.h"
+#include "tests/skin/engine/PaintFixtures.h"
+
+namespace parch::test {
+namespace {
+
+// A form that notes the system commands it receives.
+class CommandNotingForm : public TForm {
+public:
+    using TForm::TForm;
+    std::vector<WPARAM> Commands;
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == WM_SYSCOMMAND) Commands.push_back(message.WParam);
+        TForm::WndProc(message);
+    }
+};
+
+class SystemMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override { LoadInternalSkin(manager); }
+
+    CommandNotingForm* MakeForm(TFormBorderStyle style, TBorderIcons icons) {
+        auto* form = new CommandNotingForm(&app);
+        form->SetBorderStyle(style);
+        form->SetBorderIcons(icons);
+        form->SetBounds(100, 100, 320, 200);
+        form->SetCaption("Parchwise");
+        new TsSkinProvider(form);
+        form->Show();
+        display.PumpMessages();
+        return form;
+    }
+    static TsSkinProvider& ProviderOf(TForm& form) {
+        for (int i = 0; i < form.ComponentCount(); ++i)
+            if (auto* provider = dynamic_cast<TsSkinProvider*>(form.Components(i))) return *provider;
+        throw std::logic_error("the form has no provider");
+    }
+    // The items as "name caption" (separators "-"), hidden ones left out.
+    static std::vector<std::string> Shown(TMenuItem& parent) {
+        std::vector<std::string> shown;
+        for (int i = 0; i < parent.Count(); ++i) {
+            TMenuItem* item = parent.Items(i);
+            if (!item->Visible()) continue;
+            shown.push_back(item->IsLine() ? std::string("-") : item->Name() + " " + item->Caption());
+        }
+        return shown;
+    }
+
+    HeadlessDisplay display{800, 600, 0};
+    TApplication app;
+    TsSkinManager manager;
+};
+
+TEST_F(SystemMenuTest, StandardItemsFollowTheBorderAndTheBorderIcons) {
+    const TBorderIcons all = biSystemMenu | biMinimize | biMaximize;
+    struct Case {
+        const char* what;
+        TFormBorderStyle style;
+        TBorderIcons icons;
+        std::vector<std::string> shown;
+    };
+    const std::vector<std::string> everything = {"acIR &Restore", "acIM &Move",     "acIS &Size", "acIN Mi&nimize",
+                                                 "acIX Ma&ximize", "-",             "acIC &Close"};
+    const std::vector<Case> cases = {
+        {"sizeable", bsSizeable, all, everything},
+        {"single", bsSingle, all, everything},
+        {"dialog", bsDialog, all, {"acIM &Move", "-", "acIC &Close"}},
+        {"tool window", bsToolWindow, all, {"acIM &Move", "-", "acIC &Close"}},
+        {"sizeable tool window", bsSizeToolWin, all, {"acIM &Move", "acIS &Size", "-", "acIC &Close"}},
+        {"no maximize icon", bsSizeable, biSystemMenu | biMinimize,
+         {"acIR &Restore", "acIM &Move", "acIS &Size", "acIN Mi&nimize", "-", "acIC &Close"}},
+        {"no system menu", bsSizeable, biMinimize | biMaximize, {"acIM &Move", "acIS &Size", "-"}},
+    };
+    for (const Case& c : cases) {
+        CommandNotingForm* form = MakeForm(c.style, c.icons);
+        TsSystemMenu& menu = ProviderOf(*form).SystemMenu();
+        menu.UpdateItems(false);
+        EXPECT_EQ(Shown(*menu.Items()), c.shown) << c.what;
+        EXPECT_EQ(menu.ItemClose->ShortCut(), TextToShortCut("Alt+F4")) << c.what;
+        delete form;
+    }
+}
+
+TEST_F(SystemMenuTest, StandardItemsAreEnabledForTheWindowsState) {
+    struct Case {
+        const char* what;
+        TFormBorderStyle style;
+        TWindowState state;
+        bool restore, move, size, minimize, maximize;
+    };
+    const Case cases[] = {
+        {"sizeable, normal", bsSizeable, wsNormal, false, true, true, true, true},
+        {"sizeable, maximized", bsSizeable, wsMaximized, true, false, true, true, false},
+        {"single: never sized", bsSingle, wsNormal, false, true, false, true, true},
+        {"dialog: no maximize", bsDialog, wsNormal, false, true, true, true, false},
+        {"minimized, not the main form", bsSizeable, wsMinimized, true, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        CommandNotingForm* form = MakeForm(c.style, biSystemMenu | biMinimize | biMaximize);
+        form->SetWindowState(c.state);
+        display.PumpMessages();
+        TsSystemMenu& menu = ProviderOf(*form).SystemMenu();
+        menu.UpdateItems(false);
+        EXPECT_EQ(menu.ItemRestore->Enabled(), c.restore) << c.what;
+        EXPECT_EQ(menu.ItemMove->Enabled(), c.move) << c.what;
+        EXPECT_EQ(menu.ItemSize->Enabled(), c.size) << c.what;
+        EXPECT_EQ(menu.ItemMinimize->Enabled(), c.minimize) << c.what;
+        EXPECT_EQ(menu.ItemMaximize->Enabled(), c.maximize) << c.what;
+        EXPECT_TRUE(menu.ItemClose->Enabled()) << c.what;
+        delete form;
+    }
+}
+
+TEST_F(SystemMenuTest, AWindowMenuWithoutCloseHidesTheCloseItemAndButton) {
+    CommandNotingForm* form = MakeForm(bsSizeable, biSystemMenu | biMinimize | biMaximize);
+    TsSystemMenu& menu = ProviderOf(*form).SystemMenu();
+    EXPECT_TRUE(menu.VisibleClose());
+    DeleteMenu(GetSystemMenu(form->Handle(), 0), SC_CLOSE, MF_BYCOMMAND);
+    menu.UpdateItems(true);
+    EXPECT_FALSE(menu.ItemClose->Visible());
+    EXPECT_EQ(menu.ItemClose->Caption(), "Close") << "the built-in caption stands in";
+    EXPECT_FALSE(menu.VisibleClose()) << "the query that shows the close button";
+    delete form;
+}
+
+TEST_F(SystemMenuTest, TheApplicationsItemsStandBetweenTwoSeparatorsAndPostTheirCommands) {
+    CommandNotingForm* form = MakeForm(bsSizeable, biSystemMenu | biMinimize | biMaximize);
+    HMENU windowMenu = GetSystemMenu(form->Handle(), 0);
+    AppendMenu(windowMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(windowMenu, MF_STRING, 0x0110, "&About Parchwise\tCtrl+B");
+    AppendMenu(windowMenu, MF_STRING, 0x0120, "Always on &top");
+    TsSystemMenu& menu = ProviderOf(*form).SystemMenu();
+    menu.UpdateItems(true);
+    EXPECT_EQ(menu.ExtItemCount(), 2);
+    const std::vector<std::string> expected = {"acIR &Restore",  "acIM &Move", "acIS &Size",
+                                               "acIN Mi&nimize", "acIX Ma&ximize", "-",
+                                               " &About Parchwise", " Always on &top", "-",
+                                               "acIC &Close"};
+    EXPECT_EQ(Shown(*menu.Items()), expected);
+    TMenuItem* about = menu.Items()->Items(6);
+    EXPECT_EQ(about->Tag, 0x0110);
+    EXPECT_EQ(about->ShortCut(), TextToShortCut("Ctrl+B"));
+
+    form->Commands.clear();
+    about->Click();
+    EXPECT_TRUE(form->Commands.empty()) << "posted: it runs once the menu is gone";
+    display.PumpMessages();
+    EXPECT_EQ(form->Commands, (std::vector<WPARAM>{0x0110}));
+
+    // Rebuilt, the items are not doubled.
+    menu.UpdateItems(true);
+    EXPECT_EQ(menu.ExtItemCount(), 2);
+    EXPECT_EQ(Shown(*menu.Items()), expected);
+    delete form;
+}
+
+TEST_F(SystemMenuTest, StandardItemsSendTheirCommands) {
+    struct Case {
+        const char* what;
+        TMenuItem* TsSystemMenu::*item;
+        WPARAM command;
+    };
+    const Case cases[] = {
+        {"minimize", &TsSystemMenu::ItemMinimize, SC_MINIMIZE},
+        {"maximize", &TsSystemMenu::ItemMaximize, SC_MAXIMIZE},
+        {"close", &TsSystemMenu::ItemClose, SC_CLOSE},
+    };
+    for (const Case& c : cases) {
+        CommandNotingForm* form = MakeForm(bsSizeable, biSystemMenu | biMinimize | biMaximize);
+        TsSystemMenu& menu = ProviderOf(*form).SystemMenu();
+        menu.UpdateItems(false);
+        form->Commands.clear();
+        (menu.*c.item)->Click();
+        ASSERT_FALSE(form->Commands.empty()) << c.what << ": sent at once";
+        EXPECT_EQ(form->Commands.front() & 0xFFF0, c.command) << c.what;
+        display.PumpMessages();
+        delete form;
+    }
+}
+
+TEST_F(SystemMenuTest, TheSkinListRunsInColumnsOfTwenty) {
+    // 45 skins: the internal one loaded and 44 more by name.
+    for (int i = 1; i <= 44; ++i) {
+        TsStoredSkin& stored = manager.InternalSkins().Add();
+        stored.Name = "Skin " + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    }
+    CommandNotingForm* form = MakeForm(bsSizeable, biSystemMenu | biMinimize | biMaximize);
+    TsSystemMenu& menu = ProviderOf(*form).SystemMenu();
+    menu.UpdateItems(false);
+    menu.AddSkinItems();
+    TMenuItem* list = menu.Items()->Items(0);
+    EXPECT_EQ(list->Name(), "SkinSelectItem");
+    EXPECT_EQ(list->Caption(), "Available skins");
+    EXPECT_TRUE(menu.Items()->Items(1)->IsLine());
+    EXPECT_EQ(menu.Items()->Items(2), menu.ItemRestore) << "the window's items follow";
+    ASSERT_EQ(list->Count(), 45);
+    std::vector<int> breaks;
+    int checked = -1;
+    for (int i = 0; i < list->Count(); ++i) {
+        TMenuItem* item = list->Items(i);
+        EXPECT_EQ(item->Name(), "SkinSelectItem" + std::to_string(i));
+        EXPECT_TRUE(item->RadioItem()) << i;
+        if (item->Break() != mbNone) breaks.push_back(i);
+        if (item->Checked()) checked = i;
+    }
+    EXPECT_EQ(breaks, (std::vector<int>{20, 40})) << "the 21st and the 41st start new columns";
+    ASSERT_GE(checked, 0);
+    EXPECT_EQ(list->Items(checked)->Caption(), manager.SkinName()) << "the skin in use is checked";
+    delete form;
+}
+
+TEST_F(SystemMenuTest, ASkinItemSetsTheSkinNamedByItsCaption) {
+    struct Case {
+        const char* caption;
+        const char* skinName;
+    };
+    const Case cases[] = {
+        {"&Pebble", "Pebble"},
+        {"Steel (internal)", "Steel (internal)"},
+        {"Steel (internal) &2", "Steel (internal)"},
+        {"R&&D", "RD"},
+    };
+    for (const Case& c : cases) {
+        TsSkinManager names;  // off: it keeps the name it is given and loads nothing
+        names.SetActive(false);
+        TsStoredSkin& stored = names.InternalSkins().Add();
+        stored.Name = c.caption;
+        CommandNotingForm* form = MakeForm(bsSizeable, biSystemMenu);
+        ProviderOf(*form).SkinData().SetSkinManager(&names);
+        TsSystemMenu& menu = ProviderOf(*form).SystemMenu();
+        menu.AddSkinItems();
+        ASSERT_EQ(menu.Items()->Items(0)->Count(), 1) << c.caption;
+        menu.Items()->Items(0)->Items(0)->Click();
+        EXPECT_EQ(names.SkinName(), c.skinName) << c.caption;
+        delete form;
+    }
+}
+
+}  // namespace
+}  // namespace parch::test
