@@ -291,6 +291,11 @@ void SetDisplayPump(DWORD threadId, DisplayPump pump) {
     TheDisplayPump() = {threadId, std::move(pump)};
 }
 
+void PumpDisplayBeforeSleep() {
+    Lock lock(S().mutex);
+    RunDisplayPump(GetCurrentThreadId(), lock);
+}
+
 }  // namespace parch::win
 
 namespace parch {
