@@ -301,6 +301,11 @@ void SetDisplayPump(DWORD threadId, DisplayPump pump, bool wakesThread) {
     TheDisplayPump() = {threadId, std::move(pump), wakesThread};
 }
 
+void PumpDisplayBeforeSleep() {
+    Lock lock(S().mutex);
+    RunDisplayPump(GetCurrentThreadId(), lock);
+}
+
 }  // namespace parch::win
 
 namespace parch {

@@ -69,5 +69,8 @@ void SetPaintSource(PaintSource source);
 constexpr std::uint64_t kDisplayPumpIntervalMs = 16;
 using DisplayPump = std::function<void()>;
 void SetDisplayPump(DWORD threadId, DisplayPump pump, bool wakesThread = false);
+// Runs the calling thread's display pump, if it has one: a thread about to sleep shows the screen
+// first, as a screen that composes windows on its own would show them while the thread sleeps.
+void PumpDisplayBeforeSleep();
 
 }  // namespace parch::win

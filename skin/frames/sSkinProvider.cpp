@@ -293,8 +293,10 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             if (!HandleAnimationMessage(message, inherited)) inherited(message);
             // The border window follows the form; it comes with the form's first showing. In
             // a translucent move it is the border window that moves, and the form follows it.
+            // While the show fades the form's picture in, shadow and borders included, the
+            // border window waits until the form has its screen back.
             if (!borderForm_) UpdateBorderForm(true);
-            else if (!anim_.Blending) borderForm_->UpdateBorderWindow(false, 255);
+            else if (!anim_.Blending && !anim_.InAnimation) borderForm_->UpdateBorderWindow(false, 255);
             return;
         case WM_NCHITTEST: {
             if (borderForm_) {

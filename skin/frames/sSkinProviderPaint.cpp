@@ -379,7 +379,8 @@ void TsSkinProvider::PaintFrameToWindow() {
         BitBlt(target, 0, 0, windowRect.right - windowRect.left, aboveClient, image->Canvas().Handle(), origin.x, origin.y,
                SRCCOPY);
         ReleaseDC(window, target);
-        borderForm_->UpdateBorderWindow(repaint, 255);
+        // A show fading in holds the whole frame in its picture: the border window comes after.
+        if (!anim_.InAnimation) borderForm_->UpdateBorderWindow(repaint, 255);
         return;
     }
     int width = image->Width();
