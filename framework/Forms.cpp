@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Exceptions.h"
+#include "base/ScopeExit.h"
 #include "framework/ControlInternals.h"
 #include "framework/FormDescription.h"
 #include "framework/HintWindow.h"
@@ -583,35 +584,29 @@ TModalResult TCustomForm::ShowModal() {
     Application->ModalStarted();
     modal_ = true;
     modalResult_ = mrNone;
-    auto restore = [&] {
+    ScopeExit restore([&] {
         modal_ = false;
         for (HWND wnd : disabled)
             if (IsWindow(wnd)) EnableWindow(wnd, 1);
         if (activeBefore && IsWindow(activeBefore)) SetActiveWindow(activeBefore);
         Application->ModalFinished();
-    };
-    try {
-        Show();
-        while (true) {
-            Application->HandleMessage();
-            if (Application->Terminated()) modalResult_ = mrCancel;
-            if (modalResult_ == mrNone) continue;
-            // A close that OnCloseQuery or OnClose refuses keeps the form up.
-            TCloseAction action = caHide;
-            if (!CloseQuery()) action = caNone;
-            if (action != caNone) DoClose(action);
-            if (action == caNone && !Application->Terminated()) {
-                modalResult_ = mrNone;
-                continue;
-            }
-            break;
+    });
+    Show();
+    while (true) {
+        Application->HandleMessage();
+        if (Application->Terminated()) modalResult_ = mrCancel;
+        if (modalResult_ == mrNone) continue;
+        // A close that OnCloseQuery or OnClose refuses keeps the form up.
+        TCloseAction action = caHide;
+        if (!CloseQuery()) action = caNone;
+        if (action != caNone) DoClose(action);
+        if (action == caNone && !Application->Terminated()) {
+            modalResult_ = mrNone;
+            continue;
         }
-        Hide();
-    } catch (...) {
-        restore();
-        throw;
+        break;
     }
-    restore();
+    Hide();
     return modalResult_;
 }
 

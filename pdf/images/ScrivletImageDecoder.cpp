@@ -266,7 +266,7 @@ std::unique_ptr<TPDFImageDecoder> TPDFImageDecoder::DecodeNestedMask(TPDFStream&
     }
     try {
         nested->LoadFromObject(&stream);
-    } catch (...) {
+    } catch (const std::runtime_error&) {
         // A mask that cannot be decoded leaves the image unmasked.
         nested.reset();
     }
@@ -560,8 +560,8 @@ void TPDFImageDecoder::PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix&
             canvas.DrawImageStreamPoints(*EncodedStream, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
                                          lowerLeft.X, lowerLeft.Y);
         }
-    } catch (...) {
-        // A failed image leaves the page as it was.
+    } catch (const std::runtime_error&) {
+        // An image that cannot be drawn leaves the page as it was.
     }
 }
 

@@ -348,8 +348,8 @@ void TPDFImageDecoder::DecodeSamples() {
             if (ColorSpace == "DeviceRGB") ConvertCalRGB(*Bitmap);
             if (ColorSpace == "Separation") ConvertSeparation(*Bitmap);
         }
-    } catch (...) {
-        // The bitmap stays as far as it got.
+    } catch (const std::runtime_error&) {
+        // Damaged samples: the bitmap stays as far as it got.
     }
     Decode = ColorSpace == "Indexed" ? std::string() : "[ 0 1 ]";
     if (MaskKind == kMaskNone && !IsMaskDecoder && !KeepEncoded && Bitmap) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ScopeExit.h"
 #include "framework/graphics/Bitmap.h"
 #include "pdf/core/ScrivletStructure.h"
 #include "pdf/graphics/ScrivletEPSOperations.h"
@@ -327,15 +328,11 @@ void TPDFContentRun::DrawAnnotationAppearance(TPDFDictionary* annotation) {
     renderer_.CTM = MatrixProduct(matrix, MatrixProduct(toRect, renderer_.CTM));
     renderer_.SavedResources = resources_;
     renderer_.InheritState = false;
-    try {
-        renderer_.RunContent(appearance, reference, nullptr);
-    } catch (...) {
+    ScopeExit restore([this, remembered] {
         renderer_.CTM = remembered;
         RestoreGraphicsState(true);
-        throw;
-    }
-    renderer_.CTM = remembered;
-    RestoreGraphicsState(true);
+    });
+    renderer_.RunContent(appearance, reference, nullptr);
 }
 
 }  // namespace parch

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ScopeExit.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Input.h"
 #include "platform/win/PaintInternals.h"
@@ -37,15 +38,11 @@ bool RunDisplayPump(DWORD threadId, Lock& lock) {
     const DisplayPump pump = slot.pump;
     slot.running = true;
     lock.unlock();
-    try {
-        pump();
-    } catch (...) {
+    ScopeExit relock([&lock] {
         lock.lock();
         TheDisplayPump().running = false;
-        throw;
-    }
-    lock.lock();
-    TheDisplayPump().running = false;
+    });
+    pump();
     return true;
 }
 
