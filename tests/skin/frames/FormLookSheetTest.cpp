@@ -153,9 +153,15 @@ TEST_F(FormLookSheetTest, LookCellsMatchThePillowComposition) {
         EXPECT_GT(onPlate, 40) << "the plate shows around the text";
         const int box = captionBox.right - captionBox.left;
         EXPECT_LT(changed.right - changed.left, box / 2);
-        if (cell.Side < 0) EXPECT_LE(changed.left - captionBox.left, 12);
-        if (cell.Side > 0) EXPECT_LE(captionBox.right - changed.right, 12);
-        if (cell.Side == 0) EXPECT_NEAR((changed.left + changed.right) / 2, (captionBox.left + captionBox.right) / 2, 10);
+        if (cell.Side < 0) {
+            EXPECT_LE(changed.left - captionBox.left, 12);
+        }
+        if (cell.Side > 0) {
+            EXPECT_LE(captionBox.right - changed.right, 12);
+        }
+        if (cell.Side == 0) {
+            EXPECT_NEAR((changed.left + changed.right) / 2, (captionBox.left + captionBox.right) / 2, 10);
+        }
 
         // The grip answers the corner.
         if (cell.Grip) {

@@ -152,9 +152,15 @@ TEST_F(FormLookTest, CaptionAlignmentPlacesTheCaptionAndMirrorsForRightToLeft) {
         int from = provider->IconRect().right;
         int to = provider->CaptionButton(HTMINBUTTON).Rect.left;
         int room = to - from;
-        if (c.Side < 0) EXPECT_LT(first - from, 12);
-        if (c.Side > 0) EXPECT_LT(to - last, 20);
-        if (c.Side == 0) EXPECT_NEAR((first + last) / 2, (from + to) / 2, 8);
+        if (c.Side < 0) {
+            EXPECT_LT(first - from, 12);
+        }
+        if (c.Side > 0) {
+            EXPECT_LT(to - last, 20);
+        }
+        if (c.Side == 0) {
+            EXPECT_NEAR((first + last) / 2, (from + to) / 2, 8);
+        }
         EXPECT_GT(room, 3 * (last - first)) << "the caption must leave room to be placed";
         delete form;
     }
