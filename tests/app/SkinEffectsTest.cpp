@@ -27,31 +27,12 @@
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/app/DesktopFixture.h"
+#include "tests/skin/engine/AnimationFixtures.h"
 
 namespace parch {
 namespace {
 
 using test::DesktopFixture;
-
-// Passes time on and lets the test look at the screen each time an animation is about to
-// sleep, that is, with its latest frame shown.
-class FrameSeeingClock final : public Clock {
-public:
-    FrameSeeingClock(Clock& inner, std::function<void()> look) : inner_(inner), look_(std::move(look)) {}
-    std::uint64_t NowMs() override { return inner_.NowMs(); }
-    void Sleep(std::uint64_t ms) override {
-        look_();
-        inner_.Sleep(ms);
-    }
-    void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
-                   std::uint64_t deadlineMs) override {
-        inner_.WaitUntil(lock, signal, deadlineMs);
-    }
-
-private:
-    Clock& inner_;
-    std::function<void()> look_;
-};
 
 COLORREF PixelOfBitmap(HBITMAP bitmap, POINT at) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -115,7 +96,7 @@ class SkinEffectsTest : public DesktopFixture {
 protected:
     // Runs show() with look() called at each frame of an animation it starts.
     void SeeingFrames(const std::function<void()>& look, const std::function<void()>& show) {
-        SetClock(std::make_shared<FrameSeeingClock>(display.Clock(), look));
+        SetClock(std::make_shared<test::FrameWatchClock>(display.Clock(), look));
         struct Restore {
             HeadlessDisplay& display;
             ~Restore() { SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {})); }
