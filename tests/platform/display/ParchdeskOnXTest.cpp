@@ -348,10 +348,10 @@ TEST_P(ParchdeskOnX, TerminationEndsTheProgramWhileAModalBoxIsShown) {
     ASSERT_TRUE(WaitUntil([&] { return !x_->ViewableWindowsOf(second_->Pid()).empty(); })) << "no warning shown";
     SaveShot("about-box-and-warning");
     for (Program* program : {second_.get(), program_.get()}) {
+        // Nobody closes the boxes: a program that waited for them would never end. How fast it
+        // ends is not asserted (its hide fades run frame by frame, slowly under the sanitizers).
         kill(program->Pid(), SIGTERM);
-        const auto sent = std::chrono::steady_clock::now();
         ASSERT_TRUE(WaitUntil([&] { return !program->Running(); })) << "SIGTERM was ignored";
-        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
         EXPECT_TRUE(program->EndedCleanly());
     }
     const fs::path scratch = work_ / "program" / "Temp";
