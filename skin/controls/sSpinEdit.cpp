@@ -489,15 +489,22 @@ void TsBaseSpinEdit::PassSkinCommandToButtons(TMessage& message) {
     int command = SkinCommandOf(message.WParam);
     button_->Perform(message.Msg, message.WParam, message.LParam);
     if (command == scSkinLoaded) button_->SetEnabled(true);
+    // An edit disabled before the skin came has its buttons still shown; they would cover the
+    // disabled look. The manager marks the skin active only after this command: the command
+    // says which way it goes.
+    ShowButtonFor(command != scSkinRemoved);
     button_->Invalidate();
     UpdateEditRect();
 }
 
 void TsBaseSpinEdit::FollowEnabled() {
     button_->SetEnabled(Enabled());
-    // Skinned, the disabled look is in the edit's cache.
-    if (SkinData().IsSkinned()) button_->SetVisible(Enabled());
+    if (SkinData().IsSkinned()) ShowButtonFor(true);
 }
+
+// Skinned, the disabled look (buttons included) is in the edit's cache, so the buttons show
+// only while the edit is enabled; unskinned they draw their own disabled look.
+void TsBaseSpinEdit::ShowButtonFor(bool skinned) { button_->SetVisible(!skinned || Enabled()); }
 
 void TsBaseSpinEdit::WndProc(TMessage& message) {
     if (message.Msg == SkinCommandMessage) {

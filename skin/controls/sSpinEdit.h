@@ -140,6 +140,7 @@ private:
     void PlaceButton();
     void PassSkinCommandToButtons(TMessage& message);
     void FollowEnabled();
+    void ShowButtonFor(bool skinned);
 
     TsSpinButton* button_ = nullptr;  // owned as a component
     TAlignment alignment_ = taLeftJustify;

@@ -10,6 +10,7 @@
 #include "platform/display/PngFile.h"
 #include "platform/win/Clipboard.h"
 #include "skin/controls/sSpinEdit.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 
@@ -175,6 +176,29 @@ TEST_F(SpinEdit, StepsByKeysButtonsAndWheel) {
         EXPECT_DOUBLE_EQ(spin->Value(), c.expected) << c.what << " handler " << c.upHandler << " ro " << c.readOnly;
     }
     EXPECT_EQ(handlerCalls, 2);
+}
+
+// Skinned, a disabled edit draws its buttons greyed into its own face: the buttons' window must
+// not cover it, also when the edit was disabled before the skin came.
+TEST_F(SpinEdit, ButtonsGiveWayToTheDisabledFaceWhateverCameFirst) {
+    manager.SkinData().SkinActive = false;
+    auto* early = Child<TsDecimalSpinEdit>(form, 10, 50, 100, 24);
+    early->HandleNeeded();
+    early->SetEnabled(false);
+    EXPECT_TRUE(early->Button().Visible()) << "unskinned, the buttons draw their own disabled look";
+    manager.SkinData().SkinActive = true;
+    const auto send = [&](int command) {
+        TMessage message = MakeSkinCommand(command, &manager);
+        early->Perform(message.Msg, message.WParam, message.LParam);
+    };
+    send(scSkinLoaded);
+    EXPECT_FALSE(early->Button().Visible()) << "disabled before the skin came";
+    early->SetEnabled(true);
+    EXPECT_TRUE(early->Button().Visible());
+    early->SetEnabled(false);
+    EXPECT_FALSE(early->Button().Visible()) << "disabled while skinned";
+    send(scSkinRemoved);
+    EXPECT_TRUE(early->Button().Visible()) << "the skin removed";
 }
 
 TEST_F(SpinEdit, HeldButtonRepeatsOnTheClockWhileItKeepsTheMouse) {
