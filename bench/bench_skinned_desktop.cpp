@@ -247,18 +247,38 @@ void RepaintWhole(HWND window) {
 // Command 3 to every form with the forms frozen: each is redrawn whole as it is let go.
 void RefreshFromSkin(Scene& scene) { scene.form->sSkinManager1->RepaintForms(true); }
 
+// The window's picture over its client area, kOutside elsewhere: the frame is not what either
+// side draws (a form with extended borders leaves it to its border window).
+constexpr COLORREF kOutside = 0xFFFFFFFF;  // no colour GetPixel answers
+std::vector<COLORREF> ClientColors(HWND window) {
+    std::vector<COLORREF> colors = test::WindowColors(window);
+    RECT frame, client;
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const int width = frame.right - frame.left;
+    const int left = origin.x - frame.left, top = origin.y - frame.top;
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        const int x = static_cast<int>(i % width) - left, y = static_cast<int>(i / width) - top;
+        if (x < 0 || y < 0 || x >= client.right || y >= client.bottom) colors[i] = kOutside;
+    }
+    return colors;
+}
+
 // Empty when the refresh alone paints every pixel of the window as a warm repaint then does.
 std::string RefreshPaintsEverything(Scene& scene) {
     constexpr COLORREF kNoFace = 0xFF00FF;
     const HWND window = scene.form->Handle();
     test::ScribbleOverWindows(window, kNoFace);
-    const std::vector<COLORREF> scribbled = test::WindowColors(window);
-    if (std::count(scribbled.begin(), scribbled.end(), kNoFace) != static_cast<std::ptrdiff_t>(scribbled.size()))
+    const std::vector<COLORREF> scribbled = ClientColors(window);
+    if (std::count(scribbled.begin(), scribbled.end(), kNoFace) + std::count(scribbled.begin(), scribbled.end(), kOutside) !=
+        static_cast<std::ptrdiff_t>(scribbled.size()))
         return "the window could not be filled";
     RefreshFromSkin(scene);
-    const std::vector<COLORREF> refreshed = test::WindowColors(window);
+    const std::vector<COLORREF> refreshed = ClientColors(window);
     RepaintWhole(scene.form->Handle());
-    const std::vector<COLORREF> warm = test::WindowColors(window);
+    const std::vector<COLORREF> warm = ClientColors(window);
     if (std::count(warm.begin(), warm.end(), kNoFace) != 0) return "a face uses the check's colour";
     if (refreshed != warm) return "the refresh from the skin leaves part of the window unpainted";
     return {};
