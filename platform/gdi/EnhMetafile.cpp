@@ -146,6 +146,15 @@ public:
 
 private:
     bool Record(std::uint32_t type, std::size_t at, std::uint32_t size);
+    // The records that set one mode or colour, or clip with the path: nothing for another kind,
+    // else whether the record held its value.
+    std::optional<bool> ModeRecord(std::uint32_t type, const EmrValue& value);
+    // The path records; false for another kind.
+    bool PathRecord(std::uint32_t type);
+    // Rectangles, ellipses and clip rectangles.
+    bool Shape(std::uint32_t type, const EmrBox& shape);
+    void RestoreSaved(int relative);
+    void DeleteSlot(std::uint32_t index);
     // Recorded logical coordinates -> the recording's device pixels -> the target rectangle.
     POINT Map(POINT p) const { return Map(double(p.x), double(p.y)); }
     POINT Map(double px, double py) const {
@@ -451,6 +460,62 @@ bool EmfPlayer::CreateFontRecord(const EmfRecordView& record) {
     return CreateObject(font.index, CreateFontIndirect(&lf)) || true;
 }
 
+std::optional<bool> EmfPlayer::ModeRecord(std::uint32_t type, const EmrValue& value) {
+    void (*set)(HDC, std::uint32_t) = nullptr;
+    switch (type) {
+    case emr::SETBKMODE: set = [](HDC dc, std::uint32_t v) { SetBkMode(dc, static_cast<int>(v)); }; break;
+    case emr::SETPOLYFILLMODE: set = [](HDC dc, std::uint32_t v) { SetPolyFillMode(dc, static_cast<int>(v)); }; break;
+    case emr::SETROP2: set = [](HDC dc, std::uint32_t v) { SetROP2(dc, static_cast<int>(v)); }; break;
+    case emr::SETSTRETCHBLTMODE: set = [](HDC dc, std::uint32_t v) { SetStretchBltMode(dc, static_cast<int>(v)); }; break;
+    case emr::SETTEXTALIGN: set = [](HDC dc, std::uint32_t v) { SetTextAlign(dc, v); }; break;
+    case emr::SETTEXTCOLOR: set = [](HDC dc, std::uint32_t v) { SetTextColor(dc, v); }; break;
+    case emr::SETBKCOLOR: set = [](HDC dc, std::uint32_t v) { SetBkColor(dc, v); }; break;
+    case emr::SELECTCLIPPATH: set = [](HDC dc, std::uint32_t v) { SelectClipPath(dc, static_cast<int>(v)); }; break;
+    default: return std::nullopt;
+    }
+    if (!value.complete) return false;
+    set(dc_, value.value);
+    return true;
+}
+
+bool EmfPlayer::PathRecord(std::uint32_t type) {
+    switch (type) {
+    case emr::BEGINPATH: return BeginPath(dc_), true;
+    case emr::ENDPATH: return EndPath(dc_), true;
+    case emr::CLOSEFIGURE: return CloseFigure(dc_), true;
+    case emr::ABORTPATH: return AbortPath(dc_), true;
+    case emr::FILLPATH: return FillPath(dc_), true;
+    case emr::STROKEPATH: return StrokePath(dc_), true;
+    case emr::STROKEANDFILLPATH: return StrokeAndFillPath(dc_), true;
+    default: return false;
+    }
+}
+
+bool EmfPlayer::Shape(std::uint32_t type, const EmrBox& shape) {
+    if (!shape.complete) return false;
+    const RECT& b = shape.box;
+    const POINT p0 = Map(POINT{b.left, b.top}), p1 = Map(POINT{b.right, b.bottom});
+    if (type == emr::INTERSECTCLIPRECT) IntersectClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
+    else if (type == emr::EXCLUDECLIPRECT) ExcludeClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
+    else if (type == emr::RECTANGLE) Rectangle(dc_, p0.x, p0.y, p1.x, p1.y);
+    else Ellipse(dc_, p0.x, p0.y, p1.x, p1.y);
+    return true;
+}
+
+// Only the states this metafile saved may be restored.
+void EmfPlayer::RestoreSaved(int relative) {
+    if (relative >= 0 || relative < -saveDepth_) return;
+    RestoreDC(dc_, relative);
+    saveDepth_ += relative;
+}
+
+void EmfPlayer::DeleteSlot(std::uint32_t index) {
+    if (index != 0 && index < objects_.size() && objects_[index]) {
+        DeleteObject(objects_[index]);  // waits while selected
+        objects_[index] = nullptr;
+    }
+}
+
 bool EmfPlayer::Record(std::uint32_t type, std::size_t at, std::uint32_t size) {
     const EmfRecordView record(reader_, at, size);
     const EmrValue value = ReadEmrValue(record);
@@ -471,14 +536,6 @@ bool EmfPlayer::Record(std::uint32_t type, std::size_t at, std::uint32_t size) {
     case emr::POLYPOLYGON: return PolyPoly(type, record, false);
     case emr::POLYPOLYLINE16:
     case emr::POLYPOLYGON16: return PolyPoly(type, record, true);
-    case emr::SETBKMODE: return withValue([&](std::uint32_t v) { SetBkMode(dc_, static_cast<int>(v)); });
-    case emr::SETPOLYFILLMODE: return withValue([&](std::uint32_t v) { SetPolyFillMode(dc_, static_cast<int>(v)); });
-    case emr::SETROP2: return withValue([&](std::uint32_t v) { SetROP2(dc_, static_cast<int>(v)); });
-    case emr::SETSTRETCHBLTMODE: return withValue([&](std::uint32_t v) { SetStretchBltMode(dc_, static_cast<int>(v)); });
-    case emr::SETTEXTALIGN: return withValue([&](std::uint32_t v) { SetTextAlign(dc_, v); });
-    case emr::SETTEXTCOLOR: return withValue([&](std::uint32_t v) { SetTextColor(dc_, v); });
-    case emr::SETBKCOLOR: return withValue([&](std::uint32_t v) { SetBkColor(dc_, v); });
-    case emr::SELECTCLIPPATH: return withValue([&](std::uint32_t v) { SelectClipPath(dc_, static_cast<int>(v)); });
     case emr::MOVETOEX:
     case emr::LINETO: {
         const EmrPoint to = ReadEmrPoint(record);
@@ -498,57 +555,30 @@ bool EmfPlayer::Record(std::uint32_t type, std::size_t at, std::uint32_t size) {
     case emr::INTERSECTCLIPRECT:
     case emr::EXCLUDECLIPRECT:
     case emr::RECTANGLE:
-    case emr::ELLIPSE: {
-        const EmrBox shape = ReadEmrBox(record);
-        if (!shape.complete) return false;
-        const RECT& b = shape.box;
-        const POINT p0 = Map(POINT{b.left, b.top}), p1 = Map(POINT{b.right, b.bottom});
-        if (type == emr::INTERSECTCLIPRECT) IntersectClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
-        else if (type == emr::EXCLUDECLIPRECT) ExcludeClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
-        else if (type == emr::RECTANGLE) Rectangle(dc_, p0.x, p0.y, p1.x, p1.y);
-        else Ellipse(dc_, p0.x, p0.y, p1.x, p1.y);
-        return true;
-    }
+    case emr::ELLIPSE: return Shape(type, ReadEmrBox(record));
     case emr::SAVEDC:
         SaveDC(dc_);
         ++saveDepth_;
         return true;
-    case emr::RESTOREDC: {
-        if (!value.complete) return false;
-        const int relative = static_cast<int>(value.value);
-        // Only the states this metafile saved may be restored.
-        if (relative >= 0 || relative < -saveDepth_) return true;
-        RestoreDC(dc_, relative);
-        saveDepth_ += relative;
-        return true;
-    }
+    case emr::RESTOREDC: return withValue([&](std::uint32_t relative) { RestoreSaved(static_cast<int>(relative)); });
     case emr::SELECTOBJECT:
         return withValue([&](std::uint32_t index) {
             if (HGDIOBJ object = ObjectAt(index)) SelectObject(dc_, object);
         });
     case emr::DELETEOBJECT:
-        return withValue([&](std::uint32_t index) {
-            if (index != 0 && index < objects_.size() && objects_[index]) {
-                DeleteObject(objects_[index]);  // waits while selected
-                objects_[index] = nullptr;
-            }
-        });
+        return withValue([&](std::uint32_t index) { DeleteSlot(index); });
     case emr::CREATEPEN: return CreatePenRecord(record);
     case emr::EXTCREATEPEN: return ExtCreatePenRecord(record);
     case emr::CREATEBRUSHINDIRECT: return CreateBrushRecord(record);
     case emr::EXTCREATEFONTINDIRECTW: return CreateFontRecord(record);
-    case emr::BEGINPATH: return BeginPath(dc_), true;
-    case emr::ENDPATH: return EndPath(dc_), true;
-    case emr::CLOSEFIGURE: return CloseFigure(dc_), true;
-    case emr::ABORTPATH: return AbortPath(dc_), true;
-    case emr::FILLPATH: return FillPath(dc_), true;
-    case emr::STROKEPATH: return StrokePath(dc_), true;
-    case emr::STROKEANDFILLPATH: return StrokeAndFillPath(dc_), true;
     case emr::EXTSELECTCLIPRGN: return ClipRegion(record);
     case emr::STRETCHDIBITS: return StretchBits(record);
     case emr::ALPHABLEND: return Blend(record);
     case emr::EXTTEXTOUTW: return Text(record);
-    default: return true;  // records without a picture of their own here (comments, modes)
+    default:
+        if (const std::optional<bool> held = ModeRecord(type, value)) return *held;
+        PathRecord(type);
+        return true;  // records without a picture of their own here (comments, other modes)
     }
 }
 

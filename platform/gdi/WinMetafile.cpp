@@ -141,6 +141,10 @@ private:
     // The kind (0 pen, 1 brush, 2 font) of a WMF object.
     int& SlotOf(int kind) { return kind == 0 ? current_.pen : kind == 1 ? current_.brush : current_.font; }
     bool Record(std::uint32_t type, const EmfRecordView& record);
+    // The path records; false for another kind.
+    bool PathRecord(std::uint32_t type);
+    // The records that set one mode or colour; false for another kind.
+    bool ModeRecord(std::uint32_t type, std::uint32_t value);
     bool Poly(std::uint32_t type, const EmfRecordView& record);
     bool PolyPoly(std::uint32_t type, const EmfRecordView& record);
     void MoveTo(POINT to);
@@ -156,6 +160,8 @@ private:
     void DeleteEmfObject(std::uint32_t emfIndex);
     void Bitmap(const EmfRecordView& record, const EmrDib& dib, POINT dest, SIZE destSize, std::uint32_t rop,
                 int constantAlpha, bool perPixelAlpha);
+    void StretchBits(const EmfRecordView& record);
+    void Blend(const EmfRecordView& record);
     void Text(const EmfRecordView& record);
 
     MetafileByteReader in_;
@@ -399,6 +405,19 @@ void WmfConverter::Bitmap(const EmfRecordView& record, const EmrDib& dib, POINT 
     End(start);
 }
 
+void WmfConverter::StretchBits(const EmfRecordView& record) {
+    const EmrStretchDIBits bits = ReadEmrStretchDIBits(record);
+    if (bits.complete) Bitmap(record, bits.dib, bits.dest, bits.destSize, bits.rop, 255, false);
+}
+
+// A blend's constant alpha, and whether its pixels carry their own (premultiplied) alpha.
+void WmfConverter::Blend(const EmfRecordView& record) {
+    const EmrAlphaBlend blend = ReadEmrAlphaBlend(record);
+    if (blend.complete)
+        Bitmap(record, blend.dib, blend.dest, blend.destSize, SRCCOPY, blend.blend[2],
+               (blend.blend[3] & AC_SRC_ALPHA) != 0);
+}
+
 void WmfConverter::Text(const EmfRecordView& record) {
     const EmrExtTextOutW text = ReadEmrExtTextOutW(record);
     if (!text.complete || !text.TextFits(record.Size()) || text.chars > 32767) return;
@@ -584,6 +603,47 @@ void WmfConverter::DeleteEmfObject(std::uint32_t emfIndex) {
     }
 }
 
+bool WmfConverter::PathRecord(std::uint32_t type) {
+    switch (type) {
+    case emr::BEGINPATH:
+        inPath_ = true;
+        path_.clear();
+        return true;
+    case emr::ENDPATH: inPath_ = false; return true;
+    case emr::ABORTPATH:
+        inPath_ = false;
+        path_.clear();
+        return true;
+    case emr::CLOSEFIGURE:
+        if (!path_.empty()) {
+            path_.back().closed = true;
+            position_ = path_.back().points.front();
+        }
+        return true;
+    case emr::FILLPATH: PathPaint(true, false); return true;
+    case emr::STROKEPATH: PathPaint(false, true); return true;
+    case emr::STROKEANDFILLPATH: PathPaint(true, true); return true;
+    case emr::SELECTCLIPPATH: ClipToPath(); return true;
+    default: return false;
+    }
+}
+
+bool WmfConverter::ModeRecord(std::uint32_t type, std::uint32_t value) {
+    switch (type) {
+    case emr::SETBKMODE: Value16(meta::SETBKMODE, static_cast<std::uint16_t>(value)); return true;
+    case emr::SETPOLYFILLMODE:
+        polyFillMode_ = value;
+        Value16(meta::SETPOLYFILLMODE, static_cast<std::uint16_t>(value));
+        return true;
+    case emr::SETROP2: Value16(meta::SETROP2, static_cast<std::uint16_t>(value)); return true;
+    case emr::SETSTRETCHBLTMODE: Value16(meta::SETSTRETCHBLTMODE, static_cast<std::uint16_t>(value)); return true;
+    case emr::SETTEXTALIGN: Value16(meta::SETTEXTALIGN, static_cast<std::uint16_t>(value)); return true;
+    case emr::SETTEXTCOLOR: Color(meta::SETTEXTCOLOR, value); return true;
+    case emr::SETBKCOLOR: Color(meta::SETBKCOLOR, value); return true;
+    default: return false;
+    }
+}
+
 bool WmfConverter::Record(std::uint32_t type, const EmfRecordView& record) {
     // A short record of one value reads as 0.
     const std::uint32_t value = ReadEmrValue(record).value;
@@ -608,25 +668,6 @@ bool WmfConverter::Record(std::uint32_t type, const EmfRecordView& record) {
         else LineTo(to.point);
         return true;
     }
-    case emr::BEGINPATH:
-        inPath_ = true;
-        path_.clear();
-        return true;
-    case emr::ENDPATH: inPath_ = false; return true;
-    case emr::ABORTPATH:
-        inPath_ = false;
-        path_.clear();
-        return true;
-    case emr::CLOSEFIGURE:
-        if (!path_.empty()) {
-            path_.back().closed = true;
-            position_ = path_.back().points.front();
-        }
-        return true;
-    case emr::FILLPATH: PathPaint(true, false); return true;
-    case emr::STROKEPATH: PathPaint(false, true); return true;
-    case emr::STROKEANDFILLPATH: PathPaint(true, true); return true;
-    case emr::SELECTCLIPPATH: ClipToPath(); return true;
     case emr::EXTSELECTCLIPRGN: RemoveClip(ReadEmrClipRegion(record)); return true;
     case emr::INTERSECTCLIPRECT:
     case emr::EXCLUDECLIPRECT:
@@ -641,16 +682,6 @@ bool WmfConverter::Record(std::uint32_t type, const EmfRecordView& record) {
             shape.box);
         return true;
     }
-    case emr::SETBKMODE: Value16(meta::SETBKMODE, static_cast<std::uint16_t>(value)); return true;
-    case emr::SETPOLYFILLMODE:
-        polyFillMode_ = value;
-        Value16(meta::SETPOLYFILLMODE, static_cast<std::uint16_t>(value));
-        return true;
-    case emr::SETROP2: Value16(meta::SETROP2, static_cast<std::uint16_t>(value)); return true;
-    case emr::SETSTRETCHBLTMODE: Value16(meta::SETSTRETCHBLTMODE, static_cast<std::uint16_t>(value)); return true;
-    case emr::SETTEXTALIGN: Value16(meta::SETTEXTALIGN, static_cast<std::uint16_t>(value)); return true;
-    case emr::SETTEXTCOLOR: Color(meta::SETTEXTCOLOR, value); return true;
-    case emr::SETBKCOLOR: Color(meta::SETBKCOLOR, value); return true;
     case emr::SAVEDC: {
         const std::size_t start = Begin(meta::SAVEDC);
         End(start);
@@ -664,21 +695,13 @@ bool WmfConverter::Record(std::uint32_t type, const EmfRecordView& record) {
     case emr::EXTCREATEFONTINDIRECTW: return CreateObject(type, record);
     case emr::SELECTOBJECT: SelectFor(value); return true;
     case emr::DELETEOBJECT: DeleteEmfObject(value); return true;
-    case emr::STRETCHDIBITS: {
-        const EmrStretchDIBits bits = ReadEmrStretchDIBits(record);
-        if (bits.complete) Bitmap(record, bits.dib, bits.dest, bits.destSize, bits.rop, 255, false);
-        return true;
-    }
-    case emr::ALPHABLEND: {
-        // A blend's constant alpha, and whether its pixels carry their own (premultiplied) alpha.
-        const EmrAlphaBlend blend = ReadEmrAlphaBlend(record);
-        if (blend.complete)
-            Bitmap(record, blend.dib, blend.dest, blend.destSize, SRCCOPY, blend.blend[2],
-                   (blend.blend[3] & AC_SRC_ALPHA) != 0);
-        return true;
-    }
+    case emr::STRETCHDIBITS: StretchBits(record); return true;
+    case emr::ALPHABLEND: Blend(record); return true;
     case emr::EXTTEXTOUTW: Text(record); return true;
-    default: return true;
+    default:
+        // Paths and modes have steps of their own; other records have no picture in WMF.
+        if (!PathRecord(type)) ModeRecord(type, value);
+        return true;
     }
 }
 
