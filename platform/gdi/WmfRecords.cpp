@@ -1,6 +1,7 @@
 #include "platform/gdi/WmfRecords.h"
 
 #include "platform/gdi/FontTypes.h"
+#include "platform/gdi/GdiText.h"
 
 namespace parch {
 
