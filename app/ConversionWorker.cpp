@@ -1,7 +1,6 @@
 #include "app/ConversionWorker.h"
 
 #include "app/DesktopExtraction.h"
-#include "app/MainWindow.h"
 #include "base/SysUtils.h"
 #include "cli/EngineSession.h"
 #include "cli/ScratchFolder.h"

@@ -3,6 +3,7 @@
 // image pass, with progress, status pictures and Stop. Every value of the window is read, and
 // every change made, on the GUI thread.
 
+#include "app/WorkerWindows.h"
 #include "framework/Thread.h"
 
 #include <memory>
@@ -14,11 +15,10 @@ namespace parch {
 class ProcessCancel;
 class EngineSession;
 class ScratchFolder;
-class TMainForm;
 
 class TConversionProcess : public TThread {
 public:
-    TConversionProcess(TMainForm& form, std::shared_ptr<ProcessCancel> cancel)
+    TConversionProcess(ConversionWindow& form, std::shared_ptr<ProcessCancel> cancel)
         : form_(form), cancel_(std::move(cancel)) {}
 
 protected:
@@ -41,7 +41,7 @@ private:
     void Later(TThreadMethod change) { heldBack_.push_back(std::move(change)); }
     void MakeHeldBackChanges();
 
-    TMainForm& form_;
+    ConversionWindow& form_;
     const std::shared_ptr<ProcessCancel> cancel_;
     std::string errorText_;
     std::vector<TThreadMethod> heldBack_;  // touched by the GUI thread only while the worker waits

@@ -5,6 +5,7 @@
 
 #include "app/DesktopExtraction.h"
 #include "app/DesktopPrompts.h"
+#include "app/WorkerWindows.h"
 #include "framework/CustomDraw.h"
 #include "framework/Forms.h"
 #include "framework/Thread.h"
@@ -50,29 +51,6 @@ class TsSpeedButton;
 class TsStatusBar;
 class TsTabSheet;
 
-// What the program shares between the window and its workers. The flags are written by the
-// worker that owns the busy period and read by the GUI thread.
-struct DesktopShared {
-    std::atomic<bool> IsExtracting{false};
-    std::atomic<bool> IsReading{false};
-    std::atomic<bool> IsRendering{false};
-    std::string AppFolder;
-    std::string VersionText;
-    std::string WebsiteAddress;
-    std::string WebDomain;
-    std::string MailLink;
-    std::string PreviewPath;
-    std::string PreviewPassword;
-    int PreviewPage = 1;
-    bool PreviewLive = true;
-    TThreadRef Rendering;
-    TThreadRef WebCheck;
-    TThreadRef Reading;
-    TThreadRef Conversion;
-    // Ends the running engine of the run when a Stop cannot wait for it.
-    std::shared_ptr<ProcessCancel> EngineStop;
-};
-
 // Set by the program block before the main window is made; the window reads it in FormCreate.
 struct DesktopSetup {
     std::string ProgramFolder;
@@ -80,19 +58,14 @@ struct DesktopSetup {
 };
 extern DesktopSetup PendingDesktopSetup;
 
-// The values of the list item a run is on.
-struct ListItemValues {
-    DocumentJob Job;
-    bool Checked = false;
-};
-
-class TMainForm : public TForm {
+class TMainForm : public TForm, public ReadingWindow, public ConversionWindow, public PreviewWindow,
+                  public WebCheckWindow {
 public:
     explicit TMainForm(TComponent* owner);
     ~TMainForm() override;
 
-    DesktopShared& Shared() { return shared_; }
-    DesktopPrompts& Prompts() { return *prompts_; }
+    DesktopShared& Shared() override { return shared_; }
+    DesktopPrompts& Prompts() override { return *prompts_; }
 
     // Event handlers of the description.
     void FormCreate(TObject* sender);
@@ -128,7 +101,7 @@ public:
     void StartPageRender(const std::string& path, const std::string& password);
     // The render worker's synchronous step: opens the path (when not empty) in SharedPdf,
     // sets the pager's maximum and shows page PreviewPage, or reports why it cannot.
-    void ShowPreviewPage(const std::string& path, const std::string& password);
+    void ShowPreviewPage(const std::string& path, const std::string& password) override;
     void PreviewResize(TObject* sender);
     void sDecimalSpinEditPDFPagerChange(TObject* sender);
     void sDecimalSpinEditPDFPagerUpClick();
@@ -158,7 +131,7 @@ public:
     void Settoall1Click(TObject* sender);
     void Clearall1Click(TObject* sender);
     void Showgrid1Click(TObject* sender);
-    void UpdateGridLines();
+    void UpdateGridLines() override;
     void sListViewPDFCustomDrawItem(TCustomListView* sender, TListItem* item, TCustomDrawState state, bool& defaultDraw);
     // The "Help" button, the "Website" item and the status bar's web label.
     void OpenWebsite(TObject* sender);
@@ -176,23 +149,25 @@ public:
     void UpdateListInfo();
 
     // Busy state, entered and left on the GUI thread by the worker that owns it.
-    void EnterBusyState(bool reading, int gaugeMax);
-    void LeaveBusyState();
-    void ShowStatusPath(const std::string& text);
+    void EnterBusyState(bool reading, int gaugeMax) override;
+    void LeaveBusyState() override;
+    void ShowStatusPath(const std::string& text) override;
 
     // For the workers, on the GUI thread.
-    ExtractionOptions ReadOptions() const;
-    int ItemCount() const;
-    ListItemValues ItemValues(int index) const;
+    ExtractionOptions ReadOptions() const override;
+    int ItemCount() const override;
+    ListItemValues ItemValues(int index) const override;
     // ownerPassword: the password opened the document as its owner's.
     void AddDocumentItem(const std::string& path, int pages, const std::string& sizeText, const std::string& password,
-                         bool ownerPassword = false);
+                         bool ownerPassword = false) override;
     // Sets the status picture; a success also clears the check.
-    void SetItemStatus(int index, int picture, bool succeeded);
-    void ShowCurrentItem(int index);
-    void SetProgress(int value);
-    bool OpenFolderWhenDone() const;
-    std::string OutputFolderText() const;
+    void SetItemStatus(int index, int picture, bool succeeded) override;
+    void ShowCurrentItem(int index) override;
+    void SetProgress(int value) override;
+    bool OpenFolderWhenDone() const override;
+    std::string OutputFolderText() const override;
+    // The web check found a tutorial: the "Video tutorial" item shows.
+    void ShowVideoTutorialItem() override;
 
     // The controls, by their names in the description.
     TsListView* sListViewPDF = nullptr;
@@ -312,18 +287,5 @@ private:
     std::optional<int> knownChecked_;
     bool listInfoHeld_ = false;  // while every check is set: updated once at the end
 };
-
-// The image index of a status picture: the even picture, plus one when a password is set.
-int StatusPicture(int base, const std::string& password);
-constexpr int kPictureWaiting = 0;
-// The sub-items of a list item: pages, size, page range, password.
-constexpr int kSubItemPages = 0;
-constexpr int kSubItemRange = 2;
-constexpr int kSubItemPassword = 3;
-// Present only when the password opened the document as its owner's; beyond the columns.
-constexpr int kSubItemOwnerPassword = 4;
-inline constexpr const char* kOwnerPasswordMark = "owner";
-constexpr int kPictureDone = 4;
-constexpr int kPictureFailed = 6;
 
 }  // namespace parch

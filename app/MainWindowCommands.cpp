@@ -185,6 +185,8 @@ void TMainForm::sListViewPDFCustomDrawItem(TCustomListView* sender, TListItem* i
 
 void TMainForm::OpenWebsite(TObject*) { ShellExecute("open", shared_.WebsiteAddress); }
 
+void TMainForm::ShowVideoTutorialItem() { Videotutorial1->SetVisible(true); }
+
 void TMainForm::Videotutorial1Click(TObject*) { ShellExecute("open", shared_.WebsiteAddress + "?playvideo"); }
 
 void TMainForm::Feedback1Click(TObject*) {

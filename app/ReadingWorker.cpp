@@ -1,7 +1,6 @@
 #include "app/ReadingWorker.h"
 
 #include "app/DocumentFiles.h"
-#include "app/MainWindow.h"
 #include "base/SysUtils.h"
 #include "pdf/core/Scrivlet0813.h"
 #include "pdf/core/ScrivletDocument.h"
@@ -23,7 +22,7 @@ std::string PasswordPrompt(const std::string& path) {
 
 }  // namespace
 
-TReadingPDFsProcess::TReadingPDFsProcess(TMainForm& form, std::vector<std::string> paths)
+TReadingPDFsProcess::TReadingPDFsProcess(ReadingWindow& form, std::vector<std::string> paths)
     : form_(form), paths_(std::move(paths)) {}
 
 void TReadingPDFsProcess::Execute() {

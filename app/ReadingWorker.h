@@ -2,6 +2,7 @@
 // The worker that checks and opens each new document before it joins the list: its size, its
 // page count and, for a protected document, the password loop.
 
+#include "app/WorkerWindows.h"
 #include "framework/Thread.h"
 
 #include <string>
@@ -9,11 +10,10 @@
 
 namespace parch {
 
-class TMainForm;
 
 class TReadingPDFsProcess : public TThread {
 public:
-    TReadingPDFsProcess(TMainForm& form, std::vector<std::string> paths);
+    TReadingPDFsProcess(ReadingWindow& form, std::vector<std::string> paths);
 
 protected:
     void Execute() override;
@@ -24,7 +24,7 @@ private:
     // pageCount_ and ownerPassword_.
     int LoadDocument(const std::string& path, const std::string& password);
 
-    TMainForm& form_;
+    ReadingWindow& form_;
     const std::vector<std::string> paths_;
     int pageCount_ = 0;
     bool ownerPassword_ = false;  // the password opened the document as its owner's

@@ -1,10 +1,9 @@
 #include "app/RenderingWorker.h"
 
-#include "app/MainWindow.h"
 
 namespace parch {
 
-TRenderingPageProcess::TRenderingPageProcess(TMainForm& form, std::string path, std::string password)
+TRenderingPageProcess::TRenderingPageProcess(PreviewWindow& form, std::string path, std::string password)
     : form_(form), path_(std::move(path)), password_(std::move(password)) {}
 
 void TRenderingPageProcess::Execute() {

@@ -3,24 +3,24 @@
 // drawing all run inside its one synchronous call, so the shared PDF object and the library's
 // lazily built tables are only ever used on the GUI thread.
 
+#include "app/WorkerWindows.h"
 #include "framework/Thread.h"
 
 #include <string>
 
 namespace parch {
 
-class TMainForm;
 
 class TRenderingPageProcess : public TThread {
 public:
     // An empty path shows another page of the document already loaded.
-    TRenderingPageProcess(TMainForm& form, std::string path, std::string password);
+    TRenderingPageProcess(PreviewWindow& form, std::string path, std::string password);
 
 protected:
     void Execute() override;
 
 private:
-    TMainForm& form_;
+    PreviewWindow& form_;
     const std::string path_;
     const std::string password_;
 };

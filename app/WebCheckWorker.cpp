@@ -1,8 +1,6 @@
 #include "app/WebCheckWorker.h"
 
-#include "app/MainWindow.h"
 #include "app/VersionReply.h"
-#include "framework/Menus.h"
 #include "platform/os/HttpPost.h"
 #include "platform/os/ShellExecute.h"
 
@@ -23,7 +21,7 @@ std::string WebCheckBase(const std::string& webDomain) {
     return "http://" + webDomain + "/";
 }
 
-TCheckForNewVersionProcess::TCheckForNewVersionProcess(TMainForm& form) : form_(form) {}
+TCheckForNewVersionProcess::TCheckForNewVersionProcess(WebCheckWindow& form) : form_(form) {}
 
 std::optional<std::string> TCheckForNewVersionProcess::Ask(const std::string& base, const std::string& path) const {
     HttpPostRequest request;
@@ -55,7 +53,7 @@ void TCheckForNewVersionProcess::Execute() {
     }
 }
 
-void TCheckForNewVersionProcess::ShowVideoTutorial() { form_.Videotutorial1->SetVisible(true); }
+void TCheckForNewVersionProcess::ShowVideoTutorial() { form_.ShowVideoTutorialItem(); }
 
 void TCheckForNewVersionProcess::AskUpgrade() {
     if (form_.Prompts().Message(upgradeMessage_ + "\r\n", mtConfirmation, {mbYes, mbNo}) == mrYes)

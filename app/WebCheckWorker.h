@@ -3,6 +3,7 @@
 // tutorial, and does it offer a newer version. Every failure is silent; the program never
 // waits for the answers, and ending the program aborts a request still running.
 
+#include "app/WorkerWindows.h"
 #include "framework/Thread.h"
 
 #include <optional>
@@ -10,11 +11,10 @@
 
 namespace parch {
 
-class TMainForm;
 
 class TCheckForNewVersionProcess : public TThread {
 public:
-    explicit TCheckForNewVersionProcess(TMainForm& form);
+    explicit TCheckForNewVersionProcess(WebCheckWindow& form);
 
 protected:
     void Execute() override;
@@ -25,7 +25,7 @@ private:
     void ShowVideoTutorial();
     void AskUpgrade();
 
-    TMainForm& form_;
+    WebCheckWindow& form_;
     std::string upgradeMessage_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/gdi/Bitmaps.h"
@@ -10,6 +11,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/EmfRecordTypes.h"
+#include "platform/gdi/EmfRecords.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiText.h"
 #include "platform/gdi/MetafileRecorder.h"
@@ -55,27 +57,6 @@ const EnhMetaFile* ResolveEmf(HENHMETAFILE metafile) {
     MetafileHandles& h = EmfHandleTable();
     std::lock_guard guard(h.lock);
     return h.live.count(metafile) ? metafile : nullptr;
-}
-
-bool ReadEmfHeader(const BYTE* data, std::size_t size, ENHMETAHEADER& header) {
-    if (!data || size < 88) return false;
-    MetafileByteReader r(data, size);
-    header.iType = r.U32(0);
-    header.nSize = r.U32(4);
-    header.rclBounds = r.Rect(8);
-    header.rclFrame = r.Rect(24);
-    header.dSignature = r.U32(40);
-    header.nVersion = r.U32(44);
-    header.nBytes = r.U32(48);
-    header.nRecords = r.U32(52);
-    header.nHandles = r.U16(56);
-    header.nDescription = r.U32(60);
-    header.offDescription = r.U32(64);
-    header.nPalEntries = r.U32(68);
-    header.szlDevice = SIZE{r.I32(72), r.I32(76)};
-    header.szlMillimeters = SIZE{r.I32(80), r.I32(84)};
-    return r.Ok() && header.iType == emr::HEADER && header.dSignature == 0x464D4520 && header.nSize >= 88 &&
-           header.nSize % 4 == 0 && header.nSize <= size;
 }
 
 }  // namespace
@@ -165,6 +146,15 @@ public:
 
 private:
     bool Record(std::uint32_t type, std::size_t at, std::uint32_t size);
+    // The records that set one mode or colour, or clip with the path: nothing for another kind,
+    // else whether the record held its value.
+    std::optional<bool> ModeRecord(std::uint32_t type, const EmrValue& value);
+    // The path records; false for another kind.
+    bool PathRecord(std::uint32_t type);
+    // Rectangles, ellipses and clip rectangles.
+    bool Shape(std::uint32_t type, const EmrBox& shape);
+    void RestoreSaved(int relative);
+    void DeleteSlot(std::uint32_t index);
     // Recorded logical coordinates -> the recording's device pixels -> the target rectangle.
     POINT Map(POINT p) const { return Map(double(p.x), double(p.y)); }
     POINT Map(double px, double py) const {
@@ -181,18 +171,30 @@ private:
     // Pens wider than this cover any page; wider ones only cost time to outline.
     int PenWidth(double width) const { return std::min(MapLength(width, sx_), kMaxPenWidth); }
     static constexpr int kMaxPenWidth = 4096;
-    bool Points(std::size_t at, std::uint32_t size, std::size_t offset, std::uint32_t count, bool small,
-                std::vector<POINT>& points);
-    bool Poly(std::uint32_t type, std::size_t at, std::uint32_t size, bool small);
-    bool PolyPoly(std::uint32_t type, std::size_t at, std::uint32_t size, bool small);
+    std::vector<POINT> Mapped(std::vector<POINT> points) const {
+        for (POINT& p : points) p = Map(p);
+        return points;
+    }
+    bool Poly(std::uint32_t type, const EmfRecordView& record, bool small);
+    bool PolyPoly(std::uint32_t type, const EmfRecordView& record, bool small);
     bool CreateObject(std::uint32_t index, HGDIOBJ object);
     HGDIOBJ ObjectAt(std::uint32_t index);
-    bool ClipRegion(std::size_t at, std::uint32_t size);
-    bool Bitmap(std::uint32_t type, std::size_t at, std::uint32_t size);
-    bool Text(std::size_t at, std::uint32_t size);
-    // The bitmap info and bits a record points at, checked against the record.
-    bool DibOf(std::size_t at, std::uint32_t size, std::uint32_t offBmi, std::uint32_t cbBmi, std::uint32_t offBits,
-               std::uint32_t cbBits, std::vector<std::uint32_t>& info, const BYTE*& bits);
+    bool ClipRegion(const EmfRecordView& record);
+    bool StretchBits(const EmfRecordView& record);
+    bool Blend(const EmfRecordView& record);
+    bool Text(const EmfRecordView& record);
+    bool CreatePenRecord(const EmfRecordView& record);
+    bool ExtCreatePenRecord(const EmfRecordView& record);
+    bool CreateBrushRecord(const EmfRecordView& record);
+    bool CreateFontRecord(const EmfRecordView& record);
+    // The bitmap info, with room for a full colour table, and the bits it describes.
+    struct Dib {
+        std::vector<std::uint32_t> info;
+        const BYTE* bits = nullptr;
+        const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+    };
+    // The bitmap a record points at, checked against the record.
+    std::optional<Dib> DibOf(const EmfRecordView& record, const EmrDib& dib);
 
     HDC dc_;
     MetafileByteReader reader_;
@@ -258,23 +260,10 @@ bool EmfPlayer::Play(const RECT& rect) {
     return sound;
 }
 
-bool EmfPlayer::Points(std::size_t at, std::uint32_t size, std::size_t offset, std::uint32_t count, bool small,
-                       std::vector<POINT>& points) {
-    const std::size_t each = small ? 4 : 8;
-    if (count > kMaxMetafilePolyPoints || offset > size || count > (size - offset) / each) return false;
-    points.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::size_t p = at + offset + i * each;
-        const POINT raw = small ? POINT{reader_.I16(p), reader_.I16(p + 2)} : reader_.Point(p);
-        points[i] = Map(raw);
-    }
-    return reader_.Ok();
-}
-
-bool EmfPlayer::Poly(std::uint32_t type, std::size_t at, std::uint32_t size, bool small) {
-    if (size < 28) return false;
+bool EmfPlayer::Poly(std::uint32_t type, const EmfRecordView& record, bool small) {
     std::vector<POINT> points;
-    if (!Points(at, size, 28, reader_.U32(at + 24), small, points)) return false;
+    if (!ReadEmrPoly(record, small, points)) return false;
+    points = Mapped(std::move(points));
     const auto count = static_cast<DWORD>(points.size());
     switch (type) {
     case emr::POLYBEZIER:
@@ -290,23 +279,17 @@ bool EmfPlayer::Poly(std::uint32_t type, std::size_t at, std::uint32_t size, boo
     return true;
 }
 
-bool EmfPlayer::PolyPoly(std::uint32_t type, std::size_t at, std::uint32_t size, bool small) {
-    if (size < 32) return false;
-    const std::uint32_t polygons = reader_.U32(at + 24);
-    const std::uint32_t total = reader_.U32(at + 28);
-    if (polygons > kMaxMetafilePolyPoints || polygons > (size - 32) / 4) return false;
-    std::vector<INT> counts(polygons);
-    std::uint64_t sum = 0;
-    for (std::uint32_t i = 0; i < polygons; ++i) {
-        counts[i] = reader_.I32(at + 32 + 4 * std::size_t{i});
+bool EmfPlayer::PolyPoly(std::uint32_t type, const EmfRecordView& record, bool small) {
+    EmrPolyPoly figures;
+    if (!ReadEmrPolyPoly(record, small, figures) || figures.counts.size() > kMaxMetafilePolyPoints) return false;
+    std::vector<INT> counts(figures.counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        counts[i] = static_cast<INT>(figures.counts[i]);
         if (counts[i] < 0) return false;
-        sum += static_cast<std::uint64_t>(counts[i]);
     }
-    if (sum != total) return false;
-    std::vector<POINT> points;
-    if (!Points(at, size, 32 + 4 * std::size_t{polygons}, total, small, points)) return false;
+    const std::vector<POINT> points = Mapped(std::move(figures.points));
     if (type == emr::POLYPOLYGON || type == emr::POLYPOLYGON16) {
-        PolyPolygon(dc_, points.data(), counts.data(), static_cast<int>(polygons));
+        PolyPolygon(dc_, points.data(), counts.data(), static_cast<int>(counts.size()));
     } else {
         std::size_t first = 0;
         for (INT count : counts) {
@@ -332,257 +315,171 @@ HGDIOBJ EmfPlayer::ObjectAt(std::uint32_t index) {
     return index < objects_.size() ? objects_[index] : nullptr;
 }
 
-bool EmfPlayer::ClipRegion(std::size_t at, std::uint32_t size) {
-    if (size < 16) return false;
-    const std::uint32_t dataSize = reader_.U32(at + 8);
-    const int mode = reader_.I32(at + 12);
-    if (mode < RGN_AND || mode > RGN_COPY || dataSize > size - 16) return false;
-    if (dataSize == 0) {
+bool EmfPlayer::ClipRegion(const EmfRecordView& record) {
+    const EmrClipRegion clip = ReadEmrClipRegion(record);
+    if (!clip.complete) return false;
+    if (clip.mode < RGN_AND || clip.mode > RGN_COPY || clip.dataSize > record.Size() - 16) return false;
+    if (clip.dataSize == 0) {
         // Without a region only a copy is meaningful: back to the clip playback began with.
-        if (mode == RGN_COPY) SelectClipRgn(dc_, initialClip_);
+        if (clip.mode == RGN_COPY) SelectClipRgn(dc_, initialClip_);
         return true;
     }
-    if (dataSize < 32) return false;
-    const std::uint32_t count = reader_.U32(at + 16 + 8);
-    if (count > (dataSize - 32) / 16) return false;
+    std::vector<RECT> rects;
+    if (!ReadEmrRegionRects(record, clip.dataSize, rects)) return false;
     HRGN region = CreateRectRgn(0, 0, 0, 0);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const RECT r = reader_.Rect(at + 16 + 32 + 16 * std::size_t{i});
+    for (const RECT& r : rects) {
         POINT corners[2] = {Map(POINT{r.left, r.top}), Map(POINT{r.right, r.bottom})};
         LPtoDP(dc_, corners, 2);
         HRGN piece = CreateRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
         CombineRgn(region, region, piece, RGN_OR);
         DeleteObject(piece);
     }
-    if (mode == RGN_COPY && initialClip_) CombineRgn(region, region, initialClip_, RGN_AND);
-    ExtSelectClipRgn(dc_, region, mode);
+    if (clip.mode == RGN_COPY && initialClip_) CombineRgn(region, region, initialClip_, RGN_AND);
+    ExtSelectClipRgn(dc_, region, clip.mode);
     DeleteObject(region);
     return reader_.Ok();
 }
 
-bool EmfPlayer::DibOf(std::size_t at, std::uint32_t size, std::uint32_t offBmi, std::uint32_t cbBmi,
-                      std::uint32_t offBits, std::uint32_t cbBits, std::vector<std::uint32_t>& info, const BYTE*& bits) {
-    if (cbBmi < 40 || offBmi > size || cbBmi > size - offBmi || offBits > size || cbBits > size - offBits) return false;
-    info.assign((cbBmi + 3) / 4 + 256, 0);
-    std::copy_n(reader_.Data() + at + offBmi, cbBmi, reinterpret_cast<BYTE*>(info.data()));
-    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
-    const std::int64_t width = header->biWidth;
-    const std::int64_t height = std::llabs(header->biHeight);
-    if (header->biSize < 40 || width <= 0 || height <= 0 || width * height > kMaxMetafileBitmapPixels) return false;
-    if (header->biCompression != BI_RGB && header->biCompression != BI_BITFIELDS) return false;
-    if (40 + ColorTableBytes(*header) > std::int64_t{cbBmi} + 1024) return false;
-    const std::int64_t stride = (width * header->biBitCount + 31) / 32 * 4;
-    if (header->biBitCount == 0 || stride * height > cbBits) return false;
-    bits = reader_.Data() + at + offBits;
-    return true;
+std::optional<EmfPlayer::Dib> EmfPlayer::DibOf(const EmfRecordView& record, const EmrDib& dib) {
+    if (!dib.FitsIn(record.Size())) return std::nullopt;
+    Dib result;
+    result.info.assign((dib.cbBmi + 3) / 4 + 256, 0);
+    std::copy_n(reader_.Data() + record.Offset(dib.offBmi), dib.cbBmi, reinterpret_cast<BYTE*>(result.info.data()));
+    const BITMAPINFOHEADER& header = result.Info()->bmiHeader;
+    const std::int64_t width = header.biWidth;
+    const std::int64_t height = std::llabs(header.biHeight);
+    if (header.biSize < 40 || width <= 0 || height <= 0 || width * height > kMaxMetafileBitmapPixels) return std::nullopt;
+    if (header.biCompression != BI_RGB && header.biCompression != BI_BITFIELDS) return std::nullopt;
+    if (40 + ColorTableBytes(header) > std::int64_t{dib.cbBmi} + 1024) return std::nullopt;
+    const std::int64_t stride = (width * header.biBitCount + 31) / 32 * 4;
+    if (header.biBitCount == 0 || stride * height > dib.cbBits) return std::nullopt;
+    result.bits = reader_.Data() + record.Offset(dib.offBits);
+    return result;
 }
 
-bool EmfPlayer::Bitmap(std::uint32_t type, std::size_t at, std::uint32_t size) {
-    std::vector<std::uint32_t> info;
-    const BYTE* bits = nullptr;
-    if (type == emr::STRETCHDIBITS) {
-        if (size < 80) return false;
-        const RECT src{reader_.I32(at + 32), reader_.I32(at + 36), reader_.I32(at + 40), reader_.I32(at + 44)};
-        if (!DibOf(at, size, reader_.U32(at + 48), reader_.U32(at + 52), reader_.U32(at + 56), reader_.U32(at + 60),
-                   info, bits))
-            return false;
-        // The source rectangle must lie in the bitmap; a record pointing elsewhere draws nothing.
-        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
-        if (src.left < 0 || src.top < 0 || src.right < 0 || src.bottom < 0 ||
-            std::int64_t{src.left} + src.right > header->biWidth ||
-            std::int64_t{src.top} + src.bottom > std::llabs(std::int64_t{header->biHeight}))
-            return true;
-        const POINT p0 = Map(POINT{reader_.I32(at + 24), reader_.I32(at + 28)});
-        const POINT p1 = Map(double(reader_.I32(at + 24)) + reader_.I32(at + 72), double(reader_.I32(at + 28)) + reader_.I32(at + 76));
-        StretchDIBits(dc_, p0.x, p0.y, p1.x - p0.x, p1.y - p0.y, src.left, src.top, src.right, src.bottom, bits,
-                      reinterpret_cast<const BITMAPINFO*>(info.data()), reader_.U32(at + 64), reader_.U32(at + 68));
-        return reader_.Ok();
-    }
-    // ALPHABLEND: the source bits go through a memory context, as the call needs one.
-    if (size < 108) return false;
-    if (!DibOf(at, size, reader_.U32(at + 84), reader_.U32(at + 88), reader_.U32(at + 92), reader_.U32(at + 96), info,
-               bits))
-        return false;
-    const auto* header = reinterpret_cast<const BITMAPINFO*>(info.data());
+bool EmfPlayer::StretchBits(const EmfRecordView& record) {
+    const EmrStretchDIBits stretch = ReadEmrStretchDIBits(record);
+    if (!stretch.complete) return false;
+    const std::optional<Dib> dib = DibOf(record, stretch.dib);
+    if (!dib) return false;
+    // The source rectangle must lie in the bitmap; a record pointing elsewhere draws nothing.
+    const RECT& src = stretch.source;
+    const BITMAPINFOHEADER* header = &dib->Info()->bmiHeader;
+    if (src.left < 0 || src.top < 0 || src.right < 0 || src.bottom < 0 ||
+        std::int64_t{src.left} + src.right > header->biWidth ||
+        std::int64_t{src.top} + src.bottom > std::llabs(std::int64_t{header->biHeight}))
+        return true;
+    const POINT p0 = Map(stretch.dest);
+    const POINT p1 = Map(double(stretch.dest.x) + stretch.destSize.cx, double(stretch.dest.y) + stretch.destSize.cy);
+    StretchDIBits(dc_, p0.x, p0.y, p1.x - p0.x, p1.y - p0.y, src.left, src.top, src.right, src.bottom, dib->bits,
+                  dib->Info(), stretch.usage, stretch.rop);
+    return reader_.Ok();
+}
+
+// The source bits go through a memory context, as the call needs one.
+bool EmfPlayer::Blend(const EmfRecordView& record) {
+    const EmrAlphaBlend blended = ReadEmrAlphaBlend(record);
+    if (!blended.complete) return false;
+    const std::optional<Dib> recorded = DibOf(record, blended.dib);
+    if (!recorded) return false;
+    const BITMAPINFO* header = recorded->Info();
     void* pixels = nullptr;
     HBITMAP dib = CreateDIBSection(nullptr, header, DIB_RGB_COLORS, &pixels, nullptr, 0);
     if (!dib) return true;  // a picture this layer cannot hold is left out
     const std::int64_t stride = (std::int64_t{header->bmiHeader.biWidth} * header->bmiHeader.biBitCount + 31) / 32 * 4;
-    std::copy_n(bits, stride * std::llabs(header->bmiHeader.biHeight), static_cast<BYTE*>(pixels));
+    std::copy_n(recorded->bits, stride * std::llabs(header->bmiHeader.biHeight), static_cast<BYTE*>(pixels));
     HDC source = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(source, dib);
-    const POINT p0 = Map(POINT{reader_.I32(at + 24), reader_.I32(at + 28)});
-    const POINT p1 = Map(double(reader_.I32(at + 24)) + reader_.I32(at + 32), double(reader_.I32(at + 28)) + reader_.I32(at + 36));
-    BLENDFUNCTION blend{reader_.U8(at + 40), reader_.U8(at + 41), reader_.U8(at + 42), reader_.U8(at + 43)};
-    AlphaBlend(dc_, p0.x, p0.y, p1.x - p0.x, p1.y - p0.y, source, reader_.I32(at + 44), reader_.I32(at + 48),
-               reader_.I32(at + 100), reader_.I32(at + 104), blend);
+    const POINT p0 = Map(blended.dest);
+    const POINT p1 = Map(double(blended.dest.x) + blended.destSize.cx, double(blended.dest.y) + blended.destSize.cy);
+    BLENDFUNCTION blend{blended.blend[0], blended.blend[1], blended.blend[2], blended.blend[3]};
+    AlphaBlend(dc_, p0.x, p0.y, p1.x - p0.x, p1.y - p0.y, source, blended.source.x, blended.source.y,
+               blended.sourceSize.cx, blended.sourceSize.cy, blend);
     SelectObject(source, old);
     DeleteDC(source);
     DeleteObject(dib);
     return reader_.Ok();
 }
 
-bool EmfPlayer::Text(std::size_t at, std::uint32_t size) {
-    if (size < 76) return false;
-    const POINT origin = Map(reader_.Point(at + 36));
-    const std::uint32_t chars = reader_.U32(at + 44);
-    const std::uint32_t offString = reader_.U32(at + 48);
-    const UINT options = reader_.U32(at + 52);
-    const RECT box = reader_.Rect(at + 56);
-    const std::uint32_t offDx = reader_.U32(at + 72);
-    if (offString > size || chars > (size - offString) / 2) return false;
-    std::u16string text(chars, u'\0');
-    for (std::uint32_t i = 0; i < chars; ++i) text[i] = static_cast<char16_t>(reader_.U16(at + offString + 2 * i));
-    const std::string utf8 = Utf8FromUtf16(text);
+bool EmfPlayer::Text(const EmfRecordView& record) {
+    const EmrExtTextOutW text = ReadEmrExtTextOutW(record);
+    if (!text.complete || !text.TextFits(record.Size())) return false;
+    const POINT origin = Map(text.origin);
+    const std::string utf8 = Utf8FromUtf16(ReadEmrText(record, text));
     // Advances apply per character; they are kept only when each character is one byte.
     std::vector<INT> dx;
-    if (offDx != 0 && offDx <= size && chars <= (size - offDx) / 4 && utf8.size() == chars) {
-        dx.resize(chars);
-        for (std::uint32_t i = 0; i < chars; ++i) dx[i] = MapLength(reader_.I32(at + offDx + 4 * i), sx_);
+    if (text.HasAdvances(record.Size()) && utf8.size() == text.chars) {
+        dx.resize(text.chars);
+        for (std::uint32_t i = 0; i < text.chars; ++i) dx[i] = MapLength(record.I32(text.offDx + 4 * i), sx_);
     }
-    const POINT c0 = Map(POINT{box.left, box.top}), c1 = Map(POINT{box.right, box.bottom});
+    const POINT c0 = Map(POINT{text.box.left, text.box.top}), c1 = Map(POINT{text.box.right, text.box.bottom});
     const RECT mapped{c0.x, c0.y, c1.x, c1.y};
-    const bool hasRect = options & (ETO_OPAQUE | ETO_CLIPPED);
-    ExtTextOut(dc_, origin.x, origin.y, options, hasRect ? &mapped : nullptr, utf8.data(),
+    const bool hasRect = text.options & (ETO_OPAQUE | ETO_CLIPPED);
+    ExtTextOut(dc_, origin.x, origin.y, text.options, hasRect ? &mapped : nullptr, utf8.data(),
                static_cast<UINT>(utf8.size()), dx.empty() ? nullptr : dx.data());
     return reader_.Ok();
 }
 
-bool EmfPlayer::Record(std::uint32_t type, std::size_t at, std::uint32_t size) {
-    MetafileByteReader& r = reader_;
-    auto value = [&](std::size_t offset) { return size >= offset + 4 ? r.U32(at + offset) : 0; };
-    auto needs = [&](std::uint32_t minimum) { return size >= minimum; };
+bool EmfPlayer::CreatePenRecord(const EmfRecordView& record) {
+    const EmrPen pen = ReadEmrCreatePen(record);
+    if (!pen.complete) return false;
+    return CreateObject(pen.index, CreatePen(static_cast<int>(pen.style), PenWidth(pen.width), pen.color)) || true;
+}
+
+bool EmfPlayer::ExtCreatePenRecord(const EmfRecordView& record) {
+    const EmrPen pen = ReadEmrExtCreatePen(record);
+    if (!pen.complete) return false;
+    LOGBRUSH brush;
+    brush.lbStyle = pen.brushStyle;
+    brush.lbColor = pen.color;
+    // User dash styles carry no dashes here; such pens draw solid.
+    const DWORD dash = (pen.style & PS_STYLE_MASK) == PS_USERSTYLE ? PS_SOLID : (pen.style & PS_STYLE_MASK);
+    const DWORD style = (pen.style & ~static_cast<DWORD>(PS_STYLE_MASK)) | dash;
+    const auto width = static_cast<DWORD>(PenWidth(pen.width));
+    return CreateObject(pen.index, ExtCreatePen(style, width, &brush, 0, nullptr)) || true;
+}
+
+bool EmfPlayer::CreateBrushRecord(const EmfRecordView& record) {
+    const EmrCreateBrush recorded = ReadEmrCreateBrush(record);
+    if (!recorded.complete) return false;
+    return CreateObject(recorded.index, CreateRecordedBrush(recorded.style, recorded.color, recorded.hatch)) || true;
+}
+
+bool EmfPlayer::CreateFontRecord(const EmfRecordView& record) {
+    const EmrCreateFont font = ReadEmrCreateFont(record);
+    if (!font.complete) return false;
+    LOGFONT lf;
+    lf.lfHeight = MapLength(font.height, sy_);  // keeps the sign: cell or character height
+    lf.lfWidth = MapLength(font.width, sx_);
+    lf.lfEscapement = font.escapement;
+    lf.lfOrientation = font.orientation;
+    lf.lfWeight = font.weight;
+    font.flags.ApplyTo(lf);
+    const std::string name = Utf8FromUtf16(font.face).substr(0, LF_FACESIZE - 1);
+    std::copy(name.begin(), name.end(), lf.lfFaceName);
+    return CreateObject(font.index, CreateFontIndirect(&lf)) || true;
+}
+
+std::optional<bool> EmfPlayer::ModeRecord(std::uint32_t type, const EmrValue& value) {
+    void (*set)(HDC, std::uint32_t) = nullptr;
     switch (type) {
-    case emr::POLYBEZIER:
-    case emr::POLYGON:
-    case emr::POLYLINE:
-    case emr::POLYBEZIERTO:
-    case emr::POLYLINETO: return Poly(type, at, size, false);
-    case emr::POLYBEZIER16:
-    case emr::POLYGON16:
-    case emr::POLYLINE16:
-    case emr::POLYBEZIERTO16:
-    case emr::POLYLINETO16: return Poly(type, at, size, true);
-    case emr::POLYPOLYLINE:
-    case emr::POLYPOLYGON: return PolyPoly(type, at, size, false);
-    case emr::POLYPOLYLINE16:
-    case emr::POLYPOLYGON16: return PolyPoly(type, at, size, true);
-    case emr::SETBKMODE: return needs(12) && (SetBkMode(dc_, static_cast<int>(value(8))), true);
-    case emr::SETPOLYFILLMODE: return needs(12) && (SetPolyFillMode(dc_, static_cast<int>(value(8))), true);
-    case emr::SETROP2: return needs(12) && (SetROP2(dc_, static_cast<int>(value(8))), true);
-    case emr::SETSTRETCHBLTMODE: return needs(12) && (SetStretchBltMode(dc_, static_cast<int>(value(8))), true);
-    case emr::SETTEXTALIGN: return needs(12) && (SetTextAlign(dc_, value(8)), true);
-    case emr::SETTEXTCOLOR: return needs(12) && (SetTextColor(dc_, value(8)), true);
-    case emr::SETBKCOLOR: return needs(12) && (SetBkColor(dc_, value(8)), true);
-    case emr::MOVETOEX: {
-        if (!needs(16)) return false;
-        const POINT p = Map(r.Point(at + 8));
-        return MoveToEx(dc_, p.x, p.y, nullptr), true;
+    case emr::SETBKMODE: set = [](HDC dc, std::uint32_t v) { SetBkMode(dc, static_cast<int>(v)); }; break;
+    case emr::SETPOLYFILLMODE: set = [](HDC dc, std::uint32_t v) { SetPolyFillMode(dc, static_cast<int>(v)); }; break;
+    case emr::SETROP2: set = [](HDC dc, std::uint32_t v) { SetROP2(dc, static_cast<int>(v)); }; break;
+    case emr::SETSTRETCHBLTMODE: set = [](HDC dc, std::uint32_t v) { SetStretchBltMode(dc, static_cast<int>(v)); }; break;
+    case emr::SETTEXTALIGN: set = [](HDC dc, std::uint32_t v) { SetTextAlign(dc, v); }; break;
+    case emr::SETTEXTCOLOR: set = [](HDC dc, std::uint32_t v) { SetTextColor(dc, v); }; break;
+    case emr::SETBKCOLOR: set = [](HDC dc, std::uint32_t v) { SetBkColor(dc, v); }; break;
+    case emr::SELECTCLIPPATH: set = [](HDC dc, std::uint32_t v) { SelectClipPath(dc, static_cast<int>(v)); }; break;
+    default: return std::nullopt;
     }
-    case emr::LINETO: {
-        if (!needs(16)) return false;
-        const POINT p = Map(r.Point(at + 8));
-        return LineTo(dc_, p.x, p.y), true;
-    }
-    case emr::INTERSECTCLIPRECT:
-    case emr::EXCLUDECLIPRECT: {
-        if (!needs(24)) return false;
-        const RECT b = r.Rect(at + 8);
-        const POINT p0 = Map(POINT{b.left, b.top}), p1 = Map(POINT{b.right, b.bottom});
-        if (type == emr::INTERSECTCLIPRECT) IntersectClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
-        else ExcludeClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
-        return true;
-    }
-    case emr::SETWINDOWORGEX: return needs(16) && (windowOrg_ = r.Point(at + 8), true);
-    case emr::SETVIEWPORTORGEX: return needs(16) && (viewportOrg_ = r.Point(at + 8), true);
-    case emr::SAVEDC:
-        SaveDC(dc_);
-        ++saveDepth_;
-        return true;
-    case emr::RESTOREDC: {
-        if (!needs(12)) return false;
-        const int relative = static_cast<int>(value(8));
-        // Only the states this metafile saved may be restored.
-        if (relative >= 0 || relative < -saveDepth_) return true;
-        RestoreDC(dc_, relative);
-        saveDepth_ += relative;
-        return true;
-    }
-    case emr::SELECTOBJECT: {
-        if (!needs(12)) return false;
-        if (HGDIOBJ object = ObjectAt(value(8))) SelectObject(dc_, object);
-        return true;
-    }
-    case emr::DELETEOBJECT: {
-        if (!needs(12)) return false;
-        const std::uint32_t index = value(8);
-        if (index != 0 && index < objects_.size() && objects_[index]) {
-            DeleteObject(objects_[index]);  // waits while selected
-            objects_[index] = nullptr;
-        }
-        return true;
-    }
-    case emr::CREATEPEN: {
-        if (!needs(28)) return false;
-        const int width = PenWidth(r.I32(at + 16));
-        return CreateObject(value(8), CreatePen(static_cast<int>(value(12)), width, value(24))) || true;
-    }
-    case emr::EXTCREATEPEN: {
-        if (!needs(52)) return false;
-        LOGBRUSH brush;
-        brush.lbStyle = value(36);
-        brush.lbColor = value(40);
-        // User dash styles carry no dashes here; such pens draw solid.
-        const DWORD recorded = value(28);
-        const DWORD dash = (recorded & PS_STYLE_MASK) == PS_USERSTYLE ? PS_SOLID : (recorded & PS_STYLE_MASK);
-        const DWORD style = (recorded & ~static_cast<DWORD>(PS_STYLE_MASK)) | dash;
-        const auto width = static_cast<DWORD>(PenWidth(value(32)));
-        return CreateObject(value(8), ExtCreatePen(style, width, &brush, 0, nullptr)) || true;
-    }
-    case emr::CREATEBRUSHINDIRECT: {
-        if (!needs(24)) return false;
-        LOGBRUSH brush;
-        brush.lbStyle = value(12);
-        brush.lbColor = value(16);
-        brush.lbHatch = value(20);
-        if (brush.lbStyle != BS_SOLID && brush.lbStyle != BS_NULL && brush.lbStyle != BS_HATCHED) brush.lbStyle = BS_SOLID;
-        return CreateObject(value(8), CreateBrushIndirect(&brush)) || true;
-    }
-    case emr::EXTCREATEFONTINDIRECTW: {
-        if (!needs(12 + 92)) return false;
-        LOGFONT lf;
-        lf.lfHeight = MapLength(r.I32(at + 12), sy_);  // keeps the sign: cell or character height
-        lf.lfWidth = MapLength(r.I32(at + 16), sx_);
-        lf.lfEscapement = r.I32(at + 20);
-        lf.lfOrientation = r.I32(at + 24);
-        lf.lfWeight = r.I32(at + 28);
-        lf.lfItalic = r.U8(at + 32);
-        lf.lfUnderline = r.U8(at + 33);
-        lf.lfStrikeOut = r.U8(at + 34);
-        lf.lfCharSet = r.U8(at + 35);
-        lf.lfOutPrecision = r.U8(at + 36);
-        lf.lfClipPrecision = r.U8(at + 37);
-        lf.lfQuality = r.U8(at + 38);
-        lf.lfPitchAndFamily = r.U8(at + 39);
-        std::u16string face;
-        for (int i = 0; i < 32; ++i) {
-            const char16_t c = static_cast<char16_t>(r.U16(at + 40 + 2 * i));
-            if (c == 0) break;
-            face.push_back(c);
-        }
-        const std::string name = Utf8FromUtf16(face).substr(0, LF_FACESIZE - 1);
-        std::copy(name.begin(), name.end(), lf.lfFaceName);
-        return CreateObject(value(8), CreateFontIndirect(&lf)) || true;
-    }
-    case emr::RECTANGLE:
-    case emr::ELLIPSE: {
-        if (!needs(24)) return false;
-        const RECT b = r.Rect(at + 8);
-        const POINT p0 = Map(POINT{b.left, b.top}), p1 = Map(POINT{b.right, b.bottom});
-        if (type == emr::RECTANGLE) Rectangle(dc_, p0.x, p0.y, p1.x, p1.y);
-        else Ellipse(dc_, p0.x, p0.y, p1.x, p1.y);
-        return true;
-    }
+    if (!value.complete) return false;
+    set(dc_, value.value);
+    return true;
+}
+
+bool EmfPlayer::PathRecord(std::uint32_t type) {
+    switch (type) {
     case emr::BEGINPATH: return BeginPath(dc_), true;
     case emr::ENDPATH: return EndPath(dc_), true;
     case emr::CLOSEFIGURE: return CloseFigure(dc_), true;
@@ -590,12 +487,98 @@ bool EmfPlayer::Record(std::uint32_t type, std::size_t at, std::uint32_t size) {
     case emr::FILLPATH: return FillPath(dc_), true;
     case emr::STROKEPATH: return StrokePath(dc_), true;
     case emr::STROKEANDFILLPATH: return StrokeAndFillPath(dc_), true;
-    case emr::SELECTCLIPPATH: return needs(12) && (SelectClipPath(dc_, static_cast<int>(value(8))), true);
-    case emr::EXTSELECTCLIPRGN: return ClipRegion(at, size);
-    case emr::STRETCHDIBITS:
-    case emr::ALPHABLEND: return Bitmap(type, at, size);
-    case emr::EXTTEXTOUTW: return Text(at, size);
-    default: return true;  // records without a picture of their own here (comments, modes)
+    default: return false;
+    }
+}
+
+bool EmfPlayer::Shape(std::uint32_t type, const EmrBox& shape) {
+    if (!shape.complete) return false;
+    const RECT& b = shape.box;
+    const POINT p0 = Map(POINT{b.left, b.top}), p1 = Map(POINT{b.right, b.bottom});
+    if (type == emr::INTERSECTCLIPRECT) IntersectClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
+    else if (type == emr::EXCLUDECLIPRECT) ExcludeClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
+    else if (type == emr::RECTANGLE) Rectangle(dc_, p0.x, p0.y, p1.x, p1.y);
+    else Ellipse(dc_, p0.x, p0.y, p1.x, p1.y);
+    return true;
+}
+
+// Only the states this metafile saved may be restored.
+void EmfPlayer::RestoreSaved(int relative) {
+    if (relative >= 0 || relative < -saveDepth_) return;
+    RestoreDC(dc_, relative);
+    saveDepth_ += relative;
+}
+
+void EmfPlayer::DeleteSlot(std::uint32_t index) {
+    if (index != 0 && index < objects_.size() && objects_[index]) {
+        DeleteObject(objects_[index]);  // waits while selected
+        objects_[index] = nullptr;
+    }
+}
+
+bool EmfPlayer::Record(std::uint32_t type, std::size_t at, std::uint32_t size) {
+    const EmfRecordView record(reader_, at, size);
+    const EmrValue value = ReadEmrValue(record);
+    // A record of one value: its step, when the record holds the value.
+    auto withValue = [&](auto&& step) { return value.complete && (step(value.value), true); };
+    switch (type) {
+    case emr::POLYBEZIER:
+    case emr::POLYGON:
+    case emr::POLYLINE:
+    case emr::POLYBEZIERTO:
+    case emr::POLYLINETO: return Poly(type, record, false);
+    case emr::POLYBEZIER16:
+    case emr::POLYGON16:
+    case emr::POLYLINE16:
+    case emr::POLYBEZIERTO16:
+    case emr::POLYLINETO16: return Poly(type, record, true);
+    case emr::POLYPOLYLINE:
+    case emr::POLYPOLYGON: return PolyPoly(type, record, false);
+    case emr::POLYPOLYLINE16:
+    case emr::POLYPOLYGON16: return PolyPoly(type, record, true);
+    case emr::MOVETOEX:
+    case emr::LINETO: {
+        const EmrPoint to = ReadEmrPoint(record);
+        if (!to.complete) return false;
+        const POINT p = Map(to.point);
+        if (type == emr::MOVETOEX) MoveToEx(dc_, p.x, p.y, nullptr);
+        else LineTo(dc_, p.x, p.y);
+        return true;
+    }
+    case emr::SETWINDOWORGEX:
+    case emr::SETVIEWPORTORGEX: {
+        const EmrPoint origin = ReadEmrPoint(record);
+        if (!origin.complete) return false;
+        (type == emr::SETWINDOWORGEX ? windowOrg_ : viewportOrg_) = origin.point;
+        return true;
+    }
+    case emr::INTERSECTCLIPRECT:
+    case emr::EXCLUDECLIPRECT:
+    case emr::RECTANGLE:
+    case emr::ELLIPSE: return Shape(type, ReadEmrBox(record));
+    case emr::SAVEDC:
+        SaveDC(dc_);
+        ++saveDepth_;
+        return true;
+    case emr::RESTOREDC: return withValue([&](std::uint32_t relative) { RestoreSaved(static_cast<int>(relative)); });
+    case emr::SELECTOBJECT:
+        return withValue([&](std::uint32_t index) {
+            if (HGDIOBJ object = ObjectAt(index)) SelectObject(dc_, object);
+        });
+    case emr::DELETEOBJECT:
+        return withValue([&](std::uint32_t index) { DeleteSlot(index); });
+    case emr::CREATEPEN: return CreatePenRecord(record);
+    case emr::EXTCREATEPEN: return ExtCreatePenRecord(record);
+    case emr::CREATEBRUSHINDIRECT: return CreateBrushRecord(record);
+    case emr::EXTCREATEFONTINDIRECTW: return CreateFontRecord(record);
+    case emr::EXTSELECTCLIPRGN: return ClipRegion(record);
+    case emr::STRETCHDIBITS: return StretchBits(record);
+    case emr::ALPHABLEND: return Blend(record);
+    case emr::EXTTEXTOUTW: return Text(record);
+    default:
+        if (const std::optional<bool> held = ModeRecord(type, value)) return *held;
+        PathRecord(type);
+        return true;  // records without a picture of their own here (comments, other modes)
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/FontTypes.h"
 #include "platform/gdi/GdiTypes.h"
 
 namespace parch {
@@ -105,6 +106,51 @@ private:
     const BYTE* data_;
     std::size_t size_;
     bool ok_ = true;
+};
+
+// One record's bytes, read by offsets from its start; a field past the record's end reads as 0.
+class MetafileRecordBytes {
+public:
+    MetafileRecordBytes(MetafileByteReader& in, std::size_t at, std::size_t size) : in_(in), at_(at), size_(size) {}
+
+    std::size_t Size() const { return size_; }
+    bool Holds(std::size_t bytes) const { return size_ >= bytes; }
+    // The reader's position of a byte of the record.
+    std::size_t Offset(std::size_t offset) const { return at_ + offset; }
+    MetafileByteReader& Reader() const { return in_; }
+
+    std::uint8_t U8(std::size_t offset) const { return Holds(offset + 1) ? in_.U8(at_ + offset) : 0; }
+    std::uint16_t U16(std::size_t offset) const { return Holds(offset + 2) ? in_.U16(at_ + offset) : 0; }
+    std::int16_t I16(std::size_t offset) const { return static_cast<std::int16_t>(U16(offset)); }
+    std::uint32_t U32(std::size_t offset) const { return Holds(offset + 4) ? in_.U32(at_ + offset) : 0; }
+    std::int32_t I32(std::size_t offset) const { return static_cast<std::int32_t>(U32(offset)); }
+    POINT Point(std::size_t offset) const { return POINT{I32(offset), I32(offset + 4)}; }
+    RECT Rect(std::size_t offset) const { return RECT{I32(offset), I32(offset + 4), I32(offset + 8), I32(offset + 12)}; }
+
+private:
+    MetafileByteReader& in_;
+    std::size_t at_;
+    std::size_t size_;
+};
+
+// The eight byte fields of a recorded logical font, as both formats keep them: italic,
+// underline, strike-out, character set, output and clip precision, quality, pitch and family.
+struct RecordedFontBytes {
+    std::uint8_t bytes[8] = {};
+
+    void Read(const MetafileRecordBytes& record, std::size_t offset) {
+        for (std::size_t b = 0; b < 8; ++b) bytes[b] = record.U8(offset + b);
+    }
+    void ApplyTo(LOGFONT& font) const {
+        font.lfItalic = bytes[0];
+        font.lfUnderline = bytes[1];
+        font.lfStrikeOut = bytes[2];
+        font.lfCharSet = bytes[3];
+        font.lfOutPrecision = bytes[4];
+        font.lfClipPrecision = bytes[5];
+        font.lfQuality = bytes[6];
+        font.lfPitchAndFamily = bytes[7];
+    }
 };
 
 }  // namespace parch

@@ -10,6 +10,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/EmfRecordTypes.h"
+#include "platform/gdi/EmfRecords.h"
 #include "platform/gdi/EnhMetafile.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiText.h"
@@ -18,6 +19,7 @@
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/Regions.h"
 #include "platform/gdi/Utf8Text.h"
+#include "platform/gdi/WmfRecords.h"
 
 namespace parch {
 
@@ -138,12 +140,29 @@ private:
     void SelectFor(std::uint32_t emfIndex);
     // The kind (0 pen, 1 brush, 2 font) of a WMF object.
     int& SlotOf(int kind) { return kind == 0 ? current_.pen : kind == 1 ? current_.brush : current_.font; }
-    bool Record(std::uint32_t type, std::size_t at, std::uint32_t size);
-    bool ReadPoints(std::size_t at, std::uint32_t size, std::size_t offset, std::uint32_t count, bool small,
-                    std::vector<POINT>& points);
+    bool Record(std::uint32_t type, const EmfRecordView& record);
+    // The path records; false for another kind.
+    bool PathRecord(std::uint32_t type);
+    // The records that set one mode or colour; false for another kind.
+    bool ModeRecord(std::uint32_t type, std::uint32_t value);
+    bool Poly(std::uint32_t type, const EmfRecordView& record);
+    bool PolyPoly(std::uint32_t type, const EmfRecordView& record);
+    void MoveTo(POINT to);
+    void LineTo(POINT to);
+    // The open figure of the path, begun at the current position when there is none.
+    Figure& OpenFigure();
     void PathPaint(bool fill, bool stroke);
-    void Bitmap(std::size_t at, std::uint32_t size, bool alpha);
-    void Text(std::size_t at, std::uint32_t size);
+    void ClipToPath();
+    void RemoveClip(const EmrClipRegion& clip);
+    void RestoreSaved(std::int32_t relative);
+    bool CreateObject(std::uint32_t type, const EmfRecordView& record);
+    int CreateFont(const EmrCreateFont& font);
+    void DeleteEmfObject(std::uint32_t emfIndex);
+    void Bitmap(const EmfRecordView& record, const EmrDib& dib, POINT dest, SIZE destSize, std::uint32_t rop,
+                int constantAlpha, bool perPixelAlpha);
+    void StretchBits(const EmfRecordView& record);
+    void Blend(const EmfRecordView& record);
+    void Text(const EmfRecordView& record);
 
     MetafileByteReader in_;
     MetafileByteWriter out_;
@@ -298,18 +317,6 @@ void WmfConverter::SelectFor(std::uint32_t emfIndex) {
     if (emfIndex < emfToWmf_.size()) Select(emfToWmf_[emfIndex]);
 }
 
-bool WmfConverter::ReadPoints(std::size_t at, std::uint32_t size, std::size_t offset, std::uint32_t count, bool small,
-                              std::vector<POINT>& points) {
-    const std::size_t each = small ? 4 : 8;
-    if (count > kMaxMetafilePolyPoints || offset > size || count > (size - offset) / each) return false;
-    points.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::size_t p = at + offset + i * each;
-        points[i] = small ? POINT{in_.I16(p), in_.I16(p + 2)} : in_.Point(p);
-    }
-    return in_.Ok();
-}
-
 void WmfConverter::PathPaint(bool fill, bool stroke) {
     if (fill) {
         std::vector<std::vector<POINT>> polygons;
@@ -352,26 +359,17 @@ int WmfMul255(int a, int b) {
 
 }  // namespace
 
-void WmfConverter::Bitmap(std::size_t at, std::uint32_t size, bool alpha) {
-    const std::uint32_t offBmi = in_.U32(at + (alpha ? 84 : 48));
-    const std::uint32_t cbBmi = in_.U32(at + (alpha ? 88 : 52));
-    const std::uint32_t offBits = in_.U32(at + (alpha ? 92 : 56));
-    const std::uint32_t cbBits = in_.U32(at + (alpha ? 96 : 60));
-    if (cbBmi < 40 || offBmi > size || cbBmi > size - offBmi || offBits > size || cbBits > size - offBits) return;
-    const std::int32_t width = in_.I32(at + offBmi + 4);
-    const std::int32_t height = in_.I32(at + offBmi + 8);
-    const std::uint16_t bpp = in_.U16(at + offBmi + 14);
+void WmfConverter::Bitmap(const EmfRecordView& record, const EmrDib& dib, POINT dest, SIZE destSize,
+                          std::uint32_t rop, int constantAlpha, bool perPixelAlpha) {
+    if (!dib.FitsIn(record.Size())) return;
+    const std::int32_t width = record.I32(dib.offBmi + 4);
+    const std::int32_t height = record.I32(dib.offBmi + 8);
+    const std::uint16_t bpp = record.U16(dib.offBmi + 14);
     const std::int64_t absHeight = std::llabs(std::int64_t{height});
     // Only the 32-bit pixels this layer records are carried over, as 24-bit rows.
     if (bpp != 32 || width <= 0 || absHeight == 0 || std::int64_t{width} * absHeight > kMaxMetafileBitmapPixels ||
-        std::int64_t{width} * 4 * absHeight > cbBits)
+        std::int64_t{width} * 4 * absHeight > dib.cbBits)
         return;
-    const std::int64_t x = in_.I32(at + 24), y = in_.I32(at + 28);
-    const std::int64_t w = in_.I32(at + (alpha ? 32 : 72)), h = in_.I32(at + (alpha ? 36 : 76));
-    const std::uint32_t rop = alpha ? SRCCOPY : in_.U32(at + 68);
-    // A blend's constant alpha, and whether its pixels carry their own (premultiplied) alpha.
-    const int constant = alpha ? in_.U8(at + 42) : 255;
-    const bool perPixel = alpha && (in_.U8(at + 43) & AC_SRC_ALPHA) != 0;
     const std::int64_t stride = (std::int64_t{width} * 3 + 3) / 4 * 4;
     const std::size_t start = Begin(meta::STRETCHDIB);
     out_.U32(rop);
@@ -380,10 +378,10 @@ void WmfConverter::Bitmap(std::size_t at, std::uint32_t size, bool alpha) {
     out_.I16(WmfClamp16(width));
     out_.I16(0);
     out_.I16(0);
-    out_.I16(WmfClamp16(static_cast<double>(h)));
-    out_.I16(WmfClamp16(static_cast<double>(w)));
-    out_.I16(WmfClamp16(static_cast<double>(y)));
-    out_.I16(WmfClamp16(static_cast<double>(x)));
+    out_.I16(WmfClamp16(destSize.cy));
+    out_.I16(WmfClamp16(destSize.cx));
+    out_.I16(WmfClamp16(dest.y));
+    out_.I16(WmfClamp16(dest.x));
     out_.U32(40);
     out_.I32(width);
     out_.I32(static_cast<std::int32_t>(absHeight));
@@ -395,150 +393,218 @@ void WmfConverter::Bitmap(std::size_t at, std::uint32_t size, bool alpha) {
     // Rows bottom-up; a blend is laid on white.
     for (std::int64_t row = 0; row < absHeight; ++row) {
         const std::int64_t sourceRow = height > 0 ? row : absHeight - 1 - row;
-        const std::size_t line = at + offBits + static_cast<std::size_t>(sourceRow * width * 4);
+        const std::size_t line = record.Offset(dib.offBits) + static_cast<std::size_t>(sourceRow * width * 4);
         for (std::int32_t x = 0; x < width; ++x) {
             const std::size_t p = line + 4 * static_cast<std::size_t>(x);
-            const int keep = 255 - WmfMul255(perPixel ? in_.U8(p + 3) : 255, constant);
+            const int keep = 255 - WmfMul255(perPixelAlpha ? in_.U8(p + 3) : 255, constantAlpha);
             for (int c = 0; c < 3; ++c)
-                out_.U8(static_cast<std::uint8_t>(std::min(255, WmfMul255(in_.U8(p + c), constant) + keep)));
+                out_.U8(static_cast<std::uint8_t>(std::min(255, WmfMul255(in_.U8(p + c), constantAlpha) + keep)));
         }
         for (std::int64_t pad = std::int64_t{width} * 3; pad < stride; ++pad) out_.U8(0);
     }
     End(start);
 }
 
-void WmfConverter::Text(std::size_t at, std::uint32_t size) {
-    const POINT origin = in_.Point(at + 36);
-    const std::uint32_t chars = in_.U32(at + 44);
-    const std::uint32_t offString = in_.U32(at + 48);
-    const std::uint32_t options = in_.U32(at + 52);
-    const RECT box = in_.Rect(at + 56);
-    const std::uint32_t offDx = in_.U32(at + 72);
-    if (offString > size || chars > (size - offString) / 2 || chars > 32767) return;
-    std::u16string text(chars, u'\0');
-    for (std::uint32_t i = 0; i < chars; ++i) text[i] = static_cast<char16_t>(in_.U16(at + offString + 2 * i));
-    const std::string ansi = AnsiOf(text);
-    const bool hasDx = offDx != 0 && offDx <= size && chars <= (size - offDx) / 4;
-    const bool hasRect = options & (ETO_OPAQUE | ETO_CLIPPED);
+void WmfConverter::StretchBits(const EmfRecordView& record) {
+    const EmrStretchDIBits bits = ReadEmrStretchDIBits(record);
+    if (bits.complete) Bitmap(record, bits.dib, bits.dest, bits.destSize, bits.rop, 255, false);
+}
+
+// A blend's constant alpha, and whether its pixels carry their own (premultiplied) alpha.
+void WmfConverter::Blend(const EmfRecordView& record) {
+    const EmrAlphaBlend blend = ReadEmrAlphaBlend(record);
+    if (blend.complete)
+        Bitmap(record, blend.dib, blend.dest, blend.destSize, SRCCOPY, blend.blend[2],
+               (blend.blend[3] & AC_SRC_ALPHA) != 0);
+}
+
+void WmfConverter::Text(const EmfRecordView& record) {
+    const EmrExtTextOutW text = ReadEmrExtTextOutW(record);
+    if (!text.complete || !text.TextFits(record.Size()) || text.chars > 32767) return;
+    const std::string ansi = AnsiOf(ReadEmrText(record, text));
+    const bool hasDx = text.HasAdvances(record.Size());
+    const bool hasRect = text.options & (ETO_OPAQUE | ETO_CLIPPED);
     const std::size_t start = Begin(meta::EXTTEXTOUT);
-    out_.I16(WmfClamp16(origin.y));
-    out_.I16(WmfClamp16(origin.x));
+    out_.I16(WmfClamp16(text.origin.y));
+    out_.I16(WmfClamp16(text.origin.x));
     out_.I16(static_cast<std::int16_t>(ansi.size()));
-    out_.U16(static_cast<std::uint16_t>(options & (ETO_OPAQUE | ETO_CLIPPED)));
+    out_.U16(static_cast<std::uint16_t>(text.options & (ETO_OPAQUE | ETO_CLIPPED)));
     if (hasRect) {
-        out_.I16(WmfClamp16(box.left));
-        out_.I16(WmfClamp16(box.top));
-        out_.I16(WmfClamp16(box.right));
-        out_.I16(WmfClamp16(box.bottom));
+        out_.I16(WmfClamp16(text.box.left));
+        out_.I16(WmfClamp16(text.box.top));
+        out_.I16(WmfClamp16(text.box.right));
+        out_.I16(WmfClamp16(text.box.bottom));
     }
     out_.Raw(ansi.data(), ansi.size());
     out_.PadTo(2);
     if (hasDx)
-        for (std::uint32_t i = 0; i < chars; ++i) out_.I16(WmfClamp16(in_.I32(at + offDx + 4 * i)));
+        for (std::uint32_t i = 0; i < text.chars; ++i) out_.I16(WmfClamp16(record.I32(text.offDx + 4 * i)));
     End(start);
 }
 
-bool WmfConverter::Record(std::uint32_t type, std::size_t at, std::uint32_t size) {
-    auto value = [&](std::size_t offset) { return size >= offset + 4 ? in_.U32(at + offset) : 0; };
-    auto figure = [&]() -> Figure& {
-        if (path_.empty() || path_.back().closed) path_.push_back(Figure{{position_}, false});
-        return path_.back();
-    };
+WmfConverter::Figure& WmfConverter::OpenFigure() {
+    if (path_.empty() || path_.back().closed) path_.push_back(Figure{{position_}, false});
+    return path_.back();
+}
+
+bool WmfConverter::Poly(std::uint32_t type, const EmfRecordView& record) {
+    const bool small = type >= emr::POLYBEZIER16;
     std::vector<POINT> points;
+    if (!ReadEmrPoly(record, small, points)) return false;
+    const std::uint32_t base = small ? type - emr::POLYBEZIER16 + emr::POLYBEZIER : type;
+    std::vector<POINT> flat;
+    if (base == emr::POLYBEZIER || base == emr::POLYBEZIERTO) {
+        POINT from = base == emr::POLYBEZIERTO ? position_ : (points.empty() ? POINT{} : points[0]);
+        flat.push_back(from);
+        for (std::size_t i = base == emr::POLYBEZIER ? 1 : 0; i + 2 < points.size(); i += 3) {
+            AppendBezier(from, points[i], points[i + 1], points[i + 2], flat);
+            from = points[i + 2];
+        }
+    } else {
+        if (base != emr::POLYGON && base != emr::POLYLINE) flat.push_back(position_);
+        flat.insert(flat.end(), points.begin(), points.end());
+    }
+    const bool continues = base == emr::POLYBEZIERTO || base == emr::POLYLINETO;
+    if (inPath_) {
+        if (continues) {
+            Figure& f = OpenFigure();
+            f.points.insert(f.points.end(), flat.begin() + 1, flat.end());
+        } else {
+            path_.push_back(Figure{flat, base == emr::POLYGON});
+        }
+    } else {
+        Points(base == emr::POLYGON ? meta::POLYGON : meta::POLYLINE, flat);
+    }
+    if (continues && !points.empty()) position_ = points.back();
+    return true;
+}
+
+bool WmfConverter::PolyPoly(std::uint32_t type, const EmfRecordView& record) {
+    EmrPolyPoly figures;
+    if (!ReadEmrPolyPoly(record, type == emr::POLYPOLYGON16, figures)) return false;
+    std::vector<std::vector<POINT>> shapes;
+    std::size_t first = 0;
+    for (std::uint32_t c : figures.counts) {
+        shapes.emplace_back(figures.points.begin() + static_cast<std::ptrdiff_t>(first),
+                            figures.points.begin() + static_cast<std::ptrdiff_t>(first + c));
+        first += c;
+    }
+    if (inPath_) {
+        for (auto& shape : shapes) path_.push_back(Figure{std::move(shape), true});
+    } else {
+        PolyPolygon(shapes);
+    }
+    return true;
+}
+
+void WmfConverter::MoveTo(POINT to) {
+    position_ = to;
+    if (inPath_) {
+        path_.push_back(Figure{{position_}, false});
+        return;
+    }
+    const std::size_t start = Begin(meta::MOVETO);
+    out_.I16(WmfClamp16(position_.y));
+    out_.I16(WmfClamp16(position_.x));
+    End(start);
+}
+
+void WmfConverter::LineTo(POINT to) {
+    if (inPath_) {
+        OpenFigure().points.push_back(to);
+    } else {
+        const std::size_t start = Begin(meta::LINETO);
+        out_.I16(WmfClamp16(to.y));
+        out_.I16(WmfClamp16(to.x));
+        End(start);
+    }
+    position_ = to;
+}
+
+// WMF has no clip paths: the path's bounding rectangle clips instead.
+void WmfConverter::ClipToPath() {
+    RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const Figure& f : path_)
+        for (const POINT& p : f.points) {
+            box.left = std::min(box.left, p.x);
+            box.top = std::min(box.top, p.y);
+            box.right = std::max(box.right, p.x);
+            box.bottom = std::max(box.bottom, p.y);
+        }
+    if (box.left <= box.right) Box(meta::INTERSECTCLIPRECT, box);
+    path_.clear();
+}
+
+// Removing the clip: back to the state saved at the start, with the selections and modes in
+// force again.
+void WmfConverter::RemoveClip(const EmrClipRegion& clip) {
+    if (clip.dataSize != 0 || static_cast<std::uint32_t>(clip.mode) != RGN_COPY || emfSaveDepth_ != 0) return;
+    const std::size_t restore = Begin(meta::RESTOREDC);
+    out_.I16(-1);
+    End(restore);
+    const std::size_t save = Begin(meta::SAVEDC);
+    End(save);
+    for (int index : {current_.pen, current_.brush, current_.font})
+        if (index >= 0) Value16(meta::SELECTOBJECT, static_cast<std::uint16_t>(index));
+    Value16(meta::SETPOLYFILLMODE, static_cast<std::uint16_t>(polyFillMode_));
+}
+
+void WmfConverter::RestoreSaved(std::int32_t relative) {
+    if (relative >= 0 || relative < -emfSaveDepth_) return;
+    const std::size_t start = Begin(meta::RESTOREDC);
+    out_.I16(static_cast<std::int16_t>(relative));
+    End(start);
+    emfSaveDepth_ += relative;
+}
+
+int WmfConverter::CreateFont(const EmrCreateFont& font) {
+    const int index = NewObject();
+    kindOf_[static_cast<std::size_t>(index)] = 2;
+    const std::size_t start = Begin(meta::CREATEFONTINDIRECT);
+    for (std::int32_t field : {font.height, font.width, font.escapement, font.orientation, font.weight})
+        out_.I16(WmfClamp16(field));
+    for (std::uint8_t flag : font.flags.bytes) out_.U8(flag);
+    std::string ansi = AnsiOf(font.face.substr(0, 31));
+    ansi.resize(32, '\0');
+    out_.Raw(ansi.data(), 32);
+    End(start);
+    return index;
+}
+
+// The pens, brushes and fonts: made under a WMF slot of their own, which the EMF index names.
+bool WmfConverter::CreateObject(std::uint32_t type, const EmfRecordView& record) {
+    const std::uint32_t emfIndex = ReadEmrValue(record).value;
+    if (emfIndex == 0 || emfIndex >= kMaxMetafileObjects) return false;
+    int index = -1;
+    if (type == emr::CREATEPEN) {
+        const EmrPen pen = ReadEmrCreatePen(record);
+        index = CreatePen(pen.style, static_cast<std::int32_t>(pen.width), pen.color);
+    } else if (type == emr::EXTCREATEPEN) {
+        const EmrPen pen = ReadEmrExtCreatePen(record);
+        index = CreatePen(pen.style & 0xFFFF, static_cast<std::int32_t>(pen.width), pen.color);
+    } else if (type == emr::CREATEBRUSHINDIRECT) {
+        const EmrCreateBrush brush = ReadEmrCreateBrush(record);
+        index = CreateBrush(brush.style, brush.color, brush.hatch);
+    } else {
+        const EmrCreateFont font = ReadEmrCreateFont(record);
+        if (!font.complete) return false;
+        index = CreateFont(font);
+    }
+    if (emfToWmf_.size() <= emfIndex) emfToWmf_.resize(emfIndex + 1, -1);
+    if (emfToWmf_[emfIndex] >= 0) DeleteObject(emfToWmf_[emfIndex]);
+    emfToWmf_[emfIndex] = index;
+    return true;
+}
+
+void WmfConverter::DeleteEmfObject(std::uint32_t emfIndex) {
+    if (emfIndex < emfToWmf_.size() && emfToWmf_[emfIndex] >= 0) {
+        DeleteObject(emfToWmf_[emfIndex]);
+        emfToWmf_[emfIndex] = -1;
+    }
+}
+
+bool WmfConverter::PathRecord(std::uint32_t type) {
     switch (type) {
-    case emr::POLYBEZIER16:
-    case emr::POLYGON16:
-    case emr::POLYLINE16:
-    case emr::POLYBEZIERTO16:
-    case emr::POLYLINETO16:
-    case emr::POLYBEZIER:
-    case emr::POLYGON:
-    case emr::POLYLINE:
-    case emr::POLYBEZIERTO:
-    case emr::POLYLINETO: {
-        const bool small = type >= emr::POLYBEZIER16;
-        if (size < 28 || !ReadPoints(at, size, 28, in_.U32(at + 24), small, points)) return false;
-        const std::uint32_t base = small ? type - emr::POLYBEZIER16 + emr::POLYBEZIER : type;
-        std::vector<POINT> flat;
-        if (base == emr::POLYBEZIER || base == emr::POLYBEZIERTO) {
-            POINT from = base == emr::POLYBEZIERTO ? position_ : (points.empty() ? POINT{} : points[0]);
-            flat.push_back(from);
-            for (std::size_t i = base == emr::POLYBEZIER ? 1 : 0; i + 2 < points.size(); i += 3) {
-                AppendBezier(from, points[i], points[i + 1], points[i + 2], flat);
-                from = points[i + 2];
-            }
-        } else {
-            if (base != emr::POLYGON && base != emr::POLYLINE) flat.push_back(position_);
-            flat.insert(flat.end(), points.begin(), points.end());
-        }
-        const bool continues = base == emr::POLYBEZIERTO || base == emr::POLYLINETO;
-        if (inPath_) {
-            if (continues) {
-                Figure& f = figure();
-                f.points.insert(f.points.end(), flat.begin() + 1, flat.end());
-            } else {
-                path_.push_back(Figure{flat, base == emr::POLYGON});
-            }
-        } else if (base == emr::POLYGON) {
-            Points(meta::POLYGON, flat);
-        } else {
-            Points(meta::POLYLINE, flat);
-        }
-        if (continues && !points.empty()) position_ = points.back();
-        return true;
-    }
-    case emr::POLYPOLYGON16:
-    case emr::POLYPOLYGON: {
-        if (size < 32) return false;
-        const std::uint32_t polygons = in_.U32(at + 24);
-        const std::uint32_t total = in_.U32(at + 28);
-        if (polygons > (size - 32) / 4) return false;
-        std::vector<std::uint32_t> counts(polygons);
-        std::uint64_t sum = 0;
-        for (std::uint32_t i = 0; i < polygons; ++i) sum += counts[i] = in_.U32(at + 32 + 4 * std::size_t{i});
-        if (sum != total || !ReadPoints(at, size, 32 + 4 * std::size_t{polygons}, total, type == emr::POLYPOLYGON16, points))
-            return false;
-        std::vector<std::vector<POINT>> shapes;
-        std::size_t first = 0;
-        for (std::uint32_t c : counts) {
-            shapes.emplace_back(points.begin() + static_cast<std::ptrdiff_t>(first),
-                                points.begin() + static_cast<std::ptrdiff_t>(first + c));
-            first += c;
-        }
-        if (inPath_) {
-            for (auto& s : shapes) path_.push_back(Figure{std::move(s), true});
-        } else {
-            PolyPolygon(shapes);
-        }
-        return true;
-    }
-    case emr::MOVETOEX: {
-        if (size < 16) return false;
-        position_ = in_.Point(at + 8);
-        if (inPath_) {
-            path_.push_back(Figure{{position_}, false});
-        } else {
-            const std::size_t start = Begin(meta::MOVETO);
-            out_.I16(WmfClamp16(position_.y));
-            out_.I16(WmfClamp16(position_.x));
-            End(start);
-        }
-        return true;
-    }
-    case emr::LINETO: {
-        if (size < 16) return false;
-        const POINT p = in_.Point(at + 8);
-        if (inPath_) {
-            figure().points.push_back(p);
-        } else {
-            const std::size_t start = Begin(meta::LINETO);
-            out_.I16(WmfClamp16(p.y));
-            out_.I16(WmfClamp16(p.x));
-            End(start);
-        }
-        position_ = p;
-        return true;
-    }
     case emr::BEGINPATH:
         inPath_ = true;
         path_.clear();
@@ -557,134 +623,91 @@ bool WmfConverter::Record(std::uint32_t type, std::size_t at, std::uint32_t size
     case emr::FILLPATH: PathPaint(true, false); return true;
     case emr::STROKEPATH: PathPaint(false, true); return true;
     case emr::STROKEANDFILLPATH: PathPaint(true, true); return true;
-    case emr::SELECTCLIPPATH: {
-        RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-        for (const Figure& f : path_)
-            for (const POINT& p : f.points) {
-                box.left = std::min(box.left, p.x);
-                box.top = std::min(box.top, p.y);
-                box.right = std::max(box.right, p.x);
-                box.bottom = std::max(box.bottom, p.y);
-            }
-        if (box.left <= box.right) Box(meta::INTERSECTCLIPRECT, box);
-        path_.clear();
+    case emr::SELECTCLIPPATH: ClipToPath(); return true;
+    default: return false;
+    }
+}
+
+bool WmfConverter::ModeRecord(std::uint32_t type, std::uint32_t value) {
+    switch (type) {
+    case emr::SETBKMODE: Value16(meta::SETBKMODE, static_cast<std::uint16_t>(value)); return true;
+    case emr::SETPOLYFILLMODE:
+        polyFillMode_ = value;
+        Value16(meta::SETPOLYFILLMODE, static_cast<std::uint16_t>(value));
+        return true;
+    case emr::SETROP2: Value16(meta::SETROP2, static_cast<std::uint16_t>(value)); return true;
+    case emr::SETSTRETCHBLTMODE: Value16(meta::SETSTRETCHBLTMODE, static_cast<std::uint16_t>(value)); return true;
+    case emr::SETTEXTALIGN: Value16(meta::SETTEXTALIGN, static_cast<std::uint16_t>(value)); return true;
+    case emr::SETTEXTCOLOR: Color(meta::SETTEXTCOLOR, value); return true;
+    case emr::SETBKCOLOR: Color(meta::SETBKCOLOR, value); return true;
+    default: return false;
+    }
+}
+
+bool WmfConverter::Record(std::uint32_t type, const EmfRecordView& record) {
+    // A short record of one value reads as 0.
+    const std::uint32_t value = ReadEmrValue(record).value;
+    switch (type) {
+    case emr::POLYBEZIER16:
+    case emr::POLYGON16:
+    case emr::POLYLINE16:
+    case emr::POLYBEZIERTO16:
+    case emr::POLYLINETO16:
+    case emr::POLYBEZIER:
+    case emr::POLYGON:
+    case emr::POLYLINE:
+    case emr::POLYBEZIERTO:
+    case emr::POLYLINETO: return Poly(type, record);
+    case emr::POLYPOLYGON16:
+    case emr::POLYPOLYGON: return PolyPoly(type, record);
+    case emr::MOVETOEX:
+    case emr::LINETO: {
+        const EmrPoint to = ReadEmrPoint(record);
+        if (!to.complete) return false;
+        if (type == emr::MOVETOEX) MoveTo(to.point);
+        else LineTo(to.point);
         return true;
     }
-    case emr::EXTSELECTCLIPRGN: {
-        // Removing the clip: back to the state saved at the start, with the selections and
-        // modes in force again.
-        if (value(8) != 0 || value(12) != RGN_COPY || emfSaveDepth_ != 0) return true;
-        const std::size_t restore = Begin(meta::RESTOREDC);
-        out_.I16(-1);
-        End(restore);
-        const std::size_t save = Begin(meta::SAVEDC);
-        End(save);
-        for (int index : {current_.pen, current_.brush, current_.font})
-            if (index >= 0) Value16(meta::SELECTOBJECT, static_cast<std::uint16_t>(index));
-        Value16(meta::SETPOLYFILLMODE, static_cast<std::uint16_t>(polyFillMode_));
-        return true;
-    }
+    case emr::EXTSELECTCLIPRGN: RemoveClip(ReadEmrClipRegion(record)); return true;
     case emr::INTERSECTCLIPRECT:
     case emr::EXCLUDECLIPRECT:
-        if (size < 24) return false;
-        Box(type == emr::INTERSECTCLIPRECT ? meta::INTERSECTCLIPRECT : meta::EXCLUDECLIPRECT, in_.Rect(at + 8));
-        return true;
     case emr::RECTANGLE:
-    case emr::ELLIPSE:
-        if (size < 24) return false;
-        Box(type == emr::RECTANGLE ? meta::RECTANGLE : meta::ELLIPSE, in_.Rect(at + 8));
+    case emr::ELLIPSE: {
+        const EmrBox shape = ReadEmrBox(record);
+        if (!shape.complete) return false;
+        Box(type == emr::INTERSECTCLIPRECT ? meta::INTERSECTCLIPRECT
+            : type == emr::EXCLUDECLIPRECT ? meta::EXCLUDECLIPRECT
+            : type == emr::RECTANGLE       ? meta::RECTANGLE
+                                           : meta::ELLIPSE,
+            shape.box);
         return true;
-    case emr::SETBKMODE: Value16(meta::SETBKMODE, static_cast<std::uint16_t>(value(8))); return true;
-    case emr::SETPOLYFILLMODE:
-        polyFillMode_ = value(8);
-        Value16(meta::SETPOLYFILLMODE, static_cast<std::uint16_t>(value(8)));
-        return true;
-    case emr::SETROP2: Value16(meta::SETROP2, static_cast<std::uint16_t>(value(8))); return true;
-    case emr::SETSTRETCHBLTMODE: Value16(meta::SETSTRETCHBLTMODE, static_cast<std::uint16_t>(value(8))); return true;
-    case emr::SETTEXTALIGN: Value16(meta::SETTEXTALIGN, static_cast<std::uint16_t>(value(8))); return true;
-    case emr::SETTEXTCOLOR: Color(meta::SETTEXTCOLOR, value(8)); return true;
-    case emr::SETBKCOLOR: Color(meta::SETBKCOLOR, value(8)); return true;
+    }
     case emr::SAVEDC: {
         const std::size_t start = Begin(meta::SAVEDC);
         End(start);
         ++emfSaveDepth_;
         return true;
     }
-    case emr::RESTOREDC: {
-        const auto relative = static_cast<std::int32_t>(value(8));
-        if (relative >= 0 || relative < -emfSaveDepth_) return true;
-        const std::size_t start = Begin(meta::RESTOREDC);
-        out_.I16(static_cast<std::int16_t>(relative));
-        End(start);
-        emfSaveDepth_ += relative;
-        return true;
-    }
+    case emr::RESTOREDC: RestoreSaved(static_cast<std::int32_t>(value)); return true;
     case emr::CREATEPEN:
     case emr::EXTCREATEPEN:
     case emr::CREATEBRUSHINDIRECT:
-    case emr::EXTCREATEFONTINDIRECTW: {
-        const std::uint32_t emfIndex = value(8);
-        if (emfIndex == 0 || emfIndex >= kMaxMetafileObjects) return false;
-        int index = -1;
-        if (type == emr::CREATEPEN) {
-            index = CreatePen(value(12), static_cast<std::int32_t>(value(16)), value(24));
-        } else if (type == emr::EXTCREATEPEN) {
-            index = CreatePen(value(28) & 0xFFFF, static_cast<std::int32_t>(value(32)), value(40));
-        } else if (type == emr::CREATEBRUSHINDIRECT) {
-            index = CreateBrush(value(12), value(16), value(20));
-        } else {
-            if (size < 12 + 92) return false;
-            index = NewObject();
-            kindOf_[static_cast<std::size_t>(index)] = 2;
-            const std::size_t start = Begin(meta::CREATEFONTINDIRECT);
-            for (int field = 0; field < 5; ++field) out_.I16(WmfClamp16(in_.I32(at + 12 + 4 * field)));
-            for (int b = 0; b < 8; ++b) out_.U8(in_.U8(at + 32 + b));
-            std::u16string face;
-            for (int i = 0; i < 31; ++i) {
-                const char16_t c = static_cast<char16_t>(in_.U16(at + 40 + 2 * i));
-                if (c == 0) break;
-                face.push_back(c);
-            }
-            std::string ansi = AnsiOf(face);
-            ansi.resize(32, '\0');
-            out_.Raw(ansi.data(), 32);
-            End(start);
-        }
-        if (emfToWmf_.size() <= emfIndex) emfToWmf_.resize(emfIndex + 1, -1);
-        if (emfToWmf_[emfIndex] >= 0) DeleteObject(emfToWmf_[emfIndex]);
-        emfToWmf_[emfIndex] = index;
+    case emr::EXTCREATEFONTINDIRECTW: return CreateObject(type, record);
+    case emr::SELECTOBJECT: SelectFor(value); return true;
+    case emr::DELETEOBJECT: DeleteEmfObject(value); return true;
+    case emr::STRETCHDIBITS: StretchBits(record); return true;
+    case emr::ALPHABLEND: Blend(record); return true;
+    case emr::EXTTEXTOUTW: Text(record); return true;
+    default:
+        // Paths and modes have steps of their own; other records have no picture in WMF.
+        if (!PathRecord(type)) ModeRecord(type, value);
         return true;
-    }
-    case emr::SELECTOBJECT: SelectFor(value(8)); return true;
-    case emr::DELETEOBJECT: {
-        const std::uint32_t emfIndex = value(8);
-        if (emfIndex < emfToWmf_.size() && emfToWmf_[emfIndex] >= 0) {
-            DeleteObject(emfToWmf_[emfIndex]);
-            emfToWmf_[emfIndex] = -1;
-        }
-        return true;
-    }
-    case emr::STRETCHDIBITS:
-        if (size >= 80) Bitmap(at, size, false);
-        return true;
-    case emr::ALPHABLEND:
-        if (size >= 108) Bitmap(at, size, true);
-        return true;
-    case emr::EXTTEXTOUTW:
-        if (size >= 76) Text(at, size);
-        return true;
-    default: return true;
     }
 }
 
 bool WmfConverter::Convert(std::vector<BYTE>& result) {
     ENHMETAHEADER header;
-    if (in_.Size() < 88 || in_.U32(0) != emr::HEADER || in_.U32(40) != 0x464D4520) return false;
-    header.nSize = in_.U32(4);
-    header.rclFrame = in_.Rect(24);
-    header.szlDevice = SIZE{in_.I32(72), in_.I32(76)};
-    header.szlMillimeters = SIZE{in_.I32(80), in_.I32(84)};
-    if (header.nSize < 88 || header.nSize % 4 != 0 || header.nSize > in_.Size()) return false;
+    if (!ReadEmfHeader(in_.Data(), in_.Size(), header)) return false;
     const double pxPerMmX = header.szlMillimeters.cx > 0 ? double(header.szlDevice.cx) / header.szlMillimeters.cx : 96 / 25.4;
     const double pxPerMmY = header.szlMillimeters.cy > 0 ? double(header.szlDevice.cy) / header.szlMillimeters.cy : 96 / 25.4;
     const RECT& f = header.rclFrame;
@@ -711,7 +734,7 @@ bool WmfConverter::Convert(std::vector<BYTE>& result) {
             sound = true;
             break;
         }
-        if (!Record(type, at, size)) break;
+        if (!Record(type, EmfRecordView(in_, at, size))) break;
         at += size;
     }
     for (std::size_t i = 0; i < kindOf_.size(); ++i)
@@ -750,10 +773,24 @@ private:
         return POINT{static_cast<LONG>(std::lround(rect_.left + (x - org_.x) * sx_)),
                      static_cast<LONG>(std::lround(rect_.top + (y - org_.y) * sy_))};
     }
+    POINT Map(POINT p) const { return Map(p.x, p.y); }
+    std::vector<POINT> Mapped(std::vector<POINT> points) const {
+        for (POINT& p : points) p = Map(p);
+        return points;
+    }
     void Rescale();
-    bool Record(std::uint16_t function, std::size_t at, std::size_t size);
+    bool Record(std::uint16_t function, const WmfRecordView& record);
     bool Add(HGDIOBJ object);
-    bool ReadPoints(std::size_t at, std::size_t size, std::size_t offset, std::size_t count, std::vector<POINT>& points);
+    bool Pen(const WmfRecordView& record);
+    bool Brush(const WmfRecordView& record);
+    bool Font(const WmfRecordView& record);
+    bool Shape(std::uint16_t function, const WmfRecordView& record);
+    bool Poly(std::uint16_t function, const WmfRecordView& record);
+    bool PolyPolygonRecord(const WmfRecordView& record);
+    bool Text(const WmfRecordView& record);
+    bool StretchDib(const WmfRecordView& record);
+    void RestoreSaved(int relative);
+    void DeleteSlot(std::uint16_t index);
 
     HDC dc_;
     MetafileByteReader in_;
@@ -782,181 +819,173 @@ bool WmfPlayer::Add(HGDIOBJ object) {
     return false;  // more objects than the header announced
 }
 
-bool WmfPlayer::ReadPoints(std::size_t at, std::size_t size, std::size_t offset, std::size_t count,
-                           std::vector<POINT>& points) {
-    if (offset > size || count > (size - offset) / 4) return false;
-    points.resize(count);
-    for (std::size_t i = 0; i < count; ++i) points[i] = Map(in_.I16(at + offset + 4 * i), in_.I16(at + offset + 4 * i + 2));
-    return in_.Ok();
+bool WmfPlayer::Pen(const WmfRecordView& record) {
+    const WmfPenRecord pen = ReadWmfPen(record);
+    if (!pen.complete) return false;
+    // Pens wider than this cover any page; wider ones only cost time to outline.
+    const int width = static_cast<int>(std::lround(std::min(pen.width * std::fabs(sx_), 4096.0)));
+    const DWORD style = pen.style;
+    if (style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) {
+        LOGBRUSH brush;
+        brush.lbColor = pen.color;
+        return Add(ExtCreatePen(PS_GEOMETRIC | style, static_cast<DWORD>(width), &brush, 0, nullptr)), true;
+    }
+    return Add(CreatePen(static_cast<int>(style), width, pen.color)), true;
 }
 
-bool WmfPlayer::Record(std::uint16_t function, std::size_t at, std::size_t size) {
-    auto i16 = [&](std::size_t k) { return 6 + 2 * k + 2 <= size ? in_.I16(at + 6 + 2 * k) : 0; };
-    auto u16 = [&](std::size_t k) { return static_cast<std::uint16_t>(i16(k)); };
-    auto u32 = [&](std::size_t k) { return 6 + 2 * k + 4 <= size ? in_.U32(at + 6 + 2 * k) : 0; };
+bool WmfPlayer::Brush(const WmfRecordView& record) {
+    const WmfBrushRecord recorded = ReadWmfBrush(record);
+    if (!recorded.complete) return false;
+    return Add(CreateRecordedBrush(recorded.style, recorded.color, recorded.hatch)), true;
+}
+
+bool WmfPlayer::Font(const WmfRecordView& record) {
+    const WmfFontRecord font = ReadWmfFont(record);
+    if (!font.complete) return false;
+    LOGFONT lf;
+    lf.lfHeight = static_cast<LONG>(std::lround(std::clamp(font.height * std::fabs(sy_), -1e6, 1e6)));
+    lf.lfWidth = static_cast<LONG>(std::lround(std::clamp(font.width * std::fabs(sx_), -1e6, 1e6)));
+    lf.lfEscapement = font.escapement;
+    lf.lfOrientation = font.orientation;
+    lf.lfWeight = font.weight;
+    font.flags.ApplyTo(lf);
+    std::copy(font.face.begin(), font.face.end(), lf.lfFaceName);
+    return Add(CreateFontIndirect(&lf)), true;
+}
+
+bool WmfPlayer::Shape(std::uint16_t function, const WmfRecordView& record) {
+    const WmfBoxRecord shape = ReadWmfBox(record);
+    if (!shape.complete) return false;
+    const POINT a = Map(shape.box.left, shape.box.top), b = Map(shape.box.right, shape.box.bottom);
+    if (function == meta::RECTANGLE) Rectangle(dc_, a.x, a.y, b.x, b.y);
+    else if (function == meta::ELLIPSE) Ellipse(dc_, a.x, a.y, b.x, b.y);
+    else if (function == meta::INTERSECTCLIPRECT) IntersectClipRect(dc_, a.x, a.y, b.x, b.y);
+    else ExcludeClipRect(dc_, a.x, a.y, b.x, b.y);
+    return true;
+}
+
+bool WmfPlayer::Poly(std::uint16_t function, const WmfRecordView& record) {
     std::vector<POINT> points;
+    if (!ReadWmfPoly(record, points)) return false;
+    points = Mapped(std::move(points));
+    const int count = static_cast<int>(points.size());
+    if (function == meta::POLYGON) Polygon(dc_, points.data(), count);
+    else Polyline(dc_, points.data(), count);
+    return true;
+}
+
+bool WmfPlayer::PolyPolygonRecord(const WmfRecordView& record) {
+    WmfPolyPolygonRecord polygons;
+    if (!ReadWmfPolyPolygon(record, polygons)) return false;
+    const std::vector<POINT> points = Mapped(std::move(polygons.points));
+    if (!polygons.counts.empty())
+        PolyPolygon(dc_, points.data(), polygons.counts.data(), static_cast<int>(polygons.counts.size()));
+    return true;
+}
+
+bool WmfPlayer::Text(const WmfRecordView& record) {
+    WmfTextRecord text;
+    if (!ReadWmfText(record, text)) return false;
+    const POINT p = Map(text.origin);
+    const bool hasRect = text.options & (ETO_OPAQUE | ETO_CLIPPED);
+    RECT box{};
+    if (hasRect) {
+        const POINT a = Map(text.box.left, text.box.top), b = Map(text.box.right, text.box.bottom);
+        box = RECT{a.x, a.y, b.x, b.y};
+    }
+    const std::string utf8 = Utf8FromUtf16(text.text);
+    ExtTextOut(dc_, p.x, p.y, text.options, hasRect ? &box : nullptr, utf8.data(), static_cast<UINT>(utf8.size()),
+               nullptr);
+    return true;
+}
+
+bool WmfPlayer::StretchDib(const WmfRecordView& record) {
+    const WmfStretchDibRecord stretch = ReadWmfStretchDib(record);
+    if (!stretch.complete) return false;
+    const std::size_t dibSize = record.Size() - kWmfStretchDibBitmap;
+    std::vector<std::uint32_t> info((dibSize + 3) / 4 + 256, 0);
+    std::copy_n(in_.Data() + record.Offset(kWmfStretchDibBitmap), dibSize, reinterpret_cast<BYTE*>(info.data()));
+    const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
+    const std::int64_t width = h->biWidth, height = std::llabs(std::int64_t{h->biHeight});
+    if (h->biSize < 40 || width <= 0 || height <= 0 || width * height > kMaxMetafileBitmapPixels ||
+        h->biCompression != BI_RGB || h->biBitCount == 0)
+        return false;
+    const std::int64_t tableBytes = ColorTableBytes(*h);
+    const std::int64_t stride = (width * h->biBitCount + 31) / 32 * 4;
+    if (h->biSize + tableBytes + stride * height > static_cast<std::int64_t>(dibSize)) return false;
+    const BYTE* bits = in_.Data() + record.Offset(kWmfStretchDibBitmap) + h->biSize + tableBytes;
+    const RECT& d = stretch.dest;
+    const RECT& s = stretch.source;
+    const POINT a = Map(d.left, d.top);
+    const POINT b = Map(d.left + d.right, d.top + d.bottom);
+    StretchDIBits(dc_, a.x, a.y, b.x - a.x, b.y - a.y, s.left, s.top, s.right, s.bottom, bits,
+                  reinterpret_cast<const BITMAPINFO*>(info.data()), stretch.usage, stretch.rop);
+    return true;
+}
+
+void WmfPlayer::RestoreSaved(int relative) {
+    if (relative < 0 && relative >= -saveDepth_) {
+        RestoreDC(dc_, relative);
+        saveDepth_ += relative;
+    }
+}
+
+void WmfPlayer::DeleteSlot(std::uint16_t index) {
+    if (index < objects_.size() && objects_[index]) {
+        parch::DeleteObject(objects_[index]);
+        objects_[index] = nullptr;
+    }
+}
+
+bool WmfPlayer::Record(std::uint16_t function, const WmfRecordView& record) {
     switch (function) {
     case meta::SETWINDOWORG:
-        if (!fixedWindow_) org_ = POINT{i16(1), i16(0)};
+        if (!fixedWindow_) org_ = record.PointYX(0);
         Rescale();
         return true;
     case meta::SETWINDOWEXT:
-        if (!fixedWindow_) ext_ = SIZE{i16(1), i16(0)};
+        if (!fixedWindow_) {
+            const POINT extent = record.PointYX(0);
+            ext_ = SIZE{extent.x, extent.y};
+        }
         Rescale();
         return true;
     case meta::SETMAPMODE: return true;
-    case meta::SETBKMODE: SetBkMode(dc_, u16(0)); return true;
-    case meta::SETPOLYFILLMODE: SetPolyFillMode(dc_, u16(0)); return true;
-    case meta::SETROP2: SetROP2(dc_, u16(0)); return true;
-    case meta::SETSTRETCHBLTMODE: SetStretchBltMode(dc_, u16(0)); return true;
-    case meta::SETTEXTALIGN: SetTextAlign(dc_, u16(0)); return true;
-    case meta::SETTEXTCOLOR: SetTextColor(dc_, u32(0)); return true;
-    case meta::SETBKCOLOR: SetBkColor(dc_, u32(0)); return true;
+    case meta::SETBKMODE: SetBkMode(dc_, record.UWord(0)); return true;
+    case meta::SETPOLYFILLMODE: SetPolyFillMode(dc_, record.UWord(0)); return true;
+    case meta::SETROP2: SetROP2(dc_, record.UWord(0)); return true;
+    case meta::SETSTRETCHBLTMODE: SetStretchBltMode(dc_, record.UWord(0)); return true;
+    case meta::SETTEXTALIGN: SetTextAlign(dc_, record.UWord(0)); return true;
+    case meta::SETTEXTCOLOR: SetTextColor(dc_, record.DWord(0)); return true;
+    case meta::SETBKCOLOR: SetBkColor(dc_, record.DWord(0)); return true;
     case meta::SAVEDC:
         SaveDC(dc_);
         ++saveDepth_;
         return true;
-    case meta::RESTOREDC: {
-        const int relative = i16(0);
-        if (relative < 0 && relative >= -saveDepth_) {
-            RestoreDC(dc_, relative);
-            saveDepth_ += relative;
-        }
-        return true;
-    }
+    case meta::RESTOREDC: RestoreSaved(record.Word(0)); return true;
     case meta::SELECTOBJECT:
-        if (u16(0) < objects_.size() && objects_[u16(0)]) SelectObject(dc_, objects_[u16(0)]);
+        if (record.UWord(0) < objects_.size() && objects_[record.UWord(0)]) SelectObject(dc_, objects_[record.UWord(0)]);
         return true;
-    case meta::DELETEOBJECT:
-        if (u16(0) < objects_.size() && objects_[u16(0)]) {
-            parch::DeleteObject(objects_[u16(0)]);
-            objects_[u16(0)] = nullptr;
-        }
-        return true;
-    case meta::CREATEPENINDIRECT: {
-        if (size < 16) return false;
-        // Pens wider than this cover any page; wider ones only cost time to outline.
-        const int width = static_cast<int>(std::lround(std::min(i16(1) * std::fabs(sx_), 4096.0)));
-        const DWORD style = u16(0);
-        if (style & (PS_ENDCAP_MASK | PS_JOIN_MASK)) {
-            LOGBRUSH brush;
-            brush.lbColor = u32(3);
-            return Add(ExtCreatePen(PS_GEOMETRIC | style, static_cast<DWORD>(width), &brush, 0, nullptr)), true;
-        }
-        return Add(CreatePen(static_cast<int>(style), width, u32(3))), true;
-    }
-    case meta::CREATEBRUSHINDIRECT: {
-        if (size < 14) return false;
-        LOGBRUSH brush;
-        brush.lbStyle = u16(0);
-        brush.lbColor = u32(1);
-        brush.lbHatch = u16(3);
-        if (brush.lbStyle != BS_SOLID && brush.lbStyle != BS_NULL && brush.lbStyle != BS_HATCHED) brush.lbStyle = BS_SOLID;
-        return Add(CreateBrushIndirect(&brush)), true;
-    }
-    case meta::CREATEFONTINDIRECT: {
-        if (size < 6 + 18) return false;
-        LOGFONT lf;
-        lf.lfHeight = static_cast<LONG>(std::lround(std::clamp(i16(0) * std::fabs(sy_), -1e6, 1e6)));
-        lf.lfWidth = static_cast<LONG>(std::lround(std::clamp(i16(1) * std::fabs(sx_), -1e6, 1e6)));
-        lf.lfEscapement = i16(2);
-        lf.lfOrientation = i16(3);
-        lf.lfWeight = i16(4);
-        lf.lfItalic = in_.U8(at + 16);
-        lf.lfUnderline = in_.U8(at + 17);
-        lf.lfStrikeOut = in_.U8(at + 18);
-        lf.lfCharSet = in_.U8(at + 19);
-        lf.lfOutPrecision = in_.U8(at + 20);
-        lf.lfClipPrecision = in_.U8(at + 21);
-        lf.lfQuality = in_.U8(at + 22);
-        lf.lfPitchAndFamily = in_.U8(at + 23);
-        for (std::size_t i = 0; i + 1 < LF_FACESIZE && 24 + i < size; ++i) {
-            lf.lfFaceName[i] = static_cast<char>(in_.U8(at + 24 + i));
-            if (!lf.lfFaceName[i]) break;
-        }
-        return Add(CreateFontIndirect(&lf)), true;
-    }
-    case meta::MOVETO: {
-        const POINT p = Map(i16(1), i16(0));
-        MoveToEx(dc_, p.x, p.y, nullptr);
-        return true;
-    }
+    case meta::DELETEOBJECT: DeleteSlot(record.UWord(0)); return true;
+    case meta::CREATEPENINDIRECT: return Pen(record);
+    case meta::CREATEBRUSHINDIRECT: return Brush(record);
+    case meta::CREATEFONTINDIRECT: return Font(record);
+    case meta::MOVETO:
     case meta::LINETO: {
-        const POINT p = Map(i16(1), i16(0));
-        LineTo(dc_, p.x, p.y);
+        const POINT p = Map(record.PointYX(0));
+        if (function == meta::MOVETO) MoveToEx(dc_, p.x, p.y, nullptr);
+        else LineTo(dc_, p.x, p.y);
         return true;
     }
     case meta::RECTANGLE:
     case meta::ELLIPSE:
     case meta::INTERSECTCLIPRECT:
-    case meta::EXCLUDECLIPRECT: {
-        if (size < 14) return false;
-        const POINT a = Map(i16(3), i16(2)), b = Map(i16(1), i16(0));
-        if (function == meta::RECTANGLE) Rectangle(dc_, a.x, a.y, b.x, b.y);
-        else if (function == meta::ELLIPSE) Ellipse(dc_, a.x, a.y, b.x, b.y);
-        else if (function == meta::INTERSECTCLIPRECT) IntersectClipRect(dc_, a.x, a.y, b.x, b.y);
-        else ExcludeClipRect(dc_, a.x, a.y, b.x, b.y);
-        return true;
-    }
+    case meta::EXCLUDECLIPRECT: return Shape(function, record);
     case meta::POLYGON:
-    case meta::POLYLINE: {
-        const int count = i16(0);
-        if (count < 0 || !ReadPoints(at, size, 8, static_cast<std::size_t>(count), points)) return false;
-        if (function == meta::POLYGON) Polygon(dc_, points.data(), count);
-        else Polyline(dc_, points.data(), count);
-        return true;
-    }
-    case meta::POLYPOLYGON: {
-        const std::size_t polygons = u16(0);
-        if (8 + 2 * polygons > size) return false;
-        std::vector<INT> counts(polygons);
-        std::size_t total = 0;
-        for (std::size_t k = 0; k < polygons; ++k) total += static_cast<std::size_t>(counts[k] = u16(1 + k));
-        if (!ReadPoints(at, size, 8 + 2 * polygons, total, points)) return false;
-        if (polygons > 0) PolyPolygon(dc_, points.data(), counts.data(), static_cast<int>(polygons));
-        return true;
-    }
-    case meta::EXTTEXTOUT: {
-        if (size < 14) return false;
-        const POINT p = Map(i16(1), i16(0));
-        const std::size_t length = static_cast<std::uint16_t>(i16(2));
-        const UINT options = u16(3);
-        std::size_t offset = 14;
-        RECT box{};
-        if (options & (ETO_OPAQUE | ETO_CLIPPED)) {
-            const POINT a = Map(i16(4), i16(5)), b = Map(i16(6), i16(7));
-            box = RECT{a.x, a.y, b.x, b.y};
-            offset += 8;
-        }
-        if (offset > size || length > size - offset) return false;
-        std::u16string text;
-        for (std::size_t k = 0; k < length; ++k) text.push_back(static_cast<char16_t>(in_.U8(at + offset + k)));
-        const std::string utf8 = Utf8FromUtf16(text);
-        ExtTextOut(dc_, p.x, p.y, options, options & (ETO_OPAQUE | ETO_CLIPPED) ? &box : nullptr, utf8.data(),
-                   static_cast<UINT>(utf8.size()), nullptr);
-        return true;
-    }
-    case meta::STRETCHDIB: {
-        if (size < 28 + 40) return false;
-        const std::size_t dib = at + 28;
-        const std::size_t dibSize = size - 28;
-        std::vector<std::uint32_t> info((dibSize + 3) / 4 + 256, 0);
-        std::copy_n(in_.Data() + dib, dibSize, reinterpret_cast<BYTE*>(info.data()));
-        const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
-        const std::int64_t width = h->biWidth, height = std::llabs(std::int64_t{h->biHeight});
-        if (h->biSize < 40 || width <= 0 || height <= 0 || width * height > kMaxMetafileBitmapPixels ||
-            h->biCompression != BI_RGB || h->biBitCount == 0)
-            return false;
-        const std::int64_t tableBytes = ColorTableBytes(*h);
-        const std::int64_t stride = (width * h->biBitCount + 31) / 32 * 4;
-        if (h->biSize + tableBytes + stride * height > static_cast<std::int64_t>(dibSize)) return false;
-        const BYTE* bits = in_.Data() + dib + h->biSize + tableBytes;
-        const POINT a = Map(i16(10), i16(9));
-        const POINT b = Map(i16(10) + i16(8), i16(9) + i16(7));
-        StretchDIBits(dc_, a.x, a.y, b.x - a.x, b.y - a.y, i16(6), i16(5), i16(4), i16(3), bits,
-                      reinterpret_cast<const BITMAPINFO*>(info.data()), u16(2), u32(0));
-        return true;
-    }
+    case meta::POLYLINE: return Poly(function, record);
+    case meta::POLYPOLYGON: return PolyPolygonRecord(record);
+    case meta::EXTTEXTOUT: return Text(record);
+    case meta::STRETCHDIB: return StretchDib(record);
     default: return true;
     }
 }
@@ -982,7 +1011,7 @@ bool WmfPlayer::Play(const RECT* window, const RECT* rect) {
             sound = true;
             break;
         }
-        if (!Record(function, at, static_cast<std::size_t>(size))) break;
+        if (!Record(function, WmfRecordView(in_, at, static_cast<std::size_t>(size)))) break;
         at += static_cast<std::size_t>(size);
     }
     RestoreDC(dc_, saved);

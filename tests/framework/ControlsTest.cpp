@@ -12,6 +12,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/win/WinApi.h"
+#include "tests/framework/FormFixture.h"
 
 namespace parch {
 namespace {
@@ -57,30 +58,7 @@ public:
     std::vector<std::string> log;
 };
 
-class ControlsTest : public ::testing::Test {
-protected:
-    HeadlessDisplay display;
-    TApplication app;
-
-    TForm* MakeForm(int clientWidth, int clientHeight) {
-        auto* form = new TForm(&app);
-        form->SetBounds(100, 100, 10, 10);
-        form->SetClientSize(clientWidth, clientHeight);
-        return form;
-    }
-    template <class T>
-    T* Child(TWinControl* parent, int left, int top, int width, int height) {
-        auto* c = new T(parent->ParentForm() ? static_cast<TComponent*>(parent->ParentForm()) : parent);
-        c->SetParent(parent);
-        c->SetBounds(left, top, width, height);
-        return c;
-    }
-    void ShowAndPaint(TForm* form) {
-        form->Show();
-        display.PumpMessages();
-    }
-    POINT ScreenPoint(TControl* control, int x, int y) { return control->ClientToScreen({x, y}); }
-};
+using ControlsTest = FormFixture;
 
 RECT Bounds(const TControl* c) {
     return c->BoundsRect();
@@ -110,7 +88,7 @@ TEST_F(ControlsTest, AlignedChildrenShareTheClientAreaInOrderTopBottomLeftRightC
     // The layout follows the form, with and without a window.
     form->SetClientSize(500, 200);
     EXPECT_EQ(Bounds(client), (RECT{50, 30, 440, 180}));
-    ShowAndPaint(form);
+    Show(form);
     form->SetClientSize(300, 250);
     EXPECT_EQ(Bounds(right), (RECT{240, 30, 300, 230}));
     EXPECT_EQ(Bounds(client), (RECT{50, 30, 240, 230}));
@@ -174,7 +152,7 @@ TEST_F(ControlsTest, ConstraintsBoundTheSizeFromCodeAlignmentAndTheWindowSystem)
 
     form->Constraints().MinWidth = 200;
     form->Constraints().MinHeight = 150;
-    ShowAndPaint(form);
+    Show(form);
     form->SetBounds(100, 100, 120, 90);
     EXPECT_EQ(form->Width(), 200);
     // A size given to the window directly (as the sizing loop does) is held too.
@@ -258,16 +236,16 @@ TEST_F(ControlsTest, WindowlessControlsGetMouseHoverAndCaptureThroughTheirParent
     TForm* form = MakeForm(300, 200);
     auto* spot = Child<TSpot>(form, 50, 40, 60, 30);
     auto* other = Child<TSpot>(form, 150, 40, 60, 30);
-    ShowAndPaint(form);
+    Show(form);
 
-    POINT inside = ScreenPoint(form, 60, 50);
+    POINT inside = At(form, 60, 50);
     display.MoveMouse(inside.x, inside.y);
     display.PumpMessages();
     EXPECT_EQ(spot->log, (std::vector<std::string>{"enter", "move 10,10"}));
     EXPECT_EQ(form->MouseControl(), spot);
 
     spot->log.clear();
-    POINT toOther = ScreenPoint(form, 160, 45);
+    POINT toOther = At(form, 160, 45);
     display.MoveMouse(toOther.x, toOther.y);
     display.PumpMessages();
     EXPECT_EQ(spot->log, (std::vector<std::string>{"leave"}));
@@ -279,7 +257,7 @@ TEST_F(ControlsTest, WindowlessControlsGetMouseHoverAndCaptureThroughTheirParent
     display.MouseDown();
     display.PumpMessages();
     EXPECT_EQ(form->CaptureControl(), spot);
-    POINT far = ScreenPoint(form, 400, 300);
+    POINT far = At(form, 400, 300);
     display.MoveMouse(far.x, far.y);
     display.MouseUp();
     display.PumpMessages();
@@ -313,9 +291,9 @@ TEST_F(ControlsTest, AMouseMessageAWindowlessChildTookIsMarkedHandledAndNotThePa
         old(m);
         if (m.Msg == WM_LBUTTONDOWN) formSaw.push_back(m.Handled ? "handled" : "own");
     };
-    ShowAndPaint(form);
+    Show(form);
 
-    POINT onSpot = ScreenPoint(form, 60, 50);
+    POINT onSpot = At(form, 60, 50);
     display.Click(onSpot.x, onSpot.y);
     display.PumpMessages();
     EXPECT_EQ(formSaw, (std::vector<std::string>{"handled"}));
@@ -323,7 +301,7 @@ TEST_F(ControlsTest, AMouseMessageAWindowlessChildTookIsMarkedHandledAndNotThePa
 
     formSaw.clear();
     display.AdvanceTime(1000);
-    POINT beside = ScreenPoint(form, 200, 150);
+    POINT beside = At(form, 200, 150);
     display.Click(beside.x, beside.y);
     display.PumpMessages();
     EXPECT_EQ(formSaw, (std::vector<std::string>{"down 200,150", "own"}));
@@ -375,7 +353,7 @@ TEST_F(ControlsTest, PropertyChangesSendTheirNotificationsThroughTheReplaceableW
 TEST_F(ControlsTest, ChildNotificationsAreReflectedToTheChildAsCnMessages) {
     TForm* form = MakeForm(300, 200);
     auto* box = Child<TBox>(form, 0, 0, 50, 50);
-    ShowAndPaint(form);
+    Show(form);
     std::vector<UINT> reflected;
     box->WindowProc = [&reflected, old = box->WindowProc](TMessage& m) {
         if (m.Msg >= CN_BASE && m.Msg < CN_BASE + 0x400) {
@@ -405,7 +383,7 @@ TEST_F(ControlsTest, RecreatingTheWindowKeepsChildrenTextAndPlace) {
     TForm* form = MakeForm(300, 200);
     auto* box = Child<TBox>(form, 10, 10, 50, 50);
     box->SetText("label");
-    ShowAndPaint(form);
+    Show(form);
     HWND before = box->Handle();
     form->SetBorderStyle(bsDialog);
     EXPECT_FALSE(IsWindow(before));
@@ -429,9 +407,9 @@ TEST_F(ControlsTest, WindowedChildrenTakeTheHoverFromTheirParent) {
     form->OnMouseLeave = [&](TObject*) { log.push_back("form leave"); };
     box->OnMouseEnter = [&](TObject*) { log.push_back("box enter"); };
     box->OnMouseLeave = [&](TObject*) { log.push_back("box leave"); };
-    ShowAndPaint(form);
+    Show(form);
     for (POINT p : {POINT{10, 10}, POINT{120, 70}, POINT{130, 75}, POINT{20, 20}}) {
-        POINT s = ScreenPoint(form, p.x, p.y);
+        POINT s = At(form, p.x, p.y);
         display.MoveMouse(s.x, s.y);
         display.PumpMessages();
     }
@@ -494,9 +472,9 @@ TEST_F(ControlsTest, AControlLeavingTheFormTakesTheFocusAndHoverWithIt) {
     auto* field = Child<TBox>(holder, 10, 10, 50, 20);
     auto* spot = Child<TSpot>(holder, 100, 10, 50, 20);
     field->SetTabStop(true);
-    ShowAndPaint(form);
+    Show(form);
     ASSERT_EQ(form->ActiveControl(), field);
-    POINT over = ScreenPoint(holder, 110, 15);
+    POINT over = At(holder, 110, 15);
     display.MoveMouse(over.x, over.y);
     display.PumpMessages();
     ASSERT_EQ(holder->MouseControl(), spot);
@@ -524,8 +502,8 @@ TEST_F(ControlsTest, AnExceptionInAHandlerGoesToTheApplicationNotThroughTheWindo
     box->OnClick = [](TObject*) { throw Exception("handler failed"); };
     std::string reported;
     app.OnException = [&](TObject*, const std::exception& e) { reported = e.what(); };
-    ShowAndPaint(form);
-    POINT p = ScreenPoint(box, 10, 10);
+    Show(form);
+    POINT p = At(box, 10, 10);
     display.Click(p.x, p.y);
     display.PumpMessages();
     EXPECT_EQ(reported, "handler failed");

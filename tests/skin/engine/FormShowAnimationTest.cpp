@@ -148,12 +148,13 @@ TEST_F(FormShowAnimation, ThePictureStandsRightAboveTheFormUnderAWindowAboveIt) 
     display.PumpMessages();
     ASSERT_EQ(GetWindow(other.Handle(), GW_HWNDNEXT), form.Handle());
     std::vector<bool> between;
-    SetClock(std::make_shared<test::FrameWatchClock>(display.Clock(), [&] {
-        HWND below = GetWindow(other.Handle(), GW_HWNDNEXT);
-        between.push_back(below != form.Handle() && GetWindow(below, GW_HWNDNEXT) == form.Handle());
-    }));
-    AnimateFormShow(animated, 36, 255, atFading);
-    SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
+    {
+        test::WatchingFrames watching(display.Clock(), [&] {
+            HWND below = GetWindow(other.Handle(), GW_HWNDNEXT);
+            between.push_back(below != form.Handle() && GetWindow(below, GW_HWNDNEXT) == form.Handle());
+        });
+        AnimateFormShow(animated, 36, 255, atFading);
+    }
     EXPECT_EQ(between, (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(GetWindow(other.Handle(), GW_HWNDNEXT), form.Handle());
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -23,8 +24,7 @@ protected:
         test::WriteOceanSkin(skins);
         formSkinning.providers.insert(skinned.form);
         skinned.logRedraw = true;
-        skinned.logAllCommands = true;
-        plain.logAllCommands = true;
+        plain.logRepaints = skinned.logRepaints = true;
         manager.SetSkinDirectory(skins.Path());
         manager.MessageSink = [this](const std::string& text, TMsgDlgType) { events.push_back("message " + text); };
     }
@@ -41,13 +41,24 @@ protected:
 
 TEST_F(SkinApply, ASwitchFreezesTellsEveryFormOnceAndFadesIn) {
     manager.SetSkinName("Ocean");
+    // The skinned form changes out of sight and comes back with the fade: no half-painted
+    // frame of it is ever on the screen.
     EXPECT_EQ(events, (std::vector<std::string>{
                           "snapshot", "skinned: redraw 0",
-                          // Command 1: forms without a provider through the application's list,
-                          // then the skinned forms.
+                          // Forms without a provider through the application's list, then the
+                          // skinned forms.
                           "plain: applied Ocean", "skinned: applied Ocean frozen", "hook on",
-                          "plain: 16", "skinned: 16", "plain: 3", "skinned: 3",
+                          "plain: repainted", "skinned: repainted frozen",
                           "skinned: redraw 1", "fade 100"}));
+    // Before the repaint every form hears to end its running fades, so none shows a frame of
+    // the old skin afterwards.
+    for (const test::RecordingForm* form : {&plain, &skinned}) {
+        const std::vector<int>& heard = form->heard;
+        const auto fadesEnd = std::find(heard.begin(), heard.end(), scNextFadeFrame);
+        EXPECT_LT(fadesEnd - heard.begin(), std::find(heard.begin(), heard.end(), scRefreshFromSkin) - heard.begin())
+            << form->name;
+        EXPECT_NE(fadesEnd, heard.end()) << form->name;
+    }
     EXPECT_FALSE(SkinApplying);
     EXPECT_FALSE(AnimationInProgress);
     EXPECT_TRUE(IsWindowVisible(skinned.form->Handle()));

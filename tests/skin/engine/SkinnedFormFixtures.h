@@ -10,6 +10,7 @@
 
 #include "framework/Forms.h"
 #include "platform/win/WinMessages.h"
+#include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sFormServices.h"
 #include "skin/engine/sSkinManager.h"
@@ -73,10 +74,12 @@ struct FakeFormSkinning : TsFormSkinningServices {
     TsFormSkinningServices* previous = nullptr;
 };
 
-// Records the skin commands a form gets as "<name>: applied|removed <skin name>" (commands 1
-// and 2, "frozen" added while its drawing is off) or "<name>: <command>", and its redraw switches
-// ("<name>: " left out for an unnamed form). A form with a provider is in SkinnedForms and
-// answers command 7 with 1.
+// Records the skin commands a form gets as "<name>: applied|removed <skin name>" (a skin loaded
+// or removed), with logRepaints "<name>: repainted" (a repaint from the skin), each with
+// "frozen" added while its drawing is off; with logAllCommands others as "<name>: <command>".
+// Its redraw switches show as "<name>: redraw 0|1" ("<name>: " left out for an unnamed form).
+// `heard` keeps every command in order. A form with a provider is in SkinnedForms and says so
+// when asked.
 struct RecordingForm {
     RecordingForm(TComponent* owner, std::string formName, std::vector<std::string>& log, bool withProvider)
         : RecordingForm(new TForm(owner), std::move(formName), log, withProvider) {}
@@ -87,7 +90,7 @@ struct RecordingForm {
         form->WindowProc = [this, inherited, withProvider](TMessage& message) {
             if (message.Msg == SkinCommandMessage) {
                 int command = static_cast<int>(message.WParam >> 16);
-                if (command == 7) {
+                if (command == scIsSkinned) {
                     message.Result = withProvider ? 1 : 0;
                     return;
                 }
@@ -114,9 +117,13 @@ struct RecordingForm {
     std::string Prefix() const { return name.empty() ? std::string() : name + ": "; }
 
     void Record(int command, const TsSkinManager* manager) {
-        if (command == 1 || command == 2) {
-            std::string what = command == 1 ? "applied " : "removed ";
-            events.push_back(Prefix() + what + (manager ? manager->SkinName() : "") + (drawing ? "" : " frozen"));
+        heard.push_back(command);
+        const std::string frozen = drawing ? "" : " frozen";
+        if (command == scSkinLoaded || command == scSkinRemoved) {
+            std::string what = command == scSkinLoaded ? "applied " : "removed ";
+            events.push_back(Prefix() + what + (manager ? manager->SkinName() : "") + frozen);
+        } else if (command == scRefreshFromSkin && logRepaints) {
+            events.push_back(Prefix() + "repainted" + frozen);
         } else if (logAllCommands) {
             events.push_back(Prefix() + std::to_string(command));
         }
@@ -127,7 +134,9 @@ struct RecordingForm {
     std::vector<std::string>& events;
     bool drawing = true;
     bool logRedraw = false;
+    bool logRepaints = false;
     bool logAllCommands = false;
+    std::vector<int> heard;
 };
 
 }  // namespace parch::test

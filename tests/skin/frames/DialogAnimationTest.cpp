@@ -119,9 +119,10 @@ protected:
     }
     // Runs the action with watch() called at every frame an animation shows.
     void Watched(const std::function<void()>& action, std::function<void()> watch) {
-        SetClock(std::make_shared<FrameWatchClock>(display.Clock(), std::move(watch)));
-        action();
-        SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
+        {
+            WatchingFrames watching(display.Clock(), std::move(watch));
+            action();
+        }
         display.PumpMessages();
     }
     void Tick(unsigned ms) {

@@ -33,30 +33,11 @@
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/sWindowAnimTimers.h"
 #include "skin/frames/sSkinProvider.h"
+#include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch::test {
 namespace {
-
-// Passes time on to the display's clock and lets the test look at the screen each time an
-// animation is about to sleep, that is, with its latest frame shown.
-class FrameWatchingClock final : public Clock {
-public:
-    FrameWatchingClock(Clock& inner, std::function<void()> watch) : inner_(inner), watch_(std::move(watch)) {}
-    std::uint64_t NowMs() override { return inner_.NowMs(); }
-    void Sleep(std::uint64_t ms) override {
-        watch_();
-        inner_.Sleep(ms);
-    }
-    void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
-                   std::uint64_t deadlineMs) override {
-        inner_.WaitUntil(lock, signal, deadlineMs);
-    }
-
-private:
-    Clock& inner_;
-    std::function<void()> watch_;
-};
 
 COLORREF ScreenPixel(POINT at) {
     HBITMAP screen = CaptureScreen();
@@ -80,14 +61,6 @@ int AlphaFromPixels(COLORREF shown, COLORREF background, COLORREF picture) {
             best = shift;
     int way = Channel(picture, best) - Channel(background, best);
     return way == 0 ? -1 : (Channel(shown, best) - Channel(background, best)) * 255 / way;
-}
-
-// Visible top-level windows: what an animation may leave behind.
-int VisibleTopLevelWindows() {
-    int count = 0;
-    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
-        if (IsWindowVisible(w)) ++count;
-    return count;
 }
 
 bool IsLayered(HWND window) { return (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
@@ -120,9 +93,10 @@ protected:
     }
     // Shows the form, calling look() with each frame of its show on the screen.
     void ShowWatched(TForm* form, std::function<void()> look) {
-        SetClock(std::make_shared<FrameWatchingClock>(display.Clock(), std::move(look)));
-        form->Show();
-        SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
+        {
+            WatchingFrames watching(display.Clock(), std::move(look));
+            form->Show();
+        }
         display.PumpMessages();
     }
     void Tick(unsigned ms, int times = 1) {
@@ -162,7 +136,7 @@ TEST_F(FormAnimationTest, ShowFadesTheFormInOverNineFramesAndHandsTheScreenBack)
     std::uint64_t start = display.Clock().NowMs();
     ShowWatched(form, [&] {
         frames.push_back(ScreenPixel(centre));
-        windowsDuringShow = std::max(windowsDuringShow, VisibleTopLevelWindows());
+        windowsDuringShow = std::max(windowsDuringShow, VisibleTopLevelWindowCount());
         formDrawnDuringShow = formDrawnDuringShow || IsWindowVisible(form->Handle());
         // The whole screen region of the form, kept for the strip.
         auto shot = std::make_unique<TBitmap>(320, 200, pf32bit);
@@ -192,7 +166,7 @@ TEST_F(FormAnimationTest, ShowFadesTheFormInOverNineFramesAndHandsTheScreenBack)
     EXPECT_FALSE(IsLayered(form->Handle()));
     EXPECT_FALSE(AnimationInProgress);
     EXPECT_FALSE(provider->InAnimation());
-    EXPECT_EQ(VisibleTopLevelWindows(), 1);
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 1);
     EXPECT_EQ(windowsDuringShow, 1);
     EXPECT_FALSE(formDrawnDuringShow);
 
@@ -220,7 +194,7 @@ TEST_F(FormAnimationTest, ShowWithoutAStepOrWithoutAnimationAppearsAtOnce) {
         EXPECT_EQ(sleeps, 0) << c.name;
         EXPECT_TRUE(IsWindowVisible(form->Handle())) << c.name;
         EXPECT_FALSE(IsLayered(form->Handle())) << c.name;
-        EXPECT_EQ(VisibleTopLevelWindows(), 1) << c.name;
+        EXPECT_EQ(VisibleTopLevelWindowCount(), 1) << c.name;
         delete form;
     }
 }
@@ -248,7 +222,7 @@ TEST_F(FormAnimationTest, AeroShowGrowsFromTheMiddleAndAFormWithAlphaBlendKeepsI
     BYTE alpha = 0;
     ASSERT_TRUE(GetLayeredWindowAttributes(form->Handle(), nullptr, &alpha, nullptr));
     EXPECT_EQ(alpha, 200);
-    EXPECT_EQ(VisibleTopLevelWindows(), 1);
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 1);
 }
 
 // ---- Hide
@@ -274,7 +248,7 @@ TEST_F(FormAnimationTest, HideFadesASnapshotWhereTheFormWasAndLeavesNothingBehin
     }
     EXPECT_EQ(alphas, (std::vector<int>{204, 153, 102, 51, 0, 0}));
     EXPECT_FALSE(HideAnimationRunning());
-    EXPECT_EQ(VisibleTopLevelWindows(), 0);
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 0);
     EXPECT_FALSE(AnimationInProgress);
 
     // The fading picture does not depend on the form: freeing it meanwhile changes nothing.
@@ -285,7 +259,7 @@ TEST_F(FormAnimationTest, HideFadesASnapshotWhereTheFormWasAndLeavesNothingBehin
     delete form;
     for (int i = 0; i < 8; ++i) Tick(12);
     EXPECT_FALSE(HideAnimationRunning());
-    EXPECT_EQ(VisibleTopLevelWindows(), 0);
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 0);
 }
 
 // The handler hears which animation of the form ended.
@@ -322,12 +296,12 @@ TEST_F(FormAnimationTest, HideWithoutAnimationLeavesNoCoverOrSnapshot) {
         form->Hide();
         display.PumpMessages();
         EXPECT_FALSE(HideAnimationRunning()) << c.name;
-        EXPECT_EQ(VisibleTopLevelWindows(), 0) << c.name;
+        EXPECT_EQ(VisibleTopLevelWindowCount(), 0) << c.name;
         // The form can come back and go again.
         form->Show();
         display.PumpMessages();
         EXPECT_TRUE(IsWindowVisible(form->Handle())) << c.name;
-        EXPECT_EQ(VisibleTopLevelWindows(), 1) << c.name;
+        EXPECT_EQ(VisibleTopLevelWindowCount(), 1) << c.name;
         delete form;
         display.PumpMessages();
     }
@@ -391,7 +365,7 @@ TEST_F(FormAnimationTest, MinimizeFliesToTheTaskbarEdgeAndRestoreFliesBack) {
     GetWindowRect(form->Handle(), &after);
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.top, before.top);
-    EXPECT_EQ(VisibleTopLevelWindows(), 2);  // the form and the taskbar
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 2);  // the form and the taskbar
 }
 
 TEST_F(FormAnimationTest, AWorkAreaChangeAimsThePictureAtTheTaskbarWhereItIsNow) {
@@ -464,7 +438,7 @@ TEST_F(FormAnimationTest, RestoreDuringAMinimizeRunsBackFromWhereItWas) {
     EXPECT_FALSE(timer->Enabled());
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_FALSE(IsLayered(form->Handle()));
-    EXPECT_EQ(VisibleTopLevelWindows(), 1);
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 1);
 }
 
 TEST_F(FormAnimationTest, AFormRestoredWithoutTheAnimationMinimizesAnimatedAgain) {
@@ -512,7 +486,7 @@ TEST_F(FormAnimationTest, MaximizingAFormMinimizedWithTheAnimationFliesItBack) {
     EXPECT_TRUE(IsZoomed(form->Handle()));
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_FALSE(IsLayered(form->Handle()));
-    EXPECT_EQ(VisibleTopLevelWindows(), 1);
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 1);
 }
 
 // ---- Translucent move
@@ -571,7 +545,7 @@ TEST_F(FormMoveTest, TheFormFadesToTheBlendValueWhileDraggedAndComesBackOpaque) 
     EXPECT_FALSE(IsLayered(form->Handle()));
     EXPECT_EQ(form->Left(), 180);
     EXPECT_EQ(form->Top(), 138);
-    EXPECT_EQ(VisibleTopLevelWindows(), 1);
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 1);
 }
 
 TEST_F(FormMoveTest, AFormClosedAndFreedDuringTheMoveEndsItQuietly) {
@@ -587,7 +561,7 @@ TEST_F(FormMoveTest, AFormClosedAndFreedDuringTheMoveEndsItQuietly) {
         delete form;
     });
     EXPECT_TRUE(freed);
-    EXPECT_EQ(VisibleTopLevelWindows(), 0);
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 0);
 }
 
 }  // namespace

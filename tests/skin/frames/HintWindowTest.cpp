@@ -8,6 +8,7 @@
 #include "platform/os/ProcedureTable.h"
 #include "platform/win/Clock.h"
 #include "platform/win/ProcedureEntries.h"
+#include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/frames/HintFixture.h"
 
 namespace parch::test {
@@ -72,27 +73,6 @@ TEST_P(HintPlacementTest, KeepsTheHintOnTheMonitorAndFlipsItsCorner) {
 INSTANTIATE_TEST_SUITE_P(Edges, HintPlacementTest, ::testing::ValuesIn(kHintPlacementCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// The virtual clock with a look at the screen each time the fade-in sleeps.
-class HintFadeWatchingClock final : public Clock {
-public:
-    HintFadeWatchingClock(VirtualClock& inner, std::function<void()> onSleep) : inner_(inner), onSleep_(std::move(onSleep)) {}
-    std::uint64_t NowMs() override { return inner_.NowMs(); }
-    void Sleep(std::uint64_t ms) override {
-        onSleep_();
-        sleeps.push_back(ms);
-        inner_.Sleep(ms);
-    }
-    void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
-                   std::uint64_t deadlineMs) override {
-        inner_.WaitUntil(lock, signal, deadlineMs);
-    }
-    std::vector<std::uint64_t> sleeps;
-
-private:
-    VirtualClock& inner_;
-    std::function<void()> onSleep_;
-};
-
 using HintFadeTest = HintFixture;
 
 TEST_F(HintFadeTest, FadesInOver31StepsOf8MsAndAShownHintChangesAtOnce) {
@@ -103,15 +83,15 @@ TEST_F(HintFadeTest, FadesInOver31StepsOf8MsAndAShownHintChangesAtOnce) {
     const POINT probe{160, 146};  // inside the body (the hint drops 16 pixels)
     int desktopRed = GetRValue(HintScreenPixels().At(probe.x, probe.y));
     std::vector<int> reds;
-    auto clock = std::make_shared<HintFadeWatchingClock>(display.Clock(),
-                                                 [&] { reds.push_back(GetRValue(HintScreenPixels().At(probe.x, probe.y))); });
-    SetClock(clock);
+    std::vector<std::uint64_t> firstSleeps, secondSleeps;
     auto window = MakeHintWindow(hsSimply);
-    window->ActivateHint(kHintBox, "");
-    std::vector<std::uint64_t> firstSleeps = clock->sleeps;
-    window->ActivateHint(kHintBox, "");  // visible already: no fade
-    std::vector<std::uint64_t> secondSleeps = clock->sleeps;
-    SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
+    {
+        WatchingFrames watching(display.Clock(), [&] { reds.push_back(GetRValue(HintScreenPixels().At(probe.x, probe.y))); });
+        window->ActivateHint(kHintBox, "");
+        firstSleeps = watching.Watcher().Sleeps();
+        window->ActivateHint(kHintBox, "");  // visible already: no fade
+        secondSleeps = watching.Watcher().Sleeps();
+    }
 
     ASSERT_EQ(firstSleeps.size(), 31u);
     for (std::uint64_t ms : firstSleeps) EXPECT_EQ(ms, 8u);
