@@ -219,9 +219,9 @@ FadeFrame Compare(const Picture& frame, const Picture& before, const Picture& fi
 // and the box mixed, each pixel between what lay there before and the box at rest. The frames
 // are taken of a patch in the middle of the main window, where the box comes to lie: small
 // enough to be caught several times during the fade.
-// Switched off until the About box's show fade reaches the real screen: there the box pops up
-// in one step (a patch looked at every twentieth of a millisecond changes once), while the
-// main window's fade does show frame by frame.
+// Switched off until the About box fades in: it comes up in one step, on the real screen (a
+// patch looked at every twentieth of a millisecond changes once) as on the headless one (no
+// fade frame is drawn), while the main window's fade does show frame by frame.
 TEST_P(ParchdeskFadesOnX, DISABLED_AboutBoxFadesIn) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     Save(screen_->Capture(home_), "before");
