@@ -32,11 +32,12 @@ make_skinned_control_refs.py and make_adapter_refs.py, imported from beside this
   left out (magenta);
 - the menu line, for a form with a main menu: the "MENULINE" colour over the menu bar's band
   (MENU rows under the title, between the side frames), and on it each top-level item, left to
-  right from the band's left edge, as wide as its picture + 6: the "MENUITEM" face (normal
-  state) of the item's size over the line, the item's picture opaque at x 3, centred on the
-  band's height (at y 1 when the item is disabled); a disabled item then keeps 102/256 of
-  itself and takes 153/256 of the line ((item * 102 + line * 153 + 127) >> 8). The pictures
-  are MENU_PICTURE: a filled square with a one-pixel frame, the item's colours.
+  right from the band's left edge, as wide as its picture + 6 and the MENU_ITEM_ROOM the window
+  system adds to an owner-drawn bar item: the line itself (an item that is not hot has no face
+  of its own), the item's picture opaque at x 3, centred on the band's height (at y 1 when the
+  item is disabled); a disabled item then keeps 102/256 of itself and takes 153/256 of the line
+  ((item * 102 + line * 153 + 127) >> 8). The pictures are MENU_PICTURE: a filled square with a
+  one-pixel frame, the item's colours.
 
 - the look cells (whole): the client area in the "FORM" section's COLOR, and with a grip the
   first frame of GLOBALINFO's "GRIPIMAGE" keyed over it, its bottom-right corner one pixel in
@@ -90,6 +91,7 @@ STYLES = {
 MENU = 20  # the menu bar's height
 MDI_ICON_ITEM = 22  # the width of the bar's item for a maximized MDI child's icon
 MENU_PICTURE = 16
+MENU_ITEM_ROOM = 14  # two average characters of the menu font (7 pixels wide)
 # Each menu item: its picture's fill and frame colours and whether it is enabled.
 MENU_ITEMS = [((70, 130, 180), (32, 38, 46), True), ((196, 60, 60), (32, 38, 46), True),
               ((90, 160, 90), (32, 38, 46), False)]
@@ -192,13 +194,13 @@ def menu_picture(fill, edge):
     return picture
 
 
-def paint_menu_line(out, text, master, left, top, right, first=0):
+def paint_menu_line(out, text, left, top, right, first=0):
     """The line and its items from first on."""
     line = Image.new("RGB", (right - left, MENU), controls.rgb_of(controls.section_keys(text, "MENULINE")["COLOR"]))
     x = first
     for fill, edge, enabled in MENU_ITEMS:
-        width = MENU_PICTURE + 6
-        item = controls.section_face(text, master, "MENUITEM", 0, width, MENU)
+        width = MENU_PICTURE + 6 + MENU_ITEM_ROOM
+        item = line.crop((x, 0, x + width, MENU))
         item.paste(menu_picture(fill, edge), (3, (MENU - MENU_PICTURE) // 2 if enabled else 1))
         if not enabled:
             under = line.crop((x, 0, x + width, MENU))
@@ -248,7 +250,7 @@ def face_picture(text, master, cell, width, height, inner, frame, caption):
     title_rows = height if cell.window == "minimized" else top
     out.paste(gradient_band(controls.section_keys(text, "FORMTITLE"), width, title_rows), (0, 0))
     if cell.menu:
-        paint_menu_line(out, text, master, frame, top, width - frame, MDI_ICON_ITEM if cell.mdi else 0)
+        paint_menu_line(out, text, frame, top, width - frame, MDI_ICON_ITEM if cell.mdi else 0)
     info = controls.section_keys(text, "GLOBALINFO")
     right = width - frame - int(info["BIRIGHT"])
     placed = []

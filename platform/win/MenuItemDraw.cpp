@@ -13,6 +13,7 @@
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/Rects.h"
 #include "platform/gdi/TextLayout.h"
+#include "platform/win/Mdi.h"
 #include "platform/win/Messages.h"
 #include "platform/win/NonClient.h"
 #include "platform/win/SystemValues.h"
@@ -67,6 +68,18 @@ SIZE TextSize(HDC dc, const std::string& text) {
     }
     DrawText(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     return {r.right - r.left, r.bottom - r.top};
+}
+
+int AverageMenuCharWidth() {
+    MeasureDC measure(false);
+    TEXTMETRIC metrics{};
+    GetTextMetrics(measure.dc(), &metrics);
+    return static_cast<int>(metrics.tmAveCharWidth);
+}
+
+bool IsMdiBarItem(const MenuItemRecord& item) {
+    return item.data == kMdiBarIconData || item.data == kMdiBarMinimizeData || item.data == kMdiBarRestoreData ||
+           item.data == kMdiBarCloseData;
 }
 
 SIZE MeasureOwnerDrawn(HWND owner, const MenuItemRecord& item) {
@@ -155,7 +168,11 @@ MenuLayout LayOutMenuBar(HWND owner, const MenuSnapshot& menu, int width) {
         const MenuItemRecord& item = menu.items[i];
         int w;
         if (item.IsOwnerDraw()) {
-            w = MeasureOwnerDrawn(owner, item).cx;
+            // The bar adds two average characters of the menu font to what the owner asks for:
+            // owners measure their bare label and draw it centred in that room. A maximized MDI
+            // child's icon and buttons stand for the window system's own pictures and keep
+            // the size their frame gives them.
+            w = MeasureOwnerDrawn(owner, item).cx + (IsMdiBarItem(item) ? 0 : 2 * AverageMenuCharWidth());
         } else if (item.IsSeparator()) {
             w = kBarPadding;
         } else {

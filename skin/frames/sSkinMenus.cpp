@@ -925,10 +925,11 @@ void TsSkinableMenus::DrawMenuLineItem(TObject* sender, TCanvas& canvas, RECT re
     bool hot = item->Enabled() && (state & (odSelected | odHotLight));
     int itemIndex = SectionIndexOf(*manager_, "MENUITEM");
     TsBackgroundSource behind{&line, offsetX, offsetY, TransparentKey, true};
-    if (IsValidSectionIndex(manager_->Tables(), itemIndex))
-        PaintSkinSection(itemIndex, "MENUITEM", behind, hot ? 1 : 0, RECT{0, 0, width, height}, POINT{0, 0}, ib, manager_);
-    else
-        CopyBitmapRect(ib.Canvas().Handle(), 0, 0, width, height, line, offsetX, offsetY);
+    // Only a hot item has a face of its own; the others show the line behind them (the item
+    // section's normal face is the popup's, not the line's).
+    CopyBitmapRect(ib.Canvas().Handle(), 0, 0, width, height, line, offsetX, offsetY);
+    if (hot && IsValidSectionIndex(manager_->Tables(), itemIndex))
+        PaintSkinSection(itemIndex, "MENUITEM", behind, 1, RECT{0, 0, width, height}, POINT{0, 0}, ib, manager_);
 
     RECT glyphRect{0, 0, 0, height};
     bool hasImage = menu->Images() != nullptr && item->ImageIndex() >= 0;

@@ -14,12 +14,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/platform/display/StartedProgram.h"
 #include "tests/platform/display/XDesktopDriver.h"
 
 namespace parch {
 namespace {
 
 namespace fs = std::filesystem;
+using onscreen::Program;
 using onscreen::WaitUntil;
 using xdesktop::Place;
 using xdesktop::XDriver;
@@ -38,39 +40,6 @@ constexpr RECT kSplitterAndPreview{546, 150, 700, 400};
 constexpr RECT kOptionPanel{552, 443, 944, 570};
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-// A program started as from a shell, with its own environment; killed if a case leaves it.
-class Program {
-public:
-    Program(const fs::path& executable, const std::vector<std::string>& environment) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-            execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Program() {
-        if (Running()) kill(pid_, SIGKILL);
-        if (!ended_ && pid_ > 0) waitpid(pid_, &status_, 0);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    pid_t Pid() const { return pid_; }
-    bool Running() {
-        if (ended_ || pid_ <= 0) return false;
-        if (waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
-        return !ended_;
-    }
-    // Whether it ended by itself with exit code 0.
-    bool EndedCleanly() const { return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool ended_ = false;
-};
 
 class ParchdeskOnX : public testing::TestWithParam<bool> {
 protected:

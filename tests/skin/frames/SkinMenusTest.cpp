@@ -452,5 +452,53 @@ TEST_F(SkinMenusTest, MenuLineIsDrawnFromTheSkinAndOpensSkinnedPopups) {
     EXPECT_EQ(opens, 1);
 }
 
+// Each caption of the line shows whole inside its cell: its ink is as wide as the caption's when
+// drawn alone, and the cell's outer columns show the line, not letters nor a face of the item.
+TEST_F(SkinMenusTest, MenuLineCaptionsFitTheirCells) {
+    auto* menu = new TMainMenu(form);
+    const std::vector<std::string> captions{"File", "View", "Help", "Window"};
+    for (const std::string& caption : captions) Add(Add(menu->Items(), caption), "Item");
+    form->SetMenu(menu);
+    auto* provider = new TsSkinProvider(form);
+    Show();
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    RECT bar = win::MenuBarRect(form->Handle());
+    std::vector<RECT> cells = win::MenuBarItemRects(form->Handle(), bar);
+    ASSERT_TRUE(provider->MenuLineImage());
+    ASSERT_EQ(cells.size(), captions.size());
+    auto screen = Screenshot();
+    SavePng(screen->Handle(), "build/skinned_menu_line_captions-headless.png");
+    // The columns of a rectangle that hold dark text pixels: first and one past the last.
+    auto inkColumns = [](TBitmap& bitmap, RECT r) {
+        std::pair<LONG, LONG> span{r.right, r.left};
+        for (LONG x = r.left; x < r.right; ++x)
+            for (LONG y = r.top; y < r.bottom; ++y)
+                if (Brightness(At(bitmap, x, y)) < 3 * 150) {
+                    span = {std::min(span.first, x), x + 1};
+                    break;
+                }
+        return span;
+    };
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        SCOPED_TRACE(captions[i]);
+        TBitmap alone(200, 40, pf32bit);
+        alone.Canvas().Brush().SetColor(clWhite);
+        alone.Canvas().FillRect(RECT{0, 0, 200, 40});
+        alone.Canvas().Font().Assign(Screen->MenuFont());
+        alone.Canvas().TextOut(20, 10, captions[i]);
+        auto [aloneFirst, aloneEnd] = inkColumns(alone, RECT{0, 0, 200, 40});
+        RECT cell = cells[i];
+        OffsetRect(&cell, window.left, window.top);
+        auto [first, end] = inkColumns(*screen, cell);
+        EXPECT_GT(first, cell.left);
+        EXPECT_LT(end, cell.right);
+        EXPECT_GE(end - first, aloneEnd - aloneFirst) << "the caption lost columns";
+        // No box of its own round an item that is not hot: its edge shows the line behind it.
+        LONG x = cells[i].left - bar.left, y = (bar.bottom - bar.top) / 2;
+        EXPECT_EQ(At(*screen, cell.left, cell.top + y), At(*provider->MenuLineImage(), x, y));
+    }
+}
+
 }  // namespace
 }  // namespace parch::test
