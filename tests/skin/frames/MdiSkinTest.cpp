@@ -32,6 +32,7 @@
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/acMDIAdapter.h"
 #include "skin/frames/acSBUtils.h"
 #include "skin/frames/sMDIForm.h"
 #include "skin/frames/sSkinMenus.h"
@@ -589,6 +590,88 @@ TEST_F(MdiSkinTest, MaximizedChildsMenuItemsShowInTheMenuLineWhereTheyAreHit) {
         display.PumpMessages();
         EXPECT_EQ(MenuLineItemAt(GetMenu(window), 1), edit) << "the parent's own item is back";
     }
+}
+
+// A child lying beyond the client brings the client's skinned bars, painted where they are hit;
+// an arrow click moves the children a line, a dragged thumb moves them only when let go, and a
+// maximized child takes the bars away.
+TEST_F(MdiSkinTest, ChildBeyondTheClientBringsSkinnedScrollBars) {
+    TForm* notes = NewChild("Notes", true);
+    TForm* report = NewChild("Report", true);
+    RECT area{};
+    GetClientRect(Client(), &area);
+    report->SetBounds(area.right - 90, area.bottom - 70, 220, 150);
+    display.PumpMessages();
+    TacMDIWnd* adapter = provider->MDIForm()->ClientAdapter();
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_TRUE(adapter->HorzBar().shown);
+    ASSERT_TRUE(adapter->VertBar().shown);
+
+    auto shot = Screenshot();
+    RECT window{};
+    GetWindowRect(main->Handle(), &window);
+    TBitmap picture(window.right - window.left, window.bottom - window.top, pf32bit);
+    BitBlt(picture.Canvas().Handle(), 0, 0, picture.Width(), picture.Height(), shot->Canvas().Handle(), window.left,
+           window.top, SRCCOPY);
+    ASSERT_TRUE(SavePng(picture.Handle(), "build/mdi_client_scroll_bars.png"));
+    for (int kind : {SB_HORZ, SB_VERT}) {
+        SCOPED_TRACE(kind == SB_VERT ? "vertical" : "horizontal");
+        RECT bar = kind == SB_VERT ? adapter->GetVertBarRect() : adapter->GetHorzBarRect();
+        TBitmap painted(1, 1, pf32bit);
+        ASSERT_TRUE(adapter->PaintBar(kind, painted));
+        ASSERT_EQ(painted.Width(), bar.right - bar.left);
+        ASSERT_EQ(painted.Height(), bar.bottom - bar.top);
+        int mismatches = 0;
+        for (int y = 0; y < painted.Height(); ++y)
+            for (int x = 0; x < painted.Width(); ++x) {
+                std::uint32_t pixel = PixelAt(painted, x, y);
+                COLORREF expected = ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
+                mismatches += (GetPixel(shot->Canvas().Handle(), bar.left + x, bar.top + y) & 0xFFFFFF) != expected;
+            }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(SendMessage(Client(), WM_NCHITTEST, 0, MdiTestPoint(Centre(bar))),
+                  kind == SB_VERT ? HTVSCROLL : HTHSCROLL);
+    }
+
+    auto placeOf = [](TForm* form) {
+        RECT r{};
+        GetWindowRect(form->Handle(), &r);
+        return r;
+    };
+    // The right arrow: every child a line to the left.
+    RECT horizontal = adapter->GetHorzBarRect();
+    RECT before = placeOf(notes);
+    display.AdvanceTime(1000);
+    display.MoveMouse(horizontal.right - 3, Centre(horizontal).y);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    display.MouseUp();
+    display.PumpMessages();
+    EXPECT_EQ(placeOf(notes).left, before.left - GetSystemMetrics(SM_CYHSCROLL));
+
+    // The vertical thumb dragged down: nothing moves until it is let go.
+    RECT vertical = adapter->GetVertBarRect();
+    TacBarGeometry thumb = adapter->Geometry(SB_VERT);
+    ASSERT_TRUE(thumb.HasThumb());
+    POINT grab{Centre(vertical).x, vertical.top + thumb.thumbStart + thumb.thumbLength / 2};
+    before = placeOf(report);
+    display.MoveMouse(grab.x, grab.y);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    display.MoveMouse(grab.x, vertical.bottom);
+    display.PumpMessages();
+    EXPECT_EQ(placeOf(report).top, before.top) << "the thumb is still held";
+    display.MouseUp();
+    display.PumpMessages();
+    EXPECT_LT(placeOf(report).top, before.top);
+    EXPECT_LE(placeOf(report).bottom, adapter->GetHorzBarRect().top) << "scrolled to the bottom, the child shows whole";
+    EXPECT_EQ(placeOf(report).left - placeOf(notes).left, area.right - 90) << "both moved together";
+
+    Maximize(report);
+    EXPECT_FALSE(adapter->HorzBar().shown);
+    EXPECT_FALSE(adapter->VertBar().shown);
 }
 
 TEST_F(MdiSkinTest, ContactSheetOfMaximizedAndNormalChild) {
