@@ -674,6 +674,33 @@ TEST_F(MdiSkinTest, ChildBeyondTheClientBringsSkinnedScrollBars) {
     EXPECT_FALSE(adapter->VertBar().shown);
 }
 
+// The thumb's position reaches the client whole, beyond what a scroll request's word holds: a
+// child far to the right comes into view where the thumb is let go at the end.
+TEST_F(MdiSkinTest, ThumbLetGoAtTheEndBringsAFarChildIntoView) {
+    TForm* far = NewChild("Far", true);
+    far->SetBounds(40000, 10, 220, 150);
+    display.PumpMessages();
+    TacMDIWnd* adapter = provider->MDIForm()->ClientAdapter();
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_TRUE(adapter->HorzBar().shown);
+    RECT bar = adapter->GetHorzBarRect();
+    TacBarGeometry thumb = adapter->Geometry(SB_HORZ);
+    ASSERT_TRUE(thumb.HasThumb());
+    POINT grab{bar.left + thumb.thumbStart + thumb.thumbLength / 2, Centre(bar).y};
+    display.AdvanceTime(1000);
+    display.MoveMouse(grab.x, grab.y);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    display.MoveMouse(bar.right, grab.y);
+    display.PumpMessages();
+    display.MouseUp();
+    display.PumpMessages();
+    RECT shown{};
+    GetWindowRect(far->Handle(), &shown);
+    EXPECT_EQ(shown.right, bar.right) << "the child's right edge meets the client's";
+}
+
 TEST_F(MdiSkinTest, ContactSheetOfMaximizedAndNormalChild) {
     NewChild("Notes", true);
     TForm* report = NewChild("Report", true);
