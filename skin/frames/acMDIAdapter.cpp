@@ -22,6 +22,7 @@
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sMDIForm.h"
 #include "skin/frames/sSkinProvider.h"
+#include "skin/frames/sSystemMenu.h"
 
 namespace parch {
 
@@ -146,12 +147,21 @@ LRESULT TacMDIWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// Children tiled or cascaded: the parent's frame and the whole client are painted again.
+// Children tiled or cascaded: the parent's frame and the whole client are painted again, the
+// active child keeps the skin's caption buttons in place of the system's, and the parent's
+// system menu follows what changed.
 LRESULT TacMDIWnd::AfterArrange(UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = CallPrevWndProc(msg, wParam, lParam);
     if (Destroyed() || !provider_) return result;
+    mdiSkinData_->BackgroundDirty = true;
+    if (TCustomForm* active = form_->FormStyle() == fsMDIForm ? form_->ActiveMDIChild() : nullptr) {
+        HWND child = active->Handle();
+        auto style = static_cast<DWORD>(GetWindowLongPtr(child, GWL_STYLE));
+        if (style & WS_SYSMENU) SetWindowLongPtr(child, GWL_STYLE, static_cast<LONG_PTR>(style & ~WS_SYSMENU));
+    }
     if (TsMDIForm* area = provider_->MDIForm()) area->RefreshFrame();
     RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_INVALIDATE);
+    provider_->SystemMenu().UpdateItems(false);
     return result;
 }
 

@@ -674,6 +674,23 @@ TEST_F(MdiSkinTest, ChildBeyondTheClientBringsSkinnedScrollBars) {
     EXPECT_FALSE(adapter->VertBar().shown);
 }
 
+// Tiling or cascading keeps the active child without the system's caption buttons, which the
+// skin draws in their place.
+TEST_F(MdiSkinTest, ArrangingKeepsTheActiveChildWithoutSystemButtons) {
+    for (UINT arrange : {WM_MDITILE, WM_MDICASCADE}) {
+        SCOPED_TRACE(arrange == WM_MDITILE ? "tile" : "cascade");
+        TForm* child = NewChild("Report", true);
+        HWND window = child->Handle();
+        auto style = [window] { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); };
+        SetWindowLongPtr(window, GWL_STYLE, static_cast<LONG_PTR>(style() | WS_SYSMENU));
+        SendMessage(Client(), arrange, 0, 0);
+        display.PumpMessages();
+        EXPECT_EQ(style() & WS_SYSMENU, 0u);
+        delete child;
+        display.PumpMessages();
+    }
+}
+
 // The thumb's position reaches the client whole, beyond what a scroll request's word holds: a
 // child far to the right comes into view where the thumb is let go at the end.
 TEST_F(MdiSkinTest, ThumbLetGoAtTheEndBringsAFarChildIntoView) {
