@@ -135,6 +135,38 @@ public:
         DeleteObject(screen);
         return copy;
     }
+    // Pixels of an adapter's bar in a screen picture that differ from what the skin paints for
+    // it, alpha aside; -1 when the skin's picture of the bar is not the bar's size.
+    static int BarMismatches(TacScrollWnd& adapter, int kind, TBitmap& picture) {
+        RECT bar = kind == SB_VERT ? adapter.GetVertBarRect() : adapter.GetHorzBarRect();
+        TBitmap expected(1, 1, pf32bit);
+        if (!adapter.PaintBar(kind, expected) || expected.Width() != bar.right - bar.left ||
+            expected.Height() != bar.bottom - bar.top)
+            return -1;
+        TBitmap part(expected.Width(), expected.Height(), pf32bit);
+        BitBlt(part.Canvas().Handle(), 0, 0, part.Width(), part.Height(), picture.Canvas().Handle(), bar.left, bar.top,
+               SRCCOPY);
+        int mismatches = 0;
+        for (int y = 0; y < part.Height(); ++y)
+            for (int x = 0; x < part.Width(); ++x)
+                mismatches += ((PixelAt(part, x, y) ^ PixelAt(expected, x, y)) & 0xFFFFFF) != 0;
+        return mismatches;
+    }
+    // The mouse pressed at a screen point, moved on with the button held, and let go.
+    void PressAt(POINT p) {
+        display.MoveMouse(p.x, p.y);
+        display.PumpMessages();
+        display.MouseDown();
+        display.PumpMessages();
+    }
+    void HoldTo(POINT p) {
+        display.MoveMouse(p.x, p.y);
+        display.PumpMessages();
+    }
+    void Release() {
+        display.MouseUp();
+        display.PumpMessages();
+    }
     // Pixels of a screen rectangle that differ from its top-left pixel.
     int InkIn(const RECT& r) {
         auto shot = Screenshot();
@@ -614,24 +646,10 @@ TEST_F(MdiSkinTest, ChildBeyondTheClientBringsSkinnedScrollBars) {
     BitBlt(picture.Canvas().Handle(), 0, 0, picture.Width(), picture.Height(), shot->Canvas().Handle(), window.left,
            window.top, SRCCOPY);
     ASSERT_TRUE(SavePng(picture.Handle(), "build/mdi_client_scroll_bars.png"));
-    for (int kind : {SB_HORZ, SB_VERT}) {
-        SCOPED_TRACE(kind == SB_VERT ? "vertical" : "horizontal");
-        RECT bar = kind == SB_VERT ? adapter->GetVertBarRect() : adapter->GetHorzBarRect();
-        TBitmap painted(1, 1, pf32bit);
-        ASSERT_TRUE(adapter->PaintBar(kind, painted));
-        ASSERT_EQ(painted.Width(), bar.right - bar.left);
-        ASSERT_EQ(painted.Height(), bar.bottom - bar.top);
-        int mismatches = 0;
-        for (int y = 0; y < painted.Height(); ++y)
-            for (int x = 0; x < painted.Width(); ++x) {
-                std::uint32_t pixel = PixelAt(painted, x, y);
-                COLORREF expected = ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
-                mismatches += (GetPixel(shot->Canvas().Handle(), bar.left + x, bar.top + y) & 0xFFFFFF) != expected;
-            }
-        EXPECT_EQ(mismatches, 0);
-        EXPECT_EQ(SendMessage(Client(), WM_NCHITTEST, 0, MdiTestPoint(Centre(bar))),
-                  kind == SB_VERT ? HTVSCROLL : HTHSCROLL);
-    }
+    EXPECT_EQ(BarMismatches(*adapter, SB_HORZ, *shot), 0);
+    EXPECT_EQ(BarMismatches(*adapter, SB_VERT, *shot), 0);
+    EXPECT_EQ(SendMessage(Client(), WM_NCHITTEST, 0, MdiTestPoint(Centre(adapter->GetHorzBarRect()))), HTHSCROLL);
+    EXPECT_EQ(SendMessage(Client(), WM_NCHITTEST, 0, MdiTestPoint(Centre(adapter->GetVertBarRect()))), HTVSCROLL);
 
     auto placeOf = [](TForm* form) {
         RECT r{};
@@ -642,12 +660,8 @@ TEST_F(MdiSkinTest, ChildBeyondTheClientBringsSkinnedScrollBars) {
     RECT horizontal = adapter->GetHorzBarRect();
     RECT before = placeOf(notes);
     display.AdvanceTime(1000);
-    display.MoveMouse(horizontal.right - 3, Centre(horizontal).y);
-    display.PumpMessages();
-    display.MouseDown();
-    display.PumpMessages();
-    display.MouseUp();
-    display.PumpMessages();
+    PressAt(POINT{horizontal.right - 3, Centre(horizontal).y});
+    Release();
     EXPECT_EQ(placeOf(notes).left, before.left - GetSystemMetrics(SM_CYHSCROLL));
 
     // The vertical thumb dragged down: nothing moves until it is let go.
@@ -656,15 +670,10 @@ TEST_F(MdiSkinTest, ChildBeyondTheClientBringsSkinnedScrollBars) {
     ASSERT_TRUE(thumb.HasThumb());
     POINT grab{Centre(vertical).x, vertical.top + thumb.thumbStart + thumb.thumbLength / 2};
     before = placeOf(report);
-    display.MoveMouse(grab.x, grab.y);
-    display.PumpMessages();
-    display.MouseDown();
-    display.PumpMessages();
-    display.MoveMouse(grab.x, vertical.bottom);
-    display.PumpMessages();
+    PressAt(grab);
+    HoldTo(POINT{grab.x, vertical.bottom});
     EXPECT_EQ(placeOf(report).top, before.top) << "the thumb is still held";
-    display.MouseUp();
-    display.PumpMessages();
+    Release();
     EXPECT_LT(placeOf(report).top, before.top);
     EXPECT_LE(placeOf(report).bottom, adapter->GetHorzBarRect().top) << "scrolled to the bottom, the child shows whole";
     EXPECT_EQ(placeOf(report).left - placeOf(notes).left, area.right - 90) << "both moved together";
@@ -705,14 +714,9 @@ TEST_F(MdiSkinTest, ThumbLetGoAtTheEndBringsAFarChildIntoView) {
     ASSERT_TRUE(thumb.HasThumb());
     POINT grab{bar.left + thumb.thumbStart + thumb.thumbLength / 2, Centre(bar).y};
     display.AdvanceTime(1000);
-    display.MoveMouse(grab.x, grab.y);
-    display.PumpMessages();
-    display.MouseDown();
-    display.PumpMessages();
-    display.MoveMouse(bar.right, grab.y);
-    display.PumpMessages();
-    display.MouseUp();
-    display.PumpMessages();
+    PressAt(grab);
+    HoldTo(POINT{bar.right, grab.y});
+    Release();
     RECT shown{};
     GetWindowRect(far->Handle(), &shown);
     EXPECT_EQ(shown.right, bar.right) << "the child's right edge meets the client's";
