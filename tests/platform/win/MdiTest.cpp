@@ -266,6 +266,9 @@ TEST_F(MdiTest, ScrollBarsFollowTheChildrenAndMoveThem) {
     RECT area{};
     GetClientRect(client, &area);
     EXPECT_EQ(area.bottom, 400 - GetSystemMetrics(SM_CYHSCROLL));
+    if (const char* folder = std::getenv("PARCH_SAVE_PICTURES")) {
+        EXPECT_TRUE(SaveWindowPng(frame, std::string(folder) + "/mdi-scroll-bars.png"));
+    }
     SCROLLINFO v = MdiBar(client, SB_VERT);
     EXPECT_EQ(v.nMin, 0);
     EXPECT_EQ(v.nMax, 599);
