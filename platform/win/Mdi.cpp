@@ -794,11 +794,16 @@ bool IsButtonDown(UINT mouseMessage) {
            mouseMessage == WM_NCLBUTTONDOWN || mouseMessage == WM_NCRBUTTONDOWN;
 }
 
-// A child shown later than made becomes the active one; a hidden one passes activation on.
-void ShownOrHidden(HWND client, HWND child, const WINDOWPOS* pos) {
+// A child moved, sized, shown or hidden: the client's bars are set anew.
+void ChildPlaced(HWND client, const WINDOWPOS* pos) {
     if (!pos) return;
     bool placed = (pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE);
     if (placed || (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) PostScrollCalc(client);
+}
+
+// A child shown later than made becomes the active one; a hidden one passes activation on.
+void ShownOrHidden(HWND client, HWND child, const WINDOWPOS* pos) {
+    if (!pos) return;
     if (pos->flags & SWP_SHOWWINDOW) {
         auto s = Read(client);
         if (s && s->active != child) Activate(client, child);
@@ -913,6 +918,7 @@ LRESULT DefMDIChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam) 
         }
         case WM_WINDOWPOSCHANGED: {
             LRESULT result = DefWindowProc(child, message, wParam, lParam);
+            mdi::ChildPlaced(client, reinterpret_cast<const WINDOWPOS*>(lParam));
             mdi::ShownOrHidden(client, child, reinterpret_cast<const WINDOWPOS*>(lParam));
             return result;
         }
