@@ -168,7 +168,8 @@ LRESULT TacMDIWnd::AfterArrange(UINT msg, WPARAM wParam, LPARAM lParam) {
 // The thumb was let go at a position: the children move by its distance from the bar's own
 // position, which stays where the client stands until the bars are set anew.
 void TacMDIWnd::ScrollToThumb(UINT msg, WPARAM wParam, LPARAM lParam) {
-    int position = fullThumbPosition_ ? static_cast<int>(lParam) : static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
+    int position = fullThumbPosition_ ? static_cast<int>(lParam)
+                                      : static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
     SCROLLINFO info;
     info.fMask = SIF_ALL;
     if (!GetScrollInfo(Handle(), msg == WM_HSCROLL ? SB_HORZ : SB_VERT, &info)) return;

@@ -245,8 +245,8 @@ TEST_F(MdiTest, ScrollBarsFollowTheChildrenAndMoveThem) {
 
     DestroyWindow(client);
     CLIENTCREATESTRUCT ccs{windowMenu, kFirstChild};
-    client = CreateWindowEx(0, kMdiClientClass, nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL,
-                            0, 0, 600, 400, frame, nullptr, nullptr, &ccs);
+    constexpr DWORD kScrolledClient = WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL;
+    client = CreateWindowEx(0, kMdiClientClass, nullptr, kScrolledClient, 0, 0, 600, 400, frame, nullptr, nullptr, &ccs);
     EXPECT_EQ(MdiBarsShown(display, client), "--") << "no children";
     HWND a = NewChild("a", 0, {20, 20, 200, 150});
     EXPECT_EQ(MdiBarsShown(display, client), "--") << "the child fits";
