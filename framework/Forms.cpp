@@ -318,9 +318,11 @@ void TCustomForm::CreateWnd() {
     if (formStyle_ != fsMDIForm) return;
     CLIENTCREATESTRUCT ccs{windowMenu_, 0xFF00};
     RECT area = ClientRect();
-    clientHandle_ = CreateWindowEx(WS_EX_CLIENTEDGE, kMdiClientClass, nullptr,
-                                   WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | MDIS_ALLCHILDSTYLES,
-                                   0, 0, area.right, area.bottom, Handle(), nullptr, nullptr, &ccs);
+    // The client shows its bars while children lie beyond it.
+    constexpr DWORD kClientStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_HSCROLL |
+                                   WS_VSCROLL | MDIS_ALLCHILDSTYLES;
+    clientHandle_ = CreateWindowEx(WS_EX_CLIENTEDGE, kMdiClientClass, nullptr, kClientStyle, 0, 0, area.right,
+                                   area.bottom, Handle(), nullptr, nullptr, &ccs);
     if (!clientHandle_) throw EOSError("Cannot create the MDI client of " + Name(), static_cast<int>(GetLastError()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "platform/win/MenuBar.h"
 #include "platform/win/Messages.h"
 #include "platform/win/NonClient.h"
+#include "platform/win/Painting.h"
+#include "platform/win/ScrollBars.h"
 #include "platform/win/SystemIcons.h"
 #include "platform/win/SystemValues.h"
 #include "platform/win/WinMessages.h"
@@ -44,6 +47,8 @@ struct ClientState {
     HMENU windowMenu = nullptr;
     UINT firstId = 0;
     bool allChildStyles = false;
+    DWORD scrollBars = 0;        // WS_HSCROLL and WS_VSCROLL as the client was created with
+    bool scrollCalcPosted = false;
     HWND active = nullptr;
     std::vector<HWND> children;  // in creation order, which numbers them
     bool switching = false;      // activation under way: the children's own requests wait
@@ -138,6 +143,111 @@ RECT MaximizedIn(HWND client, HWND child) {
     AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtr(child, GWL_STYLE)), 0,
                        static_cast<DWORD>(GetWindowLongPtr(child, GWL_EXSTYLE)));
     return r;
+}
+
+// ---- the scroll bars ----
+
+// Asks for the bars to be set once the change under way is done; a run of changes makes one
+// calculation.
+void PostScrollCalc(HWND client) {
+    bool post = false;
+    Modify(client, [&](ClientState& st) {
+        post = st.scrollBars != 0 && !st.scrollCalcPosted;
+        if (post) st.scrollCalcPosted = true;
+    });
+    if (post) PostMessage(client, WM_MDICALCCHILDSCROLL, 0, 0);
+}
+
+void HideScrollBars(HWND client, DWORD bars) {
+    if (bars & WS_HSCROLL) ShowScrollBar(client, SB_HORZ, 0);
+    if (bars & WS_VSCROLL) ShowScrollBar(client, SB_VERT, 0);
+}
+
+bool AnyMaximized(const ClientState& s) {
+    return std::any_of(s.children.begin(), s.children.end(),
+                       [](HWND h) { return IsWindow(h) && Visible(h) && IsZoomed(h); });
+}
+
+// The client area together with every visible child, in client coordinates.
+RECT ChildExtent(HWND client, const ClientState& s) {
+    RECT extent = ClientArea(client);
+    for (HWND h : s.children) {
+        if (!IsWindow(h) || !Visible(h)) continue;
+        RECT r{};
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
+        UnionRect(&extent, &extent, &r);
+    }
+    return extent;
+}
+
+// A bar spans the children and the client area in pixels, a page being the client's length.
+// The client itself always stands at position 0: scrolling moves the children, and the range
+// moves with them.
+void SetExtentBar(HWND client, int bar, int from, int to, int page) {
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = from;
+    info.nMax = to - 1;
+    info.nPage = static_cast<UINT>(std::max(page, 0));
+    info.nPos = 0;
+    SetScrollInfo(client, bar, &info, 1);
+}
+
+// Each bar is needed while children lie beyond the client area on its axis; a maximized child
+// covers the client, which then needs none.
+void CalcChildScroll(HWND client) {
+    Modify(client, [](ClientState& st) { st.scrollCalcPosted = false; });
+    auto s = Read(client);
+    if (!s || !s->scrollBars) return;
+    if (AnyMaximized(*s)) {
+        HideScrollBars(client, s->scrollBars);
+        return;
+    }
+    // The area is read again for each bar: showing or hiding one changes it.
+    if (s->scrollBars & WS_HSCROLL) {
+        RECT extent = ChildExtent(client, *s);
+        SetExtentBar(client, SB_HORZ, extent.left, extent.right, ClientArea(client).right);
+    }
+    if (s->scrollBars & WS_VSCROLL) {
+        RECT extent = ChildExtent(client, *s);
+        SetExtentBar(client, SB_VERT, extent.top, extent.bottom, ClientArea(client).bottom);
+    }
+}
+
+int LastScrollPos(const SCROLLINFO& info) {
+    std::int64_t last = std::int64_t{info.nMax} - std::max<std::int64_t>(info.nPage, 1) + 1;
+    return static_cast<int>(std::max<std::int64_t>(last, info.nMin));
+}
+
+// The bars' requests move every child: a line is a bar's thickness, a page half the client.
+// A dragged thumb moves them only where it is let go; the end of scrolling sets the range anew.
+void ScrollChildren(HWND client, UINT message, WPARAM request) {
+    int bar = message == WM_HSCROLL ? SB_HORZ : SB_VERT;
+    SCROLLINFO info;
+    info.fMask = SIF_ALL;
+    if (!GetScrollInfo(client, bar, &info)) return;
+    RECT area = ClientArea(client);
+    int line = GetSystemMetrics(bar == SB_HORZ ? SM_CYHSCROLL : SM_CXVSCROLL);
+    int page = std::max(1, static_cast<int>(bar == SB_HORZ ? area.right : area.bottom) / 2);
+    std::int64_t pos = info.nPos;
+    switch (LOWORD(request)) {
+        case SB_LINEUP: pos -= line; break;
+        case SB_LINEDOWN: pos += line; break;
+        case SB_PAGEUP: pos -= page; break;
+        case SB_PAGEDOWN: pos += page; break;
+        case SB_THUMBPOSITION: pos = static_cast<short>(HIWORD(request)); break;
+        case SB_TOP: pos = info.nMin; break;
+        case SB_BOTTOM: pos = LastScrollPos(info); break;
+        case SB_ENDSCROLL: CalcChildScroll(client); return;
+        default: return;
+    }
+    int target = static_cast<int>(std::clamp<std::int64_t>(pos, info.nMin, LastScrollPos(info)));
+    if (target == info.nPos) return;
+    SetScrollPos(client, bar, target, 1);
+    int shift = info.nPos - target;
+    ScrollWindowEx(client, bar == SB_HORZ ? shift : 0, bar == SB_VERT ? shift : 0, nullptr, nullptr, nullptr,
+                   nullptr, SW_INVALIDATE | SW_ERASE | SW_SCROLLCHILDREN);
 }
 
 // ---- the window menu ----
@@ -408,6 +518,7 @@ void Forget(HWND client, HWND child) {
     Modify(client, [&](ClientState& st) { std::erase(st.children, child); });
     Renumber(client);
     RefreshWindowMenu(client);
+    PostScrollCalc(client);
 }
 
 HWND CreateChild(HWND client, const MDICREATESTRUCT* cs) {
@@ -491,11 +602,19 @@ RECT AreaAboveIcons(HWND client) {
     return area;
 }
 
+// Arranged children fill the whole client: the bars go first, and come back only for what
+// still lies beyond it.
+RECT ArrangedArea(HWND client) {
+    if (auto s = Read(client)) HideScrollBars(client, s->scrollBars);
+    PostScrollCalc(client);
+    return AreaAboveIcons(client);
+}
+
 BOOL CascadeChildren(HWND client, WPARAM how) {
     RestoreMaximized(client);
     std::vector<HWND> windows = Arrangeable(client, false, (how & MDITILE_SKIPDISABLED) != 0);
     if (windows.empty()) return 0;
-    RECT area = AreaAboveIcons(client);
+    RECT area = ArrangedArea(client);
     Cascade c = CascadeIn(area);
     // The bottom window takes the first slot, the top (active) one the last.
     int index = 0;
@@ -510,7 +629,7 @@ BOOL TileChildren(HWND client, WPARAM how) {
     RestoreMaximized(client);
     std::vector<HWND> windows = Arrangeable(client, false, (how & MDITILE_SKIPDISABLED) != 0);
     if (windows.empty()) return 0;
-    RECT area = AreaAboveIcons(client);
+    RECT area = ArrangedArea(client);
     int n = static_cast<int>(windows.size());
     int across = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(n))));
     int lines = (n + across - 1) / across;
@@ -566,8 +685,13 @@ void Created(HWND client, const CREATESTRUCT* cs) {
         state.firstId = ccs->idFirstChild;
     }
     state.allChildStyles = cs && (cs->style & MDIS_ALLCHILDSTYLES);
-    Lock lock(S().mutex);
-    Clients().Get(client) = state;
+    state.scrollBars = cs ? cs->style & (WS_HSCROLL | WS_VSCROLL) : 0;
+    {
+        Lock lock(S().mutex);
+        Clients().Get(client) = state;
+    }
+    // Without children the bars the style asked for are not needed yet.
+    CalcChildScroll(client);
 }
 
 void ClientGone(HWND client) {
@@ -582,6 +706,7 @@ void ClientSized(HWND client) {
     if (!s) return;
     if (s->active && IsZoomed(s->active)) Place(s->active, MaximizedIn(client, s->active));
     ArrangeIcons(client);
+    PostScrollCalc(client);
 }
 
 LRESULT ClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -623,6 +748,9 @@ LRESULT ClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_SIZE: ClientSized(client); break;
+        case WM_MDICALCCHILDSCROLL: CalcChildScroll(client); return 0;
+        case WM_HSCROLL:
+        case WM_VSCROLL: ScrollChildren(client, message, wParam); return 0;
         case WM_PARENTNOTIFY: {
             auto from = reinterpret_cast<HWND>(lParam);
             bool direct = from && GetParent(from) == client &&
@@ -664,6 +792,13 @@ void ChildMinMaxInfo(HWND client, HWND child, MINMAXINFO* info) {
 bool IsButtonDown(UINT mouseMessage) {
     return mouseMessage == WM_LBUTTONDOWN || mouseMessage == WM_RBUTTONDOWN || mouseMessage == WM_MBUTTONDOWN ||
            mouseMessage == WM_NCLBUTTONDOWN || mouseMessage == WM_NCRBUTTONDOWN;
+}
+
+// A child moved, sized, shown or hidden: the client's bars are set anew.
+void ChildPlaced(HWND client, const WINDOWPOS* pos) {
+    if (!pos) return;
+    bool placed = (pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE);
+    if (placed || (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) PostScrollCalc(client);
 }
 
 // A child shown later than made becomes the active one; a hidden one passes activation on.
@@ -783,6 +918,7 @@ LRESULT DefMDIChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam) 
         }
         case WM_WINDOWPOSCHANGED: {
             LRESULT result = DefWindowProc(child, message, wParam, lParam);
+            mdi::ChildPlaced(client, reinterpret_cast<const WINDOWPOS*>(lParam));
             mdi::ShownOrHidden(client, child, reinterpret_cast<const WINDOWPOS*>(lParam));
             return result;
         }

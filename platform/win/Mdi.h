@@ -21,6 +21,9 @@ constexpr UINT WM_MDIICONARRANGE = 0x0228;
 constexpr UINT WM_MDIGETACTIVE = 0x0229;
 constexpr UINT WM_MDISETMENU = 0x0230;
 constexpr UINT WM_MDIREFRESHMENU = 0x0234;
+// Posted to the client when its children moved, sized, came or went: it sets its scroll bars
+// (of those its style was created with) to the extent of its visible children.
+constexpr UINT WM_MDICALCCHILDSCROLL = 0x003F;
 
 constexpr WPARAM MDITILE_VERTICAL = 0x0000;
 constexpr WPARAM MDITILE_HORIZONTAL = 0x0001;
@@ -56,7 +59,9 @@ constexpr UINT_PTR kMdiBarMinimizeData = 0x4D444902;
 constexpr UINT_PTR kMdiBarRestoreData = 0x4D444903;
 constexpr UINT_PTR kMdiBarCloseData = 0x4D444904;
 
-// The class name of the client window.
+// The class name of the client window. A client created with WS_HSCROLL or WS_VSCROLL shows
+// those bars while children lie beyond its client area and scrolls the children with them; it
+// hides them while every child fits and while a child is maximized.
 constexpr const char* kMdiClientClass = "MDIClient";
 
 HWND CreateMDIWindow(const char* className, const char* title, DWORD style, int x, int y, int width, int height,

@@ -22,6 +22,7 @@
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sMDIForm.h"
 #include "skin/frames/sSkinProvider.h"
+#include "skin/frames/sSystemMenu.h"
 
 namespace parch {
 
@@ -134,9 +135,11 @@ LRESULT TacMDIWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
             return form_->HandleAllocated() ? SendMessage(form_->Handle(), SkinCommandMessage, wParam, 0) : 0;
         case kCmdBeforeScroll: {
             int code = LOWORD(static_cast<DWORD>(lParam));
-            return code == SB_THUMBPOSITION || code == SB_THUMBTRACK ? 1 : 0;
+            fullThumbPosition_ = code == SB_THUMBPOSITION || code == SB_THUMBTRACK;
+            return fullThumbPosition_ ? 1 : 0;
         }
         case kCmdAfterScroll:
+            fullThumbPosition_ = false;
             UpdateScrollInfo(true);
             return 0;
         default:
@@ -144,13 +147,37 @@ LRESULT TacMDIWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// Children tiled or cascaded: the parent's frame and the whole client are painted again.
+// Children tiled or cascaded: the parent's frame and the whole client are painted again, the
+// active child keeps the skin's caption buttons in place of the system's, and the parent's
+// system menu follows what changed.
 LRESULT TacMDIWnd::AfterArrange(UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT result = CallPrevWndProc(msg, wParam, lParam);
     if (Destroyed() || !provider_) return result;
+    mdiSkinData_->BackgroundDirty = true;
+    if (TCustomForm* active = form_->FormStyle() == fsMDIForm ? form_->ActiveMDIChild() : nullptr) {
+        HWND child = active->Handle();
+        auto style = static_cast<DWORD>(GetWindowLongPtr(child, GWL_STYLE));
+        if (style & WS_SYSMENU) SetWindowLongPtr(child, GWL_STYLE, static_cast<LONG_PTR>(style & ~WS_SYSMENU));
+    }
     if (TsMDIForm* area = provider_->MDIForm()) area->RefreshFrame();
     RedrawWindow(Handle(), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_INVALIDATE);
+    provider_->SystemMenu().UpdateItems(false);
     return result;
+}
+
+// The thumb was let go at a position: the children move by its distance from the bar's own
+// position, which stays where the client stands until the bars are set anew.
+void TacMDIWnd::ScrollToThumb(UINT msg, WPARAM wParam, LPARAM lParam) {
+    int position = fullThumbPosition_ ? static_cast<int>(lParam)
+                                      : static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
+    SCROLLINFO info;
+    info.fMask = SIF_ALL;
+    if (!GetScrollInfo(Handle(), msg == WM_HSCROLL ? SB_HORZ : SB_VERT, &info)) return;
+    int last = std::max(info.nMin, info.nMax - static_cast<int>(std::max(info.nPage, 1u)) + 1);
+    int shift = info.nPos - std::clamp(position, info.nMin, last);
+    if (shift == 0) return;
+    if (msg == WM_HSCROLL) ScrollWindow(Handle(), shift, 0, nullptr, nullptr);
+    else ScrollWindow(Handle(), 0, shift, nullptr, nullptr);
 }
 
 LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -188,6 +215,16 @@ LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 UpdateScrollInfo(true);
             }
             return 0;
+        case WM_HSCROLL:
+        case WM_VSCROLL: {
+            WORD code = LOWORD(static_cast<DWORD>(wParam));
+            if (code == SB_THUMBTRACK) return 0;
+            if (code == SB_THUMBPOSITION) {
+                ScrollToThumb(msg, wParam, lParam);
+                return 0;
+            }
+            break;
+        }
         case WM_MDITILE:
         case WM_MDICASCADE:
             return AfterArrange(msg, wParam, lParam);
@@ -210,7 +247,10 @@ LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
     }
     LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
-    if (msg == WM_MDIREFRESHMENU && !Destroyed() && provider_) provider_->RedrawFrameNow();
+    if (Destroyed()) return result;
+    // Children came, went or moved: the client has set its bars for them.
+    if (msg == WM_PARENTNOTIFY || msg == WM_MDICALCCHILDSCROLL) UpdateScrollInfo(true);
+    if (msg == WM_MDIREFRESHMENU && provider_) provider_->RedrawFrameNow();
     return result;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The adapter of a skinned MDI parent's client window: its background is the part of the
 // parent's frame image that the provider paints with the skin's "MDIAREA" section, its edge the
-// two pixels around that part, and its scroll bars the skin's. Tiling, cascading and a new
-// window menu repaint the parent's frame with it.
+// two pixels around that part, and its scroll bars the skin's: they show while children lie
+// beyond the client, and a dragged thumb moves the children where it is let go. Tiling,
+// cascading and a new window menu repaint the parent's frame with it.
 
 #include "skin/frames/acSBUtils.h"
 
@@ -37,10 +38,13 @@ private:
     int EdgeWidth() const;
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
     LRESULT AfterArrange(UINT msg, WPARAM wParam, LPARAM lParam);
+    void ScrollToThumb(UINT msg, WPARAM wParam, LPARAM lParam);
 
     TCustomForm* form_;
     TsSkinProvider* provider_;
     TsCommonData* mdiSkinData_;
+    // The skinned bars are sending a thumb request with its full position in LParam.
+    bool fullThumbPosition_ = false;
 };
 
 }  // namespace parch

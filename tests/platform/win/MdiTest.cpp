@@ -220,6 +220,123 @@ TEST_F(MdiTest, TileAndCascadeGeometry) {
     EXPECT_TRUE(EqualRect(&stillIcon, &icon));
 }
 
+// Which of the client's bars are shown ("H" and "V"), once the pending calculation has run.
+std::string MdiBarsShown(HeadlessDisplay& display, HWND client) {
+    display.PumpMessages();
+    auto style = static_cast<DWORD>(GetWindowLongPtr(client, GWL_STYLE));
+    return std::string((style & WS_HSCROLL) ? "H" : "-") + ((style & WS_VSCROLL) ? "V" : "-");
+}
+
+SCROLLINFO MdiBar(HWND client, int bar) {
+    SCROLLINFO info;
+    info.fMask = SIF_ALL;
+    GetScrollInfo(client, bar, &info);
+    return info;
+}
+
+// A client made with both bars shows each while children lie beyond it on that axis, spanning
+// children and client with the client at position 0; it hides them while everything fits or a
+// child is maximized, and the bars' requests move the children.
+TEST_F(MdiTest, ScrollBarsFollowTheChildrenAndMoveThem) {
+    // The fixture's client was made without bars and never shows them.
+    HWND plain = NewChild("plain", 0, {500, 350, 200, 150});
+    EXPECT_EQ(MdiBarsShown(display, client), "--");
+    SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(plain), 0);
+
+    DestroyWindow(client);
+    CLIENTCREATESTRUCT ccs{windowMenu, kFirstChild};
+    constexpr DWORD kScrolledClient = WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL;
+    client = CreateWindowEx(0, kMdiClientClass, nullptr, kScrolledClient, 0, 0, 600, 400, frame, nullptr, nullptr, &ccs);
+    EXPECT_EQ(MdiBarsShown(display, client), "--") << "no children";
+    HWND a = NewChild("a", 0, {20, 20, 200, 150});
+    EXPECT_EQ(MdiBarsShown(display, client), "--") << "the child fits";
+
+    // Partly beyond the right edge: the horizontal bar alone.
+    HWND b = NewChild("b", 0, {500, 40, 200, 150});
+    EXPECT_EQ(MdiBarsShown(display, client), "H-");
+    SCROLLINFO h = MdiBar(client, SB_HORZ);
+    EXPECT_EQ(h.nMin, 0);
+    EXPECT_EQ(h.nMax, 699);
+    EXPECT_EQ(h.nPage, 600u);
+    EXPECT_EQ(h.nPos, 0);
+
+    // Moved wholly below the bottom edge: both bars; the page is the client left by the other bar.
+    MoveWindow(b, 500, 450, 200, 150, 1);
+    EXPECT_EQ(MdiBarsShown(display, client), "HV");
+    RECT area{};
+    GetClientRect(client, &area);
+    EXPECT_EQ(area.bottom, 400 - GetSystemMetrics(SM_CYHSCROLL));
+    if (const char* folder = std::getenv("PARCH_SAVE_PICTURES")) {
+        EXPECT_TRUE(SaveWindowPng(frame, std::string(folder) + "/mdi-scroll-bars.png"));
+    }
+    SCROLLINFO v = MdiBar(client, SB_VERT);
+    EXPECT_EQ(v.nMin, 0);
+    EXPECT_EQ(v.nMax, 599);
+    EXPECT_EQ(v.nPage, static_cast<UINT>(area.bottom));
+
+    // Requests move every child; the range then follows them, the client staying at 0.
+    struct Request {
+        UINT message;
+        WORD code;
+        int pos;
+        POINT shift;  // of every child
+    };
+    const std::vector<Request> requests = {
+        {WM_HSCROLL, SB_LINEDOWN, 0, {-GetSystemMetrics(SM_CYHSCROLL), 0}},
+        {WM_HSCROLL, SB_THUMBTRACK, 60, {0, 0}},
+        {WM_HSCROLL, SB_THUMBPOSITION, 60, {-60, 0}},
+        {WM_VSCROLL, SB_PAGEDOWN, 0, {0, -area.bottom / 2}},
+        {WM_VSCROLL, SB_BOTTOM, 0, {0, area.bottom - (600 - area.bottom / 2)}},
+        {WM_HSCROLL, SB_TOP, 0, {GetSystemMetrics(SM_CYHSCROLL) + 60 - 20, 0}},  // a back at the left edge
+    };
+    for (const Request& r : requests) {
+        SCOPED_TRACE(std::to_string(r.message) + " code " + std::to_string(r.code));
+        RECT beforeA = InClient(a);
+        RECT beforeB = InClient(b);
+        SendMessage(client, r.message, MAKEWPARAM(r.code, r.pos), 0);
+        SendMessage(client, r.message, SB_ENDSCROLL, 0);
+        MdiBarsShown(display, client);
+        EXPECT_EQ(InClient(a).left - beforeA.left, r.shift.x);
+        EXPECT_EQ(InClient(a).top - beforeA.top, r.shift.y);
+        EXPECT_EQ(InClient(b).left - beforeB.left, r.shift.x);
+        EXPECT_EQ(InClient(b).top - beforeB.top, r.shift.y);
+        for (int bar : {SB_HORZ, SB_VERT}) {
+            RECT placedA = InClient(a);
+            RECT placedB = InClient(b);
+            SCROLLINFO info = MdiBar(client, bar);
+            EXPECT_EQ(info.nPos, 0);
+            EXPECT_EQ(info.nMin, std::min<int>(0, bar == SB_HORZ ? placedA.left : placedA.top));
+            EXPECT_EQ(info.nMax, std::max<int>(bar == SB_HORZ ? area.right : area.bottom,
+                                               bar == SB_HORZ ? placedB.right : placedB.bottom) - 1);
+        }
+    }
+    // Scrolled to the bottom, b ends at the client's bottom edge.
+    EXPECT_EQ(InClient(b).bottom, area.bottom);
+
+    // A maximized child takes the bars away; restored, they come back.
+    SendMessage(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+    EXPECT_EQ(MdiBarsShown(display, client), "--");
+    RECT maximized = InClient(b);
+    GetClientRect(client, &area);
+    EXPECT_LE(maximized.left, 0);
+    EXPECT_GE(maximized.right, area.right) << "the child covers the client the bars left";
+    SendMessage(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(b), 0);
+    EXPECT_EQ(MdiBarsShown(display, client), "HV");
+
+    // Tiling lays the children out over the whole client: no bars.
+    SendMessage(client, WM_MDITILE, MDITILE_VERTICAL, 0);
+    EXPECT_EQ(MdiBarsShown(display, client), "--");
+    EXPECT_EQ(std::max(InClient(a).right, InClient(b).right), 600);
+    EXPECT_EQ(std::max(InClient(a).bottom, InClient(b).bottom), 400);
+
+    // A child going away takes its bars with it.
+    MoveWindow(a, 20, 20, 200, 150, 1);
+    MoveWindow(b, 300, 300, 400, 200, 1);
+    EXPECT_EQ(MdiBarsShown(display, client), "HV");
+    SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(b), 0);
+    EXPECT_EQ(MdiBarsShown(display, client), "--");
+}
+
 TEST_F(MdiTest, MaximizedChildFillsTheClientAndPutsItsButtonsInTheFrameBar) {
     HWND a = NewChild("a");
     HWND b = NewChild("b");

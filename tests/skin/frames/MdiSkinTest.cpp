@@ -32,6 +32,7 @@
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/acMDIAdapter.h"
 #include "skin/frames/acSBUtils.h"
 #include "skin/frames/sMDIForm.h"
 #include "skin/frames/sSkinMenus.h"
@@ -133,6 +134,38 @@ public:
         DeleteDC(dc);
         DeleteObject(screen);
         return copy;
+    }
+    // Pixels of an adapter's bar in a screen picture that differ from what the skin paints for
+    // it, alpha aside; -1 when the skin's picture of the bar is not the bar's size.
+    static int BarMismatches(TacScrollWnd& adapter, int kind, TBitmap& picture) {
+        RECT bar = kind == SB_VERT ? adapter.GetVertBarRect() : adapter.GetHorzBarRect();
+        TBitmap expected(1, 1, pf32bit);
+        if (!adapter.PaintBar(kind, expected) || expected.Width() != bar.right - bar.left ||
+            expected.Height() != bar.bottom - bar.top)
+            return -1;
+        TBitmap part(expected.Width(), expected.Height(), pf32bit);
+        BitBlt(part.Canvas().Handle(), 0, 0, part.Width(), part.Height(), picture.Canvas().Handle(), bar.left, bar.top,
+               SRCCOPY);
+        int mismatches = 0;
+        for (int y = 0; y < part.Height(); ++y)
+            for (int x = 0; x < part.Width(); ++x)
+                mismatches += ((PixelAt(part, x, y) ^ PixelAt(expected, x, y)) & 0xFFFFFF) != 0;
+        return mismatches;
+    }
+    // The mouse pressed at a screen point, moved on with the button held, and let go.
+    void PressAt(POINT p) {
+        display.MoveMouse(p.x, p.y);
+        display.PumpMessages();
+        display.MouseDown();
+        display.PumpMessages();
+    }
+    void HoldTo(POINT p) {
+        display.MoveMouse(p.x, p.y);
+        display.PumpMessages();
+    }
+    void Release() {
+        display.MouseUp();
+        display.PumpMessages();
     }
     // Pixels of a screen rectangle that differ from its top-left pixel.
     int InkIn(const RECT& r) {
@@ -589,6 +622,104 @@ TEST_F(MdiSkinTest, MaximizedChildsMenuItemsShowInTheMenuLineWhereTheyAreHit) {
         display.PumpMessages();
         EXPECT_EQ(MenuLineItemAt(GetMenu(window), 1), edit) << "the parent's own item is back";
     }
+}
+
+// A child lying beyond the client brings the client's skinned bars, painted where they are hit;
+// an arrow click moves the children a line, a dragged thumb moves them only when let go, and a
+// maximized child takes the bars away.
+TEST_F(MdiSkinTest, ChildBeyondTheClientBringsSkinnedScrollBars) {
+    TForm* notes = NewChild("Notes", true);
+    TForm* report = NewChild("Report", true);
+    RECT area{};
+    GetClientRect(Client(), &area);
+    report->SetBounds(area.right - 90, area.bottom - 70, 220, 150);
+    display.PumpMessages();
+    TacMDIWnd* adapter = provider->MDIForm()->ClientAdapter();
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_TRUE(adapter->HorzBar().shown);
+    ASSERT_TRUE(adapter->VertBar().shown);
+
+    auto shot = Screenshot();
+    RECT window{};
+    GetWindowRect(main->Handle(), &window);
+    TBitmap picture(window.right - window.left, window.bottom - window.top, pf32bit);
+    BitBlt(picture.Canvas().Handle(), 0, 0, picture.Width(), picture.Height(), shot->Canvas().Handle(), window.left,
+           window.top, SRCCOPY);
+    ASSERT_TRUE(SavePng(picture.Handle(), "build/mdi_client_scroll_bars.png"));
+    EXPECT_EQ(BarMismatches(*adapter, SB_HORZ, *shot), 0);
+    EXPECT_EQ(BarMismatches(*adapter, SB_VERT, *shot), 0);
+    EXPECT_EQ(SendMessage(Client(), WM_NCHITTEST, 0, MdiTestPoint(Centre(adapter->GetHorzBarRect()))), HTHSCROLL);
+    EXPECT_EQ(SendMessage(Client(), WM_NCHITTEST, 0, MdiTestPoint(Centre(adapter->GetVertBarRect()))), HTVSCROLL);
+
+    auto placeOf = [](TForm* form) {
+        RECT r{};
+        GetWindowRect(form->Handle(), &r);
+        return r;
+    };
+    // The right arrow: every child a line to the left.
+    RECT horizontal = adapter->GetHorzBarRect();
+    RECT before = placeOf(notes);
+    display.AdvanceTime(1000);
+    PressAt(POINT{horizontal.right - 3, Centre(horizontal).y});
+    Release();
+    EXPECT_EQ(placeOf(notes).left, before.left - GetSystemMetrics(SM_CYHSCROLL));
+
+    // The vertical thumb dragged down: nothing moves until it is let go.
+    RECT vertical = adapter->GetVertBarRect();
+    TacBarGeometry thumb = adapter->Geometry(SB_VERT);
+    ASSERT_TRUE(thumb.HasThumb());
+    POINT grab{Centre(vertical).x, vertical.top + thumb.thumbStart + thumb.thumbLength / 2};
+    before = placeOf(report);
+    PressAt(grab);
+    HoldTo(POINT{grab.x, vertical.bottom});
+    EXPECT_EQ(placeOf(report).top, before.top) << "the thumb is still held";
+    Release();
+    EXPECT_LT(placeOf(report).top, before.top);
+    EXPECT_LE(placeOf(report).bottom, adapter->GetHorzBarRect().top) << "scrolled to the bottom, the child shows whole";
+    EXPECT_EQ(placeOf(report).left - placeOf(notes).left, area.right - 90) << "both moved together";
+
+    Maximize(report);
+    EXPECT_FALSE(adapter->HorzBar().shown);
+    EXPECT_FALSE(adapter->VertBar().shown);
+}
+
+// Tiling or cascading keeps the active child without the system's caption buttons, which the
+// skin draws in their place.
+TEST_F(MdiSkinTest, ArrangingKeepsTheActiveChildWithoutSystemButtons) {
+    for (UINT arrange : {WM_MDITILE, WM_MDICASCADE}) {
+        SCOPED_TRACE(arrange == WM_MDITILE ? "tile" : "cascade");
+        TForm* child = NewChild("Report", true);
+        HWND window = child->Handle();
+        auto style = [window] { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); };
+        SetWindowLongPtr(window, GWL_STYLE, static_cast<LONG_PTR>(style() | WS_SYSMENU));
+        SendMessage(Client(), arrange, 0, 0);
+        display.PumpMessages();
+        EXPECT_EQ(style() & WS_SYSMENU, 0u);
+        delete child;
+        display.PumpMessages();
+    }
+}
+
+// The thumb's position reaches the client whole, beyond what a scroll request's word holds: a
+// child far to the right comes into view where the thumb is let go at the end.
+TEST_F(MdiSkinTest, ThumbLetGoAtTheEndBringsAFarChildIntoView) {
+    TForm* far = NewChild("Far", true);
+    far->SetBounds(40000, 10, 220, 150);
+    display.PumpMessages();
+    TacMDIWnd* adapter = provider->MDIForm()->ClientAdapter();
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_TRUE(adapter->HorzBar().shown);
+    RECT bar = adapter->GetHorzBarRect();
+    TacBarGeometry thumb = adapter->Geometry(SB_HORZ);
+    ASSERT_TRUE(thumb.HasThumb());
+    POINT grab{bar.left + thumb.thumbStart + thumb.thumbLength / 2, Centre(bar).y};
+    display.AdvanceTime(1000);
+    PressAt(grab);
+    HoldTo(POINT{bar.right, grab.y});
+    Release();
+    RECT shown{};
+    GetWindowRect(far->Handle(), &shown);
+    EXPECT_EQ(shown.right, bar.right) << "the child's right edge meets the client's";
 }
 
 TEST_F(MdiSkinTest, ContactSheetOfMaximizedAndNormalChild) {
