@@ -154,11 +154,30 @@ public:
             text.append(texts_, slot.Offset, slot.Length);
     }
 
+    // Writes the text of a code into text at `at`, which holds room for one unit per code
+    // still to come; a longer text makes more room. Answers the end of what was written.
+    std::size_t WriteText(std::uint32_t code, std::u16string& text, std::size_t at) const {
+        if (code >= kDenseCodes) return Place(map_->LookupText(2, code), text, at);
+        const Slot& slot = slots_[code];
+        if (slot.Length == 1 && at < text.size()) {
+            text[at] = texts_[slot.Offset];
+            return at + 1;
+        }
+        return Place(std::u16string_view(texts_).substr(slot.Offset, slot.Length), text, at);
+    }
+
 private:
     struct Slot {
         std::uint32_t Offset = 0;
         std::uint32_t Length = 0;
     };
+
+    static std::size_t Place(std::u16string_view piece, std::u16string& text, std::size_t at) {
+        // Half as much again beyond what this piece needs: many long texts do not resize each time.
+        if (at + piece.size() > text.size()) text.resize(at + piece.size() + text.size() / 2);
+        std::copy(piece.begin(), piece.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+        return at + piece.size();
+    }
 
     std::unique_ptr<TScrivletCMap> map_;
     std::u16string texts_;
@@ -195,14 +214,15 @@ const ShiftJisIndex* ShiftJisMap(std::string_view name) {
 // One-byte codes are tried first, then two-byte ones; after a pair that is in neither, the
 // walk goes on pair by pair until a pair matches. A lone last byte is tried as a two-byte code.
 void SplitShiftJis(const ShiftJisIndex& map, std::string_view bytes, TScrivletCodeList& codes) {
-    codes.clear();
-    codes.reserve(bytes.size());
+    // At most one code per byte: written in place, then cut to what was found.
+    codes.resize(bytes.size());
+    std::size_t count = 0;
     bool inPairs = false;
     std::size_t position = 0;
     while (position < bytes.size()) {
         const std::uint32_t first = static_cast<std::uint8_t>(bytes[position]);
         if (!inPairs && map.HasCode(1, first)) {
-            codes.push_back(first);
+            codes[count++] = first;
             ++position;
             continue;
         }
@@ -210,9 +230,10 @@ void SplitShiftJis(const ShiftJisIndex& map, std::string_view bytes, TScrivletCo
                                        ? (first << 8) | static_cast<std::uint8_t>(bytes[position + 1])
                                        : first;
         inPairs = !map.HasCode(2, code);
-        if (!inPairs) codes.push_back(code);
+        if (!inPairs) codes[count++] = code;
         position += 2;
     }
+    codes.resize(count);
 }
 
 // A CMap name and an ordering resolved once into what turns a code into its text.
@@ -243,11 +264,14 @@ public:
     bool Known() const { return kind_ != Kind::None; }
 
     void AppendAll(std::span<const std::uint32_t> codes, std::u16string& text) const {
-        text.reserve(codes.size());
         if (kind_ == Kind::CidText && shiftJis_ != nullptr) {  // the common case, without the choices per code
-            for (const std::uint32_t code : codes) texts_->AppendText(shiftJis_->LookupWord(code), text);
+            std::size_t end = text.size();
+            text.resize(end + codes.size());  // one unit per code: most codes give one
+            for (const std::uint32_t code : codes) end = texts_->WriteText(shiftJis_->LookupWord(code), text, end);
+            text.resize(end);
             return;
         }
+        text.reserve(text.size() + codes.size());
         for (const std::uint32_t code : codes) Append(code, text);
     }
 
