@@ -81,19 +81,12 @@ private:
 
 namespace {
 
-int ComponentsOf(const std::string& space, const TPDFDeviceNColorSpace* deviceN) {
-    if (space == "DeviceN") return deviceN ? deviceN->ColorantCount : 0;
-    if (space == "Lab" || space == "DeviceRGB") return 3;
-    if (space == "DeviceCMYK") return 4;
+int ComponentsOf(TPDFImageColorSpace space, const TPDFDeviceNColorSpace* deviceN) {
+    using enum TPDFImageColorSpace;
+    if (space == DeviceN) return deviceN ? deviceN->ColorantCount : 0;
+    if (space == Lab || space == DeviceRGB) return 3;
+    if (space == DeviceCMYK) return 4;
     return 1;
-}
-
-// A space the colour-space reading left as a name it does not know (arrays of unknown families
-// give no name at all).
-bool IsUnknownSpaceName(const std::string& space) {
-    static const std::string_view known[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "Indexed",
-                                             "Lab", "DeviceN", "Separation", "Pattern"};
-    return !space.empty() && std::find(std::begin(known), std::end(known), space) == std::end(known);
 }
 
 // How the samples of an image become pixels, decided once per image.
@@ -110,19 +103,20 @@ enum class SampleKind {
     Unpainted,  // left black: an unknown space, or an Indexed space without a usable base
 };
 
-SampleKind SampleKindOf(bool stencil, const std::string& space, const std::string& base, std::int32_t hiVal,
+SampleKind SampleKindOf(bool stencil, TPDFImageColorSpace space, TPDFImageColorSpace base, std::int32_t hiVal,
                         const TPDFDeviceNColorSpace* deviceN, const TPDFSeparationColorSpace* separation) {
-    if (stencil || space == "DeviceGray" || space == "Separation") return SampleKind::Grey;
-    if (space == "DeviceRGB" || space == "Lab") return SampleKind::RGB;
-    if (space == "DeviceN") return SampleKind::DeviceN;
-    if (space == "DeviceCMYK") return SampleKind::CMYK;
-    if (space != "Indexed" || hiVal < 0) return SampleKind::Unpainted;
-    if (base == "DeviceRGB" || base == "Lab") return SampleKind::IndexedRGB;
-    if (base == "DeviceGray") return SampleKind::IndexedGrey;
-    if (base == "DeviceCMYK") return SampleKind::IndexedCMYK;
-    if (base == "DeviceN" && deviceN && deviceN->ColorantCount > 0 && deviceN->ColorantCount <= kMaxComponents)
+    using enum TPDFImageColorSpace;
+    if (stencil || space == DeviceGray || space == Separation) return SampleKind::Grey;
+    if (space == DeviceRGB || space == Lab) return SampleKind::RGB;
+    if (space == DeviceN) return SampleKind::DeviceN;
+    if (space == DeviceCMYK) return SampleKind::CMYK;
+    if (space != Indexed || hiVal < 0) return SampleKind::Unpainted;
+    if (base == DeviceRGB || base == Lab) return SampleKind::IndexedRGB;
+    if (base == DeviceGray) return SampleKind::IndexedGrey;
+    if (base == DeviceCMYK) return SampleKind::IndexedCMYK;
+    if (base == DeviceN && deviceN && deviceN->ColorantCount > 0 && deviceN->ColorantCount <= kMaxComponents)
         return SampleKind::IndexedDeviceN;
-    if (base == "Separation" && separation) return SampleKind::IndexedSeparation;
+    if (base == Separation && separation) return SampleKind::IndexedSeparation;
     return SampleKind::Unpainted;
 }
 
@@ -189,7 +183,7 @@ void TPDFImageDecoder::DecodeSamples() {
     const bool stencil = MaskKind == kMaskStencil;
     // Samples in a space of a name no colour space has carry no colour: the image is left out,
     // not painted black. (Masks are read as grey whatever they say.)
-    if (!IsMaskDecoder && !stencil && IsUnknownSpaceName(ColorSpace)) {
+    if (!IsMaskDecoder && !stencil && ColorSpace == TPDFImageColorSpace::Unknown) {
         Drawable = false;
         return;
     }
@@ -198,12 +192,12 @@ void TPDFImageDecoder::DecodeSamples() {
 
     // Natural ranges of the components, which the Decode array maps samples into.
     std::vector<ComponentRange> natural(static_cast<std::size_t>(n));
-    if (ColorSpace == "Lab" && LabSpace) {
+    if (ColorSpace == TPDFImageColorSpace::Lab && LabSpace) {
         natural = {{0, 100}, {LabSpace->Range[0], LabSpace->Range[1]}, {LabSpace->Range[2], LabSpace->Range[3]}};
-    } else if (ColorSpace == "Indexed") {
+    } else if (ColorSpace == TPDFImageColorSpace::Indexed) {
         natural[0] = {0, static_cast<double>(maximum)};
     }
-    const TPDFSampleMapping mapping(natural, DecodeValues(), bits, ColorSpace == "Indexed");
+    const TPDFSampleMapping mapping(natural, Decode, bits, ColorSpace == TPDFImageColorSpace::Indexed);
 
     // A colour key masks the pixels whose every raw sample lies within its range.
     std::vector<std::uint8_t> keyMask;
@@ -246,12 +240,12 @@ void TPDFImageDecoder::DecodeSamples() {
     }
 
     // One-bit grey stays a one-bit bitmap: the Decode array becomes its two palette colours.
-    if (ColorSpace == "DeviceGray" && bits == 1 && !stencil) {
+    if (ColorSpace == TPDFImageColorSpace::DeviceGray && bits == 1 && !stencil) {
         Bitmap = std::make_unique<TBitmap>(Width, Height, pf1bit);
         const std::uint8_t off = mapping(0, 0), on = mapping(0, 1);
         SetBitmapColorTable(*Bitmap, {RGBQUAD{off, off, off, 0}, RGBQUAD{on, on, on, 0}});
         for (int y = 0; y < Height; ++y) std::memcpy(Bitmap->ScanLine(y), sampleRow(y), static_cast<std::size_t>(stride));
-        Decode = "[ 0 1 ]";
+        Decode = {0, 1};
         return;
     }
 
@@ -344,14 +338,16 @@ void TPDFImageDecoder::DecodeSamples() {
         }
         if (Bitmap) {
             if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
-            if (ColorSpace == "Lab" || (ColorSpace == "Indexed" && BaseColorSpace == "Lab")) ConvertLab(*Bitmap);
-            if (ColorSpace == "DeviceRGB") ConvertCalRGB(*Bitmap);
-            if (ColorSpace == "Separation") ConvertSeparation(*Bitmap);
+            using enum TPDFImageColorSpace;
+            if (ColorSpace == Lab || (ColorSpace == Indexed && BaseColorSpace == Lab)) ConvertLab(*Bitmap);
+            if (ColorSpace == DeviceRGB) ConvertCalRGB(*Bitmap);
+            if (ColorSpace == Separation) ConvertSeparation(*Bitmap);
         }
     } catch (const std::runtime_error&) {
         // Damaged samples: the bitmap stays as far as it got.
     }
-    Decode = ColorSpace == "Indexed" ? std::string() : "[ 0 1 ]";
+    // The bitmap holds decoded colours now: what reads Decode later (a mask's alpha) sees none.
+    Decode = ColorSpace == TPDFImageColorSpace::Indexed ? std::vector<double>{} : std::vector<double>{0, 1};
     if (MaskKind == kMaskNone && !IsMaskDecoder && !KeepEncoded && Bitmap) {
         // The memory goes too: the decoder may stay cached long after.
         std::string().swap(Data);
