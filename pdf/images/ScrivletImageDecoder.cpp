@@ -16,6 +16,7 @@
 #include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletBitmapSurface.h"
 #include "pdf/images/ScrivletImageLimits.h"
+#include "pdf/images/ScrivletImageReduction.h"
 #include "pdf/images/ScrivletPNG.h"
 #include "platform/gdi/AntiAliasedGraphics.h"
 
@@ -289,6 +290,8 @@ std::unique_ptr<TPDFImageDecoder> TPDFImageDecoder::DecodeNestedMask(TPDFStream&
                                                                      bool withHooks) {
     auto nested = std::make_unique<TPDFImageDecoder>();
     nested->IsMaskDecoder = true;
+    nested->DeviceWidth = DeviceWidth;
+    nested->DeviceHeight = DeviceHeight;
     nested->SetColorManager(ColorManager);
     if (withHooks) {
         nested->OnResolveObject = OnResolveObject;
@@ -430,6 +433,27 @@ void TPDFImageDecoder::DecodeFilters() {
     case TPDFImageFilter::JBIG2: DecodeJBIG2(codecParms->JBIG2Globals); break;
     default: DecodeSamples(); break;
     }
+    ReduceToDevice();
+}
+
+bool TPDFImageDecoder::MayReduce() const {
+    return !KeepEncoded && !KeepBitmap && MaskKind != kMaskStencil && MaskKind != kMaskColorKey;
+}
+
+void TPDFImageDecoder::ReduceToDevice() {
+    if (!MayReduce()) return;
+    const auto reduce = [this](std::unique_ptr<TBitmap>& bitmap, bool packedToo) {
+        if (!bitmap || bitmap->Empty()) return;
+        // A one-bit image stays packed: it is smaller so than any reduction of it in colour.
+        const TPixelFormat format = bitmap->PixelFormat();
+        if (!packedToo && format != pf24bit && format != pf32bit) return;
+        const std::int32_t width = ReducedSide(bitmap->Width(), DeviceWidth);
+        const std::int32_t height = ReducedSide(bitmap->Height(), DeviceHeight);
+        if (width == 0 && height == 0) return;
+        bitmap = ReducedBitmap(*bitmap, width ? width : bitmap->Width(), height ? height : bitmap->Height());
+    };
+    reduce(Bitmap, IsMaskDecoder);
+    reduce(MaskBitmap, true);
 }
 
 // --- Decode arrays -----------------------------------------------------------------------------

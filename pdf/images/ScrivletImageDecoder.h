@@ -175,6 +175,11 @@ public:
     std::uint8_t EncodedKind = kEncodedNone;
     double DisplayedWidth = 0;   // set by the renderer for its own use
     double DisplayedHeight = 0;
+    // The lengths in device pixels of the image's sides where the renderer draws it, set before
+    // loading: an image with more pixels than that is decoded down to them (a mask likewise).
+    // 0 keeps the image's own size.
+    double DeviceWidth = 0;
+    double DeviceHeight = 0;
     std::unique_ptr<TMemoryStream> EncodedStream;
     std::string ICCProfile;  // applied once
     std::unique_ptr<TPDFLabColorSpace> LabSpace;
@@ -197,6 +202,11 @@ private:
     void DecodeFilters();
     std::string StreamData(TPDFStream& stream, TPDFIndRef* reference);
     void FitDrawingService();
+    // Whether the decoded bitmaps may be averaged down to the device size: not for kept data,
+    // stencils (patched as a two-colour palette) nor colour keys (matched on exact colours).
+    bool MayReduce() const;
+    // The bitmap and the mask averaged down to the device size where they are larger.
+    void ReduceToDevice();
     void MakeEncodedStream();
     // The bytes the next step works on: the stream's own while they are read in place, else Data.
     std::string_view CurrentData() const { return streamData_ ? std::string_view(*streamData_) : std::string_view(Data); }

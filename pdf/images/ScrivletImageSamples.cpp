@@ -13,6 +13,7 @@
 #include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletImageLimits.h"
+#include "pdf/images/ScrivletImageReduction.h"
 
 namespace parch {
 
@@ -249,8 +250,25 @@ void TPDFImageDecoder::DecodeSamples() {
         return;
     }
 
+    // Rows go straight into the bitmap, or through one row of their own into the reduction to
+    // the device size.
+    const std::int32_t reducedWidth = MayReduce() ? ReducedSide(Width, DeviceWidth) : 0;
+    const std::int32_t reducedHeight = MayReduce() ? ReducedSide(Height, DeviceHeight) : 0;
+    std::unique_ptr<TPDFRowReducer> reducer;
+    std::vector<BYTE> rowBuffer;
     try {
-        Bitmap = std::make_unique<TBitmap>(Width, Height, pf24bit);
+        if (reducedWidth > 0 || reducedHeight > 0) {
+            reducer = std::make_unique<TPDFRowReducer>(Width, Height, reducedWidth ? reducedWidth : Width,
+                                                       reducedHeight ? reducedHeight : Height);
+            rowBuffer.resize(static_cast<std::size_t>(Width) * 3);
+            Bitmap.reset();
+        } else {
+            Bitmap = std::make_unique<TBitmap>(Width, Height, pf24bit);
+        }
+        const auto targetRow = [&](int y) { return reducer ? rowBuffer.data() : Bitmap->ScanLine(y); };
+        const auto rowDone = [&]() {
+            if (reducer) reducer->AddRow(rowBuffer.data());
+        };
         TPDFCMYKConverter cmyk(*ColorManager);
         std::vector<double> components(static_cast<std::size_t>(n));
         const SampleKind kind = SampleKindOf(stencil, ColorSpace, BaseColorSpace, HiVal, DeviceNSpace.get(), SeparationSpace.get());
@@ -263,14 +281,17 @@ void TPDFImageDecoder::DecodeSamples() {
         const bool byteRows = bits == 8 && (kind == SampleKind::RGB || kind == SampleKind::Grey);
         for (int y = 0; byteRows && y < Height; ++y) {
             if (kind == SampleKind::RGB)
-                PutRGBSampleRow(sampleRow(y), Bitmap->ScanLine(y), Width, mapping.Table(0), mapping.Table(1), mapping.Table(2));
+                PutRGBSampleRow(sampleRow(y), targetRow(y), Width, mapping.Table(0), mapping.Table(1), mapping.Table(2));
             else
-                PutGreySampleRow(sampleRow(y), Bitmap->ScanLine(y), Width, mapping.Table(0), stencil);
+                PutGreySampleRow(sampleRow(y), targetRow(y), Width, mapping.Table(0), stencil);
+            rowDone();
         }
         const int pixelRows = byteRows ? 0 : Height;
         for (int y = 0; y < pixelRows; ++y) {
             const std::uint8_t* samples = sampleRow(y);
-            BYTE* row = Bitmap->ScanLine(y);
+            BYTE* row = targetRow(y);
+            // Samples that paint nothing leave their pixels black.
+            if (reducer) std::fill(rowBuffer.begin(), rowBuffer.end(), BYTE{0});
             for (int x = 0; x < Width; ++x) {
                 const std::int64_t first = static_cast<std::int64_t>(x) * n;
                 auto byteOf = [&](int k) { return mapping(static_cast<std::size_t>(k), SampleAt(samples, first + k, bits)); };
@@ -321,7 +342,9 @@ void TPDFImageDecoder::DecodeSamples() {
                     case SampleKind::Unpainted: break;
                 }
             }
+            rowDone();
         }
+        if (reducer) Bitmap = reducer->Finish();
         if (stencil) {
             // Painted samples become palette index 1 of a two-colour PNG.
             auto oneBit = std::make_unique<TBitmap>(Width, Height, pf1bit);
@@ -345,9 +368,11 @@ void TPDFImageDecoder::DecodeSamples() {
         }
     } catch (const std::runtime_error&) {
         // Damaged samples: the bitmap stays as far as it got.
+        if (reducer && !Bitmap) Bitmap = reducer->Finish();
     }
     // The bitmap holds decoded colours now: what reads Decode later (a mask's alpha) sees none.
     Decode = ColorSpace == TPDFImageColorSpace::Indexed ? std::vector<double>{} : std::vector<double>{0, 1};
+    ReduceToDevice();
     if (MaskKind == kMaskNone && !IsMaskDecoder && !KeepEncoded && Bitmap) {
         // The memory goes too: the decoder may stay cached long after.
         std::string().swap(Data);

@@ -21,16 +21,9 @@
 namespace parch {
 namespace {
 
+using imagetest::MakeImage;
 using imagetest::PaintOnWhite;
 using imagetest::PixelRGB;
-
-// An image XObject of the dictionary text (without << >>) and the raw, unfiltered samples.
-TPDFStream* MakeImage(TPDFStructure& structure, const std::string& entries, const std::string& data) {
-    TPDFStream* stream = structure.NewStream(data, false);
-    stream->SetDictionary(AsDictionary(ParseObject(structure, "<< /Type /XObject /Subtype /Image " + entries + " >>")));
-    stream->SetRawData(data);
-    return stream;
-}
 
 struct Decoded {
     std::unique_ptr<TPDFImageDecoder> Decoder;
