@@ -442,18 +442,16 @@ bool TPDFImageDecoder::MayReduce() const {
 
 void TPDFImageDecoder::ReduceToDevice() {
     if (!MayReduce()) return;
-    const auto reduce = [this](std::unique_ptr<TBitmap>& bitmap, bool packedToo) {
+    // A one-bit image stays packed up to here; its reduction is read from the packed rows.
+    const auto reduce = [this](std::unique_ptr<TBitmap>& bitmap) {
         if (!bitmap || bitmap->Empty()) return;
-        // A one-bit image stays packed: it is smaller so than any reduction of it in colour.
-        const TPixelFormat format = bitmap->PixelFormat();
-        if (!packedToo && format != pf24bit && format != pf32bit) return;
         const std::int32_t width = ReducedSide(bitmap->Width(), DeviceWidth);
         const std::int32_t height = ReducedSide(bitmap->Height(), DeviceHeight);
         if (width == 0 && height == 0) return;
         bitmap = ReducedBitmap(*bitmap, width ? width : bitmap->Width(), height ? height : bitmap->Height());
     };
-    reduce(Bitmap, IsMaskDecoder);
-    reduce(MaskBitmap, true);
+    reduce(Bitmap);
+    reduce(MaskBitmap);
 }
 
 // --- Decode arrays -----------------------------------------------------------------------------

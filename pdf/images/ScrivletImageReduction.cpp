@@ -64,22 +64,47 @@ std::int32_t ReducedSide(std::int32_t source, double device) {
     return side < source ? static_cast<std::int32_t>(side) : 0;
 }
 
+namespace {
+
+// Row y of a palette bitmap (1, 4 or 8 bits a pixel) as blue, green, red bytes.
+void PaletteRowBGR(const TBitmap& bitmap, const std::vector<RGBQUAD>& colors, int bits, int y, std::uint8_t* to) {
+    const BYTE* from = BitmapRow(bitmap, y);
+    const int perByte = 8 / bits;
+    const unsigned mask = (1u << bits) - 1;
+    for (int x = 0; x < bitmap.Width(); ++x, to += 3) {
+        const int shift = 8 - bits * (x % perByte + 1);
+        const std::size_t index = (from[x / perByte] >> shift) & mask;
+        const RGBQUAD color = index < colors.size() ? colors[index] : RGBQUAD{0, 0, 0, 0};
+        to[0] = color.rgbBlue;
+        to[1] = color.rgbGreen;
+        to[2] = color.rgbRed;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<TBitmap> ReducedBitmap(const TBitmap& bitmap, std::int32_t width, std::int32_t height) {
-    if (bitmap.PixelFormat() != pf24bit && bitmap.PixelFormat() != pf32bit)
-        return ReducedBitmap(*Bitmap24Copy(bitmap), width, height);
-    const bool direct = bitmap.PixelFormat() == pf24bit;
+    const TPixelFormat format = bitmap.PixelFormat();
+    const int paletteBits = format == pf1bit ? 1 : format == pf4bit ? 4 : format == pf8bit ? 8 : 0;
+    if (paletteBits == 0 && format != pf24bit && format != pf32bit) return ReducedBitmap(*Bitmap24Copy(bitmap), width, height);
+    // Palette bitmaps are expanded a row at a time: a packed page never exists in colour.
+    const std::vector<RGBQUAD> colors = paletteBits ? BitmapColorTable(bitmap) : std::vector<RGBQUAD>{};
     TPDFRowReducer reducer(bitmap.Width(), bitmap.Height(), width, height);
-    std::vector<std::uint8_t> row(direct ? 0 : static_cast<std::size_t>(bitmap.Width()) * 3);
+    std::vector<std::uint8_t> row(format == pf24bit ? 0 : static_cast<std::size_t>(bitmap.Width()) * 3);
     for (int y = 0; y < bitmap.Height(); ++y) {
-        if (direct) {
+        if (format == pf24bit) {
             reducer.AddRow(BitmapRow(bitmap, y));
             continue;
         }
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            const std::uint32_t bgr = BitmapPixelBGR(bitmap, x, y);
-            row[3 * static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(bgr);
-            row[3 * static_cast<std::size_t>(x) + 1] = static_cast<std::uint8_t>(bgr >> 8);
-            row[3 * static_cast<std::size_t>(x) + 2] = static_cast<std::uint8_t>(bgr >> 16);
+        if (paletteBits) {
+            PaletteRowBGR(bitmap, colors, paletteBits, y, row.data());
+        } else {
+            for (int x = 0; x < bitmap.Width(); ++x) {
+                const std::uint32_t bgr = BitmapPixelBGR(bitmap, x, y);
+                row[3 * static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(bgr);
+                row[3 * static_cast<std::size_t>(x) + 1] = static_cast<std::uint8_t>(bgr >> 8);
+                row[3 * static_cast<std::size_t>(x) + 2] = static_cast<std::uint8_t>(bgr >> 16);
+            }
         }
         reducer.AddRow(row.data());
     }

@@ -125,5 +125,21 @@ TEST(ImageReduction, DecoderBoundsItsBitmapsByTheDeviceSize) {
     }
 }
 
+// A one-bit page drawn small is averaged straight from its packed rows into grey at the device
+// size, never expanded to colour at its own size.
+TEST(ImageReduction, OneBitImagesAreAveragedFromTheirPackedRows) {
+    TPDFStructure structure;
+    TPDFImageDecoder decoder;
+    decoder.DeviceWidth = 100;
+    decoder.DeviceHeight = 75;
+    // Alternating black and white pixels: 0x55 is 0 1 0 1 ...
+    decoder.LoadFromObject(MakeImage(structure, "/Width 400 /Height 300 /ColorSpace /DeviceGray /BitsPerComponent 1",
+                                     std::string(50 * 300, '\x55')));
+    ASSERT_TRUE(decoder.Bitmap);
+    EXPECT_EQ(decoder.Bitmap->Width(), 100);
+    EXPECT_EQ(decoder.Bitmap->Height(), 75);
+    EXPECT_EQ(PixelRGB(*decoder.Bitmap, 50, 40), 0x808080u);
+}
+
 }  // namespace
 }  // namespace parch
