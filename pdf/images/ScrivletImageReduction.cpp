@@ -69,11 +69,16 @@ namespace {
 // Row y of a palette bitmap (1, 4 or 8 bits a pixel) as blue, green, red bytes.
 void PaletteRowBGR(const TBitmap& bitmap, const std::vector<RGBQUAD>& colors, int bits, int y, std::uint8_t* to) {
     const BYTE* from = BitmapRow(bitmap, y);
-    const int perByte = 8 / bits;
     const unsigned mask = (1u << bits) - 1;
+    int shift = 8 - bits;  // of the current pixel within *from
     for (int x = 0; x < bitmap.Width(); ++x, to += 3) {
-        const int shift = 8 - bits * (x % perByte + 1);
-        const std::size_t index = (from[x / perByte] >> shift) & mask;
+        const std::size_t index = (*from >> shift) & mask;
+        if (shift == 0) {
+            shift = 8 - bits;
+            ++from;
+        } else {
+            shift -= bits;
+        }
         const RGBQUAD color = index < colors.size() ? colors[index] : RGBQUAD{0, 0, 0, 0};
         to[0] = color.rgbBlue;
         to[1] = color.rgbGreen;
