@@ -290,8 +290,9 @@ std::unique_ptr<TPDFImageDecoder> TPDFImageDecoder::DecodeNestedMask(TPDFStream&
                                                                      bool withHooks) {
     auto nested = std::make_unique<TPDFImageDecoder>();
     nested->IsMaskDecoder = true;
-    nested->DeviceWidth = DeviceWidth;
-    nested->DeviceHeight = DeviceHeight;
+    // A mask is brought down with its image, and kept whole with it.
+    nested->DeviceWidth = MayReduce() ? DeviceWidth : 0;
+    nested->DeviceHeight = MayReduce() ? DeviceHeight : 0;
     nested->SetColorManager(ColorManager);
     if (withHooks) {
         nested->OnResolveObject = OnResolveObject;

@@ -112,8 +112,8 @@ TEST(ImageReduction, DecoderBoundsItsBitmapsByTheDeviceSize) {
         ASSERT_TRUE(decoder.Bitmap && decoder.MaskBitmap) << c.Name;
         EXPECT_EQ(decoder.Bitmap->Width(), c.BitmapWidth) << c.Name;
         EXPECT_EQ(decoder.Bitmap->Height(), c.BitmapHeight) << c.Name;
-        EXPECT_LE(decoder.MaskBitmap->Width(), c.BitmapWidth) << c.Name;
-        EXPECT_LE(decoder.MaskBitmap->Height(), c.BitmapHeight) << c.Name;
+        EXPECT_EQ(decoder.MaskBitmap->Width(), c.BitmapWidth) << c.Name;
+        EXPECT_EQ(decoder.MaskBitmap->Height(), c.BitmapHeight) << c.Name;
         // Reduced or not, the picture shows the mean of the columns where it is drawn small.
         if (c.BitmapWidth < 400) {
             const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
