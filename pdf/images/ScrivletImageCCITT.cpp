@@ -16,6 +16,7 @@
 #include "pdf/images/ScrivletCCITT.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletImageLimits.h"
+#include "pdf/images/ScrivletImageReduction.h"
 #include "pdf/images/ScrivletJBIG2.h"
 #include "pdf/images/ScrivletTIFF.h"
 
@@ -170,8 +171,18 @@ void TPDFImageDecoder::DecodeCCITT(const TPDFImageFilterParms& parameters) {
         decoder.DecodeG3TwoD(rows, input);
     }
 
-    // The bitmap is cut to the image's width when the rows are wider.
+    // The bitmap is cut to the image's width when the rows are wider. Drawn small, the page is
+    // averaged down from the decoded rows themselves.
     const std::int32_t width = Width >= 1 && Width < columns ? Width : columns;
+    const std::int32_t reducedWidth = MayReduce() ? ReducedSide(width, DeviceWidth) : 0;
+    const std::int32_t reducedHeight = MayReduce() ? ReducedSide(Height, DeviceHeight) : 0;
+    if (reducedWidth > 0 || reducedHeight > 0) {
+        std::vector<RGBQUAD> palette = BilevelPalette(*this);
+        if (swap) std::swap(palette[0], palette[1]);
+        Bitmap = ReducedPackedRows(rows.data(), static_cast<std::size_t>(decoder.RowBytes()), width, Height, 1, palette,
+                                   reducedWidth ? reducedWidth : width, reducedHeight ? reducedHeight : Height);
+        return;
+    }
     Bitmap = BilevelBitmap(rows, columns, width, Height, BilevelPalette(*this), swap);
     if (MaskKind == kMaskStencil && !IsMaskDecoder && !KeepEncoded) {
         EncodeBitmapAsPNG();

@@ -66,12 +66,11 @@ std::int32_t ReducedSide(std::int32_t source, double device) {
 
 namespace {
 
-// Row y of a palette bitmap (1, 4 or 8 bits a pixel) as blue, green, red bytes.
-void PaletteRowBGR(const TBitmap& bitmap, const std::vector<RGBQUAD>& colors, int bits, int y, std::uint8_t* to) {
-    const BYTE* from = BitmapRow(bitmap, y);
+// A packed row of `width` palette indices (1, 4 or 8 bits each) as blue, green, red bytes.
+void PaletteRowBGR(const BYTE* from, std::int32_t width, const std::vector<RGBQUAD>& colors, int bits, std::uint8_t* to) {
     const unsigned mask = (1u << bits) - 1;
     int shift = 8 - bits;  // of the current pixel within *from
-    for (int x = 0; x < bitmap.Width(); ++x, to += 3) {
+    for (std::int32_t x = 0; x < width; ++x, to += 3) {
         const std::size_t index = (*from >> shift) & mask;
         if (shift == 0) {
             shift = 8 - bits;
@@ -102,7 +101,7 @@ std::unique_ptr<TBitmap> ReducedBitmap(const TBitmap& bitmap, std::int32_t width
             continue;
         }
         if (paletteBits) {
-            PaletteRowBGR(bitmap, colors, paletteBits, y, row.data());
+            PaletteRowBGR(BitmapRow(bitmap, y), bitmap.Width(), colors, paletteBits, row.data());
         } else {
             for (int x = 0; x < bitmap.Width(); ++x) {
                 const std::uint32_t bgr = BitmapPixelBGR(bitmap, x, y);
@@ -111,6 +110,18 @@ std::unique_ptr<TBitmap> ReducedBitmap(const TBitmap& bitmap, std::int32_t width
                 row[3 * static_cast<std::size_t>(x) + 2] = static_cast<std::uint8_t>(bgr >> 16);
             }
         }
+        reducer.AddRow(row.data());
+    }
+    return reducer.Finish();
+}
+
+std::unique_ptr<TBitmap> ReducedPackedRows(const std::uint8_t* rows, std::size_t stride, std::int32_t sourceWidth,
+                                           std::int32_t sourceHeight, int bits, const std::vector<RGBQUAD>& colors,
+                                           std::int32_t width, std::int32_t height) {
+    TPDFRowReducer reducer(sourceWidth, sourceHeight, width, height);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(sourceWidth) * 3);
+    for (std::int32_t y = 0; y < sourceHeight; ++y) {
+        PaletteRowBGR(rows + static_cast<std::size_t>(y) * stride, sourceWidth, colors, bits, row.data());
         reducer.AddRow(row.data());
     }
     return reducer.Finish();

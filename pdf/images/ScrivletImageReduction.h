@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdi/GdiTypes.h"
+
 namespace parch {
 
 class TBitmap;
@@ -41,5 +43,11 @@ std::int32_t ReducedSide(std::int32_t source, double device);
 
 // A copy of the bitmap averaged down to width x height, 24-bit.
 std::unique_ptr<TBitmap> ReducedBitmap(const TBitmap& bitmap, std::int32_t width, std::int32_t height);
+
+// Packed palette rows (1, 4 or 8 bits a pixel, each row `stride` bytes after the last) of
+// sourceWidth x sourceHeight pixels averaged down to width x height through the colours, 24-bit.
+std::unique_ptr<TBitmap> ReducedPackedRows(const std::uint8_t* rows, std::size_t stride, std::int32_t sourceWidth,
+                                           std::int32_t sourceHeight, int bits, const std::vector<RGBQUAD>& colors,
+                                           std::int32_t width, std::int32_t height);
 
 }  // namespace parch

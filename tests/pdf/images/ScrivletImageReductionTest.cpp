@@ -141,5 +141,32 @@ TEST(ImageReduction, OneBitImagesAreAveragedFromTheirPackedRows) {
     EXPECT_EQ(PixelRGB(*decoder.Bitmap, 50, 40), 0x808080u);
 }
 
+// A Group 4 page drawn small is averaged from its decoded rows, in the colours its parameters
+// and Decode array give. Each row of an all-white page codes as a single bit 1.
+TEST(ImageReduction, FaxPagesDrawnSmallKeepTheirColours) {
+    const struct {
+        const char* Name;
+        std::string Entries;
+        std::uint32_t Pixel;
+    } cases[] = {
+        {"white runs", "/DecodeParms << /K -1 /Columns 400 >>", 0xFFFFFF},
+        {"black is 1", "/DecodeParms << /K -1 /Columns 400 /BlackIs1 true >>", 0x000000},
+        {"inverted by Decode", "/DecodeParms << /K -1 /Columns 400 >> /Decode [1 0]", 0x000000},
+    };
+    for (const auto& c : cases) {
+        TPDFStructure structure;
+        TPDFImageDecoder decoder;
+        decoder.DeviceWidth = 100;
+        decoder.DeviceHeight = 75;
+        decoder.LoadFromObject(MakeImage(structure, "/Width 400 /Height 300 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                                                    "/Filter /CCITTFaxDecode " + c.Entries,
+                                         std::string(38, '\xFF')));
+        ASSERT_TRUE(decoder.Bitmap) << c.Name;
+        EXPECT_EQ(decoder.Bitmap->Width(), 100) << c.Name;
+        EXPECT_EQ(decoder.Bitmap->Height(), 75) << c.Name;
+        EXPECT_EQ(PixelRGB(*decoder.Bitmap, 60, 40), c.Pixel) << c.Name;
+    }
+}
+
 }  // namespace
 }  // namespace parch
