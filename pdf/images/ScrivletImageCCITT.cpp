@@ -16,6 +16,7 @@
 #include "pdf/images/ScrivletCCITT.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletImageLimits.h"
+#include "pdf/images/ScrivletImageReduction.h"
 #include "pdf/images/ScrivletJBIG2.h"
 #include "pdf/images/ScrivletTIFF.h"
 
@@ -81,20 +82,20 @@ RGBQUAD Quad(BYTE red, BYTE green, BYTE blue) { return RGBQUAD{blue, green, red,
 // Entry 0 for white runs (the PDF sample 1 unless swapped), entry 1 for black runs.
 std::vector<RGBQUAD> BilevelPalette(const TPDFImageDecoder& decoder) {
     std::vector<RGBQUAD> colors = {Quad(255, 255, 255), Quad(0, 0, 0)};
-    if (decoder.MaskKind == kMaskStencil || decoder.ColorSpace != "Indexed" || decoder.HiVal < 1) return colors;
+    if (decoder.MaskKind == kMaskStencil || decoder.ColorSpace != TPDFImageColorSpace::Indexed || decoder.HiVal < 1) return colors;
     const std::string& lookup = decoder.Lookup;
     // A lookup table too short for an entry leaves that entry's missing bytes at 0.
     const auto byte = [&lookup](std::size_t index) -> BYTE {
         return index < lookup.size() ? static_cast<BYTE>(lookup[index]) : 0;
     };
-    const std::string& base = decoder.BaseColorSpace;
+    const TPDFImageColorSpace base = decoder.BaseColorSpace;
     for (int entry = 0; entry < 2; ++entry) {
         const std::size_t index = entry == 0 ? 1 : 0;  // white runs are sample 1
-        if (base == "DeviceRGB") {
+        if (base == TPDFImageColorSpace::DeviceRGB) {
             colors[entry] = Quad(byte(index * 3), byte(index * 3 + 1), byte(index * 3 + 2));
-        } else if (base == "DeviceGray") {
+        } else if (base == TPDFImageColorSpace::DeviceGray) {
             colors[entry] = Quad(byte(index), byte(index), byte(index));
-        } else if (base == "DeviceCMYK" && decoder.ColorManager) {
+        } else if (base == TPDFImageColorSpace::DeviceCMYK && decoder.ColorManager) {
             TPDFRGBValue rgb;
             decoder.ColorManager->CMYKToRGB(TPDFCMYKValue{byte(index * 4) / 255.0, byte(index * 4 + 1) / 255.0,
                                                           byte(index * 4 + 2) / 255.0, byte(index * 4 + 3) / 255.0},
@@ -122,13 +123,13 @@ std::unique_ptr<TBitmap> BilevelBitmap(const TCCITTByteArray& rows, std::int32_t
 
 }  // namespace
 
-void TPDFImageDecoder::DecodeCCITT(const TScrivletStringList& parameters) {
+void TPDFImageDecoder::DecodeCCITT(const TPDFImageFilterParms& parameters) {
     Drawable = true;
-    const std::int32_t k = ImageParameterInteger(parameters, "K", 0);
-    const bool byteAlign = ImageParameterFlag(parameters, "EncodedByteAlign");
-    const bool blackIs1 = ImageParameterFlag(parameters, "BlackIs1");
-    const bool endOfLine = ImageParameterFlag(parameters, "EndOfLine");
-    const std::int32_t columns = ImageParameterInteger(parameters, "Columns", 1728);
+    const std::int32_t k = parameters.K.value_or(0);
+    const bool byteAlign = parameters.EncodedByteAlign;
+    const bool blackIs1 = parameters.BlackIs1;
+    const bool endOfLine = parameters.EndOfLine;
+    const std::int32_t columns = parameters.Columns.value_or(1728);
     const bool swap = IsMaskDecoder ? blackIs1 : blackIs1 != DecodeInverts();
     if (!ImageSizeFits(columns, Height)) {
         Drawable = false;  // a size the data cannot have: undrawn
@@ -170,12 +171,22 @@ void TPDFImageDecoder::DecodeCCITT(const TScrivletStringList& parameters) {
         decoder.DecodeG3TwoD(rows, input);
     }
 
-    // The bitmap is cut to the image's width when the rows are wider.
+    // The bitmap is cut to the image's width when the rows are wider. Drawn small, the page is
+    // averaged down from the decoded rows themselves.
     const std::int32_t width = Width >= 1 && Width < columns ? Width : columns;
+    const std::int32_t reducedWidth = MayReduce() ? ReducedSide(width, DeviceWidth) : 0;
+    const std::int32_t reducedHeight = MayReduce() ? ReducedSide(Height, DeviceHeight) : 0;
+    if (reducedWidth > 0 || reducedHeight > 0) {
+        std::vector<RGBQUAD> palette = BilevelPalette(*this);
+        if (swap) std::swap(palette[0], palette[1]);
+        Bitmap = ReducedPackedRows(rows.data(), static_cast<std::size_t>(decoder.RowBytes()), width, Height, 1, palette,
+                                   reducedWidth ? reducedWidth : width, reducedHeight ? reducedHeight : Height);
+        return;
+    }
     Bitmap = BilevelBitmap(rows, columns, width, Height, BilevelPalette(*this), swap);
     if (MaskKind == kMaskStencil && !IsMaskDecoder && !KeepEncoded) {
         EncodeBitmapAsPNG();
-        if (EncodedStream) PatchPNGPalette(*EncodedStream, "Swap", 0);
+        if (EncodedStream) PatchPNGPalette(*EncodedStream, TPDFPaletteOperation::Swap, 0);
     }
 }
 
@@ -211,7 +222,7 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals) {
     Bitmap = BilevelBitmap(rows, width, width, height, std::move(palette), inverts);
     if (MaskKind == kMaskStencil && !IsMaskDecoder) {
         EncodeBitmapAsPNG();
-        if (EncodedStream) PatchPNGPalette(*EncodedStream, "Swap", 0);
+        if (EncodedStream) PatchPNGPalette(*EncodedStream, TPDFPaletteOperation::Swap, 0);
     }
 }
 

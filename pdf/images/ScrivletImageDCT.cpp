@@ -72,7 +72,7 @@ void TPDFImageDecoder::DecodeDCT() {
     jpeg.SetColorManager(ColorManager);
     std::unique_ptr<TBitmap> picture;
     int components = 0;
-    const std::vector<double> decode = DecodeValues();
+    const std::vector<double>& decode = Decode;
     try {
         TStringStream stream(Data);
         jpeg.LoadFromStream(stream);
@@ -94,14 +94,14 @@ void TPDFImageDecoder::DecodeDCT() {
     const bool fits = picture->Width() == Width && picture->Height() == Height;
     if (fits && picture->PixelFormat() == pf24bit) Bitmap = std::move(picture);  // decoded in place: no copy
     else Bitmap = fits ? Bitmap24Copy(*picture) : ScaledBitmap(*picture, Width, Height);
-    const bool numericSpace = ColorSpace != "Lab" && ColorSpace != "Indexed";
+    const bool numericSpace = ColorSpace != TPDFImageColorSpace::Lab && ColorSpace != TPDFImageColorSpace::Indexed;
     if (components != 4 && decodeFits && numericSpace && !IsIdentity(decode, components))
         ApplyDecodeRanges(*Bitmap, decode, components);
 
-    if (ColorSpace == "Lab") ConvertLab(*Bitmap);
-    else if (ColorSpace == "DeviceRGB" && components == 3) ConvertCalRGB(*Bitmap);
-    else if (ColorSpace == "Separation") ConvertSeparation(*Bitmap);
-    else if (ColorSpace == "DeviceN") ConvertDeviceN(*Bitmap);
+    if (ColorSpace == TPDFImageColorSpace::Lab) ConvertLab(*Bitmap);
+    else if (ColorSpace == TPDFImageColorSpace::DeviceRGB && components == 3) ConvertCalRGB(*Bitmap);
+    else if (ColorSpace == TPDFImageColorSpace::Separation) ConvertSeparation(*Bitmap);
+    else if (ColorSpace == TPDFImageColorSpace::DeviceN) ConvertDeviceN(*Bitmap);
     if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
     if (Bitmap->PixelFormat() != pf24bit) Bitmap->SetPixelFormat(pf24bit);
 }

@@ -16,6 +16,7 @@
 #include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletBitmapSurface.h"
 #include "pdf/images/ScrivletImageLimits.h"
+#include "pdf/images/ScrivletImageReduction.h"
 #include "pdf/images/ScrivletPNG.h"
 #include "platform/gdi/AntiAliasedGraphics.h"
 
@@ -40,47 +41,82 @@ std::int32_t ClampedInteger(const TPDFNumeric* number, std::int32_t fallback) {
     return value < INT32_MIN || value > INT32_MAX ? fallback : static_cast<std::int32_t>(value);
 }
 
-// The Decode text of a stencil read as an inverted grey image: its pairs reversed.
-std::string ReversedDecode(const std::vector<double>& values) {
+// The Decode range of a stencil read as an inverted grey image: its first pair reversed.
+std::vector<double> ReversedDecode(const std::vector<double>& values) {
     const double low = values.size() >= 2 ? values[0] : 0;
     const double high = values.size() >= 2 ? values[1] : 1;
-    char text[64];
-    std::snprintf(text, sizeof text, "[ %.6g %.6g ]", high, low);
-    return text;
+    return {high, low};
+}
+
+// The integer a number object holds, when it holds one that fits 32 bits.
+std::optional<std::int32_t> IntegerOf(const TPDFObject* object) {
+    const TPDFNumeric* number = AsNumber(object);
+    if (!number) return std::nullopt;
+    const double value = number->GetValue();
+    if (!std::isfinite(value) || value != std::trunc(value) || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+bool IsTrue(const TPDFObject* object) {
+    return object && object->Kind == kPDFKindBoolean && static_cast<const TPDFBoolean*>(object)->GetValue();
 }
 
 }  // namespace
 
-// --- Parameters --------------------------------------------------------------------------------
+// --- Names and parameters ----------------------------------------------------------------------
 
-void ImageParametersFromDictionary(const TPDFDictionary* dictionary, const TPDFResolveEvent& resolver,
-                                   TScrivletStringList& parameters) {
-    parameters.Clear();
-    if (!dictionary) return;
+TPDFImageColorSpace ImageColorSpaceOfName(std::string_view name) {
+    using enum TPDFImageColorSpace;
+    static constexpr std::pair<std::string_view, TPDFImageColorSpace> kKnown[] = {
+        {"DeviceGray", DeviceGray}, {"DeviceRGB", DeviceRGB}, {"DeviceCMYK", DeviceCMYK}, {"Indexed", Indexed},
+        {"Lab", Lab}, {"Separation", Separation}, {"DeviceN", DeviceN}, {"Pattern", Pattern}};
+    if (name.empty()) return None;
+    for (const auto& [known, space] : kKnown)
+        if (name == known) return space;
+    return Unknown;
+}
+
+TPDFImageFilter ImageFilterOfName(std::string_view name) {
+    using enum TPDFImageFilter;
+    static constexpr std::pair<std::string_view, TPDFImageFilter> kNames[] = {
+        {"LZWDecode", LZW},          {"LZW", LZW},         {"RunLengthDecode", RunLength}, {"RL", RunLength},
+        {"FlateDecode", Flate},      {"Fl", Flate},        {"ASCIIHexDecode", ASCIIHex},   {"AHx", ASCIIHex},
+        {"ASCII85Decode", ASCII85},  {"A85", ASCII85},     {"DCTDecode", DCT},             {"DCT", DCT},
+        {"JPEGDecode", DCT},         {"CCITTFaxDecode", CCITTFax}, {"CCF", CCITTFax},      {"JBIG2Decode", JBIG2},
+        {"JPXDecode", JPX}};
+    for (const auto& [known, filter] : kNames)
+        if (name == known) return filter;
+    return Unknown;
+}
+
+TPDFImageFilterParms ReadImageFilterParms(const TPDFDictionary* dictionary, const TPDFResolveEvent& resolver) {
+    TPDFImageFilterParms parms;
+    if (!dictionary) return parms;
     for (int i = 0; i < dictionary->GetCount(); ++i) {
         const TPDFPair entry = dictionary->GetEntry(i);
         if (!entry.Key || !entry.Value) continue;
+        parms.HasEntries = true;
+        const std::string& key = entry.Key->NameBytes;
+        if (key == "JBIG2Globals") {
+            parms.JBIG2Globals = AsReference(entry.Value);
+            continue;
+        }
         TPDFObject* value = entry.Value;
         if (TPDFIndRef* reference = AsReference(value)) {
             TPDFObject* target = resolver ? resolver(reference) : reference->Resolve();
             if (target) value = target;
         }
-        parameters.Add(entry.Key->NameBytes + "=" + value->ToText());
+        const std::pair<std::string_view, std::optional<std::int32_t>*> integers[] = {
+            {"Predictor", &parms.Predictor}, {"Colors", &parms.Colors}, {"BitsPerComponent", &parms.BitsPerComponent},
+            {"Columns", &parms.Columns},     {"EarlyChange", &parms.EarlyChange}, {"K", &parms.K}};
+        for (const auto& [name, field] : integers)
+            if (key == name) *field = IntegerOf(value);
+        const std::pair<std::string_view, bool*> flags[] = {
+            {"EncodedByteAlign", &parms.EncodedByteAlign}, {"BlackIs1", &parms.BlackIs1}, {"EndOfLine", &parms.EndOfLine}};
+        for (const auto& [name, field] : flags)
+            if (key == name) *field = IsTrue(value);
     }
-}
-
-std::int32_t ImageParameterInteger(const TScrivletStringList& parameters, std::string_view key, std::int32_t fallback) {
-    if (parameters.IndexOfName(key) < 0) return fallback;
-    const std::string text = TrimA(parameters.GetValue(key));
-    if (text.empty() || text.size() > 11) return fallback;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || value < INT32_MIN || value > INT32_MAX) return fallback;
-    return static_cast<std::int32_t>(value);
-}
-
-bool ImageParameterFlag(const TScrivletStringList& parameters, std::string_view key) {
-    return TrimA(parameters.GetValue(key)) == "true";
+    return parms;
 }
 
 // --- Life cycle --------------------------------------------------------------------------------
@@ -126,11 +162,7 @@ void TPDFImageDecoder::ReadImageDictionary() {
 
     Width = std::max(0, ClampedInteger(AsNumber(value("Width")), 0));
     Height = std::max(0, ClampedInteger(AsNumber(value("Height")), 0));
-    if (TPDFObject* decode = value("Decode"); AsArray(decode)) Decode = decode->ToText();
-    if (TPDFObject* parms = value("DecodeParms"); AsDictionary(parms))
-        DecodeParms = "[ " + parms->ToText() + " ]";
-    else if (AsArray(parms))
-        DecodeParms = parms->ToText();
+    ReadDecode(value("Decode"));
     ColorSpace = ReadColorSpace(value("ColorSpace"));
     BitsPerComponent = ClampedInteger(AsNumber(value("BitsPerComponent")), 0);
 
@@ -142,13 +174,13 @@ void TPDFImageDecoder::ReadImageDictionary() {
         BitsPerComponent = 1;
         if (IsMaskDecoder) {
             // Read as an inverted grey image, so that the painted samples come out white.
-            ColorSpace = "DeviceGray";
+            ColorSpace = TPDFImageColorSpace::DeviceGray;
             Decode = ReversedDecode(DecodeValues());
         } else {
             MaskKind = kMaskStencil;
         }
     }
-    if (TPDFObject* filter = value("Filter")) Filter = filter->ToText();
+    ReadFilterChain(value("Filter"), value("DecodeParms"));
     // The stream's bytes are read where they are, never past this load.
     struct InPlaceReadEnd {
         const std::string*& data;
@@ -189,21 +221,22 @@ void TPDFImageDecoder::LoadCalRGBSpace(TPDFArray* array) {
     CalRGBSpace = space->Calibrated() ? std::move(space) : nullptr;
 }
 
-std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
-    if (const TPDFName* name = AsName(object)) return name->NameBytes;
+TPDFImageColorSpace TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
+    using enum TPDFImageColorSpace;
+    if (const TPDFName* name = AsName(object)) return ImageColorSpaceOfName(name->NameBytes);
     TPDFArray* array = AsArray(object);
     const TPDFName* family = array ? AsName(ResolveObject(array->GetItem(0))) : nullptr;
-    if (!family) return {};
+    if (!family) return None;
     const std::string& kind = family->NameBytes;
-    if (kind == "DeviceGray" || kind == "DeviceRGB" || kind == "DeviceCMYK") return kind;
+    if (kind == "DeviceGray" || kind == "DeviceRGB" || kind == "DeviceCMYK") return ImageColorSpaceOfName(kind);
     if (kind == "CalRGB") {
         if (depth == 0) LoadCalRGBSpace(array);
-        return "DeviceRGB";
+        return DeviceRGB;
     }
-    if (kind == "CalGray") return "DeviceGray";
+    if (kind == "CalGray") return DeviceGray;
     if (kind == "Indexed") {
         // An Indexed base may not be Indexed itself (nor reach back to its own array).
-        if (depth > 0) return {};
+        if (depth > 0) return None;
         BaseColorSpace = ReadColorSpace(ResolveObject(array->GetItem(1)), depth + 1);
         const TPDFNumeric* high = AsNumber(ResolveObject(array->GetItem(2)));
         HiVal = high ? std::clamp<std::int64_t>(high->GetInteger(), -1, 255) : -1;
@@ -213,18 +246,18 @@ std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
             Lookup = static_cast<TPDFString*>(lookup)->GetValue();
         else if (TPDFStream* lookupStream = AsStream(lookup))
             Lookup = StreamData(*lookupStream, AsReference(lookupItem));
-        return "Indexed";
+        return Indexed;
     }
     if (kind == "ICCBased" && array->GetCount() >= 2) {
-        std::string result;
+        TPDFImageColorSpace result = None;
         if (TPDFStream* profile = AsStream(ResolveObject(array->GetItem(1)))) {
             ICCProfile = GetDecodedData(*profile);
             if (const TPDFName* alternate = AsName(ResolveObject(profile->StreamDict->GetValue("Alternate"))))
-                result = alternate->NameBytes;
-            if (result.empty()) {
+                result = ImageColorSpaceOfName(alternate->NameBytes);
+            if (result == None) {
                 const TPDFNumeric* n = AsNumber(ResolveObject(profile->StreamDict->GetValue("N")));
                 const std::int64_t components = n ? n->GetInteger() : 0;
-                result = components == 1 ? "DeviceGray" : components == 3 ? "DeviceRGB" : components == 4 ? "DeviceCMYK" : "";
+                result = components == 1 ? DeviceGray : components == 3 ? DeviceRGB : components == 4 ? DeviceCMYK : None;
             }
         }
         return result;
@@ -234,21 +267,21 @@ std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
         DeviceNSpace = std::make_unique<TPDFDeviceNColorSpace>(ColorManager);
         DeviceNSpace->OnResolve = resolver;
         DeviceNSpace->LoadFromArray(array);
-        return kind;
+        return DeviceN;
     }
     if (kind == "Lab") {
         LabSpace = std::make_unique<TPDFLabColorSpace>();
         LabSpace->OnResolve = resolver;
         LabSpace->LoadFromArray(array);
-        return kind;
+        return Lab;
     }
     if (kind == "Separation") {
         SeparationSpace = std::make_unique<TPDFSeparationColorSpace>(ColorManager);
         SeparationSpace->OnResolve = resolver;
         SeparationSpace->LoadFromArray(array);
-        return kind;
+        return Separation;
     }
-    return {};
+    return None;
 }
 
 // --- Masks -------------------------------------------------------------------------------------
@@ -257,6 +290,9 @@ std::unique_ptr<TPDFImageDecoder> TPDFImageDecoder::DecodeNestedMask(TPDFStream&
                                                                      bool withHooks) {
     auto nested = std::make_unique<TPDFImageDecoder>();
     nested->IsMaskDecoder = true;
+    // A mask is brought down with its image, and kept whole with it.
+    nested->DeviceWidth = MayReduce() ? DeviceWidth : 0;
+    nested->DeviceHeight = MayReduce() ? DeviceHeight : 0;
     nested->SetColorManager(ColorManager);
     if (withHooks) {
         nested->OnResolveObject = OnResolveObject;
@@ -308,116 +344,121 @@ namespace {
 
 // The output of a filter that this decoder undoes itself (not the image codecs) in `output`;
 // false for any other filter.
-bool UndoFilter(const std::string& filter, const TScrivletStringList& parameters, std::string_view input,
-                std::string& output) {
+bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::string_view input, std::string& output) {
     auto predictor = [&](std::int32_t fallback) {
         TPDFPredictorParms p;
-        p.Predictor = ImageParameterInteger(parameters, "Predictor", fallback);
-        p.Colors = ImageParameterInteger(parameters, "Colors", 1);
-        p.BitsPerComponent = ImageParameterInteger(parameters, "BitsPerComponent", 8);
-        p.Columns = ImageParameterInteger(parameters, "Columns", 1);
+        p.Predictor = parms.Predictor.value_or(fallback);
+        p.Colors = parms.Colors.value_or(1);
+        p.BitsPerComponent = parms.BitsPerComponent.value_or(8);
+        p.Columns = parms.Columns.value_or(1);
         return p;
     };
-    if (filter == "LZWDecode" || filter == "LZW") {
+    switch (filter) {
+    case TPDFImageFilter::LZW: {
         TPDFLZWDecompressor lzw;
-        lzw.EarlyChange = ImageParameterInteger(parameters, "EarlyChange", 1) == 1;
+        lzw.EarlyChange = parms.EarlyChange.value_or(1) == 1;
         const TPDFLZWParms p = predictor(0);
         output = p.Predictor < 1 ? lzw.Decompress(input) : lzw.DecompressWithParms(input, p);
-    } else if (filter == "RunLengthDecode" || filter == "RL") {
-        output = RunLengthDecodeStr(input);
-    } else if (filter == "FlateDecode" || filter == "Fl") {
-        output = parameters.GetCount() == 0 ? FlateDecompressStr(input) : FlateDecodePredicted(input, predictor(1));
-    } else if (filter == "ASCIIHexDecode" || filter == "AHx") {
+        return true;
+    }
+    case TPDFImageFilter::RunLength: output = RunLengthDecodeStr(input); return true;
+    case TPDFImageFilter::Flate:
+        output = parms.HasEntries ? FlateDecodePredicted(input, predictor(1)) : FlateDecompressStr(input);
+        return true;
+    case TPDFImageFilter::ASCIIHex:
         output = HexStringToBytes("<" + std::string(input.substr(0, input.find('>'))) + ">");
-    } else if (filter == "ASCII85Decode" || filter == "A85") {
+        return true;
+    case TPDFImageFilter::ASCII85:
         output = input.find("~>") == std::string_view::npos ? ASCII85DecodeStr(std::string(input) + "~>")
                                                             : ASCII85DecodeStr(input);
-    } else {
-        return false;
+        return true;
+    default: return false;
     }
-    return true;
 }
 
 }  // namespace
 
-void TPDFImageDecoder::DecodeFilters() {
-    enum class Codec { None, DCT, CCITT, JBIG2, JPX } codec = Codec::None;
-    TPDFStructure scratch;
-    if (structure_) scratch.OnIndirectLookup = structure_->OnIndirectLookup;
-    std::string filterText = Filter;
-    if (filterText.find('[') == std::string::npos) filterText = "[ " + TrimA(filterText) + " ]";
-    TPDFArray* filters = AsArray(ParseObject(scratch, filterText));
-    TPDFArray* parms = AsArray(ParseObject(scratch, DecodeParms));
-
+void TPDFImageDecoder::ReadFilterChain(TPDFObject* filter, TPDFObject* parms) {
+    Filter.clear();
+    DecodeParms.clear();
+    TPDFArray* filters = AsArray(filter);
+    // A lone filter stands for a one-element array, and so does a lone parameter dictionary.
+    const int count = filters ? filters->GetCount() : filter ? 1 : 0;
+    TPDFArray* parmArray = AsArray(parms);
     const TPDFResolveEvent resolver = [this](TPDFIndRef* reference) { return ResolveObject(reference); };
-    TScrivletStringList codecParameters;
-    TPDFIndRef* globals = nullptr;
-    for (int i = 0; filters && i < filters->GetCount(); ++i) {
+    for (int i = 0; i < count; ++i) {
         // A filter name may stand in the array as a reference, like any other element.
-        const TPDFName* name = AsName(ResolveObject(filters->GetItem(i)));
-        if (!name) continue;
-        TPDFObject* parmItem = parms ? parms->GetItem(i) : nullptr;
-        TPDFDictionary* parmDictionary = AsDictionary(ResolveObject(parmItem));
-        TScrivletStringList parameters;
-        ImageParametersFromDictionary(parmDictionary, resolver, parameters);
-        const std::string& filter = name->NameBytes;
+        const TPDFName* name = AsName(filters ? ResolveObject(filters->GetItem(i)) : filter);
+        Filter.push_back(name ? ImageFilterOfName(name->NameBytes) : TPDFImageFilter::Unknown);
+        TPDFObject* parmItem = parmArray ? ResolveObject(parmArray->GetItem(i)) : i == 0 ? parms : nullptr;
+        DecodeParms.push_back(ReadImageFilterParms(AsDictionary(parmItem), resolver));
+    }
+}
+
+void TPDFImageDecoder::ReadDecode(TPDFObject* decode) {
+    Decode.clear();
+    TPDFArray* array = AsArray(decode);
+    if (!array || array->GetCount() % 2 != 0) return;
+    for (int i = 0; i < array->GetCount(); ++i) {
+        const TPDFNumeric* number = AsNumber(ResolveObject(array->GetItem(i)));
+        if (!number || !std::isfinite(number->GetValue())) {
+            Decode.clear();
+            return;
+        }
+        Decode.push_back(number->GetValue());
+    }
+}
+
+void TPDFImageDecoder::DecodeFilters() {
+    TPDFImageFilter codec = TPDFImageFilter::Unknown;
+    const TPDFImageFilterParms noParms;
+    const TPDFImageFilterParms* codecParms = &noParms;
+    for (std::size_t i = 0; i < Filter.size(); ++i) {
+        const TPDFImageFilterParms& parms = i < DecodeParms.size() ? DecodeParms[i] : noParms;
         std::string output;
-        if (UndoFilter(filter, parameters, CurrentData(), output)) {
+        if (UndoFilter(Filter[i], parms, CurrentData(), output)) {
             Data = std::move(output);
             streamData_ = nullptr;
-        } else if (filter == "DCTDecode" || filter == "DCT" || filter == "JPEGDecode") {
-            codec = Codec::DCT;
-            codecParameters.Clear();
-            codecParameters.AddStrings(parameters);
-        } else if (filter == "CCITTFaxDecode" || filter == "CCF") {
-            codec = Codec::CCITT;
-            codecParameters.Clear();
-            codecParameters.AddStrings(parameters);
-        } else if (filter == "JBIG2Decode") {
-            codec = Codec::JBIG2;
-            globals = parmDictionary ? AsReference(parmDictionary->GetValue("JBIG2Globals")) : nullptr;
-        } else if (filter == "JPXDecode") {
-            codec = Codec::JPX;
-            codecParameters.Clear();
-            codecParameters.AddStrings(parameters);
+        } else if (Filter[i] != TPDFImageFilter::Unknown) {
+            // A later codec replaces an earlier one; later filters still apply before it runs.
+            codec = Filter[i];
+            codecParms = &parms;
         }
     }
     // The codecs read and keep their bytes as Data.
-    if (codec != Codec::None) OwnData();
+    if (codec != TPDFImageFilter::Unknown) OwnData();
     switch (codec) {
-    case Codec::None: DecodeSamples(); break;
-    case Codec::DCT: DecodeDCT(); break;
-    case Codec::CCITT: DecodeCCITT(codecParameters); break;
-    case Codec::JPX: DecodeJPX(); break;
-    case Codec::JBIG2: DecodeJBIG2(globals); break;
+    case TPDFImageFilter::DCT: DecodeDCT(); break;
+    case TPDFImageFilter::CCITTFax: DecodeCCITT(*codecParms); break;
+    case TPDFImageFilter::JPX: DecodeJPX(); break;
+    case TPDFImageFilter::JBIG2: DecodeJBIG2(codecParms->JBIG2Globals); break;
+    default: DecodeSamples(); break;
     }
+    ReduceToDevice();
+}
+
+bool TPDFImageDecoder::MayReduce() const {
+    return !KeepEncoded && !KeepBitmap && MaskKind != kMaskStencil && MaskKind != kMaskColorKey;
+}
+
+void TPDFImageDecoder::ReduceToDevice() {
+    if (!MayReduce()) return;
+    // A one-bit image stays packed up to here; its reduction is read from the packed rows.
+    const auto reduce = [this](std::unique_ptr<TBitmap>& bitmap) {
+        if (!bitmap || bitmap->Empty()) return;
+        const std::int32_t width = ReducedSide(bitmap->Width(), DeviceWidth);
+        const std::int32_t height = ReducedSide(bitmap->Height(), DeviceHeight);
+        if (width == 0 && height == 0) return;
+        bitmap = ReducedBitmap(*bitmap, width ? width : bitmap->Width(), height ? height : bitmap->Height());
+    };
+    reduce(Bitmap);
+    reduce(MaskBitmap);
 }
 
 // --- Decode arrays -----------------------------------------------------------------------------
 
-std::vector<double> TPDFImageDecoder::DecodeValues() const {
-    std::vector<double> values;
-    std::string_view text = Decode;
-    const std::size_t open = text.find('[');
-    const std::size_t close = text.rfind(']');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return {};
-    std::string inner(text.substr(open + 1, close - open - 1));
-    const char* p = inner.c_str();
-    while (*p) {
-        while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
-        if (!*p) break;
-        char* end = nullptr;
-        const double value = std::strtod(p, &end);
-        if (end == p || !std::isfinite(value)) return {};
-        values.push_back(value);
-        p = end;
-    }
-    return values.size() % 2 == 0 ? values : std::vector<double>{};
-}
-
 bool TPDFImageDecoder::DecodeInverts() const {
-    const std::vector<double> values = DecodeValues();
-    return values.size() >= 2 && values[0] > values[1];
+    return Decode.size() >= 2 && Decode[0] > Decode[1];
 }
 
 // --- Results -----------------------------------------------------------------------------------
@@ -479,7 +520,7 @@ void TPDFImageDecoder::MakeEncodedStream() {
         if (MaskBitmap->Width() != width || MaskBitmap->Height() != height)
             MaskBitmap = ScaledBitmap(*MaskBitmap, width, height);
         TPNGWriter writer(*Bitmap);
-        writer.SetAlphaMask(MaskBitmap.get(), !MaskDecode.empty() && MaskDecode.rfind("[ 1 0", 0) == 0);
+        writer.SetAlphaMask(MaskBitmap.get(), MaskDecode.size() >= 2 && MaskDecode[0] > MaskDecode[1]);
         writer.SaveToStream(*stream);
     } else {
         Bitmap->SaveToStream(*stream);
@@ -497,21 +538,21 @@ bool TPDFImageDecoder::ColorKeyLimits(std::uint32_t& low, std::uint32_t& high) {
         return static_cast<std::uint32_t>(std::lround(clamped * 255.0 / static_cast<double>(maximum)));
     };
     const std::vector<double>& r = ColorKeyRanges;
-    if (ColorSpace == "DeviceGray" && r.size() == 2) {
+    if (ColorSpace == TPDFImageColorSpace::DeviceGray && r.size() == 2) {
         const std::uint32_t g0 = toByte(std::min(r[0], r[1])), g1 = toByte(std::max(r[0], r[1]));
         low = (g0 << 16) | (g0 << 8) | g0;
         high = (g1 << 16) | (g1 << 8) | g1;
         return true;
     }
-    if (ColorSpace == "DeviceRGB" && r.size() == 6) {
+    if (ColorSpace == TPDFImageColorSpace::DeviceRGB && r.size() == 6) {
         for (int k = 0; k < 3; ++k) {
             low |= toByte(std::min(r[2 * k], r[2 * k + 1])) << (16 - 8 * k);
             high |= toByte(std::max(r[2 * k], r[2 * k + 1])) << (16 - 8 * k);
         }
         return true;
     }
-    if (ColorSpace == "DeviceCMYK" && r.size() == 8) {
-        const std::vector<double> decode = DecodeValues();
+    if (ColorSpace == TPDFImageColorSpace::DeviceCMYK && r.size() == 8) {
+        const std::vector<double>& decode = Decode;
         auto cmykAt = [&](int end) {
             double v[4];
             for (int k = 0; k < 4; ++k) {
@@ -551,11 +592,11 @@ void TPDFImageDecoder::PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix&
             canvas.DrawImageStreamColorKey(*EncodedStream, Width, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
                                            lowerLeft.X, lowerLeft.Y, Height, low, high);
         } else if (MaskKind == kMaskStencil) {
-            PatchPNGPalette(*EncodedStream, "SetTrans", fillColor);
+            PatchPNGPalette(*EncodedStream, TPDFPaletteOperation::SetTransparent, fillColor);
             EncodedStream->Seek(0, TSeekOrigin::soBeginning);
             canvas.DrawImageStreamPoints(*EncodedStream, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
                                          lowerLeft.X, lowerLeft.Y);
-            PatchPNGPalette(*EncodedStream, "Reset", fillColor);
+            PatchPNGPalette(*EncodedStream, TPDFPaletteOperation::Reset, fillColor);
         } else {
             canvas.DrawImageStreamPoints(*EncodedStream, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
                                          lowerLeft.X, lowerLeft.Y);
@@ -567,7 +608,7 @@ void TPDFImageDecoder::PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix&
 
 // --- Palette patches ---------------------------------------------------------------------------
 
-void TPDFImageDecoder::PatchPNGPalette(TMemoryStream& stream, std::string_view operation, TColor color) {
+void TPDFImageDecoder::PatchPNGPalette(TMemoryStream& stream, TPDFPaletteOperation operation, TColor color) {
     stream.Seek(0, TSeekOrigin::soBeginning);
     TPNGReader reader;
     reader.ChunksOnly = true;
@@ -580,12 +621,12 @@ void TPDFImageDecoder::PatchPNGPalette(TMemoryStream& stream, std::string_view o
         for (int k = 0; k < 3; ++k) entries[e][k] = static_cast<std::uint8_t>(bytes[at + 3 * e + k]);
 
     std::string transparency;
-    if (operation == "Reset") {
+    if (operation == TPDFPaletteOperation::Reset) {
         entries = SavedPalette;
-    } else if (operation == "Swap") {
+    } else if (operation == TPDFPaletteOperation::Swap) {
         std::swap(entries[0], entries[1]);
         SavedPalette = entries;
-    } else if (operation == "SetTrans") {
+    } else {
         SavedPalette = entries;
         const std::array<std::uint8_t, 3> fill = {static_cast<std::uint8_t>(color & 0xFF),
                                                   static_cast<std::uint8_t>((color >> 8) & 0xFF),
@@ -598,8 +639,6 @@ void TPDFImageDecoder::PatchPNGPalette(TMemoryStream& stream, std::string_view o
             entries[1] = fill;
             transparency = std::string("\x00\xFF", 2);
         }
-    } else {
-        return;
     }
     for (int e = 0; e < 2; ++e)
         for (int k = 0; k < 3; ++k) bytes[at + 3 * e + k] = static_cast<char>(entries[e][k]);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,6 @@ class TPDFIndRef;
 class TPDFObject;
 class TPDFStream;
 class TPDFStructure;
-class TScrivletStringList;
 struct TPDFInlineImage;
 
 // Hooks called with a stream and the reference it was reached through, around the decoder's
@@ -40,6 +40,39 @@ inline constexpr std::uint8_t kMaskStencil = 1;    // /ImageMask true: painted i
 inline constexpr std::uint8_t kMaskImage = 2;      // /Mask stream, or a colour key turned into one
 inline constexpr std::uint8_t kMaskSoft = 3;       // /SMask stream
 inline constexpr std::uint8_t kMaskColorKey = 4;   // /Mask array of ranges
+
+// The colour-space families the decoder tells apart. Unknown is a name no colour space has;
+// None means no space could be derived (an array of an unknown family, say).
+enum class TPDFImageColorSpace : std::uint8_t {
+    None, DeviceGray, DeviceRGB, DeviceCMYK, Indexed, Lab, Separation, DeviceN, Pattern, Unknown
+};
+// The family a colour-space name stands for ("DeviceRGB" and so on; empty gives None).
+TPDFImageColorSpace ImageColorSpaceOfName(std::string_view name);
+
+// The filters of an image's filter chain; Unknown ones leave the data as it is.
+enum class TPDFImageFilter : std::uint8_t { Unknown, LZW, RunLength, Flate, ASCIIHex, ASCII85, DCT, CCITTFax, JBIG2, JPX };
+// The filter a /Filter name (full or abbreviated) stands for.
+TPDFImageFilter ImageFilterOfName(std::string_view name);
+
+// The entries of one filter's parameter dictionary that the decoder reads. An integer entry is
+// missing when absent or not an integral number; a flag is set only by the Boolean true.
+struct TPDFImageFilterParms {
+    bool HasEntries = false;  // the dictionary held at least one entry
+    std::optional<std::int32_t> Predictor, Colors, BitsPerComponent, Columns, EarlyChange, K;
+    bool EncodedByteAlign = false;
+    bool BlackIs1 = false;
+    bool EndOfLine = false;
+    TPDFIndRef* JBIG2Globals = nullptr;  // only when given as a reference; not owned
+};
+// The parameters of a dictionary (none: empty), references resolved through resolver when given.
+TPDFImageFilterParms ReadImageFilterParms(const TPDFDictionary* dictionary, const TPDFResolveEvent& resolver);
+
+// How PatchPNGPalette changes a two-entry palette.
+enum class TPDFPaletteOperation : std::uint8_t {
+    SetTransparent,  // the black entry transparent, the other one the given colour
+    Swap,            // the two entries exchanged
+    Reset,           // the entries before the last patch
+};
 
 // What EncodedKind holds.
 inline constexpr std::uint8_t kEncodedNone = 0;
@@ -82,8 +115,8 @@ public:
     void DecodeSamples();
     // JPEG data (/DCTDecode).
     void DecodeDCT();
-    // CCITT fax data with the filter's parameters (key=value lines).
-    void DecodeCCITT(const TScrivletStringList& parameters);
+    // CCITT fax data with the filter's parameters.
+    void DecodeCCITT(const TPDFImageFilterParms& parameters);
     // JPEG 2000 data (/JPXDecode).
     void DecodeJPX();
     // JBIG2 data, with the /JBIG2Globals stream reached through globals (nil: none).
@@ -100,37 +133,33 @@ public:
     // The result bitmap written as a PNG EncodedStream (a two-entry palette PNG for a one-bit
     // bitmap); the bitmap is freed and EncodedKind becomes PNG.
     void EncodeBitmapAsPNG();
-    // Operation "SetTrans" (the black entry transparent, the other one the colour), "Swap"
-    // (exchange the two entries) or "Reset" (restore the entries before the last patch) on a
-    // two-entry palette PNG; any other PNG is left alone.
-    void PatchPNGPalette(TMemoryStream& stream, std::string_view operation, TColor color);
+    // The operation on a two-entry palette PNG; any other PNG is left alone.
+    void PatchPNGPalette(TMemoryStream& stream, TPDFPaletteOperation operation, TColor color);
 
     // The Decode array as numbers, two per component; empty when absent or malformed.
-    std::vector<double> DecodeValues() const;
+    const std::vector<double>& DecodeValues() const { return Decode; }
     // Whether the first component's Decode range runs downwards (as [1 0] does).
     bool DecodeInverts() const;
 
     // --- State ---------------------------------------------------------------------------
     std::int32_t Width = 0;
     std::int32_t Height = 0;
-    // "DeviceGray", "DeviceRGB", "DeviceCMYK", "Indexed", "Lab", "Separation", "DeviceN", or
-    // another name as found; empty when none could be derived.
-    std::string ColorSpace;
+    TPDFImageColorSpace ColorSpace = TPDFImageColorSpace::None;
     std::unique_ptr<TBitmap> Bitmap;
-    std::string Filter;  // PDF text: a name or an array
+    std::vector<TPDFImageFilter> Filter;  // in the order they are undone
     std::int32_t BitsPerComponent = 0;
-    std::string BaseColorSpace;  // Indexed: the base family
+    TPDFImageColorSpace BaseColorSpace = TPDFImageColorSpace::None;  // Indexed: the base family
     std::string Lookup;          // Indexed: the table bytes
     std::int32_t HiVal = -1;     // Indexed: the highest index, -1 when not a number
     // Encoded bytes; after the filters, the samples. An image stream's data is read in place
     // while it loads: Data holds bytes only once a filter decodes them or a codec needs a copy.
     std::string Data;
-    std::string DecodeParms;     // PDF text, always an array
-    std::string Decode;          // PDF text of /Decode, empty when absent
+    std::vector<TPDFImageFilterParms> DecodeParms;  // one per filter, empty ones where none is given
+    std::vector<double> Decode;  // two numbers per component; empty when absent or malformed
     TGDIPlusSettings GDIPlusSettings;
     bool Drawable = false;
     std::unique_ptr<TBitmap> MaskBitmap;
-    std::string MaskDecode;
+    std::vector<double> MaskDecode;
     std::vector<double> ColorKeyRanges;
     TPDFResolveEvent OnResolveObject;
     TPDFImageStreamEvent OnBeforeStream;
@@ -146,6 +175,11 @@ public:
     std::uint8_t EncodedKind = kEncodedNone;
     double DisplayedWidth = 0;   // set by the renderer for its own use
     double DisplayedHeight = 0;
+    // The lengths in device pixels of the image's sides where the renderer draws it, set before
+    // loading: an image with more pixels than that is decoded down to them (a mask likewise).
+    // 0 keeps the image's own size.
+    double DeviceWidth = 0;
+    double DeviceHeight = 0;
     std::unique_ptr<TMemoryStream> EncodedStream;
     std::string ICCProfile;  // applied once
     std::unique_ptr<TPDFLabColorSpace> LabSpace;
@@ -158,13 +192,21 @@ public:
 
 private:
     void ReadImageDictionary();
-    std::string ReadColorSpace(TPDFObject* object, int depth = 0);
+    TPDFImageColorSpace ReadColorSpace(TPDFObject* object, int depth = 0);
+    // Filter, DecodeParms and Decode from the image's own objects.
+    void ReadFilterChain(TPDFObject* filter, TPDFObject* parms);
+    void ReadDecode(TPDFObject* decode);
     void LoadCalRGBSpace(TPDFArray* array);
     void ReadMasks(TPDFDictionary& dictionary);
     std::unique_ptr<TPDFImageDecoder> DecodeNestedMask(TPDFStream& stream, TPDFIndRef* reference, bool withHooks);
     void DecodeFilters();
     std::string StreamData(TPDFStream& stream, TPDFIndRef* reference);
     void FitDrawingService();
+    // Whether the decoded bitmaps may be averaged down to the device size: not for kept data,
+    // stencils (patched as a two-colour palette) nor colour keys (matched on exact colours).
+    bool MayReduce() const;
+    // The bitmap and the mask averaged down to the device size where they are larger.
+    void ReduceToDevice();
     void MakeEncodedStream();
     // The bytes the next step works on: the stream's own while they are read in place, else Data.
     std::string_view CurrentData() const { return streamData_ ? std::string_view(*streamData_) : std::string_view(Data); }
@@ -180,16 +222,5 @@ private:
     const std::string* streamData_ = nullptr;  // the image stream's data while it loads; not owned
     std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
 };
-
-// --- Filter parameters as key=value lines ------------------------------------------------------
-// One line per entry of the dictionary: the key, "=", the value as PDF text (references
-// resolved through resolver when given).
-void ImageParametersFromDictionary(const TPDFDictionary* dictionary, const TPDFResolveEvent& resolver,
-                                   TScrivletStringList& parameters);
-// The integer value of key, or fallback when it is missing or not an integer.
-std::int32_t ImageParameterInteger(const TScrivletStringList& parameters, std::string_view key,
-                                   std::int32_t fallback);
-// True only for the value "true".
-bool ImageParameterFlag(const TScrivletStringList& parameters, std::string_view key);
 
 }  // namespace parch

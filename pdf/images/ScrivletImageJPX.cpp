@@ -36,8 +36,11 @@ void ConvertCMYKPixels(TBitmap& bitmap, TPDFSimpleColorManager& colors) {
 void ConvertIndexedJPX(TPDFImageDecoder& decoder) {
     TBitmap& bitmap = *decoder.Bitmap;
     if (bitmap.PixelFormat() != pf8bit) return;
-    const std::string& base = decoder.BaseColorSpace;
-    const int components = base == "DeviceCMYK" ? 4 : base == "DeviceRGB" ? 3 : base == "DeviceGray" ? 1 : 0;
+    const TPDFImageColorSpace base = decoder.BaseColorSpace;
+    const int components = base == TPDFImageColorSpace::DeviceCMYK ? 4
+                           : base == TPDFImageColorSpace::DeviceRGB ? 3
+                           : base == TPDFImageColorSpace::DeviceGray ? 1
+                                                                      : 0;
     if (components == 0) return;
     auto converted = std::make_unique<TBitmap>(bitmap.Width(), bitmap.Height(), pf24bit);
     const auto entry = [&](int index, int component) {
@@ -77,7 +80,7 @@ void TPDFImageDecoder::DecodeJPX() {
     Drawable = false;
     auto picture = std::make_unique<TJpeg2000Bitmap>();
     // An Indexed image's components are the indices; the JP2 palette is not the PDF's.
-    picture->KeepCodedComponents = ColorSpace == "Indexed";
+    picture->KeepCodedComponents = ColorSpace == TPDFImageColorSpace::Indexed;
     try {
         TStringStream stream(Data);
         picture->LoadFromStream(stream);
@@ -86,8 +89,8 @@ void TPDFImageDecoder::DecodeJPX() {
     }
     Bitmap = std::make_unique<TBitmap>();
     Bitmap->Assign(picture.get());
-    if (Bitmap->PixelFormat() == pf32bit && ColorSpace == "DeviceCMYK") ConvertCMYKPixels(*Bitmap, *ColorManager);
-    if (ColorSpace == "Indexed") ConvertIndexedJPX(*this);
+    if (Bitmap->PixelFormat() == pf32bit && ColorSpace == TPDFImageColorSpace::DeviceCMYK) ConvertCMYKPixels(*Bitmap, *ColorManager);
+    if (ColorSpace == TPDFImageColorSpace::Indexed) ConvertIndexedJPX(*this);
     Bitmap->SetPixelFormat(pf24bit);
     Drawable = true;
 }

@@ -13,6 +13,7 @@
 #include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletImageLimits.h"
+#include "pdf/images/ScrivletImageReduction.h"
 
 namespace parch {
 
@@ -81,19 +82,12 @@ private:
 
 namespace {
 
-int ComponentsOf(const std::string& space, const TPDFDeviceNColorSpace* deviceN) {
-    if (space == "DeviceN") return deviceN ? deviceN->ColorantCount : 0;
-    if (space == "Lab" || space == "DeviceRGB") return 3;
-    if (space == "DeviceCMYK") return 4;
+int ComponentsOf(TPDFImageColorSpace space, const TPDFDeviceNColorSpace* deviceN) {
+    using enum TPDFImageColorSpace;
+    if (space == DeviceN) return deviceN ? deviceN->ColorantCount : 0;
+    if (space == Lab || space == DeviceRGB) return 3;
+    if (space == DeviceCMYK) return 4;
     return 1;
-}
-
-// A space the colour-space reading left as a name it does not know (arrays of unknown families
-// give no name at all).
-bool IsUnknownSpaceName(const std::string& space) {
-    static const std::string_view known[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "Indexed",
-                                             "Lab", "DeviceN", "Separation", "Pattern"};
-    return !space.empty() && std::find(std::begin(known), std::end(known), space) == std::end(known);
 }
 
 // How the samples of an image become pixels, decided once per image.
@@ -110,19 +104,20 @@ enum class SampleKind {
     Unpainted,  // left black: an unknown space, or an Indexed space without a usable base
 };
 
-SampleKind SampleKindOf(bool stencil, const std::string& space, const std::string& base, std::int32_t hiVal,
+SampleKind SampleKindOf(bool stencil, TPDFImageColorSpace space, TPDFImageColorSpace base, std::int32_t hiVal,
                         const TPDFDeviceNColorSpace* deviceN, const TPDFSeparationColorSpace* separation) {
-    if (stencil || space == "DeviceGray" || space == "Separation") return SampleKind::Grey;
-    if (space == "DeviceRGB" || space == "Lab") return SampleKind::RGB;
-    if (space == "DeviceN") return SampleKind::DeviceN;
-    if (space == "DeviceCMYK") return SampleKind::CMYK;
-    if (space != "Indexed" || hiVal < 0) return SampleKind::Unpainted;
-    if (base == "DeviceRGB" || base == "Lab") return SampleKind::IndexedRGB;
-    if (base == "DeviceGray") return SampleKind::IndexedGrey;
-    if (base == "DeviceCMYK") return SampleKind::IndexedCMYK;
-    if (base == "DeviceN" && deviceN && deviceN->ColorantCount > 0 && deviceN->ColorantCount <= kMaxComponents)
+    using enum TPDFImageColorSpace;
+    if (stencil || space == DeviceGray || space == Separation) return SampleKind::Grey;
+    if (space == DeviceRGB || space == Lab) return SampleKind::RGB;
+    if (space == DeviceN) return SampleKind::DeviceN;
+    if (space == DeviceCMYK) return SampleKind::CMYK;
+    if (space != Indexed || hiVal < 0) return SampleKind::Unpainted;
+    if (base == DeviceRGB || base == Lab) return SampleKind::IndexedRGB;
+    if (base == DeviceGray) return SampleKind::IndexedGrey;
+    if (base == DeviceCMYK) return SampleKind::IndexedCMYK;
+    if (base == DeviceN && deviceN && deviceN->ColorantCount > 0 && deviceN->ColorantCount <= kMaxComponents)
         return SampleKind::IndexedDeviceN;
-    if (base == "Separation" && separation) return SampleKind::IndexedSeparation;
+    if (base == Separation && separation) return SampleKind::IndexedSeparation;
     return SampleKind::Unpainted;
 }
 
@@ -189,7 +184,7 @@ void TPDFImageDecoder::DecodeSamples() {
     const bool stencil = MaskKind == kMaskStencil;
     // Samples in a space of a name no colour space has carry no colour: the image is left out,
     // not painted black. (Masks are read as grey whatever they say.)
-    if (!IsMaskDecoder && !stencil && IsUnknownSpaceName(ColorSpace)) {
+    if (!IsMaskDecoder && !stencil && ColorSpace == TPDFImageColorSpace::Unknown) {
         Drawable = false;
         return;
     }
@@ -198,12 +193,12 @@ void TPDFImageDecoder::DecodeSamples() {
 
     // Natural ranges of the components, which the Decode array maps samples into.
     std::vector<ComponentRange> natural(static_cast<std::size_t>(n));
-    if (ColorSpace == "Lab" && LabSpace) {
+    if (ColorSpace == TPDFImageColorSpace::Lab && LabSpace) {
         natural = {{0, 100}, {LabSpace->Range[0], LabSpace->Range[1]}, {LabSpace->Range[2], LabSpace->Range[3]}};
-    } else if (ColorSpace == "Indexed") {
+    } else if (ColorSpace == TPDFImageColorSpace::Indexed) {
         natural[0] = {0, static_cast<double>(maximum)};
     }
-    const TPDFSampleMapping mapping(natural, DecodeValues(), bits, ColorSpace == "Indexed");
+    const TPDFSampleMapping mapping(natural, Decode, bits, ColorSpace == TPDFImageColorSpace::Indexed);
 
     // A colour key masks the pixels whose every raw sample lies within its range.
     std::vector<std::uint8_t> keyMask;
@@ -246,17 +241,34 @@ void TPDFImageDecoder::DecodeSamples() {
     }
 
     // One-bit grey stays a one-bit bitmap: the Decode array becomes its two palette colours.
-    if (ColorSpace == "DeviceGray" && bits == 1 && !stencil) {
+    if (ColorSpace == TPDFImageColorSpace::DeviceGray && bits == 1 && !stencil) {
         Bitmap = std::make_unique<TBitmap>(Width, Height, pf1bit);
         const std::uint8_t off = mapping(0, 0), on = mapping(0, 1);
         SetBitmapColorTable(*Bitmap, {RGBQUAD{off, off, off, 0}, RGBQUAD{on, on, on, 0}});
         for (int y = 0; y < Height; ++y) std::memcpy(Bitmap->ScanLine(y), sampleRow(y), static_cast<std::size_t>(stride));
-        Decode = "[ 0 1 ]";
+        Decode = {0, 1};
         return;
     }
 
+    // Rows go straight into the bitmap, or through one row of their own into the reduction to
+    // the device size.
+    const std::int32_t reducedWidth = MayReduce() ? ReducedSide(Width, DeviceWidth) : 0;
+    const std::int32_t reducedHeight = MayReduce() ? ReducedSide(Height, DeviceHeight) : 0;
+    std::unique_ptr<TPDFRowReducer> reducer;
+    std::vector<BYTE> rowBuffer;
     try {
-        Bitmap = std::make_unique<TBitmap>(Width, Height, pf24bit);
+        if (reducedWidth > 0 || reducedHeight > 0) {
+            reducer = std::make_unique<TPDFRowReducer>(Width, Height, reducedWidth ? reducedWidth : Width,
+                                                       reducedHeight ? reducedHeight : Height);
+            rowBuffer.resize(static_cast<std::size_t>(Width) * 3);
+            Bitmap.reset();
+        } else {
+            Bitmap = std::make_unique<TBitmap>(Width, Height, pf24bit);
+        }
+        const auto targetRow = [&](int y) { return reducer ? rowBuffer.data() : Bitmap->ScanLine(y); };
+        const auto rowDone = [&]() {
+            if (reducer) reducer->AddRow(rowBuffer.data());
+        };
         TPDFCMYKConverter cmyk(*ColorManager);
         std::vector<double> components(static_cast<std::size_t>(n));
         const SampleKind kind = SampleKindOf(stencil, ColorSpace, BaseColorSpace, HiVal, DeviceNSpace.get(), SeparationSpace.get());
@@ -269,14 +281,17 @@ void TPDFImageDecoder::DecodeSamples() {
         const bool byteRows = bits == 8 && (kind == SampleKind::RGB || kind == SampleKind::Grey);
         for (int y = 0; byteRows && y < Height; ++y) {
             if (kind == SampleKind::RGB)
-                PutRGBSampleRow(sampleRow(y), Bitmap->ScanLine(y), Width, mapping.Table(0), mapping.Table(1), mapping.Table(2));
+                PutRGBSampleRow(sampleRow(y), targetRow(y), Width, mapping.Table(0), mapping.Table(1), mapping.Table(2));
             else
-                PutGreySampleRow(sampleRow(y), Bitmap->ScanLine(y), Width, mapping.Table(0), stencil);
+                PutGreySampleRow(sampleRow(y), targetRow(y), Width, mapping.Table(0), stencil);
+            rowDone();
         }
         const int pixelRows = byteRows ? 0 : Height;
         for (int y = 0; y < pixelRows; ++y) {
             const std::uint8_t* samples = sampleRow(y);
-            BYTE* row = Bitmap->ScanLine(y);
+            BYTE* row = targetRow(y);
+            // Samples that paint nothing leave their pixels black.
+            if (reducer) std::fill(rowBuffer.begin(), rowBuffer.end(), BYTE{0});
             for (int x = 0; x < Width; ++x) {
                 const std::int64_t first = static_cast<std::int64_t>(x) * n;
                 auto byteOf = [&](int k) { return mapping(static_cast<std::size_t>(k), SampleAt(samples, first + k, bits)); };
@@ -327,7 +342,9 @@ void TPDFImageDecoder::DecodeSamples() {
                     case SampleKind::Unpainted: break;
                 }
             }
+            rowDone();
         }
+        if (reducer) Bitmap = reducer->Finish();
         if (stencil) {
             // Painted samples become palette index 1 of a two-colour PNG.
             auto oneBit = std::make_unique<TBitmap>(Width, Height, pf1bit);
@@ -344,14 +361,18 @@ void TPDFImageDecoder::DecodeSamples() {
         }
         if (Bitmap) {
             if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
-            if (ColorSpace == "Lab" || (ColorSpace == "Indexed" && BaseColorSpace == "Lab")) ConvertLab(*Bitmap);
-            if (ColorSpace == "DeviceRGB") ConvertCalRGB(*Bitmap);
-            if (ColorSpace == "Separation") ConvertSeparation(*Bitmap);
+            using enum TPDFImageColorSpace;
+            if (ColorSpace == Lab || (ColorSpace == Indexed && BaseColorSpace == Lab)) ConvertLab(*Bitmap);
+            if (ColorSpace == DeviceRGB) ConvertCalRGB(*Bitmap);
+            if (ColorSpace == Separation) ConvertSeparation(*Bitmap);
         }
     } catch (const std::runtime_error&) {
         // Damaged samples: the bitmap stays as far as it got.
+        if (reducer && !Bitmap) Bitmap = reducer->Finish();
     }
-    Decode = ColorSpace == "Indexed" ? std::string() : "[ 0 1 ]";
+    // The bitmap holds decoded colours now: what reads Decode later (a mask's alpha) sees none.
+    Decode = ColorSpace == TPDFImageColorSpace::Indexed ? std::vector<double>{} : std::vector<double>{0, 1};
+    ReduceToDevice();
     if (MaskKind == kMaskNone && !IsMaskDecoder && !KeepEncoded && Bitmap) {
         // The memory goes too: the decoder may stay cached long after.
         std::string().swap(Data);

@@ -300,13 +300,17 @@ void TPDFImageDecoder::LoadInlineImage(const TPDFInlineImage& image, TPDFStructu
         Width = std::max(0, image.Width);
         Height = std::max(0, image.Height);
         BitsPerComponent = image.BitsPerComponent;
-        Filter = image.Filter;
-        DecodeParms = image.DecodeParms;
-        Decode = image.Decode;
         Data = image.Data;
 
+        // The record's entries are content text: read once into objects, then as an image
+        // dictionary's own.
         TPDFStructure scratch;
         if (structure) scratch.OnIndirectLookup = structure->OnIndirectLookup;
+        const auto parsed = [&scratch](const std::string& text) {
+            return TrimA(text).empty() ? nullptr : ParseObject(scratch, text);
+        };
+        ReadDecode(parsed(image.Decode));
+        ReadFilterChain(parsed(image.Filter), parsed(image.DecodeParms));
         if (image.ColorSpaceObject) {
             ColorSpace = ReadColorSpace(ResolveObject(image.ColorSpaceObject));
         } else if (TrimA(image.ColorSpace).rfind('[', 0) == 0) {
@@ -317,16 +321,19 @@ void TPDFImageDecoder::LoadInlineImage(const TPDFInlineImage& image, TPDFStructu
             ColorSpace = ReadColorSpace(array);
         } else {
             const std::string name = TrimA(image.ColorSpace);
-            ColorSpace = name.rfind('/', 0) == 0 ? ExpandInlineAbbreviation(name).substr(1) : name;
-            if (ColorSpace == "G") ColorSpace = "DeviceGray";
-            if (ColorSpace == "RGB") ColorSpace = "DeviceRGB";
-            if (ColorSpace == "CMYK") ColorSpace = "DeviceCMYK";
+            std::string expanded = name.rfind('/', 0) == 0 ? ExpandInlineAbbreviation(name).substr(1) : name;
+            if (expanded == "G") expanded = "DeviceGray";
+            if (expanded == "RGB") expanded = "DeviceRGB";
+            if (expanded == "CMYK") expanded = "DeviceCMYK";
+            ColorSpace = ImageColorSpaceOfName(expanded);
         }
         if (image.ImageMask && BitsPerComponent <= 1) {
             BitsPerComponent = 1;
             MaskKind = kMaskStencil;
         }
         DecodeFilters();
+        // The scratch objects end here: no parameter may point into them afterwards.
+        for (TPDFImageFilterParms& parms : DecodeParms) parms.JBIG2Globals = nullptr;
     } catch (const std::runtime_error&) {
         // Bad inline image data draws nothing.
         Drawable = false;

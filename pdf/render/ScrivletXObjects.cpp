@@ -59,6 +59,14 @@ TPDFEPSImage EPSImageOf(TPDFImageDecoder& decoder) {
     return image;
 }
 
+// Whether a decoder made for a smaller drawing than device width x height (both rounded up).
+bool DecodedTooSmall(const TPDFImageDecoder& decoder, double deviceWidth, double deviceHeight) {
+    const auto smaller = [](double decodedFor, double wanted) {
+        return decodedFor > 0 && wanted > 0 && std::ceil(wanted) > std::ceil(decodedFor);
+    };
+    return smaller(decoder.DeviceWidth, deviceWidth) || smaller(decoder.DeviceHeight, deviceHeight);
+}
+
 }  // namespace
 
 bool TPDFContentRun::DispatchOther(std::string_view token) {
@@ -148,18 +156,33 @@ void TPDFContentRun::PaintImage(TPDFStream* stream, TPDFIndRef* reference) {
     const TPDFPoint corner2 = renderer_.TransformPoint({1, 1});
     const TPDFPoint corner3 = renderer_.TransformPoint({1, 0});
     const TPDFPoint corner4 = renderer_.TransformPoint({0, 0});
+    // Drawn on pixels, an image needs no more of them than its sides span there.
+    const bool onPixels = renderer_.Kind == kRenderBitmap || renderer_.Kind == kRenderPrinter ||
+                          renderer_.Kind == kRenderTargetDC;
+    double deviceWidth = onPixels ? std::hypot(corner2.X - corner1.X, corner2.Y - corner1.Y) : 0;
+    double deviceHeight = onPixels ? std::hypot(corner1.X - corner4.X, corner1.Y - corner4.Y) : 0;
     TPDFImageDecoder* decoder = nullptr;
     std::unique_ptr<TPDFImageDecoder> uncached;
     if (reference) {
         const std::uint64_t key = ImageCacheKey(*reference);
-        for (const TPDFImageCollection& entry : renderer_.ImageCache)
-            if (entry.Key == key) decoder = entry.Decoder.get();
+        auto& cache = renderer_.ImageCache;
+        const auto cached = std::find_if(cache.begin(), cache.end(), [key](const TPDFImageCollection& entry) { return entry.Key == key; });
+        if (cached != cache.end() && DecodedTooSmall(*cached->Decoder, deviceWidth, deviceHeight)) {
+            // Drawn larger than it was decoded for: decoded afresh, for the larger of the sizes.
+            deviceWidth = std::max(deviceWidth, cached->Decoder->DeviceWidth);
+            deviceHeight = std::max(deviceHeight, cached->Decoder->DeviceHeight);
+            cache.erase(cached);
+        } else if (cached != cache.end()) {
+            decoder = cached->Decoder.get();
+        }
     }
     if (!decoder) {
         auto fresh = std::make_unique<TPDFImageDecoder>();
         const double resolution = renderer_.Resolution > 0 ? renderer_.Resolution : 1;
         fresh->DisplayedWidth = std::abs(corner1.X - corner2.X) / resolution;
         fresh->DisplayedHeight = std::abs(corner1.Y - corner4.Y) / resolution;
+        fresh->DeviceWidth = deviceWidth;
+        fresh->DeviceHeight = deviceHeight;
         fresh->KeepEncoded = renderer_.Kind == kRenderImageList;
         fresh->KeepBitmap = renderer_.UsesEPS();
         fresh->SetColorManager(renderer_.ColorManager.get());

@@ -4,6 +4,7 @@
 
 #include "pdf/core/Scrivlet0813.h"
 #include "pdf/core/ScrivletDocument.h"
+#include "pdf/core/ScrivletParser.h"
 #include "pdf/core/ScrivletPageTree.h"
 #include "pdf/core/ScrivletStructure.h"
 #include "pdf/images/ScrivletBitmapSurface.h"
@@ -66,6 +67,13 @@ PaintedImage PaintPageImage(const std::string& path, const std::string& name, TC
     }
     result.Picture = PaintOnWhite(*result.Decoder, fill);
     return result;
+}
+
+TPDFStream* MakeImage(TPDFStructure& structure, const std::string& entries, const std::string& data) {
+    TPDFStream* stream = structure.NewStream(data, false);
+    stream->SetDictionary(AsDictionary(ParseObject(structure, "<< /Type /XObject /Subtype /Image " + entries + " >>")));
+    stream->SetRawData(data);
+    return stream;
 }
 
 std::uint32_t PixelRGB(const TBitmap& bitmap, int x, int y) {

@@ -25,6 +25,10 @@ PaintedImage PaintPageImage(const std::string& path, const std::string& name = {
 // A white 24-bit bitmap of the decoder's size with the decoder's image painted on it.
 std::unique_ptr<TBitmap> PaintOnWhite(TPDFImageDecoder& decoder, TColor fill = 0);
 
+// An image XObject in the structure: the dictionary text (without << >>) and the raw,
+// unfiltered stream bytes.
+TPDFStream* MakeImage(TPDFStructure& structure, const std::string& entries, const std::string& data);
+
 // Pixel (x, y) as 0xRRGGBB.
 std::uint32_t PixelRGB(const TBitmap& bitmap, int x, int y);
 

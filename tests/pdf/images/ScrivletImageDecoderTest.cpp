@@ -21,16 +21,9 @@
 namespace parch {
 namespace {
 
+using imagetest::MakeImage;
 using imagetest::PaintOnWhite;
 using imagetest::PixelRGB;
-
-// An image XObject of the dictionary text (without << >>) and the raw, unfiltered samples.
-TPDFStream* MakeImage(TPDFStructure& structure, const std::string& entries, const std::string& data) {
-    TPDFStream* stream = structure.NewStream(data, false);
-    stream->SetDictionary(AsDictionary(ParseObject(structure, "<< /Type /XObject /Subtype /Image " + entries + " >>")));
-    stream->SetRawData(data);
-    return stream;
-}
 
 struct Decoded {
     std::unique_ptr<TPDFImageDecoder> Decoder;
@@ -132,7 +125,7 @@ TEST(ImageDecoder, IndexedBaseThatIsIndexedDrawsNothingInsteadOfRecursing) {
     image->StreamDict->SetValue("ColorSpace", space);
     TPDFImageDecoder decoder;
     decoder.LoadFromObject(image);
-    EXPECT_EQ(decoder.BaseColorSpace, "");
+    EXPECT_EQ(decoder.BaseColorSpace, TPDFImageColorSpace::None);
     const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
     EXPECT_EQ(PixelRGB(*picture, 0, 0), 0x000000u);
 }
@@ -421,11 +414,11 @@ TEST(ImagePalettePatch, SetTransKeepsCRCsAndGrowsByOneChunkOnce) {
     TPDFImageDecoder decoder;
     TStringStream stream(OneBitPNG());
     const std::int64_t before = stream.GetSize();
-    decoder.PatchPNGPalette(stream, "SetTrans", 0x0000FF);
+    decoder.PatchPNGPalette(stream, TPDFPaletteOperation::SetTransparent, 0x0000FF);
     EXPECT_EQ(stream.GetSize(), before + 14);
     EXPECT_TRUE(ChunkCRCsHold(stream.Bytes()));
-    decoder.PatchPNGPalette(stream, "Reset", 0);
-    decoder.PatchPNGPalette(stream, "SetTrans", 0x00FF00);
+    decoder.PatchPNGPalette(stream, TPDFPaletteOperation::Reset, 0);
+    decoder.PatchPNGPalette(stream, TPDFPaletteOperation::SetTransparent, 0x00FF00);
     EXPECT_EQ(stream.GetSize(), before + 14);  // the tRNS chunk is rewritten in place
     EXPECT_TRUE(ChunkCRCsHold(stream.Bytes()));
     TPNGPixels pixels;
@@ -437,10 +430,10 @@ TEST(ImagePalettePatch, SwapTwiceRestoresThePalette) {
     TPDFImageDecoder decoder;
     TStringStream stream(OneBitPNG());
     const std::string original = stream.Bytes();
-    decoder.PatchPNGPalette(stream, "Swap", 0);
+    decoder.PatchPNGPalette(stream, TPDFPaletteOperation::Swap, 0);
     EXPECT_NE(stream.Bytes(), original);
     EXPECT_TRUE(ChunkCRCsHold(stream.Bytes()));
-    decoder.PatchPNGPalette(stream, "Swap", 0);
+    decoder.PatchPNGPalette(stream, TPDFPaletteOperation::Swap, 0);
     EXPECT_EQ(stream.Bytes(), original);
 }
 

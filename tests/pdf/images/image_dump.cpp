@@ -70,7 +70,7 @@ int WriteFiles(const std::string& folder) {
     Save(rgba, folder + "/rgba.png");
     Save(palette, folder + "/palette.png");
     TPDFImageDecoder decoder;
-    decoder.PatchPNGPalette(palette, "SetTrans", 0x3366CC);
+    decoder.PatchPNGPalette(palette, TPDFPaletteOperation::SetTransparent, 0x3366CC);
     Save(palette, folder + "/palette-trans.png");
     if (!SaveBitmapAsTIFF(picture, tiff, TGDIPlusSettings{}, 150)) return 1;
     Save(tiff, folder + "/rgb.tif");

@@ -8,6 +8,7 @@
 
 #include "base/SysUtils.h"
 #include "pdf/core/ScrivletStructure.h"
+#include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/render/ScrivletRenderer.h"
 #include "tests/pdf/render/ScrivletRendererTestPages.h"
 
@@ -104,6 +105,26 @@ TEST(ContentImages, StencilsTakeTheFillColourAndImagesAreDecodedOncePerReference
     auto render = RenderPage(pageSpec);
     EXPECT_EQ(render->CountColor(0xFF0000), 2 * 10 * 10);
     EXPECT_EQ(render->Renderer().ImageCache.size(), 1u);
+}
+
+// An image is decoded down to the size it is drawn at; drawn larger later on the same page, it
+// is decoded afresh for that size, never stretched from the small one.
+TEST(ContentImages, AnImageDrawnSmallThenLargeKeepsItsDetailWhenLarge) {
+    std::string columns;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) columns.push_back(x % 2 ? '\xFF' : '\x00');
+    PageSpec pageSpec;
+    pageSpec.Resources = "/XObject << /Im 5 0 R >>";
+    pageSpec.Content = "q 10 0 0 10 0 0 cm /Im Do Q q 60 0 0 60 30 30 cm /Im Do Q";
+    pageSpec.Objects[5] = StreamObject("/Type /XObject /Subtype /Image /Width 60 /Height 60 /BitsPerComponent 8 "
+                                       "/ColorSpace /DeviceGray",
+                                       columns);
+    auto render = RenderPage(pageSpec);
+    rendertest::SaveForLook(*render, "image-small-then-large");
+    EXPECT_EQ(render->CountColor(kBlack, 30, 10, 90, 70), 30 * 60);
+    EXPECT_EQ(render->CountColor(kWhite, 30, 10, 90, 70), 30 * 60);
+    ASSERT_EQ(render->Renderer().ImageCache.size(), 1u);
+    EXPECT_EQ(render->Renderer().ImageCache[0].Decoder->DeviceWidth, 60);
 }
 
 TEST(ContentImages, InlineImageDataEndsAtEIBetweenWhiteSpace) {

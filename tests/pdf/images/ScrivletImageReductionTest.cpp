@@ -1,0 +1,172 @@
+// Images decoded toward the size they are drawn at: the box filter, and the decoder bounding
+// its bitmaps by the device size it is given.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/graphics/Bitmap.h"
+#include "pdf/core/ScrivletFilters.h"
+#include "pdf/core/ScrivletParser.h"
+#include "pdf/core/ScrivletStructure.h"
+#include "pdf/images/ScrivletImageDecoder.h"
+#include "pdf/images/ScrivletImageReduction.h"
+#include "tests/pdf/images/ImageTestSupport.h"
+
+namespace parch {
+namespace {
+
+using imagetest::MakeImage;
+using imagetest::PaintOnWhite;
+using imagetest::PixelRGB;
+
+struct ReductionCase {
+    const char* Name;
+    std::vector<std::uint8_t> Greys;  // one row
+    std::int32_t Width;
+    std::vector<std::uint8_t> Expected;
+};
+
+// Each target pixel is the rounded mean of the source pixels it covers, also where the sizes
+// do not divide.
+TEST(ImageReduction, RowReducerAveragesTheSourcePixelsEachTargetPixelCovers) {
+    const ReductionCase cases[] = {
+        {"halves", {0, 255, 100, 200}, 2, {128, 150}},
+        {"uneven spans", {10, 20, 30, 40, 50}, 2, {15, 40}},
+        {"one pixel", {0, 0, 0, 255}, 1, {64}},
+        {"same width", {7, 9}, 2, {7, 9}},
+    };
+    for (const ReductionCase& c : cases) {
+        const auto sourceWidth = static_cast<std::int32_t>(c.Greys.size());
+        // Two equal source rows averaged into one target row.
+        TPDFRowReducer reducer(sourceWidth, 2, c.Width, 1);
+        for (int copy = 0; copy < 2; ++copy) {
+            std::vector<std::uint8_t> row;
+            for (const std::uint8_t grey : c.Greys) row.insert(row.end(), 3, grey);
+            reducer.AddRow(row.data());
+        }
+        const std::unique_ptr<TBitmap> reduced = reducer.Finish();
+        ASSERT_EQ(reduced->Width(), c.Width) << c.Name;
+        ASSERT_EQ(reduced->Height(), 1) << c.Name;
+        for (std::int32_t x = 0; x < c.Width; ++x) {
+            const std::uint32_t grey = c.Expected[static_cast<std::size_t>(x)];
+            EXPECT_EQ(PixelRGB(*reduced, x, 0), grey << 16 | grey << 8 | grey) << c.Name << " pixel " << x;
+        }
+    }
+}
+
+TEST(ImageReduction, SidesShrinkOnlyTowardASmallerDevice) {
+    EXPECT_EQ(ReducedSide(1600, 200), 200);
+    EXPECT_EQ(ReducedSide(1600, 199.2), 200);  // rounded up: never below the drawn size
+    EXPECT_EQ(ReducedSide(1600, 0.3), 1);
+    EXPECT_EQ(ReducedSide(1600, 1600), 0);
+    EXPECT_EQ(ReducedSide(1600, 2400), 0);
+    EXPECT_EQ(ReducedSide(1600, 0), 0);
+}
+
+// A 400 x 300 image of alternating red and green columns.
+std::string StripedSamples() {
+    std::string samples;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) samples += x % 2 ? std::string("\x00\xFF\x00", 3) : std::string("\xFF\x00\x00", 3);
+    return samples;
+}
+
+struct DeviceCase {
+    const char* Name;
+    std::string MaskEntry;  // the image's mask, as dictionary text naming object 9
+    std::string MaskObject;  // object 9: the entries of a 400 x 300 mask, or empty
+    double DeviceWidth, DeviceHeight;
+    bool KeepBitmap;
+    std::int32_t BitmapWidth, BitmapHeight;  // what the decoder holds after loading
+};
+
+// The decoder asks for bitmaps no larger than the device size it was given: the image and its
+// mask are averaged down while they are decoded. Data kept for other writers, and images the
+// device shows at their own size or larger, keep every pixel.
+TEST(ImageReduction, DecoderBoundsItsBitmapsByTheDeviceSize) {
+    const std::string softMask = "/Width 400 /Height 300 /ColorSpace /DeviceGray /BitsPerComponent 8";
+    const std::string stencilMask = "/Width 400 /Height 300 /ImageMask true";
+    const DeviceCase cases[] = {
+        {"soft mask", "/SMask 9 0 R", softMask, 100, 75, false, 100, 75},
+        {"stencil mask", "/Mask 9 0 R", stencilMask, 100, 75, false, 100, 75},
+        {"one side", "/SMask 9 0 R", softMask, 400, 30, false, 400, 30},
+        {"rotated device size", "/SMask 9 0 R", softMask, 50, 100, false, 50, 100},
+        {"no device size", "/SMask 9 0 R", softMask, 0, 0, false, 400, 300},
+        {"drawn larger", "/SMask 9 0 R", softMask, 800, 600, false, 400, 300},
+        {"bitmap kept for a writer", "/SMask 9 0 R", softMask, 100, 75, true, 400, 300},
+    };
+    for (const DeviceCase& c : cases) {
+        TPDFStructure structure;
+        TPDFStream* image = MakeImage(structure, "/Width 400 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                                      FlateCompressStr(StripedSamples()));
+        const std::string maskBits = c.MaskObject == stencilMask ? std::string(300 * 50, '\0') : std::string(400 * 300, '\xFF');
+        image->StreamDict->SetValue(c.MaskEntry.substr(1, c.MaskEntry.find(' ') - 1), MakeImage(structure, c.MaskObject, maskBits));
+        TPDFImageDecoder decoder;
+        decoder.DeviceWidth = c.DeviceWidth;
+        decoder.DeviceHeight = c.DeviceHeight;
+        decoder.KeepBitmap = c.KeepBitmap;
+        decoder.LoadFromObject(image);
+        ASSERT_TRUE(decoder.Bitmap && decoder.MaskBitmap) << c.Name;
+        EXPECT_EQ(decoder.Bitmap->Width(), c.BitmapWidth) << c.Name;
+        EXPECT_EQ(decoder.Bitmap->Height(), c.BitmapHeight) << c.Name;
+        EXPECT_EQ(decoder.MaskBitmap->Width(), c.BitmapWidth) << c.Name;
+        EXPECT_EQ(decoder.MaskBitmap->Height(), c.BitmapHeight) << c.Name;
+        // Reduced or not, the picture shows the mean of the columns where it is drawn small.
+        if (c.BitmapWidth < 400) {
+            const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
+            const std::uint32_t pixel = PixelRGB(*picture, 200, 150);
+            EXPECT_NEAR(static_cast<int>(pixel >> 16), 128, 2) << c.Name;
+            EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 128, 2) << c.Name;
+            EXPECT_EQ(pixel & 0xFF, 0u) << c.Name;
+        }
+    }
+}
+
+// A one-bit page drawn small is averaged straight from its packed rows into grey at the device
+// size, never expanded to colour at its own size.
+TEST(ImageReduction, OneBitImagesAreAveragedFromTheirPackedRows) {
+    TPDFStructure structure;
+    TPDFImageDecoder decoder;
+    decoder.DeviceWidth = 100;
+    decoder.DeviceHeight = 75;
+    // Alternating black and white pixels: 0x55 is 0 1 0 1 ...
+    decoder.LoadFromObject(MakeImage(structure, "/Width 400 /Height 300 /ColorSpace /DeviceGray /BitsPerComponent 1",
+                                     std::string(50 * 300, '\x55')));
+    ASSERT_TRUE(decoder.Bitmap);
+    EXPECT_EQ(decoder.Bitmap->Width(), 100);
+    EXPECT_EQ(decoder.Bitmap->Height(), 75);
+    EXPECT_EQ(PixelRGB(*decoder.Bitmap, 50, 40), 0x808080u);
+}
+
+// A Group 4 page drawn small is averaged from its decoded rows, in the colours its parameters
+// and Decode array give. Each row of an all-white page codes as a single bit 1.
+TEST(ImageReduction, FaxPagesDrawnSmallKeepTheirColours) {
+    const struct {
+        const char* Name;
+        std::string Entries;
+        std::uint32_t Pixel;
+    } cases[] = {
+        {"white runs", "/DecodeParms << /K -1 /Columns 400 >>", 0xFFFFFF},
+        {"black is 1", "/DecodeParms << /K -1 /Columns 400 /BlackIs1 true >>", 0x000000},
+        {"inverted by Decode", "/DecodeParms << /K -1 /Columns 400 >> /Decode [1 0]", 0x000000},
+    };
+    for (const auto& c : cases) {
+        TPDFStructure structure;
+        TPDFImageDecoder decoder;
+        decoder.DeviceWidth = 100;
+        decoder.DeviceHeight = 75;
+        decoder.LoadFromObject(MakeImage(structure, "/Width 400 /Height 300 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                                                    "/Filter /CCITTFaxDecode " + c.Entries,
+                                         std::string(38, '\xFF')));
+        ASSERT_TRUE(decoder.Bitmap) << c.Name;
+        EXPECT_EQ(decoder.Bitmap->Width(), 100) << c.Name;
+        EXPECT_EQ(decoder.Bitmap->Height(), 75) << c.Name;
+        EXPECT_EQ(PixelRGB(*decoder.Bitmap, 60, 40), c.Pixel) << c.Name;
+    }
+}
+
+}  // namespace
+}  // namespace parch
