@@ -12,6 +12,7 @@
 
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/graphics/ScrivletMatrix.h"
+#include "pdf/render/ScrivletEncodingCMap.h"
 #include "pdf/render/ScrivletToUnicode.h"
 
 namespace parch {
@@ -96,6 +97,17 @@ struct TPDFFontCollectionData {
     bool OneByteCodes = false;
     std::string EncodingName;
     std::string CIDSystemInfo;
+    // A composite font's embedded encoding CMap: its codes and their CIDs (empty otherwise).
+    TPDFEncodingCMap EncodingCMap;
+    // The program is a CFF decoder, whose charset names a CID-keyed font's glyphs by CID.
+    bool GlyphsByCID = false;
+    // A CID font the file does not embed: the installed face draws each CID's Unicode character.
+    bool GlyphsByUnicode = false;
+
+    // The CID of a composite font's code: the embedded encoding's, else the code itself.
+    std::uint32_t CIDOfCode(std::uint32_t code) const { return EncodingCMap.Empty() ? code : EncodingCMap.CIDOf(code); }
+    // The name that asks the rasterizer for a composite font's glyph of the code.
+    std::string CompositeGlyphName(std::uint32_t code) const;
 
     // The width of a CID: its range's, else the default; false when the font has no CID widths.
     bool FindCIDWidth(std::uint32_t cid, std::int32_t& width) const;
