@@ -5,12 +5,12 @@ Usage: make_render_fault_pages.py OUTPUT_FOLDER
 
 Each file is built here with pikepdf, fontTools and t1utils' t1asm (never taken from elsewhere):
 tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
-content that the default configuration turns off, empty page boxes, a Type 1 font with a
-2048-unit matrix, TrueType fonts whose character maps are of the less usual kinds, embedded
-font programs that cannot be read, CID fonts (an OpenType one with its own CMap and CIDToGIDMap,
-and unembedded ones of the four CJK orderings), images with broken colour spaces, calibrated RGB colours, a JPEG image wider than
-the drawing service takes, a Flate stream with a
-wrong method in its header and a file with a long preamble before its header.
+content that the default configuration turns off, empty page boxes, a page height that ends within
+a pixel, a Type 1 font with a 2048-unit matrix, TrueType fonts whose character maps are of the less
+usual kinds, embedded font programs that cannot be read, CID fonts (an OpenType one with its own
+CMap and CIDToGIDMap, and unembedded ones of the four CJK orderings), images with broken colour
+spaces, calibrated RGB colours, a JPEG image wider than the drawing service takes, a Flate stream
+with a wrong method in its header and a file with a long preamble before its header.
 
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
 (whether the peers' trace must report shadings or patterns) and peers (the renderers whose
@@ -140,6 +140,17 @@ def empty_page_boxes(pages):
     add_page(pdf, content, media_box=(0, 0, 0, 0))
     add_page(pdf, content, media_box=(0, 0, 0, 0), CropBox=[0, 0, 0, 0])
     pages.save(pdf, "empty-mediabox.pdf", "an empty media box falls back to Letter")
+
+
+def fractional_page_height(pages):
+    # 150.4 points, 150.4 pixels at 72 dpi and 200.53 at 96: measured from the page's top edge,
+    # which is row 0, every edge here lies on a whole pixel at both resolutions (y = 0.4 plus a
+    # multiple of 3); measured from the picture's whole-pixel bottom, none does
+    pdf = pikepdf.new()
+    add_page(pdf, b"0 0 0 rg 9 9.4 21 21 re f 39 30.4 30 42 re f 81 60.4 12 60 re f 105 0.4 180 9 re f "
+                  b"0 0 1 RG 3 w 120 40.9 m 285 40.9 l S 0.8 0 0 rg 120 90.4 m 285 90.4 l 285 120.4 l h f",
+             media_box=(0, 0, 300, 150.4))
+    pages.save(pdf, "page-height-fraction.pdf", "a page whose height ends within a pixel is not drawn lower")
 
 
 # --- a Type 1 font with a 2048-unit em ----------------------------------------------------------
@@ -616,9 +627,9 @@ def main():
         sys.exit(__doc__.strip().splitlines()[2])
     pages = Pages(sys.argv[1])
     os.makedirs(pages.folder, exist_ok=True)
-    for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, type1_font_matrix,
-                 truetype_cmaps, unreadable_fonts, opentype_cid_fonts, cid_fonts_not_embedded, image_colour_spaces,
-                 calibrated_rgb, wide_jpeg, lenient_files):
+    for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, fractional_page_height,
+                 type1_font_matrix, truetype_cmaps, unreadable_fonts, opentype_cid_fonts, cid_fonts_not_embedded,
+                 image_colour_spaces, calibrated_rgb, wide_jpeg, lenient_files):
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
