@@ -168,6 +168,12 @@ std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const
     if (GlyphsByUnicode) {
         const std::u16string character = FontCollectionCodeCharacter(*this, code);
         if (character.empty()) return "GID:0";
+        if (!FaceGlyphsByUnicode.empty()) {
+            const auto found = std::lower_bound(FaceGlyphsByUnicode.begin(), FaceGlyphsByUnicode.end(), character[0],
+                                                [](const auto& entry, char16_t code) { return entry.first < code; });
+            const bool known = found != FaceGlyphsByUnicode.end() && found->first == character[0];
+            return "GID:" + std::to_string(known ? found->second : 0);
+        }
         char name[8];
         std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character[0]));
         return name;
@@ -231,6 +237,7 @@ private:
     TPDFSubstitutedFont StandardFontSubstitute() const;
     void CreateInstalledRasterizer(const TPDFSubstitutedFont& substitute);
     void CreateScriptRasterizer();
+    void FaceUnicodeGlyphs(const TPDFTrueTypeParser& face);
     void ApplyNamesAndWidths();
     void ZapfDingbatsWidths();
     void InstalledCFFWidths(const TGlyphNames& names);
@@ -579,10 +586,24 @@ void TPDFFontLoader::CreateScriptRasterizer() {
     else if (ordering == "CNS1") charset = CHINESEBIG5_CHARSET;
     else if (ordering == "Korea1") charset = HANGEUL_CHARSET;
     else return;
-    const std::string family = PreferredFontFamily(charset);
+    const std::string family = collection_.ScriptFamily(charset);
     if (family.empty()) return;
     CreateInstalledRasterizer({family, false, false});
     font_->GlyphsByUnicode = true;
+    if (installedCFF_) FaceUnicodeGlyphs(installedMetrics_->Parser());
+}
+
+// A CFF program names its glyphs without Unicode: the face's (3, 1) cmap finds them.
+void TPDFFontLoader::FaceUnicodeGlyphs(const TPDFTrueTypeParser& face) {
+    const TPDFTTEncodingRecord* unicode = face.Encoding(face.FindEncoding(3, 1));
+    if (!unicode) return;
+    auto& glyphs = font_->FaceGlyphsByUnicode;
+    for (std::size_t i = 0; i < unicode->Codes.size() && i < unicode->Glyphs.size(); ++i)
+        glyphs.emplace_back(unicode->Codes[i], unicode->Glyphs[i]);
+    // The first glyph of a code wins, as the Unicode look-up of installed TrueType faces has it.
+    std::stable_sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 glyphs.end());
 }
 
 void TPDFFontLoader::ApplyNamesAndWidths() {
@@ -842,6 +863,16 @@ void TPDFFontCollection::GetUnicode(std::uint32_t code, std::u16string& text) co
 void TPDFFontCollection::SetInstalledFamilies(std::vector<std::string> families) {
     families_ = std::move(families);
     familiesKnown_ = true;
+}
+
+void TPDFFontCollection::SetScriptFamily(std::uint8_t charset, std::string family) {
+    scriptFamilies_.emplace_back(charset, std::move(family));
+}
+
+std::string TPDFFontCollection::ScriptFamily(std::uint8_t charset) const {
+    for (const auto& [set, family] : scriptFamilies_)
+        if (set == charset) return family;
+    return PreferredFontFamily(charset);
 }
 
 const std::vector<std::string>& TPDFFontCollection::InstalledFamilies() {

@@ -103,6 +103,9 @@ struct TPDFFontCollectionData {
     bool GlyphsByCID = false;
     // A CID font the file does not embed: the installed face draws each CID's Unicode character.
     bool GlyphsByUnicode = false;
+    // When that face is an OpenType CFF font: its Unicode cmap (code, glyph), sorted by code,
+    // which gives the glyph indexes its CFF program is asked for.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> FaceGlyphsByUnicode;
 
     // The CID of a composite font's code: the embedded encoding's, else the code itself.
     std::uint32_t CIDOfCode(std::uint32_t code) const { return EncodingCMap.Empty() ? code : EncodingCMap.CIDOf(code); }
@@ -146,6 +149,10 @@ public:
     // unless set before.
     void SetInstalledFamilies(std::vector<std::string> families);
     const std::vector<std::string>& InstalledFamilies();
+    // The installed family that draws the CID fonts of a script (a Windows character set) that
+    // the file does not embed: fontconfig's choice unless set before.
+    void SetScriptFamily(std::uint8_t charset, std::string family);
+    std::string ScriptFamily(std::uint8_t charset) const;
 
 private:
     friend class TPDFFontLoader;
@@ -164,6 +171,7 @@ private:
     // Fonts given as direct dictionaries, loaded once each.
     std::vector<std::pair<const TPDFDictionary*, TPDFFontCollectionData*>> directFonts_;
     std::vector<std::string> families_;
+    std::vector<std::pair<std::uint8_t, std::string>> scriptFamilies_;
     bool familiesKnown_ = false;
     std::unique_ptr<NameText> lastNameText_;
 };

@@ -14,6 +14,7 @@
 #include "tests/pdf/render/ScrivletFontTestCanvas.h"
 #include "tests/pdf/render/ScrivletFontTestObjects.h"
 #include "tests/platform/gdi/TestFonts.h"
+#include "platform/os/FontFamilies.h"
 
 namespace parch {
 namespace {
@@ -341,6 +342,49 @@ TEST_F(ScrivletFontCollectionTest, UnembeddedCIDFontsNameTheCharactersOfTheirCID
         font.GlyphsByUnicode = true;
         EXPECT_EQ(font.CompositeGlyphName(c.code), c.glyph) << c.ordering << " " << c.cmap;
         number += 2;
+    }
+}
+
+// The face of a script may be TrueType, asked by character, or OpenType CFF, whose glyph index
+// its own cmap gives; either draws the letter A of CID 34 (in Japan1 and GB1 alike) as the
+// standard font drawn from the same face does.
+TEST_F(ScrivletFontCollectionTest, UnembeddedCIDFontsDrawFromTrueTypeAndCFFFaces) {
+    struct Case {
+        std::uint8_t charset;
+        const char* ordering;
+        const char* family;
+        const char* sameFont;  // a standard font drawn from the same face
+        bool byIndex;
+    };
+    const Case cases[] = {
+        {SHIFTJIS_CHARSET, "Japan1", "Nimbus Sans", "Helvetica", true},
+        {GB2312_CHARSET, "GB1", "Liberation Serif", "", false},
+    };
+    fonts.RasterizeGlyphs = true;
+    int number = 10;
+    for (const Case& c : cases) {
+        fonts.SetScriptFamily(c.charset, c.family);
+        objects.Define(number, "<< /Subtype /CIDFontType0 /BaseFont /NotInstalled /CIDSystemInfo << /Registry "
+                               "(Adobe) /Ordering (" + std::string(c.ordering) + ") /Supplement 2 >> >>");
+        objects.Define(number + 1, "<< /Subtype /Type0 /BaseFont /NotInstalled /Encoding /Identity-H "
+                                   "/DescendantFonts [" + std::to_string(number) + " 0 R] >>");
+        fonts.SelectFont(objects.Ref(number + 1));
+        const TPDFFontCollectionData& font = *fonts.CurrentFont;
+        EXPECT_TRUE(font.GlyphsByUnicode) << c.family;
+        const std::string name = font.CompositeGlyphName(34);
+        EXPECT_EQ(name.starts_with("GID:"), c.byIndex) << c.family << " " << name;
+        ASSERT_NE(font.Rasterizer, nullptr);
+        testfont::RecordingCanvas drawn;
+        font.Rasterizer->RenderGlyph(drawn, TPDFMatrix{}, 0, 0, name);
+        EXPECT_FALSE(drawn.Calls.empty()) << c.family;
+        if (*c.sameFont) {
+            objects.Define(number + 2, "<< /Subtype /Type1 /BaseFont /" + std::string(c.sameFont) + " >>");
+            fonts.SelectFont(objects.Ref(number + 2));
+            testfont::RecordingCanvas standard;
+            fonts.CurrentFont->Rasterizer->RenderGlyph(standard, TPDFMatrix{}, 0, 0, "A");
+            EXPECT_EQ(drawn.Calls, standard.Calls) << c.family;
+        }
+        number += 3;
     }
 }
 
