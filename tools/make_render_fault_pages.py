@@ -8,9 +8,10 @@ tiling patterns (which the comparison scripts must report apart), invisible Type
 content that the default configuration turns off, empty page boxes, a page height that ends within
 a pixel, a Type 1 font with a 2048-unit matrix, TrueType fonts whose character maps are of the less
 usual kinds, embedded font programs that cannot be read, CID fonts (an OpenType one with its own
-CMap and CIDToGIDMap, and unembedded ones of the four CJK orderings), images with broken colour
-spaces, calibrated RGB colours, a JPEG image wider than the drawing service takes, a Flate stream
-with a wrong method in its header and a file with a long preamble before its header.
+CMap and CIDToGIDMap, a CFF one clipping through its own CMap, and unembedded ones of the four CJK
+orderings), images with broken colour spaces, calibrated RGB colours, a JPEG image wider than the
+drawing service takes, a Flate stream with a wrong method in its header and a file with a long
+preamble before its header.
 
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
 (whether the peers' trace must report shadings or patterns) and peers (the renderers whose
@@ -491,6 +492,18 @@ def opentype_cid_fonts(pages):
                  Dictionary(Font=Dictionary(F=font)))
     pages.save(pdf, "cid-opentype-cmap-gidmap.pdf",
                "an OpenType CID font's embedded CMap and CIDToGIDMap give its glyph indexes")
+
+    # the bare CID-keyed CFF program, its glyphs clipping a fill through the embedded CMap's CIDs
+    from fontTools.ttLib import TTFont
+    opentype = TTFont(io.BytesIO(program))
+    bare = io.BytesIO()
+    opentype["CFF "].cff.compile(bare, opentype)
+    pdf = pikepdf.new()
+    font = cid_font(pdf, "CIDFontType0", "ParchCID", system_info("Identity", 0), encoding_cmap(pdf, cids))
+    font.DescendantFonts[0].FontDescriptor.FontFile3 = pdf.make_stream(bare.getvalue(), Subtype=Name.CIDFontType0C)
+    add_page(pdf, b"BT /F 60 Tf 7 Tr 20 40 Td <800280038004> Tj (A) Tj ET 0 0 1 rg 0 0 300 150 re f",
+             Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-cff-text-clip.pdf", "a CID-keyed CFF font clips with the glyphs of its CMap's CIDs")
 
 
 def cid_text_map(ordering):
