@@ -19,7 +19,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 xvfb xauth
   # the program on a real X server: a window manager, XTest input, an idle peer, window listing
   openbox libx11-dev libxtst-dev xterm x11-utils
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic fonts-wqy-microhei poppler-data
   openssl
   xdg-utils xdg-user-dirs file shared-mime-info adwaita-icon-theme hicolor-icon-theme libglib2.0-bin
   # benchmark peers linked in-process

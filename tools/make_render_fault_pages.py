@@ -5,11 +5,13 @@ Usage: make_render_fault_pages.py OUTPUT_FOLDER
 
 Each file is built here with pikepdf, fontTools and t1utils' t1asm (never taken from elsewhere):
 tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
-content that the default configuration turns off, empty page boxes, a Type 1 font with a
-2048-unit matrix, TrueType fonts whose character maps are of the less usual kinds, embedded
-font programs that cannot be read, images with broken colour spaces, calibrated RGB colours, a JPEG image wider than
-the drawing service takes, a Flate stream with a
-wrong method in its header and a file with a long preamble before its header.
+content that the default configuration turns off, empty page boxes, a page height that ends within
+a pixel, a Type 1 font with a 2048-unit matrix, TrueType fonts whose character maps are of the less
+usual kinds, embedded font programs that cannot be read, CID fonts (an OpenType one with its own
+CMap and CIDToGIDMap, a CFF one clipping through its own CMap, and unembedded ones of the four CJK
+orderings), images with broken colour spaces, calibrated RGB colours, a JPEG image wider than the
+drawing service takes, a Flate stream with a wrong method in its header and a file with a long
+preamble before its header.
 
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
 (whether the peers' trace must report shadings or patterns) and peers (the renderers whose
@@ -139,6 +141,17 @@ def empty_page_boxes(pages):
     add_page(pdf, content, media_box=(0, 0, 0, 0))
     add_page(pdf, content, media_box=(0, 0, 0, 0), CropBox=[0, 0, 0, 0])
     pages.save(pdf, "empty-mediabox.pdf", "an empty media box falls back to Letter")
+
+
+def fractional_page_height(pages):
+    # 150.4 points, 150.4 pixels at 72 dpi and 200.53 at 96: measured from the page's top edge,
+    # which is row 0, every edge here lies on a whole pixel at both resolutions (y = 0.4 plus a
+    # multiple of 3); measured from the picture's whole-pixel bottom, none does
+    pdf = pikepdf.new()
+    add_page(pdf, b"0 0 0 rg 9 9.4 21 21 re f 39 30.4 30 42 re f 81 60.4 12 60 re f 105 0.4 180 9 re f "
+                  b"0 0 1 RG 3 w 120 40.9 m 285 40.9 l S 0.8 0 0 rg 120 90.4 m 285 90.4 l 285 120.4 l h f",
+             media_box=(0, 0, 300, 150.4))
+    pages.save(pdf, "page-height-fraction.pdf", "a page whose height ends within a pixel is not drawn lower")
 
 
 # --- a Type 1 font with a 2048-unit em ----------------------------------------------------------
@@ -385,6 +398,145 @@ def unreadable_fonts(pages):
     page_with((pdf, font), "font-damaged-truetype.pdf", "a damaged TrueType program gives way to a substitute")
 
 
+# --- CID-keyed fonts ----------------------------------------------------------------------------
+
+CID_SHAPES = [[(100, 0), (700, 0), (700, 600), (100, 600)], [(100, 0), (700, 0), (400, 650)],
+              [(400, 0), (750, 350), (400, 700), (50, 350)], [(300, 0), (500, 0), (500, 700), (300, 700)]]
+
+
+def cid_keyed_opentype(cids):
+    """An OpenType font whose CID-keyed CFF program holds a square, a triangle, a diamond and a
+    bar (by turns) at glyphs 1, 2..., named by the CIDs given: its CIDs are not its glyph indexes."""
+    from fontTools.cffLib import FDArrayIndex, FDSelect, FontDict
+    from fontTools.pens.t2CharStringPen import T2CharStringPen
+    order = [".notdef"] + ["cid%05d" % cid for cid in cids]
+    charstrings = {}
+    for i, name in enumerate(order):
+        pen = T2CharStringPen(800, None)
+        if i:
+            points = CID_SHAPES[(i - 1) % len(CID_SHAPES)]
+            pen.moveTo(points[0])
+            for point in points[1:]:
+                pen.lineTo(point)
+            pen.closePath()
+        charstrings[name] = pen.getCharString()
+    builder = FontBuilder(1000, isTTF=False)
+    builder.setupGlyphOrder(order)
+    builder.setupCharacterMap({})
+    builder.setupCFF("ParchCID", {"FullName": "ParchCID"}, charstrings, {})
+    builder.setupHorizontalMetrics({name: (800, 0) for name in order})
+    builder.setupHorizontalHeader(ascent=800, descent=-200)
+    builder.setupNameTable({"familyName": "Parch CID", "styleName": "Regular"})
+    builder.setupOS2()
+    builder.setupPost()
+    top = builder.font["CFF "].cff.topDictIndex[0]
+    top.ROS = ("Adobe", "Identity", 0)
+    top.CIDCount = max(cids) + 1
+    font_dict = FontDict()
+    font_dict.Private = top.Private
+    font_dict.FontMatrix = [0.001, 0, 0, 0.001, 0, 0]
+    top.FDArray = FDArrayIndex()
+    top.FDArray.append(font_dict)
+    top.FDSelect = FDSelect()
+    top.FDSelect.format, top.FDSelect.gidArray = 3, [0] * len(order)
+    top.CharStrings.fdArray, top.CharStrings.fdSelect = top.FDArray, top.FDSelect
+    del top.Private
+    out = io.BytesIO()
+    builder.font.save(out)
+    return out.getvalue()
+
+
+def system_info(ordering, supplement):
+    return Dictionary(Registry=pikepdf.String("Adobe"), Ordering=pikepdf.String(ordering), Supplement=supplement)
+
+
+def encoding_cmap(pdf, cids):
+    """An embedded CMap of one-byte codes 20..7F and two-byte codes 8000..FFFF: code 41 names the
+    first CID given, codes 8001 on name them all."""
+    lines = ["/CIDInit /ProcSet findresource begin 12 dict begin begincmap",
+             "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def",
+             "/CMapName /Parch-Mixed def /CMapType 1 def",
+             "2 begincodespacerange <20> <7F> <8000> <FFFF> endcodespacerange",
+             "1 begincidrange <41> <41> %d endcidrange" % cids[0],
+             "%d begincidchar" % len(cids)]
+    lines += ["<%04X> %d" % (0x8001 + i, cid) for i, cid in enumerate(cids)]
+    lines += ["endcidchar", "endcmap CMapName currentdict /CMap defineresource pop end end"]
+    return pdf.make_stream("\n".join(lines).encode(), Type=Name.CMap, CMapName=Name("/Parch-Mixed"),
+                           CIDSystemInfo=system_info("Identity", 0))
+
+
+def cid_font(pdf, subtype, base_font, info, encoding, **extra):
+    descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name("/" + base_font), Flags=4,
+                            FontBBox=[0, -120, 1000, 880], ItalicAngle=0, Ascent=880, Descent=-120, CapHeight=700,
+                            StemV=80)
+    descendant = Dictionary(Type=Name.Font, Subtype=Name("/" + subtype), BaseFont=Name("/" + base_font),
+                            CIDSystemInfo=info, FontDescriptor=descriptor, DW=1000, **extra)
+    return Dictionary(Type=Name.Font, Subtype=Name.Type0, BaseFont=Name("/" + base_font), Encoding=encoding,
+                      DescendantFonts=[descendant])
+
+
+def opentype_cid_fonts(pages):
+    cids = [100, 200, 300, 400]
+    program = cid_keyed_opentype(cids)
+    # the map turns the CIDs round: the bar first, the square last
+    gid_map = bytearray(2 * (max(cids) + 1))
+    for cid, glyph in zip(cids, (4, 3, 2, 1)):
+        gid_map[2 * cid:2 * cid + 2] = glyph.to_bytes(2, "big")
+    pdf = pikepdf.new()
+    for subtype, key, stream_extra in (("CIDFontType0", "/FontFile3", {"Subtype": Name.OpenType}),
+                                       ("CIDFontType2", "/FontFile2", {})):
+        font = cid_font(pdf, subtype, "ParchCID", system_info("Identity", 0), encoding_cmap(pdf, cids),
+                        CIDToGIDMap=pdf.make_stream(bytes(gid_map)))
+        font.DescendantFonts[0].FontDescriptor[key] = pdf.make_stream(program, **stream_extra)
+        add_page(pdf, b"BT /F 40 Tf 20 90 Td <8001800280038004> Tj 0 -60 Td (AA) Tj ET",
+                 Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-opentype-cmap-gidmap.pdf",
+               "an OpenType CID font's embedded CMap and CIDToGIDMap give its glyph indexes")
+
+    # the bare CID-keyed CFF program, its glyphs clipping a fill through the embedded CMap's CIDs
+    from fontTools.ttLib import TTFont
+    opentype = TTFont(io.BytesIO(program))
+    bare = io.BytesIO()
+    opentype["CFF "].cff.compile(bare, opentype)
+    pdf = pikepdf.new()
+    font = cid_font(pdf, "CIDFontType0", "ParchCID", system_info("Identity", 0), encoding_cmap(pdf, cids))
+    font.DescendantFonts[0].FontDescriptor.FontFile3 = pdf.make_stream(bare.getvalue(), Subtype=Name.CIDFontType0C)
+    add_page(pdf, b"BT /F 60 Tf 7 Tr 20 40 Td <800280038004> Tj (A) Tj ET 0 0 1 rg 0 0 300 150 re f",
+             Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-cff-text-clip.pdf", "a CID-keyed CFF font clips with the glyphs of its CMap's CIDs")
+
+
+def cid_text_map(ordering):
+    """Unicode to CID from the ordering's map as the project embeds it (the first CID wins)."""
+    import re
+    path = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "resources", "data",
+                        "Adobe-%s-UCS2" % ordering)
+    found = {}
+    for block in re.finditer(rb"beginbf(range|char)(.*?)endbf\1", open(path, "rb").read(), re.S):
+        for line in block.group(2).splitlines():
+            tokens = [int(t, 16) for t in re.findall(rb"<([0-9A-Fa-f]+)>", line)]
+            if block.group(1) == b"char" and len(tokens) == 2:
+                found.setdefault(tokens[1], tokens[0])
+            elif block.group(1) == b"range" and len(tokens) == 3 and b"[" not in line:
+                for k in range(tokens[1] - tokens[0] + 1):
+                    found.setdefault(tokens[2] + k, tokens[0] + k)
+    return found
+
+
+def cid_fonts_not_embedded(pages):
+    # the peers draw these from the installed face that fontconfig gives the script
+    pdf = pikepdf.new()
+    for ordering, supplement, base_font, text in (("Japan1", 6, "KozMinPr6N-Regular", "日本語の文字です"),
+                                                  ("GB1", 5, "STSong-Light", "中文字体测试"),
+                                                  ("CNS1", 7, "MSung-Light", "繁體中文字型"),
+                                                  ("Korea1", 2, "HYSMyeongJo-Medium", "한국어글꼴")):
+        cids = cid_text_map(ordering)
+        shown = b"".join(b"%04X" % cids[ord(c)] for c in text)
+        font = cid_font(pdf, "CIDFontType0", base_font, system_info(ordering, supplement), Name("/Identity-H"))
+        add_page(pdf, b"BT /F 28 Tf 10 90 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-not-embedded.pdf", "a CID font the file does not embed, drawn from a face of its script")
+
+
 # --- colour spaces of images --------------------------------------------------------------------
 
 def gradient(width=16, height=12):
@@ -488,9 +640,9 @@ def main():
         sys.exit(__doc__.strip().splitlines()[2])
     pages = Pages(sys.argv[1])
     os.makedirs(pages.folder, exist_ok=True)
-    for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, type1_font_matrix,
-                 truetype_cmaps, unreadable_fonts, image_colour_spaces, calibrated_rgb, wide_jpeg,
-                 lenient_files):
+    for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, fractional_page_height,
+                 type1_font_matrix, truetype_cmaps, unreadable_fonts, opentype_cid_fonts, cid_fonts_not_embedded,
+                 image_colour_spaces, calibrated_rgb, wide_jpeg, lenient_files):
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)

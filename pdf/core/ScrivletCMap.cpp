@@ -190,6 +190,23 @@ const TextIndex& AdobeJapan1Texts() {
     return index;
 }
 
+const TextIndex* OrderingTexts(std::string_view ordering) {
+    if (ordering.starts_with("Adobe-Japan1-")) return &AdobeJapan1Texts();
+    if (ordering.starts_with("Adobe-GB1-")) {
+        static const TextIndex index(LoadBuiltInCMap(kCMapAdobeGB1ToUnicode));
+        return &index;
+    }
+    if (ordering.starts_with("Adobe-CNS1-")) {
+        static const TextIndex index(LoadBuiltInCMap(kCMapAdobeCNS1ToUnicode));
+        return &index;
+    }
+    if (ordering.starts_with("Adobe-Korea1-")) {
+        static const TextIndex index(LoadBuiltInCMap(kCMapAdobeKorea1ToUnicode));
+        return &index;
+    }
+    return nullptr;
+}
+
 const ShiftJisIndex& ShiftJisMapIndex(int resourceNumber) {
     if (resourceNumber == kCMap90mspRKSJH) {
         static const ShiftJisIndex index(LoadBuiltInCMap(kCMap90mspRKSJH));
@@ -292,6 +309,12 @@ private:
 };
 
 }  // namespace
+
+std::u16string OrderingCIDText(std::string_view ordering, std::uint32_t cid) {
+    std::u16string text;
+    if (const TextIndex* texts = OrderingTexts(ordering)) texts->AppendText(cid, text);
+    return text;
+}
 
 std::int64_t TScrivletCMapSection::IndexOf(std::uint32_t code) const {
     auto it = std::lower_bound(Codes.begin(), Codes.end(), code);

@@ -1,7 +1,8 @@
 #pragma once
 // Character maps held in memory: code to CID or code to Unicode text, grouped in sections of
-// one code length and one value width. The library carries three compiled maps for Japanese
-// CID-keyed fonts (Adobe-Japan1 CID to Unicode, and the 90ms and 90msp Shift-JIS CMaps).
+// one code length and one value width. The library carries compiled maps for CID-keyed fonts:
+// the CID to Unicode maps of the Japanese, Chinese and Korean orderings, and the 90ms and 90msp
+// Shift-JIS CMaps.
 
 #include <cstdint>
 #include <memory>
@@ -79,6 +80,9 @@ private:
 inline constexpr int kCMapAdobeJapan1ToUnicode = 11101;
 inline constexpr int kCMap90mspRKSJH = 11102;
 inline constexpr int kCMap90msRKSJH = 11103;
+inline constexpr int kCMapAdobeGB1ToUnicode = 11104;
+inline constexpr int kCMapAdobeCNS1ToUnicode = 11105;
+inline constexpr int kCMapAdobeKorea1ToUnicode = 11106;
 
 // A new map read from the embedded resource; one that inflates to nothing gives an empty map.
 // Raises when the program carries no such resource.
@@ -94,6 +98,10 @@ std::u16string MapCIDToUnicode(std::string_view cmapName, std::string_view order
 // library lacks.
 bool MapCodesToUnicode(std::string_view cmapName, std::string_view ordering,
                        std::span<const std::uint32_t> codes, std::u16string& text);
+
+// The Unicode text of a CID of the ordering ("Adobe-GB1-5"...) by the ordering's own map, for
+// the Japan1, GB1, CNS1 and Korea1 orderings; empty for others and for CIDs the map lacks.
+std::u16string OrderingCIDText(std::string_view ordering, std::uint32_t cid);
 
 // Splits shown bytes into character codes for a named CMap. False, with the codes untouched,
 // for a CMap the library lacks.

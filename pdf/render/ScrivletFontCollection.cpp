@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -116,6 +117,27 @@ bool FontCollectionIsCIDFont(std::string_view subtype) {
     return subtype == "CIDFontType0" || subtype == "CIDFontType2";
 }
 
+// The ordering of "Registry-Ordering-Supplement".
+std::string FontCollectionOrdering(std::string_view systemInfo) {
+    const std::size_t first = systemInfo.find('-');
+    const std::size_t last = systemInfo.rfind('-');
+    if (first == std::string_view::npos || last <= first) return {};
+    return std::string(systemInfo.substr(first + 1, last - first - 1));
+}
+
+// The character that a code of a font drawn from an installed face stands for: a Unicode
+// CMap's codes are the characters, other CMaps name CIDs of the font's ordering.
+std::u16string FontCollectionCodeCharacter(const TPDFFontCollectionData& font, std::uint32_t code) {
+    std::u16string text = MapCIDToUnicode(font.EncodingName, font.CIDSystemInfo, code);
+    if (!text.empty()) return text;
+    const std::string_view cmap = font.EncodingName;
+    if (cmap.starts_with("Uni") && cmap.find("-UCS2-") != std::string_view::npos)
+        return code <= 0xFFFF ? std::u16string(1, static_cast<char16_t>(code)) : std::u16string();
+    if (cmap == "Identity-H" || cmap == "Identity-V" || !font.EncodingCMap.Empty())
+        return OrderingCIDText(font.CIDSystemInfo, font.CIDOfCode(code));
+    return {};
+}
+
 // A CFF program not wrapped in OpenType: version 1, a header of at least four bytes.
 bool FontCollectionIsBareCFF(std::string_view program) {
     return program.size() >= 4 && program[0] == 1 && static_cast<std::uint8_t>(program[2]) >= 4;
@@ -139,6 +161,31 @@ struct TPDFFontCollection::NameText {
     TGlyphAnsiCodes Ansi{};
     TGlyphUnicodes Unicodes{};
 };
+
+// A CIDToGIDMap gives glyph indexes; without one a CFF program's charset finds the CID, and a
+// TrueType program takes the CID as its glyph index.
+std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const {
+    if (GlyphsByUnicode) {
+        const std::u16string character = FontCollectionCodeCharacter(*this, code);
+        if (character.empty()) return "GID:0";
+        if (!FaceGlyphsByUnicode.empty()) {
+            const auto found = std::lower_bound(FaceGlyphsByUnicode.begin(), FaceGlyphsByUnicode.end(), character[0],
+                                                [](const auto& entry, char16_t code) { return entry.first < code; });
+            const bool known = found != FaceGlyphsByUnicode.end() && found->first == character[0];
+            return "GID:" + std::to_string(known ? found->second : 0);
+        }
+        char name[8];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(character[0]));
+        return name;
+    }
+    const std::uint32_t cid = CIDOfCode(code);
+    if (2 * static_cast<std::uint64_t>(cid) + 2 <= CIDToGIDMap.size()) {
+        const unsigned glyph = (static_cast<unsigned char>(CIDToGIDMap[2 * cid]) << 8) |
+                               static_cast<unsigned char>(CIDToGIDMap[2 * cid + 1]);
+        return "GID:" + std::to_string(glyph);
+    }
+    return (GlyphsByCID ? "CID:" : "GID:") + std::to_string(cid);
+}
 
 bool TPDFFontCollectionData::FindCIDWidth(std::uint32_t cid, std::int32_t& width) const {
     if (!CIDWidths) return false;
@@ -189,6 +236,8 @@ private:
     void NameGlyphsByCode();
     TPDFSubstitutedFont StandardFontSubstitute() const;
     void CreateInstalledRasterizer(const TPDFSubstitutedFont& substitute);
+    void CreateScriptRasterizer();
+    void FaceUnicodeGlyphs(const TPDFTrueTypeParser& face);
     void ApplyNamesAndWidths();
     void ZapfDingbatsWidths();
     void InstalledCFFWidths(const TGlyphNames& names);
@@ -211,6 +260,8 @@ private:
     std::string subtype_;
     int encoding_ = kStandardEncoding;
     std::string encodingName_;  // only a composite font keeps it in its entry
+    TPDFEncodingCMap encodingCMap_;
+    bool openTypeProgram_ = false;  // FontFile3 of subtype OpenType
     TPDFArray* differences_ = nullptr;
     bool differencesAside_ = false;
     int flags_ = 0;
@@ -243,11 +294,13 @@ void TPDFFontLoader::Load(TPDFObject* fontObject) {
             LoadDescendant();
             return;
         }
+        if (FontCollectionIsCIDFont(subtype_)) ReadCIDSystemInfo();
+        if (collection_.RasterizeGlyphs && !font_->Rasterizer && FontCollectionIsCIDFont(subtype_))
+            CreateScriptRasterizer();
         if (collection_.RasterizeGlyphs && !font_->Rasterizer)
             CreateInstalledRasterizer(SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies()));
         ApplyNamesAndWidths();
         if (FontCollectionIsCIDFont(subtype_)) {
-            ReadCIDSystemInfo();
             ReadCIDWidths();
         } else {
             ReadSimpleWidths();
@@ -289,9 +342,11 @@ void TPDFFontLoader::ReadEncoding() {
         }
         differences_ = AsArray(Value(dictionary, "Differences"));
     } else if (AsStream(resolved)) {
-        // Only the code space matters here: it decides whether codes are single bytes.
+        // Its code space decides whether codes are single bytes; its CID entries name the glyphs.
+        const std::string cmap = StreamData(encoding);
         TPDFCMap unused;
-        ParseToUnicodeCMap(StreamData(encoding), font_->OneByteCodes, unused);
+        ParseToUnicodeCMap(cmap, font_->OneByteCodes, unused);
+        encodingCMap_.Parse(cmap);
     }
     GetEncodingGlyphNames(encoding_, font_->GlyphNames);
 }
@@ -368,6 +423,7 @@ void TPDFFontLoader::ReadEmbeddedCFF() {
     if (!program) return;
     auto decoder = NewDecoder();
     decoder->LoadFontFile3(program);
+    openTypeProgram_ = NameValue(program->StreamDict, "Subtype") == "OpenType";
     if (encodingName_.empty()) TakeBuiltInEncoding(*decoder);
     // Without glyphs the program is of no use for drawing: an installed font stands in.
     if (decoder->GlyphNames().GetCount() == 0 && collection_.RasterizeGlyphs) return;
@@ -481,6 +537,7 @@ void TPDFFontLoader::LoadDescendant() {
     descendant.Composite = true;
     descendant.EncodingName = encodingName_;
     descendant.OneByteCodes = oneByteCodes;
+    descendant.EncodingCMap = std::move(encodingCMap_);
     ApplyToUnicode(descendant);
 }
 
@@ -516,6 +573,37 @@ void TPDFFontLoader::CreateInstalledRasterizer(const TPDFSubstitutedFont& substi
     }
     installed_ = rasterizer.get();
     font_->Rasterizer = std::move(rasterizer);
+}
+
+// A CID font the file does not embed names its glyphs by CIDs that only its ordering gives a
+// meaning: the installed face that fontconfig prefers for the ordering's script draws their
+// characters.
+void TPDFFontLoader::CreateScriptRasterizer() {
+    const std::string ordering = FontCollectionOrdering(font_->CIDSystemInfo);
+    std::uint8_t charset = 0;
+    if (ordering == "Japan1") charset = SHIFTJIS_CHARSET;
+    else if (ordering == "GB1") charset = GB2312_CHARSET;
+    else if (ordering == "CNS1") charset = CHINESEBIG5_CHARSET;
+    else if (ordering == "Korea1") charset = HANGEUL_CHARSET;
+    else return;
+    const std::string family = collection_.ScriptFamily(charset);
+    if (family.empty()) return;
+    CreateInstalledRasterizer({family, false, false});
+    font_->GlyphsByUnicode = true;
+    if (installedCFF_) FaceUnicodeGlyphs(installedMetrics_->Parser());
+}
+
+// A CFF program names its glyphs without Unicode: the face's (3, 1) cmap finds them.
+void TPDFFontLoader::FaceUnicodeGlyphs(const TPDFTrueTypeParser& face) {
+    const TPDFTTEncodingRecord* unicode = face.Encoding(face.FindEncoding(3, 1));
+    if (!unicode) return;
+    auto& glyphs = font_->FaceGlyphsByUnicode;
+    for (std::size_t i = 0; i < unicode->Codes.size() && i < unicode->Glyphs.size(); ++i)
+        glyphs.emplace_back(unicode->Codes[i], unicode->Glyphs[i]);
+    // The first glyph of a code wins, as the Unicode look-up of installed TrueType faces has it.
+    std::stable_sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 glyphs.end());
 }
 
 void TPDFFontLoader::ApplyNamesAndWidths() {
@@ -587,7 +675,8 @@ void TPDFFontLoader::ReadSimpleWidths() {
 void TPDFFontLoader::ReadCIDWidths() {
     const TPDFNumeric* dw = AsNumber(Value(dict_, "DW"));
     const std::int64_t defaultWidth = dw ? dw->GetInteger() : kFontCollectionCIDWidth;
-    if (subtype_ == "CIDFontType2") font_->CIDToGIDMap = StreamData(dict_->GetValue("CIDToGIDMap"));
+    // An OpenType program in a CIDFontType0 is drawn by glyph index too, through the map.
+    if (subtype_ == "CIDFontType2" || openTypeProgram_) font_->CIDToGIDMap = StreamData(dict_->GetValue("CIDToGIDMap"));
 
     TPDFCIDWidthBuilder widths;
     if (subtype_ == "CIDFontType0" && font_->BaseFont.starts_with(kHeiseiKakuGoName))
@@ -674,7 +763,10 @@ void TPDFFontLoader::ConnectRasterizer() {
     font_->Rasterizer->OnAfterStreamRead = collection_.OnAfterStreamRead;
 }
 
-void TPDFFontLoader::Store() { collection_.AppendFont(std::move(font_)); }
+void TPDFFontLoader::Store() {
+    font_->GlyphsByCID = dynamic_cast<TPDFType1Decoder*>(font_->Rasterizer.get()) != nullptr;
+    collection_.AppendFont(std::move(font_));
+}
 
 TPDFFontCollection::TPDFFontCollection() = default;
 TPDFFontCollection::~TPDFFontCollection() = default;
@@ -728,6 +820,11 @@ TPDFObject* TPDFFontCollection::ResolveObject(TPDFObject* object) const {
 void TPDFFontCollection::SplitCodes(const std::string& text, std::vector<std::uint32_t>& codes) const {
     codes.clear();
     if (!CurrentFont || text.empty()) return;
+    // An embedded encoding's code space may mix codes of one and two bytes.
+    if (CurrentFont->Composite && !CurrentFont->EncodingCMap.Empty()) {
+        CurrentFont->EncodingCMap.SplitCodes(text, codes);
+        return;
+    }
     if (CurrentFont->OneByteCodes || !CurrentFont->Composite) {
         for (char byte : text) codes.push_back(static_cast<std::uint8_t>(byte));
         return;
@@ -766,6 +863,16 @@ void TPDFFontCollection::GetUnicode(std::uint32_t code, std::u16string& text) co
 void TPDFFontCollection::SetInstalledFamilies(std::vector<std::string> families) {
     families_ = std::move(families);
     familiesKnown_ = true;
+}
+
+void TPDFFontCollection::SetScriptFamily(std::uint8_t charset, std::string family) {
+    scriptFamilies_.emplace_back(charset, std::move(family));
+}
+
+std::string TPDFFontCollection::ScriptFamily(std::uint8_t charset) const {
+    for (const auto& [set, family] : scriptFamilies_)
+        if (set == charset) return family;
+    return PreferredFontFamily(charset);
 }
 
 const std::vector<std::string>& TPDFFontCollection::InstalledFamilies() {

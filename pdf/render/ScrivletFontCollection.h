@@ -12,6 +12,7 @@
 
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/graphics/ScrivletMatrix.h"
+#include "pdf/render/ScrivletEncodingCMap.h"
 #include "pdf/render/ScrivletToUnicode.h"
 
 namespace parch {
@@ -96,6 +97,20 @@ struct TPDFFontCollectionData {
     bool OneByteCodes = false;
     std::string EncodingName;
     std::string CIDSystemInfo;
+    // A composite font's embedded encoding CMap: its codes and their CIDs (empty otherwise).
+    TPDFEncodingCMap EncodingCMap;
+    // The program is a CFF decoder, whose charset names a CID-keyed font's glyphs by CID.
+    bool GlyphsByCID = false;
+    // A CID font the file does not embed: the installed face draws each CID's Unicode character.
+    bool GlyphsByUnicode = false;
+    // When that face is an OpenType CFF font: its Unicode cmap (code, glyph), sorted by code,
+    // which gives the glyph indexes its CFF program is asked for.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> FaceGlyphsByUnicode;
+
+    // The CID of a composite font's code: the embedded encoding's, else the code itself.
+    std::uint32_t CIDOfCode(std::uint32_t code) const { return EncodingCMap.Empty() ? code : EncodingCMap.CIDOf(code); }
+    // The name that asks the rasterizer for a composite font's glyph of the code.
+    std::string CompositeGlyphName(std::uint32_t code) const;
 
     // The width of a CID: its range's, else the default; false when the font has no CID widths.
     bool FindCIDWidth(std::uint32_t cid, std::int32_t& width) const;
@@ -134,6 +149,10 @@ public:
     // unless set before.
     void SetInstalledFamilies(std::vector<std::string> families);
     const std::vector<std::string>& InstalledFamilies();
+    // The installed family that draws the CID fonts of a script (a Windows character set) that
+    // the file does not embed: fontconfig's choice unless set before.
+    void SetScriptFamily(std::uint8_t charset, std::string family);
+    std::string ScriptFamily(std::uint8_t charset) const;
 
 private:
     friend class TPDFFontLoader;
@@ -152,6 +171,7 @@ private:
     // Fonts given as direct dictionaries, loaded once each.
     std::vector<std::pair<const TPDFDictionary*, TPDFFontCollectionData*>> directFonts_;
     std::vector<std::string> families_;
+    std::vector<std::pair<std::uint8_t, std::string>> scriptFamilies_;
     bool familiesKnown_ = false;
     std::unique_ptr<NameText> lastNameText_;
 };

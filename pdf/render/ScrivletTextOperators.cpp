@@ -275,14 +275,10 @@ void TPDFContentRun::ShowString(ShowRun& run, const std::string& bytes) {
                 if (text.empty() || text[0] < u' ') return;
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const std::uint32_t code = codes[i];
-            std::uint32_t glyph = code;
-            if (2 * static_cast<std::uint64_t>(code) + 2 <= font.CIDToGIDMap.size())
-                glyph = (static_cast<unsigned char>(font.CIDToGIDMap[2 * code]) << 8) |
-                        static_cast<unsigned char>(font.CIDToGIDMap[2 * code + 1]);
             double advance = kTextUnitsPerEm;
             std::int32_t width = 0;
-            if (font.FindCIDWidth(code, width)) advance = width + spacing;
-            ShowCode(run, "GID:" + std::to_string(glyph), advance, texts[i]);
+            if (font.FindCIDWidth(font.CIDOfCode(code), width)) advance = width + spacing;
+            ShowCode(run, font.CompositeGlyphName(code), advance, texts[i]);
         }
         return;
     }

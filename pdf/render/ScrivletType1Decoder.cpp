@@ -651,14 +651,12 @@ int TPDFStringViews::IndexOf(std::string_view text) const {
 std::string_view TPDFType1Decoder::GetCharString(const std::string& glyphName) {
     currentFontDict_ = -1;
     int index = glyphNames_.IndexOf(glyphName);
-    if (index < 0 && glyphName.compare(0, 4, "GID:") == 0) {
-        std::string digits = glyphName.substr(4);
-        index = glyphNames_.IndexOf("CID:" + digits);
-        if (index < 0) {
-            // A remainder that is no number names no glyph.
-            std::int64_t number = Type1TokenCount(digits);
-            index = number >= 0 && number < charStrings_.GetCount() ? static_cast<int>(number) : -1;
-        }
+    // A glyph index; or a CID that a font without CID names in its charset takes as its index.
+    const bool byIndex = glyphName.compare(0, 4, "GID:") == 0 || (!cidKeyed_ && glyphName.compare(0, 4, "CID:") == 0);
+    if (index < 0 && byIndex) {
+        // A remainder that is no number names no glyph.
+        std::int64_t number = Type1TokenCount(glyphName.substr(4));
+        index = number >= 0 && number < charStrings_.GetCount() ? static_cast<int>(number) : -1;
     }
     if (index < 0 && glyphName.compare(0, 2, "U+") == 0) {
         const std::string standardName = UnicodeGlyphName(glyphName);

@@ -78,11 +78,16 @@ struct FontconfigFunctions {
     decltype(&FcPatternGetBool) PatternGetBool = nullptr;
     decltype(&FcPatternGetLangSet) PatternGetLangSet = nullptr;
     decltype(&FcLangSetHasLang) LangSetHasLang = nullptr;
+    decltype(&FcPatternAddString) PatternAddString = nullptr;
+    decltype(&FcConfigSubstitute) ConfigSubstitute = nullptr;
+    decltype(&FcDefaultSubstitute) DefaultSubstitute = nullptr;
+    decltype(&FcFontMatch) FontMatch = nullptr;
 
     bool Complete() const {
         return InitLoadConfigAndFonts && ConfigReference && ConfigDestroy && PatternCreate && PatternDestroy && ObjectSetBuild &&
                ObjectSetDestroy && FontList && FontSetDestroy && PatternGetString && PatternGetBool &&
-               PatternGetLangSet && LangSetHasLang;
+               PatternGetLangSet && LangSetHasLang && PatternAddString && ConfigSubstitute && DefaultSubstitute &&
+               FontMatch;
     }
 };
 
@@ -104,6 +109,10 @@ FontconfigFunctions LoadFontconfig() {
     PARCH_FONTCONFIG(PatternGetBool);
     PARCH_FONTCONFIG(PatternGetLangSet);
     PARCH_FONTCONFIG(LangSetHasLang);
+    PARCH_FONTCONFIG(PatternAddString);
+    PARCH_FONTCONFIG(ConfigSubstitute);
+    PARCH_FONTCONFIG(DefaultSubstitute);
+    PARCH_FONTCONFIG(FontMatch);
 #undef PARCH_FONTCONFIG
     return f.Complete() ? f : FontconfigFunctions{};
 }
@@ -195,6 +204,22 @@ std::vector<std::string> InstalledFontFamilies(std::uint8_t charset) {
         if (std::string_view windows = WindowsNameFor(*family); !windows.empty()) add(windows);
     }
     return families;
+}
+
+std::string PreferredFontFamily(std::uint8_t charset) {
+    std::optional<Selection> selection = SelectionFor(charset);
+    if (!selection || !selection->Language) return {};
+    std::unique_ptr<FcConfig, ConfigDeleter> config(SharedFontConfiguration());
+    if (!config) return {};
+    std::unique_ptr<FcPattern, PatternDeleter> pattern(Fontconfig().PatternCreate());
+    Fontconfig().PatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(selection->Language));
+    Fontconfig().ConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
+    Fontconfig().DefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcPattern, PatternDeleter> match(Fontconfig().FontMatch(config.get(), pattern.get(), &result));
+    // fontconfig falls back to any font at all: only one of the language counts.
+    if (!match || !Covers(match.get(), *selection)) return {};
+    return EnglishFamily(match.get()).value_or(std::string());
 }
 
 FcConfig* SharedFontConfiguration() {

@@ -38,6 +38,10 @@ inline constexpr std::uint8_t OEM_CHARSET = 255;
 // "Courier New").
 std::vector<std::string> InstalledFontFamilies(std::uint8_t charset);
 
+// The family that fontconfig prefers for the character set's language, when it covers that
+// language; empty otherwise (and for the sets that stand for no language).
+std::string PreferredFontFamily(std::uint8_t charset);
+
 // A new reference to the fontconfig configuration the process's font lookups share (the caller
 // releases it with FcConfigDestroy), or nullptr without fontconfig. It is read on the first call,
 // so FONTCONFIG_FILE set before that call decides which fonts are seen: reading the

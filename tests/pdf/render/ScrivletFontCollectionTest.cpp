@@ -14,6 +14,7 @@
 #include "tests/pdf/render/ScrivletFontTestCanvas.h"
 #include "tests/pdf/render/ScrivletFontTestObjects.h"
 #include "tests/platform/gdi/TestFonts.h"
+#include "platform/os/FontFamilies.h"
 
 namespace parch {
 namespace {
@@ -274,6 +275,117 @@ TEST_F(ScrivletFontCollectionTest, OneByteEncodingCMapMakesSingleByteCodes) {
     std::vector<std::uint32_t> codes;
     fonts.SplitCodes("AB", codes);
     EXPECT_EQ(codes, (std::vector<std::uint32_t>{'A', 'B'}));
+}
+
+// An embedded encoding CMap splits codes of mixed lengths by its code space and names their
+// CIDs; a CIDToGIDMap then gives the glyph index, and a CFF program without one finds the CID.
+TEST_F(ScrivletFontCollectionTest, EmbeddedEncodingCMapGivesCodesAndCIDs) {
+    objects.DefineStream(7, "<< /Type /CMap >>",
+                         "/CIDInit /ProcSet findresource begin\n"
+                         "2 begincodespacerange <20> <7F> <8000> <FFFF> endcodespacerange\n"
+                         "1 begincidrange <41> <43> 10 endcidrange % the letters\n"
+                         "2 begincidchar <8001> 3 <8002> 400 endcidchar endcmap");
+    objects.DefineStream(8, "<< >>", std::string("\x00\x00\x00\x09\x00\x00\x00\x07", 8));
+    objects.Define(6, "<< /Subtype /CIDFontType2 /BaseFont /Foo /CIDToGIDMap 8 0 R >>");
+    TPDFFontCollectionData& font =
+        Select("<< /Subtype /Type0 /BaseFont /Foo /Encoding 7 0 R /DescendantFonts [6 0 R] >>");
+    std::vector<std::uint32_t> codes;
+    // 0x10 lies outside the code space: one undefined code of the shortest length.
+    fonts.SplitCodes(std::string("A\x80\x01\x10\x80\x02", 6), codes);
+    EXPECT_EQ(codes, (std::vector<std::uint32_t>{0x41, 0x8001, 0x10, 0x8002}));
+
+    struct Case {
+        std::uint32_t code, cid;
+        const char* glyph;
+    };
+    const Case cases[] = {
+        {0x41, 10, "GID:10"},   // past the map's end the CID is the index
+        {0x8001, 3, "GID:7"},   // through the map
+        {0x8002, 400, "GID:400"},
+        {0x42, 11, "GID:11"},
+        {0x10, 0, "GID:0"},     // a code no entry names is the missing glyph
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(font.CIDOfCode(c.code), c.cid) << c.code;
+        EXPECT_EQ(font.CompositeGlyphName(c.code), c.glyph) << c.code;
+    }
+    font.CIDToGIDMap.clear();
+    font.GlyphsByCID = true;
+    EXPECT_EQ(font.CompositeGlyphName(0x8002), "CID:400");
+}
+
+// A CID font the file does not embed is drawn from an installed face of its script (the tests'
+// fonts hold none: the fault pages draw them) by the Unicode character of each CID, or of each
+// code under a Unicode CMap.
+TEST_F(ScrivletFontCollectionTest, UnembeddedCIDFontsNameTheCharactersOfTheirCIDs) {
+    struct Case {
+        const char* ordering;
+        const char* cmap;
+        std::uint32_t code;
+        const char* glyph;
+    };
+    const Case cases[] = {
+        {"Japan1", "Identity-H", 3284, "U+65E5"}, {"GB1", "Identity-H", 4559, "U+4E2D"},
+        {"CNS1", "Identity-V", 661, "U+4E2D"},    {"Korea1", "Identity-H", 3296, "U+D55C"},
+        {"GB1", "UniGB-UCS2-H", 0x4E2D, "U+4E2D"}, {"Japan1", "Identity-H", 34, "U+0041"},
+        {"GB1", "GBK-EUC-H", 0xD6D0, "GID:0"},     // a CMap the library lacks names no character
+        {"Korea1", "Identity-H", 0xFFFF, "GID:0"},  // nor does a CID past the ordering's map
+    };
+    int number = 10;
+    for (const Case& c : cases) {
+        objects.Define(number, "<< /Subtype /CIDFontType0 /BaseFont /NotInstalled /CIDSystemInfo << /Registry "
+                               "(Adobe) /Ordering (" + std::string(c.ordering) + ") /Supplement 2 >> >>");
+        objects.Define(number + 1, "<< /Subtype /Type0 /BaseFont /NotInstalled /Encoding /" + std::string(c.cmap) +
+                                       " /DescendantFonts [" + std::to_string(number) + " 0 R] >>");
+        fonts.SelectFont(objects.Ref(number + 1));
+        TPDFFontCollectionData& font = *fonts.CurrentFont;
+        font.GlyphsByUnicode = true;
+        EXPECT_EQ(font.CompositeGlyphName(c.code), c.glyph) << c.ordering << " " << c.cmap;
+        number += 2;
+    }
+}
+
+// The face of a script may be TrueType, asked by character, or OpenType CFF, whose glyph index
+// its own cmap gives; either draws the letter A of CID 34 (in Japan1 and GB1 alike) as the
+// standard font drawn from the same face does.
+TEST_F(ScrivletFontCollectionTest, UnembeddedCIDFontsDrawFromTrueTypeAndCFFFaces) {
+    struct Case {
+        std::uint8_t charset;
+        const char* ordering;
+        const char* family;
+        const char* sameFont;  // a standard font drawn from the same face
+        bool byIndex;
+    };
+    const Case cases[] = {
+        {SHIFTJIS_CHARSET, "Japan1", "Nimbus Sans", "Helvetica", true},
+        {GB2312_CHARSET, "GB1", "Liberation Serif", "", false},
+    };
+    fonts.RasterizeGlyphs = true;
+    int number = 10;
+    for (const Case& c : cases) {
+        fonts.SetScriptFamily(c.charset, c.family);
+        objects.Define(number, "<< /Subtype /CIDFontType0 /BaseFont /NotInstalled /CIDSystemInfo << /Registry "
+                               "(Adobe) /Ordering (" + std::string(c.ordering) + ") /Supplement 2 >> >>");
+        objects.Define(number + 1, "<< /Subtype /Type0 /BaseFont /NotInstalled /Encoding /Identity-H "
+                                   "/DescendantFonts [" + std::to_string(number) + " 0 R] >>");
+        fonts.SelectFont(objects.Ref(number + 1));
+        const TPDFFontCollectionData& font = *fonts.CurrentFont;
+        EXPECT_TRUE(font.GlyphsByUnicode) << c.family;
+        const std::string name = font.CompositeGlyphName(34);
+        EXPECT_EQ(name.starts_with("GID:"), c.byIndex) << c.family << " " << name;
+        ASSERT_NE(font.Rasterizer, nullptr);
+        testfont::RecordingCanvas drawn;
+        font.Rasterizer->RenderGlyph(drawn, TPDFMatrix{}, 0, 0, name);
+        EXPECT_FALSE(drawn.Calls.empty()) << c.family;
+        if (*c.sameFont) {
+            objects.Define(number + 2, "<< /Subtype /Type1 /BaseFont /" + std::string(c.sameFont) + " >>");
+            fonts.SelectFont(objects.Ref(number + 2));
+            testfont::RecordingCanvas standard;
+            fonts.CurrentFont->Rasterizer->RenderGlyph(standard, TPDFMatrix{}, 0, 0, "A");
+            EXPECT_EQ(drawn.Calls, standard.Calls) << c.family;
+        }
+        number += 3;
+    }
 }
 
 TEST_F(ScrivletFontCollectionTest, CyclicOrEmptyDescendantsGiveTheFontAnEntryOfItsOwn) {

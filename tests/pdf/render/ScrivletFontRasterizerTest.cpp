@@ -208,10 +208,13 @@ TEST_F(ScrivletFontRasterizerTest, CompositeFontsDrawTheirCIDKeyedProgramsByCID)
         Select("<< /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-H /DescendantFonts [52 0 R] >>");
     EXPECT_TRUE(font.Composite);
     auto own = RasterizerTestOwnLoad(cid);
-    // CID 23 is glyph 13, drawn with its font dict's subroutines.
-    const std::string byGID = "GID:23";
-    EXPECT_FALSE(Draw(font, byGID).empty());
-    EXPECT_EQ(Draw(font, byGID), RasterizerTestDraw(*own, byGID));
+    // CID 23 is glyph 13, drawn with its font dict's subroutines; glyph 23 is another.
+    const std::string byCID = font.CompositeGlyphName(23);
+    EXPECT_EQ(byCID, "CID:23");
+    EXPECT_FALSE(Draw(font, byCID).empty());
+    EXPECT_EQ(Draw(font, byCID), RasterizerTestDraw(*own, byCID));
+    EXPECT_EQ(Draw(font, "GID:13"), Draw(font, byCID));
+    EXPECT_NE(Draw(font, "GID:23"), Draw(font, byCID));
 }
 
 // Standard fonts are drawn from the URW OpenType files through the CFF decoder, the dingbats

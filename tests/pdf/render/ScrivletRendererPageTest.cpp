@@ -70,6 +70,20 @@ TEST(RendererPage, RotatedPageShowsTheBoxLowerLeftCornerAtTheTopLeft) {
     EXPECT_EQ(render->CountColor(0xFF0000), 100);
 }
 
+// A page 50.4 points high takes 51 rows at 72 dpi; its top edge is row 0, so a square 10.4
+// points below the top fills rows 0 to 9 whole, and the last row is the part pixel left over.
+TEST(RendererPage, TheTopEdgeOfAPageOfPartPixelHeightIsRowZero) {
+    PageSpec pageSpec;
+    pageSpec.MediaBox = "[0 0 60 50.4]";
+    pageSpec.Content = "1 0 0 rg 0 40.4 10 10 re f";
+    auto render = RenderPage(pageSpec);
+    ASSERT_EQ(render->Height(), 51);
+    EXPECT_EQ(render->Pixel(5, 0), 0xFF0000u);
+    EXPECT_EQ(render->Pixel(5, 9), 0xFF0000u);
+    EXPECT_EQ(render->Pixel(5, 10), 0xFFFFFFu);
+    EXPECT_EQ(render->CountColor(0xFF0000), 100);
+}
+
 TEST(RendererPage, BoxesAndRotationAreInheritedFromThePagesNode) {
     testpdf::PdfParts parts =
         testpdf::PagesParts("<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 200] /Rotate 270 >>");

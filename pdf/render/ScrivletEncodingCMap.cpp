@@ -1,0 +1,174 @@
+#include "pdf/render/ScrivletEncodingCMap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace parch {
+
+namespace {
+
+constexpr std::uint32_t kEncodingCMapLongestCode = 4;
+// Enough for any real encoding; damaged or hostile maps are cut here.
+constexpr std::size_t kEncodingCMapMaxEntries = 100'000;
+
+struct EncodingCMapToken {
+    enum class Kind { Hex, Number, Word, End } TokenKind = Kind::End;
+    std::uint32_t Value = 0;
+    std::uint32_t ByteCount = 0;  // of a hexadecimal code
+    std::string_view Word;
+};
+
+// Reads the tokens that matter here: <hex> codes, plain numbers and bare words; a comment
+// runs to the end of its line, other characters only separate.
+class EncodingCMapTokens {
+public:
+    explicit EncodingCMapTokens(std::string_view text) : text_(text) {}
+
+    EncodingCMapToken Next() {
+        while (position_ < text_.size()) {
+            const char c = text_[position_];
+            if (c == '%') {
+                const std::size_t end = text_.find_first_of("\r\n", position_);
+                position_ = end == std::string_view::npos ? text_.size() : end;
+            } else if (c == '<' && position_ + 1 < text_.size() && text_[position_ + 1] != '<') {
+                return HexToken();
+            } else if (std::isdigit(static_cast<unsigned char>(c))) {
+                return NumberToken();
+            } else if (std::isalpha(static_cast<unsigned char>(c))) {
+                return WordToken();
+            } else {
+                ++position_;
+            }
+        }
+        return {};
+    }
+
+private:
+    EncodingCMapToken HexToken() {
+        const std::size_t end = text_.find('>', position_);
+        const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+        EncodingCMapToken token;
+        token.TokenKind = EncodingCMapToken::Kind::Hex;
+        std::size_t digits = 0;
+        for (std::size_t i = position_ + 1; i < stop; ++i) {
+            const int value = HexValue(text_[i]);
+            if (value < 0) continue;
+            token.Value = (token.Value << 4) | static_cast<std::uint32_t>(value);
+            ++digits;
+        }
+        token.ByteCount = static_cast<std::uint32_t>((digits + 1) / 2);
+        position_ = stop + 1;
+        // Longer codes do not exist; such a token names nothing.
+        if (token.ByteCount == 0 || token.ByteCount > kEncodingCMapLongestCode) token.TokenKind = EncodingCMapToken::Kind::Word;
+        return token;
+    }
+
+    EncodingCMapToken NumberToken() {
+        EncodingCMapToken token;
+        token.TokenKind = EncodingCMapToken::Kind::Number;
+        std::uint64_t value = 0;
+        while (position_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[position_]))) {
+            value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(text_[position_] - '0'), UINT32_MAX);
+            ++position_;
+        }
+        token.Value = static_cast<std::uint32_t>(value);
+        return token;
+    }
+
+    EncodingCMapToken WordToken() {
+        const std::size_t start = position_;
+        while (position_ < text_.size() && std::isalnum(static_cast<unsigned char>(text_[position_]))) ++position_;
+        EncodingCMapToken token;
+        token.TokenKind = EncodingCMapToken::Kind::Word;
+        token.Word = text_.substr(start, position_ - start);
+        return token;
+    }
+
+    static int HexValue(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    std::string_view text_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace
+
+void TPDFEncodingCMap::Parse(std::string_view data) {
+    codeSpace_.clear();
+    cids_.clear();
+    EncodingCMapTokens tokens(data);
+    using Kind = EncodingCMapToken::Kind;
+    enum class Block { None, CodeSpace, CIDRange, CIDChar } block = Block::None;
+    std::vector<EncodingCMapToken> pending;
+    for (EncodingCMapToken token = tokens.Next(); token.TokenKind != Kind::End; token = tokens.Next()) {
+        if (token.TokenKind == Kind::Word) {
+            pending.clear();
+            if (token.Word == "begincodespacerange") block = Block::CodeSpace;
+            else if (token.Word == "begincidrange") block = Block::CIDRange;
+            else if (token.Word == "begincidchar") block = Block::CIDChar;
+            else if (token.Word.starts_with("end")) block = Block::None;
+            continue;
+        }
+        if (block == Block::None) continue;
+        pending.push_back(token);
+        if (codeSpace_.size() + cids_.size() >= kEncodingCMapMaxEntries) break;
+        if (block == Block::CodeSpace && pending.size() == 2) {
+            if (pending[0].TokenKind == Kind::Hex && pending[1].TokenKind == Kind::Hex && pending[0].Value <= pending[1].Value)
+                codeSpace_.push_back({pending[0].Value, pending[1].Value, pending[1].ByteCount});
+            pending.clear();
+        } else if (block == Block::CIDRange && pending.size() == 3) {
+            if (pending[0].TokenKind == Kind::Hex && pending[1].TokenKind == Kind::Hex &&
+                pending[2].TokenKind == Kind::Number && pending[0].Value <= pending[1].Value)
+                cids_.push_back({pending[0].Value, pending[1].Value, pending[2].Value});
+            pending.clear();
+        } else if (block == Block::CIDChar && pending.size() == 2) {
+            if (pending[0].TokenKind == Kind::Hex && pending[1].TokenKind == Kind::Number)
+                cids_.push_back({pending[0].Value, pending[0].Value, pending[1].Value});
+            pending.clear();
+        }
+    }
+}
+
+void TPDFEncodingCMap::SplitCodes(std::string_view bytes, std::vector<std::uint32_t>& codes) const {
+    codes.clear();
+    if (codeSpace_.empty()) return;
+    const auto shortest = std::min_element(codeSpace_.begin(), codeSpace_.end(), [](const CodeRange& a, const CodeRange& b) {
+                              return a.ByteCount < b.ByteCount;
+                          })->ByteCount;
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        std::uint32_t length = 0;
+        std::uint32_t code = 0;
+        for (std::uint32_t n = 1; n <= kEncodingCMapLongestCode && position + n <= bytes.size(); ++n) {
+            code = (code << 8) | static_cast<std::uint8_t>(bytes[position + n - 1]);
+            const bool inRange = std::any_of(codeSpace_.begin(), codeSpace_.end(), [&](const CodeRange& range) {
+                return range.ByteCount == n && code >= range.Low && code <= range.High;
+            });
+            if (inRange) {
+                length = n;
+                break;
+            }
+        }
+        if (length == 0) {
+            // Not in the code space: the shortest code's worth of bytes is one undefined code.
+            length = static_cast<std::uint32_t>(std::min<std::size_t>(shortest, bytes.size() - position));
+            code = 0;
+            for (std::uint32_t i = 0; i < length; ++i) code = (code << 8) | static_cast<std::uint8_t>(bytes[position + i]);
+        }
+        codes.push_back(code);
+        position += length;
+    }
+}
+
+std::uint32_t TPDFEncodingCMap::CIDOf(std::uint32_t code) const {
+    for (const CIDRange& range : cids_)
+        if (code >= range.Low && code <= range.High) return range.FirstCID + (code - range.Low);
+    return 0;
+}
+
+}  // namespace parch

@@ -1,0 +1,40 @@
+#pragma once
+// The CID side of a CMap that a composite font embeds as its /Encoding: how shown bytes split
+// into codes (its code-space ranges) and which CID each code names (its cidrange and cidchar
+// entries).
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace parch {
+
+class TPDFEncodingCMap {
+public:
+    // Never fails: text that does not follow the CMap syntax gives fewer ranges or none.
+    void Parse(std::string_view data);
+
+    bool Empty() const { return codeSpace_.empty(); }
+    // The codes of shown bytes: each the bytes that fall in a code-space range of their length;
+    // bytes that fit no range form a code of the shortest range's length.
+    void SplitCodes(std::string_view bytes, std::vector<std::uint32_t>& codes) const;
+    // The CID of a code; 0 (the missing glyph) when no entry names it.
+    std::uint32_t CIDOf(std::uint32_t code) const;
+
+private:
+    struct CodeRange {
+        std::uint32_t Low = 0;
+        std::uint32_t High = 0;
+        std::uint32_t ByteCount = 0;
+    };
+    struct CIDRange {
+        std::uint32_t Low = 0;
+        std::uint32_t High = 0;
+        std::uint32_t FirstCID = 0;
+    };
+
+    std::vector<CodeRange> codeSpace_;
+    std::vector<CIDRange> cids_;
+};
+
+}  // namespace parch
