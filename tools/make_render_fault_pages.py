@@ -7,9 +7,9 @@ Each file is built here with pikepdf, fontTools and t1utils' t1asm (never taken 
 tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
 content that the default configuration turns off, empty page boxes, a Type 1 font with a
 2048-unit matrix, TrueType fonts whose character maps are of the less usual kinds, embedded
-font programs that cannot be read, images with broken colour spaces, calibrated RGB colours, a JPEG image wider than
-the drawing service takes, a Flate stream with a
-wrong method in its header and a file with a long preamble before its header.
+font programs that cannot be read, images with broken colour spaces, calibrated RGB colours, a page box of
+fractional height, a JPEG image wider than the drawing service takes, a Flate stream with a wrong method in
+its header and a file with a long preamble before its header.
 
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
 (whether the peers' trace must report shadings or patterns) and peers (the renderers whose
@@ -440,6 +440,18 @@ def calibrated_rgb(pages):
     pages.save(pdf, "calrgb-colours.pdf", "CalRGB colours through their gamma, matrix and white point")
 
 
+# --- page boxes of a fractional size --------------------------------------------------------
+
+def fractional_page_height(pages):
+    # bars on whole points from the top edge down: drawn half a pixel off, their edges turn grey
+    pdf = pikepdf.new()
+    content = b"0 0 0 rg " + b"".join(b"20 %g 260 3 re " % (147.5 - 6 * i) for i in range(23)) + b"f"
+    add_page(pdf, content, media_box=(0, 0, 300, 150.5))
+    # pdftoppm shades an eighth of a pixel under each bar, which alone puts it out of tolerance
+    pages.save(pdf, "fractional-page-height.pdf", "the top of a page box of fractional height is the picture's top",
+               peers=("pdftoppm", "mutool"))
+
+
 # --- images past the drawing service's bounds ----------------------------------------------------
 
 def wide_jpeg(pages):
@@ -489,8 +501,8 @@ def main():
     pages = Pages(sys.argv[1])
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, type1_font_matrix,
-                 truetype_cmaps, unreadable_fonts, image_colour_spaces, calibrated_rgb, wide_jpeg,
-                 lenient_files):
+                 truetype_cmaps, unreadable_fonts, image_colour_spaces, calibrated_rgb, fractional_page_height,
+                 wide_jpeg, lenient_files):
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)

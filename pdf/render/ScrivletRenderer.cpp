@@ -245,7 +245,8 @@ bool TPDFRenderer::PreparePage() {
 
 void TPDFRenderer::RenderDeviceKind(const PageGeometry& g, TCanvas* target) {
     const double scale = Resolution / 72;
-    MatrixMultiply(CTM, TPDFMatrix{scale, 0, 0, -scale, 0, static_cast<double>(Height)}, CTM);
+    // The box's top edge lies on the output's top edge; a pixel partly covered is left at the bottom.
+    MatrixMultiply(CTM, TPDFMatrix{scale, 0, 0, -scale, 0, g.H * scale}, CTM);
     switch (g.Rotation) {
         case 90: MatrixMultiply(CTM, TPDFMatrix{0, -1, 1, 0, 0, g.H}, CTM); break;
         case 180: MatrixMultiply(CTM, TPDFMatrix{-1, 0, 0, -1, g.W, g.H}, CTM); break;
