@@ -154,7 +154,8 @@ AaPath PicassoRectanglePath(double left, double top, double right, double bottom
 
 // An image upright or turned by a quarter covers every pixel it touches: its sides move out to
 // whole pixels, so that its edges are neither cut nor left half-covered (a side on a pixel
-// boundary within rounding noise stays there). Other placements keep their exact corners.
+// boundary within rounding noise stays there). Other placements, and flat ones, keep their
+// exact corners.
 struct PicassoImageCorners {
     AaPoint UpperLeft, UpperRight, LowerLeft;
 };
@@ -173,6 +174,7 @@ PicassoImageCorners PicassoFitToPixels(PicassoImageCorners c) {
     };
     double x0 = c.UpperLeft.x, x1 = upright ? c.UpperRight.x : c.LowerLeft.x;
     double y0 = c.UpperLeft.y, y1 = upright ? c.LowerLeft.y : c.UpperRight.y;
+    if (x0 == x1 || y0 == y1) return c;  // a flat image stays invisible
     fit(x0, x1);
     fit(y0, y1);
     if (upright) return {{x0, y0}, {x1, y0}, {x0, y1}};
