@@ -9,9 +9,9 @@ content that the default configuration turns off, empty page boxes, a page heigh
 a pixel, a Type 1 font with a 2048-unit matrix, TrueType fonts whose character maps are of the less
 usual kinds, embedded font programs that cannot be read, CID fonts (an OpenType one with its own
 CMap and CIDToGIDMap, a CFF one clipping through its own CMap, and unembedded ones of the four CJK
-orderings), images with broken colour spaces, calibrated RGB colours, a JPEG image wider than the
-drawing service takes, a Flate stream with a wrong method in its header and a file with a long
-preamble before its header.
+orderings), images with broken colour spaces, calibrated RGB colours, images whose sides fall
+inside pixels, a JPEG image wider than the drawing service takes, a Flate stream with a wrong
+method in its header and a file with a long preamble before its header.
 
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
 (whether the peers' trace must report shadings or patterns) and peers (the renderers whose
@@ -592,6 +592,19 @@ def calibrated_rgb(pages):
     pages.save(pdf, "calrgb-colours.pdf", "CalRGB colours through their gamma, matrix and white point")
 
 
+# --- images between pixels ---------------------------------------------------------------------
+
+def images_between_pixels(pages):
+    # small one-colour squares whose sides fall inside pixels: the peers paint every pixel they touch
+    pdf = pikepdf.new()
+    image = pdf.make_stream(b"\x20", Type=Name.XObject, Subtype=Name.Image, Width=1, Height=1, BitsPerComponent=8,
+                            ColorSpace=Name.DeviceGray)
+    content = b"".join(b"q 4.4 0 0 4.4 %g %g cm /Im Do Q " % (10.3 + 12 * i, 10.6 + 12 * j)
+                       for i in range(23) for j in range(11))
+    add_page(pdf, content, Dictionary(XObject=Dictionary(Im=image)))
+    pages.save(pdf, "images-between-pixels.pdf", "an upright image covers every pixel its sides touch")
+
+
 # --- images past the drawing service's bounds ----------------------------------------------------
 
 def wide_jpeg(pages):
@@ -642,7 +655,8 @@ def main():
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, fractional_page_height,
                  type1_font_matrix, truetype_cmaps, unreadable_fonts, opentype_cid_fonts, cid_fonts_not_embedded,
-                 image_colour_spaces, calibrated_rgb, wide_jpeg, lenient_files):
+                 image_colour_spaces, calibrated_rgb, images_between_pixels,
+                 wide_jpeg, lenient_files):
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)

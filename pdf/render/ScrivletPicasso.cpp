@@ -152,6 +152,35 @@ AaPath PicassoRectanglePath(double left, double top, double right, double bottom
     return path;
 }
 
+// An image upright or turned by a quarter covers every pixel it touches: its sides move out to
+// whole pixels, so that its edges are neither cut nor left half-covered (a side on a pixel
+// boundary within rounding noise stays there). Other placements, and flat ones, keep their
+// exact corners.
+struct PicassoImageCorners {
+    AaPoint UpperLeft, UpperRight, LowerLeft;
+};
+
+PicassoImageCorners PicassoFitToPixels(PicassoImageCorners c) {
+    const bool upright = c.UpperLeft.y == c.UpperRight.y && c.UpperLeft.x == c.LowerLeft.x;
+    const bool quarter = c.UpperLeft.x == c.UpperRight.x && c.UpperLeft.y == c.LowerLeft.y;
+    if (!upright && !quarter) return c;
+    constexpr double kNoise = 1e-3;
+    const auto fit = [](double& a, double& b) {
+        double& low = a <= b ? a : b;
+        double& high = a <= b ? b : a;
+        if (!std::isfinite(low) || !std::isfinite(high)) return;
+        low = std::floor(low + kNoise);
+        high = std::max(std::ceil(high - kNoise), low + 1);
+    };
+    double x0 = c.UpperLeft.x, x1 = upright ? c.UpperRight.x : c.LowerLeft.x;
+    double y0 = c.UpperLeft.y, y1 = upright ? c.LowerLeft.y : c.UpperRight.y;
+    if (x0 == x1 || y0 == y1) return c;  // a flat image stays invisible
+    fit(x0, x1);
+    fit(y0, y1);
+    if (upright) return {{x0, y0}, {x1, y0}, {x0, y1}};
+    return {{x0, y0}, {x0, y1}, {x1, y0}};
+}
+
 }  // namespace
 
 TPDFPicasso::TPDFPicasso() : state_(std::make_unique<State>()) {}
@@ -717,8 +746,9 @@ void TPDFPicasso::DrawImageStreamPoints(TMemoryStream& stream, double x1, double
     if (!service) return;
     std::unique_ptr<AaImage> image = PicassoDecodeImage(stream);
     if (!image) return;
+    const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
     BeginImageQuality();
-    service->DrawImage(*image, {x1, y1}, {x2, y2}, {x3, y3});
+    service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft);
     EndImageQuality();
 }
 
@@ -735,8 +765,9 @@ void TPDFPicasso::DrawImageStreamColorKey(TMemoryStream& stream, std::int32_t so
     drawing.useColorKey = true;
     drawing.keyLow = keyLow;
     drawing.keyHigh = keyHigh;
+    const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
     BeginImageQuality();
-    service->DrawImage(*image, {x1, y1}, {x2, y2}, {x3, y3}, drawing);
+    service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft, drawing);
     EndImageQuality();
 }
 
