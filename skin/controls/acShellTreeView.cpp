@@ -1,5 +1,6 @@
 #include "skin/controls/acShellCtrls.h"
 
+#include "base/ScopedAssign.h"
 #include "base/SysUtils.h"
 #include "skin/controls/acShellCombo.h"
 #include "skin/controls/acShellListView.h"
@@ -28,19 +29,6 @@ public:
 
 private:
     TacCustomShellTreeView& tree_;
-};
-
-// Sets a flag for the scope's life, giving back the value it had.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = saved_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
 };
 
 bool SameVerb(const std::string& verb, std::string_view name) { return SameText(verb, std::string(name)); }
@@ -118,7 +106,7 @@ void TacCustomShellTreeView::SetObjectTypes(TacShellObjectTypes value) {
 
 void TacCustomShellTreeView::RootChanged() {
     if (linkedUpdate_) return;
-    shelltree::FlagScope linked(linkedUpdate_);
+    ScopedAssign linked(linkedUpdate_, true);
     CreateRoot();
     if (shellComboBox_) shellComboBox_->SetRoot(root_);
     if (shellListView_) shellListView_->SetRoot(root_);
@@ -174,7 +162,7 @@ void TacCustomShellTreeView::CreateRoot() {
         heldBack = error.Message();
     }
     if (rootFolder_ && HandleAllocated()) {
-        shelltree::FlagScope building(buildingRoot_);
+        ScopedAssign building(buildingRoot_, true);
         ClearItems();
         TTreeNode* top = Items().Add(nullptr, "");
         auto* folder = new TacShellFolder(nullptr, rootFolder_->ShellFolder(), rootFolder_->AbsoluteID());
@@ -300,7 +288,7 @@ void TacCustomShellTreeView::SelectIdList(LPCITEMIDLIST absoluteId) {
     if (selected && SameIdLists(selected->AbsoluteID(), absoluteId)) return;
     TTreeNode* start = Items().GetFirstNode();
     if (!start) return;
-    shelltree::FlagScope linked(linkedUpdate_);
+    ScopedAssign linked(linkedUpdate_, true);
     {
         shelltree::TreeUpdateScope update(*this);
         for (const TIdList& prefix : IdListPrefixes(absoluteId)) {
@@ -365,7 +353,7 @@ bool TacCustomShellTreeView::CanChange(TTreeNode* node) {
         // A node that is no folder shows its parent's folder in the linked controls.
         if (shown && !shown->IsContainer({}, true) && shown->Parent()) shown = shown->Parent();
         if (shown) {
-            shelltree::FlagScope linked(linkedUpdate_);
+            ScopedAssign linked(linkedUpdate_, true);
             UpdateLinked(shown->AbsoluteID());
         }
         nodeBeingSelected_ = node;
@@ -440,7 +428,7 @@ void TacCustomShellTreeView::SetUseShellImages(bool value) {
 void TacCustomShellTreeView::ApplyImageList() {
     if (!HandleAllocated()) return;
     HIMAGELIST list = Images() ? Images()->Handle() : nullptr;
-    shelltree::FlagScope guard(settingImageList_);
+    ScopedAssign guard(settingImageList_, true);
     SendMessage(Handle(), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(list));
 }
 
