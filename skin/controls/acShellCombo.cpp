@@ -119,11 +119,7 @@ int TacCustomShellComboBox::ItemImage(const TacShellFolder& folder) const {
 void TacCustomShellComboBox::SetUseShellImages(bool value) {
     useShellImages_ = value;
     if (value && (!Images() || Images() == shellImages_.get())) {
-        if (!shellImages_) {
-            shellImages_ = std::make_unique<TCustomImageList>(nullptr);
-            shellImages_->SetShareImages(true);
-            shellImages_->SetHandle(ShellSmallImages());
-        }
+        if (!shellImages_) shellImages_ = CreateShellSmallImageList();
         SetImages(shellImages_.get());
     } else if (!value && shellImages_ && Images() == shellImages_.get()) {
         SetImages(nullptr);

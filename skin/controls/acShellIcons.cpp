@@ -1,5 +1,6 @@
 #include "skin/controls/acShellCtrls.h"
 
+#include "framework/ImgList.h"
 #include "platform/win/ShellFileInfo.h"
 
 namespace parch {
@@ -7,6 +8,13 @@ namespace parch {
 HIMAGELIST ShellSmallImages() {
     SHFILEINFO info;
     return reinterpret_cast<HIMAGELIST>(SHGetFileInfo("/", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+}
+
+std::unique_ptr<TCustomImageList> CreateShellSmallImageList() {
+    auto images = std::make_unique<TCustomImageList>(nullptr);
+    images->SetShareImages(true);
+    images->SetHandle(ShellSmallImages());
+    return images;
 }
 
 int ShellIconIndex(LPCITEMIDLIST absoluteId, bool large, bool open) {

@@ -112,30 +112,26 @@ void TacCustomShellTreeView::RootChanged() {
     if (shellListView_) shellListView_->SetRoot(root_);
 }
 
-void TacCustomShellTreeView::SetShellComboBox(TacCustomShellComboBox* value) {
-    if (value == shellComboBox_) return;
-    if (shellComboBox_) {
-        shellComboBox_->SetLinkedTree(nullptr);
-        RemoveFreeNotification(shellComboBox_);
+template <typename View>
+void TacCustomShellTreeView::LinkView(View*& slot, View* value) {
+    if (value == slot) return;
+    if (slot) {
+        slot->SetLinkedTree(nullptr);
+        RemoveFreeNotification(slot);
     }
-    shellComboBox_ = value;
+    slot = value;
     if (!value) return;
     value->SetLinkedTree(this);
     FreeNotification(value);
     value->SetRoot(root_);
 }
 
+void TacCustomShellTreeView::SetShellComboBox(TacCustomShellComboBox* value) {
+    LinkView(shellComboBox_, value);
+}
+
 void TacCustomShellTreeView::SetShellListView(TacCustomShellListView* value) {
-    if (value == shellListView_) return;
-    if (shellListView_) {
-        shellListView_->SetLinkedTree(nullptr);
-        RemoveFreeNotification(shellListView_);
-    }
-    shellListView_ = value;
-    if (!value) return;
-    value->SetLinkedTree(this);
-    FreeNotification(value);
-    value->SetRoot(root_);
+    LinkView(shellListView_, value);
 }
 
 void TacCustomShellTreeView::Notification(TComponent* component, TOperation operation) {
@@ -413,11 +409,7 @@ void TacCustomShellTreeView::RereadAfterRename() {
 void TacCustomShellTreeView::SetUseShellImages(bool value) {
     useShellImages_ = value;
     if (value && (!Images() || Images() == shellImages_.get())) {
-        if (!shellImages_) {
-            shellImages_ = std::make_unique<TCustomImageList>(nullptr);
-            shellImages_->SetShareImages(true);
-            shellImages_->SetHandle(ShellSmallImages());
-        }
+        if (!shellImages_) shellImages_ = CreateShellSmallImageList();
         SetImages(shellImages_.get());
     } else if (!value && Images() == shellImages_.get()) {
         SetImages(nullptr);
