@@ -89,18 +89,6 @@ void TLayerCollection::RefreshLayer(TCustomLayer* layer) {
     if (OnChange) OnChange(this);
 }
 
-void TLayerCollection::GetViewportScale(float& scaleX, float& scaleY) {
-    scaleX = 1;
-    scaleY = 1;
-    if (OnGetViewportScale) OnGetViewportScale(this, scaleX, scaleY);
-}
-
-void TLayerCollection::GetViewportShift(float& shiftX, float& shiftY) {
-    shiftX = 0;
-    shiftY = 0;
-    if (OnGetViewportShift) OnGetViewportShift(this, shiftX, shiftY);
-}
-
 TCustomLayer* TLayerCollection::LayerAtPoint(int x, int y, std::uint32_t optionsMask) {
     for (int i = Count() - 1; i >= 0; --i) {
         TCustomLayer* layer = items_[static_cast<std::size_t>(i)];
@@ -162,12 +150,6 @@ void TCustomLayer::AddNotification(TCustomLayer* listener) {
     if (!freeListeners_) freeListeners_ = std::make_unique<std::vector<TCustomLayer*>>();
     if (std::find(freeListeners_->begin(), freeListeners_->end(), listener) == freeListeners_->end())
         freeListeners_->push_back(listener);
-}
-
-void TCustomLayer::RemoveNotification(TCustomLayer* listener) {
-    if (!freeListeners_) return;
-    std::erase(*freeListeners_, listener);
-    if (freeListeners_->empty()) freeListeners_.reset();
 }
 
 void TCustomLayer::Changing() {

@@ -81,9 +81,6 @@ public:
     int IndexOf(const TCustomLayer* layer) const;
     ILayerHost* Host() const { return host_; }
 
-    void GetViewportScale(float& scaleX, float& scaleY);
-    void GetViewportShift(float& shiftX, float& shiftY);
-
     // From the top down, the first layer whose flags share a bit with optionsMask and that the
     // point hits; nullptr when none.
     TCustomLayer* LayerAtPoint(int x, int y, std::uint32_t optionsMask = ~0u);
@@ -147,7 +144,6 @@ public:
 
     // Tells listener (a layer) when this one is freed.
     void AddNotification(TCustomLayer* listener);
-    void RemoveNotification(TCustomLayer* listener);
 
     bool PointHits(int x, int y);
     void PaintSurface(TBitmap32* buffer);

@@ -358,16 +358,6 @@ void TControl::BringToFront() {
     Invalidate();
 }
 
-void TControl::SendToBack() {
-    if (!parent_) return;
-    auto& list = parent_->controls_;
-    list.erase(std::find(list.begin(), list.end(), this));
-    list.insert(list.begin(), this);
-    if (auto* win = dynamic_cast<TWinControl*>(this); win && win->handle_)
-        SetWindowPos(win->handle_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    Invalidate();
-}
-
 TCustomForm* TControl::ParentForm() const {
     const TControl* top = this;
     while (top->parent_) top = top->parent_;

@@ -282,7 +282,6 @@ public:
     void Repaint();
     void Refresh() { Repaint(); }
     void BringToFront();
-    void SendToBack();
     // The form the control sits on (nullptr when none).
     TCustomForm* ParentForm() const;
 

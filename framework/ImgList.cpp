@@ -173,11 +173,6 @@ void TCustomImageList::Replace(int index, TBitmap* image, TBitmap* mask) {
     if (ImageList_Replace(Handle(), index, image->Handle(), mask ? mask->Handle() : nullptr)) Change();
 }
 
-void TCustomImageList::ReplaceIcon(int index, TIcon* icon) {
-    if (!icon || !icon->Handle()) return;
-    if (ImageList_ReplaceIcon(Handle(), index, icon->Handle()) >= 0) Change();
-}
-
 void TCustomImageList::Delete(int index) {
     if (index >= 0 && ImageList_Remove(Handle(), index)) Change();
 }

@@ -83,7 +83,6 @@ public:
     int AddMasked(TBitmap* image, TColor maskColor);
     int AddIcon(TIcon* icon);
     void Replace(int index, TBitmap* image, TBitmap* mask);
-    void ReplaceIcon(int index, TIcon* icon);
     void Delete(int index);
     void Clear();
     // Draws with the list's drawing style and image type; a disabled image is drawn blended

@@ -721,37 +721,12 @@ TListItem* TCustomListView::TopItem() const {
     return items_->Item(static_cast<int>(SendMessage(const_cast<TCustomListView*>(this)->Handle(), LVM_GETTOPINDEX, 0, 0)));
 }
 
-int TCustomListView::VisibleRowCount() const {
-    if (!HandleAllocated()) return 0;
-    return static_cast<int>(SendMessage(const_cast<TCustomListView*>(this)->Handle(), LVM_GETCOUNTPERPAGE, 0, 0));
-}
-
 TListItem* TCustomListView::GetItemAt(int x, int y) const {
     if (!HandleAllocated()) return nullptr;
     LVHITTESTINFO info;
     info.pt = {x, y};
     int index = static_cast<int>(SendMessage(const_cast<TCustomListView*>(this)->Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
     return (info.flags & LVHT_ONITEM) ? items_->Item(index) : nullptr;
-}
-
-TListItem* TCustomListView::FindCaption(int startIndex, const std::string& value, bool partial, bool inclusive, bool wrap) {
-    int count = items_->Count();
-    if (count == 0) return nullptr;
-    int start = std::clamp(inclusive ? startIndex : startIndex + 1, 0, count);
-    if (ownerData_) {
-        int found = OwnerDataFind(partial ? ifPartialString : ifExactString, value, wrap, start >= count ? 0 : start);
-        return items_->Item(found);
-    }
-    for (int k = 0; k < count; ++k) {
-        int i = start + k;
-        if (i >= count) {
-            if (!wrap) return nullptr;
-            i -= count;
-        }
-        const std::string& caption = items_->Item(i)->Caption();
-        if (partial ? StartsWithFolded(caption, value) : CompareCaptions(caption, value) == 0) return items_->Item(i);
-    }
-    return nullptr;
 }
 
 int TCustomListView::CompareItems(TListItem* item1, TListItem* item2, int data) {

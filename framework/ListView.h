@@ -280,15 +280,11 @@ public:
     void SetItemIndex(int index);
     int SelCount() const;
     TListItem* TopItem() const;
-    int VisibleRowCount() const;
     void ClearSelection();
     void SelectAll();
     TListItem* GetItemAt(int x, int y) const;
     // The next item after start (nullptr: from the beginning) with the LVNI_ state flags.
     TListItem* GetNextItem(TListItem* start, UINT flags) const;
-    // The first item from start (inclusive or not) whose caption is value or, with partial,
-    // begins with it (no case); with wrap the search goes on from the top.
-    TListItem* FindCaption(int startIndex, const std::string& value, bool partial, bool inclusive, bool wrap);
     // Sorts by OnCompare (or the captions); data is handed to the comparisons.
     bool CustomSort(int data = 0);
     bool AlphaSort();

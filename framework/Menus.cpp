@@ -734,13 +734,6 @@ bool TMenu::DispatchCommand(UINT command) {
     return true;
 }
 
-bool TMenu::DispatchPopup(HMENU menu) {
-    TMenuItem* item = FindItem(reinterpret_cast<UINT_PTR>(menu), fkHandle);
-    if (!item) return false;
-    for (int i = 0; i < item->Count(); ++i) item->Items(i)->InitiateAction();
-    return true;
-}
-
 bool TMenu::IsShortCut(const TMessage& message) {
     if (message.Msg != WM_KEYDOWN && message.Msg != WM_SYSKEYDOWN) return false;
     TShortCut shortCut = ::parch::ShortCut(static_cast<WORD>(message.WParam), KeyboardShiftState());

@@ -196,9 +196,6 @@ public:
 
     // Clicks the item of this command; false when the menu has none.
     bool DispatchCommand(UINT command);
-    // A submenu of this menu opens: its items update from their actions. False when the
-    // menu has no such submenu.
-    bool DispatchPopup(HMENU menu);
     // value is a command, an HMENU or a TShortCut, as kind says.
     TMenuItem* FindItem(UINT_PTR value, TFindItemKind kind) const;
     // A key down (WM_KEYDOWN or WM_SYSKEYDOWN): the enabled item of that shortcut is clicked.

@@ -211,12 +211,6 @@ RECT TCustomTabControl::TabRect(int index) {
     return r;
 }
 
-int TCustomTabControl::IndexOfTabAt(int x, int y) {
-    TCHITTESTINFO info;
-    info.pt = POINT{x, y};
-    return static_cast<int>(SendMessage(Handle(), TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
-}
-
 int TCustomTabControl::RowCount() {
     return static_cast<int>(SendMessage(Handle(), TCM_GETROWCOUNT, 0, 0));
 }

@@ -63,7 +63,6 @@ public:
     // Client rectangle of a tab (empty when there is no such tab), the tab at a client point
     // (-1 for none), the rows the tabs take, and the part left to the content.
     RECT TabRect(int index);
-    int IndexOfTabAt(int x, int y);
     int RowCount();
     RECT DisplayRect();
     // The row of a tab, 1 nearest the strip's outer edge as TabRowFromRect counts.

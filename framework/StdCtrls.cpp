@@ -244,28 +244,12 @@ void TCustomEdit::Undo() {
     if (HandleAllocated()) SendMessage(Handle(), WM_UNDO, 0, 0);
 }
 
-void TCustomEdit::ClearUndo() {
-    if (HandleAllocated()) SendMessage(Handle(), EM_EMPTYUNDOBUFFER, 0, 0);
-}
-
 void TCustomEdit::Clear() {
     SetText("");
 }
 
 void TCustomEdit::ClearSelection() {
     SendMessage(Handle(), WM_CLEAR, 0, 0);
-}
-
-void TCustomEdit::CopyToClipboard() {
-    SendMessage(Handle(), WM_COPY, 0, 0);
-}
-
-void TCustomEdit::CutToClipboard() {
-    SendMessage(Handle(), WM_CUT, 0, 0);
-}
-
-void TCustomEdit::PasteFromClipboard() {
-    SendMessage(Handle(), WM_PASTE, 0, 0);
 }
 
 void TCustomEdit::SelectAll() {
@@ -1240,14 +1224,6 @@ void TCustomListBox::SetItemHeight(int value) {
 int TCustomListBox::TopIndex() {
     if (!HandleAllocated()) return saved_.topIndex;
     return static_cast<int>(SendMessage(Handle(), LB_GETTOPINDEX, 0, 0));
-}
-
-void TCustomListBox::SetTopIndex(int value) {
-    if (!HandleAllocated()) {
-        saved_.topIndex = value;
-        return;
-    }
-    SendMessage(Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(value), 0);
 }
 
 void TCustomListBox::SetColumns(int value) {

@@ -76,12 +76,8 @@ public:
 
     bool CanUndo();
     void Undo();
-    void ClearUndo();
     void Clear();
     void ClearSelection();
-    void CopyToClipboard();
-    void CutToClipboard();
-    void PasteFromClipboard();
     void SelectAll();
     void SetPropertyText(const std::string& name, const std::string& value) override;
     void SetEvent(const std::string& name, const std::any& handler) override;
@@ -351,7 +347,6 @@ public:
     int ItemHeight();
     void SetItemHeight(int value);
     int TopIndex();
-    void SetTopIndex(int value);
     int Columns() const { return columns_; }
     void SetColumns(int value);
     // The item at a client point; -1 when none, or with existing false the count when the

@@ -286,10 +286,6 @@ void TToolBar::SetHotImages(TCustomImageList* value) {
     if (hotImages_.Set(value)) ApplyImageLists();
 }
 
-void TToolBar::SetDisabledImages(TCustomImageList* value) {
-    if (disabledImages_.Set(value)) ApplyImageLists();
-}
-
 void TToolBar::Notification(TComponent* component, TOperation operation) {
     TWinControl::Notification(component, operation);
     if (operation != TOperation::opRemove || !HandleAllocated()) return;

@@ -106,7 +106,6 @@ public:
     TCustomImageList* HotImages() const { return hotImages_.List(); }
     void SetHotImages(TCustomImageList* value);
     TCustomImageList* DisabledImages() const { return disabledImages_.List(); }
-    void SetDisabledImages(TCustomImageList* value);
 
     bool ShowCaptions() const { return showCaptions_; }
     void SetShowCaptions(bool value);

@@ -104,12 +104,6 @@ TTreeNode* TTreeNode::GetNextSibling() const {
     return i >= 0 && static_cast<std::size_t>(i + 1) < siblings.size() ? siblings[static_cast<std::size_t>(i + 1)].get() : nullptr;
 }
 
-TTreeNode* TTreeNode::GetPrevSibling() const {
-    const auto& siblings = owner_.SiblingsOf(parent_);
-    int i = Index();
-    return i > 0 ? siblings[static_cast<std::size_t>(i - 1)].get() : nullptr;
-}
-
 TTreeNode* TTreeNode::GetNext() const {
     if (TTreeNode* child = GetFirstChild()) return child;
     for (const TTreeNode* n = this; n; n = n->parent_)
@@ -182,11 +176,6 @@ bool TTreeNode::EditText() {
 }
 
 void TTreeNode::Delete() { owner_.Delete(this); }
-
-void TTreeNode::DeleteChildren() {
-    TTreeNodes::UpdateGuard update(owner_);
-    while (!children_.empty()) owner_.Delete(children_.back().get());
-}
 
 bool TTreeNode::AlphaSort(bool recurse) {
     TreeView().SortChildren(children_, this, recurse);
@@ -495,14 +484,6 @@ TTreeNode* TCustomTreeView::GetNodeAt(int x, int y) const {
     HWND hwnd = const_cast<TCustomTreeView*>(this)->Handle();
     SendMessage(hwnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
     return (info.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON)) ? items_->GetNode(info.hItem) : nullptr;
-}
-
-void TCustomTreeView::FullExpand() {
-    for (TTreeNode* n = items_->GetFirstNode(); n; n = n->GetNextSibling()) n->Expand(true);
-}
-
-void TCustomTreeView::FullCollapse() {
-    for (TTreeNode* n = items_->GetFirstNode(); n; n = n->GetNextSibling()) n->Collapse(true);
 }
 
 int TCustomTreeView::CompareNodes(TTreeNode* node1, TTreeNode* node2, int data) {

@@ -54,7 +54,6 @@ public:
     TTreeNode* GetFirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
     TTreeNode* GetLastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
     TTreeNode* GetNextSibling() const;
-    TTreeNode* GetPrevSibling() const;
     // The next node in depth-first order (children before siblings).
     TTreeNode* GetNext() const;
 
@@ -71,7 +70,6 @@ public:
     void MakeVisible();
     bool EditText();
     void Delete();
-    void DeleteChildren();
     // Orders the children by the tree's OnCompare (or their texts).
     bool AlphaSort(bool recurse = false);
 
@@ -165,8 +163,6 @@ public:
     void SetSelected(TTreeNode* node);
     TTreeNode* TopItem() const;
     TTreeNode* GetNodeAt(int x, int y) const;
-    void FullExpand();
-    void FullCollapse();
     bool AlphaSort(bool recurse = true);
     bool IsEditing() const;
     TCanvas& Canvas() { return *canvas_; }

@@ -67,14 +67,6 @@ TPDFFileData::~TPDFFileData() = default;
 TPDFFileData::TPDFFileData(TPDFFileData&&) noexcept = default;
 TPDFFileData& TPDFFileData::operator=(TPDFFileData&&) noexcept = default;
 
-TPDFFileData TPDFFileData::FromBytes(std::string_view bytes) {
-    TPDFFileData data;
-    auto buffer = std::make_unique_for_overwrite<char[]>(bytes.size());
-    if (!bytes.empty()) std::memcpy(buffer.get(), bytes.data(), bytes.size());
-    data.Hold(std::move(buffer), bytes.size());
-    return data;
-}
-
 void TPDFFileData::Hold(std::unique_ptr<char[]> buffer, std::size_t size) {
     buffer_ = std::move(buffer);
     held_ = {buffer_.get(), size};

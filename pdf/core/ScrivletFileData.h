@@ -37,8 +37,6 @@ public:
     // The stream's bytes from its position to its end; false (and no bytes) when they are more
     // than `maxSize`. The stream is left at its end, as reading it would.
     bool ReadFrom(TStream& stream, std::int64_t maxSize);
-    // Takes the bytes as they are (documents built in memory, tests).
-    static TPDFFileData FromBytes(std::string_view bytes);
 
     // All the bytes at once. A file read on demand is mapped on the first call; a mapped file
     // that another process cuts short faults when the lost pages are read, so the view serves

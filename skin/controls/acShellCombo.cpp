@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ScopedAssign.h"
 #include "base/SysUtils.h"
 #include "framework/ComboBoxEx.h"
 #include "platform/win/ComboBoxClass.h"
@@ -10,19 +11,6 @@
 namespace parch {
 
 namespace {
-
-// Sets the combo's linked-update flag for the scope's life, giving back the value it had.
-class ShellComboLinkedScope {
-public:
-    explicit ShellComboLinkedScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-    ~ShellComboLinkedScope() { flag_ = saved_; }
-    ShellComboLinkedScope(const ShellComboLinkedScope&) = delete;
-    ShellComboLinkedScope& operator=(const ShellComboLinkedScope&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
 
 // Brackets changes of the combo's items, ending the bracket on every path.
 class ShellComboItemsUpdate {
@@ -91,7 +79,7 @@ void TacCustomShellComboBox::SetObjectTypes(TacShellObjectTypes value) {
 }
 
 void TacCustomShellComboBox::RootChanged() {
-    ShellComboLinkedScope linked(linkedUpdate_);
+    ScopedAssign linked(linkedUpdate_, true);
     ClearItems();
     BuildRoot();
     if (linkedTree_) linkedTree_->SetRoot(root_);
@@ -131,11 +119,7 @@ int TacCustomShellComboBox::ItemImage(const TacShellFolder& folder) const {
 void TacCustomShellComboBox::SetUseShellImages(bool value) {
     useShellImages_ = value;
     if (value && (!Images() || Images() == shellImages_.get())) {
-        if (!shellImages_) {
-            shellImages_ = std::make_unique<TCustomImageList>(nullptr);
-            shellImages_->SetShareImages(true);
-            shellImages_->SetHandle(ShellSmallImages());
-        }
+        if (!shellImages_) shellImages_ = CreateShellSmallImageList();
         SetImages(shellImages_.get());
     } else if (!value && shellImages_ && Images() == shellImages_.get()) {
         SetImages(nullptr);
@@ -167,7 +151,7 @@ void TacCustomShellComboBox::SelectIdList(LPCITEMIDLIST absoluteId) {
 void TacCustomShellComboBox::TreeUpdate(LPCITEMIDLIST absoluteId) {
     if (IsUpdating() || !absoluteId) return;
     if (TacShellFolder* selected = SelectedFolder(); selected && SameIdLists(selected->AbsoluteID(), absoluteId)) return;
-    ShellComboLinkedScope linked(linkedUpdate_);
+    ScopedAssign linked(linkedUpdate_, true);
     SelectIdList(absoluteId);
     if (OnChange) OnChange(this);
 }
@@ -176,14 +160,14 @@ void TacCustomShellComboBox::Change() {
     TsCustomComboBoxEx::Change();
     TacShellFolder* selected = SelectedFolder();
     if (!selected || !linkedTree_ || IsUpdating() || DroppedDown()) return;
-    ShellComboLinkedScope linked(linkedUpdate_);
+    ScopedAssign linked(linkedUpdate_, true);
     TIdList id = CopyIdList(selected->AbsoluteID());
     linkedTree_->SelectIdList(id.get());
 }
 
 void TacCustomShellComboBox::Click() {
     if (TacShellFolder* selected = SelectedFolder()) {
-        ShellComboLinkedScope linked(linkedUpdate_);
+        ScopedAssign linked(linkedUpdate_, true);
         // The copy outlives the folder it was taken from: the list is rebuilt around it.
         TIdList id = CopyIdList(selected->AbsoluteID());
         SelectIdList(id.get());

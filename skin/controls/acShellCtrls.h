@@ -27,6 +27,8 @@
 
 namespace parch {
 
+class TCustomImageList;
+
 // ---- Item-ID lists --------------------------------------------------------------------------
 
 struct IdListDeleter {
@@ -149,6 +151,8 @@ int RootFolderCsidl(TacRootFolder folder);
 
 // The system image lists and an item's index in them.
 HIMAGELIST ShellSmallImages();
+// An image list that shares the small system images (it never frees them).
+std::unique_ptr<TCustomImageList> CreateShellSmallImageList();
 int ShellIconIndex(LPCITEMIDLIST absoluteId, bool large, bool open);
 
 TacItemAttributes ItemAttributes(IShellFolder* parentFolder, LPCITEMIDLIST relativeId);
@@ -495,6 +499,9 @@ protected:
     void DoContextPopup(POINT mousePos, bool& handled) override;
 
 private:
+    // Unlinks the view held in slot and links value in its place, at the tree's root.
+    template <typename View>
+    void LinkView(View*& slot, View* value);
     void CreateRoot();
     void RootChanged();
     void ClearItems();

@@ -16,7 +16,7 @@
 #include "platform/win/Painting.h"
 #include "skin/controls/sRedrawOff.h"
 #include "skin/engine/acAlphaImageList.h"
-#include "skin/engine/acntUtils.h"
+#include "skin/engine/acRectMath.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sColorTransforms.h"

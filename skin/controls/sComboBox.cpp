@@ -17,7 +17,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "platform/gdi/Drawing.h"
-#include "skin/engine/acntUtils.h"
+#include "skin/engine/acRectMath.h"
 #include "skin/engine/sScopedPaint.h"
 #include "platform/win/Painting.h"
 #include "platform/win/SystemValues.h"

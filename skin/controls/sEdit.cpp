@@ -12,7 +12,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WindowPos.h"
-#include "skin/engine/acntUtils.h"
+#include "skin/engine/acRectMath.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinText.h"
 #include "skin/engine/sControlPaint.h"

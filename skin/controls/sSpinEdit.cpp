@@ -116,8 +116,6 @@ void TsTimerSpeedButton::MouseUp(bool overButton) {
 
 bool TsTimerSpeedButton::Repeating() const { return repeatTimer_ && repeatTimer_->Enabled(); }
 
-unsigned TsTimerSpeedButton::RepeatInterval() const { return repeatTimer_ ? repeatTimer_->Interval() : 0; }
-
 void TsTimerSpeedButton::TimerTick(TObject*) {
     repeatTimer_->SetInterval(kRepeatInterval);
     if (!owner_.MouseCapture()) return;

@@ -45,7 +45,6 @@ public:
     void PaintTo(HDC dc, POINT at, const TsBackgroundSource& backdrop);
     // Whether the repeat timer runs, and its interval.
     bool Repeating() const;
-    unsigned RepeatInterval() const;
 
 private:
     void TimerTick(TObject* sender);

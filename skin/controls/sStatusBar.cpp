@@ -11,7 +11,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/StatusBarClass.h"
-#include "skin/engine/acntUtils.h"
+#include "skin/engine/acRectMath.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinText.h"

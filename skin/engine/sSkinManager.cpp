@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/ScopedAssign.h"
 #include "base/NumberText.h"
 #include "base/ScopeExit.h"
 #include "base/SysUtils.h"
@@ -48,19 +49,6 @@ TsSkinManager* defaultManager = nullptr;
 
 const char* const kOptionsFile = "Options.dat";
 const char* const kPackExtension = ".vlz";
-
-// Sets a process-wide flag for one scope, whatever leaves it.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = saved_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
 
 std::string WithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -557,7 +545,7 @@ void TsSkinManager::SetSkinName(const std::string& value) {
     if (OnBeforeChange) OnBeforeChange(*this);
     PrepareSkinChangeAnimation();
     {
-        FlagScope loading(SkinLoading);
+        ScopedAssign loading(SkinLoading, true);
         bool wasActive = tables_.SkinData.SkinActive;
         tables_.SkinData.SkinActive = false;
         skinName_ = StripPackExtension(value);
@@ -718,7 +706,7 @@ void TsSkinManager::UpdateSkin(bool freeze) {
     if (services != nullptr) services->ResetMenuBorderWidth();
     tables_.SkinData.SkinActive = false;
     {
-        FlagScope applying(SkinApplying);
+        ScopedAssign applying(SkinApplying, true);
         InitConstData();
         TMessage loaded = MakeSkinCommand(kCommandSkinLoaded, this);
         BroadcastToAllForms(loaded);
@@ -729,7 +717,7 @@ void TsSkinManager::UpdateSkin(bool freeze) {
 }
 
 void TsSkinManager::RemoveSkin() {
-    FlagScope removing(removing_);
+    ScopedAssign removing(removing_, true);
     RemoveCreationHook();
     tables_.SkinData.SkinActive = false;
     TMessage removed = MakeSkinCommand(kCommandSkinRemoved, this);

@@ -36,7 +36,6 @@ namespace {
 
 constexpr UINT kBtnRedrawNow = RDW_UPDATENOW | RDW_INVALIDATE;
 constexpr UINT kBtnRedrawFrame = RDW_FRAME | RDW_INVALIDATE;
-constexpr UINT kBtnUpdateUiState = 0x0128;
 constexpr UINT kBtnMouseHover = 0x02A1;
 constexpr int kBtnMouseEntered = 29;
 constexpr int kBtnMouseLeft = 30;
@@ -225,7 +224,7 @@ LRESULT TacBtnWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PRINT: PaintTo(reinterpret_cast<HDC>(wParam)); return 0;
         case WM_ERASEBKGND:
         case WM_NCPAINT:
-        case kBtnUpdateUiState: return 1;
+        case WM_UPDATEUISTATE: return 1;
         case kBtnMouseHover: SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, kBtnMouseEntered), 0); break;
         case WM_MOUSELEAVE:
             if (skinData_.MouseInside) {
@@ -515,7 +514,7 @@ LRESULT TacGroupBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return 1;
         case WM_NCPAINT:
-        case kBtnUpdateUiState: return 1;
+        case WM_UPDATEUISTATE: return 1;
         default: break;
     }
     return MainWndProc(msg, wParam, lParam);

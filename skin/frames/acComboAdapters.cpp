@@ -40,13 +40,9 @@ constexpr UINT kComboListEndTracking = 0x1AF;
 constexpr int kComboMouseEntered = 29;
 constexpr int kComboMouseLeft = 30;
 
-bool comboListDropped = false;
-
 DWORD ComboStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
 
 }  // namespace
-
-bool ComboListDropped() { return comboListDropped; }
 
 // ---------------------------------------------------------------------------------------------
 // TacComboListWnd
@@ -343,11 +339,7 @@ LRESULT TacComboBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (!Destroyed()) TrackFocus(code == EN_SETFOCUS ? reinterpret_cast<HWND>(lParam) : nullptr);
                 return result;
             }
-            if (code == CBN_DROPDOWN) comboListDropped = true;
-            if (code == CBN_CLOSEUP) {
-                comboListDropped = false;
-                RepaintButton();
-            }
+            if (code == CBN_CLOSEUP) RepaintButton();
             return EditWndProc(msg, wParam, lParam);
         }
         case WM_CTLCOLORLISTBOX: return OnCtlColorListBox(wParam, lParam);

@@ -9,9 +9,6 @@
 
 namespace parch {
 
-// Whether a combo's list is dropped down at the moment (over all combos).
-bool ComboListDropped();
-
 class TacComboListWnd : public TacEditWnd {
 public:
     // simpleStyle: the list of a CBS_SIMPLE combo, shown below its edit at all times.

@@ -459,6 +459,4 @@ void RemoveSkinHook() {
     state.providers.clear();
 }
 
-bool SkinHookInstalled() { return DialsState().hook != nullptr; }
-
 }  // namespace parch

@@ -117,7 +117,6 @@ inline constexpr int MaxVisibleSkinnedDialogs = 2;
 void InstallSkinHook();
 // Unhooks and frees every provider.
 void RemoveSkinHook();
-bool SkinHookInstalled();
 LRESULT SkinCBTProc(int code, WPARAM wParam, LPARAM lParam);
 
 // Attaches a provider when the window qualifies; true when one was attached.

@@ -19,7 +19,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
-#include "skin/engine/acntUtils.h"
+#include "skin/engine/acPropertyAccess.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPaintHelpers.h"

@@ -37,7 +37,6 @@ namespace {
 constexpr int kPanelCmdRefreshNow = 6;
 constexpr int kPanelCmdRebuildCache = 23;
 constexpr int kPanelCmdApplication = 60;
-constexpr UINT kPanelUpdateUiState = 0x0128;
 constexpr UINT kPanelRedraw = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME;
 
 int PanelCommand(WPARAM wParam) { return HIWORD(static_cast<DWORD>(wParam)); }
@@ -151,7 +150,7 @@ LRESULT TacPanelWnd::PanelWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             case WM_ERASEBKGND: PaintToDC(reinterpret_cast<HDC>(wParam)); return 1;
-            case kPanelUpdateUiState: return 1;
+            case WM_UPDATEUISTATE: return 1;
             case WM_NCPAINT: PaintBorder(nullptr); return 0;
             case WM_PARENTNOTIFY: {
                 const LRESULT result = TacMainWnd::WndProc(msg, wParam, lParam);

@@ -10,7 +10,12 @@
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiObject.h"
 #include "framework/graphics/Picture.h"
-#include "skin/engine/acntUtils.h"
+#include "skin/engine/acCharSetWords.h"
+#include "skin/engine/acFileNames.h"
+#include "skin/engine/acIniLines.h"
+#include "skin/engine/acPropertyAccess.h"
+#include "skin/engine/acRectMath.h"
+#include "skin/engine/acSystemSettings.h"
 #include "skin/engine/sControlServices.h"
 #include "tests/platform/os/ScratchDir.h"
 

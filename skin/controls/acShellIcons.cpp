@@ -1,0 +1,29 @@
+#include "skin/controls/acShellCtrls.h"
+
+#include "framework/ImgList.h"
+#include "platform/win/ShellFileInfo.h"
+
+namespace parch {
+
+HIMAGELIST ShellSmallImages() {
+    SHFILEINFO info;
+    return reinterpret_cast<HIMAGELIST>(SHGetFileInfo("/", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+}
+
+std::unique_ptr<TCustomImageList> CreateShellSmallImageList() {
+    auto images = std::make_unique<TCustomImageList>(nullptr);
+    images->SetShareImages(true);
+    images->SetHandle(ShellSmallImages());
+    return images;
+}
+
+int ShellIconIndex(LPCITEMIDLIST absoluteId, bool large, bool open) {
+    UINT flags = SHGFI_PIDL | SHGFI_SYSICONINDEX;
+    if (open) flags |= SHGFI_OPENICON;
+    if (!large) flags |= SHGFI_SMALLICON;
+    SHFILEINFO info;
+    SHGetFileInfo(reinterpret_cast<const char*>(absoluteId), 0, &info, sizeof info, flags);
+    return info.iIcon;
+}
+
+}  // namespace parch

@@ -1,0 +1,77 @@
+#include "skin/engine/acPropertyAccess.h"
+
+#include <string>
+
+#include "bitmap32/PropertyTable.h"
+#include "skin/engine/acCharSetWords.h"
+
+namespace parch {
+
+bool HasPublishedProperty(const TObject& object, std::string_view name) {
+    return FindPublishedProperty(object, name) != nullptr;
+}
+
+TPersistent* GetObjectPropertyByName(const TObject& object, std::string_view name) {
+    const TPropertyInfo* property = FindPublishedProperty(object, name);
+    return property != nullptr && property->GetObject ? property->GetObject(object) : nullptr;
+}
+
+int GetOrdPropertyByName(const TObject& object, std::string_view name) {
+    const TPropertyInfo* property = FindPublishedProperty(object, name);
+    if (property == nullptr || !property->GetText) return -1;
+    std::string text = property->GetText(object);
+    if (property->Kind == TTypeKind::tkInteger) return StrToIntDef(text, -1);
+    if (property->Kind == TTypeKind::tkEnumeration && (text == "False" || text == "True")) return text == "True";
+    return -1;
+}
+
+void SetOrdPropertyByName(TObject& object, std::string_view name, int value) {
+    const TPropertyInfo* property = FindPublishedProperty(object, name);
+    if (property == nullptr || !property->SetText) return;
+    if (property->Kind == TTypeKind::tkInteger)
+        property->SetText(object, std::to_string(value));
+    else if (property->Kind == TTypeKind::tkEnumeration)
+        property->SetText(object, value != 0 ? "True" : "False");
+}
+
+namespace {
+
+// The set's elements as text without brackets.
+std::string SetText(const TPropertyInfo& property, const TObject& object) {
+    std::string text = property.GetText(object);
+    if (!text.empty() && text.front() == '[') text.erase(0, 1);
+    if (!text.empty() && text.back() == ']') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+bool SetPropertyHasElement(const TObject& object, std::string_view setProperty, std::string_view element) {
+    const TPropertyInfo* property = FindPublishedProperty(object, setProperty);
+    if (property == nullptr || property->Kind != TTypeKind::tkSet || !property->GetText) return false;
+    TacCharSet comma = MakeCharSet(", ");
+    std::string text = SetText(*property, object);
+    for (int i = 1; i <= CountWords(text, comma); ++i)
+        if (ExtractNthWord(i, text, comma) == element) return true;
+    return false;
+}
+
+void ChangeSetPropertyElement(TObject& object, std::string_view setProperty, std::string_view element, bool include) {
+    const TPropertyInfo* property = FindPublishedProperty(object, setProperty);
+    if (property == nullptr || property->Kind != TTypeKind::tkSet || !property->GetText || !property->SetText) return;
+    std::string text = SetText(*property, object);
+    std::string name(element);
+    if (include) {
+        if (text.find(name) == std::string::npos) text += text.empty() ? name : "," + name;
+    } else {
+        for (const std::string& piece : {"," + name, name + ",", name}) {
+            size_t at = text.find(piece);
+            if (at == std::string::npos) continue;
+            text.erase(at, piece.size());
+            break;
+        }
+    }
+    property->SetText(object, "[" + text + "]");
+}
+
+}  // namespace parch

@@ -1,0 +1,21 @@
+#pragma once
+// Published properties by name, for code that does not know the class it reads.
+
+#include <string_view>
+
+#include "base/Classes.h"
+
+namespace parch {
+
+// Published properties by name; a missing property is not an error.
+bool HasPublishedProperty(const TObject& object, std::string_view name);
+TPersistent* GetObjectPropertyByName(const TObject& object, std::string_view name);
+// Integers and enumerations (as their index); -1 when missing or not ordinal.
+int GetOrdPropertyByName(const TObject& object, std::string_view name);
+void SetOrdPropertyByName(TObject& object, std::string_view name, int value);
+// Whether the set property's text names the element (case-sensitive).
+bool SetPropertyHasElement(const TObject& object, std::string_view setProperty, std::string_view element);
+// Adds or removes the element in the set's text form and writes it back.
+void ChangeSetPropertyElement(TObject& object, std::string_view setProperty, std::string_view element, bool include);
+
+}  // namespace parch
