@@ -219,9 +219,10 @@ FadeFrame Compare(const Picture& frame, const Picture& before, const Picture& fi
 // and the box mixed, each pixel between what lay there before and the box at rest. The frames
 // are taken of a patch in the middle of the main window, where the box comes to lie: small
 // enough to be caught several times during the fade.
-// Switched off until the About box fades in: it comes up in one step, on the real screen (a
-// patch looked at every twentieth of a millisecond changes once) as on the headless one (no
-// fade frame is drawn), while the main window's fade does show frame by frame.
+// Switched off: the About box comes up in one step. It places no provider, and as a form with
+// an owner the skin manager's hook gives it one when it is activated, which its showing does:
+// by then the show that would fade it has begun. Only forms that place a provider, or that
+// are caught when their window is made, fade in.
 TEST_P(ParchdeskFadesOnX, DISABLED_AboutBoxFadesIn) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     Save(screen_->Capture(home_), "before");
@@ -273,34 +274,43 @@ struct Edge {
 };
 constexpr Edge kEdges[] = {{"left", -1, 0}, {"right", 1, 0}, {"top", 0, -1}, {"bottom", 0, 1}};
 
+// What lies between the window's edge and the desktop at one place.
+struct BeyondEdge {
+    long darkest = kDesktop;
+    long last = kDesktop;  // the pixel next to the desktop
+};
+
 // Going out from the window's edge at places along it (away from the corners, whose shape the
-// skin rounds): the last pixel before the desktop at each.
-std::vector<long> LastBeforeDesktop(const Picture& shot, const Place& window, const Edge& edge) {
+// skin rounds): the pixels before the desktop at each.
+std::vector<BeyondEdge> BeforeDesktop(const Picture& shot, const Place& window, const Edge& edge) {
     const bool vertical = edge.dx != 0;
     const int length = vertical ? window.height : window.width;
-    std::vector<long> found;
+    std::vector<BeyondEdge> found;
     for (int along = length / 8; along < length - length / 8; along += 4) {
         int x = vertical ? (edge.dx < 0 ? window.x - 1 : window.x + window.width) : window.x + along;
         int y = vertical ? window.y + along : (edge.dy < 0 ? window.y - 1 : window.y + window.height);
-        long last = kDesktop;
-        for (int step = 0; step < kReach - 1 && shot.At(x, y) != kDesktop; ++step, x += edge.dx, y += edge.dy)
-            last = shot.At(x, y);
-        found.push_back(last);
+        BeyondEdge beyond;
+        for (int step = 0; step < kReach - 1 && shot.At(x, y) != kDesktop; ++step, x += edge.dx, y += edge.dy) {
+            beyond.last = shot.At(x, y);
+            if (Brightness(beyond.last) < Brightness(beyond.darkest)) beyond.darkest = beyond.last;
+        }
+        found.push_back(beyond);
     }
     return found;
 }
 
 // The border window lays the skin's shadow on the desktop around the main window: going out
-// from each edge of the window, the last pixels before the desktop are darker than it.
+// from each edge of the window, pixels before the desktop are darker than it.
 TEST_P(ParchdeskFadesOnX, MainWindowCastsTheSkinsShadow) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const Picture shot = AroundMainWindow();
     Save(shot, "main-window-shadow");
     for (const Edge& edge : kEdges) {
         SCOPED_TRACE(edge.name);
-        const std::vector<long> shadow = LastBeforeDesktop(shot, home_, edge);
-        const auto shaded = std::count_if(shadow.begin(), shadow.end(),
-                                          [](long p) { return Brightness(p) < Brightness(kDesktop) - 6; });
+        const std::vector<BeyondEdge> shadow = BeforeDesktop(shot, home_, edge);
+        const auto shaded = std::count_if(shadow.begin(), shadow.end(), [](const BeyondEdge& b) {
+            return Brightness(b.darkest) < Brightness(kDesktop) - 6;
+        });
         EXPECT_GT(shaded, static_cast<long>(shadow.size()) * 3 / 4) << shaded << " of " << shadow.size() << " places show a shadow";
     }
     // Far from the window the desktop shows as it is.
@@ -308,15 +318,13 @@ TEST_P(ParchdeskFadesOnX, MainWindowCastsTheSkinsShadow) {
 }
 
 // The shadow is laid over the desktop, not painted: its outer edge keeps some of the desktop's
-// colour. Switched off until layered windows on the real screen are composed over the desktop
-// there: they are composed over the black of a screen that knows only the program's windows,
-// so the shadow shows as a hard black line (and a window fades in from black).
-TEST_P(ParchdeskFadesOnX, DISABLED_ShadowLetsTheDesktopThrough) {
+// colour (composed over black, it showed as a hard black line).
+TEST_P(ParchdeskFadesOnX, ShadowLetsTheDesktopThrough) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const Picture shot = AroundMainWindow();
     for (const Edge& edge : kEdges) {
         SCOPED_TRACE(edge.name);
-        for (long p : LastBeforeDesktop(shot, home_, edge)) EXPECT_GT(Brightness(p), Brightness(kDesktop) / 3);
+        for (const BeyondEdge& b : BeforeDesktop(shot, home_, edge)) EXPECT_GT(Brightness(b.last), Brightness(kDesktop) / 3);
     }
 }
 
