@@ -267,6 +267,54 @@ TEST_P(ParchdeskFadesOnX, DISABLED_AboutBoxFadesIn) {
     EXPECT_GT(blends, 0) << "none of " << frames.size() - 2 << " frames between showed a blend";
 }
 
+// How many pixels of the frame are darker than both the screen before and the screen at rest.
+long DarkerThanBoth(const Picture& frame, const Picture& before, const Picture& final) {
+    long darker = 0;
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i)
+        darker += Brightness(frame.pixels[i]) < std::min(Brightness(before.pixels[i]), Brightness(final.pixels[i])) - 6;
+    return darker;
+}
+
+// The main window fades in over the desktop: no frame caught while it comes is darker than
+// both the desktop and the window at rest (composed over black, the frames came up dark), and
+// some frame shows the two mixed. The frames are taken of a patch in the middle of the screen,
+// where the window comes to lie (the window's children may paint after the fade, so a frame
+// need not lie between the two).
+TEST_P(ParchdeskFadesOnX, MainWindowFadesInOverTheDesktop) {
+    const Place patch{640 - 120, 450 - 60, 240, 120, true};
+    const Picture before = screen_->Capture(patch);
+    program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
+    std::vector<Picture> frames{before};
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] {
+        Picture now = screen_->Capture(patch);
+        const auto at = std::chrono::steady_clock::now();
+        if (!(now == frames.back())) {
+            if (frames.size() == 256) frames.erase(frames.begin() + 1);  // a bound on what is kept
+            frames.push_back(std::move(now));
+            since = at;
+        }
+        main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
+        home_ = main_ ? x_->PlaceOf(main_) : Place{};
+        return home_.viewable && home_.width == 952 && frames.size() > 1 && at - since >= std::chrono::milliseconds(500);
+    })) << "the main window did not come up and hold still";
+    ASSERT_TRUE(home_.x <= patch.x && home_.y <= patch.y && home_.x + home_.width >= patch.x + patch.width &&
+                home_.y + home_.height >= patch.y + patch.height)
+        << "the main window does not cover the middle of the screen";
+    const Picture& final = frames.back();
+    const long area = static_cast<long>(patch.width) * patch.height;
+    int blends = 0;
+    for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
+        const FadeFrame f = Compare(frames[i], before, final, patch);
+        const long darker = DarkerThanBoth(frames[i], before, final);
+        EXPECT_LT(darker, area / 100) << "frame " << i << " of " << frames.size() << " comes up dark";
+        if (darker >= area / 100) Save(frames[i], "patch-dark-" + std::to_string(i));
+        if (f.differFromBefore > area / 4 && f.differFromFinal > area / 4 && f.outsideBoth < area / 100 && blends++ == 0)
+            Save(frames[i], "patch-fading");
+    }
+    EXPECT_GT(blends, 0) << "none of " << frames.size() - 2 << " frames between showed a blend";
+}
+
 // One side of the main window, as the step that leads away from it.
 struct Edge {
     const char* name;
