@@ -200,6 +200,7 @@ void SdlDisplay::MirrorWindows() {
             SDL_DestroyWindow(it->second);
             shownPictures_.erase(it->first);
             minimized_.erase(it->first);
+            learnedPlaces_.erase(it->first);
             it = windows_.erase(it);
             windowsChanged = true;
         } else {
@@ -224,13 +225,19 @@ void SdlDisplay::MirrorWindows() {
                 continue;
             }
             LearnDesktopUnder(r, window);
+            learnedPlaces_[hwnd] = r;
             SDL_ShowWindow(window);
             windowsChanged = true;
         }
         int x, y, cw, ch;
         SDL_GetWindowPosition(window, &x, &y);
         SDL_GetWindowSize(window, &cw, &ch);
-        if (x != r.left || y != r.top || cw != w || ch != h) LearnDesktopUnder(r, window);
+        // Once for each new place: a window manager that keeps a window elsewhere than asked
+        // costs no reading of the screen at every pump.
+        if ((x != r.left || y != r.top || cw != w || ch != h) && learnedPlaces_[hwnd] != r) {
+            LearnDesktopUnder(r, window);
+            learnedPlaces_[hwnd] = r;
+        }
         if (x != r.left || y != r.top) SDL_SetWindowPosition(window, r.left, r.top);
         if (cw != w || ch != h) {
             SDL_SetWindowSize(window, w, h);

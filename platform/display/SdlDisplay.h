@@ -73,6 +73,7 @@ private:
     // a window is about to cover it, so that translucent pixels show the real desktop.
     std::vector<std::uint32_t> desktop_;
     SIZE desktopSize_{};
+    std::unordered_map<HWND, RECT> learnedPlaces_;  // where each window was when last read beneath
     std::unordered_set<HWND> minimized_;
     std::vector<std::string> droppedFiles_;  // the files of the drop under way
     bool dropping_ = false;  // windows whose SDL window was asked to minimize
