@@ -11,6 +11,7 @@
 #include "platform/display/XConnection.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Rects.h"
+#include "platform/gdi/RegionRects.h"
 #include "platform/gdi/Utf8Text.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/Compositor.h"
@@ -199,6 +200,7 @@ void SdlDisplay::MirrorWindows() {
             SDL_DestroyWindow(it->second);
             shownPictures_.erase(it->first);
             minimized_.erase(it->first);
+            learnedPlaces_.erase(it->first);
             it = windows_.erase(it);
             windowsChanged = true;
         } else {
@@ -214,18 +216,28 @@ void SdlDisplay::MirrorWindows() {
         SDL_Window*& window = windows_[hwnd];
         if (MirrorMinimized(hwnd, window)) continue;
         if (!window) {
-            Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN | PopupKind(hwnd);
+            // Made hidden: what it will cover is read first.
+            Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | PopupKind(hwnd);
             if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
             window = SDL_CreateWindow(WindowTitle(hwnd).c_str(), r.left, r.top, w, h, flags);
             if (!window) {
                 windows_.erase(hwnd);
                 continue;
             }
+            LearnDesktopUnder(r, window);
+            learnedPlaces_[hwnd] = r;
+            SDL_ShowWindow(window);
             windowsChanged = true;
         }
         int x, y, cw, ch;
         SDL_GetWindowPosition(window, &x, &y);
         SDL_GetWindowSize(window, &cw, &ch);
+        // Once for each new place: a window manager that keeps a window elsewhere than asked
+        // costs no reading of the screen at every pump.
+        if ((x != r.left || y != r.top || cw != w || ch != h) && learnedPlaces_[hwnd] != r) {
+            LearnDesktopUnder(r, window);
+            learnedPlaces_[hwnd] = r;
+        }
         if (x != r.left || y != r.top) SDL_SetWindowPosition(window, r.left, r.top);
         if (cw != w || ch != h) {
             SDL_SetWindowSize(window, w, h);
@@ -280,24 +292,23 @@ void SdlDisplay::KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboar
 void SdlDisplay::Show(HWND hwnd, SDL_Window* window) {
     // A layered window's picture carries per-pixel alpha that an SDL window cannot show, and a
     // window with a region (rounded corners) shows what lies beneath outside it: such windows
-    // show the screen as composed there instead, the window over what lies beneath it.
+    // show the screen as composed there instead, the window over what lies beneath it, down to
+    // the desktop as X showed it before our windows covered it.
     RECT regionBox;
     const bool layered = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0 ||
                          GetWindowRgnBox(hwnd, &regionBox) != ERROR;
-    HBITMAP picture = layered ? CaptureScreen() : CaptureWindow(hwnd);
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const RECT screen = win::ScreenRect();
+    RECT part{};
+    IntersectRect(&part, &r, &screen);
+    HBITMAP picture = layered ? ScreenOverDesktop(part) : CaptureWindow(hwnd);
     GdiBitmap* bitmap = ResolveHandle(picture);
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (bitmap && target) {
-        RECT part{0, 0, bitmap->Width(), bitmap->Height()};
-        POINT at{0, 0};
-        if (layered) {
-            RECT r;
-            GetWindowRect(hwnd, &r);
-            IntersectRect(&part, &part, &r);
-            at = {part.left - r.left, part.top - r.top};
-        }
-        const int w = part.right - part.left, h = part.bottom - part.top;
-        BYTE* first = bitmap->Bits() + static_cast<std::size_t>(part.top) * bitmap->Stride() + part.left * 4;
+        const POINT at = layered ? POINT{part.left - r.left, part.top - r.top} : POINT{0, 0};
+        const int w = bitmap->Width(), h = bitmap->Height();
+        BYTE* first = bitmap->Bits();
         if (w > 0 && h > 0 && !SameAsShown(hwnd, first, w, h, bitmap->Stride())) {
             SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(first, w, h, 32, bitmap->Stride(), SDL_PIXELFORMAT_RGB888);
             if (source) {
@@ -309,6 +320,42 @@ void SdlDisplay::Show(HWND hwnd, SDL_Window* window) {
         }
     }
     if (picture) DeleteObject(picture);
+}
+
+// Reads what the screen shows in the area where none of our windows lies (at their X places,
+// before this one moves there): the desktop or other programs' windows. Beneath our own
+// windows what was read before they came stays.
+void SdlDisplay::LearnDesktopUnder(const RECT& area, SDL_Window* window) {
+    const RECT screen = win::ScreenRect();
+    const SIZE size{screen.right - screen.left, screen.bottom - screen.top};
+    if (size.cx != desktopSize_.cx || size.cy != desktopSize_.cy) {
+        desktopSize_ = size;
+        desktop_.assign(static_cast<std::size_t>(size.cx) * size.cy, ColorOfColorRef(GetSysColor(COLOR_DESKTOP)) & 0xFFFFFFu);
+    }
+    RECT inside{};
+    if (!IntersectRect(&inside, &area, &screen)) return;
+    RegionRects bare(inside);
+    for (const auto& [hwnd, shown] : windows_) {
+        if (!shown || (SDL_GetWindowFlags(shown) & SDL_WINDOW_HIDDEN)) continue;  // covers nothing yet
+        int x, y, w, h;
+        SDL_GetWindowPosition(shown, &x, &y);
+        SDL_GetWindowSize(shown, &w, &h);
+        bare = RegionRects::Combine(bare, RegionRects(RECT{x, y, x + w, y + h}), RGN_DIFF);
+    }
+    for (const RECT& part : bare.Rects())
+        ReadScreenArea(window, part.left, part.top, part.right - part.left, part.bottom - part.top,
+                       desktop_.data() + static_cast<std::size_t>(part.top) * size.cx + part.left, size.cx);
+}
+
+// The screen in the area (inside the screen) as composed over the desktop beneath.
+HBITMAP SdlDisplay::ScreenOverDesktop(const RECT& area) {
+    if (desktop_.empty() || area.right > desktopSize_.cx || area.bottom > desktopSize_.cy) return nullptr;
+    PixelView beneath;
+    beneath.bits = reinterpret_cast<BYTE*>(desktop_.data() + static_cast<std::size_t>(area.top) * desktopSize_.cx + area.left);
+    beneath.width = area.right - area.left;
+    beneath.height = area.bottom - area.top;
+    beneath.stride = static_cast<int>(desktopSize_.cx * 4);
+    return CaptureScreenAreaOver(area, beneath);
 }
 
 // Whether the window shows these pixels already (an unchanged window is not sent to the

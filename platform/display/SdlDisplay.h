@@ -57,6 +57,8 @@ private:
     void KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard);
     void Show(HWND hwnd, SDL_Window* window);
     bool SameAsShown(HWND hwnd, const BYTE* first, int width, int height, int stride);
+    void LearnDesktopUnder(const RECT& area, SDL_Window* window);
+    HBITMAP ScreenOverDesktop(const RECT& area);
     void Handle(const SDL_Event& event);
     void DeliverDrop();
     HWND WindowOf(unsigned sdlWindowId) const;
@@ -67,6 +69,11 @@ private:
 
     std::unordered_map<HWND, SDL_Window*> windows_;
     std::unordered_map<HWND, std::vector<std::uint8_t>> shownPictures_;
+    // What the screen shows beneath our windows (0x00RRGGBB, screen-sized): read from X where
+    // a window is about to cover it, so that translucent pixels show the real desktop.
+    std::vector<std::uint32_t> desktop_;
+    SIZE desktopSize_{};
+    std::unordered_map<HWND, RECT> learnedPlaces_;  // where each window was when last read beneath
     std::unordered_set<HWND> minimized_;
     std::vector<std::string> droppedFiles_;  // the files of the drop under way
     bool dropping_ = false;  // windows whose SDL window was asked to minimize

@@ -3,16 +3,72 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstddef>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xutil.h>
+#endif
+
 namespace parch {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+Display* XDisplayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+    return nullptr;
+}
+
+// The pixel's red, green and blue at the places 0x00RRGGBB gives them.
+std::uint32_t RgbOf(const XImage& image, unsigned long pixel) {
+    auto channel = [pixel](unsigned long mask, int shift) {
+        if (mask == 0) return 0u;
+        int low = 0;
+        while (!(mask >> low & 1)) ++low;
+        const unsigned long value = (pixel & mask) >> low, top = mask >> low;
+        return static_cast<std::uint32_t>(value * 255 / top) << shift;
+    };
+    return channel(image.red_mask, 16) | channel(image.green_mask, 8) | channel(image.blue_mask, 0);
+}
+
+}  // namespace
+#endif
 
 int XConnectionOf(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-        return ConnectionNumber(info.info.x11.display);
+    if (Display* display = XDisplayOf(window)) return ConnectionNumber(display);
 #endif
     return -1;
+}
+
+bool ReadScreenArea(SDL_Window* window, int x, int y, int width, int height, std::uint32_t* pixels, int rowLength) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = XDisplayOf(window);
+    if (!display || width <= 0 || height <= 0) return false;
+    // An area reaching past the root window would be an X error, which ends the program.
+    const int screen = DefaultScreen(display);
+    if (x < 0 || y < 0 || x + width > DisplayWidth(display, screen) || y + height > DisplayHeight(display, screen))
+        return false;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    // The common 24-bit true-colour layout is read directly; others pixel by pixel.
+    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                        image->blue_mask == 0xFF && image->byte_order == LSBFirst;
+    for (int row = 0; row < height; ++row) {
+        std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(row) * rowLength;
+        const auto* in = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line);
+        for (int column = 0; column < width; ++column)
+            out[column] = direct ? in[column] & 0xFFFFFFu : RgbOf(*image, XGetPixel(image, column, row));
+    }
+    XDestroyImage(image);
+    return true;
+#else
+    (void)window, (void)x, (void)y, (void)width, (void)height, (void)pixels, (void)rowLength;
+    return false;
+#endif
 }
 
 }  // namespace parch

@@ -1,11 +1,19 @@
 #pragma once
-// The descriptor of the X connection that shows an SDL window; -1 when SDL does not show it
-// through X. Kept apart: the X headers define names (None, Status, Bool...) that clash with ours.
+// What the display needs of X directly, for the X that shows an SDL window. Kept apart: the X
+// headers define names (None, Status, Bool...) that clash with ours.
+
+#include <cstdint>
 
 struct SDL_Window;
 
 namespace parch {
 
+// The descriptor of the connection; -1 when SDL does not show the window through X.
 int XConnectionOf(SDL_Window* window);
+
+// Copies what the screen shows in the area (screen coordinates, inside the screen) into
+// `pixels` (0x00RRGGBB, `rowLength` pixels from one row to the next). False when SDL does not
+// show the window through X or the screen cannot be read there.
+bool ReadScreenArea(SDL_Window* window, int x, int y, int width, int height, std::uint32_t* pixels, int rowLength);
 
 }  // namespace parch

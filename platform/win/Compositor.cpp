@@ -141,6 +141,17 @@ HBITMAP CopyOf(const GdiBitmap& source, bool opaque = false) {
     return AdoptGdiObject(std::move(copy));
 }
 
+// The pictures of the windows on screen, bottom first (lock held).
+std::vector<Layer> ShownLayers() {
+    std::vector<Layer> layers;
+    const auto& tops = S().desktop->children;
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        Layer layer;
+        if (Shown(*it) && LayerOf(*it, layer)) layers.push_back(layer);
+    }
+    return layers;
+}
+
 }  // namespace
 
 void ComposeLayers(const PixelView& target, DWORD background, const std::vector<Layer>& layers) {
@@ -187,13 +198,7 @@ GdiBitmap* ComposedScreen() {
         surface = AdoptGdiObject(std::move(made));
         ScreenSurface().Reset(surface);
     }
-    std::vector<Layer> layers;
-    const auto& tops = S().desktop->children;
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        Layer layer;
-        if (Shown(*it) && LayerOf(*it, layer)) layers.push_back(layer);
-    }
-    ComposeLayers(PixelView::Of(*surface), ColorOfRef(GetSysColor(COLOR_DESKTOP)), layers);
+    ComposeLayers(PixelView::Of(*surface), ColorOfRef(GetSysColor(COLOR_DESKTOP)), ShownLayers());
     ApplyScreenOverlay(*surface);
     return surface;
 }
@@ -208,6 +213,23 @@ HBITMAP CaptureScreen() {
     GdiBitmap* screen = ComposedScreen();
     Lock lock(S().mutex);
     return screen ? CopyOf(*screen) : nullptr;
+}
+
+HBITMAP CaptureScreenAreaOver(const RECT& area, const PixelView& beneath) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0 || beneath.width != width || beneath.height != height || beneath.bitsPerPixel != 32)
+        return nullptr;
+    auto made = GdiBitmap::Create(width, height, 32, true, true);
+    if (!made) return nullptr;
+    Lock lock(S().mutex);
+    std::vector<Layer> layers = ShownLayers();
+    for (Layer& layer : layers) layer.at = {layer.at.x - area.left, layer.at.y - area.top};
+    Layer under;
+    under.pixels = beneath;
+    under.at = {0, 0};
+    layers.insert(layers.begin(), under);
+    ComposeLayers(PixelView::Of(*made), 0, layers);
+    return AdoptGdiObject(std::move(made));
 }
 
 HBITMAP CaptureWindow(HWND hwnd) {

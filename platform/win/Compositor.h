@@ -43,4 +43,10 @@ namespace parch {
 HBITMAP CaptureScreen();
 HBITMAP CaptureWindow(HWND hwnd);
 
+// A new 32-bit top-down DIB of part of the screen (screen coordinates, inside the screen)
+// composed over `beneath`, a picture of that part of what lies under every window (a real
+// desktop, where the desktop colour would be a guess). Null when the area is empty or the
+// picture does not match it.
+HBITMAP CaptureScreenAreaOver(const RECT& area, const PixelView& beneath);
+
 }  // namespace parch

@@ -230,6 +230,42 @@ TEST_F(Screen, UpdateLayeredWindowShowsPremultipliedPixels) {
     DeleteObject(picture);
 }
 
+// Part of the screen composed over a given picture of what lies beneath the windows: the
+// picture stands where the desktop colour would, translucent windows blend over it, opaque
+// ones hide it.
+TEST_F(Screen, AnAreaComposesOverThePictureBeneath) {
+    Make(kRed, {0, 0, 100, 200});
+    HWND glass = Make(kBlue, {50, 50, 150, 150}, WS_POPUP | WS_VISIBLE, nullptr, WS_EX_LAYERED);
+    SetLayeredWindowAttributes(glass, 0, 128, LWA_ALPHA);
+    display.PumpMessages();
+    const RECT area{40, 40, 160, 160};
+    std::vector<std::uint32_t> beneath(120 * 120, 0x00FFFFFFu);  // a white desktop
+    PixelView view;
+    view.bits = reinterpret_cast<BYTE*>(beneath.data());
+    view.width = view.height = 120;
+    view.stride = 120 * 4;
+    HBITMAP picture = CaptureScreenAreaOver(area, view);
+    ASSERT_NE(picture, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    const struct {
+        POINT at;  // screen coordinates
+        COLORREF expected;
+    } cases[] = {
+        {{45, 45}, kRed},                    // an opaque window hides the desktop
+        {{140, 45}, kWhite},                 // the desktop as given
+        {{60, 100}, RGB(127, 0, 128)},       // the glass over the red window
+        {{140, 100}, RGB(127, 127, 255)},    // the glass over the desktop, not over black
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPixel(dc, c.at.x - area.left, c.at.y - area.top), c.expected) << c.at.x << "," << c.at.y;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    view.width = 119;  // a picture that does not match the area
+    EXPECT_EQ(CaptureScreenAreaOver(area, view), nullptr);
+}
+
 TEST_F(Screen, NoActivateToolWindowsTakeClicksWithoutActivation) {
     HWND main = Make(kRed, {0, 0, 300, 300}, WS_POPUP | WS_VISIBLE);
     SetActiveWindow(main);

@@ -219,9 +219,10 @@ FadeFrame Compare(const Picture& frame, const Picture& before, const Picture& fi
 // and the box mixed, each pixel between what lay there before and the box at rest. The frames
 // are taken of a patch in the middle of the main window, where the box comes to lie: small
 // enough to be caught several times during the fade.
-// Switched off until the About box fades in: it comes up in one step, on the real screen (a
-// patch looked at every twentieth of a millisecond changes once) as on the headless one (no
-// fade frame is drawn), while the main window's fade does show frame by frame.
+// Switched off: the About box comes up in one step. It places no provider, and as a form with
+// an owner the skin manager's hook gives it one when it is activated, which its showing does:
+// by then the show that would fade it has begun. Only forms that place a provider, or that
+// are caught when their window is made, fade in.
 TEST_P(ParchdeskFadesOnX, DISABLED_AboutBoxFadesIn) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     Save(screen_->Capture(home_), "before");
@@ -266,6 +267,54 @@ TEST_P(ParchdeskFadesOnX, DISABLED_AboutBoxFadesIn) {
     EXPECT_GT(blends, 0) << "none of " << frames.size() - 2 << " frames between showed a blend";
 }
 
+// How many pixels of the frame are darker than both the screen before and the screen at rest.
+long DarkerThanBoth(const Picture& frame, const Picture& before, const Picture& final) {
+    long darker = 0;
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i)
+        darker += Brightness(frame.pixels[i]) < std::min(Brightness(before.pixels[i]), Brightness(final.pixels[i])) - 6;
+    return darker;
+}
+
+// The main window fades in over the desktop: no frame caught while it comes is darker than
+// both the desktop and the window at rest (composed over black, the frames came up dark), and
+// some frame shows the two mixed. The frames are taken of a patch in the middle of the screen,
+// where the window comes to lie (the window's children may paint after the fade, so a frame
+// need not lie between the two).
+TEST_P(ParchdeskFadesOnX, MainWindowFadesInOverTheDesktop) {
+    const Place patch{640 - 120, 450 - 60, 240, 120, true};
+    const Picture before = screen_->Capture(patch);
+    program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
+    std::vector<Picture> frames{before};
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] {
+        Picture now = screen_->Capture(patch);
+        const auto at = std::chrono::steady_clock::now();
+        if (!(now == frames.back())) {
+            if (frames.size() == 256) frames.erase(frames.begin() + 1);  // a bound on what is kept
+            frames.push_back(std::move(now));
+            since = at;
+        }
+        main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
+        home_ = main_ ? x_->PlaceOf(main_) : Place{};
+        return home_.viewable && home_.width == 952 && frames.size() > 1 && at - since >= std::chrono::milliseconds(500);
+    })) << "the main window did not come up and hold still";
+    ASSERT_TRUE(home_.x <= patch.x && home_.y <= patch.y && home_.x + home_.width >= patch.x + patch.width &&
+                home_.y + home_.height >= patch.y + patch.height)
+        << "the main window does not cover the middle of the screen";
+    const Picture& final = frames.back();
+    const long area = static_cast<long>(patch.width) * patch.height;
+    int blends = 0;
+    for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
+        const FadeFrame f = Compare(frames[i], before, final, patch);
+        const long darker = DarkerThanBoth(frames[i], before, final);
+        EXPECT_LT(darker, area / 100) << "frame " << i << " of " << frames.size() << " comes up dark";
+        if (darker >= area / 100) Save(frames[i], "patch-dark-" + std::to_string(i));
+        if (f.differFromBefore > area / 4 && f.differFromFinal > area / 4 && f.outsideBoth < area / 100 && blends++ == 0)
+            Save(frames[i], "patch-fading");
+    }
+    EXPECT_GT(blends, 0) << "none of " << frames.size() - 2 << " frames between showed a blend";
+}
+
 // One side of the main window, as the step that leads away from it.
 struct Edge {
     const char* name;
@@ -273,34 +322,43 @@ struct Edge {
 };
 constexpr Edge kEdges[] = {{"left", -1, 0}, {"right", 1, 0}, {"top", 0, -1}, {"bottom", 0, 1}};
 
+// What lies between the window's edge and the desktop at one place.
+struct BeyondEdge {
+    long darkest = kDesktop;
+    long last = kDesktop;  // the pixel next to the desktop
+};
+
 // Going out from the window's edge at places along it (away from the corners, whose shape the
-// skin rounds): the last pixel before the desktop at each.
-std::vector<long> LastBeforeDesktop(const Picture& shot, const Place& window, const Edge& edge) {
+// skin rounds): the pixels before the desktop at each.
+std::vector<BeyondEdge> BeforeDesktop(const Picture& shot, const Place& window, const Edge& edge) {
     const bool vertical = edge.dx != 0;
     const int length = vertical ? window.height : window.width;
-    std::vector<long> found;
+    std::vector<BeyondEdge> found;
     for (int along = length / 8; along < length - length / 8; along += 4) {
         int x = vertical ? (edge.dx < 0 ? window.x - 1 : window.x + window.width) : window.x + along;
         int y = vertical ? window.y + along : (edge.dy < 0 ? window.y - 1 : window.y + window.height);
-        long last = kDesktop;
-        for (int step = 0; step < kReach - 1 && shot.At(x, y) != kDesktop; ++step, x += edge.dx, y += edge.dy)
-            last = shot.At(x, y);
-        found.push_back(last);
+        BeyondEdge beyond;
+        for (int step = 0; step < kReach - 1 && shot.At(x, y) != kDesktop; ++step, x += edge.dx, y += edge.dy) {
+            beyond.last = shot.At(x, y);
+            if (Brightness(beyond.last) < Brightness(beyond.darkest)) beyond.darkest = beyond.last;
+        }
+        found.push_back(beyond);
     }
     return found;
 }
 
 // The border window lays the skin's shadow on the desktop around the main window: going out
-// from each edge of the window, the last pixels before the desktop are darker than it.
+// from each edge of the window, pixels before the desktop are darker than it.
 TEST_P(ParchdeskFadesOnX, MainWindowCastsTheSkinsShadow) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const Picture shot = AroundMainWindow();
     Save(shot, "main-window-shadow");
     for (const Edge& edge : kEdges) {
         SCOPED_TRACE(edge.name);
-        const std::vector<long> shadow = LastBeforeDesktop(shot, home_, edge);
-        const auto shaded = std::count_if(shadow.begin(), shadow.end(),
-                                          [](long p) { return Brightness(p) < Brightness(kDesktop) - 6; });
+        const std::vector<BeyondEdge> shadow = BeforeDesktop(shot, home_, edge);
+        const auto shaded = std::count_if(shadow.begin(), shadow.end(), [](const BeyondEdge& b) {
+            return Brightness(b.darkest) < Brightness(kDesktop) - 6;
+        });
         EXPECT_GT(shaded, static_cast<long>(shadow.size()) * 3 / 4) << shaded << " of " << shadow.size() << " places show a shadow";
     }
     // Far from the window the desktop shows as it is.
@@ -308,15 +366,13 @@ TEST_P(ParchdeskFadesOnX, MainWindowCastsTheSkinsShadow) {
 }
 
 // The shadow is laid over the desktop, not painted: its outer edge keeps some of the desktop's
-// colour. Switched off until layered windows on the real screen are composed over the desktop
-// there: they are composed over the black of a screen that knows only the program's windows,
-// so the shadow shows as a hard black line (and a window fades in from black).
-TEST_P(ParchdeskFadesOnX, DISABLED_ShadowLetsTheDesktopThrough) {
+// colour (composed over black, it showed as a hard black line).
+TEST_P(ParchdeskFadesOnX, ShadowLetsTheDesktopThrough) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const Picture shot = AroundMainWindow();
     for (const Edge& edge : kEdges) {
         SCOPED_TRACE(edge.name);
-        for (long p : LastBeforeDesktop(shot, home_, edge)) EXPECT_GT(Brightness(p), Brightness(kDesktop) / 3);
+        for (const BeyondEdge& b : BeforeDesktop(shot, home_, edge)) EXPECT_GT(Brightness(b.last), Brightness(kDesktop) / 3);
     }
 }
 
