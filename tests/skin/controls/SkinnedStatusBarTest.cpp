@@ -11,7 +11,9 @@
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/display/PngFile.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/win/Compositor.h"
 #include "platform/win/StatusBarClass.h"
 #include "skin/controls/sStatusBar.h"
 #include "skin/engine/sSkinnedForms.h"
@@ -75,6 +77,12 @@ protected:
         auto target = test::FilledBitmap(bar.Width(), bar.Height(), 0xFF123456u);
         SendMessage(bar.Handle(), WM_PRINT, reinterpret_cast<WPARAM>(target->Canvas().Handle()), PRF_CLIENT);
         return target;
+    }
+
+    void SaveWindow(const std::string& path) {
+        HBITMAP picture = CaptureWindow(form.Handle());
+        EXPECT_TRUE(SavePng(picture, path));
+        DeleteObject(picture);
     }
 
     HeadlessDisplay display;
@@ -305,8 +313,10 @@ TEST_F(SkinnedStatusBar, WhileSkinPaintingIsSuspendedOnlyAPrintPaintsAndTheEndRe
         display.PumpMessages();
         EXPECT_EQ(test::DifferingPixels(*before, *test::ScreenImage(form, *bar)), 0) << "the window keeps its pixels";
         EXPECT_GT(inkOfFirstPanel(*Printed(*bar)), 0) << "a print still paints";
+        SaveWindow("build/status_bar_while_suspended.png");
     }
     EXPECT_GT(inkOfFirstPanel(*test::RepaintedImage(display, form, *bar)), 0) << "repainted once painting goes on";
+    SaveWindow("build/status_bar_after_suspension.png");
     delete bar;
 }
 
