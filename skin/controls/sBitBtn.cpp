@@ -197,7 +197,7 @@ TsBackgroundSource TsPushButton<Base>::PaintFaceBackground(int state, bool drawO
     const TsMaskData* mask = BordersMaskFor(state);
     if (mask != nullptr && drawOverBorder) {
         bool fadeRunning = fadeTimer_ != nullptr && fadeTimer_->Enabled();
-        if (RegionChanged && CutsCornersFromRegion() && !AnimationInProgress && !fadeRunning) {
+        if (RegionChanged && CutsCornersFromRegion() && !SkinPaintingSuspended() && !fadeRunning) {
             if (pendingRegion_ != nullptr) DeleteObject(pendingRegion_);
             pendingRegion_ = CreateRectRgn(0, 0, this->Width(), this->Height());
             DrawBordersOnly(cache, pendingRegion_, false, *mask, state);
@@ -274,7 +274,7 @@ void TsPushButton<Base>::RemoveRegion() {
 template <class Base>
 void TsPushButton<Base>::PaintHandler(HDC givenDC) {
     TsCommonData& data = this->SkinData();
-    if (AnimationInProgress && (givenDC == nullptr || givenDC != data.PrintTarget)) return;
+    if (SkinPaintingSuspended() && (givenDC == nullptr || givenDC != data.PrintTarget)) return;
     PAINTSTRUCT ps{};
     HDC dc = givenDC;
     if (dc == nullptr) {

@@ -31,6 +31,7 @@
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinText.h"
 #include "skin/engine/sVclUtils.h"
@@ -218,7 +219,7 @@ void TsCustomComboBox::PaintTo(HDC given) {
     HDC dc = target.Handle();
     if (dc == nullptr) return;
     data.SetUpdating(data.CheckUpdating());
-    if (data.PaintSuspended && !(data.PrintTarget == nullptr || data.PrintTarget == dc)) return;
+    if (SkinPaintingSuspended() && !(data.PrintTarget == nullptr || data.PrintTarget == dc)) return;
     if (data.PaintSuspended) return;
     data.BackgroundDirty = data.BackgroundDirty || data.PartlyVisible || SendSkinQuery(Parent(), scIsPartlyOutside) != 0 ||
                            IsOwnerDrawn();
@@ -516,7 +517,7 @@ bool TsCustomComboBox::SkinnedMessage(TMessage& message) {
             PAINTSTRUCT ps{};
             HDC given = reinterpret_cast<HDC>(message.WParam);
             if (given == nullptr) BeginPaint(Handle(), &ps);
-            if (!data.PaintSuspended || given != nullptr) PaintTo(given);
+            if (!SkinPaintingSuspended() || given != nullptr) PaintTo(given);
             if (given == nullptr) EndPaint(Handle(), &ps);
             message.Result = 0;
             return true;

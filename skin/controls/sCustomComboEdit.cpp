@@ -25,6 +25,7 @@
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sScopedPaint.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinText.h"
 #include "skin/engine/sVclUtils.h"
 
@@ -133,7 +134,9 @@ void TsEditButton::Paint() {
         PaintUnskinned();
         return;
     }
-    if (edit.PaintSuspended && (edit.PrintTarget == nullptr || edit.PrintTarget != Canvas().Handle())) return;
+    if ((edit.PaintSuspended || SkinPaintingSuspended()) &&
+        (edit.PrintTarget == nullptr || edit.PrintTarget != Canvas().Handle()))
+        return;
     PrepareButtonCache();
     BitBlt(Canvas().Handle(), 0, 0, Width(), Height(), ShownPicture().Canvas().Handle(), 0, 0, SRCCOPY);
 }

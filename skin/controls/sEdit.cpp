@@ -115,7 +115,7 @@ void TsEdit::PaintText() {
 }
 
 void TsEdit::PaintFromCache(HDC dc, bool beginPaint) {
-    TsPaintScope paint(Handle(), beginPaint && !AnimationInProgress);
+    TsPaintScope paint(Handle(), beginPaint && !SkinPaintingSuspended());
     std::unique_ptr<TsWindowDCScope> windowDC;
     if (dc == nullptr) {
         windowDC = std::make_unique<TsWindowDCScope>(Handle());
@@ -133,7 +133,7 @@ void TsEdit::PaintFromCache(HDC dc, bool beginPaint) {
 }
 
 void TsEdit::PaintBorder() {
-    if (AnimationInProgress) return;
+    if (SkinPaintingSuspended()) return;
     TsCtrlSkinData& data = SkinData();
     data.SetUpdating(data.CheckUpdating());
     if (data.PaintSuspended) return;
@@ -157,7 +157,7 @@ bool TsEdit::AnswerSkinCommand(TMessage& message) {
         case scRefreshFromSkin:
             if (!IsOwnManagerCommand(message, data)) return false;
             SharedControlMessageHandler(message, &data);
-            if (!AnimationInProgress && HandleAllocated() && Visible())
+            if (!SkinPaintingSuspended() && HandleAllocated() && Visible())
                 RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
             return true;
         case scIsSkinned:
@@ -193,7 +193,7 @@ void TsEdit::SkinnedWndProc(TMessage& message) {
     switch (message.Msg) {
         case WM_PAINT:
             data.SetUpdating(data.CheckUpdating());
-            if (AnimationInProgress || data.PaintSuspended) {
+            if (SkinPaintingSuspended() || data.PaintSuspended) {
                 TsPaintScope validateOnly(Handle(), true);
             } else if (Enabled() && PaintState() == 1) {
                 TEdit::WndProc(message);
@@ -203,12 +203,12 @@ void TsEdit::SkinnedWndProc(TMessage& message) {
             return;
         case WM_ERASEBKGND:
         case CN_DRAWITEM:
-            if (AnimationInProgress) return;
+            if (SkinPaintingSuspended()) return;
             data.SetUpdating(data.CheckUpdating());
             if (!data.PaintSuspended && Enabled()) TEdit::WndProc(message);
             return;
         case WM_NCPAINT:
-            if (!AnimationInProgress) PaintBorder();
+            if (!SkinPaintingSuspended()) PaintBorder();
             return;
         case WM_PRINT:
             PrintMessage(message);
@@ -272,7 +272,7 @@ void TsEdit::AfterStandardProcessing(const TMessage& message) {
         case CM_VISIBLECHANGED:
         case CM_ENABLEDCHANGED:
         case CM_TEXTCHANGED:
-            if ((ComponentState() & csLoading) == 0 && !AnimationInProgress) {
+            if ((ComponentState() & csLoading) == 0 && !SkinPaintingSuspended()) {
                 data.Invalidate();
                 Perform(WM_NCPAINT, 0, 0);
             }

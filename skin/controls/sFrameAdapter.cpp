@@ -18,6 +18,7 @@
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/sSkinMenus.h"
 
 namespace parch {
@@ -295,6 +296,7 @@ void TsFrameAdapter::SkinnedWndProc(TMessage& message, const TWndMethod& inherit
                 return;
             }
             message.Result = 1;
+            if (SkinPaintingSuspended()) return;
             if (data.PaintSuspended && data.CheckUpdating()) return;
             data.SetUpdating(data.CheckUpdating());
             if (!data.PaintSuspended && (!data.NeedsSkinPainting() || !data.BackgroundDirty))
@@ -366,7 +368,7 @@ void TsFrameAdapter::HandlePaint(HDC given) {
 void TsFrameAdapter::PaintFrame(HDC dc) {
     TsCommonData& data = *skinData_;
     if (dc == nullptr || !frame_->HandleAllocated()) return;
-    if (data.PaintSuspended && dc != data.PrintTarget) return;
+    if ((data.PaintSuspended || SkinPaintingSuspended()) && dc != data.PrintTarget) return;
     if (data.NeedsSkinPainting())
         PaintCached(dc);
     else

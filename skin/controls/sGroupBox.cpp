@@ -167,7 +167,7 @@ bool TsGroupBox::CacheIsStale(bool wasPartlyVisible) {
 void TsGroupBox::PaintAll(HDC dc) {
     TsCommonData& data = SkinData();
     if (!data.IsSkinned(true) || GroupBoxGoing(*this) || !Visible()) return;
-    if (AnimationInProgress && dc != data.PrintTarget) return;
+    if (SkinPaintingSuspended() && dc != data.PrintTarget) return;
     data.SetUpdating(data.CheckUpdating());
     if (data.PaintSuspended) return;
     const bool wasPartlyVisible = data.PartlyVisible;

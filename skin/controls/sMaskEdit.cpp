@@ -114,7 +114,7 @@ void TsMaskEdit::PaintBorder(HDC dc) {
 void TsMaskEdit::PaintFromCache(HDC dc) { PaintCacheToDC(dc, true); }
 
 void TsMaskEdit::PaintCacheToDC(HDC dc, bool beginPaint) {
-    TsPaintScope paint(Handle(), beginPaint && !AnimationInProgress);
+    TsPaintScope paint(Handle(), beginPaint && !SkinPaintingSuspended());
     TsWindowDCScope target(Handle(), dc);
     if (target.Handle() == nullptr) return;
     TsCtrlSkinData& data = SkinData();
@@ -227,12 +227,12 @@ void TsMaskEdit::SkinnedWndProc(TMessage& message) {
             return;
         case WM_ERASEBKGND:
         case CN_DRAWITEM:
-            if (AnimationInProgress) return;
+            if (SkinPaintingSuspended()) return;
             data.SetUpdating(data.CheckUpdating());
             if (!data.PaintSuspended) TsSkinnedControl::WndProc(message);
             return;
         case WM_NCPAINT:
-            if (AnimationInProgress) return;
+            if (SkinPaintingSuspended()) return;
             data.SetUpdating(data.CheckUpdating());
             if (!data.PaintSuspended) PaintBorder(nullptr);
             return;

@@ -27,6 +27,7 @@
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinText.h"
 #include "skin/engine/sVclUtils.h"
 
@@ -1127,7 +1128,7 @@ void TsPageControl::PaintMessage(TMessage& message) {
     PAINTSTRUCT ps;
     HDC dc = message.WParam != 0 ? reinterpret_cast<HDC>(message.WParam) : BeginPaint(Handle(), &ps);
     if (!SkinData().IsSkinned()) PaintUnskinned(dc);
-    else if (SkinData().NeedsSkinPainting()) PaintSkinned(dc);
+    else if (SkinData().NeedsSkinPainting() && !SkinPaintingSuspended()) PaintSkinned(dc);
     if (message.WParam == 0) EndPaint(Handle(), &ps);
     message.Result = 0;
 }
@@ -1206,7 +1207,7 @@ void TsPageControl::WndProc(TMessage& message) {
             PaintMessage(message);
             return;
         case WM_ERASEBKGND:
-            if (!data.PaintSuspended) PaintSkinned(reinterpret_cast<HDC>(message.WParam));
+            if (!data.PaintSuspended && !SkinPaintingSuspended()) PaintSkinned(reinterpret_cast<HDC>(message.WParam));
             message.Result = 1;
             return;
         case WM_PRINT:

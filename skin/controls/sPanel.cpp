@@ -176,7 +176,7 @@ RECT TsPanel::CaptionRect() const {
 }
 
 bool TsPanel::CacheMode() const {
-    return (SkinData().NeedsSkinPainting() && !SkinData().CustomColor()) || AnimationInProgress;
+    return (SkinData().NeedsSkinPainting() && !SkinData().CustomColor()) || SkinPaintingSuspended();
 }
 
 void TsPanel::Paint() {
@@ -212,7 +212,7 @@ void TsPanel::WriteText(RECT r, TCanvas* canvas, HDC dc) {
 
 void TsPanel::PrepareCache() {
     TsCommonData& data = SkinData();
-    if (!data.NeedsSkinPainting() && !AnimationInProgress) return;
+    if (!data.NeedsSkinPainting() && !SkinPaintingSuspended()) return;
     data.PrepareCacheBitmap();
     TBitmap& cache = *data.CacheBitmap;
     RECT all{0, 0, Width(), Height()};

@@ -157,7 +157,7 @@ void TsScrollBox::PaintFlat(HDC dc) {
 
 void TsScrollBox::PaintNonClient() {
     TsCommonData& data = SkinData();
-    if (AnimationInProgress) return;
+    if (SkinPaintingSuspended()) return;
     data.SetUpdating(data.CheckUpdating());
     if (!ControlCanPaint(this) || data.PaintSuspended) return;
     HDC dc = GetWindowDC(Handle());
@@ -226,7 +226,7 @@ bool TsScrollBox::AnswerLifecycleCommand(TMessage& message) {
                 SharedControlMessageHandler(message, &data);
                 data.SetUpdating(data.CheckUpdating());
                 UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME;
-                if (!data.PaintSuspended && !AnimationInProgress) flags |= RDW_UPDATENOW;
+                if (!data.PaintSuspended && !SkinPaintingSuspended()) flags |= RDW_UPDATENOW;
                 if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, flags);
                 RefreshScrollWnd(data, adapter_);
             }
@@ -356,7 +356,7 @@ void TsScrollBox::SkinnedWndProc(TMessage& message) {
         case WM_ERASEBKGND: {
             HDC dc = reinterpret_cast<HDC>(message.WParam);
             message.Result = 0;
-            if ((AnimationInProgress && dc != data.PrintTarget) || !ControlCanPaint(this)) return;
+            if ((SkinPaintingSuspended() && dc != data.PrintTarget) || !ControlCanPaint(this)) return;
             const TsGeneralData* section = data.Section();
             bool opaque = section != nullptr && section->Transparency == 0;
             if (opaque || (Parent() != nullptr && (SendSkinCommand(Parent(), scBackgroundKind, 0) & 1) != 0))

@@ -22,6 +22,7 @@
 #include "skin/engine/sScopedPaint.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sVclUtils.h"
 
 namespace parch {
@@ -321,7 +322,7 @@ bool TsStatusBar::SkinnedMessage(TMessage& message) {
             return false;
         }
         case WM_PAINT:
-            if (SkinLoading) return true;
+            if (SkinLoading || SkinPaintingSuspended()) return true;
             // The whole bar, children left out, comes from the cache: the platform's bar never
             // paints while skinned.
             {
@@ -341,7 +342,7 @@ bool TsStatusBar::SkinnedMessage(TMessage& message) {
         case WM_NCPAINT:
             if (!shown) return true;
             data.SetUpdating(data.CheckUpdating());
-            if (SkinLoading || data.PaintSuspended) return true;
+            if (SkinLoading || SkinPaintingSuspended() || data.PaintSuspended) return true;
             PrepareCache();
             if (BorderWidth() != 0 && HandleAllocated()) {
                 HDC dc = GetWindowDC(Handle());

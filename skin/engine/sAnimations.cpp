@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "framework/Application.h"
@@ -33,18 +34,6 @@ namespace parch {
 namespace {
 
 constexpr int kFrameDelay = 12;
-
-// Sets a flag for the scope's life; an exception passing through clears it too.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 void ClearBitmap(TBitmap& bitmap) {
     for (int y = 0; y < bitmap.Height(); ++y)
@@ -352,15 +341,15 @@ void AnimateFormShow(IAnimatedForm& animated, int time, std::uint8_t finalAlpha,
     if (!form.HandleAllocated()) return;
     HWND window = form.Handle();
     std::unique_ptr<TForm> helper;
+    std::optional<TsSkinPaintingSuspension> suspension(std::in_place);
     // However the show ends, the form is drawn again and nothing is left above it.
     AnimScopeExit giveScreenBack([&] {
-        AnimationInProgress = false;
+        suspension.reset();
         if (!IsWindow(window)) return;
         SendMessage(window, WM_SETREDRAW, 1, 0);
         RedrawWindow(window, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
     });
-    AnimationInProgress = true;
     std::unique_ptr<TBitmap> picture = animated.CopyFormImage();
     if (UsablePicture(picture.get()))
         helper = ShowThroughHelper(window, *picture, time, finalAlpha, type, animated.WindowOriginInPicture());
@@ -373,7 +362,7 @@ void AnimateFormHide(IAnimatedForm& animated, int time, TacAnimType type) {
     FreeAllGlowEffects(true);
     TCustomForm& form = animated.AnimatedForm();
     if (!form.HandleAllocated() || form.FormStyle() == fsMDIChild) return;
-    FlagScope animating(AnimationInProgress);
+    TsSkinPaintingSuspension suspension;
     std::unique_ptr<TBitmap> snapshot = animated.CopyFormImage();
     if (snapshot == nullptr) return;
     std::unique_ptr<TForm> helper = animated.TakeCoverForm();
@@ -426,14 +415,14 @@ void AnimateDialogShow(IAnimatedDialog& dialog, int time, std::uint8_t finalAlph
     HWND window = dialog.DialogWindow();
     if (!IsWindow(window)) return;
     std::unique_ptr<TForm> helper;
+    std::optional<TsSkinPaintingSuspension> suspension(std::in_place);
     // However the show ends, the dialog is drawn again, then the helper above it goes.
     AnimScopeExit giveScreenBack([&] {
-        AnimationInProgress = false;
+        suspension.reset();
         if (!IsWindow(window)) return;
         SendMessage(window, WM_SETREDRAW, 1, 0);
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     });
-    AnimationInProgress = true;
     std::unique_ptr<TBitmap> picture = CopyDialogPicture(dialog);
     if (picture == nullptr) return;
     helper = ShowThroughHelper(window, *picture, time, finalAlpha, type);
@@ -444,7 +433,7 @@ void AnimateDialogHide(IAnimatedDialog& dialog, int time, TacAnimType type) {
     FreeAllGlowEffects(false);
     HWND window = dialog.DialogWindow();
     if (!IsWindow(window)) return;
-    FlagScope animating(AnimationInProgress);
+    TsSkinPaintingSuspension suspension;
     std::unique_ptr<TBitmap> snapshot;
     if (dialog.ImagePrepared()) {
         // As copied from the screen at the close: not rendered again.
@@ -490,7 +479,7 @@ void CrossFadeFormChange(HWND window, TBitmap& oldPicture, int time, TacAnimType
                          const std::function<void()>& showNew) {
     std::vector<int> alphas = FormChangeAlphas(time);
     if (alphas.empty() || !UsablePicture(&oldPicture) || !IsWindow(window)) return showNew();
-    FlagScope animating(AnimationInProgress);
+    TsSkinPaintingSuspension suspension;
     // The old picture stands right above the window while the window draws its new look.
     std::unique_ptr<TForm> cover = ShowThroughHelper(window, oldPicture, 0, 255, type);
     showNew();
@@ -579,7 +568,7 @@ std::vector<int> ControlChangeWeights(int time) {
 }
 
 void AnimateControlChange(TWinControl& control, int time, std::uint8_t /*finalAlpha*/, TacAnimType /*type*/) {
-    FlagScope animating(AnimationInProgress);
+    std::optional<TsSkinPaintingSuspension> suspension(std::in_place);
     if (SnapshotWindow == nullptr) CoverControlWithSnapshot(control);
     if (SnapshotWindow == nullptr) return;
     struct SnapshotScope {
@@ -599,7 +588,8 @@ void AnimateControlChange(TWinControl& control, int time, std::uint8_t /*finalAl
     }
     BitBlt(windowDC, 0, 0, w, h, fresh->Canvas().Handle(), 0, 0, SRCCOPY);
     ReleaseDC(SnapshotWindow->Handle(), windowDC);
-    AnimationInProgress = false;
+    // The control paints itself again before its cover goes.
+    suspension.reset();
     if (control.Visible() && control.HandleAllocated()) {
         SendMessage(control.Handle(), WM_SETREDRAW, 1, 0);
         RedrawWindow(control.Handle(), nullptr, nullptr,

@@ -66,7 +66,7 @@ TColor GetWndBgColor(HWND window) {
 }
 
 void RefreshChildControls(TWinControl& control) {
-    if (AnimationInProgress) return;
+    if (SkinPaintingSuspended()) return;
     for (int i = 0; i < control.ControlCount(); ++i) {
         TControl* child = control.Controls(i);
         auto* windowed = ClassCast<TWinControl>(child);

@@ -757,9 +757,13 @@ std::vector<TCustomForm*> TsSkinManager::FormsOfThisManager(bool needVisibleWind
     return forms;
 }
 
+void TsSkinManager::SuspendPaintingForSwitch() {
+    if (IsDefault() && AnimEffects.SkinChanging.Active && !switchSuspension_) switchSuspension_.emplace();
+}
+
 void TsSkinManager::FreezeForms() {
     if (ApplicationMinimized()) return;
-    if (IsDefault() && AnimEffects.SkinChanging.Active) AnimationInProgress = true;
+    SuspendPaintingForSwitch();
     TsFormSkinningServices* services = FormSkinningServices();
     for (TCustomForm* form : FormsOfThisManager(true)) {
         if (form->WindowState() == wsMinimized) continue;
@@ -770,7 +774,7 @@ void TsSkinManager::FreezeForms() {
 
 void TsSkinManager::UnfreezeForms(bool animate) {
     if (ApplicationMinimized()) return;
-    if (IsDefault()) AnimationInProgress = false;
+    switchSuspension_.reset();
     TsFormSkinningServices* services = FormSkinningServices();
     std::vector<TCustomForm*> frozen;
     for (TCustomForm* form : FormsOfThisManager(false))
@@ -810,14 +814,14 @@ void TsSkinManager::FinishFormChange(TCustomForm& form, bool animate, std::uniqu
 
 void TsSkinManager::DropPreparedSkinChange() {
     changeSnapshots_.clear();
-    if (IsDefault()) AnimationInProgress = false;
+    switchSuspension_.reset();
 }
 
 void TsSkinManager::PrepareSkinChangeAnimation() {
     changeSnapshots_.clear();
     // A manager being read applies its skin only when the reading ends, without freezing.
     if (ApplicationMinimized() || (ComponentState() & (csLoading | csReading)) != 0) return;
-    if (IsDefault() && AnimEffects.SkinChanging.Active) AnimationInProgress = true;
+    SuspendPaintingForSwitch();
     TsFormSkinningServices* services = FormSkinningServices();
     for (TCustomForm* form : FormsOfThisManager(false)) {
         if (form->WindowState() == wsMinimized) continue;

@@ -16,6 +16,7 @@
 #include "skin/engine/sConst.h"
 #include "skin/engine/sMenuSupport.h"
 #include "skin/engine/sSkinReader.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sStoredSkin.h"
 
@@ -288,6 +289,8 @@ private:
     static std::unique_ptr<TBitmap> TakeSnapshotOf(std::vector<ChangeSnapshot>& snapshots, HWND window);
     // A switch that applies nothing: its pictures go, and no animation stays pending.
     void DropPreparedSkinChange();
+    // An animated switch of the default manager suspends skin painting until UnfreezeForms.
+    void SuspendPaintingForSwitch();
     // The form draws again in the new skin, cross-faded from its old picture when animated.
     void FinishFormChange(TCustomForm& form, bool animate, std::unique_ptr<TBitmap> oldPicture);
 
@@ -316,6 +319,8 @@ private:
     std::unique_ptr<TBitmap> activeShadow_;
     std::unique_ptr<TBitmap> inactiveShadow_;
     std::vector<ChangeSnapshot> changeSnapshots_;
+    // Held from the freeze of an animated skin switch until its forms are given back.
+    std::optional<TsSkinPaintingSuspension> switchSuspension_;
 };
 
 // The data of a WM_COPYDATA message (its LParam points to one).

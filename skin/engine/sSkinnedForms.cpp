@@ -15,9 +15,10 @@
 namespace parch {
 
 std::vector<TCustomForm*> SkinnedForms;
-bool AnimationInProgress = false;
 
 namespace {
+
+bool skinPaintingSuspended = false;
 
 TsFormSkinningServices* registeredServices = nullptr;
 
@@ -50,6 +51,14 @@ TsFormSkinningServices* FormSkinningServices() { return registeredServices; }
 TsFormSkinningServices* SetFormSkinningServices(TsFormSkinningServices* services) {
     return std::exchange(registeredServices, services);
 }
+
+bool SkinPaintingSuspended() { return skinPaintingSuspended; }
+
+TsSkinPaintingSuspension::TsSkinPaintingSuspension() : previous_(skinPaintingSuspended) {
+    skinPaintingSuspended = true;
+}
+
+TsSkinPaintingSuspension::~TsSkinPaintingSuspension() { skinPaintingSuspended = previous_; }
 
 void AddSkinnedForm(TCustomForm* form) { SkinnedForms.push_back(form); }
 

@@ -11,8 +11,23 @@ class TCustomForm;
 
 // Forms with a skin provider (form skinning adds and removes them); the order means nothing.
 extern std::vector<TCustomForm*> SkinnedForms;
-// True while forms are frozen for an animated skin change.
-extern bool AnimationInProgress;
+// True while a form or dialog shows or hides animated, a page or control change is animated or a
+// skin is switched: skinned windows then leave their own painting (except into a printing DC)
+// and are repainted when it ends.
+bool SkinPaintingSuspended();
+
+// Suspends skin painting for its lifetime and then restores the state it found, so nested
+// animations and an exception leave the flag as it was.
+class TsSkinPaintingSuspension {
+public:
+    TsSkinPaintingSuspension();
+    ~TsSkinPaintingSuspension();
+    TsSkinPaintingSuspension(const TsSkinPaintingSuspension&) = delete;
+    TsSkinPaintingSuspension& operator=(const TsSkinPaintingSuspension&) = delete;
+
+private:
+    bool previous_;
+};
 
 void AddSkinnedForm(TCustomForm* form);
 // Every slot holding the form takes the last entry; a form not in the list changes nothing.

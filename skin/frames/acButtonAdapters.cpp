@@ -28,6 +28,7 @@
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinText.h"
 
@@ -164,7 +165,9 @@ void TacBtnWnd::PrepareCache() {
 void TacBtnWnd::PaintTo(HDC given) {
     PAINTSTRUCT paint{};
     BeginPaint(Handle(), &paint);
-    if (!skinData_.CheckUpdating()) {
+    // While skin painting is suspended only a print goes on, and it never waits for an update.
+    const bool suspended = SkinPaintingSuspended();
+    if (!(suspended && skinData_.PrintTarget == nullptr) && (suspended || !skinData_.CheckUpdating())) {
         PrepareCache();
         CopyCacheToDC(skinData_, BtnTargetDC(Handle(), given).Get());
     }
@@ -195,6 +198,9 @@ LRESULT TacBtnWnd::CallQuietly(UINT msg, WPARAM wParam, LPARAM lParam, bool viaB
 LRESULT TacBtnWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (Destroyed() || !SkinActive() || !skinData_.IsSkinned(true)) return MainWndProc(msg, wParam, lParam);
     const HWND h = Handle();
+    // The DC a picture of the window is printed into: painted even while skin painting is suspended.
+    if (msg == SkinCommandMessage && HIWORD(static_cast<DWORD>(wParam)) == scPrinting)
+        skinData_.PrintTarget = reinterpret_cast<HDC>(lParam);
     switch (msg) {
         case WM_SETFOCUS:
         case WM_KILLFOCUS: {

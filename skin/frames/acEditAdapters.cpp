@@ -22,6 +22,7 @@
 #include "skin/engine/sConst.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/acAdapterPaint.h"
 
 namespace parch {
@@ -154,6 +155,9 @@ LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == SkinCommandMessage && !Destroyed() && HIWORD(static_cast<DWORD>(wParam)) == kCmdSkinRemoved)
         return OnSkinCommand(wParam, lParam);
     if (Destroyed() || !SkinActive() || !skinData_.IsSkinned(true)) return TacScrollWnd::WndProc(msg, wParam, lParam);
+    // The DC a picture of the window is printed into: painted even while skin painting is suspended.
+    if (msg == SkinCommandMessage && HIWORD(static_cast<DWORD>(wParam)) == scPrinting)
+        skinData_.PrintTarget = reinterpret_cast<HDC>(lParam);
     switch (msg) {
         case SkinCommandMessage: return OnSkinCommand(wParam, lParam);
         case WM_SETFOCUS:
@@ -166,12 +170,15 @@ LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return result;
         }
         case WM_PAINT:
+            if (IsWindowVisible(Handle()) && SkinPaintingSuspended() && skinData_.PrintTarget == nullptr)
+                return ValidateWithoutPainting();
             if (IsWindowVisible(Handle()) && !skinData_.PaintSuspended) {
                 if (!colorsApplied_) SetSkinColors();
             }
             return TacScrollWnd::WndProc(msg, wParam, lParam);
         case WM_ERASEBKGND:
             if (IsWindowVisible(Handle()) && !colorsApplied_) SetSkinColors();
+            if (SkinPaintingSuspended() && reinterpret_cast<HDC>(wParam) != skinData_.PrintTarget) return 1;
             return TacScrollWnd::WndProc(msg, wParam, lParam);
         case WM_NCPAINT: return OnNcPaint(wParam, lParam);
         case WM_PRINT: return OnPrint(wParam, lParam);
@@ -262,9 +269,16 @@ LRESULT TacEditWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
+LRESULT TacEditWnd::ValidateWithoutPainting() {
+    PAINTSTRUCT ps;
+    BeginPaint(Handle(), &ps);
+    EndPaint(Handle(), &ps);
+    return 0;
+}
+
 LRESULT TacEditWnd::OnNcPaint(WPARAM, LPARAM) {
     // The frame is ours entirely: the window's own never shows under it.
-    if (!IsWindowVisible(Handle()) || sending_) return 0;
+    if (!IsWindowVisible(Handle()) || sending_ || SkinPaintingSuspended()) return 0;
     if (skinData_.PaintSuspended) {
         if (inSetSkinColors_) framePaintOwed_ = true;
         return 0;

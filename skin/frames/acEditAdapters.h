@@ -56,6 +56,8 @@ protected:
 
 private:
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
+    // Takes the update region away unpainted while skin painting is suspended.
+    LRESULT ValidateWithoutPainting();
     LRESULT OnNcPaint(WPARAM wParam, LPARAM lParam);
     LRESULT OnPrint(WPARAM wParam, LPARAM lParam);
 

@@ -19,6 +19,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sMDIForm.h"
 #include "skin/frames/sSkinProvider.h"
@@ -185,8 +186,12 @@ LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == SkinCommandMessage) return OnSkinCommand(wParam, lParam);
     bool skinned = mdiSkinData_->IsSkinned(false);
     switch (msg) {
+        case WM_PAINT:
+            if (SkinPaintingSuspended()) return 0;
+            break;
         case WM_ERASEBKGND: {
             if (!wParam || !skinned) break;
+            if (SkinPaintingSuspended()) return 1;
             if (!ActiveChildMaximized()) {
                 auto dc = reinterpret_cast<HDC>(wParam);
                 int saved = SaveDC(dc);
@@ -208,7 +213,7 @@ LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return CallPrevWndProc(msg, wParam, lParam);
         case WM_NCPAINT:
             if (!skinned) break;
-            if (!ActiveChildMaximized()) {
+            if (!ActiveChildMaximized() && !SkinPaintingSuspended()) {
                 HDC dc = GetWindowDC(Handle());
                 PaintMDIFrame(dc);
                 ReleaseDC(Handle(), dc);

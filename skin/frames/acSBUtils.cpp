@@ -26,6 +26,7 @@
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 
 namespace parch {
 namespace {
@@ -224,7 +225,7 @@ void TacScrollWnd::UpdateScrollInfo(bool repaint) {
     if (Destroyed() || !IsWindowVisible(Handle())) return;
     ReadScrollInfo(horz_);
     ReadScrollInfo(vert_);
-    if (repaint) PaintScrollBars(nullptr);
+    if (repaint && !SkinPaintingSuspended()) PaintScrollBars(nullptr);
 }
 
 int TacScrollWnd::ArrowLength(int kind) const { return GetScrollBarMetric(Bar(kind), 0, true, SkinManager()); }

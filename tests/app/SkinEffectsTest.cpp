@@ -235,7 +235,7 @@ TEST_F(SkinEffectsTest, MainWindowFadesIn) {
                   std::vector<LONG>({layer.left, layer.top, layer.right, layer.bottom}))
             << "the picture stood where the border window then shows the frame";
         EXPECT_FALSE(IsLayeredWindow(form.Handle())) << "afterwards the window draws itself again";
-        EXPECT_FALSE(AnimationInProgress);
+        EXPECT_FALSE(SkinPaintingSuspended());
     });
 }
 
@@ -255,7 +255,7 @@ TEST_F(SkinEffectsTest, FileDialogFadesIn) {
         closer->SetInterval(20);
         closer->SetOnTimer([&](TObject*) {
             HWND dialog = TopLevelOfClass("#32770");
-            if (!dialog || !IsWindowVisible(dialog) || AnimationInProgress) return;
+            if (!dialog || !IsWindowVisible(dialog) || SkinPaintingSuspended()) return;
             closer->SetEnabled(false);
             watching = false;
             Pump();

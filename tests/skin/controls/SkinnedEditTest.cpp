@@ -1,6 +1,8 @@
 // The skinned edit: skin queries, the cached face and text while it is neither focused nor
 // hot, printing that matches the screen and leaves the caller's DC alone, the bound label.
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "framework/Application.h"
@@ -171,14 +173,14 @@ TEST_F(SkinnedEdit, DisabledKindDecidesWhetherTheLabelIsDisabledToo) {
 TEST_F(SkinnedEdit, SuspendedPaintingLeavesTheScreenAsItWas) {
     TsEdit* edit = NewEdit("before");
     auto before = WindowImage(form, edit);
-    AnimationInProgress = true;
+    auto suspension = std::make_optional<TsSkinPaintingSuspension>();
     edit->SetText("after, changed");
     edit->Invalidate();
     display.PumpMessages();
     auto during = WindowImage(form, edit);
     RECT pending{};
     EXPECT_FALSE(GetUpdateRect(edit->Handle(), &pending, 0)) << "WM_PAINT validates";
-    AnimationInProgress = false;
+    suspension.reset();
     EXPECT_EQ(test::DifferingPixels(*before, *during), 0);
     edit->SkinData().Invalidate();
     display.PumpMessages();

@@ -11,9 +11,12 @@
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/display/PngFile.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/win/Compositor.h"
 #include "platform/win/StatusBarClass.h"
 #include "skin/controls/sStatusBar.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -74,6 +77,12 @@ protected:
         auto target = test::FilledBitmap(bar.Width(), bar.Height(), 0xFF123456u);
         SendMessage(bar.Handle(), WM_PRINT, reinterpret_cast<WPARAM>(target->Canvas().Handle()), PRF_CLIENT);
         return target;
+    }
+
+    void SaveWindow(const std::string& path) {
+        HBITMAP picture = CaptureWindow(form.Handle());
+        EXPECT_TRUE(SavePng(picture, path));
+        DeleteObject(picture);
     }
 
     HeadlessDisplay display;
@@ -283,6 +292,31 @@ TEST_F(SkinnedStatusBar, HugePanelWidthsDoNotOverflowThePanelEdges) {
     bar->SkinData().BackgroundDirty = true;
     bar->PrepareCache();
     EXPECT_EQ(PixelAt(*bar->SkinData().CacheBitmap, 150, 12) & 0xFFFFFF, kFacePixel);
+    delete bar;
+}
+
+TEST_F(SkinnedStatusBar, WhileSkinPaintingIsSuspendedOnlyAPrintPaintsAndTheEndRepaints) {
+    TsStatusBar* bar = NewBar(2, false);
+    display.PumpMessages();
+    auto inkOfFirstPanel = [](TBitmap& picture) {
+        int ink = 0;
+        for (int y = 3; y < 20; ++y)
+            for (int x = 4; x < 60; ++x) ink += (PixelAt(picture, x, y) & 0xFFFFFF) != kFacePixel;
+        return ink;
+    };
+    auto before = test::ScreenImage(form, *bar);
+    ASSERT_EQ(inkOfFirstPanel(*before), 0);
+    {
+        TsSkinPaintingSuspension suspension;
+        bar->Panels().Items(0)->SetText("Ready");
+        RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        display.PumpMessages();
+        EXPECT_EQ(test::DifferingPixels(*before, *test::ScreenImage(form, *bar)), 0) << "the window keeps its pixels";
+        EXPECT_GT(inkOfFirstPanel(*Printed(*bar)), 0) << "a print still paints";
+        SaveWindow("build/status_bar_while_suspended.png");
+    }
+    EXPECT_GT(inkOfFirstPanel(*test::RepaintedImage(display, form, *bar)), 0) << "repainted once painting goes on";
+    SaveWindow("build/status_bar_after_suspension.png");
     delete bar;
 }
 

@@ -88,7 +88,7 @@ TEST_F(Animation, AChangeTakesItsFramesOnTheClockAndCleansUp) {
     std::uint64_t start = GetTickCount64();
     AnimateControlChange(*panel, 100, 255, atFading);
     EXPECT_EQ(GetTickCount64() - start, 8u * 12u);
-    EXPECT_FALSE(AnimationInProgress);
+    EXPECT_FALSE(SkinPaintingSuspended());
     EXPECT_EQ(form.ControlCount(), childrenBefore);
 
     start = GetTickCount64();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/win/Clock.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WinMessages.h"
+#include "platform/win/WindowLife.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -39,6 +41,8 @@ public:
     std::unique_ptr<TBitmap> CopyFormImage() override {
         if (fault_ == ShowFault::PictureThrows) throw std::runtime_error("no picture");
         if (fault_ == ShowFault::NoPicture) return nullptr;
+        suspendedDuringShow = SkinPaintingSuspended();
+        if (duringShow) duringShow();
         auto picture = NewPf32Bitmap(form_.Width(), form_.Height());
         for (int y = 0; y < picture->Height(); ++y)
             for (int x = 0; x < picture->Width(); ++x)
@@ -50,6 +54,8 @@ public:
         if (fault_ == ShowFault::DoneThrows) throw std::runtime_error("done failed");
     }
     int doneCalls = 0;
+    bool suspendedDuringShow = false;
+    std::function<void()> duringShow;
 
 private:
     TForm& form_;
@@ -135,7 +141,7 @@ TEST_F(FormShowAnimation, TheShowTakesItsFramesOnTheClock) {
         EXPECT_EQ(animated.doneCalls, 1) << c.time;
         EXPECT_TRUE(IsWindowVisible(form.Handle())) << c.time;
         EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1) << c.time;
-        EXPECT_FALSE(AnimationInProgress) << c.time;
+        EXPECT_FALSE(SkinPaintingSuspended()) << c.time;
     }
 }
 
@@ -173,9 +179,36 @@ TEST_F(FormShowAnimation, HoweverTheShowEndsTheFormIsBackAndNothingStaysAboveIt)
             EXPECT_THROW(AnimateFormShow(animated, 100, 255, atFading), std::runtime_error) << c.name;
         else
             AnimateFormShow(animated, 100, 255, atFading);
-        EXPECT_FALSE(AnimationInProgress) << c.name;
+        EXPECT_FALSE(SkinPaintingSuspended()) << c.name;
         EXPECT_TRUE(IsWindowVisible(form.Handle())) << c.name;
         EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1) << c.name;
+    }
+}
+
+TEST_F(FormShowAnimation, SkinPaintingIsSuspendedForTheShowAndAnOuterSuspensionOutlastsIt) {
+    struct Case {
+        const char* name;
+        bool destroyedMidway;
+        bool insideOuterSuspension;
+    } cases[] = {{"plain show", false, false},
+                 {"form destroyed midway", true, false},
+                 {"show inside a skin switch", false, true}};
+    for (const Case& c : cases) {
+        TForm shown(nullptr);
+        shown.SetBorderStyle(bsNone);
+        shown.SetBounds(60, 40, 80, 50);
+        shown.Show();
+        display.PumpMessages();
+        SendMessage(shown.Handle(), WM_SETREDRAW, 0, 0);
+        FakeAnimatedForm animated(shown, ShowFault::None);
+        if (c.destroyedMidway) animated.duringShow = [&] { DestroyWindow(shown.Handle()); };
+        std::optional<TsSkinPaintingSuspension> outer;
+        if (c.insideOuterSuspension) outer.emplace();
+        AnimateFormShow(animated, 100, 255, atFading);
+        EXPECT_TRUE(animated.suspendedDuringShow) << c.name;
+        EXPECT_EQ(SkinPaintingSuspended(), c.insideOuterSuspension) << c.name;
+        outer.reset();
+        EXPECT_FALSE(SkinPaintingSuspended()) << c.name;
     }
 }
 
@@ -224,7 +257,7 @@ TEST_F(FormShowAnimation, HoweverADialogsShowOrHideEndsNothingStaysAndTheFlagIsD
             EXPECT_THROW(AnimateDialogShow(dialog, 100, 255, atFading), std::runtime_error) << c.name;
         else
             EXPECT_THROW(AnimateDialogHide(dialog, 100, atFading), std::runtime_error) << c.name;
-        EXPECT_FALSE(AnimationInProgress) << c.name;
+        EXPECT_FALSE(SkinPaintingSuspended()) << c.name;
         EXPECT_FALSE(HideAnimationRunning()) << c.name;
         if (c.show) {
             EXPECT_TRUE(IsWindowVisible(form.Handle())) << c.name;
@@ -241,7 +274,7 @@ TEST_F(FormShowAnimation, ADialogShowTakesItsFramesAndRendersItsCacheOnce) {
     EXPECT_EQ(dialog.renders, 1);
     EXPECT_TRUE(IsWindowVisible(form.Handle()));
     EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1);
-    EXPECT_FALSE(AnimationInProgress);
+    EXPECT_FALSE(SkinPaintingSuspended());
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(SkinApply, ASwitchFreezesTellsEveryFormOnceAndFadesIn) {
         EXPECT_NE(fadesEnd, heard.end()) << form->name;
     }
     EXPECT_FALSE(SkinApplying);
-    EXPECT_FALSE(AnimationInProgress);
+    EXPECT_FALSE(SkinPaintingSuspended());
     EXPECT_TRUE(IsWindowVisible(skinned.form->Handle()));
 
     events.clear();
@@ -94,7 +94,7 @@ TEST_F(SkinApply, AFormFailingDuringTheSwitchLeavesNoWindowFrozen) {
     EXPECT_TRUE(skinned.drawing);
     EXPECT_TRUE(formSkinning.frozen.empty());
     EXPECT_FALSE(SkinApplying);
-    EXPECT_FALSE(AnimationInProgress);
+    EXPECT_FALSE(SkinPaintingSuspended());
 }
 
 TEST_F(SkinApply, FormsOfAnotherManagerAreNotFrozen) {
@@ -133,9 +133,8 @@ TEST_F(SkinApply, ASwitchThatAppliesNothingLeavesNoAnimationPending) {
     };
     for (const Case& c : cases) {
         events.clear();
-        AnimationInProgress = false;
         c.switchSkin();
-        EXPECT_FALSE(AnimationInProgress) << c.name;
+        EXPECT_FALSE(SkinPaintingSuspended()) << c.name;
         EXPECT_EQ(std::count(events.begin(), events.end(), "snapshot"), c.snapshotTaken ? 1 : 0) << c.name;
     }
 }

@@ -115,7 +115,7 @@ TEST_F(SkinChangeFade, TheOldLookFadesIntoTheNewOneFrameByFrame) {
 
     EXPECT_EQ(ScreenPixel(120, 80), kNewLook);
     EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1);
-    EXPECT_FALSE(AnimationInProgress);
+    EXPECT_FALSE(SkinPaintingSuspended());
     EXPECT_TRUE(formSkinning.frozen.empty());
 }
 
@@ -146,7 +146,7 @@ TEST_F(SkinChangeFade, WithoutTheFadeTheNewLookComesAtOnce) {
         EXPECT_EQ(GetTickCount64() - start, 0u) << c.name;
         EXPECT_EQ(ScreenPixel(120, 80), kNewLook) << c.name;
         EXPECT_EQ(test::VisibleTopLevelWindowCount(), 1) << c.name;
-        EXPECT_FALSE(AnimationInProgress) << c.name;
+        EXPECT_FALSE(SkinPaintingSuspended()) << c.name;
     }
 }
 

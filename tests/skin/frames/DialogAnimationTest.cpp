@@ -170,7 +170,7 @@ TEST_F(DialogAnimationTest, ShowFadesThePictureInOverNineFramesAndHandsTheScreen
             [&] {
                 windowsDuringShow = std::max(windowsDuringShow, VisibleTopLevelWindowsNow());
                 dialogDrawnDuringShow = dialogDrawnDuringShow || IsWindowVisible(dialog);
-                animatingDuringShow = animatingDuringShow && AnimationInProgress;
+                animatingDuringShow = animatingDuringShow && SkinPaintingSuspended();
                 frames.push_back(CaptureDialogArea(bounds));
             });
     EXPECT_EQ(display.Clock().NowMs() - start, 9u * 12u);
@@ -205,7 +205,7 @@ TEST_F(DialogAnimationTest, ShowFadesThePictureInOverNineFramesAndHandsTheScreen
     EXPECT_EQ(windowsDuringShow, 1);
     EXPECT_FALSE(dialogDrawnDuringShow);
     EXPECT_TRUE(animatingDuringShow);
-    EXPECT_FALSE(AnimationInProgress);
+    EXPECT_FALSE(SkinPaintingSuspended());
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(VisibleTopLevelWindowsNow(), 1);
 
@@ -295,7 +295,7 @@ TEST_F(DialogAnimationTest, CloseFadesASnapshotWithTheButtonsWhereTheDialogWas) 
     EXPECT_FALSE(HideAnimationRunning());
     EXPECT_EQ(VisibleTopLevelWindowsNow(), 0);
     EXPECT_EQ(DialogScreenPixel(face), backgroundAtFace);
-    EXPECT_FALSE(AnimationInProgress);
+    EXPECT_FALSE(SkinPaintingSuspended());
     EXPECT_FALSE(GetWindowLongPtr(dialog, GWL_EXSTYLE) & WS_EX_LAYERED);
 }
 

@@ -164,7 +164,7 @@ TEST_F(FormAnimationTest, ShowFadesTheFormInOverNineFramesAndHandsTheScreenBack)
     // there, drawn by itself, not layered and not frozen.
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_FALSE(IsLayered(form->Handle()));
-    EXPECT_FALSE(AnimationInProgress);
+    EXPECT_FALSE(SkinPaintingSuspended());
     EXPECT_FALSE(provider->InAnimation());
     EXPECT_EQ(VisibleTopLevelWindowCount(), 1);
     EXPECT_EQ(windowsDuringShow, 1);
@@ -249,7 +249,7 @@ TEST_F(FormAnimationTest, HideFadesASnapshotWhereTheFormWasAndLeavesNothingBehin
     EXPECT_EQ(alphas, (std::vector<int>{204, 153, 102, 51, 0, 0}));
     EXPECT_FALSE(HideAnimationRunning());
     EXPECT_EQ(VisibleTopLevelWindowCount(), 0);
-    EXPECT_FALSE(AnimationInProgress);
+    EXPECT_FALSE(SkinPaintingSuspended());
 
     // The fading picture does not depend on the form: freeing it meanwhile changes nothing.
     form->Show();

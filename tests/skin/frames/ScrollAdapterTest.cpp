@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "skin/engine/sSkinnedForms.h"
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/frames/ScrollAdapterFixtures.h"
 
@@ -493,6 +494,29 @@ TEST_F(ScrollAdapterTest, HoverMovesBetweenWindows) {
     EXPECT_EQ(ScrollTracking().trackedWindow, second);
     firstAdapter.reset();
     DestroyWindow(first);
+}
+
+TEST_F(ScrollAdapterTest, NewScrollInfoIsNotPaintedWhileSkinPaintingIsSuspended) {
+    HWND w = MakeWindow(SbInfo(0, 100, 10, 0));
+    adapter->PaintScrollBars(nullptr);
+    const RECT bar = adapter->GetVertBarRect();
+    auto barColumn = [&] {
+        const ScreenShot shot;
+        std::vector<COLORREF> column;
+        for (int y = bar.top; y < bar.bottom; ++y) column.push_back(shot.Pixel((bar.left + bar.right) / 2, y));
+        return column;
+    };
+    const std::vector<COLORREF> before = barColumn();
+    SCROLLINFO moved = SbInfo(0, 100, 10, 90);
+    moved.fMask = SIF_ALL;
+    SetScrollInfo(w, SB_VERT, &moved, 0);
+    {
+        TsSkinPaintingSuspension suspension;
+        adapter->UpdateScrollInfo(true);
+        EXPECT_EQ(barColumn(), before) << "the thumb stays where it was shown";
+    }
+    adapter->UpdateScrollInfo(true);
+    EXPECT_NE(barColumn(), before) << "the thumb moves once painting goes on";
 }
 
 }  // namespace
