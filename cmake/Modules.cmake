@@ -3,6 +3,9 @@
 #   unless SOURCES names the files. Code includes by path from the source root
 #   ("pdf/core/ScrivletDocument.h"), but a module sees only its own layer and the layers below
 #   it (cmake/Layers.cmake): an upward include or link fails the build.
+#   The module of a layer's own folder links the modules of the layers it may use, as the layer
+#   table says; DEPENDS adds outside libraries and modules of the same layer
+#   (cli/Parchcli's program logic on the cli units).
 function(parch_module target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -25,7 +28,11 @@ function(parch_module target)
     target_link_libraries(${target} INTERFACE ${ARG_DEPENDS})
   endif()
   set_target_properties(${target} PROPERTIES PARCH_LAYER ${layer} PARCH_VIEW ${view})
-  parch_check_links(${target} "${layer};${below}")
+  set_property(GLOBAL APPEND PROPERTY PARCH_LAYERED_TARGETS ${target})
+  if(folder STREQUAL layer)
+    set_property(GLOBAL PROPERTY PARCH_MODULE_OF_${layer} ${target})
+  endif()
+  parch_check_includes(${target} "${layer};${below}")
 endfunction()
 
 # parch_program(<target> <sources...> DEPENDS <targets...>)
@@ -40,8 +47,86 @@ function(parch_program target)
   target_include_directories(${target} PRIVATE ${view})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS})
   set_target_properties(${target} PROPERTIES PARCH_LAYER ${layer})
+  set_property(GLOBAL APPEND PROPERTY PARCH_LAYERED_TARGETS ${target})
   parch_warnings(${target})
-  parch_check_links(${target} "${layer};${below}")
+  parch_check_includes(${target} "${layer};${below}")
+endfunction()
+
+# Once every target exists: each layer's module links the modules of the layers it may use,
+# and no module or program links a module of a layer above it. Run at the end of the top
+# directory, so a dependency on a folder configured later is checked like any other.
+function(_parch_link_layers)
+  get_property(targets GLOBAL PROPERTY PARCH_LAYERED_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(layer ${target} PARCH_LAYER)
+    get_property(own GLOBAL PROPERTY PARCH_MODULE_OF_${layer})
+    if(NOT target STREQUAL own)
+      continue()
+    endif()
+    foreach(used IN LISTS PARCH_LAYER_USES_${layer})
+      get_property(module GLOBAL PROPERTY PARCH_MODULE_OF_${used})
+      if(NOT module)
+        continue()
+      endif()
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        target_link_libraries(${target} INTERFACE ${module})
+      else()
+        target_link_libraries(${target} PUBLIC ${module})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(target IN LISTS targets)
+    get_target_property(layer ${target} PARCH_LAYER)
+    parch_layer_closure(${layer} below)
+    parch_check_links(${target} "${layer};${below}")
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _parch_link_layers)
+
+# Adds a build step before <target>'s compilation that checks the include lines of its files
+# (its sources and the headers beside them) against the layers in <visible>
+# (cmake/CheckIncludes.cmake): an include that climbs with ".." or reaches a folder the
+# target may not use fails the build.
+function(parch_check_includes target visible)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(files)
+  set(folders)
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${source_dir}/${source})
+    endif()
+    string(FIND "${source}" "${CMAKE_SOURCE_DIR}/" in_tree)
+    string(FIND "${source}" "${CMAKE_BINARY_DIR}/" in_build)
+    if(in_tree EQUAL 0 AND NOT in_build EQUAL 0 AND source MATCHES "\\.(cpp|h)$")
+      list(APPEND files ${source})
+      get_filename_component(source_folder ${source} DIRECTORY)
+      list(APPEND folders ${source_folder})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(source_folder IN LISTS folders)
+    file(GLOB headers CONFIGURE_DEPENDS ${source_folder}/*.h)
+    list(APPEND files ${headers})
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  if(NOT files)
+    return()
+  endif()
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.include-files)
+  string(JOIN "\n" text ${files})
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${text}\n" @ONLY)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.includes-checked)
+  string(REPLACE ";" "," visible "${visible}")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFILES_LIST=${list_file} -DVISIBLE=${visible} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    DEPENDS ${files} ${list_file} ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake ${CMAKE_SOURCE_DIR}/cmake/Layers.cmake
+    COMMENT "Checking the includes of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_includes DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_includes)
 endfunction()
 
 # The include view of a consumer that stands outside the layers (tests, fuzz targets,
@@ -65,10 +150,12 @@ function(parch_consumer_view target name)
   list(REMOVE_DUPLICATES visible)
   if(ARG_WITH_TESTS)
     parch_layer_view(${name} "${visible}" view WITH_TESTS)
+    list(APPEND visible tests)
   else()
     parch_layer_view(${name} "${visible}" view)
   endif()
   target_include_directories(${target} PRIVATE ${view} ${CMAKE_BINARY_DIR}/generated)
+  parch_check_includes(${target} "${visible}")
 endfunction()
 
 # parch_test(<target> DEPENDS <targets...>)
@@ -122,12 +209,17 @@ function(parch_test_warnings target)
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
 endfunction()
 
-# parch_fuzz(<target> <source> DEPENDS <targets...>)
-#   A libFuzzer target; tools/run-fuzz.sh runs every one of them for a bounded time.
+# parch_fuzz(<target> <source> DEPENDS <targets...> [LAYERS <layers...>])
+#   A libFuzzer target; tools/run-fuzz.sh runs every one of them for a bounded time. LAYERS
+#   shows it further layers whose headers it uses without linking their modules.
 function(parch_fuzz target source)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LAYERS" ${ARGN})
   add_executable(${target} ${source})
-  parch_consumer_view(${target} fuzz DEPENDS ${ARG_DEPENDS})
+  if(ARG_LAYERS)
+    parch_consumer_view(${target} ${target} DEPENDS ${ARG_DEPENDS} LAYERS ${ARG_LAYERS})
+  else()
+    parch_consumer_view(${target} fuzz DEPENDS ${ARG_DEPENDS})
+  endif()
   target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS})
