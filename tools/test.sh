@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test. Three builds:
+# Installs what is missing, builds and runs every test. First, every source file and header is
+# parsed on its own (tools/check_self_contained.py, clang, syntax only), since the unity builds
+# below would hide a missing include. Then three builds:
 #  - asan: clang with the address and undefined-behaviour sanitizers; every unit test, then a
 #    bounded run of every fuzz target (built in the same tree);
 #  - tsan: only the tests of threads, cross-thread messages, the handle table and the image
@@ -18,8 +20,12 @@ start=$SECONDS
 stage() { echo "== $1 ($((SECONDS - start)) s)"; }
 
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt"
-stage "asan: build"
+stage "every file compiles on its own"
 cmake --preset asan "${settings[@]}" >/dev/null
+cmake --preset default "${settings[@]}" >/dev/null
+python3 tools/check_self_contained.py build/asan build/default -j "$jobs"
+
+stage "asan: build"
 cmake --build --preset asan -j "$jobs"
 stage "asan: fuzz targets"
 bash tools/run-fuzz.sh build/asan
