@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "framework/ExtCtrls.h"
+#include "platform/gdi/Blits.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/PensBrushes.h"

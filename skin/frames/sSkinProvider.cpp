@@ -6,6 +6,7 @@
 #include "framework/Messages.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
 #include "platform/win/SystemValues.h"
 #include "platform/win/TabControlClass.h"
 #include "platform/win/WinMessages.h"
