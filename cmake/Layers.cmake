@@ -74,8 +74,8 @@ foreach(layer IN LISTS PARCH_LAYER_NAMES)
 endforeach()
 
 # The layer a source folder belongs to: the longest layer name that is the folder or one of its
-# parents ("cli/Parchcli" belongs to "cli", "bitmap32/view" to itself).
-function(parch_layer_of folder out)
+# parents ("cli/Parchcli" belongs to "cli", "bitmap32/view" to itself); "" for none.
+function(parch_layer_holding folder out)
   set(best "")
   foreach(layer IN LISTS PARCH_LAYER_NAMES)
     string(LENGTH "${layer}" length)
@@ -84,6 +84,11 @@ function(parch_layer_of folder out)
       set(best ${layer})
     endif()
   endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+function(parch_layer_of folder out)
+  parch_layer_holding(${folder} best)
   if(best STREQUAL "")
     message(FATAL_ERROR "Folder ${folder} belongs to no layer; add it to cmake/Layers.cmake")
   endif()
