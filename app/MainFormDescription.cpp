@@ -1,5 +1,8 @@
 #include "app/MainFormDescription.h"
 
+#include <initializer_list>
+#include <string>
+
 #include "bitmap32/view/Image32.h"
 #include "skin/controls/sBevel.h"
 #include "skin/controls/sBitBtn.h"
@@ -18,6 +21,7 @@
 #include "skin/controls/sSplitter.h"
 #include "skin/controls/sStatusBar.h"
 #include "skin/controls/sTooledit.h"
+#include "skin/engine/sConst.h"
 #include "skin/engine/sSkinEngineClasses.h"
 
 namespace parch {
@@ -230,6 +234,57 @@ TComponentDescription PreviewAndOptionsPanel() {
                    {PreviewHeader(), OptionPanel(), PreviewImagePanel()});
 }
 
+// The skin manager as the window stores it: the internal skin, the fades of forms, dialogs and
+// pages, the extended border window, and the foreign control classes it skins as its own.
+TComponentDescription SkinManager() {
+    // Foreign classes by kind, one class a line.
+    const auto classes = [](std::initializer_list<const char*> names) {
+        std::string lines;
+        for (const char* name : names) lines += lines.empty() ? name : std::string("\r\n") + name;
+        return lines;
+    };
+    return Control(
+        "TsSkinManager", "sSkinManager1",
+        {{"ExtendedBorders", "True"},
+         {"AnimEffects.Buttons.Events", "[beMouseLeave,beMouseDown,beMouseUp]"},
+         {"AnimEffects.DialogShow.Time", "100"},
+         {"AnimEffects.FormShow.Time", "100"},
+         {"AnimEffects.FormHide.Time", "100"},
+         {"AnimEffects.DialogHide.Time", "100"},
+         {"AnimEffects.Minimizing.Active", "False"},
+         {"AnimEffects.PageChange.Time", "100"},
+         {"InternalSkins.0.Name", kInternalSkinName},
+         {"InternalSkins.0.Shadow1Color", "clBlack"},
+         {"InternalSkins.0.Shadow1Offset", "0"},
+         {"InternalSkins.0.Shadow1Transparency", "0"},
+         {"InternalSkins.0.Data", "#" + std::to_string(kInternalSkinResource)},
+         {"MenuSupport.IcoLineSkin", "ICOLINE"},
+         {"MenuSupport.ExtraLineFont.Color", "clWindowText"},
+         {"MenuSupport.ExtraLineFont.Height", "-11"},
+         {"MenuSupport.ExtraLineFont.Name", "MS Sans Serif"},
+         {"SkinDirectory", "c:\\Skins"},
+         {"SkinName", kInternalSkinName},
+         {"SkinInfo", "7.2"},
+         {"ThirdParty.ThirdEdits", classes({"TEdit", "TMemo", "TMaskEdit", "TLabeledEdit", "THotKey", "TListBox", "TCheckListBox",
+                                            "TRichEdit", "TDateTimePicker"})},
+         {"ThirdParty.ThirdButtons", "TButton"},
+         {"ThirdParty.ThirdBitBtns", "TBitBtn"},
+         {"ThirdParty.ThirdCheckBoxes", classes({"TCheckBox", "TRadioButton", "TGroupButton"})},
+         {"ThirdParty.ThirdComboBoxes", classes({"TComboBox", "TColorBox"})},
+         {"ThirdParty.ThirdGrids", classes({"TStringGrid", "TDrawGrid"})},
+         {"ThirdParty.ThirdGroupBoxes", classes({"TGroupBox", "TRadioGroup"})},
+         {"ThirdParty.ThirdListViews", "TListView"},
+         {"ThirdParty.ThirdPanels", "TPanel"},
+         {"ThirdParty.ThirdTreeViews", "TTreeView"},
+         {"ThirdParty.ThirdPageControl", "TPageControl"},
+         {"ThirdParty.ThirdTabControl", "TTabControl"},
+         {"ThirdParty.ThirdToolBar", "TToolBar"},
+         {"ThirdParty.ThirdStatusBar", "TStatusBar"},
+         {"ThirdParty.ThirdSpeedButton", "TSpeedButton"},
+         {"ThirdParty.ThirdScrollControl", "TScrollBox"},
+         {"ThirdParty.ThirdUpDown", "TUpDown"}});
+}
+
 }  // namespace
 
 void RegisterMainFormClasses() {
@@ -262,7 +317,9 @@ TComponentDescription MainFormDescription() {
         {{"Caption", "Parchwise"}, {"Width", "952"}, {"Height", "656"}, {"Position", "poDesktopCenter"}, {"ShowHint", "True"},
          {"KeyPreview", "True"}},
         {{"OnCreate", "FormCreate"}, {"OnDestroy", "FormDestroy"}, {"OnCloseQuery", "FormCloseQuery"}, {"OnResize", "ResizeMainForm"}},
-        {Control("TsPageControl", "sPageControl", {{"Align", "alTop"}, {"Height", "90"}}, {},
+        // The manager comes first: every skinned control finds its section in the loaded skin.
+        {SkinManager(),
+         Control("TsPageControl", "sPageControl", {{"Align", "alTop"}, {"Height", "90"}}, {},
                  {Control("TsTabSheet", "sTabSheetMenu", {{"Caption", "Menu        "}}),
                   Control("TsTabSheet", "sTabSheetEdit", {{"Caption", "Operations   "}}, {},
                           {Button("sBitBtnAddPDF", "Add PDF", 8, "sBitBtnAddPDFClick"),

@@ -5,6 +5,8 @@
 #include "app/MainFormDescription.h"
 #include "app/RenderingWorker.h"
 #include "app/WebCheckWorker.h"
+#include "cli/EngineSession.h"
+#include "cli/ScratchFolder.h"
 #include "app/ReadingWorker.h"
 #include "base/ScopedAssign.h"
 #include "app/StatusPictures.h"
@@ -13,7 +15,6 @@
 #include "cli/RegistryAccess.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Menus.h"
-#include "resources/EmbeddedResources.h"
 #include "skin/controls/sBitBtn.h"
 #include "skin/controls/sButton.h"
 #include "skin/controls/sCheckBox.h"
@@ -51,7 +52,6 @@ constexpr const char* kProduct = "Parchwise";
 constexpr const char* kNoPdfFound = "Could not found PDF files!";
 constexpr const char* kPdfFilter = "Portable Document Format (*.pdf)|*.pdf";
 constexpr const char* kListFilter = "List Text File (*.lst)|*.lst";
-constexpr int kThirdEdits = 0;  // the "Edit" kind of the skin manager's foreign classes
 
 template <class T>
 T* Find(TComponent& owner, const std::string& name) {
@@ -148,7 +148,6 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     handlers["FormCloseQuery"] =
         TCloseQueryEvent([this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); });
     try {
-        CreateSkinManager();
         // The picture lists come before the controls that show them: the form frees its
         // components from the last made, so no control outlives a list it refers to.
         statusPictures_ = CreateStatusPictures(this);
@@ -177,23 +176,10 @@ TMainForm::~TMainForm() {
     DestroyComponents();
 }
 
-// The skin manager comes first, as the first component of a stored form would: every skinned
-// control finds its section in the active internal skin as it loads.
-void TMainForm::CreateSkinManager() {
-    sSkinManager1 = new TsSkinManager(this);  // owned by the form
-    sSkinManager1->SetName("sSkinManager1");
-    // The framework's own dialogs (the password prompt) are skinned by the manager's hook; their
-    // edits are skinned as the manager's edits.
-    sSkinManager1->ThirdParty.WriteKindList(kThirdEdits, "TEdit");
-    sSkinManager1->FillThirdLists(false);
-    TsStoredSkin& stored = sSkinManager1->InternalSkins().Add();
-    stored.Name = kInternalSkinName;
-    stored.Data = *ReadEmbeddedResource(kInternalSkinResource);
-    sSkinManager1->SetSkinName(kInternalSkinName);
-}
-
-// The provider draws the whole window in the skin; skins are looked up beside the program.
+// The manager comes with the window's description; the provider draws the whole window in its
+// skin. Skins are looked up beside the program.
 void TMainForm::CreateSkinProvider() {
+    sSkinManager1 = Find<TsSkinManager>(*this, "sSkinManager1");
     sSkinManager1->SetSkinDirectory(shared_.AppFolder);
     sSkinProvider1 = new TsSkinProvider(this);
     sSkinProvider1->SetName("sSkinProvider1");
@@ -446,9 +432,28 @@ void TMainForm::FormCloseQuery(TObject*, bool& canClose) {
     StopWorkersAndWait();
 }
 
+namespace {
+
+// What ended runs left in the program folder goes with the window: loose files in "Temp"
+// (subfolders and hidden files stay), run folders nobody holds, and the engines unless a run
+// of either program still uses them. A deletion that fails is left for the next run.
+void ClearProgramFolderOnClose(const std::string& programFolder) {
+    const std::string temp = programFolder + "Temp/";
+    for (const std::string& name : ListFiles(temp, "*.*")) DeleteFile(temp + name);
+    ScratchFolder::RemoveAbandoned(programFolder);
+    try {
+        EngineSession(programFolder).Finish();
+    } catch (const Exception&) {
+        // No usable engine lock: nothing shows which engines another run needs, so they stay.
+    }
+}
+
+}  // namespace
+
 void TMainForm::FormDestroy(TObject*) {
     StopWorkersAndWait();
     FreeSharedPdfObject();
+    ClearProgramFolderOnClose(shared_.AppFolder);
 }
 
 // The least sizes that keep every control whole: the preview half is as wide as its options

@@ -258,7 +258,6 @@ public:
 private:
     void FindControls();
     void SetUpSpinEdits();
-    void CreateSkinManager();
     void CreateSkinProvider();
     void CreateHintManager();
     void BuildPopupMenu();

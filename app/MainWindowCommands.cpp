@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 
 #include "app/Colorize.h"
+#include "base/ScopeExit.h"
 #include "base/ScopedAssign.h"
 #include "app/UnitAboutDialog.h"
 #include "base/SysUtils.h"
@@ -196,16 +197,10 @@ void TMainForm::Exit1Click(TObject*) { Application->Terminate(); }
 void TMainForm::sBitBtnAboutClick(TObject*) {
     const auto box = std::make_unique<TAboutDialog>(nullptr);
     AboutBox = box.get();
+    ScopeExit forgetBox([this] { AboutBox = nullptr; });
     TAboutDialog::SetInfo("Parchwise", shared_.VersionText, "http://" + shared_.WebDomain + "/",
                           "Professional PDF image and text content\r\nextraction tool.");
-    std::string choice;
-    try {
-        choice = box->ShowDialog();
-    } catch (...) {
-        AboutBox = nullptr;
-        throw;
-    }
-    AboutBox = nullptr;
+    const std::string choice = box->ShowDialog();
     if (choice == "gotoweb") ShellExecute("open", shared_.WebsiteAddress);
 }
 

@@ -70,6 +70,9 @@ void TMainForm::FindPreviewControls() {
         PageButtonBorders[i] = dynamic_cast<TImage*>(FindComponent(borders[i]));
         PageButtons[i]->Picture().SetGraphic(DrawPageButtonPicture(kinds[i], false).get());
         PageButtonBorders[i]->Picture().SetGraphic(DrawPageButtonPicture(kinds[i], true).get());
+        // The bar alone cannot take the frame away: a pointer may leave a button without ever
+        // moving over the bar (onto the pager, a neighbour, or out of the window).
+        PageButtons[i]->OnMouseLeave = [this](TObject*) { RestorePageButtonPictures(); };
     }
 }
 

@@ -4,12 +4,30 @@
 #include "app/MainWindow.h"
 #include "bitmap32/view/ThemeLibrary.h"
 #include "framework/Application.h"
+#include "resources/EmbeddedResources.h"
 #include "skin/controls/sDialogs.h"
+#include "skin/engine/sConst.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/frames/sFormSkinning.h"
 
 #include <cstdio>
 
 namespace parch {
+
+namespace {
+
+// The warning comes before the main window and its skin manager: a manager of its own with the
+// internal skin dresses it like the program's other boxes.
+void WarnAlreadyRunning(DesktopPrompts& prompts) {
+    TsSkinManager skins;
+    TsStoredSkin& stored = skins.InternalSkins().Add();
+    stored.Name = kInternalSkinName;
+    stored.Data = *ReadEmbeddedResource(kInternalSkinResource);
+    skins.SetSkinName(kInternalSkinName);
+    prompts.Message(kAlreadyRunning, mtWarning, {mbOK});
+}
+
+}  // namespace
 
 int RunParchdesk(const ParchdeskOptions& options) {
     DesktopPrompts standardPrompts;
@@ -18,14 +36,6 @@ int RunParchdesk(const ParchdeskOptions& options) {
     TApplication application;
     application.Initialize();
     application.SetTitle("Parchwise");
-    const InstanceLock lock(options.LockPath);
-    if (lock.State() == InstanceLockState::HeldElsewhere) {
-        prompts.Message(kAlreadyRunning, mtWarning, {mbOK});
-        return 0;
-    }
-    if (lock.State() == InstanceLockState::Unavailable)
-        std::fprintf(stderr, "Parchdesk: the lock file \"%s\" cannot be used; starting without it\n", options.LockPath.c_str());
-
     // The preview's image control looks up its theme through this for the program's lifetime;
     // the skin engine reaches form skinning (providers, the creation hook that skins the
     // framework's own dialogs, menus) through the other.
@@ -33,6 +43,14 @@ int RunParchdesk(const ParchdeskOptions& options) {
     const TsFormSkinning formSkinning;
     // The skin engine's messages show in the skinned message box.
     const TsDialogServices dialogServices;
+    const InstanceLock lock(options.LockPath);
+    if (lock.State() == InstanceLockState::HeldElsewhere) {
+        WarnAlreadyRunning(prompts);
+        return 0;
+    }
+    if (lock.State() == InstanceLockState::Unavailable)
+        std::fprintf(stderr, "Parchdesk: the lock file \"%s\" cannot be used; starting without it\n", options.LockPath.c_str());
+
     PendingDesktopSetup = {options.ProgramFolder, &prompts};
     TMainForm* form = nullptr;
     application.CreateForm(form);

@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "base/Lists.h"
+#include "base/ScopeExit.h"
 
 namespace parch {
 
@@ -95,14 +96,9 @@ void TCollection::Assign(const TPersistent* source) {
     if (!other) return TPersistent::Assign(source);
     if (other == this) return;
     BeginUpdate();
-    try {
-        Clear();
-        for (TCollectionItem* item : other->items_) Add()->Assign(item);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    ScopeExit endUpdate([this] { EndUpdate(); });
+    Clear();
+    for (TCollectionItem* item : other->items_) Add()->Assign(item);
 }
 
 void TCollection::Changed() {

@@ -2,6 +2,7 @@
 // Exception classes of the framework beyond Exception and EConvertError (SysUtils.h).
 
 #include <string>
+#include <string_view>
 
 #include "base/SysUtils.h"
 
@@ -73,5 +74,12 @@ class EOverflow : public EMathError {
 public:
     using EMathError::EMathError;
 };
+
+// For a catch-all at a boundary nothing may pass (a thread's top, a destructor): an error of
+// the run (a runtime error: bad input, a failed call) is the caller's to drop; anything else is
+// a fault of the program (a broken precondition, memory running out, no exception class at
+// all), written to standard error under the boundary's name so that it never goes unseen.
+// Called inside the catch block; answers whether the exception was such a fault.
+bool ReportProgramFault(std::string_view boundary);
 
 }  // namespace parch

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ScopeExit.h"
 #include "base/Streams.h"
 
 namespace parch {
@@ -142,21 +143,16 @@ std::string TStrings::Text() const {
 
 void TStrings::SetText(std::string_view text) {
     BeginUpdate();
-    try {
-        Clear();
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find_first_of("\r\n", start);
-            if (end == std::string_view::npos) end = text.size();
-            Add(std::string(text.substr(start, end - start)));
-            if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-            start = end + 1;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    ScopeExit endUpdate([this] { EndUpdate(); });
+    Clear();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        Add(std::string(text.substr(start, end - start)));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+        start = end + 1;
     }
-    EndUpdate();
 }
 
 void TStrings::LoadFromStream(TStream& stream) {
@@ -191,15 +187,10 @@ void TStrings::Assign(const TPersistent* source) {
     if (!other) return TPersistent::Assign(source);
     if (other == this) return;
     BeginUpdate();
-    try {
-        Clear();
-        NameValueSeparator = other->NameValueSeparator;
-        AddStrings(*other);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    ScopeExit endUpdate([this] { EndUpdate(); });
+    Clear();
+    NameValueSeparator = other->NameValueSeparator;
+    AddStrings(*other);
 }
 
 bool TStrings::Equals(const TStrings& other) const {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "PeerComparison.h"  // Median
+
 namespace parch::bench {
 
 // All in seconds.
@@ -63,14 +65,6 @@ inline Cost CostOf(const std::function<void()>& run) {
     cost.ChildPreemptions = static_cast<double>(children.ru_nivcsw - childrenBefore.ru_nivcsw);
     cost.ChildFaults = static_cast<double>(children.ru_minflt - childrenBefore.ru_minflt);
     return cost;
-}
-
-inline double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    if (values.size() % 2 == 1) return *middle;
-    return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
 }  // namespace parch::bench

@@ -1,9 +1,12 @@
 // Cubic downscaling of an A4 page rendered at 96 dpi (794 x 1123, the page of samples/sample.pdf
-// scaled by pdftoppm) to 541 x 765 and 397 x 562, against Pillow's BICUBIC (RGB, timed inside
-// Python, so its interpreter start is not counted), pixman's separable cubic convolution and
+// scaled by pdftoppm) to 541 x 765 and 397 x 562, against Pillow's BICUBIC (RGB; a Python worker
+// started once is asked over a pipe in every repetition and times the resize alone, so its
+// interpreter start is not counted), pixman's separable cubic convolution and
 // ImageMagick's Catrom filter through Magick++ (held to one thread, as ours runs on one); and
 // blending rows against pixman's OVER on the same pixels.
-// Counters: <peer>_ms and vs_<peer> (our time over theirs, below 1 means we are faster).
+// Every side resizes the same pixels; ours and pixman write into an output kept between
+// repetitions, Pillow's and ImageMagick's resize make a new image, as their interfaces always do.
+// The sides alternate in order within one run. Ratios are medians of the repetitions' ratios.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -19,11 +22,11 @@
 #include <vector>
 
 #include "PeerComparison.h"
+#include "PillowPeer.h"
 #include "PreviewPage.h"
 #include "bitmap32/Bitmap32Blend.h"
 #include "bitmap32/Bitmap32Resamplers.h"
 #include "platform/gdi/PngFile.h"
-#include "platform/os/Process.h"
 
 namespace {
 
@@ -31,28 +34,13 @@ using namespace parch;
 using namespace parch::bench;
 
 
-// Seconds per resize as Python measures it around Image.resize alone.
-double PillowSeconds(int width, int height) {
-    const std::string script =
-        "import sys, time\n"
-        "from PIL import Image\n"
-        "im = Image.open(sys.argv[1]).convert('RGB')\n"
-        "size = (int(sys.argv[2]), int(sys.argv[3]))\n"
-        "im.resize(size, Image.BICUBIC)\n"
-        "n = 0\n"
-        "start = time.perf_counter()\n"
-        "while True:\n"
-        "    im.resize(size, Image.BICUBIC)\n"
-        "    n += 1\n"
-        "    elapsed = time.perf_counter() - start\n"
-        "    if n >= 20 and elapsed > 1.0:\n"
-        "        break\n"
-        "print(elapsed / n)\n";
-    const ProcessResult r = RunProcessCaptured(
-        {"/usr/bin/python3", "-c", script, PagePng(), std::to_string(width), std::to_string(height)}, PARCH_SOURCE_DIR);
-    if (r.ExitCode != 0) throw std::runtime_error("Pillow failed: " + r.Output);
-    return std::stod(r.Output);
-}
+// Pillow's side: the page read once at setup, then Image.resize alone per request.
+constexpr const char* kPillowResize =
+    "import sys\n"
+    "from PIL import Image\n"
+    "im = Image.open(sys.argv[1]).convert('RGB')\n"
+    "size = (int(sys.argv[2]), int(sys.argv[3]))\n"
+    "operations = {'resize': lambda: im.resize(size, Image.BICUBIC)}\n";
 
 class PixmanScaler {
 public:
@@ -113,23 +101,8 @@ void BM_CubicDownscale(benchmark::State& state) {
                      working.modifyImage();
                  }),
         };
-        const double pillow = PillowSeconds(width, height);
-
-        double oursTotal = 0;
-        std::vector<double> peerTotals(peers.size(), 0.0);
-        for (auto _ : state) {
-            const double seconds = SecondsOf([&] { src.DrawOnto(&dst, dst.BoundsRect()); });
-            state.SetIterationTime(seconds);
-            oursTotal += seconds;
-            for (std::size_t i = 0; i < peers.size(); ++i) {
-                if (peers[i].Prepare) peers[i].Prepare();
-                peerTotals[i] += SecondsOf(peers[i].Run);
-            }
-        }
-        std::vector<std::pair<std::string, double>> totals{{"pillow", pillow * static_cast<double>(state.iterations())}};
-        for (std::size_t i = 0; i < peers.size(); ++i) totals.emplace_back(peers[i].Name, peerTotals[i]);
-        ReportRatios(state, oursTotal, totals);
-        state.counters["ours_ms"] = 1000 * oursTotal / static_cast<double>(state.iterations());
+        PillowPeer pillow(kPillowResize, {PagePng(), std::to_string(width), std::to_string(height)});
+        CompareWithPeersAndPillow(state, [&] { src.DrawOnto(&dst, dst.BoundsRect()); }, peers, pillow, "resize");
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
     }

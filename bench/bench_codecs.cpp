@@ -3,7 +3,12 @@
 // bare libjpeg decoding into a buffer and against Pillow's Image.open(...).load(), JPEG 2000
 // decoding into a bitmap against bare OpenJPEG decoding into its component planes and against
 // Pillow. Pillow times itself inside its python3 process on the same bytes, read from memory
-// (see PillowPeer.h). "vs_<peer>" is our time over theirs.
+// (see PillowPeer.h). "vs_<peer>" is the median of the repetitions' ratios of our time over
+// theirs.
+// The JPEG and JPEG 2000 figures are not a comparison of decoders: our classes decode through
+// libjpeg and OpenJPEG themselves, as Pillow does, so all three sides run the same decoder and
+// the figures measure only what each wrapper adds (reading the stream, the bitmap it fills, the
+// colour conversion into it). Their names say so; Group 4 is our own decoder against libtiff's.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <openjpeg.h>
@@ -210,7 +215,7 @@ std::unique_ptr<parch::TBitmap> Photograph(int width, int height) {
     return bitmap;
 }
 
-void BM_JPEGDecode(benchmark::State& state) {
+void BM_JPEGWrapperOverheadOverLibjpeg(benchmark::State& state) {
     auto picture = Photograph(2000, 1500);
     parch::TJPEGImage encoder;
     encoder.AssignBitmap(*picture);
@@ -245,9 +250,9 @@ void BM_JPEGDecode(benchmark::State& state) {
     };
     CompareDecoding(state, jpeg, "codecs-photo.jpg", decodeOurs, Peer("libjpeg", decodeLibjpeg));
 }
-BENCHMARK(BM_JPEGDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JPEGWrapperOverheadOverLibjpeg)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// --- JPEG 2000 ----------------------------------------------------------------------------------
+// --- JPEG 2000 (the same OpenJPEG decode on every side: wrapper overhead only) ----------------------------------------------------------------------------------
 
 struct Source {
     const std::string* bytes;
@@ -272,7 +277,7 @@ OPJ_BOOL SeekSource(OPJ_OFF_T offset, void* user) {
     return OPJ_TRUE;
 }
 
-void BM_JPEG2000Decode(benchmark::State& state) {
+void BM_JPEG2000WrapperOverheadOverOpenJPEG(benchmark::State& state) {
     auto picture = Photograph(1024, 768);
     parch::TJpeg2000Bitmap encoder;
     encoder.Assign(picture.get());
@@ -309,7 +314,7 @@ void BM_JPEG2000Decode(benchmark::State& state) {
     };
     CompareDecoding(state, jp2, "codecs-photo.jp2", decodeOurs, Peer("openjpeg", decodeOpenJPEG));
 }
-BENCHMARK(BM_JPEG2000Decode)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JPEG2000WrapperOverheadOverOpenJPEG)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

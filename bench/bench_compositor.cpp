@@ -1,7 +1,8 @@
 // Window system: composing a full 1920 x 1080 screen of a dozen top-level windows, one of them
 // layered with per-pixel alpha and a constant alpha, measured against cairo compositing the
 // same window pictures at the same places in the same run, both drawing each picture only where
-// no opaque window above hides it. The counter "vs_cairo" is our time divided by cairo's.
+// no opaque window above hides it. "vs_cairo" is the median of the
+// repetitions' ratios of our time over cairo's, the sides alternating in one run.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 

@@ -11,8 +11,14 @@
 // long-lived python3 process that holds the decoded pixels and, asked over a pipe, times one
 // save or conversion itself with time.perf_counter(); its start, the pipe and the image loading
 // are never counted. The EPS comparison times both processes from start to exit, each writing
-// its file. Counters: Pillow_ms or pdftops_ms, and vs_<peer> (our time over theirs, below 1
-// means we are faster); the label says in words where we win or lose.
+// its file. Counters: Pillow_ms or pdftops_ms, and vs_<peer> (the median of the repetitions'
+// ratios of our time over theirs, below 1 means we are faster); the label says in words where
+// we win or lose.
+// None of these figures is like for like, and their names say so: the outputs differ. Pillow's
+// GIF quantiser is not our octree, so the palettes and the files differ; Pillow dithers with
+// Floyd-Steinberg, ours with Stucki (a larger error kernel, more work per pixel); pdftops writes
+// its own EPS program for the page, not the one ours writes. They say what a user choosing the
+// other tool for the same task waits, not which implementation of one algorithm is faster.
 #include <benchmark/benchmark.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -192,7 +198,7 @@ void CompareWithPillow(benchmark::State& state, const std::function<void()>& our
     }
 }
 
-void BM_GIF(benchmark::State& state) {
+void BM_GIFNotLikeForLike(benchmark::State& state) {
     parch::TBitmap pixels;
     try {
         pixels.Assign(&ExportPage().Bitmap);
@@ -221,11 +227,11 @@ void CompareDithering(benchmark::State& state, RenderedPage& (*pageOf)(), const 
     }, operation, pageOf);
 }
 
-void BM_Dither(benchmark::State& state) { CompareDithering(state, ExportPage, "mono"); }
+void BM_DitherNotLikeForLike(benchmark::State& state) { CompareDithering(state, ExportPage, "mono"); }
 
 // The same on the grey page: both sides dither one channel's worth of information (Pillow
 // from its grey mode, ours from 24-bit pixels it finds grey).
-void BM_DitherGrey(benchmark::State& state) { CompareDithering(state, GreyExportPage, "greymono"); }
+void BM_DitherGreyNotLikeForLike(benchmark::State& state) { CompareDithering(state, GreyExportPage, "greymono"); }
 
 #ifdef PARCH_RENDER_PAGE
 void Run(const std::vector<std::string>& arguments, const std::string& folder) {
@@ -234,7 +240,7 @@ void Run(const std::vector<std::string>& arguments, const std::string& folder) {
         throw std::runtime_error(arguments.front() + " failed: " + result.StartError + result.Output);
 }
 
-void BM_EPS(benchmark::State& state) {
+void BM_EPSNotLikeForLike(benchmark::State& state) {
     std::string folder, pdf;
     try {
         folder = ExportFolder().string();
@@ -250,13 +256,13 @@ void BM_EPS(benchmark::State& state) {
     const std::vector<std::string> pdftops = {"pdftops", "-eps", pdf, folder + "/pdftops.eps"};
     CompareWithPeers(state, [&] { Run(ours, folder); }, {{"pdftops", [&] { Run(pdftops, folder); }}});
 }
-BENCHMARK(BM_EPS)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EPSNotLikeForLike)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
 
-BENCHMARK(BM_GIF)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dither)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DitherGrey)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GIFNotLikeForLike)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DitherNotLikeForLike)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DitherGreyNotLikeForLike)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -4,7 +4,8 @@
 // tools/make_render_corpus.py, made once into the build's cache folder. Whole processes, like
 // for like: parch_render_page (start, open, load the fonts, render, write the BMP) against
 // `mutool draw -r 96` and `pdftoppm -cropbox -r 96`, each writing an uncompressed picture.
-// Counters: <peer>_ms and vs_<peer> (our time over theirs, below 1 means we are faster).
+// Counters: <peer>_ms and vs_<peer> (the median of the repetitions' ratios of our time over
+// theirs, the sides alternating in one run; below 1 means we are faster).
 #include <benchmark/benchmark.h>
 
 #include <exception>

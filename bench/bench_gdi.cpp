@@ -1,6 +1,7 @@
 // Graphics layer: StretchBlt in HALFTONE mode (area average) and AlphaBlend (per-pixel and
 // constant alpha), each measured against cairo doing the same work on surfaces of the same size
-// in the same run. The counter "vs_cairo" is our time divided by cairo's.
+// in the same run. "vs_cairo" is the median of the
+// repetitions' ratios of our time over cairo's, the sides alternating.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 

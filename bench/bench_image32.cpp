@@ -2,9 +2,10 @@
 // samples/sample.pdf scaled by pdftoppm) composed into a 600 x 800 image control as the desktop
 // program shows it (scaled to fit with the cubic kernel, centred on silver), against cairo
 // (image surfaces, the page as a scaled pattern with CAIRO_FILTER_GOOD painted on silver) and
-// Pillow (BICUBIC resize pasted onto a silver image, timed inside Python); and the repaint of
-// the window from a current buffer against a cairo paint of the same area.
-// Counters: <peer>_ms and vs_<peer> (our time over theirs, below 1 means we are faster).
+// Pillow (BICUBIC resize pasted onto a silver image; a Python worker started once, asked over a
+// pipe in every repetition, times the composition alone); and the repaint of the window from a
+// current buffer against a cairo paint of the same area. The sides alternate within one run;
+// ratios are medians of the repetitions' ratios.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "PeerComparison.h"
+#include "PillowPeer.h"
 #include "PreviewPage.h"
 #include "bitmap32/view/Image32.h"
 #include "framework/Application.h"
@@ -26,7 +28,6 @@
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/PngFile.h"
-#include "platform/os/Process.h"
 
 namespace {
 
@@ -41,33 +42,18 @@ float FitScale() {
     return std::min({static_cast<float>(kControlWidth) / kPageWidth, static_cast<float>(kControlHeight) / kPageHeight, 1.0f});
 }
 
-// Seconds per composition as Python measures it around resize and paste alone.
-double PillowSeconds() {
-    const std::string script =
-        "import sys, time\n"
-        "from PIL import Image\n"
-        "page = Image.open(sys.argv[1]).convert('RGB')\n"
-        "cw, ch, s = int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])\n"
-        "size = (round(page.width * s), round(page.height * s))\n"
-        "def compose():\n"
-        "    view = Image.new('RGB', (cw, ch), (192, 192, 192))\n"
-        "    view.paste(page.resize(size, Image.BICUBIC), ((cw - size[0]) // 2, (ch - size[1]) // 2))\n"
-        "compose()\n"
-        "n = 0\n"
-        "start = time.perf_counter()\n"
-        "while True:\n"
-        "    compose()\n"
-        "    n += 1\n"
-        "    elapsed = time.perf_counter() - start\n"
-        "    if n >= 20 and elapsed > 1.0:\n"
-        "        break\n"
-        "print(elapsed / n)\n";
-    const ProcessResult r = RunProcessCaptured({"/usr/bin/python3", "-c", script, PagePng(), std::to_string(kControlWidth),
-                                                std::to_string(kControlHeight), std::to_string(FitScale())},
-                                               PARCH_SOURCE_DIR);
-    if (r.ExitCode != 0) throw std::runtime_error("Pillow failed: " + r.Output);
-    return std::stod(r.Output);
-}
+// Pillow's composition: a silver view of the control's size with the page resized (BICUBIC) and
+// pasted centred; the view is made per run, as Pillow has no image to compose into in place.
+constexpr const char* kPillowCompose =
+    "import sys\n"
+    "from PIL import Image\n"
+    "page = Image.open(sys.argv[1]).convert('RGB')\n"
+    "cw, ch, s = int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])\n"
+    "size = (round(page.width * s), round(page.height * s))\n"
+    "def compose():\n"
+    "    view = Image.new('RGB', (cw, ch), (192, 192, 192))\n"
+    "    view.paste(page.resize(size, Image.BICUBIC), ((cw - size[0]) // 2, (ch - size[1]) // 2))\n"
+    "operations = {'compose': compose}\n";
 
 // The same composition with cairo: silver, then the page as a scaled, filtered pattern.
 class CairoPreview {
@@ -167,23 +153,16 @@ void BM_ComposePreview(benchmark::State& state) {
     try {
         PreviewForm preview;
         CairoPreview cairo(Page());
-        const double pillow = PillowSeconds();
+        PillowPeer pillow(kPillowCompose, {PagePng(), std::to_string(kControlWidth), std::to_string(kControlHeight),
+                                           std::to_string(FitScale())});
         // The composition draws what the preview shows: silver beside the page, the page in the middle.
         preview.Image().Compose();
         const TBitmap32& buffer = preview.Image().Buffer();
         if (buffer.GetPixel(5, kControlHeight / 2) != ToColor32(clSilver) ||
             buffer.GetPixel(kControlWidth / 2, 5) == ToColor32(clSilver))
             throw std::runtime_error("the composed preview is not the centred page on silver");
-        double oursTotal = 0, cairoTotal = 0;
-        for (auto _ : state) {
-            const double seconds = SecondsOf([&] { preview.Image().Compose(); });
-            state.SetIterationTime(seconds);
-            oursTotal += seconds;
-            cairoTotal += SecondsOf([&] { cairo.Compose(); });
-        }
-        ReportRatios(state, oursTotal,
-                     {{"pillow", pillow * static_cast<double>(state.iterations())}, {"cairo", cairoTotal}});
-        state.counters["ours_ms"] = 1000 * oursTotal / static_cast<double>(state.iterations());
+        CompareWithPeersAndPillow(state, [&] { preview.Image().Compose(); }, {Peer("cairo", [&] { cairo.Compose(); })},
+                                  pillow, "compose");
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
     }

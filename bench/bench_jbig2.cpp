@@ -1,7 +1,11 @@
 // JBIG2 decoding against libjbig2dec in the same process, on three A4 pages at 300 dpi
 // (2,480 x 3,508): a generic region (template 0, typical prediction), a symbol dictionary with
 // a text region, and a pattern dictionary with a halftone region. The inputs are encoded here,
-// with the MQ coder of T.88 Annex E, once per run. "vs_jbig2dec" is our time over jbig2dec's.
+// with this file's own arithmetic (MQ) coder, once per run: scanned pages made by an encoder a
+// user would have are not to be had from Debian 12's packages. Before anything is timed the two
+// decoders' pages are compared pixel by pixel; a difference skips the benchmark. Each side
+// decodes the same bytes into a page of its own, freed again; "vs_jbig2dec" is the median of
+// the repetitions' ratios of our time over jbig2dec's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -444,9 +448,43 @@ std::size_t DecodeJbig2dec(const Bytes& data) {
     return pixels;
 }
 
+// Both decoders' pages compared pixel by pixel, untimed: empty when they agree, otherwise what
+// differs first. jbig2dec packs eight pixels to the byte, the first in the high bit.
+std::string PageDifference(const Bytes& data) {
+    parch::TSVLJBIG2Decoder ours;
+    if (!ours.Decode(data)) return "our decoder failed on the input";
+    Jbig2Ctx* context = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
+    jbig2_data_in(context, data.data(), data.size());
+    jbig2_complete_page(context);
+    Jbig2Image* theirs = jbig2_page_out(context);
+    std::string difference;
+    if (theirs == nullptr) {
+        difference = "jbig2dec failed on the input";
+    } else if (static_cast<std::uint32_t>(ours.Width()) != theirs->width ||
+               static_cast<std::uint32_t>(ours.Height()) != theirs->height) {
+        difference = "the two decoders disagree on the page size";
+    } else {
+        Bytes row;
+        for (std::int32_t y = 0; y < ours.Height() && difference.empty(); ++y) {
+            ours.GetRow(y, row);
+            const std::uint8_t* packed = theirs->data + static_cast<std::size_t>(y) * theirs->stride;
+            for (std::int32_t x = 0; x < ours.Width(); ++x) {
+                const int theirPixel = (packed[x / 8] >> (7 - x % 8)) & 1;
+                if (row[static_cast<std::size_t>(x)] != theirPixel) {
+                    difference = "the pages differ first at pixel " + std::to_string(x) + ", " + std::to_string(y);
+                    break;
+                }
+            }
+        }
+    }
+    if (theirs != nullptr) jbig2_release_page(context, theirs);
+    jbig2_ctx_free(context);
+    return difference;
+}
+
 void RunComparison(benchmark::State& state, const Bytes& data) {
-    if (DecodeOurs(data) != DecodeJbig2dec(data)) {
-        state.SkipWithError("the two decoders disagree on the page size");
+    if (const std::string difference = PageDifference(data); !difference.empty()) {
+        state.SkipWithError(difference.c_str());
         return;
     }
     CompareWithPeers(state, [&] { benchmark::DoNotOptimize(DecodeOurs(data)); },

@@ -3,7 +3,11 @@
 // `pdftocairo -svg` (the vector output). Whole processes on both sides, at 96 dpi:
 // parch_render_page with output kind 3 (EMF) and kind 8 (EMF+ with EMF records) against the two
 // pdftocairo calls. The pages come from tools/make_render_corpus.py, made once into the build's
-// cache folder. Counters: <peer>_ms and vs_<peer> (our time over theirs; below 1 we are faster).
+// cache folder. Counters: <peer>_ms and vs_<peer> (the median of the repetitions' ratios of our
+// time over theirs; below 1 we are faster).
+// Not like for like, and named so: the outputs differ (a metafile against a PNG bitmap and an
+// SVG drawing); no tool a user has here writes a metafile. The figures say what the other
+// picture formats cost for the same page, not which writer of one format is faster.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -74,7 +78,7 @@ void RecordMetafile(benchmark::State& state, const BenchPage& page, int kind) {
 void RegisterAll() {
     for (const BenchPage& page : kPages) {
         for (const auto& [name, kind] : {std::pair<const char*, int>{"EMF", 3}, {"EMFPlus", 8}}) {
-            benchmark::RegisterBenchmark((std::string(name) + "/" + page.Label).c_str(), RecordMetafile, page, kind)
+            benchmark::RegisterBenchmark((std::string(name) + "NotLikeForLike/" + page.Label).c_str(), RecordMetafile, page, kind)
                 ->UseManualTime()
                 ->Iterations(20)
                 ->Unit(benchmark::kMillisecond);

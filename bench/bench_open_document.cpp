@@ -4,9 +4,12 @@
 //    tree root's /Count, as our count and `qpdf --show-npages` do) and poppler's C++ library
 //    (load the document, ask its page count);
 //  - whole processes, each started directly (no shell) and waited for the same way, its output
-//    captured: parch_pagecount (our library, open and print the count) against pdfinfo,
-//    `qpdf --show-npages` and `mutool info -M <file> 1` (the document's information and the
-//    first page's box, as pdfinfo prints them).
+//    captured, every side's page count checked against ours before timing. These figures are
+//    not like for like, and their name says so: no tool does exactly what ours does.
+//    parch_pagecount opens the file and prints the page tree root's /Count; `qpdf --show-npages`
+//    walks the whole page tree; pdfinfo and `mutool info -M <file> 1` also read and print the
+//    document's information and the first page's box. The peers' counter names say which
+//    (qpdf_walks_tree, pdfinfo_and_info, mutool_and_info).
 // The inputs are made once into the build's cache folder by make_open_inputs.py.
 #include <benchmark/benchmark.h>
 #include <poppler/cpp/poppler-document.h>
@@ -122,9 +125,9 @@ std::vector<std::string> CommandFor(const Tool& tool, const std::string& path) {
 
 void WholeProcess(benchmark::State& state, const char* name) {
     const Tool ours{"parch_pagecount", {PARCH_PAGECOUNT}, "", {}};
-    const std::vector<Tool> tools = {{"pdfinfo", {"pdfinfo"}, "Pages:", {}},
-                                     {"qpdf", {"qpdf", "--show-npages"}, "", {}},
-                                     {"mutool", {"mutool", "info", "-M"}, "Pages:", {"1"}}};
+    const std::vector<Tool> tools = {{"pdfinfo_and_info", {"pdfinfo"}, "Pages:", {}},
+                                     {"qpdf_walks_tree", {"qpdf", "--show-npages"}, "", {}},
+                                     {"mutool_and_info", {"mutool", "info", "-M"}, "Pages:", {"1"}}};
     std::string path, folder;
     int pages = 0;
     try {
@@ -151,7 +154,7 @@ void RegisterAll() {
             ->UseManualTime()
             ->MinTime(0.2)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("WholeProcess/" + input).c_str(), WholeProcess, name)
+        benchmark::RegisterBenchmark(("WholeProcessNotLikeForLike/" + input).c_str(), WholeProcess, name)
             ->UseManualTime()
             ->Iterations(20)
             ->Unit(benchmark::kMillisecond);

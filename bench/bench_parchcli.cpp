@@ -1,4 +1,5 @@
-// Parchcli against the same engine calls run directly, on a generated 100-page document. Every
+// Parchcli against the same engine calls run directly, on generated documents of 10 and 100
+// pages (one benchmark per size: a run's fixed cost weighs more on the smaller). Every
 // program on both sides is started directly (no shell) and waited for the same way:
 //  - text: Parchcli against pdfinfo (the page count) and pdftotext with Parchcli's options;
 //  - images: Parchcli against pdfinfo and pdfimages into a scratch folder whose dumps are then
@@ -53,17 +54,16 @@ void Run(const std::vector<std::string>& arguments, const std::string& folder) {
         throw std::runtime_error(arguments.front() + " failed: " + result.StartError + result.Output);
 }
 
-const Workspace& GetWorkspace() {
-    static const Workspace workspace = [] {
-        Workspace w;
-        w.Folder = PARCH_BENCH_CACHE_DIR "parchcli/";
-        w.Document = w.Folder + "hundred.pdf";
-        fs::create_directories(w.Folder);
-        if (!fs::exists(w.Document))
-            Run({"python3", PARCH_SOURCE_DIR "/samples/make_sample.py", "--pages", "100", w.Document}, w.Folder);
-        return w;
-    }();
-    return workspace;
+// A folder of its own per document size, the document made once into it.
+Workspace GetWorkspace(int pages) {
+    Workspace w;
+    w.Folder = PARCH_BENCH_CACHE_DIR "parchcli/pages-" + std::to_string(pages) + "/";
+    w.Document = w.Folder + "document.pdf";
+    fs::create_directories(w.Folder);
+    if (!fs::exists(w.Document))
+        Run({"python3", PARCH_SOURCE_DIR "/samples/make_sample.py", "--pages", std::to_string(pages), w.Document},
+            w.Folder);
+    return w;
 }
 
 std::string Parchcli() { return PARCH_PROGRAM_DIR "Parchcli"; }
@@ -127,10 +127,13 @@ void CompareRounds(benchmark::State& state, const Side& ours, const std::vector<
         for (const Cost& cost : costs[i]) values.push_back(cost.*figure * 1000);
         return Median(values);
     };
-    const auto ratioOf = [&](std::size_t i, double Cost::*figure) {
+    // The median of the rounds' ratios; the first and third quartiles become counters beside it.
+    const auto ratioOf = [&](std::size_t i, double Cost::*figure, const std::string& counter) {
         std::vector<double> ratios;
         for (std::size_t round = 0; round < costs[0].size(); ++round)
             ratios.push_back(costs[0][round].*figure / costs[i][round].*figure);
+        state.counters[counter + "_lo"] = parch::bench::Quantile(ratios, 0.25);
+        state.counters[counter + "_hi"] = parch::bench::Quantile(ratios, 0.75);
         return Median(ratios);
     };
     std::string label;
@@ -138,7 +141,8 @@ void CompareRounds(benchmark::State& state, const Side& ours, const std::vector<
         state.counters[sides[i].Name + "_cpu_ms"] = medianOf(i, &Cost::Cpu);
         state.counters[sides[i].Name + "_wall_ms"] = medianOf(i, &Cost::Wall);
         if (i == 0) continue;
-        const double cpuRatio = ratioOf(i, &Cost::Cpu), wallRatio = ratioOf(i, &Cost::Wall);
+        const double cpuRatio = ratioOf(i, &Cost::Cpu, "cpu_vs_" + sides[i].Name);
+        const double wallRatio = ratioOf(i, &Cost::Wall, "wall_vs_" + sides[i].Name);
         state.counters["cpu_vs_" + sides[i].Name] = cpuRatio;
         state.counters["wall_vs_" + sides[i].Name] = wallRatio;
         if (sides[i].Name != target.Peer) continue;
@@ -200,8 +204,8 @@ void StartParchcliAlone(const Workspace& w) {
 }
 
 void BM_TextRun(benchmark::State& state) {
-    const Workspace& w = GetWorkspace();
-    const std::string ourText = w.Folder + "text/hundred.txt", directText = w.Folder + "direct.txt";
+    const Workspace w = GetWorkspace(static_cast<int>(state.range(0)));
+    const std::string ourText = w.Folder + "text/document.txt", directText = w.Folder + "direct.txt";
     const std::string packages = PackageFolder(w);
     const std::vector<std::string> textOptions{"-enc", "UTF-8", "-eol", "dos", "-layout", w.Document, directText};
     auto ours = [&] { Run({Parchcli(), "-inp", w.Document, "-out", w.Folder + "text"}, w.Folder); };
@@ -240,7 +244,7 @@ void Mogrify(std::vector<std::string> arguments, const std::vector<std::string>&
 }
 
 void BM_ImageRun(benchmark::State& state) {
-    const Workspace& w = GetWorkspace();
+    const Workspace w = GetWorkspace(static_cast<int>(state.range(0)));
     const std::string ourFolder = w.Folder + "images", scratch = w.Folder + "scratch", converted = w.Folder + "converted";
     const std::string packages = PackageFolder(w);
     fs::create_directories(scratch);
@@ -287,8 +291,10 @@ void BM_ImageRun(benchmark::State& state) {
     state.counters["images"] = static_cast<double>(FilesIn(ourFolder));
 }
 
-BENCHMARK(BM_TextRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
-BENCHMARK(BM_ImageRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
+// The figures depend on the document's size (a run's fixed cost against its engines' work), so
+// each size is a benchmark of its own and is quoted as such.
+BENCHMARK(BM_TextRun)->ArgName("pages")->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(BM_ImageRun)->ArgName("pages")->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 }  // namespace
 

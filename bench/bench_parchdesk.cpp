@@ -1,6 +1,9 @@
 // Parchdesk against what a user would run instead, in the same run, on the headless display:
 //  - adding 1,000 documents to the list (each one's size, page count and item, opened by the
-//    reading worker through the PDF library) against pdfinfo started once per file;
+//    reading worker through the PDF library) against poppler's C++ library loading each file
+//    in this process and asking its page count and size: in process against in process, so no
+//    process start is timed on either side. Ours also makes each list item, which is the
+//    desktop's own work and has no counterpart in a library;
 //  - a text run over 50 documents (the window's worker, its engines produced from their
 //    packages, one engine run per document) against pdftotext started directly per document.
 //    Both sides make the same engine calls (pdftotext with the same arguments, the engine a link
@@ -34,6 +37,7 @@
 #include "skin/controls/sTooledit.h"
 
 #include <benchmark/benchmark.h>
+#include <poppler/cpp/poppler-document.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -43,6 +47,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -91,7 +96,8 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
         return Median(values);
     };
     // Round by round: a figure of ours against the mean of the peer runs on either side.
-    const auto roundMedian = [&](const std::function<double(const Cost& ours, const Cost& peerAround)>& figure) {
+    const auto roundMedian = [&](const std::function<double(const Cost& ours, const Cost& peerAround)>& figure,
+                                 const std::string& quartileCounter = {}) {
         std::vector<double> values;
         for (std::size_t round = 0; round < ourCosts.size(); ++round) {
             const Cost &before = peerCosts[round], &after = peerCosts[round + 1];
@@ -102,6 +108,10 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
             around.ChildUser = (before.ChildUser + after.ChildUser) / 2;
             around.ChildSystem = (before.ChildSystem + after.ChildSystem) / 2;
             values.push_back(figure(ourCosts[round], around));
+        }
+        if (!quartileCounter.empty()) {
+            state.counters[quartileCounter + "_lo"] = parch::bench::Quantile(values, 0.25);
+            state.counters[quartileCounter + "_hi"] = parch::bench::Quantile(values, 0.75);
         }
         return Median(values);
     };
@@ -124,8 +134,10 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
         state.counters[side + "_child_sys_ms"] = medianOf(*costs, &Cost::ChildSystem, 1000);
         state.counters[side + "_child_faults"] = medianOf(*costs, &Cost::ChildFaults, 1);
     }
-    const double cpuRatio = roundMedian([](const Cost& our, const Cost& around) { return our.Cpu / around.Cpu; });
-    const double wallRatio = roundMedian([](const Cost& our, const Cost& around) { return our.Wall / around.Wall; });
+    const double cpuRatio =
+        roundMedian([](const Cost& our, const Cost& around) { return our.Cpu / around.Cpu; }, "cpu_vs_" + peerName);
+    const double wallRatio =
+        roundMedian([](const Cost& our, const Cost& around) { return our.Wall / around.Wall; }, "wall_vs_" + peerName);
     state.counters["cpu_vs_" + peerName] = cpuRatio;
     state.counters["wall_vs_" + peerName] = wallRatio;
     // The engines are the same programs with the same arguments on both sides, so what they
@@ -226,11 +238,19 @@ void BM_AddDocuments(benchmark::State& state) {
             waitIdle();
             if (form.sListViewPDF->Items().Count() != 1000) throw std::runtime_error("not every document was added");
         };
-        auto pdfinfo = [&] {
-            for (const std::string& document : w.Documents) Run({"pdfinfo", document}, w.Program);
+        auto poppler = [&] {
+            std::size_t pages = 0;
+            std::uintmax_t bytes = 0;
+            for (const std::string& document : w.Documents) {
+                const std::unique_ptr<poppler::document> loaded(poppler::document::load_from_file(document));
+                if (!loaded) throw std::runtime_error("poppler cannot open " + document);
+                pages += static_cast<std::size_t>(loaded->pages());
+                bytes += fs::file_size(document);
+            }
+            benchmark::DoNotOptimize(pages + bytes);
         };
-        // Adding is to be faster than pdfinfo alone.
-        CompareRounds(state, ours, "pdfinfo", pdfinfo, 1.0);
+        // Adding is to be faster than loading the documents with poppler.
+        CompareRounds(state, ours, "poppler_cpp", poppler, 1.0);
     });
 }
 BENCHMARK(BM_AddDocuments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,7 +1,8 @@
 // PDF core, against what a user would call instead, in the same run: Flate decoding against
 // zlib's inflate of the same data, the parsing of a large object stream against libqpdf
 // resolving the same objects, and a large content stream read from a file and decoded against
-// libqpdf doing the same. The counters "vs_<peer>" are our time divided by the peer's.
+// libqpdf doing the same. The counters "vs_<peer>" are the
+// medians of the repetitions' ratios of our time over the peer's, the sides alternating.
 #include <benchmark/benchmark.h>
 #include <qpdf/QPDF.hh>
 #include <zlib.h>

@@ -1,9 +1,10 @@
 // The preview's show step for one page: an A4 page at 96 dpi as a BMP stream (made once from
 // pdftoppm's output), loaded into a framework bitmap, assigned to the 600 x 800 image control,
-// fitted (scale below 1, cubic kernel) and composed as the desktop program shows it; against
-// Pillow opening the same BMP bytes and resizing them to the same size (BICUBIC), timed inside
-// Python.
-// Counters: pillow_ms and vs_pillow (our time over theirs, below 1 means we are faster).
+// fitted (scale below 1, cubic kernel) and composed centred on silver as the desktop program
+// shows it; against Pillow opening the same BMP bytes, resizing them to the same size (BICUBIC)
+// and pasting them centred on a silver image of the control's size. Pillow runs in a Python
+// worker started once and asked over a pipe in every repetition, timing the show step alone;
+// the two sides alternate within one run and the ratio is the median of the repetitions'.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "PeerComparison.h"
+#include "PillowPeer.h"
 #include "PreviewPage.h"
 #include "base/Streams.h"
 #include "bitmap32/view/Image32.h"
@@ -55,32 +57,23 @@ float FitScale(int width, int height) {
                      static_cast<float>(kViewHeight) / static_cast<float>(height), 1.0f});
 }
 
-// Seconds per open-and-resize as Python measures it.
-double PillowSeconds(const std::string& bmp) {
-    const std::string script =
-        "import io, sys, time\n"
-        "from PIL import Image\n"
-        "data = open(sys.argv[1], 'rb').read()\n"
-        "s = float(sys.argv[2])\n"
-        "def show():\n"
-        "    page = Image.open(io.BytesIO(data))\n"
-        "    page.load()\n"
-        "    return page.resize((round(page.width * s), round(page.height * s)), Image.BICUBIC)\n"
-        "show()\n"
-        "n = 0\n"
-        "start = time.perf_counter()\n"
-        "while True:\n"
-        "    show()\n"
-        "    n += 1\n"
-        "    elapsed = time.perf_counter() - start\n"
-        "    if n >= 20 and elapsed > 1.0:\n"
-        "        break\n"
-        "print(elapsed / n)\n";
-    const ProcessResult r = RunProcessCaptured(
-        {"/usr/bin/python3", "-c", script, bmp, std::to_string(FitScale(kPageWidth, kPageHeight))}, PARCH_SOURCE_DIR);
-    if (r.ExitCode != 0) throw std::runtime_error("Pillow failed: " + r.Output);
-    return std::stod(r.Output);
-}
+// Pillow's show step, the same as ours: open the BMP bytes, resize them by the fit scale
+// (BICUBIC) and paste the result centred onto a silver view of the control's size. A view is
+// made per run, as Pillow has no image to compose into in place.
+constexpr const char* kPillowShow =
+    "import io, sys\n"
+    "from PIL import Image\n"
+    "data = open(sys.argv[1], 'rb').read()\n"
+    "s = float(sys.argv[2])\n"
+    "view_size = (int(sys.argv[3]), int(sys.argv[4]))\n"
+    "def show():\n"
+    "    page = Image.open(io.BytesIO(data))\n"
+    "    page.load()\n"
+    "    small = page.resize((round(page.width * s), round(page.height * s)), Image.BICUBIC)\n"
+    "    view = Image.new('RGB', view_size, (192, 192, 192))\n"
+    "    view.paste(small, ((view_size[0] - small.width) // 2, (view_size[1] - small.height) // 2))\n"
+    "    return view\n"
+    "operations = {'show': show}\n";
 
 // The image control with its composition reachable.
 class TShownImage : public TImage32 {
@@ -146,15 +139,9 @@ void BM_ShowPreviewPage(benchmark::State& state) {
         if (composed.GetPixel(5, kViewHeight / 2) != ToColor32(clSilver) ||
             composed.GetPixel(kViewWidth / 2, kViewHeight / 2) == ToColor32(clSilver))
             throw std::runtime_error("the composed preview is not the centred page on silver");
-        const double pillow = PillowSeconds(bmpPath);
-        double oursTotal = 0;
-        for (auto _ : state) {
-            const double seconds = SecondsOf([&] { view.Show(bmp); });
-            state.SetIterationTime(seconds);
-            oursTotal += seconds;
-        }
-        ReportRatios(state, oursTotal, {{"pillow", pillow * static_cast<double>(state.iterations())}});
-        state.counters["ours_ms"] = 1000 * oursTotal / static_cast<double>(state.iterations());
+        PillowPeer pillow(kPillowShow, {bmpPath, std::to_string(FitScale(kPageWidth, kPageHeight)),
+                                        std::to_string(kViewWidth), std::to_string(kViewHeight)});
+        CompareWithPeersAndPillow(state, [&] { view.Show(bmp); }, {}, pillow, "show");
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
     }

@@ -1,8 +1,12 @@
 // Filling the shell list view's model from a folder of 10,000 files: the folder's items
 // enumerated into shell folder objects and sorted (containers first, then by name), and for the
 // rows a report view shows at once their captions, small icons and the Size, Type and Modified
-// columns; against `ls -l` of the same folder, timed as a whole process in the same run. The
-// counter "vs_ls_l" is our time over ls's.
+// columns; against `ls -l` of the same folder, timed as a whole process in the same run.
+// Not like for like, and named so: ours runs in this process with the type database read once
+// beforehand, untimed, while ls pays for its process start; ls stats every file but looks up no
+// content type or icon, ours does so only for the rows shown. No peer library does the same
+// work in process. The counter "vs_ls_l" is the median of the repetitions' ratios of our time
+// over ls's.
 
 #include "PeerComparison.h"
 #include "platform/os/FileTypes.h"
@@ -58,7 +62,7 @@ std::size_t FillTheModel(const std::string& folderPath) {
     return items.size() > kFiles ? shown : 0;
 }
 
-void BM_FillShellList(benchmark::State& state) {
+void BM_FillShellListNotLikeForLike(benchmark::State& state) {
     const std::string& folder = ListFolder();
     parch::FileTypes::System();  // the type database is read once per program
     std::size_t filled = 0;
@@ -71,7 +75,7 @@ void BM_FillShellList(benchmark::State& state) {
     state.counters["files"] = kFiles;
     if (filled == 0) state.SkipWithError("the folder was not filled");
 }
-BENCHMARK(BM_FillShellList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FillShellListNotLikeForLike)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

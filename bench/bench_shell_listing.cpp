@@ -1,7 +1,10 @@
 // Listing a folder of 20,000 files as the shell list view does (names, attributes, content
-// types and icon names through the shell folder interfaces) against `gio list` asked for the
-// same (content type and icon), timed as a whole process in the same run. The counter
-// "vs_gio_list" is our time over gio's.
+// types and icon names through the shell folder interfaces) against GIO, the library behind
+// `gio list`, enumerating the same folder in this process for the same (name, type, hidden,
+// link and writable attributes, content type and icon names). In process against in process:
+// each side's type database is read once per program, in the untimed first run, and kept, so
+// neither pays for a process start or a cold database. The sides alternate within one run; the
+// counter "vs_gio" is the median of the repetitions' ratios of our time over GIO's.
 
 #include "PeerComparison.h"
 #include "platform/os/FileTypes.h"
@@ -9,6 +12,7 @@
 #include "platform/os/ShellNamespace.h"
 
 #include <benchmark/benchmark.h>
+#include <gio/gio.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,19 +69,44 @@ std::size_t ListWithTheShell(const std::string& folderPath) {
     return total;
 }
 
+// GIO's listing of the folder: every child with the attributes ours reads, and the count of
+// icon names, as ours adds them up.
+std::size_t ListWithGio(const std::string& folderPath) {
+    GFile* folder = g_file_new_for_path(folderPath.c_str());
+    GError* error = nullptr;
+    GFileEnumerator* children = g_file_enumerate_children(
+        folder,
+        "standard::name,standard::type,standard::is-hidden,standard::is-symlink,access::can-write,"
+        "standard::content-type,standard::icon",
+        G_FILE_QUERY_INFO_NONE, nullptr, &error);
+    g_object_unref(folder);
+    if (children == nullptr) {
+        const std::string message = error ? error->message : "no enumerator";
+        g_clear_error(&error);
+        throw std::runtime_error("GIO cannot list the folder: " + message);
+    }
+    std::size_t total = 0;
+    while (GFileInfo* info = g_file_enumerator_next_file(children, nullptr, nullptr)) {
+        GIcon* icon = g_file_info_get_icon(info);
+        if (icon != nullptr && G_IS_THEMED_ICON(icon))
+            total += g_strv_length(const_cast<gchar**>(g_themed_icon_get_names(G_THEMED_ICON(icon))));
+        total += g_file_info_get_file_type(info) == G_FILE_TYPE_DIRECTORY ? 1 : 0;
+        g_object_unref(info);
+    }
+    g_object_unref(children);
+    return total;
+}
+
 void BM_ListFolder(benchmark::State& state) {
     const std::string& folder = ListingFolder();
-    parch::FileTypes::System();  // the database is read once per program, as the desktop does
-    std::size_t listed = 0;
+    std::size_t listed = 0, gioListed = 0;
     auto ours = [&] { listed = ListWithTheShell(folder); };
-    auto gio = [&] {
-        auto result = parch::RunProcessCaptured(
-            {"gio", "list", "-a", "standard::content-type,standard::icon", folder}, folder);
-        if (!result.Started || result.ExitCode != 0) throw std::runtime_error("gio list failed: " + result.Output);
-    };
-    parch::bench::CompareWithPeers(state, ours, {{"gio_list", gio}});
+    auto gio = [&] { gioListed = ListWithGio(folder); };
+    parch::bench::CompareWithPeers(state, ours, {{"gio", gio}});
     state.counters["files"] = kFiles;
-    if (listed == 0) state.SkipWithError("nothing listed");
+    state.counters["icon_names_ours"] = static_cast<double>(listed);
+    state.counters["icon_names_gio"] = static_cast<double>(gioListed);
+    if (listed == 0 || gioListed == 0) state.SkipWithError("nothing listed");
 }
 BENCHMARK(BM_ListFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

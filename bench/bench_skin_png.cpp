@@ -1,6 +1,8 @@
 // The skin engine's PNG reader against libpng decoding to the same layout (blue, green, red,
 // alpha bytes, one row after another): the internal skin's PNG pictures, and a 2,000 x 1,500
-// RGBA picture stored plain and Adam7-interlaced.
+// RGBA picture stored plain and Adam7-interlaced. Both sides decode into memory allocated for
+// that decode (our reader's picture object, a new pixel vector for libpng) and free it again.
+// The sides alternate within one run; "vs_libpng" is the median of the repetitions' ratios.
 #include <png.h>
 
 #include <csetjmp>
@@ -94,6 +96,13 @@ void LibpngDecode(const std::string& bytes, std::vector<png_byte>& pixels) {
     (void)width;
 }
 
+// Into pixels allocated for this decode, as our reader allocates its picture for every decode.
+void LibpngDecodeAfresh(const std::string& bytes) {
+    std::vector<png_byte> pixels;
+    LibpngDecode(bytes, pixels);
+    benchmark::DoNotOptimize(pixels.data());
+}
+
 void OursDecode(const std::string& bytes) {
     TStringStream stream(bytes);
     TPNGGraphic picture;
@@ -109,17 +118,15 @@ std::string ReadSkinFile(const std::string& name) {
 
 void BM_SkinPngLarge(benchmark::State& state) {
     const std::string bytes = MakeLargePng(state.range(0) != 0);
-    std::vector<png_byte> pixels;
-    bench::CompareWithPeers(state, [&] { OursDecode(bytes); }, {bench::Peer("libpng", [&] { LibpngDecode(bytes, pixels); })});
+    bench::CompareWithPeers(state, [&] { OursDecode(bytes); }, {bench::Peer("libpng", [&] { LibpngDecodeAfresh(bytes); })});
 }
 
 void BM_SkinPngSkinPictures(benchmark::State& state) {
     std::vector<std::string> files;
     for (const char* name : {"CloseGlow.png", "MaxGlow.png", "ExBorder.png"}) files.push_back(ReadSkinFile(name));
-    std::vector<png_byte> pixels;
     bench::CompareWithPeers(
         state, [&] { for (const std::string& file : files) OursDecode(file); },
-        {bench::Peer("libpng", [&] { for (const std::string& file : files) LibpngDecode(file, pixels); })});
+        {bench::Peer("libpng", [&] { for (const std::string& file : files) LibpngDecodeAfresh(file); })});
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // caption of every label, over the form's background filled first. cairo gets the frames
 // ready-made as premultiplied surfaces, untimed.
 //
-// The warm repaint also runs against "bare_windows": a tree of plain windows with the main
+// The warm repaint also runs against "self_bare_windows", a self-comparison (both sides are our
+// own window system; no other program's figure): a tree of plain windows with the main
 // window's geometry and styles, window for window, whose class does nothing but what the
 // default procedure does (its erase fills the class brush). Its repaint is what the window system
 // alone costs for a window of this shape, before any control or skin does its part.
@@ -296,7 +297,7 @@ void RunAgainstCairo(benchmark::State& state, bool cold) {
     std::vector<bench::Peer> peers{bench::Peer("cairo", cairoSide)};
     if (!cold) {
         if (!scene.bareTop) scene.BuildBareTree();
-        peers.emplace_back("bare_windows", [&] { RepaintWhole(scene.bareTop); });
+        peers.emplace_back("self_bare_windows", [&] { RepaintWhole(scene.bareTop); });
     }
     bench::CompareWithPeers(state, ours, peers);
     cairo_surface_destroy(surface);

@@ -1,9 +1,12 @@
-// Skinned forms against the same forms unskinned, in the same run, on one headless screen:
+// Skinned forms against the same forms unskinned, in the same run, on one headless screen. The
+// unskinned side is our own framework too, so those figures are self-comparisons (what skinning
+// adds), named so: the peer "self_unskinned" and the benchmarks' suffix "SelfComparison". Only
+// the frame image is measured against another program's library (cairo):
 //  - a full repaint of a 1280 x 800 form holding 30 adapted controls, every adapted kind among them
 //    (frame, client and every child painted again);
 //  - one resize step of that form (10 pixels wider and taller, or back), from a settled state:
 //    the heap keeps what it frees and both forms have been through the step's sizes before
-//    (see BM_FormResizeStep);
+//    (see BM_FormResizeStepSelfComparison);
 //  - a thumb drag from one end of a 100,000-line list box to the other, in 20 moves given at
 //    once (a fast drag);
 //  - the skinned frame image of the form against cairo composing the same pieces: the form's
@@ -126,16 +129,16 @@ void Repaint(TForm& form, HeadlessDisplay& display) {
     display.PumpMessages();
 }
 
-void BM_FormRepaint(benchmark::State& state) {
+void BM_FormRepaintSelfComparison(benchmark::State& state) {
     Scene& scene = TheScene();
     bench::CompareWithPeers(state, [&] { Repaint(scene.skinnedForm, scene.display); },
-                            {bench::Peer("unskinned", [&] { Repaint(scene.plainForm, scene.display); })});
+                            {bench::Peer("self_unskinned", [&] { Repaint(scene.plainForm, scene.display); })});
 }
 
 // Each run is one step: 10 pixels larger on the odd runs, back on the even ones. Both forms
 // start at their first size and have gone through both sizes a few times untimed, so every
 // bitmap a step makes has been made before and no step pays for what ran before it.
-void BM_FormResizeStep(benchmark::State& state) {
+void BM_FormResizeStepSelfComparison(benchmark::State& state) {
     constexpr int kSettlingSteps = 8;
     Scene& scene = TheScene();
     auto stepper = [&](TForm& form) {
@@ -151,7 +154,7 @@ void BM_FormResizeStep(benchmark::State& state) {
         skinnedStep();
         plainStep();
     }
-    bench::CompareWithPeers(state, skinnedStep, {bench::Peer("unskinned", plainStep)});
+    bench::CompareWithPeers(state, skinnedStep, {bench::Peer("self_unskinned", plainStep)});
 }
 
 // Where the vertical bar's thumb is, on screen.
@@ -172,7 +175,7 @@ POINT PlainThumbCentre(TListBox& list) {
 }
 
 // Each run drags the thumb to the other end: down on the odd runs, up on the even ones.
-void BM_ListThumbDrag(benchmark::State& state) {
+void BM_ListThumbDragSelfComparison(benchmark::State& state) {
     Scene& scene = TheScene();
     HeadlessDisplay& display = scene.display;
     auto dragger = [&](TListBox& list, POINT (*thumbCentre)(TListBox&)) {
@@ -194,7 +197,7 @@ void BM_ListThumbDrag(benchmark::State& state) {
         };
     };
     bench::CompareWithPeers(state, dragger(*scene.skinnedList, SkinnedThumbCentre),
-                            {bench::Peer("unskinned", dragger(*scene.plainList, PlainThumbCentre))});
+                            {bench::Peer("self_unskinned", dragger(*scene.plainList, PlainThumbCentre))});
 }
 
 // ---- The frame image against cairo
@@ -360,9 +363,9 @@ void BM_FrameImage(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FormRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormResizeStep)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormRepaintSelfComparison)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormResizeStepSelfComparison)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameImage)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListThumbDrag)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListThumbDragSelfComparison)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,9 @@
 // The text converters and the Shift-JIS path against the C library's iconv, which a user would
-// call instead, on the same generated text, the two sides interleaved in one run. The counter
-// "vs_iconv" is our time divided by iconv's.
+// call instead, on the same generated text, the two sides interleaved in one run. Each side
+// converts the whole input into an output buffer it keeps between repetitions (iconv's made
+// once with room for all; ours a string that keeps its capacity), and both give the same text
+// (the library's tests compare them with iconv). The counter "vs_iconv" is the median of the
+// repetitions' ratios of our time over iconv's.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -115,7 +118,12 @@ void BM_Utf16ToUtf8(benchmark::State& state) {
 }
 BENCHMARK(BM_Utf16ToUtf8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Both sides keep their output between iterations.
+// Both sides turn the same Shift-JIS bytes into UTF-16 and keep their output buffers between
+// iterations. iconv maps CP932 bytes to Unicode with one table. The CMap path must take two
+// steps, as a page's text does: the 90ms-RKSJ-H CMap splits the bytes into character codes and
+// names each code's CID, and the Adobe-Japan1 map gives each CID's Unicode text (one or more
+// units). That keeps a list of codes between the steps, and a CID's text is the font's, which
+// differs from CP932's table for a few codes (the library's tests list them).
 void BM_ShiftJisToUnicode(benchmark::State& state) {
     parch::TScrivletCodeList codes;
     std::u16string text;
@@ -123,8 +131,7 @@ void BM_ShiftJisToUnicode(benchmark::State& state) {
         state,
         [&] {
             parch::SplitCharCodes("90ms-RKSJ-H", "Adobe-Japan1-6", ShiftJisText(), codes);
-            text.clear();
-            for (std::uint32_t code : codes) text += parch::MapCIDToUnicode("90ms-RKSJ-H", "Adobe-Japan1-6", code);
+            parch::MapCodesToUnicode("90ms-RKSJ-H", "Adobe-Japan1-6", codes, text);
             benchmark::DoNotOptimize(text.data());
         },
         "UTF-16LE", "CP932", ShiftJisText());

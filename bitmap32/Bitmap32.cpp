@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "bitmap32/Bitmap32Backends.h"
 #include "bitmap32/LowLevel.h"
 
@@ -214,7 +215,9 @@ TCustomBitmap32::~TCustomBitmap32() {
     try {
         SetSize(0, 0);
     } catch (...) {
-        // Shrinking to nothing frees memory and does not fail; nothing can be done here if it did.
+        // Shrinking to nothing frees memory and does not fail; nothing can be done here if it
+        // did, but a fault of the program is told.
+        ReportProgramFault("TCustomBitmap32 destructor");
     }
     resampler_ = nullptr;
     resamplerObject_.reset();
@@ -483,6 +486,7 @@ TBitmap32::~TBitmap32() {
     try {
         SetSize(0, 0);
     } catch (...) {
+        ReportProgramFault("TBitmap32 destructor");
     }
     DropBackend();
     Unlock();

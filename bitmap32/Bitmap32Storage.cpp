@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/Exceptions.h"
+#include "base/ScopeExit.h"
 #include "base/Streams.h"
 #include "bitmap32/Bitmap32.h"
 #include "bitmap32/Bitmap32Backends.h"
@@ -173,15 +174,11 @@ void CopyToFrameworkBitmap(TBitmap& bitmap, TCustomBitmap32& source) {
 template <class Body>
 void AssignInUpdate(TCustomBitmap32& bitmap, Body body) {
     bitmap.BeginUpdate();
-    try {
-        body();
-    } catch (...) {
+    ScopeExit endUpdate([&bitmap] {
         bitmap.EndUpdate();
         bitmap.Changed();
-        throw;
-    }
-    bitmap.EndUpdate();
-    bitmap.Changed();
+    });
+    body();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "base/ScopeExit.h"
 #include "framework/Actions.h"
 #include "framework/ControlInternals.h"
 #include "framework/Forms.h"
@@ -26,16 +27,12 @@ TShiftState MouseShiftState(WPARAM keys) {
 void PaintOnCanvas(TCanvas& canvas, HDC dc, const TFont& font, const std::function<void()>& paint) {
     canvas.Lock();
     canvas.SetHandle(dc);
-    canvas.SetFont(font);
-    try {
-        paint();
-    } catch (...) {
+    ScopeExit release([&canvas] {
         canvas.SetHandle(nullptr);
         canvas.Unlock();
-        throw;
-    }
-    canvas.SetHandle(nullptr);
-    canvas.Unlock();
+    });
+    canvas.SetFont(font);
+    paint();
 }
 
 TShiftState KeyboardShiftState() {

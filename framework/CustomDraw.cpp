@@ -1,5 +1,6 @@
 #include "framework/CustomDraw.h"
 
+#include "base/ScopeExit.h"
 #include "platform/gdi/DeviceContext.h"
 
 namespace parch {
@@ -8,21 +9,16 @@ bool RunCustomDrawEvent(TCanvas& canvas, HDC dc, const TFont& font, TColor color
                         const std::function<bool()>& event) {
     const int saved = SaveDC(dc);
     canvas.SetHandle(dc);
-    canvas.SetFont(font);
-    canvas.Brush().SetColor(color);
-    bool defaultDraw = true;
-    try {
-        defaultDraw = event();
-    } catch (...) {
+    ScopeExit release([&canvas, dc, saved] {
         canvas.SetHandle(nullptr);
         RestoreDC(dc, saved);
-        throw;
-    }
+    });
+    canvas.SetFont(font);
+    canvas.Brush().SetColor(color);
+    const bool defaultDraw = event();
     look.textColor = canvas.Font().Color();
     look.backColor = canvas.Brush().Color();
     look.font = canvas.Font().Handle();
-    canvas.SetHandle(nullptr);
-    RestoreDC(dc, saved);
     return defaultDraw;
 }
 

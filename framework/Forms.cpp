@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "base/Exceptions.h"
+#include "base/ScopeExit.h"
+#include "framework/ControlInternals.h"
 #include "framework/FormDescription.h"
 #include "framework/HintWindow.h"
 #include "framework/Menus.h"
@@ -158,6 +160,16 @@ TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner), icon_
     if (Screen) Screen->AddForm(this);
 }
 
+void TCustomForm::PaintWindow(HDC dc) {
+    TScrollingWinControl::PaintWindow(dc);
+    PaintOnDC(dc);
+}
+
+void TCustomForm::PaintOnDC(HDC dc) {
+    if (!OnPaint || !dc) return;
+    PaintOnCanvas(*canvas_, dc, Font(), [this] { OnPaint(this); });
+}
+
 TCustomForm::~TCustomForm() {
     Destroying();
     // The menu bar belongs to the main menu, not to the window going now.
@@ -297,8 +309,9 @@ HWND MainMDIClient() {
 
 void TCustomForm::CreateWnd() {
     TScrollingWinControl::CreateWnd();
-    // The menu bar first: it takes its rows from the client area the MDI client fills.
-    if (menu_) {
+    // The menu bar first: it takes its rows from the client area the MDI client fills. An MDI
+    // child has no bar: its menu shows in its parent's.
+    if (menu_ && formStyle_ != fsMDIChild) {
         menu_->SetWindowHandle(Handle());
         ::parch::SetMenu(Handle(), menu_->Handle());
     }
@@ -571,35 +584,29 @@ TModalResult TCustomForm::ShowModal() {
     Application->ModalStarted();
     modal_ = true;
     modalResult_ = mrNone;
-    auto restore = [&] {
+    ScopeExit restore([&] {
         modal_ = false;
         for (HWND wnd : disabled)
             if (IsWindow(wnd)) EnableWindow(wnd, 1);
         if (activeBefore && IsWindow(activeBefore)) SetActiveWindow(activeBefore);
         Application->ModalFinished();
-    };
-    try {
-        Show();
-        while (true) {
-            Application->HandleMessage();
-            if (Application->Terminated()) modalResult_ = mrCancel;
-            if (modalResult_ == mrNone) continue;
-            // A close that OnCloseQuery or OnClose refuses keeps the form up.
-            TCloseAction action = caHide;
-            if (!CloseQuery()) action = caNone;
-            if (action != caNone) DoClose(action);
-            if (action == caNone && !Application->Terminated()) {
-                modalResult_ = mrNone;
-                continue;
-            }
-            break;
+    });
+    Show();
+    while (true) {
+        Application->HandleMessage();
+        if (Application->Terminated()) modalResult_ = mrCancel;
+        if (modalResult_ == mrNone) continue;
+        // A close that OnCloseQuery or OnClose refuses keeps the form up.
+        TCloseAction action = caHide;
+        if (!CloseQuery()) action = caNone;
+        if (action != caNone) DoClose(action);
+        if (action == caNone && !Application->Terminated()) {
+            modalResult_ = mrNone;
+            continue;
         }
-        Hide();
-    } catch (...) {
-        restore();
-        throw;
+        break;
     }
-    restore();
+    Hide();
     return modalResult_;
 }
 
@@ -666,6 +673,7 @@ bool TCustomForm::IsShortCut(TMessage& message) {
 
 void TCustomForm::SetMenu(TMainMenu* menu) {
     if (menu_ == menu) return;
+    if (formStyle_ == fsMDIChild) return SetMDIChildMenu(menu);
     if (menu_) {
         menu_->RemoveFreeNotification(this);
         menu_->SetWindowHandle(nullptr);
@@ -677,6 +685,27 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
     ::parch::SetMenu(Handle(), menu_ ? menu_->Handle() : nullptr);
 }
 
+
+// The active child's new menu takes the old one's place in the parent's bar.
+void TCustomForm::SetMDIChildMenu(TMainMenu* menu) {
+    MergeMenu(false);
+    if (menu_) menu_->RemoveFreeNotification(this);
+    menu_ = menu;
+    if (menu_) menu_->FreeNotification(this);
+    HWND client = HandleAllocated() ? GetParent(Handle()) : nullptr;
+    if (client && reinterpret_cast<HWND>(SendMessage(client, WM_MDIGETACTIVE, 0, 0)) == Handle()) MergeMenu(true);
+}
+
+void TCustomForm::MergeMenu(bool on) {
+    if (formStyle_ != fsMDIChild || !HandleAllocated()) return;
+    HWND client = GetParent(Handle());
+    auto* parent = client ? dynamic_cast<TCustomForm*>(TWinControl::FindControl(GetParent(client))) : nullptr;
+    if (!parent || !parent->menu_) return;
+    if (on && menu_)
+        parent->menu_->Merge(menu_);
+    else if (!on)
+        parent->menu_->Unmerge(parent->menu_->Merged() == menu_ ? menu_ : nullptr);
+}
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
     TScrollingWinControl::Notification(component, operation);
@@ -721,6 +750,7 @@ void TCustomForm::Dispatch(TMessage& message) {
         return;
     case WM_DESTROY:
         // The menu bar belongs to the main menu: taken off first, it does not go with the window.
+        if (formStyle_ == fsMDIChild) MergeMenu(false);
         if (menu_ && GetMenu(Handle()) == menu_->Handle()) ::parch::SetMenu(Handle(), nullptr);
         if (menu_) menu_->SetWindowHandle(nullptr);
         TScrollingWinControl::Dispatch(message);
@@ -748,8 +778,13 @@ void TCustomForm::Dispatch(TMessage& message) {
         return;
     case WM_MDIACTIVATE:
         TScrollingWinControl::Dispatch(message);
-        if (reinterpret_cast<HWND>(message.LParam) == Handle()) Activate();
-        else if (reinterpret_cast<HWND>(message.WParam) == Handle()) Deactivate();
+        if (reinterpret_cast<HWND>(message.LParam) == Handle()) {
+            MergeMenu(true);
+            Activate();
+        } else if (reinterpret_cast<HWND>(message.WParam) == Handle()) {
+            MergeMenu(false);
+            Deactivate();
+        }
         return;
     case WM_SIZE:
         TScrollingWinControl::Dispatch(message);

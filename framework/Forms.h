@@ -10,6 +10,7 @@
 
 #include "framework/Application.h"
 #include "framework/Scrolling.h"
+#include "framework/graphics/Canvas.h"
 #include "framework/graphics/Picture.h"
 
 namespace parch {
@@ -150,8 +151,14 @@ public:
     void SetPropertyText(const std::string& name, const std::string& value) override;
     void SetEvent(const std::string& name, const std::any& handler) override;
 
+    // The canvas OnPaint draws on; bound to a DC only while the form paints.
+    TCanvas& Canvas() { return *canvas_; }
+    // Runs OnPaint with the canvas bound to dc (nothing without a handler).
+    void PaintOnDC(HDC dc);
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+    TNotifyEvent OnPaint;
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
     TNotifyEvent OnActivate;
@@ -169,10 +176,14 @@ protected:
     void DefaultHandler(TMessage& message) override;
     void Dispatch(TMessage& message) override;
     void ShowingChanged() override;
+    void PaintWindow(HDC dc) override;
     virtual void DoCreate();
     virtual void DoClose(TCloseAction& action);
     virtual void Activate();
     virtual void Deactivate();
+    // An MDI child's menu shows in its parent's bar while the child is active.
+    void MergeMenu(bool on);
+    void SetMDIChildMenu(TMainMenu* menu);
 
 private:
     void ApplyPosition();
@@ -192,6 +203,7 @@ private:
     bool alphaBlend_ = false;
     BYTE alphaBlendValue_ = 255;
     std::unique_ptr<TIcon> icon_;
+    std::unique_ptr<TCanvas> canvas_ = std::make_unique<TCanvas>();
     TWinControl* activeControl_ = nullptr;
     TMainMenu* menu_ = nullptr;
     TModalResult modalResult_ = mrNone;

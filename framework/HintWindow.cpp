@@ -26,7 +26,13 @@ TControl* ControlUnderCursor() {
     POINT p;
     if (!GetCursorPos(&p)) return nullptr;
     HWND wnd = WindowFromPoint(p);
+    // A window of the platform's own inside a control (the edit of a combo box) stands for the
+    // control that holds it; a popup of no control (a dropped list) for none.
     TWinControl* win = TWinControl::FindControl(wnd);
+    while (!win && wnd && (GetWindowLongPtr(wnd, GWL_STYLE) & WS_CHILD)) {
+        wnd = GetAncestor(wnd, GA_PARENT);
+        win = TWinControl::FindControl(wnd);
+    }
     if (!win) return nullptr;
     POINT local = p;
     ScreenToClient(wnd, &local);
@@ -172,6 +178,8 @@ void THintController::HideHint() {
 void THintController::ShowHintNow() {
     TControl* owner = HintOwner(ControlUnderCursor());
     if (!owner || owner != control_ || !Application) return;  // the mouse moved on meanwhile
+    // A window holding the mouse (an open dropped list or menu, a drag) keeps hints away.
+    if (GetCapture()) return;
     POINT cursor;
     GetCursorPos(&cursor);
     THintInfo info;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Exceptions.h"
+#include "base/ScopeExit.h"
 #include "framework/PropertyText.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Fonts.h"
@@ -469,14 +470,11 @@ void TCustomListView::CreateWnd() {
     ApplyImageList(LVSIL_SMALL, smallImages_);
     ApplyImageList(LVSIL_STATE, stateImages_);
     PutColumns(hwnd);
-    puttingItems_ = true;
-    try {
+    {
+        puttingItems_ = true;
+        ScopeExit done([this] { puttingItems_ = false; });
         items_->PutIntoWindow(hwnd);
-    } catch (...) {
-        puttingItems_ = false;
-        throw;
     }
-    puttingItems_ = false;
     if (items_->UpdateCount() > 0) SendMessage(hwnd, WM_SETREDRAW, 0, 0);
 }
 

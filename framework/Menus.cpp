@@ -422,8 +422,14 @@ HMENU TMenuItem::Handle() {
     if (handle_) return handle_;
     handle_ = (menu_ && !menu_->IsPopup()) ? CreateMenu() : CreatePopupMenu();
     menuregistry::SetHandle(handle_, this);
-    for (TMenuItem* item : items_) item->AppendTo(handle_);
+    AppendItemsTo(handle_);
     return handle_;
+}
+
+// A main menu's root shows the merged menu's items among its own.
+void TMenuItem::AppendItemsTo(HMENU menu) {
+    auto* bar = dynamic_cast<TMainMenu*>(menu_);
+    for (TMenuItem* item : bar ? bar->BarItems() : items_) item->AppendTo(menu);
 }
 
 void TMenuItem::AppendTo(HMENU menu) {
@@ -470,7 +476,7 @@ void TMenuItem::RebuildHandle() {
     }
     while (GetMenuItemCount(handle_) > 0) RemoveMenu(handle_, 0, MF_BYPOSITION);
     for (ForeignMenuEntry& entry : before) AppendMenuEntry(handle_, entry);
-    for (TMenuItem* item : items_) item->AppendTo(handle_);
+    AppendItemsTo(handle_);
     for (ForeignMenuEntry& entry : after) AppendMenuEntry(handle_, entry);
 }
 
@@ -716,7 +722,9 @@ TMenuItem* TMenu::FindItem(UINT_PTR value, TFindItemKind kind) const {
     };
     if (kind == fkHandle && items_->HandleAllocated() && reinterpret_cast<UINT_PTR>(items_->handle_) == value)
         return items_.get();
-    return menusearch::FindInTree(items_.get(), match);
+    if (TMenuItem* own = menusearch::FindInTree(items_.get(), match)) return own;
+    TMenu* merged = MergedMenu();
+    return merged ? merged->FindItem(value, kind) : nullptr;
 }
 
 bool TMenu::DispatchCommand(UINT command) {
@@ -748,6 +756,11 @@ void TMenu::MenuChanged() {}
 // TMainMenu
 
 void TMainMenu::MenuChanged() {
+    // A merged menu is shown in another window's bar.
+    if (mergedInto_ && !(mergedInto_->ComponentState() & csDestroying)) {
+        mergedInto_->Items()->RebuildHandle();
+        mergedInto_->MenuChanged();
+    }
     HWND window = WindowHandle();
     if (!window || !IsWindow(window) || (ComponentState() & csDestroying)) return;
     SendMessage(window, CM_MENUCHANGED, 0, 0);
@@ -755,6 +768,53 @@ void TMainMenu::MenuChanged() {
         SetMenu(window, Handle());
     else
         DrawMenuBar(window);
+}
+
+TMainMenu::~TMainMenu() {
+    if (mergedInto_) mergedInto_->Unmerge(this);
+    if (merged_) merged_->mergedInto_ = nullptr;
+    merged_ = nullptr;
+}
+
+void TMainMenu::Merge(TMainMenu* menu) {
+    if (menu == merged_ || menu == this) return;
+    if (merged_) merged_->mergedInto_ = nullptr;
+    if (menu && menu->mergedInto_) menu->mergedInto_->Unmerge(menu);
+    merged_ = menu;
+    if (merged_) merged_->mergedInto_ = this;
+    if (ComponentState() & csDestroying) return;
+    Items()->RebuildHandle();
+    MenuChanged();
+}
+
+void TMainMenu::Unmerge(TMainMenu* menu) {
+    if (menu && menu == merged_) Merge(nullptr);
+}
+
+// Both lists run in GroupIndex order: the lower group goes first, and a group the merged menu
+// has is shown from the merged menu alone.
+std::vector<TMenuItem*> TMainMenu::BarItems() const {
+    std::vector<TMenuItem*> own;
+    for (int i = 0; i < Items()->Count(); ++i) own.push_back(Items()->Items(i));
+    if (!merged_) return own;
+    std::vector<TMenuItem*> other;
+    for (int i = 0; i < merged_->Items()->Count(); ++i) other.push_back(merged_->Items()->Items(i));
+    auto replaced = [&other](const TMenuItem* item) {
+        return std::any_of(other.begin(), other.end(),
+                           [item](const TMenuItem* o) { return o->GroupIndex() == item->GroupIndex(); });
+    };
+    std::vector<TMenuItem*> bar;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < own.size() || j < other.size()) {
+        if (j >= other.size() || (i < own.size() && own[i]->GroupIndex() < other[j]->GroupIndex())) {
+            if (!replaced(own[i])) bar.push_back(own[i]);
+            ++i;
+        } else {
+            bar.push_back(other[j++]);
+        }
+    }
+    return bar;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -138,9 +138,11 @@ protected:
 
 private:
     friend class TMenu;
+    friend class TMainMenu;
     void Changed();
     void SubItemsChanged();
     void RebuildHandle();
+    void AppendItemsTo(HMENU menu);
     void AppendTo(HMENU menu);
     void DestroyHandle();
     void UncheckGroupSiblings();
@@ -208,6 +210,8 @@ public:
 protected:
     // Whether the root's platform menu is a popup menu.
     virtual bool IsPopup() const = 0;
+    // Another menu whose items this menu shows among its own (nullptr when none).
+    virtual TMenu* MergedMenu() const { return nullptr; }
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
@@ -222,10 +226,28 @@ private:
 class TMainMenu : public TMenu {
 public:
     using TMenu::TMenu;
+    // Leaves the menu it is merged into and lets go of the one merged into it.
+    ~TMainMenu() override;
     void MenuChanged() override;
+
+    // Shows menu's items in this bar (an active MDI child's in its parent's): sorted in by
+    // GroupIndex, an item of menu replacing the items of this menu with the same GroupIndex.
+    // One menu at a time; nullptr or Unmerge takes it out again.
+    void Merge(TMainMenu* menu);
+    void Unmerge(TMainMenu* menu);
+    TMainMenu* Merged() const { return merged_; }
+    // The menu whose bar shows this one's items (nullptr when none).
+    TMainMenu* MergedInto() const { return mergedInto_; }
+    // The top-level items the bar shows, in their order (this menu's and the merged menu's).
+    std::vector<TMenuItem*> BarItems() const;
 
 protected:
     bool IsPopup() const override { return false; }
+    TMenu* MergedMenu() const override { return merged_; }
+
+private:
+    TMainMenu* merged_ = nullptr;      // not owned
+    TMainMenu* mergedInto_ = nullptr;  // not owned
 };
 
 enum class TPopupAlignment { paLeft, paRight, paCenter };

@@ -1,5 +1,7 @@
 #include "framework/Scrolling.h"
 
+#include "base/ScopeExit.h"
+#include "base/ScopedAssign.h"
 #include "framework/PropertyText.h"
 #include "platform/gdi/Rects.h"
 #include "platform/win/WinApi.h"
@@ -140,34 +142,25 @@ void TScrollingWinControl::CalcAutoRange() {
 
 void TScrollingWinControl::UpdateScrollBars() {
     if (updatingBars_) return;
-    updatingBars_ = true;
-    try {
-        if (autoScroll_) CalcAutoRange();
-        // Twice: a bar that appears narrows the other direction's visible extent.
-        for (int pass = 0; pass < 2; ++pass) {
-            horz_.Update();
-            vert_.Update();
-        }
-    } catch (...) {
-        updatingBars_ = false;
-        throw;
+    ScopedAssign updating(updatingBars_, true);
+    if (autoScroll_) CalcAutoRange();
+    // Twice: a bar that appears narrows the other direction's visible extent.
+    for (int pass = 0; pass < 2; ++pass) {
+        horz_.Update();
+        vert_.Update();
     }
-    updatingBars_ = false;
 }
 
 void TScrollingWinControl::ScrollBy(int dx, int dy) {
     if (dx == 0 && dy == 0) return;
-    DisableAlign();
-    try {
+    {
+        DisableAlign();
+        ScopeExit enableAlign([this] { EnableAlign(); });
         for (int i = 0; i < ControlCount(); ++i) {
             TControl* c = Controls(i);
             c->SetBounds(c->Left() + dx, c->Top() + dy, c->Width(), c->Height());
         }
-    } catch (...) {
-        EnableAlign();
-        throw;
     }
-    EnableAlign();
     Invalidate();
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "framework/UtilWindow.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Messages.h"
@@ -269,15 +270,19 @@ void TThread::DoTerminate() {
 void TThread::Run() {
     { std::lock_guard started(control_->mutex); }
     std::shared_ptr<Control> control = control_;
+    // The thread's top: nothing can pass it. A failure is kept for whoever asks; a fault of
+    // the program is told as well, since no one may ask.
     try {
         Execute();
     } catch (...) {
         fatalException_ = std::current_exception();
+        ReportProgramFault(ClassName() + " thread");
     }
     try {
         DoTerminate();
     } catch (...) {
         // OnTerminate refused at shutdown or failing: the thread ends all the same.
+        ReportProgramFault(ClassName() + " thread ending");
     }
     if (freeOnTerminate_) delete this;
     MarkFinished(control);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ScopeExit.h"
 #include "framework/PropertyText.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Fonts.h"
@@ -130,13 +131,8 @@ void TTreeNode::SetExpanded(bool value) {
     if (value ? !tree.CanExpand(this) : !tree.CanCollapse(this)) return;
     if (tree.HandleAllocated() && handle_) {
         tree.expandingByCall_ = true;
-        try {
-            SendMessage(tree.Handle(), TVM_EXPAND, value ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(handle_));
-        } catch (...) {
-            tree.expandingByCall_ = false;
-            throw;
-        }
-        tree.expandingByCall_ = false;
+        ScopeExit expanded([&tree] { tree.expandingByCall_ = false; });
+        SendMessage(tree.Handle(), TVM_EXPAND, value ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(handle_));
     } else {
         expanded_ = value;
     }
@@ -357,19 +353,16 @@ void TCustomTreeView::CreateWnd() {
     ApplyImageList(TVSIL_NORMAL, images_);
     ApplyImageList(TVSIL_STATE, stateImages_);
     SendMessage(hwnd, TVM_SETINDENT, static_cast<WPARAM>(indent_), 0);
-    quiet_ = true;
-    try {
+    {
+        quiet_ = true;
+        ScopeExit loud([this] { quiet_ = false; });
         HTREEITEM last = TVI_FIRST;
         for (const auto& root : items_->roots_) {
             root->PutIntoWindow(hwnd, last);
             last = root->handle_;
         }
         if (selected_) SendMessage(hwnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(selected_->handle_));
-    } catch (...) {
-        quiet_ = false;
-        throw;
     }
-    quiet_ = false;
     if (items_->UpdateCount() > 0) SendMessage(hwnd, WM_SETREDRAW, 0, 0);
 }
 
@@ -379,14 +372,11 @@ void TCustomTreeView::DestroyWnd() {
         selected_ = Selected();
         for (const auto& root : items_->roots_) root->TakeFromWindow(hwnd);
     }
-    quiet_ = true;
-    try {
+    {
+        quiet_ = true;
+        ScopeExit loud([this] { quiet_ = false; });
         TWinControl::DestroyWnd();
-    } catch (...) {
-        quiet_ = false;
-        throw;
     }
-    quiet_ = false;
     for (const auto& root : items_->roots_) root->ForgetHandles();
 }
 

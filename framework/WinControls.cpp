@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/ScopeExit.h"
+#include "base/ScopedAssign.h"
 #include "framework/ControlInternals.h"
 #include "framework/Forms.h"
 #include "framework/PropertyText.h"
@@ -130,15 +132,10 @@ void TWinControl::CreateWnd() {
         if (!RegisterClassEx(&wc))
             throw EOSError("Cannot register the window class " + params.WinClassName, static_cast<int>(GetLastError()));
     }
-    TWinControl* outer = creatingControl;
-    creatingControl = this;
-    try {
+    {
+        ScopedAssign<TWinControl*> creating(creatingControl, this);
         CreateWindowHandle(params);
-    } catch (...) {
-        creatingControl = outer;
-        throw;
     }
-    creatingControl = outer;
     if (!handle_) throw EOSError("Cannot create the window of " + Name(), static_cast<int>(GetLastError()));
 }
 
@@ -306,20 +303,16 @@ void TWinControl::AlignChildren() {
         return;
     }
     if (aligning_) return;
-    aligning_ = true;
-    SetControlState(ControlState() & ~csAlignmentNeeded);
-    try {
+    {
+        ScopedAssign aligning(aligning_, true);
+        SetControlState(ControlState() & ~csAlignmentNeeded);
         RECT client = ClientRect();
         RECT rect = client;
         AdjustClientRect(rect);
         AlignControls(nullptr, rect);
         for (TControl* c : std::vector(controls_))
             if (c->Align() == alNone) PlaceAnchored(c, client);
-    } catch (...) {
-        aligning_ = false;
-        throw;
     }
-    aligning_ = false;
     ControlsAligned();
     AdjustSize();
 }
@@ -881,18 +874,13 @@ void TWinControl::PaintHandler(TMessage& message) {
     }
     PAINTSTRUCT ps;
     dc = BeginPaint(handle_, &ps);
-    try {
-        if (doubleBuffered_) {
-            DoubleBufferedPaint(dc);
-        } else {
-            PaintWindow(dc);
-            PaintControls(dc, nullptr);
-        }
-    } catch (...) {
-        EndPaint(handle_, &ps);
-        throw;
+    ScopeExit endPaint([this, &ps] { EndPaint(handle_, &ps); });
+    if (doubleBuffered_) {
+        DoubleBufferedPaint(dc);
+    } else {
+        PaintWindow(dc);
+        PaintControls(dc, nullptr);
     }
-    EndPaint(handle_, &ps);
 }
 
 void TWinControl::DoubleBufferedPaint(HDC dc) {
@@ -900,21 +888,15 @@ void TWinControl::DoubleBufferedPaint(HDC dc) {
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    auto release = [&] {
+    ScopeExit release([=] {
         SelectObject(memory, old);
         DeleteObject(bitmap);
         DeleteDC(memory);
-    };
-    try {
-        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(memory));
-        PaintWindow(memory);
-        PaintControls(memory, nullptr);
-        BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    } catch (...) {
-        release();
-        throw;
-    }
-    release();
+    });
+    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), reinterpret_cast<LPARAM>(memory));
+    PaintWindow(memory);
+    PaintControls(memory, nullptr);
+    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
 }
 
 void TWinControl::SetCtl3D(bool value) {
@@ -1071,16 +1053,11 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
     for (; it != controls_.end(); ++it) {
         TControl* c = *it;
         if (dynamic_cast<TWinControl*>(c) || !c->Visible()) continue;
-        int saved = SaveDC(dc);
+        const int saved = SaveDC(dc);
+        ScopeExit restore([dc, saved] { RestoreDC(dc, saved); });
         OffsetViewportOrgEx(dc, c->Left(), c->Top(), nullptr);
         IntersectClipRect(dc, 0, 0, c->Width(), c->Height());
-        try {
-            c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-        } catch (...) {
-            RestoreDC(dc, saved);
-            throw;
-        }
-        RestoreDC(dc, saved);
+        c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
     }
 }
 

@@ -86,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMemoryStream html;
     renderer.SetHTMLStream(&html);
     renderer.Page = document.PageTree()->GetPageDict(1);
+    renderer.Catalog = document.GetRoot();
     if (!renderer.PreparePage()) __builtin_trap();
     return 0;
 }

@@ -3,6 +3,7 @@
 // (the mask takes the data too). The decoded image is painted on a small bitmap.
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     parch::TPDFImageDecoder decoder;
     try {
         decoder.LoadFromObject(image);
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
         return 0;  // filters refuse data that would decode beyond their limit
     }
     (void)decoder.GetDataSize();

@@ -17,6 +17,8 @@ packages=(
   python3-reportlab python3-cairo python3-numpy python3-png t1utils
   icoutils pngcheck giflib-tools emf2svg libwmf-bin inkscape
   fonts-dejavu-core fonts-liberation2 fonts-urw-base35 xvfb xauth
+  # the program on a real X server: a window manager, XTest input, an idle peer, window listing
+  openbox libx11-dev libxtst-dev xterm x11-utils
   fonts-ipafont-gothic
   openssl
   xdg-utils xdg-user-dirs file shared-mime-info adwaita-icon-theme hicolor-icon-theme libglib2.0-bin

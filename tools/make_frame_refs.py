@@ -38,6 +38,11 @@ make_skinned_control_refs.py and make_adapter_refs.py, imported from beside this
   itself and takes 153/256 of the line ((item * 102 + line * 153 + 127) >> 8). The pictures
   are MENU_PICTURE: a filled square with a one-pixel frame, the item's colours.
 
+- the look cells (whole): the client area in the "FORM" section's COLOR, and with a grip the
+  first frame of GLOBALINFO's "GRIPIMAGE" keyed over it, its bottom-right corner one pixel in
+  from the client's bottom-right corner. Their caption box holds the caption on the skin's
+  "CAPTION" plate, placed as the cell's alignment says; the test checks it by rule.
+
 - an MDI parent whose active child is maximized: the bar starts with the child's icon
   (MDI_ICON_ITEM wide, the window system's), drawn in a square of the menu line's height - 2
   one pixel in from the frame and below the title (left to the test, which checks that it
@@ -89,13 +94,15 @@ MENU_PICTURE = 16
 MENU_ITEMS = [((70, 130, 180), (32, 38, 46), True), ((196, 60, 60), (32, 38, 46), True),
               ((90, 160, 90), (32, 38, 46), False)]
 
-Cell = collections.namedtuple("Cell", "name style width height active window hot menu border mdi",
-                              defaults=(True, "normal", None, False, False, False))
+Cell = collections.namedtuple("Cell", "name style width height active window hot menu border mdi whole grip",
+                              defaults=(True, "normal", None, False, False, False, False, False))
 
 # window: "normal", "maximized" or "minimized"; hot: (button, state) with button one of close,
 # max, min; menu: the form has the main menu of MENU_ITEMS; border: the form has the border
 # window of the skin's extended borders (width and height are the window's, not the picture's);
-# mdi: the form is an MDI parent (with the menu) whose active child is maximized.
+# mdi: the form is an MDI parent (with the menu) whose active child is maximized; whole: the
+# client area is drawn too (the "FORM" section's COLOR, which the client keeps in either look) and
+# the test compares it; grip: the form shows the size grip.
 CELLS = [
     Cell("sizeable_active", "sizeable", 320, 200),
     Cell("sizeable_inactive", "sizeable", 320, 200, active=False),
@@ -129,6 +136,11 @@ CELLS = [
     Cell("border_sizeable_inactive", "sizeable", 320, 200, active=False, border=True),
     Cell("border_single_close_hot", "single", 300, 180, hot=("close", 1), border=True),
     Cell("border_tool_window_active", "tool_window", 240, 140, border=True),
+    Cell("look_caption_plate", "sizeable", 320, 200, whole=True),
+    Cell("look_caption_centred", "sizeable", 360, 200, whole=True),
+    Cell("look_grip", "sizeable", 320, 200, whole=True, grip=True),
+    Cell("look_grip_inactive", "sizeable", 320, 200, active=False, whole=True, grip=True),
+    Cell("look_right_to_left", "sizeable", 320, 200, whole=True),
 ]
 INACTIVE_DIM = 0.5
 HIT_CODES = {"close": 20, "max": 9, "min": 8}
@@ -254,7 +266,22 @@ def face_picture(text, master, cell, width, height, inner, frame, caption):
     placed.append(("caption", frame, inner, min(p[1] for p in placed), top))
     if cell.mdi:
         out = paint_mdi_child_buttons(out, text, master, cell, width, frame, top, placed)
+    if cell.whole:
+        out = paint_client(out, text, master, cell, width, height, frame, top)
     return out, placed
+
+
+def paint_client(out, text, master, cell, width, height, frame, top):
+    """The client area in the form section's COLOR and, asked for, the size grip: the first
+    frame of GLOBALINFO's "GRIPIMAGE", keyed, its bottom-right corner one pixel in from the
+    client's."""
+    out = out.copy()
+    face = controls.rgb_of(controls.section_keys(text, "FORM")["COLOR"])
+    out.paste(Image.new("RGB", (width - 2 * frame, height - frame - top), face), (frame, top))
+    if cell.grip:
+        grip = adapters.glyph_frame(text, master, "GRIPIMAGE", 0)
+        out = controls.keyed_over(out, grip, (width - grip.size[0] - frame - 1, height - grip.size[1] - frame - 1))
+    return out
 
 
 def paint_mdi_child_buttons(out, text, master, cell, width, frame, top, placed):

@@ -164,6 +164,8 @@ def load(render):
 
 # --- what a page holds, from mutool's trace device ----------------------------------------------
 
+# mutool's trace names a tiling pattern's cells "tile" (older releases "begin_tile")
+SHADING_OR_PATTERN = re.compile(r'<(?:fill_shade|tile|begin_tile)\b')
 IMAGE_CALL = re.compile(r'<(?:fill_image|fill_image_mask|clip_image_mask)\b[^>]*?\btransform="([^"]+)"')
 PAGE_BOX = re.compile(r'<page\b[^>]*?\bmediabox="([^"]+)"')
 
@@ -172,7 +174,8 @@ def trace_page(path, page, cache, password=""):
     """Image quads (corner points at 72 dpi, pixel space) and whether shadings or patterns are drawn.
 
     None when mutool cannot trace the page."""
-    cached = os.path.join(cache, "%s-p%d-trace-i.json" % (file_key(path), page))
+    # the name changes with what the facts say, so that facts cached by an older reading are not used
+    cached = os.path.join(cache, "%s-p%d-trace-tile.json" % (file_key(path), page))
     if os.path.exists(cached):
         with open(cached) as f:
             return json.load(f)
@@ -186,7 +189,7 @@ def trace_page(path, page, cache, password=""):
     text = text if "</page>" in text else None
     facts = None if text is None else {
         "image_quads": image_quads(text),
-        "shading_pattern": "<fill_shade" in text or "<begin_tile" in text,
+        "shading_pattern": SHADING_OR_PATTERN.search(text) is not None,
     }
     write_whole(cached, json.dumps(facts))
     return facts

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "base/ScopeExit.h"
 #include "bitmap32/Bitmap32Resamplers.h"
 #include "bitmap32/view/Image32.h"
 #include "platform/gdi/Drawing.h"
@@ -84,8 +85,9 @@ void TCustomImage32::RenderBuffer() {
     SelectStages();
     TBitmap32& buffer = Buffer();
     TRectList& invalid = InvalidAreas();
-    buffer.BeginUpdate();
-    try {
+    {
+        buffer.BeginUpdate();
+        ScopeExit endUpdate([&buffer] { buffer.EndUpdate(); });
         if (invalid.Count() == 0) {
             buffer.SetClipArea(ComputeViewport());
             RunSelectedStages(&buffer);
@@ -96,11 +98,7 @@ void TCustomImage32::RenderBuffer() {
             }
             buffer.SetClipArea(ComputeViewport());
         }
-    } catch (...) {
-        buffer.EndUpdate();
-        throw;
     }
-    buffer.EndUpdate();
     if (optimizer.Enabled()) optimizer.EndBufferPaint();
     SetBufferValid(true);
 }
@@ -124,21 +122,16 @@ void TCustomImage32::PaintInto(TBitmap32* dest, const RECT& destRect) {
     SetRepaintMode(rmFull);
     PlaceBitmapIn(destRect);
     printingMode_ = true;
-    try {
-        for (int i = 0; i < paintStages_->Count(); ++i) {
-            const TPaintStage& stage = (*paintStages_)[i];
-            if (!stage.AtRunTime) continue;
-            if (TStageHandler handler = HandlerOf(stage.Stage)) (this->*handler)(dest, i);
-        }
-    } catch (...) {
+    ScopeExit endPrinting([this, savedMode] {
         printingMode_ = false;
         viewRectCurrent_ = false;
         SetRepaintMode(savedMode);
-        throw;
+    });
+    for (int i = 0; i < paintStages_->Count(); ++i) {
+        const TPaintStage& stage = (*paintStages_)[i];
+        if (!stage.AtRunTime) continue;
+        if (TStageHandler handler = HandlerOf(stage.Stage)) (this->*handler)(dest, i);
     }
-    printingMode_ = false;
-    viewRectCurrent_ = false;
-    SetRepaintMode(savedMode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -179,23 +172,18 @@ void TCustomImage32::StageClearBackground(TBitmap32* dest, int) {
 void TCustomImage32::StageDrawBitmap(TBitmap32* dest, int) {
     if (bitmap_->Empty() || IsRectEmpty(viewRect_)) return;
     bitmap_->Lock();
-    try {
-        if (bitmapAlign_ != baTile) {
-            bitmap_->DrawOnto(dest, viewRect_);
-        } else {
-            const RECT tile = viewRect_;
-            for (int j = 0; j <= dest->Height() / tile.bottom; ++j)
-                for (int i = 0; i <= dest->Width() / tile.right; ++i) {
-                    RECT placed = tile;
-                    OffsetRect(placed, i * tile.right, j * tile.bottom);
-                    bitmap_->DrawOnto(dest, placed);
-                }
-        }
-    } catch (...) {
-        bitmap_->Unlock();
-        throw;
+    ScopeExit unlock([this] { bitmap_->Unlock(); });
+    if (bitmapAlign_ != baTile) {
+        bitmap_->DrawOnto(dest, viewRect_);
+    } else {
+        const RECT tile = viewRect_;
+        for (int j = 0; j <= dest->Height() / tile.bottom; ++j)
+            for (int i = 0; i <= dest->Width() / tile.right; ++i) {
+                RECT placed = tile;
+                OffsetRect(placed, i * tile.right, j * tile.bottom);
+                bitmap_->DrawOnto(dest, placed);
+            }
     }
-    bitmap_->Unlock();
 }
 
 void TCustomImage32::StageDrawLayers(TBitmap32* dest, int stageNum) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ScopeExit.h"
 #include "bitmap32/Bitmap32Backends.h"
 #include "framework/ControlInternals.h"
 #include "framework/Messages.h"
@@ -78,14 +79,11 @@ void TCustomPaintBox32::FitBuffer() {
     const int newH = FittedBufferExtent(buffer_->Height(), needH, bufferMargin_);
     if (newW == buffer_->Width() && newH == buffer_->Height()) return;
     const int oldW = buffer_->Width(), oldH = buffer_->Height();
-    buffer_->Lock();
-    try {
+    {
+        buffer_->Lock();
+        ScopeExit unlock([this] { buffer_->Unlock(); });
         buffer_->SetSize(newW, newH);
-    } catch (...) {
-        buffer_->Unlock();
-        throw;
     }
-    buffer_->Unlock();
     BufferSizeChanged(oldW, oldH);
     InvalidateWhole();
 }
@@ -153,14 +151,11 @@ void TCustomPaintBox32::Paint() {
         RenderBuffer();
         if (paintSupport) paintSupport->EnsureSurface();
     }
-    buffer_->Lock();
-    try {
+    {
+        buffer_->Lock();
+        ScopeExit unlock([this] { buffer_->Unlock(); });
         if (paintSupport) paintSupport->PaintSurface(*buffer_, invalidAreas_.get(), Canvas(), ComputeViewport());
-    } catch (...) {
-        buffer_->Unlock();
-        throw;
     }
-    buffer_->Unlock();
     RenderOverlay();
     if (optimizing) repaintOptimizer_->EndScreenPaint();
     invalidAreas_->Clear();
@@ -172,13 +167,8 @@ void TCustomPaintBox32::PaintNow() {
     HWND window = Handle();
     HDC dc = GetDC(window);
     if (!dc) return;
-    try {
-        PaintOnCanvas(Canvas(), dc, Font(), [this] { Paint(); });
-    } catch (...) {
-        ReleaseDC(window, dc);
-        throw;
-    }
-    ReleaseDC(window, dc);
+    ScopeExit release([window, dc] { ReleaseDC(window, dc); });
+    PaintOnCanvas(Canvas(), dc, Font(), [this] { Paint(); });
 }
 
 void TCustomPaintBox32::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

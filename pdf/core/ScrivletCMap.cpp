@@ -142,10 +142,16 @@ public:
         }
     }
 
-    std::u16string LookupText(std::uint32_t code) const {
-        if (code >= kDenseCodes) return map_->LookupText(2, code);
+    void AppendText(std::uint32_t code, std::u16string& text) const {
+        if (code >= kDenseCodes) {
+            text += map_->LookupText(2, code);
+            return;
+        }
         const Slot& slot = slots_[code];
-        return texts_.substr(slot.Offset, slot.Length);
+        if (slot.Length == 1)
+            text.push_back(texts_[slot.Offset]);  // most codes: no copy through a view
+        else
+            text.append(texts_, slot.Offset, slot.Length);
     }
 
 private:
@@ -187,27 +193,79 @@ const ShiftJisIndex* ShiftJisMap(std::string_view name) {
 }
 
 // One-byte codes are tried first, then two-byte ones; after a pair that is in neither, the
-// walk goes on pair by pair until a pair matches.
+// walk goes on pair by pair until a pair matches. A lone last byte is tried as a two-byte code.
 void SplitShiftJis(const ShiftJisIndex& map, std::string_view bytes, TScrivletCodeList& codes) {
     codes.clear();
     codes.reserve(bytes.size());
-    std::uint32_t length = 1;
+    bool inPairs = false;
     std::size_t position = 0;
     while (position < bytes.size()) {
-        std::uint32_t code = static_cast<std::uint8_t>(bytes[position]);
-        if (length == 2 && position + 1 < bytes.size())
-            code = (code << 8) | static_cast<std::uint8_t>(bytes[position + 1]);
-        if (map.HasCode(length, code)) {
-            codes.push_back(code);
-            position += length;
-            length = 1;
-        } else if (length == 1) {
-            length = 2;
-        } else {
-            position += 2;
+        const std::uint32_t first = static_cast<std::uint8_t>(bytes[position]);
+        if (!inPairs && map.HasCode(1, first)) {
+            codes.push_back(first);
+            ++position;
+            continue;
         }
+        const std::uint32_t code = position + 1 < bytes.size()
+                                       ? (first << 8) | static_cast<std::uint8_t>(bytes[position + 1])
+                                       : first;
+        inPairs = !map.HasCode(2, code);
+        if (!inPairs) codes.push_back(code);
+        position += 2;
     }
 }
+
+// A CMap name and an ordering resolved once into what turns a code into its text.
+class CodeToUnicode {
+public:
+    CodeToUnicode(std::string_view cmapName, std::string_view ordering) {
+        const bool japan1 = ordering.starts_with("Adobe-Japan1-");
+        const bool identity = ordering.starts_with("Adobe-Identity-");
+        // A UCS-2 CMap's codes are Unicode already; read as CIDs they would name other characters.
+        if (cmapName == "UniJIS-UCS2-H") {
+            if (japan1 || identity) kind_ = Kind::CodeIsText;
+            return;
+        }
+        if (IsTwoByteCMap(cmapName)) {
+            cidIsCode_ = true;
+        } else {
+            shiftJis_ = ShiftJisMap(cmapName);
+            if (shiftJis_ == nullptr) return;
+        }
+        if (japan1) {
+            kind_ = Kind::CidText;
+            texts_ = &AdobeJapan1Texts();
+        } else if (identity) {
+            kind_ = Kind::CodeIsText;
+        }
+    }
+
+    bool Known() const { return kind_ != Kind::None; }
+
+    void AppendAll(std::span<const std::uint32_t> codes, std::u16string& text) const {
+        text.reserve(codes.size());
+        if (kind_ == Kind::CidText && shiftJis_ != nullptr) {  // the common case, without the choices per code
+            for (const std::uint32_t code : codes) texts_->AppendText(shiftJis_->LookupWord(code), text);
+            return;
+        }
+        for (const std::uint32_t code : codes) Append(code, text);
+    }
+
+    void Append(std::uint32_t code, std::u16string& text) const {
+        if (kind_ == Kind::CidText)
+            texts_->AppendText(cidIsCode_ ? code : shiftJis_->LookupWord(code), text);
+        else if (kind_ == Kind::CodeIsText && code <= 0xFFFF)
+            text.push_back(static_cast<char16_t>(code));
+    }
+
+private:
+    enum class Kind { None, CodeIsText, CidText };
+
+    Kind kind_ = Kind::None;
+    bool cidIsCode_ = false;
+    const ShiftJisIndex* shiftJis_ = nullptr;
+    const TextIndex* texts_ = nullptr;
+};
 
 }  // namespace
 
@@ -317,26 +375,18 @@ std::unique_ptr<TScrivletCMap> LoadBuiltInCMap(int resourceNumber) {
 
 std::u16string MapCIDToUnicode(std::string_view cmapName, std::string_view ordering,
                                std::uint32_t code) {
-    // A UCS-2 CMap's codes are Unicode already; read as CIDs they would name other characters.
-    if (cmapName == "UniJIS-UCS2-H") {
-        const bool known =
-            ordering.starts_with("Adobe-Japan1-") || ordering.starts_with("Adobe-Identity-");
-        if (!known || code > 0xFFFF) return {};
-        return std::u16string(1, static_cast<char16_t>(code));
-    }
-    std::uint32_t cid = 0;
-    if (IsTwoByteCMap(cmapName))
-        cid = code;
-    else if (const ShiftJisIndex* map = ShiftJisMap(cmapName))
-        cid = map->LookupWord(code);
-    else
-        return {};
+    std::u16string text;
+    CodeToUnicode(cmapName, ordering).Append(code, text);
+    return text;
+}
 
-    if (ordering.starts_with("Adobe-Japan1-"))
-        return AdobeJapan1Texts().LookupText(cid);
-    if (ordering.starts_with("Adobe-Identity-") && code <= 0xFFFF)
-        return std::u16string(1, static_cast<char16_t>(code));
-    return {};
+bool MapCodesToUnicode(std::string_view cmapName, std::string_view ordering,
+                       std::span<const std::uint32_t> codes, std::u16string& text) {
+    text.clear();
+    const CodeToUnicode converter(cmapName, ordering);
+    if (!converter.Known()) return false;
+    converter.AppendAll(codes, text);
+    return true;
 }
 
 bool SplitCharCodes(std::string_view cmapName, std::string_view ordering, std::string_view bytes,

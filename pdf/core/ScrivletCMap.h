@@ -89,6 +89,12 @@ std::unique_ptr<TScrivletCMap> LoadBuiltInCMap(int resourceNumber);
 std::u16string MapCIDToUnicode(std::string_view cmapName, std::string_view ordering,
                                std::uint32_t code);
 
+// The texts of many codes laid end to end in `text`, each as MapCIDToUnicode gives it, with the
+// CMap and the ordering resolved once. False, with the text empty, for CMaps and orderings the
+// library lacks.
+bool MapCodesToUnicode(std::string_view cmapName, std::string_view ordering,
+                       std::span<const std::uint32_t> codes, std::u16string& text);
+
 // Splits shown bytes into character codes for a named CMap. False, with the codes untouched,
 // for a CMap the library lacks.
 bool SplitCharCodes(std::string_view cmapName, std::string_view ordering, std::string_view bytes,

@@ -138,7 +138,9 @@ std::uint8_t TPDFDocument::ReadDocument(TStream& stream, std::u16string_view pas
         if (result != kOpenOk) Reset();
         store_.EndOpening();
         return result;
-    } catch (...) {
+    } catch (const std::runtime_error&) {
+        // Damaged data and failed reads make the file unreadable; a fault of the reader itself
+        // goes on to the caller.
         Reset();
         return kOpenUnreadable;
     }

@@ -30,7 +30,8 @@ std::uint8_t Byte(std::string_view data, std::size_t index) { return static_cast
 
 class Inflater {
 public:
-    Inflater() { ok_ = inflateInit(&stream_) == Z_OK; }
+    // windowBits as inflateInit2 takes them: 15 for zlib data, -15 for raw deflate data.
+    explicit Inflater(int windowBits = 15) { ok_ = inflateInit2(&stream_, windowBits) == Z_OK; }
     ~Inflater() {
         if (ok_) inflateEnd(&stream_);
     }
@@ -285,8 +286,17 @@ std::string FlateCompressStr(std::string_view data) {
     return out;
 }
 
+// A zlib header that says deflate and passes its check, but claims a window beyond 32K: zlib
+// refuses it, yet the deflate data after it are as good as any.
+bool FlateHeaderOnlyOverstatesWindow(std::string_view data) {
+    if (data.size() < 2) return false;
+    const unsigned method = Byte(data, 0) & 0x0F, window = Byte(data, 0) >> 4;
+    return method == 8 && window > 7 && ((Byte(data, 0) << 8) | Byte(data, 1)) % 31 == 0;
+}
+
 std::string FlateDecompressStr(std::string_view data, std::size_t limit, std::size_t expectedSize) {
     if (data.empty()) return {};
+    if (FlateHeaderOnlyOverstatesWindow(data)) return Inflater(-15).Run(data.substr(2), limit, expectedSize);
     return Inflater().Run(data, limit, expectedSize);
 }
 

@@ -1,5 +1,6 @@
 #include "pdf/core/ScrivletUnicode.h"
 
+#include <cstddef>
 
 namespace parch {
 namespace {
@@ -14,6 +15,7 @@ struct Decoded {
 };
 
 bool IsInvalid(char32_t c, char32_t maximum) {
+    if (c < 0xD800) return false;  // most text; below every maximum
     return (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) ||
            (c & 0xFFFE) == 0xFFFE || c == kReplacement || c > maximum;
 }
@@ -24,6 +26,18 @@ class Utf8Decoder {
 public:
     explicit Utf8Decoder(std::string_view input) : input_(input) {}
     bool AtEnd() const { return position_ >= input_.size(); }
+
+    // ASCII needs no decoding and is never invalid.
+    template <class Writer>
+    void CopyAscii(Writer& writer) {
+        for (; position_ < input_.size() && Byte(position_) < 0x80; ++position_) writer.Put(Byte(position_));
+    }
+
+    void SkipByteOrderMark() {
+        if (AtEnd()) return;
+        const Decoded first = Next();
+        if (first.IllFormed || first.CodePoint != kByteOrderMark) position_ = 0;
+    }
 
     Decoded Next() {
         const std::uint8_t lead = Byte(position_);
@@ -73,6 +87,18 @@ public:
           pairs_(inputForm <= 2) {}
     bool AtEnd() const { return position_ >= input_.size(); }
 
+    // ASCII is never a surrogate nor invalid.
+    template <class Writer>
+    void CopyAscii(Writer& writer) {
+        for (; position_ < input_.size() && Unit(position_) < 0x80; ++position_) writer.Put(Unit(position_));
+    }
+
+    void SkipByteOrderMark() {
+        if (AtEnd()) return;
+        const Decoded first = Next();
+        if (first.IllFormed || first.CodePoint != kByteOrderMark) position_ = 0;
+    }
+
     Decoded Next() {
         const char16_t unit = Unit(position_++);
         if (!pairs_ || unit < 0xD800 || unit > 0xDBFF) return {unit, false};
@@ -91,9 +117,38 @@ private:
     bool pairs_;
 };
 
-class Utf16Writer {
+// Writes into the output sized up front for the most the input can give, so that a character
+// costs a few stores and no growth check; the destructor cuts the output to what was written.
+template <class Text>
+class BufferWriter {
 public:
-    Utf16Writer(std::u16string& output, bool bigEndian) : output_(output), bigEndian_(bigEndian) {}
+    using Unit = typename Text::value_type;
+
+    BufferWriter(Text& output, std::size_t mostUnits) : output_(output) {
+        output_.resize(mostUnits);
+        next_ = output_.data();
+    }
+    ~BufferWriter() { output_.resize(Size()); }
+    BufferWriter(const BufferWriter&) = delete;
+    BufferWriter& operator=(const BufferWriter&) = delete;
+
+    std::size_t Size() const { return static_cast<std::size_t>(next_ - output_.data()); }
+    void CutTo(std::size_t size) { next_ = output_.data() + size; }
+
+protected:
+    void Put(char32_t unit) { *next_++ = static_cast<Unit>(unit); }
+
+private:
+    Text& output_;
+    Unit* next_ = nullptr;
+};
+
+// A character gives at most two units; every input unit or byte gives at most one unit, and
+// two units only from two input units or four bytes.
+class Utf16Writer : public BufferWriter<std::u16string> {
+public:
+    Utf16Writer(std::u16string& output, std::size_t inputLength, bool bigEndian)
+        : BufferWriter(output, inputLength + 1), bigEndian_(bigEndian) {}
     void Put(char32_t c) {
         if (c < 0x10000) {
             Unit(static_cast<char16_t>(c));
@@ -102,55 +157,46 @@ public:
             Unit(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
         }
     }
-    std::size_t Size() const { return output_.size(); }
-    void CutTo(std::size_t size) { output_.resize(size); }
 
 private:
-    void Unit(char16_t unit) { output_.push_back(bigEndian_ ? Swap(unit) : unit); }
+    void Unit(char16_t unit) { BufferWriter::Put(bigEndian_ ? Swap(unit) : unit); }
 
-    std::u16string& output_;
     bool bigEndian_;
 };
 
-class Utf8Writer {
+// A UTF-16 unit gives at most three bytes, a surrogate pair four; the mark three more.
+class Utf8Writer : public BufferWriter<std::string> {
 public:
-    explicit Utf8Writer(std::string& output) : output_(output) {}
+    Utf8Writer(std::string& output, std::size_t inputUnits) : BufferWriter(output, 3 * inputUnits + 3) {}
     void Put(char32_t c) {
-        auto put = [this](char32_t byte) { output_.push_back(static_cast<char>(byte)); };
         if (c < 0x80) {
-            put(c);
+            BufferWriter::Put(c);
         } else if (c < 0x800) {
-            put(0xC0 | (c >> 6));
-            put(0x80 | (c & 0x3F));
+            BufferWriter::Put(0xC0 | (c >> 6));
+            BufferWriter::Put(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            put(0xE0 | (c >> 12));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
+            BufferWriter::Put(0xE0 | (c >> 12));
+            BufferWriter::Put(0x80 | ((c >> 6) & 0x3F));
+            BufferWriter::Put(0x80 | (c & 0x3F));
         } else {
-            put(0xF0 | (c >> 18));
-            put(0x80 | ((c >> 12) & 0x3F));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
+            BufferWriter::Put(0xF0 | (c >> 18));
+            BufferWriter::Put(0x80 | ((c >> 12) & 0x3F));
+            BufferWriter::Put(0x80 | ((c >> 6) & 0x3F));
+            BufferWriter::Put(0x80 | (c & 0x3F));
         }
     }
-    std::size_t Size() const { return output_.size(); }
-    void CutTo(std::size_t size) { output_.resize(size); }
-
-private:
-    std::string& output_;
 };
 
 // The one conversion loop behind all three converters.
 template <class Decoder, class Writer>
-bool Convert(Decoder decoder, Writer writer, int errorPolicy, int bomPolicy, char32_t maximum) {
+bool Convert(Decoder decoder, Writer& writer, int errorPolicy, int bomPolicy, char32_t maximum) {
     if (bomPolicy == 2) writer.Put(kByteOrderMark);
     const std::size_t markSize = writer.Size();
-    bool first = true;
+    if (bomPolicy == 1) decoder.SkipByteOrderMark();
     while (!decoder.AtEnd()) {
+        decoder.CopyAscii(writer);
+        if (decoder.AtEnd()) break;
         const Decoded d = decoder.Next();
-        const bool isFirst = first;
-        first = false;
-        if (bomPolicy == 1 && isFirst && !d.IllFormed && d.CodePoint == kByteOrderMark) continue;
         if (!d.IllFormed && !IsInvalid(d.CodePoint, maximum)) {
             writer.Put(d.CodePoint);
             continue;
@@ -184,16 +230,16 @@ bool Utf8ToUtf16(std::string_view input, std::u16string& output, bool skip, int 
                  int bomPolicy, int outputForm) {
     output.clear();
     if (skip || !ValidOutputForm(outputForm)) return false;
-    return Convert(Utf8Decoder(input), Utf16Writer(output, BigEndianOutput(outputForm)),
-                   errorPolicy, bomPolicy, OutputMaximum(outputForm));
+    Utf16Writer writer(output, input.size(), BigEndianOutput(outputForm));
+    return Convert(Utf8Decoder(input), writer, errorPolicy, bomPolicy, OutputMaximum(outputForm));
 }
 
 bool Utf16Recode(std::u16string_view input, std::u16string& output, int inputForm,
                  int errorPolicy, int bomPolicy, int outputForm) {
     output.clear();
     if (inputForm <= 0 || !ValidOutputForm(outputForm)) return false;
-    return Convert(Utf16Decoder(input, inputForm),
-                   Utf16Writer(output, BigEndianOutput(outputForm)), errorPolicy, bomPolicy,
+    Utf16Writer writer(output, input.size(), BigEndianOutput(outputForm));
+    return Convert(Utf16Decoder(input, inputForm), writer, errorPolicy, bomPolicy,
                    OutputMaximum(outputForm));
 }
 
@@ -201,8 +247,8 @@ bool Utf16ToUtf8(std::u16string_view input, std::string& output, int inputForm, 
                  int bomPolicy, int reserved) {
     output.clear();
     if (inputForm <= 0 || reserved != 0) return false;
-    return Convert(Utf16Decoder(input, inputForm), Utf8Writer(output), errorPolicy, bomPolicy,
-                   0x10FFFF);
+    Utf8Writer writer(output, input.size());
+    return Convert(Utf16Decoder(input, inputForm), writer, errorPolicy, bomPolicy, 0x10FFFF);
 }
 
 std::u16string StripWideLengthMarker(std::u16string_view text) {

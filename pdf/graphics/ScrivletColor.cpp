@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <lcms2.h>
+
 #include "base/Exceptions.h"
 #include "base/NumberText.h"
 #include "pdf/core/ScrivletStructure.h"
@@ -206,6 +208,49 @@ TColor TPDFLabColorSpace::ToColor(const TPDFLabValue& lab, TPDFColorManager& man
     TPDFRGBValue rgb;
     manager.LabToRGB(lab, rgb);
     return manager.RGBToColor(rgb);
+}
+
+// ---- TPDFCalRGBColorSpace
+
+TPDFCalRGBColorSpace::TPDFCalRGBColorSpace() = default;
+
+TPDFCalRGBColorSpace::~TPDFCalRGBColorSpace() {
+    if (transform_) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
+}
+
+void TPDFCalRGBColorSpace::LoadFromArray(TPDFArray* array) {
+    if (!array || array->GetCount() < 2 || transform_) return;
+    const TPDFDictionary* dictionary = AsDictionary(Resolve(OnResolve, array->GetItem(1)));
+    if (!dictionary) return;
+    if (!ReadNumbers(Resolve(OnResolve, dictionary->GetValue("WhitePoint")), WhitePoint, 3)) return;
+    ReadNumbers(Resolve(OnResolve, dictionary->GetValue("Gamma")), Gamma, 3);
+    ReadNumbers(Resolve(OnResolve, dictionary->GetValue("Matrix")), Matrix, 9);
+    if (!(WhitePoint[0] > 0 && WhitePoint[1] > 0 && WhitePoint[2] > 0)) return;
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    if (xyz && srgb)
+        transform_ = cmsCreateTransform(xyz, TYPE_XYZ_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    if (xyz) cmsCloseProfile(xyz);
+    if (srgb) cmsCloseProfile(srgb);
+}
+
+TPDFRGBValue TPDFCalRGBColorSpace::ToRGB(double a, double b, double c) const {
+    const double components[3] = {ClampUnit(a), ClampUnit(b), ClampUnit(c)};
+    if (!transform_) return {components[0], components[1], components[2]};
+    double raised[3];
+    for (int i = 0; i < 3; ++i) raised[i] = Gamma[i] > 0 ? std::pow(components[i], Gamma[i]) : components[i];
+    cmsCIEXYZ xyz{};
+    double* const values[3] = {&xyz.X, &xyz.Y, &xyz.Z};
+    for (int row = 0; row < 3; ++row)
+        *values[row] = std::max(0.0, Matrix[row] * raised[0] + Matrix[3 + row] * raised[1] + Matrix[6 + row] * raised[2]);
+    // from the space's white to the D50 white the profiles connect by, as a colour profile of the
+    // space would adapt it
+    const cmsCIEXYZ white{WhitePoint[0], WhitePoint[1], WhitePoint[2]};
+    cmsCIEXYZ adapted{};
+    if (!cmsAdaptToIlluminant(&adapted, &white, cmsD50_XYZ(), &xyz)) adapted = xyz;
+    double rgb[3] = {0, 0, 0};
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), &adapted, rgb, 1);
+    return {ClampUnit(rgb[0]), ClampUnit(rgb[1]), ClampUnit(rgb[2])};
 }
 
 // ---- TPDFSeparationColorSpace

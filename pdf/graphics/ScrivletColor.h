@@ -97,6 +97,29 @@ public:
     TPDFResolveEvent OnResolve;
 };
 
+// [/CalRGB dict]: A, B and C raised to their /Gamma, through /Matrix to XYZ, scaled from the
+// space's /WhitePoint to the D50 white and from there to sRGB. Without a usable white point the
+// space stays uncalibrated and its components are taken as device RGB.
+class TPDFCalRGBColorSpace {
+public:
+    TPDFCalRGBColorSpace();
+    ~TPDFCalRGBColorSpace();
+    TPDFCalRGBColorSpace(const TPDFCalRGBColorSpace&) = delete;
+    TPDFCalRGBColorSpace& operator=(const TPDFCalRGBColorSpace&) = delete;
+
+    void LoadFromArray(TPDFArray* array);
+    TPDFRGBValue ToRGB(double a, double b, double c) const;
+    bool Calibrated() const { return transform_ != nullptr; }
+
+    double WhitePoint[3] = {0, 0, 0};
+    double Gamma[3] = {1, 1, 1};
+    double Matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    TPDFResolveEvent OnResolve;
+
+private:
+    void* transform_ = nullptr;  // XYZ to sRGB, made once the white point is known
+};
+
 // Converted colours of a Separation or DeviceN space.
 struct TPDFCachedColor {
     TColor Color = 0;

@@ -8,6 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "base/NumberText.h"
+#include "base/ScopeExit.h"
 #include "pdf/core/ScrivletStreamData.h"
 #include "pdf/core/ScrivletStructure.h"
 
@@ -611,13 +612,8 @@ std::unique_ptr<TPDFFunction> CreatePDFFunction(TPDFObject* object, TPDFFunction
     } else if (kind == 3) {
         ++build.Made;
         build.InProgress.push_back(object);
-        try {
-            function = std::make_unique<TPDFType3Function>(object, &build);
-        } catch (...) {
-            build.InProgress.pop_back();
-            throw;
-        }
-        build.InProgress.pop_back();
+        ScopeExit built([&build] { build.InProgress.pop_back(); });
+        function = std::make_unique<TPDFType3Function>(object, &build);
     } else if (kind == 4) {
         ++build.Made;
         function = std::make_unique<TPDFType4Function>(object);

@@ -99,6 +99,7 @@ void TPDFImageDecoder::DecodeDCT() {
         ApplyDecodeRanges(*Bitmap, decode, components);
 
     if (ColorSpace == "Lab") ConvertLab(*Bitmap);
+    else if (ColorSpace == "DeviceRGB" && components == 3) ConvertCalRGB(*Bitmap);
     else if (ColorSpace == "Separation") ConvertSeparation(*Bitmap);
     else if (ColorSpace == "DeviceN") ConvertDeviceN(*Bitmap);
     if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);

@@ -17,6 +17,7 @@
 #include "pdf/images/ScrivletBitmapSurface.h"
 #include "pdf/images/ScrivletImageLimits.h"
 #include "pdf/images/ScrivletPNG.h"
+#include "platform/gdi/AntiAliasedGraphics.h"
 
 namespace parch {
 
@@ -181,6 +182,13 @@ std::string TPDFImageDecoder::StreamData(TPDFStream& stream, TPDFIndRef* referen
     return data;
 }
 
+void TPDFImageDecoder::LoadCalRGBSpace(TPDFArray* array) {
+    auto space = std::make_unique<TPDFCalRGBColorSpace>();
+    space->OnResolve = [this](TPDFIndRef* reference) { return ResolveObject(reference); };
+    space->LoadFromArray(array);
+    CalRGBSpace = space->Calibrated() ? std::move(space) : nullptr;
+}
+
 std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
     if (const TPDFName* name = AsName(object)) return name->NameBytes;
     TPDFArray* array = AsArray(object);
@@ -188,7 +196,10 @@ std::string TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int depth) {
     if (!family) return {};
     const std::string& kind = family->NameBytes;
     if (kind == "DeviceGray" || kind == "DeviceRGB" || kind == "DeviceCMYK") return kind;
-    if (kind == "CalRGB") return "DeviceRGB";
+    if (kind == "CalRGB") {
+        if (depth == 0) LoadCalRGBSpace(array);
+        return "DeviceRGB";
+    }
     if (kind == "CalGray") return "DeviceGray";
     if (kind == "Indexed") {
         // An Indexed base may not be Indexed itself (nor reach back to its own array).
@@ -255,7 +266,7 @@ std::unique_ptr<TPDFImageDecoder> TPDFImageDecoder::DecodeNestedMask(TPDFStream&
     }
     try {
         nested->LoadFromObject(&stream);
-    } catch (...) {
+    } catch (const std::runtime_error&) {
         // A mask that cannot be decoded leaves the image unmasked.
         nested.reset();
     }
@@ -439,7 +450,27 @@ void TPDFImageDecoder::EncodeBitmapAsPNG() {
     EncodedKind = kEncodedPNG;
 }
 
+// The drawing service's filters address source pixels in 16.16 fixed point, so a side much past
+// half that range (a long strip scanned at full resolution, say) leaves the picture undrawn: such a
+// picture is thinned to the bound first, a loss no page at a usual resolution shows.
+constexpr double kMaxDrawnSide = 16384;
+
+void TPDFImageDecoder::FitDrawingService() {
+    if (MaskKind == kMaskStencil) return;  // its two-colour palette is patched in place when drawn
+    const std::int64_t width = Bitmap->Width(), height = Bitmap->Height();
+    double scale = std::min({1.0, kMaxDrawnSide / static_cast<double>(width), kMaxDrawnSide / static_cast<double>(height)});
+    const double area = static_cast<double>(width) * static_cast<double>(height) * scale * scale;
+    if (area > static_cast<double>(AaImage::kMaxPixels)) scale *= std::sqrt(static_cast<double>(AaImage::kMaxPixels) / area);
+    if (scale >= 1.0) return;
+    const auto fitted = [scale](std::int64_t side) {
+        return static_cast<std::int32_t>(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(side * scale))));
+    };
+    Bitmap = ScaledBitmap(*Bitmap, fitted(width), fitted(height));
+    if (MaskBitmap && !MaskBitmap->Empty()) MaskBitmap = ScaledBitmap(*MaskBitmap, fitted(width), fitted(height));
+}
+
 void TPDFImageDecoder::MakeEncodedStream() {
+    FitDrawingService();
     auto stream = std::make_unique<TMemoryStream>();
     if (MaskBitmap && !MaskBitmap->Empty() && (MaskKind == kMaskImage || MaskKind == kMaskSoft)) {
         const int width = std::max(Bitmap->Width(), MaskBitmap->Width());
@@ -529,8 +560,8 @@ void TPDFImageDecoder::PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix&
             canvas.DrawImageStreamPoints(*EncodedStream, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
                                          lowerLeft.X, lowerLeft.Y);
         }
-    } catch (...) {
-        // A failed image leaves the page as it was.
+    } catch (const std::runtime_error&) {
+        // An image that cannot be drawn leaves the page as it was.
     }
 }
 

@@ -92,6 +92,7 @@ public:
     // In-place colour conversions of a decoded bitmap (made 24-bit); each does nothing when the
     // decoder has no such space (or no profile).
     void ConvertLab(TBitmap& bitmap);
+    void ConvertCalRGB(TBitmap& bitmap);
     void ConvertSeparation(TBitmap& bitmap);
     void ConvertDeviceN(TBitmap& bitmap);
     void ApplyICCProfile(TBitmap& bitmap);
@@ -148,6 +149,7 @@ public:
     std::unique_ptr<TMemoryStream> EncodedStream;
     std::string ICCProfile;  // applied once
     std::unique_ptr<TPDFLabColorSpace> LabSpace;
+    std::unique_ptr<TPDFCalRGBColorSpace> CalRGBSpace;  // only when calibrated; samples read as DeviceRGB
     std::unique_ptr<TPDFSeparationColorSpace> SeparationSpace;
     std::unique_ptr<TPDFDeviceNColorSpace> DeviceNSpace;
     std::array<std::array<std::uint8_t, 3>, 2> SavedPalette{};
@@ -157,10 +159,12 @@ public:
 private:
     void ReadImageDictionary();
     std::string ReadColorSpace(TPDFObject* object, int depth = 0);
+    void LoadCalRGBSpace(TPDFArray* array);
     void ReadMasks(TPDFDictionary& dictionary);
     std::unique_ptr<TPDFImageDecoder> DecodeNestedMask(TPDFStream& stream, TPDFIndRef* reference, bool withHooks);
     void DecodeFilters();
     std::string StreamData(TPDFStream& stream, TPDFIndRef* reference);
+    void FitDrawingService();
     void MakeEncodedStream();
     // The bytes the next step works on: the stream's own while they are read in place, else Data.
     std::string_view CurrentData() const { return streamData_ ? std::string_view(*streamData_) : std::string_view(Data); }

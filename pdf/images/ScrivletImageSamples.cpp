@@ -88,6 +88,14 @@ int ComponentsOf(const std::string& space, const TPDFDeviceNColorSpace* deviceN)
     return 1;
 }
 
+// A space the colour-space reading left as a name it does not know (arrays of unknown families
+// give no name at all).
+bool IsUnknownSpaceName(const std::string& space) {
+    static const std::string_view known[] = {"DeviceGray", "DeviceRGB", "DeviceCMYK", "Indexed",
+                                             "Lab", "DeviceN", "Separation", "Pattern"};
+    return !space.empty() && std::find(std::begin(known), std::end(known), space) == std::end(known);
+}
+
 // How the samples of an image become pixels, decided once per image.
 enum class SampleKind {
     Grey,  // DeviceGray, Separation (converted afterwards) and stencils
@@ -178,8 +186,14 @@ void TPDFImageDecoder::DecodeSamples() {
         Drawable = false;
         return;
     }
-    const std::string_view sampleBytes = SampleData(static_cast<std::size_t>(stride * Height));
     const bool stencil = MaskKind == kMaskStencil;
+    // Samples in a space of a name no colour space has carry no colour: the image is left out,
+    // not painted black. (Masks are read as grey whatever they say.)
+    if (!IsMaskDecoder && !stencil && IsUnknownSpaceName(ColorSpace)) {
+        Drawable = false;
+        return;
+    }
+    const std::string_view sampleBytes = SampleData(static_cast<std::size_t>(stride * Height));
     const std::uint32_t maximum = (1u << bits) - 1;
 
     // Natural ranges of the components, which the Decode array maps samples into.
@@ -331,10 +345,11 @@ void TPDFImageDecoder::DecodeSamples() {
         if (Bitmap) {
             if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
             if (ColorSpace == "Lab" || (ColorSpace == "Indexed" && BaseColorSpace == "Lab")) ConvertLab(*Bitmap);
+            if (ColorSpace == "DeviceRGB") ConvertCalRGB(*Bitmap);
             if (ColorSpace == "Separation") ConvertSeparation(*Bitmap);
         }
-    } catch (...) {
-        // The bitmap stays as far as it got.
+    } catch (const std::runtime_error&) {
+        // Damaged samples: the bitmap stays as far as it got.
     }
     Decode = ColorSpace == "Indexed" ? std::string() : "[ 0 1 ]";
     if (MaskKind == kMaskNone && !IsMaskDecoder && !KeepEncoded && Bitmap) {
@@ -346,6 +361,34 @@ void TPDFImageDecoder::DecodeSamples() {
 
 // --- Conversions of finished bitmaps -----------------------------------------------------------
 
+namespace {
+
+// Each distinct colour of a 24-bit bitmap converted once: convert takes red, green and blue bytes
+// and gives the colour's RGB value.
+template <class Convert>
+void ConvertPixelsCached(TBitmap& bitmap, Convert convert) {
+    std::unordered_map<std::uint32_t, std::uint32_t> cache;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        BYTE* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            BYTE* p = row + 3 * x;
+            const std::uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);
+            auto found = cache.find(key);
+            if (found == cache.end()) {
+                const TPDFRGBValue rgb = convert(p[2], p[1], p[0]);
+                const std::uint32_t value = ClampedSampleByte(rgb.B * 255) | (ClampedSampleByte(rgb.G * 255) << 8) |
+                                            (ClampedSampleByte(rgb.R * 255) << 16);
+                found = cache.emplace(key, value).first;
+            }
+            p[0] = static_cast<BYTE>(found->second);
+            p[1] = static_cast<BYTE>(found->second >> 8);
+            p[2] = static_cast<BYTE>(found->second >> 16);
+        }
+    }
+}
+
+}  // namespace
+
 void TPDFImageDecoder::ConvertLab(TBitmap& bitmap) {
     if (!LabSpace || bitmap.Empty()) return;
     MakeBitmap24(bitmap);
@@ -356,24 +399,17 @@ void TPDFImageDecoder::ConvertLab(TBitmap& bitmap) {
         bTable[i] = LabSpace->Range[2] + (LabSpace->Range[3] - LabSpace->Range[2]) * i / 255.0;
     }
     LabSpace->ToColor(TPDFLabValue{0, 0, 0}, *ColorManager);  // loads the space's ranges
-    std::unordered_map<std::uint32_t, std::uint32_t> cache;
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        BYTE* row = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            BYTE* p = row + 3 * x;
-            const std::uint32_t key = p[0] | (p[1] << 8) | (p[2] << 16);
-            auto found = cache.find(key);
-            if (found == cache.end()) {
-                TPDFRGBValue rgb;
-                ColorManager->LabToRGB(TPDFLabValue{lTable[p[2]], aTable[p[1]], bTable[p[0]]}, rgb);
-                const std::uint32_t value = ClampedSampleByte(rgb.B * 255) | (ClampedSampleByte(rgb.G * 255) << 8) | (ClampedSampleByte(rgb.R * 255) << 16);
-                found = cache.emplace(key, value).first;
-            }
-            p[0] = static_cast<BYTE>(found->second);
-            p[1] = static_cast<BYTE>(found->second >> 8);
-            p[2] = static_cast<BYTE>(found->second >> 16);
-        }
-    }
+    ConvertPixelsCached(bitmap, [&](BYTE r, BYTE g, BYTE b) {
+        TPDFRGBValue rgb;
+        ColorManager->LabToRGB(TPDFLabValue{lTable[r], aTable[g], bTable[b]}, rgb);
+        return rgb;
+    });
+}
+
+void TPDFImageDecoder::ConvertCalRGB(TBitmap& bitmap) {
+    if (!CalRGBSpace || bitmap.Empty()) return;
+    MakeBitmap24(bitmap);
+    ConvertPixelsCached(bitmap, [&](BYTE r, BYTE g, BYTE b) { return CalRGBSpace->ToRGB(r / 255.0, g / 255.0, b / 255.0); });
 }
 
 void TPDFImageDecoder::ConvertSeparation(TBitmap& bitmap) {

@@ -327,7 +327,7 @@ void TPDFImageDecoder::LoadInlineImage(const TPDFInlineImage& image, TPDFStructu
             MaskKind = kMaskStencil;
         }
         DecodeFilters();
-    } catch (...) {
+    } catch (const std::runtime_error&) {
         // Bad inline image data draws nothing.
         Drawable = false;
     }

@@ -10,8 +10,8 @@ bool TSVLJBIG2Decoder::Decode(const TJBIG2ByteArray& data, const TJBIG2ByteArray
     height_ = 0;
     pixels_.reset();
     if (data.empty()) return false;
-    // Damaged data of any kind (and a failed allocation) ends the decode here: the image stays
-    // undrawn, the page goes on.
+    // Damaged data of any kind ends the decode here: the image stays undrawn, the page goes on.
+    // Sizes are capped while reading, so running out of memory is no damage and goes on up.
     try {
         TJBIG2StreamDecoder streamDecoder;
         if (!globalData.empty()) streamDecoder.SetGlobalData(globalData);
@@ -24,7 +24,7 @@ bool TSVLJBIG2Decoder::Decode(const TJBIG2ByteArray& data, const TJBIG2ByteArray
         height_ = page->Height();
         pixels_ = page->TakePixels();
         return true;
-    } catch (...) {
+    } catch (const std::runtime_error&) {
         width_ = 0;
         height_ = 0;
         pixels_.reset();

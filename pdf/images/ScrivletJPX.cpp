@@ -23,6 +23,9 @@ constexpr const char* kDecodingFailed = "JPEG 2000 image decoding failed";
 constexpr const char* kNoImageStruct = "Failed to create JPEG 2000 image struct for saving";
 constexpr const char* kEncodingFailed = "JPEG 2000 image encoding failed";
 
+// Bytes of decoded samples an image may take whatever part of it its data covers.
+constexpr std::int64_t kUnfilledAllowance = std::int64_t{64} << 20;
+
 // Resolution levels of saved files, fewer for small pictures (each level halves the size).
 constexpr int kSavedResolutions = 6;
 
@@ -38,6 +41,12 @@ struct ImageDeleter {
 using CodecPtr = std::unique_ptr<opj_codec_t, CodecDeleter>;
 using StreamPtr = std::unique_ptr<opj_stream_t, StreamDeleter>;
 using ImagePtr = std::unique_ptr<opj_image_t, ImageDeleter>;
+
+std::uint64_t BigEndian(std::string_view bytes, std::size_t at, std::size_t count) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
 
 // --- Memory streams ---------------------------------------------------------------------------
 
@@ -161,7 +170,9 @@ int TargetByte(const opj_image_t& image, OPJ_UINT32 index, int used) {
     return -1;
 }
 
-BYTE SampleToByte(std::int64_t sample, std::int64_t offset, int precision) {
+BYTE SampleToByte(std::int64_t sample, std::int64_t offset, int precision, bool asIndex) {
+    // Palette indices keep their values, whatever precision they were coded with.
+    if (asIndex) return static_cast<BYTE>(std::clamp<std::int64_t>(sample + offset, 0, 255));
     if (precision == 8) return static_cast<BYTE>((sample + offset) & 0xFF);
     const std::int64_t maximum = (std::int64_t{1} << precision) - 1;
     return static_cast<BYTE>(std::clamp<std::int64_t>((sample + offset) * 255 / maximum, 0, 255));
@@ -170,32 +181,35 @@ BYTE SampleToByte(std::int64_t sample, std::int64_t offset, int precision) {
 // A component's samples as bytes: one table look-up per sample for precisions up to 16 bits.
 class SampleConverter {
 public:
-    explicit SampleConverter(const opj_image_comp_t& component)
+    explicit SampleConverter(const opj_image_comp_t& component, bool asIndex = false)
         : precision_(static_cast<int>(component.prec)),
-          offset_(component.sgnd ? std::int64_t{1} << (component.prec - 1) : 0) {
+          offset_(component.sgnd ? std::int64_t{1} << (component.prec - 1) : 0),
+          asIndex_(asIndex) {
         if (precision_ <= 16) {
             table_.resize(std::size_t{1} << precision_);
             for (std::int64_t value = 0; value < static_cast<std::int64_t>(table_.size()); ++value)
-                table_[static_cast<std::size_t>(value)] = SampleToByte(value - offset_, offset_, precision_);
+                table_[static_cast<std::size_t>(value)] = SampleToByte(value - offset_, offset_, precision_, asIndex_);
         }
     }
     BYTE operator()(OPJ_INT32 sample) const {
         const std::int64_t index = sample + offset_;
         if (index >= 0 && index < static_cast<std::int64_t>(table_.size())) return table_[static_cast<std::size_t>(index)];
-        return SampleToByte(sample, offset_, precision_);
+        return SampleToByte(sample, offset_, precision_, asIndex_);
     }
 
 private:
     int precision_;
     std::int64_t offset_;
+    bool asIndex_;
     std::vector<BYTE> table_;
 };
 
 // Puts sample (j, i) of the component at pixel (j * dx, i * dy), repeated over its dx by dy
 // block, in one byte of each pixel.
-void CopyComponent(const opj_image_comp_t& component, TBitmap& bitmap, int byte, int bytesPerPixel) {
+void CopyComponent(const opj_image_comp_t& component, TBitmap& bitmap, int byte, int bytesPerPixel,
+                   bool asIndex = false) {
     if (!component.data || component.prec < 1 || component.prec > 31) return;
-    const SampleConverter convert(component);
+    const SampleConverter convert(component, asIndex);
     const std::int64_t dx = std::max<OPJ_UINT32>(1, component.dx), dy = std::max<OPJ_UINT32>(1, component.dy);
     const std::int64_t width = bitmap.Width(), height = bitmap.Height();
     const auto columns = static_cast<std::int64_t>(component.w);
@@ -297,6 +311,68 @@ bool HeaderFits(const opj_image_t& image) {
     return std::int64_t{image.numcomps} * width * height * 4 <= kMaxImageBytes;
 }
 
+// The codestream within the bytes: all of them for a raw codestream, the contents of the
+// contiguous-codestream box of a JP2 file; empty when there is none.
+std::string_view CodestreamOf(std::string_view bytes, OPJ_CODEC_FORMAT format) {
+    if (format == OPJ_CODEC_J2K) return bytes;
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        const std::uint64_t declared = BigEndian(bytes, at, 4);
+        std::size_t header = 8;
+        std::uint64_t length = declared;
+        if (declared == 1) {
+            if (at + 16 > bytes.size()) break;
+            length = BigEndian(bytes, at + 8, 8);
+            header = 16;
+        }
+        if (bytes.substr(at + 4, 4) == "jp2c") return bytes.substr(at + header);
+        if (declared == 0 || length < header || length > bytes.size() - at) break;
+        at += static_cast<std::size_t>(length);
+    }
+    return {};
+}
+
+// Marks the tiles that have a tile-part in the codestream (its SOT segment and SOD marker
+// within the bytes).
+std::vector<bool> TilesPresent(std::string_view codestream, std::size_t tileCount) {
+    std::vector<bool> present(tileCount, false);
+    constexpr std::uint64_t kStartOfTile = 0xFF90, kTilePartHead = 14;
+    std::size_t at = 2;  // after the start-of-codestream marker
+    while (at + 4 <= codestream.size() && BigEndian(codestream, at, 2) != kStartOfTile)
+        at += 2 + static_cast<std::size_t>(BigEndian(codestream, at + 2, 2));
+    while (at + kTilePartHead <= codestream.size() && BigEndian(codestream, at, 2) == kStartOfTile) {
+        const std::uint64_t tile = BigEndian(codestream, at + 4, 2), length = BigEndian(codestream, at + 6, 4);
+        if (tile < tileCount) present[static_cast<std::size_t>(tile)] = true;
+        if (length < kTilePartHead) break;  // 0: the last tile-part runs to the end
+        at += static_cast<std::size_t>(length);
+    }
+    return present;
+}
+
+// The decoder takes memory for the whole announced image before it decodes, and tiles missing
+// from the data stay empty. Beyond a small allowance, the tiles present must cover at least
+// half of the image, so that a header over a few bytes cannot claim a gigabyte.
+bool TilesCanFill(std::string_view bytes, OPJ_CODEC_FORMAT format, const opj_image_t& image, opj_codec_t* codec) {
+    const std::int64_t width = std::int64_t{image.x1} - image.x0, height = std::int64_t{image.y1} - image.y0;
+    if (std::int64_t{image.numcomps} * width * height * 4 <= kUnfilledAllowance) return true;
+    std::unique_ptr<opj_codestream_info_v2_t, void (*)(opj_codestream_info_v2_t*)> grid(
+        opj_get_cstr_info(codec), [](opj_codestream_info_v2_t* info) { opj_destroy_cstr_info(&info); });
+    if (!grid || grid->tw == 0 || grid->th == 0 || grid->tdx == 0 || grid->tdy == 0) return false;
+    const std::vector<bool> present =
+        TilesPresent(CodestreamOf(bytes, format), std::size_t{grid->tw} * std::size_t{grid->th});
+    std::int64_t covered = 0;
+    for (std::size_t tile = 0; tile < present.size(); ++tile) {
+        if (!present[tile]) continue;
+        const std::int64_t column = static_cast<std::int64_t>(tile % grid->tw), row = static_cast<std::int64_t>(tile / grid->tw);
+        const std::int64_t left = std::max<std::int64_t>(grid->tx0 + column * grid->tdx, image.x0);
+        const std::int64_t right = std::min<std::int64_t>(grid->tx0 + (column + 1) * grid->tdx, image.x1);
+        const std::int64_t top = std::max<std::int64_t>(grid->ty0 + row * grid->tdy, image.y0);
+        const std::int64_t bottom = std::min<std::int64_t>(grid->ty0 + (row + 1) * grid->tdy, image.y1);
+        if (right > left && bottom > top) covered += (right - left) * (bottom - top);
+    }
+    return covered * 2 >= width * height;
+}
+
 // --- Saving -----------------------------------------------------------------------------------
 
 int ResolutionsFor(int width, int height) {
@@ -355,7 +431,8 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
     opj_image_t* header = nullptr;
     const bool headerRead = opj_read_header(input.get(), codec.get(), &header);
     ImagePtr image(header);
-    if (!headerRead || !image || !HeaderFits(*image)) throw EJpeg2000Error(kDecodingFailed);
+    if (!headerRead || !image || !HeaderFits(*image) || !TilesCanFill(bytes, format, *image, codec.get()))
+        throw EJpeg2000Error(kDecodingFailed);
     if (!opj_decode(codec.get(), input.get(), image.get()) || !opj_end_decompress(codec.get(), input.get()))
         throw EJpeg2000Error(kDecodingFailed);
     stream.SetPosition(start + static_cast<std::int64_t>(std::min<std::uint64_t>(source.position, bytes.size())));
@@ -368,7 +445,7 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
     SetSize(width, height);
     if (used == 1) {
         SetGreyPalette(*this);
-        CopyComponent(image->comps[0], *this, 0, 1);
+        CopyComponent(image->comps[0], *this, 0, 1, KeepCodedComponents);
     } else {
         std::vector<ComponentTarget> targets;
         for (int index = 0; index < used; ++index) {

@@ -297,6 +297,10 @@ bool TPNGReader::UnfilterSamples(std::string& color, std::string& alpha) const {
     const int colorBytes = layout.colorChannels * depth / 8;
 
     const std::int64_t fullRow = PNGRowBytes(Width, layout.channels, depth);
+    // Deflate gives at most 1032 bytes for each byte it reads (a 258-byte match in two bits): a
+    // header asking for more rows than the data can fill takes no memory for them.
+    constexpr std::int64_t kMostInflatedPerByte = 1032;
+    if ((fullRow + 1) * Height / kMostInflatedPerByte > static_cast<std::int64_t>(ImageData.size())) return false;
     const std::string inflated =
         FlateDecompressStr(ImageData, kMaxDecodedSize, static_cast<std::size_t>((fullRow + 1) * Height));
     color.assign(static_cast<std::size_t>(colorRow * Height), '\0');

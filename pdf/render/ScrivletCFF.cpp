@@ -426,10 +426,7 @@ struct TPDFType1Decoder::CFFLoader {
 
     void LoadFont(const TPDFDictionary& topDict) {
         Decoder.cidKeyed_ = topDict.GetValue("ROS") != nullptr;
-        Decoder.scale_ = 1.0;
-        if (const TPDFArray* matrix = AsArray(topDict.GetValue("FontMatrix")))
-            if (const TPDFNumeric* first = AsNumber(matrix->GetItem(0)))
-                Decoder.scale_ = first->GetValue() * 1000 != 0 ? first->GetValue() * 1000 : 1.0;
+        Decoder.scale_ = ScaleOfFontMatrix(topDict);
         Decoder.glyphNames_.Clear();
         Decoder.charStrings_.Clear();
         Decoder.localSubroutines_.Clear();

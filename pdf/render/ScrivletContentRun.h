@@ -75,6 +75,9 @@ private:
     double PopNumber();
     std::string PopString();
     TPDFObject* Resolve(TPDFObject* object) { return renderer_.ResolveReference(object); }
+    TPDFOptionalContent::Resolver Resolver() {
+        return [this](TPDFObject* object) { return Resolve(object); };
+    }
     TPDFDictionary* ResourceCategory(std::string_view category);
 
     // Graphics state, paths, colours.
@@ -86,6 +89,7 @@ private:
     void ApplyExtGState(const std::string& name);
     std::string ResolveColorSpaceName(const std::string& operand);
     std::string ColorSpaceFromObject(TPDFObject* space, const std::string& operand, int depth);
+    std::string CalRGBSpaceFrom(TPDFArray* array);
     std::string IndexedSpaceFrom(TPDFArray* array, const std::string& operand, int depth);
     void SetColorFromOperands(bool fill);
     void SetLineWidth();

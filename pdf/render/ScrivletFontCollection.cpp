@@ -356,6 +356,8 @@ void TPDFFontLoader::ReadEmbeddedType1() {
         decoder->ParseClearText();
         decoder->ParsePrivatePart();
     }
+    // A program without glyphs cannot draw the text: an installed font stands in.
+    if (decoder->GlyphNames().GetCount() == 0) return;
     if (encodingName_.empty() || (flags_ & kFontFlagSymbolic)) TakeBuiltInEncoding(*decoder);
     font_->Rasterizer = std::move(decoder);
 }
@@ -367,6 +369,8 @@ void TPDFFontLoader::ReadEmbeddedCFF() {
     auto decoder = NewDecoder();
     decoder->LoadFontFile3(program);
     if (encodingName_.empty()) TakeBuiltInEncoding(*decoder);
+    // Without glyphs the program is of no use for drawing: an installed font stands in.
+    if (decoder->GlyphNames().GetCount() == 0 && collection_.RasterizeGlyphs) return;
     font_->Rasterizer = std::move(decoder);
 }
 
@@ -435,7 +439,10 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
         font_->Rasterizer = std::move(decoder);
         return;
     }
+    // A program whose glyphs cannot be read gives way to an installed font.
+    if (parser.GlyphCount() < 1) return;
     rasterizer->SetSymbolic(flags_);
+    if (differences_ && (flags_ & kFontFlagSymbolic)) ApplyDifferences(rasterizer->CodeNames, differences_);
     font_->Rasterizer = std::move(rasterizer);
     if (!(flags_ & kFontFlagSymbolic)) return;
     textNames_ = font_->GlyphNames;

@@ -492,9 +492,9 @@ bool TPDFType1Decoder::BuildType1Commands(const std::string& glyphName) {
 
 bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, double x, double y,
                                    const std::string& glyphName) {
-    TPDFMatrix glyphMatrix = matrix;
+    // Glyph units scale to thousandths of the em; the glyph's place (x, y) is in thousandths.
+    TPDFMatrix glyphMatrix = MatrixProduct(GlyphCmdTranslation(x, y), matrix);
     if (scale_ != 1.0) glyphMatrix = MatrixProduct({scale_, 0, 0, scale_, 0, 0}, glyphMatrix);
-    glyphMatrix = MatrixProduct(GlyphCmdTranslation(x, y), glyphMatrix);
 
     if (const TPDFGenericShape* cached = CachedShape(glyphName)) {
         canvas.AddGlyph(*cached, glyphMatrix);

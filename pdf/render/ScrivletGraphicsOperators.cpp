@@ -308,7 +308,7 @@ std::string TPDFContentRun::ColorSpaceFromObject(TPDFObject* space, const std::s
     if (!family || depth > kGraphicsMaxSpaceDepth) return "DeviceRGB";
     const std::string& kind = family->NameBytes;
     if (kind == "CalGray") return "DeviceGray";
-    if (kind == "CalRGB") return "DeviceRGB";
+    if (kind == "CalRGB") return CalRGBSpaceFrom(array);
     if (kind == "DeviceRGB" || kind == "DeviceGray" || kind == "DeviceCMYK" || kind == "Pattern") return kind;
     if (kind == "ICCBased") {
         TPDFStream* profile = AsStream(Resolve(array->GetItem(1)));
@@ -353,11 +353,26 @@ std::string TPDFContentRun::ColorSpaceFromObject(TPDFObject* space, const std::s
     return key;
 }
 
+// One calibrated space per array for the whole page, like the other spaces with parameters.
+std::string TPDFContentRun::CalRGBSpaceFrom(TPDFArray* array) {
+    if (auto known = renderer_.ColorSpaceKeys.find(array); known != renderer_.ColorSpaceKeys.end())
+        return known->second;
+    auto calibrated = std::make_unique<TPDFCalRGBColorSpace>();
+    calibrated->OnResolve = [this](TPDFIndRef* reference) { return renderer_.ResolveReference(reference); };
+    calibrated->LoadFromArray(array);
+    const std::string key = calibrated->Calibrated() ? "CalRGB" + std::to_string(renderer_.CalRGBSpaces.size())
+                                                     : std::string("DeviceRGB");
+    if (calibrated->Calibrated()) renderer_.CalRGBSpaces.push_back(std::move(calibrated));
+    renderer_.ColorSpaceKeys[array] = key;
+    return key;
+}
+
 // [/Indexed base hival lookup]: the lookup holds (hival + 1) base colours of one byte per
 // component.
 std::string TPDFContentRun::IndexedSpaceFrom(TPDFArray* array, const std::string& operand, int depth) {
     TPDFObject* baseObject = Resolve(array->GetItem(1));
-    const std::string base = baseObject ? ColorSpaceFromObject(baseObject, operand, depth + 1) : "";
+    std::string base = baseObject ? ColorSpaceFromObject(baseObject, operand, depth + 1) : "";
+    if (GraphicsSpaceIndex(base, "CalRGB") >= 0) base = "DeviceRGB";  // palettes hold the stored colours
     if (base != "DeviceGray" && base != "DeviceRGB" && base != "DeviceCMYK") return "DeviceRGB";
     auto indexed = std::make_unique<TPDFIndexedColorSpace>();
     indexed->BaseSpace = base;
@@ -430,6 +445,11 @@ void TPDFContentRun::SetColorFromOperands(bool fill) {
         deviceN.SetColor(components);
         color = deviceN.Color;
         postScript = deviceN.PostScript;
+    } else if (int index = GraphicsSpaceIndex(space, "CalRGB");
+               index >= 0 && index < static_cast<int>(renderer_.CalRGBSpaces.size())) {
+        const double c = PopNumber(), b = PopNumber(), a = PopNumber();
+        const TPDFRGBValue rgb = renderer_.CalRGBSpaces[static_cast<std::size_t>(index)]->ToRGB(a, b, c);
+        fromRGB(rgb.R, rgb.G, rgb.B);
     } else if (int index = GraphicsSpaceIndex(space, "Lab");
                index >= 0 && index < static_cast<int>(renderer_.LabSpaces.size())) {
         const double b = PopNumber(), a = PopNumber(), L = PopNumber();

@@ -116,7 +116,7 @@ std::uint8_t RendererKindOf(int outputKind) {
 
 bool PaintPageToStream(TPDFPageTree& pageTree, std::int32_t pageNumber, int outputKind, std::int32_t pageBox,
                        std::string& message, TStream& stream, const TGDIPlusSettings& settings,
-                       std::uint8_t jpegQuality, double resolution) {
+                       std::uint8_t jpegQuality, double resolution, TPDFDictionary* catalog) {
     const PageWriter write = WriterOf(outputKind);
     if (!write) {
         message = "Output kind " + std::to_string(outputKind) + " does not exist";
@@ -132,6 +132,7 @@ bool PaintPageToStream(TPDFPageTree& pageTree, std::int32_t pageNumber, int outp
     if (outputKind == kOutputHTML) renderer.SetHTMLStream(&stream);
     if (outputKind == kOutputEMFPlus) renderer.SetMetafileStream(&stream);
     renderer.Page = pageTree.GetPageDict(pageNumber);
+    renderer.Catalog = catalog;
 
     const bool rendered = renderer.PreparePage();
     message = renderer.ErrorText;

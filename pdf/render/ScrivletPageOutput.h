@@ -31,6 +31,6 @@ inline constexpr int kOutputHTML = 9;
 // the encoders and the stream pass to the caller.
 bool PaintPageToStream(TPDFPageTree& pageTree, std::int32_t pageNumber, int outputKind, std::int32_t pageBox,
                        std::string& message, TStream& stream, const TGDIPlusSettings& settings,
-                       std::uint8_t jpegQuality, double resolution);
+                       std::uint8_t jpegQuality, double resolution, TPDFDictionary* catalog);
 
 }  // namespace parch

@@ -32,7 +32,7 @@ int RenderPageImage(TScrivlet& api, int resolution, int page, int kind, TStream&
     } keeper{api, remembered};
     written = PaintPageToStream(*pageTree, page, kind, api.PageBox, message, stream, api.GDIPlusSettings,
                                 static_cast<std::uint8_t>(std::clamp(api.JpegQuality, 0, 100)),
-                                resolution * api.RenderScale);
+                                resolution * api.RenderScale, document->GetRoot());
     api.SetMessage(message);
     return written ? 1 : 0;
 }

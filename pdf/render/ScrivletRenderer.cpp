@@ -152,6 +152,8 @@ bool TPDFRenderer::MeasurePage(PageGeometry& g) {
     GetPageBox(kRendererBoxNames[selector - 1], g.X1, g.Y1, g.X2, g.Y2);
     double mx1 = 0, my1 = 0, mx2 = 612, my2 = 792;
     GetPageBox("MediaBox", mx1, my1, mx2, my2);
+    // A media box shrunk to a point (writers leave [0 0 0 0]) says nothing of the page's size.
+    if (mx1 == mx2 && my1 == my2) mx1 = 0, my1 = 0, mx2 = 612, my2 = 792;
     const double x1 = std::max(g.X1, mx1), y1 = std::max(g.Y1, my1);
     const double x2 = std::min(g.X2, mx2), y2 = std::min(g.Y2, my2);
     if (x2 > x1 && y2 > y1) {
@@ -319,6 +321,7 @@ void TPDFRenderer::BeginEPSPage(const PageGeometry& g) {
 // like failures inside it.
 void TPDFRenderer::RunPage() {
     try {
+        OptionalContent.Load(Catalog, [this](TPDFObject* object) { return ResolveReference(object); });
         RunContent(Page, nullptr, nullptr);
     } catch (const Exception& error) {
         if (ErrorText.empty()) ErrorText = "Rendering exception: " + error.Message();

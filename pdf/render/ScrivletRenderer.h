@@ -17,6 +17,7 @@
 #include "pdf/core/ScrivletGDIPlusSettings.h"
 #include "pdf/graphics/ScrivletMatrix.h"
 #include "pdf/images/ScrivletEPS.h"
+#include "pdf/render/ScrivletOptionalContent.h"
 #include "platform/gdi/GdiTypes.h"
 
 namespace parch {
@@ -29,6 +30,7 @@ class TPDFDictionary;
 class TPDFFontCollection;
 class TPDFImageDecoder;
 class TPDFIndRef;
+class TPDFCalRGBColorSpace;
 class TPDFLabColorSpace;
 class TPDFObject;
 class TPDFPicasso;
@@ -154,11 +156,16 @@ public:
     std::unique_ptr<TPDFEPSExport> EPSExport;
     double Resolution = 0;
     TPDFDictionary* Page = nullptr;
+    // The document's catalog, for the optional content its default configuration hides; none
+    // shows every group.
+    TPDFDictionary* Catalog = nullptr;
+    TPDFOptionalContent OptionalContent;
     std::uint8_t Kind = kRenderBitmap;
     TPDFStructure* Structure = nullptr;
     TPDFFontCollection* FontCollection;
     std::vector<std::unique_ptr<TPDFSeparationColorSpace>> SeparationSpaces;
     std::vector<std::unique_ptr<TPDFLabColorSpace>> LabSpaces;
+    std::vector<std::unique_ptr<TPDFCalRGBColorSpace>> CalRGBSpaces;
     std::vector<std::unique_ptr<TPDFDeviceNColorSpace>> DeviceNSpaces;
     std::vector<std::unique_ptr<TPDFIndexedColorSpace>> IndexedSpaces;
     // The space text made for each colour-space array, so every form naming it shares one object.

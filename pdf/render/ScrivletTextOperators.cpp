@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/NumberText.h"
+#include "base/ScopeExit.h"
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/core/ScrivletParser.h"
 #include "pdf/core/ScrivletStructure.h"
@@ -237,7 +238,8 @@ void TPDFContentRun::ShowText() {
     run.EmSize = TransformedDistance(run.TextCTM, {0, 0}, {0, kTextUnitsPerEm});
     if (run.Type3) run.Type3->FillColor = state_.FillColor;
 
-    try {
+    {
+        ScopeExit restoreCTM([this, savedCTM] { renderer_.CTM = savedCTM; });
         for (const std::string& operand : shown) {
             if (TextIsNumberToken(operand)) {
                 if (run.Funnel && !run.Pending.empty()) {
@@ -252,14 +254,10 @@ void TPDFContentRun::ShowText() {
                 ShowString(run, DecodeHexString(operand));
             }
         }
-    } catch (...) {
-        renderer_.CTM = savedCTM;
-        throw;
+        if (run.Funnel && !run.Pending.empty() && !(run.Pending == u" " && renderer_.TextFunnel->WordMode)) HandOver(run);
+        const double tx = std::fabs(size) * run.X / kTextUnitsPerEm * scaling;
+        MatrixMultiply(state_.TextMatrix, TPDFMatrix{1, 0, 0, 1, tx, 0}, state_.TextMatrix);
     }
-    if (run.Funnel && !run.Pending.empty() && !(run.Pending == u" " && renderer_.TextFunnel->WordMode)) HandOver(run);
-    const double tx = std::fabs(size) * run.X / kTextUnitsPerEm * scaling;
-    MatrixMultiply(state_.TextMatrix, TPDFMatrix{1, 0, 0, 1, tx, 0}, state_.TextMatrix);
-    renderer_.CTM = savedCTM;
     PaintText();
 }
 
@@ -313,7 +311,8 @@ void TPDFContentRun::ShowCode(ShowRun& run, const std::string& glyphName, double
 void TPDFContentRun::DrawGlyph(ShowRun& run, const std::string& glyphName) {
     if (!visible_ || !run.Font->Rasterizer) return;
     if (run.Type3) {
-        DrawType3Glyph(run, glyphName);
+        // A glyph procedure paints by itself: invisible text must not run it.
+        if (state_.RenderMode != 3) DrawType3Glyph(run, glyphName);
         return;
     }
     run.Font->Rasterizer->RenderGlyph(*run.Target, run.TextCTM, run.X, run.RiseUnits, glyphName);

@@ -487,6 +487,19 @@ void TPDFTrueTypeParser::ReadEncodingData(TPDFTTEncodingRecord& record, std::str
         const std::size_t entryCount = std::min<std::size_t>(reader.U16(), reader.Remaining() / 2);
         for (std::size_t j = 0; j < entryCount; ++j)
             if (!add(firstCode + j, reader.U16())) return;
+    } else if (record.Format == 12) {
+        // Groups of consecutive codes and glyphs; the codes are kept as far as they fit 16 bits
+        // (the header read above is format, reserved and half the 32-bit length).
+        reader.Skip(6);  // the rest of the length, and the 32-bit language
+        const std::size_t groupCount = std::min<std::size_t>(reader.U32(), reader.Remaining() / 12);
+        for (std::size_t g = 0; g < groupCount; ++g) {
+            const std::uint32_t start = reader.U32(), end = reader.U32(), firstGlyph = reader.U32();
+            for (std::uint32_t code = start; code <= std::min<std::uint32_t>(end, 0xFFFF); ++code) {
+                const std::uint32_t glyph = firstGlyph + (code - start);
+                if (glyph > 0xFFFF) break;
+                if (!add(code, static_cast<std::uint16_t>(glyph))) return;
+            }
+        }
     }
 }
 

@@ -176,7 +176,10 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
         return *found;
     };
     std::optional<const TPDFTTEncodingRecord*> unicode, mac;
-    auto unicodeMap = [&] { return encoding(3, 1, unicode); };
+    auto unicodeMap = [&] {
+        if (!unicode) unicode = UnicodeMap();
+        return *unicode;
+    };
     auto macMap = [&] { return encoding(1, 0, mac); };
     auto hasNames = [this] { return parser_.GlyphNameCount() > 0; };
     int glyph = 0;
@@ -196,11 +199,8 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
     }
     if (name.starts_with("GID:") && TrueTypeParseNumber(name.substr(4), 10, number))
         glyph = static_cast<int>(std::min<std::uint32_t>(number, 0xFFFF));
-    if (Symbolic && name.starts_with("CID:") && TrueTypeParseNumber(name.substr(4), 10, number)) {
-        glyph = TrueTypeGlyphOfLastLowByte(parser_.Encoding(parser_.FindEncoding(3, 0)), number);
-        if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(macMap(), number);
-        if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(unicodeMap(), number);
-    }
+    if (Symbolic && name.starts_with("CID:") && TrueTypeParseNumber(name.substr(4), 10, number))
+        glyph = FindSymbolicGlyph(number);
     if (glyph == 0 && unicodeMap()) {
         const char16_t unicode = GlyphNameToUnicode(name);
         if (unicode != 0) glyph = TrueTypeGlyphOfFirstCode(unicodeMap(), unicode);
@@ -211,6 +211,39 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
         if (code >= 0 && code <= 255 && mac.Codes.size() == 256) glyph = mac.Glyphs[static_cast<std::size_t>(code)];
     }
     if (glyph == 0 && hasNames()) glyph = std::max(0, parser_.FindGlyphName(name));
+    return glyph;
+}
+
+const TPDFTTEncodingRecord* TPDFTrueTypeRasterizer2::UnicodeMap() const {
+    if (const TPDFTTEncodingRecord* windows = parser_.Encoding(parser_.FindEncoding(3, 1))) return windows;
+    if (const TPDFTTEncodingRecord* full = parser_.Encoding(parser_.FindEncoding(3, 10))) return full;
+    for (int i = 0; i < parser_.EncodingCount(); ++i)
+        if (const TPDFTTEncodingRecord* record = parser_.Encoding(i); record && record->PlatformID == 0) return record;
+    return nullptr;
+}
+
+// A symbolic font's code: its glyph in the symbol, Macintosh or Unicode map by the low byte;
+// a font with only a Unicode map draws the glyph its /Differences name names (as the peers
+// do), and a code that no map holds falls back to that name.
+int TPDFTrueTypeRasterizer2::FindSymbolicGlyph(std::uint32_t code) const {
+    const std::string& encoded = code < CodeNames.size() ? CodeNames[code] : std::string();
+    const TPDFTTEncodingRecord* symbol = parser_.Encoding(parser_.FindEncoding(3, 0));
+    const TPDFTTEncodingRecord* mac = parser_.Encoding(parser_.FindEncoding(1, 0));
+    int glyph = 0;
+    if (!symbol && !mac && !encoded.empty()) glyph = FindGlyphOfName(encoded);
+    if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(symbol, code);
+    if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(mac, code);
+    if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(UnicodeMap(), code);
+    if (glyph == 0 && !encoded.empty()) glyph = FindGlyphOfName(encoded);
+    return glyph;
+}
+
+// A glyph name through the Unicode map, else through the font's own glyph names.
+int TPDFTrueTypeRasterizer2::FindGlyphOfName(const std::string& name) const {
+    int glyph = 0;
+    if (const char16_t unicode = GlyphNameToUnicode(name); unicode != 0)
+        glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), unicode);
+    if (glyph == 0 && parser_.GlyphNameCount() > 0) glyph = std::max(0, parser_.FindGlyphName(name));
     return glyph;
 }
 

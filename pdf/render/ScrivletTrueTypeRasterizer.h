@@ -51,8 +51,16 @@ public:
 
     bool Symbolic = false;
     bool IsCFF = false;
+    // The names the font's /Differences give a symbolic font's codes ("CID:n"), empty where
+    // none: they find the glyphs that the codes themselves do not.
+    TGlyphNames CodeNames;
 
 private:
+    int FindSymbolicGlyph(std::uint32_t code) const;
+    int FindGlyphOfName(const std::string& name) const;
+    // The Unicode map: (3, 1), else the full-repertoire (3, 10), else one of the Unicode platform.
+    const TPDFTTEncodingRecord* UnicodeMap() const;
+
     struct TrueTypeBuildState {
         std::vector<int> Enclosing;  // the composites around the glyph being built
         int GlyphsLeft = 0;

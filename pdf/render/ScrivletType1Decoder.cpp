@@ -5,6 +5,7 @@
 #include "pdf/render/ScrivletType1Decoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -338,6 +339,51 @@ void Type1RewriteClearText(std::vector<std::string>& tokens) {
     }
 }
 
+// Sixty-four zeros begin the trailer that ends a Type 1 program.
+constexpr std::string_view kType1TrailerZeros = "0000000000000000000000000000000000000000000000000000000000000000";
+
+// Where the clear text ends: past "eexec" and the white space after it; npos without "eexec".
+std::size_t Type1ClearTextEnd(std::string_view data) {
+    std::size_t end = data.find("eexec");
+    if (end == std::string_view::npos) return end;
+    end += 5;
+    while (end < data.size() && (data[end] == '\r' || data[end] == '\n' || data[end] == ' ' || data[end] == '\t')) ++end;
+    return end;
+}
+
+bool Type1ClearTextEndsAtEexec(std::string_view data, std::int64_t length1) {
+    if (length1 <= 0 || length1 > static_cast<std::int64_t>(data.size())) return false;
+    const std::string_view clear = data.substr(0, static_cast<std::size_t>(length1));
+    const std::size_t eexec = clear.rfind("eexec");
+    return eexec != std::string_view::npos && clear.size() - eexec <= 16;
+}
+
+// A program in .pfb segments (0x80, type 1 text or 2 binary, 32-bit little-endian length): the
+// first text segment is the clear text, the binary ones the encrypted part, the rest the trailer.
+bool Type1SplitPfbSegments(const std::string& data, std::string& clearText, std::string& encrypted,
+                           std::string& trailer) {
+    if (data.size() < 6 || static_cast<unsigned char>(data[0]) != 0x80 || data[1] != 1) return false;
+    std::string parts[3];
+    int part = 0;
+    for (std::size_t position = 0; position + 6 <= data.size() && static_cast<unsigned char>(data[position]) == 0x80;) {
+        const int type = data[position + 1];
+        if (type != 1 && type != 2) break;
+        std::uint64_t length = 0;
+        for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(data[position + 2 + i]);
+        const std::size_t start = position + 6;
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(length, data.size() - start));
+        if (type == 2) part = 1;
+        else if (part == 1) part = 2;
+        parts[part].append(data, start, count);
+        position = start + count;
+    }
+    if (parts[1].empty()) return false;
+    clearText = std::move(parts[0]);
+    encrypted = std::move(parts[1]);
+    trailer = std::move(parts[2]);
+    return true;
+}
+
 // The standard glyph name of a "U+XXXX" name (the Symbol font's names): empty when the four
 // digits are no hexadecimal number.
 std::string UnicodeGlyphName(const std::string& name) {
@@ -381,6 +427,17 @@ bool TPDFType1Decoder::SplitFontFile(TPDFStream* fontFile) {
     const auto announced = static_cast<std::size_t>(std::min<std::int64_t>(
         length1 + length2 + length3, static_cast<std::int64_t>(fontFile->Data.size()) * kType1MaxExpectedExpansion));
     std::string data = GetDecodedData(*fontFile, announced);
+    // Programs stored as they come from a .pfb file, or with a clear-text length that does not
+    // end at "eexec", are cut where their own contents say.
+    if (Type1SplitPfbSegments(data, clearText_, encryptedPart_, trailer_)) return true;
+    if (!Type1ClearTextEndsAtEexec(data, length1)) {
+        if (const std::size_t end = Type1ClearTextEnd(data); end != std::string::npos) {
+            length1 = static_cast<std::int64_t>(end);
+            const std::size_t trailer = data.find(kType1TrailerZeros, end);
+            length2 = static_cast<std::int64_t>((trailer == std::string::npos ? data.size() : trailer) - end);
+            length3 = static_cast<std::int64_t>(data.size()) - length1 - length2;
+        }
+    }
     auto size = static_cast<std::int64_t>(data.size());
     auto range = [&](std::int64_t offset, std::int64_t count) {
         offset = std::min(offset, size);
@@ -488,6 +545,13 @@ std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string
     return tokens;
 }
 
+double TPDFType1Decoder::ScaleOfFontMatrix(const TPDFDictionary& fontDictionary) {
+    const TPDFArray* matrix = AsArray(fontDictionary.GetValue("FontMatrix"));
+    const TPDFNumeric* first = matrix ? AsNumber(matrix->GetItem(0)) : nullptr;
+    if (!first || !std::isfinite(first->GetValue()) || first->GetValue() * 1000 == 0) return 1.0;
+    return first->GetValue() * 1000;
+}
+
 bool TPDFType1Decoder::ParseClearText() {
     GetEncodingGlyphNames(kStandardEncoding, encoding_);
     std::vector<std::string> tokens = TokenizeFontProgram(clearText_);
@@ -503,6 +567,8 @@ bool TPDFType1Decoder::ParseClearText() {
     if (!dictionary) return false;
     if (fontDictionary_) structure_->RemoveObject(fontDictionary_);
     fontDictionary_ = dictionary;
+    // Programs drawn on a grid other than 1000 units (2048 is common) say so in their matrix.
+    scale_ = ScaleOfFontMatrix(*fontDictionary_);
 
     if (const TPDFArray* encoding = AsArray(fontDictionary_->GetValue("Encoding"))) {
         std::int64_t code = 0;

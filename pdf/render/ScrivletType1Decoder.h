@@ -110,6 +110,9 @@ public:
     bool RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, double x, double y,
                      const std::string& glyphName) override;
     double GetScale() override { return scale_; }
+    // Glyph units per thousandth of the em, from a font dictionary's /FontMatrix (its first
+    // value times 1000); 1.0 without one, or when that gives 0.
+    static double ScaleOfFontMatrix(const TPDFDictionary& fontDictionary);
 
     // Loaded data, read by the font collection and the tests.
     const TPDFStringViews& GlyphNames() const { return glyphNames_; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ScopeExit.h"
 #include "framework/graphics/Bitmap.h"
 #include "pdf/core/ScrivletStructure.h"
 #include "pdf/graphics/ScrivletEPSOperations.h"
@@ -95,6 +96,9 @@ void TPDFContentRun::PaintXObject(std::string name) {
     if (!stream || !stream->StreamDict) return;
     const TPDFName* subtype = XObjectAsName(Resolve(stream->StreamDict->GetValue("Subtype")));
     if (!subtype) return;
+    // An XObject of a hidden group is left out whole.
+    if (TPDFObject* group = stream->StreamDict->GetValue("OC"); group && !renderer_.OptionalContent.Shows(group, Resolver()))
+        return;
     if (subtype->NameBytes == "Form")
         PaintForm(stream, reference);
     else if (subtype->NameBytes == "Image" && renderer_.Kind != kRenderTextFunnel)
@@ -238,6 +242,10 @@ void TPDFContentRun::BeginMarkedContent(const std::string& tag, const std::strin
     if (tag != "/OC" || properties.empty()) return;
     TPDFDictionary* groups = ResourceCategory("Properties");
     TPDFDictionary* group = groups ? AsDictionary(Resolve(groups->GetValue(DecodeNameToken(properties)))) : nullptr;
+    if (group && !renderer_.OptionalContent.Shows(groups->GetValue(DecodeNameToken(properties)), Resolver())) {
+        visible_ = false;
+        return;
+    }
     TPDFDictionary* usage = group ? AsDictionary(Resolve(group->GetValue("Usage"))) : nullptr;
     const bool printing = renderer_.Kind == kRenderPrinter;
     TPDFDictionary* use = usage ? AsDictionary(Resolve(usage->GetValue(printing ? "Print" : "View"))) : nullptr;
@@ -320,15 +328,11 @@ void TPDFContentRun::DrawAnnotationAppearance(TPDFDictionary* annotation) {
     renderer_.CTM = MatrixProduct(matrix, MatrixProduct(toRect, renderer_.CTM));
     renderer_.SavedResources = resources_;
     renderer_.InheritState = false;
-    try {
-        renderer_.RunContent(appearance, reference, nullptr);
-    } catch (...) {
+    ScopeExit restore([this, remembered] {
         renderer_.CTM = remembered;
         RestoreGraphicsState(true);
-        throw;
-    }
-    renderer_.CTM = remembered;
-    RestoreGraphicsState(true);
+    });
+    renderer_.RunContent(appearance, reference, nullptr);
 }
 
 }  // namespace parch

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include "platform/display/XConnection.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Rects.h"
 #include "platform/gdi/Utf8Text.h"
@@ -22,6 +24,7 @@
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 
 namespace parch {
 
@@ -91,6 +94,18 @@ std::string WindowTitle(HWND hwnd) {
     return title;
 }
 
+// Menus, dropped lists and hints are never active: on X they are popups that the window
+// manager leaves alone (override-redirect). Managed, they took the focus on their first click,
+// and the window manager kept that click for itself.
+Uint32 PopupKind(HWND hwnd) {
+    char name[64] = {};
+    GetClassName(hwnd, name, sizeof name);
+    const std::string_view className = name;
+    if (className == "#32768" || className == "ComboLBox") return SDL_WINDOW_POPUP_MENU;
+    if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) return SDL_WINDOW_TOOLTIP;
+    return 0;
+}
+
 }  // namespace
 
 UINT VirtualKeyOf(int sdlKey) {
@@ -105,6 +120,11 @@ UINT VirtualKeyOf(int sdlKey) {
 }
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
+    // Window pictures go to X as they are: SDL's default would draw them through an OpenGL
+    // renderer, which loads a whole GL stack (and its threads) to show 2D pictures.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Termination signals are ours to handle (see DisplayWaker), in every message loop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) == 0) win::SetScreenSize(bounds.w, bounds.h);
@@ -116,26 +136,58 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
                               },
                               [](const std::string& text) { SDL_SetClipboardText(text.c_str()); }});
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+    SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
     SDL_StartTextInput();
     std::unique_ptr<SdlDisplay> display(new SdlDisplay);
     display->guiThread_ = GetCurrentThreadId();
-    win::SetDisplayPump(display->guiThread_, [raw = display.get()] { raw->Pump(); });
+    display->waker_ = std::make_unique<DisplayWaker>(display->guiThread_);
+    // Only the X connection can be watched; another video driver is looked at in short steps.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool wakes = driver && std::string_view(driver) == "x11";
+    win::SetDisplayPump(display->guiThread_, [raw = display.get()] { raw->Pump(); }, wakes);
     return display;
 }
 
 SdlDisplay::~SdlDisplay() {
     win::SetDisplayPump(guiThread_, {});
+    waker_.reset();
     for (auto& [hwnd, window] : windows_) SDL_DestroyWindow(window);
     win::SetClipboardBackend({});
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool SdlDisplay::Pump() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) Handle(event);
+    if (waker_->TakeTermination()) PostQuitMessage(0);
+    HandleArrivedEvents();
     FollowPointerOutside();
-    MirrorWindows();
+    // Showing pictures talks to X, which may read events meanwhile: the last step reads them
+    // all, so that the thread sleeps only with nothing left unread.
+    do {
+        MirrorWindows();
+        WatchConnection();
+    } while (HandleArrivedEvents());
+    waker_->Rearm();
     return !quit_;
+}
+
+// Whether there were any.
+bool SdlDisplay::HandleArrivedEvents() {
+    bool any = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        Handle(event);
+        any = true;
+    }
+    return any;
+}
+
+void SdlDisplay::WatchConnection() {
+    if (watchingConnection_ || windows_.empty()) return;
+    const int connection = XConnectionOf(windows_.begin()->second);
+    if (connection < 0) return;
+    waker_->Watch(connection);
+    watchingConnection_ = true;
 }
 
 void SdlDisplay::MirrorWindows() {
@@ -146,6 +198,7 @@ void SdlDisplay::MirrorWindows() {
         if (std::find(shown.begin(), shown.end(), it->first) == shown.end()) {
             SDL_DestroyWindow(it->second);
             shownPictures_.erase(it->first);
+            minimized_.erase(it->first);
             it = windows_.erase(it);
             windowsChanged = true;
         } else {
@@ -156,9 +209,12 @@ void SdlDisplay::MirrorWindows() {
         RECT r;
         GetWindowRect(hwnd, &r);
         const int w = std::max(1, static_cast<int>(r.right - r.left)), h = std::max(1, static_cast<int>(r.bottom - r.top));
+        // A minimized window that was never shown waits for its restore.
+        if (IsIconic(hwnd) && !windows_.count(hwnd)) continue;
         SDL_Window*& window = windows_[hwnd];
+        if (MirrorMinimized(hwnd, window)) continue;
         if (!window) {
-            Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
+            Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN | PopupKind(hwnd);
             if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
             window = SDL_CreateWindow(WindowTitle(hwnd).c_str(), r.left, r.top, w, h, flags);
             if (!window) {
@@ -180,6 +236,32 @@ void SdlDisplay::MirrorWindows() {
     KeepKeyboardOnActiveWindow(windowsChanged, hadKeyboard);
 }
 
+// A minimized window is the window manager's to hide: its SDL window is minimized where it
+// stands, keeping its place, size and picture (the window system's small stand-in at
+// -32000,-32000 is no place on this screen). Without a window manager it simply stays, and a
+// click on it restores it. Answers whether the window is minimized; one the window system
+// restored is restored on the screen too.
+bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window) {
+    if (IsIconic(hwnd)) {
+        if (minimized_.insert(hwnd).second) SDL_MinimizeWindow(window);
+        return true;
+    }
+    if (minimized_.erase(hwnd)) {
+        SDL_RestoreWindow(window);
+        // Back from its stand-in size, all of it is uncovered: all of it is painted afresh.
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+    return false;
+}
+
+// The window manager (or a click) brought a minimized window back: the window system restores
+// it as the user's restore command would. Answers whether the window was minimized.
+bool SdlDisplay::RestoreIfMinimized(HWND hwnd) {
+    if (!hwnd || !IsIconic(hwnd)) return false;
+    PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    return true;
+}
+
 // The keyboard belongs to the window the window system made active. X without a window manager
 // gives it to every window SDL shows (hints and menus too, which are never active) and to no
 // window once the one holding it is gone, and a click does not move it: so whenever windows come
@@ -191,7 +273,8 @@ void SdlDisplay::KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboar
     const bool clicked = std::exchange(clicked_, false);
     if (!(windowsChanged || activeChanged || clicked) || !(hadKeyboard || clicked)) return;
     auto it = windows_.find(active);
-    if (it != windows_.end()) SDL_SetWindowInputFocus(it->second);
+    // X refuses the focus to a window the window manager has hidden.
+    if (it != windows_.end() && !minimized_.count(active)) SDL_SetWindowInputFocus(it->second);
 }
 
 void SdlDisplay::Show(HWND hwnd, SDL_Window* window) {
@@ -241,6 +324,13 @@ bool SdlDisplay::SameAsShown(HWND hwnd, const BYTE* first, int width, int height
     return false;
 }
 
+void SdlDisplay::DeliverDrop() {
+    if (droppedFiles_.empty()) return;
+    POINT at;
+    GetCursorPos(&at);
+    win::DropFiles(at, std::exchange(droppedFiles_, {}));
+}
+
 unsigned SdlDisplay::WindowId(HWND hwnd) const {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? 0 : SDL_GetWindowID(it->second);
@@ -285,10 +375,12 @@ POINT SdlDisplay::PointerOnScreen(Uint32* buttons) {
 
 // An event of no window (SDL lost the pointer outside every window while a button was held,
 // and keeps the last point inside one) says nothing about where the pointer is: the pointer's
-// own position on the screen does.
+// own position on the screen does. So it does while a button is held: the window may be moving
+// under the pointer (dragged by its title), and an event's point is relative to where X had the
+// window then, not to where the window system has put it since.
 POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
     HWND hwnd = WindowOf(sdlWindowId);
-    if (!hwnd) return PointerOnScreen(nullptr);
+    if (!hwnd || std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons), Holds)) return PointerOnScreen(nullptr);
     RECT r{};
     GetWindowRect(hwnd, &r);
     return {r.left + x, r.top + y};
@@ -299,6 +391,7 @@ void SdlDisplay::Handle(const SDL_Event& event) {
         case SDL_MOUSEMOTION: win::InjectMouseMove(ToScreen(event.motion.windowID, event.motion.x, event.motion.y)); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            if (event.type == SDL_MOUSEBUTTONDOWN && RestoreIfMinimized(WindowOf(event.button.windowID))) break;
             if (event.type == SDL_MOUSEBUTTONDOWN && WindowOf(event.button.windowID)) clicked_ = true;
             // The pointer's own state may have told of the release already.
             if (event.type == SDL_MOUSEBUTTONUP && !Holds(KeysOf(ButtonOf(event.button.button)))) break;
@@ -317,16 +410,27 @@ void SdlDisplay::Handle(const SDL_Event& event) {
             if (UINT vk = VirtualKeyOf(event.key.keysym.sym)) win::InjectKey(vk, event.type == SDL_KEYDOWN);
             break;
         case SDL_TEXTINPUT: InjectText(event.text.text); break;
-        case SDL_DROPFILE: {
-            POINT at;
-            GetCursorPos(&at);
-            win::DropFiles(at, {event.drop.file});
+        // SDL tells a drop one file at a time: the files of one drop go to the window together.
+        case SDL_DROPBEGIN: dropping_ = true; break;
+        case SDL_DROPFILE:
+            droppedFiles_.push_back(event.drop.file);
             SDL_free(event.drop.file);
+            if (!dropping_) DeliverDrop();
             break;
-        }
+        case SDL_DROPCOMPLETE:
+            dropping_ = false;
+            DeliverDrop();
+            break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE)
                 if (HWND hwnd = WindowOf(event.window.windowID)) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            // The pointer left for a place X shows no window of ours (another program, the
+            // desktop): the window system hears where it went, so hover marks end there.
+            if (event.window.event == SDL_WINDOWEVENT_LEAVE &&
+                std::none_of(std::begin(kMouseButtons), std::end(kMouseButtons), Holds))
+                win::InjectMouseMove(PointerOnScreen(nullptr));
+            if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN)
+                RestoreIfMinimized(WindowOf(event.window.windowID));
             // An uncovered window is drawn again.
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED)
                 if (HWND hwnd = WindowOf(event.window.windowID)) shownPictures_.erase(hwnd);

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "platform/display/DisplayWaker.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/Input.h"
 #include "platform/win/WinUser.h"
@@ -32,6 +35,8 @@ public:
     // arrived. Returns false once the user asked the application to quit. The thread that
     // opened the display also pumps it whenever it waits for messages, so message loops of
     // their own (modal forms, menus) keep the screen alive; a quit request then wakes it.
+    // Between pumps the thread sleeps until X has news or a timer is due. SIGTERM and SIGINT
+    // post WM_QUIT to it, which ends every message loop (modal ones too) as closing would.
     bool Pump();
     // Whether the user asked to quit since the last call.
     bool TakeQuitRequest() { return std::exchange(quit_, false); }
@@ -42,11 +47,18 @@ public:
 private:
     SdlDisplay() = default;
     DWORD guiThread_ = 0;
+    std::unique_ptr<DisplayWaker> waker_;
+    bool watchingConnection_ = false;
+    bool HandleArrivedEvents();
+    void WatchConnection();
     void MirrorWindows();
+    bool MirrorMinimized(HWND hwnd, SDL_Window* window);
+    bool RestoreIfMinimized(HWND hwnd);
     void KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard);
     void Show(HWND hwnd, SDL_Window* window);
     bool SameAsShown(HWND hwnd, const BYTE* first, int width, int height, int stride);
     void Handle(const SDL_Event& event);
+    void DeliverDrop();
     HWND WindowOf(unsigned sdlWindowId) const;
     POINT ToScreen(unsigned sdlWindowId, int x, int y);
     void FollowPointerOutside();
@@ -55,6 +67,9 @@ private:
 
     std::unordered_map<HWND, SDL_Window*> windows_;
     std::unordered_map<HWND, std::vector<std::uint8_t>> shownPictures_;
+    std::unordered_set<HWND> minimized_;
+    std::vector<std::string> droppedFiles_;  // the files of the drop under way
+    bool dropping_ = false;  // windows whose SDL window was asked to minimize
     win::WheelAccumulator verticalWheel_;
     win::WheelAccumulator horizontalWheel_;
     HWND lastActive_ = nullptr;

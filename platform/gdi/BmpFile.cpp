@@ -126,13 +126,15 @@ BYTE Channel(std::uint32_t pixel, std::uint32_t mask) {
     return static_cast<BYTE>(static_cast<std::uint64_t>(value) * 255 / m);
 }
 
-bool DecodeRle(const Reader& in, std::int64_t offset, GdiBitmap& bitmap, bool rle4, std::string& error) {
-    const int width = bitmap.Width(), height = bitmap.Height();
+// Walks the compressed data; with no bitmap it only checks that the data is whole, so nothing
+// is allocated for a picture whose data ends early.
+bool DecodeRle(const Reader& in, std::int64_t offset, int width, int height, GdiBitmap* bitmap, bool rle4,
+               std::string& error) {
     std::int64_t pos = offset;
     int x = 0, y = 0;  // y counts rows from the bottom, as the file stores them
     auto put = [&](int index) {
-        if (x < width && y < height) {
-            BYTE* row = bitmap.Row(height - 1 - y);
+        if (bitmap && x < width && y < height) {
+            BYTE* row = bitmap->Row(height - 1 - y);
             if (rle4) row[x >> 1] |= static_cast<BYTE>((index & 0x0F) << ((x & 1) ? 0 : 4));
             else row[x] = static_cast<BYTE>(index);
         }
@@ -193,6 +195,11 @@ std::unique_ptr<GdiBitmap> DecodeBmp(const BYTE* data, std::size_t size, std::st
     if (static_cast<std::int64_t>(GdiBitmap::StrideFor(width, outDepth)) * height > kMaxBmpPixelBytes)
         return Failed(error, "BMP is too large");
     if (pixelOffset < tableOffset || pixelOffset >= in.Size()) return Failed(error, "BMP pixel offset is out of range");
+    // The data must be all there before memory is taken for the picture it fills.
+    const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+    const std::int64_t fileStride = GdiBitmap::StrideFor(width, static_cast<int>(h.bitCount));
+    if (rle && !DecodeRle(in, pixelOffset, width, height, nullptr, h.compression == BI_RLE4, error)) return nullptr;
+    if (!rle && !in.Has(pixelOffset, fileStride * height)) return Failed(error, "BMP pixel data is truncated");
 
     auto bitmap = GdiBitmap::Create(width, height, outDepth, topDown, true);
     if (!bitmap) return Failed(error, "BMP is too large");
@@ -211,13 +218,11 @@ std::unique_ptr<GdiBitmap> DecodeBmp(const BYTE* data, std::size_t size, std::st
         bitmap->ColorTable() = std::move(colors);
     }
 
-    if (h.compression == BI_RLE8 || h.compression == BI_RLE4) {
-        if (!DecodeRle(in, pixelOffset, *bitmap, h.compression == BI_RLE4, error)) return nullptr;
+    if (rle) {
+        if (!DecodeRle(in, pixelOffset, width, height, bitmap.get(), h.compression == BI_RLE4, error)) return nullptr;
         return bitmap;
     }
 
-    const std::int64_t fileStride = GdiBitmap::StrideFor(width, static_cast<int>(h.bitCount));
-    if (!in.Has(pixelOffset, fileStride * height)) return Failed(error, "BMP pixel data is truncated");
     std::uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
     const bool useMasks = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS;
     if (!useMasks && h.bitCount == 16) {

@@ -1,5 +1,6 @@
 #include "platform/win/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -16,6 +17,7 @@ struct ClockSlot {
     // just replaced.
     std::vector<std::shared_ptr<Clock>> kept;
     std::function<void()> listener;
+    std::function<void()> sleepListener;
 };
 
 ClockSlot& Slot() {
@@ -143,8 +145,22 @@ std::uint64_t GetTickCount64() {
     return CurrentClock().NowMs();
 }
 
+void SetSleepListener(std::function<void()> listener) {
+    std::lock_guard guard(Slot().mutex);
+    Slot().sleepListener = std::move(listener);
+}
+
 void Sleep(DWORD ms) {
-    CurrentClock().Sleep(ms);
+    std::function<void()> listener;
+    {
+        std::lock_guard guard(Slot().mutex);
+        listener = Slot().sleepListener;
+    }
+    Clock& clock = CurrentClock();
+    const std::uint64_t start = clock.NowMs();
+    if (listener) listener();
+    const std::uint64_t spent = clock.NowMs() - start;
+    clock.Sleep(ms - std::min<std::uint64_t>(ms, spent));
 }
 
 }  // namespace parch

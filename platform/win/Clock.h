@@ -67,6 +67,11 @@ void SetClock(std::shared_ptr<Clock> clock);
 // Called whenever the time moves on a clock that is not the real one, so waiters re-check.
 void SetClockListener(std::function<void()> listener);
 
+// Called on a sleeping thread before it sleeps (the window system shows its display there, so that
+// what the thread drew before pausing, such as a fade's next frame, reaches the screen); the
+// time it takes counts towards the sleep.
+void SetSleepListener(std::function<void()> listener);
+
 DWORD GetTickCount();
 std::uint64_t GetTickCount64();
 void Sleep(DWORD ms);

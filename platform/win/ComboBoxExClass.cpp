@@ -43,10 +43,12 @@ struct Item {
     int overlay = 0;
     int indent = 0;
     LPARAM data = 0;
+    std::uint64_t id = 0;  // finds the item again after the parent was asked about it
 };
 
 struct ExData {
     std::vector<Item> items;
+    std::uint64_t nextId = 1;
     HWND combo = nullptr;
     HWND edit = nullptr;
     HIMAGELIST images = nullptr;
@@ -114,8 +116,11 @@ void ApplyRecord(Item& item, const COMBOBOXEXITEMT<Char>& record) {
     if (record.mask & CBEIF_LPARAM) item.data = record.lParam;
 }
 
-// Asks the parent for the fields left to it; with CBEIF_DI_SETITEM the answer is kept.
-Item Resolved(HWND hwnd, Item& item, INT_PTR index) {
+// Asks the parent for the fields left to it; with CBEIF_DI_SETITEM the answer is kept. The
+// parent may change the items, or destroy the control, while it answers: the item is found
+// again by its identifier before the answer is kept.
+Item Resolved(HWND hwnd, const ExData& data, std::size_t index) {
+    const Item item = data.items[index];
     UINT mask = 0;
     if (item.textCallback) mask |= CBEIF_TEXT;
     if (item.image == I_IMAGECALLBACK) mask |= CBEIF_IMAGE;
@@ -124,7 +129,7 @@ Item Resolved(HWND hwnd, Item& item, INT_PTR index) {
     if (item.indent == I_IMAGECALLBACK) mask |= CBEIF_INDENT;
     if (!mask) return item;
     NMCOMBOBOXEX note;
-    note.ceItem = Record(item, index, mask);
+    note.ceItem = Record(item, static_cast<INT_PTR>(index), mask);
     char buffer[CBEMAXSTRLEN] = {};
     note.ceItem.pszText = buffer;
     note.ceItem.cchTextMax = CBEMAXSTRLEN;
@@ -136,7 +141,10 @@ Item Resolved(HWND hwnd, Item& item, INT_PTR index) {
     if (answer.pszText == nullptr) answer.pszText = buffer;
     shown.textCallback = false;
     ApplyRecord(shown, answer);
-    if (note.ceItem.mask & CBEIF_DI_SETITEM) item = shown;
+    ExData* still = (note.ceItem.mask & CBEIF_DI_SETITEM) && IsWindow(hwnd) ? Data(hwnd) : nullptr;
+    if (still)
+        for (Item& kept : still->items)
+            if (kept.id == item.id) kept = shown;
     return shown;
 }
 
@@ -149,6 +157,7 @@ LRESULT InsertItem(HWND hwnd, LPARAM lParam) {
     if (at < 0 || at > static_cast<INT_PTR>(data->items.size())) at = static_cast<INT_PTR>(data->items.size());
     Item item;
     ApplyRecord(item, *record);
+    item.id = data->nextId++;
     data->items.insert(data->items.begin() + at, item);
     SendMessage(data->combo, CB_INSERTSTRING, static_cast<WPARAM>(at), 0);
     NotifyItem(hwnd, CBEN_INSERTITEM, item, at);
@@ -266,7 +275,12 @@ void DrawItem(HWND hwnd, const DRAWITEMSTRUCT& draw) {
         RestoreDC(dc, saved);
         return;
     }
-    const Item item = Resolved(hwnd, data->items[static_cast<std::size_t>(index)], index);
+    const Item item = Resolved(hwnd, *data, static_cast<std::size_t>(index));
+    data = IsWindow(hwnd) ? Data(hwnd) : nullptr;
+    if (!data) {
+        RestoreDC(dc, saved);
+        return;  // destroyed by the parent while it answered
+    }
     // The field shows no indent; CBES_EX_NOEDITIMAGE leaves its picture out too, and
     // CBES_EX_NOEDITIMAGEINDENT every picture.
     const bool noImage =
@@ -359,8 +373,12 @@ void FromCombo(HWND hwnd, WORD code) {
     if (!data) return;
     if (code == CBN_SELCHANGE || code == CBN_SELENDOK) {
         const LRESULT selected = SendMessage(data->combo, CB_GETCURSEL, 0, 0);
-        if (selected >= 0 && static_cast<std::size_t>(selected) < data->items.size())
-            SetEditText(*data, Resolved(hwnd, data->items[static_cast<std::size_t>(selected)], selected).text);
+        if (selected >= 0 && static_cast<std::size_t>(selected) < data->items.size()) {
+            const std::string text = Resolved(hwnd, *data, static_cast<std::size_t>(selected)).text;
+            data = IsWindow(hwnd) ? Data(hwnd) : nullptr;
+            if (!data) return;
+            SetEditText(*data, text);
+        }
     }
     if (code == CBN_DROPDOWN) EndEdit(hwnd, CBENF_DROPDOWN);
     NotifyParent(hwnd, code);

@@ -362,6 +362,9 @@ LRESULT Set(Header& hd, int index, const HDITEMT<Char>* in) {
     if (Notify(hd, HDN_ITEMCHANGING, index, &asked) || hd.destroyed || !Valid(hd, index)) return 0;
     Apply(hd.items[index], *in);
     if (in->mask & HDI_ORDER) MoveToPosition(hd, index, in->iOrder);
+    // The parent (and a list view mirroring the header) hears the width taken, never a
+    // negative one asked for.
+    asked.cxy = hd.items[index].width;
     InvalidateRect(hd.hwnd, nullptr, 1);
     Notify(hd, HDN_ITEMCHANGED, index, &asked);
     return 1;

@@ -616,6 +616,17 @@ void Wheel(ListBox& lb, WPARAM wp) {
 
 // ---- item messages --------------------------------------------------------------------------
 
+// Asks the owner for the height of the item just added at `at`. The owner may change the
+// items, or destroy the list, while it measures: the height goes to the item only if it is
+// still where it was. False when the list was destroyed.
+bool MeasureAdded(ListBox& lb, int at) {
+    const ListItem* added = &lb.items.At(at);
+    const int height = Measure(lb, at, added->data);
+    if (lb.destroyed) return false;
+    if (lb.items.Valid(at) && &lb.items.At(at) == added) lb.items.At(at).height = height;
+    return true;
+}
+
 LRESULT AddItem(ListBox& lb, int index, LPARAM lp, bool sorted) {
     ListItem item;
     if (lb.HasStrings()) item.text = lp ? reinterpret_cast<const char*>(lp) : "";
@@ -624,7 +635,7 @@ LRESULT AddItem(ListBox& lb, int index, LPARAM lp, bool sorted) {
     // Sorting by text needs the text; owner-drawn items without strings keep their order.
     int at = sorted && lb.HasStrings() ? lb.items.InsertSorted(std::move(item)) : lb.items.Insert(index, std::move(item));
     if (at < 0) return LB_ERR;
-    if (lb.Variable()) lb.items.At(at).height = Measure(lb, at, lb.items.At(at).data);
+    if (lb.Variable() && !MeasureAdded(lb, at)) return LB_ERR;
     Relayout(lb);
     return at;
 }

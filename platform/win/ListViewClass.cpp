@@ -993,7 +993,8 @@ LRESULT GetItem(ListView& lv, LVITEMT<Char>* out) {
     if (out->mask & LVIF_STATE) out->state = lv.items.State(index) & out->stateMask;
     if (out->mask & LVIF_IMAGE) out->iImage = ItemImage(lv, index);
     if (out->mask & LVIF_PARAM) out->lParam = ItemParam(lv, index);
-    if ((out->mask & LVIF_INDENT) && !lv.items.OwnerData()) out->iIndent = lv.items.At(index).indent;
+    // Texts and images may be asked of the parent, which may delete items meanwhile.
+    if ((out->mask & LVIF_INDENT) && !lv.items.OwnerData() && lv.items.Valid(index)) out->iIndent = lv.items.At(index).indent;
     return 1;
 }
 
@@ -1276,6 +1277,7 @@ void MakeHeader(ListView& lv) {
 LRESULT HeaderNotify(ListView& lv, WPARAM wp, NMHDR* hdr) {
     HWND parent = GetParent(lv.hwnd);
     LRESULT answer = parent ? SendMessage(parent, WM_NOTIFY, wp, reinterpret_cast<LPARAM>(hdr)) : 0;
+    if (lv.destroyed) return answer;  // the parent destroyed the list while told
     // Only HDN_ codes carry an NMHEADER; NM_RCLICK and NM_CUSTOMDRAW come in other records.
     bool itemNotification = hdr->code <= HDN_FIRST && hdr->code > HDN_FIRST - 100;
     if (!itemNotification) return answer;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ScopeExit.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Input.h"
 #include "platform/win/PaintInternals.h"
@@ -20,6 +21,7 @@ PaintSource& ThePaintSource() {
 struct DisplayPumpSlot {
     DWORD threadId = 0;
     DisplayPump pump;
+    bool wakesThread = false;
     bool running = false;  // a message loop inside the pump does not pump again
 };
 
@@ -36,15 +38,11 @@ bool RunDisplayPump(DWORD threadId, Lock& lock) {
     const DisplayPump pump = slot.pump;
     slot.running = true;
     lock.unlock();
-    try {
-        pump();
-    } catch (...) {
+    ScopeExit relock([&lock] {
         lock.lock();
         TheDisplayPump().running = false;
-        throw;
-    }
-    lock.lock();
-    TheDisplayPump().running = false;
+    });
+    pump();
     return true;
 }
 
@@ -160,6 +158,7 @@ bool Fetch(MSG* out, const Filter& filter, UINT flags, bool wait) {
     ThreadQueue& queue = CurrentQueue();
     bool remove = (flags & PM_REMOVE) != 0;
     bool pumpedBeforeWaiting = false;
+    std::uint64_t wakeupsAtPump = 0;
     Lock lock(S().mutex);
     for (;;) {
         std::uint64_t hoverDue = PollMouseTracking();
@@ -200,14 +199,22 @@ bool Fetch(MSG* out, const Filter& filter, UINT flags, bool wait) {
         }
         if (!wait) return false;
         std::uint64_t deadline = std::min(NextTimerDue(queue), hoverDue);
-        if (pumpedBeforeWaiting) {
-            // Waits in short steps so the display is served again soon.
-            deadline = std::min(deadline, CurrentClock().NowMs() + kDisplayPumpIntervalMs);
+        if (!pumpedBeforeWaiting) {
+            wakeupsAtPump = queue.wakeups;
+            if (RunDisplayPump(queue.threadId, lock)) {
+                // What the display brought in is looked at before waiting.
+                pumpedBeforeWaiting = true;
+                continue;
+            }
+        } else {
             pumpedBeforeWaiting = false;
-        } else if (RunDisplayPump(queue.threadId, lock)) {
-            // What the display brought in is looked at before waiting.
-            pumpedBeforeWaiting = true;
-            continue;
+            if (!TheDisplayPump().wakesThread) {
+                // Waits in short steps so the display is served again soon.
+                deadline = std::min(deadline, CurrentClock().NowMs() + kDisplayPumpIntervalMs);
+            } else if (queue.wakeups != wakeupsAtPump) {
+                // The display woke the thread while it was being pumped: pump it again.
+                continue;
+            }
         }
         CurrentClock().WaitUntil(lock, queue.signal, deadline);
     }
@@ -286,9 +293,14 @@ void SetPaintSource(PaintSource source) {
     ThePaintSource() = std::move(source);
 }
 
-void SetDisplayPump(DWORD threadId, DisplayPump pump) {
+void SetDisplayPump(DWORD threadId, DisplayPump pump, bool wakesThread) {
     Lock lock(S().mutex);
-    TheDisplayPump() = {threadId, std::move(pump)};
+    TheDisplayPump() = {threadId, std::move(pump), wakesThread};
+}
+
+void PumpDisplayBeforeSleep() {
+    Lock lock(S().mutex);
+    RunDisplayPump(GetCurrentThreadId(), lock);
 }
 
 }  // namespace parch::win

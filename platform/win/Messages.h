@@ -63,10 +63,14 @@ void SetPaintSource(PaintSource source);
 // A screen that lives outside the window system (an on-screen display) brings its input in and
 // shows the windows when its thread is about to wait for messages, so that every message loop
 // (modal dialogs and menus included) keeps the screen alive. The pump is called without the
-// window system's lock, at most every kDisplayPumpIntervalMs while the thread waits; an empty pump
-// removes it.
+// window system's lock before the thread waits. A display that wakes the thread (WakeThread)
+// whenever something arrives for it lets the thread sleep until then; any other is pumped at
+// most every kDisplayPumpIntervalMs while the thread waits. An empty pump removes it.
 constexpr std::uint64_t kDisplayPumpIntervalMs = 16;
 using DisplayPump = std::function<void()>;
-void SetDisplayPump(DWORD threadId, DisplayPump pump);
+void SetDisplayPump(DWORD threadId, DisplayPump pump, bool wakesThread = false);
+// Runs the calling thread's display pump, if it has one: a thread about to sleep shows the screen
+// first, as a screen that composes windows on its own would show them while the thread sleeps.
+void PumpDisplayBeforeSleep();
 
 }  // namespace parch::win

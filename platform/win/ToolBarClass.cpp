@@ -728,8 +728,8 @@ void NotifyClick(HWND hwnd, int index, POINT p) {
 }
 
 // TBN_DROPDOWN for a drop-down's arrow; the answer says whether to go on as for a press.
-bool DropDown(HWND hwnd, ToolData& data, int index) {
-    Button& b = data.buttons[static_cast<std::size_t>(index)];
+bool DropDown(HWND hwnd, ToolData& before, int index) {
+    Button& b = before.buttons[static_cast<std::size_t>(index)];
     NMTOOLBAR note;
     note.iItem = b.command;
     GetButton(hwnd, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&note.tbButton));
@@ -738,7 +738,10 @@ bool DropDown(HWND hwnd, ToolData& data, int index) {
     b.state |= TBSTATE_PRESSED;  // pressed while the parent's menu runs
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     const LRESULT answer = SendNotify(hwnd, TBN_DROPDOWN, &note.hdr);
-    // The parent may have changed the buttons meanwhile.
+    // The parent may have changed the buttons meanwhile, or destroyed the bar and its data.
+    ToolData* after = IsWindow(hwnd) ? Data(hwnd) : nullptr;
+    if (!after) return false;
+    ToolData& data = *after;
     const int now = IndexOf(data, command);
     if (now >= 0) data.buttons[static_cast<std::size_t>(now)].state &= static_cast<BYTE>(~TBSTATE_PRESSED);
     InvalidateRect(hwnd, nullptr, 1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/win/Clock.h"
+#include "platform/win/Messages.h"
 #include "platform/win/ProcedureEntries.h"
 #include "platform/win/Synchronization.h"
 
@@ -31,6 +32,7 @@ State* MakeState() {
     s->desktop = MakeRoot(*s);
     s->messageRoot = MakeRoot(*s);
     SetClockListener(WakeAllQueues);
+    SetSleepListener(PumpDisplayBeforeSleep);
     RegisterWindowSystemProcedures();
     return s;
 }

@@ -174,6 +174,11 @@ void TsGauge::SetProgress(int value) {
     value = ClampInt(value, minValue_, maxValue_);
     if (value == progress_) return;
     progress_ = value;
+    // The light sleeps while there is nothing to light; a fill wakes it with a new cycle.
+    if (progress_ > 0 && animated_ && !Designing() && !Loading() && SkinData().IsSkinned() && !timer_->Enabled()) {
+        elapsed_ = kAnimationCycle + 1;
+        timer_->SetEnabled(true);
+    }
     if (GetPercent() != oldPercent) {
         SkinData().BackgroundDirty = true;
         Refresh();
@@ -580,6 +585,12 @@ void TsGauge::AnimationTick() {
         return;
     }
     if (elapsed_ > kAnimationCycle) {
+        // An empty bar shows no light: the timer stops until the progress is set (an idle
+        // window wakes for nothing).
+        if (progress_ <= 0) {
+            timer_->SetEnabled(false);
+            return;
+        }
         lightPosition_ = -kLightWidth;
         elapsed_ = 0;
     }

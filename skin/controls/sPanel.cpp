@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ScopeExit.h"
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -413,20 +414,15 @@ void TsPanel::PaintMessage(TMessage& message) {
     auto paintInto = [&](HDC dc, bool faceErased) {
         data.SetUpdating(data.CheckUpdating());
         if (data.NeedsSkinPainting() && !data.PaintSuspended) {
-            int saved = SaveDC(dc);
+            const int saved = SaveDC(dc);
             SetControlState(ControlState() | csCustomPaint);
             Canvas().Lock();
-            try {
-                PaintAll(dc, true);
-            } catch (...) {
+            ScopeExit restore([this, dc, saved] {
                 Canvas().Unlock();
                 SetControlState(ControlState() & ~csCustomPaint);
                 RestoreDC(dc, saved);
-                throw;
-            }
-            Canvas().Unlock();
-            SetControlState(ControlState() & ~csCustomPaint);
-            RestoreDC(dc, saved);
+            });
+            PaintAll(dc, true);
         } else if (!ParentBackground()) {
             PaintAll(dc, true);
         } else if (!faceErased && !data.NeedsSkinPainting() && !data.PaintSuspended) {
@@ -441,13 +437,8 @@ void TsPanel::PaintMessage(TMessage& message) {
         PAINTSTRUCT ps;
         faceErased_ = false;
         HDC dc = BeginPaint(Handle(), &ps);
-        try {
-            paintInto(dc, faceErased_);
-        } catch (...) {
-            EndPaint(Handle(), &ps);
-            throw;
-        }
-        EndPaint(Handle(), &ps);
+        ScopeExit endPaint([this, &ps] { EndPaint(Handle(), &ps); });
+        paintInto(dc, faceErased_);
     }
     message.Result = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ScopedAssign.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/gdi/Blits.h"
@@ -294,16 +295,12 @@ bool TsScrollBox::DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos
     TCustomForm* form = ParentForm();
     if (form == nullptr) return true;
     if (TWinControl* active = form->ActiveControl(); active != nullptr && active != this && active->HandleAllocated()) {
-        forwardingWheel_ = true;
         LRESULT answer = 0;
-        try {
+        {
+            ScopedAssign forwarding(forwardingWheel_, true);
             WPARAM wParam = MAKEWPARAM(static_cast<WORD>(shift), static_cast<WORD>(static_cast<SHORT>(wheelDelta)));
             answer = SendMessage(active->Handle(), WM_MOUSEWHEEL, wParam, MAKELPARAM(mousePos.x, mousePos.y));
-        } catch (...) {
-            forwardingWheel_ = false;
-            throw;
         }
-        forwardingWheel_ = false;
         RereadScrollInfo();
         if (answer != 0) return true;
     }

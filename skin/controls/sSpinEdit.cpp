@@ -7,6 +7,7 @@
 #include <span>
 
 #include "base/NumberText.h"
+#include "base/ScopeExit.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
@@ -583,16 +584,11 @@ void TsDecimalSpinEdit::SetValue(double value) {
     if (!std::isfinite(value)) value = 0;
     value_ = ClampToBounds(value);
     writingText_ = true;
-    try {
-        if (!typing_) {
-            WriteText(SpinValueText(value_, decimalPlaces_));
-            if ((ComponentState() & csLoading) == 0 && OnChange) OnChange(this);
-        }
-    } catch (...) {
-        writingText_ = false;
-        throw;
+    ScopeExit written([this] { writingText_ = false; });
+    if (!typing_) {
+        WriteText(SpinValueText(value_, decimalPlaces_));
+        if ((ComponentState() & csLoading) == 0 && OnChange) OnChange(this);
     }
-    writingText_ = false;
 }
 
 double TsDecimalSpinEdit::Value() {
@@ -625,13 +621,8 @@ void TsDecimalSpinEdit::ApplyTyping() {
     double typed = 0;
     if (!TryReadSpinNumber(Text(), typed)) typed = 0;
     typing_ = true;
-    try {
-        SetValue(typed);
-    } catch (...) {
-        typing_ = false;
-        throw;
-    }
-    typing_ = false;
+    ScopeExit typingDone([this] { typing_ = false; });
+    SetValue(typed);
 }
 
 void TsDecimalSpinEdit::Paste(TMessage& message) {

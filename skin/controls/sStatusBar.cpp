@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/ScopeExit.h"
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -187,15 +188,11 @@ void TsStatusBar::RunOwnerDraw(TStatusPanel* panel, RECT r) {
     TCanvas& canvas = Canvas();
     canvas.Lock();
     canvas.SetHandle(dc);
-    try {
-        OnDrawPanel(this, panel, r);
-    } catch (...) {
+    ScopeExit release([&canvas] {
         canvas.SetHandle(nullptr);
         canvas.Unlock();
-        throw;
-    }
-    canvas.SetHandle(nullptr);
-    canvas.Unlock();
+    });
+    OnDrawPanel(this, panel, r);
 }
 
 void TsStatusBar::WritePanelText(const std::string& text, RECT r, UINT flags) {

@@ -104,6 +104,9 @@ public:
         stream_.Seek(static_cast<std::int64_t>(header.length) + 4, TSeekOrigin::soCurrent);
     }
 
+    // Bytes of the stream not read yet: all the compressed data there can still be.
+    std::int64_t Left() const { return size_ - stream_.GetPosition(); }
+
 private:
     TStream& stream_;
     std::int64_t size_;
@@ -504,7 +507,17 @@ private:
         return (static_cast<size_t>(pixels) * static_cast<size_t>(depth_) * static_cast<size_t>(SamplesOf(colorType_)) + 7) / 8;
     }
 
+    // Deflate gives at most 1032 bytes for each byte it reads (a 258-byte match in two bits), so
+    // what is left of the stream can fill no more rows than that: a header that asks for more
+    // is refused before its bitmap is allocated.
+    void CheckDataCanFill() const {
+        constexpr std::int64_t kMostInflatedPerByte = 1032;
+        const std::int64_t needed = static_cast<std::int64_t>(RowBytes(info_.Width)) * info_.Height;
+        if (needed / kMostInflatedPerByte > reader_.Left()) throw EInvalidGraphic(kTooLarge);
+    }
+
     void DecodePixelData() {
+        CheckDataCanFill();
         PrepareBitmap();
         ImageDataInflater inflater(reader_, current_);
         // Filters step by whole pixels; below 8 bits by whole bytes.

@@ -303,16 +303,19 @@ std::vector<int> FormShowAlphas(int time, std::uint8_t finalAlpha) {
 namespace {
 
 // Shows the picture in a new layered helper standing on the window, right above it, rising
-// from alpha 0 to finalAlpha over the frames of `time` (at once below one step). The helper is
-// left on screen, fully shown, for the caller to hand the screen back to the window.
+// from alpha 0 to finalAlpha over the frames of `time` (at once below one step); the window's
+// top-left corner lies at `origin` in the picture. The helper is left on screen, fully shown,
+// for the caller to hand the screen back to the window.
 std::unique_ptr<TForm> ShowThroughHelper(HWND window, TBitmap& picture, int time, std::uint8_t finalAlpha,
-                                         TacAnimType type) {
+                                         TacAnimType type, POINT origin = POINT{0, 0}) {
     bool topmost = (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     // The window above this one before the helper joins the z-order.
     HWND above = GetWindow(window, GW_HWNDPREV);
     auto helper = std::make_unique<TacShowHelperForm>(topmost);
     RECT bounds{};
     GetWindowRect(window, &bounds);
+    bounds.left -= origin.x;
+    bounds.top -= origin.y;
     helper->SetBounds(bounds.left, bounds.top, picture.Width(), picture.Height());
     HWND helperWindow = helper->Handle();
     HWND insertAfter = topmost ? HWND_TOPMOST : (above != nullptr ? above : HWND_TOP);
@@ -359,7 +362,8 @@ void AnimateFormShow(IAnimatedForm& animated, int time, std::uint8_t finalAlpha,
     });
     AnimationInProgress = true;
     std::unique_ptr<TBitmap> picture = animated.CopyFormImage();
-    if (UsablePicture(picture.get())) helper = ShowThroughHelper(window, *picture, time, finalAlpha, type);
+    if (UsablePicture(picture.get()))
+        helper = ShowThroughHelper(window, *picture, time, finalAlpha, type, animated.WindowOriginInPicture());
     animated.ShowAnimationDone();
     if (form.AlphaBlend()) form.SetAlphaBlendValue(finalAlpha);
     if (helper != nullptr) PlaceRightBelow(window, helper->Handle());

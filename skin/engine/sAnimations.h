@@ -30,6 +30,9 @@ public:
     virtual std::unique_ptr<TForm> TakeCoverForm() { return nullptr; }
     // The show has handed the screen back to the form (before it is redrawn).
     virtual void ShowAnimationDone() {}
+    // Where the window's top-left corner lies in the picture: a picture with borders and a
+    // shadow around the window stands left of and above it by as much.
+    virtual POINT WindowOriginInPicture() { return POINT{0, 0}; }
 };
 
 // What the show and hide of a skinned system dialog ask of the dialog's frame adapter.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/ScopeExit.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/GraphicControls.h"
@@ -298,12 +299,14 @@ void PaintChildOffscreen(TBitmap& offscreen, const OffscreenPlace& place, TContr
     IntersectClipRect(dc, place.area.left - child.Left(), place.area.top - child.Top(), place.area.right - child.Left(),
                       place.area.bottom - child.Top());
     if (paintCopy) child.SetControlState(child.ControlState() | csPaintCopy);
+    ScopeExit copied([&child, paintCopy] {
+        if (paintCopy) child.SetControlState(child.ControlState() & ~csPaintCopy);
+    });
     try {
         child.Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    } catch (...) {
+    } catch (const std::runtime_error&) {
         // A child that fails to paint leaves its backdrop; the others are still drawn.
     }
-    if (paintCopy) child.SetControlState(child.ControlState() & ~csPaintCopy);
 }
 
 // A child that left its top-left pixel key-coloured asks not to be drawn.

@@ -31,12 +31,20 @@ std::vector<std::string> PropertyPath(const std::string& name) {
     throw EPropertyError("Property " + name + " does not exist in " + className);
 }
 
+// The embedded resource a resource name stands for: "#17101" is the numbered one.
+std::optional<std::string> EmbeddedResourceNamed(const std::string& resource) {
+    const bool numbered = resource.size() > 1 && resource[0] == '#' &&
+                          resource.find_first_not_of("0123456789", 1) == std::string::npos && resource.size() <= 10;
+    if (numbered) return ReadEmbeddedResource(std::stoi(resource.substr(1)));
+    return ReadEmbeddedResource(std::string_view(resource));
+}
+
 // The bytes of the raw-data resource the property names; an embedded resource of that name is
 // registered with the program's resources first.
 std::string ResourceData(const std::string& property, const std::string& resource) {
     if (resource.empty()) PropertyValueError(property, resource);
     if (ResourceBytes(nullptr, resource.c_str(), RT_RCDATA).empty()) {
-        if (std::optional<std::string> embedded = ReadEmbeddedResource(std::string_view(resource)))
+        if (std::optional<std::string> embedded = EmbeddedResourceNamed(resource))
             RegisterResource(nullptr, RT_RCDATA, resource.c_str(), std::move(*embedded));
     }
     std::string_view bytes = ResourceBytes(nullptr, resource.c_str(), RT_RCDATA);
@@ -124,6 +132,19 @@ void SetStoredSkin(TsSkinManager& manager, const std::string& name, const std::v
     NoSuchProperty("TsSkinManager", name);
 }
 
+// The menus' extra-line font, as a stored form gives it: its face, height and colour.
+void SetMenuSupport(TsSkinManager& manager, const std::string& name, const std::vector<std::string>& path,
+                    const std::string& value) {
+    TacMenuSupport& menus = manager.MenuSupport;
+    if (path.size() == 2 && SameText(path[1], "IcoLineSkin")) return void(menus.IcoLineSkin = value);
+    if (path.size() != 3 || !SameText(path[1], "ExtraLineFont")) NoSuchProperty("TsSkinManager", name);
+    TFont& font = menus.ExtraLineFont();
+    if (SameText(path[2], "Name")) return font.SetName(value);
+    if (SameText(path[2], "Height")) return font.SetHeight(PropertyInt(name, value));
+    if (SameText(path[2], "Color")) return font.SetColor(PropertyColor(name, value));
+    NoSuchProperty("TsSkinManager", name);
+}
+
 void SetSkinManagerProperty(TComponent* component, const std::string& name, const std::string& value) {
     auto& manager = *static_cast<TsSkinManager*>(component);
     const std::vector<std::string> path = PropertyPath(name);
@@ -143,8 +164,7 @@ void SetSkinManagerProperty(TComponent* component, const std::string& name, cons
     }
     if (SameText(head, "AnimEffects")) return SetAnimEffect(manager, name, path, value);
     if (SameText(head, "InternalSkins")) return SetStoredSkin(manager, name, path, value);
-    if (path.size() == 2 && SameText(head, "MenuSupport") && SameText(path[1], "IcoLineSkin"))
-        return void(manager.MenuSupport.IcoLineSkin = value);
+    if (SameText(head, "MenuSupport")) return SetMenuSupport(manager, name, path, value);
     if (path.size() == 2 && SameText(head, "Effects")) {
         if (SameText(path[1], "AllowGlowing")) return void(manager.Effects.AllowGlowing = PropertyBool(name, value));
         if (SameText(path[1], "AllowAeroBluring")) return void(manager.Effects.AllowAeroBluring = PropertyBool(name, value));

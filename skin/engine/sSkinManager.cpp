@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/NumberText.h"
+#include "base/ScopeExit.h"
 #include "base/SysUtils.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
@@ -676,15 +677,10 @@ void TsSkinManager::ShowMessage(const std::string& text, TMsgDlgType type) {
 void TsSkinManager::EndUpdate(bool freeze, bool animated) {
     autoUpdate_ = true;
     if (!active_) return;
-    bool savedAnimation = AnimEffects.SkinChanging.Active;
+    const bool savedAnimation = AnimEffects.SkinChanging.Active;
     if (!animated) AnimEffects.SkinChanging.Active = false;
-    try {
-        UpdateSkin(freeze);
-    } catch (...) {
-        AnimEffects.SkinChanging.Active = savedAnimation;
-        throw;
-    }
-    AnimEffects.SkinChanging.Active = savedAnimation;
+    ScopeExit restore([this, savedAnimation] { AnimEffects.SkinChanging.Active = savedAnimation; });
+    UpdateSkin(freeze);
 }
 
 namespace {

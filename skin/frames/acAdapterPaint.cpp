@@ -1,10 +1,12 @@
 #include "skin/frames/acAdapterPaint.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
+#include "platform/gdi/Rects.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/SystemColors.h"
 #include "platform/win/Messages.h"
@@ -12,6 +14,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sPixelBlend.h"
@@ -144,6 +147,27 @@ std::string ReadWindowText(HWND window) {
     std::vector<char> buffer(static_cast<size_t>(length) + 1);
     const int got = GetWindowText(window, buffer.data(), static_cast<int>(buffer.size()));
     return std::string(buffer.data(), static_cast<size_t>(std::max(0, got)));
+}
+
+}  // namespace parch
+
+namespace parch {
+
+void PaintCaptionPlate(TBitmap& image, int sectionIndex, RECT box, int bandRows, int state, TsSkinManager* manager) {
+    if (!manager || !IsValidSectionIndex(manager->Tables(), sectionIndex)) return;
+    bandRows = std::min(bandRows, image.Height());
+    InflateRect(&box, 4, 2);
+    box.left = std::max<LONG>(0, box.left);
+    box.top = std::max<LONG>(0, box.top);
+    box.right = std::min<LONG>(image.Width(), box.right);
+    box.bottom = std::min<LONG>(bandRows, box.bottom);
+    if (box.right <= box.left || box.bottom <= box.top) return;
+    // Over a copy of the title, so the plate's transparent parts show it.
+    auto under = NewPf32Bitmap(image.Width(), bandRows);
+    for (int y = 0; y < bandRows; ++y)
+        std::memcpy(under->ScanLine(y), image.ScanLine(y), static_cast<size_t>(image.Width()) * 4);
+    PaintSkinSection(sectionIndex, "CAPTION", TsBackgroundSource{under.get(), 0, 0, TransparentKey, true}, state, box,
+                     POINT{0, 0}, image, manager);
 }
 
 }  // namespace parch

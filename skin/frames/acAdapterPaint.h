@@ -68,4 +68,8 @@ void FadeCacheToBackdrop(TsCommonData& data, HWND window);
 // The text of the window (WM_GETTEXT), as UTF-8.
 std::string ReadWindowText(HWND window);
 
+// The "CAPTION" plate behind a title's text: the section (index given) painted into box inflated
+// by (4, 2), kept inside the image's top bandRows rows, over a copy of those rows.
+void PaintCaptionPlate(TBitmap& image, int sectionIndex, RECT box, int bandRows, int state, TsSkinManager* manager);
+
 }  // namespace parch

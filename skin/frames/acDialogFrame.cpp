@@ -76,12 +76,14 @@ TacDialogWnd::TacDialogWnd(HWND handle, TsSkinManager* manager, const std::strin
 }
 
 TacDialogWnd::~TacDialogWnd() {
+    FreeButtonTimers();
     ReleasePress();
     if (dialogBrush_) DeleteObject(dialogBrush_);
 }
 
 void TacDialogWnd::GiveBackOwnLook() {
     if (Destroyed() || !IsWindow(Handle())) return;
+    FreeButtonTimers();
     ReleasePress();
     Detach();
     // Its system menu, its region and the system's frame.
@@ -92,6 +94,7 @@ void TacDialogWnd::GiveBackOwnLook() {
 }
 
 void TacDialogWnd::WindowGone() {
+    FreeButtonTimers();
     pressed_ = false;
     capturing_ = false;
 }

@@ -13,6 +13,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/frames/acSBUtils.h"
 #include "skin/frames/sSystemMenu.h"
+#include "skin/frames/sTitleButtonAnim.h"
 
 namespace parch {
 
@@ -20,14 +21,8 @@ class TacProvider;
 class TacDialogWnd;
 class TForm;
 
-// One title button of a skinned dialog.
-struct TacTitleButton {
-    int State = 0;  // 0 normal, 1 hot, 2 pressed; -1 not painted
-    int ImageIndex = -1;
-    RECT Rect{0, 0, 0, 0};  // in the dialog's painted image
-    bool HaveAlignment = false;
-    int HitCode = 0;
-};
+// One title button of a skinned dialog, in the dialog's painted image.
+using TacTitleButton = TsTitleButtonRecord;
 
 // The skinned system menu of a dialog: restore, move, size, minimize, maximize, a separator
 // and close, each shown and enabled from the dialog's saved style and state.
@@ -61,7 +56,7 @@ private:
 // Frame kinds of a dialog.
 enum TacDialogFrameKind { dfkDialog = 0, dfkSingle = 1, dfkNone = 2, dfkSizeable = 3, dfkToolWindow = 4, dfkSizeToolWin = 5 };
 
-class TacDialogWnd : public TacScrollWnd {
+class TacDialogWnd : public TacScrollWnd, public TacTitleButtonHost {
 public:
     TacDialogWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint);
     ~TacDialogWnd() override;
@@ -147,6 +142,16 @@ private:
     void PlaceTitleButton(TBitmap& image, TacTitleButton& button, int imageIndex, bool enabled, int& x, int spacing);
     int ButtonImage(const TacTitleButton& button, bool& disabled) const;
     void RepaintTitleButton(int code);
+    // The button drawn in the state into the painted image and the window, over the clean title.
+    void DrawTitleButtonNow(TacTitleButton& button, int state);
+    // State changes fade (and the hot caption buttons glow) when the skin allows glowing.
+    bool AnimatesTitleButtons() const;
+    void FreeButtonTimers();
+    TsSkinManager* ButtonSkinManager() const override { return SkinManager(); }
+    HWND ButtonWindow() const override { return Destroyed() ? nullptr : Handle(); }
+    TBitmap* ButtonBackground() const override;
+    bool ButtonWindowIconic() const override { return Iconic(); }
+    bool ButtonWindowTopmost() const override;
     TacTitleButton* MutableButton(int code);
     LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);
     LRESULT OnNcLButtonDown(WPARAM wParam, LPARAM lParam);

@@ -22,6 +22,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sMaskPaint.h"
@@ -93,7 +94,7 @@ void TacDialogWnd::LoadTitleButtons() {
         buttonMin_.ImageIndex = DlgTitleMask(manager, "BICONMIN");
         buttonMax_.ImageIndex = DlgTitleMask(manager, "BICONMAX");
         buttonHelp_.ImageIndex = DlgTitleMask(manager, "BICONHELP");
-        for (TacTitleButton* b : {&buttonMin_, &buttonMax_, &buttonClose_, &buttonHelp_}) b->HaveAlignment = true;
+        for (TacTitleButton* b : {&buttonMin_, &buttonMax_, &buttonClose_, &buttonHelp_}) b->Aligned = true;
     };
     if (frameKind_ == dfkSingle || frameKind_ == dfkSizeable) {
         bigSet();
@@ -103,7 +104,7 @@ void TacDialogWnd::LoadTitleButtons() {
         buttonMax_.ImageIndex = DlgTitleMask(manager, "SICONMAX");
         buttonHelp_.ImageIndex = DlgTitleMask(manager, "SICONHELP");
         if (buttonHelp_.ImageIndex < 0) buttonHelp_.ImageIndex = DlgTitleMask(manager, "BICONHELP");
-        for (TacTitleButton* b : {&buttonMin_, &buttonMax_, &buttonClose_, &buttonHelp_}) b->HaveAlignment = false;
+        for (TacTitleButton* b : {&buttonMin_, &buttonMax_, &buttonClose_, &buttonHelp_}) b->Aligned = false;
         if (buttonClose_.ImageIndex < 0) bigSet();
         titleSection_ = "DIALOGTITLE";
         titleSectionIndex_ = GetSectionIndex(manager, titleSection_);
@@ -193,16 +194,7 @@ void TacDialogWnd::PaintCaption(TBitmap& image) {
         const int width = std::min<int>(extent.cx, r.right - r.left);
         RECT box{r.left, r.top, r.left + width, r.bottom};
         if (format & DT_RIGHT) box = RECT{r.right - width, r.top, r.right, r.bottom};
-        InflateRect(&box, 4, 2);
-        box.left = std::max<LONG>(0, box.left);
-        box.top = std::max<LONG>(0, box.top);
-        box.right = std::min<LONG>(image.Width(), box.right);
-        box.bottom = std::min<LONG>(titleBottom, box.bottom);
-        auto under = NewPf32Bitmap(image.Width(), titleBottom);
-        for (int y = 0; y < titleBottom; ++y)
-            std::memcpy(under->ScanLine(y), image.ScanLine(y), static_cast<size_t>(image.Width()) * 4);
-        PaintSkinSection(captionSectionIndex_, "CAPTION", TsBackgroundSource{under.get(), 0, 0, TransparentKey, true},
-                         frameActive_ ? 1 : 0, box, POINT{0, 0}, image, manager);
+        PaintCaptionPlate(image, captionSectionIndex_, box, titleBottom, frameActive_ ? 1 : 0, manager);
     }
     WriteSectionTextOnBitmap(image, text, false, r, format, textSection, frameActive_, manager);
 }
@@ -264,7 +256,7 @@ void TacDialogWnd::PlaceTitleButton(TBitmap& image, TacTitleButton& button, int 
     const int width = TitleButtonWidth(button);
     const int height = TitleButtonHeight(button);
     int top = 0;
-    if (button.HaveAlignment && manager->SkinData().BIVerticalAlign == 1 && &button != &buttonHelp_)
+    if (button.Aligned && manager->SkinData().BIVerticalAlign == 1 && &button != &buttonHelp_)
         top = 0;
     else
         top = (CaptionHeight() + FrameWidth() - height) / 2;
@@ -272,7 +264,9 @@ void TacDialogWnd::PlaceTitleButton(TBitmap& image, TacTitleButton& button, int 
     x = button.Rect.left - spacing;
     if (!IsValidMaskIndex(manager->Tables(), imageIndex)) return;
     TsBackgroundSource behind{&image, 0, 0, TransparentKey, true};
-    DrawMaskGlyph(image, POINT{button.Rect.left, button.Rect.top}, std::max(0, button.State),
+    // A running animation shows the state over the button; the image keeps it normal.
+    const int state = button.Animation ? 0 : std::max(0, button.State);
+    DrawMaskGlyph(image, POINT{button.Rect.left, button.Rect.top}, state,
                   frameActive_ && enabled ? 1 : 2, manager->Tables().Masks[static_cast<size_t>(imageIndex)], behind);
 }
 
@@ -304,33 +298,61 @@ void TacDialogWnd::PaintTitleButtons(TBitmap& image) {
 
 void TacDialogWnd::RepaintTitleButton(int code) {
     TacTitleButton* button = MutableButton(code);
+    if (!button || !SkinManager() || !skinData_.CacheBitmap || button->State < 0 || Destroyed()) return;
+    if (button->Rect.right <= button->Rect.left) return;
+    if (!AnimatesTitleButtons()) {
+        DrawTitleButtonNow(*button, button->State);
+        return;
+    }
+    const bool hadAnimation = button->Animation != nullptr;
+    AnimateButtonState(*this, *button, button->State);
+    // The image under a newly animated button goes back to the normal look.
+    if (!hadAnimation && button->Animation) DrawTitleButtonNow(*button, 0);
+}
+
+bool TacDialogWnd::AnimatesTitleButtons() const {
+    const TsSkinManager* manager = SkinManager();
+    return manager && manager->Effects.AllowGlowing && LayeredWindowsAvailable();
+}
+
+void TacDialogWnd::FreeButtonTimers() {
+    for (TacTitleButton* b : {&buttonMin_, &buttonMax_, &buttonClose_, &buttonHelp_}) b->Animation.reset();
+}
+
+TBitmap* TacDialogWnd::ButtonBackground() const {
+    return titleBackground_ ? titleBackground_.get() : skinData_.CacheBitmap.get();
+}
+
+bool TacDialogWnd::ButtonWindowTopmost() const {
+    return !Destroyed() && (GetWindowLongPtr(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+void TacDialogWnd::DrawTitleButtonNow(TacTitleButton& button, int state) {
     TsSkinManager* manager = SkinManager();
     TBitmap* cache = skinData_.CacheBitmap.get();
-    if (!button || !manager || !cache || button->State < 0 || Destroyed()) return;
-    if (button->Rect.right <= button->Rect.left) return;
     if (skinData_.BackgroundDirty || !titleBackground_ || titleBackground_->Width() != cache->Width()) {
         // No clean title to restore from: the whole image is painted again.
         skinData_.BackgroundDirty = true;
         PaintAll();
     } else {
-        const RECT r = button->Rect;
+        const RECT r = button.Rect;
         const int rows = std::min<int>(r.bottom, titleBackground_->Height());
         for (int y = std::max<int>(0, r.top); y < rows; ++y)
             for (int x = std::max<int>(0, r.left); x < std::min<int>(r.right, cache->Width()); ++x)
                 DlgTitlePixel(*cache, x, y) = DlgTitlePixel(*titleBackground_, x, y);
         bool disabled = false;
-        const int imageIndex = ButtonImage(*button, disabled);
+        const int imageIndex = ButtonImage(button, disabled);
         if (IsValidMaskIndex(manager->Tables(), imageIndex)) {
             TsBackgroundSource behind{cache, 0, 0, TransparentKey, true};
-            const int mode = disabled || (button->State == 0 && !frameActive_) ? 2 : 1;
-            DrawMaskGlyph(*cache, POINT{r.left, r.top}, button->State, mode,
+            const int mode = disabled || (state == 0 && !frameActive_) ? 2 : 1;
+            DrawMaskGlyph(*cache, POINT{r.left, r.top}, state, mode,
                           manager->Tables().Masks[static_cast<size_t>(imageIndex)], behind);
         }
     }
     if (!IsWindowVisible(Handle())) return;
     HDC dc = GetWindowDC(Handle());
     if (!dc) return;
-    const RECT r = button->Rect;
+    const RECT r = button.Rect;
     BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, cache->Canvas().Handle(), r.left, r.top, SRCCOPY);
     ReleaseDC(Handle(), dc);
 }
@@ -532,6 +554,7 @@ LRESULT TacDialogWnd::OnButtonUp(UINT msg, WPARAM wParam, LPARAM lParam) {
             buttonClose_.State = 0;
             SetHotButton(0);
             SendSysCommand(SC_CLOSE);
+            if (!Destroyed()) FreeButtonTimers();
             break;
         case HTHELP:
             SetHotButton(0);

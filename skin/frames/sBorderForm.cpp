@@ -364,6 +364,7 @@ int TacBorderForm::HitTest(POINT screen) {
     HWND layer = LayerHandle();
     HWND ownerWindow = OwnerHandle();
     if (!layer || !ownerWindow) return -1;
+    if (int answer = owner_.BorderExtHitTest(screen)) return answer;
     if (!IsWindowEnabled(ownerWindow)) return -1;
     RECT layerRect{};
     GetWindowRect(layer, &layerRect);
@@ -391,6 +392,7 @@ int TacBorderForm::HitTest(POINT screen) {
     }
     // The menu line lies below the title, inside the shadow's top margin as the title does.
     if (p.y <= titleBottom + owner_.BorderMenuLineHeight()) return HTMENU;
+    if (owner_.BorderGripAt(p)) return HTBOTTOMRIGHT;
     return -1;
 }
 

@@ -46,7 +46,7 @@ bool TsFormSkinning::IsFrozen(TCustomForm& form) {
 }
 
 // The form comes back in the new skin at once: its shape, its frame and every child redrawn.
-void TsFormSkinning::FinishSkinChange(TCustomForm& form, bool /*animate*/, const TsSkinChangeAnimation& /*animation*/) {
+void TsFormSkinning::FinishSkinChange(TCustomForm& form, bool animate, const TsSkinChangeAnimation& animation) {
     TsSkinProvider* provider = ActiveSkinProviderOf(form);
     if (provider == nullptr) return;
     provider->FrozenForSkinChange = false;
@@ -55,6 +55,8 @@ void TsFormSkinning::FinishSkinChange(TCustomForm& form, bool /*animate*/, const
     provider->UpdateRgn(false);
     RedrawWindow(form.Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // Last: the handler may free the form.
+    if (animate && animation.Active && provider->OnAfterAnimation) provider->OnAfterAnimation(aeSkinChanging);
 }
 
 void TsFormSkinning::InstallCreationHook() { InstallSkinHook(); }

@@ -131,6 +131,10 @@ private:
 // it over.
 TFrame*& PendingHintFrame();
 
+// How far below the pointer's tip a hint placed at the pointer starts: the height of the
+// pointer's picture, which would otherwise cover the hint's corner.
+constexpr int kHintCursorDrop = 16;
+
 class TsCustomHintWindow : public THintWindow {
 public:
     explicit TsCustomHintWindow(TComponent* owner);

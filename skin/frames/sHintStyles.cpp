@@ -18,7 +18,6 @@ namespace parch {
 
 namespace {
 
-constexpr int kSimplyHintCursorDrop = 16;
 
 // Percent of shadow transparency once the hint's own transparency is added.
 int CombinedHintShadowTransparency(const TsHintKind& kind) {
@@ -46,7 +45,7 @@ void UseHintGreyBrush(TCanvas& canvas, int grey) {
 
 void TsSimplyHintWindow::GetMousePosition(POINT& p) {
     TsCustomHintWindow::GetMousePosition(p);
-    if (!SkinUsed()) p.y += kSimplyHintCursorDrop;
+    if (!SkinUsed()) p.y += kHintCursorDrop;
 }
 
 void TsSimplyHintWindow::PaintShadow(TBitmap* bitmap) {

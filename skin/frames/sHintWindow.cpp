@@ -186,8 +186,13 @@ RECT TsCustomHintWindow::CalcHintRect(int maxWidth, const std::string& hint) {
 void TsCustomHintWindow::GetMousePosition(POINT& p) {
     TsHintManager* manager = TsHintManager::Current();
     POINT remembered = manager ? manager->HintPos() : POINT{-1, -1};
-    if (remembered.x == -1) GetCursorPos(&p);
-    else p = remembered;
+    if (remembered.x != -1) {
+        p = remembered;
+        return;
+    }
+    GetCursorPos(&p);
+    // The skinned hint goes below the pointer's picture, which would cover its corner.
+    if (SkinUsed()) p.y += kHintCursorDrop;
 }
 
 RECT TsCustomHintWindow::PlaceAtPoint(const RECT& rect, POINT p) {

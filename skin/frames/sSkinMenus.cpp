@@ -129,8 +129,8 @@ void CopyBitmapRect(HDC target, int x, int y, int width, int height, TBitmap& so
     BitBlt(target, x, y, width, height, source.Canvas().Handle(), sx, sy, SRCCOPY);
 }
 
-// Pixel copy between 32-bit bitmaps, clipped to both; no device context is involved, so a
-// bitmap that is selected elsewhere (the provider's frame picture) can take part.
+}  // namespace
+
 void CopyPixels32(TBitmap& dst, int x, int y, TBitmap& src, int sx, int sy, int width, int height) {
     if (sx < 0) { x -= sx; width += sx; sx = 0; }
     if (sy < 0) { y -= sy; height += sy; sy = 0; }
@@ -143,6 +143,8 @@ void CopyPixels32(TBitmap& dst, int x, int y, TBitmap& src, int sx, int sy, int 
         std::memcpy(reinterpret_cast<std::uint32_t*>(dst.ScanLine(y + row)) + x,
                     reinterpret_cast<const std::uint32_t*>(src.ScanLine(sy + row)) + sx, static_cast<size_t>(width) * 4);
 }
+
+namespace {
 
 std::unique_ptr<TBitmap> NewItemBitmap(int width, int height) {
     auto bitmap = std::make_unique<TBitmap>(std::max(width, 0), std::max(height, 0), pf32bit);
@@ -896,7 +898,10 @@ void TsSkinableMenus::DrawMenuLineItem(TObject* sender, TCanvas& canvas, RECT re
     auto* item = dynamic_cast<TMenuItem*>(sender);
     if (item == nullptr || !Skinned()) return;
     const TMenu* menu = item->GetParentMenu();
-    HWND window = menu != nullptr ? menu->WindowHandle() : nullptr;
+    // A merged menu's items show in the bar of the menu they are merged into.
+    const auto* mainMenu = dynamic_cast<const TMainMenu*>(menu);
+    const TMenu* shownIn = mainMenu != nullptr && mainMenu->MergedInto() != nullptr ? mainMenu->MergedInto() : menu;
+    HWND window = shownIn != nullptr ? shownIn->WindowHandle() : nullptr;
     if (window == nullptr || !IsWindow(window)) return;
     auto* provider = reinterpret_cast<TsSkinProvider*>(
         SendMessage(window, SkinCommandMessage, static_cast<WPARAM>(scGetProvider) << 16, 0));
@@ -953,42 +958,36 @@ void TsSkinableMenus::DrawMenuLineItem(TObject* sender, TCanvas& canvas, RECT re
 
 // ---- The form's menu line
 
-void PaintSkinnedMenuLine(TsSkinManager& manager, HWND window, TBitmap& frameImage, TBitmap& lineImage) {
-    HMENU bar = GetMenu(window);
+bool PaintMenuLineBackground(TsSkinManager& manager, HWND window, TBitmap& frameImage, TBitmap& lineImage,
+                             const std::string& lineSection) {
     RECT band = win::MenuBarRect(window);
     int width = band.right - band.left;
     int height = band.bottom - band.top;
-    if (bar == nullptr || width <= 0 || height <= 0) return;
-    int lineIndex = GetSectionIndex(&manager, "MENULINE");
+    if (GetMenu(window) == nullptr || width <= 0 || height <= 0) return false;
+    int lineIndex = GetSectionIndex(&manager, lineSection);
     lineImage.SetPixelFormat(pf32bit);
     lineImage.SetSize(width, height);
     CopyPixels32(lineImage, 0, 0, frameImage, band.left, band.top, width, height);
     if (IsValidSectionIndex(manager.Tables(), lineIndex)) {
         TsBackgroundSource behind{&frameImage, band.left, band.top, TransparentKey, true};
-        PaintSkinSection(lineIndex, "MENULINE", behind, 0, RECT{0, 0, width, height}, POINT{0, 0}, lineImage, &manager);
+        PaintSkinSection(lineIndex, lineSection, behind, 0, RECT{0, 0, width, height}, POINT{0, 0}, lineImage, &manager);
     }
+    return true;
+}
 
-    // The items are drawn onto a copy of the line, then the whole line goes into the frame.
-    TBitmap work(width, height, pf32bit);
-    CopyPixels32(work, 0, 0, lineImage, 0, 0, width, height);
-    std::vector<RECT> items = win::MenuBarItemRects(window, band);
-    TCanvas& canvas = work.Canvas();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        UINT id = GetMenuItemID(bar, static_cast<int>(i));
-        HMENU sub = GetSubMenu(bar, static_cast<int>(i));
-        TMenuItem* item = sub != nullptr ? TMenuItem::FromHandle(sub) : TMenuItem::FromCommand(id);
-        if (item == nullptr) continue;
-        UINT flags = GetMenuState(bar, static_cast<UINT>(i), MF_BYPOSITION);
-        TOwnerDrawState state = 0;
-        if (flags & MF_HILITE) state |= odSelected;
-        if (flags & (MF_GRAYED | MF_DISABLED)) state |= odGrayed | odDisabled;
-        RECT local = items[i];
-        OffsetRect(&local, -band.left, -band.top);
-        canvas.Lock();
-        item->DrawItem(canvas, local, state);
-        canvas.Unlock();
-    }
-    CopyPixels32(frameImage, band.left, band.top, work, 0, 0, width, height);
+TMenuItem* MenuLineItemAt(HMENU bar, int position) {
+    HMENU sub = GetSubMenu(bar, position);
+    return sub != nullptr ? TMenuItem::FromHandle(sub) : TMenuItem::FromCommand(GetMenuItemID(bar, position));
+}
+
+void DrawMenuLineEntry(HMENU bar, int position, TMenuItem& item, TCanvas& canvas, const RECT& rect) {
+    UINT flags = GetMenuState(bar, static_cast<UINT>(position), MF_BYPOSITION);
+    TOwnerDrawState state = 0;
+    if (flags & MF_HILITE) state |= odSelected;
+    if (flags & (MF_GRAYED | MF_DISABLED)) state |= odGrayed | odDisabled;
+    canvas.Lock();
+    item.DrawItem(canvas, rect, state);
+    canvas.Unlock();
 }
 
 }  // namespace parch

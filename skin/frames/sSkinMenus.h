@@ -137,9 +137,18 @@ bool IsMenuLineItem(const TMenuItem& item);
 bool IsInLaterColumn(const TMenuItem& item);
 SIZE GetGlyphSize(const TMenuItem& item, bool bitmapOnly);
 
-// The form's skinned menu line: section "MENULINE" over the menu bar's band of the frame image
-// (window coordinates) and every top-level item drawn through its handlers. The band's
-// background is kept in lineImage for the items.
-void PaintSkinnedMenuLine(TsSkinManager& manager, HWND window, TBitmap& frameImage, TBitmap& lineImage);
+// The background of the form's skinned menu line: section "MENULINE" over the menu bar's band
+// of the frame image (window coordinates), kept in lineImage for the items. False when the
+// window shows no bar.
+bool PaintMenuLineBackground(TsSkinManager& manager, HWND window, TBitmap& frameImage, TBitmap& lineImage,
+                             const std::string& lineSection = "MENULINE");
+// Pixel copy between 32-bit bitmaps, clipped to both; no device context is involved, so a
+// bitmap that is selected elsewhere (the provider's frame picture) can take part.
+void CopyPixels32(TBitmap& dst, int x, int y, TBitmap& src, int sx, int sy, int width, int height);
+// The framework item behind an entry of a menu bar (nullptr for others' entries).
+TMenuItem* MenuLineItemAt(HMENU bar, int position);
+// Draws the bar's entry at position through its item's handlers into rect of canvas, in the
+// state the bar gives it (highlighted, greyed).
+void DrawMenuLineEntry(HMENU bar, int position, TMenuItem& item, TCanvas& canvas, const RECT& rect);
 
 }  // namespace parch

@@ -294,8 +294,10 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             if (!HandleAnimationMessage(message, inherited)) inherited(message);
             // The border window follows the form; it comes with the form's first showing. In
             // a translucent move it is the border window that moves, and the form follows it.
+            // While the show fades the form's picture in, shadow and borders included, the
+            // border window waits until the form has its screen back.
             if (!borderForm_) UpdateBorderForm(true);
-            else if (!anim_.Blending) borderForm_->UpdateBorderWindow(false, 255);
+            else if (!anim_.Blending && !anim_.InAnimation) borderForm_->UpdateBorderWindow(false, 255);
             return;
         case WM_NCHITTEST: {
             if (borderForm_) {
@@ -356,6 +358,7 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
                 HookFormMenus(false);
                 DropRegion();
                 // The client area takes the form's own colour again.
+                if (useGlobalColor_) ApplyGlobalColor();
                 InvalidateClient();
             }
             hotCode_ = -1;
@@ -386,6 +389,7 @@ void TsSkinProvider::PrepareForm() {
     skinData_->Loaded();
     skinData_->UpdateIndexes();
     if (!skinData_->IsSkinned(true)) return;
+    if (useGlobalColor_ && !skinData_->CustomColor()) ApplyGlobalColor();
     UpdateSysMenuStyle(true);
     UpdateButtonImages();
     regionChanged_ = true;
@@ -820,6 +824,7 @@ int TsSkinProvider::HitTest(POINT screen) {
     int titleBottom = GetSysCaptionHeight(*form_) + GetFrameWidth(window);
     if (CaptionHeight() > 0 && frame.y >= 0 && frame.y < titleBottom)
         return ShowsIcon() && ProviderContains(IconRect(), frame) ? HTSYSMENU : HTCAPTION;
+    if (GripAt(frame)) return HTBOTTOMRIGHT;
     return HTCLIENT;
 }
 
@@ -891,12 +896,14 @@ void TsSkinProvider::SetHotButton(int code) {
         oldChanged = old->State != 0;
         old->State = 0;
     }
+    if (oldCode >= kUserTitleButtonHitBase) HideTitleButtonHint();
     hotCode_ = code;
     bool newChanged = false;
     if (pressedCode_ == 0)
         if (TsTitleButtonRecord* hot = ButtonByCode(code)) {
             newChanged = hot->State != 1;
             hot->State = 1;
+            if (code >= kUserTitleButtonHitBase) ShowTitleButtonHint(titleButtons_.Items(code - kUserTitleButtonHitBase));
         }
     // The border window shows the frame image as a whole: its buttons change with the image.
     // The MDI child's buttons in the menu line are always painted directly.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/Forms.h"
+#include "framework/HintWindow.h"
 #include "framework/Timer.h"
 #include "framework/WindowProcChain.h"
 #include "framework/graphics/Bitmap.h"
@@ -18,72 +19,12 @@
 #include "skin/engine/sConst.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/frames/sBorderForm.h"
+#include "skin/frames/sTitleButtonAnim.h"
 
 namespace parch {
 
 class TsSkinProvider;
-struct TsTitleButtonRecord;
-
-// ---- Title-button hover animation
-// Fades a title button's hot or pressed look in and out without repainting the frame: the
-// button's picture in that state sits in a small click-through layered window over the button,
-// whose opacity changes every 12 ms.
-class TacSBAnimation : public TTimer {
-public:
-    static constexpr unsigned kInterval = 12;
-
-    TacSBAnimation(TsSkinProvider& provider, TsTitleButtonRecord& button, int steps);
-    ~TacSBAnimation() override;
-
-    // Moves toward the state (0 fades out); nothing when it is already the state shown.
-    void SetState(int newState, bool up);
-    // A new target for a running animation: the step count and direction, timer running.
-    void Retarget(int newState, int steps);
-    int StepAlpha() const;
-
-    int Step = 0;
-    int State = 0;  // the state shown; -1 once the fade-out ended
-    bool Up = false;
-    int FadeSteps = 0;  // -1 once a fade-in completed
-    HWND Wnd = nullptr;
-    TForm* GlowForm() const { return glowForm_.get(); }
-    TBitmap* StateBitmap() const { return stateBitmap_.get(); }
-    const TsTitleButtonRecord& Button() const { return button_; }
-
-protected:
-    void Timer() override;
-
-private:
-    void ShowFrame(int alpha);
-    void PrepareBitmap();
-    void CreateAnimForm();
-    RECT GetAnimRect() const;
-    int GlowMargin() const;
-    int GlowImageIndex() const;
-    void CheckMouseLeave();
-    void FreePicture();
-
-    TsSkinProvider& provider_;
-    TsTitleButtonRecord& button_;
-    std::unique_ptr<TForm> glowForm_;
-    std::unique_ptr<TBitmap> stateBitmap_;
-    int shownMargin_ = 0;  // glow margin of the picture shown, kept while it fades out
-};
 class TsSystemMenu;
-
-// Hit-test codes of the skinned title bar beyond Windows' own.
-constexpr int kUserTitleButtonHitBase = 1000;
-
-// One button of the title bar as laid out in frame coordinates.
-struct TsTitleButtonRecord {
-    int State = 0;  // 0 normal, 1 hot, 2 pressed
-    int ImageIndex = -1;
-    RECT Rect{0, 0, 0, 0};
-    bool Aligned = false;
-    int HitCode = 0;
-    // The running state animation; the record owns it.
-    std::unique_ptr<TacSBAnimation> Animation;
-};
 
 using TTitleButtonMouseEvent = std::function<void(class TsTitleButton& sender, int x, int y)>;
 
@@ -215,7 +156,14 @@ class TacMinTimer;
 class TacMoveTimer;
 class TacScrollWnd;
 
-class TsSkinProvider : public TComponent, public IFormSkinProvider, public TacBorderOwner {
+// The size grip in the lower right corner of a form's client area.
+enum TsGripMode { gmNone, gmRightBottom };
+// Which animation of the form ended.
+enum TacAnimEvent { aeShowing, aeHiding, aeSkinChanging };
+// Asked with a WM_NCHITTEST message; a non-zero Result is the answer.
+using TacNCHitTest = std::function<void(TMessage& message)>;
+
+class TsSkinProvider : public TComponent, public IFormSkinProvider, public TacBorderOwner, public TacTitleButtonHost {
 public:
     // The owner must be a form ("TsSkinProvider component may be used with forms only!",
     // EAbort). A second provider on a form stays passive; a provider the creation hook made
@@ -325,7 +273,7 @@ public:
     // ---- Form show, hide, minimize, restore and translucent move animations
     bool AllowAnimation = true;
     bool AllowBlendOnMoving = true;
-    std::function<void()> OnAfterAnimation;
+    std::function<void(TacAnimEvent animType)> OnAfterAnimation;
     // A new 32-bit picture of the form and its children as on screen (opaque), or nullptr
     // without a frame image; freeCache drops the frame image afterwards.
     std::unique_ptr<TBitmap> CopyFormImage(bool freeCache);
@@ -547,7 +495,6 @@ private:
 
     // Title-button hover animation.
     std::unique_ptr<TBitmap> titleBackground_;
-    void AnimateButtonState(TsTitleButtonRecord& button, int state, int steps);
     // Form animations.
     friend class TacMinTimer;
     friend class TacMoveTimer;
@@ -611,6 +558,24 @@ private:
     void PaintMDIArea(TBitmap& image);
     void PaintMDIMenuItems(TBitmap& image);
     void ClickMDIButton(int code);
+    // One walk of the menu line over the form's items and, group by group, the active child's
+    // merged items: where the next merged item goes (line coordinates) and how far they are
+    // painted.
+    struct MenuLineWalk {
+        TCanvas* Canvas = nullptr;
+        HMENU Bar = nullptr;
+        const std::vector<RECT>* Places = nullptr;  // the bar's entries, line coordinates
+        int LineWidth = 0;
+        POINT At{0, 0};
+        int NextMerged = 0;
+        int LastMergedGroup = -1;
+    };
+    MenuLineWalk menuWalk_;
+    // Paints the active child's merged items of the groups up to group that are not painted
+    // yet; true when that group is the child's (the form's items of that group are left out).
+    bool PaintMergedMenuItems(int group);
+    // The merged child menu's items get the skinned handlers, as the form's own have them.
+    void HookMergedMenu();
 
     // ---- Frame-state messages, wheel turns and the skin editor's messages
     bool HandleFrameStateMessage(TMessage& message, const TWndMethod& inherited);
@@ -624,6 +589,70 @@ private:
     void RouteMouseWheel(TMessage& message);
     void ReceiveFromSkinEditor(TMessage& message);
     void AnswerSkinEditor(TMessage& message, const TWndMethod& inherited);
+
+    // ---- Caption alignment, size grip, title sections, the form's colour, title-button hints
+public:
+    TAlignment CaptionAlignment() const { return captionAlignment_; }
+    void SetCaptionAlignment(TAlignment value);
+    TsGripMode GripMode() const { return gripMode_; }
+    void SetGripMode(TsGripMode value);
+    // The sections of the title bar and of the menu line; empty: "FORMTITLE" and "MENULINE".
+    const std::string& TitleSkin() const { return titleSkin_; }
+    void SetTitleSkin(const std::string& value);
+    const std::string& MenuLineSkin() const { return menuLineSkin_; }
+    void SetMenuLineSkin(const std::string& value);
+    std::string TitleSection() const { return titleSkin_.empty() ? "FORMTITLE" : titleSkin_; }
+    std::string MenuLineSection() const { return menuLineSkin_.empty() ? "MENULINE" : menuLineSkin_; }
+    // On: a skinned form takes the skin's global colour unless its skin data has a custom one;
+    // otherwise (and without skin) the form is clBtnFace.
+    bool UseGlobalColor() const { return useGlobalColor_; }
+    void SetUseGlobalColor(bool value);
+    // Asked by the border window's hit test before its own.
+    TacNCHitTest OnExtHitTest;
+    // A size grip shows: asked for, not maximized, and a sizing frame.
+    bool ShowsGrip() const;
+    // The grip's top-left corner in the frame image; the grip image's index (-1 none).
+    POINT GripPosition() const;
+    int GripImageIndex() const;
+    // The grip over what lies under it, at GripPosition shifted by origin in dc.
+    void PaintGrip(HDC dc, POINT origin);
+    // The hint window of a user title button under the mouse; nullptr when none shows.
+    void ShowTitleButtonHint(TsTitleButton& button);
+    void HideTitleButtonHint();
+    THintWindow* TitleButtonHint() const { return titleButtonHint_.get(); }
+
+private:
+    // The width the title buttons take from the right edge of the title.
+    int ButtonsWidth() const;
+    // The form section's "TITLEBAR" strip behind the caption buttons.
+    void PaintTitleBarStrip(TBitmap& image);
+    // The text rectangle of the caption moved for the alignment (mirrored for right-to-left).
+    void AlignCaption(RECT& text, int captionWidth, int addedWidth) const;
+    int AddedTitleWidth(TBitmap& image);
+    // The form's OnPaint on the window (not while it animates) and into the frame image at the
+    // client offsets, when the image holds the client's face.
+    void PaintFormOnPaint(HDC dc);
+    void PaintOnPaintIntoImage(TBitmap& image);
+    // A plain client face leaves the grip to the client paint.
+    void PaintGripOnClient(HDC dc);
+    int BorderExtHitTest(POINT screen) override;
+    bool BorderGripAt(POINT frame) const override;
+    // The title buttons' fading looks.
+    TsSkinManager* ButtonSkinManager() const override;
+    HWND ButtonWindow() const override;
+    TBitmap* ButtonBackground() const override;
+    bool ButtonWindowIconic() const override;
+    bool ButtonWindowTopmost() const override;
+    void DrawButtonExtras(TBitmap& picture, const TsTitleButtonRecord& button, int state) override;
+    void ApplyGlobalColor();
+    // The grip hit in frame coordinates.
+    bool GripAt(POINT frame) const;
+    TAlignment captionAlignment_ = taLeftJustify;
+    TsGripMode gripMode_ = gmNone;
+    std::string titleSkin_;
+    std::string menuLineSkin_;
+    bool useGlobalColor_ = true;
+    std::unique_ptr<THintWindow> titleButtonHint_;
 };
 
 // ---- Skin editor link

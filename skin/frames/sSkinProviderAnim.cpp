@@ -19,13 +19,13 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sSkinProvider.h"
+#include "skin/frames/sTitleButtonAnim.h"
 
 namespace parch {
 
 namespace {
 
 constexpr std::intptr_t kAnimFormTag = -98;  // the creation hook leaves helper forms alone
-constexpr int kHoverSteps = 10;
 
 // The borderless window that shows the button's picture: never active, never hit by the mouse.
 class TacButtonAnimForm : public TForm {
@@ -63,14 +63,14 @@ void AnimCopyPixels(TBitmap& dst, TBitmap& src, int srcX, int srcY) {
 
 }  // namespace
 
-TacSBAnimation::TacSBAnimation(TsSkinProvider& provider, TsTitleButtonRecord& button, int steps)
-    : TTimer(nullptr), provider_(provider), button_(button) {
+TacSBAnimation::TacSBAnimation(TacTitleButtonHost& host, TsTitleButtonRecord& button, int steps)
+    : TTimer(nullptr), host_(host), button_(button) {
     SetEnabled(false);
     SetInterval(kInterval);
     // The framework timer runs only with a handler; the ticks go to Timer().
     SetOnTimer([](TObject*) {});
     FadeSteps = steps;
-    if (provider.ProvidedForm()->HandleAllocated()) Wnd = provider.ProvidedForm()->Handle();
+    Wnd = host.ButtonWindow();
 }
 
 TacSBAnimation::~TacSBAnimation() {
@@ -148,7 +148,7 @@ void TacSBAnimation::Timer() {
 }
 
 int TacSBAnimation::GlowImageIndex() const {
-    TsSkinManager* manager = provider_.SkinData().GetSkinManager();
+    TsSkinManager* manager = host_.ButtonSkinManager();
     if (!manager || !IsValidMaskIndex(manager->Tables(), button_.ImageIndex)) return -1;
     const std::string& name = manager->Tables().Masks[static_cast<size_t>(button_.ImageIndex)].KeyName;
     int index = FindOwnMaskIndex(manager->Tables(), "GLOBALINFO", name + "GLOW0");
@@ -156,7 +156,7 @@ int TacSBAnimation::GlowImageIndex() const {
 }
 
 int TacSBAnimation::GlowMargin() const {
-    TsSkinManager* manager = provider_.SkinData().GetSkinManager();
+    TsSkinManager* manager = host_.ButtonSkinManager();
     if (!manager || !manager->Effects.AllowGlowing || State != 1) return 0;
     const TsSkinData& skin = manager->SkinData();
     switch (button_.HitCode) {
@@ -179,7 +179,7 @@ RECT TacSBAnimation::GetAnimRect() const {
     if (glow >= 0) {
         // The glow is centred on the button (for a glow margin wide on every side this is the
         // margin itself; skins whose glow picture is wider keep it centred too).
-        const TsMaskData& mask = provider_.SkinData().GetSkinManager()->Tables().Masks[static_cast<size_t>(glow)];
+        const TsMaskData& mask = host_.ButtonSkinManager()->Tables().Masks[static_cast<size_t>(glow)];
         int glowWidth = MaskFrameWidth(mask);
         int glowHeight = MaskStateHeight(mask);
         rect.left -= (glowWidth - width) / 2;
@@ -194,7 +194,7 @@ RECT TacSBAnimation::GetAnimRect() const {
 
 void TacSBAnimation::PrepareBitmap() {
     if (State == 0 && stateBitmap_) return;
-    TsSkinManager* manager = provider_.SkinData().GetSkinManager();
+    TsSkinManager* manager = host_.ButtonSkinManager();
     if (!manager) return;
     const TsSkinTables& tables = manager->Tables();
     RECT r = GetAnimRect();
@@ -202,8 +202,7 @@ void TacSBAnimation::PrepareBitmap() {
     int height = r.bottom - r.top;
     if (width <= 0 || height <= 0) return;
     int image = button_.ImageIndex;
-    TCustomForm& form = *provider_.ProvidedForm();
-    if (button_.HitCode == HTMINBUTTON && form.WindowState() == wsMinimized)
+    if (button_.HitCode == HTMINBUTTON && host_.ButtonWindowIconic())
         image = manager->GetMaskIndex(manager->ConstData().GlobalInfo, "GLOBALINFO", "BICONNORM");
     int glow = -1;
     if (manager->Effects.AllowGlowing && State == 1 && AnimIsCaptionButton(button_.HitCode)) glow = GlowImageIndex();
@@ -220,26 +219,19 @@ void TacSBAnimation::PrepareBitmap() {
     }
     for (int y = 0; y < picture.Height(); ++y) std::memset(picture.ScanLine(y), 0, static_cast<size_t>(picture.Width()) * 4);
     // The clean title under the button, so the button's soft edges mix with it.
-    TBitmap* behind = provider_.TitleBackground();
-    if (!behind) behind = provider_.SkinData().CacheBitmap.get();
+    TBitmap* behind = host_.ButtonBackground();
     if (behind) AnimCopyPixels(picture, *behind, button_.Rect.left, button_.Rect.top);
     int state = std::max(State, 0);
     if (IsValidMaskIndex(tables, image)) {
         TsBackgroundSource backdrop{behind, button_.Rect.left, button_.Rect.top, TransparentKey, behind != nullptr};
         DrawMaskGlyph(picture, POINT{0, 0}, state, 1, tables.Masks[static_cast<size_t>(image)], backdrop);
     }
-    if (button_.HitCode >= kUserTitleButtonHitBase) {
-        int index = button_.HitCode - kUserTitleButtonHitBase;
-        TsTitleButtons& users = provider_.TitleButtons();
-        if (index < users.Count())
-            DrawTitleButtonGlyph(picture, users.Items(index), RECT{0, 0, width, height}, state == 2);
-    }
+    host_.DrawButtonExtras(picture, button_, state);
 }
 
 void TacSBAnimation::CreateAnimForm() {
     if (glowForm_) return;
-    bool topmost = provider_.ProvidedForm()->FormStyle() == fsStayOnTop;
-    glowForm_ = std::make_unique<TacButtonAnimForm>(topmost);
+    glowForm_ = std::make_unique<TacButtonAnimForm>(host_.ButtonWindowTopmost());
     glowForm_->SetVisible(false);
 }
 
@@ -290,14 +282,33 @@ bool TsSkinProvider::AnimatesButtons() const {
     return !(GetWindowLongPtr(form_->Handle(), GWL_STYLE) & WS_CHILD);
 }
 
-void TsSkinProvider::AnimateButtonState(TsTitleButtonRecord& button, int state, int steps) {
+void AnimateButtonState(TacTitleButtonHost& host, TsTitleButtonRecord& button, int state) {
+    int steps = state == 2 ? 1 : TacSBAnimation::kHoverSteps;
     if (button.Animation) {
         button.Animation->Retarget(state, steps);
         return;
     }
     if (state == 0) return;  // nothing shown, nothing to fade out
-    button.Animation = std::make_unique<TacSBAnimation>(*this, button, steps);
+    button.Animation = std::make_unique<TacSBAnimation>(host, button, steps);
     button.Animation->SetState(state, true);
+}
+
+TsSkinManager* TsSkinProvider::ButtonSkinManager() const { return skinData_->GetSkinManager(); }
+
+HWND TsSkinProvider::ButtonWindow() const { return form_->HandleAllocated() ? form_->Handle() : nullptr; }
+
+TBitmap* TsSkinProvider::ButtonBackground() const {
+    return titleBackground_ ? titleBackground_.get() : skinData_->CacheBitmap.get();
+}
+
+bool TsSkinProvider::ButtonWindowIconic() const { return form_->WindowState() == wsMinimized; }
+
+bool TsSkinProvider::ButtonWindowTopmost() const { return form_->FormStyle() == fsStayOnTop; }
+
+void TsSkinProvider::DrawButtonExtras(TBitmap& picture, const TsTitleButtonRecord& button, int state) {
+    int index = button.HitCode - kUserTitleButtonHitBase;
+    if (index < 0 || index >= titleButtons_.Count()) return;
+    DrawTitleButtonGlyph(picture, titleButtons_.Items(index), RECT{0, 0, picture.Width(), picture.Height()}, state == 2);
 }
 
 void TsSkinProvider::RepaintButton(int code) {
@@ -308,7 +319,7 @@ void TsSkinProvider::RepaintButton(int code) {
         return;
     }
     bool hadAnimation = button->Animation != nullptr;
-    AnimateButtonState(*button, button->State, button->State == 2 ? 1 : kHoverSteps);
+    AnimateButtonState(*this, *button, button->State);
     // The frame under a newly animated button goes back to the normal look.
     if (!hadAnimation && button->Animation) RepaintButtons();
 }

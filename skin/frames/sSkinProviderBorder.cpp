@@ -65,7 +65,7 @@ void TsSkinProvider::UpdateBorderForm(bool on) {
     }
     borderForm_ = std::make_unique<TacBorderForm>(*this, *skinData_);
     SetBorderFormRegion();
-    if (IsWindowVisible(form_->Handle())) {
+    if (IsWindowVisible(form_->Handle()) && !anim_.InAnimation) {
         PaintAll();
         borderForm_->UpdateBorderWindow(true, 255);
     }

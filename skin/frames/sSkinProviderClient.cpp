@@ -54,6 +54,7 @@ void TsSkinProvider::PaintClient(HDC dc, bool refresh) {
     } else {
         FillRectWithColor(dc, client, FormColor());
     }
+    PaintGripOnClient(dc);
     if (!refresh) return;
     RefreshChildControls(*form_);
     if (ctrlAdapter_) ctrlAdapter_->WndProc(MakeSkinCommand(scResumePainting, skinData_->GetSkinManager()));
@@ -91,6 +92,7 @@ bool TsSkinProvider::HandleClientPaint(TMessage& message) {
             message.Result = 0;
             if (auto dc = reinterpret_cast<HDC>(message.WParam)) {
                 EraseBackground(dc, false);
+                PaintFormOnPaint(dc);
                 return true;
             }
             // The update may come without an erase (a windowless child repainting itself): the
@@ -98,6 +100,7 @@ bool TsSkinProvider::HandleClientPaint(TMessage& message) {
             erasedInPaint_ = false;
             TsPaintScope paint(form_->Handle(), true);
             if (paint.Handle() && !erasedInPaint_ && !skinData_->PaintSuspended) EraseBackground(paint.Handle(), false);
+            PaintFormOnPaint(paint.Handle());
             return true;
         }
         case WM_PRINTCLIENT:

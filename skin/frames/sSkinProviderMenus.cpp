@@ -2,6 +2,7 @@
 // picture, and the menu messages that concern them.
 
 #include <memory>
+#include <vector>
 
 #include "framework/Menus.h"
 #include "platform/win/Input.h"
@@ -110,11 +111,86 @@ bool TsSkinProvider::HandleMenuMessage(TMessage& message, const TWndMethod& inhe
     }
 }
 
+// The form's items are drawn where the bar lays them out; the active MDI child's merged items
+// are drawn group by group between them, the form's items of a group the child has left out.
 void TsSkinProvider::PaintMenuLine(TBitmap& image) {
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (manager == nullptr || form_->Menu() == nullptr || !form_->HandleAllocated()) return;
     if (!menuLineImage_) menuLineImage_ = std::make_unique<TBitmap>(0, 0, pf32bit);
-    PaintSkinnedMenuLine(*manager, form_->Handle(), image, *menuLineImage_);
+    HWND window = form_->Handle();
+    if (!PaintMenuLineBackground(*manager, window, image, *menuLineImage_, MenuLineSection())) return;
+    const RECT band = win::MenuBarRect(window);
+    const int width = band.right - band.left;
+    const int height = band.bottom - band.top;
+    // The items are drawn onto a copy of the line, then the whole line goes into the frame.
+    TBitmap work(width, height, pf32bit);
+    CopyPixels32(work, 0, 0, *menuLineImage_, 0, 0, width, height);
+    std::vector<RECT> places = win::MenuBarItemRects(window, band);
+    for (RECT& place : places) OffsetRect(&place, -band.left, -band.top);
+    const HMENU bar = GetMenu(window);
+    menuWalk_ = MenuLineWalk{&work.Canvas(), bar, &places, width};
+    for (int position = 0; position < static_cast<int>(places.size()); ++position) {
+        const RECT& place = places[static_cast<size_t>(position)];
+        TMenuItem* item = MenuLineItemAt(bar, position);
+        if (item == nullptr) {
+            // The maximized child's icon takes its place at the start of the line.
+            if (position == 0) menuWalk_.At = POINT{place.right, place.top};
+            continue;
+        }
+        if (item->GetParentMenu() != form_->Menu()) continue;  // a merged item: in its group's run
+        bool mergedGroup = PaintMergedMenuItems(item->GroupIndex());
+        if (mergedGroup || item->GroupIndex() == menuWalk_.LastMergedGroup || !item->Visible()) continue;
+        DrawMenuLineEntry(bar, position, *item, work.Canvas(), place);
+        menuWalk_.At = POINT{place.right, place.top};
+    }
+    PaintMergedMenuItems(0x7FFFFFFF);
+    menuWalk_ = MenuLineWalk{};
+    CopyPixels32(image, band.left, band.top, work, 0, 0, width, height);
+}
+
+bool TsSkinProvider::PaintMergedMenuItems(int group) {
+    TCustomForm* child = form_->FormStyle() == fsMDIForm ? form_->ActiveMDIChild() : nullptr;
+    TMainMenu* merged = form_->Menu() != nullptr ? form_->Menu()->Merged() : nullptr;
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (menuWalk_.Canvas == nullptr || child == nullptr || merged == nullptr || merged != child->Menu() || !manager)
+        return false;
+    const TsSkinableMenus& menus = SkinableMenusOf(*manager);
+    const TMenuItem* root = merged->Items();
+    const int paintedBefore = menuWalk_.LastMergedGroup;
+    while (menuWalk_.NextMerged < root->Count()) {
+        TMenuItem* item = root->Items(menuWalk_.NextMerged);
+        if (item->GroupIndex() > group) break;
+        ++menuWalk_.NextMerged;
+        if (!item->Visible() || item->GroupIndex() <= paintedBefore || !menus.HasMenuLineHandlers(*item)) continue;
+        // Its size is the one the bar gives it; its place follows the items before it.
+        int position = -1;
+        for (int p = 0; p < static_cast<int>(menuWalk_.Places->size()) && position < 0; ++p)
+            if (MenuLineItemAt(menuWalk_.Bar, p) == item) position = p;
+        if (position < 0) continue;
+        const RECT& measured = (*menuWalk_.Places)[static_cast<size_t>(position)];
+        const int itemWidth = measured.right - measured.left;
+        const int lineHeight = measured.bottom - measured.top;
+        if (menuWalk_.At.x > 0 && menuWalk_.At.x + itemWidth > menuWalk_.LineWidth)
+            menuWalk_.At = POINT{0, menuWalk_.At.y + lineHeight};
+        RECT place{menuWalk_.At.x, menuWalk_.At.y, menuWalk_.At.x + itemWidth, menuWalk_.At.y + lineHeight};
+        DrawMenuLineEntry(menuWalk_.Bar, position, *item, *menuWalk_.Canvas, place);
+        menuWalk_.At.x = place.right;
+        menuWalk_.LastMergedGroup = item->GroupIndex();
+    }
+    return menuWalk_.LastMergedGroup == group;
+}
+
+void TsSkinProvider::HookMergedMenu() {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    TMainMenu* merged = form_->Menu() != nullptr ? form_->Menu()->Merged() : nullptr;
+    if (manager == nullptr || merged == nullptr || passive_ || !manager->SkinnedPopups()) return;
+    TsSkinableMenus& menus = SkinableMenusOf(*manager);
+    TMenuItem* root = merged->Items();
+    bool hooked = true;
+    for (int i = 0; i < root->Count(); ++i) hooked = hooked && menus.HasMenuLineHandlers(*root->Items(i));
+    if (hooked) return;
+    menus.HookMainMenu(merged, true);
+    for (int i = 0; i < root->Count(); ++i) menus.HookItemTree(root->Items(i), true);
 }
 
 void TsSkinProvider::HookFormMenus(bool on) {

@@ -104,6 +104,7 @@ bool TsSkinProvider::HandleFrameStateMessage(TMessage& message, const TWndMethod
             if (!(form_->ControlState() & csCreating) && form_->Visible() && !anim_.InAnimation &&
                 !skinData_->PaintSuspended)
                 skinData_->BackgroundDirty = true;
+            if (IsSkinnedNow()) HookMergedMenu();
             inherited(message);
             return true;
         case WM_STYLECHANGED:
@@ -116,7 +117,9 @@ bool TsSkinProvider::HandleFrameStateMessage(TMessage& message, const TWndMethod
             return true;
         case WM_ACTIVATEAPP:
             inherited(message);
-            if (borderForm_ && !anim_.Minimizing) borderForm_->UpdateBorderWindow(false, 255);
+            // A show activates the program while its picture fades in: the border window waits
+            // until the form has its screen back.
+            if (borderForm_ && !anim_.Minimizing && !anim_.InAnimation) borderForm_->UpdateBorderWindow(false, 255);
             return true;
         case WM_SIZING:
             inherited(message);

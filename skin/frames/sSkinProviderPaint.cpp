@@ -25,6 +25,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinText.h"
+#include "skin/frames/acAdapterPaint.h"
 #include "skin/frames/sSkinProvider.h"
 
 namespace parch {
@@ -125,7 +126,8 @@ void TsSkinProvider::PaintAll() {
     int faceHeight = face.bottom - face.top;
     int top = minimizedAway ? faceHeight
                             : std::min(faceHeight, (borderForm_ ? 0 : GetFrameWidth(form_->Handle())) + CaptionHeight(true));
-    int titleIndex = GetSectionIndex(manager, "FORMTITLE");
+    const std::string titleSection = TitleSection();
+    int titleIndex = GetSectionIndex(manager, titleSection);
     bool titled = CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex);
     RECT title{face.left, face.top, face.right, face.top + top};
     int titleState = titled ? FrameStateFor(*manager, titleIndex, activeLook_) : 0;
@@ -133,6 +135,7 @@ void TsSkinProvider::PaintAll() {
     bool titleHidesFace = titled && SectionHidesWhatLiesBelow(titleIndex, titleState, title, *image, manager);
     PaintFrameFace(*image, face, FrameStateFor(*manager, skinData_->SectionIndex, activeLook_),
                    titleHidesFace ? top : 0);
+    if (ShowsGrip() && ClientFromImage()) PaintGrip(image->Canvas().Handle(), POINT{0, 0});
 
     if (titled) {
         // The title is laid over a copy of the form's picture, so its transparent parts show it;
@@ -140,9 +143,10 @@ void TsSkinProvider::PaintAll() {
         auto under = titleHidesFace ? nullptr : FrameBandCopy(*image, face.top + top);
         TsBackgroundSource backdrop =
             under ? TsBackgroundSource{under.get(), 0, 0, TransparentKey, true} : EmptyBackdrop;
-        PaintSkinSection(titleIndex, "FORMTITLE", backdrop, titleState, title, POINT{0, 0}, *image, manager);
+        PaintSkinSection(titleIndex, titleSection, backdrop, titleState, title, POINT{0, 0}, *image, manager);
         LayOutTitleButtons();
         PaintTitleIcon(*image);
+        PaintTitleBarStrip(*image);
         PaintCaptionText(*image, titleIndex);
         RefreshFrameBand(*image, face.top + top, titleBackground_);
         auto drawButton = [&](const TsTitleButtonRecord& button, bool enabled) {
@@ -170,6 +174,7 @@ void TsSkinProvider::PaintAll() {
     PaintMenuLineInImage(*image);
     PaintMDIArea(*image);
     PaintMDIMenuItems(*image);
+    PaintOnPaintIntoImage(*image);
     skinData_->BackgroundDirty = false;
     // The image was painted whole: controls on the form need not rebuild their caches for it.
     skinData_->PartlyVisible = false;
@@ -227,7 +232,9 @@ void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
     TsSkinManager* manager = skinData_->GetSkinManager();
     RECT shadow = ShadowSize();
     int frame = borderForm_ ? borderForm_->FrameWidth(true) : GetFrameWidth(form_->Handle());
-    int left = frame + shadow.left + (ShowsIcon() ? IconWidth() : 0) + manager->SkinData().BILeft + 4;
+    int captionIndex = GetSectionIndex(manager, "CAPTION");
+    bool plate = IsValidSectionIndex(manager->Tables(), captionIndex);
+    int left = frame + shadow.left + (ShowsIcon() ? IconWidth() : 0) + manager->SkinData().BILeft + (plate ? 2 : 0) + 4;
     int right = image.Width() - frame - shadow.right - 8;
     auto stopAt = [&](const TsTitleButtonRecord& button) {
         if (button.Rect.right > button.Rect.left) right = std::min(right, static_cast<int>(button.Rect.left) - 4);
@@ -237,16 +244,39 @@ void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
     int textTop = borderForm_ ? shadow.top : frame;
     RECT text{left, textTop, right, textTop + CaptionHeight(true)};
     if (text.right <= text.left) return;
+    const std::string caption = addedTitle_.ShowMainCaption() ? form_->Caption() : std::string();
+    int captionWidth = caption.empty() ? 0 : image.Canvas().TextWidth(caption);
+    AlignCaption(text, captionWidth, AddedTitleWidth(image));
     if (!addedTitle_.ShowMainCaption()) {
         PaintAddedTitle(image, RECT{text.left - 4, text.top, text.right, text.bottom}, titleIndex);
         return;
     }
-    if (!form_->Caption().empty()) {
-        WriteSectionTextOnBitmap(image, form_->Caption(), false, text, kFrameCaptionFormat, titleIndex, activeLook_, manager);
+    if (!caption.empty()) {
+        int textSection = titleIndex;
+        if (plate) {
+            textSection = captionIndex;
+            int height = image.Canvas().TextHeight(caption);
+            int top = text.top + (text.bottom - text.top - height) / 2;
+            RECT box{text.left, top, std::min<LONG>(text.right, text.left + captionWidth), top + height};
+            PaintCaptionPlate(image, captionIndex, box, text.bottom, FrameStateFor(*manager, captionIndex, activeLook_),
+                              manager);
+        }
+        UINT format = kFrameCaptionFormat | (form_->UseRightToLeftReading() ? DT_RTLREADING : 0);
+        WriteSectionTextOnBitmap(image, caption, false, text, format, textSection, activeLook_, manager);
         // The added title continues where the caption ends.
-        text.left = std::min<LONG>(text.right, text.left + image.Canvas().TextWidth(form_->Caption()));
+        text.left = std::min<LONG>(text.right, text.left + captionWidth);
     }
     PaintAddedTitle(image, text, titleIndex);
+}
+
+int TsSkinProvider::AddedTitleWidth(TBitmap& image) {
+    if (addedTitle_.Text().empty()) return 0;
+    TFont captionFont;
+    captionFont.Assign(image.Canvas().Font());
+    image.Canvas().SetFont(addedTitle_.Font());
+    int width = image.Canvas().TextWidth(addedTitle_.Text());
+    image.Canvas().SetFont(captionFont);
+    return width;
 }
 
 // The added title in its own font; clNone (or clWindowText) takes the title's text colour, an
@@ -349,7 +379,8 @@ void TsSkinProvider::PaintFrameToWindow() {
         BitBlt(target, 0, 0, windowRect.right - windowRect.left, aboveClient, image->Canvas().Handle(), origin.x, origin.y,
                SRCCOPY);
         ReleaseDC(window, target);
-        borderForm_->UpdateBorderWindow(repaint, 255);
+        // A show fading in holds the whole frame in its picture: the border window comes after.
+        if (!anim_.InAnimation) borderForm_->UpdateBorderWindow(repaint, 255);
         return;
     }
     int width = image->Width();

@@ -20,6 +20,8 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "skin/engine/sPixelBlend.h"
+#include "skin/engine/sControlQueries.h"
+#include "skin/engine/sControlPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sWindowAnimTimers.h"
 #include "skin/frames/sSkinProvider.h"
@@ -36,6 +38,21 @@ void FormAnimSetRedrawOfChildren(TWinControl& parent, bool on) {
         auto* child = dynamic_cast<TWinControl*>(parent.Controls(i));
         if (child != nullptr && child->Visible() && child->HandleAllocated())
             SendMessage(child->Handle(), WM_SETREDRAW, on ? 1 : 0, 0);
+    }
+}
+
+// A skinned control prints only itself: each windowed child of the form, with all of its own,
+// is painted as on screen at its place in the client, whose top-left lies at `client` in the
+// bitmap's DC.
+void PaintWindowedChildren(TBitmap& picture, TWinControl& form, POINT client) {
+    HDC dc = picture.Canvas().Handle();
+    for (int i = 0; i < form.ControlCount(); ++i) {
+        auto* child = dynamic_cast<TWinControl*>(form.Controls(i));
+        if (child == nullptr || !child->Visible() || !child->HandleAllocated()) continue;
+        const int saved = SaveDC(dc);
+        OffsetViewportOrgEx(dc, client.x + child->Left(), client.y + child->Top(), nullptr);
+        PaintControlToBitmap(picture, *child, child->Left(), child->Top(), nullptr);
+        RestoreDC(dc, saved);
     }
 }
 
@@ -103,6 +120,7 @@ public:
             return provider_.borderForm_->TakeLayerForm();
         return std::move(provider_.hideCover_);
     }
+    POINT WindowOriginInPicture() override { return provider_.WindowOriginInImage(); }
     void ShowAnimationDone() override {
         provider_.anim_.InAnimation = false;
         // The form stayed transparent under the show; now the picture covers it at full alpha.
@@ -125,6 +143,8 @@ std::unique_ptr<TBitmap> TsSkinProvider::CopyFormImage(bool freeCache) {
     BitBlt(dc, 0, 0, cache->Width(), cache->Height(), cache->Canvas().Handle(), 0, 0, SRCCOPY);
     if (borderForm_ == nullptr) {
         SendMessage(form_->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+        const RECT client = GetClientRectInWindow(form_->Handle());
+        PaintWindowedChildren(*picture, *form_, POINT{client.left, client.top});
         SetAlphaInRect(*picture, RECT{0, 0, picture->Width(), picture->Height()}, 255, false);
     } else {
         PrintClientIntoFrameImage(*picture);
@@ -152,6 +172,7 @@ void TsSkinProvider::PrintClientIntoFrameImage(TBitmap& picture) {
     auto piece = NewPf32Bitmap(width, height);
     HDC pieceDC = piece->Canvas().Handle();
     SendMessage(window, WM_PRINT, reinterpret_cast<WPARAM>(pieceDC), PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+    PaintWindowedChildren(*piece, *form_, offset);
     RECT target{origin.x + offset.x, origin.y + offset.y, origin.x + offset.x + client.right,
                 origin.y + offset.y + client.bottom};
     BitBlt(picture.Canvas().Handle(), target.left, target.top, client.right, client.bottom, pieceDC, offset.x, offset.y,
@@ -187,9 +208,13 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
         }
         case WM_SHOWWINDOW:
             if (message.WParam != 0) {
-                bool restoring = anim_.Restoring;
-                anim_ = FormAnimState{};
-                anim_.Restoring = restoring;
+                // The form's state bits start again; a show in progress, which brought this
+                // message, goes on.
+                FormAnimState fresh;
+                fresh.Restoring = anim_.Restoring;
+                fresh.InAnimation = anim_.InAnimation;
+                fresh.Animating = anim_.Animating;
+                anim_ = fresh;
                 hideCover_.reset();
                 hideSnapshot_.reset();
                 // A hide that never came leaves no picture holding the border window.
@@ -297,7 +322,7 @@ void TsSkinProvider::ShowAnimated(TMessage& message, const TWndMethod& inherited
         throw;
     }
     if (!*alive) return;
-    if (OnAfterAnimation) OnAfterAnimation();
+    if (OnAfterAnimation) OnAfterAnimation(aeShowing);
 }
 
 // ---- Hide
@@ -331,7 +356,9 @@ void TsSkinProvider::HideAnimated(TMessage& message, const TWndMethod& inherited
         SkipAnimation = true;
         FormAnimFlagReset skipEnds(SkipAnimation);
         AnimatedFormSource source(*this);
+        std::shared_ptr<bool> alive = alive_;
         AnimateFormHide(source, manager->AnimEffects.FormHide.Time, manager->AnimEffects.FormHide.Mode);
+        if (*alive && OnAfterAnimation) OnAfterAnimation(aeHiding);
     }
     hideCover_.reset();
     hideSnapshot_.reset();

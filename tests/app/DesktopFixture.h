@@ -12,6 +12,7 @@
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Messages.h"
+#include "platform/win/WindowTree.h"
 #include "platform/os/Files.h"
 #include "framework/Timer.h"
 #include "skin/controls/acShellCtrls.h"
@@ -170,6 +171,9 @@ protected:
         program.Write("Parchwise.reg", hive);
     }
 
+    // How RunDesktop shows the main window; nothing: Show.
+    std::function<void(TMainForm&)> ShowMainWindow;
+
     // Runs Parchdesk with script running inside its message loop; the window closes after it.
     int RunDesktop(const std::function<void(TMainForm&)>& script, std::string lockPath = {}) {
         ParchdeskOptions options;
@@ -177,7 +181,8 @@ protected:
         options.ProgramFolder = program.Path();
         options.Prompts = &prompts;
         options.RunLoop = [this, &script](TMainForm& form) {
-            form.Show();
+            if (ShowMainWindow) ShowMainWindow(form);
+            else form.Show();
             Pump();
             script(form);
             form.Close();
@@ -210,11 +215,13 @@ protected:
         timer->SetOnTimer([this, timer, folder = std::move(folder), ok](TObject*) {
             TPathDialogForm* dialog = PathDialogForm();
             if (!dialog || !dialog->Visible()) return;
+            TWinControl* button = ok ? dialog->sBitBtn1 : dialog->sBitBtn2;
+            const POINT centre = button->ClientToScreen({button->Width() / 2, button->Height() / 2});
+            // A window fading in or out over the dialog takes the click until it has gone.
+            if (WindowFromPoint(centre) != button->Handle()) return;
             timer->SetEnabled(false);
             Pump();
             if (!folder.empty()) dialog->sShellTreeView1->SetPath(folder);
-            TControl* button = ok ? dialog->sBitBtn1 : dialog->sBitBtn2;
-            const POINT centre = button->ClientToScreen({button->Width() / 2, button->Height() / 2});
             display.Click(centre.x, centre.y);
         });
     }

@@ -547,7 +547,9 @@ TEST_P(StoppedDocumentTest, IsNotReportedAsDone) {
         ASSERT_EQ(prompts.Messages.size(), 2u) << prompts.Messages.back().Text;
         EXPECT_EQ(prompts.Messages[1].Text, "Process will terminated after the current document extraction!");
     });
-    if (c.SeparatePages) EXPECT_FALSE(fs::exists(docs.Path() + "out/three-p3.txt")) << "the stop came before page 3";
+    if (c.SeparatePages) {
+        EXPECT_FALSE(fs::exists(docs.Path() + "out/three-p3.txt")) << "the stop came before page 3";
+    }
     ExpectNothingLeftInTemp();
 }
 

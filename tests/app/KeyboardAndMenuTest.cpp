@@ -11,6 +11,7 @@
 #include "platform/win/PopupMenus.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/Input.h"
+#include "platform/win/WindowTree.h"
 #include "tests/app/DesktopFixture.h"
 
 namespace parch {
@@ -37,12 +38,15 @@ protected:
         timer->SetInterval(50);
         timer->SetOnTimer([this, &form, name, timer](TObject*) {
             if (!form.AboutBox || !form.AboutBox->Visible()) return;
-            timer->SetEnabled(false);
             auto* control = dynamic_cast<TControl*>(form.AboutBox->FindComponent(name));
+            const POINT centre = control->ClientToScreen({control->Width() / 2, control->Height() / 2});
+            // The last box's picture fades out over the new one for a moment; the click waits.
+            auto* windowed = dynamic_cast<TWinControl*>(control);
+            if (WindowFromPoint(centre) != (windowed ? windowed->Handle() : control->Parent()->Handle())) return;
+            timer->SetEnabled(false);
             aboutCaptions = {form.AboutBox->Caption(), form.AboutBox->sLabelSoftwareName->Caption(),
                              form.AboutBox->sLabel2->Caption(), form.AboutBox->sLabelDescription->Caption()};
             SaveScreen("about-box");
-            const POINT centre = control->ClientToScreen({control->Width() / 2, control->Height() / 2});
             display.Click(centre.x, centre.y);
         });
     }

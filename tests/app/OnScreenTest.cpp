@@ -97,6 +97,8 @@ int PixelsNear(const Screenshot& shot, TControl& control, long colour) {
 }
 
 constexpr long kStartGreen = 0x30B030, kStopRed = 0xD02020;
+// The real time between two looks at the screen (onscreen::WaitUntil).
+constexpr std::uint64_t kLookMs = 10;
 
 class OnScreenTest : public test::DesktopFixture {
 protected:
@@ -107,14 +109,22 @@ protected:
         fs::create_directories(outputFolder);
     }
 
+    // One look's worth of serving: the program's messages, the screen, and the program's time
+    // moved on by the real time between looks, so that its timers (a dialog's closing fade) go
+    // on while the test watches the screen.
+    void Serve(SdlDisplay& screen) {
+        Application->ProcessMessages();
+        screen.Pump();
+        display.Clock().Advance(kLookMs);
+    }
+
     // Serves the program and the screen until the window's place on the screen shows what the
     // window system captures of it; empty then, else what differs. The screen is then kept as
     // <name>.png.
     std::string ShowAndShoot(SdlDisplay& screen, const LargeXvfb& server, HWND window, const std::string& name) {
         std::string difference = "never compared";
         onscreen::WaitUntil([&] {
-            Application->ProcessMessages();
-            screen.Pump();
+            Serve(screen);
             RECT place;
             GetWindowRect(window, &place);
             const int width = place.right - place.left, height = place.bottom - place.top;
@@ -205,8 +215,7 @@ TEST_F(OnScreenTest, TheSkinnedProgramLooksOnScreenAsItsWindowsAreDrawn) {
             prompts.FilesToChoose = {docs.Path() + "sample.pdf"};
             form.sBitBtnAddPDFClick(&form);
             onscreen::WaitUntil([&] {
-                Application->ProcessMessages();
-                screen->Pump();
+                Serve(*screen);
                 return !form.Shared().IsReading && form.ItemCount() == 1;
             });
             form.sFilenameEditOutput->SetText(docs.Path() + "out");
@@ -214,8 +223,7 @@ TEST_F(OnScreenTest, TheSkinnedProgramLooksOnScreenAsItsWindowsAreDrawn) {
             form.sBitBtnStartClick(&form);
             // The run enters its busy state through its first call onto this thread.
             onscreen::WaitUntil([&] {
-                Application->ProcessMessages();
-                screen->Pump();
+                Serve(*screen);
                 return form.sLabelFXProcessing->Visible();
             });
             if (!form.sLabelFXProcessing->Visible() || form.sLabelFXProcessing->Caption() != "Processing:")
@@ -229,8 +237,7 @@ TEST_F(OnScreenTest, TheSkinnedProgramLooksOnScreenAsItsWindowsAreDrawn) {
             }
             docs.Write("release", "");
             onscreen::WaitUntil([&] {
-                Application->ProcessMessages();
-                screen->Pump();
+                Serve(*screen);
                 return !form.Shared().IsExtracting;
             });
             form.Close();

@@ -206,6 +206,42 @@ TEST_F(PreviewTest, ChoosingAnotherDocumentDuringARenderShowsItAfterwards) {
     });
 }
 
+// The hover frame of a page button goes when the pointer leaves it, wherever it goes: onto the
+// pager beside it, onto the neighbouring button, out of the window.
+TEST_F(PreviewTest, PageButtonHoverFrameGoesWhenThePointerLeaves) {
+    RunDesktop([&](TMainForm& form) {
+        ASSERT_TRUE(AddDocuments(form, {Doc("three-pages.pdf")}));
+        ASSERT_TRUE(SelectAndRender(form, 0));
+        TImage& next = *form.PageButtons[2];
+        ASSERT_TRUE(next.Enabled());
+        const POINT corner = next.ClientToScreen({0, 0});
+        const auto face = [&] {
+            Pump();
+            HDC screen = GetDC(nullptr);
+            std::vector<COLORREF> pixels;
+            for (int y = 0; y < next.Height(); ++y)
+                for (int x = 0; x < next.Width(); ++x) pixels.push_back(GetPixel(screen, corner.x + x, corner.y + y));
+            ReleaseDC(nullptr, screen);
+            return pixels;
+        };
+        const std::vector<COLORREF> normal = face();
+        const auto centreOf = [](TControl& control) { return control.ClientToScreen({control.Width() / 2, control.Height() / 2}); };
+        const POINT outside = form.ClientToScreen({form.ClientWidth() + 40, form.ClientHeight() + 40});
+        const std::pair<std::string, POINT> aways[] = {{"pager", centreOf(*form.sDecimalSpinEditPDFPager)},
+                                                       {"last-page-button", centreOf(*form.PageButtons[3])},
+                                                       {"outside", outside}};
+        for (const auto& [name, away] : aways) {
+            SCOPED_TRACE(name);
+            const POINT over = centreOf(next);
+            display.MoveMouse(over.x, over.y);
+            ASSERT_NE(face(), normal) << "no hover frame";
+            display.MoveMouse(away.x, away.y);
+            EXPECT_TRUE(PumpUntil([&] { return face() == normal; })) << "the hover frame stayed";
+            SaveScreen("page-button-after-leaving-to-" + name);
+        }
+    });
+}
+
 TEST_F(PreviewTest, DocumentButtonsMoveTheSelectionAndAReadingRefusesPaging) {
     RunDesktop([&](TMainForm& form) {
         ASSERT_TRUE(AddDocuments(form, {Doc("three-pages.pdf"), Doc("small-page.pdf")}));

@@ -14,6 +14,7 @@
 #include "framework/StatusBar.h"
 #include "skin/frames/sHintManager.h"
 #include "skin/controls/sLabel.h"
+#include "skin/engine/sConst.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/app/DesktopFixture.h"
 
@@ -89,7 +90,13 @@ TEST_F(ProgramTest, SecondInstanceOnlyWarnsWhileAnotherHoldsTheLock) {
     bool loopRan = false;
     // The warning is a modal message box, which needs the application to exist.
     bool applicationDuringWarning = false;
-    prompts.DuringMessage = [&] { applicationDuringWarning = Application != nullptr; };
+    // It is dressed in the program's skin, as its other boxes are.
+    std::string skinDuringWarning;
+    prompts.DuringMessage = [&] {
+        applicationDuringWarning = Application != nullptr;
+        const TsSkinManager* skins = TsSkinManager::DefaultManager();
+        if (skins && skins->Active()) skinDuringWarning = skins->SkinName();
+    };
     RunDesktop([&](TMainForm&) { loopRan = true; }, lockPath);
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
@@ -97,6 +104,7 @@ TEST_F(ProgramTest, SecondInstanceOnlyWarnsWhileAnotherHoldsTheLock) {
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_EQ(prompts.Messages[0].Text, "An instance of Parchwise is already running!");
     EXPECT_TRUE(applicationDuringWarning);
+    EXPECT_EQ(skinDuringWarning, kInternalSkinName);
     // Once the other instance is gone, the program starts.
     RunDesktop([&](TMainForm&) { loopRan = true; }, lockPath);
     EXPECT_TRUE(loopRan);
@@ -161,6 +169,20 @@ TEST_F(ProgramTest, ClosingLeavesAnotherRunsEnginesAndScratchFilesAlone) {
     RunDesktop([&](TMainForm&) {});
     EXPECT_TRUE(fs::exists(program.Path() + "textract.bin"));
     EXPECT_TRUE(fs::exists(image));
+}
+
+// What ended runs left behind goes when the window closes: loose scratch files and the engines,
+// even when no run took place; subfolders and hidden files stay.
+TEST_F(ProgramTest, ClosingDeletesLeftScratchFilesAndTheEngines) {
+    const std::vector<std::string> gone = {"textract.bin", "iextract.bin", "Temp/tmp-000.ppm", "Temp/tmp-001.jpg",
+                                           "Temp/notes.txt"};
+    const std::vector<std::string> kept = {"Temp/kept/tmp-002.ppm", "Temp/.hidden", "textract.dat"};
+    fs::create_directories(program.Path() + "Temp/kept");
+    for (const std::vector<std::string>* files : {&gone, &kept})
+        for (const std::string& file : *files) program.Write(file, "left behind");
+    RunDesktop([&](TMainForm&) {});
+    for (const std::string& file : gone) EXPECT_FALSE(fs::exists(program.Path() + file)) << file;
+    for (const std::string& file : kept) EXPECT_TRUE(fs::exists(program.Path() + file)) << file;
 }
 
 TEST_F(ProgramTest, WebLabelKeepsItsPlaceAtTheRightWhenTheWindowWidens) {

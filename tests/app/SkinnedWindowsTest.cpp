@@ -70,12 +70,21 @@ bool IsPartOfSkinnedParent(HWND window) {
     return !control || (control->Owner() == TWinControl::FindControl(parent) && !dynamic_cast<TCustomForm*>(control->Owner()));
 }
 
+// A window the skin makes for a form's extended borders and shadow beside the form, which also
+// fades the form's picture out when it closes.
+bool IsBorderWindowOfTheSkin(HWND window) {
+    char className[64] = {};
+    GetClassName(window, className, sizeof className);
+    return std::string(className) == "TacBorderLayerForm";
+}
+
 // The windows that neither answer the skin's "skinned?" with 1, nor carry an adapter, nor are
-// a part of a skinned control.
+// a part of a skinned control or form.
 std::vector<std::string> UnskinnedWindows() {
     std::vector<std::string> unskinned;
     for (HWND window : VisibleWindows())
-        if (!AnswersSkinned(window) && GetProp(window, kAdapterProperty) == nullptr && !IsPartOfSkinnedParent(window))
+        if (!AnswersSkinned(window) && GetProp(window, kAdapterProperty) == nullptr && !IsPartOfSkinnedParent(window) &&
+            !IsBorderWindowOfTheSkin(window))
             unskinned.push_back(WindowName(window));
     return unskinned;
 }

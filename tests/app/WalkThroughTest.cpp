@@ -16,6 +16,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/ListViewClass.h"
 #include "platform/win/Messages.h"
+#include "platform/win/WindowTree.h"
 #include "app/UnitAboutDialog.h"
 #include "tests/app/DesktopFixture.h"
 
@@ -200,9 +201,11 @@ TEST_F(WalkThroughTest, AUsersSessionFromListToOutput) {
         aboutTimer->SetInterval(50);
         aboutTimer->SetOnTimer([&](TObject*) {
             if (!form.AboutBox || !form.AboutBox->Visible()) return;
-            aboutTimer->SetEnabled(false);
             TControl* description = dynamic_cast<TControl*>(form.AboutBox->FindComponent("sLabelDescription"));
             const POINT centre = description->ClientToScreen({description->Width() / 2, description->Height() / 2});
+            // The folder dialog's picture fades out over the box for a moment; the click waits.
+            if (WindowFromPoint(centre) != description->Parent()->Handle()) return;
+            aboutTimer->SetEnabled(false);
             display.Click(centre.x, centre.y);
         });
         CtrlKey('B');

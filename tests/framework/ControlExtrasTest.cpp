@@ -193,6 +193,35 @@ TEST_F(ControlExtrasTest, TheHintControllerMakesTheApplicationsHintWindowClass) 
     EXPECT_TRUE(dynamic_cast<TOwnHintWindow*>(TWinControl::FindControl(hint)));
 }
 
+// A combo box's hint shows over its text too (an edit of the platform's own inside it), but
+// not while a window holds the mouse (its dropped list, a menu, a drag).
+TEST_F(ControlExtrasTest, ComboBoxHintShowsOverItsTextButNotWhileTheMouseIsHeld) {
+    TForm* form = MakeForm(300, 200);
+    auto* combo = Child<TComboBox>(form, 20, 20, 150, 24);
+    combo->SetStyle(TComboBoxStyle::csDropDown);
+    combo->SetHint("Format");
+    combo->SetShowHint(true);
+    app.SetHintWindowClass(HintWindowClassOf<TOwnHintWindow>("TOwnHintWindow"));
+    Show(form);
+    const POINT text = At(combo, 20, 12);
+    ASSERT_NE(WindowFromPoint(text), combo->Handle()) << "no edit inside the combo box";
+    auto hintShownAt = [&](POINT p) {
+        display.MoveMouse(p.x, p.y);
+        app.ProcessMessages();
+        display.AdvanceTime(app.HintPause + 10);
+        app.ProcessMessages();
+        HWND hint = FindWindow("TOwnHintWindow", nullptr);
+        const bool shown = hint && IsWindowVisible(hint);
+        display.MoveMouse(280, 180);  // away, so that the next look starts afresh
+        app.ProcessMessages();
+        return shown;
+    };
+    EXPECT_TRUE(hintShownAt(text));
+    SetCapture(form->Handle());
+    EXPECT_FALSE(hintShownAt(text));
+    ReleaseCapture();
+}
+
 TEST_F(ControlExtrasTest, DoubleBufferedPaintsTheSamePicture) {
     TForm* form = MakeForm(300, 200);
     form->SetColor(clWhite);

@@ -137,6 +137,36 @@ TEST(Threads, ExceptionsOfSynchronizedCallsAreRaisedInTheWorker) {
     EXPECT_THROW(std::rethrow_exception(worker.FatalException()), EThread);
 }
 
+// What ends a worker is kept for whoever waits; a fault of the program is also told, since a
+// self-freeing worker has no one waiting.
+TEST(Threads, AFaultThatEndsAWorkerIsToldAndAnErrorOnlyKept) {
+    struct Case {
+        const char* name;
+        std::function<void()> body;
+        std::function<void()> onTerminate;
+        bool endedByFailure;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"error in the body", [] { throw EThread("body failed"); }, nullptr, true, ""},
+        {"fault in the body", [] { throw std::logic_error("table is full"); }, nullptr, true,
+         "TWorker thread: program fault: table is full\n"},
+        {"error when ending", [] {}, [] { throw EConvertError("'x' is not a number"); }, false, ""},
+        {"fault when ending", [] {}, [] { throw std::out_of_range("no such row"); }, false,
+         "TWorker thread ending: program fault: no such row\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWorker worker([&c](TWorker&) { c.body(); });
+        if (c.onTerminate) worker.OnTerminate = [&c](TObject*) { c.onTerminate(); };
+        ::testing::internal::CaptureStderr();
+        worker.Start();
+        worker.WaitFor();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.told);
+        EXPECT_EQ(static_cast<bool>(worker.FatalException()), c.endedByFailure);
+    }
+}
+
 TEST(Threads, TerminateIsARequestTheBodyHonours) {
     int calls = 0;
     TWorker* self = nullptr;

@@ -125,6 +125,47 @@ TEST(ScrivletCMap, ShiftJisAgreesWithIconvCP932) {
     EXPECT_LT(compatibilityIdeographs, 120);
 }
 
+// Every code of the built-in Shift-JIS map once, as shown bytes.
+std::string EveryShiftJisCode() {
+    std::string bytes;
+    const auto map = LoadBuiltInCMap(kCMap90msRKSJH);
+    for (const auto& section : map->Sections)
+        for (std::uint32_t code : section->Codes)
+            bytes += section->CodeLength == 1 ? Bytes({code}) : Bytes({code >> 8, code & 0xFF});
+    return bytes;
+}
+
+TEST(ScrivletCMap, WholeTextsMapAsTheirCodesOneByOne) {
+    const struct {
+        const char* CMap;
+        const char* Ordering;
+        std::string Shown;
+        bool Known;
+    } cases[] = {
+        {"90ms-RKSJ-H", "Adobe-Japan1-6", EveryShiftJisCode(), true},
+        {"90msp-RKSJ-H", "Adobe-Japan1-4", Bytes({0x41, 0x82, 0xA0, 0x85, 0x40, 0x88, 0x9F}), true},
+        {"90ms-RKSJ-H", "Adobe-Identity-0", Bytes({0x41, 0x82, 0xA0}), true},
+        {"Identity-H", "Adobe-Japan1-6", Bytes({0x00, 0x22, 0x04, 0x3D, 0xFF, 0xFF}), true},
+        {"UniJIS-UCS2-H", "Adobe-Japan1-6", Bytes({0x30, 0x42, 0x4E, 0x00}), true},
+        {"UniJIS-UCS2-H", "Adobe-GB1-4", Bytes({0x30, 0x42}), false},
+        {"90ms-RKSJ-H", "Adobe-GB1-4", Bytes({0x41}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.CMap) + " " + c.Ordering);
+        TScrivletCodeList codes;
+        ASSERT_TRUE(SplitCharCodes(c.CMap, c.Ordering, c.Shown, codes));
+        std::u16string oneByOne;
+        for (std::uint32_t code : codes) oneByOne += MapCIDToUnicode(c.CMap, c.Ordering, code);
+        std::u16string whole = u"left over";
+        EXPECT_EQ(MapCodesToUnicode(c.CMap, c.Ordering, codes, whole), c.Known);
+        EXPECT_EQ(whole, oneByOne);
+        EXPECT_EQ(whole.empty(), !c.Known);
+    }
+    std::u16string text = u"left over";
+    EXPECT_FALSE(MapCodesToUnicode("GBK-EUC-H", "Adobe-GB1-4", TScrivletCodeList{0x41}, text));
+    EXPECT_TRUE(text.empty());
+}
+
 TEST(ScrivletCMap, SplitCharCodes) {
     TScrivletCodeList codes;
     ASSERT_TRUE(SplitCharCodes("Identity-V", "any", Bytes({0x30, 0x42, 0x41}), codes));

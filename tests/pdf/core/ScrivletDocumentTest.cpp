@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/Exceptions.h"
 #include "base/Streams.h"
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/core/ScrivletDocument.h"
@@ -175,6 +178,49 @@ TEST(Document, InputBeyondTheSizeLimitIsUnreadable) {
     EndlessStream endless;
     EXPECT_EQ(document.ReadDocument(endless, u""), kOpenUnreadable);
     EXPECT_EQ(document.FileData(), "");
+}
+
+// A source whose reads fail with what the test gives.
+class FailingStream : public TStream {
+public:
+    explicit FailingStream(std::function<void()> raise) : raise_(std::move(raise)) {}
+    std::int64_t Read(void*, std::int64_t) override {
+        raise_();
+        return 0;
+    }
+    std::int64_t Write(const void*, std::int64_t) override { return 0; }
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return 0; }
+    void SetSize(std::int64_t) override {}
+
+private:
+    std::function<void()> raise_;
+};
+
+// A failure of the input makes the file unreadable; a fault of the program is no answer about
+// the file and reaches the caller (and ends a fuzz run) instead of passing as a damaged file.
+TEST(Document, FailedReadsAreUnreadableButFaultsReachTheCaller) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        bool reachesCaller;
+    };
+    const Case cases[] = {
+        {"failed read", [] { throw EReadError("Stream read error"); }, false},
+        {"failed system call", [] { throw EOSError::FromErrno(5); }, false},
+        {"broken precondition", [] { throw std::logic_error("table is full"); }, true},
+        {"index out of range", [] { throw std::out_of_range("no such entry"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPDFDocument document;
+        FailingStream stream(c.raise);
+        if (c.reachesCaller) {
+            EXPECT_THROW(document.ReadDocument(stream, u""), std::logic_error);
+        } else {
+            EXPECT_EQ(document.ReadDocument(stream, u""), kOpenUnreadable);
+            EXPECT_EQ(document.FileData(), "");
+        }
+    }
 }
 
 PdfParts TwoPagesWithContents() {

@@ -145,6 +145,33 @@ TEST(Flate, AgreesWithPythonZlibOnCutAndCompressedData) {
     EXPECT_EQ(FlateDecompressStr(packed.substr(0, packed.size() / 2)), partial);
 }
 
+// Headers that zlib refuses: one that only overstates the window (deflate, check bits right)
+// is read past, as pdftoppm reads it; a method other than deflate, a failed check or no header
+// at all give nothing, as both peers give.
+TEST(Flate, HeaderThatOnlyOverstatesTheWindowIsReadPast) {
+    const std::string text = RandomBytes(2000, 31) + std::string(3000, 'y');
+    const std::string body = FlateCompressStr(text).substr(2);
+    const struct {
+        const char* header;
+        bool decoded;
+    } cases[] = {
+        {"\x78\x9c", true},   // the usual header
+        {"\x88\x1c", true},   // a 64K window
+        {"\xf8\x1f", true},   // an 8M window
+        {"\x79\x18", false},  // method 9
+        {"\x88\x1d", false},  // check bits wrong
+        {"", false},            // raw deflate data
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.header)));
+        const std::string decoded = FlateDecompressStr(c.header + body);
+        if (c.decoded)
+            EXPECT_EQ(decoded, text);
+        else
+            EXPECT_NE(decoded, text);
+    }
+}
+
 TEST(Flate, DamagedInputGivesWhatCouldBeDecodedAndNeverHangs) {
     EXPECT_EQ(FlateDecompressStr(""), "");
     EXPECT_EQ(FlateCompressStr(""), "");

@@ -162,6 +162,47 @@ TEST(TPDFSimpleColorManager, SetWhitePointAndABRange) {
     EXPECT_EQ(manager.ABRange[3], 4);
 }
 
+// ---- CalRGB space
+
+// A CalRGB space that describes sRGB's own primaries and D65 white with gamma 1 takes linear
+// light: its colours come out as sRGB encodes them.
+TEST(TPDFCalRGBColorSpace, ConvertsThroughMatrixGammaAndWhitePoint) {
+    Objects objects;
+    TPDFCalRGBColorSpace space;
+    space.LoadFromArray(AsArray(objects.Parse(
+        "[/CalRGB << /WhitePoint [0.9505 1 1.089] "
+        "/Matrix [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 0.9505] >>]")));
+    ASSERT_TRUE(space.Calibrated());
+    struct Case {
+        double a, b, c, r, g, bl;
+    };
+    for (const Case& c : {Case{1, 0, 0, 1, 0, 0}, Case{0, 1, 0, 0, 1, 0}, Case{0, 0, 1, 0, 0, 1},
+                          Case{1, 1, 1, 1, 1, 1}, Case{0.2140, 0.2140, 0.2140, 0.5, 0.5, 0.5},
+                          Case{0.0331, 0.2140, 0.6038, 0.2, 0.5, 0.8}}) {
+        SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.c);
+        ExpectRGB(space.ToRGB(c.a, c.b, c.c), c.r, c.g, c.bl, 0.01);
+    }
+
+    // A gamma of 2.2 takes 0.5 to 0.2176 of linear light before sRGB's own curve; greys stay grey.
+    TPDFCalRGBColorSpace gamma;
+    gamma.LoadFromArray(AsArray(objects.Parse(
+        "[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] "
+        "/Matrix [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 0.9505] >>]")));
+    ExpectRGB(gamma.ToRGB(0.5, 0.5, 0.5), 0.504, 0.504, 0.504, 0.01);
+}
+
+TEST(TPDFCalRGBColorSpace, WithoutAUsableWhitePointStaysDeviceRGB) {
+    Objects objects;
+    for (const char* text : {"[/CalRGB << /Gamma [2 2 2] >>]", "[/CalRGB << /WhitePoint [0.95 0 1.09] >>]",
+                             "[/CalRGB << /WhitePoint [1 1] >>]", "[/CalRGB]", "[/CalRGB /Name]"}) {
+        SCOPED_TRACE(text);
+        TPDFCalRGBColorSpace space;
+        space.LoadFromArray(AsArray(objects.Parse(text)));
+        EXPECT_FALSE(space.Calibrated());
+        ExpectRGB(space.ToRGB(0.25, 0.5, 2), 0.25, 0.5, 1);
+    }
+}
+
 // ---- Lab space
 
 TEST(TPDFLabColorSpace, LoadsWhitePointAndRange) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "base/Streams.h"
@@ -144,6 +146,23 @@ TEST(ImageDecoder, SizesBeyondTheBoundLeaveTheImageUndrawn) {
         TPDFImageDecoder decoder;
         decoder.LoadFromObject(MakeImage(structure, entries, std::string(16, '\x7F')));
         EXPECT_FALSE(decoder.Drawable) << entries;
+    }
+}
+
+// A colour space of a name that names none gives the samples no colour: the image is left out
+// rather than painted black. Known spaces and stencils still draw.
+TEST(ImageDecoder, UnknownColourSpaceNameLeavesTheImageUndrawn) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/ColorSpace /DeviceRBG /BitsPerComponent 8", false},
+        {"/ColorSpace /CS0 /BitsPerComponent 8", false},
+        {"/ColorSpace /DeviceRGB /BitsPerComponent 8", true},
+        {"/ColorSpace /Foo /ImageMask true", true},
+    };
+    for (const auto& [entries, drawn] : cases) {
+        TPDFStructure structure;
+        TPDFImageDecoder decoder;
+        decoder.LoadFromObject(MakeImage(structure, std::string("/Width 2 /Height 2 ") + entries, std::string(12, '\x7F')));
+        EXPECT_EQ(decoder.Drawable, drawn) << entries;
     }
 }
 
@@ -289,6 +308,42 @@ TEST(ImageMasks, SoftMaskWinsOverMaskAndBlendsOnWhite) {
     const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
     EXPECT_EQ(PixelRGB(*picture, 0, 0), 0xFFFFFFu);
     EXPECT_EQ(PixelRGB(*picture, 1, 0), 0x000000u);
+}
+
+// A soft mask that cannot be read leaves the image unmasked; a fault of the program met while
+// reading it is no damage of the file and reaches the caller.
+TEST(ImageMasks, AnUnreadableSoftMaskIsDroppedButAFaultGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        bool reachesCaller;
+    };
+    const Case cases[] = {
+        {"damaged data", [] { throw EPDFDamagedData("damaged"); }, false},
+        {"broken precondition", [] { throw std::logic_error("table is full"); }, true},
+        {"index out of range", [] { throw std::out_of_range("no such entry"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPDFStructure structure;
+        structure.OnIndirectLookup = [&c](TPDFIndRef*, std::int32_t, std::int32_t) -> TPDFObject* {
+            c.raise();
+            return nullptr;
+        };
+        TPDFStream* soft =
+            MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter 7 0 R", Bytes({0, 255}));
+        TPDFStream* image = MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({0, 0}));
+        image->StreamDict->SetValue("SMask", soft);
+        TPDFImageDecoder decoder;
+        if (c.reachesCaller) {
+            EXPECT_THROW(decoder.LoadFromObject(image), std::logic_error);
+            continue;
+        }
+        decoder.LoadFromObject(image);
+        EXPECT_NE(decoder.MaskKind, kMaskSoft);
+        const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
+        EXPECT_EQ(PixelRGB(*picture, 1, 0), 0x000000u);
+    }
 }
 
 TEST(ImageMasks, ExplicitStencilMaskHidesItsPaintedSamplesOpposite) {

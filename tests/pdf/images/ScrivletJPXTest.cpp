@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "CodecFixtures.h"
 #include "base/Streams.h"
 #include "framework/graphics/Picture.h"
 #include "pdf/images/ScrivletJPX.h"
+#include "tests/platform/gdi/LittleMemory.h"
 
 namespace parch {
 namespace {
@@ -96,6 +99,108 @@ TEST(Jpeg2000BitmapTest, BadDataRaisesItsMessages) {
             EXPECT_STREQ(error.what(), c.message);
         }
     }
+}
+
+std::string BigEndianBytes(std::uint64_t value, int count) {
+    std::string bytes;
+    for (int i = count - 1; i >= 0; --i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// A codestream of 8-bit components over tiles of tile x tile, reversible, one layer and one
+// resolution, in which only the listed tiles appear, each as one tile-part of empty packets.
+std::string TiledCodestream(int width, int height, int components, int tile, const std::vector<int>& tiles) {
+    std::string siz = BigEndianBytes(0, 2) + BigEndianBytes(width, 4) + BigEndianBytes(height, 4) +
+                      BigEndianBytes(0, 8) + BigEndianBytes(tile, 4) + BigEndianBytes(tile, 4) + BigEndianBytes(0, 8) +
+                      BigEndianBytes(components, 2);
+    for (int c = 0; c < components; ++c) siz += std::string("\x07\x01\x01", 3);
+    std::string stream = "\xFF\x4F\xFF\x51" + BigEndianBytes(siz.size() + 2, 2) + siz;
+    stream += std::string("\xFF\x52\x00\x0C\x00\x00\x00\x01\x00\x00\x04\x04\x00\x01", 14);  // COD
+    stream += std::string("\xFF\x5C\x00\x04\x40\x40", 6);                                      // QCD
+    for (const int index : tiles) {
+        stream += "\xFF\x90" + BigEndianBytes(10, 2) + BigEndianBytes(index, 2) + BigEndianBytes(14 + components, 4);
+        stream += std::string("\x00\x01\xFF\x93", 4) + std::string(components, '\0');
+    }
+    return stream + "\xFF\xD9";
+}
+
+std::string Box(const char* type, const std::string& contents) {
+    return BigEndianBytes(contents.size() + 8, 4) + type + contents;
+}
+
+// The codestream in a JP2 file, said to be grey or sRGB.
+std::string InJP2(const std::string& codestream, int width, int height, int components) {
+    const std::string header = Box("ihdr", BigEndianBytes(height, 4) + BigEndianBytes(width, 4) +
+                                               BigEndianBytes(components, 2) + std::string("\x07\x07\x00\x00", 4)) +
+                               Box("colr", std::string("\x01\x00\x00", 3) + BigEndianBytes(components == 1 ? 17 : 16, 4));
+    return std::string("\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A", 12) + Box("ftyp", "jp2 " + BigEndianBytes(0, 4) + "jp2 ") +
+           Box("jp2h", header) + Box("jp2c", codestream);
+}
+
+std::size_t PeakAddressSpace() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmPeak:", 0) == 0) return std::stoul(line.substr(7)) << 10;
+    return 0;
+}
+
+// Loads with 512 MB of address space to spare and exits 0 when the load took less than 64 MB.
+[[noreturn]] void LoadAndExitByPeak(const std::string& bytes) {
+    const std::size_t before = PeakAddressSpace();
+    const std::size_t spare = test::AddressSpaceInUse() + (std::size_t{512} << 20);
+    const rlimit limit{spare, spare};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        LoadJPX(bytes);
+    } catch (const std::exception&) {
+    }
+    std::exit(PeakAddressSpace() - before < (std::size_t{64} << 20) ? 0 : 1);
+}
+
+// The decoder takes memory for the whole image before decoding: an image larger than a few
+// tens of megabytes is decoded only when the tiles present cover at least half of it. Smaller
+// images are decoded whatever tiles they lack.
+TEST(Jpeg2000BitmapTest, MemoryFollowsTheTilesPresent) {
+    struct Case {
+        const char* name;
+        int size, components, tile;
+        std::vector<int> tiles;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"small, every tile", 256, 1, 64, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, true},
+        {"small, one tile of sixteen", 256, 1, 64, {5}, true},
+        {"large, every tile", 2560, 3, 1280, {0, 1, 2, 3}, true},
+        {"large, half the tiles", 2560, 3, 1280, {3, 1}, true},
+        {"large, one tile of four", 2560, 3, 1280, {2}, false},
+        {"large, a tile twice", 2560, 3, 1280, {2, 2}, false},
+        {"large, no tile", 2560, 3, 1280, {}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string codestream = TiledCodestream(c.size, c.size, c.components, c.tile, c.tiles);
+        for (const std::string& bytes : {codestream, InJP2(codestream, c.size, c.size, c.components)}) {
+            SCOPED_TRACE(std::string(c.name) + (bytes == codestream ? " (codestream)" : " (JP2)"));
+            try {
+                const auto bitmap = LoadJPX(bytes);
+                EXPECT_TRUE(c.decodes);
+                EXPECT_EQ(bitmap->Width(), c.size);
+                EXPECT_EQ(bitmap->Height(), c.size);
+            } catch (const EJpeg2000Error& error) {
+                EXPECT_FALSE(c.decodes);
+                EXPECT_STREQ(error.what(), "JPEG 2000 image decoding failed");
+            }
+        }
+    }
+}
+
+// 8192 x 8192 (a quarter gigabyte of samples while decoding) announced over one tile of 64.
+TEST(Jpeg2000BitmapTest, MissingTilesTakeNoMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#endif
+    const std::string codestream = TiledCodestream(8192, 8192, 1, 1024, {0});
+    EXPECT_EXIT(LoadAndExitByPeak(codestream), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(LoadAndExitByPeak(InJP2(codestream, 8192, 8192, 1)), ::testing::ExitedWithCode(0), "");
 }
 
 TBitmap& JP2Gradient(TBitmap& bitmap) {

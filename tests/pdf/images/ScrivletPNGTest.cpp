@@ -153,5 +153,34 @@ TEST(PNGReader, ColourTypesWithDepthsTheyDoNotAllowGiveNothing) {
     }
 }
 
+// A header asking for more rows than its data can inflate to (4096 x 4096 RGBA, 64 MB, over a
+// few dozen bytes) gives nothing instead of memory for rows that would never come; a header its
+// data can fill still decodes, rows past the data's end white.
+TEST(PNGReader, MemoryFollowsTheDataNotTheHeader) {
+    auto file = [](std::uint32_t width, std::uint32_t height) {
+        std::string header("IHDR\0\0\0\0\0\0\0\0\x08\x06\0\0\0", 17);
+        for (int k = 0; k < 4; ++k) {
+            header[4 + k] = static_cast<char>(width >> (24 - 8 * k));
+            header[8 + k] = static_cast<char>(height >> (24 - 8 * k));
+        }
+        const std::string idat = "IDAT" + FlateCompressStr(std::string(2 * (1 + 4 * 4), '\x20'));
+        return Chunks({{13, header}, {static_cast<std::uint32_t>(idat.size() - 4), idat}, {0, "IEND"}});
+    };
+    const std::string claimed = file(4096, 4096);
+    TStringStream stream(claimed);
+    TPNGReader reader;
+    reader.LoadFromStream(stream);
+    EXPECT_TRUE(reader.ColorSamples.empty());
+    EXPECT_TRUE(reader.AlphaSamples.empty());
+    TPNGPixels pixels;
+    EXPECT_FALSE(DecodePNGPixels(claimed, pixels));
+    EXPECT_TRUE(pixels.Pixels.empty());
+
+    ASSERT_TRUE(DecodePNGPixels(file(4, 6), pixels));
+    EXPECT_EQ(pixels.Pixels.size(), 24u);
+    EXPECT_EQ(pixels.Pixels[0], 0x20202020u);
+    EXPECT_EQ(pixels.Pixels[23], 0xFFFFFFFFu);
+}
+
 }  // namespace
 }  // namespace parch

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GraphicsColorCase{"/ICC3 cs 0.2 0.4 0.6 sc", "DeviceRGB", 0x996633},
                       GraphicsColorCase{"/ICC1 cs 1 sc", "DeviceGray", 0xFFFFFF},
                       GraphicsColorCase{"/Gray cs 0.5 sc", "DeviceGray", 0x808080},
-                      GraphicsColorCase{"/Cal cs 1 0 0 sc", "DeviceRGB", 0x0000FF},
+                      GraphicsColorCase{"/Cal cs 1 0 0 sc", "CalRGB0", 0x4300FF},
                       GraphicsColorCase{"/Idx cs 1 sc", "Indexed0", 0x00FF00}, GraphicsColorCase{"/Idx cs 7 sc", "Indexed0", 0xFF0000},
                       GraphicsColorCase{"/IdxGray cs 1 scn", "Indexed0", 0x808080},
                       GraphicsColorCase{"/Sep cs 1 scn", "Separation0", 0x0000FF},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,11 @@
 
 namespace parch {
 namespace {
+
+std::string FontCollectionTestReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 class ScrivletFontCollectionTest : public ::testing::Test {
 protected:
@@ -343,7 +350,7 @@ TEST_F(ScrivletFontCollectionTest, SimpleFontCodesAreSingleBytesAndUnknownTextIs
 
 TEST_F(ScrivletFontCollectionTest, SymbolicTrueTypeNamesGlyphsByCodeAndKeepsDifferencesForText) {
     fonts.RasterizeGlyphs = true;
-    objects.DefineStream(7, "<< >>", "not really a font program");
+    objects.DefineStream(7, "<< >>", FontCollectionTestReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     objects.Define(6, "<< /Type /FontDescriptor /Flags 4 /FontFile2 7 0 R >>");
     const TPDFFontCollectionData& font = Select(
         "<< /Subtype /TrueType /BaseFont /Wingdings /FontDescriptor 6 0 R "
@@ -358,6 +365,41 @@ TEST_F(ScrivletFontCollectionTest, SymbolicTrueTypeNamesGlyphsByCodeAndKeepsDiff
     keeping.SelectFont(objects.Ref(5));
     EXPECT_EQ(keeping.CurrentFont->GlyphNames[65], "alpha");
     EXPECT_EQ(keeping.CurrentFont->GlyphNames[66], "CID:66");
+}
+
+// A program that holds no glyph it could draw gives way to the installed font of the name, as if
+// none were embedded: the text shows in the stand-in rather than not at all.
+TEST_F(ScrivletFontCollectionTest, UnreadableEmbeddedProgramGivesWayToAnInstalledFont) {
+    struct Case {
+        const char* name;
+        const char* fontFileKey;
+        const char* streamDictionary;
+        std::string program;
+        const char* subtype;
+    };
+    const Case cases[] = {
+        {"TrueType of no tables", "FontFile2", "<< >>", "not really a font program", "TrueType"},
+        {"empty CFF", "FontFile3", "<< /Subtype /Type1C >>", "", "Type1"},
+        {"damaged CFF", "FontFile3", "<< /Subtype /Type1C >>", std::string("\x01\x00\x04\x01") + std::string(40, '\xff'),
+         "Type1"},
+        {"Type 1 without eexec", "FontFile", "<< /Length1 20 /Length2 20 /Length3 0 >>", std::string(40, 'x'), "Type1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfont::FontObjects caseObjects;
+        caseObjects.DefineStream(7, c.streamDictionary, c.program);
+        caseObjects.Define(6, std::string("<< /Type /FontDescriptor /Flags 32 /") + c.fontFileKey + " 7 0 R >>");
+        caseObjects.Define(5, std::string("<< /Subtype /") + c.subtype +
+                                  " /BaseFont /Helvetica /FontDescriptor 6 0 R /Encoding /WinAnsiEncoding >>");
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.SelectFont(caseObjects.Ref(5));
+        ASSERT_NE(collection.CurrentFont, nullptr);
+        EXPECT_EQ(InstalledFamily(*collection.CurrentFont), "Nimbus Sans");
+        testfont::RecordingCanvas canvas;
+        EXPECT_TRUE(collection.CurrentFont->Rasterizer->RenderGlyph(canvas, TPDFMatrix{}, 0, 0, "A"));
+        EXPECT_FALSE(canvas.Calls.empty());
+    }
 }
 
 TEST_F(ScrivletFontCollectionTest, StreamReadsAreBracketedByTheCallbacks) {

@@ -193,6 +193,45 @@ TEST(ScrivletType1Decoder, FontFileWithoutLengthsHasNoGlyphs) {
     EXPECT_FALSE(decoder.SplitFontFile(stream));
 }
 
+// A .pfb segment header before each part.
+std::string Type1TestSegment(int type, const std::string& bytes) {
+    std::string header{'\x80', static_cast<char>(type)};
+    for (int shift = 0; shift < 32; shift += 8) header += static_cast<char>((bytes.size() >> shift) & 0xFF);
+    return header + bytes;
+}
+
+// Programs whose lengths do not cut them where they are made (a clear-text length beyond the
+// data, or one that stops short of "eexec"), or that keep their .pfb segment headers, are cut
+// by their own contents and load the same glyphs.
+TEST(ScrivletType1Decoder, FontFileCutByItsContentsWhereItsLengthsMislead) {
+    const std::string program = testtype1::ReadFile(kType1Fixtures + "ParchT1Basic.t1");
+    const testtype1::FontFileLengths lengths = testtype1::SplitLengths(program);
+    testfont::FontObjects objects;
+    const auto plain = testtype1::LoadProgram(objects, program, lengths);
+    ASSERT_GT(plain->GlyphNames().GetCount(), 0);
+
+    testtype1::FontFileLengths beyond = lengths, short_ = lengths;
+    beyond.length1 = 1000000000;
+    short_.length1 = lengths.length1 / 2;
+    const auto l1 = static_cast<std::size_t>(lengths.length1), l2 = static_cast<std::size_t>(lengths.length2);
+    const std::string segmented = Type1TestSegment(1, program.substr(0, l1)) +
+                                  Type1TestSegment(2, program.substr(l1, l2)) +
+                                  Type1TestSegment(1, program.substr(l1 + l2)) + std::string{'\x80', '\x03'};
+    const std::pair<const char*, std::unique_ptr<TPDFType1Decoder>> loaded[] = {
+        {"length1 beyond the data", testtype1::LoadProgram(objects, program, beyond)},
+        {"length1 short of eexec", testtype1::LoadProgram(objects, program, short_)},
+        {"pfb segments", testtype1::LoadProgram(objects, segmented, lengths)},
+    };
+    for (const auto& [name, decoder] : loaded) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(decoder->GlyphNames().GetCount(), plain->GlyphNames().GetCount());
+        for (int i = 0; i < plain->GlyphNames().GetCount(); ++i) {
+            EXPECT_EQ(decoder->GlyphNames().Get(i), plain->GlyphNames().Get(i));
+            EXPECT_EQ(decoder->CharStrings().Get(i), plain->CharStrings().Get(i));
+        }
+    }
+}
+
 // The decoded size of a compressed font file is only announced by its lengths: true, far too
 // large or too small, the font loads the same glyphs as from its plain file.
 TEST(ScrivletType1Decoder, CompressedFontFileLoadsWhateverItsLengthsAnnounce) {

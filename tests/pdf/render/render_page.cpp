@@ -80,6 +80,7 @@ int PrintPageText(const char* path, int page, const std::string& password) {
     renderer.Kind = kRenderTextFunnel;
     renderer.Resolution = 72;
     renderer.Page = pageTree->GetPageDict(page);
+    renderer.Catalog = api.SelectedDocument()->GetRoot();
     fonts.RasterizeGlyphs = true;  // as the page output loads fonts
     const bool rendered = renderer.PreparePage();
     if (!renderer.ErrorText.empty()) std::fprintf(stderr, "%s\n", renderer.ErrorText.c_str());

@@ -86,14 +86,14 @@ class Xvfb {
 public:
     // The server picks a free display number itself and tells it through a pipe, so tests that
     // start servers at the same moment never share one.
-    Xvfb() {
+    explicit Xvfb(const std::string& screen = "800x600x24") {
         int told[2];
         if (pipe(told) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
             close(told[0]);
             const std::string fd = std::to_string(told[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
         }

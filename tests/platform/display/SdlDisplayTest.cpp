@@ -137,6 +137,18 @@ std::vector<std::string> RunOnScreen(const Xvfb& server) {
     drop.drop.windowID = press.button.windowID;
     drop.drop.file = SDL_strdup("/tmp/dropped.pdf");
     SDL_PushEvent(&drop);
+    // SDL tells the files of one drop one by one between its begin and its end: the window gets
+    // them in one drop, in their order.
+    SDL_Event dropEdge{};
+    dropEdge.type = SDL_DROPBEGIN;
+    dropEdge.drop.windowID = press.button.windowID;
+    SDL_PushEvent(&dropEdge);
+    for (const char* name : {"/tmp/first.pdf", "/tmp/second.pdf", "/tmp/third.pdf"}) {
+        drop.drop.file = SDL_strdup(name);
+        SDL_PushEvent(&drop);
+    }
+    dropEdge.type = SDL_DROPCOMPLETE;
+    SDL_PushEvent(&dropEdge);
     PumpAll(*display);
     seen.insert(seen.end(), received.begin(), received.end());
 
@@ -225,7 +237,7 @@ TEST_F(SdlDisplayOnXvfb, DragEndsWhereThePointerIsReleased) {
 TEST_F(SdlDisplayOnXvfb, ShowsWindowsAndFeedsInputUnderXvfb) {
     std::string report = Report(&RunOnScreen);
     // Posted messages come before input, as the queue orders them.
-    EXPECT_EQ(report, "inside 255\noutside 0\ndrop 1 /tmp/dropped.pdf\nclick 12,7\nclipboard caf\xC3\xA9\n");
+    EXPECT_EQ(report, "inside 255\noutside 0\ndrop 1 /tmp/dropped.pdf\ndrop 3 /tmp/first.pdf\nclick 12,7\nclipboard caf\xC3\xA9\n");
 }
 
 // Which of the named windows holds the X keyboard: its name, or "none". Looked at once the

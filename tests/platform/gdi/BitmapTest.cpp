@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "GdiTestSupport.h"
+#include "LittleMemory.h"
 #include "platform/gdi/BmpFile.h"
 #include "platform/gdi/PixelView.h"
 
@@ -301,6 +302,45 @@ TEST(BmpFile, HugeDeclaredSizesAreRefusedBeforeAllocating) {
     std::string error;
     EXPECT_EQ(DecodeBmp(file.data(), file.size(), error), nullptr);
     EXPECT_EQ(error, "BMP is too large");
+}
+
+// Decodes with 64 MB of address space to spare; exits 0 when the decoder names the damage
+// (rather than running out of memory first).
+[[noreturn]] void DecodeWithLittleMemoryAndExit(const std::vector<BYTE>& file, const std::string& expected) {
+    test::LeaveLittleAddressSpace();
+    std::string error;
+    const bool decoded = DecodeBmp(file.data(), file.size(), error) != nullptr;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(!decoded && error == expected ? 0 : 1);
+}
+
+// A file of a few hundred bytes whose data ends early takes no memory for the picture its
+// header declares (256 MB here): the damage is found first.
+TEST(BmpFile, DataIsCheckedBeforeThePictureIsAllocated) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#endif
+    auto plain = SmallBmp(32);
+    Put32(plain, 18, 8192);
+    Put32(plain, 22, 8192);
+    // An RLE8 picture of 16384 x 16384 whose runs stop without an end code.
+    std::vector<BYTE> rle(14 + 40 + 256 * 4, 0);
+    rle[0] = 'B';
+    rle[1] = 'M';
+    Put32(rle, 10, static_cast<std::uint32_t>(rle.size()));
+    Put32(rle, 14, 40);
+    Put32(rle, 18, 16384);
+    Put32(rle, 22, 16384);
+    Put32(rle, 26, 1 | (8 << 16));
+    Put32(rle, 30, BI_RLE8);
+    for (int run = 0; run < 40; ++run) rle.insert(rle.end(), {200, 7});
+    struct Case {
+        const char* what;
+        const std::vector<BYTE>& file;
+        const char* error;
+    };
+    for (const Case& c : {Case{"plain", plain, "BMP pixel data is truncated"}, Case{"RLE8", rle, "BMP compressed data is truncated"}})
+        EXPECT_EXIT(DecodeWithLittleMemoryAndExit(c.file, c.error), ::testing::ExitedWithCode(0), "") << c.what;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // recorded through the test parent.
 
 #include <cstring>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "platform/display/PngFile.h"
@@ -209,6 +210,53 @@ TEST_F(ComboBoxEx, CallbackItemsAskTheParentWhenDrawn) {
     EXPECT_TRUE(SendMessage(combo, CBEM_GETITEMA, 0, reinterpret_cast<LPARAM>(&read)));
     EXPECT_EQ(read.pszText, LPSTR_TEXTCALLBACKA);  // still left to the parent
     notify = nullptr;
+}
+
+// While it answers for a callback item, the parent may add items before it, delete it or
+// destroy the combo: an answer to keep goes to the item where it is now, or nowhere.
+TEST_F(ComboBoxEx, TheParentMayChangeTheItemsWhileItAnswersForOne) {
+    enum class Strike { InsertBefore, DeleteIt, Destroy };
+    struct Case {
+        Strike strike;
+        LRESULT count;        // items afterwards, -1 when the combo is gone
+        INT_PTR keptAt;       // where the kept answer is read, -1 for nowhere
+    };
+    for (const Case& c : {Case{Strike::InsertBefore, 9, 8}, Case{Strike::DeleteIt, 0, -1}, Case{Strike::Destroy, -1, -1}}) {
+        SCOPED_TRACE(static_cast<int>(c.strike));
+        HWND combo = MakeCombo(CBS_DROPDOWNLIST, 0);
+        COMBOBOXEXITEMA item;
+        item.mask = CBEIF_TEXT;
+        item.iItem = 0;
+        item.pszText = LPSTR_TEXTCALLBACKA;
+        SendMessage(combo, CBEM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        bool struck = false;
+        notify = [&](const NMHDR* h) -> std::optional<LRESULT> {
+            if (h->code != CBEN_GETDISPINFOA) return std::nullopt;
+            auto* note = const_cast<NMCOMBOBOXEX*>(reinterpret_cast<const NMCOMBOBOXEX*>(h));
+            std::strcpy(note->ceItem.pszText, "given");
+            note->ceItem.mask |= CBEIF_DI_SETITEM;
+            if (std::exchange(struck, true)) return 0;
+            if (c.strike == Strike::InsertBefore)
+                for (int i = 0; i < 8; ++i) Insert(combo, 0, "new " + std::to_string(i), 0, 0, 0);
+            else if (c.strike == Strike::DeleteIt) SendMessage(combo, CBEM_DELETEITEM, 0, 0);
+            else DestroyWindow(combo);
+            return 0;
+        };
+        SendMessage(combo, CB_SETCURSEL, 0, 0);
+        RedrawWindow(Inner(combo), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+        EXPECT_TRUE(struck);
+        notify = nullptr;
+        if (c.count < 0) {
+            EXPECT_FALSE(IsWindow(combo));
+            continue;
+        }
+        EXPECT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), c.count);
+        if (c.keptAt >= 0) {
+            EXPECT_EQ(TextOf(combo, c.keptAt), "given");
+            EXPECT_EQ(TextOf(combo, 0), "new 7");
+        }
+        DestroyWindow(combo);
+    }
 }
 
 TEST_F(ComboBoxEx, DroppedItemsShowPicturesAtTheirIndent) {

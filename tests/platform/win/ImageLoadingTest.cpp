@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/gdi/IconFile.h"
 #include "platform/gdi/PngFile.h"
 #include "platform/win/ImageLists.h"
 #include "platform/win/ImageLoading.h"
+#include "tests/platform/gdi/LittleMemory.h"
 #include "tests/platform/win/ImageTestSupport.h"
 
 namespace parch {
@@ -244,18 +244,9 @@ std::string WithSize(std::string png, std::uint32_t width, std::uint32_t height)
     return png;
 }
 
-std::size_t AddressSpaceInUse() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // Decodes with 64 MB of address space to spare, and exits 0 when the decoder comes back at all.
 [[noreturn]] void DecodeWithLittleMemoryAndExit(const std::string& png) {
-    const rlim_t spare = AddressSpaceInUse() + (rlim_t{64} << 20);
-    const rlimit limit{spare, spare};
-    setrlimit(RLIMIT_AS, &limit);
+    test::LeaveLittleAddressSpace();
     DecodedPixels pixels;
     std::string error;
     DecodePng(reinterpret_cast<const BYTE*>(png.data()), png.size(), pixels, error);

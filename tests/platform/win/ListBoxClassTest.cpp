@@ -372,6 +372,40 @@ TEST_F(ListBox, OwnerDrawnItemsAreMeasuredAndDrawnByTheParent) {
     EXPECT_EQ(measured, (Lines{"2 7 item 0 data 0"}));  // once, when made
 }
 
+// The owner may empty the list, or destroy it, while it measures an item being added.
+TEST_F(ListBox, TheOwnerMayChangeTheItemsWhileMeasuringOne) {
+    struct Case {
+        const char* what;
+        bool destroy;
+        LRESULT added;
+    };
+    for (const Case& c : {Case{"emptied", false, 2}, Case{"destroyed", true, LB_ERR}}) {
+        SCOPED_TRACE(c.what);
+        HWND list = nullptr;
+        bool strike = false;
+        answer = [&](UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+            if (m != WM_MEASUREITEM) return std::nullopt;
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->itemHeight = 30;
+            if (strike) c.destroy ? DestroyWindow(list) : SendMessage(list, LB_RESETCONTENT, 0, 0);
+            return 1;
+        };
+        list = MakeList(LBS_OWNERDRAWVARIABLE, 0);
+        SendMessage(list, LB_ADDSTRING, 0, 100);
+        SendMessage(list, LB_ADDSTRING, 0, 200);
+        strike = true;
+        EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, 300), c.added);
+        strike = false;
+        EXPECT_EQ(IsWindow(list), !c.destroy);
+        if (!c.destroy) {
+            EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 0);
+            EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, 400), 0);
+            EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 0, 0), 30);
+            DestroyWindow(list);
+        }
+        answer = nullptr;
+    }
+}
+
 TEST_F(ListBox, WantKeyboardInputAsksTheParentFirst) {
     LRESULT reply = -2;
     Lines asked;

@@ -252,6 +252,13 @@ TEST_F(ListView, ColumnsMirrorIntoTheHeaderAndKeepTheirOrder) {
 
     EXPECT_TRUE(SendMessage(h, LVM_DELETECOLUMN, 0, 0));
     EXPECT_EQ(SendMessage(header, HDM_GETITEMCOUNT, 0, 0), 1);
+
+    // A negative width set on the header is taken as 0, and the column follows what was taken.
+    hi.cxy = -7;
+    EXPECT_TRUE(SendMessage(header, HDM_SETITEM, 0, reinterpret_cast<LPARAM>(&hi)));
+    SendMessage(header, HDM_GETITEM, 0, reinterpret_cast<LPARAM>(&hi));
+    EXPECT_EQ(hi.cxy, 0);
+    EXPECT_EQ(SendMessage(h, LVM_GETCOLUMNWIDTH, 0, 0), 0);
 }
 
 TEST_F(ListView, AReportViewMakesItsHeaderAndAnnouncesIt) {
@@ -547,6 +554,23 @@ TEST_F(ListView, CallbackTextsAreAskedOfTheParent) {
         return 0;
     };
     EXPECT_EQ(Text(h, 0), kAnswer);
+
+    // A parent that empties the list while it answers leaves the rest of the item unread.
+    answers[LVN_GETDISPINFO] = [h](NMHDR*) -> LRESULT {
+        SendMessage(h, LVM_DELETEALLITEMS, 0, 0);
+        return 0;
+    };
+    char buffer[16];
+    LVITEM read;
+    read.mask = LVIF_TEXT | LVIF_INDENT;
+    read.iItem = 0;
+    read.iSubItem = 0;
+    read.pszText = buffer;
+    read.cchTextMax = sizeof buffer;
+    read.iIndent = 5;
+    SendMessage(h, LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&read));
+    EXPECT_EQ(SendMessage(h, LVM_GETITEMCOUNT, 0, 0), 0);
+    EXPECT_EQ(read.iIndent, 5);
 }
 
 // The parent's answer may hold broken UTF-8, given as its own string or copied into the

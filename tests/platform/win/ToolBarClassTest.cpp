@@ -251,6 +251,27 @@ TEST_F(ToolBar, TheDropDownArrowAsksTheParentAndFollowsItsAnswer) {
     }
 }
 
+// The parent may destroy the bar from its drop-down menu: the bar reads nothing of itself after.
+TEST_F(ToolBar, TheParentMayDestroyTheBarWhileItDropsDown) {
+    for (LRESULT answer : {TBDDRET_DEFAULT, TBDDRET_TREATPRESSED}) {
+        HWND bar = MakeBar();
+        notify = [&](const NMHDR* h) -> std::optional<LRESULT> {
+            if (h->code != TBN_DROPDOWN) return std::nullopt;
+            DestroyWindow(bar);
+            return answer;
+        };
+        const RECT r = Item(bar, 6);
+        const POINT p = ScreenPointOf(bar, r.left + 4, (r.top + r.bottom) / 2);
+        display.Click(p.x, p.y);
+        display.PumpMessages();
+        EXPECT_FALSE(IsWindow(bar));
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(log, Lines{}) << answer;
+        notify = nullptr;
+        log.clear();
+    }
+}
+
 TEST_F(ToolBar, FlatBarsTrackTheHotButtonButNeverADisabledOne) {
     HWND bar = MakeBar();
     EXPECT_EQ(SendMessage(bar, TB_GETHOTITEM, 0, 0), -1);

@@ -496,7 +496,9 @@ TEST_F(TreeView, TheParentMayDeleteItemsWhileAncestorsOpenForAnItem) {
         const WPARAM how = c.message == TVM_SELECTITEM ? TVGN_CARET : 0;
         const LRESULT result = SendMessage(tree, c.message, how, reinterpret_cast<LPARAM>(a2a));
         answer = nullptr;
-        if (c.message != TVM_SELECTITEM) EXPECT_EQ(result, 0) << c.deletedAtOpening;
+        if (c.message != TVM_SELECTITEM) {
+            EXPECT_EQ(result, 0) << c.deletedAtOpening;
+        }
         EXPECT_EQ(Next(nullptr, TVGN_CARET) == a2a, false) << c.deletedAtOpening;
         EXPECT_EQ(SendMessage(tree, TVM_GETEDITCONTROL, 0, 0), 0) << c.deletedAtOpening;
         DestroyWindow(tree);

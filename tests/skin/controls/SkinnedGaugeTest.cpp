@@ -306,6 +306,23 @@ TEST_F(SkinnedGauge, LightRunsAcrossTheBarOnTheClockAndWaitsPastItsEnd) {
     EXPECT_EQ(gauge->ElapsedCycleTime(), 22);
 }
 
+TEST_F(SkinnedGauge, EmptyBarStopsTheLightUntilItHasProgress) {
+    auto* gauge = NewGauge();
+    gauge->SetProgress(0);
+    gauge->Loaded();
+    ASSERT_TRUE(gauge->AnimationRunning());
+    RunClock(22);
+    EXPECT_FALSE(gauge->AnimationRunning()) << "an idle gauge wakes the program for nothing";
+    gauge->SetProgress(30);
+    ASSERT_TRUE(gauge->AnimationRunning());
+    RunClock(22);
+    EXPECT_EQ(gauge->LightPosition(), -300 + 15) << "the light starts a new cycle at once";
+    // Emptied again, the running cycle ends and the light sleeps.
+    gauge->SetProgress(0);
+    RunClock(22 * 110);
+    EXPECT_FALSE(gauge->AnimationRunning());
+}
+
 TEST_F(SkinnedGauge, UnskinnedTickStopsTheTimer) {
     auto* gauge = NewGauge();
     gauge->Loaded();

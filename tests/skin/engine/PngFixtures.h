@@ -2,6 +2,7 @@
 // Small PNG files made in memory with libpng, for tests that need a picture file's bytes.
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -38,6 +39,17 @@ inline std::string SolidPng(int width, int height, std::uint8_t r, std::uint8_t 
     std::vector<std::uint8_t> samples;
     for (int i = 0; i < width * height; ++i) samples.insert(samples.end(), {r, g, b, a});
     return EncodePng(width, height, samples);
+}
+
+// The PNG with its header's width and height changed, the header's checksum made right again.
+inline std::string WithPngSize(std::string png, std::uint32_t width, std::uint32_t height) {
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) png[at + k] = static_cast<char>(v >> (24 - 8 * k));
+    };
+    put(16, width);
+    put(20, height);
+    put(29, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));  // "IHDR" and its data
+    return png;
 }
 
 }  // namespace parch::test

@@ -10,6 +10,7 @@
 
 #include "platform/gdi/Bitmaps.h"
 #include "skin/engine/acPNG.h"
+#include "tests/skin/engine/PngFixtures.h"
 
 namespace parch {
 namespace {
@@ -237,6 +238,29 @@ TEST(PngReader, StraightAlphaAndItsFinishingSteps) {
     EXPECT_EQ(p[0], 50);
     EXPECT_EQ(p[4], 0);
     EXPECT_EQ(p[6], 0);
+}
+
+// A header asking for more than its data can inflate to is refused before the bitmap is
+// allocated (8192 x 8192 pixels, 256 MB, from a file of a few hundred bytes); a header its data
+// can fill still loads, even when the data ends early.
+TEST(PngReader, MemoryFollowsTheDataNotTheHeader) {
+    const std::string small = test::SolidPng(16, 16, 10, 20, 30, 255);
+    for (auto [width, height] : {std::pair{8192u, 8192u}, std::pair{1u, 1u << 24}, std::pair{1u << 20, 64u}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        TStringStream stream(test::WithPngSize(small, width, height));
+        TPNGGraphic png;
+        try {
+            png.LoadFromStream(stream);
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), "Cannot load image. The PNG image is too large.");
+        }
+        EXPECT_LE(static_cast<std::int64_t>(png.Width()) * png.Height(), 16 * 16);
+    }
+    TStringStream taller(test::WithPngSize(small, 16, 64));
+    TPNGGraphic png;
+    png.LoadFromStream(taller);
+    EXPECT_EQ(png.Height(), 64);
 }
 
 // A reader object used twice starts each load afresh (no gamma of the first image).

@@ -9,7 +9,9 @@
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Resources.h"
+#include "resources/EmbeddedResources.h"
 #include "skin/engine/acAlphaImageList.h"
+#include "skin/engine/sConst.h"
 #include "skin/engine/sSkinEngineClasses.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/engine/PngFixtures.h"
@@ -85,6 +87,48 @@ TEST_F(SkinEngineClasses, ManagerAndImageListComeFromTheDescription) {
     delete form;
 }
 
+// The menus' extra-line font is stored as the manager's own nested properties.
+TEST_F(SkinEngineClasses, MenuExtraLineFontComesFromTheDescription) {
+    auto* form = new TForm(&app);
+    form->ReadDescription(FormWith({{"TsSkinManager",
+                                     "Skins",
+                                     {{"MenuSupport.IcoLineSkin", "ICONS"},
+                                      {"MenuSupport.ExtraLineFont.Color", "clMaroon"},
+                                      {"MenuSupport.ExtraLineFont.Height", "-15"},
+                                      {"MenuSupport.ExtraLineFont.Name", "MS Sans Serif"}},
+                                     {},
+                                     {}}}),
+                          {});
+    auto* manager = dynamic_cast<TsSkinManager*>(form->FindComponent("Skins"));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->MenuSupport.IcoLineSkin, "ICONS");
+    TFont& font = manager->MenuSupport.ExtraLineFont();
+    EXPECT_EQ(font.Name(), "MS Sans Serif");
+    EXPECT_EQ(font.Height(), -15);
+    EXPECT_EQ(font.Color(), clMaroon);
+    delete form;
+}
+
+// A numbered resource is named as "#" and its number: the program's built-in skin.
+TEST_F(SkinEngineClasses, StoredSkinDataFromANumberedResource) {
+    auto* form = new TForm(&app);
+    const std::string number = "#" + std::to_string(kInternalSkinResource);
+    form->ReadDescription(FormWith({{"TsSkinManager",
+                                     "Skins",
+                                     {{"InternalSkins.0.Name", kInternalSkinName},
+                                      {"InternalSkins.0.Data", number},
+                                      {"SkinName", kInternalSkinName}},
+                                     {},
+                                     {}}}),
+                          {});
+    auto* manager = dynamic_cast<TsSkinManager*>(form->FindComponent("Skins"));
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->InternalSkins().Count(), 1);
+    EXPECT_EQ(manager->InternalSkins().Items(0).Data, ReadEmbeddedResource(kInternalSkinResource));
+    EXPECT_TRUE(manager->SkinData().SkinActive);
+    delete form;
+}
+
 TEST_F(SkinEngineClasses, BadDescriptionsAreRefusedByName) {
     struct Case {
         const char* className;
@@ -93,10 +137,15 @@ TEST_F(SkinEngineClasses, BadDescriptionsAreRefusedByName) {
     };
     const Case cases[] = {
         {"TsSkinManager", "InternalSkins.0.Data", "NOSUCHRESOURCE"},
+        {"TsSkinManager", "InternalSkins.0.Data", "#17"},
+        {"TsSkinManager", "InternalSkins.0.Data", "#99999999999999999999"},
         {"TsSkinManager", "InternalSkins.3.Name", "gap"},
         {"TsSkinManager", "AnimEffects.FormShow.Time", "70000"},
         {"TsSkinManager", "AnimEffects.Nothing.Time", "1"},
         {"TsSkinManager", "Colour", "1"},
+        {"TsSkinManager", "MenuSupport.ExtraLineFont.Height", "tall"},
+        {"TsSkinManager", "MenuSupport.ExtraLineFont.Pitch", "fpFixed"},
+        {"TsSkinManager", "MenuSupport.ExtraLine", "1"},
         {"TsAlphaImageList", "Items.0.ImgData", ""},
         {"TsAlphaImageList", "Items.0.ImageFormat", "ifGIF"},
     };

@@ -19,28 +19,10 @@
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
+#include "tests/skin/engine/AnimationFixtures.h"
 
 namespace parch::test {
 namespace {
-
-// Passes time on and calls watch() each time an animation is about to sleep, its frame shown.
-class DialogFrameClock final : public Clock {
-public:
-    DialogFrameClock(Clock& inner, std::function<void()> watch) : inner_(inner), watch_(std::move(watch)) {}
-    std::uint64_t NowMs() override { return inner_.NowMs(); }
-    void Sleep(std::uint64_t ms) override {
-        watch_();
-        inner_.Sleep(ms);
-    }
-    void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
-                   std::uint64_t deadlineMs) override {
-        inner_.WaitUntil(lock, signal, deadlineMs);
-    }
-
-private:
-    Clock& inner_;
-    std::function<void()> watch_;
-};
 
 COLORREF DialogScreenPixel(POINT at) {
     HBITMAP screen = CaptureScreen();
@@ -137,7 +119,7 @@ protected:
     }
     // Runs the action with watch() called at every frame an animation shows.
     void Watched(const std::function<void()>& action, std::function<void()> watch) {
-        SetClock(std::make_shared<DialogFrameClock>(display.Clock(), std::move(watch)));
+        SetClock(std::make_shared<FrameWatchClock>(display.Clock(), std::move(watch)));
         action();
         SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
         display.PumpMessages();

@@ -55,6 +55,8 @@ protected:
 // A message box (a close button only, hot and pressed too) and a sizeable dialog, each active
 // and inactive.
 TEST_F(DialogFaces, MessageBoxAndSizeableDialog) {
+    // The frame itself shows a hot or pressed button, not a fading window over it.
+    manager.Effects.AllowGlowing = false;
     // The reference script's DIALOG_KINDS: the frame, the caption and where each title button
     // lies (its code, left and top).
     struct Place {

@@ -13,6 +13,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/Hooks.h"
+#include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "skin/engine/sSkinTables.h"
@@ -327,6 +328,54 @@ TEST_F(DialogFrameTest, CaptionHitTestingFindsTheButtonPaintedUnderEveryPixel) {
 }
 
 // ---- Title buttons and the mouse
+
+// With glowing allowed a button's hot look fades in over it (the close button in its glow,
+// larger than the button) and fades out once the mouse left; without, the image shows the
+// state at once.
+TEST_F(DialogFrameTest, TitleButtonStatesFadeAndGlowWhenGlowingIsAllowed) {
+    const int closeGlow = manager.FindOwnMaskIndex("GLOBALINFO", "BICONCLOSEGLOW0");
+    ASSERT_GE(closeGlow, 0);
+    const int glowWidth = MaskFrameWidth(manager.Tables().Masks[static_cast<size_t>(closeGlow)]);
+    auto tick = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            display.AdvanceTime(TacSBAnimation::kInterval);
+            display.PumpMessages();
+        }
+    };
+    for (bool glowing : {true, false}) {
+        SCOPED_TRACE(glowing ? "glowing" : "not glowing");
+        manager.Effects.AllowGlowing = glowing;
+        HWND dialog = MakeDialog(kSizeableDialogStyle);
+        TacDialogWnd* adapter = DialogAdapterOf(dialog);
+        ASSERT_NE(adapter, nullptr);
+        for (int code : {HTCLOSE, HTMAXBUTTON}) {
+            SCOPED_TRACE("code " + std::to_string(code));
+            const TacTitleButton& button = *adapter->Button(code);
+            const POINT centre = ButtonCentre(dialog, button);
+            SetCursorPos(centre.x, centre.y);
+            EXPECT_EQ(SendMessage(dialog, WM_NCHITTEST, 0, ScreenPoint(centre)), code);
+            EXPECT_EQ(button.State, 1);
+            ASSERT_EQ(button.Animation != nullptr, glowing);
+            if (!glowing) continue;
+            tick(TacSBAnimation::kHoverSteps + 2);
+            EXPECT_EQ(button.Animation->FadeSteps, -1) << "the fade-in completed";
+            ASSERT_NE(button.Animation->GlowForm(), nullptr);
+            EXPECT_TRUE(IsWindowVisible(button.Animation->GlowForm()->Handle()));
+            const RECT shown = WindowRect(button.Animation->GlowForm()->Handle());
+            if (code == HTCLOSE) EXPECT_EQ(shown.right - shown.left, glowWidth);
+            else EXPECT_EQ(shown.right - shown.left, button.Rect.right - button.Rect.left);
+            // Away from the button: the animation notices, the button turns normal and fades out.
+            SetCursorPos(centre.x, centre.y + 200);
+            tick(TacSBAnimation::kHoverSteps + 4);
+            EXPECT_EQ(button.State, 0);
+            ASSERT_NE(button.Animation, nullptr);
+            EXPECT_EQ(button.Animation->State, -1);
+            EXPECT_EQ(button.Animation->GlowForm(), nullptr);
+        }
+        DestroyWindow(dialog);
+        display.PumpMessages();
+    }
+}
 
 TEST_F(DialogFrameTest, TheCloseButtonClosesOnlyWhenReleasedOverIt) {
     HWND dialog = MakeDialog(kMessageBoxStyle);

@@ -288,6 +288,21 @@ TEST_F(FormAnimationTest, HideFadesASnapshotWhereTheFormWasAndLeavesNothingBehin
     EXPECT_EQ(VisibleTopLevelWindows(), 0);
 }
 
+// The handler hears which animation of the form ended.
+TEST_F(FormAnimationTest, AfterAnimationNamesTheAnimationThatEnded) {
+    manager.AnimEffects.FormHide = TacFormAnimation{true, 60, atFading};
+    TForm* form = MakeForm();
+    std::vector<TacAnimEvent> ended;
+    provider->OnAfterAnimation = [&](TacAnimEvent animType) { ended.push_back(animType); };
+    form->Show();
+    display.PumpMessages();
+    EXPECT_EQ(ended, (std::vector<TacAnimEvent>{aeShowing}));
+    form->Hide();
+    for (int i = 0; i < 8; ++i) Tick(12);
+    EXPECT_EQ(ended, (std::vector<TacAnimEvent>{aeShowing, aeHiding}));
+    delete form;
+}
+
 TEST_F(FormAnimationTest, HideWithoutAnimationLeavesNoCoverOrSnapshot) {
     struct Case {
         const char* name;

@@ -148,6 +148,8 @@ TEST_F(FormClientTest, ClientShowsTheFaceAndTheWindowlessChildren) {
         manager.SetExtendedBorders(c.Extended);
         TForm* form = MakeForm();
         auto* provider = new TsSkinProvider(form);
+        // The form keeps its own colour, so the skin's face can be told from it.
+        provider->SetUseGlobalColor(false);
         provider->SetDrawNonClientArea(c.SkinnedFrame);
         display.PumpMessages();
         SendMessage(form->Handle(), WM_NCACTIVATE, c.Active ? 1 : 0, 0);

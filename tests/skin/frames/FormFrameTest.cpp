@@ -282,6 +282,8 @@ TEST_F(FormFrameTest, TitleBackgroundFollowsTheFrameThroughResizes) {
 
 TEST_F(FormFrameTest, TitleIconGlyphs) {
     TForm* form = MakeForm();
+    // No caption: its plate would take the icon's place in the picture without icon.
+    form->SetCaption("");
     Show(form);
     auto* provider = new TsSkinProvider(form);
     provider->SetShowAppIcon(false);

@@ -94,5 +94,25 @@ TEST_F(FormSkinningServicesTest, FormsOfTheManagerAreFrozenWhileANewSkinIsApplie
     EXPECT_FALSE(services.IsFrozen(*form));
 }
 
+// The end of a skin change with its animation on is told to the form's handler, once.
+TEST_F(FormSkinningServicesTest, AfterAnimationHearsTheSkinChangeEnd) {
+    TsFormSkinning services;
+    TsSkinManager manager;
+    test::LoadInternalSkin(manager);
+    TForm* form = MakeForm(200, 100);
+    auto* provider = new TsSkinProvider(form);
+    Show(form);
+    std::vector<TacAnimEvent> ended;
+    provider->OnAfterAnimation = [&](TacAnimEvent animType) { ended.push_back(animType); };
+    for (bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "not animated");
+        ended.clear();
+        manager.AnimEffects.SkinChanging.Active = animated;
+        manager.SetHueOffset(animated ? 40 : 20);
+        display.PumpMessages();
+        EXPECT_EQ(ended, animated ? std::vector<TacAnimEvent>{aeSkinChanging} : std::vector<TacAnimEvent>{});
+    }
+}
+
 }  // namespace
 }  // namespace parch

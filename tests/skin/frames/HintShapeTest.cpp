@@ -161,6 +161,24 @@ TEST_F(HintLookTest, WithTheSkinEveryStyleLooksAlike) {
     }
 }
 
+// A skinned hint at the pointer starts below the pointer's picture, in every style.
+TEST_F(HintLookTest, SkinnedHintStartsBelowThePointersPicture) {
+    TsSkinManager skin;
+    LoadInternalSkin(skin);
+    manager->SetUseSkinData(true);
+    display.MoveMouse(300, 200);
+    for (TsHintStyle style : {hsSimply, hsComics, hsEllipse, hsBalloon}) {
+        manager->HintKind().SetStyle(style);
+        ASSERT_TRUE(manager->SkinUsed());
+        auto window = MakeStyledWindow(style);
+        window->ActivateHint(window->CalcHintRect(0, "Skinned hint"), "Skinned hint");
+        RECT placed;
+        GetWindowRect(window->Handle(), &placed);
+        EXPECT_EQ(placed.left, 300) << "style " << style;
+        EXPECT_EQ(placed.top, 200 + kHintCursorDrop) << "style " << style;
+    }
+}
+
 // The skinned hint against the "HINT" section of the internal skin composed by Pillow
 // (tools/make_hint_skin_fixture.py): colour, nine-part borders mask and its transparency.
 TEST_F(HintLookTest, SkinnedHintMatchesTheSectionComposedByPillow) {

@@ -508,6 +508,89 @@ TEST_F(MdiBorderWindowTest, AreaAndButtonsLieAtTheFormsPlaceInTheImage) {
 
 // The client shows the skin's "MDIAREA" around a normal child; the sheet (kept in build/ for
 // looking at) holds the parent with a maximized child and with a normal one.
+// ---- A maximized child's menu in the parent's menu line
+
+// The screen's pixels of a rectangle, row by row, and the same from a bitmap at an offset.
+std::vector<COLORREF> MdiPixelsOf(HDC dc, const RECT& r, POINT offset) {
+    std::vector<COLORREF> pixels;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) pixels.push_back(GetPixel(dc, x + offset.x, y + offset.y) & 0xFFFFFF);
+    return pixels;
+}
+
+// The child's items sort in between the parent's by group, its "Sheet" standing for the parent's
+// "Edit" of the same group; each is painted exactly where the bar hits it, on a second line when
+// the parent is too narrow for one.
+TEST_F(MdiSkinTest, MaximizedChildsMenuItemsShowInTheMenuLineWhereTheyAreHit) {
+    TMenuItem* edit = new TMenuItem(main->Menu());
+    edit->SetCaption("Edit");
+    edit->SetGroupIndex(1);
+    main->Menu()->Items()->Insert(1, edit);
+    windowItem->SetGroupIndex(9);
+    std::vector<std::string> painted;
+    SkinableMenusOf(manager).OnDrawItem = [&painted](TObject* sender, TCanvas&, RECT, TOwnerDrawState, TsMenuItemType kind) {
+        if (kind == smTopLine) painted.push_back(static_cast<TMenuItem*>(sender)->Caption());
+    };
+
+    struct Case {
+        const char* name;
+        int width;
+        bool wraps;
+    };
+    for (const Case& c : {Case{"one line", 520, false}, Case{"wrapped", 140, true}}) {
+        SCOPED_TRACE(c.name);
+        main->SetBounds(40, 30, c.width, 380);
+        TForm* child = NewChild("Report");
+        auto* menu = new TMainMenu(child);
+        for (auto [caption, group] : {std::pair{"Sheet", 1}, std::pair{"Tools", 5}}) {
+            TMenuItem* item = Add(menu->Items(), caption);
+            item->SetGroupIndex(static_cast<BYTE>(group));
+            Add(item, std::string(caption) + " item");
+        }
+        child->SetMenu(menu);
+        Maximize(child);
+        painted.clear();
+        provider->SkinData().BackgroundDirty = true;
+        SendMessage(main->Handle(), WM_NCPAINT, 1, 0);
+        display.PumpMessages();
+        EXPECT_EQ(painted, (std::vector<std::string>{"File", "Sheet", "Tools", "Window"}));
+
+        HWND window = main->Handle();
+        RECT band = win::MenuBarRect(window);
+        std::vector<RECT> places = win::MenuBarItemRects(window, band);
+        HMENU bar = GetMenu(window);
+        ASSERT_NE(provider->MenuLineImage(), nullptr);
+        TBitmap expected(band.right - band.left, band.bottom - band.top, pf32bit);
+        CopyPixels32(expected, 0, 0, *provider->MenuLineImage(), 0, 0, expected.Width(), expected.Height());
+        RECT windowRect{};
+        GetWindowRect(window, &windowRect);
+        auto shot = Screenshot();
+        int lines = 1;
+        for (int position = 0; position < static_cast<int>(places.size()); ++position) {
+            TMenuItem* item = MenuLineItemAt(bar, position);
+            if (!item) continue;
+            SCOPED_TRACE(item->Caption());
+            RECT local = places[static_cast<size_t>(position)];
+            OffsetRect(&local, -band.left, -band.top);
+            if (local.top > 0) lines = 2;
+            item->DrawItem(expected.Canvas(), local, 0);
+            RECT screen = places[static_cast<size_t>(position)];
+            OffsetRect(&screen, windowRect.left, windowRect.top);
+            EXPECT_EQ(HitAt(Centre(screen)), HTMENU);
+            EXPECT_EQ(MdiPixelsOf(shot->Canvas().Handle(), local, POINT{windowRect.left + band.left, windowRect.top + band.top}),
+                      MdiPixelsOf(expected.Canvas().Handle(), local, POINT{0, 0}))
+                << "the item is painted where the bar has it";
+            EXPECT_GT(InkIn(screen), 3);
+        }
+        EXPECT_EQ(lines, c.wraps ? 2 : 1);
+        ASSERT_TRUE(SavePng(shot->Handle(), c.wraps ? "build/mdi_merged_menu_wrapped.png" : "build/mdi_merged_menu.png"));
+
+        delete child;
+        display.PumpMessages();
+        EXPECT_EQ(MenuLineItemAt(GetMenu(window), 1), edit) << "the parent's own item is back";
+    }
+}
+
 TEST_F(MdiSkinTest, ContactSheetOfMaximizedAndNormalChild) {
     NewChild("Notes", true);
     TForm* report = NewChild("Report", true);

@@ -1,0 +1,132 @@
+// What an idle window costs while nobody touches it: Parchdesk's main window against xterm's,
+// each the only program on a private Xvfb server, watched for ten seconds after it came up.
+// Reported per second of watching: processor time (ms), wake-ups (context switches of all its
+// threads), its threads, resident memory (MB), and whether a GL library is mapped. The aim is
+// what xterm shows: well under 1 ms of processor time per second, no wake-ups, no GL.
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/platform/display/OnScreenCheck.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kWatchSeconds = 10;
+
+struct Usage {
+    double cpuSeconds = 0;
+    double wakeups = 0;
+    int threads = 0;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Processor time and context switches of every thread of the process.
+Usage UsageOf(pid_t pid) {
+    Usage usage;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        ++usage.threads;
+        const std::string stat = ReadFile(task.path() / "stat");
+        // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        std::vector<std::string> values;
+        while (fields >> field) values.push_back(field);
+        if (values.size() > 12) usage.cpuSeconds += (std::stod(values[11]) + std::stod(values[12])) / sysconf(_SC_CLK_TCK);
+        std::istringstream status(ReadFile(task.path() / "status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.find("ctxt_switches:") != std::string::npos) usage.wakeups += std::stod(line.substr(line.find(':') + 1));
+    }
+    return usage;
+}
+
+double ResidentMegabytes(pid_t pid) {
+    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+bool MapsGl(pid_t pid) {
+    const std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
+    for (const char* library : {"libGL", "libEGL", "libGLX", "dri.so", "libLLVM", "swrast"})
+        if (maps.find(library) != std::string::npos) return true;
+    return false;
+}
+
+// Whether a window with this title is on the screen (xwininfo lists the window tree).
+bool ScreenShows(const std::string& display, const std::string& title) {
+    FILE* pipe = popen(("xwininfo -display " + display + " -root -tree 2>/dev/null").c_str(), "r");
+    if (!pipe) return false;
+    std::string tree;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) tree.append(buffer, n);
+    pclose(pipe);
+    return tree.find("\"" + title + "\"") != std::string::npos;
+}
+
+void WatchIdle(benchmark::State& state, const std::string& program, const std::string& title) {
+    if (!parch::onscreen::Xvfb::Installed() || access(program.c_str(), X_OK) != 0) {
+        state.SkipWithError((program + " or Xvfb is missing").c_str());
+        return;
+    }
+    const fs::path runtime = fs::temp_directory_path() / ("idle-window-" + std::to_string(getpid()));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    for (auto _ : state) {
+        parch::onscreen::Xvfb server("1280x900x24");
+        const std::string displaySetting = "DISPLAY=" + server.Name(), runtimeSetting = "XDG_RUNTIME_DIR=" + runtime.string();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            putenv(const_cast<char*>(displaySetting.c_str()));
+            putenv(const_cast<char*>(runtimeSetting.c_str()));
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const bool up = parch::onscreen::WaitUntil([&] { return ScreenShows(server.Name(), title); });
+        // Let start-up work (first paints, the web check) finish before watching.
+        sleep(3);
+        const Usage before = UsageOf(pid);
+        sleep(kWatchSeconds);
+        const Usage after = UsageOf(pid);
+        state.counters["cpu_ms_per_s"] = (after.cpuSeconds - before.cpuSeconds) * 1000.0 / kWatchSeconds;
+        state.counters["wakeups_per_s"] = (after.wakeups - before.wakeups) / kWatchSeconds;
+        state.counters["threads"] = after.threads;
+        state.counters["rss_mb"] = ResidentMegabytes(pid);
+        state.counters["gl_loaded"] = MapsGl(pid) ? 1 : 0;
+        state.SetIterationTime(kWatchSeconds);
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        if (!up) state.SkipWithError((title + " did not come up").c_str());
+    }
+    fs::remove_all(runtime);
+}
+
+void BM_IdleParchdesk(benchmark::State& state) {
+    WatchIdle(state, std::string(PARCH_PROGRAM_DIR) + "Parchdesk", "Parchwise");
+}
+void BM_IdleXterm(benchmark::State& state) { WatchIdle(state, "/usr/bin/xterm", "xterm"); }
+
+BENCHMARK(BM_IdleParchdesk)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleXterm)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

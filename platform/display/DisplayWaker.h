@@ -1,0 +1,47 @@
+#pragma once
+// Lets the GUI thread sleep while nothing happens: a watcher thread waits on the X connection
+// and on the termination signals (SIGTERM, SIGINT) and wakes the GUI thread when either has
+// news; the GUI thread then reads everything and rearms the watcher. A burst of X traffic is
+// followed by one more wake a moment later, for what the X library holds back briefly (SDL
+// reports focus changes only after a short delay).
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/gdi/WinTypes.h"
+
+namespace parch {
+
+class DisplayWaker {
+public:
+    explicit DisplayWaker(DWORD guiThread);
+    ~DisplayWaker();
+    DisplayWaker(const DisplayWaker&) = delete;
+    DisplayWaker& operator=(const DisplayWaker&) = delete;
+
+    // The X connection's descriptor to watch, once it is known.
+    void Watch(int connection);
+    // The GUI thread has read everything that arrived: the next arrival wakes it again.
+    void Rearm();
+    // Whether a termination signal came since the last call.
+    bool TakeTermination() { return terminated_.exchange(false); }
+
+private:
+    void Run();
+    void Kick();
+    bool WaitUntilArmed(int& connection);
+
+    DWORD guiThread_;
+    int kickPipe_[2] = {-1, -1};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = true;
+    bool stopping_ = false;
+    int connection_ = -1;
+    std::atomic<bool> terminated_{false};
+    std::thread thread_;
+};
+
+}  // namespace parch

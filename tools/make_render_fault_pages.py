@@ -1,0 +1,500 @@
+#!/usr/bin/python3
+"""Writes small pages that show faults the page renderer had on real documents, with a manifest.
+
+Usage: make_render_fault_pages.py OUTPUT_FOLDER
+
+Each file is built here with pikepdf, fontTools and t1utils' t1asm (never taken from elsewhere):
+tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
+content that the default configuration turns off, empty page boxes, a Type 1 font with a
+2048-unit matrix, TrueType fonts whose character maps are of the less usual kinds, embedded
+font programs that cannot be read, images with broken colour spaces, calibrated RGB colours, a JPEG image wider than
+the drawing service takes, a Flate stream with a
+wrong method in its header and a file with a long preamble before its header.
+
+manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
+(whether the peers' trace must report shadings or patterns) and peers (the renderers whose
+picture ours must match, one of them at least).
+Deterministic.
+"""
+
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import zlib
+
+import pikepdf
+from fontTools.fontBuilder import FontBuilder
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_truetype_fixtures import simple_glyph, square  # noqa: E402
+
+Name = pikepdf.Name
+Dictionary = pikepdf.Dictionary
+
+
+class Pages:
+    def __init__(self, folder):
+        self.folder = folder
+        self.entries = []
+
+    def save(self, pdf, name, fault, shading_pattern=False, peers=("pdftoppm",)):
+        pdf.save(os.path.join(self.folder, name), static_id=True)
+        for page in range(1, len(pdf.pages) + 1):
+            self.entries.append({"file": name, "page": page, "fault": fault, "shading_pattern": shading_pattern,
+                                 "peers": list(peers)})
+
+
+def add_page(pdf, content, resources=None, media_box=(0, 0, 300, 150), **extra):
+    page = Dictionary(Type=Name.Page, MediaBox=list(media_box), Contents=pdf.make_stream(content),
+                      Resources=resources if resources is not None else Dictionary(), **extra)
+    pdf.pages.append(pikepdf.Page(page))
+
+
+def helvetica():
+    return Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica)
+
+
+# --- patterns -----------------------------------------------------------------------------------
+
+def tiling_pattern(pages):
+    pdf = pikepdf.new()
+    tile = pdf.make_stream(b"0.8 0.1 0.1 rg 0 0 8 8 re f 0 0.5 0 rg 8 8 8 8 re f",
+                           Type=Name.Pattern, PatternType=1, PaintType=1, TilingType=1,
+                           BBox=[0, 0, 16, 16], XStep=16, YStep=16, Resources=Dictionary())
+    add_page(pdf, b"/Pattern cs /P1 scn 20 20 260 110 re f", Dictionary(Pattern=Dictionary(P1=tile)))
+    pages.save(pdf, "tiling-pattern.pdf", "a tiling pattern, reported apart", shading_pattern=True)
+
+
+# --- invisible Type 3 text ----------------------------------------------------------------------
+
+def type3_font(pdf):
+    square_glyph = pdf.make_stream(b"1000 0 0 0 750 750 d1 0 0 750 750 re f")
+    triangle = pdf.make_stream(b"1000 0 0 0 750 750 d1 0 0 m 750 0 l 375 750 l h f")
+    return Dictionary(
+        Type=Name.Font, Subtype=Name.Type3, FontBBox=[0, 0, 750, 750], FontMatrix=[0.001, 0, 0, 0.001, 0, 0],
+        FirstChar=97, LastChar=98, Widths=[1000, 1000],
+        Encoding=Dictionary(Type=Name.Encoding, Differences=[97, Name.square, Name.triangle]),
+        CharProcs=Dictionary(square=square_glyph, triangle=triangle), Resources=Dictionary())
+
+
+def invisible_type3(pages):
+    pdf = pikepdf.new()
+    add_page(pdf, b"BT /T3 24 Tf 20 100 Td (abab) Tj 3 Tr 0 -60 Td (baba) Tj ET "
+                  b"BT /T3 24 Tf 160 40 Td 3 Tr (ab) Tj 0 Tr (a) Tj ET",
+             Dictionary(Font=Dictionary(T3=type3_font(pdf))))
+    pages.save(pdf, "type3-invisible.pdf", "Type 3 text in render mode 3 is not painted")
+
+
+# --- optional content ---------------------------------------------------------------------------
+
+def optional_content(pages):
+    pdf = pikepdf.new()
+    groups = {name: pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String(name)))
+              for name in ("Off", "On", "Base", "Kept")}
+    off_all = pdf.make_indirect(Dictionary(Type=Name.OCMD, OCGs=[groups["Off"], groups["On"]], P=Name.AllOn))
+    any_on = pdf.make_indirect(Dictionary(Type=Name.OCMD, OCGs=[groups["Off"], groups["On"]], P=Name.AnyOn))
+    any_off = pdf.make_indirect(Dictionary(Type=Name.OCMD, OCGs=[groups["Off"], groups["On"]], P=Name.AnyOff))
+    all_off = pdf.make_indirect(Dictionary(Type=Name.OCMD, OCGs=[groups["Off"]], P=Name.AllOff))
+    properties = Dictionary(Off=groups["Off"], On=groups["On"], AllOn=off_all, AnyOn=any_on, AnyOff=any_off,
+                            AllOff=all_off)
+    # edges on multiples of 3 points: whole pixels at 72 and 96 dpi
+    content = (b"/OC /Off BDC 1 0 0 rg 9 81 48 48 re f EMC "
+               b"/OC /On BDC 0 0 1 rg 69 81 48 48 re f EMC "
+               b"/OC /AllOn BDC 1 0 0 rg 129 81 48 48 re f EMC "
+               b"/OC /AnyOn BDC 0 0.6 0 rg 189 81 48 48 re f EMC "
+               b"/OC /AnyOff BDC 0 0.6 0 rg 9 21 48 48 re f EMC "
+               b"/OC /AllOff BDC 0 0.6 0 rg 69 21 48 48 re f EMC "
+               b"/OC /On BDC /OC /Off BDC 1 0 0 rg 129 21 48 48 re f EMC EMC "
+               b"/Hidden Do /Shown Do")
+    hidden_form = pdf.make_stream(b"1 0 0 rg 189 21 48 48 re f", Type=Name.XObject, Subtype=Name.Form,
+                                  BBox=[0, 0, 300, 150], OC=groups["Off"])
+    shown_form = pdf.make_stream(b"0 0.6 0 rg 249 21 39 39 re f", Type=Name.XObject, Subtype=Name.Form,
+                                 BBox=[0, 0, 300, 150], OC=any_on)
+    add_page(pdf, content, Dictionary(Properties=properties,
+                                      XObject=Dictionary(Hidden=hidden_form, Shown=shown_form)))
+    order = [groups["Off"], groups["On"], groups["Base"], groups["Kept"]]
+    pdf.Root.OCProperties = Dictionary(OCGs=order, D=Dictionary(Order=order, OFF=[groups["Off"]]))
+    pages.save(pdf, "oc-default-off.pdf", "groups the default configuration turns off are hidden")
+
+    pdf = pikepdf.new()
+    shown = pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String("Shown")))
+    hidden = pdf.make_indirect(Dictionary(Type=Name.OCG, Name=pikepdf.String("Hidden")))
+    content = (b"/OC /Shown BDC 0 0 1 rg 21 39 81 81 re f EMC "
+               b"/OC /Hidden BDC 1 0 0 rg 120 39 81 81 re f EMC")
+    add_page(pdf, content, Dictionary(Properties=Dictionary(Shown=shown, Hidden=hidden)))
+    pdf.Root.OCProperties = Dictionary(OCGs=[shown, hidden], D=Dictionary(BaseState=Name.OFF, ON=[shown]))
+    pages.save(pdf, "oc-base-off.pdf", "a base state OFF hides the groups not listed ON")
+
+
+# --- page boxes ---------------------------------------------------------------------------------
+
+def empty_page_boxes(pages):
+    pdf = pikepdf.new()
+    content = b"0 0 1 rg 20 20 200 300 re f 1 0 0 rg 400 600 100 100 re f"
+    add_page(pdf, content, media_box=(0, 0, 0, 0))
+    add_page(pdf, content, media_box=(0, 0, 0, 0), CropBox=[0, 0, 0, 0])
+    pages.save(pdf, "empty-mediabox.pdf", "an empty media box falls back to Letter")
+
+
+# --- a Type 1 font with a 2048-unit em ----------------------------------------------------------
+
+TYPE1_FONT = """%!PS-AdobeFont-1.0: ParchWide 001.000
+11 dict begin
+/FontInfo 2 dict dup begin
+/FullName (ParchWide) readonly def
+/ItalicAngle 0 def
+end readonly def
+/FontName /ParchWide def
+/PaintType 0 def
+/FontType 1 def
+/FontMatrix [0.00048828125 0 0 0.00048828125 0 0] readonly def
+/Encoding 256 array
+0 1 255 {1 index exch /.notdef put} for
+dup 65 /block put
+dup 66 /wedge put
+readonly def
+/FontBBox {0 0 2048 2048} readonly def
+currentdict end
+currentfile eexec
+dup /Private 8 dict dup begin
+/RD {string currentfile exch readstring pop} executeonly def
+/ND {noaccess def} executeonly def
+/NP {noaccess put} executeonly def
+/BlueValues [] def
+/MinFeature {16 16} def
+/password 5839 def
+/Subrs 0 array
+ND
+2 index /CharStrings 3 dict dup begin
+/.notdef {
+\t0 1024 hsbw
+\tendchar
+\t} ND
+/block {
+\t100 2048 hsbw
+\t0 0 rmoveto
+\t1600 hlineto
+\t1400 vlineto
+\t-1600 hlineto
+\tclosepath
+\tendchar
+\t} ND
+/wedge {
+\t100 2048 hsbw
+\t0 0 rmoveto
+\t1600 0 rlineto
+\t-800 1400 rlineto
+\tclosepath
+\tendchar
+\t} ND
+end
+end
+readonly put
+noaccess put
+dup /FontName get exch definefont pop
+mark currentfile closefile
+"""
+
+
+def assemble_type1(source):
+    """The program as a FontFile holds it: cleartext, binary eexec part, trailer; and the lengths."""
+    with tempfile.TemporaryDirectory() as scratch:
+        src, out = os.path.join(scratch, "font.t1a"), os.path.join(scratch, "font.pfb")
+        with open(src, "w") as f:
+            f.write(source)
+        subprocess.run(["t1asm", "-b", src, out], check=True)
+        pfb = open(out, "rb").read()
+    segments, position = [], 0
+    while position + 6 <= len(pfb) and pfb[position] == 0x80 and pfb[position + 1] in (1, 2):
+        length = int.from_bytes(pfb[position + 2:position + 6], "little")
+        segments.append(pfb[position + 6:position + 6 + length])
+        position += 6 + length
+    return segments, pfb
+
+
+def type1_font(pdf, program, lengths, base_font="ParchWide", first_char=65, widths=(1000, 1000)):
+    descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name("/" + base_font), Flags=32,
+                            FontBBox=[0, 0, 1000, 1000], ItalicAngle=0, Ascent=1000, Descent=0, CapHeight=700,
+                            StemV=80)
+    if program is not None:
+        descriptor.FontFile = pdf.make_stream(program, Length1=lengths[0], Length2=lengths[1], Length3=lengths[2])
+    return Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name("/" + base_font), FirstChar=first_char,
+                      LastChar=first_char + len(widths) - 1, Widths=list(widths), FontDescriptor=descriptor)
+
+
+def type1_font_matrix(pages):
+    segments, _ = assemble_type1(TYPE1_FONT)
+    pdf = pikepdf.new()
+    font = type1_font(pdf, b"".join(segments), [len(s) for s in segments[:2]] + [0])
+    add_page(pdf, b"BT /W 40 Tf 20 90 Td (ABAB) Tj /W 20 Tf 0 -60 Td (BABA) Tj ET",
+             Dictionary(Font=Dictionary(W=font)))
+    pages.save(pdf, "type1-matrix-2048.pdf", "a Type 1 font whose matrix is 1/2048")
+
+    pdf = pikepdf.new()
+    font = type1_font(pdf, None, None)
+    font.FontDescriptor.FontFile3 = pdf.make_stream(cff_program_2048(), Subtype=Name.Type1C)
+    font.Encoding = Dictionary(Type=Name.Encoding, Differences=[65, Name.block, Name.wedge])
+    add_page(pdf, b"BT /W 40 Tf 20 90 Td (ABAB) Tj /W 20 Tf 0 -60 Td (BABA) Tj ET",
+             Dictionary(Font=Dictionary(W=font)))
+    pages.save(pdf, "cff-matrix-2048.pdf", "a CFF font whose matrix is 1/2048")
+
+
+def cff_program_2048():
+    """The Type 1 font's glyphs as a bare CFF program on a 2048-unit em."""
+    from fontTools.pens.t2CharStringPen import T2CharStringPen
+    outlines = {".notdef": [], "block": [(0, 0), (1600, 0), (1600, 1400), (0, 1400)],
+                "wedge": [(0, 0), (1600, 0), (800, 1400)]}
+    charstrings = {}
+    for name, points in outlines.items():
+        pen = T2CharStringPen(2048, None)
+        if points:
+            pen.moveTo((points[0][0] + 100, points[0][1]))
+            for x, y in points[1:]:
+                pen.lineTo((x + 100, y))
+            pen.closePath()
+        charstrings[name] = pen.getCharString()
+    builder = FontBuilder(2048, isTTF=False)
+    builder.setupGlyphOrder(list(outlines))
+    builder.setupCharacterMap({65: "block", 66: "wedge"})
+    builder.setupCFF("ParchWide", {"FullName": "ParchWide"}, charstrings, {})
+    cff = builder.font["CFF "].cff
+    out = io.BytesIO()
+    cff.compile(out, builder.font)
+    return out.getvalue()
+
+
+# --- TrueType character maps --------------------------------------------------------------------
+
+def glyphs_for(names):
+    """A square for the first, a wedge for the second name, and so on by turns."""
+    glyphs = {".notdef": simple_glyph([square(50, 50, 100)])}
+    for i, name in enumerate(names):
+        if i % 2 == 0:
+            glyphs[name] = simple_glyph([square(50, 0, 600)])
+        else:
+            glyphs[name] = simple_glyph([[(50, 0, True), (650, 0, True), (350, 650, True)]])
+    return glyphs
+
+
+def cmap_subtable(format, platform, encoding, mapping):
+    table = CmapSubtable.newSubtable(format)
+    table.platformID, table.platEncID, table.language = platform, encoding, 0
+    table.cmap = dict(mapping)
+    if format == 12:
+        table.reserved, table.length, table.nGroups = 0, 0, 0
+    return table
+
+
+def truetype_program(names, subtables, glyph_names=False):
+    glyphs = glyphs_for(names)
+    builder = FontBuilder(1000, isTTF=True)
+    builder.setupGlyphOrder(list(glyphs))
+    builder.setupCharacterMap({})
+    builder.setupGlyf(glyphs)
+    builder.setupHorizontalMetrics({name: (700, 50) for name in glyphs})
+    builder.setupHorizontalHeader(ascent=800, descent=-200)
+    builder.setupNameTable({"familyName": "Parch Cmap", "styleName": "Regular"})
+    builder.setupOS2()
+    builder.setupPost(keepGlyphNames=glyph_names)
+    builder.font["cmap"].tables = subtables
+    for name in glyphs:
+        builder.font["glyf"][name].recalcBounds(builder.font["glyf"])
+    out = io.BytesIO()
+    builder.font.save(out)
+    return out.getvalue()
+
+
+def truetype_font(pdf, program, flags, encoding, base_font="ParchCmap"):
+    descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name("/" + base_font), Flags=flags,
+                            FontBBox=[0, -200, 1000, 800], ItalicAngle=0, Ascent=800, Descent=-200, CapHeight=700,
+                            StemV=80, FontFile2=pdf.make_stream(program))
+    font = Dictionary(Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name("/" + base_font), FirstChar=32,
+                      LastChar=126, Widths=[700] * 95, FontDescriptor=descriptor)
+    if encoding is not None:
+        font.Encoding = encoding
+    return font
+
+
+def truetype_cmaps(pages):
+    names = ["A", "B"]
+    pua = {0xF041: "A", 0xF042: "B"}
+    unicode = {0x41: "A", 0x42: "B"}
+    differences = Dictionary(Type=Name.Encoding, Differences=[65, Name.A, Name.B])
+    # codes that the character maps do not hold, named by the differences alone
+    low_differences = Dictionary(Type=Name.Encoding, Differences=[65, Name.B, Name.A, 97, Name.A, Name.B])
+    cases = [
+        ("unicode-platform", [cmap_subtable(4, 0, 3, unicode)], 32, Name.WinAnsiEncoding),
+        ("symbolic-30-differences", [cmap_subtable(4, 3, 0, pua)], 4, differences),
+        ("symbolic-30-low-differences", [cmap_subtable(4, 3, 0, pua)], 4, low_differences),
+        ("symbolic-10-low-differences", [cmap_subtable(6, 1, 0, unicode)], 4, low_differences),
+        ("symbolic-31-low-differences", [cmap_subtable(4, 3, 1, unicode)], 4, low_differences),
+        ("symbolic-10-differences", [cmap_subtable(6, 1, 0, unicode)], 4, differences),
+        ("symbolic-31-differences", [cmap_subtable(4, 3, 1, unicode)], 4, differences),
+        ("format12-only", [cmap_subtable(12, 3, 10, unicode)], 32, Name.WinAnsiEncoding),
+    ]
+    # codes the symbol map lacks, drawn by their names in the font's own glyph names
+    cases.append(("symbolic-30-post-names", [cmap_subtable(4, 3, 0, pua)], 4, low_differences))
+    for name, subtables, flags, encoding in cases:
+        pdf = pikepdf.new()
+        program = truetype_program(names, subtables, glyph_names=name.endswith("post-names"))
+        font = truetype_font(pdf, program, flags, encoding)
+        add_page(pdf, b"BT /F 40 Tf 20 90 Td (ABBA) Tj 0 -60 Td (abba) Tj ET", Dictionary(Font=Dictionary(F=font)))
+        pages.save(pdf, "truetype-%s.pdf" % name, "TrueType glyphs through a %s character map" % name)
+
+
+# --- unreadable font programs -------------------------------------------------------------------
+
+def unreadable_fonts(pages):
+    segments, pfb = assemble_type1(TYPE1_FONT)
+    whole = b"".join(segments)
+    lengths = [len(s) for s in segments[:2]] + [0]
+    text = b"BT /F 36 Tf 10 90 Td (ABBA BAAB) Tj 0 -60 Td (HELLO) Tj ET"
+    rp_peers = ("pdftoppm", "mutool")
+    widths = [600] * 95  # from the space on
+
+    def page_with(font, name, fault):
+        pdf = font[0]
+        add_page(pdf, text, Dictionary(Font=Dictionary(F=font[1])))
+        # pdftoppm narrows a stand-in's glyphs to the widths, mutool draws them as they are
+        pages.save(pdf, name, fault, peers=rp_peers if "substitute" in fault else ("pdftoppm",))
+
+    pdf = pikepdf.new()
+    page_with((pdf, type1_font(pdf, whole, [10 ** 9, lengths[1], 0], "Helvetica", 32, widths)), "font-absurd-length1.pdf",
+              "a Type 1 program with an absurd Length1 is cut at its eexec")
+    pdf = pikepdf.new()
+    page_with((pdf, type1_font(pdf, pfb, lengths, "Helvetica", 32, widths)), "font-pfb-headers.pdf",
+              "a Type 1 program in .pfb segments is cut by its segments")
+
+    pdf = pikepdf.new()
+    font = type1_font(pdf, None, None, "Times-Roman", 32, widths)
+    font.FontDescriptor.FontFile3 = pdf.make_stream(b"", Subtype=Name.Type1C)
+    page_with((pdf, font), "font-empty-fontfile3.pdf", "an empty CFF program gives way to a substitute")
+
+    pdf = pikepdf.new()
+    font = type1_font(pdf, None, None, "Times-Roman", 32, widths)
+    font.FontDescriptor.FontFile3 = pdf.make_stream(b"\x01\x00\x04\x01" + b"\xff" * 40, Subtype=Name.Type1C)
+    page_with((pdf, font), "font-damaged-cff.pdf", "a damaged CFF program gives way to a substitute")
+
+    pdf = pikepdf.new()
+    font = truetype_font(pdf, b"\x00\x01\x00\x00\x00\x04" + b"\xee" * 60, 32, Name.WinAnsiEncoding, "Arial")
+    page_with((pdf, font), "font-damaged-truetype.pdf", "a damaged TrueType program gives way to a substitute")
+
+
+# --- colour spaces of images --------------------------------------------------------------------
+
+def gradient(width=16, height=12):
+    return bytes((x * 16) % 256 for y in range(height) for x in range(width) for _ in range(3))
+
+
+def image_colour_spaces(pages):
+    pdf = pikepdf.new()
+    broken = pdf.make_stream(gradient(), Type=Name.XObject, Subtype=Name.Image, Width=16, Height=12,
+                             BitsPerComponent=8, ColorSpace=Name("/DeviceRBG"))
+    add_page(pdf, b"0 0 1 rg 9 9 282 132 re f q 201 0 0 99 48 27 cm /Im Do Q",
+             Dictionary(XObject=Dictionary(Im=broken)))
+    pages.save(pdf, "image-invalid-colourspace.pdf", "an image in an unknown colour space is skipped")
+
+    palette = bytes([255, 0, 0, 0, 160, 0, 0, 0, 255, 240, 200, 0])
+    pdf = pikepdf.new()
+    # indices coded with 8 and with 16 bits of precision: either way they are the values
+    for mode in ("L", "I;16"):
+        picture = Image.new(mode, (16, 12))
+        picture.putdata([(x // 4) for y in range(12) for x in range(16)])
+        encoded = io.BytesIO()
+        picture.save(encoded, "JPEG2000", irreversible=False)  # lossless: the samples stay indices
+        image = pdf.make_stream(encoded.getvalue(), Type=Name.XObject, Subtype=Name.Image, Width=16, Height=12,
+                                Filter=Name.JPXDecode,
+                                ColorSpace=[Name.Indexed, Name.DeviceRGB, 3, pikepdf.String(palette)])
+        add_page(pdf, b"q 201 0 0 99 48 27 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)))
+    pages.save(pdf, "jpx-indexed.pdf", "a JPEG 2000 image in an indexed colour space")
+
+
+# --- calibrated colour -------------------------------------------------------------------------
+
+def calibrated_rgb(pages):
+    pdf = pikepdf.new()
+    # a wide-gamut space with its own gamma and a D65 white: saturated colours move most
+    space = [Name.CalRGB, Dictionary(WhitePoint=[0.9505, 1, 1.089], Gamma=[1.8, 1.8, 1.8],
+                                     Matrix=[0.4497, 0.2446, 0.0252, 0.3163, 0.672, 0.1412, 0.1845, 0.0833, 0.9227])]
+    colours = [(1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 0), (0, 1, 1), (1, 0, 1), (0.5, 0.5, 0.5), (0.8, 0.3, 0.1)]
+    content = b"/Cal cs " + b"".join(b"%g %g %g sc %d 81 30 60 re f " % (r, g, b, 9 + 36 * i)
+                                     for i, (r, g, b) in enumerate(colours))
+    content += b"/Cal CS 6 w 0.2 0.6 0.9 SC 12 12 m 288 12 l S"
+    add_page(pdf, content, Dictionary(ColorSpace=Dictionary(Cal=space)))
+    # the same colours as the samples of an image, flat and as JPEG data
+    samples = bytes(round(255 * v) for colour in colours for v in colour)
+    flat = pdf.make_stream(samples, Type=Name.XObject, Subtype=Name.Image, Width=8, Height=1, BitsPerComponent=8,
+                           ColorSpace=space)
+    picture = Image.frombytes("RGB", (8, 1), samples).resize((64, 8), Image.NEAREST)
+    encoded = io.BytesIO()
+    picture.save(encoded, "JPEG", quality=95, subsampling=0)
+    jpeg = pdf.make_stream(encoded.getvalue(), Type=Name.XObject, Subtype=Name.Image, Width=64, Height=8,
+                           BitsPerComponent=8, ColorSpace=space, Filter=Name.DCTDecode)
+    add_page(pdf, b"q 288 0 0 60 6 81 cm /Flat Do Q q 288 0 0 60 6 12 cm /Jpeg Do Q",
+             Dictionary(XObject=Dictionary(Flat=flat, Jpeg=jpeg)), media_box=(0, 0, 300, 300))
+    pages.save(pdf, "calrgb-colours.pdf", "CalRGB colours through their gamma, matrix and white point")
+
+
+# --- images past the drawing service's bounds ----------------------------------------------------
+
+def wide_jpeg(pages):
+    # a strip scanned whole, longer than any drawn side; its bands end on whole pixels at 72 and 96 dpi
+    picture = Image.new("RGB", (40000, 512))
+    for x in range(0, 40000, 20000):
+        picture.paste((200, 30, 30), (x, 0, x + 10000, 512))
+        picture.paste((30, 30, 200), (x + 10000, 0, x + 20000, 512))
+    encoded = io.BytesIO()
+    picture.save(encoded, "JPEG", quality=80)
+    pdf = pikepdf.new()
+    image = pdf.make_stream(encoded.getvalue(), Type=Name.XObject, Subtype=Name.Image, Width=40000, Height=512,
+                            BitsPerComponent=8, ColorSpace=Name.DeviceRGB, Filter=Name.DCTDecode)
+    add_page(pdf, b"q 288 0 0 60 6 120 cm /Im Do Q", Dictionary(XObject=Dictionary(Im=image)), media_box=(0, 0, 300, 300))
+    pages.save(pdf, "jpeg-40000-wide.pdf", "a JPEG image 40,000 samples wide is drawn")
+
+
+# --- files the peers read past their faults -----------------------------------------------------
+
+def lenient_files(pages):
+    content = b"0 0.5 0 rg 20 20 120 100 re f BT /F 20 Tf 150 60 Td (raw flate) Tj ET"
+    raw = zlib.compressobj(9, zlib.DEFLATED, -15)
+    body = raw.compress(content) + raw.flush()
+    pdf = pikepdf.new()
+    add_page(pdf, b"", Dictionary(Font=Dictionary(F=helvetica())))
+    # a zlib header with a window size beyond what zlib accepts (its check bits right); the deflate
+    # data follows
+    pdf.pages[0].Contents.write(b"\x88\x1c" + body, filter=Name.FlateDecode)
+    pages.save(pdf, "flate-unknown-method.pdf", "a Flate stream with an unknown method is inflated raw")
+
+    pdf = pikepdf.new()
+    add_page(pdf, b"0 0 1 rg 20 20 120 100 re f BT /F 20 Tf 150 60 Td (preamble) Tj ET",
+             Dictionary(Font=Dictionary(F=helvetica())))
+    buffer = io.BytesIO()
+    pdf.save(buffer, static_id=True)
+    name = "long-preamble.pdf"
+    with open(os.path.join(pages.folder, name), "wb") as f:
+        f.write(b"".join(b"preamble line %04d of a mail or print header\n" % i for i in range(40)))
+        f.write(buffer.getvalue())
+    pages.entries.append({"file": name, "page": 1, "fault": "the header is found past the first kilobyte",
+                          "shading_pattern": False, "peers": ["pdftoppm"]})
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__.strip().splitlines()[2])
+    pages = Pages(sys.argv[1])
+    os.makedirs(pages.folder, exist_ok=True)
+    for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, type1_font_matrix,
+                 truetype_cmaps, unreadable_fonts, image_colour_spaces, calibrated_rgb, wide_jpeg,
+                 lenient_files):
+        make(pages)
+    with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
+        json.dump(pages.entries, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
