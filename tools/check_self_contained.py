@@ -3,9 +3,11 @@
 
 Unity builds compile a folder's files in batches, so a file that forgot an include still
 builds as long as an earlier file of its batch made the include; the next change of batches
-then breaks the build far from the cause. This check parses each .cpp alone, without the
-precompiled header, and each header alone, with the flags its target compiles it with (taken
-from the build folder's compile_commands.json), and lists every file that does not compile.
+then breaks the build far from the cause. This check parses each .cpp alone, and each header
+alone, with the flags and the precompiled header its target compiles it with (taken from the
+build folder's compile_commands.json), and lists every file that does not compile. Files a
+given build compiles alone (the first of each unity batch) are left out, and so are headers
+that such a file or a checked one includes first.
 
 usage: check_self_contained.py BUILD_DIR... [-j JOBS] [--compiler CXX] [FILE...]
 A file compiled by several build folders is checked with the first one's flags.
@@ -23,23 +25,42 @@ SOURCE_DIR = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
 
 
 def flags_of(entry):
-    """The entry's preprocessor and language flags: no output, no input, no precompiled header."""
+    """The entry's preprocessor and language flags, no output and no input, and the precompiled
+    header it is compiled with: the build compiles a file with its target's precompiled header
+    whether it batches files or not, so the check does too (the tests' GoogleTest headers).
+    Returns the compiler, the flags and the precompiled header file (None for none)."""
     words = shlex.split(entry["command"])
     compiler, words = words[0], words[1:]
     kept = []
+    precompiled = None
     index = 0
     while index < len(words):
         word = words[index]
-        if word in ("-o", "-c", "-include", "-MF", "-MT", "-MQ", "-x"):
+        if word in ("-o", "-c", "-MF", "-MT", "-MQ", "-x"):
             index += 2
-        elif word == "-Xclang" and index + 1 < len(words) and words[index + 1] in ("-include", "-include-pch"):
-            index += 4  # -Xclang -include[-pch] -Xclang <file>
-        elif word in ("-MD", "-MMD", "-Winvalid-pch") or word == entry["file"]:
+        elif word == "-Xclang" and words[index + 1:index + 2] == ["-include-pch"]:
+            precompiled = os.path.join(entry["directory"], words[index + 3])
+            kept.extend(words[index:index + 4])
+            index += 4  # -Xclang -include-pch -Xclang <file>
+        elif word in ("-MD", "-MMD") or word == entry["file"]:
             index += 1
         else:
             kept.append(word)
             index += 1
-    return compiler, kept
+    return compiler, kept, precompiled
+
+
+def build_precompiled_headers(entries):
+    """Builds the precompiled headers the entries name that do not exist yet (only those: a
+    few seconds each), so that the checks can use them."""
+    missing = {}
+    for entry in entries:
+        _, _, precompiled = flags_of(entry)
+        if precompiled and not os.path.exists(precompiled):
+            missing.setdefault(entry["directory"], set()).add(os.path.relpath(precompiled, entry["directory"]))
+    for directory, outputs in missing.items():
+        subprocess.run(["cmake", "--build", directory, "--target", *sorted(outputs)], check=True,
+                       stdout=subprocess.DEVNULL)
 
 
 def in_tree(path):
@@ -90,7 +111,7 @@ def jobs_of(entries, compiler_override):
     first_includes = set()
     compiled_alone = set()
     for entry in entries:
-        compiler, flags = flags_of(entry)
+        compiler, flags, _ = flags_of(entry)
         compiler = compiler_override or compiler
         search_dirs = [flag[2:] for flag in flags if flag.startswith("-I")]
         sources = sources_of(entry)
@@ -147,6 +168,7 @@ def main():
     for build_dir in build_dirs:
         with open(os.path.join(build_dir, "compile_commands.json")) as file:
             entries.extend(json.load(file))
+    build_precompiled_headers(entries)
     jobs = jobs_of(entries, args.compiler)
     if files:
         wanted = {os.path.realpath(f) for f in files}
