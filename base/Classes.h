@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ScopeExit.h"
 #include "base/SysUtils.h"
 
 namespace parch {
@@ -24,17 +25,19 @@ public:
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // Holds an update (BeginUpdate ... EndUpdate) of anything that has one for as long as it lives,
-// so the update ends on every path, also when an exception passes.
+// so the update ends on every path, also when an exception passes. Ending an update runs change
+// handlers, which may fail: that failure is handled as ScopeExit handles a failing undo.
 template <class T>
 class TUpdateGuard {
 public:
-    explicit TUpdateGuard(T& updated) : updated_(updated) { updated_.BeginUpdate(); }
-    ~TUpdateGuard() { updated_.EndUpdate(); }
-    TUpdateGuard(const TUpdateGuard&) = delete;
-    TUpdateGuard& operator=(const TUpdateGuard&) = delete;
+    explicit TUpdateGuard(T& updated) : end_((updated.BeginUpdate(), EndUpdateOf{&updated})) {}
 
 private:
-    T& updated_;
+    struct EndUpdateOf {
+        T* updated;
+        void operator()() const { updated->EndUpdate(); }
+    };
+    ScopeExit<EndUpdateOf> end_;
 };
 
 // The application object installs how an exception that escaped an event handler is dealt

@@ -1,12 +1,17 @@
 # The layers of the source tree: what each folder may use directly. Everything a folder may use
 # may in turn use what it may use, so a module sees the whole closure below it and nothing else.
 #
-# The build enforces this table twice:
+# The build enforces this table:
 #  - includes: a module is compiled against a view of the source tree that holds only its own
 #    folder and the folders it may use (symbolic links under build/layer-views/), so an upward
-#    include fails to compile with "No such file or directory";
-#  - links: a module's link dependencies on other modules are checked here at configure time, so
-#    no target can pull in objects of a layer it may not use.
+#    include fails to compile with "No such file or directory"; and before a target compiles, the
+#    text of its includes is checked (cmake/CheckIncludes.cmake), since a quoted include is looked
+#    up beside the including file first, where no view reaches: no include climbs with "..", and
+#    none reaches a folder of a layer the target may not use;
+#  - links: the module of a layer's folder links the modules of the layers it may use (the
+#    table is the one list of them), and once every target exists, every link of a module or
+#    program to another module is checked at the end of the configuration, so no target can
+#    pull in objects of a layer it may not use.
 #
 # Folders not listed yet are the layers that later work adds; listing them now keeps their rules
 # in this one place from their first file on.
@@ -69,8 +74,8 @@ foreach(layer IN LISTS PARCH_LAYER_NAMES)
 endforeach()
 
 # The layer a source folder belongs to: the longest layer name that is the folder or one of its
-# parents ("cli/Parchcli" belongs to "cli", "bitmap32/view" to itself).
-function(parch_layer_of folder out)
+# parents ("cli/Parchcli" belongs to "cli", "bitmap32/view" to itself); "" for none.
+function(parch_layer_holding folder out)
   set(best "")
   foreach(layer IN LISTS PARCH_LAYER_NAMES)
     string(LENGTH "${layer}" length)
@@ -79,6 +84,11 @@ function(parch_layer_of folder out)
       set(best ${layer})
     endif()
   endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+function(parch_layer_of folder out)
+  parch_layer_holding(${folder} best)
   if(best STREQUAL "")
     message(FATAL_ERROR "Folder ${folder} belongs to no layer; add it to cmake/Layers.cmake")
   endif()
@@ -158,8 +168,9 @@ function(parch_check_links target allowed)
     endif()
     get_target_property(layer ${dependency} PARCH_LAYER)
     if(layer AND NOT layer IN_LIST allowed)
-      message(FATAL_ERROR "${target} may not link ${dependency}: layer ${layer} is not below it "
-                          "(allowed: ${allowed}; see cmake/Layers.cmake)")
+      string(REPLACE ";" " " allowed_text "${allowed}")
+      message(FATAL_ERROR "${target} may not link ${dependency}: layer ${layer} is not below it; "
+                          "it may use ${allowed_text} (the layer rule of cmake/Layers.cmake)")
     endif()
   endforeach()
 endfunction()

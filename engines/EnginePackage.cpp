@@ -69,6 +69,17 @@ private:
     int fd_;
 };
 
+// The first <count> characters of <text> (all of it when shorter), and what follows them. The
+// package has no C++ runtime to throw into, so it uses no part of string_view that may throw
+// (substr): an unoptimised build would call the runtime's error path, which is not linked.
+std::string_view Head(std::string_view text, std::size_t count) {
+    return {text.data(), count < text.size() ? count : text.size()};
+}
+std::string_view Tail(std::string_view text, std::size_t count) {
+    text.remove_prefix(count < text.size() ? count : text.size());
+    return text;
+}
+
 int Fail(std::initializer_list<std::string_view> pieces) {
     for (std::string_view piece : pieces) {
         while (!piece.empty()) {
@@ -86,8 +97,8 @@ int Fail(std::initializer_list<std::string_view> pieces) {
 std::string_view Variable(char** environment, std::string_view name) {
     for (char** entry = environment; entry && *entry; ++entry) {
         const std::string_view text(*entry);
-        if (text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == '=')
-            return text.substr(name.size() + 1);
+        if (text.size() > name.size() && Head(text, name.size()) == name && text[name.size()] == '=')
+            return Tail(text, name.size() + 1);
     }
     return {};
 }
@@ -99,7 +110,7 @@ bool AppendProgramFolder(PathText& path) {
     if (length <= 0 || length == sizeof link) return false;
     const std::string_view program(link, static_cast<std::size_t>(length));
     const std::size_t slash = program.rfind('/');
-    return slash != std::string_view::npos && path.Append(program.substr(0, slash + 1)).Fits();
+    return slash != std::string_view::npos && path.Append(Head(program, slash + 1)).Fits();
 }
 
 // The tool along PATH only: the program folder holds no tool of that name, and is not searched.
@@ -108,7 +119,7 @@ bool FindTool(char** environment, PathText& tool) {
     std::string_view rest = path.data() ? path : kDefaultPath;
     for (;;) {
         const std::size_t colon = rest.find(':');
-        const std::string_view entry = rest.substr(0, colon);
+        const std::string_view entry = Head(rest, colon);
         if (!entry.empty() && entry.front() == '/') {
             tool.Clear();
             tool.Append(entry);

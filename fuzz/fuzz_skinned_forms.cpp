@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,8 +203,9 @@ public:
             Watch().ticks = 0;
             try {
                 Step();
-            } catch (const std::exception&) {
-                // A refused operation is a clear error, not a fault: the storm goes on.
+            } catch (const std::runtime_error&) {
+                // A refused operation is a clear error, not a fault: the storm goes on. A logic
+                // error is a fault and ends the run.
             }
             display_.AdvanceTime(in_.Byte());
             display_.PumpMessages();

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-// The reply rule is header-only over base, so it is included by path.
-#include "../app/VersionReply.h"
+#include "app/VersionReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

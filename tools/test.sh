@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test. Three builds:
+# Installs what is missing, builds and runs every test. First, every source file and header is
+# parsed on its own (tools/check_self_contained.py, clang, syntax only), since the unity builds
+# below would hide a missing include; it leaves out the files that the asan or the default build
+# compiles alone (the first of each unity batch: the default build starts its batches four files
+# later, so these are other files). Then three builds:
 #  - asan: clang with the address and undefined-behaviour sanitizers; every unit test, then a
 #    bounded run of every fuzz target (built in the same tree);
 #  - tsan: only the tests of threads, cross-thread messages, the handle table and the image
@@ -18,8 +22,12 @@ start=$SECONDS
 stage() { echo "== $1 ($((SECONDS - start)) s)"; }
 
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt"
-stage "asan: build"
+stage "every file compiles on its own"
 cmake --preset asan "${settings[@]}" >/dev/null
+cmake --preset default "${settings[@]}" -DPARCH_UNITY_OFFSET=4 >/dev/null
+python3 tools/check_self_contained.py build/asan build/default -j "$jobs"
+
+stage "asan: build"
 cmake --build --preset asan -j "$jobs"
 stage "asan: fuzz targets"
 bash tools/run-fuzz.sh build/asan
@@ -32,7 +40,7 @@ cmake --build --preset tsan -j "$jobs" --target test_framework test_platform_gdi
 ctest --preset tsan -j "$jobs" -R '^(Threads|ThreadShutdown|ApplicationLoop|ApplicationShutdown|Messages)\.|^Placement\.Asynchronous|^(DocumentListTest|RunBehaviourTest|ProgramTest)\.|^(Answers/PasswordLoopTest|OptionSets/RunMatchesParchcliTest)\.|^ShellNotifier\.|^(ShellTree|ShellListView)\.AutoRefresh|^Handles\.|^ImageConversionTest\.'
 
 stage "default: build, benchmarks compiled"
-cmake --preset default "${settings[@]}" >/dev/null
+cmake --preset default "${settings[@]}" -DPARCH_UNITY_OFFSET=4 >/dev/null
 cmake --build --preset default -j "$jobs"
 stage "default: tests"
 ctest --preset default -j "$jobs"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <fcntl.h>
 
 #include "pdf/core/ScrivletDocument.h"
@@ -64,7 +65,8 @@ int TScrivlet::OpenPdfFile(const std::string& path, std::u16string_view password
         if (OpenPdfStream(stream, password) != 1) return 0;
         selected_->SetFileName(path);
         return 1;
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
+        // A file that cannot be opened or read; a fault of the reader reaches the caller.
         lastError_ = kScrivletUnreadable;
         return 0;
     }

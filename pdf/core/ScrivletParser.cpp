@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
+#include <stdexcept>
 
 #include "base/NumberText.h"
 #include "base/SysUtils.h"
@@ -380,7 +380,8 @@ TPDFObject* ParseObjectAt(TPDFStructure& structure, std::string_view text, std::
         try {
             ObjectReader reader(structure, text);
             object = reader.ReadFirstObject(end);
-        } catch (const std::exception&) {
+        } catch (const std::runtime_error&) {
+            // Text the reader refuses is no object; a fault of the reader reaches the caller.
             object = nullptr;
             end = 0;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/asan_interface.h>
@@ -318,7 +319,9 @@ void TPDFDictionary::Serialize(std::string& text) const {
             text += ' ';
             if (pair.Value) pair.Value->Serialize(text);
             if (breakLines && text.back() != '\n') text += '\n';
-        } catch (const std::exception&) {
+        } catch (const std::runtime_error&) {
+            // A value that cannot be written (damaged data) is marked; a fault of the program
+            // reaches the caller.
             text.resize(mark);
             text += "% bug \n";
         }

@@ -25,6 +25,7 @@
 #include "platform/win/NonClient.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WindowClasses.h"
+#include "platform/win/WindowLife.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"

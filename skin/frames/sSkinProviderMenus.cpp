@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/Menus.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/Input.h"
 #include "platform/win/MenuBar.h"
 #include "platform/win/Messages.h"

@@ -4,6 +4,7 @@
 // window's place on the screen shows exactly what the window system captures of it. Start shows
 // its green arrow, and Stop its red square instead.
 
+#include "app/UnitAboutDialog.h"
 #include "framework/Application.h"
 #include "framework/Timer.h"
 #include "platform/display/SdlDisplay.h"

@@ -3,6 +3,8 @@
 
 #include "bitmap32/view/Image32.h"
 #include "framework/ExtCtrls.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/win/Painting.h"
 #include "tests/app/DesktopFixture.h"
 
 #include <cmath>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "base/SysUtils.h"
 
 namespace parch {
 namespace {
@@ -232,6 +233,30 @@ TEST(Persistent, AssignGoesThroughTheSourceAndNamesBothClassesWhenRefused) {
         EXPECT_STREQ(e.what(), "Cannot assign a nil to a TPair");
     }
     EXPECT_EQ(TComponent(nullptr).ClassName(), "TComponent");
+}
+
+// An update whose end fails (a change handler refuses the change): the failure reaches the
+// caller instead of ending the program, and while another failure is on its way, that one does.
+TEST(UpdateGuardTest, AFailingEndOfUpdateReachesTheCaller) {
+    struct Updated {
+        int count = 0;
+        void BeginUpdate() { ++count; }
+        void EndUpdate() {
+            --count;
+            throw Exception("change refused");
+        }
+    } updated;
+    EXPECT_THROW({ TUpdateGuard<Updated> update(updated); }, Exception);
+    EXPECT_EQ(updated.count, 0);
+    std::string seen;
+    try {
+        TUpdateGuard<Updated> update(updated);
+        throw Exception("the first failure");
+    } catch (const Exception& e) {
+        seen = e.what();
+    }
+    EXPECT_EQ(seen, "the first failure");
+    EXPECT_EQ(updated.count, 0);
 }
 
 }  // namespace

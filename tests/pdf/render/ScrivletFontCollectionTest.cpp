@@ -10,6 +10,7 @@
 #include "pdf/render/ScrivletTrueTypeRasterizer.h"
 #include "pdf/render/ScrivletType1Decoder.h"
 #include "base/Streams.h"
+#include "framework/graphics/Graphics.h"
 #include "pdf/render/ScrivletFontData.h"
 #include "tests/pdf/render/ScrivletFontTestCanvas.h"
 #include "tests/pdf/render/ScrivletFontTestObjects.h"

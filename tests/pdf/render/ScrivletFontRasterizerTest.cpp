@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Streams.h"
+#include "framework/graphics/Graphics.h"
 #include "pdf/graphics/ScrivletGenericCanvas.h"
 #include "pdf/render/ScrivletFontData.h"
 #include "pdf/render/ScrivletTrueTypeRasterizer.h"

@@ -11,6 +11,7 @@
 #include "framework/Forms.h"
 #include "framework/Menus.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/gdi/Drawing.h"
 #include "platform/win/Input.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
