@@ -49,9 +49,10 @@ constexpr POINT kPageBox{611, 430};
 constexpr POINT kLastPageButton{677, 431};
 constexpr POINT kFirstPageButton{559, 431};
 // A row of the document list: its check box, its status picture and its name.
-constexpr int kFirstRowTop = 141;
-constexpr int kRowHeight = 18;
-constexpr RECT kRowCheckAndPicture{6, 0, 40, 17};
+constexpr int kFirstRowTop = 137;
+constexpr int kRowHeight = 16;
+constexpr RECT kRowCheck{6, 1, 22, 15};
+constexpr RECT kRowPicture{23, 1, 40, 15};
 constexpr int kRowNameLeft = 100;
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
@@ -178,6 +179,14 @@ protected:
         x_->Key(held, true);
         x_->Tap(key);
         x_->Key(held, false);
+    }
+    // Clicks into a box and waits until it shows the focus (its picture around the point
+    // changes); a blinking caret keeps it from ever holding still.
+    void ClickIntoBox(POINT inWindow) {
+        const RECT around{inWindow.x - 24, inWindow.y - 10, inWindow.x + 24, inWindow.y + 10};
+        const std::vector<long> before = Patch(around);
+        ClickAt(inWindow);
+        ASSERT_TRUE(WaitUntil([&] { return Patch(around) != before; })) << "the box took no focus";
     }
     // Selects all of a box's text with the keys (the box has the focus).
     void SelectAllOfBox() {
@@ -321,19 +330,15 @@ TEST_P(ParchdeskOnX, SizeBoxKeepsWhatIsTypedAndLimitsItOnLeaving) {
     } kCases[] = {{"100", "100"}, {"12345", "9999"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.Keys);
-        ClickAt(kSizeFilterBox);
-        ASSERT_TRUE(HoldsStill(main_));
+        ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kSizeFilterBox));
         SelectAllOfBox();
         x_->Tap(XK_BackSpace);
         Type(c.Keys);
-        ASSERT_TRUE(HoldsStill(main_));
         SaveShot(std::string("typed-") + c.Keys);
         EXPECT_EQ(BoxText(), c.Keys);
-        ClickAt(kPrefixBox);
-        ASSERT_TRUE(HoldsStill(main_));
+        ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kPrefixBox));
         SaveShot(std::string("left-") + c.Keys);
-        ClickAt(kSizeFilterBox);
-        ASSERT_TRUE(HoldsStill(main_));
+        ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kSizeFilterBox));
         EXPECT_EQ(BoxText(), c.Left);
     }
 }
@@ -353,12 +358,10 @@ TEST_P(ParchdeskOnX, PageBoxGivenAPageBeyondTheLastShowsTheLast) {
     ClickAt(kFirstPageButton);
     ASSERT_TRUE(WaitUntil([&] { return Patch(kPreview) != lastPage; })) << "the first page was not shown";
     ASSERT_TRUE(HoldsStill(main_));
-    ClickAt(kPageBox);
-    ASSERT_TRUE(HoldsStill(main_));
+    ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kPageBox));
     SelectAllOfBox();
     Type("99");
     EXPECT_TRUE(WaitUntil([&] { return Patch(kPreview) == lastPage; })) << "the last page was not shown";
-    ASSERT_TRUE(HoldsStill(main_));
     SaveShot("page-99-typed");
     EXPECT_EQ(BoxText(), "3");
 }
@@ -379,15 +382,14 @@ TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
     ASSERT_EQ(std::system(("qpdf --empty --pages " + Quoted(sample) + " 1 -- " + Quoted(docs / "a-short.pdf")).c_str()), 0);
     ASSERT_EQ(std::system(("qpdf --empty --pages" + pages + " -- " + Quoted(docs / "b-long.pdf")).c_str()), 0);
     ASSERT_NO_FATAL_FAILURE(DropOnList({(docs / "a-short.pdf").string(), (docs / "b-long.pdf").string()}, idleOptions));
-    const std::vector<long> checkedAndWaiting = Patch(RowPart(1, kRowCheckAndPicture));
+    const std::vector<long> checked = Patch(RowPart(1, kRowCheck));
+    const std::vector<long> waiting = Patch(RowPart(1, kRowPicture));
     const fs::path out = work_ / "out";
     fs::create_directories(out);
-    ClickAt(kOutputFolderBox);
-    ASSERT_TRUE(HoldsStill(main_));
+    ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kOutputFolderBox));
     SelectAllOfBox();
     Type(out.string());
     ClickAt(kSeparatePages);
-    ASSERT_TRUE(HoldsStill(main_));
     SaveShot("ready");
     ClickAt(kStartButton);
     // Stop once the long document's pages are being written.
@@ -411,11 +413,13 @@ TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("stopped");
     EXPECT_LT(longPagesWritten(), 300) << "the run was not stopped midway";
-    const std::vector<long> shortRow = Patch(RowPart(0, kRowCheckAndPicture));
-    const std::vector<long> longRow = Patch(RowPart(1, kRowCheckAndPicture));
-    EXPECT_NE(shortRow, checkedAndWaiting) << "the short document is not shown done";
-    EXPECT_NE(longRow, shortRow) << "the stopped document is shown as done";
-    EXPECT_NE(longRow, checkedAndWaiting) << "the stopped document shows no failure";
+    EXPECT_NE(Patch(RowPart(0, kRowCheck)), checked) << "the document done keeps its check";
+    EXPECT_EQ(Patch(RowPart(1, kRowCheck)), checked) << "the stopped document lost its check";
+    const std::vector<long> success = Patch(RowPart(0, kRowPicture));
+    const std::vector<long> stopped = Patch(RowPart(1, kRowPicture));
+    EXPECT_NE(success, waiting) << "the document done shows no success";
+    EXPECT_NE(stopped, success) << "the stopped document shows success";
+    EXPECT_NE(stopped, waiting) << "the stopped document shows no failure";
 }
 
 // ----- minimize and restore -----
