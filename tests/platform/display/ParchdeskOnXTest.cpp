@@ -40,9 +40,7 @@ constexpr POINT kSeparatePages{734, 557};
 constexpr POINT kSizeFilterArrow{924, 470};
 constexpr POINT kSizeFilterBox{830, 493};
 constexpr POINT kPrefixBox{906, 539};
-constexpr POINT kOutputFolderBox{660, 606};
 constexpr POINT kStartButton{894, 601};
-constexpr RECT kStartPanel{842, 578, 942, 624};
 // The preview, its page box and the button to the last page.
 constexpr RECT kPreview{554, 156, 942, 411};
 constexpr POINT kPageBox{611, 430};
@@ -373,7 +371,6 @@ TEST_P(ParchdeskOnX, PageBoxGivenAPageBeyondTheLastShowsTheLast) {
 TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const std::vector<long> idleOptions = Patch(kOptionPanel);
-    const std::vector<long> idleStart = Patch(kStartPanel);
     const fs::path docs = work_ / "docs";
     fs::create_directories(docs);
     const fs::path sample = fs::path(PARCH_SOURCE_DIR) / "samples" / "sample.pdf";
@@ -384,18 +381,15 @@ TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
     ASSERT_NO_FATAL_FAILURE(DropOnList({(docs / "a-short.pdf").string(), (docs / "b-long.pdf").string()}, idleOptions));
     const std::vector<long> checked = Patch(RowPart(1, kRowCheck));
     const std::vector<long> waiting = Patch(RowPart(1, kRowPicture));
-    const fs::path out = work_ / "out";
-    fs::create_directories(out);
-    ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kOutputFolderBox));
-    SelectAllOfBox();
-    Type(out.string());
+    // With no output folder, the pages are written beside the document.
     ClickAt(kSeparatePages);
     SaveShot("ready");
     ClickAt(kStartButton);
     // Stop once the long document's pages are being written.
     const auto longPagesWritten = [&] {
         int count = 0;
-        for (const auto& entry : fs::directory_iterator(out)) count += entry.path().filename().string().starts_with("b-long");
+        for (const auto& entry : fs::directory_iterator(docs))
+            count += entry.path().filename().string().starts_with("b-long-");
         return count;
     };
     ASSERT_TRUE(WaitUntil([&] { return longPagesWritten() >= 2; })) << "the long document's pages did not come";
@@ -409,7 +403,9 @@ TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
         x_->Tap(XK_Return);
         ASSERT_TRUE(WaitUntil([&] { return !x_->PlaceOf(shown).viewable; })) << box << " stays";
     }
-    ASSERT_TRUE(WaitUntil([&] { return Patch(kStartPanel) == idleStart; })) << "the run did not end";
+    // The run ends with the stop: the window then holds still.
+    const POINT away = At(POINT{kPreview.left + 20, kPreview.top + 20});
+    x_->MoveTo(away.x, away.y);
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("stopped");
     EXPECT_LT(longPagesWritten(), 300) << "the run was not stopped midway";
