@@ -393,6 +393,10 @@ TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
         return count;
     };
     ASSERT_TRUE(WaitUntil([&] { return longPagesWritten() >= 2; })) << "the long document's pages did not come";
+    // The hand comes back to the button, now Stop.
+    const POINT away = At(POINT{kPreview.left + 20, kPreview.top + 20});
+    x_->MoveTo(away.x, away.y);
+    XDriver::Pause();
     ClickAt(kStartButton);
     // Yes to stopping, then OK to the note that the run ends.
     for (const char* box : {"confirmation", "note"}) {
@@ -404,7 +408,6 @@ TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
         ASSERT_TRUE(WaitUntil([&] { return !x_->PlaceOf(shown).viewable; })) << box << " stays";
     }
     // The run ends with the stop: the window then holds still.
-    const POINT away = At(POINT{kPreview.left + 20, kPreview.top + 20});
     x_->MoveTo(away.x, away.y);
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("stopped");
