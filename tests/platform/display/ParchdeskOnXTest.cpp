@@ -38,6 +38,22 @@ constexpr RECT kImageFormatText{630, 462, 685, 478};
 // The splitter and the preview beside it (the list's frame left of it shows the focus).
 constexpr RECT kSplitterAndPreview{546, 150, 700, 400};
 constexpr RECT kOptionPanel{552, 443, 944, 570};
+constexpr POINT kSeparatePages{734, 557};
+constexpr POINT kSizeFilterArrow{924, 470};
+constexpr POINT kSizeFilterBox{830, 493};
+constexpr POINT kPrefixBox{906, 539};
+constexpr POINT kStartButton{894, 601};
+// The preview, its page box and the button to the last page.
+constexpr RECT kPreview{554, 156, 942, 411};
+constexpr POINT kPageBox{611, 430};
+constexpr POINT kLastPageButton{677, 431};
+constexpr POINT kFirstPageButton{559, 431};
+// A row of the document list: its check box, its status picture and its name.
+constexpr int kFirstRowTop = 137;
+constexpr int kRowHeight = 16;
+constexpr RECT kRowCheck{6, 1, 22, 15};
+constexpr RECT kRowPicture{23, 1, 40, 15};
+constexpr int kRowNameLeft = 100;
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
@@ -93,18 +109,26 @@ protected:
             home_ = main_ ? x_->PlaceOf(main_) : Place{};
             return home_.viewable && home_.width == 952 && ScreenShows(At(kAboutButton), [](long c) { return c > 0; });
         })) << "the main window did not come up";
-        // It fades in: it is ready once its picture has held still for half a second.
+        ASSERT_TRUE(HoldsStill(main_)) << "the main window's picture kept changing";
+    }
+
+    // Waits until the window's picture on the screen has held still for half a second: windows
+    // and popups fade in, and take input as a user would meet them only once they stand.
+    bool HoldsStill(Window window) {
+        Place seenPlace;
         std::vector<long> seen;
         auto since = std::chrono::steady_clock::now();
-        ASSERT_TRUE(WaitUntil([&] {
-            std::vector<long> now = Patch(RECT{0, 0, home_.width, home_.height});
+        return WaitUntil([&] {
+            const Place place = x_->PlaceOf(window);
+            std::vector<long> now = ScreenPatch(RECT{place.x, place.y, place.x + place.width, place.y + place.height});
             const auto at = std::chrono::steady_clock::now();
-            if (now != seen) {
+            if (place != seenPlace || now != seen) {
+                seenPlace = place;
                 seen = std::move(now);
                 since = at;
             }
-            return at - since >= std::chrono::milliseconds(500);
-        })) << "the main window's picture kept changing";
+            return place.viewable && at - since >= std::chrono::milliseconds(500);
+        });
     }
 
     POINT At(POINT inWindow) const { return {home_.x + inWindow.x, home_.y + inWindow.y}; }
@@ -113,14 +137,60 @@ protected:
         x_->Click(p.x, p.y);
     }
 
+    // Types the text with the keys, as a user does.
+    void Type(const std::string& text) {
+        for (char c : text)
+            x_->Tap(c == '/' ? XK_slash : c == '.' ? XK_period : c == '-' ? XK_minus : c == '_' ? XK_underscore : static_cast<KeySym>(c));
+    }
+    void Chord(KeySym held, KeySym key) {
+        x_->Key(held, true);
+        x_->Tap(key);
+        x_->Key(held, false);
+    }
+    // Clicks into a box and waits until it shows the focus (its picture around the point
+    // changes); a blinking caret keeps it from ever holding still.
+    void ClickIntoBox(POINT inWindow) {
+        const RECT around{inWindow.x - 24, inWindow.y - 10, inWindow.x + 24, inWindow.y + 10};
+        const std::vector<long> before = Patch(around);
+        ClickAt(inWindow);
+        ASSERT_TRUE(WaitUntil([&] { return Patch(around) != before; })) << "the box took no focus";
+    }
+    // Selects all of a box's text with the keys (the box has the focus).
+    void SelectAllOfBox() {
+        x_->Tap(XK_Home);
+        Chord(XK_Shift_L, XK_End);
+    }
+    // What the focused box holds, as a user sees it by copying it.
+    std::string BoxText() {
+        x_->TakeClipboard();
+        SelectAllOfBox();
+        Chord(XK_Control_L, XK_Insert);
+        return x_->CopiedText();
+    }
+    // Drops the files on the document list and waits until they are read and listed.
+    void DropOnList(const std::vector<std::string>& paths, const std::vector<long>& idleOptions) {
+        const POINT list = At(kDocumentList);
+        ASSERT_EQ(x_->DropFiles(main_, list.x, list.y, paths), "");
+        ASSERT_TRUE(WaitUntil([&] { return Patch(kOptionPanel) == idleOptions; })) << "the options stay disabled";
+        ASSERT_TRUE(HoldsStill(main_));
+    }
+    static RECT RowPart(int row, const RECT& part) {
+        const int top = kFirstRowTop + row * kRowHeight;
+        return {part.left, top + part.top, part.right, top + part.bottom};
+    }
+
     bool ScreenShows(POINT p, const std::function<bool(long)>& test) const { return test(server_->Pixel(p.x, p.y)); }
 
     // The screen's pixels inside the rectangle of the main window.
     std::vector<long> Patch(const RECT& r) const {
+        return ScreenPatch(RECT{home_.x + r.left, home_.y + r.top, home_.x + r.right, home_.y + r.bottom});
+    }
+    // The screen's pixels inside the rectangle of the screen.
+    std::vector<long> ScreenPatch(const RECT& r) const {
         const onscreen::Screenshot shot = server_->Take();
         std::vector<long> pixels;
         for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) pixels.push_back(shot.At(home_.x + x, home_.y + y));
+            for (int x = r.left; x < r.right; ++x) pixels.push_back(shot.At(x, y));
         return pixels;
     }
 
@@ -130,11 +200,13 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << "no screenshot " << name;
     }
 
-    // Windows of the program that are on the screen besides the main window.
+    // Windows of the program that are on the screen besides the main window and its border
+    // window: its boxes, menus and dropped lists. The border window, like a hint, is shown as
+    // a tooltip, which takes no input.
     std::vector<Window> OtherWindows(pid_t pid) {
         std::vector<Window> others;
         for (Window w : x_->ViewableWindowsOf(pid))
-            if (w != main_) others.push_back(w);
+            if (w != main_ && x_->TypeOf(w) != "_NET_WM_WINDOW_TYPE_TOOLTIP") others.push_back(w);
         return others;
     }
 
@@ -174,10 +246,7 @@ std::vector<std::string> Lines(const fs::path& file) {
     return lines;
 }
 
-// Switched off until the harness waits for the fades the program's windows and popups now
-// show (the skin manager's stored show and hide effects): its clicks and drops land while a
-// window or popup is still fading in.
-TEST_P(ParchdeskOnX, DISABLED_DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
+TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const std::vector<long> idleOptions = Patch(kOptionPanel);
     std::vector<std::string> expected;
@@ -194,18 +263,131 @@ TEST_P(ParchdeskOnX, DISABLED_DroppedFilesJoinTheListInTheirOrderAndTheOptionsCo
     // The list as the program saves it (Ctrl+S, a file name, Enter).
     const fs::path saved = work_ / "list.lst";
     ClickAt(kDocumentList);
-    x_->Key(XK_Control_L, true);
-    x_->Tap(XK_s);
-    x_->Key(XK_Control_L, false);
+    Chord(XK_Control_L, XK_s);
     ASSERT_TRUE(WaitUntil([&] { return !OtherWindows(program_->Pid()).empty(); })) << "no save dialog";
+    const Window dialogWindow = OtherWindows(program_->Pid()).front();
+    ASSERT_TRUE(HoldsStill(dialogWindow));
     SaveShot("save-dialog");
     // The file name box, above the file type at the dialog's foot.
-    const Place dialog = x_->PlaceOf(OtherWindows(program_->Pid()).front());
+    const Place dialog = x_->PlaceOf(dialogWindow);
     x_->Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 50);
-    for (char c : saved.string()) x_->Tap(c == '/' ? XK_slash : c == '.' ? XK_period : c == '-' ? XK_minus : c == '_' ? XK_underscore : static_cast<KeySym>(c));
+    Type(saved.string());
     x_->Tap(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return Lines(saved).size() == expected.size(); })) << "the list was not saved";
     EXPECT_EQ(Lines(saved), expected);
+}
+
+// ----- typing into the boxes -----
+
+// The image-size box keeps what is typed, key by key, and limits it only when it is left.
+TEST_P(ParchdeskOnX, SizeBoxKeepsWhatIsTypedAndLimitsItOnLeaving) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    // "Smaller than", the second choice of the size filter, lets the box take a size.
+    ClickAt(kSizeFilterArrow);
+    ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).size() == 1; })) << "the list did not drop";
+    ASSERT_TRUE(HoldsStill(OtherWindows(program_->Pid()).front()));
+    SaveShot("size-filters");
+    x_->Tap(XK_Down);
+    x_->Tap(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); }));
+    ASSERT_TRUE(HoldsStill(main_));
+    const struct {
+        const char* Keys;
+        const char* Left;  // what the box shows once the focus has gone
+    } kCases[] = {{"100", "100"}, {"12345", "9999"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Keys);
+        ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kSizeFilterBox));
+        SelectAllOfBox();
+        x_->Tap(XK_BackSpace);
+        Type(c.Keys);
+        SaveShot(std::string("typed-") + c.Keys);
+        EXPECT_EQ(BoxText(), c.Keys);
+        ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kPrefixBox));
+        SaveShot(std::string("left-") + c.Keys);
+        ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kSizeFilterBox));
+        EXPECT_EQ(BoxText(), c.Left);
+    }
+}
+
+// A page beyond the last, typed into the page box, shows the last page, and so does the box.
+TEST_P(ParchdeskOnX, PageBoxGivenAPageBeyondTheLastShowsTheLast) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    const std::vector<long> idleOptions = Patch(kOptionPanel);
+    // The sample has three pages.
+    ASSERT_NO_FATAL_FAILURE(DropOnList(Documents(work_ / "docs", 1), idleOptions));
+    ClickAt(POINT{kRowNameLeft, kFirstRowTop + kRowHeight / 2});
+    ASSERT_TRUE(HoldsStill(main_));
+    ClickAt(kLastPageButton);
+    ASSERT_TRUE(HoldsStill(main_));
+    const std::vector<long> lastPage = Patch(kPreview);
+    SaveShot("last-page");
+    ClickAt(kFirstPageButton);
+    ASSERT_TRUE(WaitUntil([&] { return Patch(kPreview) != lastPage; })) << "the first page was not shown";
+    ASSERT_TRUE(HoldsStill(main_));
+    ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kPageBox));
+    SelectAllOfBox();
+    Type("99");
+    EXPECT_TRUE(WaitUntil([&] { return Patch(kPreview) == lastPage; })) << "the last page was not shown";
+    SaveShot("page-99-typed");
+    EXPECT_EQ(BoxText(), "3");
+}
+
+// ----- stopping a run -----
+
+// Stopped while its pages are written one by one, a document is not done: it keeps its check
+// and shows the failure picture, where a document done before it shows success, unchecked.
+TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    const std::vector<long> idleOptions = Patch(kOptionPanel);
+    const fs::path docs = work_ / "docs";
+    fs::create_directories(docs);
+    const fs::path sample = fs::path(PARCH_SOURCE_DIR) / "samples" / "sample.pdf";
+    std::string pages;
+    for (int i = 0; i < 100; ++i) pages += " " + Quoted(sample) + " 1-3";
+    ASSERT_EQ(std::system(("qpdf --empty --pages " + Quoted(sample) + " 1 -- " + Quoted(docs / "a-short.pdf")).c_str()), 0);
+    ASSERT_EQ(std::system(("qpdf --empty --pages" + pages + " -- " + Quoted(docs / "b-long.pdf")).c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(DropOnList({(docs / "a-short.pdf").string(), (docs / "b-long.pdf").string()}, idleOptions));
+    const std::vector<long> checked = Patch(RowPart(1, kRowCheck));
+    const std::vector<long> waiting = Patch(RowPart(1, kRowPicture));
+    // With no output folder, the pages are written beside the document.
+    ClickAt(kSeparatePages);
+    SaveShot("ready");
+    ClickAt(kStartButton);
+    // Stop once the long document's pages are being written.
+    const auto longPagesWritten = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(docs))
+            count += entry.path().filename().string().starts_with("b-long-");
+        return count;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return longPagesWritten() >= 2; })) << "the long document's pages did not come";
+    // The hand comes back to the button, now Stop.
+    const POINT away = At(POINT{kPreview.left + 20, kPreview.top + 20});
+    x_->MoveTo(away.x, away.y);
+    XDriver::Pause();
+    ClickAt(kStartButton);
+    // Yes to stopping, then OK to the note that the run ends.
+    for (const char* box : {"confirmation", "note"}) {
+        ASSERT_TRUE(WaitUntil([&] { return !OtherWindows(program_->Pid()).empty(); })) << "no " << box;
+        const Window shown = OtherWindows(program_->Pid()).front();
+        ASSERT_TRUE(HoldsStill(shown));
+        SaveShot(box);
+        x_->Tap(XK_Return);
+        ASSERT_TRUE(WaitUntil([&] { return !x_->PlaceOf(shown).viewable; })) << box << " stays";
+    }
+    // The run ends with the stop: the window then holds still.
+    x_->MoveTo(away.x, away.y);
+    ASSERT_TRUE(HoldsStill(main_));
+    SaveShot("stopped");
+    EXPECT_LT(longPagesWritten(), 300) << "the run was not stopped midway";
+    EXPECT_NE(Patch(RowPart(0, kRowCheck)), checked) << "the document done keeps its check";
+    EXPECT_EQ(Patch(RowPart(1, kRowCheck)), checked) << "the stopped document lost its check";
+    const std::vector<long> success = Patch(RowPart(0, kRowPicture));
+    const std::vector<long> stopped = Patch(RowPart(1, kRowPicture));
+    EXPECT_NE(success, waiting) << "the document done shows no success";
+    EXPECT_NE(stopped, success) << "the stopped document shows success";
+    EXPECT_NE(stopped, waiting) << "the stopped document shows no failure";
 }
 
 // ----- minimize and restore -----
@@ -265,38 +447,38 @@ TEST_P(ParchdeskOnX, DraggedWindowLandsWhereThePointerEnds) {
 
 // ----- popups take their first click -----
 
-// Switched off until the harness waits for the fades the program's windows and popups now
-// show (the skin manager's stored show and hide effects): its clicks and drops land while a
-// window or popup is still fading in.
-TEST_P(ParchdeskOnX, DISABLED_FirstClickInAMenuChoosesItsItem) {
+TEST_P(ParchdeskOnX, FirstClickInAMenuChoosesItsItem) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     ClickAt(kMenuTab);
     ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).size() == 1; })) << "the menu did not open";
+    const Window menuWindow = OtherWindows(program_->Pid()).front();
+    ASSERT_TRUE(HoldsStill(menuWindow));
     SaveShot("menu");
-    const Place menu = x_->PlaceOf(OtherWindows(program_->Pid()).front());
+    const Place menu = x_->PlaceOf(menuWindow);
     // "File" is the first item: its submenu opens on the first click.
     x_->Click(menu.x + 30, menu.y + 12);
     ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).size() == 2; })) << "the first click was lost";
-    SaveShot("submenu");
-    Place submenu;
+    Window submenuWindow = 0;
     for (Window w : OtherWindows(program_->Pid()))
-        if (x_->PlaceOf(w) != menu) submenu = x_->PlaceOf(w);
+        if (w != menuWindow) submenuWindow = w;
+    ASSERT_TRUE(HoldsStill(submenuWindow));
+    SaveShot("submenu");
+    const Place submenu = x_->PlaceOf(submenuWindow);
     // "Exit" is its last item: the program ends.
     x_->Click(submenu.x + 30, submenu.y + submenu.height - 12);
     EXPECT_TRUE(WaitUntil([&] { return !program_->Running(); })) << "Exit was not chosen";
     EXPECT_TRUE(program_->EndedCleanly());
 }
 
-// Switched off until the harness waits for the fades the program's windows and popups now
-// show (the skin manager's stored show and hide effects): its clicks and drops land while a
-// window or popup is still fading in.
-TEST_P(ParchdeskOnX, DISABLED_FirstClickInADroppedListChoosesItsItem) {
+TEST_P(ParchdeskOnX, FirstClickInADroppedListChoosesItsItem) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const std::vector<long> before = Patch(kImageFormatText);
     ClickAt(kImageFormatArrow);
     ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).size() == 1; })) << "the list did not drop";
+    const Window listWindow = OtherWindows(program_->Pid()).front();
+    ASSERT_TRUE(HoldsStill(listWindow));
     SaveShot("dropped-list");
-    const Place list = x_->PlaceOf(OtherWindows(program_->Pid()).front());
+    const Place list = x_->PlaceOf(listWindow);
     // The second entry of the list.
     x_->Click(list.x + list.width / 2, list.y + 24);
     EXPECT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); })) << "the first click was lost";

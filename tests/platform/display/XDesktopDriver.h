@@ -103,6 +103,24 @@ public:
         if (name) XFree(name);
         return title;
     }
+    // The window's type as it announces it to window managers (such as
+    // "_NET_WM_WINDOW_TYPE_POPUP_MENU"); empty when it announces none.
+    std::string TypeOf(Window w) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::string name;
+        if (XGetWindowProperty(display_, w, Intern("_NET_WM_WINDOW_TYPE"), 0, 1, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data && count == 1)
+            if (char* atomName = XGetAtomName(display_, reinterpret_cast<Atom*>(data)[0])) {
+                name = atomName;
+                XFree(atomName);
+            }
+        if (data) XFree(data);
+        return name;
+    }
     // Where the window is on the screen.
     Place PlaceOf(Window w) {
         Place place;
@@ -157,27 +175,85 @@ public:
         XSync(display_, False);
     }
 
+    // ----- the clipboard -----
+
+    // Takes the clipboard, so that what is copied next shows by a new owner.
+    void TakeClipboard() {
+        XSetSelectionOwner(display_, Intern("CLIPBOARD"), DragSource(), CurrentTime);
+        XSync(display_, False);
+    }
+    // The text copied to the clipboard since TakeClipboard (as UTF-8), asked from its new
+    // owner; empty when nobody took it or answered.
+    std::string CopiedText() {
+        const Window own = DragSource();
+        const Atom clipboard = Intern("CLIPBOARD"), utf8 = Intern("UTF8_STRING"), into = Intern("PARCH_CLIPBOARD");
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (XGetSelectionOwner(display_, clipboard) == own) {
+            if (std::chrono::steady_clock::now() > giveUp) return "";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        XConvertSelection(display_, clipboard, utf8, into, own, CurrentTime);
+        XSync(display_, False);
+        XEvent event;
+        while (NextEvent(event)) {
+            if (event.type != SelectionNotify || event.xselection.selection != clipboard) continue;
+            if (event.xselection.property == None) return "";
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            std::string text;
+            if (XGetWindowProperty(display_, own, into, 0, 1 << 16, True, AnyPropertyType, &type, &format,
+                                   &count, &after, &data) == Success &&
+                data)
+                text.assign(reinterpret_cast<const char*>(data), count);
+            if (data) XFree(data);
+            return text;
+        }
+        return "";
+    }
+
     // ----- dragging files in -----
 
-    // Drags the files from a drag source of ours onto the window at the screen point and drops
-    // them there: the pointer goes there first, then the XDND exchange runs (enter, position,
-    // status, drop, the selection's list of URIs, finished). Empty on success, else what failed.
+    // Drags the files onto the window and drops them at the screen point (x, y), as a user
+    // drags them from a file manager: the button goes down on the source (a small window of
+    // ours left of `target`, which takes the pointer for the drag), the pointer moves over in
+    // steps while the XDND exchange follows it (enter with a list of types, a position per step,
+    // each answered with a status), the button comes up over the point, then the drop, the
+    // selection's list of URIs and the target's finished. Empty on success, else what failed.
     std::string DropFiles(Window target, int x, int y, const std::vector<std::string>& paths) {
-        MoveTo(x, y);
+        const Window source = DragSource();
+        const Place from = PlaceOf(source);
+        MoveTo(from.x + from.width / 2, from.y + from.height / 2);
         Pause();
-        if (!dragSource_) {
-            dragSource_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, 0, 0);
-            XSelectInput(display_, dragSource_, PropertyChangeMask);
-        }
+        Button(true);
         const Atom selection = Intern("XdndSelection"), uriList = Intern("text/uri-list");
-        XSetSelectionOwner(display_, selection, dragSource_, CurrentTime);
-        SendDnd(target, "XdndEnter", {static_cast<long>(dragSource_), 5L << 24, static_cast<long>(uriList), 0, 0});
-        SendDnd(target, "XdndPosition", {static_cast<long>(dragSource_), 0, (static_cast<long>(x) << 16) | y,
-                                         CurrentTime, static_cast<long>(Intern("XdndActionCopy"))});
-        XEvent reply;
-        if (!AwaitClientMessage("XdndStatus", reply)) return "no status came back";
-        if (!(reply.xclient.data.l[1] & 1)) return "the window refused the drop";
-        SendDnd(target, "XdndDrop", {static_cast<long>(dragSource_), 0, CurrentTime, 0, 0});
+        XSetSelectionOwner(display_, selection, source, CurrentTime);
+        const std::vector<Atom> offered{uriList, Intern("text/plain"), Intern("UTF8_STRING"), Intern("STRING")};
+        XChangeProperty(display_, source, Intern("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
+        const Place over = PlaceOf(target);
+        bool entered = false;
+        constexpr int kSteps = 8;
+        for (int step = 1; step <= kSteps; ++step) {
+            const int px = from.x + (x - from.x) * step / kSteps, py = from.y + (y - from.y) * step / kSteps;
+            MoveTo(px, py);
+            Pause();
+            if (px < over.x || py < over.y || px >= over.x + over.width || py >= over.y + over.height) continue;
+            if (!entered) {
+                // More than three types: the target reads them from the list (bit 0).
+                SendDnd(target, "XdndEnter", {static_cast<long>(source), (5L << 24) | 1, 0, 0, 0});
+                entered = true;
+            }
+            SendDnd(target, "XdndPosition", {static_cast<long>(source), 0, (static_cast<long>(px) << 16) | py,
+                                             CurrentTime, static_cast<long>(Intern("XdndActionCopy"))});
+            XEvent reply;
+            if (!AwaitClientMessage("XdndStatus", reply)) return "no status came back";
+            if (step == kSteps && !(reply.xclient.data.l[1] & 1)) return "the window refused the drop";
+        }
+        if (!entered) return "the pointer never reached the window";
+        Button(false);
+        SendDnd(target, "XdndDrop", {static_cast<long>(source), 0, CurrentTime, 0, 0});
         std::string list;
         for (const std::string& path : paths) list += "file://" + path + "\r\n";
         return ServeUntilFinished(selection, uriList, list);
@@ -185,6 +261,23 @@ public:
 
 private:
     Atom Intern(const char* name) { return XInternAtom(display_, name, False); }
+
+    // The window of ours that drags files and asks for the clipboard: shown at the screen's
+    // left edge (where the program's windows are not), left alone by window managers. It takes
+    // the button's presses, so the pointer is its own while a button held on it is down.
+    Window DragSource() {
+        if (dragSource_) return dragSource_;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0x3366CC;
+        attributes.event_mask = PropertyChangeMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+        dragSource_ = XCreateWindow(display_, DefaultRootWindow(display_), 8, 400, 48, 48, 0, CopyFromParent,
+                                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask,
+                                    &attributes);
+        XMapRaised(display_, dragSource_);
+        XSync(display_, False);
+        return dragSource_;
+    }
 
     void Collect(Window parent, pid_t pid, int depth, std::vector<Window>& found) {
         Window root, parentOut, *children = nullptr;
