@@ -18,6 +18,7 @@ namespace {
 using rendertest::PageRender;
 using rendertest::PageSpec;
 using rendertest::RenderPage;
+using rendertest::kBlack;
 using rendertest::kRed;
 using rendertest::kWhite;
 using rendertest::kBlue;
