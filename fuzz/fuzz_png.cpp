@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     parch::DecodePNGPixels(data, pixels);
     parch::TStringStream patched(data);
     parch::TPDFImageDecoder decoder;
-    decoder.PatchPNGPalette(patched, TPDFPaletteOperation::SetTransparent, 0x00FF00);
-    decoder.PatchPNGPalette(patched, TPDFPaletteOperation::Reset, 0);
-    decoder.PatchPNGPalette(patched, TPDFPaletteOperation::Swap, 0);
+    decoder.PatchPNGPalette(patched, parch::TPDFPaletteOperation::SetTransparent, 0x00FF00);
+    decoder.PatchPNGPalette(patched, parch::TPDFPaletteOperation::Reset, 0);
+    decoder.PatchPNGPalette(patched, parch::TPDFPaletteOperation::Swap, 0);
     return 0;
 }
