@@ -415,10 +415,12 @@ void AnimateDialogShow(IAnimatedDialog& dialog, int time, std::uint8_t finalAlph
     HWND window = dialog.DialogWindow();
     if (!IsWindow(window)) return;
     std::unique_ptr<TForm> helper;
+    std::optional<TsAnimationRunningScope> running(std::in_place);
     std::optional<TsSkinPaintingSuspension> suspension(std::in_place);
     // However the show ends, the dialog is drawn again, then the helper above it goes.
     AnimScopeExit giveScreenBack([&] {
         suspension.reset();
+        running.reset();
         if (!IsWindow(window)) return;
         SendMessage(window, WM_SETREDRAW, 1, 0);
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
@@ -430,6 +432,7 @@ void AnimateDialogShow(IAnimatedDialog& dialog, int time, std::uint8_t finalAlph
 }
 
 void AnimateDialogHide(IAnimatedDialog& dialog, int time, TacAnimType type) {
+    TsAnimationRunningScope running;
     FreeAllGlowEffects(false);
     HWND window = dialog.DialogWindow();
     if (!IsWindow(window)) return;

@@ -19,6 +19,7 @@ std::vector<TCustomForm*> SkinnedForms;
 namespace {
 
 bool skinPaintingSuspended = false;
+bool animationRunning = false;
 
 TsFormSkinningServices* registeredServices = nullptr;
 
@@ -54,11 +55,15 @@ TsFormSkinningServices* SetFormSkinningServices(TsFormSkinningServices* services
 
 bool SkinPaintingSuspended() { return skinPaintingSuspended; }
 
-TsSkinPaintingSuspension::TsSkinPaintingSuspension() : previous_(skinPaintingSuspended) {
-    skinPaintingSuspended = true;
-}
+TsProcessFlagScope::TsProcessFlagScope(bool& flag) : flag_(flag), previous_(std::exchange(flag, true)) {}
 
-TsSkinPaintingSuspension::~TsSkinPaintingSuspension() { skinPaintingSuspended = previous_; }
+TsProcessFlagScope::~TsProcessFlagScope() { flag_ = previous_; }
+
+TsSkinPaintingSuspension::TsSkinPaintingSuspension() : TsProcessFlagScope(skinPaintingSuspended) {}
+
+bool AnimationRunning() { return animationRunning; }
+
+TsAnimationRunningScope::TsAnimationRunningScope() : TsProcessFlagScope(animationRunning) {}
 
 void AddSkinnedForm(TCustomForm* form) { SkinnedForms.push_back(form); }
 

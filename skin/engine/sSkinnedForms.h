@@ -16,17 +16,36 @@ extern std::vector<TCustomForm*> SkinnedForms;
 // and are repainted when it ends.
 bool SkinPaintingSuspended();
 
-// Suspends skin painting for its lifetime and then restores the state it found, so nested
+// Sets a process-wide flag for its lifetime and then restores the state it found, so nested
 // animations and an exception leave the flag as it was.
-class TsSkinPaintingSuspension {
+class TsProcessFlagScope {
 public:
-    TsSkinPaintingSuspension();
-    ~TsSkinPaintingSuspension();
-    TsSkinPaintingSuspension(const TsSkinPaintingSuspension&) = delete;
-    TsSkinPaintingSuspension& operator=(const TsSkinPaintingSuspension&) = delete;
+    TsProcessFlagScope(const TsProcessFlagScope&) = delete;
+    TsProcessFlagScope& operator=(const TsProcessFlagScope&) = delete;
+
+protected:
+    explicit TsProcessFlagScope(bool& flag);
+    ~TsProcessFlagScope();
 
 private:
+    bool& flag_;
     bool previous_;
+};
+
+// Suspends skin painting for its lifetime.
+class TsSkinPaintingSuspension : private TsProcessFlagScope {
+public:
+    TsSkinPaintingSuspension();
+};
+
+// True while a dialog shows or hides animated: adapters then leave their painting and border
+// windows their updates, which the animation's end brings.
+bool AnimationRunning();
+
+// Marks an animation running for its lifetime.
+class TsAnimationRunningScope : private TsProcessFlagScope {
+public:
+    TsAnimationRunningScope();
 };
 
 void AddSkinnedForm(TCustomForm* form);

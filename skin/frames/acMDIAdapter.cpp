@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Graphics.h"
@@ -18,6 +19,7 @@
 #include "platform/win/WindowPos.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
+#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinTables.h"
@@ -41,6 +43,11 @@ void MdiFillRect(HDC dc, RECT rect, TColor color) {
     HBRUSH brush = CreateSolidBrush(ColorToRGB(color));
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
+}
+
+// A splitter with a skin of its own answers as skinned; a plain one is drawn by the framework.
+bool IsSkinnedSplitter(TControl* control) {
+    return dynamic_cast<TSplitter*>(control) != nullptr && SendSkinCommand(control, scIsSkinned, 0) == 1;
 }
 
 }  // namespace
@@ -101,6 +108,25 @@ void TacMDIWnd::PaintMDIArea(HDC dc, bool wholeWindow) {
     int shift = wholeWindow ? 0 : EdgeWidth();
     BitBlt(dc, 0, 0, area.right, area.bottom, image->Canvas().Handle(), inImage.left + shift, inImage.top + shift,
            SRCCOPY);
+}
+
+// A maximized child covers the client, but the skinned splitters on the form beside it lose
+// their ground with the client's erasing: the form paints it again where they lie, into its
+// client area (its canvas draws only while it paints, so a DC of its own is taken).
+void TacMDIWnd::RepaintFormSplitters() {
+    HWND formWindow = form_->Handle();
+    HDC formDC = nullptr;
+    for (int i = 0; i < form_->ControlCount(); ++i) {
+        TControl* control = form_->Controls(i);
+        if (!IsSkinnedSplitter(control)) continue;
+        if (formDC == nullptr) formDC = GetDC(formWindow);
+        TsBackgroundRequest request;
+        request.R = control->BoundsRect();
+        request.DC = formDC;
+        request.PaintIt = 1;
+        SendSkinCommand(form_, scGetBackground, reinterpret_cast<LPARAM>(&request));
+    }
+    if (formDC != nullptr) ReleaseDC(formWindow, formDC);
 }
 
 void TacMDIWnd::PaintMDIFrame(HDC windowDC) {
@@ -192,12 +218,14 @@ LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND: {
             if (!wParam || !skinned) break;
             if (SkinPaintingSuspended()) return 1;
-            if (!ActiveChildMaximized()) {
-                auto dc = reinterpret_cast<HDC>(wParam);
-                int saved = SaveDC(dc);
-                PaintMDIArea(dc, false);
-                RestoreDC(dc, saved);
+            if (ActiveChildMaximized()) {
+                RepaintFormSplitters();
+                return 1;
             }
+            auto dc = reinterpret_cast<HDC>(wParam);
+            int saved = SaveDC(dc);
+            PaintMDIArea(dc, false);
+            RestoreDC(dc, saved);
             return 1;
         }
         case WM_WINDOWPOSCHANGING:

@@ -36,6 +36,7 @@ protected:
 private:
     bool SkinnedArea() const;
     int EdgeWidth() const;
+    void RepaintFormSplitters();
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
     LRESULT AfterArrange(UINT msg, WPARAM wParam, LPARAM lParam);
     void ScrollToThumb(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -19,6 +19,7 @@
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/sSkinProvider.h"
 
 namespace parch {
@@ -142,7 +143,8 @@ int TacBorderForm::GetTopOffset() const {
 // ---- Showing the picture
 
 void TacBorderForm::UpdateBorderWindow(bool repaint, BYTE alpha) {
-    if (Updating || (Application && Application->Terminated())) return;
+    // A running animation shows its own picture; its end brings the frame up to date.
+    if (Updating || AnimationRunning() || (Application && Application->Terminated())) return;
     HWND ownerWindow = OwnerHandle();
     RECT ownerRect{};
     if (!ownerWindow || !GetWindowRect(ownerWindow, &ownerRect)) return;
@@ -444,7 +446,7 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
             message.Result = 1;
             return;
         case WM_SHOWWINDOW: {
-            bool hiding = message.WParam == 0 && message.LParam <= 1;
+            bool hiding = message.WParam == 0 && message.LParam <= 1 && !AnimationRunning();
             TacOwnerStates state = owner_.BorderOwnerState();
             if (hiding && (state & osMinimizing)) {
                 message.Result = 0;

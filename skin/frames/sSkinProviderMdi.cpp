@@ -82,7 +82,12 @@ void TsSkinProvider::UpdateMDIArea(bool on) {
     mdiForm_->Connect();
 }
 
-void TsSkinProvider::InvalidateFrame() { RepaintButtons(); }
+// The menu line is laid out afresh on every paint, so a new background is all the frame needs
+// before the form paints it again (the region too, when it changed).
+void TsSkinProvider::InvalidateFrame() {
+    skinData_->BackgroundDirty = true;
+    if (form_->HandleAllocated()) SendMessage(form_->Handle(), WM_NCPAINT, 0, 0);
+}
 
 void TsSkinProvider::PaintMDIArea(TBitmap& image) {
     TacMDIWnd* adapter = mdiForm_ ? mdiForm_->ClientAdapter() : nullptr;

@@ -81,7 +81,10 @@ public:
             std::fill_n(reinterpret_cast<std::uint32_t*>(cache_->ScanLine(y)), cache_->Width(), kFakeFace & 0x00FFFFFFu);
     }
     HWND DialogWindow() override { return form_.Handle(); }
-    void RenderCache() override { ++renders; }
+    void RenderCache() override {
+        ++renders;
+        runningWhileRendered = AnimationRunning();
+    }
     TBitmap* Cache() override { return cache_.get(); }
     POINT ClientOffset() override { return offset_; }
     void PaintChildWindows(HDC dc) override {
@@ -96,6 +99,7 @@ public:
         return nullptr;
     }
     int renders = 0;
+    bool runningWhileRendered = false;
 
 private:
     TForm& form_;
@@ -263,6 +267,31 @@ TEST_F(FormShowAnimation, HoweverADialogsShowOrHideEndsNothingStaysAndTheFlagIsD
             EXPECT_TRUE(IsWindowVisible(form.Handle())) << c.name;
         }
         EXPECT_EQ(test::VisibleTopLevelWindowCount(), c.show ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(FormShowAnimation, ADialogsShowAndHideMarkTheAnimationRunningAndAnOuterMarkOutlastsThem) {
+    struct Case {
+        const char* name;
+        bool show;
+        bool insideOuterMark;
+    } cases[] = {{"show", true, false}, {"hide", false, false}, {"show inside another", true, true}};
+    for (const Case& c : cases) {
+        FakeAnimatedDialog dialog(FrozenForm(), DialogFault::None, POINT{0, 0}, SIZE{80, 50});
+        std::optional<TsAnimationRunningScope> outer;
+        if (c.insideOuterMark) outer.emplace();
+        if (c.show)
+            AnimateDialogShow(dialog, 60, 255, atFading);
+        else
+            AnimateDialogHide(dialog, 60, atFading);
+        EXPECT_TRUE(dialog.runningWhileRendered) << c.name;
+        EXPECT_EQ(AnimationRunning(), c.insideOuterMark) << c.name;
+        outer.reset();
+        EXPECT_FALSE(AnimationRunning()) << c.name;
+        for (int i = 0; i < 10 && HideAnimationRunning(); ++i) {
+            display.AdvanceTime(12);
+            display.PumpMessages();
+        }
     }
 }
 

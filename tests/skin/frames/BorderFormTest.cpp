@@ -35,6 +35,7 @@
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"
@@ -114,6 +115,11 @@ protected:
         return POINT{layer.left + frame.x, layer.top + frame.y};
     }
     static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+    // A screen point in the middle of the border window's title, `down` pixels below its top.
+    static POINT TitleMiddle(TacBorderForm& border, int down) {
+        RECT layer = BorderTestWindowRect(border.LayerHandle());
+        return POINT{(layer.left + layer.right) / 2, layer.top + border.GetShadowSize().top + down};
+    }
     // Presses on the border window's title at `title` (layer coordinates), moves the mouse by
     // `by` after 24 ms and lets go after `hold` ms; during(elapsed) runs every 12 ms meanwhile.
     void DragTitle(TacBorderForm& border, POINT title, POINT by, unsigned hold,
@@ -572,6 +578,23 @@ TEST_F(BorderFormTest, TranslucentFormMakesItsBorderTranslucentToo) {
     EXPECT_GE(channel(translucent, 8), channel(opaque, 8));
     delete form;
     delete below;
+}
+
+TEST_F(BorderFormTest, ABorderWindowWaitsForARunningAnimationToEnd) {
+    TForm* form = MakeForm();
+    TacBorderForm& border = *Skin(form)->BorderForm();
+    const POINT title = TitleMiddle(border, 6);
+    const COLORREF opaque = BorderTestScreenPixel(title);
+    {
+        TsAnimationRunningScope running;
+        border.UpdateBorderWindow(true, 80);
+        display.PumpMessages();
+        EXPECT_EQ(BorderTestScreenPixel(title), opaque);
+    }
+    border.UpdateBorderWindow(true, 80);
+    display.PumpMessages();
+    EXPECT_NE(BorderTestScreenPixel(title), opaque);
+    delete form;
 }
 
 // The hide animation fades the picture of the whole form, extended frame and shadow included,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/Menus.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -29,6 +30,7 @@
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
+#include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
@@ -47,11 +49,41 @@ LPARAM MdiTestPoint(POINT p) { return (p.x & 0xFFFF) | ((p.y & 0xFFFF) << 16); }
 // Counts what reaches the window below every subclasser put on after it.
 struct MdiTestCounter {
     int ncDestroy = 0;
+    int ncPaint = 0;
     int calls = 0;
     static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
         auto* counter = reinterpret_cast<MdiTestCounter*>(data);
         ++counter->calls;
         if (msg == WM_NCDESTROY) ++counter->ncDestroy;
+        if (msg == WM_NCPAINT) ++counter->ncPaint;
+        return DefSubclassProc(hwnd, msg, wParam, lParam);
+    }
+    void Join(HWND hwnd) { SetWindowSubclass(hwnd, &Proc, Id(), reinterpret_cast<DWORD_PTR>(this)); }
+    void Leave(HWND hwnd) { RemoveWindowSubclass(hwnd, &Proc, Id()); }
+    UINT_PTR Id() const { return reinterpret_cast<UINT_PTR>(this); }
+};
+
+// Stands for a splitter with a skin of its own: it answers as skinned.
+class MdiSkinnedSplitter : public TSplitter {
+public:
+    using TSplitter::TSplitter;
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == SkinCommandMessage && SkinCommandOf(message.WParam) == scIsSkinned) {
+            message.Result = 1;
+            return;
+        }
+        TSplitter::WndProc(message);
+    }
+};
+
+// The background requests that reach a window.
+struct MdiBackdropRequests {
+    std::vector<TsBackgroundRequest> seen;
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+        if (msg == SkinCommandMessage && SkinCommandOf(wParam) == scGetBackground && lParam != 0)
+            reinterpret_cast<MdiBackdropRequests*>(data)->seen.push_back(*reinterpret_cast<TsBackgroundRequest*>(lParam));
         return DefSubclassProc(hwnd, msg, wParam, lParam);
     }
     void Join(HWND hwnd) { SetWindowSubclass(hwnd, &Proc, Id(), reinterpret_cast<DWORD_PTR>(this)); }
@@ -241,6 +273,51 @@ TEST_F(MdiSkinTest, AttachingWithoutASkinLeavesNoAdapter) {
     area.Connect();
     EXPECT_EQ(area.ClientAdapter(), nullptr);
     EXPECT_EQ(ClientAdapter(), nullptr);
+}
+
+// A new menu for the parent: its frame is painted again through its own window procedure, so
+// that every subclasser of the form takes part.
+TEST_F(MdiSkinTest, ANewParentMenuRepaintsTheParentsFrameThroughItsWindow) {
+    MdiTestCounter front;
+    front.Join(main->Handle());
+    SendMessage(Client(), WM_MDISETMENU, reinterpret_cast<WPARAM>(GetMenu(main->Handle())),
+                reinterpret_cast<LPARAM>(windowItem->Handle()));
+    EXPECT_GE(front.ncPaint, 1);
+    front.Leave(main->Handle());
+}
+
+// Behind a maximized child the client paints nothing, but the skinned splitters on the form
+// get their ground again from the form; a plain splitter is left to the framework.
+TEST_F(MdiSkinTest, ErasingBehindAMaximizedChildRepaintsTheSkinnedSplittersOnly) {
+    auto* skinned = new MdiSkinnedSplitter(main);
+    skinned->SetAlign(alLeft);
+    skinned->SetParent(main);
+    auto* plain = new TSplitter(main);
+    plain->SetAlign(alRight);
+    plain->SetParent(main);
+    display.PumpMessages();
+    struct Case {
+        const char* name;
+        bool maximized;
+        size_t requests;
+    } cases[] = {{"normal child", false, 0}, {"maximized child", true, 1}};
+    TForm* child = NewChild("Notes");
+    for (const Case& c : cases) {
+        if (c.maximized) Maximize(child);
+        MdiBackdropRequests requests;
+        requests.Join(main->Handle());
+        HDC dc = GetDC(Client());
+        EXPECT_EQ(SendMessage(Client(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1) << c.name;
+        ReleaseDC(Client(), dc);
+        requests.Leave(main->Handle());
+        ASSERT_EQ(requests.seen.size(), c.requests) << c.name;
+        if (c.requests == 0) continue;
+        const TsBackgroundRequest& request = requests.seen.front();
+        const RECT bounds = skinned->BoundsRect();
+        EXPECT_TRUE(EqualRect(&request.R, &bounds)) << c.name;
+        EXPECT_NE(request.DC, nullptr) << c.name;
+        EXPECT_EQ(request.PaintIt, 1) << c.name;
+    }
 }
 
 // The client's own procedure sees WM_NCDESTROY once whatever goes first, a subclasser put on
