@@ -523,7 +523,7 @@ bool TsCustomComboBox::SkinnedMessage(TMessage& message) {
             return true;
         }
         case WM_NCPAINT:
-            if (data.PaintSuspended) PaintTo(nullptr);
+            if (SkinPaintingSuspended()) PaintTo(nullptr);
             message.Result = 0;
             return true;
         case WM_PRINT: {

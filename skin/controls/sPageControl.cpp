@@ -114,6 +114,19 @@ bool TsTabSheet::PaintFromPageControl(HDC dc) {
     return true;
 }
 
+void TsTabSheet::PaintMarginFromPageControl(TsPageControl& control) {
+    const int border = BorderWidth();
+    if (border <= 0 || !Showing() || (ComponentState() & csDestroying) != 0 || SkinPaintingSuspended()) return;
+    TsCommonData& data = control.SkinData();
+    // A print of the page control already carries the margin: it copies the whole cache.
+    if (data.PaintSuspended || data.PrintTarget != nullptr) return;
+    if (data.BackgroundDirty || data.CacheBitmap == nullptr) control.PaintSkinned(nullptr);
+    if (data.CacheBitmap == nullptr) return;
+    pagecontrol::TabWindowDC window(Handle());
+    CopyFrameStrips(window.Handle(), 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), Left(), Top(),
+                    border);
+}
+
 void TsTabSheet::WndProc(TMessage& message) {
     TsPageControl* control = SkinnedPageControl();
     // A page is drawn by its page control, so it counts as skinned itself.
@@ -132,6 +145,10 @@ void TsTabSheet::WndProc(TMessage& message) {
             case WM_PRINT:
                 PaintFromPageControl(reinterpret_cast<HDC>(message.WParam));
                 message.Result = 0;
+                return;
+            case WM_NCPAINT:
+                PaintMarginFromPageControl(*control);
+                message.Result = 1;
                 return;
             case CM_TEXTCHANGED:
                 control->SkinData().BackgroundDirty = true;
@@ -1133,6 +1150,28 @@ void TsPageControl::PaintMessage(TMessage& message) {
     message.Result = 0;
 }
 
+void TsPageControl::PaintFrameAroundActivePage() {
+    pagecontrol::TabWindowDC window(Handle());
+    HDC dc = window.Handle();
+    const RECT strip = TabStripRect();
+    const RECT page = ActivePage()->BoundsRect();
+    const RECT tab = TabRectEx(ActivePageIndex(), true);
+    for (const RECT& r : {strip, page, tab}) ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+    const RECT all{0, 0, Width(), Height()};
+    PaintChildControls(*this, SkinData(), all, all, dc, true, 0, 0);
+}
+
+void TsPageControl::NonClientPaintSkinned(TMessage& message) {
+    if (SkinPaintingSuspended()) return;
+    TsCommonData& data = SkinData();
+    if (!data.NeedsSkinPainting() && droppedDownTab_ < 0) return;
+    if (ActivePage() != nullptr && !data.PaintSuspended) PaintFrameAroundActivePage();
+    if (upDown_ != nullptr)
+        RedrawWindow(upDown_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    message.Result = 0;
+    TsSkinnedControl::WndProc(message);
+}
+
 void TsPageControl::PlainMessage(TMessage& message) {
     if (message.Msg == WM_PAINT && (Visible() || (ComponentState() & csDesigning) != 0)) {
         PaintMessage(message);
@@ -1237,6 +1276,10 @@ void TsPageControl::WndProc(TMessage& message) {
         reinterpret_cast<HWND>(message.LParam) == upDown_->Handle())
         ReleaseAdapter(upDown_);
     if (SharedControlMessageHandler(message, &data)) return;
+    if (message.Msg == WM_NCPAINT) {
+        NonClientPaintSkinned(message);
+        return;
+    }
     TsSkinnedControl::WndProc(message);
     if (message.Msg == WM_CREATE || message.Msg == TCM_SETIMAGELIST) UpdateCloseButtonMetrics();
     switch (message.Msg) {

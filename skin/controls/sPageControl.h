@@ -67,6 +67,8 @@ protected:
 
 private:
     bool PaintFromPageControl(HDC dc);
+    // The margin of BorderWidth shows the page control's background, as the page itself does.
+    void PaintMarginFromPageControl(TsPageControl& control);
 
     TacTabType tabType_ = ttTab;
     TPopupMenu* tabMenu_ = nullptr;
@@ -189,6 +191,11 @@ private:
     void SendPadding();
     bool SkinCommand(TMessage& message);
     void PaintMessage(TMessage& message);
+    // The frame paint of the skinned control, drawn only where the background erase does not
+    // draw (a background that is not plain, the focus or a dropped-down menu tab).
+    void NonClientPaintSkinned(TMessage& message);
+    // The page area's frame from the cache, the tab strip and the active page and tab left out.
+    void PaintFrameAroundActivePage();
     // The messages of the control without skin.
     void PlainMessage(TMessage& message);
     void TrackTabsUnderMouse(TMessage& message);

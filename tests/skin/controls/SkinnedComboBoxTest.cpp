@@ -1,6 +1,6 @@
 // The skinned combo box: painting with nothing to show, the read-only guards for keys, clicks
-// and commands, colours after the skin is removed, the list's adapter, and a contact sheet of
-// the box in its states.
+// and commands, colours after the skin is removed, the list's adapter, the frame paint while
+// skin painting is suspended, and a contact sheet of the box in its states.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "skin/controls/sGroupBox.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -235,6 +236,32 @@ TEST_F(SkinnedComboBox, PrintEqualsTheScreen) {
         combo->Perform(WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()), PRF_CLIENT | PRF_NONCLIENT);
         EXPECT_EQ(test::DifferingPixels(*screen, *printed), 0) << static_cast<int>(style);
     }
+}
+
+// A frame paint draws the box only while skin painting is suspended (its own paints are left
+// out then); otherwise the box's paints draw it and the frame paint leaves it alone.
+TEST_F(SkinnedComboBox, AFramePaintDrawsTheBoxOnlyWhileSkinPaintingIsSuspended) {
+    constexpr std::uint32_t scribble = 0x0A0A0A;
+    ProbedComboBox* combo = NewCombo(csDropDownList, {"alpha", "beta"});
+    combo->SetItemIndex(1);
+    display.PumpMessages();
+    auto shownAfterFramePaint = [&] {
+        HDC dc = GetWindowDC(combo->Handle());
+        FillRectWithColor(dc, RECT{0, 0, combo->Width(), combo->Height()}, static_cast<TColor>(scribble));
+        ReleaseDC(combo->Handle(), dc);
+        SendMessage(combo->Handle(), WM_NCPAINT, 0, 0);
+        return test::ScreenImage(*form, *combo);
+    };
+    auto scribbled = test::FilledBitmap(combo->Width(), combo->Height(), 0xFF000000u | scribble);
+    EXPECT_EQ(test::DifferingPixels(*shownAfterFramePaint(), *scribbled), 0) << "not suspended";
+    std::unique_ptr<TBitmap> shown;
+    {
+        TsSkinPaintingSuspension suspended;
+        shown = shownAfterFramePaint();
+    }
+    auto printed = NewPf32Bitmap(combo->Width(), combo->Height());
+    combo->Perform(WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()), PRF_CLIENT | PRF_NONCLIENT);
+    EXPECT_EQ(test::DifferingPixels(*shown, *printed), 0) << "suspended";
 }
 
 // The drawn styles tell the window class how tall the edit field is: a line of the font. The

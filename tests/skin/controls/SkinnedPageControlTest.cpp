@@ -1,6 +1,7 @@
 // The skinned page control: which pages may become active, clicks on the three kinds of tabs,
 // close buttons pressed and released, keys, hot tracking, the look of the tabs and the page
-// area on every side, owner-drawn tabs, and the animated page change on the virtual clock.
+// area on every side, owner-drawn tabs, the animated page change on the virtual clock, and the
+// frame paints of the control and of a page's margin.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "platform/win/WindowTree.h"
 #include "skin/controls/sPageControl.h"
 #include "skin/engine/sAnimations.h"
+#include "skin/engine/sPaintHelpers.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/controls/PageControlFixtures.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -39,6 +42,7 @@ constexpr std::uint32_t kTabHotFace = 0x909090;
 constexpr std::uint32_t kButtonTabFace = 0x606060;
 constexpr std::uint32_t kCloseFace = 0xC0C0C0;
 constexpr std::uint32_t kOwnPageFace = 0xD0D0D0;
+constexpr std::uint32_t kScribble = 0x0A0A0A;
 
 TsGeneralData StatedSection(const std::string& name, std::uint32_t normal, std::uint32_t hot) {
     TsGeneralData section = test::MakeSection(name, normal, 0);
@@ -74,6 +78,15 @@ protected:
         auto target = test::FilledBitmap(control.Width(), control.Height(), 0xFF123456u);
         SendMessage(control.Handle(), WM_PRINT, reinterpret_cast<WPARAM>(target->Canvas().Handle()), PRF_CLIENT);
         return target;
+    }
+
+    // Covers the window's whole picture, so that only what a paint draws afterwards shows.
+    static void Scribble(HWND window) {
+        HDC dc = GetWindowDC(window);
+        RECT r{};
+        GetWindowRect(window, &r);
+        FillRectWithColor(dc, RECT{0, 0, r.right - r.left, r.bottom - r.top}, static_cast<TColor>(kScribble));
+        ReleaseDC(window, dc);
     }
 
     TsSkinManager manager;
@@ -665,6 +678,66 @@ TEST_F(SkinnedPageControl, OwnerDrawnTabsKeepTheSkinnedFaceUnderTheUsersDrawing)
         }
         delete control;
     }
+}
+
+// A frame paint of the focused control draws the page area's frame around the active page from
+// the skin; the tab strip and the active tab are left to their own painting. Nothing is drawn
+// while skin painting is suspended, nor for a plain background the background erase draws.
+TEST_F(SkinnedPageControl, AFramePaintDrawsOnlyTheFrameAroundTheActivePage) {
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    control->SkinData().SetSkinSection("PAGECONTROL");
+    display.PumpMessages();
+    const RECT page = control->ActivePage()->BoundsRect();
+    const RECT tab = control->TabRectEx(0, true);
+    const RECT strip = control->TabStripRect();
+    const int midY = (page.top + page.bottom) / 2;
+    auto shownAfterFramePaint = [&] {
+        Scribble(control->Handle());
+        SendMessage(control->Handle(), WM_NCPAINT, 0, 0);
+        return test::ScreenImage(*form, *control);
+    };
+    ASSERT_FALSE(control->SkinData().NeedsSkinPainting()) << "a plain background, not focused";
+    EXPECT_EQ(PixelAt(*shownAfterFramePaint(), page.left - 1, midY) & 0xFFFFFF, kScribble) << "not focused";
+    control->SetFocus();
+    display.PumpMessages();
+    {
+        TsSkinPaintingSuspension suspended;
+        auto shown = shownAfterFramePaint();
+        EXPECT_EQ(PixelAt(*shown, page.left - 1, midY) & 0xFFFFFF, kScribble) << "suspended";
+    }
+    auto shown = shownAfterFramePaint();
+    EXPECT_EQ(PixelAt(*shown, page.left - 1, midY) & 0xFFFFFF, kPageFace) << "frame left of the page";
+    EXPECT_EQ(PixelAt(*shown, page.right, midY) & 0xFFFFFF, kPageFace) << "frame right of the page";
+    EXPECT_EQ(PixelAt(*shown, (page.left + page.right) / 2, page.bottom) & 0xFFFFFF, kPageFace) << "frame below";
+    EXPECT_EQ(PixelAt(*shown, (tab.left + tab.right) / 2, tab.bottom - 1) & 0xFFFFFF, kScribble) << "the active tab";
+    EXPECT_EQ(PixelAt(*shown, strip.right - 2, strip.top + 2) & 0xFFFFFF, kScribble) << "the tab strip";
+    delete control;
+}
+
+// A page's BorderWidth margin shows the page control's background like the rest of the page,
+// not the page's own colour; it is left alone while skin painting is suspended.
+TEST_F(SkinnedPageControl, APagesMarginShowsThePageControlsBackground) {
+    TsPageControl* control = NewControl({ttTab});
+    control->SkinData().SetSkinSection("PAGECONTROL");
+    TTabSheet* sheet = control->Pages(0);
+    sheet->SetColor(clRed);
+    sheet->SetBorderWidth(8);
+    display.PumpMessages();
+    auto shown = test::RepaintedImage(display, *form, *control);
+    const RECT page = sheet->BoundsRect();
+    for (POINT p : {POINT{page.left + 1, page.top + 1}, POINT{page.right - 2, page.bottom - 2},
+                    POINT{page.left + 4, (page.top + page.bottom) / 2}, POINT{page.left + 20, page.top + 20}})
+        EXPECT_EQ(PixelAt(*shown, p.x, p.y) & 0xFFFFFF, kPageFace) << p.x << "," << p.y;
+    std::filesystem::create_directories("build/test-output/skinned_controls/");
+    EXPECT_TRUE(SavePng(shown->Handle(), "build/test-output/skinned_controls/page_margin.png"));
+    {
+        TsSkinPaintingSuspension suspended;
+        Scribble(sheet->Handle());
+        SendMessage(sheet->Handle(), WM_NCPAINT, 0, 0);
+        auto still = test::ScreenImage(*form, *control);
+        EXPECT_EQ(PixelAt(*still, page.left + 1, page.top + 1) & 0xFFFFFF, kScribble);
+    }
+    delete control;
 }
 
 }  // namespace
