@@ -9,6 +9,7 @@
 
 namespace parch {
 
+class TPDFDictionary;
 class TPDFPageTree;
 class TStream;
 

@@ -43,7 +43,7 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds bo
 }
 
 // Reads fd to its end; false when the writer kept it open beyond the bound.
-inline bool ReadToEnd(int fd, std::string& text) {
+inline bool ReadToEnd(int fd, std::string& text, std::chrono::seconds bound = kGenerousBound) {
     return WaitUntil([&] {
         pollfd waiting{fd, POLLIN, 0};
         if (poll(&waiting, 1, 0) <= 0) return false;
@@ -52,7 +52,7 @@ inline bool ReadToEnd(int fd, std::string& text) {
         if (n <= 0) return true;
         text.append(buffer, static_cast<std::size_t>(n));
         return false;
-    });
+    }, bound);
 }
 
 // Reads fd up to its first line end (kept out of line); false when none came within the bound.
@@ -150,6 +150,10 @@ private:
     pid_t pid_ = -1;
 };
 
+// A whole session on the screen (a program walked through its windows) is many waits in a row:
+// its bound is that of several, so a sanitizer build on a loaded machine is not taken for hung.
+constexpr std::chrono::seconds kSessionBound{300};
+
 // Runs work in a child process and returns what it reported; a child that crashed, failed or
 // hung says so instead.
 inline std::string RunInChild(const std::function<std::string()>& work) {
@@ -165,7 +169,7 @@ inline std::string RunInChild(const std::function<std::string()>& work) {
     }
     close(channel[1]);
     std::string report;
-    bool ended = ReadToEnd(channel[0], report);
+    bool ended = ReadToEnd(channel[0], report, kSessionBound);
     close(channel[0]);
     if (!ended) kill(child, SIGKILL);
     int status = 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/display/ParchdeskDesktop.h"
 #include "tests/platform/display/StartedProgram.h"
 #include "tests/platform/display/XDesktopDriver.h"
 
@@ -85,43 +86,20 @@ private:
     Display* display_;
 };
 
-class ParchdeskFadesOnX : public testing::TestWithParam<bool> {
+class ParchdeskFadesOnX : public onscreen::ParchdeskDesktop {
 protected:
     void SetUp() override {
-        if (!onscreen::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-        if (GetParam() && access("/usr/bin/openbox", X_OK) != 0) GTEST_SKIP() << "openbox is not installed";
-        server_ = std::make_unique<onscreen::Xvfb>("1280x900x24");
-        ASSERT_TRUE(server_->Running());
-        x_ = std::make_unique<XDriver>(server_->Name());
+        if (ServersMissing()) GTEST_SKIP() << "Xvfb or openbox is not installed";
+        ASSERT_NO_FATAL_FAILURE(OpenDesktop("parchdesk-fades-on-x"));
         screen_ = std::make_unique<QuickScreen>(server_->Name());
-        ASSERT_TRUE(x_->Connected() && screen_->Connected());
-        work_ = fs::temp_directory_path() / ("parchdesk-fades-on-x-" + std::to_string(getpid()));
-        fs::remove_all(work_);
-        fs::create_directories(work_ / "runtime");
-        fs::permissions(work_ / "runtime", fs::perms::owner_all);
-        if (GetParam()) {
-            windowManager_ = std::make_unique<Program>("/usr/bin/openbox", Environment());
-            ASSERT_TRUE(WaitUntil([&] { return x_->WindowManagerRuns(); })) << "openbox did not start";
-        }
+        ASSERT_TRUE(screen_->Connected());
         screen_->PaintDesktop(kDesktop);
-        fs::copy(PARCH_PROGRAM_DIR, work_ / "program", fs::copy_options::recursive);
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        shots_ = fs::path(PARCH_BINARY_DIR) / "test-output" / "parchdesk-fades-on-x" /
-                 ((GetParam() ? "openbox-" : "bare-") + name.substr(0, name.find('/')));
-        fs::create_directories(shots_);
     }
 
     void TearDown() override {
         program_.reset();
-        windowManager_.reset();
         screen_.reset();
-        x_.reset();
-        server_.reset();
-        if (!work_.empty()) fs::remove_all(work_);
-    }
-
-    std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + server_->Name(), "XDG_RUNTIME_DIR=" + (work_ / "runtime").string()};
+        CloseDesktop();
     }
 
     // Starts the program and waits until its main window has come up and holds still.
@@ -178,13 +156,8 @@ protected:
         DeleteObject(saved);
     }
 
-    std::unique_ptr<onscreen::Xvfb> server_;
-    std::unique_ptr<XDriver> x_;
     std::unique_ptr<QuickScreen> screen_;
-    std::unique_ptr<Program> windowManager_;
     std::unique_ptr<Program> program_;
-    fs::path work_;
-    fs::path shots_;
     Window main_ = 0;
     Place home_;
 };
