@@ -256,21 +256,31 @@ long DarkerThanBoth(const Picture& frame, const Picture& before, const Picture& 
 TEST_P(ParchdeskFadesOnX, MainWindowFadesInOverTheDesktop) {
     const Place patch{640 - 120, 450 - 60, 240, 120, true};
     const Picture before = screen_->Capture(patch);
-    program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
-    std::vector<Picture> frames{before};
-    auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([&] {
-        Picture now = screen_->Capture(patch);
-        const auto at = std::chrono::steady_clock::now();
-        if (!(now == frames.back())) {
-            if (frames.size() == 256) frames.erase(frames.begin() + 1);  // a bound on what is kept
-            frames.push_back(std::move(now));
-            since = at;
+    std::vector<Picture> frames;
+    // A loaded machine may starve the captures for the whole tenth of a second the fade lasts:
+    // then the program is started again, up to three times, until frames between were caught.
+    for (int attempt = 0; attempt < 3 && frames.size() <= 2; ++attempt) {
+        if (program_) {
+            program_.reset();
+            ASSERT_TRUE(WaitUntil([&] { return screen_->Capture(patch) == before; })) << "the window did not go";
         }
-        main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
-        home_ = main_ ? x_->PlaceOf(main_) : Place{};
-        return home_.viewable && home_.width == 952 && frames.size() > 1 && at - since >= std::chrono::milliseconds(500);
-    })) << "the main window did not come up and hold still";
+        program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
+        frames = {before};
+        auto since = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitUntil([&] {
+            Picture now = screen_->Capture(patch);
+            const auto at = std::chrono::steady_clock::now();
+            if (!(now == frames.back())) {
+                if (frames.size() == 256) frames.erase(frames.begin() + 1);  // a bound on what is kept
+                frames.push_back(std::move(now));
+                since = at;
+            }
+            main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
+            home_ = main_ ? x_->PlaceOf(main_) : Place{};
+            return home_.viewable && home_.width == 952 && frames.size() > 1 &&
+                   at - since >= std::chrono::milliseconds(500);
+        })) << "the main window did not come up and hold still";
+    }
     ASSERT_TRUE(home_.x <= patch.x && home_.y <= patch.y && home_.x + home_.width >= patch.x + patch.width &&
                 home_.y + home_.height >= patch.y + patch.height)
         << "the main window does not cover the middle of the screen";
