@@ -216,7 +216,8 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
         return;
     }
     if (!IsSkinnedNow()) {
-        inherited(message);
+        if (message.Msg == WM_NCDESTROY && form_->FormStyle() == fsMDIChild) PassMDIChildDestroy(message, inherited);
+        else inherited(message);
         return;
     }
     // The client area is the skin's also while the frame is left to the window system.

@@ -321,6 +321,10 @@ public:
     void UpdateMDIArea(bool on);
     // The frame image is rebuilt and the frame painted again.
     void InvalidateFrame();
+    // From an MDI child: its parent's frame and MDI client painted afresh (a maximized child's
+    // icon and buttons came into the menu line or left it); border also updates the parent's
+    // border window at once.
+    void RefreshMDIParentFrame(bool border);
     // An MDI parent whose active child is maximized shows the child's icon and buttons in its
     // menu line.
     bool ShowsMDIButtons() const;
@@ -551,6 +555,9 @@ private:
     std::unique_ptr<TsMDIForm> mdiForm_;
     MDIButtons mdiButtons_;
     bool HandleMDIMessage(TMessage& message, const TWndMethod& inherited);
+    bool HandleMDIChildMessage(TMessage& message, const TWndMethod& inherited);
+    // An MDI child's WM_NCDESTROY while the skin is not drawing it.
+    void PassMDIChildDestroy(TMessage& message, const TWndMethod& inherited);
     // Rebuilds the window menu's list of children; false when the popup is not the window menu.
     bool InitWindowMenu(TMessage& message);
     void LayOutMDIButtons();

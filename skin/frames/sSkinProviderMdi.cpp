@@ -89,6 +89,26 @@ void TsSkinProvider::InvalidateFrame() {
     if (form_->HandleAllocated()) SendMessage(form_->Handle(), WM_NCPAINT, 0, 0);
 }
 
+void TsSkinProvider::RefreshMDIParentFrame(bool border) {
+    TsSkinProvider* parent = MDIParentProvider();
+    if (!parent || !parent->form_->HandleAllocated()) return;
+    HWND window = parent->form_->Handle();
+    if (!parent->drawNonClientArea_) {
+        RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
+        return;
+    }
+    parent->skinData_->BeginUpdate();
+    // The menu line is laid out afresh on the next paint: a changed background is all it needs.
+    if (parent->mdiForm_) parent->InvalidateFrame();
+    parent->skinData_->BackgroundDirty = true;
+    parent->skinData_->EndUpdate(false);
+    if (HWND client = parent->form_->ClientHandle())
+        RedrawWindow(client, nullptr, nullptr,
+                     RDW_FRAME | RDW_ERASE | RDW_INTERNALPAINT | RDW_INVALIDATE | (border ? RDW_UPDATENOW : 0));
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    if (border && parent->borderForm_) parent->borderForm_->UpdateBorderWindow(false, 255);
+}
+
 void TsSkinProvider::PaintMDIArea(TBitmap& image) {
     TacMDIWnd* adapter = mdiForm_ ? mdiForm_->ClientAdapter() : nullptr;
     TsSkinManager* manager = skinData_->GetSkinManager();
@@ -265,7 +285,8 @@ void TsSkinProvider::WindowMenuClick(TObject* sender) {
 
 // ---- Messages
 
-bool TsSkinProvider::HandleMDIMessage(TMessage& message, const TWndMethod&) {
+bool TsSkinProvider::HandleMDIMessage(TMessage& message, const TWndMethod& inherited) {
+    if (form_->FormStyle() == fsMDIChild) return HandleMDIChildMessage(message, inherited);
     if (form_->FormStyle() != fsMDIForm) return false;
     switch (message.Msg) {
         case WM_WINDOWPOSCHANGED: {
@@ -287,6 +308,48 @@ bool TsSkinProvider::HandleMDIMessage(TMessage& message, const TWndMethod&) {
         default:
             return false;
     }
+}
+
+// A maximized child's icon and buttons stand in its parent's menu line: when it stops being the
+// maximized active one, the parent's frame is painted without them.
+bool TsSkinProvider::HandleMDIChildMessage(TMessage& message, const TWndMethod& inherited) {
+    switch (message.Msg) {
+        case WM_SYSCOMMAND: {
+            if ((message.WParam & 0xFFF0) != SC_MINIMIZE) return false;
+            if (IsZoomed(form_->Handle())) RefreshMDIParentFrame(true);
+            inherited(message);
+            RefreshMDIParentFrame(true);
+            skinData_->BackgroundDirty = true;
+            return true;
+        }
+        case WM_MDIACTIVATE:
+        case WM_MDIDESTROY: {
+            bool maximized = IsZoomed(form_->Handle());
+            inherited(message);
+            TsSkinProvider* parent = MDIParentProvider();
+            if (!parent || !parent->form_->HandleAllocated()) return true;
+            if (maximized) {
+                SendMessage(parent->form_->Handle(), WM_NCPAINT, 0, 0);
+                RefreshMDIParentFrame(true);
+            } else {
+                parent->InvalidateFrame();
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void TsSkinProvider::PassMDIChildDestroy(TMessage& message, const TWndMethod& inherited) {
+    // Once the handle is gone the parent is no longer found through it.
+    TsSkinProvider* parent = MDIParentProvider();
+    inherited(message);
+    if (!parent || !parent->form_->HandleAllocated()) return;
+    parent->InvalidateFrame();
+    HWND client = parent->form_->ClientHandle();
+    if (client && !parent->form_->ActiveMDIChild())
+        RedrawWindow(client, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INTERNALPAINT | RDW_INVALIDATE);
 }
 
 }  // namespace parch

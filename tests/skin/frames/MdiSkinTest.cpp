@@ -430,6 +430,39 @@ TEST_F(MdiSkinTest, MaximizedChildShowsItsButtonsWhereTheyAreHit) {
     EXPECT_EQ(InkIn(closeOnScreen), 0) << "the menu line is plain where the close button was";
 }
 
+// The parent's menu line loses the maximized child's icon and buttons when the child leaves:
+// minimized while skinned, or its window destroyed while its skin is off.
+TEST_F(MdiSkinTest, LeavingMaximizedChildRepaintsTheParentsFrameAndClient) {
+    for (bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "minimized");
+        TForm* report = NewChild("Report", true);
+        Maximize(report);
+        ASSERT_TRUE(provider->ShowsMDIButtons());
+        MdiTestCounter parentSeen;
+        MdiTestCounter clientSeen;
+        parentSeen.Join(main->Handle());
+        clientSeen.Join(Client());
+        if (destroyed) {
+            auto* childProvider = reinterpret_cast<TsSkinProvider*>(SendMessage(
+                report->Handle(), SkinCommandMessage, static_cast<WPARAM>(scGetProvider) << 16, 0));
+            ASSERT_NE(childProvider, nullptr);
+            childProvider->SkinData().SetSkinSection("NO SUCH SECTION");
+            DestroyWindow(report->Handle());
+        } else {
+            SendMessage(report->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        }
+        EXPECT_GT(parentSeen.ncPaint, 0);
+        EXPECT_GT(clientSeen.ncPaint, 0);
+        parentSeen.Leave(main->Handle());
+        clientSeen.Leave(Client());
+        display.PumpMessages();
+        EXPECT_FALSE(provider->ShowsMDIButtons());
+        auto shot = Screenshot();
+        ASSERT_TRUE(SavePng(shot->Handle(), destroyed ? "build/mdi_child_destroyed.png" : "build/mdi_child_minimized.png"));
+        delete report;
+    }
+}
+
 // A press captures the mouse; only a release over the pressed button acts on the child.
 TEST_F(MdiSkinTest, ButtonsActOnTheActiveChildOnlyWhenReleasedOverThem) {
     struct Case {
