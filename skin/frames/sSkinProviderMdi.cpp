@@ -10,6 +10,7 @@
 #include "platform/win/Mdi.h"
 #include "platform/win/MenuBar.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
 #include "platform/win/SystemValues.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowPos.h"
