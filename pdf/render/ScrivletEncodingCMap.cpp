@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <iterator>
+#include <queue>
 #include <string>
 
 namespace parch {
@@ -11,6 +14,8 @@ namespace {
 constexpr std::uint32_t kEncodingCMapLongestCode = 4;
 // Enough for any real encoding; damaged or hostile maps are cut here.
 constexpr std::size_t kEncodingCMapMaxEntries = 100'000;
+// Every shown byte is tried against the code space: real maps list a handful of ranges.
+constexpr std::size_t kEncodingCMapMaxCodeSpaceRanges = 256;
 
 struct EncodingCMapToken {
     enum class Kind { Hex, Number, Word, End } TokenKind = Kind::End;
@@ -101,6 +106,7 @@ private:
 void TPDFEncodingCMap::Parse(std::string_view data) {
     codeSpace_.clear();
     cids_.clear();
+    segments_.clear();
     EncodingCMapTokens tokens(data);
     using Kind = EncodingCMapToken::Kind;
     enum class Block { None, CodeSpace, CIDRange, CIDChar } block = Block::None;
@@ -118,7 +124,8 @@ void TPDFEncodingCMap::Parse(std::string_view data) {
         pending.push_back(token);
         if (codeSpace_.size() + cids_.size() >= kEncodingCMapMaxEntries) break;
         if (block == Block::CodeSpace && pending.size() == 2) {
-            if (pending[0].TokenKind == Kind::Hex && pending[1].TokenKind == Kind::Hex && pending[0].Value <= pending[1].Value)
+            if (pending[0].TokenKind == Kind::Hex && pending[1].TokenKind == Kind::Hex && pending[0].Value <= pending[1].Value &&
+                codeSpace_.size() < kEncodingCMapMaxCodeSpaceRanges)
                 codeSpace_.push_back({pending[0].Value, pending[1].Value, pending[1].ByteCount});
             pending.clear();
         } else if (block == Block::CIDRange && pending.size() == 3) {
@@ -131,6 +138,36 @@ void TPDFEncodingCMap::Parse(std::string_view data) {
                 cids_.push_back({pending[0].Value, pending[0].Value, pending[1].Value});
             pending.clear();
         }
+    }
+    IndexCIDs();
+}
+
+// Entries may overlap, and the one listed first names a code. A sweep over the entries' edges,
+// with the covering entries in a heap by list order, gives each stretch between edges its entry
+// once, so a code is looked up in logarithmic time however many entries a file lists.
+void TPDFEncodingCMap::IndexCIDs() {
+    std::vector<std::uint64_t> edges;
+    edges.reserve(2 * cids_.size());
+    for (const CIDRange& range : cids_) {
+        edges.push_back(range.Low);
+        edges.push_back(static_cast<std::uint64_t>(range.High) + 1);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<std::uint32_t> byLow(cids_.size());
+    for (std::uint32_t i = 0; i < byLow.size(); ++i) byLow[i] = i;
+    std::stable_sort(byLow.begin(), byLow.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return cids_[a].Low < cids_[b].Low; });
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> covering;
+    std::size_t next = 0;
+    for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
+        const std::uint64_t at = edges[k];
+        while (next < byLow.size() && cids_[byLow[next]].Low <= at) covering.push(byLow[next++]);
+        while (!covering.empty() && cids_[covering.top()].High < at) covering.pop();  // ended before
+        if (covering.empty()) continue;
+        // No entry begins or ends inside the stretch, so its first entry covers all of it.
+        segments_.push_back(
+            {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(edges[k + 1] - 1), covering.top()});
     }
 }
 
@@ -166,9 +203,11 @@ void TPDFEncodingCMap::SplitCodes(std::string_view bytes, std::vector<std::uint3
 }
 
 std::uint32_t TPDFEncodingCMap::CIDOf(std::uint32_t code) const {
-    for (const CIDRange& range : cids_)
-        if (code >= range.Low && code <= range.High) return range.FirstCID + (code - range.Low);
-    return 0;
+    const auto after = std::upper_bound(segments_.begin(), segments_.end(), code,
+                                        [](std::uint32_t value, const CIDSegment& segment) { return value < segment.Low; });
+    if (after == segments_.begin() || code > std::prev(after)->High) return 0;
+    const CIDRange& range = cids_[std::prev(after)->EntryIndex];
+    return range.FirstCID + (code - range.Low);
 }
 
 }  // namespace parch

@@ -33,8 +33,18 @@ private:
         std::uint32_t FirstCID = 0;
     };
 
+    // A stretch of codes that one entry names: the entry listed first among those covering it.
+    struct CIDSegment {
+        std::uint32_t Low = 0;
+        std::uint32_t High = 0;
+        std::uint32_t EntryIndex = 0;
+    };
+
+    void IndexCIDs();
+
     std::vector<CodeRange> codeSpace_;
     std::vector<CIDRange> cids_;
+    std::vector<CIDSegment> segments_;  // sorted and disjoint: a code's entry by binary search
 };
 
 }  // namespace parch
