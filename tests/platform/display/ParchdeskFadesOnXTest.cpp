@@ -45,6 +45,24 @@ struct Picture {
     bool operator==(const Picture& other) const { return pixels == other.pixels; }
 };
 
+// Every change of a patch of the screen, from the picture it started with (at most 256 kept:
+// the first and the latest), and since when the patch has held still.
+struct PatchChanges {
+    explicit PatchChanges(Picture start) : frames{std::move(start)} {}
+    // Keeps a capture that differs from the last; answers how long the patch has not changed.
+    std::chrono::steady_clock::duration Take(Picture now) {
+        const auto at = std::chrono::steady_clock::now();
+        if (!(now == frames.back())) {
+            if (frames.size() == 256) frames.erase(frames.begin() + 1);
+            frames.push_back(std::move(now));
+            since = at;
+        }
+        return at - since;
+    }
+    std::vector<Picture> frames;
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+};
+
 // A connection of the test's own for the desktop's colour and quick screen captures (a fade
 // lasts about a tenth of a second: only XGetImage is fast enough to catch it halfway).
 class QuickScreen {
@@ -204,19 +222,12 @@ TEST_P(ParchdeskFadesOnX, DISABLED_AboutBoxFadesIn) {
     x_->Click(home_.x + kAboutButton.x, home_.y + kAboutButton.y);
     // Every change of the patch from the click until the box holds still (the frames of a
     // fade differ one from the next; a screen at rest adds nothing).
-    std::vector<Picture> frames{before};
+    PatchChanges changes(before);
     Place box;
-    auto since = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitUntil([&] {
-        Picture now = screen_->Capture(patch);
-        const auto at = std::chrono::steady_clock::now();
-        if (!(now == frames.back())) {
-            if (frames.size() == 256) frames.erase(frames.begin() + 1);  // a bound on what is kept
-            frames.push_back(std::move(now));
-            since = at;
-        }
-        return at - since >= std::chrono::milliseconds(500) && WindowOverMain(box);
+        return changes.Take(screen_->Capture(patch)) >= std::chrono::milliseconds(500) && WindowOverMain(box);
     })) << "the About box did not come to rest over the main window";
+    const std::vector<Picture>& frames = changes.frames;
     Save(screen_->Capture(home_), "about-box");
     ASSERT_TRUE(box.x <= patch.x && box.y <= patch.y && box.x + box.width >= patch.x + patch.width &&
                 box.y + box.height >= patch.y + patch.height)
@@ -256,31 +267,25 @@ long DarkerThanBoth(const Picture& frame, const Picture& before, const Picture& 
 TEST_P(ParchdeskFadesOnX, MainWindowFadesInOverTheDesktop) {
     const Place patch{640 - 120, 450 - 60, 240, 120, true};
     const Picture before = screen_->Capture(patch);
-    std::vector<Picture> frames;
+    PatchChanges changes(before);
     // A loaded machine may starve the captures for the whole tenth of a second the fade lasts:
     // then the program is started again, up to three times, until frames between were caught.
-    for (int attempt = 0; attempt < 3 && frames.size() <= 2; ++attempt) {
+    for (int attempt = 0; attempt < 3 && changes.frames.size() <= 2; ++attempt) {
         if (program_) {
             program_.reset();
             ASSERT_TRUE(WaitUntil([&] { return screen_->Capture(patch) == before; })) << "the window did not go";
         }
         program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
-        frames = {before};
-        auto since = std::chrono::steady_clock::now();
+        changes = PatchChanges(before);
         ASSERT_TRUE(WaitUntil([&] {
-            Picture now = screen_->Capture(patch);
-            const auto at = std::chrono::steady_clock::now();
-            if (!(now == frames.back())) {
-                if (frames.size() == 256) frames.erase(frames.begin() + 1);  // a bound on what is kept
-                frames.push_back(std::move(now));
-                since = at;
-            }
+            const auto still = changes.Take(screen_->Capture(patch));
             main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
             home_ = main_ ? x_->PlaceOf(main_) : Place{};
-            return home_.viewable && home_.width == 952 && frames.size() > 1 &&
-                   at - since >= std::chrono::milliseconds(500);
+            return home_.viewable && home_.width == 952 && changes.frames.size() > 1 &&
+                   still >= std::chrono::milliseconds(500);
         })) << "the main window did not come up and hold still";
     }
+    const std::vector<Picture>& frames = changes.frames;
     ASSERT_TRUE(home_.x <= patch.x && home_.y <= patch.y && home_.x + home_.width >= patch.x + patch.width &&
                 home_.y + home_.height >= patch.y + patch.height)
         << "the main window does not cover the middle of the screen";
