@@ -46,21 +46,27 @@ struct Picture {
 };
 
 // Every change of a patch of the screen, from the picture it started with (at most 256 kept:
-// the first and the latest), and since when the patch has held still.
+// the first and the latest), and whether the patch has come to rest. A loaded machine may hold
+// one frame of a fade for most of a second (the sanitized program, sharing two processors with
+// other tests, drew its first two frames 0.8 s apart), so the patch is at rest only once it has
+// held still for two seconds and for three times the longest pause between its changes.
 struct PatchChanges {
+    using Clock = std::chrono::steady_clock;
     explicit PatchChanges(Picture start) : frames{std::move(start)} {}
-    // Keeps a capture that differs from the last; answers how long the patch has not changed.
-    std::chrono::steady_clock::duration Take(Picture now) {
-        const auto at = std::chrono::steady_clock::now();
+    // Keeps a capture that differs from the last; answers whether the patch is at rest.
+    bool Take(Picture now) {
+        const auto at = Clock::now();
         if (!(now == frames.back())) {
+            if (frames.size() > 1) longestPause = std::max(longestPause, at - since);  // not the wait for the first
             if (frames.size() == 256) frames.erase(frames.begin() + 1);
             frames.push_back(std::move(now));
             since = at;
         }
-        return at - since;
+        return at - since >= std::max<Clock::duration>(std::chrono::seconds(2), 3 * longestPause);
     }
     std::vector<Picture> frames;
-    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    Clock::time_point since = Clock::now();
+    Clock::duration longestPause{};
 };
 
 // A connection of the test's own for the desktop's colour and quick screen captures (a fade
@@ -131,19 +137,10 @@ protected:
         ASSERT_TRUE(HoldsStill(home_)) << "the main window's picture kept changing";
     }
 
-    // Whether the area's picture comes to hold still for half a second.
+    // Whether the area's picture comes to rest.
     bool HoldsStill(const Place& area) {
-        Picture seen;
-        auto since = std::chrono::steady_clock::now();
-        return WaitUntil([&] {
-            Picture now = screen_->Capture(area);
-            const auto at = std::chrono::steady_clock::now();
-            if (!(now == seen)) {
-                seen = std::move(now);
-                since = at;
-            }
-            return at - since >= std::chrono::milliseconds(500);
-        });
+        PatchChanges changes(screen_->Capture(area));
+        return WaitUntil([&] { return changes.Take(screen_->Capture(area)); });
     }
 
     // Where a window of the program shows on top of the main window (the main window's border
@@ -225,7 +222,7 @@ TEST_P(ParchdeskFadesOnX, DISABLED_AboutBoxFadesIn) {
     PatchChanges changes(before);
     Place box;
     ASSERT_TRUE(WaitUntil([&] {
-        return changes.Take(screen_->Capture(patch)) >= std::chrono::milliseconds(500) && WindowOverMain(box);
+        return changes.Take(screen_->Capture(patch)) && WindowOverMain(box);
     })) << "the About box did not come to rest over the main window";
     const std::vector<Picture>& frames = changes.frames;
     Save(screen_->Capture(home_), "about-box");
@@ -278,11 +275,10 @@ TEST_P(ParchdeskFadesOnX, MainWindowFadesInOverTheDesktop) {
         program_ = std::make_unique<Program>(work_ / "program" / "Parchdesk", Environment());
         changes = PatchChanges(before);
         ASSERT_TRUE(WaitUntil([&] {
-            const auto still = changes.Take(screen_->Capture(patch));
+            const bool atRest = changes.Take(screen_->Capture(patch));
             main_ = x_->WindowNamed(program_->Pid(), "Parchwise");
             home_ = main_ ? x_->PlaceOf(main_) : Place{};
-            return home_.viewable && home_.width == 952 && changes.frames.size() > 1 &&
-                   still >= std::chrono::milliseconds(500);
+            return home_.viewable && home_.width == 952 && changes.frames.size() > 1 && atRest;
         })) << "the main window did not come up and hold still";
     }
     const std::vector<Picture>& frames = changes.frames;
