@@ -38,8 +38,7 @@ void TConversionProcess::Execute() {
                 if (!folder.empty() && form_.OpenFolderWhenDone()) ShellExecute("open", folder);
             });
         }
-    } catch (const EThreadShutdown&) {
-    }
+    } catch (const EThreadShutdown&) {}
     shared.IsExtracting = false;
 }
 
@@ -59,8 +58,7 @@ void TConversionProcess::RunDocuments() {
     engines.Finish();
 }
 
-void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFolder& scratch,
-                                     EngineSession& engines) {
+void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFolder& scratch, EngineSession& engines) {
     ListItemValues item;
     const std::string programFolder = form_.Shared().AppFolder;
     // A document is done only when every pass it asks for ran to its end and succeeded: one
@@ -68,7 +66,9 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
     bool done = true;
     bool anyRan = false;
     const auto showFailed = [this, index, &item] {
-        OnGui([this, index, &item] { form_.SetItemStatus(index, StatusPicture(kPictureFailed, item.Job.Password), false); });
+        OnGui([this, index, &item] {
+            form_.SetItemStatus(index, StatusPicture(kPictureFailed, item.Job.Password), false);
+        });
     };
     for (const bool textPass : {true, false}) {
         // One call: the progress, the options as the pass reads them and, when it runs, its line

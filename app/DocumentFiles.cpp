@@ -15,11 +15,15 @@ namespace {
 
 constexpr std::size_t kMaxListFileBytes = std::size_t{64} << 20;
 
-bool HasPdfExtension(std::string_view name) { return EndsText(".pdf", name); }
+bool HasPdfExtension(std::string_view name) {
+    return EndsText(".pdf", name);
+}
 
 }  // namespace
 
-bool IsPdfDocument(const std::string& path) { return HasPdfExtension(path) && FileExists(path); }
+bool IsPdfDocument(const std::string& path) {
+    return HasPdfExtension(path) && FileExists(path);
+}
 
 std::string SizeText(std::uint64_t bytes) {
     constexpr std::uint64_t kKilo = 1024;

@@ -96,7 +96,9 @@ std::string RegistryErrorText(const std::string& what) {
 
 }  // namespace
 
-int StatusPicture(int base, const std::string& password) { return base + (Trim(password).empty() ? 0 : 1); }
+int StatusPicture(int base, const std::string& password) {
+    return base + (Trim(password).empty() ? 0 : 1);
+}
 
 TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     if (PendingDesktopSetup.Prompts) prompts_ = PendingDesktopSetup.Prompts;
@@ -140,11 +142,13 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner) {
     notify("ImagePDFLastPageClick", &TMainForm::ImagePDFLastPageClick);
     notify("sBitBtnPreviewPrevClick", &TMainForm::sBitBtnPreviewPrevClick);
     notify("sBitBtnPreviewNextClick", &TMainForm::sBitBtnPreviewNextClick);
-    const char* const pageButtonNames[] = {"ImagePDFFirstPage", "ImagePDFPrevPage", "ImagePDFNextPage", "ImagePDFLastPage"};
+    const char* const pageButtonNames[] = {"ImagePDFFirstPage", "ImagePDFPrevPage", "ImagePDFNextPage",
+                                           "ImagePDFLastPage"};
     for (int i = 0; i < 4; ++i)
         handlers[std::string(pageButtonNames[i]) + "MouseMove"] =
             TMouseMoveEvent([this, i](TObject*, TShiftState, int, int) { ShowHoverPicture(i); });
-    handlers["sPanel10MouseMove"] = TMouseMoveEvent([this](TObject*, TShiftState, int, int) { RestorePageButtonPictures(); });
+    handlers["sPanel10MouseMove"] =
+        TMouseMoveEvent([this](TObject*, TShiftState, int, int) { RestorePageButtonPictures(); });
     handlers["FormCloseQuery"] =
         TCloseQueryEvent([this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); });
     try {
@@ -257,8 +261,8 @@ void TMainForm::SetUpSpinEdits() {
 
 void TMainForm::BuildPopupMenu() {
     PopupMenu1 = new TPopupMenu(this);
-    const auto add = [this](TMenuItem* parent, const std::string& caption, void (TMainForm::*method)(TObject*) = nullptr,
-                            TShortCut shortCut = 0) {
+    const auto add = [this](TMenuItem* parent, const std::string& caption,
+                            void (TMainForm::*method)(TObject*) = nullptr, TShortCut shortCut = 0) {
         auto* item = new TMenuItem(this);
         item->SetCaption(caption);
         if (method) item->OnClick = [this, method](TObject* sender) { (this->*method)(sender); };
@@ -332,7 +336,8 @@ void TMainForm::FormCreate(TObject*) {
         SelectPDFFromList(sender, item, selected);
     };
     sListViewPDF->OnChange = [this](TObject* sender, TListItem*, TItemChange) { sListViewPDFChange(sender); };
-    sListViewPDF->OnCustomDrawItem = [this](TCustomListView* sender, TListItem* item, TCustomDrawState state, bool& defaultDraw) {
+    sListViewPDF->OnCustomDrawItem = [this](TCustomListView* sender, TListItem* item, TCustomDrawState state,
+                                            bool& defaultDraw) {
         sListViewPDFCustomDrawItem(sender, item, state, defaultDraw);
     };
     sListViewPDF->SetGridLines(false);
@@ -342,7 +347,8 @@ void TMainForm::FormCreate(TObject*) {
     sListViewPDF->SetSmallImages(statusPictures_);
     sBitBtnStart->SetImages(startPictures_);
     sBitBtnStart->SetImageIndex(0);
-    const std::array<TsBitBtn*, 6> ribbon{sBitBtnAddPDF, sBitBtnAddFolder, sBitBtnRemove, sBitBtnClear, sBitBtnHelp, sBitBtnAbout};
+    const std::array<TsBitBtn*, 6> ribbon{sBitBtnAddPDF, sBitBtnAddFolder, sBitBtnRemove,
+                                          sBitBtnClear,  sBitBtnHelp,      sBitBtnAbout};
     for (std::size_t i = 0; i < ribbon.size(); ++i) {
         ribbon[i]->SetImages(ribbonPictures_);
         ribbon[i]->SetImageIndex(static_cast<int>(i));
@@ -352,7 +358,10 @@ void TMainForm::FormCreate(TObject*) {
         const char* Caption;
         TAlignment Alignment;
         int Width;
-    } kColumns[] = {{"Input PDF File", taLeftJustify, 317}, {"Pages", taCenter, 50}, {"Size", taCenter, 50}, {"Page Range", taCenter, 100}};
+    } kColumns[] = {{"Input PDF File", taLeftJustify, 317},
+                    {"Pages", taCenter, 50},
+                    {"Size", taCenter, 50},
+                    {"Page Range", taCenter, 100}};
     for (const auto& c : kColumns) {
         TListColumn* column = columns.Add();
         column->SetCaption(c.Caption);
@@ -425,7 +434,8 @@ void TMainForm::StopWorkersAndWait() {
 
 void TMainForm::FormCloseQuery(TObject*, bool& canClose) {
     if (shared_.IsExtracting && shared_.Conversion && !shared_.Conversion.Finished()) {
-        canClose = prompts_->Message("Are you sure you want to cancel the extraction?", mtConfirmation, {mbYes, mbNo}) == mrYes;
+        canClose = prompts_->Message("Are you sure you want to cancel the extraction?", mtConfirmation,
+                                     {mbYes, mbNo}) == mrYes;
         if (!canClose) return;
     }
     // The window stays until no worker can reach it any more.
@@ -609,7 +619,9 @@ void TMainForm::AddDocumentItem(const std::string& path, int pages, const std::s
     UpdateListInfo();
 }
 
-void TMainForm::sListViewPDFChange(TObject*) { UpdateListInfo(); }
+void TMainForm::sListViewPDFChange(TObject*) {
+    UpdateListInfo();
+}
 
 std::string TMainForm::LastSelectedPath() const {
     // Asks the list for its selected items only: asking each item for its state costs a
@@ -657,15 +669,16 @@ void TMainForm::sPanel1Resize(TObject*) {
 // Busy state.
 
 std::vector<TControl*> TMainForm::OptionControls() const {
-    return {sCheckBoxImagesEnabled, sComboBoxImageFormat, sCheckBoxTextEnabled, sComboBoxTextFormat,
-            sCheckBoxTextPageBreaks, sComboBoxSizeFilter, sDecimalSpinEditSizeFilter, sComboBoxDPI,
-            sCheckBoxCreateSubfolders, sEditOutputPrefix, sCheckBoxSeparatePages, sBitBtnClearOutput,
-            sFilenameEditOutput, sSpeedButtonOpenFolder};
+    return {sCheckBoxImagesEnabled,    sComboBoxImageFormat,  sCheckBoxTextEnabled,       sComboBoxTextFormat,
+            sCheckBoxTextPageBreaks,   sComboBoxSizeFilter,   sDecimalSpinEditSizeFilter, sComboBoxDPI,
+            sCheckBoxCreateSubfolders, sEditOutputPrefix,     sCheckBoxSeparatePages,     sBitBtnClearOutput,
+            sFilenameEditOutput,       sSpeedButtonOpenFolder};
 }
 
 std::vector<TControl*> TMainForm::CommandControls(bool reading) const {
-    std::vector<TControl*> commands{sBitBtnAddPDF, sBitBtnAddFolder, sBitBtnRemove, sBitBtnClear, sTabSheetMenu,
-                                    sListViewPDF, sButtonSelectAll, sButtonDeselectAll, sButtonInverseSelection};
+    std::vector<TControl*> commands{sBitBtnAddPDF,    sBitBtnAddFolder,   sBitBtnRemove,
+                                    sBitBtnClear,     sTabSheetMenu,      sListViewPDF,
+                                    sButtonSelectAll, sButtonDeselectAll, sButtonInverseSelection};
     // A run leaves Help and About usable; a reading shuts them too.
     if (reading) commands.insert(commands.end(), {sBitBtnHelp, sBitBtnAbout});
     return commands;
@@ -723,7 +736,9 @@ void TMainForm::ShowStatusPath(const std::string& text) {
         sLabelFXCurrentPDF->SetCaption(caption);
         return sLabelFXCurrentPDF->Width() <= room;
     };
-    const auto shortened = [&text](std::size_t tail) { return text.substr(0, 12) + "... " + text.substr(text.size() - tail); };
+    const auto shortened = [&text](std::size_t tail) {
+        return text.substr(0, 12) + "... " + text.substr(text.size() - tail);
+    };
     sLabelFXCurrentPDF->SetVisible(false);
     if (!fits(text) && text.size() > 1) {
         // The longest tail that fits, the shortest when none does. The label narrows as the tail
@@ -732,8 +747,10 @@ void TMainForm::ShowStatusPath(const std::string& text) {
         std::size_t longest = 1, candidate = text.size() - 1;
         while (longest < candidate) {
             const std::size_t middle = longest + (candidate - longest + 1) / 2;
-            if (fits(shortened(middle))) longest = middle;
-            else candidate = middle - 1;
+            if (fits(shortened(middle)))
+                longest = middle;
+            else
+                candidate = middle - 1;
         }
         sLabelFXCurrentPDF->SetCaption(shortened(longest));
     }
@@ -745,7 +762,9 @@ void TMainForm::ShowStatusPath(const std::string& text) {
 
 void TMainForm::sBitBtnStartClick(TObject*) {
     if (shared_.IsExtracting) {
-        if (prompts_->Message("Are you sure you want to cancel the extraction?", mtConfirmation, {mbYes, mbNo}) != mrYes) return;
+        if (prompts_->Message("Are you sure you want to cancel the extraction?", mtConfirmation, {mbYes, mbNo}) !=
+            mrYes)
+            return;
         if (std::exchange(stopPending_, true)) {
             // The engine did not end by itself since the first Stop: end it.
             shared_.EngineStop->Cancel();
@@ -772,7 +791,8 @@ void TMainForm::sBitBtnStartClick(TObject*) {
     }
     const std::string output = Trim(sFilenameEditOutput->Text());
     if (!output.empty() && FileExists(output)) {
-        if (prompts_->Message(output + " already exists.\r\nDo you want to replace it?", mtConfirmation, {mbYes, mbNo}) != mrYes)
+        if (prompts_->Message(output + " already exists.\r\nDo you want to replace it?", mtConfirmation,
+                              {mbYes, mbNo}) != mrYes)
             return;
         // The run needs a folder where the file is.
         if (!DeleteFile(output) || !CreateDir(output)) {
@@ -807,7 +827,9 @@ ExtractionOptions TMainForm::ReadOptions() const {
     return options;
 }
 
-int TMainForm::ItemCount() const { return sListViewPDF->Items().Count(); }
+int TMainForm::ItemCount() const {
+    return sListViewPDF->Items().Count();
+}
 
 ListItemValues TMainForm::ItemValues(int index) const {
     TListItem* item = sListViewPDF->Items()[index];
@@ -832,24 +854,31 @@ void TMainForm::SetItemStatus(int index, int picture, bool succeeded) {
     }
 }
 
-void TMainForm::ShowCurrentItem(int index) { sListViewPDF->Items()[index]->MakeVisible(true); }
+void TMainForm::ShowCurrentItem(int index) {
+    sListViewPDF->Items()[index]->MakeVisible(true);
+}
 
 void TMainForm::SetProgress(int value) {
     sGaugeProcess->SetShowText(true);
     sGaugeProcess->SetProgress(value);
 }
 
-bool TMainForm::OpenFolderWhenDone() const { return sSpeedButtonOpenFolder->Down(); }
+bool TMainForm::OpenFolderWhenDone() const {
+    return sSpeedButtonOpenFolder->Down();
+}
 
-std::string TMainForm::OutputFolderText() const { return sFilenameEditOutput->Text(); }
+std::string TMainForm::OutputFolderText() const {
+    return sFilenameEditOutput->Text();
+}
 
 // Options.
 
 void TMainForm::sComboBoxImageFormatChange(TObject*) {
-    static const std::pair<const char*, const char*> kFormats[] = {
-        {"BMP", " - Windows Bitmap File (*.BMP)"},           {"JPEG", " - Independent JPEG Group (*.JPG)"},
-        {"JPEG-2000", " - JPEG-2000 File Format (*.JP2)"}, {"PNG", " - Portable Network Graphics (*.PNG)"},
-        {"TIFF", " - Tagged Image File Format (*.TIFF)"}};
+    static const std::pair<const char*, const char*> kFormats[] = {{"BMP", " - Windows Bitmap File (*.BMP)"},
+                                                                   {"JPEG", " - Independent JPEG Group (*.JPG)"},
+                                                                   {"JPEG-2000", " - JPEG-2000 File Format (*.JP2)"},
+                                                                   {"PNG", " - Portable Network Graphics (*.PNG)"},
+                                                                   {"TIFF", " - Tagged Image File Format (*.TIFF)"}};
     const std::string text = Trim(sComboBoxImageFormat->Text());
     const char* description = nullptr;
     for (const auto& [name, about] : kFormats)
@@ -865,8 +894,9 @@ void TMainForm::sComboBoxImageFormatChange(TObject*) {
 void TMainForm::sComboBoxTextFormatChange(TObject*) {
     std::string text = Trim(sComboBoxTextFormat->Text());
     if (text != "Layout" && text != "Raw") sComboBoxTextFormat->SetText(text = "Layout");
-    sComboBoxTextFormat->SetHint(text == "Layout" ? "Maintain (as best as possible) the<br>original physical layout of the text"
-                                                  : "Keep the text in content stream order");
+    sComboBoxTextFormat->SetHint(text == "Layout"
+                                     ? "Maintain (as best as possible) the<br>original physical layout of the text"
+                                     : "Keep the text in content stream order");
 }
 
 void TMainForm::sCheckBoxImagesEnabledClick(TObject*) {
@@ -940,15 +970,21 @@ void TMainForm::sSpeedButtonOpenFolderClick(TObject*) {
                                     (sSpeedButtonOpenFolder->Down() ? "on" : "off") + "</b>");
 }
 
-void TMainForm::Stoponerror1Click(TObject*) { Stoponerror1->SetChecked(!Stoponerror1->Checked()); }
+void TMainForm::Stoponerror1Click(TObject*) {
+    Stoponerror1->SetChecked(!Stoponerror1->Checked());
+}
 
 void TMainForm::CommandLineClick(TObject*) {
-    const std::string text = "About command-line support\r\n\r\n  To using command-line mode, launch Parchcli.exe\r\n"
-                             "  from the software's folder to see how it works or\r\n  please visit this website:\r\n\r\n"
-                             "  http://" + shared_.WebDomain + "/\r\n";
+    const std::string text =
+        "About command-line support\r\n\r\n  To using command-line mode, launch Parchcli.exe\r\n"
+        "  from the software's folder to see how it works or\r\n  please visit this website:\r\n\r\n"
+        "  http://" +
+        shared_.WebDomain + "/\r\n";
     if (prompts_->Message(text, mtInformation, {mbOK, mbCancel}) == mrOk) ShellExecute("open", shared_.WebsiteAddress);
 }
 
-void TMainForm::Defaultviewer1Click(TObject*) { ShellExecute("open", Trim(LastSelectedPath())); }
+void TMainForm::Defaultviewer1Click(TObject*) {
+    ShellExecute("open", Trim(LastSelectedPath()));
+}
 
 }  // namespace parch

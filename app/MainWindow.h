@@ -58,7 +58,10 @@ struct DesktopSetup {
 };
 extern DesktopSetup PendingDesktopSetup;
 
-class TMainForm : public TForm, public ReadingWindow, public ConversionWindow, public PreviewWindow,
+class TMainForm : public TForm,
+                  public ReadingWindow,
+                  public ConversionWindow,
+                  public PreviewWindow,
                   public WebCheckWindow {
 public:
     explicit TMainForm(TComponent* owner);
@@ -132,7 +135,8 @@ public:
     void Clearall1Click(TObject* sender);
     void Showgrid1Click(TObject* sender);
     void UpdateGridLines() override;
-    void sListViewPDFCustomDrawItem(TCustomListView* sender, TListItem* item, TCustomDrawState state, bool& defaultDraw);
+    void sListViewPDFCustomDrawItem(TCustomListView* sender, TListItem* item, TCustomDrawState state,
+                                    bool& defaultDraw);
     // The "Help" button, the "Website" item and the status bar's web label.
     void OpenWebsite(TObject* sender);
     void Videotutorial1Click(TObject* sender);

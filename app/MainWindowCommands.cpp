@@ -68,16 +68,23 @@ void TMainForm::CheckByStatus(int firstPicture) {
     });
 }
 
-void TMainForm::Successful1Click(TObject*) { CheckByStatus(kPictureDone); }
-void TMainForm::Unsuccessfull1Click(TObject*) { CheckByStatus(kPictureFailed); }
-void TMainForm::Waiting1Click(TObject*) { CheckByStatus(kPictureWaiting); }
+void TMainForm::Successful1Click(TObject*) {
+    CheckByStatus(kPictureDone);
+}
+void TMainForm::Unsuccessfull1Click(TObject*) {
+    CheckByStatus(kPictureFailed);
+}
+void TMainForm::Waiting1Click(TObject*) {
+    CheckByStatus(kPictureWaiting);
+}
 
 // Removing items.
 
 void TMainForm::sBitBtnRemoveClick(TObject*) {
     TListItems& items = sListViewPDF->Items();
     if (items.Count() == 0) return;
-    if (prompts_->Message("Are you sure you want to\r\nremove all selected items?", mtConfirmation, {mbYes, mbNo}) != mrYes)
+    if (prompts_->Message("Are you sure you want to\r\nremove all selected items?", mtConfirmation, {mbYes, mbNo}) !=
+        mrYes)
         return;
     // A render still running would show a page of a document that is no longer listed.
     WaitForRender();
@@ -104,7 +111,8 @@ void TMainForm::sBitBtnRemoveClick(TObject*) {
 void TMainForm::sBitBtnClearClick(TObject*) {
     TListItems& items = sListViewPDF->Items();
     if (items.Count() == 0) return;
-    if (prompts_->Message("Are you sure you want\r\nto remove all items?", mtConfirmation, {mbYes, mbNo}) != mrYes) return;
+    if (prompts_->Message("Are you sure you want\r\nto remove all items?", mtConfirmation, {mbYes, mbNo}) != mrYes)
+        return;
     WaitForRender();
     ClearPreview();
     items.Clear();
@@ -174,27 +182,40 @@ void TMainForm::Showgrid1Click(TObject*) {
     sListViewPDF->SetGridLines(Showgrid1->Checked());
 }
 
-void TMainForm::UpdateGridLines() { sListViewPDF->SetGridLines(ItemCount() > 0 && Showgrid1->Checked()); }
+void TMainForm::UpdateGridLines() {
+    sListViewPDF->SetGridLines(ItemCount() > 0 && Showgrid1->Checked());
+}
 
-void TMainForm::sListViewPDFCustomDrawItem(TCustomListView* sender, TListItem* item, TCustomDrawState, bool& defaultDraw) {
+void TMainForm::sListViewPDFCustomDrawItem(TCustomListView* sender, TListItem* item, TCustomDrawState,
+                                           bool& defaultDraw) {
     defaultDraw = true;
-    if (item->Index() % 2 == 1) sender->Canvas().Brush().SetColor(ScaleColor(ColorToRGB(sender->Color()), kShadePercent));
+    if (item->Index() % 2 == 1)
+        sender->Canvas().Brush().SetColor(ScaleColor(ColorToRGB(sender->Color()), kShadePercent));
 }
 
 // Web, mail and viewer.
 
-void TMainForm::OpenWebsite(TObject*) { ShellExecute("open", shared_.WebsiteAddress); }
+void TMainForm::OpenWebsite(TObject*) {
+    ShellExecute("open", shared_.WebsiteAddress);
+}
 
-void TMainForm::ShowVideoTutorialItem() { Videotutorial1->SetVisible(true); }
+void TMainForm::ShowVideoTutorialItem() {
+    Videotutorial1->SetVisible(true);
+}
 
-void TMainForm::Videotutorial1Click(TObject*) { ShellExecute("open", shared_.WebsiteAddress + "?playvideo"); }
+void TMainForm::Videotutorial1Click(TObject*) {
+    ShellExecute("open", shared_.WebsiteAddress + "?playvideo");
+}
 
 void TMainForm::Feedback1Click(TObject*) {
-    const std::string text = "Feedback\r\n\r\n  Please click on OK button to send any\r\n  comments or questions you may have!\r\n";
+    const std::string text =
+        "Feedback\r\n\r\n  Please click on OK button to send any\r\n  comments or questions you may have!\r\n";
     if (prompts_->Message(text, mtInformation, {mbOK, mbCancel}) == mrOk) ShellExecute("open", shared_.MailLink);
 }
 
-void TMainForm::Exit1Click(TObject*) { Application->Terminate(); }
+void TMainForm::Exit1Click(TObject*) {
+    Application->Terminate();
+}
 
 void TMainForm::sBitBtnAboutClick(TObject*) {
     const auto box = std::make_unique<TAboutDialog>(nullptr);

@@ -80,9 +80,13 @@ void TMainForm::CreateSharedPdfObject() {
     if (!SharedPdf) SharedPdf = std::make_unique<TScrivlet0813>();
 }
 
-void TMainForm::FreeSharedPdfObject() { SharedPdf.reset(); }
+void TMainForm::FreeSharedPdfObject() {
+    SharedPdf.reset();
+}
 
-int TMainForm::SharedPageCount() const { return SharedPdf ? SharedPdf->CountPages() : 0; }
+int TMainForm::SharedPageCount() const {
+    return SharedPdf ? SharedPdf->CountPages() : 0;
+}
 
 // Showing a document.
 
@@ -163,9 +167,9 @@ void TMainForm::PreviewResize(TObject*) {
         tImage32Preview->SetVisible(false);
         return;
     }
-    const float scale = std::min({static_cast<float>(tImage32Preview->ClientWidth()) / static_cast<float>(bitmap.Width()),
-                                  static_cast<float>(tImage32Preview->ClientHeight()) / static_cast<float>(bitmap.Height()),
-                                  1.0f});
+    const float scale =
+        std::min({static_cast<float>(tImage32Preview->ClientWidth()) / static_cast<float>(bitmap.Width()),
+                  static_cast<float>(tImage32Preview->ClientHeight()) / static_cast<float>(bitmap.Height()), 1.0f});
     tImage32Preview->SetScale(scale);
     sLabelZoom->SetCaption("Zoom: " + FormatFloat("##", static_cast<double>(scale) * 100) + " %  ");
     sLabelZoom->SetLeft(sPanel10->ClientWidth() - sLabelZoom->Width() - 4);
@@ -173,9 +177,13 @@ void TMainForm::PreviewResize(TObject*) {
 
 // Paging.
 
-void TMainForm::SetPager(int value) { sDecimalSpinEditPDFPager->SetValue(value); }
+void TMainForm::SetPager(int value) {
+    sDecimalSpinEditPDFPager->SetValue(value);
+}
 
-bool TMainForm::PreviewRefused() const { return shared_.IsExtracting || shared_.IsReading; }
+bool TMainForm::PreviewRefused() const {
+    return shared_.IsExtracting || shared_.IsReading;
+}
 
 bool TMainForm::PagerBeingTyped() const {
     // Emptied to type anew, or a lone sign: not a page yet.
@@ -202,7 +210,8 @@ void TMainForm::ShowPreviewPageInPager() {
     // typed digit belongs.
     const ScopedAssign<bool> quiet(shared_.PreviewLive, false);
     sDecimalSpinEditPDFPager->SetText(shown);
-    if (sDecimalSpinEditPDFPager->HandleAllocated()) sDecimalSpinEditPDFPager->SetSelStart(static_cast<int>(shown.size()));
+    if (sDecimalSpinEditPDFPager->HandleAllocated())
+        sDecimalSpinEditPDFPager->SetSelStart(static_cast<int>(shown.size()));
 }
 
 void TMainForm::ImagePDFFirstPageClick(TObject*) {

@@ -21,7 +21,9 @@ void DrawArrowHead(TCanvas& canvas, int base, int tip) {
     canvas.Polygon(points);
 }
 
-void DrawBar(TCanvas& canvas, int x) { canvas.FillRect({x, 3, x + 2, 12}); }
+void DrawBar(TCanvas& canvas, int x) {
+    canvas.FillRect({x, 3, x + 2, 12});
+}
 
 }  // namespace
 
@@ -40,12 +42,8 @@ std::unique_ptr<TBitmap> DrawPageButtonPicture(PageButton button, bool hover) {
             DrawBar(canvas, 3);
             DrawArrowHead(canvas, 10, 6);
             break;
-        case PageButton::Previous:
-            DrawArrowHead(canvas, 9, 5);
-            break;
-        case PageButton::Next:
-            DrawArrowHead(canvas, 5, 9);
-            break;
+        case PageButton::Previous: DrawArrowHead(canvas, 9, 5); break;
+        case PageButton::Next: DrawArrowHead(canvas, 5, 9); break;
         case PageButton::Last:
             DrawArrowHead(canvas, 4, 8);
             DrawBar(canvas, 9);

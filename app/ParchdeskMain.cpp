@@ -49,7 +49,8 @@ int RunParchdesk(const ParchdeskOptions& options) {
         return 0;
     }
     if (lock.State() == InstanceLockState::Unavailable)
-        std::fprintf(stderr, "Parchdesk: the lock file \"%s\" cannot be used; starting without it\n", options.LockPath.c_str());
+        std::fprintf(stderr, "Parchdesk: the lock file \"%s\" cannot be used; starting without it\n",
+                     options.LockPath.c_str());
 
     PendingDesktopSetup = {options.ProgramFolder, &prompts};
     TMainForm* form = nullptr;

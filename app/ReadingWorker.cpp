@@ -41,16 +41,14 @@ void TReadingPDFsProcess::Execute() {
         const std::string message = error.what();
         try {
             Synchronize([this, message] { form_.Prompts().Message(message, mtError, {mbOK}); });
-        } catch (const EThreadShutdown&) {
-        }
+        } catch (const EThreadShutdown&) {}
     }
     try {
         Synchronize([this] {
             form_.UpdateGridLines();
             form_.LeaveBusyState();
         });
-    } catch (const EThreadShutdown&) {
-    }
+    } catch (const EThreadShutdown&) {}
     shared.IsReading = false;
 }
 

@@ -10,7 +10,6 @@
 
 namespace parch {
 
-
 class TReadingPDFsProcess : public TThread {
 public:
     TReadingPDFsProcess(ReadingWindow& form, std::vector<std::string> paths);

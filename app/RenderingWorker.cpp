@@ -1,6 +1,5 @@
 #include "app/RenderingWorker.h"
 
-
 namespace parch {
 
 TRenderingPageProcess::TRenderingPageProcess(PreviewWindow& form, std::string path, std::string password)

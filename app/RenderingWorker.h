@@ -10,7 +10,6 @@
 
 namespace parch {
 
-
 class TRenderingPageProcess : public TThread {
 public:
     // An empty path shows another page of the document already loaded.

@@ -11,7 +11,8 @@ namespace parch {
 namespace {
 
 // A list of width x height holding the embedded PNGs prefix0, prefix1, ... in turn.
-TsAlphaImageList* PicturesFromResources(TComponent* owner, int width, int height, const std::string& prefix, int count) {
+TsAlphaImageList* PicturesFromResources(TComponent* owner, int width, int height, const std::string& prefix,
+                                        int count) {
     auto* list = new TsAlphaImageList(owner, width, height);
     list->BeginItemsUpdate();
     for (int i = 0; i < count; ++i) {
@@ -35,8 +36,12 @@ TsAlphaImageList* CreateStatusPictures(TComponent* owner) {
     return list;
 }
 
-TsAlphaImageList* CreateStartPictures(TComponent* owner) { return PicturesFromResources(owner, 20, 20, "PDSTART", 2); }
+TsAlphaImageList* CreateStartPictures(TComponent* owner) {
+    return PicturesFromResources(owner, 20, 20, "PDSTART", 2);
+}
 
-TsAlphaImageList* CreateRibbonPictures(TComponent* owner) { return PicturesFromResources(owner, 24, 24, "PDRIBBON", 6); }
+TsAlphaImageList* CreateRibbonPictures(TComponent* owner) {
+    return PicturesFromResources(owner, 24, 24, "PDRIBBON", 6);
+}
 
 }  // namespace parch

@@ -44,20 +44,35 @@ TComponentDescription HandLabel(const std::string& name, int top, bool bold) {
 TComponentDescription AboutDescription() {
     return {"TAboutDialog",
             "AboutDialog",
-            {{"Caption", "About"}, {"BorderStyle", "bsDialog"}, {"BorderIcons", "[biSystemMenu]"}, {"ClientWidth", "392"},
-             {"ClientHeight", "237"}, {"Position", "poMainFormCenter"}},
+            {{"Caption", "About"},
+             {"BorderStyle", "bsDialog"},
+             {"BorderIcons", "[biSystemMenu]"},
+             {"ClientWidth", "392"},
+             {"ClientHeight", "237"},
+             {"Position", "poMainFormCenter"}},
             {{"OnCreate", "FormCreate"}, {"OnActivate", "FormActivate"}},
             {{"TsPanel",
               "sPanel1",
               {{"Align", "alClient"}, {"BevelOuter", "bvNone"}, {"SkinData.SkinSection", "BAR"}},
               {},
-              {{"TsBevel", "Bevel1", {{"Left", "8"}, {"Top", "8"}, {"Width", "376"}, {"Height", "171"}, {"Style", "bsRaised"}}, {}, {}},
+              {{"TsBevel",
+                "Bevel1",
+                {{"Left", "8"}, {"Top", "8"}, {"Width", "376"}, {"Height", "171"}, {"Style", "bsRaised"}},
+                {},
+                {}},
                {"TImage",
                 "ImageAppLogo",
-                {{"Left", "14"}, {"Top", "28"}, {"Width", "128"}, {"Height", "128"}, {"Cursor", "-21"}, {"Transparent", "True"}},
+                {{"Left", "14"},
+                 {"Top", "28"},
+                 {"Width", "128"},
+                 {"Height", "128"},
+                 {"Cursor", "-21"},
+                 {"Transparent", "True"}},
                 {{"OnClick", "ChooseWebsite"}},
                 {}},
-               HandLabel("sLabelSoftwareName", 36, true), HandLabel("sLabel1", 62, false), HandLabel("sLabel2", 88, false),
+               HandLabel("sLabelSoftwareName", 36, true),
+               HandLabel("sLabel1", 62, false),
+               HandLabel("sLabel2", 88, false),
                HandLabel("sLabelDescription", 114, false)}},
              {"TsPanel",
               "sPanelButtons",
@@ -156,7 +171,9 @@ void TAboutDialog::FormActivate(TObject*) {
     if (sBitBtnOK->CanFocus()) sBitBtnOK->SetFocus();
 }
 
-void TAboutDialog::sBitBtnOKClick(TObject*) { Close(); }
+void TAboutDialog::sBitBtnOKClick(TObject*) {
+    Close();
+}
 
 void TAboutDialog::ChooseWebsite(TObject*) {
     Texts().Choice = kGotoWeb;

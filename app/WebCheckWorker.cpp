@@ -46,14 +46,17 @@ void TCheckForNewVersionProcess::Execute() {
         if (!version || *version == kNo || Terminated()) return;
         const std::optional<std::string> newer = NewerVersionText(installed, *version);
         if (!newer) return;
-        upgradeMessage_ = "Newer Parchwise available!\r\nVersion number: " + *newer + "\r\n\r\nWould you like to upgrade now?";
+        upgradeMessage_ =
+            "Newer Parchwise available!\r\nVersion number: " + *newer + "\r\n\r\nWould you like to upgrade now?";
         Synchronize([this] { AskUpgrade(); });
     } catch (const std::exception&) {
         // Failures of the web check are never shown, the end of the program included.
     }
 }
 
-void TCheckForNewVersionProcess::ShowVideoTutorial() { form_.ShowVideoTutorialItem(); }
+void TCheckForNewVersionProcess::ShowVideoTutorial() {
+    form_.ShowVideoTutorialItem();
+}
 
 void TCheckForNewVersionProcess::AskUpgrade() {
     if (form_.Prompts().Message(upgradeMessage_ + "\r\n", mtConfirmation, {mbYes, mbNo}) == mrYes)

@@ -11,7 +11,6 @@
 
 namespace parch {
 
-
 class TCheckForNewVersionProcess : public TThread {
 public:
     explicit TCheckForNewVersionProcess(WebCheckWindow& form);

@@ -50,7 +50,7 @@ std::string TObject::ClassName() const {
     const char* mangled = typeid(*this).name();
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                      std::free);
+                                                     std::free);
     std::string name = status == 0 && demangled ? demangled.get() : mangled;
     auto colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
@@ -88,8 +88,7 @@ TComponent::~TComponent() {
 }
 
 TComponent* TComponent::Components(int index) const {
-    if (index < 0 || index >= ComponentCount())
-        ListIndexError(index);
+    if (index < 0 || index >= ComponentCount()) ListIndexError(index);
     return components_[static_cast<std::size_t>(index)];
 }
 
@@ -132,8 +131,7 @@ void TComponent::DestroyComponents() {
 
 void TComponent::SetName(const std::string& name) {
     if (name == name_) return;
-    if (!name.empty() && !IsValidIdent(name))
-        throw EComponentError("\"" + name + "\" is not a valid component name");
+    if (!name.empty() && !IsValidIdent(name)) throw EComponentError("\"" + name + "\" is not a valid component name");
     if (owner_ && !SameText(name, name_) && owner_->FindComponent(name))
         throw EComponentError("A component named " + name + " already exists");
     name_ = name;

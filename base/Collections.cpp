@@ -42,8 +42,7 @@ void TCollectionItem::Changed(bool allItems) {
     if (collection_) collection_->ItemChanged(allItems ? nullptr : this);
 }
 
-TCollection::TCollection(ItemFactory itemClass, TPersistent* owner)
-    : itemClass_(std::move(itemClass)), owner_(owner) {}
+TCollection::TCollection(ItemFactory itemClass, TPersistent* owner) : itemClass_(std::move(itemClass)), owner_(owner) {}
 
 TCollection::~TCollection() {
     ++updateCount_;  // no change reports while the items go

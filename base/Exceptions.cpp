@@ -9,9 +9,9 @@
 namespace parch {
 
 EOSError EOSError::FromErrno(int errorCode) {
-    return EOSError("System Error. Code: " + std::to_string(errorCode) + ".\n" +
-                        std::generic_category().message(errorCode),
-                    errorCode);
+    return EOSError(
+        "System Error. Code: " + std::to_string(errorCode) + ".\n" + std::generic_category().message(errorCode),
+        errorCode);
 }
 
 bool ReportProgramFault(std::string_view boundary) {

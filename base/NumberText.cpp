@@ -21,15 +21,14 @@ struct DecimalDigits {
 
 DecimalDigits ToDecimalDigits(double magnitude) {
     char buffer[40];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                std::chars_format::scientific, kSignificantDigits - 1);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, kSignificantDigits - 1);
     std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t e = text.find('e');
     DecimalDigits out;
     for (char c : text.substr(0, e))
         if (c != '.') out.digits += c;
-    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
-                    out.exponent);
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), out.exponent);
     return out;
 }
 
@@ -159,9 +158,12 @@ std::string FormatFloat(std::string_view format, double value) {
             if (c == quote) quote = 0;
             continue;
         }
-        if (c == '"' || c == '\'') quote = c;
-        else if (c == '.') afterPoint = true;
-        else if (c == ',') thousands = true;
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '.')
+            afterPoint = true;
+        else if (c == ',')
+            thousands = true;
         else if (c == '0' || c == '#') {
             if (afterPoint) {
                 ++fractionPlaces;
@@ -196,8 +198,10 @@ std::string FormatFloat(std::string_view format, double value) {
     quote = 0;
     for (char c : picture) {
         if (quote) {
-            if (c == quote) quote = 0;
-            else out += c;
+            if (c == quote)
+                quote = 0;
+            else
+                out += c;
             continue;
         }
         if (c == '"' || c == '\'') {
@@ -237,16 +241,15 @@ double DecimalStrToFloat(std::string_view text) {
     if (!IsDecimalText(text)) return 0;
     const std::string trimmed = Trim(text);
     const std::size_t dot = trimmed.find('.');
-    if (dot == std::string::npos)
-        return static_cast<double>(TryStrToInt64(trimmed).value_or(0));
+    if (dot == std::string::npos) return static_cast<double>(TryStrToInt64(trimmed).value_or(0));
     const auto integer = TryStrToInt64(std::string_view(trimmed).substr(0, dot)).value_or(0);
     const std::string fractionText = trimmed.substr(dot + 1, 9);
     const bool digitsOnly = fractionText.find_first_not_of("0123456789") == std::string::npos;
     const auto fraction = digitsOnly ? TryStrToInt64(fractionText).value_or(0) : 0;
     // Powers of ten up to the nine fraction digits read, exact as pow gives them.
     static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    double value = std::fabs(static_cast<double>(integer)) +
-                   static_cast<double>(fraction) / kPowersOfTen[fractionText.size()];
+    double value =
+        std::fabs(static_cast<double>(integer)) + static_cast<double>(fraction) / kPowersOfTen[fractionText.size()];
     return trimmed.find('-') != std::string::npos ? -value : value;
 }
 
@@ -258,15 +261,13 @@ std::string IntToHex(std::int64_t value, int digits) {
         text.insert(text.begin(), kHex[bits & 15]);
         bits >>= 4;
     } while (bits != 0);
-    if (static_cast<int>(text.size()) < digits)
-        text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+    if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
     return text;
 }
 
 std::string IntToZeroPaddedStr(std::int64_t value, int width) {
     std::string text = value < 0 ? "" : std::to_string(value);
-    if (static_cast<int>(text.size()) < width)
-        text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
     return text;
 }
 

@@ -136,8 +136,8 @@ std::int64_t THandleStream::Read(void* buffer, std::int64_t count) {
     auto* out = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        const auto chunk = static_cast<std::size_t>(
-            std::min<std::int64_t>(count - done, std::numeric_limits<int>::max()));
+        const auto chunk =
+            static_cast<std::size_t>(std::min<std::int64_t>(count - done, std::numeric_limits<int>::max()));
         const ssize_t n = ::read(handle_, out + done, chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return done;
@@ -152,8 +152,8 @@ std::int64_t THandleStream::Write(const void* buffer, std::int64_t count) {
     const auto* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        const auto chunk = static_cast<std::size_t>(
-            std::min<std::int64_t>(count - done, std::numeric_limits<int>::max()));
+        const auto chunk =
+            static_cast<std::size_t>(std::min<std::int64_t>(count - done, std::numeric_limits<int>::max()));
         const ssize_t n = ::write(handle_, in + done, chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return done;
@@ -179,9 +179,12 @@ void THandleStream::SetSize(std::int64_t newSize) {
 
 int FileOpenForAccess(const std::string& fileName, int accessBits) {
     int flags = O_RDONLY;
-    if (accessBits == 1) flags = O_WRONLY;
-    else if (accessBits == 2) flags = O_RDWR;
-    else if (accessBits != 0) return -1;
+    if (accessBits == 1)
+        flags = O_WRONLY;
+    else if (accessBits == 2)
+        flags = O_RDWR;
+    else if (accessBits != 0)
+        return -1;
     const int handle = ::open(fileName.c_str(), flags | O_CLOEXEC);
     struct stat info {};
     if (handle >= 0 && (::fstat(handle, &info) != 0 || S_ISDIR(info.st_mode))) {

@@ -30,9 +30,7 @@ public:
     // Whole-buffer transfers: EReadError / EWriteError when fewer bytes move.
     void ReadBuffer(void* buffer, std::int64_t count);
     void WriteBuffer(const void* buffer, std::int64_t count);
-    void WriteString(std::string_view bytes) {
-        WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    }
+    void WriteString(std::string_view bytes) { WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size())); }
     // Copies count bytes from the source's position; a count of 0 copies the whole source
     // from its start. Gives the number of bytes copied.
     std::int64_t CopyFrom(TStream& source, std::int64_t count);

@@ -263,8 +263,9 @@ int TStringList::IndexOf(std::string_view text) const {
 }
 
 bool TStringList::Find(std::string_view text, int& index) const {
-    auto it = std::lower_bound(items_.begin(), items_.end(), text,
-                               [this](const Item& item, std::string_view t) { return CompareStrings(item.text, t) < 0; });
+    auto it = std::lower_bound(items_.begin(), items_.end(), text, [this](const Item& item, std::string_view t) {
+        return CompareStrings(item.text, t) < 0;
+    });
     index = static_cast<int>(it - items_.begin());
     return it != items_.end() && CompareStrings(it->text, text) == 0;
 }

@@ -7,10 +7,16 @@ namespace parch {
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 int DigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -33,7 +39,9 @@ std::string TrimRight(std::string_view text) {
     return std::string(text.substr(0, end));
 }
 
-std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+std::string Trim(std::string_view text) {
+    return TrimLeft(TrimRight(text));
+}
 
 std::string LowerCase(std::string_view text) {
     std::string result(text);
@@ -59,11 +67,12 @@ bool StartsText(std::string_view prefix, std::string_view text) {
 }
 
 bool EndsText(std::string_view suffix, std::string_view text) {
-    return text.size() >= suffix.size() &&
-           SameText(text.substr(text.size() - suffix.size()), suffix);
+    return text.size() >= suffix.size() && SameText(text.substr(text.size() - suffix.size()), suffix);
 }
 
-std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+std::string IntToStr(std::int64_t value) {
+    return std::to_string(value);
+}
 
 std::optional<std::int64_t> TryStrToInt64(std::string_view text) {
     std::size_t i = 0;
@@ -97,8 +106,7 @@ std::optional<std::int64_t> TryStrToInt64(std::string_view text) {
 
 std::optional<std::int32_t> TryStrToInt(std::string_view text) {
     const auto wide = TryStrToInt64(text);
-    if (!wide || *wide < std::numeric_limits<std::int32_t>::min() ||
-        *wide > std::numeric_limits<std::int32_t>::max())
+    if (!wide || *wide < std::numeric_limits<std::int32_t>::min() || *wide > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return static_cast<std::int32_t>(*wide);
 }
@@ -113,8 +121,7 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback) {
 }
 
 std::int64_t RoundHalfEven(double value) {
-    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
-        throw EConvertError("Invalid floating point operation");
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) throw EConvertError("Invalid floating point operation");
     // To nearest, ties to even, without the maths library (loading it is part of every start of
     // a program that needs it). Both the whole part and the rest are exact in a double.
     const auto whole = static_cast<std::int64_t>(value);  // towards zero

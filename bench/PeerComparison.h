@@ -38,9 +38,12 @@ struct Peer {
 // "ours is 1.8x slower than qpdf", "ours is 2.5x faster than qpdf", or on par within 3 %.
 inline std::string Verdict(double ratio, const std::string& peer) {
     char text[96];
-    if (ratio > 1.03) std::snprintf(text, sizeof text, "ours is %.2fx slower than %s", ratio, peer.c_str());
-    else if (ratio < 1 / 1.03) std::snprintf(text, sizeof text, "ours is %.2fx faster than %s", 1 / ratio, peer.c_str());
-    else std::snprintf(text, sizeof text, "ours is on par with %s (%.2fx)", peer.c_str(), ratio);
+    if (ratio > 1.03)
+        std::snprintf(text, sizeof text, "ours is %.2fx slower than %s", ratio, peer.c_str());
+    else if (ratio < 1 / 1.03)
+        std::snprintf(text, sizeof text, "ours is %.2fx faster than %s", 1 / ratio, peer.c_str());
+    else
+        std::snprintf(text, sizeof text, "ours is on par with %s (%.2fx)", peer.c_str(), ratio);
     return text;
 }
 
@@ -54,7 +57,9 @@ inline double Quantile(std::vector<double> values, double fraction) {
     return values[below] + (at - static_cast<double>(below)) * (values[above] - values[below]);
 }
 
-inline double Median(const std::vector<double>& values) { return Quantile(values, 0.5); }
+inline double Median(const std::vector<double>& values) {
+    return Quantile(values, 0.5);
+}
 
 // The seconds of one side, one entry per repetition.
 struct SideTimes {
@@ -68,7 +73,8 @@ struct SideTimes {
 // of the ratios (the lowest and highest single ones on a shared machine say only how busy it
 // was). Counters: ours_ms and <peer>_ms (medians), vs_<peer> (median ratio, below 1 means we
 // are faster), vs_<peer>_lo and vs_<peer>_hi (first and third quartiles).
-inline void ReportRatios(benchmark::State& state, const std::vector<double>& ours, const std::vector<SideTimes>& peers) {
+inline void ReportRatios(benchmark::State& state, const std::vector<double>& ours,
+                         const std::vector<SideTimes>& peers) {
     if (ours.empty()) return;
     state.counters["ours_ms"] = 1000 * Median(ours);
     std::string label;
@@ -85,7 +91,8 @@ inline void ReportRatios(benchmark::State& state, const std::vector<double>& our
         state.counters["vs_" + peer.Name + "_lo"] = lowest;
         state.counters["vs_" + peer.Name + "_hi"] = highest;
         char range[80];
-        std::snprintf(range, sizeof range, " (median of %zu runs, middle half %.2f-%.2fx)", ratios.size(), lowest, highest);
+        std::snprintf(range, sizeof range, " (median of %zu runs, middle half %.2f-%.2fx)", ratios.size(), lowest,
+                      highest);
         label += (label.empty() ? "" : "; ") + Verdict(median, peer.Name) + range;
     }
     state.SetLabel(label);

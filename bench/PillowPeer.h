@@ -99,7 +99,8 @@ private:
 
 // CompareWithPeers with Pillow's operation as one more peer ("Pillow"), timing itself.
 inline void CompareWithPeersAndPillow(benchmark::State& state, const std::function<void()>& ours,
-                                      const std::vector<Peer>& peers, PillowPeer& pillow, const std::string& operation) {
+                                      const std::vector<Peer>& peers, PillowPeer& pillow,
+                                      const std::string& operation) {
     const SelfTimedPeer pillowSide{"Pillow", [&] { return pillow.Seconds(operation); }};
     CompareWithPeers(state, ours, peers, &pillowSide);
 }

@@ -21,10 +21,11 @@ inline std::string PagePng() {
     const std::filesystem::path png = folder / "a4-page-96dpi.png";
     if (!std::filesystem::exists(png)) {
         std::filesystem::create_directories(folder);
-        const ProcessResult r = RunProcessCaptured(
-            {"pdftoppm", "-f", "1", "-l", "1", "-singlefile", "-png", "-scale-to-x", std::to_string(kPageWidth), "-scale-to-y",
-             std::to_string(kPageHeight), PARCH_SOURCE_DIR "/samples/sample.pdf", (folder / "a4-page-96dpi").string()},
-            folder.string());
+        const ProcessResult r =
+            RunProcessCaptured({"pdftoppm", "-f", "1", "-l", "1", "-singlefile", "-png", "-scale-to-x",
+                                std::to_string(kPageWidth), "-scale-to-y", std::to_string(kPageHeight),
+                                PARCH_SOURCE_DIR "/samples/sample.pdf", (folder / "a4-page-96dpi").string()},
+                               folder.string());
         if (r.ExitCode != 0) throw std::runtime_error("pdftoppm failed: " + r.Output);
     }
     return png.string();

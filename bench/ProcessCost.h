@@ -33,7 +33,9 @@ struct Cost {
     double ChildFaults = 0;
 };
 
-inline double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+inline double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 inline rusage UsageOf(int who) {
     rusage usage{};
@@ -41,7 +43,9 @@ inline rusage UsageOf(int who) {
     return usage;
 }
 
-inline double ProcessorSeconds(const rusage& usage) { return Seconds(usage.ru_utime) + Seconds(usage.ru_stime); }
+inline double ProcessorSeconds(const rusage& usage) {
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
 
 inline double ThreadSeconds() {
     timespec t{};

@@ -33,10 +33,10 @@ inline std::filesystem::path RenderCorpusFolder(const std::string& name, const s
 // mutool draw and pdftoppm rendering page 1 of `path` at `dpi` into `folder`.
 inline std::vector<Peer> RasterPeerProcesses(const std::string& path, const std::string& folder, int dpi) {
     const std::string page = "1", resolution = std::to_string(dpi);
-    const std::vector<std::string> mutool = {"mutool", "draw", "-q", "-r", resolution,
-                                             "-o", folder + "/mutool.ppm", path, page};
-    const std::vector<std::string> pdftoppm = {"pdftoppm", "-cropbox", "-r", resolution, "-f", page, "-l", page,
-                                               "-singlefile", path, folder + "/pdftoppm"};
+    const std::vector<std::string> mutool = {"mutool", "draw", "-q", "-r", resolution, "-o", folder + "/mutool.ppm",
+                                             path,     page};
+    const std::vector<std::string> pdftoppm = {"pdftoppm", "-cropbox",    "-r", resolution,          "-f", page, "-l",
+                                               page,       "-singlefile", path, folder + "/pdftoppm"};
     return {{"mutool", [=] { RunProgram(mutool, folder); }}, {"pdftoppm", [=] { RunProgram(pdftoppm, folder); }}};
 }
 

@@ -33,7 +33,6 @@ namespace {
 using namespace parch;
 using namespace parch::bench;
 
-
 // Pillow's side: the page read once at setup, then Image.resize alone per request.
 constexpr const char* kPillowResize =
     "import sys\n"
@@ -54,8 +53,9 @@ public:
         pixman_transform_init_scale(&transform, sx, sy);
         pixman_image_set_transform(src_, &transform);
         int count = 0;
-        pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-            &count, sx, sy, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_CUBIC, 4, 4);
+        pixman_fixed_t* params =
+            pixman_filter_create_separable_convolution(&count, sx, sy, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE,
+                                                       PIXMAN_KERNEL_CUBIC, PIXMAN_KERNEL_CUBIC, 4, 4);
         pixman_image_set_filter(src_, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
         free(params);
     }
@@ -92,17 +92,20 @@ void BM_CubicDownscale(benchmark::State& state) {
         const Magick::Geometry geometry(std::to_string(width) + "x" + std::to_string(height) + "!");
         const std::vector<Peer> peers{
             Peer("pixman", [&] { pixman.Run(); }),
-            Peer("magick", [&] {
-                     working.filterType(Magick::CatromFilter);
-                     working.resize(geometry);
-                 },
-                 [&] {
-                     working = original;
-                     working.modifyImage();
-                 }),
+            Peer(
+                "magick",
+                [&] {
+                    working.filterType(Magick::CatromFilter);
+                    working.resize(geometry);
+                },
+                [&] {
+                    working = original;
+                    working.modifyImage();
+                }),
         };
         PillowPeer pillow(kPillowResize, {PagePng(), std::to_string(width), std::to_string(height)});
-        CompareWithPeersAndPillow(state, [&] { src.DrawOnto(&dst, dst.BoundsRect()); }, peers, pillow, "resize");
+        CompareWithPeersAndPillow(
+            state, [&] { src.DrawOnto(&dst, dst.BoundsRect()); }, peers, pillow, "resize");
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
     }
@@ -119,18 +122,21 @@ void BM_BlendRows(benchmark::State& state) {
         const std::uint32_t a = random() & 0xFF;
         const std::uint32_t c = random() & 0x00FFFFFF;
         // Premultiplied for pixman; ours reads the same bytes as straight alpha.
-        p = (a << 24) | (((c >> 16 & 0xFF) * a / 255) << 16) | (((c >> 8 & 0xFF) * a / 255) << 8) | ((c & 0xFF) * a / 255);
+        p = (a << 24) | (((c >> 16 & 0xFF) * a / 255) << 16) | (((c >> 8 & 0xFF) * a / 255) << 8) |
+            ((c & 0xFF) * a / 255);
     }
     for (auto& p : dst) p = random() | 0xFF000000u;
     pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, src.data(), width * 4);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, theirs.data(), width * 4);
     const TBlendBindings& blend = BlendBindings();
-    CompareWithPeers(
-        state,
-        [&] {
-            for (int y = 0; y < height; ++y) blend.BlendRow(src.data() + y * width, dst.data() + y * width, width);
-        },
-        {Peer("pixman", [&] { pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, width, height); })});
+    CompareWithPeers(state,
+                     [&] {
+                         for (int y = 0; y < height; ++y)
+                             blend.BlendRow(src.data() + y * width, dst.data() + y * width, width);
+                     },
+                     {Peer("pixman", [&] {
+                         pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, width, height);
+                     })});
     pixman_image_unref(s);
     pixman_image_unref(d);
 }

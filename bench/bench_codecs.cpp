@@ -61,7 +61,8 @@ std::vector<std::uint8_t> TextPage() {
             const int top = line + 32 - height;
             for (int y = top; y < line + 32; ++y)
                 for (int dx = 0; dx < width; ++dx)
-                    if ((dx < 4 || dx >= width - 4 || y < top + 4 || y >= line + 28) && (random() % 13 != 0)) set(x + dx, y);
+                    if ((dx < 4 || dx >= width - 4 || y < top + 4 || y >= line + 28) && (random() % 13 != 0))
+                        set(x + dx, y);
             x += width + 4 + (random() % 6 == 0 ? 22 : 0);
         }
     }
@@ -127,7 +128,8 @@ std::string FaxTIFF() {
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kPageRows);
     const int rowBytes = (kPageColumns + 7) / 8;
-    for (int y = 0; y < kPageRows; ++y) TIFFWriteScanline(tiff, page.data() + static_cast<std::size_t>(y) * rowBytes, y, 0);
+    for (int y = 0; y < kPageRows; ++y)
+        TIFFWriteScanline(tiff, page.data() + static_cast<std::size_t>(y) * rowBytes, y, 0);
     TIFFClose(tiff);
     return ReadFile(path);
 }
@@ -145,15 +147,23 @@ tmsize_t ReadMemory(thandle_t handle, void* buffer, tmsize_t count) {
     file->position += static_cast<toff_t>(n);
     return n;
 }
-tmsize_t WriteNothing(thandle_t, void*, tmsize_t) { return 0; }
+tmsize_t WriteNothing(thandle_t, void*, tmsize_t) {
+    return 0;
+}
 toff_t SeekMemory(thandle_t handle, toff_t offset, int whence) {
     auto* file = static_cast<MemoryFile*>(handle);
     file->position = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : file->bytes->size()) + offset;
     return file->position;
 }
-int CloseNothing(thandle_t) { return 0; }
-toff_t MemorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->bytes->size(); }
-int MapNothing(thandle_t, void**, toff_t*) { return 0; }
+int CloseNothing(thandle_t) {
+    return 0;
+}
+toff_t MemorySize(thandle_t handle) {
+    return static_cast<MemoryFile*>(handle)->bytes->size();
+}
+int MapNothing(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void UnmapNothing(thandle_t, void*, toff_t) {}
 
 TIFF* OpenMemoryTIFF(MemoryFile& file) {
@@ -237,7 +247,8 @@ void BM_JPEGWrapperOverheadOverLibjpeg(benchmark::State& state) {
         jpeg_error_mgr errors{};
         info.err = jpeg_std_error(&errors);
         jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                     static_cast<unsigned long>(jpeg.size()));
         jpeg_read_header(&info, TRUE);
         info.out_color_space = JCS_EXT_BGR;
         jpeg_start_decompress(&info);

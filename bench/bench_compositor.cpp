@@ -84,8 +84,8 @@ struct Desk {
             cairo_surface_t* surface = cairo_image_surface_create_for_data(
                 bitmap->Bits(), CAIRO_FORMAT_ARGB32, bitmap->Width(), bitmap->Height(), bitmap->Stride());
             const bool layered = hwnd == windows.back();
-            layers.push_back({surface, static_cast<int>(r.left), static_cast<int>(r.top), layered ? 200 / 255.0 : 1.0,
-                              !layered});
+            layers.push_back(
+                {surface, static_cast<int>(r.left), static_cast<int>(r.top), layered ? 200 / 255.0 : 1.0, !layered});
         }
         screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     }
@@ -157,8 +157,10 @@ struct Desk {
             cairo_set_operator(cr, layer.opaque ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
             cairo_set_source_surface(cr, layer.surface, layer.x, layer.y);
             ClipTo(cr, seen[i]);
-            if (layer.opaque) cairo_paint(cr);
-            else cairo_paint_with_alpha(cr, layer.alpha);
+            if (layer.opaque)
+                cairo_paint(cr);
+            else
+                cairo_paint_with_alpha(cr, layer.alpha);
             cairo_region_destroy(seen[i]);
         }
         cairo_destroy(cr);
@@ -208,8 +210,8 @@ void BM_ComposeScreen(benchmark::State& state) {
         state.SkipWithError("our screen and cairo's differ");
         return;
     }
-    CompareWithPeers(
-        state, [] { benchmark::DoNotOptimize(win::ComposedScreen()); }, {{"cairo", [&] { desk.ComposeWithCairo(); }}});
+    CompareWithPeers(state, [] { benchmark::DoNotOptimize(win::ComposedScreen()); },
+                     {{"cairo", [&] { desk.ComposeWithCairo(); }}});
     state.counters["windows"] = static_cast<double>(desk.layers.size());
     state.counters["largest_difference"] = difference;
     state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * kHeight);

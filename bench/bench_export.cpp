@@ -206,11 +206,14 @@ void BM_GIFNotLikeForLike(benchmark::State& state) {
         state.SkipWithError(error.what());
         return;
     }
-    CompareWithPillow(state, [&] {
-        parch::TMemoryStream gif;
-        parch::SaveBitmapAsGIF(pixels, gif);
-        benchmark::DoNotOptimize(gif.Memory());
-    }, "gif");
+    CompareWithPillow(
+        state,
+        [&] {
+            parch::TMemoryStream gif;
+            parch::SaveBitmapAsGIF(pixels, gif);
+            benchmark::DoNotOptimize(gif.Memory());
+        },
+        "gif");
 }
 
 void CompareDithering(benchmark::State& state, RenderedPage& (*pageOf)(), const std::string& operation) {
@@ -221,17 +224,24 @@ void CompareDithering(benchmark::State& state, RenderedPage& (*pageOf)(), const 
         state.SkipWithError(error.what());
         return;
     }
-    CompareWithPillow(state, [&] {
-        parch::DitherToMonochrome(pixels, monochrome);
-        benchmark::DoNotOptimize(monochrome.ScanLine(0));
-    }, operation, pageOf);
+    CompareWithPillow(
+        state,
+        [&] {
+            parch::DitherToMonochrome(pixels, monochrome);
+            benchmark::DoNotOptimize(monochrome.ScanLine(0));
+        },
+        operation, pageOf);
 }
 
-void BM_DitherNotLikeForLike(benchmark::State& state) { CompareDithering(state, ExportPage, "mono"); }
+void BM_DitherNotLikeForLike(benchmark::State& state) {
+    CompareDithering(state, ExportPage, "mono");
+}
 
 // The same on the grey page: both sides dither one channel's worth of information (Pillow
 // from its grey mode, ours from 24-bit pixels it finds grey).
-void BM_DitherGreyNotLikeForLike(benchmark::State& state) { CompareDithering(state, GreyExportPage, "greymono"); }
+void BM_DitherGreyNotLikeForLike(benchmark::State& state) {
+    CompareDithering(state, GreyExportPage, "greymono");
+}
 
 #ifdef PARCH_RENDER_PAGE
 void Run(const std::vector<std::string>& arguments, const std::string& folder) {

@@ -69,7 +69,8 @@ void WholeProcess(benchmark::State& state, const FontPage& page) {
         state.SkipWithError(error.what());
         return;
     }
-    CompareWithPeers(state, [&] { Run(ours, folder); }, PeerProcesses(path, folder));
+    CompareWithPeers(
+        state, [&] { Run(ours, folder); }, PeerProcesses(path, folder));
 }
 
 void RegisterAll() {

@@ -47,8 +47,8 @@ struct Dib {
         cairo_surface_flush(surface);
         const int stride = cairo_image_surface_get_stride(surface);
         for (int y = 0; y < height; ++y)
-            std::memcpy(cairo_image_surface_get_data(surface) + y * stride, static_cast<const char*>(bits) + y * width * 4,
-                        static_cast<size_t>(width) * 4);
+            std::memcpy(cairo_image_surface_get_data(surface) + y * stride,
+                        static_cast<const char*>(bits) + y * width * 4, static_cast<size_t>(width) * 4);
         cairo_surface_mark_dirty(surface);
         return surface;
     }
@@ -72,8 +72,7 @@ void BM_StretchBltHalftone(benchmark::State& state) {
     cairo_surface_t* cairoSource = source.CairoCopy(sw, sh);
     cairo_surface_t* cairoTarget = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, dw, dh);
     RunAgainstCairo(
-        state, std::int64_t{dw} * dh,
-        [&] { StretchBlt(target.dc, 0, 0, dw, dh, source.dc, 0, 0, sw, sh, SRCCOPY); },
+        state, std::int64_t{dw} * dh, [&] { StretchBlt(target.dc, 0, 0, dw, dh, source.dc, 0, 0, sw, sh, SRCCOPY); },
         [&] {
             cairo_t* cr = cairo_create(cairoTarget);
             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -104,8 +103,10 @@ void BM_AlphaBlend(benchmark::State& state) {
         [&] {
             cairo_t* cr = cairo_create(cairoTarget);
             cairo_set_source_surface(cr, cairoSource, 0, 0);
-            if (constant == 255) cairo_paint(cr);
-            else cairo_paint_with_alpha(cr, constant / 255.0);
+            if (constant == 255)
+                cairo_paint(cr);
+            else
+                cairo_paint_with_alpha(cr, constant / 255.0);
             cairo_destroy(cr);
             cairo_surface_flush(cairoTarget);
         });

@@ -37,7 +37,8 @@ std::string JoinedLines(std::string (*line)(int), const char* separator) {
 
 class OurHint {
 public:
-    OurHint() : text_(JoinedLines(HintLine, "<br>")), scratch_(1, 1, pf32bit), picture_(kHintWidth, kHintHeight, pf32bit) {
+    OurHint()
+        : text_(JoinedLines(HintLine, "<br>")), scratch_(1, 1, pf32bit), picture_(kHintWidth, kHintHeight, pf32bit) {
         for (TBitmap* bitmap : {&scratch_, &picture_}) {
             bitmap->Canvas().Font().SetName("DejaVu Sans");
             bitmap->Canvas().Font().SetSize(kHintPoints);

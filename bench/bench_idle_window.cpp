@@ -49,10 +49,12 @@ Usage UsageOf(pid_t pid) {
         std::string field;
         std::vector<std::string> values;
         while (fields >> field) values.push_back(field);
-        if (values.size() > 12) usage.cpuSeconds += (std::stod(values[11]) + std::stod(values[12])) / sysconf(_SC_CLK_TCK);
+        if (values.size() > 12)
+            usage.cpuSeconds += (std::stod(values[11]) + std::stod(values[12])) / sysconf(_SC_CLK_TCK);
         std::istringstream status(ReadFile(task.path() / "status"));
         for (std::string line; std::getline(status, line);)
-            if (line.find("ctxt_switches:") != std::string::npos) usage.wakeups += std::stod(line.substr(line.find(':') + 1));
+            if (line.find("ctxt_switches:") != std::string::npos)
+                usage.wakeups += std::stod(line.substr(line.find(':') + 1));
     }
     return usage;
 }
@@ -92,7 +94,8 @@ void WatchIdle(benchmark::State& state, const std::string& program, const std::s
     fs::permissions(runtime, fs::perms::owner_all);
     for (auto _ : state) {
         parch::onscreen::Xvfb server("1280x900x24");
-        const std::string displaySetting = "DISPLAY=" + server.Name(), runtimeSetting = "XDG_RUNTIME_DIR=" + runtime.string();
+        const std::string displaySetting = "DISPLAY=" + server.Name(),
+                          runtimeSetting = "XDG_RUNTIME_DIR=" + runtime.string();
         const pid_t pid = fork();
         if (pid == 0) {
             putenv(const_cast<char*>(displaySetting.c_str()));
@@ -122,7 +125,9 @@ void WatchIdle(benchmark::State& state, const std::string& program, const std::s
 void BM_IdleParchdesk(benchmark::State& state) {
     WatchIdle(state, std::string(PARCH_PROGRAM_DIR) + "Parchdesk", "Parchwise");
 }
-void BM_IdleXterm(benchmark::State& state) { WatchIdle(state, "/usr/bin/xterm", "xterm"); }
+void BM_IdleXterm(benchmark::State& state) {
+    WatchIdle(state, "/usr/bin/xterm", "xterm");
+}
 
 BENCHMARK(BM_IdleParchdesk)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleXterm)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -39,7 +39,8 @@ constexpr int kControlHeight = 800;
 
 // The preview's scale: the page fits, never above 1.
 float FitScale() {
-    return std::min({static_cast<float>(kControlWidth) / kPageWidth, static_cast<float>(kControlHeight) / kPageHeight, 1.0f});
+    return std::min(
+        {static_cast<float>(kControlWidth) / kPageWidth, static_cast<float>(kControlHeight) / kPageHeight, 1.0f});
 }
 
 // Pillow's composition: a silver view of the control's size with the page resized (BICUBIC) and
@@ -59,8 +60,8 @@ constexpr const char* kPillowCompose =
 class CairoPreview {
 public:
     explicit CairoPreview(const DecodedPixels& page) : pixels_(page.pixels) {
-        page_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()), CAIRO_FORMAT_ARGB32,
-                                                    page.width, page.height, page.width * 4);
+        page_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
+                                                    CAIRO_FORMAT_ARGB32, page.width, page.height, page.width * 4);
         view_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kControlWidth, kControlHeight);
         context_ = cairo_create(view_);
         screen_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kControlWidth, kControlHeight);
@@ -161,8 +162,8 @@ void BM_ComposePreview(benchmark::State& state) {
         if (buffer.GetPixel(5, kControlHeight / 2) != ToColor32(clSilver) ||
             buffer.GetPixel(kControlWidth / 2, 5) == ToColor32(clSilver))
             throw std::runtime_error("the composed preview is not the centred page on silver");
-        CompareWithPeersAndPillow(state, [&] { preview.Image().Compose(); }, {Peer("cairo", [&] { cairo.Compose(); })},
-                                  pillow, "compose");
+        CompareWithPeersAndPillow(
+            state, [&] { preview.Image().Compose(); }, {Peer("cairo", [&] { cairo.Compose(); })}, pillow, "compose");
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
     }

@@ -36,7 +36,9 @@ constexpr int kPageHeight = 3508;
 class Picture {
 public:
     Picture(int width, int height)
-        : width_(width), height_(height), pixels_(static_cast<std::size_t>(width + 2 * kMargin) * (height + 2 * kMargin), 0) {}
+        : width_(width),
+          height_(height),
+          pixels_(static_cast<std::size_t>(width + 2 * kMargin) * (height + 2 * kMargin), 0) {}
     int Width() const { return width_; }
     int Height() const { return height_; }
     std::uint8_t Get(int x, int y) const { return pixels_[Index(x, y)]; }
@@ -93,16 +95,21 @@ public:
         } while ((a_ & 0x8000) == 0);
     }
     void EncodeInt(std::vector<std::uint8_t>& contexts, std::int64_t value) {
-        const std::uint64_t magnitude = value < 0 ? static_cast<std::uint64_t>(-value) : static_cast<std::uint64_t>(value);
+        const std::uint64_t magnitude =
+            value < 0 ? static_cast<std::uint64_t>(-value) : static_cast<std::uint64_t>(value);
         prev_ = 1;
         IntBit(contexts, value < 0);
-        static constexpr struct { int Ones; int Bits; std::uint64_t Offset; } kClasses[] = {
-            {0, 2, 0}, {1, 4, 4}, {2, 6, 20}, {3, 8, 84}, {4, 12, 340}, {5, 32, 4436}};
+        static constexpr struct {
+            int Ones;
+            int Bits;
+            std::uint64_t Offset;
+        } kClasses[] = {{0, 2, 0}, {1, 4, 4}, {2, 6, 20}, {3, 8, 84}, {4, 12, 340}, {5, 32, 4436}};
         for (int k = 0; k < 6; ++k) {
             if (k < 5 && magnitude >= kClasses[k + 1].Offset) continue;
             for (int i = 0; i < kClasses[k].Ones; ++i) IntBit(contexts, 1);
             if (k < 5) IntBit(contexts, 0);
-            for (int i = kClasses[k].Bits - 1; i >= 0; --i) IntBit(contexts, static_cast<int>(((magnitude - kClasses[k].Offset) >> i) & 1));
+            for (int i = kClasses[k].Bits - 1; i >= 0; --i)
+                IntBit(contexts, static_cast<int>(((magnitude - kClasses[k].Offset) >> i) & 1));
             return;
         }
     }
@@ -217,7 +224,8 @@ void EncodeGeneric(MQEncoder& encoder, std::vector<std::uint8_t>& contexts, cons
     for (int y = 0; y < picture.Height(); ++y) {
         if (tpgdon) {
             bool typical = true;
-            for (int x = 0; x < picture.Width() && typical; ++x) typical = picture.Get(x, y) == (y > 0 ? picture.Get(x, y - 1) : 0);
+            for (int x = 0; x < picture.Width() && typical; ++x)
+                typical = picture.Get(x, y) == (y > 0 ? picture.Get(x, y - 1) : 0);
             encoder.Encode(contexts, 0x3953, typical != ltp);
             ltp = typical;
             if (typical) continue;

@@ -58,8 +58,8 @@ class OurList {
 public:
     OurList() : display_(1024, 768) {
         font_ = CreateFont(-kPixelSize, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Liberation Sans");
-        list_ = CreateWindowEx(0, "SysListView32", "", WS_POPUP | WS_VISIBLE | LVS_REPORT | LVS_SHAREIMAGELISTS, 0, 0, kWidth,
-                               kHeight, nullptr, nullptr, nullptr, nullptr);
+        list_ = CreateWindowEx(0, "SysListView32", "", WS_POPUP | WS_VISIBLE | LVS_REPORT | LVS_SHAREIMAGELISTS, 0, 0,
+                               kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
         SendMessage(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), 0);
         images_ = ImageList_Create(kIcon, kIcon, ILC_COLOR32, 2, 1);
         for (COLORREF colour : {RGB(200, 40, 40), RGB(40, 120, 200)}) {
@@ -122,7 +122,8 @@ private:
     static HICON SolidIcon(COLORREF colour) {
         IconImage image;
         image.width = image.height = kIcon;
-        const std::uint32_t bgra = 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+        const std::uint32_t bgra =
+            0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
         image.color.assign(kIcon * kIcon, bgra);
         image.mask.assign(kIcon * kIcon, 0);
         return CreateIconFromImage(std::move(image), true, POINT{0, 0});

@@ -35,10 +35,10 @@ const bool kFontsPinned = [] {
 
 // Paragraphs of varied lengths (empty ones among them), from a fixed sequence of words.
 std::string MemoText() {
-    static const char* const kWords[] = {"the", "memo", "lists", "documents", "extracted", "from", "archive",
-                                         "pages", "with", "their", "fonts,", "images", "and", "annotations;",
-                                         "each", "entry", "notes", "a", "reviewer", "comment.", "Totals:",
-                                         "1,204", "pages", "in", "37", "files", "(2.1 MB)"};
+    static const char* const kWords[] = {
+        "the",      "memo",     "lists",   "documents", "extracted",    "from", "archive", "pages", "with",
+        "their",    "fonts,",   "images",  "and",       "annotations;", "each", "entry",   "notes", "a",
+        "reviewer", "comment.", "Totals:", "1,204",     "pages",        "in",   "37",      "files", "(2.1 MB)"};
     std::string text;
     unsigned seed = 12345;
     for (int line = 0; line < kLines; ++line) {

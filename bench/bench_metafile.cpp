@@ -78,7 +78,8 @@ void RecordMetafile(benchmark::State& state, const BenchPage& page, int kind) {
 void RegisterAll() {
     for (const BenchPage& page : kPages) {
         for (const auto& [name, kind] : {std::pair<const char*, int>{"EMF", 3}, {"EMFPlus", 8}}) {
-            benchmark::RegisterBenchmark((std::string(name) + "NotLikeForLike/" + page.Label).c_str(), RecordMetafile, page, kind)
+            benchmark::RegisterBenchmark((std::string(name) + "NotLikeForLike/" + page.Label).c_str(), RecordMetafile,
+                                         page, kind)
                 ->UseManualTime()
                 ->Iterations(20)
                 ->Unit(benchmark::kMillisecond);

@@ -143,7 +143,8 @@ void WholeProcess(benchmark::State& state, const char* name) {
     std::vector<Peer> peers;
     for (const Tool& tool : tools)
         peers.push_back({tool.Name, [command = CommandFor(tool, path), &folder] { Run(command, folder); }});
-    CompareWithPeers(state, [command = CommandFor(ours, path), &folder] { Run(command, folder); }, peers);
+    CompareWithPeers(
+        state, [command = CommandFor(ours, path), &folder] { Run(command, folder); }, peers);
     state.counters["pages"] = pages;
 }
 

@@ -66,7 +66,9 @@ Workspace GetWorkspace(int pages) {
     return w;
 }
 
-std::string Parchcli() { return PARCH_PROGRAM_DIR "Parchcli"; }
+std::string Parchcli() {
+    return PARCH_PROGRAM_DIR "Parchcli";
+}
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -185,8 +187,9 @@ std::string PackageFolder(const Workspace& w) {
 // the given arguments, and both engines removed.
 void RunEnginesFromPackages(const Workspace& w, const std::string& packages, const std::string& extraction,
                             const std::vector<std::string>& arguments) {
-    auto extractionPackage =
-        std::async(std::launch::async, [&] { Run({packages + extraction + ".dat", "-ptelmova"}, packages); });
+    auto extractionPackage = std::async(std::launch::async, [&] {
+        Run({packages + extraction + ".dat", "-ptelmova"}, packages);
+    });
     Run({packages + "pdfi.dat", "-ptelmova"}, packages);
     Run({packages + "pdfi.bin", w.Document}, w.Folder);
     extractionPackage.get();
@@ -245,7 +248,8 @@ void Mogrify(std::vector<std::string> arguments, const std::vector<std::string>&
 
 void BM_ImageRun(benchmark::State& state) {
     const Workspace w = GetWorkspace(static_cast<int>(state.range(0)));
-    const std::string ourFolder = w.Folder + "images", scratch = w.Folder + "scratch", converted = w.Folder + "converted";
+    const std::string ourFolder = w.Folder + "images", scratch = w.Folder + "scratch",
+                      converted = w.Folder + "converted";
     const std::string packages = PackageFolder(w);
     fs::create_directories(scratch);
     fs::create_directories(converted);
@@ -293,8 +297,20 @@ void BM_ImageRun(benchmark::State& state) {
 
 // The figures depend on the document's size (a run's fixed cost against its engines' work), so
 // each size is a benchmark of its own and is quoted as such.
-BENCHMARK(BM_TextRun)->ArgName("pages")->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
-BENCHMARK(BM_ImageRun)->ArgName("pages")->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(BM_TextRun)
+    ->ArgName("pages")
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
+BENCHMARK(BM_ImageRun)
+    ->ArgName("pages")
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11);
 
 }  // namespace
 

@@ -129,7 +129,8 @@ void CompareRounds(benchmark::State& state, const std::function<void()>& ours, c
     state.counters[peerName + "_child_preemptions"] = medianOf(peerCosts, &Cost::ChildPreemptions, 1);
     // Whether the engines did more work on our side or the same work at a higher price: user
     // and system time apart, with their page faults (ours include the packages' few).
-    for (const auto& [side, costs] : {std::pair{std::string("parchdesk"), &ourCosts}, std::pair{peerName, &peerCosts}}) {
+    for (const auto& [side, costs] :
+         {std::pair{std::string("parchdesk"), &ourCosts}, std::pair{peerName, &peerCosts}}) {
         state.counters[side + "_child_user_ms"] = medianOf(*costs, &Cost::ChildUser, 1000);
         state.counters[side + "_child_sys_ms"] = medianOf(*costs, &Cost::ChildSystem, 1000);
         state.counters[side + "_child_faults"] = medianOf(*costs, &Cost::ChildFaults, 1);
@@ -183,7 +184,8 @@ Workspace MakeWorkspace(const std::string& name, int count) {
     fs::create_directories(w.Program);
     fs::create_directories(root + "docs");
     for (const char* package : {"textract.dat", "iextract.dat", "pdfi.dat"})
-        fs::copy_file(std::string(PARCH_PROGRAM_DIR) + package, w.Program + package, fs::copy_options::overwrite_existing);
+        fs::copy_file(std::string(PARCH_PROGRAM_DIR) + package, w.Program + package,
+                      fs::copy_options::overwrite_existing);
     std::ofstream(w.Program + "Parchwise.reg", std::ios::binary)
         << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Parchwise]\r\n\"Version\"=\"1.0\"\r\n"
            "\"Website\"=\"http://www.parchwise.example/\"\r\n";
@@ -272,7 +274,8 @@ void BM_TextRun(benchmark::State& state) {
             form.sButtonSelectAllClick(&form);
             form.sBitBtnStartClick(&form);
             waitIdle();
-            if (form.sListViewPDF->Items()[49]->ImageIndex() != parch::kPictureDone) throw std::runtime_error("the run failed");
+            if (form.sListViewPDF->Items()[49]->ImageIndex() != parch::kPictureDone)
+                throw std::runtime_error("the run failed");
         };
         auto direct = [&] {
             for (const std::string& document : w.Documents)

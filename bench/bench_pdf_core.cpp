@@ -98,9 +98,8 @@ void BM_FlateDecode(benchmark::State& state) {
         state.SkipWithError("the two sides do not decode the same text");
         return;
     }
-    CompareWithPeers(
-        state, [&] { benchmark::DoNotOptimize(parch::FlateDecompressStr(packed).data()); },
-        {{"zlib", [&] { benchmark::DoNotOptimize(ZlibInflate(packed).data()); }}});
+    CompareWithPeers(state, [&] { benchmark::DoNotOptimize(parch::FlateDecompressStr(packed).data()); },
+                     {{"zlib", [&] { benchmark::DoNotOptimize(ZlibInflate(packed).data()); }}});
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_FlateDecode)->Arg(64 << 10)->Arg(8 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -133,9 +132,9 @@ std::string FileWithObjectStream(int count, const std::string& packed, std::size
     for (int i = 0; i < count; ++i) entry(2, static_cast<std::uint32_t>(stream), static_cast<std::uint16_t>(i));
     for (const std::size_t offset : offsets) entry(1, static_cast<std::uint32_t>(offset), 0);
     const std::size_t xrefOffset = offsets.back();
-    file += std::to_string(xref) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref + 1) +
-            " /W [1 4 2] /Root " + std::to_string(catalog) + " 0 R /Length " + std::to_string(entries.size()) +
-            " >>\nstream\n" + entries + "\nendstream\nendobj\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
+    file += std::to_string(xref) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref + 1) + " /W [1 4 2] /Root " +
+            std::to_string(catalog) + " 0 R /Length " + std::to_string(entries.size()) + " >>\nstream\n" + entries +
+            "\nendstream\nendobj\nstartxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
     return file;
 }
 
@@ -169,10 +168,12 @@ void BM_ObjectStreamParse(benchmark::State& state) {
             parch::TPDFStructure structure;
             const std::string decoded = parch::GetDecodedData(*stream);
             const std::string_view view(decoded);
-            auto* header = static_cast<parch::TPDFArray*>(parch::ParseObject(structure, "[ " + decoded.substr(0, first) + " ]"));
+            auto* header =
+                static_cast<parch::TPDFArray*>(parch::ParseObject(structure, "[ " + decoded.substr(0, first) + " ]"));
             // Each object's text runs to the next object's offset, as the document cuts it.
             for (int i = 1; i < header->GetCount(); i += 2) {
-                const auto start = first + static_cast<std::size_t>(static_cast<parch::TPDFNumeric*>(header->GetItem(i))->GetValue());
+                const auto start =
+                    first + static_cast<std::size_t>(static_cast<parch::TPDFNumeric*>(header->GetItem(i))->GetValue());
                 const auto* next = static_cast<parch::TPDFNumeric*>(header->GetItem(i + 2));
                 const std::size_t end = next ? first + static_cast<std::size_t>(next->GetValue()) : view.size();
                 std::int64_t consumed = 0;
@@ -220,8 +221,9 @@ std::string FileWithLargeContent(std::size_t size, bool compressed) {
 // against libqpdf opening the same file and giving the same stream's decoded data.
 void BM_LargeContentStream(benchmark::State& state) {
     const bool compressed = state.range(0) != 0;
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("parch-bench-content-" + std::to_string(::getpid()) + ".pdf")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("parch-bench-content-" + std::to_string(::getpid()) + ".pdf"))
+            .string();
     std::ofstream(path, std::ios::binary) << FileWithLargeContent(4 << 20, compressed);
     std::size_t ours = 0, theirs = 0;
     auto oursRun = [&] {

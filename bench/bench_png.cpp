@@ -163,7 +163,8 @@ void BM_PNGWrite(benchmark::State& state) {
     const std::vector<png_byte> rows = PeerRows(*picture, alpha ? mask.get() : nullptr);
     std::unique_ptr<PillowPeer> pillow;
     try {
-        pillow = std::make_unique<PillowPeer>(kPillowPNG, std::vector<std::string>{PeerFilePath(alpha, PeerFile(alpha))});
+        pillow =
+            std::make_unique<PillowPeer>(kPillowPNG, std::vector<std::string>{PeerFilePath(alpha, PeerFile(alpha))});
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         return;

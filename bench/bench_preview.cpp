@@ -39,8 +39,9 @@ std::string PageBmp() {
     const std::string bmp = std::string(PARCH_BENCH_CACHE_DIR) + "a4-page-96dpi.bmp";
     if (!std::filesystem::exists(bmp)) {
         const ProcessResult r = RunProcessCaptured(
-            {"/usr/bin/python3", "-c", "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('RGB').save(sys.argv[2])",
-             PagePng(), bmp},
+            {"/usr/bin/python3", "-c",
+             "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('RGB').save(sys.argv[2])", PagePng(),
+             bmp},
             PARCH_SOURCE_DIR);
         if (r.ExitCode != 0) throw std::runtime_error("the BMP could not be made: " + r.Output);
     }
@@ -141,7 +142,8 @@ void BM_ShowPreviewPage(benchmark::State& state) {
             throw std::runtime_error("the composed preview is not the centred page on silver");
         PillowPeer pillow(kPillowShow, {bmpPath, std::to_string(FitScale(kPageWidth, kPageHeight)),
                                         std::to_string(kViewWidth), std::to_string(kViewHeight)});
-        CompareWithPeersAndPillow(state, [&] { view.Show(bmp); }, {}, pillow, "show");
+        CompareWithPeersAndPillow(
+            state, [&] { view.Show(bmp); }, {}, pillow, "show");
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
     }

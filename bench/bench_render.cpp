@@ -72,7 +72,8 @@ std::vector<Peer> PeerProcesses(const std::string& path, const std::string& fold
 // Runs the comparison with our side timed apart as well, for the pages-per-second counter.
 void CompareAndCount(benchmark::State& state, const std::function<void()>& ours, const std::vector<Peer>& peers) {
     double oursSeconds = 0;
-    CompareWithPeers(state, [&] { oursSeconds += SecondsOf(ours); }, peers);
+    CompareWithPeers(
+        state, [&] { oursSeconds += SecondsOf(ours); }, peers);
     if (oursSeconds > 0) state.counters["ours_pages_per_s"] = static_cast<double>(state.iterations()) / oursSeconds;
 }
 
@@ -124,7 +125,8 @@ class PopplerPage {
 public:
     PopplerPage(const std::string& path, int bitsPerPixel)
         : document_(poppler::document::load_from_file(path)),
-          page_(document_ ? document_->create_page(0) : nullptr), bitsPerPixel_(bitsPerPixel) {
+          page_(document_ ? document_->create_page(0) : nullptr),
+          bitsPerPixel_(bitsPerPixel) {
         if (!page_) throw std::runtime_error("poppler cannot open " + path);
         renderer_.set_render_hint(poppler::page_renderer::antialiasing, true);
         renderer_.set_render_hint(poppler::page_renderer::text_antialiasing, true);
@@ -160,11 +162,13 @@ void InProcess(benchmark::State& state, const BenchPage& page) {
         state.SkipWithError(error.what());
         return;
     }
-    CompareAndCount(state, [&] {
-        parch::TMemoryStream stream;
-        RenderInto(api, stream);
-        benchmark::DoNotOptimize(stream.Memory());
-    }, {{"poppler_cpp", [&] { poppler->Render(); }}});
+    CompareAndCount(state,
+                    [&] {
+                        parch::TMemoryStream stream;
+                        RenderInto(api, stream);
+                        benchmark::DoNotOptimize(stream.Memory());
+                    },
+                    {{"poppler_cpp", [&] { poppler->Render(); }}});
 }
 
 #ifdef PARCH_RENDER_PAGE
@@ -181,7 +185,8 @@ void WholeProcess(benchmark::State& state, const BenchPage& page) {
         state.SkipWithError(error.what());
         return;
     }
-    CompareAndCount(state, [&] { Run(ours, folder); }, PeerProcesses(path, folder));
+    CompareAndCount(
+        state, [&] { Run(ours, folder); }, PeerProcesses(path, folder));
 }
 #endif
 

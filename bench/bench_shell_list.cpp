@@ -35,7 +35,8 @@ const std::string& ListFolder() {
             fs::remove_all(path);
             fs::create_directories(path);
             for (int i = 0; i < kFiles; ++i)
-                std::ofstream(path + "file-" + std::to_string(i) + kExtensions[i % std::size(kExtensions)]) << i << "\n";
+                std::ofstream(path + "file-" + std::to_string(i) + kExtensions[i % std::size(kExtensions)])
+                    << i << "\n";
             std::ofstream(path + "done");
         }
         return path;
@@ -46,9 +47,8 @@ const std::string& ListFolder() {
 std::size_t FillTheModel(const std::string& folderPath) {
     using namespace parch;
     TacRoot root = folderPath;
-    auto rootFolder = ChangeRootFolder(nullptr, "rfDesktop", root, [](const std::string& message) {
-        throw std::runtime_error(message);
-    });
+    auto rootFolder = ChangeRootFolder(nullptr, "rfDesktop", root,
+                                       [](const std::string& message) { throw std::runtime_error(message); });
     auto items = EnumerateShellFolder(*rootFolder, TacFolderFill{});
     std::size_t shown = 0;
     for (std::size_t row = 0; row < items.size() && row < kVisibleRows; ++row) {

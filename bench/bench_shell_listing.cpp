@@ -27,7 +27,8 @@ constexpr int kFiles = 20000;
 const std::string& ListingFolder() {
     static const std::string folder = [] {
         std::string path = PARCH_BENCH_CACHE_DIR "shell-listing/";
-        static constexpr const char* kExtensions[] = {".pdf", ".txt", ".png", ".jpg", ".html", ".zip", ".odt", ".PDF", ""};
+        static constexpr const char* kExtensions[] = {".pdf", ".txt", ".png", ".jpg", ".html",
+                                                      ".zip", ".odt", ".PDF", ""};
         if (!fs::exists(path + "done")) {
             fs::remove_all(path);
             fs::create_directories(path);

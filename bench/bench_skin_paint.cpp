@@ -76,7 +76,9 @@ cairo_surface_t* SurfaceOf(TBitmap& image, RECT r, int maskOffset) {
     for (int y = 0; y < h; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(data + y * stride);
         const auto* in = reinterpret_cast<const std::uint32_t*>(image.ScanLine(r.top + y)) + r.left;
-        const auto* mask = maskOffset ? reinterpret_cast<const std::uint32_t*>(image.ScanLine(r.top + y + maskOffset)) + r.left : nullptr;
+        const auto* mask = maskOffset
+                               ? reinterpret_cast<const std::uint32_t*>(image.ScanLine(r.top + y + maskOffset)) + r.left
+                               : nullptr;
         for (int x = 0; x < w; ++x) {
             std::uint32_t a = mask ? 255 - ((mask[x] >> 16) & 0xFF) : (IsSkinKeyPixel(in[x]) ? 0 : 255);
             std::uint32_t p = 0;
@@ -119,12 +121,14 @@ void BM_SkinPaintButton(benchmark::State& state) {
                                  DT_CENTER | DT_VCENTER | DT_SINGLELINE, skin.button, true, &skin.manager);
     };
     int fw = MaskFrameWidth(borders), sh = MaskStateHeight(borders);
-    cairo_surface_t* frame = SurfaceOf(master, RECT{borders.SourceRect.left + fw, borders.SourceRect.top,
-                                                    borders.SourceRect.left + 2 * fw, borders.SourceRect.top + sh},
+    cairo_surface_t* frame = SurfaceOf(master,
+                                       RECT{borders.SourceRect.left + fw, borders.SourceRect.top,
+                                            borders.SourceRect.left + 2 * fw, borders.SourceRect.top + sh},
                                        sh);
     int gw = MaskFrameWidth(check), gh = MaskStateHeight(check);
-    cairo_surface_t* glyph = SurfaceOf(master, RECT{check.SourceRect.left + gw, check.SourceRect.top,
-                                                    check.SourceRect.left + 2 * gw, check.SourceRect.top + gh},
+    cairo_surface_t* glyph = SurfaceOf(master,
+                                       RECT{check.SourceRect.left + gw, check.SourceRect.top,
+                                            check.SourceRect.left + 2 * gw, check.SourceRect.top + gh},
                                        check.ExtraBands > 0 ? gh : 0);
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kButtonWidth, kButtonHeight);
     auto cairoSide = [&] {

@@ -118,15 +118,20 @@ std::string ReadSkinFile(const std::string& name) {
 
 void BM_SkinPngLarge(benchmark::State& state) {
     const std::string bytes = MakeLargePng(state.range(0) != 0);
-    bench::CompareWithPeers(state, [&] { OursDecode(bytes); }, {bench::Peer("libpng", [&] { LibpngDecodeAfresh(bytes); })});
+    bench::CompareWithPeers(state, [&] { OursDecode(bytes); },
+                            {bench::Peer("libpng", [&] { LibpngDecodeAfresh(bytes); })});
 }
 
 void BM_SkinPngSkinPictures(benchmark::State& state) {
     std::vector<std::string> files;
     for (const char* name : {"CloseGlow.png", "MaxGlow.png", "ExBorder.png"}) files.push_back(ReadSkinFile(name));
-    bench::CompareWithPeers(
-        state, [&] { for (const std::string& file : files) OursDecode(file); },
-        {bench::Peer("libpng", [&] { for (const std::string& file : files) LibpngDecodeAfresh(file); })});
+    bench::CompareWithPeers(state,
+                            [&] {
+                                for (const std::string& file : files) OursDecode(file);
+                            },
+                            {bench::Peer("libpng", [&] {
+                                for (const std::string& file : files) LibpngDecodeAfresh(file);
+                            })});
 }
 
 }  // namespace

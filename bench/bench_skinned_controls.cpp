@@ -85,8 +85,9 @@ cairo_surface_t* SurfaceOf(TBitmap& image, RECT r, int maskOffset) {
     for (int y = 0; y < h; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(data + y * stride);
         const auto* in = reinterpret_cast<const std::uint32_t*>(image.ScanLine(r.top + y)) + r.left;
-        const auto* mask =
-            maskOffset ? reinterpret_cast<const std::uint32_t*>(image.ScanLine(r.top + y + maskOffset)) + r.left : nullptr;
+        const auto* mask = maskOffset
+                               ? reinterpret_cast<const std::uint32_t*>(image.ScanLine(r.top + y + maskOffset)) + r.left
+                               : nullptr;
         for (int x = 0; x < w; ++x) {
             std::uint32_t a = mask ? 255 - ((mask[x] >> 16) & 0xFF) : in[x] >> 24;
             std::uint32_t p = 0;
@@ -145,8 +146,9 @@ void BM_SkinnedBitButtons(benchmark::State& state) {
     };
     int fw = MaskFrameWidth(borders), sh = MaskStateHeight(borders);
     TBitmap& master = *tables.MasterBitmap;
-    cairo_surface_t* frame = SurfaceOf(master, RECT{borders.SourceRect.left, borders.SourceRect.top,
-                                                    borders.SourceRect.left + fw, borders.SourceRect.top + sh},
+    cairo_surface_t* frame = SurfaceOf(master,
+                                       RECT{borders.SourceRect.left, borders.SourceRect.top,
+                                            borders.SourceRect.left + fw, borders.SourceRect.top + sh},
                                        borders.ExtraBands > 0 ? sh : 0);
     cairo_surface_t* glyph = SurfaceOf(*scene.glyph, RECT{0, 0, kGlyph, kGlyph}, 0);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, target->Width(), target->Height());

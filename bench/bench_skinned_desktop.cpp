@@ -81,8 +81,9 @@ struct LabelText {
 struct Scene {
     Scene() {
         namespace fs = std::filesystem;
-        program.Write("Parchwise.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Parchwise]\r\n"
-                                       "\"Version\"=\"9.8.7\"\r\n\"Website\"=\"http://www.parchwise.test/\"\r\n");
+        program.Write("Parchwise.reg",
+                      "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Parchwise]\r\n"
+                      "\"Version\"=\"9.8.7\"\r\n\"Website\"=\"http://www.parchwise.test/\"\r\n");
         ::setenv("PARCH_REGISTRY_HIVE", (program.Path() + "Parchwise.reg").c_str(), 1);
         ::setenv("PARCH_WEB_BASE", "http://127.0.0.1:9/", 1);
         PendingDesktopSetup = {program.Path(), &prompts};
@@ -101,7 +102,8 @@ struct Scene {
         for (int i = 0; i < form->ComponentCount(); ++i) {
             auto* control = dynamic_cast<TControl*>(form->Components(i));
             const TPropertyInfo* property = control ? FindPublishedProperty(*control, "SkinData") : nullptr;
-            auto* data = property && property->GetObject ? dynamic_cast<TsCommonData*>(property->GetObject(*control)) : nullptr;
+            auto* data =
+                property && property->GetObject ? dynamic_cast<TsCommonData*>(property->GetObject(*control)) : nullptr;
             if (!data || !control->Visible() || data->BordersMaskIndex < 0 || !data->Section()) continue;
             const TsMaskData& borders = tables.Masks[static_cast<std::size_t>(data->BordersMaskIndex)];
             const int fw = MaskFrameWidth(borders), sh = MaskStateHeight(borders);
@@ -145,9 +147,10 @@ struct Scene {
             RECT place{};
             GetWindowRect(child, &place);
             MapWindowPoints(nullptr, original, reinterpret_cast<POINT*>(&place), 2);
-            const HWND copy = CreateWindowEx(static_cast<DWORD>(GetWindowLongPtr(child, GWL_EXSTYLE)), "BareWindow", "",
-                                             static_cast<DWORD>(GetWindowLongPtr(child, GWL_STYLE)), place.left, place.top,
-                                             RectWidth(place), RectHeight(place), mirror, nullptr, nullptr, nullptr);
+            const HWND copy =
+                CreateWindowEx(static_cast<DWORD>(GetWindowLongPtr(child, GWL_EXSTYLE)), "BareWindow", "",
+                               static_cast<DWORD>(GetWindowLongPtr(child, GWL_STYLE)), place.left, place.top,
+                               RectWidth(place), RectHeight(place), mirror, nullptr, nullptr, nullptr);
             MirrorChildren(child, copy);
         }
     }
@@ -158,7 +161,8 @@ struct Scene {
         return RECT{x, y, x + control.Width(), y + control.Height()};
     }
     static cairo_surface_t* FrameSurface(TBitmap& master, const TsMaskData& borders, int fw, int sh) {
-        const RECT r{borders.SourceRect.left, borders.SourceRect.top, borders.SourceRect.left + fw, borders.SourceRect.top + sh};
+        const RECT r{borders.SourceRect.left, borders.SourceRect.top, borders.SourceRect.left + fw,
+                     borders.SourceRect.top + sh};
         const int maskOffset = borders.ExtraBands > 0 ? sh : 0;
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, fw, sh);
         unsigned char* bytes = cairo_image_surface_get_data(surface);
@@ -167,7 +171,8 @@ struct Scene {
             auto* out = reinterpret_cast<std::uint32_t*>(bytes + y * stride);
             const auto* in = reinterpret_cast<const std::uint32_t*>(master.ScanLine(r.top + y)) + r.left;
             const auto* mask =
-                maskOffset ? reinterpret_cast<const std::uint32_t*>(master.ScanLine(r.top + y + maskOffset)) + r.left : nullptr;
+                maskOffset ? reinterpret_cast<const std::uint32_t*>(master.ScanLine(r.top + y + maskOffset)) + r.left
+                           : nullptr;
             for (int x = 0; x < fw; ++x) {
                 const std::uint32_t a = mask ? 255 - ((mask[x] >> 16) & 0xFF) : in[x] >> 24;
                 std::uint32_t p = 0;
@@ -207,7 +212,8 @@ void CairoFace(cairo_t* cr, const Face& face) {
     const double W = RectWidth(face.Place), H = RectHeight(face.Place), mw = fw - l - r, mh = sh - t - bo;
     cairo_save(cr);
     cairo_translate(cr, face.Place.left, face.Place.top);
-    cairo_set_source_rgb(cr, (face.Color & 0xFF) / 255.0, ((face.Color >> 8) & 0xFF) / 255.0, ((face.Color >> 16) & 0xFF) / 255.0);
+    cairo_set_source_rgb(cr, (face.Color & 0xFF) / 255.0, ((face.Color >> 8) & 0xFF) / 255.0,
+                         ((face.Color >> 16) & 0xFF) / 255.0);
     cairo_rectangle(cr, 0, 0, W, H);
     cairo_fill(cr);
     CairoPiece(cr, face.Frame, 0, 0, l, t, 0, 0, l, t);
@@ -245,7 +251,9 @@ void RepaintWhole(HWND window) {
 }
 
 // Command 3 to every form with the forms frozen: each is redrawn whole as it is let go.
-void RefreshFromSkin(Scene& scene) { scene.form->sSkinManager1->RepaintForms(true); }
+void RefreshFromSkin(Scene& scene) {
+    scene.form->sSkinManager1->RepaintForms(true);
+}
 
 // The window's picture over its client area, kOutside elsewhere: the frame is not what either
 // side draws (a form with extended borders leaves it to its border window).
@@ -272,7 +280,8 @@ std::string RefreshPaintsEverything(Scene& scene) {
     const HWND window = scene.form->Handle();
     test::ScribbleOverWindows(window, kNoFace);
     const std::vector<COLORREF> scribbled = ClientColors(window);
-    if (std::count(scribbled.begin(), scribbled.end(), kNoFace) + std::count(scribbled.begin(), scribbled.end(), kOutside) !=
+    if (std::count(scribbled.begin(), scribbled.end(), kNoFace) +
+            std::count(scribbled.begin(), scribbled.end(), kOutside) !=
         static_cast<std::ptrdiff_t>(scribbled.size()))
         return "the window could not be filled";
     RefreshFromSkin(scene);
@@ -298,10 +307,13 @@ void RunAgainstCairo(benchmark::State& state, bool cold) {
         }
     }
     auto ours = [&] {
-        if (cold) RefreshFromSkin(scene);
-        else RepaintWhole(scene.form->Handle());
+        if (cold)
+            RefreshFromSkin(scene);
+        else
+            RepaintWhole(scene.form->Handle());
     };
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scene.form->ClientWidth(), scene.form->ClientHeight());
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scene.form->ClientWidth(), scene.form->ClientHeight());
     auto cairoSide = [&] {
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, (formColor & 0xFF) / 255.0, ((formColor >> 8) & 0xFF) / 255.0,
@@ -323,8 +335,12 @@ void RunAgainstCairo(benchmark::State& state, bool cold) {
     cairo_surface_destroy(surface);
 }
 
-void BM_SkinnedDesktopColdRepaint(benchmark::State& state) { RunAgainstCairo(state, true); }
-void BM_SkinnedDesktopWarmRepaint(benchmark::State& state) { RunAgainstCairo(state, false); }
+void BM_SkinnedDesktopColdRepaint(benchmark::State& state) {
+    RunAgainstCairo(state, true);
+}
+void BM_SkinnedDesktopWarmRepaint(benchmark::State& state) {
+    RunAgainstCairo(state, false);
+}
 
 }  // namespace
 

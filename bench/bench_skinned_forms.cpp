@@ -125,7 +125,8 @@ Scene& TheScene() {
 }
 
 void Repaint(TForm& form, HeadlessDisplay& display) {
-    RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(form.Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     display.PumpMessages();
 }
 
@@ -192,8 +193,8 @@ void BM_ListThumbDragSelfComparison(benchmark::State& state) {
             display.PumpMessages();
             const int top = static_cast<int>(SendMessage(list.Handle(), LB_GETTOPINDEX, 0, 0));
             if (down ? top < kListLines / 2 : top != 0)
-                throw std::runtime_error("the thumb drag " + std::string(down ? "down" : "up") + " left the list at line " +
-                                         std::to_string(top));
+                throw std::runtime_error("the thumb drag " + std::string(down ? "down" : "up") +
+                                         " left the list at line " + std::to_string(top));
         };
     };
     bench::CompareWithPeers(state, dragger(*scene.skinnedList, SkinnedThumbCentre),
@@ -314,12 +315,14 @@ void BM_FrameImage(benchmark::State& state) {
     // The title icon as the frame shows it, ready-made for cairo.
     provider.PaintAll();
     const RECT iconRect = provider.IconRect();
-    cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max<int>(1, iconRect.right - iconRect.left),
-                                                       std::max<int>(1, iconRect.bottom - iconRect.top));
+    cairo_surface_t* icon =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max<int>(1, iconRect.right - iconRect.left),
+                                   std::max<int>(1, iconRect.bottom - iconRect.top));
     for (int y = iconRect.top; y < iconRect.bottom; ++y)
         for (int x = iconRect.left; x < iconRect.right; ++x)
             reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(icon) +
-                                             (y - iconRect.top) * cairo_image_surface_get_stride(icon))[x - iconRect.left] =
+                                             (y - iconRect.top) *
+                                                 cairo_image_surface_get_stride(icon))[x - iconRect.left] =
                 reinterpret_cast<const std::uint32_t*>(provider.SkinData().CacheBitmap->ScanLine(y))[x] | 0xFF000000u;
     cairo_surface_mark_dirty(icon);
     const SIZE size = provider.FrameImageSize();

@@ -25,8 +25,7 @@ using parch::bench::CompareWithPeers;
 const std::string& MixedUtf8() {
     static const std::string text = [] {
         std::string s;
-        while (s.size() < (1 << 20))
-            s += "Text and t\xC3\xA9xte, \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80. ";
+        while (s.size() < (1 << 20)) s += "Text and t\xC3\xA9xte, \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80. ";
         return s;
     }();
     return text;

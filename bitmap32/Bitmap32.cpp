@@ -15,25 +15,27 @@ TColor32 ToColor32(TColor color) {
     return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
 }
 
-RECT BuildRect(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
+RECT BuildRect(int left, int top, int right, int bottom) {
+    return RECT{left, top, right, bottom};
+}
 
 RECT BuildRect(const TFixedRect& rect, int roundingMode) {
     switch (roundingMode) {
-    case 1:
-        return RECT{rect.Left >> 16, rect.Top >> 16, static_cast<LONG>((std::int64_t{rect.Right} + 0xFFFF) >> 16),
-                    static_cast<LONG>((std::int64_t{rect.Bottom} + 0xFFFF) >> 16)};
-    case 2: {
-        RECT r{static_cast<LONG>((std::int64_t{rect.Left} + 0xFFFF) >> 16),
-               static_cast<LONG>((std::int64_t{rect.Top} + 0xFFFF) >> 16), rect.Right >> 16, rect.Bottom >> 16};
-        r.right = std::max(r.right, r.left);
-        r.bottom = std::max(r.bottom, r.top);
-        return r;
-    }
-    default:
-        return RECT{static_cast<LONG>((std::int64_t{rect.Left} + 0x7FFF) >> 16),
-                    static_cast<LONG>((std::int64_t{rect.Top} + 0x7FFF) >> 16),
-                    static_cast<LONG>((std::int64_t{rect.Right} + 0x7FFF) >> 16),
-                    static_cast<LONG>((std::int64_t{rect.Bottom} + 0x7FFF) >> 16)};
+        case 1:
+            return RECT{rect.Left >> 16, rect.Top >> 16, static_cast<LONG>((std::int64_t{rect.Right} + 0xFFFF) >> 16),
+                        static_cast<LONG>((std::int64_t{rect.Bottom} + 0xFFFF) >> 16)};
+        case 2: {
+            RECT r{static_cast<LONG>((std::int64_t{rect.Left} + 0xFFFF) >> 16),
+                   static_cast<LONG>((std::int64_t{rect.Top} + 0xFFFF) >> 16), rect.Right >> 16, rect.Bottom >> 16};
+            r.right = std::max(r.right, r.left);
+            r.bottom = std::max(r.bottom, r.top);
+            return r;
+        }
+        default:
+            return RECT{static_cast<LONG>((std::int64_t{rect.Left} + 0x7FFF) >> 16),
+                        static_cast<LONG>((std::int64_t{rect.Top} + 0x7FFF) >> 16),
+                        static_cast<LONG>((std::int64_t{rect.Right} + 0x7FFF) >> 16),
+                        static_cast<LONG>((std::int64_t{rect.Bottom} + 0x7FFF) >> 16)};
     }
 }
 
@@ -57,7 +59,9 @@ bool IntersectRect(RECT& dst, const RECT& a, const RECT& b) {
     return !IsRectEmpty(r);
 }
 
-bool EqualRect(const RECT& a, const RECT& b) { return a == b; }
+bool EqualRect(const RECT& a, const RECT& b) {
+    return a == b;
+}
 
 TFloatRect GrowArea(const TFloatRect& rect, float dx, float dy) {
     return TFloatRect{rect.Left - dx, rect.Top - dy, rect.Right + dx, rect.Bottom + dy};
@@ -70,9 +74,13 @@ void OffsetRect(RECT& rect, int dx, int dy) {
     rect.bottom += dy;
 }
 
-bool IsRectEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
+bool IsRectEmpty(const RECT& rect) {
+    return rect.right <= rect.left || rect.bottom <= rect.top;
+}
 
-TFixed ToFixed(float value) { return static_cast<TFixed>(std::nearbyint(static_cast<double>(value) * 65536.0)); }
+TFixed ToFixed(float value) {
+    return static_cast<TFixed>(std::nearbyint(static_cast<double>(value) * 65536.0));
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -179,8 +187,7 @@ void TCustomBackend::Assign(const TPersistent* source) {
     const int width = other->owner_ ? other->owner_->Width() : 0;
     const int height = other->owner_ ? other->owner_->Height() : 0;
     ApplySize(owner_->width_, owner_->height_, width, height, false);
-    if (!other->Empty() && other->bits_ && bits_)
-        MoveWords(other->bits_, bits_, width * height);
+    if (!other->Empty() && other->bits_ && bits_) MoveWords(other->bits_, bits_, width * height);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,9 +210,13 @@ void RegisterResamplerClass(TResamplerClass resamplerClass) {
     ResamplerClassList().push_back(std::move(resamplerClass));
 }
 
-TCustomBitmap32::TCustomBitmap32() : TCustomBitmap32(TOwnBackend{}) { CreateDefaultBackend(); }
+TCustomBitmap32::TCustomBitmap32() : TCustomBitmap32(TOwnBackend{}) {
+    CreateDefaultBackend();
+}
 
-TCustomBitmap32::TCustomBitmap32(TOwnBackend) { SelectWrapRoutines(); }
+TCustomBitmap32::TCustomBitmap32(TOwnBackend) {
+    SelectWrapRoutines();
+}
 
 TCustomBitmap32::~TCustomBitmap32() {
     // No notification from here on: handlers may belong to objects already gone.
@@ -251,15 +262,19 @@ void TCustomBitmap32::Changed(const RECT& area, std::uint32_t info) {
     if (!measureOnly_) TCustomMap::Changed();
 }
 
-void TCustomBitmap32::PropertyChanged() { TCustomMap::Changed(); }
+void TCustomBitmap32::PropertyChanged() {
+    TCustomMap::Changed();
+}
 
 bool TCustomBitmap32::Empty() const {
     return (backend_ && backend_->Empty()) || Width() == 0 || Height() == 0;
 }
 
 void TCustomBitmap32::ApplySize(int newWidth, int newHeight) {
-    if (backend_) backend_->ApplySize(width_, height_, newWidth, newHeight, true);
-    else TCustomMap::ApplySize(newWidth, newHeight);
+    if (backend_)
+        backend_->ApplySize(width_, height_, newWidth, newHeight, true);
+    else
+        TCustomMap::ApplySize(newWidth, newHeight);
 }
 
 void TCustomBitmap32::Clear(TColor32 fillColor) {
@@ -280,8 +295,8 @@ void TCustomBitmap32::FillRect(int x1, int y1, int x2, int y2, TColor32 value) {
 }
 
 void TCustomBitmap32::FillRectClipped(int x1, int y1, int x2, int y2, TColor32 value) {
-    if (!measureOnly_ && x1 < x2 && y1 < y2 && x1 < clipArea_.right && y1 < clipArea_.bottom &&
-        x2 > clipArea_.left && y2 > clipArea_.top) {
+    if (!measureOnly_ && x1 < x2 && y1 < y2 && x1 < clipArea_.right && y1 < clipArea_.bottom && x2 > clipArea_.left &&
+        y2 > clipArea_.top) {
         x1 = std::max<int>(x1, clipArea_.left);
         y1 = std::max<int>(y1, clipArea_.top);
         x2 = std::min<int>(x2, clipArea_.right);
@@ -327,8 +342,7 @@ void TCustomBitmap32::StopMeasuring() {
 }
 
 TColor32 TCustomBitmap32::GetPixelClipped(int x, int y) const {
-    if (x < clipArea_.left || x >= clipArea_.right || y < clipArea_.top || y >= clipArea_.bottom)
-        return outerColor_;
+    if (x < clipArea_.left || x >= clipArea_.right || y < clipArea_.top || y >= clipArea_.bottom) return outerColor_;
     return GetPixel(x, y);
 }
 
@@ -426,12 +440,16 @@ void TCustomBitmap32::BackendSwitchedHandler(TObject*) {
 
 namespace {
 
-TCustomBitmap32& PublishedBitmap(TObject& object) { return static_cast<TCustomBitmap32&>(object); }
-const TCustomBitmap32& PublishedBitmap(const TObject& object) { return static_cast<const TCustomBitmap32&>(object); }
+TCustomBitmap32& PublishedBitmap(TObject& object) {
+    return static_cast<TCustomBitmap32&>(object);
+}
+const TCustomBitmap32& PublishedBitmap(const TObject& object) {
+    return static_cast<const TCustomBitmap32&>(object);
+}
 
 template <class Enum>
-TPropertyInfo BitmapEnumProperty(const char* name, std::initializer_list<const char*> names, Enum (TCustomBitmap32::*get)() const,
-                           void (TCustomBitmap32::*set)(Enum)) {
+TPropertyInfo BitmapEnumProperty(const char* name, std::initializer_list<const char*> names,
+                                 Enum (TCustomBitmap32::*get)() const, void (TCustomBitmap32::*set)(Enum)) {
     std::vector<std::string> texts(names.begin(), names.end());
     return TPropertyInfo{
         name, TTypeKind::tkEnumeration,
@@ -447,26 +465,29 @@ TPropertyInfo BitmapEnumProperty(const char* name, std::initializer_list<const c
 const TPropertyTable& TCustomBitmap32::PublishedProperties() const {
     static const TPropertyTable table = {
         BitmapEnumProperty<TDrawMode>("DrawMode", {"dmOpaque", "dmBlend", "dmCustom", "dmTransparent"},
-                                &TCustomBitmap32::DrawMode, &TCustomBitmap32::SetDrawMode),
+                                      &TCustomBitmap32::DrawMode, &TCustomBitmap32::SetDrawMode),
         BitmapEnumProperty<TCombineMode>("CombineMode", {"cmBlend", "cmMerge"}, &TCustomBitmap32::CombineMode,
-                                   &TCustomBitmap32::SetCombineMode),
+                                         &TCustomBitmap32::SetCombineMode),
         BitmapEnumProperty<TWrapMode>("WrapMode", {"wmClamp", "wmRepeat", "wmMirror"}, &TCustomBitmap32::WrapMode,
-                                &TCustomBitmap32::SetWrapMode),
+                                      &TCustomBitmap32::SetWrapMode),
         TPropertyInfo{"MasterAlpha", TTypeKind::tkInteger,
                       [](const TObject& o) { return IntToStr(PublishedBitmap(o).MasterAlpha()); },
                       [](TObject& o, const std::string& text) {
-                          PublishedBitmap(o).SetMasterAlpha(static_cast<std::uint32_t>(IntegerPropertyValue("MasterAlpha", text)));
+                          PublishedBitmap(o).SetMasterAlpha(
+                              static_cast<std::uint32_t>(IntegerPropertyValue("MasterAlpha", text)));
                       },
                       nullptr},
-        TPropertyInfo{"OuterColor", TTypeKind::tkInteger,
-                      [](const TObject& o) { return IntToStr(static_cast<std::int32_t>(PublishedBitmap(o).OuterColor())); },
-                      [](TObject& o, const std::string& text) {
-                          PublishedBitmap(o).SetOuterColor(static_cast<TColor32>(IntegerPropertyValue("OuterColor", text)));
-                      },
-                      nullptr},
+        TPropertyInfo{
+            "OuterColor", TTypeKind::tkInteger,
+            [](const TObject& o) { return IntToStr(static_cast<std::int32_t>(PublishedBitmap(o).OuterColor())); },
+            [](TObject& o, const std::string& text) {
+                PublishedBitmap(o).SetOuterColor(static_cast<TColor32>(IntegerPropertyValue("OuterColor", text)));
+            },
+            nullptr},
         TPropertyInfo{"ResamplerClassName", TTypeKind::tkString,
                       [](const TObject& o) { return PublishedBitmap(o).ResamplerClassName(); },
-                      [](TObject& o, const std::string& text) { PublishedBitmap(o).SetResamplerClassName(text); }, nullptr},
+                      [](TObject& o, const std::string& text) { PublishedBitmap(o).SetResamplerClassName(text); },
+                      nullptr},
         TPropertyInfo{"Resampler", TTypeKind::tkClass, nullptr, nullptr,
                       [](const TObject& o) -> TPersistent* { return PublishedBitmap(o).resamplerObject_.get(); }},
     };
@@ -475,7 +496,9 @@ const TPropertyTable& TCustomBitmap32::PublishedProperties() const {
 
 // ---------------------------------------------------------------------------------------------
 
-TBitmap32::TBitmap32() : TCustomBitmap32(TOwnBackend{}) { CreateDefaultBackend(); }
+TBitmap32::TBitmap32() : TCustomBitmap32(TOwnBackend{}) {
+    CreateDefaultBackend();
+}
 
 TBitmap32::~TBitmap32() {
     // Drop the back end here, while this class's DropBackend still unhooks its events.
@@ -499,8 +522,7 @@ void TBitmap32::CreateDefaultBackend() {
 }
 
 void TBitmap32::ReplaceBackend(TCustomBackend* backend) {
-    if (auto* fontSupport = dynamic_cast<IFontSupport*>(backend))
-        fontSupport->OnFontChange() = [](TObject*) {};
+    if (auto* fontSupport = dynamic_cast<IFontSupport*>(backend)) fontSupport->OnFontChange() = [](TObject*) {};
     if (auto* canvasSupport = dynamic_cast<ICanvasSupport*>(backend))
         canvasSupport->OnCanvasChange() = [this](TObject*) { Changed(); };
     TCustomBitmap32::ReplaceBackend(backend);

@@ -51,10 +51,18 @@ struct TFloatRect {
 constexpr TColor32 Color32(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 0xFF) {
     return (TColor32{a} << 24) | (TColor32{r} << 16) | (TColor32{g} << 8) | b;
 }
-constexpr std::uint8_t AlphaComponent(TColor32 c) { return static_cast<std::uint8_t>(c >> 24); }
-constexpr std::uint8_t RedComponent(TColor32 c) { return static_cast<std::uint8_t>(c >> 16); }
-constexpr std::uint8_t GreenComponent(TColor32 c) { return static_cast<std::uint8_t>(c >> 8); }
-constexpr std::uint8_t BlueComponent(TColor32 c) { return static_cast<std::uint8_t>(c); }
+constexpr std::uint8_t AlphaComponent(TColor32 c) {
+    return static_cast<std::uint8_t>(c >> 24);
+}
+constexpr std::uint8_t RedComponent(TColor32 c) {
+    return static_cast<std::uint8_t>(c >> 16);
+}
+constexpr std::uint8_t GreenComponent(TColor32 c) {
+    return static_cast<std::uint8_t>(c >> 8);
+}
+constexpr std::uint8_t BlueComponent(TColor32 c) {
+    return static_cast<std::uint8_t>(c);
+}
 
 // A framework colour (system colours resolved) as an opaque TColor32.
 TColor32 ToColor32(TColor color);
@@ -72,7 +80,9 @@ bool EqualRect(const RECT& a, const RECT& b);
 TFloatRect GrowArea(const TFloatRect& rect, float dx, float dy);
 void OffsetRect(RECT& rect, int dx, int dy);
 bool IsRectEmpty(const RECT& rect);
-inline TFixed ToFixed(int value) { return static_cast<TFixed>(static_cast<std::uint32_t>(value) << 16); }
+inline TFixed ToFixed(int value) {
+    return static_cast<TFixed>(static_cast<std::uint32_t>(value) << 16);
+}
 TFixed ToFixed(float value);
 
 // Raised by a reference-counted object destroyed while references remain, and by the bitmap

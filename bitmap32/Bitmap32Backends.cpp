@@ -16,7 +16,9 @@
 
 namespace parch {
 
-TMemoryBackend::~TMemoryBackend() { ReleaseSurface(); }
+TMemoryBackend::~TMemoryBackend() {
+    ReleaseSurface();
+}
 
 // The same ceiling as the graphics layer's DIB sections, so pixel counts always fit an int.
 constexpr std::int64_t kMaxSurfaceBytes = std::int64_t{1} << 31;
@@ -45,7 +47,9 @@ TBitmap& SharedStockBitmap() {
     return bitmap;
 }
 
-HGDIOBJ SharedStockFont() { return GetStockObject(SYSTEM_FONT); }
+HGDIOBJ SharedStockFont() {
+    return GetStockObject(SYSTEM_FONT);
+}
 
 }  // namespace
 
@@ -70,8 +74,8 @@ void TGDIBackend::CreateSurface(int newWidth, int newHeight, bool) {
     PrepareMappingHandle(newWidth, newHeight);
 
     void* bits = nullptr;
-    bitmapHandle_ = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&bitmapInfo_), DIB_RGB_COLORS,
-                                     &bits, mappingHandle_, 0);
+    bitmapHandle_ = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&bitmapInfo_), DIB_RGB_COLORS, &bits,
+                                     mappingHandle_, 0);
     SetBits(static_cast<TColor32*>(bits));
     if (!Bits()) {
         if (bitmapHandle_) DeleteObject(bitmapHandle_);
@@ -152,7 +156,9 @@ void TGDIBackend::FontChangedHandler() {
     if (onFontChange_) onFontChange_(this);
 }
 
-bool TGDIBackend::OwnerMeasuring() const { return Owner() && Owner()->MeasureOnly(); }
+bool TGDIBackend::OwnerMeasuring() const {
+    return Owner() && Owner()->MeasureOnly();
+}
 
 void TGDIBackend::ReportText(const RECT& area) {
     if (Owner()) Owner()->Changed(area, AreaKindRect);
@@ -207,7 +213,9 @@ SIZE TGDIBackend::MeasureText(const std::string& text) {
     return extent;
 }
 
-void TGDIBackend::DrawTextAtW(int x, int y, const std::u16string& text) { DrawTextAt(x, y, Utf8FromUtf16(text)); }
+void TGDIBackend::DrawTextAtW(int x, int y, const std::u16string& text) {
+    DrawTextAt(x, y, Utf8FromUtf16(text));
+}
 
 void TGDIBackend::DrawTextAtW(int x, int y, const RECT& clipArea, const std::u16string& text) {
     DrawTextAt(x, y, clipArea, Utf8FromUtf16(text));
@@ -217,7 +225,9 @@ void TGDIBackend::DrawTextAtW(RECT& dstRect, unsigned flags, const std::u16strin
     DrawTextAt(dstRect, flags, Utf8FromUtf16(text));
 }
 
-SIZE TGDIBackend::MeasureTextW(const std::u16string& text) { return MeasureText(Utf8FromUtf16(text)); }
+SIZE TGDIBackend::MeasureTextW(const std::u16string& text) {
+    return MeasureText(Utf8FromUtf16(text));
+}
 
 void TGDIBackend::Draw(const RECT& dstRect, const RECT& srcRect, HDC source) {
     if (!Owner() || Owner()->Empty()) return;
@@ -257,12 +267,12 @@ void TGDIBackend::PaintSurface(TBitmap32& buffer, const TRectList* invalidRects,
 
 bool BackendSupports(const TCustomBackend* backend, TBackendService service) {
     switch (service) {
-    case TBackendService::DeviceContext: return dynamic_cast<const IDeviceContextSupport*>(backend) != nullptr;
-    case TBackendService::Canvas: return dynamic_cast<const ICanvasSupport*>(backend) != nullptr;
-    case TBackendService::Font: return dynamic_cast<const IFontSupport*>(backend) != nullptr;
-    case TBackendService::Text: return dynamic_cast<const ITextSupport*>(backend) != nullptr;
-    case TBackendService::BitmapContext: return dynamic_cast<const IBitmapContextSupport*>(backend) != nullptr;
-    case TBackendService::Paint: return dynamic_cast<const IPaintSupport*>(backend) != nullptr;
+        case TBackendService::DeviceContext: return dynamic_cast<const IDeviceContextSupport*>(backend) != nullptr;
+        case TBackendService::Canvas: return dynamic_cast<const ICanvasSupport*>(backend) != nullptr;
+        case TBackendService::Font: return dynamic_cast<const IFontSupport*>(backend) != nullptr;
+        case TBackendService::Text: return dynamic_cast<const ITextSupport*>(backend) != nullptr;
+        case TBackendService::BitmapContext: return dynamic_cast<const IBitmapContextSupport*>(backend) != nullptr;
+        case TBackendService::Paint: return dynamic_cast<const IPaintSupport*>(backend) != nullptr;
     }
     return false;
 }

@@ -138,8 +138,7 @@ public:
 
     void SurfaceRequired() override {}
     void EnsureSurface() override {}
-    void PaintSurface(TBitmap32& buffer, const TRectList* invalidRects, TCanvas& canvas,
-                      const RECT& viewport) override;
+    void PaintSurface(TBitmap32& buffer, const TRectList* invalidRects, TCanvas& canvas, const RECT& viewport) override;
 
 protected:
     void CreateSurface(int newWidth, int newHeight, bool clearBuffer) override;

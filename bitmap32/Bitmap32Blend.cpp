@@ -37,7 +37,9 @@ const BlendTables& Tables() {
     return tables;
 }
 
-constexpr TColor32 BlendAlphaOf(TColor32 c) { return c >> 24; }
+constexpr TColor32 BlendAlphaOf(TColor32 c) {
+    return c >> 24;
+}
 
 // Per channel ((F * W + 128) shr 8) + ((B * (255 - W) + 128) shr 8), two channels per multiply.
 inline TColor32 BlendMix255(TColor32 f, TColor32 b, TColor32 w) {
@@ -49,7 +51,9 @@ inline TColor32 BlendMix255(TColor32 f, TColor32 b, TColor32 w) {
     return (fLow + bLow) | ((fHigh + bHigh) << 8);
 }
 
-inline int BlendWeightOf(TColor32 f, int m) { return ((m + 1) * static_cast<int>(BlendAlphaOf(f))) >> 8; }
+inline int BlendWeightOf(TColor32 f, int m) {
+    return ((m + 1) * static_cast<int>(BlendAlphaOf(f))) >> 8;
+}
 
 template <class Op>
 inline TColor32 BlendPerChannel(TColor32 c1, TColor32 c2, Op op) {
@@ -62,7 +66,9 @@ inline TColor32 BlendPerChannel(TColor32 c1, TColor32 c2, Op op) {
     return result;
 }
 
-TColor32 BlendWithAlpha(TColor32 c, int alpha) { return (c & 0x00FFFFFF) | (static_cast<TColor32>(alpha) << 24); }
+TColor32 BlendWithAlpha(TColor32 c, int alpha) {
+    return (c & 0x00FFFFFF) | (static_cast<TColor32>(alpha) << 24);
+}
 
 }  // namespace
 
@@ -77,7 +83,9 @@ TColor32 BlendPixel(TColor32 f, TColor32 b) {
     return BlendMix255(f, b, a);
 }
 
-void BlendPixelInto(TColor32 f, TColor32& b) { b = BlendPixel(f, b); }
+void BlendPixelInto(TColor32 f, TColor32& b) {
+    b = BlendPixel(f, b);
+}
 
 void BlendRow(const TColor32* src, TColor32* dst, int count) {
     for (int i = 0; i < count; ++i) BlendPixelInto(src[i], dst[i]);
@@ -92,7 +100,9 @@ TColor32 BlendPixelWeighted(TColor32 f, TColor32 b, int m) {
     return BlendMix255(f, b, static_cast<TColor32>(w));
 }
 
-void BlendPixelIntoWeighted(TColor32 f, TColor32& b, int m) { b = BlendPixelWeighted(f, b, m); }
+void BlendPixelIntoWeighted(TColor32 f, TColor32& b, int m) {
+    b = BlendPixelWeighted(f, b, m);
+}
 
 void BlendRowWeighted(const TColor32* src, TColor32* dst, int count, int m) {
     TBlendPixelIntoWeightedProc* into = BlendBindings().BlendPixelIntoWeighted;
@@ -105,7 +115,9 @@ TColor32 CombinePixel(TColor32 x, TColor32 y, int w) {
     return BlendMix255(x, y, static_cast<TColor32>(w));
 }
 
-void CombinePixelInto(TColor32 f, TColor32& b, int w) { b = CombinePixel(f, b, w); }
+void CombinePixelInto(TColor32 f, TColor32& b, int w) {
+    b = CombinePixel(f, b, w);
+}
 
 void CombineRow(const TColor32* src, TColor32* dst, int count, int w) {
     TBlendPixelIntoWeightedProc* into = BlendBindings().CombinePixelInto;
@@ -130,7 +142,9 @@ TColor32 MergePixel(TColor32 f, TColor32 b) {
     return result;
 }
 
-void MergePixelInto(TColor32 f, TColor32& b) { b = BlendBindings().MergePixel(f, b); }
+void MergePixelInto(TColor32 f, TColor32& b) {
+    b = BlendBindings().MergePixel(f, b);
+}
 
 void MergeRow(const TColor32* src, TColor32* dst, int count) {
     for (int i = 0; i < count; ++i) dst[i] = MergePixel(src[i], dst[i]);
@@ -140,7 +154,9 @@ TColor32 MergePixelWeighted(TColor32 f, TColor32 b, int m) {
     return MergePixel(BlendWithAlpha(f, Tables().Div[std::clamp(m, 0, 255)][BlendAlphaOf(f)]), b);
 }
 
-void MergePixelIntoWeighted(TColor32 f, TColor32& b, int m) { b = MergePixelWeighted(f, b, m); }
+void MergePixelIntoWeighted(TColor32 f, TColor32& b, int m) {
+    b = MergePixelWeighted(f, b, m);
+}
 
 void MergeRowWeighted(const TColor32* src, TColor32* dst, int count, int m) {
     for (int i = 0; i < count; ++i) dst[i] = MergePixelWeighted(src[i], dst[i], m);
@@ -154,7 +170,9 @@ TColor32 MinChannels(TColor32 c1, TColor32 c2) {
     return BlendPerChannel(c1, c2, [](int a, int b) { return std::min(a, b); });
 }
 
-TColor32 AverageChannels(TColor32 c1, TColor32 c2) { return (((c1 ^ c2) >> 1) & 0x7F7F7F7F) + (c1 & c2); }
+TColor32 AverageChannels(TColor32 c1, TColor32 c2) {
+    return (((c1 ^ c2) >> 1) & 0x7F7F7F7F) + (c1 & c2);
+}
 
 TColor32 AddChannels(TColor32 c1, TColor32 c2) {
     return BlendPerChannel(c1, c2, [](int a, int b) { return std::min(a + b, 255); });

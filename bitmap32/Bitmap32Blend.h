@@ -86,12 +86,24 @@ struct TBlendBindings {
 const TBlendBindings& BlendBindings();
 
 // Callers on per-pixel paths fetch BlendBindings() once; these are for the others.
-inline void ClearSimdState() { BlendBindings().ClearSimdState(); }
-inline TColor32 MergePixel(TColor32 f, TColor32 b) { return BlendBindings().MergePixel(f, b); }
-inline TColor32 BlendPixel(TColor32 f, TColor32 b) { return BlendBindings().BlendPixel(f, b); }
-inline TColor32 CombinePixel(TColor32 x, TColor32 y, int w) { return BlendBindings().CombinePixel(x, y, w); }
-inline void BlendRow(const TColor32* src, TColor32* dst, int count) { BlendBindings().BlendRow(src, dst, count); }
-inline void MergeRow(const TColor32* src, TColor32* dst, int count) { BlendBindings().MergeRow(src, dst, count); }
+inline void ClearSimdState() {
+    BlendBindings().ClearSimdState();
+}
+inline TColor32 MergePixel(TColor32 f, TColor32 b) {
+    return BlendBindings().MergePixel(f, b);
+}
+inline TColor32 BlendPixel(TColor32 f, TColor32 b) {
+    return BlendBindings().BlendPixel(f, b);
+}
+inline TColor32 CombinePixel(TColor32 x, TColor32 y, int w) {
+    return BlendBindings().CombinePixel(x, y, w);
+}
+inline void BlendRow(const TColor32* src, TColor32* dst, int count) {
+    BlendBindings().BlendRow(src, dst, count);
+}
+inline void MergeRow(const TColor32* src, TColor32* dst, int count) {
+    BlendBindings().MergeRow(src, dst, count);
+}
 
 // The routines of a bitmap's combine mode (cmBlend: the blend family, cmMerge: the merge family).
 TBlendPixelIntoProc* BlendIntoByMode(TCombineMode mode);

@@ -7,7 +7,9 @@
 
 namespace parch {
 
-TPointerMap::~TPointerMap() { Clear(); }
+TPointerMap::~TPointerMap() {
+    Clear();
+}
 
 int TPointerMap::BucketOf(const void* key) {
     return static_cast<int>((reinterpret_cast<std::uintptr_t>(key) >> 8) & 0xFF);

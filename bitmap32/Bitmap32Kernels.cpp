@@ -37,7 +37,9 @@ TPropertyInfo KernelIntegerProperty(const char* name, int (K::*get)() const, voi
 }
 
 // The widths that point sampling and the tap arrays support.
-bool KernelWidthAcceptable(float value) { return std::isfinite(value) && value > 0.0f; }
+bool KernelWidthAcceptable(float value) {
+    return std::isfinite(value) && value > 0.0f;
+}
 
 constexpr double kAlbrechtCoefficients[10][11] = {
     {0.5383553946707251, 0.4616446053292749},
@@ -46,17 +48,16 @@ constexpr double kAlbrechtCoefficients[10][11] = {
     {0.14894260601583, 0.386001173639176, 0.340977403214053, 0.1139879604246, 0.0100908567063414},
     {0.0971676200107429, 0.308845222524055, 0.362623371437917, 0.188953325525116, 0.0402095714148751,
      0.0022008890872942},
-    {0.0639644241143904, 0.239938645993528, 0.350159563238205, 0.247741118970808, 0.085438256055858,
-     0.0123202033692932, 0.000437788257917735},
-    {0.0421072107042137, 0.182076226633776, 0.317713781059942, 0.284438001373442, 0.136762237777383,
-     0.0334038053504025, 0.00341677216705768, 8.19649337831348e-05},
-    {0.0276143731612611, 0.135382228758844, 0.275287234472237, 0.298843335317801, 0.185319330279284,
-     0.0648884482549063, 0.0117641910285655, 0.000885987580106899, 1.48711469943406e-05},
-    {0.0179908225352538, 0.098795958606521, 0.229883817001211, 0.294113019095183, 0.224338977814325,
-     0.103248806248099, 0.0275674109448523, 0.00383958622947123, 0.000218971708430106, 2.62981665347889e-06},
-    {0.0118717127796602, 0.0719533651951142, 0.187887160922585, 0.275808174097291, 0.248904243244464,
-     0.141729867200712, 0.0502002976228256, 0.0104589649084984, 0.0011361511274166, 4.96285981703436e-05,
-     4.3430326268572e-07},
+    {0.0639644241143904, 0.239938645993528, 0.350159563238205, 0.247741118970808, 0.085438256055858, 0.0123202033692932,
+     0.000437788257917735},
+    {0.0421072107042137, 0.182076226633776, 0.317713781059942, 0.284438001373442, 0.136762237777383, 0.0334038053504025,
+     0.00341677216705768, 8.19649337831348e-05},
+    {0.0276143731612611, 0.135382228758844, 0.275287234472237, 0.298843335317801, 0.185319330279284, 0.0648884482549063,
+     0.0117641910285655, 0.000885987580106899, 1.48711469943406e-05},
+    {0.0179908225352538, 0.098795958606521, 0.229883817001211, 0.294113019095183, 0.224338977814325, 0.103248806248099,
+     0.0275674109448523, 0.00383958622947123, 0.000218971708430106, 2.62981665347889e-06},
+    {0.0118717127796602, 0.0719533651951142, 0.187887160922585, 0.275808174097291, 0.248904243244464, 0.141729867200712,
+     0.0502002976228256, 0.0104589649084984, 0.0011361511274166, 4.96285981703436e-05, 4.3430326268572e-07},
 };
 
 template <class K>
@@ -82,7 +83,8 @@ const TPropertyTable& TCustomKernel::PublishedProperties() const {
 
 void TCustomKernel::AssignTo(TPersistent* dest) const {
     if (auto* kernel = dynamic_cast<TCustomKernel*>(dest)) {
-        CopyPublishedProperties(*this, *kernel, TTypeKinds::All().Without(TTypeKind::tkMethod).Without(TTypeKind::tkUnknown));
+        CopyPublishedProperties(*this, *kernel,
+                                TTypeKinds::All().Without(TTypeKind::tkMethod).Without(TTypeKind::tkUnknown));
         return;
     }
     TPersistent::AssignTo(dest);
@@ -90,7 +92,9 @@ void TCustomKernel::AssignTo(TPersistent* dest) const {
 
 // ---- fixed forms -----------------------------------------------------------------------------
 
-float TBoxKernel::Evaluate(float x) const { return (x >= -0.5f && x <= 0.5f) ? 1.0f : 0.0f; }
+float TBoxKernel::Evaluate(float x) const {
+    return (x >= -0.5f && x <= 0.5f) ? 1.0f : 0.0f;
+}
 
 float TLinearKernel::Evaluate(float x) const {
     if (x < -1.0f) return 0.0f;
@@ -164,7 +168,9 @@ float THermiteKernel::Evaluate(float x) const {
 }
 
 namespace {
-bool HermiteParameterAcceptable(float value) { return !std::isnan(value); }
+bool HermiteParameterAcceptable(float value) {
+    return !std::isnan(value);
+}
 }  // namespace
 
 void THermiteKernel::SetBias(float value) {
@@ -180,8 +186,9 @@ void THermiteKernel::SetTension(float value) {
 }
 
 const TPropertyTable& THermiteKernel::PublishedProperties() const {
-    static const TPropertyTable table{KernelFloatProperty("Bias", &THermiteKernel::Bias, &THermiteKernel::SetBias),
-                                      KernelFloatProperty("Tension", &THermiteKernel::Tension, &THermiteKernel::SetTension)};
+    static const TPropertyTable table{
+        KernelFloatProperty("Bias", &THermiteKernel::Bias, &THermiteKernel::SetBias),
+        KernelFloatProperty("Tension", &THermiteKernel::Tension, &THermiteKernel::SetTension)};
     return table;
 }
 
@@ -257,16 +264,22 @@ const TPropertyTable& TAlbrechtKernel::PublishedProperties() const {
     return table;
 }
 
-float TLanczosKernel::Window(float t) const { return Sinc(t * widthReciprocal_); }
+float TLanczosKernel::Window(float t) const {
+    return Sinc(t * widthReciprocal_);
+}
 
 float TBlackmanKernel::Window(float t) const {
     const float u = std::cos(kKernelPi * t * widthReciprocal_);
     return 0.34f + 0.5f * u + 0.16f * u * u;
 }
 
-float THannKernel::Window(float t) const { return 0.5f + 0.5f * std::cos(kKernelPi * t * widthReciprocal_); }
+float THannKernel::Window(float t) const {
+    return 0.5f + 0.5f * std::cos(kKernelPi * t * widthReciprocal_);
+}
 
-float THammingKernel::Window(float t) const { return 0.54f + 0.46f * std::cos(kKernelPi * t * widthReciprocal_); }
+float THammingKernel::Window(float t) const {
+    return 0.54f + 0.46f * std::cos(kKernelPi * t * widthReciprocal_);
+}
 
 void TGaussianKernel::SetSigma(float value) {
     if (!std::isfinite(value) || value <= 0.0f || value == sigma_) return;
@@ -275,7 +288,9 @@ void TGaussianKernel::SetSigma(float value) {
     ParameterChanged();
 }
 
-float TGaussianKernel::Window(float t) const { return std::exp(t * t * g_); }
+float TGaussianKernel::Window(float t) const {
+    return std::exp(t * t * g_);
+}
 
 const TPropertyTable& TGaussianKernel::PublishedProperties() const {
     static const TPropertyTable table = [] {

@@ -115,8 +115,10 @@ TCustomLayer* TLayerCollection::MouseDown(TLayerMouseButton button, TLayerShiftS
 
 TCustomLayer* TLayerCollection::MouseMove(TLayerShiftState shift, int x, int y) {
     TCustomLayer* layer = mouseTarget_ ? mouseTarget_ : LayerAtPoint(x, y, LOB_MOUSE_EVENTS);
-    if (layer) layer->MouseMove(shift, x, y);
-    else if (host_) host_->SetScreenCursor(host_->ControlCursor());
+    if (layer)
+        layer->MouseMove(shift, x, y);
+    else if (host_)
+        host_->SetScreenCursor(host_->ControlCursor());
     return layer;
 }
 
@@ -132,7 +134,9 @@ TCustomLayer* TLayerCollection::MouseUp(TLayerMouseButton button, TLayerShiftSta
 
 // ---------------------------------------------------------------------------------------------
 
-TCustomLayer::TCustomLayer(TLayerCollection* collection) { SetLayerCollection(collection); }
+TCustomLayer::TCustomLayer(TLayerCollection* collection) {
+    SetLayerCollection(collection);
+}
 
 TCustomLayer::~TCustomLayer() {
     if (OnDestroy) OnDestroy(this);
@@ -153,8 +157,7 @@ void TCustomLayer::AddNotification(TCustomLayer* listener) {
 }
 
 void TCustomLayer::Changing() {
-    if (UpdateCount() <= 0 && Visible() && collection_ && (layerFlags_ & LOB_NO_UPDATE) == 0 &&
-        collection_->OnChanging)
+    if (UpdateCount() <= 0 && Visible() && collection_ && (layerFlags_ & LOB_NO_UPDATE) == 0 && collection_->OnChanging)
         collection_->OnChanging(collection_);
 }
 
@@ -187,7 +190,9 @@ void TCustomLayer::SetInvalid(bool invalid) {
     layerFlags_ = invalid ? layerFlags_ | LOB_INVALID : layerFlags_ & ~LOB_INVALID;
 }
 
-int TCustomLayer::Index() const { return collection_ ? collection_->IndexOf(this) : -1; }
+int TCustomLayer::Index() const {
+    return collection_ ? collection_->IndexOf(this) : -1;
+}
 
 void TCustomLayer::SetIndex(int index) {
     if (!collection_ || index == Index()) return;

@@ -37,7 +37,8 @@ constexpr int kLayersCleared = 3;
 
 using TLayerListNotifyEvent = std::function<void(TObject* sender, int action, TCustomLayer* layer, int index)>;
 using TLayerUpdateEvent = std::function<void(TObject* sender, TCustomLayer* layer)>;
-using TLayerMouseEvent = std::function<void(TObject* sender, TLayerMouseButton button, TLayerShiftState shift, int x, int y)>;
+using TLayerMouseEvent =
+    std::function<void(TObject* sender, TLayerMouseButton button, TLayerShiftState shift, int x, int y)>;
 using TLayerMouseMoveEvent = std::function<void(TObject* sender, TLayerShiftState shift, int x, int y)>;
 using TLayerHitTestEvent = std::function<void(TObject* sender, int x, int y, bool& passed)>;
 using TLayerPaintEvent = std::function<void(TObject* sender, TBitmap32* buffer)>;
@@ -161,7 +162,9 @@ public:
     TNotifyEvent OnDestroy;
 
     // A new, empty layer of this layer's class in collection (a collection copies through it).
-    virtual TCustomLayer* NewLayerOfSameClass(TLayerCollection* collection) const { return new TCustomLayer(collection); }
+    virtual TCustomLayer* NewLayerOfSameClass(TLayerCollection* collection) const {
+        return new TCustomLayer(collection);
+    }
 
 protected:
     // Another layer takes this one's cursor and flags; derived layers add their own state.

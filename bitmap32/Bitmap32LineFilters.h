@@ -25,9 +25,15 @@ struct TLineFilterBindings {
 
 const TLineFilterBindings& LineFilterBindings();
 
-inline void AndPixels(std::uint32_t* dst, std::uint32_t mask, int count) { LineFilterBindings().AndPixels(dst, mask, count); }
-inline void OrPixels(std::uint32_t* dst, std::uint32_t mask, int count) { LineFilterBindings().OrPixels(dst, mask, count); }
-inline void XorPixels(std::uint32_t* dst, std::uint32_t mask, int count) { LineFilterBindings().XorPixels(dst, mask, count); }
+inline void AndPixels(std::uint32_t* dst, std::uint32_t mask, int count) {
+    LineFilterBindings().AndPixels(dst, mask, count);
+}
+inline void OrPixels(std::uint32_t* dst, std::uint32_t mask, int count) {
+    LineFilterBindings().OrPixels(dst, mask, count);
+}
+inline void XorPixels(std::uint32_t* dst, std::uint32_t mask, int count) {
+    LineFilterBindings().XorPixels(dst, mask, count);
+}
 inline void AndPixelsTo(const std::uint32_t* src, std::uint32_t* dst, int count, std::uint32_t mask) {
     LineFilterBindings().AndPixelsTo(src, dst, count, mask);
 }

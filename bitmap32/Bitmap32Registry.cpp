@@ -67,7 +67,9 @@ bool RegistryProbe(TCpuFeature feature) {
 
 #else
 
-bool RegistryProbe(TCpuFeature) { return false; }
+bool RegistryProbe(TCpuFeature) {
+    return false;
+}
 
 #endif
 
@@ -133,9 +135,13 @@ void SetTimeSource(std::function<std::int64_t()> milliseconds, std::function<std
     SetTimeSource(std::make_shared<TFunctionTimeSource>(std::move(milliseconds), std::move(microseconds)));
 }
 
-std::int64_t TickMilliseconds() { return InstalledTimeSource()->Milliseconds(); }
+std::int64_t TickMilliseconds() {
+    return InstalledTimeSource()->Milliseconds();
+}
 
-void TPerfTimer::StartTiming() { startCount_ = InstalledTimeSource()->Microseconds(); }
+void TPerfTimer::StartTiming() {
+    startCount_ = InstalledTimeSource()->Microseconds();
+}
 
 std::int64_t TPerfTimer::ElapsedMicroseconds() {
     const std::int64_t stop = InstalledTimeSource()->Microseconds();
@@ -148,7 +154,9 @@ TPerfTimer& SharedPerfTimer() {
     return timer;
 }
 
-bool ProbeCpuFeature(TCpuFeature feature) { return RegistryProbe(feature); }
+bool ProbeCpuFeature(TCpuFeature feature) {
+    return RegistryProbe(feature);
+}
 
 TCpuFeatures CpuFeatures() {
     static const TCpuFeatures detected = [] {
@@ -162,7 +170,9 @@ TCpuFeatures CpuFeatures() {
     return detected;
 }
 
-int ProcessorCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int ProcessorCount() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 int DefaultPriority(const TFunctionInfo& variant) {
     return (variant.Features & ~CpuFeatures()) == 0 ? 0 : NoPriority;

@@ -130,9 +130,7 @@ public:
     // target is the procedure variable that BindAll fills for functionID.
     template <class F>
     void AddBinding(int functionID, F** target) {
-        targets_.push_back({functionID, [target](TFunctionCode code) {
-                                *target = reinterpret_cast<F*>(code);
-                            }});
+        targets_.push_back({functionID, [target](TFunctionCode code) { *target = reinterpret_cast<F*>(code); }});
     }
 
     // The variant with the lowest priority below NoPriority; among equals, the one registered

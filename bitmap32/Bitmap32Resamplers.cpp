@@ -27,18 +27,28 @@ int ResampleSaturate(double v) {
     if (std::isnan(v)) return std::numeric_limits<int>::min();
     return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
-int ResampleFloor(double v) { return ResampleSaturate(std::floor(v)); }
-int ResampleCeil(double v) { return ResampleSaturate(std::ceil(v)); }
-int ResampleTrunc(double v) { return ResampleSaturate(std::trunc(v)); }
+int ResampleFloor(double v) {
+    return ResampleSaturate(std::floor(v));
+}
+int ResampleCeil(double v) {
+    return ResampleSaturate(std::ceil(v));
+}
+int ResampleTrunc(double v) {
+    return ResampleSaturate(std::trunc(v));
+}
 
-int ResampleWidth(const RECT& r) { return r.right - r.left; }
+int ResampleWidth(const RECT& r) {
+    return r.right - r.left;
+}
 
 bool ResampleSidesFit(const RECT& r) {
     constexpr std::int64_t limit = std::int64_t{1} << 30;
     return std::abs(static_cast<std::int64_t>(r.right) - r.left) < limit &&
            std::abs(static_cast<std::int64_t>(r.bottom) - r.top) < limit;
 }
-int ResampleHeight(const RECT& r) { return r.bottom - r.top; }
+int ResampleHeight(const RECT& r) {
+    return r.bottom - r.top;
+}
 
 bool ResampleIntersect(RECT& result, const RECT& a, const RECT& b) {
     result.left = std::max(a.left, b.left);
@@ -86,14 +96,20 @@ struct SimdStateGuard {
     ~SimdStateGuard() { ClearSimdState(); }
 };
 
-std::vector<TColor32> ResampleRowBuffer(int count) { return std::vector<TColor32>(static_cast<std::size_t>(count)); }
+std::vector<TColor32> ResampleRowBuffer(int count) {
+    return std::vector<TColor32>(static_cast<std::size_t>(count));
+}
 
 }  // namespace
 
 // ---- samplers --------------------------------------------------------------------------------
 
-TColor32 TCustomSampler::SampleAtInt(int x, int y) { return SampleAtFixed(ToFixed(x), ToFixed(y)); }
-TColor32 TCustomSampler::SampleAtFixed(TFixed x, TFixed y) { return SampleAtFloat(x / 65536.0f, y / 65536.0f); }
+TColor32 TCustomSampler::SampleAtInt(int x, int y) {
+    return SampleAtFixed(ToFixed(x), ToFixed(y));
+}
+TColor32 TCustomSampler::SampleAtFixed(TFixed x, TFixed y) {
+    return SampleAtFloat(x / 65536.0f, y / 65536.0f);
+}
 TColor32 TCustomSampler::SampleAtFloat(float x, float y) {
     return SampleAtFixed(ResampleSaturate(std::nearbyint(static_cast<double>(x) * 65536.0)),
                          ResampleSaturate(std::nearbyint(static_cast<double>(y) * 65536.0)));
@@ -114,7 +130,9 @@ void TCustomResampler::Changed() {
     if (bitmap_) bitmap_->Changed();
 }
 
-void TCustomResampler::BeginSampling() { clipRect_ = bitmap_ ? bitmap_->ClipArea() : RECT{0, 0, 0, 0}; }
+void TCustomResampler::BeginSampling() {
+    clipRect_ = bitmap_ ? bitmap_->ClipArea() : RECT{0, 0, 0, 0};
+}
 
 TFloatRect TCustomResampler::SampleBounds() const {
     TFloatRect r = bitmap_ ? ToFloatRect(bitmap_->ClipArea()) : TFloatRect{};
@@ -141,8 +159,8 @@ const TPropertyTable& TCustomResampler::PublishedProperties() const {
             return std::string(names[dynamic_cast<const TCustomResampler&>(o).PixelAccessMode()]);
         };
         info.SetText = [](TObject& o, const std::string& text) {
-            const int value = EnumPropertyValue("PixelAccessMode", text,
-                                                {"pamUnsafe", "pamSafe", "pamWrap", "pamTransparentEdge"});
+            const int value =
+                EnumPropertyValue("PixelAccessMode", text, {"pamUnsafe", "pamSafe", "pamWrap", "pamTransparentEdge"});
             dynamic_cast<TCustomResampler&>(o).SetPixelAccessMode(static_cast<TPixelAccessMode>(value));
         };
         return TPropertyTable{info};
@@ -232,7 +250,8 @@ void TransferBlock(TCustomBitmap32* dst, const RECT& dstRect, TCustomBitmap32* s
     std::ptrdiff_t srcStride = src->Width();
     if (src == dst) {
         copy.resize(static_cast<std::size_t>(w) * h);
-        for (int y = 0; y < h; ++y) MoveWords(src->PixelAddress(srcX, srcY + y), copy.data() + static_cast<std::ptrdiff_t>(y) * w, w);
+        for (int y = 0; y < h; ++y)
+            MoveWords(src->PixelAddress(srcX, srcY + y), copy.data() + static_cast<std::ptrdiff_t>(y) * w, w);
         srcRows = copy.data();
         srcStride = w;
     }
@@ -287,11 +306,13 @@ void ScaleTransfer(TCustomBitmap32* dst, RECT dstRect, RECT dstClip, TCustomBitm
             srcRect.top = 0;
         }
         if (srcRect.right > src->Width()) {
-            dstRect.right = shift(dstRect.right, -std::floor((static_cast<double>(srcRect.right) - src->Width()) * ratioX));
+            dstRect.right =
+                shift(dstRect.right, -std::floor((static_cast<double>(srcRect.right) - src->Width()) * ratioX));
             srcRect.right = src->Width();
         }
         if (srcRect.bottom > src->Height()) {
-            dstRect.bottom = shift(dstRect.bottom, -std::floor((static_cast<double>(srcRect.bottom) - src->Height()) * ratioY));
+            dstRect.bottom =
+                shift(dstRect.bottom, -std::floor((static_cast<double>(srcRect.bottom) - src->Height()) * ratioY));
             srcRect.bottom = src->Height();
         }
         if (IsRectEmpty(srcRect)) return;
@@ -468,14 +489,16 @@ struct BilinearEntry {
     int Weight;  // of the left (upper) pixel of the pair, 0 .. 256
 };
 
-std::vector<BilinearEntry> BilinearMap(int dstLo, int dstHi, int clipLo, int clipHi, int srcLo, int srcHi, int srcSize) {
+std::vector<BilinearEntry> BilinearMap(int dstLo, int dstHi, int clipLo, int clipHi, int srcLo, int srcHi,
+                                       int srcSize) {
     const int srcW = srcHi - srcLo, dstW = dstHi - dstLo;
     std::vector<BilinearEntry> map(static_cast<std::size_t>(clipHi - clipLo));
     for (std::size_t i = 0; i < map.size(); ++i) {
         const float offset = static_cast<float>(static_cast<int>(i) + clipLo - dstLo);
-        float x = PixelCenterMapping
-                      ? (offset + 0.5f) * static_cast<float>(srcW) / static_cast<float>(dstW) + static_cast<float>(srcLo) - 0.5f
-                      : offset * static_cast<float>(srcW - 1) / static_cast<float>(dstW - 1) + static_cast<float>(srcLo);
+        float x = PixelCenterMapping ? (offset + 0.5f) * static_cast<float>(srcW) / static_cast<float>(dstW) +
+                                           static_cast<float>(srcLo) - 0.5f
+                                     : offset * static_cast<float>(srcW - 1) / static_cast<float>(dstW - 1) +
+                                           static_cast<float>(srcLo);
         x = std::clamp(x, 0.0f, static_cast<float>(srcSize - 1));
         const float fl = std::floor(x);
         map[i] = {static_cast<int>(fl), 256 - static_cast<int>(std::nearbyint((x - fl) * 256.0f))};
@@ -495,8 +518,8 @@ void BilinearStretch(TCustomBitmap32* dst, const RECT& dstRect, const RECT& dstC
     if (combiner.DrawsNothing()) return;
     const auto columns = BilinearMap(dstRect.left, dstRect.right, dstClip.left, dstClip.right, srcRect.left,
                                      srcRect.right, src->Width());
-    const auto rows = BilinearMap(dstRect.top, dstRect.bottom, dstClip.top, dstClip.bottom, srcRect.top,
-                                  srcRect.bottom, src->Height());
+    const auto rows = BilinearMap(dstRect.top, dstRect.bottom, dstClip.top, dstClip.bottom, srcRect.top, srcRect.bottom,
+                                  src->Height());
     TInterpolateQuadProc* interpolate = ResamplerBindings().InterpolateQuad;
     const std::ptrdiff_t stride = src->Width();
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -515,7 +538,8 @@ namespace {
 std::vector<int> DraftBoundaries(int count, float scale) {
     std::vector<int> b(static_cast<std::size_t>(count) + 1);
     const TFixed step = static_cast<TFixed>(std::min(scale * 65536.0f, 2147483520.0f));
-    for (int k = 0; k <= count; ++k) b[static_cast<std::size_t>(k)] = k == 0 ? 0 : k == 1 ? ResampleTrunc(scale) : FixedProduct(k, step);
+    for (int k = 0; k <= count; ++k)
+        b[static_cast<std::size_t>(k)] = k == 0 ? 0 : k == 1 ? ResampleTrunc(scale) : FixedProduct(k, step);
     return b;
 }
 
@@ -552,11 +576,13 @@ void DraftStretch(TCustomBitmap32* dst, const RECT& dstRect, const RECT& dstClip
     };
     for (int m = 0; m < clipH; ++m) {
         int top;
-        const int h = span(y0, by[static_cast<std::size_t>(m)], by[static_cast<std::size_t>(m) + 1], srcRect.top, srcRect.bottom, top);
+        const int h = span(y0, by[static_cast<std::size_t>(m)], by[static_cast<std::size_t>(m) + 1], srcRect.top,
+                           srcRect.bottom, top);
         TColor32* d = dst->PixelAddress(dstClip.left, dstClip.top + m);
         for (int k = 0; k < clipW; ++k) {
             int left;
-            const int w = span(x0, bx[static_cast<std::size_t>(k)], bx[static_cast<std::size_t>(k) + 1], srcRect.left, srcRect.right, left);
+            const int w = span(x0, bx[static_cast<std::size_t>(k)], bx[static_cast<std::size_t>(k) + 1], srcRect.left,
+                               srcRect.right, left);
             combiner.Put(average(w, h, src->PixelAddress(left, top), rowBytes), d[k]);
         }
     }
@@ -564,7 +590,9 @@ void DraftStretch(TCustomBitmap32* dst, const RECT& dstRect, const RECT& dstClip
 
 // ---- kernel resampler ------------------------------------------------------------------------
 
-TKernelResampler::TKernelResampler() : kernel_(std::make_unique<TBoxKernel>()) { kernel_->Observer = this; }
+TKernelResampler::TKernelResampler() : kernel_(std::make_unique<TBoxKernel>()) {
+    kernel_->Observer = this;
+}
 
 TKernelResampler::~TKernelResampler() = default;
 
@@ -655,7 +683,8 @@ TColor32 TKernelResampler::SampleAtFloat(float x, float y) {
     const float fx = std::ceil(x) - x, fy = std::ceil(y) - y;
     auto fillFromTable = [&](float f, int* taps) {
         if (kernelMode_ == kmTableNearest) {
-            const int row = std::clamp(static_cast<int>(std::nearbyint(f * static_cast<float>(tableSize_ - 1))), 0, tableSize_);
+            const int row =
+                std::clamp(static_cast<int>(std::nearbyint(f * static_cast<float>(tableSize_ - 1))), 0, tableSize_);
             std::copy_n(weightTable_->ValueAddress(0, row), 2 * radius + 1, taps);
             return;
         }
@@ -665,7 +694,8 @@ TColor32 TKernelResampler::SampleAtFloat(float x, float y) {
         const int* b = weightTable_->ValueAddress(0, r + 1);
         std::int64_t sum = 0;
         for (int i = 0; i <= 2 * radius; ++i) {
-            taps[i] = a[i] + static_cast<int>((static_cast<std::int64_t>(b[i] - a[i]) * (ff & 0xFFFF) + 0x7FFF) / 65536);
+            taps[i] =
+                a[i] + static_cast<int>((static_cast<std::int64_t>(b[i] - a[i]) * (ff & 0xFFFF) + 0x7FFF) / 65536);
             sum += taps[i];
         }
         taps[radius] -= static_cast<int>(sum - 256);
@@ -692,7 +722,8 @@ TColor32 TKernelResampler::SampleAtFloat(float x, float y) {
             if (wv == 0) continue;
             const int row = wrapY(cy + i, clip.top, clip.bottom - 1);
             for (int j = -radius; j <= radius; ++j)
-                addPixel(bitmap->GetPixel(wrapX(cx + j, clip.left, clip.right - 1), row), wv * static_cast<std::uint32_t>(hTaps[j + radius]), true);
+                addPixel(bitmap->GetPixel(wrapX(cx + j, clip.left, clip.right - 1), row),
+                         wv * static_cast<std::uint32_t>(hTaps[j + radius]), true);
         }
     } else {
         for (int i = loY; i <= hiY; ++i) {
@@ -705,7 +736,8 @@ TColor32 TKernelResampler::SampleAtFloat(float x, float y) {
             for (int i = -radius; i <= radius; ++i)
                 for (int j = -radius; j <= radius; ++j) {
                     if (i >= loY && i <= hiY && j >= loX && j <= hiX) continue;
-                    const std::uint32_t w = static_cast<std::uint32_t>(vTaps[i + radius]) * static_cast<std::uint32_t>(hTaps[j + radius]);
+                    const std::uint32_t w =
+                        static_cast<std::uint32_t>(vTaps[i + radius]) * static_cast<std::uint32_t>(hTaps[j + radius]);
                     if (mode == pamSafe) {
                         addPixel(outerColor_, w, true);
                     } else {
@@ -765,7 +797,9 @@ const TPropertyTable& TKernelResampler::PublishedProperties() const {
         TPropertyInfo tableSize;
         tableSize.Name = "TableSize";
         tableSize.Kind = TTypeKind::tkInteger;
-        tableSize.GetText = [](const TObject& o) { return std::to_string(dynamic_cast<const TKernelResampler&>(o).TableSize()); };
+        tableSize.GetText = [](const TObject& o) {
+            return std::to_string(dynamic_cast<const TKernelResampler&>(o).TableSize());
+        };
         tableSize.SetText = [](TObject& o, const std::string& text) {
             dynamic_cast<TKernelResampler&>(o).SetTableSize(IntegerPropertyValue("TableSize", text));
         };
@@ -780,7 +814,9 @@ const TPropertyTable& TKernelResampler::PublishedProperties() const {
 
 // ---- nearest resampler -----------------------------------------------------------------------
 
-void TNearestResampler::BeginSampling() { TCustomResampler::BeginSampling(); }
+void TNearestResampler::BeginSampling() {
+    TCustomResampler::BeginSampling();
+}
 
 TColor32 TNearestResampler::Access(int x, int y) const {
     const TCustomBitmap32* bitmap = Bitmap();
@@ -804,7 +840,9 @@ TColor32 TNearestResampler::TransparentEdgeRead(int x, int y) const {
     return (cx != x || cy != y) ? (pixel & 0x00FFFFFFu) : pixel;
 }
 
-TColor32 TNearestResampler::SampleAtFixed(TFixed x, TFixed y) { return Access(FixedToIntRound(x), FixedToIntRound(y)); }
+TColor32 TNearestResampler::SampleAtFixed(TFixed x, TFixed y) {
+    return Access(FixedToIntRound(x), FixedToIntRound(y));
+}
 
 TColor32 TNearestResampler::SampleAtFloat(float x, float y) {
     return Access(ResampleSaturate(std::nearbyint(x)), ResampleSaturate(std::nearbyint(y)));
@@ -820,7 +858,9 @@ void TNearestResampler::ResampleArea(TCustomBitmap32* dst, const RECT& dstRect, 
 
 TLinearResampler::TLinearResampler() : linearKernel_(std::make_unique<TLinearKernel>()) {}
 
-void TLinearResampler::BeginSampling() { TCustomResampler::BeginSampling(); }
+void TLinearResampler::BeginSampling() {
+    TCustomResampler::BeginSampling();
+}
 
 TColor32 TLinearResampler::Access(TFixed x, TFixed y) const {
     const TCustomBitmap32* bitmap = Bitmap();
@@ -834,7 +874,9 @@ TColor32 TLinearResampler::Access(TFixed x, TFixed y) const {
 }
 
 TColor32 TLinearResampler::SampleAtFloat(float x, float y) {
-    auto fixed = [](float v) { return static_cast<TFixed>(ResampleSaturate(std::nearbyint(static_cast<double>(v) * 65536.0))); };
+    auto fixed = [](float v) {
+        return static_cast<TFixed>(ResampleSaturate(std::nearbyint(static_cast<double>(v) * 65536.0)));
+    };
     return Access(fixed(x), fixed(y));
 }
 
@@ -889,8 +931,8 @@ void TLinearResampler::ResampleArea(TCustomBitmap32* dst, const RECT& dstRect, c
         SeparableResample(dst, dstRect, dstClip, src, srcRect, *linearKernel_, combineOp, combineCallBack);
 }
 
-void TDraftResampler::ResampleArea(TCustomBitmap32* dst, const RECT& dstRect, const RECT& dstClip,
-                                   TCustomBitmap32* src, const RECT& srcRect, TDrawMode combineOp,
+void TDraftResampler::ResampleArea(TCustomBitmap32* dst, const RECT& dstRect, const RECT& dstClip, TCustomBitmap32* src,
+                                   const RECT& srcRect, TDrawMode combineOp,
                                    const TPixelCombineEvent& combineCallBack) {
     DraftStretch(dst, dstRect, dstClip, src, srcRect, LinearKernel(), combineOp, combineCallBack);
 }
@@ -907,8 +949,7 @@ TColor32 AverageBlock(int w, int h, const TColor32* src, int rowBytes) {
             for (int c = 0; c < 4; ++c) sum[c] += row[x + c];
     const std::uint32_t f = 0x1000000u / (static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h));
     TColor32 result = 0;
-    for (int c = 0; c < 4; ++c)
-        result |= ((static_cast<std::uint32_t>(sum[c]) * f) >> 24 & 0xFF) << (8 * c);
+    for (int c = 0; c < 4; ++c) result |= ((static_cast<std::uint32_t>(sum[c]) * f) >> 24 & 0xFF) << (8 * c);
     return result;
 }
 
@@ -929,8 +970,8 @@ void ResampleVertical(std::uint32_t* sums, const TColor32* const* rows, const in
     }
 }
 
-void ResampleHorizontal(const std::uint32_t* sums, const int* offsets, const int* weights, const int* starts,
-                        int count, bool clamp, TColor32* out) {
+void ResampleHorizontal(const std::uint32_t* sums, const int* offsets, const int* weights, const int* starts, int count,
+                        bool clamp, TColor32* out) {
     for (int i = 0; i < count; ++i) {
         std::uint32_t sum[4] = {0, 0, 0, 0};
         for (int e = starts[i]; e < starts[i + 1]; ++e) {

@@ -223,8 +223,8 @@ namespace portable {
 TColor32 AverageBlock(int w, int h, const TColor32* src, int rowBytes);
 TColor32 InterpolateQuad(int wx, int wy, const TColor32* p0, const TColor32* p1);
 void ResampleVertical(std::uint32_t* sums, const TColor32* const* rows, const int* weights, int taps, int span);
-void ResampleHorizontal(const std::uint32_t* sums, const int* offsets, const int* weights, const int* starts,
-                        int count, bool clamp, TColor32* out);
+void ResampleHorizontal(const std::uint32_t* sums, const int* offsets, const int* weights, const int* starts, int count,
+                        bool clamp, TColor32* out);
 }  // namespace portable
 
 // Round(255 * (i / 255) ^ 0.7): the weights of the 24.8 interpolated reads.

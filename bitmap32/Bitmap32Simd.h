@@ -58,8 +58,8 @@ void XorPixelsTo(const Pixel* src, Pixel* dst, int count, Pixel mask);
 
 Pixel AverageBlock(int w, int h, const Pixel* src, int rowBytes);
 void ResampleVertical(std::uint32_t* sums, const Pixel* const* rows, const int* weights, int taps, int span);
-void ResampleHorizontal(const std::uint32_t* sums, const int* offsets, const int* weights, const int* starts,
-                        int count, bool clamp, Pixel* out);
+void ResampleHorizontal(const std::uint32_t* sums, const int* offsets, const int* weights, const int* starts, int count,
+                        bool clamp, Pixel* out);
 }  // namespace avx2
 
 }  // namespace parch::simd

@@ -12,8 +12,12 @@ namespace parch::simd::avx2 {
 
 namespace {
 
-inline __m256i Avx2Load(const Pixel* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-inline void Avx2Store(Pixel* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline __m256i Avx2Load(const Pixel* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline void Avx2Store(Pixel* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
 
 inline __m256i Avx2SpreadAlpha(__m256i wide) {
     return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(wide, 0xFF), 0xFF);
@@ -126,14 +130,17 @@ Pixel AverageBlock(int w, int h, const Pixel* src, int rowBytes) {
         for (; x + 8 <= w; x += 8) {
             const __m256i v = Avx2Load(p + x);
             const __m256i pairs = _mm256_add_epi16(_mm256_unpacklo_epi8(v, zero), _mm256_unpackhi_epi8(v, zero));
-            sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_unpacklo_epi16(pairs, zero), _mm256_unpackhi_epi16(pairs, zero)));
+            sum = _mm256_add_epi32(
+                sum, _mm256_add_epi32(_mm256_unpacklo_epi16(pairs, zero), _mm256_unpackhi_epi16(pairs, zero)));
         }
         for (; x < w; ++x) {
             const __m128i one = _mm_cvtsi32_si128(static_cast<int>(p[x]));
-            tail = _mm_add_epi32(tail, _mm_unpacklo_epi16(_mm_unpacklo_epi8(one, _mm_setzero_si128()), _mm_setzero_si128()));
+            tail = _mm_add_epi32(tail,
+                                 _mm_unpacklo_epi16(_mm_unpacklo_epi8(one, _mm_setzero_si128()), _mm_setzero_si128()));
         }
     }
-    const __m128i total = _mm_add_epi32(_mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)), tail);
+    const __m128i total =
+        _mm_add_epi32(_mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)), tail);
     alignas(16) std::uint32_t lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
     const std::uint32_t f = 0x1000000u / (static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h));
@@ -146,7 +153,8 @@ Pixel AverageBlock(int w, int h, const Pixel* src, int rowBytes) {
 // 2 6, 3 7 across the halves, which the stores put back.
 void ResampleVertical(std::uint32_t* sums, const Pixel* const* rows, const int* weights, int taps, int span) {
     for (int k = 0; k < taps; ++k)
-        if (weights[k] < -32768 || weights[k] > 32767) return portable::ResampleVertical(sums, rows, weights, taps, span);
+        if (weights[k] < -32768 || weights[k] > 32767)
+            return portable::ResampleVertical(sums, rows, weights, taps, span);
     const __m256i zero = _mm256_setzero_si256();
     int x = 0;
     for (; x + 8 <= span; x += 8) {
@@ -156,7 +164,8 @@ void ResampleVertical(std::uint32_t* sums, const Pixel* const* rows, const int* 
             const __m256i a = Avx2Load(rows[k] + x);
             const __m256i b = pair ? Avx2Load(rows[k + 1] + x) : zero;
             const int wb = pair ? weights[k + 1] : 0;
-            const __m256i w = _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(wb) << 16) | (static_cast<unsigned>(weights[k]) & 0xFFFF)));
+            const __m256i w = _mm256_set1_epi32(
+                static_cast<int>((static_cast<unsigned>(wb) << 16) | (static_cast<unsigned>(weights[k]) & 0xFFFF)));
             const __m256i aLo = _mm256_unpacklo_epi8(a, zero), bLo = _mm256_unpacklo_epi8(b, zero);
             const __m256i aHi = _mm256_unpackhi_epi8(a, zero), bHi = _mm256_unpackhi_epi8(b, zero);
             acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi16(aLo, bLo), w));
@@ -181,8 +190,8 @@ void ResampleVertical(std::uint32_t* sums, const Pixel* const* rows, const int* 
     }
 }
 
-void ResampleHorizontal(const std::uint32_t* sums, const int* offsets, const int* weights, const int* starts,
-                        int count, bool clamp, Pixel* out) {
+void ResampleHorizontal(const std::uint32_t* sums, const int* offsets, const int* weights, const int* starts, int count,
+                        bool clamp, Pixel* out) {
     const __m128i low = _mm_set1_epi32(0xFF);
     for (int i = 0; i < count; ++i) {
         __m256i acc = _mm256_setzero_si256();

@@ -16,10 +16,18 @@ namespace {
 
 const __m128i kSse2Zero = _mm_setzero_si128();
 
-inline __m128i Sse2Load(const Pixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Sse2Store(Pixel* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline __m128i Sse2One(Pixel p) { return _mm_cvtsi32_si128(static_cast<int>(p)); }
-inline Pixel Sse2Value(__m128i v) { return static_cast<Pixel>(_mm_cvtsi128_si32(v)); }
+inline __m128i Sse2Load(const Pixel* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Sse2Store(Pixel* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+inline __m128i Sse2One(Pixel p) {
+    return _mm_cvtsi32_si128(static_cast<int>(p));
+}
+inline Pixel Sse2Value(__m128i v) {
+    return static_cast<Pixel>(_mm_cvtsi128_si32(v));
+}
 
 // The alpha lane of each pixel copied into its four lanes (16-bit lanes, two pixels).
 inline __m128i Sse2SpreadAlpha(__m128i wide) {
@@ -96,7 +104,9 @@ Pixel CombinePixel(Pixel x, Pixel y, int w) {
     return Sse2Value(Sse2MixByWeight(Sse2One(x), Sse2One(y), w));
 }
 
-void CombinePixelInto(Pixel f, Pixel& b, int w) { b = CombinePixel(f, b, w); }
+void CombinePixelInto(Pixel f, Pixel& b, int w) {
+    b = CombinePixel(f, b, w);
+}
 
 void CombineRow(const Pixel* src, Pixel* dst, int count, int w) {
     if (count <= 0 || w <= 0) return;
@@ -116,7 +126,9 @@ Pixel BlendPixel(Pixel f, Pixel b) {
     return Sse2Value(Sse2MixByPixelWeights(Sse2One(f), Sse2One(b), Sse2One(f)));
 }
 
-void BlendPixelInto(Pixel f, Pixel& b) { b = BlendPixel(f, b); }
+void BlendPixelInto(Pixel f, Pixel& b) {
+    b = BlendPixel(f, b);
+}
 
 void BlendRow(const Pixel* src, Pixel* dst, int count) {
     int i = 0;
@@ -139,7 +151,9 @@ Pixel BlendPixelWeighted(Pixel f, Pixel b, int m) {
     return Sse2Value(Sse2BlendWeighted4(Sse2One(f), Sse2One(b), m1));
 }
 
-void BlendPixelIntoWeighted(Pixel f, Pixel& b, int m) { b = BlendPixelWeighted(f, b, m); }
+void BlendPixelIntoWeighted(Pixel f, Pixel& b, int m) {
+    b = BlendPixelWeighted(f, b, m);
+}
 
 void BlendRowWeighted(const Pixel* src, Pixel* dst, int count, int m) {
     const __m128i m1 = _mm_set1_epi32(m + 1);
@@ -148,13 +162,22 @@ void BlendRowWeighted(const Pixel* src, Pixel* dst, int count, int m) {
     for (; i < count; ++i) dst[i] = Sse2Value(Sse2BlendWeighted4(Sse2One(src[i]), Sse2One(dst[i]), m1));
 }
 
-Pixel MaxChannels(Pixel a, Pixel b) { return Sse2Value(_mm_max_epu8(Sse2One(a), Sse2One(b))); }
-Pixel MinChannels(Pixel a, Pixel b) { return Sse2Value(_mm_min_epu8(Sse2One(a), Sse2One(b))); }
-Pixel AddChannels(Pixel a, Pixel b) { return Sse2Value(_mm_adds_epu8(Sse2One(a), Sse2One(b))); }
-Pixel SubtractChannels(Pixel a, Pixel b) { return Sse2Value(_mm_subs_epu8(Sse2One(a), Sse2One(b))); }
+Pixel MaxChannels(Pixel a, Pixel b) {
+    return Sse2Value(_mm_max_epu8(Sse2One(a), Sse2One(b)));
+}
+Pixel MinChannels(Pixel a, Pixel b) {
+    return Sse2Value(_mm_min_epu8(Sse2One(a), Sse2One(b)));
+}
+Pixel AddChannels(Pixel a, Pixel b) {
+    return Sse2Value(_mm_adds_epu8(Sse2One(a), Sse2One(b)));
+}
+Pixel SubtractChannels(Pixel a, Pixel b) {
+    return Sse2Value(_mm_subs_epu8(Sse2One(a), Sse2One(b)));
+}
 
 Pixel ModulateChannels(Pixel a, Pixel b) {
-    const __m128i product = _mm_mullo_epi16(_mm_unpacklo_epi8(Sse2One(a), kSse2Zero), _mm_unpacklo_epi8(Sse2One(b), kSse2Zero));
+    const __m128i product =
+        _mm_mullo_epi16(_mm_unpacklo_epi8(Sse2One(a), kSse2Zero), _mm_unpacklo_epi8(Sse2One(b), kSse2Zero));
     return Sse2Value(_mm_packus_epi16(_mm_srli_epi16(product, 8), kSse2Zero));
 }
 
@@ -172,7 +195,8 @@ Pixel ExclusionChannels(Pixel a, Pixel b) {
 
 Pixel ScaleChannels(Pixel c, int w) {
     if (w < 0 || w > 255) return portable::ScaleChannels(c, w);
-    const __m128i product = _mm_mullo_epi16(_mm_unpacklo_epi8(Sse2One(c), kSse2Zero), _mm_set1_epi16(static_cast<short>(w)));
+    const __m128i product =
+        _mm_mullo_epi16(_mm_unpacklo_epi8(Sse2One(c), kSse2Zero), _mm_set1_epi16(static_cast<short>(w)));
     return Sse2Value(_mm_packus_epi16(_mm_srli_epi16(product, 8), kSse2Zero));
 }
 
@@ -197,7 +221,8 @@ Pixel AverageBlock(int w, int h, const Pixel* src, int rowBytes) {
         for (; x + 4 <= w; x += 4) {
             const __m128i v = Sse2Load(p + x);
             const __m128i pairs = _mm_add_epi16(_mm_unpacklo_epi8(v, kSse2Zero), _mm_unpackhi_epi8(v, kSse2Zero));
-            sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_unpacklo_epi16(pairs, kSse2Zero), _mm_unpackhi_epi16(pairs, kSse2Zero)));
+            sum = _mm_add_epi32(
+                sum, _mm_add_epi32(_mm_unpacklo_epi16(pairs, kSse2Zero), _mm_unpackhi_epi16(pairs, kSse2Zero)));
         }
         for (; x < w; ++x) {
             const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(Sse2One(p[x]), kSse2Zero), kSse2Zero);
@@ -219,9 +244,12 @@ Pixel InterpolateQuad(int wx, int wy, const Pixel* p0, const Pixel* p1) {
     const __m128i left = _mm_unpacklo_epi32(Sse2One(p0[0]), Sse2One(p1[0]));
     const __m128i right = _mm_unpacklo_epi32(Sse2One(p0[1]), Sse2One(p1[1]));
     __m128i rows;
-    if (wx == 0) rows = right;
-    else if (wx == 255) rows = left;
-    else rows = Sse2MixByWeight(left, right, wx);
+    if (wx == 0)
+        rows = right;
+    else if (wx == 255)
+        rows = left;
+    else
+        rows = Sse2MixByWeight(left, right, wx);
     const __m128i top = rows, bottom = _mm_srli_si128(rows, 4);
     if (wy == 0) return Sse2Value(bottom);
     if (wy == 255) return Sse2Value(top);
@@ -232,7 +260,8 @@ Pixel InterpolateQuad(int wx, int wy, const Pixel* p0, const Pixel* p1) {
 // gives a * wa + b * wb per channel. Needs the weights in 16 bits, which every kernel's are.
 void ResampleVertical(std::uint32_t* sums, const Pixel* const* rows, const int* weights, int taps, int span) {
     for (int k = 0; k < taps; ++k)
-        if (weights[k] < -32768 || weights[k] > 32767) return portable::ResampleVertical(sums, rows, weights, taps, span);
+        if (weights[k] < -32768 || weights[k] > 32767)
+            return portable::ResampleVertical(sums, rows, weights, taps, span);
     int x = 0;
     for (; x + 4 <= span; x += 4) {
         __m128i acc0 = kSse2Zero, acc1 = kSse2Zero, acc2 = kSse2Zero, acc3 = kSse2Zero;
@@ -241,7 +270,8 @@ void ResampleVertical(std::uint32_t* sums, const Pixel* const* rows, const int* 
             const __m128i a = Sse2Load(rows[k] + x);
             const __m128i b = pair ? Sse2Load(rows[k + 1] + x) : kSse2Zero;
             const int wb = pair ? weights[k + 1] : 0;
-            const __m128i w = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(wb) << 16) | (static_cast<unsigned>(weights[k]) & 0xFFFF)));
+            const __m128i w = _mm_set1_epi32(
+                static_cast<int>((static_cast<unsigned>(wb) << 16) | (static_cast<unsigned>(weights[k]) & 0xFFFF)));
             const __m128i aLo = _mm_unpacklo_epi8(a, kSse2Zero), bLo = _mm_unpacklo_epi8(b, kSse2Zero);
             const __m128i aHi = _mm_unpackhi_epi8(a, kSse2Zero), bHi = _mm_unpackhi_epi8(b, kSse2Zero);
             acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(aLo, bLo), w));
@@ -276,9 +306,8 @@ inline __m128i Sse2UniteTiles(__m128i tiles, __m128i values) {
     const __m128i full = _mm_set1_epi32(static_cast<int>(TileFull));
     // Byte 1 of each lane: left xor right; byte 0: top xor bottom. Zero where they are equal.
     const __m128i sides = _mm_xor_si128(values, _mm_srli_epi32(values, 16));
-    const __m128i degenerate =
-        _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(sides, _mm_set1_epi32(0xFF00)), kSse2Zero),
-                     _mm_cmpeq_epi32(_mm_and_si128(sides, _mm_set1_epi32(0xFF)), kSse2Zero));
+    const __m128i degenerate = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(sides, _mm_set1_epi32(0xFF00)), kSse2Zero),
+                                            _mm_cmpeq_epi32(_mm_and_si128(sides, _mm_set1_epi32(0xFF)), kSse2Zero));
     const __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(tiles, full), degenerate);
     const __m128i take = _mm_or_si128(_mm_cmpeq_epi32(tiles, kSse2Zero), _mm_cmpeq_epi32(values, full));
     const __m128i rightBottom = _mm_set1_epi32(0xFFFF);
@@ -296,13 +325,15 @@ int Sse2LastStoredColumn(const TTileGrid& grid, int y) {
 
 }  // namespace
 
-void UniteTile(Pixel& tile, Pixel value) { tile = Sse2Value(Sse2UniteTiles(Sse2One(tile), Sse2One(value))); }
+void UniteTile(Pixel& tile, Pixel value) {
+    tile = Sse2Value(Sse2UniteTiles(Sse2One(tile), Sse2One(value)));
+}
 
 void UniteGrids(TTileGrid& dst, const TTileGrid& src) {
     const RECT used = src.OccupiedTiles;
     for (int y = std::max<int>(used.top, 0); y <= used.bottom; ++y) {
-        const int last = std::min({static_cast<int>(used.right), Sse2LastStoredColumn(src, y),
-                                   Sse2LastStoredColumn(dst, y)});
+        const int last =
+            std::min({static_cast<int>(used.right), Sse2LastStoredColumn(src, y), Sse2LastStoredColumn(dst, y)});
         int x = std::max<int>(used.left, 0);
         if (last < x) continue;
         Pixel* to = dst.GridTiles.data() + static_cast<std::ptrdiff_t>(y) * dst.Columns;

@@ -26,7 +26,9 @@ constexpr int kBmpHeaderSize = 54;
 constexpr int kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
-std::uint16_t StorageRead16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t StorageRead16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t StorageRead32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
@@ -203,19 +205,25 @@ void TCustomBitmap32::Assign(TGraphic& source) {
 void TCustomBitmap32::Assign(const TPicture& source) {
     // A picture without a graphic empties the bitmap, as assigning nothing does.
     AssignInUpdate(*this, [&] {
-        if (TGraphic* graphic = source.Graphic()) CopyFromGraphic(*this, *graphic);
-        else SetSize(0, 0);
+        if (TGraphic* graphic = source.Graphic())
+            CopyFromGraphic(*this, *graphic);
+        else
+            SetSize(0, 0);
     });
 }
 
-void TCustomBitmap32::AssignTo(TPersistent* dest) const { TCustomMap::AssignTo(dest); }
+void TCustomBitmap32::AssignTo(TPersistent* dest) const {
+    TCustomMap::AssignTo(dest);
+}
 
 void TCustomBitmap32::AssignTo(TBitmap& dest) const {
     // The transfer may park the back end for the time of the copy; the pixels are unchanged.
     CopyToFrameworkBitmap(dest, const_cast<TCustomBitmap32&>(*this));
 }
 
-void TCustomBitmap32::AssignTo(TPicture& dest) const { AssignTo(dest.Bitmap()); }
+void TCustomBitmap32::AssignTo(TPicture& dest) const {
+    AssignTo(dest.Bitmap());
+}
 
 void TCustomBitmap32::CopySizeTo(TCustomBitmap32* dst) const {
     dst->SetSize(Width(), Height());

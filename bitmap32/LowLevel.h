@@ -34,8 +34,12 @@ void MoveWords(const std::uint32_t* source, std::uint32_t* dest, int count);
 
 // --- clamping and ordering -------------------------------------------------------------------
 
-inline int ClampByte(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
-inline int ClampToMax(int value, int max) { return value > max ? max : (value < 0 ? 0 : value); }
+inline int ClampByte(int value) {
+    return value < 0 ? 0 : (value > 255 ? 255 : value);
+}
+inline int ClampToMax(int value, int max) {
+    return value > max ? max : (value < 0 ? 0 : value);
+}
 // Min when below it; then Max when above it, so Min > Max gives Max.
 inline int ClampRange(int value, int min, int max) {
     if (value < min) value = min;
@@ -49,7 +53,9 @@ inline void SwapInts(int& a, int& b) {
 inline void OrderInts(int& a, int& b) {
     if (a > b) SwapInts(a, b);
 }
-inline bool IsPowerOfTwo(int value) { return (value & (value - 1)) == 0; }
+inline bool IsPowerOfTwo(int value) {
+    return (value & (value - 1)) == 0;
+}
 // Quotient truncated toward zero, remainder with the dividend's sign.
 inline int DivRem(int dividend, int divisor, int& remainder) {
     remainder = dividend % divisor;
@@ -75,13 +81,20 @@ TWrapProc SelectWrapProcRange(TWrapMode mode, int min, int max);
 
 constexpr TFixed FixedOne = 0x10000;
 
-inline int FixedToIntFloor(TFixed a) { return a >> 16; }
-inline int FixedToIntCeil(TFixed a) { return static_cast<int>((static_cast<std::int64_t>(a) + 0xFFFF) >> 16); }
+inline int FixedToIntFloor(TFixed a) {
+    return a >> 16;
+}
+inline int FixedToIntCeil(TFixed a) {
+    return static_cast<int>((static_cast<std::int64_t>(a) + 0xFFFF) >> 16);
+}
 // An exact half rounds down: 1.5 gives 1, -1.5 gives -2.
-inline int FixedToIntRound(TFixed a) { return static_cast<int>((static_cast<std::int64_t>(a) + 0x7FFF) >> 16); }
+inline int FixedToIntRound(TFixed a) {
+    return static_cast<int>((static_cast<std::int64_t>(a) + 0x7FFF) >> 16);
+}
 // Bits 16-47 of the 64-bit product.
 inline TFixed FixedProduct(TFixed a, TFixed b) {
-    return static_cast<TFixed>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(a) * b) >> 16));
+    return static_cast<TFixed>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(a) * b) >> 16));
 }
 // (A shl 16) div B in 64 bits, truncated toward zero; B must not be 0.
 inline TFixed FixedQuotient(TFixed a, TFixed b) {

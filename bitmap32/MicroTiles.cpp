@@ -10,7 +10,9 @@ namespace parch {
 
 namespace {
 
-constexpr RECT kNoOccupiedTiles(const TTileGrid& grid) { return RECT{grid.Columns, grid.GridRows, 0, 0}; }
+constexpr RECT kNoOccupiedTiles(const TTileGrid& grid) {
+    return RECT{grid.Columns, grid.GridRows, 0, 0};
+}
 
 void WidenOccupied(TTileGrid& grid, int x1, int y1, int x2, int y2) {
     RECT& used = grid.OccupiedTiles;
@@ -69,7 +71,9 @@ void AddExactRect(TTileGrid& grid, const RECT& r) {
 
 }  // namespace
 
-void InitTileGrid(TTileGrid& grid) { grid = TTileGrid{}; }
+void InitTileGrid(TTileGrid& grid) {
+    grid = TTileGrid{};
+}
 
 void FreeTileStore(TTileGrid& grid) {
     grid.GridTiles.clear();
@@ -223,9 +227,13 @@ const TMicroTilesBindings& MicroTilesBindings() {
     return bindings;
 }
 
-void UniteTile(TMicroTile& tile, TMicroTile value) { MicroTilesBindings().UniteTile(tile, value); }
+void UniteTile(TMicroTile& tile, TMicroTile value) {
+    MicroTilesBindings().UniteTile(tile, value);
+}
 
-void UniteGrids(TTileGrid& dst, const TTileGrid& src) { MicroTilesBindings().UniteGrids(dst, src); }
+void UniteGrids(TTileGrid& dst, const TTileGrid& src) {
+    MicroTilesBindings().UniteGrids(dst, src);
+}
 
 void MergeGrid(TTileGrid& dst, const TTileGrid& src, bool wholeTiles) {
     if (src.TileCount == 0) return;
@@ -266,7 +274,8 @@ int GridToRects(const TTileGrid& grid, TRectList* dstRects, const RECT& clip, bo
             RECT run;
             if (wholeTiles) {
                 while (x + 1 < columns && grid.Tile(x + 1, y) != TileEmpty) ++x;
-                run = RECT{clampX(std::int64_t{start - y * columns} * MicroTileSize), clampY(std::int64_t{y} * MicroTileSize),
+                run = RECT{clampX(std::int64_t{start - y * columns} * MicroTileSize),
+                           clampY(std::int64_t{y} * MicroTileSize),
                            clampX(std::int64_t{x} * MicroTileSize + MicroTileSize),
                            clampY(std::int64_t{y} * MicroTileSize + MicroTileSize)};
             } else {
@@ -315,7 +324,9 @@ void GrowRectOutward(RECT& rect, int dx, int dy) {
 
 // ---------------------------------------------------------------------------------------------
 
-TMicroTilesMap::~TMicroTilesMap() { Clear(); }
+TMicroTilesMap::~TMicroTilesMap() {
+    Clear();
+}
 
 TTileGrid* TMicroTilesMap::AddLayerGrid(const TCustomLayer* layer) {
     bool isNew = false;
@@ -448,35 +459,35 @@ void TMicroTilesRepaintOptimizer::NoteLayerUpdate(TObject*, TCustomLayer* layer)
 
 void TMicroTilesRepaintOptimizer::NoteLayerListChange(TObject*, int action, TCustomLayer* layer, int) {
     switch (action) {
-    case kLayerAdded:
-    case kLayerInserted:
-        if (!layer) return;
-        SizeTileGrid(*layerGrids_.AddLayerGrid(layer), Buffer()->BoundsRect());
-        layerGridsValid_ = true;
-        break;
-    case kLayerRemoved:
-        if (!layer) return;
-        if (layerGridsValid_ && layerGrids_.Contains(layer)) {
-            EnsureGridsSized();
-            MergeGrid(invalidGrid_, *layerGrids_.GridOf(layer), false);
-            hasChanges_ = true;
-        }
-        std::erase(changedLayers_, layer);
-        layerGrids_.RemoveKey(layer);
-        break;
-    case kLayersCleared:
-        if (layerGridsValid_) {
-            EnsureGridsSized();
-            TPointerMapIterator iterator(layerGrids_);
-            while (iterator.Next()) MergeGrid(invalidGrid_, *static_cast<TTileGrid*>(iterator.Data), false);
-            hasChanges_ = true;
-            ResetAdaptation();
-        }
-        changedLayers_.clear();
-        layerGrids_.Clear();
-        layerGridsValid_ = true;
-        break;
-    default: break;
+        case kLayerAdded:
+        case kLayerInserted:
+            if (!layer) return;
+            SizeTileGrid(*layerGrids_.AddLayerGrid(layer), Buffer()->BoundsRect());
+            layerGridsValid_ = true;
+            break;
+        case kLayerRemoved:
+            if (!layer) return;
+            if (layerGridsValid_ && layerGrids_.Contains(layer)) {
+                EnsureGridsSized();
+                MergeGrid(invalidGrid_, *layerGrids_.GridOf(layer), false);
+                hasChanges_ = true;
+            }
+            std::erase(changedLayers_, layer);
+            layerGrids_.RemoveKey(layer);
+            break;
+        case kLayersCleared:
+            if (layerGridsValid_) {
+                EnsureGridsSized();
+                TPointerMapIterator iterator(layerGrids_);
+                while (iterator.Next()) MergeGrid(invalidGrid_, *static_cast<TTileGrid*>(iterator.Data), false);
+                hasChanges_ = true;
+                ResetAdaptation();
+            }
+            changedLayers_.clear();
+            layerGrids_.Clear();
+            layerGridsValid_ = true;
+            break;
+        default: break;
     }
 }
 

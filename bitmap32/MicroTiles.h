@@ -32,11 +32,21 @@ constexpr TMicroTile PackTile(int left, int top, int right, int bottom) {
     return (static_cast<TMicroTile>(left) << 24) | (static_cast<TMicroTile>(top) << 16) |
            (static_cast<TMicroTile>(right) << 8) | static_cast<TMicroTile>(bottom);
 }
-constexpr int TileLeft(TMicroTile t) { return static_cast<int>(t >> 24); }
-constexpr int TileTop(TMicroTile t) { return static_cast<int>((t >> 16) & 0xFF); }
-constexpr int TileRight(TMicroTile t) { return static_cast<int>((t >> 8) & 0xFF); }
-constexpr int TileBottom(TMicroTile t) { return static_cast<int>(t & 0xFF); }
-constexpr bool TileDegenerate(TMicroTile t) { return TileLeft(t) == TileRight(t) || TileTop(t) == TileBottom(t); }
+constexpr int TileLeft(TMicroTile t) {
+    return static_cast<int>(t >> 24);
+}
+constexpr int TileTop(TMicroTile t) {
+    return static_cast<int>((t >> 16) & 0xFF);
+}
+constexpr int TileRight(TMicroTile t) {
+    return static_cast<int>((t >> 8) & 0xFF);
+}
+constexpr int TileBottom(TMicroTile t) {
+    return static_cast<int>(t & 0xFF);
+}
+constexpr bool TileDegenerate(TMicroTile t) {
+    return TileLeft(t) == TileRight(t) || TileTop(t) == TileBottom(t);
+}
 
 // Tile (X, Y) is slot X + Y * Columns; the store has (Columns + 1) * (GridRows + 1) slots, so
 // rectangles reaching the right or bottom edge stay inside it.

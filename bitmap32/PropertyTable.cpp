@@ -78,7 +78,9 @@ void CopyPublishedProperties(const TObject& source, TObject& dest, TTypeKinds ki
     }
 }
 
-std::string FloatPropertyText(double value) { return FloatToStr(value); }
+std::string FloatPropertyText(double value) {
+    return FloatToStr(value);
+}
 
 double FloatPropertyValue(const std::string& property, const std::string& text) {
     const std::string trimmed = Trim(text);

@@ -12,7 +12,9 @@ namespace parch {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // A decimal number after at least one blank, as the header's tokens come.
 std::optional<unsigned> NextNumber(std::string_view file, std::size_t& at) {
@@ -146,7 +148,9 @@ std::optional<AnymapLayout> ParseAnymapHeader(std::string_view file) {
 }
 
 // Both factors fit 32 bits, so the product fits 64.
-std::uint64_t AnnouncedRowsBytes(const AnymapLayout& layout) { return std::uint64_t{RowBytes(layout)} * layout.Height; }
+std::uint64_t AnnouncedRowsBytes(const AnymapLayout& layout) {
+    return std::uint64_t{RowBytes(layout)} * layout.Height;
+}
 
 }  // namespace
 
@@ -186,8 +190,10 @@ std::optional<std::string> JpegEncoder::Encode(const AnymapLayout& layout, std::
     const auto* pixels = reinterpret_cast<const unsigned char*>(file.data() + layout.PixelOffset);
     const bool compressed = compressor->Compress(layout, pixels, greyRow_.data(), &buffer, &size);
     std::optional<std::string> result;
-    if (compressed) result.emplace(reinterpret_cast<const char*>(buffer), size);
-    else compressor.reset();  // left midway: no state of it is trusted
+    if (compressed)
+        result.emplace(reinterpret_cast<const char*>(buffer), size);
+    else
+        compressor.reset();  // left midway: no state of it is trusted
     std::free(buffer);
     return result;
 }

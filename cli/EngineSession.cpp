@@ -15,11 +15,12 @@ constexpr std::string_view kEngines[] = {"pdfi", "textract", "iextract"};
 
 EngineSession::EngineSession(std::string programFolder)
     : programFolder_(std::move(programFolder)), lock_(programFolder_ + std::string(kLockFileName)) {
-    if (!lock_.LockShared())
-        throw Exception("Couldn't lock \"" + programFolder_ + std::string(kLockFileName) + "\"!");
+    if (!lock_.LockShared()) throw Exception("Couldn't lock \"" + programFolder_ + std::string(kLockFileName) + "\"!");
 }
 
-EngineSession::~EngineSession() { Finish(); }
+EngineSession::~EngineSession() {
+    Finish();
+}
 
 void EngineSession::Prepare(std::initializer_list<std::string_view> engines) {
     // Side by side: a run waits for one package start instead of one after the other.
@@ -56,8 +57,7 @@ void EngineSession::Finish() {
     for (StartedProcess& package : producing_) package.Wait();
     producing_.clear();
     if (lock_.TryLockExclusive()) {
-        for (const std::string_view engine : kEngines)
-            DeleteFile(EnginePath(engine));
+        for (const std::string_view engine : kEngines) DeleteFile(EnginePath(engine));
     }
     lock_.Unlock();
 }

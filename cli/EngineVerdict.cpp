@@ -2,7 +2,9 @@
 
 namespace parch {
 
-bool EndedWell(const ProcessResult& run) { return run.Started && run.Signal == 0 && run.ExitCode == 0; }
+bool EndedWell(const ProcessResult& run) {
+    return run.Started && run.Signal == 0 && run.ExitCode == 0;
+}
 
 std::string EndingText(const std::string& program, const ProcessResult& run) {
     if (!run.Started) return "Couldn't run the command: " + run.StartError;

@@ -4,10 +4,8 @@
 
 namespace parch {
 
-ProcessResult RunCommandCaptured(const std::vector<std::string>& arguments,
-                                 const std::string& workingFolder,
-                                 const std::vector<int>& keptDescriptors,
-                                 ProcessCancel* cancel) {
+ProcessResult RunCommandCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                                 const std::vector<int>& keptDescriptors, ProcessCancel* cancel) {
     return RunProcessCaptured(arguments, workingFolder, keptDescriptors, cancel);
 }
 
@@ -16,8 +14,7 @@ StartedProcess StartCommandCaptured(const std::vector<std::string>& arguments, c
     return StartProcessCaptured(arguments, workingFolder, keptDescriptors);
 }
 
-void RunCommandCaptured(const std::string& commandLine, const std::string& workingFolder,
-                        std::string& output) {
+void RunCommandCaptured(const std::string& commandLine, const std::string& workingFolder, std::string& output) {
     const std::vector<std::string> arguments = SplitCommandWords(commandLine);
     const ProcessResult result = RunCommandCaptured(arguments, workingFolder);
     output = result.Output;

@@ -104,7 +104,8 @@ bool HeaderWithinLimits(FREE_IMAGE_FORMAT fileType, FIMEMORY* memory) {
     const Bitmap header(FreeImage().LoadFromMemory(fileType, memory, FIF_LOAD_NOPIXELS));
     if (!header) return false;
     // Both sides fit 32 bits, so their product fits 64.
-    const std::uint64_t pixels = std::uint64_t{FreeImage().GetWidth(header.get())} * FreeImage().GetHeight(header.get());
+    const std::uint64_t pixels =
+        std::uint64_t{FreeImage().GetWidth(header.get())} * FreeImage().GetHeight(header.get());
     const std::uint64_t bitsPerPixel = std::max(1u, FreeImage().GetBPP(header.get()));
     return pixels <= kMaxDecodedBytes * 8 / bitsPerPixel;
 }
@@ -117,7 +118,8 @@ bool Save(FREE_IMAGE_FORMAT format, FIBITMAP* image, const std::string& path, in
 }
 
 Bitmap Decode(std::string& bytes) {
-    const Memory memory(FreeImage().OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())));
+    const Memory memory(
+        FreeImage().OpenMemory(reinterpret_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())));
     if (!memory) return nullptr;
     const FREE_IMAGE_FORMAT fileType = FreeImage().GetFileTypeFromMemory(memory.get(), 0);
     if (fileType == FIF_UNKNOWN || !HeaderWithinLimits(fileType, memory.get())) return nullptr;
@@ -127,7 +129,9 @@ Bitmap Decode(std::string& bytes) {
 
 // The engine's plain pictures become JPEG and BMP files without FreeImage; everything else
 // goes through it.
-bool GoesStraightTo(int format) { return format == FIF_JPEG || format == FIF_BMP; }
+bool GoesStraightTo(int format) {
+    return format == FIF_JPEG || format == FIF_BMP;
+}
 
 // A scratch file read ahead: its bytes when it goes straight to its format, else FreeImage's
 // picture of it; neither when it could not be read.
@@ -163,7 +167,9 @@ ScratchImage ReadScratchImage(const std::string& path, int saveFormat, FreeImage
 
 // A file under the target's name that the user may not write (write-protected) stays as it is:
 // the save fails without touching it, instead of failing and deleting it as half written.
-bool MayWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0 || errno == ENOENT; }
+bool MayWrite(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0 || errno == ENOENT;
+}
 
 bool SaveStraight(const ScratchImage& image, const ImageSaveFormat& save, unsigned dotsPerMeter,
                   const std::string& path, JpegEncoder& jpeg) {
@@ -323,7 +329,7 @@ struct ExtractedImageConversion {
     const std::string ScratchFolder;
     const std::int32_t Page;
     const std::optional<unsigned> Resolution;  // dots per metre asked for
-    FreeImageSession FreeImage;  // outlives every reader and bitmap
+    FreeImageSession FreeImage;                // outlives every reader and bitmap
     JpegEncoder Jpeg;
     int Numbered = 0;
     bool AllSaved = true;
@@ -335,11 +341,14 @@ ExtractedImageConverter::ExtractedImageConverter(const RunParameters& params, st
 
 ExtractedImageConverter::~ExtractedImageConverter() = default;
 
-bool ExtractedImageConverter::AllSaved() const { return state_->AllSaved; }
+bool ExtractedImageConverter::AllSaved() const {
+    return state_->AllSaved;
+}
 
 std::string ExtractedImageConverter::NextTarget(std::string_view scratchName) const {
     const ExtractedImageConversion& s = *state_;
-    return ImageOutputName(s.Params, s.Page, s.Numbered + 1, ChooseSaveFormat(s.Params.ImageFormat, scratchName).Extension);
+    return ImageOutputName(s.Params, s.Page, s.Numbered + 1,
+                           ChooseSaveFormat(s.Params.ImageFormat, scratchName).Extension);
 }
 
 namespace {
@@ -384,7 +393,8 @@ bool SaveEach(ExtractedImageConversion& s, const std::vector<std::string>& names
 
 }  // namespace
 
-std::optional<std::string> ExtractedImageConverter::Convert(const std::string& scratchName, const LinePrinter& printLine) {
+std::optional<std::string> ExtractedImageConverter::Convert(const std::string& scratchName,
+                                                            const LinePrinter& printLine) {
     ExtractedImageConversion& s = *state_;
     const int format = ChooseSaveFormat(s.Params.ImageFormat, scratchName).Format;
     return SaveNext(s, scratchName, ReadScratchImage(s.ScratchFolder + scratchName, format, s.FreeImage), printLine);
@@ -403,8 +413,8 @@ bool ExtractedImageConverter::ConvertRemaining(const LinePrinter& printLine) {
     return SaveEach(s, names, reader, printLine);
 }
 
-bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder,
-                            std::int32_t page, const LinePrinter& printLine) {
+bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder, std::int32_t page,
+                            const LinePrinter& printLine) {
     return ExtractedImageConverter(params, scratchFolder, page).ConvertRemaining(printLine);
 }
 

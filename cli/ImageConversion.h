@@ -38,8 +38,8 @@ std::optional<unsigned> DotsPerMeter(std::string_view dpi);
 // Converts, filters, names and saves every "tmp-*.*" file of the scratch folder, deleting each
 // scratch file. page is the page of a per-page run, else 0. Problems are printed, one line
 // each; false when an image could not be read or saved.
-bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder,
-                            std::int32_t page, const LinePrinter& printLine);
+bool ConvertExtractedImages(const RunParameters& params, const std::string& scratchFolder, std::int32_t page,
+                            const LinePrinter& printLine);
 
 struct ExtractedImageConversion;
 

@@ -44,8 +44,8 @@ std::unique_ptr<opj_image_t, ImageDeleter> ToOpenJpegImage(FIBITMAP* dib, bool g
         p.h = height;
         p.prec = 8;
     }
-    std::unique_ptr<opj_image_t, ImageDeleter> image(
-        OpenJpeg().ImageCreate(static_cast<OPJ_UINT32>(components), parameters, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
+    std::unique_ptr<opj_image_t, ImageDeleter> image(OpenJpeg().ImageCreate(
+        static_cast<OPJ_UINT32>(components), parameters, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
     if (!image) return nullptr;
     image->x1 = width;
     image->y1 = height;

@@ -14,9 +14,8 @@ namespace parch {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> kOptionNames = {
-    "inp", "etx", "eim", "pas", "out", "sub", "pre", "spa",
-    "rng", "lay", "raw", "nbr", "imf", "fil", "dpi"};
+constexpr std::array<std::string_view, 15> kOptionNames = {"inp", "etx", "eim", "pas", "out", "sub", "pre", "spa",
+                                                           "rng", "lay", "raw", "nbr", "imf", "fil", "dpi"};
 
 constexpr std::array<std::string_view, 6> kImageFormats = {"bmp", "jpg", "jp2", "png", "tif", "tiff"};
 
@@ -42,11 +41,15 @@ std::string WithoutExtension(const std::string& name) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 }  // namespace
 
-bool IsOptionWord(std::string_view word) { return !OptionNameOf(word).empty(); }
+bool IsOptionWord(std::string_view word) {
+    return !OptionNameOf(word).empty();
+}
 
 EngineCommandLine& EngineCommandLine::Add(std::string word) {
     words_.push_back(std::move(word));
@@ -125,21 +128,36 @@ bool CheckParameters(const Arguments& arguments, RunParameters& params) {
         if (argument.empty() || argument.front() != '-') continue;
         const std::string option = OptionNameOf(argument);
         if (option.empty()) return false;
-        if (option == "inp") params.InputPath = GetParamValue(arguments, option);
-        else if (option == "etx") params.TextMode = true;
-        else if (option == "eim") params.TextMode = false;
-        else if (option == "pas") params.Password = GetParamValue(arguments, option);
-        else if (option == "out") params.OutputFolder = GetParamValue(arguments, option);
-        else if (option == "sub") params.Subfolder = true;
-        else if (option == "pre") params.Prefix = GetParamValue(arguments, option);
-        else if (option == "spa") params.SeparatePages = true;
-        else if (option == "rng") params.RangeText = GetParamValue(arguments, option);
-        else if (option == "lay") params.Layout = true;
-        else if (option == "raw") params.Layout = false;
-        else if (option == "nbr") params.NoPageBreaks = true;
-        else if (option == "imf") params.ImageFormat = LowerCase(GetParamValue(arguments, option));
-        else if (option == "fil") params.SizeFilter = LowerCase(GetParamValue(arguments, option));
-        else if (option == "dpi") params.Dpi = GetParamValue(arguments, option);
+        if (option == "inp")
+            params.InputPath = GetParamValue(arguments, option);
+        else if (option == "etx")
+            params.TextMode = true;
+        else if (option == "eim")
+            params.TextMode = false;
+        else if (option == "pas")
+            params.Password = GetParamValue(arguments, option);
+        else if (option == "out")
+            params.OutputFolder = GetParamValue(arguments, option);
+        else if (option == "sub")
+            params.Subfolder = true;
+        else if (option == "pre")
+            params.Prefix = GetParamValue(arguments, option);
+        else if (option == "spa")
+            params.SeparatePages = true;
+        else if (option == "rng")
+            params.RangeText = GetParamValue(arguments, option);
+        else if (option == "lay")
+            params.Layout = true;
+        else if (option == "raw")
+            params.Layout = false;
+        else if (option == "nbr")
+            params.NoPageBreaks = true;
+        else if (option == "imf")
+            params.ImageFormat = LowerCase(GetParamValue(arguments, option));
+        else if (option == "fil")
+            params.SizeFilter = LowerCase(GetParamValue(arguments, option));
+        else if (option == "dpi")
+            params.Dpi = GetParamValue(arguments, option);
     }
     // A format outside the table would name files after arbitrary text.
     return params.ImageFormat.empty() || IsImageFormat(params.ImageFormat);
@@ -235,7 +253,8 @@ std::string PagesCountFailureCause(const RunParameters& params, const ProcessRes
     if (head->empty()) return "The file is empty.";
     if (head->find("%PDF-") == std::string::npos) return "The file is not a PDF document.";
     if (words.find("Incorrect password") != std::string::npos)
-        return WithWords(params.Password.empty() ? "The document needs a password (-pas)" : "The password is wrong", words);
+        return WithWords(params.Password.empty() ? "The document needs a password (-pas)" : "The password is wrong",
+                         words);
     if (!pageInfo.Started || pageInfo.Signal != 0) return EndingText("pdfi.bin", pageInfo) + ".";
     if (pageInfo.ExitCode == 0) return WithWords("The page-information engine found no pages", words);
     return WithWords("The document is damaged beyond repair", words);
@@ -286,8 +305,8 @@ std::string BuildOutputPath(RunParameters& params) {
     const std::string name = ExtractFileName(params.InputPath);
     if (!params.Prefix.empty() && params.Prefix.back() != '-') params.Prefix += '-';
     // The folder as given, blanks included: it may begin or end with them.
-    std::string folder = params.OutputFolder.empty() ? ExtractFilePath(params.InputPath)
-                                                     : IncludeTrailingSlash(params.OutputFolder);
+    std::string folder =
+        params.OutputFolder.empty() ? ExtractFilePath(params.InputPath) : IncludeTrailingSlash(params.OutputFolder);
     if (params.Subfolder) {
         // Beside the document itself a folder cannot take the document's own name.
         const bool nameTaken = FileExists(folder + name);
@@ -299,7 +318,9 @@ std::string BuildOutputPath(RunParameters& params) {
     return textPath;
 }
 
-std::string IncludeBackslash(std::string_view folder) { return IncludeTrailingSlash(Trim(folder)); }
+std::string IncludeBackslash(std::string_view folder) {
+    return IncludeTrailingSlash(Trim(folder));
+}
 
 bool CreateFolderChain(std::string_view folder) {
     bool result = true;
@@ -354,8 +375,7 @@ EngineCommandLine EngineTail(const RunParameters& params, const std::string& ima
     return command.AddQuoted(params.TextMode ? params.OutputPath : imageRoot);
 }
 
-std::string ImageOutputName(const RunParameters& params, std::int32_t page, int k,
-                            std::string_view extension) {
+std::string ImageOutputName(const RunParameters& params, std::int32_t page, int k, std::string_view extension) {
     const std::string prefix = params.Prefix == "-" ? std::string() : params.Prefix;
     std::string name = IncludeTrailingSlash(params.OutputFolder) + prefix + BaseName(params.InputPath);
     if (page > 0) name += "-p" + IntToStr(page);

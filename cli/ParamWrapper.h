@@ -136,7 +136,6 @@ EngineCommandLine RangeArguments(std::int32_t firstPage, std::int32_t lastPage);
 EngineCommandLine EngineTail(const RunParameters& params, const std::string& imageRoot);
 
 // Output name of the k-th kept image of an engine run; page 0 outside per-page runs.
-std::string ImageOutputName(const RunParameters& params, std::int32_t page, int k,
-                            std::string_view extension);
+std::string ImageOutputName(const RunParameters& params, std::int32_t page, int k, std::string_view extension);
 
 }  // namespace parch

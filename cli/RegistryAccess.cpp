@@ -6,9 +6,13 @@ namespace parch {
 
 namespace {
 
-std::string ProductKey(const std::string& productName) { return "HKEY_LOCAL_MACHINE\\Software\\Tolvane\\" + productName; }
+std::string ProductKey(const std::string& productName) {
+    return "HKEY_LOCAL_MACHINE\\Software\\Tolvane\\" + productName;
+}
 
-RegistryHive LoadHive() { return RegistryHive::Load(RegistryHive::DefaultPath()); }
+RegistryHive LoadHive() {
+    return RegistryHive::Load(RegistryHive::DefaultPath());
+}
 
 std::string ReadProductValue(const RegistryHive& hive, const std::string& productName, const std::string& valueName) {
     return hive.ReadString(ProductKey(productName), valueName).value_or("");

@@ -46,6 +46,8 @@ ScratchFolder::ScratchFolder(const std::string& programFolder) {
     path_ = named;
 }
 
-ScratchFolder::~ScratchFolder() { RemoveFolderWithFiles(path_); }
+ScratchFolder::~ScratchFolder() {
+    RemoveFolderWithFiles(path_);
+}
 
 }  // namespace parch

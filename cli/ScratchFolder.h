@@ -24,7 +24,7 @@ public:
     // Removes the folders of ended runs that no process holds any more.
     static void RemoveAbandoned(const std::string& programFolder);
 
-    const std::string& Path() const { return path_; }  // absolute, with a trailing "/"
+    const std::string& Path() const { return path_; }           // absolute, with a trailing "/"
     int LockDescriptor() const { return lock_->Descriptor(); }  // for the engine to hold
     std::string ImageRoot() const { return path_ + "tmp"; }
 

@@ -24,7 +24,9 @@ long SystemCall(long number, long a = 0, long b = 0, long c = 0, long d = 0, lon
 }
 
 template <typename T>
-long Arg(T* pointer) { return reinterpret_cast<long>(pointer); }
+long Arg(T* pointer) {
+    return reinterpret_cast<long>(pointer);
+}
 
 // The file-type bits of a mode and the regular file's value (the UAPI headers hide theirs
 // from programs built with the C library's headers).
@@ -38,7 +40,8 @@ long ReadLink(const char* path, char* buffer, unsigned long size) {
 
 bool IsExecutableFile(const char* path) {
     struct stat info;
-    return SystemCall(__NR_newfstatat, AT_FDCWD, Arg(path), Arg(&info), 0) == 0 && (info.st_mode & kFileType) == kRegularFile &&
+    return SystemCall(__NR_newfstatat, AT_FDCWD, Arg(path), Arg(&info), 0) == 0 &&
+           (info.st_mode & kFileType) == kRegularFile &&
            SystemCall(__NR_faccessat, AT_FDCWD, Arg(path), 1 /* X_OK */) == 0;
 }
 
@@ -67,17 +70,29 @@ long Write(int fd, const void* buffer, unsigned long size) {
     return SystemCall(__NR_write, fd, Arg(buffer), static_cast<long>(size));
 }
 
-int Rewind(int fd) { return static_cast<int>(SystemCall(__NR_lseek, fd, 0, 0 /* SEEK_SET */)); }
-int TruncateToEmpty(int fd) { return static_cast<int>(SystemCall(__NR_ftruncate, fd, 0)); }
-int MakeExecutable(int fd) { return static_cast<int>(SystemCall(__NR_fchmod, fd, 0755)); }
-int Close(int fd) { return static_cast<int>(SystemCall(__NR_close, fd)); }
+int Rewind(int fd) {
+    return static_cast<int>(SystemCall(__NR_lseek, fd, 0, 0 /* SEEK_SET */));
+}
+int TruncateToEmpty(int fd) {
+    return static_cast<int>(SystemCall(__NR_ftruncate, fd, 0));
+}
+int MakeExecutable(int fd) {
+    return static_cast<int>(SystemCall(__NR_fchmod, fd, 0755));
+}
+int Close(int fd) {
+    return static_cast<int>(SystemCall(__NR_close, fd));
+}
 
 int Rename(const char* from, const char* to) {
     return static_cast<int>(SystemCall(__NR_renameat, AT_FDCWD, Arg(from), AT_FDCWD, Arg(to)));
 }
 
-int Unlink(const char* path) { return static_cast<int>(SystemCall(__NR_unlinkat, AT_FDCWD, Arg(path), 0)); }
-int ProcessId() { return static_cast<int>(SystemCall(__NR_getpid)); }
+int Unlink(const char* path) {
+    return static_cast<int>(SystemCall(__NR_unlinkat, AT_FDCWD, Arg(path), 0));
+}
+int ProcessId() {
+    return static_cast<int>(SystemCall(__NR_getpid));
+}
 
 }  // namespace parch::package
 
@@ -91,15 +106,16 @@ extern "C" [[noreturn]] void PackageStart(long* stack) {
 }
 
 // The entry point: the ABI wants a 16-byte aligned stack at a call and no frame to return to.
-__asm__(".text\n"
-        ".globl _start\n"
-        ".type _start, @function\n"
-        "_start:\n"
-        "  xor %ebp, %ebp\n"
-        "  mov %rsp, %rdi\n"
-        "  and $-16, %rsp\n"
-        "  call PackageStart\n"
-        "  hlt\n");
+__asm__(
+    ".text\n"
+    ".globl _start\n"
+    ".type _start, @function\n"
+    "_start:\n"
+    "  xor %ebp, %ebp\n"
+    "  mov %rsp, %rdi\n"
+    "  and $-16, %rsp\n"
+    "  call PackageStart\n"
+    "  hlt\n");
 
 // What the compiler may call for copies, clears and comparisons of its own. Built with loop
 // pattern recognition off, so these loops are not turned back into calls of themselves.

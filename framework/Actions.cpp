@@ -36,11 +36,21 @@ void TCustomAction::Store(T& field, const T& value) {
     Changed();
 }
 
-void TCustomAction::SetCaption(const std::string& value) { Store(caption_, value); }
-void TCustomAction::SetEnabled(bool value) { Store(enabled_, value); }
-void TCustomAction::SetChecked(bool value) { Store(checked_, value); }
-void TCustomAction::SetVisible(bool value) { Store(visible_, value); }
-void TCustomAction::SetHint(const std::string& value) { Store(hint_, value); }
+void TCustomAction::SetCaption(const std::string& value) {
+    Store(caption_, value);
+}
+void TCustomAction::SetEnabled(bool value) {
+    Store(enabled_, value);
+}
+void TCustomAction::SetChecked(bool value) {
+    Store(checked_, value);
+}
+void TCustomAction::SetVisible(bool value) {
+    Store(visible_, value);
+}
+void TCustomAction::SetHint(const std::string& value) {
+    Store(hint_, value);
+}
 
 bool TCustomAction::Execute() {
     Update();

@@ -78,10 +78,9 @@ void TApplication::CreateHandle() {
     RegisterApplicationClass();
     guiThreadId_ = GetCurrentThreadId();
     // Hidden and of no size: it stands for the program, owns the forms and hears of the system.
-    handle_ = CreateWindowEx(0, kApplicationClass, title_.c_str(),
-                             WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
-                             nullptr, nullptr, nullptr);
+    handle_ = CreateWindowEx(
+        0, kApplicationClass, title_.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+        GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, nullptr, nullptr);
     if (!handle_) throw EOSError("Cannot create the application window", static_cast<int>(GetLastError()));
     windowProc_ = MakeWindowProcInstance([this](HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         TMessage message{msg, wParam, lParam, 0};
@@ -106,8 +105,7 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() {
     MSG msg;
-    while (ProcessMessage(msg)) {
-    }
+    while (ProcessMessage(msg)) {}
 }
 
 void TApplication::HandleMessage() {
@@ -178,7 +176,9 @@ void TApplication::ModalFinished() {
     if (--modalLevel_ == 0 && OnModalEnd) OnModalEnd(this);
 }
 
-bool TApplication::HelpContext(int context) { return OnHelp && OnHelp(context); }
+bool TApplication::HelpContext(int context) {
+    return OnHelp && OnHelp(context);
+}
 
 void TApplication::Minimize() {
     HWND wnd = Handle();
@@ -237,18 +237,17 @@ void TApplication::WndProc(TMessage& message) {
         for (auto& hook : std::vector(hooks_))
             if (hook.second(message)) return;
         switch (message.Msg) {
-        case WM_SYSCOMMAND:
-            if ((message.WParam & 0xFFF0) == SC_MINIMIZE) return Minimize();
-            if ((message.WParam & 0xFFF0) == SC_RESTORE) return Restore();
-            break;
-        case WM_CLOSE:
-            if (mainForm_ && formsLink_)
-                formsLink_->CloseMainForm(mainForm_);
-            else
-                Terminate();
-            return;
-        default:
-            break;
+            case WM_SYSCOMMAND:
+                if ((message.WParam & 0xFFF0) == SC_MINIMIZE) return Minimize();
+                if ((message.WParam & 0xFFF0) == SC_RESTORE) return Restore();
+                break;
+            case WM_CLOSE:
+                if (mainForm_ && formsLink_)
+                    formsLink_->CloseMainForm(mainForm_);
+                else
+                    Terminate();
+                return;
+            default: break;
         }
         message.Result = DefWindowProc(handle_, message.Msg, message.WParam, message.LParam);
     } catch (...) {

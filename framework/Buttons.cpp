@@ -39,22 +39,22 @@ TButtonArrangement ArrangeButtonGlyph(const RECT& client, POINT offset, SIZE gly
         spacing = (along - (margin + glyphAlong) - textAlong) / 2;
     }
     switch (layout) {
-    case blGlyphLeft:
-        glyph.x = margin;
-        text.x = glyph.x + glyphSize.cx + spacing;
-        break;
-    case blGlyphRight:
-        glyph.x = clientSize.x - margin - glyphSize.cx;
-        text.x = glyph.x - spacing - textSize.cx;
-        break;
-    case blGlyphTop:
-        glyph.y = margin;
-        text.y = glyph.y + glyphSize.cy + spacing;
-        break;
-    case blGlyphBottom:
-        glyph.y = clientSize.y - margin - glyphSize.cy;
-        text.y = glyph.y - spacing - textSize.cy;
-        break;
+        case blGlyphLeft:
+            glyph.x = margin;
+            text.x = glyph.x + glyphSize.cx + spacing;
+            break;
+        case blGlyphRight:
+            glyph.x = clientSize.x - margin - glyphSize.cx;
+            text.x = glyph.x - spacing - textSize.cx;
+            break;
+        case blGlyphTop:
+            glyph.y = margin;
+            text.y = glyph.y + glyphSize.cy + spacing;
+            break;
+        case blGlyphBottom:
+            glyph.y = clientSize.y - margin - glyphSize.cy;
+            text.y = glyph.y - spacing - textSize.cy;
+            break;
     }
     int dx = client.left + offset.x, dy = client.top + offset.y;
     TButtonArrangement result;
@@ -73,7 +73,8 @@ void DrawButtonGlyphAndCaption(TCanvas& canvas, TBitmap& glyph, int numGlyphs, c
         DrawText(canvas.Handle(), look.Caption.c_str(), -1, &textRect, DT_CALCRECT | DT_SINGLELINE);
     }
     SIZE textSize{textRect.right - textRect.left, textRect.bottom - textRect.top};
-    TButtonArrangement place = ArrangeButtonGlyph(face, offset, glyphSize, textSize, look.Layout, look.Margin, look.Spacing);
+    TButtonArrangement place =
+        ArrangeButtonGlyph(face, offset, glyphSize, textSize, look.Layout, look.Margin, look.Spacing);
     if (glyphWidth > 0) {
         // The picture for the state, the first one where the strip has none of its own.
         int index = look.GlyphIndex < numGlyphs ? look.GlyphIndex : 0;
@@ -234,26 +235,25 @@ void TSpeedButton::ActionChange(TBasicAction* sender, bool checkDefaults) {
 
 void TSpeedButton::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case CM_BUTTONPRESSED:
-        ButtonPressed(static_cast<int>(message.WParam), reinterpret_cast<TSpeedButton*>(message.LParam));
-        return;
-    case CM_MOUSEENTER:
-        if (Enabled()) {
-            mouseInControl_ = true;
-            if (flat_) Invalidate();
-        }
-        break;
-    case CM_MOUSELEAVE:
-        if (mouseInControl_ && Enabled()) {
-            mouseInControl_ = false;
-            if (flat_) Invalidate();
-        }
-        break;
-    case CM_ENABLEDCHANGED:
-        if (!Enabled()) mouseInControl_ = false;
-        break;
-    default:
-        break;
+        case CM_BUTTONPRESSED:
+            ButtonPressed(static_cast<int>(message.WParam), reinterpret_cast<TSpeedButton*>(message.LParam));
+            return;
+        case CM_MOUSEENTER:
+            if (Enabled()) {
+                mouseInControl_ = true;
+                if (flat_) Invalidate();
+            }
+            break;
+        case CM_MOUSELEAVE:
+            if (mouseInControl_ && Enabled()) {
+                mouseInControl_ = false;
+                if (flat_) Invalidate();
+            }
+            break;
+        case CM_ENABLEDCHANGED:
+            if (!Enabled()) mouseInControl_ = false;
+            break;
+        default: break;
     }
     TGraphicControl::Dispatch(message);
 }
@@ -275,13 +275,15 @@ void TSpeedButton::DrawFace(TCanvas& canvas, RECT& face) {
     if (state_ == bsExclusive && !(flat_ && mouseInControl_)) {
         // The down face of a group: a checkered face, one pixel of each colour in turn.
         for (int y = face.top; y < face.bottom; ++y)
-            for (int x = face.left + ((y - face.top) & 1); x < face.right; x += 2) canvas.SetPixels(x, y, clBtnHighlight);
+            for (int x = face.left + ((y - face.top) & 1); x < face.right; x += 2)
+                canvas.SetPixels(x, y, clBtnHighlight);
     }
 }
 
 void TSpeedButton::DrawGlyphAndCaption(TCanvas& canvas, const RECT& face, POINT offset) {
     TButtonFace look{Caption(), static_cast<int>(state_), state_ == bsDisabled, layout_, margin_, spacing_};
-    DrawButtonGlyphAndCaption(canvas, *glyph_, numGlyphs_, look, face, offset, DrawTextBiDiModeFlags(DT_CENTER | DT_VCENTER | DT_SINGLELINE));
+    DrawButtonGlyphAndCaption(canvas, *glyph_, numGlyphs_, look, face, offset,
+                              DrawTextBiDiModeFlags(DT_CENTER | DT_VCENTER | DT_SINGLELINE));
 }
 
 void TSpeedButton::Paint() {
@@ -328,9 +330,8 @@ struct KindInfo {
 };
 
 constexpr KindInfo kKinds[] = {
-    {"", mrNone},        {"OK", mrOk},         {"Cancel", mrCancel}, {"&Help", mrNone},
-    {"&Yes", mrYes},     {"&No", mrNo},        {"&Close", mrNone},   {"Abort", mrAbort},
-    {"&Retry", mrRetry}, {"&Ignore", mrIgnore}, {"&All", mrAll},
+    {"", mrNone},       {"OK", mrOk},       {"Cancel", mrCancel}, {"&Help", mrNone},     {"&Yes", mrYes}, {"&No", mrNo},
+    {"&Close", mrNone}, {"Abort", mrAbort}, {"&Retry", mrRetry},  {"&Ignore", mrIgnore}, {"&All", mrAll},
 };
 
 constexpr int kGlyphSize = 18;
@@ -364,47 +365,38 @@ void DrawKindGlyph(TCanvas& canvas, TBitBtnKind kind) {
     canvas.Brush().SetColor(kGlyphBackground);
     canvas.FillRect({0, 0, kGlyphSize, kGlyphSize});
     switch (kind) {
-    case bkOK:
-    case bkYes:
-        Tick(canvas, 0, clGreen);
-        break;
-    case bkAll:
-        Tick(canvas, -2, clGreen);
-        Tick(canvas, 2, clGreen);
-        break;
-    case bkCancel:
-    case bkNo:
-    case bkAbort:
-        Cross(canvas, clRed);
-        break;
-    case bkHelp:
-        Letter(canvas, "?", clBlue);
-        break;
-    case bkClose:
-        // A door ajar.
-        canvas.Pen().SetColor(clBlack);
-        canvas.Brush().SetColor(clMaroon);
-        canvas.Rectangle(5, 2, 13, 16);
-        canvas.Brush().SetColor(clYellow);
-        canvas.FillRect({10, 8, 12, 10});
-        break;
-    case bkRetry:
-        canvas.Pen().SetColor(clGreen);
-        canvas.Pen().SetWidth(2);
-        canvas.Brush().SetStyle(bsClear);
-        canvas.Ellipse(3, 3, 15, 15);
-        canvas.Brush().SetColor(clGreen);
-        canvas.Pen().SetWidth(1);
-        {
-            POINT head[] = {{12, 1}, {17, 5}, {11, 7}};
-            canvas.Polygon(head);
-        }
-        break;
-    case bkIgnore:
-        Letter(canvas, "!", clGray);
-        break;
-    case bkCustom:
-        break;
+        case bkOK:
+        case bkYes: Tick(canvas, 0, clGreen); break;
+        case bkAll:
+            Tick(canvas, -2, clGreen);
+            Tick(canvas, 2, clGreen);
+            break;
+        case bkCancel:
+        case bkNo:
+        case bkAbort: Cross(canvas, clRed); break;
+        case bkHelp: Letter(canvas, "?", clBlue); break;
+        case bkClose:
+            // A door ajar.
+            canvas.Pen().SetColor(clBlack);
+            canvas.Brush().SetColor(clMaroon);
+            canvas.Rectangle(5, 2, 13, 16);
+            canvas.Brush().SetColor(clYellow);
+            canvas.FillRect({10, 8, 12, 10});
+            break;
+        case bkRetry:
+            canvas.Pen().SetColor(clGreen);
+            canvas.Pen().SetWidth(2);
+            canvas.Brush().SetStyle(bsClear);
+            canvas.Ellipse(3, 3, 15, 15);
+            canvas.Brush().SetColor(clGreen);
+            canvas.Pen().SetWidth(1);
+            {
+                POINT head[] = {{12, 1}, {17, 5}, {11, 7}};
+                canvas.Polygon(head);
+            }
+            break;
+        case bkIgnore: Letter(canvas, "!", clGray); break;
+        case bkCustom: break;
     }
 }
 
@@ -546,18 +538,17 @@ void TBitBtn::DrawItem(const DRAWITEMSTRUCT& item) {
 
 void TBitBtn::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case CN_DRAWITEM:
-        DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam));
-        message.Result = 1;
-        return;
-    case CM_ENABLEDCHANGED:
-    case CM_TEXTCHANGED:
-    case CM_FONTCHANGED:
-        TButton::Dispatch(message);
-        Changed();
-        return;
-    default:
-        TButton::Dispatch(message);
+        case CN_DRAWITEM:
+            DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam));
+            message.Result = 1;
+            return;
+        case CM_ENABLEDCHANGED:
+        case CM_TEXTCHANGED:
+        case CM_FONTCHANGED:
+            TButton::Dispatch(message);
+            Changed();
+            return;
+        default: TButton::Dispatch(message);
     }
 }
 
@@ -567,10 +558,17 @@ void TBitBtn::SetPropertyText(const std::string& name, const std::string& value)
     if (SameText(name, "Spacing")) return SetSpacing(PropertyInt(name, value));
     if (SameText(name, "Kind"))
         return SetKind(PropertyEnum<TBitBtnKind>(name, value,
-                                                 {{"bkCustom", bkCustom}, {"bkOK", bkOK}, {"bkCancel", bkCancel},
-                                                  {"bkHelp", bkHelp}, {"bkYes", bkYes}, {"bkNo", bkNo},
-                                                  {"bkClose", bkClose}, {"bkAbort", bkAbort}, {"bkRetry", bkRetry},
-                                                  {"bkIgnore", bkIgnore}, {"bkAll", bkAll}}));
+                                                 {{"bkCustom", bkCustom},
+                                                  {"bkOK", bkOK},
+                                                  {"bkCancel", bkCancel},
+                                                  {"bkHelp", bkHelp},
+                                                  {"bkYes", bkYes},
+                                                  {"bkNo", bkNo},
+                                                  {"bkClose", bkClose},
+                                                  {"bkAbort", bkAbort},
+                                                  {"bkRetry", bkRetry},
+                                                  {"bkIgnore", bkIgnore},
+                                                  {"bkAll", bkAll}}));
     if (SameText(name, "Layout"))
         return SetLayout(PropertyEnum<TButtonLayout>(name, value,
                                                      {{"blGlyphLeft", blGlyphLeft},

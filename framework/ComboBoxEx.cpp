@@ -73,7 +73,9 @@ void TComboExItem::Assign(const TPersistent* source) {
 
 TComboExItems::TComboExItems(TCustomComboBoxEx* combo) : TCollection(ItemClass<TComboExItem>(), combo), combo_(combo) {}
 
-TComboExItem* TComboExItems::Add() { return Insert(Count()); }
+TComboExItem* TComboExItems::Add() {
+    return Insert(Count());
+}
 
 TComboExItem* TComboExItems::Insert(int index) {
     TUpdateGuard held(*this);
@@ -164,7 +166,9 @@ void TCustomComboBoxEx::HookInnerWindows() {
     comboHandle_ = reinterpret_cast<HWND>(SendMessage(Handle(), CBEM_GETCOMBOCONTROL, 0, 0));
     editHandle_ = reinterpret_cast<HWND>(SendMessage(Handle(), CBEM_GETEDITCONTROL, 0, 0));
     for (HWND inner : {comboHandle_, editHandle_})
-        if (inner) SetWindowSubclass(inner, &ComboExInnerProc, comboboxex::kInnerSubclassId, reinterpret_cast<DWORD_PTR>(this));
+        if (inner)
+            SetWindowSubclass(inner, &ComboExInnerProc, comboboxex::kInnerSubclassId,
+                              reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TCustomComboBoxEx::UnhookInnerWindows() {
@@ -307,9 +311,7 @@ void TCustomComboBoxEx::CommandMessage(WORD code) {
 
 void TCustomComboBoxEx::Dispatch(TMessage& message) {
     switch (message.Msg) {
-        case CN_COMMAND:
-            CommandMessage(HIWORD(message.WParam));
-            return;
+        case CN_COMMAND: CommandMessage(HIWORD(message.WParam)); return;
         case CN_NOTIFY: {
             const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
             if (header && header->code == CBEN_BEGINEDIT && OnBeginEdit) OnBeginEdit(this);
@@ -320,8 +322,7 @@ void TCustomComboBoxEx::Dispatch(TMessage& message) {
             if (HandleAllocated()) SendMessage(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), 1);
             TWinControl::Dispatch(message);
             return;
-        default:
-            TWinControl::Dispatch(message);
+        default: TWinControl::Dispatch(message);
     }
 }
 

@@ -85,10 +85,13 @@ using namespace common_dialogs;
 
 TCommonDialog::TCommonDialog(TComponent* owner) : TComponent(owner) {}
 
-bool TCommonDialog::Execute() { return Execute(DefaultParentWindow()); }
+bool TCommonDialog::Execute() {
+    return Execute(DefaultParentWindow());
+}
 
 HWND TCommonDialog::DefaultParentWindow() {
-    if (Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated()) return Screen->ActiveForm()->Handle();
+    if (Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated())
+        return Screen->ActiveForm()->Handle();
     return Application ? Application->Handle() : nullptr;
 }
 
@@ -96,7 +99,9 @@ TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner), files_(std::
 
 TOpenDialog::~TOpenDialog() = default;
 
-bool TOpenDialog::Execute(HWND parentWindow) { return DoExecute(parentWindow, false); }
+bool TOpenDialog::Execute(HWND parentWindow) {
+    return DoExecute(parentWindow, false);
+}
 
 bool TOpenDialog::DoExecute(HWND parentWindow, bool save) {
     const std::size_t room = (options_ & ofAllowMultiSelect) ? kMultipleFileBuffer : kSingleFileBuffer;
@@ -124,12 +129,14 @@ bool TOpenDialog::DoExecute(HWND parentWindow, bool save) {
         const DWORD error = CommDlgExtendedError();
         if (error == FNERR_BUFFERTOOSMALL)
             throw ECommonDialogError("The names of the chosen files are too long to be taken over.");
-        if (error != 0) throw ECommonDialogError("The file dialog could not be shown (error " + std::to_string(error) + ").");
+        if (error != 0)
+            throw ECommonDialogError("The file dialog could not be shown (error " + std::to_string(error) + ").");
         return false;
     }
     ReadChoice(std::string(buffer.data(), buffer.size()), ofn.nFileOffset);
     filterIndex_ = static_cast<int>(ofn.nFilterIndex);
-    options_ = (ofn.Flags & OFN_EXTENSIONDIFFERENT) ? options_ | ofExtensionDifferent : options_ & ~ofExtensionDifferent;
+    options_ =
+        (ofn.Flags & OFN_EXTENSIONDIFFERENT) ? options_ | ofExtensionDifferent : options_ & ~ofExtensionDifferent;
     return true;
 }
 
@@ -151,6 +158,8 @@ void TOpenDialog::ReadChoice(const std::string& result, std::size_t nameOffset) 
 
 TSaveDialog::TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
 
-bool TSaveDialog::Execute(HWND parentWindow) { return DoExecute(parentWindow, true); }
+bool TSaveDialog::Execute(HWND parentWindow) {
+    return DoExecute(parentWindow, true);
+}
 
 }  // namespace parch

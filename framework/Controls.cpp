@@ -501,86 +501,62 @@ void TControl::HandleMouseMessage(TMessage& message) {
     POINT p = PointOf(message.LParam);
     TShiftState shift = MouseShiftState(message.WParam);
     switch (message.Msg) {
-    case WM_MOUSEMOVE:
-        MouseMove(shift, p.x, p.y);
-        break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (controlStyle_ & csCaptureMouse) SetMouseCapture(true);
-        if (message.Msg == WM_LBUTTONDBLCLK && (controlStyle_ & csDoubleClicks)) {
-            shift |= ssDouble;
-            DblClick();
-        } else {
-            controlState_ |= csLButtonDown | csClicked;
+        case WM_MOUSEMOVE: MouseMove(shift, p.x, p.y); break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (controlStyle_ & csCaptureMouse) SetMouseCapture(true);
+            if (message.Msg == WM_LBUTTONDBLCLK && (controlStyle_ & csDoubleClicks)) {
+                shift |= ssDouble;
+                DblClick();
+            } else {
+                controlState_ |= csLButtonDown | csClicked;
+            }
+            MouseDown(mbLeft, shift, p.x, p.y);
+            break;
+        case WM_LBUTTONUP: {
+            bool clicked = (controlState_ & csClicked) && Contains(ClientRect(), p);
+            controlState_ &= ~(csLButtonDown | csClicked);
+            if (controlStyle_ & csCaptureMouse) SetMouseCapture(false);
+            if (clicked && (controlStyle_ & csClickEvents)) Click();
+            MouseUp(mbLeft, shift, p.x, p.y);
+            break;
         }
-        MouseDown(mbLeft, shift, p.x, p.y);
-        break;
-    case WM_LBUTTONUP: {
-        bool clicked = (controlState_ & csClicked) && Contains(ClientRect(), p);
-        controlState_ &= ~(csLButtonDown | csClicked);
-        if (controlStyle_ & csCaptureMouse) SetMouseCapture(false);
-        if (clicked && (controlStyle_ & csClickEvents)) Click();
-        MouseUp(mbLeft, shift, p.x, p.y);
-        break;
-    }
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-        MouseDown(mbRight, shift, p.x, p.y);
-        break;
-    case WM_RBUTTONUP:
-        MouseUp(mbRight, shift, p.x, p.y);
-        break;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-        MouseDown(mbMiddle, shift, p.x, p.y);
-        break;
-    case WM_MBUTTONUP:
-        MouseUp(mbMiddle, shift, p.x, p.y);
-        break;
-    default:
-        break;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK: MouseDown(mbRight, shift, p.x, p.y); break;
+        case WM_RBUTTONUP: MouseUp(mbRight, shift, p.x, p.y); break;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK: MouseDown(mbMiddle, shift, p.x, p.y); break;
+        case WM_MBUTTONUP: MouseUp(mbMiddle, shift, p.x, p.y); break;
+        default: break;
     }
 }
 
 void TControl::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case CM_MOUSEENTER:
-        if (OnMouseEnter) OnMouseEnter(this);
-        return;
-    case CM_MOUSELEAVE:
-        if (OnMouseLeave) OnMouseLeave(this);
-        return;
-    case CM_VISIBLECHANGED:
-        // Shown, an opaque control covers its rectangle; hidden, the parent's background must.
-        InvalidateBounds(!visible_ || !(controlStyle_ & csOpaque));
-        return;
-    case CM_COLORCHANGED:
-    case CM_FONTCHANGED:
-    case CM_TEXTCHANGED:
-    case CM_ENABLEDCHANGED:
-    case CM_INVALIDATE:
-        Invalidate();
-        return;
-    case CM_PARENTCOLORCHANGED:
-        ApplyParentColor();
-        return;
-    case CM_PARENTBIDIMODECHANGED:
-        ApplyParentBiDiMode();
-        return;
-    case CM_BIDIMODECHANGED:
-        Invalidate();
-        return;
-    case CM_MOUSEWHEEL:
-        HandleMouseWheel(message);
-        return;
-    case CM_PARENTFONTCHANGED:
-        ApplyParentFont();
-        return;
-    case CM_PARENTSHOWHINTCHANGED:
-        if (parentShowHint_) SetParentShowHint(true);
-        return;
-    default:
-        DefaultHandler(message);
+        case CM_MOUSEENTER:
+            if (OnMouseEnter) OnMouseEnter(this);
+            return;
+        case CM_MOUSELEAVE:
+            if (OnMouseLeave) OnMouseLeave(this);
+            return;
+        case CM_VISIBLECHANGED:
+            // Shown, an opaque control covers its rectangle; hidden, the parent's background must.
+            InvalidateBounds(!visible_ || !(controlStyle_ & csOpaque));
+            return;
+        case CM_COLORCHANGED:
+        case CM_FONTCHANGED:
+        case CM_TEXTCHANGED:
+        case CM_ENABLEDCHANGED:
+        case CM_INVALIDATE: Invalidate(); return;
+        case CM_PARENTCOLORCHANGED: ApplyParentColor(); return;
+        case CM_PARENTBIDIMODECHANGED: ApplyParentBiDiMode(); return;
+        case CM_BIDIMODECHANGED: Invalidate(); return;
+        case CM_MOUSEWHEEL: HandleMouseWheel(message); return;
+        case CM_PARENTFONTCHANGED: ApplyParentFont(); return;
+        case CM_PARENTSHOWHINTCHANGED:
+            if (parentShowHint_) SetParentShowHint(true);
+            return;
+        default: DefaultHandler(message);
     }
 }
 
@@ -644,7 +620,6 @@ void TControl::SetPropertyText(const std::string& name, const std::string& value
             {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}}));
     throw EPropertyError("Property " + name + " does not exist in " + ClassName());
 }
-
 
 void TControl::SetEvent(const std::string& name, const std::any& handler) {
     if (SameText(name, "OnClick")) return AssignEvent(OnClick, name, handler);

@@ -37,7 +37,6 @@ constexpr TOwnerDrawState odNoAccel = ODS_NOACCEL;
 constexpr TOwnerDrawState odNoFocusRect = ODS_NOFOCUSRECT;
 constexpr TOwnerDrawState odComboBoxEdit = ODS_COMBOBOXEDIT;
 
-
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
@@ -139,7 +138,9 @@ using TStartDockEvent = std::function<void(TObject* sender, TDragDockObject*& dr
 inline WPARAM MouseWheelWParam(TShiftState shift, int delta) {
     return MAKELONG(static_cast<WORD>(shift), static_cast<WORD>(static_cast<SHORT>(delta)));
 }
-inline int MouseWheelDelta(WPARAM wParam) { return static_cast<SHORT>(HIWORD(wParam)); }
+inline int MouseWheelDelta(WPARAM wParam) {
+    return static_cast<SHORT>(HIWORD(wParam));
+}
 
 // Size limits of a control; 0 means no limit.
 class TSizeConstraints {

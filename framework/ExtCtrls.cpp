@@ -132,7 +132,8 @@ void TCustomPanel::Paint() {
     canvas.FillRect(r);
     canvas.Brush().SetStyle(bsClear);
     static constexpr UINT kAlign[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
-    UINT flags = DrawTextBiDiModeFlags(DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | kAlign[static_cast<int>(alignment_)]);
+    UINT flags =
+        DrawTextBiDiModeFlags(DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | kAlign[static_cast<int>(alignment_)]);
     DrawText(canvas.Handle(), Caption().c_str(), -1, &r, flags);
 }
 
@@ -151,7 +152,8 @@ void TCustomPanel::SetPropertyText(const std::string& name, const std::string& v
         return SetBorderStyle(PropertyEnum<TBorderStyle>(name, value, {{"bsNone", bsNone}, {"bsSingle", bsSingle}}));
     if (SameText(name, "Alignment"))
         return SetAlignment(PropertyEnum<TAlignment>(
-            name, value, {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}}));
+            name, value,
+            {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}}));
     if (SameText(name, "ParentBackground")) return SetParentBackground(PropertyBool(name, value));
     TCustomControl::SetPropertyText(name, value);
 }
@@ -186,31 +188,28 @@ void TBevel::Paint() {
         canvas.LineTo(r.left - 1, r.bottom);
     };
     switch (shape_) {
-    case bsBox:
-        bevelRect({0, 0, w - 1, h - 1}, first, second);
-        break;
-    case bsFrame:
-        bevelRect({1, 1, w - 1, h - 1}, second, second);
-        bevelRect({0, 0, w - 2, h - 2}, first, first);
-        break;
-    case bsTopLine:
-        extctrls::Line(canvas, first, 0, 0, w, 0);
-        extctrls::Line(canvas, second, 0, 1, w, 1);
-        break;
-    case bsBottomLine:
-        extctrls::Line(canvas, first, 0, h - 2, w, h - 2);
-        extctrls::Line(canvas, second, 0, h - 1, w, h - 1);
-        break;
-    case bsLeftLine:
-        extctrls::Line(canvas, first, 0, 0, 0, h);
-        extctrls::Line(canvas, second, 1, 0, 1, h);
-        break;
-    case bsRightLine:
-        extctrls::Line(canvas, first, w - 2, 0, w - 2, h);
-        extctrls::Line(canvas, second, w - 1, 0, w - 1, h);
-        break;
-    case bsSpacer:
-        break;
+        case bsBox: bevelRect({0, 0, w - 1, h - 1}, first, second); break;
+        case bsFrame:
+            bevelRect({1, 1, w - 1, h - 1}, second, second);
+            bevelRect({0, 0, w - 2, h - 2}, first, first);
+            break;
+        case bsTopLine:
+            extctrls::Line(canvas, first, 0, 0, w, 0);
+            extctrls::Line(canvas, second, 0, 1, w, 1);
+            break;
+        case bsBottomLine:
+            extctrls::Line(canvas, first, 0, h - 2, w, h - 2);
+            extctrls::Line(canvas, second, 0, h - 1, w, h - 1);
+            break;
+        case bsLeftLine:
+            extctrls::Line(canvas, first, 0, 0, 0, h);
+            extctrls::Line(canvas, second, 1, 0, 1, h);
+            break;
+        case bsRightLine:
+            extctrls::Line(canvas, first, w - 2, 0, w - 2, h);
+            extctrls::Line(canvas, second, w - 1, 0, w - 1, h);
+            break;
+        case bsSpacer: break;
     }
 }
 
@@ -250,9 +249,15 @@ void TImage::Changed(bool& field, bool value) {
     Invalidate();
 }
 
-void TImage::SetStretch(bool value) { Changed(stretch_, value); }
-void TImage::SetCenter(bool value) { Changed(center_, value); }
-void TImage::SetProportional(bool value) { Changed(proportional_, value); }
+void TImage::SetStretch(bool value) {
+    Changed(stretch_, value);
+}
+void TImage::SetCenter(bool value) {
+    Changed(center_, value);
+}
+void TImage::SetProportional(bool value) {
+    Changed(proportional_, value);
+}
 
 void TImage::SetTransparent(bool value) {
     if (value == transparent_) return;
@@ -357,11 +362,11 @@ TControl* TSplitter::FindNeighbour() const {
         if (c == this || !c->Visible() || c->Align() != Align()) continue;
         bool touches = false;
         switch (Align()) {
-        case alLeft: touches = c->Left() + c->Width() == Left(); break;
-        case alRight: touches = c->Left() == Left() + Width(); break;
-        case alTop: touches = c->Top() + c->Height() == Top(); break;
-        case alBottom: touches = c->Top() == Top() + Height(); break;
-        default: break;
+            case alLeft: touches = c->Left() + c->Width() == Left(); break;
+            case alRight: touches = c->Left() == Left() + Width(); break;
+            case alTop: touches = c->Top() + c->Height() == Top(); break;
+            case alBottom: touches = c->Top() == Top() + Height(); break;
+            default: break;
         }
         if (touches) return c;
     }
@@ -372,11 +377,11 @@ void TSplitter::CalcSplitSize(int x, int y, int& newSize, int& split) const {
     split = Horizontal() ? x - downPos_.x : y - downPos_.y;
     int size = 0;
     switch (Align()) {
-    case alLeft: size = control_->Width() + split; break;
-    case alRight: size = control_->Width() - split; break;
-    case alTop: size = control_->Height() + split; break;
-    case alBottom: size = control_->Height() - split; break;
-    default: break;
+        case alLeft: size = control_->Width() + split; break;
+        case alRight: size = control_->Width() - split; break;
+        case alTop: size = control_->Height() + split; break;
+        case alBottom: size = control_->Height() - split; break;
+        default: break;
     }
     newSize = std::clamp(size, minSize_, std::max(minSize_, maxSize_));
     if (size != newSize) split += (Align() == alRight || Align() == alBottom) ? size - newSize : newSize - size;
@@ -451,17 +456,17 @@ void TSplitter::UpdateControlSize() {
     TWinControl* parent = Parent();
     parent->DisableAlign();
     switch (Align()) {
-    case alLeft: control_->SetWidth(newSize_); break;
-    case alTop: control_->SetHeight(newSize_); break;
-    case alRight:
-        control_->SetBounds(control_->Left() + control_->Width() - newSize_, control_->Top(), newSize_,
-                            control_->Height());
-        break;
-    case alBottom:
-        control_->SetBounds(control_->Left(), control_->Top() + control_->Height() - newSize_, control_->Width(),
-                            newSize_);
-        break;
-    default: break;
+        case alLeft: control_->SetWidth(newSize_); break;
+        case alTop: control_->SetHeight(newSize_); break;
+        case alRight:
+            control_->SetBounds(control_->Left() + control_->Width() - newSize_, control_->Top(), newSize_,
+                                control_->Height());
+            break;
+        case alBottom:
+            control_->SetBounds(control_->Left(), control_->Top() + control_->Height() - newSize_, control_->Width(),
+                                newSize_);
+            break;
+        default: break;
     }
     parent->EnableAlign();
     parent->Update();

@@ -55,25 +55,26 @@ void RegisterBuiltInClasses(ClassRegistry& registry) {
     Register<TSpeedButton>(registry, "TSPEEDBUTTON");
     Register<TScrollBox>(registry, "TSCROLLBOX");
     Register<TFrame>(registry, "TFRAME");
-    registry.classes["TTIMER"] = {
-        [](TComponent* owner) -> TComponent* { return new TTimer(owner); },
-        [](TComponent* component, const std::string& name, const std::string& value) {
-            auto* timer = static_cast<TTimer*>(component);
-            if (SameText(name, "Interval")) {
-                int interval = PropertyInt(name, value);
-                if (interval < 0) PropertyValueError(name, value);
-                return timer->SetInterval(static_cast<unsigned>(interval));
-            }
-            if (SameText(name, "Enabled")) return timer->SetEnabled(PropertyBool(name, value));
-            if (SameText(name, "Tag")) return void(timer->Tag = PropertyInt(name, value));
-            throw EPropertyError("Property " + name + " does not exist in TTimer");
-        },
-        [](TComponent* component, const std::string& name, const std::any& handler) {
-            if (!SameText(name, "OnTimer")) throw EPropertyError("Event " + name + " does not exist in TTimer");
-            TNotifyEvent event;
-            AssignEvent(event, name, handler);
-            static_cast<TTimer*>(component)->SetOnTimer(event);
-        }};
+    registry.classes["TTIMER"] = {[](TComponent* owner) -> TComponent* { return new TTimer(owner); },
+                                  [](TComponent* component, const std::string& name, const std::string& value) {
+                                      auto* timer = static_cast<TTimer*>(component);
+                                      if (SameText(name, "Interval")) {
+                                          int interval = PropertyInt(name, value);
+                                          if (interval < 0) PropertyValueError(name, value);
+                                          return timer->SetInterval(static_cast<unsigned>(interval));
+                                      }
+                                      if (SameText(name, "Enabled"))
+                                          return timer->SetEnabled(PropertyBool(name, value));
+                                      if (SameText(name, "Tag")) return void(timer->Tag = PropertyInt(name, value));
+                                      throw EPropertyError("Property " + name + " does not exist in TTimer");
+                                  },
+                                  [](TComponent* component, const std::string& name, const std::any& handler) {
+                                      if (!SameText(name, "OnTimer"))
+                                          throw EPropertyError("Event " + name + " does not exist in TTimer");
+                                      TNotifyEvent event;
+                                      AssignEvent(event, name, handler);
+                                      static_cast<TTimer*>(component)->SetOnTimer(event);
+                                  }};
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ public:
 
 template <class T>
 void RegisterComponentClass(const std::string& className) {
-    RegisterComponentClass(className, TComponentClass{[](TComponent* owner) -> TComponent* { return new T(owner); }, {}, {}});
+    RegisterComponentClass(className,
+                           TComponentClass{[](TComponent* owner) -> TComponent* { return new T(owner); }, {}, {}});
 }
 
 }  // namespace parch

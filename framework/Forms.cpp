@@ -51,13 +51,9 @@ bool PopupMenuShortCut(TControl* control, const TMessage& message) {
 
 class TFormsManager : public TFormsLink {
 public:
-    void ShowMainForm(TCustomForm* form) override {
-        form->Show();
-    }
+    void ShowMainForm(TCustomForm* form) override { form->Show(); }
 
-    void CloseMainForm(TCustomForm* form) override {
-        form->Close();
-    }
+    void CloseMainForm(TCustomForm* form) override { form->Close(); }
 
     bool PreprocessMessage(MSG& msg) override {
         hints_.MessageSeen(msg);
@@ -140,7 +136,8 @@ namespace {
 void SendFormIcon(TCustomForm& form) {
     if (!form.HandleAllocated() || form.BorderStyle() == bsDialog) return;
     HICON icon = form.Icon().Empty() ? nullptr : form.Icon().Handle();
-    if (!icon && Application) icon = reinterpret_cast<HICON>(SendMessage(Application->Handle(), WM_GETICON, ICON_BIG, 0));
+    if (!icon && Application)
+        icon = reinterpret_cast<HICON>(SendMessage(Application->Handle(), WM_GETICON, ICON_BIG, 0));
     SendMessage(form.Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 }
 
@@ -191,8 +188,7 @@ void TCustomForm::ReadDescription(const TComponentDescription& description, cons
     TComponentLoader loader;
     auto handlerOf = [&](const std::string& event, const std::string& handlerName) -> const std::any& {
         auto it = handlers.find(handlerName);
-        if (it == handlers.end())
-            throw EPropertyError("Handler " + handlerName + " for " + event + " does not exist");
+        if (it == handlers.end()) throw EPropertyError("Handler " + handlerName + " for " + event + " does not exist");
         return it->second;
     };
     auto apply = [&](TComponent* component, const TComponentDescription& d, const TComponentClass* cls) {
@@ -214,24 +210,24 @@ void TCustomForm::ReadDescription(const TComponentDescription& description, cons
                 throw EPropertyError("Event " + event + " does not exist in " + component->ClassName());
         }
     };
-    std::function<void(const TComponentDescription&, TWinControl*)> readChildren =
-        [&](const TComponentDescription& d, TWinControl* parent) {
-            for (const TComponentDescription& child : d.Children) {
-                TComponentClass cls = FindComponentClass(child.ClassName);
-                std::unique_ptr<TComponent> made(cls.Create(this));
-                TComponent* component = made.get();
-                loader.Read(component);
-                component->SetName(child.Name);
-                auto* control = dynamic_cast<TControl*>(component);
-                if (control) control->SetParent(parent);
-                made.release();  // owned by the form from here on
-                apply(component, child, &cls);
-                if (auto* holder = dynamic_cast<TWinControl*>(component))
-                    readChildren(child, holder);
-                else if (!child.Children.empty())
-                    throw EPropertyError(child.Name + " cannot hold controls");
-            }
-        };
+    std::function<void(const TComponentDescription&, TWinControl*)> readChildren = [&](const TComponentDescription& d,
+                                                                                       TWinControl* parent) {
+        for (const TComponentDescription& child : d.Children) {
+            TComponentClass cls = FindComponentClass(child.ClassName);
+            std::unique_ptr<TComponent> made(cls.Create(this));
+            TComponent* component = made.get();
+            loader.Read(component);
+            component->SetName(child.Name);
+            auto* control = dynamic_cast<TControl*>(component);
+            if (control) control->SetParent(parent);
+            made.release();  // owned by the form from here on
+            apply(component, child, &cls);
+            if (auto* holder = dynamic_cast<TWinControl*>(component))
+                readChildren(child, holder);
+            else if (!child.Children.empty())
+                throw EPropertyError(child.Name + " cannot hold controls");
+        }
+    };
     loader.Read(this);
     if (!description.Name.empty()) SetName(description.Name);
     apply(this, description, nullptr);
@@ -254,21 +250,15 @@ void TCustomForm::FrameStyles(DWORD& style, DWORD& exStyle) const {
     style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     exStyle = 0;
     switch (borderStyle_) {
-    case bsNone:
-        style |= WS_POPUP;
-        break;
-    case bsSingle:
-    case bsToolWindow:
-        style |= WS_CAPTION | WS_BORDER;
-        break;
-    case bsSizeable:
-    case bsSizeToolWin:
-        style |= WS_CAPTION | WS_THICKFRAME;
-        break;
-    case bsDialog:
-        style |= WS_POPUP | WS_CAPTION;
-        exStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
-        break;
+        case bsNone: style |= WS_POPUP; break;
+        case bsSingle:
+        case bsToolWindow: style |= WS_CAPTION | WS_BORDER; break;
+        case bsSizeable:
+        case bsSizeToolWin: style |= WS_CAPTION | WS_THICKFRAME; break;
+        case bsDialog:
+            style |= WS_POPUP | WS_CAPTION;
+            exStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+            break;
     }
     if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) exStyle |= WS_EX_TOOLWINDOW;
     if (borderStyle_ != bsNone && (borderIcons_ & biSystemMenu)) {
@@ -319,8 +309,8 @@ void TCustomForm::CreateWnd() {
     CLIENTCREATESTRUCT ccs{windowMenu_, 0xFF00};
     RECT area = ClientRect();
     // The client shows its bars while children lie beyond it.
-    constexpr DWORD kClientStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_HSCROLL |
-                                   WS_VSCROLL | MDIS_ALLCHILDSTYLES;
+    constexpr DWORD kClientStyle =
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_HSCROLL | WS_VSCROLL | MDIS_ALLCHILDSTYLES;
     clientHandle_ = CreateWindowEx(WS_EX_CLIENTEDGE, kMdiClientClass, nullptr, kClientStyle, 0, 0, area.right,
                                    area.bottom, Handle(), nullptr, nullptr, &ccs);
     if (!clientHandle_) throw EOSError("Cannot create the MDI client of " + Name(), static_cast<int>(GetLastError()));
@@ -329,8 +319,15 @@ void TCustomForm::CreateWnd() {
 // An MDI child is made by its client, which numbers it and takes it into the window menu.
 void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
     if (formStyle_ != fsMDIChild) return TScrollingWinControl::CreateWindowHandle(params);
-    MDICREATESTRUCT cs{params.WinClassName.c_str(), params.Caption.c_str(), nullptr, params.X, params.Y,
-                       params.Width, params.Height, params.Style, reinterpret_cast<LPARAM>(params.Param)};
+    MDICREATESTRUCT cs{params.WinClassName.c_str(),
+                       params.Caption.c_str(),
+                       nullptr,
+                       params.X,
+                       params.Y,
+                       params.Width,
+                       params.Height,
+                       params.Style,
+                       reinterpret_cast<LPARAM>(params.Param)};
     SendMessage(params.WndParent, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&cs));
 }
 
@@ -355,12 +352,15 @@ std::vector<TCustomForm*> TCustomForm::MDIChildList() const {
     std::vector<TCustomForm*> children;
     if (!clientHandle_) return children;
     for (HWND h = GetWindow(clientHandle_, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-        if (auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(h)); form && form->formStyle_ == fsMDIChild)
+        if (auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(h));
+            form && form->formStyle_ == fsMDIChild)
             children.push_back(form);
     return children;
 }
 
-int TCustomForm::MDIChildCount() const { return static_cast<int>(MDIChildList().size()); }
+int TCustomForm::MDIChildCount() const {
+    return static_cast<int>(MDIChildList().size());
+}
 
 TCustomForm* TCustomForm::MDIChildren(int index) const {
     std::vector<TCustomForm*> children = MDIChildList();
@@ -527,18 +527,14 @@ void TCustomForm::ApplyPosition() {
     positioned_ = true;
     const TCustomForm* over = nullptr;
     switch (position_) {
-    case poMainFormCenter:
-        over = Application ? Application->MainForm() : nullptr;
-        break;
-    case poOwnerFormCenter:
-        over = dynamic_cast<const TCustomForm*>(Owner());
-        if (!over && Application) over = Application->MainForm();
-        break;
-    case poScreenCenter:
-    case poDesktopCenter:
-        break;
-    default:
-        return;
+        case poMainFormCenter: over = Application ? Application->MainForm() : nullptr; break;
+        case poOwnerFormCenter:
+            over = dynamic_cast<const TCustomForm*>(Owner());
+            if (!over && Application) over = Application->MainForm();
+            break;
+        case poScreenCenter:
+        case poDesktopCenter: break;
+        default: return;
     }
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (over && over != this)
@@ -687,7 +683,6 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
     ::parch::SetMenu(Handle(), menu_ ? menu_->Handle() : nullptr);
 }
 
-
 // The active child's new menu takes the old one's place in the parent's bar.
 void TCustomForm::SetMDIChildMenu(TMainMenu* menu) {
     MergeMenu(false);
@@ -720,86 +715,80 @@ bool TCustomForm::DialogKey(TMessage& message) {
     TShiftState shift = KeyboardShiftState();
     if (shift & (ssCtrl | ssAlt)) return false;
     switch (message.WParam) {
-    case VK_TAB:
-        SelectNext(activeControl_, !(shift & ssShift), true);
-        return true;
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN: {
-        if (!activeControl_ || !activeControl_->Parent()) return false;
-        bool forward = message.WParam == VK_RIGHT || message.WParam == VK_DOWN;
-        TWinControl* next = activeControl_->Parent()->FindNextControl(activeControl_, forward, false, true);
-        if (next) next->SetFocus();
-        return next != nullptr;
-    }
-    default:
-        return false;
+        case VK_TAB: SelectNext(activeControl_, !(shift & ssShift), true); return true;
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN: {
+            if (!activeControl_ || !activeControl_->Parent()) return false;
+            bool forward = message.WParam == VK_RIGHT || message.WParam == VK_DOWN;
+            TWinControl* next = activeControl_->Parent()->FindNextControl(activeControl_, forward, false, true);
+            if (next) next->SetFocus();
+            return next != nullptr;
+        }
+        default: return false;
     }
 }
 
 void TCustomForm::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case WM_CLOSE:
-        Close();
-        return;
-    case WM_ACTIVATE:
-        TScrollingWinControl::Dispatch(message);
-        if (LOWORD(message.WParam) != WA_INACTIVE)
-            Activate();
-        else
-            Deactivate();
-        return;
-    case WM_DESTROY:
-        // The menu bar belongs to the main menu: taken off first, it does not go with the window.
-        if (formStyle_ == fsMDIChild) MergeMenu(false);
-        if (menu_ && GetMenu(Handle()) == menu_->Handle()) ::parch::SetMenu(Handle(), nullptr);
-        if (menu_) menu_->SetWindowHandle(nullptr);
-        TScrollingWinControl::Dispatch(message);
-        return;
-    case WM_COMMAND:
-    case WM_INITMENUPOPUP:
-    case WM_MEASUREITEM:
-    case WM_DRAWITEM:
-    case WM_MENUSELECT:
-        if (!DispatchMenuMessage(menu_, message)) TScrollingWinControl::Dispatch(message);
-        return;
-    case CM_FOCUSCHANGED:
-        FocusChanged(reinterpret_cast<TWinControl*>(message.LParam));
-        Broadcast(message);  // buttons move the default look
-        return;
-    case CM_CONTROLCHANGE:
-        // A control leaving the form takes the active control with it when it holds it.
-        if (!message.LParam && IsWithin(activeControl_, reinterpret_cast<TControl*>(message.WParam)))
-            activeControl_ = nullptr;
-        return;
-    case CM_DIALOGKEY:
-        // Buttons first (default and cancel), then moving the focus.
-        Broadcast(message);
-        if (!message.Result && DialogKey(message)) message.Result = 1;
-        return;
-    case WM_MDIACTIVATE:
-        TScrollingWinControl::Dispatch(message);
-        if (reinterpret_cast<HWND>(message.LParam) == Handle()) {
-            MergeMenu(true);
-            Activate();
-        } else if (reinterpret_cast<HWND>(message.WParam) == Handle()) {
-            MergeMenu(false);
-            Deactivate();
-        }
-        return;
-    case WM_SIZE:
-        TScrollingWinControl::Dispatch(message);
-        if (clientHandle_) {
-            RECT area = ClientRect();
-            MoveWindow(clientHandle_, 0, 0, area.right, area.bottom, 1);
-        }
-        if (message.WParam == SIZE_MINIMIZED) windowState_ = wsMinimized;
-        if (message.WParam == SIZE_MAXIMIZED) windowState_ = wsMaximized;
-        if (message.WParam == SIZE_RESTORED) windowState_ = wsNormal;
-        return;
-    default:
-        TScrollingWinControl::Dispatch(message);
+        case WM_CLOSE: Close(); return;
+        case WM_ACTIVATE:
+            TScrollingWinControl::Dispatch(message);
+            if (LOWORD(message.WParam) != WA_INACTIVE)
+                Activate();
+            else
+                Deactivate();
+            return;
+        case WM_DESTROY:
+            // The menu bar belongs to the main menu: taken off first, it does not go with the window.
+            if (formStyle_ == fsMDIChild) MergeMenu(false);
+            if (menu_ && GetMenu(Handle()) == menu_->Handle()) ::parch::SetMenu(Handle(), nullptr);
+            if (menu_) menu_->SetWindowHandle(nullptr);
+            TScrollingWinControl::Dispatch(message);
+            return;
+        case WM_COMMAND:
+        case WM_INITMENUPOPUP:
+        case WM_MEASUREITEM:
+        case WM_DRAWITEM:
+        case WM_MENUSELECT:
+            if (!DispatchMenuMessage(menu_, message)) TScrollingWinControl::Dispatch(message);
+            return;
+        case CM_FOCUSCHANGED:
+            FocusChanged(reinterpret_cast<TWinControl*>(message.LParam));
+            Broadcast(message);  // buttons move the default look
+            return;
+        case CM_CONTROLCHANGE:
+            // A control leaving the form takes the active control with it when it holds it.
+            if (!message.LParam && IsWithin(activeControl_, reinterpret_cast<TControl*>(message.WParam)))
+                activeControl_ = nullptr;
+            return;
+        case CM_DIALOGKEY:
+            // Buttons first (default and cancel), then moving the focus.
+            Broadcast(message);
+            if (!message.Result && DialogKey(message)) message.Result = 1;
+            return;
+        case WM_MDIACTIVATE:
+            TScrollingWinControl::Dispatch(message);
+            if (reinterpret_cast<HWND>(message.LParam) == Handle()) {
+                MergeMenu(true);
+                Activate();
+            } else if (reinterpret_cast<HWND>(message.WParam) == Handle()) {
+                MergeMenu(false);
+                Deactivate();
+            }
+            return;
+        case WM_SIZE:
+            TScrollingWinControl::Dispatch(message);
+            if (clientHandle_) {
+                RECT area = ClientRect();
+                MoveWindow(clientHandle_, 0, 0, area.right, area.bottom, 1);
+            }
+            if (message.WParam == SIZE_MINIMIZED) windowState_ = wsMinimized;
+            if (message.WParam == SIZE_MAXIMIZED) windowState_ = wsMaximized;
+            if (message.WParam == SIZE_RESTORED) windowState_ = wsNormal;
+            return;
+        default: TScrollingWinControl::Dispatch(message);
     }
 }
 
@@ -819,11 +808,11 @@ void TCustomForm::SetPropertyText(const std::string& name, const std::string& va
                                            {"biMaximize", biMaximize},
                                            {"biHelp", biHelp}}));
     if (SameText(name, "FormStyle"))
-        return SetFormStyle(
-            PropertyEnum<TFormStyle>(name, value, {{"fsNormal", fsNormal},
-                                                             {"fsMDIChild", fsMDIChild},
-                                                             {"fsMDIForm", fsMDIForm},
-                                                             {"fsStayOnTop", fsStayOnTop}}));
+        return SetFormStyle(PropertyEnum<TFormStyle>(name, value,
+                                                     {{"fsNormal", fsNormal},
+                                                      {"fsMDIChild", fsMDIChild},
+                                                      {"fsMDIForm", fsMDIForm},
+                                                      {"fsStayOnTop", fsStayOnTop}}));
     if (SameText(name, "Position"))
         return SetPosition(PropertyEnum<TPosition>(name, value,
                                                    {{"poDesigned", poDesigned},
@@ -851,7 +840,6 @@ void TCustomForm::SetPropertyText(const std::string& name, const std::string& va
     }
     TScrollingWinControl::SetPropertyText(name, value);
 }
-
 
 void TCustomForm::SetEvent(const std::string& name, const std::any& handler) {
     if (SameText(name, "OnCreate")) return AssignEvent(OnCreate, name, handler);

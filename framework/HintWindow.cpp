@@ -131,21 +131,18 @@ THintController::~THintController() {
 
 void THintController::MessageSeen(const MSG& msg) {
     switch (msg.message) {
-    case WM_MOUSEMOVE:
-        if (TWinControl::FindControl(msg.hwnd) == window_.get() && window_) return;
-        MouseOver(ControlUnderCursor());
-        break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_NCLBUTTONDOWN:
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_MOUSEWHEEL:
-        CancelHint();
-        break;
-    default:
-        break;
+        case WM_MOUSEMOVE:
+            if (TWinControl::FindControl(msg.hwnd) == window_.get() && window_) return;
+            MouseOver(ControlUnderCursor());
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_MOUSEWHEEL: CancelHint(); break;
+        default: break;
     }
 }
 
@@ -158,8 +155,8 @@ void THintController::MouseOver(const TControl* control) {
     control_ = owner;
     if (!owner || !Application || !Application->ShowHint || !owner->ShowHint()) return;
     // Moving from one hint to the next shows the next one sooner.
-    SetTimer(timerWindow_, kShowTimer, static_cast<UINT>(wasShowing ? Application->HintShortPause : Application->HintPause),
-             nullptr);
+    SetTimer(timerWindow_, kShowTimer,
+             static_cast<UINT>(wasShowing ? Application->HintShortPause : Application->HintPause), nullptr);
     showTimerRunning_ = true;
 }
 

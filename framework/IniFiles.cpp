@@ -101,8 +101,7 @@ std::vector<std::string> TMemIniFile::ReadSection(std::string_view section) cons
     return keys;
 }
 
-std::string TMemIniFile::ReadString(std::string_view section, std::string_view key,
-                                    std::string_view fallback) const {
+std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
     const Entry* entry = FindEntry(section, key);
     return entry ? entry->value : std::string(fallback);
 }

@@ -30,8 +30,8 @@ void LayOutQuery(TForm& form, TLabel& prompt, TEdit& edit, TButton& ok, TButton&
     const int gap = metrics.Across(4);
 
     const SIZE frame{form.Width() - form.ClientWidth(), form.Height() - form.ClientHeight()};
-    const SIZE aroundText{frame.cx + 2 * margin, frame.cy + promptTop + kPromptToEdit + edit.Height() +
-                                                     kEditToButtons + buttonHeight + kBelowButtons};
+    const SIZE aroundText{frame.cx + 2 * margin, frame.cy + promptTop + kPromptToEdit + edit.Height() + kEditToButtons +
+                                                     buttonHeight + kBelowButtons};
     const SIZE text =
         FitOnWorkArea(TextExtent(form.Font(), prompt.Caption(), metrics.Across(164), kMessageTextFlags), aroundText);
     const SIZE caption = FitOnWorkArea({CaptionClientWidth(form.Caption()), 0}, frame);

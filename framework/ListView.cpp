@@ -18,7 +18,9 @@ namespace listview_impl {
 constexpr int kMaxOwnerDataRows = 1 << 24;
 constexpr UINT kKeptStates = LVIS_SELECTED | LVIS_FOCUSED | LVIS_CUT | LVIS_STATEIMAGEMASK;
 
-int StateImageOf(UINT state) { return static_cast<int>((state & LVIS_STATEIMAGEMASK) >> 12); }
+int StateImageOf(UINT state) {
+    return static_cast<int>((state & LVIS_STATEIMAGEMASK) >> 12);
+}
 
 // Caption order without regard to ASCII case, as the list's text sorting compares.
 int CompareCaptions(const std::string& a, const std::string& b) {
@@ -61,12 +63,15 @@ TListItem::TListItem(TListItems& owner) : owner_(owner) {
 
 TListItem::~TListItem() = default;
 
-TCustomListView& TListItem::ListView() const { return owner_.Owner(); }
+TCustomListView& TListItem::ListView() const {
+    return owner_.Owner();
+}
 
 UINT TListItem::State() const {
     TCustomListView& view = ListView();
     if (view.HandleAllocated() && index_ >= 0)
-        return static_cast<UINT>(SendMessage(view.Handle(), LVM_GETITEMSTATE, static_cast<WPARAM>(index_), kKeptStates));
+        return static_cast<UINT>(
+            SendMessage(view.Handle(), LVM_GETITEMSTATE, static_cast<WPARAM>(index_), kKeptStates));
     return state_;
 }
 
@@ -114,19 +119,33 @@ void TListItem::SetImageIndex(int index) {
     if (!ListView().OwnerData()) Update();
 }
 
-int TListItem::StateIndex() const { return StateImageOf(State()) - 1; }
+int TListItem::StateIndex() const {
+    return StateImageOf(State()) - 1;
+}
 
-void TListItem::SetStateIndex(int index) { SetState(INDEXTOSTATEIMAGEMASK(static_cast<UINT>(std::max(index, -1) + 1)), LVIS_STATEIMAGEMASK); }
+void TListItem::SetStateIndex(int index) {
+    SetState(INDEXTOSTATEIMAGEMASK(static_cast<UINT>(std::max(index, -1) + 1)), LVIS_STATEIMAGEMASK);
+}
 
-bool TListItem::Checked() const { return StateImageOf(State()) == 2; }
+bool TListItem::Checked() const {
+    return StateImageOf(State()) == 2;
+}
 
-void TListItem::SetChecked(bool value) { SetState(INDEXTOSTATEIMAGEMASK(value ? 2 : 1), LVIS_STATEIMAGEMASK); }
+void TListItem::SetChecked(bool value) {
+    SetState(INDEXTOSTATEIMAGEMASK(value ? 2 : 1), LVIS_STATEIMAGEMASK);
+}
 
-void TListItem::SetSelected(bool value) { SetState(value ? LVIS_SELECTED : 0, LVIS_SELECTED); }
+void TListItem::SetSelected(bool value) {
+    SetState(value ? LVIS_SELECTED : 0, LVIS_SELECTED);
+}
 
-void TListItem::SetFocused(bool value) { SetState(value ? LVIS_FOCUSED : 0, LVIS_FOCUSED); }
+void TListItem::SetFocused(bool value) {
+    SetState(value ? LVIS_FOCUSED : 0, LVIS_FOCUSED);
+}
 
-void TListItem::SetCut(bool value) { SetState(value ? LVIS_CUT : 0, LVIS_CUT); }
+void TListItem::SetCut(bool value) {
+    SetState(value ? LVIS_CUT : 0, LVIS_CUT);
+}
 
 void TListItem::SubItemsChanged() {
     TCustomListView& view = ListView();
@@ -167,7 +186,9 @@ bool TListItem::EditCaption() {
            SendMessage(view.Handle(), LVM_EDITLABELA, static_cast<WPARAM>(index_), 0) != 0;
 }
 
-void TListItem::Delete() { owner_.Delete(index_); }
+void TListItem::Delete() {
+    owner_.Delete(index_);
+}
 
 // --- TListItems ---
 
@@ -202,7 +223,9 @@ TListItem* TListItems::Item(int index) const {
     return scratch_.get();
 }
 
-TListItem* TListItems::Add() { return Insert(Count()); }
+TListItem* TListItems::Add() {
+    return Insert(Count());
+}
 
 TListItem* TListItems::Insert(int index) {
     if (owner_.OwnerData()) throw EInvalidOperation("An owner-data list view has no items of its own");
@@ -290,7 +313,8 @@ void TListItems::PutIntoWindow(HWND hwnd) {
 void TListItems::TakeFromWindow(HWND hwnd) {
     FollowWindowOrder(hwnd);
     for (const auto& item : items_)
-        item->state_ = static_cast<UINT>(SendMessage(hwnd, LVM_GETITEMSTATE, static_cast<WPARAM>(item->index_), kKeptStates));
+        item->state_ =
+            static_cast<UINT>(SendMessage(hwnd, LVM_GETITEMSTATE, static_cast<WPARAM>(item->index_), kKeptStates));
 }
 
 void TListItems::FollowWindowOrder(HWND hwnd) {
@@ -319,7 +343,9 @@ void TListItems::FollowWindowOrder(HWND hwnd) {
 
 TListColumn::TListColumn(TListColumns& owner) : owner_(owner) {}
 
-int TListColumn::Index() const { return owner_.IndexOf(this); }
+int TListColumn::Index() const {
+    return owner_.IndexOf(this);
+}
 
 LVCOLUMNA TListColumn::Description() const {
     LVCOLUMNA column;
@@ -349,7 +375,9 @@ void TListColumn::ApplySortIndicator(HWND header) const {
     SendMessage(header, HDM_SETITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }
 
-void TListColumn::Changed() { owner_.Owner().UpdateColumn(Index()); }
+void TListColumn::Changed() {
+    owner_.Owner().UpdateColumn(Index());
+}
 
 void TListColumn::SetCaption(const std::string& caption) {
     caption_ = caption;
@@ -402,7 +430,8 @@ TListColumn* TListColumns::Add() {
     TListColumn* column = columns_.back().get();
     if (owner_.HandleAllocated()) {
         LVCOLUMNA description = column->Description();
-        SendMessage(owner_.Handle(), LVM_INSERTCOLUMNA, static_cast<WPARAM>(Count() - 1), reinterpret_cast<LPARAM>(&description));
+        SendMessage(owner_.Handle(), LVM_INSERTCOLUMNA, static_cast<WPARAM>(Count() - 1),
+                    reinterpret_cast<LPARAM>(&description));
     }
     return column;
 }
@@ -558,9 +587,15 @@ void TCustomListView::SetImageList(TImageListSlot& slot, int which, TCustomImage
     if (slot.Set(list)) ApplyImageList(which, slot);
 }
 
-void TCustomListView::SetLargeImages(TCustomImageList* list) { SetImageList(largeImages_, LVSIL_NORMAL, list); }
-void TCustomListView::SetSmallImages(TCustomImageList* list) { SetImageList(smallImages_, LVSIL_SMALL, list); }
-void TCustomListView::SetStateImages(TCustomImageList* list) { SetImageList(stateImages_, LVSIL_STATE, list); }
+void TCustomListView::SetLargeImages(TCustomImageList* list) {
+    SetImageList(largeImages_, LVSIL_NORMAL, list);
+}
+void TCustomListView::SetSmallImages(TCustomImageList* list) {
+    SetImageList(smallImages_, LVSIL_SMALL, list);
+}
+void TCustomListView::SetStateImages(TCustomImageList* list) {
+    SetImageList(stateImages_, LVSIL_STATE, list);
+}
 
 void TCustomListView::Notification(TComponent* component, TOperation operation) {
     TWinControl::Notification(component, operation);
@@ -635,8 +670,10 @@ void TCustomListView::SetShowColumnHeaders(bool value) {
 void TCustomListView::SetOwnerData(bool value) {
     if (value == ownerData_) return;
     // The window keeps the kind of list it was made with.
-    if (!value) items_->ownerDataCount_ = 0;
-    else items_->items_.clear();
+    if (!value)
+        items_->ownerDataCount_ = 0;
+    else
+        items_->items_.clear();
     ownerData_ = value;
     RecreateWnd();
 }
@@ -666,7 +703,9 @@ TListItem* TCustomListView::GetNextItem(TListItem* start, UINT flags) const {
     return nullptr;
 }
 
-TListItem* TCustomListView::Selected() const { return GetNextItem(nullptr, LVNI_SELECTED); }
+TListItem* TCustomListView::Selected() const {
+    return GetNextItem(nullptr, LVNI_SELECTED);
+}
 
 void TCustomListView::SetSelected(TListItem* item) {
     // An owner-data list hands out one scratch item, which clearing the selection fills with
@@ -680,7 +719,9 @@ void TCustomListView::SetSelected(TListItem* item) {
     item->SetFocused(true);
 }
 
-TListItem* TCustomListView::ItemFocused() const { return GetNextItem(nullptr, LVNI_FOCUSED); }
+TListItem* TCustomListView::ItemFocused() const {
+    return GetNextItem(nullptr, LVNI_FOCUSED);
+}
 
 void TCustomListView::SetItemFocused(TListItem* item) {
     if (item) {
@@ -695,10 +736,13 @@ int TCustomListView::ItemIndex() const {
     return item ? item->Index() : -1;
 }
 
-void TCustomListView::SetItemIndex(int index) { SetSelected(items_->Item(index)); }
+void TCustomListView::SetItemIndex(int index) {
+    SetSelected(items_->Item(index));
+}
 
 int TCustomListView::SelCount() const {
-    if (HandleAllocated()) return static_cast<int>(SendMessage(const_cast<TCustomListView*>(this)->Handle(), LVM_GETSELECTEDCOUNT, 0, 0));
+    if (HandleAllocated())
+        return static_cast<int>(SendMessage(const_cast<TCustomListView*>(this)->Handle(), LVM_GETSELECTEDCOUNT, 0, 0));
     int count = 0;
     for (int i = 0; i < items_->Count(); ++i) count += items_->Item(i)->Selected() ? 1 : 0;
     return count;
@@ -718,14 +762,16 @@ void TCustomListView::SelectAll() {
 
 TListItem* TCustomListView::TopItem() const {
     if (!HandleAllocated() || viewStyle_ == vsIcon || viewStyle_ == vsSmallIcon) return nullptr;
-    return items_->Item(static_cast<int>(SendMessage(const_cast<TCustomListView*>(this)->Handle(), LVM_GETTOPINDEX, 0, 0)));
+    return items_->Item(
+        static_cast<int>(SendMessage(const_cast<TCustomListView*>(this)->Handle(), LVM_GETTOPINDEX, 0, 0)));
 }
 
 TListItem* TCustomListView::GetItemAt(int x, int y) const {
     if (!HandleAllocated()) return nullptr;
     LVHITTESTINFO info;
     info.pt = {x, y};
-    int index = static_cast<int>(SendMessage(const_cast<TCustomListView*>(this)->Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
+    int index = static_cast<int>(
+        SendMessage(const_cast<TCustomListView*>(this)->Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
     return (info.flags & LVHT_ONITEM) ? items_->Item(index) : nullptr;
 }
 
@@ -750,7 +796,8 @@ bool TCustomListView::CustomSort(int data) {
     std::vector<TListItem*> order;
     order.reserve(items.size());
     for (const auto& item : items) order.push_back(item.get());
-    std::stable_sort(order.begin(), order.end(), [&](TListItem* a, TListItem* b) { return CompareItems(a, b, data) < 0; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](TListItem* a, TListItem* b) { return CompareItems(a, b, data) < 0; });
     std::vector<std::unique_ptr<TListItem>> sorted;
     sorted.reserve(items.size());
     for (TListItem* item : order) sorted.push_back(std::move(items[static_cast<std::size_t>(item->index_)]));
@@ -760,11 +807,12 @@ bool TCustomListView::CustomSort(int data) {
     return true;
 }
 
-bool TCustomListView::AlphaSort() { return CustomSort(0); }
+bool TCustomListView::AlphaSort() {
+    return CustomSort(0);
+}
 
 void TCustomListView::ItemsOrderChanged() {
-    if (HandleAllocated())
-        SendMessage(Handle(), LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&CompareByIndex));
+    if (HandleAllocated()) SendMessage(Handle(), LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(&CompareByIndex));
 }
 
 void TCustomListView::SortWhenWanted() {
@@ -779,7 +827,8 @@ void TCustomListView::Scroll(int dx, int dy) {
 }
 
 bool TCustomListView::IsEditing() const {
-    return HandleAllocated() && SendMessage(const_cast<TCustomListView*>(this)->Handle(), LVM_GETEDITCONTROL, 0, 0) != 0;
+    return HandleAllocated() &&
+           SendMessage(const_cast<TCustomListView*>(this)->Handle(), LVM_GETEDITCONTROL, 0, 0) != 0;
 }
 
 // --- events ---
@@ -826,7 +875,9 @@ bool TCustomListView::OwnerDataFetch(TListItem* item, TItemRequest) {
     return true;
 }
 
-int TCustomListView::OwnerDataFind(TItemFind, const std::string&, bool, int) { return -1; }
+int TCustomListView::OwnerDataFind(TItemFind, const std::string&, bool, int) {
+    return -1;
+}
 
 bool TCustomListView::IsCustomDrawn(TCustomDrawTarget target, TCustomDrawStage stage) const {
     switch (target) {
@@ -918,14 +969,14 @@ void TCustomListView::AnswerDisplayInfo(NMLVDISPINFO& info) {
     if (!item) return;
     if (out.mask & LVIF_TEXT) {
         const std::string* text = nullptr;
-        if (out.iSubItem == 0)
-            text = &item->Caption();
+        if (out.iSubItem == 0) text = &item->Caption();
         std::string sub;
         if (out.iSubItem > 0 && out.iSubItem <= item->SubItems().Count()) {
             sub = item->SubItems().Strings(out.iSubItem - 1);
             text = &sub;
         }
-        if (out.pszText && out.cchTextMax > 0) win::CopyTextToBuffer(text ? *text : std::string(), out.pszText, out.cchTextMax);
+        if (out.pszText && out.cchTextMax > 0)
+            win::CopyTextToBuffer(text ? *text : std::string(), out.pszText, out.cchTextMax);
     }
     if (out.mask & LVIF_IMAGE) out.iImage = out.iSubItem == 0 ? item->ImageIndex() : -1;
 }
@@ -991,9 +1042,7 @@ void TCustomListView::Dispatch(TMessage& message) {
             DefaultHandler(message);
             return;
         case CN_NOTIFY: Notify(message); return;
-        case CM_COLORCHANGED:
-            ApplyColors();
-            break;
+        case CM_COLORCHANGED: ApplyColors(); break;
         case CM_FONTCHANGED:
             if (HandleAllocated()) SendMessage(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), 1);
             ApplyColors();
@@ -1006,7 +1055,8 @@ void TCustomListView::Dispatch(TMessage& message) {
 void TCustomListView::SetPropertyText(const std::string& name, const std::string& value) {
     if (SameText(name, "ViewStyle"))
         return SetViewStyle(PropertyEnum<TViewStyle>(
-            name, value, {{"vsIcon", vsIcon}, {"vsSmallIcon", vsSmallIcon}, {"vsList", vsList}, {"vsReport", vsReport}}));
+            name, value,
+            {{"vsIcon", vsIcon}, {"vsSmallIcon", vsSmallIcon}, {"vsList", vsList}, {"vsReport", vsReport}}));
     if (SameText(name, "Checkboxes")) return SetCheckboxes(PropertyBool(name, value));
     if (SameText(name, "RowSelect")) return SetRowSelect(PropertyBool(name, value));
     if (SameText(name, "GridLines")) return SetGridLines(PropertyBool(name, value));

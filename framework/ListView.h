@@ -204,8 +204,7 @@ private:
 };
 
 using TLVChangeEvent = std::function<void(TObject* sender, TListItem* item, TItemChange change)>;
-using TLVChangingEvent =
-    std::function<void(TObject* sender, TListItem* item, TItemChange change, bool& allowChange)>;
+using TLVChangingEvent = std::function<void(TObject* sender, TListItem* item, TItemChange change, bool& allowChange)>;
 using TLVSelectItemEvent = std::function<void(TObject* sender, TListItem* item, bool selected)>;
 using TLVColumnClickEvent = std::function<void(TObject* sender, TListColumn* column)>;
 using TLVCompareEvent =
@@ -221,9 +220,8 @@ using TLVCustomDrawSubItemEvent = std::function<void(TCustomListView* sender, TL
                                                      TCustomDrawState state, bool& defaultDraw)>;
 using TLVAdvancedCustomDrawEvent =
     std::function<void(TCustomListView* sender, const RECT& rect, TCustomDrawStage stage, bool& defaultDraw)>;
-using TLVAdvancedCustomDrawItemEvent = std::function<void(TCustomListView* sender, TListItem* item,
-                                                          TCustomDrawState state, TCustomDrawStage stage,
-                                                          bool& defaultDraw)>;
+using TLVAdvancedCustomDrawItemEvent = std::function<void(
+    TCustomListView* sender, TListItem* item, TCustomDrawState state, TCustomDrawStage stage, bool& defaultDraw)>;
 using TLVAdvancedCustomDrawSubItemEvent =
     std::function<void(TCustomListView* sender, TListItem* item, int subItem, TCustomDrawState state,
                        TCustomDrawStage stage, bool& defaultDraw)>;

@@ -18,8 +18,12 @@ struct Place {
     TMaskDirectives directives;
 };
 
-bool IsAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsAlpha(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // The type of each character of the first section, in one pass (escapes depend on what
 // came before).
@@ -33,22 +37,22 @@ std::vector<TMaskCharType> CharTypes(const std::string& m) {
             continue;
         }
         switch (c) {
-        case mDirReverse:
-        case mDirUpperCase:
-        case mDirLowerCase: types[i] = mcDirective; break;
-        case mMskFieldSeparator: types[i] = mcFieldSeparator; break;
-        case mMskTimeSeparator:
-        case mMskDateSeparator: types[i] = mcIntlLiteral; break;
-        case mMskAlpha:
-        case mMskAlphaNum:
-        case mMskAscii:
-        case mMskNumeric: types[i] = mcMask; break;
-        case mMskAlphaOpt:
-        case mMskAlphaNumOpt:
-        case mMskAsciiOpt:
-        case mMskNumericOpt:
-        case mMskNumSymOpt: types[i] = mcMaskOpt; break;
-        default: types[i] = mcLiteral; break;
+            case mDirReverse:
+            case mDirUpperCase:
+            case mDirLowerCase: types[i] = mcDirective; break;
+            case mMskFieldSeparator: types[i] = mcFieldSeparator; break;
+            case mMskTimeSeparator:
+            case mMskDateSeparator: types[i] = mcIntlLiteral; break;
+            case mMskAlpha:
+            case mMskAlphaNum:
+            case mMskAscii:
+            case mMskNumeric: types[i] = mcMask; break;
+            case mMskAlphaOpt:
+            case mMskAlphaNumOpt:
+            case mMskAsciiOpt:
+            case mMskNumericOpt:
+            case mMskNumSymOpt: types[i] = mcMaskOpt; break;
+            default: types[i] = mcLiteral; break;
         }
     }
     return types;
@@ -86,7 +90,9 @@ std::vector<Place> Places(const std::string& editMask) {
     return places;
 }
 
-bool IsInput(const Place& p) { return p.type == mcMask || p.type == mcMaskOpt; }
+bool IsInput(const Place& p) {
+    return p.type == mcMask || p.type == mcMaskOpt;
+}
 
 char LiteralOf(const Place& p) {
     if (p.type == mcIntlLiteral) return MaskIntlLiteralToChar(p.maskChar);
@@ -147,7 +153,8 @@ TMaskDirectives MaskGetCurrentDirectives(const std::string& editMask, int maskOf
         result = p.directives;
     }
     if (MaskGetCharType(editMask, maskOffset) == mcLiteral && maskOffset > 0 &&
-        MaskGetCharType(editMask, maskOffset - 1) == mcDirective && editMask[static_cast<std::size_t>(maskOffset) - 1] == mDirLiteral)
+        MaskGetCharType(editMask, maskOffset - 1) == mcDirective &&
+        editMask[static_cast<std::size_t>(maskOffset) - 1] == mDirLiteral)
         result |= mdLiteralChar;
     return result;
 }
@@ -220,16 +227,16 @@ bool MaskCharAllowed(const std::string& editMask, int offset, char& ch) {
     if (!mask::IsInput(p)) return false;
     bool ok = false;
     switch (p.maskChar) {
-    case mMskAlpha:
-    case mMskAlphaOpt: ok = mask::IsAlpha(ch); break;
-    case mMskAlphaNum:
-    case mMskAlphaNumOpt: ok = mask::IsAlpha(ch) || mask::IsDigit(ch); break;
-    case mMskAscii:
-    case mMskAsciiOpt: ok = static_cast<unsigned char>(ch) >= 0x20; break;
-    case mMskNumeric:
-    case mMskNumericOpt: ok = mask::IsDigit(ch); break;
-    case mMskNumSymOpt: ok = mask::IsDigit(ch) || ch == '+' || ch == '-' || ch == ' '; break;
-    default: break;
+        case mMskAlpha:
+        case mMskAlphaOpt: ok = mask::IsAlpha(ch); break;
+        case mMskAlphaNum:
+        case mMskAlphaNumOpt: ok = mask::IsAlpha(ch) || mask::IsDigit(ch); break;
+        case mMskAscii:
+        case mMskAsciiOpt: ok = static_cast<unsigned char>(ch) >= 0x20; break;
+        case mMskNumeric:
+        case mMskNumericOpt: ok = mask::IsDigit(ch); break;
+        case mMskNumSymOpt: ok = mask::IsDigit(ch) || ch == '+' || ch == '-' || ch == ' '; break;
+        default: break;
     }
     if (ok) ch = mask::ApplyCase(ch, p.directives);
     return ok;

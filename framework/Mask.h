@@ -39,7 +39,16 @@ constexpr char mMskFieldSeparator = ';';
 constexpr char mMskBlank = '_';
 constexpr char DefaultBlank = '_';
 
-enum class TMaskCharType { mcNone, mcLiteral, mcIntlLiteral, mcDirective, mcMask, mcMaskOpt, mcFieldSeparator, mcField };
+enum class TMaskCharType {
+    mcNone,
+    mcLiteral,
+    mcIntlLiteral,
+    mcDirective,
+    mcMask,
+    mcMaskOpt,
+    mcFieldSeparator,
+    mcField
+};
 using enum TMaskCharType;
 
 using TMaskDirectives = unsigned;

@@ -28,8 +28,8 @@ struct KeyName {
 };
 
 constexpr KeyName kSpecialKeys[] = {
-    {VK_BACK, "BkSp"}, {VK_TAB, "Tab"},     {VK_ESCAPE, "Esc"}, {VK_RETURN, "Enter"}, {VK_SPACE, "Space"},
-    {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"},  {VK_END, "End"},    {VK_HOME, "Home"},    {VK_LEFT, "Left"},
+    {VK_BACK, "BkSp"},  {VK_TAB, "Tab"},     {VK_ESCAPE, "Esc"}, {VK_RETURN, "Enter"}, {VK_SPACE, "Space"},
+    {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"},   {VK_END, "End"},    {VK_HOME, "Home"},    {VK_LEFT, "Left"},
     {VK_UP, "Up"},      {VK_RIGHT, "Right"}, {VK_DOWN, "Down"},  {VK_INSERT, "Ins"},   {VK_DELETE, "Del"},
 };
 
@@ -52,7 +52,8 @@ std::string KeyText(WORD key) {
 bool StartsWithNoCase(const std::string& text, std::size_t at, const std::string& prefix) {
     if (text.size() - at < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[at + i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
             return false;
     return true;
 }
@@ -373,7 +374,8 @@ bool TMenuItem::IsOwnerDraw() const {
     if ((menu && menu->OwnerDraw()) || OnDrawItem || OnAdvancedDrawItem || OnMeasureItem || HasPicture()) return true;
     // Beside a picture the items are drawn alike, their captions in one column.
     if (!parent_ || IsTopLevelOfBar()) return false;
-    return std::any_of(parent_->items_.begin(), parent_->items_.end(), [](const TMenuItem* s) { return s->HasPicture(); });
+    return std::any_of(parent_->items_.begin(), parent_->items_.end(),
+                       [](const TMenuItem* s) { return s->HasPicture(); });
 }
 
 std::string TMenuItem::DisplayText() const {
@@ -579,7 +581,8 @@ void TMenuItem::DefaultMeasure(TCanvas& canvas, int& width, int& height) {
     }
     std::string shortcut = ShortCutToText(shortCut_);
     int shortcutWidth = shortcut.empty() ? 0 : menudraw::kShortcutGap + menudraw::TextSize(canvas, shortcut).cx;
-    width = std::max(menudraw::kGlyphColumn, static_cast<int>(glyph.cx)) + 2 * menudraw::kMargin + text.cx + shortcutWidth + menudraw::kSubmenuArrow;
+    width = std::max(menudraw::kGlyphColumn, static_cast<int>(glyph.cx)) + 2 * menudraw::kMargin + text.cx +
+            shortcutWidth + menudraw::kSubmenuArrow;
 }
 
 void TMenuItem::DrawItem(TCanvas& canvas, const RECT& rect, TOwnerDrawState state) {
@@ -627,15 +630,19 @@ void TMenuItem::DefaultDraw(TCanvas& canvas, const RECT& rect, TOwnerDrawState s
     }
     canvas.Font().SetColor(!enabled_ ? clGrayText : selected ? clHighlightText : clMenuText);
     SIZE glyph = GlyphSize();
-    int column = bar ? (glyph.cx ? glyph.cx + menudraw::kMargin : 0) : std::max(menudraw::kGlyphColumn, static_cast<int>(glyph.cx)) + 2 * menudraw::kMargin;
-    RECT glyphRect{rect.left + (bar ? menudraw::kBarPadding : 0), rect.top, rect.left + (bar ? menudraw::kBarPadding : 0) + column, rect.bottom};
+    int column = bar ? (glyph.cx ? glyph.cx + menudraw::kMargin : 0)
+                     : std::max(menudraw::kGlyphColumn, static_cast<int>(glyph.cx)) + 2 * menudraw::kMargin;
+    RECT glyphRect{rect.left + (bar ? menudraw::kBarPadding : 0), rect.top,
+                   rect.left + (bar ? menudraw::kBarPadding : 0) + column, rect.bottom};
     DrawGlyph(canvas, glyphRect, state);
     SetBkMode(canvas.Handle(), TRANSPARENT);
     UINT flags = DT_SINGLELINE | DT_VCENTER | ((state & odNoAccel) ? DT_HIDEPREFIX : 0);
-    RECT text{glyphRect.right + (bar ? 0 : menudraw::kMargin), rect.top, rect.right - (bar ? menudraw::kBarPadding : menudraw::kSubmenuArrow), rect.bottom};
+    RECT text{glyphRect.right + (bar ? 0 : menudraw::kMargin), rect.top,
+              rect.right - (bar ? menudraw::kBarPadding : menudraw::kSubmenuArrow), rect.bottom};
     DrawText(canvas.Handle(), caption_.c_str(), -1, &text, flags | (bar && !glyph.cx ? DT_CENTER : DT_LEFT));
     std::string shortcut = bar ? std::string() : ShortCutToText(shortCut_);
-    if (!shortcut.empty()) DrawText(canvas.Handle(), shortcut.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+    if (!shortcut.empty())
+        DrawText(canvas.Handle(), shortcut.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -711,12 +718,9 @@ bool ReachableAfterUpdate(TMenuItem* item) {
 TMenuItem* TMenu::FindItem(UINT_PTR value, TFindItemKind kind) const {
     auto match = [value, kind](TMenuItem* item) {
         switch (kind) {
-        case fkCommand:
-            return item->Command() == value;
-        case fkHandle:
-            return item->HandleAllocated() && reinterpret_cast<UINT_PTR>(item->Handle()) == value;
-        case fkShortCut:
-            return item->ShortCut() != 0 && item->ShortCut() == value;
+            case fkCommand: return item->Command() == value;
+            case fkHandle: return item->HandleAllocated() && reinterpret_cast<UINT_PTR>(item->Handle()) == value;
+            case fkShortCut: return item->ShortCut() != 0 && item->ShortCut() == value;
         }
         return false;
     };
@@ -850,8 +854,8 @@ void TPopupMenu::Popup(int x, int y) {
     SetWindowHandle(owner);
     // The choice comes back here rather than as WM_COMMAND, so it runs once even when the
     // owner window is not a form that dispatches menu commands.
-    UINT command = static_cast<UINT>(TrackPopupMenu(Handle(), kAlign[static_cast<int>(alignment_)] | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                                                    x, y, 0, owner, nullptr));
+    UINT command = static_cast<UINT>(TrackPopupMenu(
+        Handle(), kAlign[static_cast<int>(alignment_)] | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0, owner, nullptr));
     if (command) DispatchCommand(command);
 }
 
@@ -914,35 +918,35 @@ bool Draw(const DRAWITEMSTRUCT& draw) {
 
 bool DispatchMenuMessage(TMainMenu* formMenu, TMessage& message) {
     switch (message.Msg) {
-    case WM_COMMAND:
-        if (message.LParam || HIWORD(message.WParam) > 1 || !formMenu) return false;
-        return formMenu->DispatchCommand(LOWORD(message.WParam));
-    case WM_INITMENUPOPUP: {
-        TMenuItem* item = TMenuItem::FromHandle(reinterpret_cast<HMENU>(message.WParam));
-        if (!item) return false;
-        for (int i = 0; i < item->Count(); ++i) item->Items(i)->InitiateAction();
-        return true;
-    }
-    case WM_MEASUREITEM: {
-        auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
-        if (message.WParam || !measure || measure->CtlType != ODT_MENU || !menumessages::Measure(*measure)) return false;
-        message.Result = 1;
-        return true;
-    }
-    case WM_DRAWITEM: {
-        auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(message.LParam);
-        if (message.WParam || !draw || draw->CtlType != ODT_MENU || !menumessages::Draw(*draw)) return false;
-        message.Result = 1;
-        return true;
-    }
-    case WM_MENUSELECT: {
-        if (!Application) return false;
-        TMenuItem* item = menumessages::ItemOfSelection(message.WParam, message.LParam);
-        Application->SetHint(item ? GetLongHint(item->Hint()) : std::string());
-        return false;  // the default handling goes on
-    }
-    default:
-        return false;
+        case WM_COMMAND:
+            if (message.LParam || HIWORD(message.WParam) > 1 || !formMenu) return false;
+            return formMenu->DispatchCommand(LOWORD(message.WParam));
+        case WM_INITMENUPOPUP: {
+            TMenuItem* item = TMenuItem::FromHandle(reinterpret_cast<HMENU>(message.WParam));
+            if (!item) return false;
+            for (int i = 0; i < item->Count(); ++i) item->Items(i)->InitiateAction();
+            return true;
+        }
+        case WM_MEASUREITEM: {
+            auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
+            if (message.WParam || !measure || measure->CtlType != ODT_MENU || !menumessages::Measure(*measure))
+                return false;
+            message.Result = 1;
+            return true;
+        }
+        case WM_DRAWITEM: {
+            auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(message.LParam);
+            if (message.WParam || !draw || draw->CtlType != ODT_MENU || !menumessages::Draw(*draw)) return false;
+            message.Result = 1;
+            return true;
+        }
+        case WM_MENUSELECT: {
+            if (!Application) return false;
+            TMenuItem* item = menumessages::ItemOfSelection(message.WParam, message.LParam);
+            Application->SetHint(item ? GetLongHint(item->Hint()) : std::string());
+            return false;  // the default handling goes on
+        }
+        default: return false;
     }
 }
 

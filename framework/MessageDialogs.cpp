@@ -38,22 +38,22 @@ constexpr ButtonKind kButtonKinds[] = {
 
 std::string CaptionOf(TMsgDlgType type) {
     switch (type) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirm";
-    case mtCustom: break;
+        case mtWarning: return "Warning";
+        case mtError: return "Error";
+        case mtInformation: return "Information";
+        case mtConfirmation: return "Confirm";
+        case mtCustom: break;
     }
     return Application ? Application->Title() : std::string();
 }
 
 const char* IconOf(TMsgDlgType type) {
     switch (type) {
-    case mtWarning: return IDI_WARNING;
-    case mtError: return IDI_ERROR;
-    case mtInformation: return IDI_INFORMATION;
-    case mtConfirmation: return IDI_QUESTION;
-    case mtCustom: break;
+        case mtWarning: return IDI_WARNING;
+        case mtError: return IDI_ERROR;
+        case mtInformation: return IDI_INFORMATION;
+        case mtConfirmation: return IDI_QUESTION;
+        case mtCustom: break;
     }
     return nullptr;
 }
@@ -188,16 +188,16 @@ void TMessageForm::LayOut(TImage* icon, TLabel& message, const std::vector<TButt
     const int textToButtons = metrics.Down(10);
 
     const SIZE frame{Width() - ClientWidth(), Height() - ClientHeight()};
-    const SIZE aroundText{frame.cx + 2 * horzMargin + iconSpace, frame.cy + 2 * vertMargin + textToButtons + buttonHeight};
-    const SIZE text =
-        FitOnWorkArea(TextExtent(Font(), message.Caption(), WrapWidth(), kMessageTextFlags), aroundText);
+    const SIZE aroundText{frame.cx + 2 * horzMargin + iconSpace,
+                          frame.cy + 2 * vertMargin + textToButtons + buttonHeight};
+    const SIZE text = FitOnWorkArea(TextExtent(Font(), message.Caption(), WrapWidth(), kMessageTextFlags), aroundText);
     const int iconTextHeight = std::max<int>(text.cy, iconSize);
     const int count = static_cast<int>(buttons.size());
     const int rowWidth = count * buttonWidth + (count - 1) * buttonSpacing;
 
     const SIZE caption = FitOnWorkArea({CaptionClientWidth(Caption()), 0}, frame);
-    const int clientWidth = std::max(
-        {iconSpace + static_cast<int>(text.cx) + 2 * horzMargin, rowWidth + 2 * horzMargin, static_cast<int>(caption.cx)});
+    const int clientWidth = std::max({iconSpace + static_cast<int>(text.cx) + 2 * horzMargin, rowWidth + 2 * horzMargin,
+                                      static_cast<int>(caption.cx)});
     const int buttonTop = vertMargin + iconTextHeight + textToButtons;
     SetClientSize(clientWidth, buttonTop + buttonHeight + vertMargin);
 

@@ -50,8 +50,7 @@ std::unique_ptr<TForm> CreateMessageDialog(const std::string& msg, TMsgDlgType t
 TModalResult MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx);
 // As MessageDlg, with the dialog's top-left corner at x, y on the screen; a negative coordinate
 // centres the dialog along that axis.
-TModalResult MessageDlgPos(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx, int x,
-                           int y);
+TModalResult MessageDlgPos(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx, int x, int y);
 
 // Asks for one line of text: true with the text in value when the user confirmed with OK;
 // false with value unchanged when the query was cancelled.

@@ -14,7 +14,9 @@ namespace parch {
 
 namespace pagecontrol {
 
-bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool IsEmptyRect(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
 void SendFont(TWinControl& control) {
     if (control.HandleAllocated())
@@ -159,7 +161,8 @@ void TCustomTabControl::Notification(TComponent* component, TOperation operation
 
 void TCustomTabControl::ApplyTabSize() {
     if (HandleAllocated())
-        SendMessage(Handle(), TCM_SETITEMSIZE, 0, MAKELONG(static_cast<WORD>(tabWidth_), static_cast<WORD>(tabHeight_)));
+        SendMessage(Handle(), TCM_SETITEMSIZE, 0,
+                    MAKELONG(static_cast<WORD>(tabWidth_), static_cast<WORD>(tabHeight_)));
 }
 
 void TCustomTabControl::SetTabPosition(TTabPosition value) {
@@ -207,7 +210,8 @@ void TCustomTabControl::SetTabWidth(int value) {
 RECT TCustomTabControl::TabRect(int index) {
     RECT r{};
     if (index < 0 || index >= TabCount()) return r;
-    if (!SendMessage(Handle(), TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r))) return RECT{};
+    if (!SendMessage(Handle(), TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)))
+        return RECT{};
     return r;
 }
 
@@ -273,13 +277,13 @@ void TCustomTabControl::Dispatch(TMessage& message) {
     switch (message.Msg) {
         case CN_NOTIFY: {
             const auto* header = reinterpret_cast<const NMHDR*>(message.LParam);
-            if (header && header->code == TCN_SELCHANGING) message.Result = CanChange() ? 0 : 1;
-            else if (header && header->code == TCN_SELCHANGE) Change();
+            if (header && header->code == TCN_SELCHANGING)
+                message.Result = CanChange() ? 0 : 1;
+            else if (header && header->code == TCN_SELCHANGE)
+                Change();
             return;
         }
-        case CN_DRAWITEM:
-            DrawItemMessage(message);
-            return;
+        case CN_DRAWITEM: DrawItemMessage(message); return;
         case CM_FONTCHANGED:
             pagecontrol::SendFont(*this);
             TWinControl::Dispatch(message);
@@ -289,8 +293,7 @@ void TCustomTabControl::Dispatch(TMessage& message) {
             TWinControl::Dispatch(message);
             Realign();
             return;
-        default:
-            TWinControl::Dispatch(message);
+        default: TWinControl::Dispatch(message);
     }
 }
 

@@ -23,13 +23,27 @@ struct SystemCursor {
 // The framework's own cursor pictures are not available here: each stands in with the system
 // cursor closest to it.
 const SystemCursor kSystemCursors[] = {
-    {crDefault, IDC_ARROW},      {crArrow, IDC_ARROW},      {crCross, IDC_CROSS},
-    {crIBeam, IDC_IBEAM},        {crSizeNESW, IDC_SIZENESW}, {crSizeNS, IDC_SIZENS},
-    {crSizeNWSE, IDC_SIZENWSE},  {crSizeWE, IDC_SIZEWE},    {crUpArrow, IDC_UPARROW},
-    {crHourGlass, IDC_WAIT},     {crDrag, IDC_ARROW},       {crNoDrop, IDC_NO},
-    {crHSplit, IDC_SIZEWE},      {crVSplit, IDC_SIZENS},    {crMultiDrag, IDC_ARROW},
-    {crSQLWait, IDC_WAIT},       {crNo, IDC_NO},            {crAppStart, IDC_APPSTARTING},
-    {crHelp, IDC_HELP},          {crHandPoint, IDC_HAND},   {crSizeAll, IDC_SIZEALL},
+    {crDefault, IDC_ARROW},
+    {crArrow, IDC_ARROW},
+    {crCross, IDC_CROSS},
+    {crIBeam, IDC_IBEAM},
+    {crSizeNESW, IDC_SIZENESW},
+    {crSizeNS, IDC_SIZENS},
+    {crSizeNWSE, IDC_SIZENWSE},
+    {crSizeWE, IDC_SIZEWE},
+    {crUpArrow, IDC_UPARROW},
+    {crHourGlass, IDC_WAIT},
+    {crDrag, IDC_ARROW},
+    {crNoDrop, IDC_NO},
+    {crHSplit, IDC_SIZEWE},
+    {crVSplit, IDC_SIZENS},
+    {crMultiDrag, IDC_ARROW},
+    {crSQLWait, IDC_WAIT},
+    {crNo, IDC_NO},
+    {crAppStart, IDC_APPSTARTING},
+    {crHelp, IDC_HELP},
+    {crHandPoint, IDC_HAND},
+    {crSizeAll, IDC_SIZEALL},
 };
 
 }  // namespace

@@ -76,40 +76,25 @@ void TControlScrollBar::ScrollMessage(TMessage& message) {
     info.fMask = SIF_ALL;
     GetScrollInfo(control_.Handle(), Bar(), &info);
     switch (LOWORD(message.WParam)) {
-    case SB_LINEUP:
-        SetPosition(position_ - increment_);
-        break;
-    case SB_LINEDOWN:
-        SetPosition(position_ + increment_);
-        break;
-    case SB_PAGEUP:
-        SetPosition(position_ - ControlSize());
-        break;
-    case SB_PAGEDOWN:
-        SetPosition(position_ + ControlSize());
-        break;
-    case SB_THUMBTRACK:
-        lastTrackPos_ = info.nTrackPos;
-        trackSeen_ = true;
-        if (tracking_) SetPosition(info.nTrackPos);
-        break;
-    case SB_THUMBPOSITION:
-        // The bar may have ended its drag already: the last position seen while dragging
-        // is where the thumb was let go.
-        SetPosition(trackSeen_ ? lastTrackPos_ : info.nTrackPos);
-        trackSeen_ = false;
-        break;
-    case SB_TOP:
-        SetPosition(0);
-        break;
-    case SB_BOTTOM:
-        SetPosition(MaxPosition());
-        break;
-    case SB_ENDSCROLL:
-        trackSeen_ = false;
-        break;
-    default:
-        break;
+        case SB_LINEUP: SetPosition(position_ - increment_); break;
+        case SB_LINEDOWN: SetPosition(position_ + increment_); break;
+        case SB_PAGEUP: SetPosition(position_ - ControlSize()); break;
+        case SB_PAGEDOWN: SetPosition(position_ + ControlSize()); break;
+        case SB_THUMBTRACK:
+            lastTrackPos_ = info.nTrackPos;
+            trackSeen_ = true;
+            if (tracking_) SetPosition(info.nTrackPos);
+            break;
+        case SB_THUMBPOSITION:
+            // The bar may have ended its drag already: the last position seen while dragging
+            // is where the thumb was let go.
+            SetPosition(trackSeen_ ? lastTrackPos_ : info.nTrackPos);
+            trackSeen_ = false;
+            break;
+        case SB_TOP: SetPosition(0); break;
+        case SB_BOTTOM: SetPosition(MaxPosition()); break;
+        case SB_ENDSCROLL: trackSeen_ = false; break;
+        default: break;
     }
     message.Result = 0;
 }
@@ -192,18 +177,17 @@ void TScrollingWinControl::ControlsAligned() {
 
 void TScrollingWinControl::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-        if (message.LParam) break;  // a scroll-bar control's notification: reflected to it
-        (message.Msg == WM_HSCROLL ? horz_ : vert_).ScrollMessage(message);
-        return;
-    case WM_SIZE:
-        TWinControl::Dispatch(message);
-        // A bar coming or going changes the client area without moving the window.
-        if (!updatingBars_) Realign();
-        return;
-    default:
-        break;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            if (message.LParam) break;  // a scroll-bar control's notification: reflected to it
+            (message.Msg == WM_HSCROLL ? horz_ : vert_).ScrollMessage(message);
+            return;
+        case WM_SIZE:
+            TWinControl::Dispatch(message);
+            // A bar coming or going changes the client area without moving the window.
+            if (!updatingBars_) Realign();
+            return;
+        default: break;
     }
     TWinControl::Dispatch(message);
 }

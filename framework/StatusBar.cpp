@@ -26,7 +26,9 @@ std::string AlignedPanelText(const std::string& text, TAlignment alignment) {
 
 // Panel edges are summed in 64 bits; an edge beyond what a window coordinate holds stays at its
 // farthest.
-int PanelEdge(std::int64_t x) { return static_cast<int>(std::min<std::int64_t>(x, std::numeric_limits<int>::max())); }
+int PanelEdge(std::int64_t x) {
+    return static_cast<int>(std::min<std::int64_t>(x, std::numeric_limits<int>::max()));
+}
 
 WPARAM PanelDrawType(const TStatusPanel& panel) {
     WPARAM type = 0;
@@ -162,7 +164,8 @@ void TStatusBar::UpdatePanel(int index) {
     const std::string text = statusbar::AlignedPanelText(panel->Text(), panel->Alignment());
     const WPARAM type = statusbar::PanelDrawType(*panel);
     // An owner-drawn part carries its panel's index as its value.
-    const LPARAM value = panel->Style() == psOwnerDraw ? static_cast<LPARAM>(index) : reinterpret_cast<LPARAM>(text.c_str());
+    const LPARAM value =
+        panel->Style() == psOwnerDraw ? static_cast<LPARAM>(index) : reinterpret_cast<LPARAM>(text.c_str());
     SendMessage(Handle(), SB_SETTEXTA, static_cast<WPARAM>(index) | type, value);
 }
 
@@ -219,9 +222,7 @@ void TStatusBar::DrawItemMessage(TMessage& message) {
 
 void TStatusBar::Dispatch(TMessage& message) {
     switch (message.Msg) {
-        case CN_DRAWITEM:
-            DrawItemMessage(message);
-            return;
+        case CN_DRAWITEM: DrawItemMessage(message); return;
         case CM_FONTCHANGED:
             if (HandleAllocated()) SendMessage(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), 1);
             TWinControl::Dispatch(message);
@@ -231,8 +232,7 @@ void TStatusBar::Dispatch(TMessage& message) {
             TWinControl::Dispatch(message);
             if (HandleAllocated()) InvalidateRect(Handle(), nullptr, 1);
             return;
-        default:
-            TWinControl::Dispatch(message);
+        default: TWinControl::Dispatch(message);
     }
 }
 

@@ -275,31 +275,30 @@ bool TCustomEdit::CanAutoSize(int& /*width*/, int& height) {
 
 void TCustomEdit::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case CN_COMMAND:
-        if (HIWORD(message.WParam) == EN_CHANGE) {
-            TakeWindowText();
-            Change();
-        }
-        return;
-    case CN_CTLCOLOREDIT:
-    case CN_CTLCOLORSTATIC:
-        message.Result = brush_.Answer(reinterpret_cast<HDC>(message.WParam), Color(), Font().Color());
-        return;
-    case CM_ENTER:
-        if (autoSelect_ && !(KeyboardShiftState() & ssLeft)) SelectAll();
-        TWinControl::Dispatch(message);
-        return;
-    case CM_FONTCHANGED:
-        stdctrls::ApplyFont(*this);
-        TWinControl::Dispatch(message);
-        if (AutoSize()) AdjustSize();
-        return;
-    case CM_COLORCHANGED:
-        TWinControl::Dispatch(message);
-        if (HandleAllocated()) InvalidateRect(Handle(), nullptr, 1);
-        return;
-    default:
-        TWinControl::Dispatch(message);
+        case CN_COMMAND:
+            if (HIWORD(message.WParam) == EN_CHANGE) {
+                TakeWindowText();
+                Change();
+            }
+            return;
+        case CN_CTLCOLOREDIT:
+        case CN_CTLCOLORSTATIC:
+            message.Result = brush_.Answer(reinterpret_cast<HDC>(message.WParam), Color(), Font().Color());
+            return;
+        case CM_ENTER:
+            if (autoSelect_ && !(KeyboardShiftState() & ssLeft)) SelectAll();
+            TWinControl::Dispatch(message);
+            return;
+        case CM_FONTCHANGED:
+            stdctrls::ApplyFont(*this);
+            TWinControl::Dispatch(message);
+            if (AutoSize()) AdjustSize();
+            return;
+        case CM_COLORCHANGED:
+            TWinControl::Dispatch(message);
+            if (HandleAllocated()) InvalidateRect(Handle(), nullptr, 1);
+            return;
+        default: TWinControl::Dispatch(message);
     }
 }
 
@@ -310,7 +309,8 @@ void TCustomEdit::SetPropertyText(const std::string& name, const std::string& va
     if (SameText(name, "HideSelection")) return SetHideSelection(PropertyBool(name, value));
     if (SameText(name, "PasswordChar")) {
         // A single character, as it stands or quoted ('*').
-        std::string ch = value.size() == 3 && value.front() == '\'' && value.back() == '\'' ? value.substr(1, 1) : value;
+        std::string ch =
+            value.size() == 3 && value.front() == '\'' && value.back() == '\'' ? value.substr(1, 1) : value;
         if (ch.size() > 1) throw EPropertyError("Invalid value \"" + value + "\" for property " + name);
         return SetPasswordChar(ch.empty() ? 0 : static_cast<unsigned char>(ch[0]));
     }
@@ -318,7 +318,8 @@ void TCustomEdit::SetPropertyText(const std::string& name, const std::string& va
         return SetCharCase(PropertyEnum<TEditCharCase>(
             name, value, {{"ecNormal", ecNormal}, {"ecUpperCase", ecUpperCase}, {"ecLowerCase", ecLowerCase}}));
     if (SameText(name, "BorderStyle"))
-        return SetBorderStyle(PropertyEnum<TFormBorderStyle>(name, value, {{"bsNone", bsNone}, {"bsSingle", bsSingle}}));
+        return SetBorderStyle(
+            PropertyEnum<TFormBorderStyle>(name, value, {{"bsNone", bsNone}, {"bsSingle", bsSingle}}));
     TWinControl::SetPropertyText(name, value);
 }
 
@@ -391,7 +392,8 @@ void TCustomMemo::SetPropertyText(const std::string& name, const std::string& va
     if (SameText(name, "WantTabs")) return SetWantTabs(PropertyBool(name, value));
     if (SameText(name, "Alignment"))
         return SetAlignment(PropertyEnum<TAlignment>(
-            name, value, {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}}));
+            name, value,
+            {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}}));
     if (SameText(name, "Lines.Text")) return lines_->SetText(value);
     TCustomEdit::SetPropertyText(name, value);
 }
@@ -432,7 +434,8 @@ void TMemoStrings::Put(int index, const std::string& text) {
 }
 
 void TMemoStrings::Insert(int index, const std::string& text) {
-    if (index < 0 || index > Count()) throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index > Count())
+        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
     LRESULT start = SendMessage(Window(), EM_LINEINDEX, static_cast<WPARAM>(index), 0);
     // Before an existing line, or into the empty line after a final break.
     if (start >= 0) return Replace(static_cast<int>(start), static_cast<int>(start), text + "\r\n");
@@ -443,7 +446,8 @@ void TMemoStrings::Insert(int index, const std::string& text) {
 }
 
 void TMemoStrings::Delete(int index) {
-    if (index < 0 || index >= Count()) throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count())
+        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
     auto start = static_cast<int>(SendMessage(Window(), EM_LINEINDEX, static_cast<WPARAM>(index), 0));
     LRESULT next = SendMessage(Window(), EM_LINEINDEX, static_cast<WPARAM>(index + 1), 0);
     int end = next >= 0 ? static_cast<int>(next)
@@ -470,20 +474,19 @@ TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {}
 
 void TButtonControl::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case CN_CTLCOLORBTN:
-    case CN_CTLCOLORSTATIC:
-        message.Result = brush_.Answer(reinterpret_cast<HDC>(message.WParam), Color(), Font().Color());
-        return;
-    case CM_FONTCHANGED:
-        stdctrls::ApplyFont(*this);
-        TWinControl::Dispatch(message);
-        return;
-    case WM_ERASEBKGND:
-        // The window class paints its whole face.
-        DefaultHandler(message);
-        return;
-    default:
-        TWinControl::Dispatch(message);
+        case CN_CTLCOLORBTN:
+        case CN_CTLCOLORSTATIC:
+            message.Result = brush_.Answer(reinterpret_cast<HDC>(message.WParam), Color(), Font().Color());
+            return;
+        case CM_FONTCHANGED:
+            stdctrls::ApplyFont(*this);
+            TWinControl::Dispatch(message);
+            return;
+        case WM_ERASEBKGND:
+            // The window class paints its whole face.
+            DefaultHandler(message);
+            return;
+        default: TWinControl::Dispatch(message);
     }
 }
 
@@ -533,31 +536,30 @@ void TButton::Click() {
 
 void TButton::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case CN_COMMAND:
-        if (HIWORD(message.WParam) == BN_CLICKED) Click();
-        return;
-    case CM_DIALOGKEY:
-        if (((message.WParam == VK_RETURN && active_) || (message.WParam == VK_ESCAPE && cancel_)) && CanFocus() &&
-            (KeyboardShiftState() & (ssCtrl | ssAlt)) == 0) {
-            Click();
-            message.Result = 1;
+        case CN_COMMAND:
+            if (HIWORD(message.WParam) == BN_CLICKED) Click();
+            return;
+        case CM_DIALOGKEY:
+            if (((message.WParam == VK_RETURN && active_) || (message.WParam == VK_ESCAPE && cancel_)) && CanFocus() &&
+                (KeyboardShiftState() & (ssCtrl | ssAlt)) == 0) {
+                Click();
+                message.Result = 1;
+            }
+            return;
+        case CM_DIALOGCHAR:
+            if (IsAccel(static_cast<char16_t>(message.WParam), Caption()) && CanFocus()) {
+                Click();
+                message.Result = 1;
+            }
+            return;
+        case CM_FOCUSCHANGED: {
+            // The focused button is the one Enter presses; with no button focused, the default one.
+            auto* focused = dynamic_cast<TButton*>(reinterpret_cast<TWinControl*>(message.LParam));
+            active_ = focused ? focused == this : default_;
+            SetButtonStyle(active_);
+            return;
         }
-        return;
-    case CM_DIALOGCHAR:
-        if (IsAccel(static_cast<char16_t>(message.WParam), Caption()) && CanFocus()) {
-            Click();
-            message.Result = 1;
-        }
-        return;
-    case CM_FOCUSCHANGED: {
-        // The focused button is the one Enter presses; with no button focused, the default one.
-        auto* focused = dynamic_cast<TButton*>(reinterpret_cast<TWinControl*>(message.LParam));
-        active_ = focused ? focused == this : default_;
-        SetButtonStyle(active_);
-        return;
-    }
-    default:
-        TButtonControl::Dispatch(message);
+        default: TButtonControl::Dispatch(message);
     }
 }
 
@@ -605,32 +607,25 @@ void TCustomCheckBox::SetAlignment(TAlignment value) {
 
 void TCustomCheckBox::Toggle() {
     switch (state_) {
-    case cbUnchecked:
-        SetState(allowGrayed_ ? cbGrayed : cbChecked);
-        break;
-    case cbChecked:
-        SetState(cbUnchecked);
-        break;
-    case cbGrayed:
-        SetState(cbChecked);
-        break;
+        case cbUnchecked: SetState(allowGrayed_ ? cbGrayed : cbChecked); break;
+        case cbChecked: SetState(cbUnchecked); break;
+        case cbGrayed: SetState(cbChecked); break;
     }
 }
 
 void TCustomCheckBox::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case CN_COMMAND:
-        if (HIWORD(message.WParam) == BN_CLICKED) Toggle();
-        return;
-    case CM_DIALOGCHAR:
-        if (IsAccel(static_cast<char16_t>(message.WParam), Caption()) && CanFocus()) {
-            SetFocus();
-            if (Focused()) Toggle();
-            message.Result = 1;
-        }
-        return;
-    default:
-        TButtonControl::Dispatch(message);
+        case CN_COMMAND:
+            if (HIWORD(message.WParam) == BN_CLICKED) Toggle();
+            return;
+        case CM_DIALOGCHAR:
+            if (IsAccel(static_cast<char16_t>(message.WParam), Caption()) && CanFocus()) {
+                SetFocus();
+                if (Focused()) Toggle();
+                message.Result = 1;
+            }
+            return;
+        default: TButtonControl::Dispatch(message);
     }
 }
 
@@ -641,8 +636,8 @@ void TCustomCheckBox::SetPropertyText(const std::string& name, const std::string
         return SetState(PropertyEnum<TCheckBoxState>(
             name, value, {{"cbUnchecked", cbUnchecked}, {"cbChecked", cbChecked}, {"cbGrayed", cbGrayed}}));
     if (SameText(name, "Alignment"))
-        return SetAlignment(
-            PropertyEnum<TAlignment>(name, value, {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}}));
+        return SetAlignment(PropertyEnum<TAlignment>(
+            name, value, {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}}));
     TButtonControl::SetPropertyText(name, value);
 }
 
@@ -688,34 +683,34 @@ void TRadioButton::SetAlignment(TAlignment value) {
 
 void TRadioButton::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case CN_COMMAND:
-        if (HIWORD(message.WParam) == BN_CLICKED) SetChecked(true);
-        if (HIWORD(message.WParam) == BN_DOUBLECLICKED) DblClick();
-        return;
-    case CM_DIALOGCHAR:
-        if (IsAccel(static_cast<char16_t>(message.WParam), Caption()) && CanFocus()) {
-            SetFocus();
-            if (Focused()) SetChecked(true);
-            message.Result = 1;
-        }
-        return;
-    default:
-        TButtonControl::Dispatch(message);
+        case CN_COMMAND:
+            if (HIWORD(message.WParam) == BN_CLICKED) SetChecked(true);
+            if (HIWORD(message.WParam) == BN_DOUBLECLICKED) DblClick();
+            return;
+        case CM_DIALOGCHAR:
+            if (IsAccel(static_cast<char16_t>(message.WParam), Caption()) && CanFocus()) {
+                SetFocus();
+                if (Focused()) SetChecked(true);
+                message.Result = 1;
+            }
+            return;
+        default: TButtonControl::Dispatch(message);
     }
 }
 
 void TRadioButton::SetPropertyText(const std::string& name, const std::string& value) {
     if (SameText(name, "Checked")) return SetChecked(PropertyBool(name, value));
     if (SameText(name, "Alignment"))
-        return SetAlignment(
-            PropertyEnum<TAlignment>(name, value, {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}}));
+        return SetAlignment(PropertyEnum<TAlignment>(
+            name, value, {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}}));
     TButtonControl::SetPropertyText(name, value);
 }
 
 // ---- TCustomGroupBox
 
 TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
-    SetControlStyle(csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks | csReplicatable);
+    SetControlStyle(csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks |
+                    csReplicatable);
     StoreBounds(0, 0, 185, 105);
     SetParentColor(true);
 }
@@ -769,22 +764,21 @@ void TCustomGroupBox::Paint() {
 
 void TCustomGroupBox::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case CM_DIALOGCHAR:
-        if (IsAccel(static_cast<char16_t>(message.WParam), Caption()) && CanFocus()) {
-            SelectNext(nullptr, true, true);
-            message.Result = 1;
+        case CM_DIALOGCHAR:
+            if (IsAccel(static_cast<char16_t>(message.WParam), Caption()) && CanFocus()) {
+                SelectNext(nullptr, true, true);
+                message.Result = 1;
+                return;
+            }
+            TCustomControl::Dispatch(message);
             return;
-        }
-        TCustomControl::Dispatch(message);
-        return;
-    case CM_TEXTCHANGED:
-    case CM_FONTCHANGED:
-        TCustomControl::Dispatch(message);
-        Realign();
-        Invalidate();
-        return;
-    default:
-        TCustomControl::Dispatch(message);
+        case CM_TEXTCHANGED:
+        case CM_FONTCHANGED:
+            TCustomControl::Dispatch(message);
+            Realign();
+            Invalidate();
+            return;
+        default: TCustomControl::Dispatch(message);
     }
 }
 
@@ -918,7 +912,8 @@ void TCustomLabel::AdjustBounds() {
     int width = r.right - r.left;
     int x = Left();
     TAlignment aligned = alignment_;
-    if (UseRightToLeftAlignment() && aligned != taCenter) aligned = aligned == taLeftJustify ? taRightJustify : taLeftJustify;
+    if (UseRightToLeftAlignment() && aligned != taCenter)
+        aligned = aligned == taLeftJustify ? taRightJustify : taLeftJustify;
     if (aligned == taRightJustify) x += Width() - width;  // the right edge stays
     SetBounds(x, Top(), width, r.bottom - r.top);
 }
@@ -930,27 +925,27 @@ void TCustomLabel::Loaded() {
 
 void TCustomLabel::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case CM_TEXTCHANGED:
-    case CM_FONTCHANGED:
-        AdjustBounds();
-        Invalidate();
-        return;
-    case CM_DIALOGCHAR:
-        if (focusControl_ && Enabled() && showAccelChar_ && IsAccel(static_cast<char16_t>(message.WParam), Caption()) &&
-            focusControl_->CanFocus()) {
-            focusControl_->SetFocus();
-            message.Result = 1;
-        }
-        return;
-    default:
-        TGraphicControl::Dispatch(message);
+        case CM_TEXTCHANGED:
+        case CM_FONTCHANGED:
+            AdjustBounds();
+            Invalidate();
+            return;
+        case CM_DIALOGCHAR:
+            if (focusControl_ && Enabled() && showAccelChar_ &&
+                IsAccel(static_cast<char16_t>(message.WParam), Caption()) && focusControl_->CanFocus()) {
+                focusControl_->SetFocus();
+                message.Result = 1;
+            }
+            return;
+        default: TGraphicControl::Dispatch(message);
     }
 }
 
 void TCustomLabel::SetPropertyText(const std::string& name, const std::string& value) {
     if (SameText(name, "Alignment"))
         return SetAlignment(PropertyEnum<TAlignment>(
-            name, value, {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}}));
+            name, value,
+            {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}}));
     if (SameText(name, "Layout"))
         return SetLayout(
             PropertyEnum<TTextLayout>(name, value, {{"tlTop", tlTop}, {"tlCenter", tlCenter}, {"tlBottom", tlBottom}}));
@@ -1043,24 +1038,28 @@ int TListBoxStrings::AddObject(const std::string& text, TObject* object) {
         auto& items = listBox_.saved_.items;
         auto at = items.end();
         if (listBox_.sorted_)
-            at = std::upper_bound(items.begin(), items.end(), text,
-                                  [this](const std::string& t, const auto& item) { return CompareStrings(t, item.first) < 0; });
+            at = std::upper_bound(items.begin(), items.end(), text, [this](const std::string& t, const auto& item) {
+                return CompareStrings(t, item.first) < 0;
+            });
         at = items.insert(at, {text, object});
         return static_cast<int>(at - items.begin());
     }
-    auto index = static_cast<int>(SendMessage(listBox_.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    auto index =
+        static_cast<int>(SendMessage(listBox_.Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
     if (index < 0) throw EOutOfResources("Not enough storage for the list box's items");
     SendMessage(listBox_.Handle(), LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(object));
     return index;
 }
 
 void TListBoxStrings::Insert(int index, const std::string& text) {
-    if (index < 0 || index > Count()) throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index > Count())
+        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
     if (!listBox_.HandleAllocated()) {
         listBox_.saved_.items.insert(listBox_.saved_.items.begin() + index, {text, nullptr});
         return;
     }
-    if (SendMessage(listBox_.Handle(), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str())) < 0)
+    if (SendMessage(listBox_.Handle(), LB_INSERTSTRING, static_cast<WPARAM>(index),
+                    reinterpret_cast<LPARAM>(text.c_str())) < 0)
         throw EOutOfResources("Not enough storage for the list box's items");
 }
 
@@ -1166,7 +1165,8 @@ void TCustomListBox::SetItemIndex(int value) {
 
 bool TCustomListBox::Selected(int index) {
     stdctrls::CheckIndex(index, items_->Count());
-    if (!HandleAllocated()) return std::ranges::find(saved_.selected, index) != saved_.selected.end() || index == saved_.itemIndex;
+    if (!HandleAllocated())
+        return std::ranges::find(saved_.selected, index) != saved_.selected.end() || index == saved_.itemIndex;
     return SendMessage(Handle(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
 }
 
@@ -1211,7 +1211,8 @@ void TCustomListBox::SetStyle(TListBoxStyle value) {
 }
 
 int TCustomListBox::ItemHeight() {
-    if (HandleAllocated() && style_ == lbStandard) return static_cast<int>(SendMessage(Handle(), LB_GETITEMHEIGHT, 0, 0));
+    if (HandleAllocated() && style_ == lbStandard)
+        return static_cast<int>(SendMessage(Handle(), LB_GETITEMHEIGHT, 0, 0));
     return itemHeight_;
 }
 
@@ -1279,31 +1280,26 @@ void TCustomListBox::MeasureItemMessage(TMessage& message) {
 
 void TCustomListBox::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case WM_PAINT:
-    case WM_ERASEBKGND:
-        // The window class paints the whole face, into its own paint context.
-        if (ControlCount() == 0) {
-            DefaultHandler(message);
+        case WM_PAINT:
+        case WM_ERASEBKGND:
+            // The window class paints the whole face, into its own paint context.
+            if (ControlCount() == 0) {
+                DefaultHandler(message);
+                return;
+            }
+            TWinControl::Dispatch(message);
             return;
-        }
-        TWinControl::Dispatch(message);
-        return;
-    case CN_COMMAND:
-        if (HIWORD(message.WParam) == LBN_SELCHANGE) Click();
-        if (HIWORD(message.WParam) == LBN_DBLCLK) DblClick();
-        return;
-    case CN_DRAWITEM:
-        DrawItemMessage(message);
-        return;
-    case CN_MEASUREITEM:
-        MeasureItemMessage(message);
-        return;
-    case CM_FONTCHANGED:
-        stdctrls::ApplyFont(*this);
-        TWinControl::Dispatch(message);
-        return;
-    default:
-        TWinControl::Dispatch(message);
+        case CN_COMMAND:
+            if (HIWORD(message.WParam) == LBN_SELCHANGE) Click();
+            if (HIWORD(message.WParam) == LBN_DBLCLK) DblClick();
+            return;
+        case CN_DRAWITEM: DrawItemMessage(message); return;
+        case CN_MEASUREITEM: MeasureItemMessage(message); return;
+        case CM_FONTCHANGED:
+            stdctrls::ApplyFont(*this);
+            TWinControl::Dispatch(message);
+            return;
+        default: TWinControl::Dispatch(message);
     }
 }
 
@@ -1316,9 +1312,10 @@ void TCustomListBox::SetPropertyText(const std::string& name, const std::string&
     if (SameText(name, "ItemHeight")) return SetItemHeight(PropertyInt(name, value));
     if (SameText(name, "Columns")) return SetColumns(PropertyInt(name, value));
     if (SameText(name, "Style"))
-        return SetStyle(PropertyEnum<TListBoxStyle>(
-            name, value,
-            {{"lbStandard", lbStandard}, {"lbOwnerDrawFixed", lbOwnerDrawFixed}, {"lbOwnerDrawVariable", lbOwnerDrawVariable}}));
+        return SetStyle(PropertyEnum<TListBoxStyle>(name, value,
+                                                    {{"lbStandard", lbStandard},
+                                                     {"lbOwnerDrawFixed", lbOwnerDrawFixed},
+                                                     {"lbOwnerDrawVariable", lbOwnerDrawVariable}}));
     TWinControl::SetPropertyText(name, value);
 }
 
@@ -1397,24 +1394,28 @@ int TComboBoxStrings::AddObject(const std::string& text, TObject* object) {
         auto& items = combo_.savedItems_;
         auto at = items.end();
         if (combo_.sorted_)
-            at = std::upper_bound(items.begin(), items.end(), text,
-                                  [this](const std::string& t, const auto& item) { return CompareStrings(t, item.first) < 0; });
+            at = std::upper_bound(items.begin(), items.end(), text, [this](const std::string& t, const auto& item) {
+                return CompareStrings(t, item.first) < 0;
+            });
         at = items.insert(at, {text, object});
         return static_cast<int>(at - items.begin());
     }
-    auto index = static_cast<int>(SendMessage(combo_.Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    auto index =
+        static_cast<int>(SendMessage(combo_.Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
     if (index < 0) throw EOutOfResources("Not enough storage for the combo box's items");
     SendMessage(combo_.Handle(), CB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(object));
     return index;
 }
 
 void TComboBoxStrings::Insert(int index, const std::string& text) {
-    if (index < 0 || index > Count()) throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index > Count())
+        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
     if (!combo_.HandleAllocated()) {
         combo_.savedItems_.insert(combo_.savedItems_.begin() + index, {text, nullptr});
         return;
     }
-    if (SendMessage(combo_.Handle(), CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str())) < 0)
+    if (SendMessage(combo_.Handle(), CB_INSERTSTRING, static_cast<WPARAM>(index),
+                    reinterpret_cast<LPARAM>(text.c_str())) < 0)
         throw EOutOfResources("Not enough storage for the combo box's items");
 }
 
@@ -1441,8 +1442,8 @@ void TComboBoxStrings::Clear() {
 int TComboBoxStrings::IndexOf(std::string_view text) const {
     if (!combo_.HandleAllocated()) return TStrings::IndexOf(text);
     std::string key(text);
-    return static_cast<int>(
-        SendMessage(combo_.Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(key.c_str())));
+    return static_cast<int>(SendMessage(combo_.Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>(key.c_str())));
 }
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
@@ -1466,8 +1467,8 @@ void TCustomComboBox::CreateParams(TCreateParams& params) {
     static constexpr DWORD kStyle[] = {CBS_DROPDOWN, CBS_SIMPLE, CBS_DROPDOWNLIST,
                                        CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE};
     static constexpr DWORD kCase[] = {0, CBS_UPPERCASE, CBS_LOWERCASE};
-    params.Style |= CBS_HASSTRINGS | CBS_AUTOHSCROLL | kStyle[static_cast<int>(style_)] |
-                    kCase[static_cast<int>(charCase_)];
+    params.Style |=
+        CBS_HASSTRINGS | CBS_AUTOHSCROLL | kStyle[static_cast<int>(style_)] | kCase[static_cast<int>(charCase_)];
     if (sorted_) params.Style |= CBS_SORT;
 }
 
@@ -1543,23 +1544,22 @@ void TCustomComboBox::ListWndProc(TMessage& message) {
 
 void TCustomComboBox::ComboWndProc(TMessage& message, HWND comboWnd, WNDPROC comboProc) {
     switch (message.Msg) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (comboWnd != listHandle_ && DoKeyDown(message)) return;
-        break;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        if (DoKeyUp(message)) return;
-        break;
-    case WM_CHAR:
-        if (DoKeyPress(message)) return;
-        if ((message.WParam == VK_RETURN || message.WParam == VK_ESCAPE) && DroppedDown()) {
-            SetDroppedDown(false);
-            return;
-        }
-        break;
-    default:
-        break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (comboWnd != listHandle_ && DoKeyDown(message)) return;
+            break;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            if (DoKeyUp(message)) return;
+            break;
+        case WM_CHAR:
+            if (DoKeyPress(message)) return;
+            if ((message.WParam == VK_RETURN || message.WParam == VK_ESCAPE) && DroppedDown()) {
+                SetDroppedDown(false);
+                return;
+            }
+            break;
+        default: break;
     }
     message.Result = CallWindowProc(comboProc, comboWnd, message.Msg, message.WParam, message.LParam);
 }
@@ -1713,50 +1713,42 @@ void TCustomComboBox::MeasureItemMessage(TMessage& message) {
 
 void TCustomComboBox::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case WM_PAINT:
-    case WM_ERASEBKGND:
-        // The window class paints the whole face, into its own paint context.
-        if (ControlCount() == 0) {
-            DefaultHandler(message);
+        case WM_PAINT:
+        case WM_ERASEBKGND:
+            // The window class paints the whole face, into its own paint context.
+            if (ControlCount() == 0) {
+                DefaultHandler(message);
+                return;
+            }
+            TWinControl::Dispatch(message);
             return;
-        }
-        TWinControl::Dispatch(message);
-        return;
-    case CN_COMMAND:
-        switch (HIWORD(message.WParam)) {
-        case CBN_DROPDOWN:
-            // The number of visible lines goes with every drop-down: the window may have lost it.
-            ApplyDropDownCount();
-            DropDown();
-            break;
-        case CBN_CLOSEUP:
-            CloseUp();
-            break;
-        case CBN_EDITCHANGE:
-            TControl::SetText(stdctrls::WindowText(Handle()));
-            Change();
-            break;
-        case CBN_SELCHANGE:
-            if (ItemIndex() >= 0) TControl::SetText(items_->Strings(ItemIndex()));
-            Click();
-            Select();
-            break;
-        default:
-            break;
-        }
-        return;
-    case CN_DRAWITEM:
-        DrawItemMessage(message);
-        return;
-    case CN_MEASUREITEM:
-        MeasureItemMessage(message);
-        return;
-    case CM_FONTCHANGED:
-        stdctrls::ApplyFont(*this);
-        TWinControl::Dispatch(message);
-        return;
-    default:
-        TWinControl::Dispatch(message);
+        case CN_COMMAND:
+            switch (HIWORD(message.WParam)) {
+                case CBN_DROPDOWN:
+                    // The number of visible lines goes with every drop-down: the window may have lost it.
+                    ApplyDropDownCount();
+                    DropDown();
+                    break;
+                case CBN_CLOSEUP: CloseUp(); break;
+                case CBN_EDITCHANGE:
+                    TControl::SetText(stdctrls::WindowText(Handle()));
+                    Change();
+                    break;
+                case CBN_SELCHANGE:
+                    if (ItemIndex() >= 0) TControl::SetText(items_->Strings(ItemIndex()));
+                    Click();
+                    Select();
+                    break;
+                default: break;
+            }
+            return;
+        case CN_DRAWITEM: DrawItemMessage(message); return;
+        case CN_MEASUREITEM: MeasureItemMessage(message); return;
+        case CM_FONTCHANGED:
+            stdctrls::ApplyFont(*this);
+            TWinControl::Dispatch(message);
+            return;
+        default: TWinControl::Dispatch(message);
     }
 }
 

@@ -29,8 +29,12 @@ HANDLE NewEvent(bool manualReset, bool initialState) {
 
 TEvent::TEvent(bool manualReset, bool initialState) : THandleObject(syncobjs::NewEvent(manualReset, initialState)) {}
 
-void TEvent::SetEvent() { parch::SetEvent(Handle()); }
+void TEvent::SetEvent() {
+    parch::SetEvent(Handle());
+}
 
-void TEvent::ResetEvent() { parch::ResetEvent(Handle()); }
+void TEvent::ResetEvent() {
+    parch::ResetEvent(Handle());
+}
 
 }  // namespace parch

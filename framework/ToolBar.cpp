@@ -12,7 +12,9 @@ namespace parch {
 
 namespace toolbar {
 
-bool IsSeparatorStyle(TToolButtonStyle style) { return style == tbsSeparator || style == tbsDivider; }
+bool IsSeparatorStyle(TToolButtonStyle style) {
+    return style == tbsSeparator || style == tbsDivider;
+}
 
 }  // namespace toolbar
 
@@ -270,7 +272,8 @@ void TToolBar::ApplyImageLists() {
     if (!HandleAllocated()) return;
     HWND hwnd = Handle();
     if (TCustomImageList* list = images_.List())
-        SendMessage(hwnd, TB_SETBITMAPSIZE, 0, MAKELONG(static_cast<WORD>(list->Width()), static_cast<WORD>(list->Height())));
+        SendMessage(hwnd, TB_SETBITMAPSIZE, 0,
+                    MAKELONG(static_cast<WORD>(list->Width()), static_cast<WORD>(list->Height())));
     SendMessage(hwnd, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_.Handle()));
     SendMessage(hwnd, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(hotImages_.Handle()));
     SendMessage(hwnd, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(disabledImages_.Handle()));
@@ -428,12 +431,8 @@ void TToolBar::NotifyMessage(TMessage& message) {
 
 void TToolBar::Dispatch(TMessage& message) {
     switch (message.Msg) {
-        case CN_COMMAND:
-            CommandMessage(message);
-            return;
-        case CN_NOTIFY:
-            NotifyMessage(message);
-            return;
+        case CN_COMMAND: CommandMessage(message); return;
+        case CN_NOTIFY: NotifyMessage(message); return;
         case CM_FONTCHANGED:
             if (HandleAllocated()) {
                 SendMessage(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), 1);
@@ -446,8 +445,7 @@ void TToolBar::Dispatch(TMessage& message) {
             TWinControl::Dispatch(message);
             if (HandleAllocated()) PlaceButtons();
             return;
-        default:
-            TWinControl::Dispatch(message);
+        default: TWinControl::Dispatch(message);
     }
 }
 

@@ -39,7 +39,9 @@ TTreeNode::TTreeNode(TTreeNodes& owner, TTreeNode* parent) : owner_(owner), pare
 
 TTreeNode::~TTreeNode() = default;
 
-TCustomTreeView& TTreeNode::TreeView() const { return owner_.Owner(); }
+TCustomTreeView& TTreeNode::TreeView() const {
+    return owner_.Owner();
+}
 
 void TTreeNode::Redraw() const {
     TCustomTreeView& tree = TreeView();
@@ -101,7 +103,8 @@ int TTreeNode::Level() const {
 TTreeNode* TTreeNode::GetNextSibling() const {
     const auto& siblings = owner_.SiblingsOf(parent_);
     int i = Index();
-    return i >= 0 && static_cast<std::size_t>(i + 1) < siblings.size() ? siblings[static_cast<std::size_t>(i + 1)].get() : nullptr;
+    return i >= 0 && static_cast<std::size_t>(i + 1) < siblings.size() ? siblings[static_cast<std::size_t>(i + 1)].get()
+                                                                       : nullptr;
 }
 
 TTreeNode* TTreeNode::GetNext() const {
@@ -114,7 +117,8 @@ TTreeNode* TTreeNode::GetNext() const {
 bool TTreeNode::Expanded() const {
     TCustomTreeView& tree = TreeView();
     if (tree.HandleAllocated() && handle_)
-        return (SendMessage(tree.Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(handle_), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+        return (SendMessage(tree.Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(handle_), TVIS_EXPANDED) &
+                TVIS_EXPANDED) != 0;
     return expanded_;
 }
 
@@ -130,8 +134,10 @@ void TTreeNode::SetExpanded(bool value) {
     } else {
         expanded_ = value;
     }
-    if (value) tree.Expand(this);
-    else tree.Collapse(this);
+    if (value)
+        tree.Expand(this);
+    else
+        tree.Collapse(this);
 }
 
 void TTreeNode::Expand(bool recurse) {
@@ -146,12 +152,16 @@ void TTreeNode::Collapse(bool recurse) {
         for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->Collapse(true);
 }
 
-bool TTreeNode::Selected() const { return TreeView().Selected() == this; }
+bool TTreeNode::Selected() const {
+    return TreeView().Selected() == this;
+}
 
 void TTreeNode::SetSelected(bool value) {
     TCustomTreeView& tree = TreeView();
-    if (value) tree.SetSelected(this);
-    else if (Selected()) tree.SetSelected(nullptr);
+    if (value)
+        tree.SetSelected(this);
+    else if (Selected())
+        tree.SetSelected(nullptr);
 }
 
 RECT TTreeNode::DisplayRect(bool textOnly) const {
@@ -160,13 +170,15 @@ RECT TTreeNode::DisplayRect(bool textOnly) const {
     if (!tree.HandleAllocated() || !handle_) return rect;
     // The window reads the item from the rectangle's first bytes.
     std::memcpy(static_cast<void*>(&rect), &handle_, sizeof handle_);
-    if (!SendMessage(tree.Handle(), TVM_GETITEMRECT, textOnly ? 1 : 0, reinterpret_cast<LPARAM>(&rect))) return RECT{0, 0, 0, 0};
+    if (!SendMessage(tree.Handle(), TVM_GETITEMRECT, textOnly ? 1 : 0, reinterpret_cast<LPARAM>(&rect)))
+        return RECT{0, 0, 0, 0};
     return rect;
 }
 
 void TTreeNode::MakeVisible() {
     TCustomTreeView& tree = TreeView();
-    if (tree.HandleAllocated() && handle_) SendMessage(tree.Handle(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(handle_));
+    if (tree.HandleAllocated() && handle_)
+        SendMessage(tree.Handle(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(handle_));
 }
 
 bool TTreeNode::EditText() {
@@ -175,7 +187,9 @@ bool TTreeNode::EditText() {
            SendMessage(tree.Handle(), TVM_EDITLABELA, 0, reinterpret_cast<LPARAM>(handle_)) != 0;
 }
 
-void TTreeNode::Delete() { owner_.Delete(this); }
+void TTreeNode::Delete() {
+    owner_.Delete(this);
+}
 
 bool TTreeNode::AlphaSort(bool recurse) {
     TreeView().SortChildren(children_, this, recurse);
@@ -204,7 +218,8 @@ void TTreeNode::PutIntoWindow(HWND hwnd, HTREEITEM insertAfter) {
 
 void TTreeNode::TakeFromWindow(HWND hwnd) {
     if (handle_)
-        expanded_ = (SendMessage(hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(handle_), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+        expanded_ = (SendMessage(hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(handle_), TVIS_EXPANDED) &
+                     TVIS_EXPANDED) != 0;
     for (const auto& child : children_) child->TakeFromWindow(hwnd);
 }
 
@@ -254,7 +269,9 @@ TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text) {
     return InsertAt(parent, SiblingsOf(parent).size(), text);
 }
 
-TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, const std::string& text) { return InsertAt(parent, 0, text); }
+TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, const std::string& text) {
+    return InsertAt(parent, 0, text);
+}
 
 TTreeNode* TTreeNodes::Insert(TTreeNode* node, const std::string& text) {
     if (!node) return Add(nullptr, text);
@@ -439,7 +456,8 @@ void TCustomTreeView::SetRowSelect(bool value) {
 }
 
 int TCustomTreeView::Indent() const {
-    if (HandleAllocated()) return static_cast<int>(SendMessage(const_cast<TCustomTreeView*>(this)->Handle(), TVM_GETINDENT, 0, 0));
+    if (HandleAllocated())
+        return static_cast<int>(SendMessage(const_cast<TCustomTreeView*>(this)->Handle(), TVM_GETINDENT, 0, 0));
     return indent_;
 }
 
@@ -483,7 +501,9 @@ TTreeNode* TCustomTreeView::GetNodeAt(int x, int y) const {
     info.pt = {x, y};
     HWND hwnd = const_cast<TCustomTreeView*>(this)->Handle();
     SendMessage(hwnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info));
-    return (info.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON)) ? items_->GetNode(info.hItem) : nullptr;
+    return (info.flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON))
+               ? items_->GetNode(info.hItem)
+               : nullptr;
 }
 
 int TCustomTreeView::CompareNodes(TTreeNode* node1, TTreeNode* node2, int data) {
@@ -523,7 +543,8 @@ bool TCustomTreeView::AlphaSort(bool recurse) {
 }
 
 bool TCustomTreeView::IsEditing() const {
-    return HandleAllocated() && SendMessage(const_cast<TCustomTreeView*>(this)->Handle(), TVM_GETEDITCONTROL, 0, 0) != 0;
+    return HandleAllocated() &&
+           SendMessage(const_cast<TCustomTreeView*>(this)->Handle(), TVM_GETEDITCONTROL, 0, 0) != 0;
 }
 
 void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -602,10 +623,12 @@ bool TCustomTreeView::CustomDraw(const RECT& rect, TCustomDrawStage stage) {
     return defaultDraw;
 }
 
-bool TCustomTreeView::CustomDrawItem(TTreeNode* node, TCustomDrawState state, TCustomDrawStage stage, bool& paintImages) {
+bool TCustomTreeView::CustomDrawItem(TTreeNode* node, TCustomDrawState state, TCustomDrawStage stage,
+                                     bool& paintImages) {
     bool defaultDraw = true;
     if (stage == cdPrePaint && OnCustomDrawItem) OnCustomDrawItem(this, node, state, defaultDraw);
-    if (defaultDraw && OnAdvancedCustomDrawItem) OnAdvancedCustomDrawItem(this, node, state, stage, paintImages, defaultDraw);
+    if (defaultDraw && OnAdvancedCustomDrawItem)
+        OnAdvancedCustomDrawItem(this, node, state, stage, paintImages, defaultDraw);
     return defaultDraw;
 }
 
@@ -678,8 +701,10 @@ void TCustomTreeView::Expanding(TMessage& message, const NMTREEVIEW& nm) {
 void TCustomTreeView::Expanded(const NMTREEVIEW& nm) {
     TTreeNode* node = items_->GetNode(nm.itemNew.hItem);
     if (!node || quiet_ || expandingByCall_) return;
-    if (nm.action & TVE_EXPAND) Expand(node);
-    else Collapse(node);
+    if (nm.action & TVE_EXPAND)
+        Expand(node);
+    else
+        Collapse(node);
 }
 
 void TCustomTreeView::EndLabelEdit(TMessage& message, NMTVDISPINFO& info) {

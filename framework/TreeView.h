@@ -128,7 +128,9 @@ public:
 private:
     friend class TTreeNode;
     friend class TCustomTreeView;
-    std::vector<std::unique_ptr<TTreeNode>>& SiblingsOf(TTreeNode* parent) { return parent ? parent->children_ : roots_; }
+    std::vector<std::unique_ptr<TTreeNode>>& SiblingsOf(TTreeNode* parent) {
+        return parent ? parent->children_ : roots_;
+    }
     TTreeNode* InsertAt(TTreeNode* parent, std::size_t position, const std::string& text);
 
     TCustomTreeView& owner_;
@@ -143,7 +145,8 @@ using TTVCollapsingEvent = std::function<void(TObject* sender, TTreeNode* node, 
 using TTVExpandedEvent = std::function<void(TObject* sender, TTreeNode* node)>;
 using TTVEditingEvent = std::function<void(TObject* sender, TTreeNode* node, bool& allowEdit)>;
 using TTVEditedEvent = std::function<void(TObject* sender, TTreeNode* node, std::string& text)>;
-using TTVCompareEvent = std::function<void(TObject* sender, TTreeNode* node1, TTreeNode* node2, int data, int& compare)>;
+using TTVCompareEvent =
+    std::function<void(TObject* sender, TTreeNode* node1, TTreeNode* node2, int data, int& compare)>;
 using TTVCustomDrawEvent = std::function<void(TCustomTreeView* sender, const RECT& rect, bool& defaultDraw)>;
 using TTVCustomDrawItemEvent =
     std::function<void(TCustomTreeView* sender, TTreeNode* node, TCustomDrawState state, bool& defaultDraw)>;

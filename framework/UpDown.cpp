@@ -163,11 +163,8 @@ void TCustomUpDown::Dispatch(TMessage& message) {
             return;
         }
         case CN_HSCROLL:
-        case CN_VSCROLL:
-            ScrollMessage(message);
-            return;
-        default:
-            TWinControl::Dispatch(message);
+        case CN_VSCROLL: ScrollMessage(message); return;
+        default: TWinControl::Dispatch(message);
     }
 }
 
@@ -239,9 +236,13 @@ void TTrackBar::SetRange(int minimum, int maximum) {
     SendMessage(Handle(), TBM_SETTICFREQ, static_cast<WPARAM>(frequency_), 1);
 }
 
-void TTrackBar::SetMin(int value) { SetRange(value, std::max(value, max_)); }
+void TTrackBar::SetMin(int value) {
+    SetRange(value, std::max(value, max_));
+}
 
-void TTrackBar::SetMax(int value) { SetRange(std::min(min_, value), value); }
+void TTrackBar::SetMax(int value) {
+    SetRange(std::min(min_, value), value);
+}
 
 int TTrackBar::Position() {
     if (HandleAllocated()) position_ = static_cast<int>(SendMessage(Handle(), TBM_GETPOS, 0, 0));

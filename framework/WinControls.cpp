@@ -142,7 +142,8 @@ void TWinControl::CreateWnd() {
 void TWinControl::CreateWindowHandle(const TCreateParams& params) {
     // A child has an ID of its own among its siblings: WM_MEASUREITEM names the child by it.
     HMENU id = nullptr;
-    if ((params.Style & WS_CHILD) && parent_) id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(++parent_->lastChildId_));
+    if ((params.Style & WS_CHILD) && parent_)
+        id = reinterpret_cast<HMENU>(static_cast<UINT_PTR>(++parent_->lastChildId_));
     CreateWindowEx(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(), params.Style, params.X,
                    params.Y, params.Width, params.Height, params.WndParent, id, nullptr, params.Param);
 }
@@ -255,9 +256,7 @@ void TWinControl::Realign() {
 }
 
 void TWinControl::AlignControls(TControl*, RECT& rect) {
-    auto place = [](TControl* c, int left, int top, int width, int height) {
-        c->SetBounds(left, top, width, height);
-    };
+    auto place = [](TControl* c, int left, int top, int width, int height) { c->SetBounds(left, top, width, height); };
     auto aligned = [this](TAlign align) {
         std::vector<TControl*> list;
         for (TControl* c : controls_)
@@ -344,21 +343,16 @@ bool TWinControl::CanAutoSize(int& width, int& height) {
     for (TControl* c : controls_) {
         if (!c->Visible()) continue;
         switch (c->Align()) {
-        case alNone:
-        case alCustom:
-            contentWidth = std::max(contentWidth, c->Left() + c->Width());
-            contentHeight = std::max(contentHeight, c->Top() + c->Height());
-            break;
-        case alLeft:
-        case alRight:
-            sideWidth += c->Width();
-            break;
-        case alTop:
-        case alBottom:
-            stackHeight += c->Height();
-            break;
-        case alClient:
-            break;
+            case alNone:
+            case alCustom:
+                contentWidth = std::max(contentWidth, c->Left() + c->Width());
+                contentHeight = std::max(contentHeight, c->Top() + c->Height());
+                break;
+            case alLeft:
+            case alRight: sideWidth += c->Width(); break;
+            case alTop:
+            case alBottom: stackHeight += c->Height(); break;
+            case alClient: break;
         }
     }
     RECT client = ClientRect();
@@ -574,23 +568,19 @@ void TWinControl::MainWndProc(TMessage& message) {
 
 void TWinControl::WndProc(TMessage& message) {
     switch (message.Msg) {
-    case WM_SETFOCUS:
-        WMSetFocus();
-        break;
-    case WM_MOUSELEAVE:
-        // While a windowless child holds the capture the hover stays; its release decides.
-        if (captureControl_) break;
-        SetMouseControl(nullptr);
-        break;
-    case WM_CAPTURECHANGED:
-        captureControl_ = nullptr;
-        break;
-    default:
-        if (IsMouseClientMessage(message.Msg)) {
-            RouteMouseToChildren(message);
-            if (message.Handled) return;  // taken by a windowless child
-        }
-        break;
+        case WM_SETFOCUS: WMSetFocus(); break;
+        case WM_MOUSELEAVE:
+            // While a windowless child holds the capture the hover stays; its release decides.
+            if (captureControl_) break;
+            SetMouseControl(nullptr);
+            break;
+        case WM_CAPTURECHANGED: captureControl_ = nullptr; break;
+        default:
+            if (IsMouseClientMessage(message.Msg)) {
+                RouteMouseToChildren(message);
+                if (message.Handled) return;  // taken by a windowless child
+            }
+            break;
     }
     TControl::WndProc(message);
 }
@@ -644,33 +634,30 @@ void TWinControl::ForgetMouseState() {
 bool TWinControl::ReflectNotification(TMessage& message) {
     HWND child = nullptr;
     switch (message.Msg) {
-    case WM_COMMAND:
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-        child = reinterpret_cast<HWND>(message.LParam);
-        break;
-    case WM_NOTIFY:
-        if (message.LParam) child = reinterpret_cast<const NMHDR*>(message.LParam)->hwndFrom;
-        break;
-    case WM_DRAWITEM:
-        if (message.LParam) child = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam)->hwndItem;
-        break;
-    case WM_MEASUREITEM:
-        if (message.LParam) {
-            auto id = static_cast<LONG_PTR>(reinterpret_cast<const MEASUREITEMSTRUCT*>(message.LParam)->CtlID);
-            for (TWinControl* c : tabList_)
-                if (c->handle_ && GetWindowLongPtr(c->handle_, GWL_ID) == id) child = c->handle_;
-        }
-        break;
-    default:
-        return false;
+        case WM_COMMAND:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC: child = reinterpret_cast<HWND>(message.LParam); break;
+        case WM_NOTIFY:
+            if (message.LParam) child = reinterpret_cast<const NMHDR*>(message.LParam)->hwndFrom;
+            break;
+        case WM_DRAWITEM:
+            if (message.LParam) child = reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam)->hwndItem;
+            break;
+        case WM_MEASUREITEM:
+            if (message.LParam) {
+                auto id = static_cast<LONG_PTR>(reinterpret_cast<const MEASUREITEMSTRUCT*>(message.LParam)->CtlID);
+                for (TWinControl* c : tabList_)
+                    if (c->handle_ && GetWindowLongPtr(c->handle_, GWL_ID) == id) child = c->handle_;
+            }
+            break;
+        default: return false;
     }
     TWinControl* control = FindControl(child);
     if (!control || control == this) return false;
@@ -681,188 +668,158 @@ bool TWinControl::ReflectNotification(TMessage& message) {
 void TWinControl::Dispatch(TMessage& message) {
     if (ReflectNotification(message)) return;
     switch (message.Msg) {
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        PaintHandler(message);
-        return;
-    case WM_ERASEBKGND: {
-        // Double-buffered: only the erase into the paint bitmap (WParam = LParam) fills.
-        if (doubleBuffered_ && message.WParam != static_cast<WPARAM>(message.LParam)) {
-            message.Result = 1;
-            return;
-        }
-        RECT r = ClientRect();
-        FillWithColor(reinterpret_cast<HDC>(message.WParam), r, Color());
-        message.Result = 1;
-        return;
-    }
-    case WM_WINDOWPOSCHANGED:
-        DefaultHandler(message);
-        UpdateBoundsFromWindow();
-        return;
-    case WM_GETMINMAXINFO: {
-        DefaultHandler(message);
-        auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
-        const TSizeConstraints& c = Constraints();
-        if (c.MinWidth > 0) info->ptMinTrackSize.x = c.MinWidth;
-        if (c.MinHeight > 0) info->ptMinTrackSize.y = c.MinHeight;
-        if (c.MaxWidth > 0) info->ptMaxTrackSize.x = c.MaxWidth;
-        if (c.MaxHeight > 0) info->ptMaxTrackSize.y = c.MaxHeight;
-        return;
-    }
-    case WM_SETTEXT: {
-        const unsigned set = ++textSets_;
-        DefaultHandler(message);
-        // A change handler run by the window may have set another text meanwhile: that one
-        // stays. Otherwise the text is the message's, byte for byte (the window shows bytes
-        // that are no UTF-8 as replacement characters; a file name must keep them).
-        if (textSets_ != set) return;
-        const std::string text = message.LParam ? reinterpret_cast<const char*>(message.LParam) : "";
-        if (text != Text()) TControl::SetText(text);
-        return;
-    }
-    case WM_SETCURSOR:
-        if (LOWORD(message.LParam) == HTCLIENT && reinterpret_cast<HWND>(message.WParam) == handle_ && Screen) {
-            TCursor cursor = Screen->Cursor();
-            if (cursor == crDefault) {
-                POINT p;
-                GetCursorPos(&p);
-                TControl* over = ControlAtPos(ScreenToClient(p), false);
-                cursor = over ? over->Cursor() : Cursor();
-            }
-            if (cursor != crDefault) {
-                ::parch::SetCursor(Screen->Cursors(cursor));
+        case WM_PAINT:
+        case WM_PRINTCLIENT: PaintHandler(message); return;
+        case WM_ERASEBKGND: {
+            // Double-buffered: only the erase into the paint bitmap (WParam = LParam) fills.
+            if (doubleBuffered_ && message.WParam != static_cast<WPARAM>(message.LParam)) {
                 message.Result = 1;
                 return;
             }
-        }
-        DefaultHandler(message);
-        return;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (!DoKeyDown(message)) DefaultHandler(message);
-        return;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        if (!DoKeyUp(message)) DefaultHandler(message);
-        return;
-    case WM_CHAR:
-        if (!DoKeyPress(message)) DefaultHandler(message);
-        return;
-    case CN_KEYDOWN:
-    case CN_SYSKEYDOWN: {
-        // Keys the control does not want itself are the form's dialog keys.
-        LRESULT wanted = 0;
-        switch (message.WParam) {
-        case VK_TAB:
-            wanted = DLGC_WANTTAB;
-            break;
-        case VK_LEFT:
-        case VK_RIGHT:
-        case VK_UP:
-        case VK_DOWN:
-            wanted = DLGC_WANTARROWS;
-            break;
-        case VK_RETURN:
-        case VK_ESCAPE:
-        case VK_CANCEL:
-            wanted = DLGC_WANTALLKEYS;
-            break;
-        default:
+            RECT r = ClientRect();
+            FillWithColor(reinterpret_cast<HDC>(message.WParam), r, Color());
+            message.Result = 1;
             return;
         }
-        if (Perform(WM_GETDLGCODE) & wanted) return;
-        if (TCustomForm* form = ParentForm())
-            if (form->Perform(CM_DIALOGKEY, message.WParam, message.LParam)) message.Result = 1;
-        return;
-    }
-    case CN_CHAR:
-        // A character the focused control does not take may be a control's accelerator.
-        if (!(Perform(WM_GETDLGCODE) & DLGC_WANTCHARS))
-            if (TCustomForm* form = ParentForm()) message.Result = form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam);
-        return;
-    case CN_SYSCHAR:
-        if (message.WParam != VK_SPACE)
-            if (TCustomForm* form = ParentForm()) message.Result = form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam);
-        return;
-    case CM_DIALOGKEY:
-    case CM_DIALOGCHAR:
-    case CM_FOCUSCHANGED:
-        Broadcast(message);
-        return;
-    case WM_GETDLGCODE:
-        DefaultHandler(message);
-        return;
-    case CM_VISIBLECHANGED:
-        UpdateShowing();
-        return;
-    case CM_SHOWINGCHANGED:
-        ShowingChanged();
-        return;
-    case CM_ENABLEDCHANGED:
-        if (!Enabled() && Focused())
-            if (TCustomForm* form = ParentForm(); form && form != this) form->SelectNext(this, true, true);
-        Invalidate();
-        return;
-    case CM_COLORCHANGED: {
-        Invalidate();
-        TMessage notify{CM_PARENTCOLORCHANGED, 0, 0, 0};
-        Broadcast(notify);
-        return;
-    }
-    case CM_FONTCHANGED: {
-        Invalidate();
-        TMessage notify{CM_PARENTFONTCHANGED, 0, 0, 0};
-        Broadcast(notify);
-        return;
-    }
-    case CM_SHOWHINTCHANGED: {
-        TMessage notify{CM_PARENTSHOWHINTCHANGED, 0, 0, 0};
-        Broadcast(notify);
-        return;
-    }
-    case CM_ENTER:
-        DoEnter();
-        return;
-    case CM_CTL3DCHANGED: {
-        FrameChanged();
-        TMessage notify{CM_PARENTCTL3DCHANGED, 0, 0, 0};
-        Broadcast(notify);
-        return;
-    }
-    case CM_PARENTCTL3DCHANGED:
-        ApplyParentCtl3D();
-        return;
-    case CM_BIDIMODECHANGED: {
-        Invalidate();
-        TMessage notify{CM_PARENTBIDIMODECHANGED, 0, 0, 0};
-        Broadcast(notify);
-        return;
-    }
-    case WM_NCCALCSIZE:
-        NonClientCalcSize(message);
-        return;
-    case WM_NCPAINT:
-        NonClientPaint(message);
-        return;
-    case WM_CONTEXTMENU:
-        ContextMenu(message);
-        return;
-    case WM_MOUSEWHEEL:
-        MouseWheel(message);
-        return;
-    case CM_EXIT:
-        DoExit();
-        return;
-    default:
-        TControl::Dispatch(message);
+        case WM_WINDOWPOSCHANGED:
+            DefaultHandler(message);
+            UpdateBoundsFromWindow();
+            return;
+        case WM_GETMINMAXINFO: {
+            DefaultHandler(message);
+            auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
+            const TSizeConstraints& c = Constraints();
+            if (c.MinWidth > 0) info->ptMinTrackSize.x = c.MinWidth;
+            if (c.MinHeight > 0) info->ptMinTrackSize.y = c.MinHeight;
+            if (c.MaxWidth > 0) info->ptMaxTrackSize.x = c.MaxWidth;
+            if (c.MaxHeight > 0) info->ptMaxTrackSize.y = c.MaxHeight;
+            return;
+        }
+        case WM_SETTEXT: {
+            const unsigned set = ++textSets_;
+            DefaultHandler(message);
+            // A change handler run by the window may have set another text meanwhile: that one
+            // stays. Otherwise the text is the message's, byte for byte (the window shows bytes
+            // that are no UTF-8 as replacement characters; a file name must keep them).
+            if (textSets_ != set) return;
+            const std::string text = message.LParam ? reinterpret_cast<const char*>(message.LParam) : "";
+            if (text != Text()) TControl::SetText(text);
+            return;
+        }
+        case WM_SETCURSOR:
+            if (LOWORD(message.LParam) == HTCLIENT && reinterpret_cast<HWND>(message.WParam) == handle_ && Screen) {
+                TCursor cursor = Screen->Cursor();
+                if (cursor == crDefault) {
+                    POINT p;
+                    GetCursorPos(&p);
+                    TControl* over = ControlAtPos(ScreenToClient(p), false);
+                    cursor = over ? over->Cursor() : Cursor();
+                }
+                if (cursor != crDefault) {
+                    ::parch::SetCursor(Screen->Cursors(cursor));
+                    message.Result = 1;
+                    return;
+                }
+            }
+            DefaultHandler(message);
+            return;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (!DoKeyDown(message)) DefaultHandler(message);
+            return;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            if (!DoKeyUp(message)) DefaultHandler(message);
+            return;
+        case WM_CHAR:
+            if (!DoKeyPress(message)) DefaultHandler(message);
+            return;
+        case CN_KEYDOWN:
+        case CN_SYSKEYDOWN: {
+            // Keys the control does not want itself are the form's dialog keys.
+            LRESULT wanted = 0;
+            switch (message.WParam) {
+                case VK_TAB: wanted = DLGC_WANTTAB; break;
+                case VK_LEFT:
+                case VK_RIGHT:
+                case VK_UP:
+                case VK_DOWN: wanted = DLGC_WANTARROWS; break;
+                case VK_RETURN:
+                case VK_ESCAPE:
+                case VK_CANCEL: wanted = DLGC_WANTALLKEYS; break;
+                default: return;
+            }
+            if (Perform(WM_GETDLGCODE) & wanted) return;
+            if (TCustomForm* form = ParentForm())
+                if (form->Perform(CM_DIALOGKEY, message.WParam, message.LParam)) message.Result = 1;
+            return;
+        }
+        case CN_CHAR:
+            // A character the focused control does not take may be a control's accelerator.
+            if (!(Perform(WM_GETDLGCODE) & DLGC_WANTCHARS))
+                if (TCustomForm* form = ParentForm())
+                    message.Result = form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam);
+            return;
+        case CN_SYSCHAR:
+            if (message.WParam != VK_SPACE)
+                if (TCustomForm* form = ParentForm())
+                    message.Result = form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam);
+            return;
+        case CM_DIALOGKEY:
+        case CM_DIALOGCHAR:
+        case CM_FOCUSCHANGED: Broadcast(message); return;
+        case WM_GETDLGCODE: DefaultHandler(message); return;
+        case CM_VISIBLECHANGED: UpdateShowing(); return;
+        case CM_SHOWINGCHANGED: ShowingChanged(); return;
+        case CM_ENABLEDCHANGED:
+            if (!Enabled() && Focused())
+                if (TCustomForm* form = ParentForm(); form && form != this) form->SelectNext(this, true, true);
+            Invalidate();
+            return;
+        case CM_COLORCHANGED: {
+            Invalidate();
+            TMessage notify{CM_PARENTCOLORCHANGED, 0, 0, 0};
+            Broadcast(notify);
+            return;
+        }
+        case CM_FONTCHANGED: {
+            Invalidate();
+            TMessage notify{CM_PARENTFONTCHANGED, 0, 0, 0};
+            Broadcast(notify);
+            return;
+        }
+        case CM_SHOWHINTCHANGED: {
+            TMessage notify{CM_PARENTSHOWHINTCHANGED, 0, 0, 0};
+            Broadcast(notify);
+            return;
+        }
+        case CM_ENTER: DoEnter(); return;
+        case CM_CTL3DCHANGED: {
+            FrameChanged();
+            TMessage notify{CM_PARENTCTL3DCHANGED, 0, 0, 0};
+            Broadcast(notify);
+            return;
+        }
+        case CM_PARENTCTL3DCHANGED: ApplyParentCtl3D(); return;
+        case CM_BIDIMODECHANGED: {
+            Invalidate();
+            TMessage notify{CM_PARENTBIDIMODECHANGED, 0, 0, 0};
+            Broadcast(notify);
+            return;
+        }
+        case WM_NCCALCSIZE: NonClientCalcSize(message); return;
+        case WM_NCPAINT: NonClientPaint(message); return;
+        case WM_CONTEXTMENU: ContextMenu(message); return;
+        case WM_MOUSEWHEEL: MouseWheel(message); return;
+        case CM_EXIT: DoExit(); return;
+        default: TControl::Dispatch(message);
     }
 }
 
 void TWinControl::DefaultHandler(TMessage& message) {
     if (!handle_) return;
-    message.Result = CallWindowProc(defWndProc_ ? defWndProc_ : DefWindowProc, handle_, message.Msg, message.WParam,
-                                    message.LParam);
+    message.Result =
+        CallWindowProc(defWndProc_ ? defWndProc_ : DefWindowProc, handle_, message.Msg, message.WParam, message.LParam);
 }
 
 void TWinControl::PaintHandler(TMessage& message) {
@@ -1035,7 +992,8 @@ void TWinControl::ContextMenu(TMessage& message) {
 }
 
 void TWinControl::MouseWheel(TMessage& message) {
-    TMessage wheel{message.Msg, MouseWheelWParam(MouseShiftState(LOWORD(message.WParam)), MouseWheelDelta(message.WParam)),
+    TMessage wheel{message.Msg,
+                   MouseWheelWParam(MouseShiftState(LOWORD(message.WParam)), MouseWheelDelta(message.WParam)),
                    message.LParam, 0};
     MouseWheelHandler(wheel);
     message.Result = wheel.Result;

@@ -27,8 +27,8 @@ using TDockDropEvent = std::function<void(TObject* sender, TDragDockObject* sour
 using TDockOverEvent =
     std::function<void(TObject* sender, TDragDockObject* source, int x, int y, TDragState state, bool& accept)>;
 using TUnDockEvent = std::function<void(TObject* sender, TControl* client, TWinControl* newTarget, bool& allow)>;
-using TGetSiteInfoEvent = std::function<void(TObject* sender, TControl* dockClient, RECT& influenceRect,
-                                             POINT mousePos, bool& canDock)>;
+using TGetSiteInfoEvent =
+    std::function<void(TObject* sender, TControl* dockClient, RECT& influenceRect, POINT mousePos, bool& canDock)>;
 
 // What a windowed control asks of the window system when its window is made.
 struct TCreateParams {

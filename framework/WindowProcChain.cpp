@@ -71,7 +71,9 @@ void TWindowProcChain::Close() {
     state_->members.clear();
 }
 
-bool TWindowProcChain::Empty() const { return state_->members.empty(); }
+bool TWindowProcChain::Empty() const {
+    return state_->members.empty();
+}
 
 TWindowProcChain::Link::Link(Link&& other) noexcept : state_(std::move(other.state_)), id_(other.id_) {
     other.state_.reset();

@@ -38,7 +38,9 @@
 #include "skin/frames/acStaticAdapters.h"
 
 // fontconfig keeps a little of its configuration parse unreachable for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace parch::fuzzfamilies {
 

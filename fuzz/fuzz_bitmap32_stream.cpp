@@ -48,8 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parch::TBitmap32 native;
     parch::TCustomBitmap32& bitmap = gdi ? native : memory;
     try {
-        if (pixelData) bitmap.ReadPixelData(stream);
-        else bitmap.LoadFromStream(stream);
+        if (pixelData)
+            bitmap.ReadPixelData(stream);
+        else
+            bitmap.LoadFromStream(stream);
     } catch (const parch::Exception&) {
         return 0;
     }

@@ -19,11 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.SetEndOfLine(flags & 4);
     parch::TCCITTByteArray output(static_cast<std::size_t>(decoder.RowBytes() * rows), 0);
     try {
-        if (k < 0) decoder.DecodeG4(output, input);
-        else if (k == 0) decoder.DecodeG3OneD(output, input);
-        else decoder.DecodeG3TwoD(output, input);
-    } catch (const parch::EInvalidOperation&) {
-    }
+        if (k < 0)
+            decoder.DecodeG4(output, input);
+        else if (k == 0)
+            decoder.DecodeG3OneD(output, input);
+        else
+            decoder.DecodeG3TwoD(output, input);
+    } catch (const parch::EInvalidOperation&) {}
     if (decoder.RowsDecoded() > rows) __builtin_trap();
     return 0;
 }

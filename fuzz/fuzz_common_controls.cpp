@@ -48,8 +48,20 @@ public:
     using FuzzInput::FuzzInput;
     // UTF-8 made of pieces that cut badly (several-byte characters, broken sequences, NULs).
     std::string Text() {
-        static const char* const kPieces[] = {"a", "Wq", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E", "\xC3",
-                                              "\xE2\x82", "\xF0\x9F\x98", "\xFF", "\xED\xA0\x80", "\x80", "&x", "\t"};
+        static const char* const kPieces[] = {"a",
+                                              "Wq",
+                                              " ",
+                                              "\xC3\xA9",
+                                              "\xE2\x82\xAC",
+                                              "\xF0\x9D\x84\x9E",
+                                              "\xC3",
+                                              "\xE2\x82",
+                                              "\xF0\x9F\x98",
+                                              "\xFF",
+                                              "\xED\xA0\x80",
+                                              "\x80",
+                                              "&x",
+                                              "\t"};
         std::string text;
         const std::size_t pieces = Byte() % 64;
         if (Byte() % 8 == 0) {  // raw bytes now and then
@@ -69,7 +81,9 @@ public:
         const std::size_t units = Byte() % 48;
         for (std::size_t i = 0; i < units && !Empty(); ++i) {
             switch (Byte() % 5) {
-                case 0: text.push_back(static_cast<char16_t>(0xD800 + Byte() % 0x800)); break;  // surrogates, paired or not
+                case 0:
+                    text.push_back(static_cast<char16_t>(0xD800 + Byte() % 0x800));
+                    break;  // surrogates, paired or not
                 case 1: text.push_back(static_cast<char16_t>(Word32())); break;
                 default: text.push_back(static_cast<char16_t>('A' + Byte() % 26)); break;
             }
@@ -78,8 +92,12 @@ public:
     }
 };
 
-WPARAM AsW(std::int64_t n) { return static_cast<WPARAM>(n); }
-LPARAM AsL(std::int64_t n) { return static_cast<LPARAM>(n); }
+WPARAM AsW(std::int64_t n) {
+    return static_cast<WPARAM>(n);
+}
+LPARAM AsL(std::int64_t n) {
+    return static_cast<LPARAM>(n);
+}
 template <typename T>
 LPARAM Ptr(T* p) {
     return reinterpret_cast<LPARAM>(p);
@@ -121,7 +139,8 @@ struct OutText {
                 const char16_t u = static_cast<char16_t>(*it);
                 const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
                 if (low) Fail(what, "UTF-16 text with an unpaired low surrogate");
-                if (high && (it + 1 == nul || *(it + 1) < 0xDC00 || *(it + 1) > 0xDFFF)) Fail(what, "half a surrogate pair");
+                if (high && (it + 1 == nul || *(it + 1) < 0xDC00 || *(it + 1) > 0xDFFF))
+                    Fail(what, "half a surrogate pair");
                 if (high) ++it;
             }
         }
@@ -136,7 +155,8 @@ int CheckSize(std::size_t turn) {
 
 void CheckOrdered(const RECT& r, const char* what) {
     if (r.right < r.left || r.bottom < r.top)
-        Fail(what, std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom));
+        Fail(what, std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                       std::to_string(r.bottom));
 }
 
 void CheckPermutation(const std::vector<int>& order, const char* what) {
@@ -148,17 +168,27 @@ void CheckPermutation(const std::vector<int>& order, const char* what) {
 
 // ---- what the parent does when notified ---------------------------------------------------
 
-enum class Strike : std::uint8_t { DestroySender, DestroyControl, ClearItems, DeleteOne, InsertOne, DeleteColumn, Resize, Restyle, kCount };
+enum class Strike : std::uint8_t {
+    DestroySender,
+    DestroyControl,
+    ClearItems,
+    DeleteOne,
+    InsertOne,
+    DeleteColumn,
+    Resize,
+    Restyle,
+    kCount
+};
 
 struct ParentScript {
     bool armed = false;
     Strike strike = Strike::ClearItems;
-    int countdown = 0;          // notifications to let pass before striking
-    bool veto = false;          // answer to ITEMCHANGING, SELCHANGING, BEGINLABELEDIT...
-    LRESULT prepaint = 0;       // custom-draw answers
+    int countdown = 0;     // notifications to let pass before striking
+    bool veto = false;     // answer to ITEMCHANGING, SELCHANGING, BEGINLABELEDIT...
+    LRESULT prepaint = 0;  // custom-draw answers
     LRESULT itemPrepaint = 0;
     bool acceptEdit = true;
-    std::string displayText;    // what LVN_/TVN_GETDISPINFO answer
+    std::string displayText;  // what LVN_/TVN_GETDISPINFO answer
     bool displayByPointer = false;
     int displayImage = 0;
     int displayChildren = 1;
@@ -173,9 +203,10 @@ public:
         wc.lpfnWndProc = &Session::ParentProc;
         wc.lpszClassName = "FuzzCommonControlsParent";
         RegisterClassEx(&wc);
-        parent_ = CreateWindowEx(0, "FuzzCommonControlsParent", "", WS_POPUP | WS_VISIBLE, 20, 20, 800, 560,
-                                 nullptr, nullptr, nullptr, nullptr);
-        SetWindowLongPtr(parent_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));  // the parent answers for the session
+        parent_ = CreateWindowEx(0, "FuzzCommonControlsParent", "", WS_POPUP | WS_VISIBLE, 20, 20, 800, 560, nullptr,
+                                 nullptr, nullptr, nullptr);
+        SetWindowLongPtr(parent_, GWLP_USERDATA,
+                         reinterpret_cast<LONG_PTR>(this));  // the parent answers for the session
         smallImages_ = MakeImages(16, 4);
         largeImages_ = MakeImages(32, 3);
         listOwnerData_ = in_.Byte() % 4 == 0;
@@ -235,7 +266,8 @@ private:
 
     void CreateList() {
         // Shared image lists: the harness owns them and hands the same ones to every control.
-        DWORD style = kViews[listView_] | LVS_SHAREIMAGELISTS | LVS_EDITLABELS | LVS_SHOWSELALWAYS | WS_VSCROLL | WS_HSCROLL;
+        DWORD style =
+            kViews[listView_] | LVS_SHAREIMAGELISTS | LVS_EDITLABELS | LVS_SHOWSELALWAYS | WS_VSCROLL | WS_HSCROLL;
         if (listOwnerData_) style |= LVS_OWNERDATA;
         if (in_.Byte() % 3 == 0) style |= LVS_SINGLESEL;
         list_ = ListModel{Child("SysListView32", style, 10, 10, 420, 300, 1), 0, 0};
@@ -246,9 +278,16 @@ private:
         tree_ = TreeModel{Child("SysTreeView32", style, 440, 10, 300, 300, 2), {}};
     }
     void CreateTabs() {
-        static constexpr DWORD kTabStyles[] = {0, TCS_MULTILINE, TCS_BUTTONS, TCS_VERTICAL, TCS_VERTICAL | TCS_RIGHT, TCS_BOTTOM,
-                                               TCS_OWNERDRAWFIXED | TCS_FIXEDWIDTH, TCS_HOTTRACK | TCS_FOCUSONBUTTONDOWN};
-        tabs_ = TabModel{Child("SysTabControl32", kTabStyles[in_.Byte() % std::size(kTabStyles)], 10, 320, 500, 200, 3), 0};
+        static constexpr DWORD kTabStyles[] = {0,
+                                               TCS_MULTILINE,
+                                               TCS_BUTTONS,
+                                               TCS_VERTICAL,
+                                               TCS_VERTICAL | TCS_RIGHT,
+                                               TCS_BOTTOM,
+                                               TCS_OWNERDRAWFIXED | TCS_FIXEDWIDTH,
+                                               TCS_HOTTRACK | TCS_FOCUSONBUTTONDOWN};
+        tabs_ =
+            TabModel{Child("SysTabControl32", kTabStyles[in_.Byte() % std::size(kTabStyles)], 10, 320, 500, 200, 3), 0};
     }
 
     // A control destroyed by the parent comes back empty, so the run goes on.
@@ -308,11 +347,16 @@ private:
 
     LRESULT Notified(NMHDR& hdr) {
         LRESULT answer = 0;
-        if (hdr.code == LVN_GETDISPINFO) AnswerListDisplay(reinterpret_cast<NMLVDISPINFO&>(hdr));
-        else if (hdr.code == TVN_GETDISPINFO) AnswerTreeDisplay(reinterpret_cast<NMTVDISPINFO&>(hdr));
-        else if (hdr.code == NM_CUSTOMDRAW) answer = CustomDraw(reinterpret_cast<NMCUSTOMDRAW&>(hdr));
-        else if (hdr.code == LVN_ENDLABELEDIT || hdr.code == TVN_ENDLABELEDIT) answer = script_.acceptEdit ? 1 : 0;
-        else if (Vetoable(hdr.code)) answer = script_.veto ? 1 : 0;
+        if (hdr.code == LVN_GETDISPINFO)
+            AnswerListDisplay(reinterpret_cast<NMLVDISPINFO&>(hdr));
+        else if (hdr.code == TVN_GETDISPINFO)
+            AnswerTreeDisplay(reinterpret_cast<NMTVDISPINFO&>(hdr));
+        else if (hdr.code == NM_CUSTOMDRAW)
+            answer = CustomDraw(reinterpret_cast<NMCUSTOMDRAW&>(hdr));
+        else if (hdr.code == LVN_ENDLABELEDIT || hdr.code == TVN_ENDLABELEDIT)
+            answer = script_.acceptEdit ? 1 : 0;
+        else if (Vetoable(hdr.code))
+            answer = script_.veto ? 1 : 0;
         if (!checking_ && script_.armed && --script_.countdown < 0) {
             script_.armed = false;
             StrikeFrom(hdr.hwndFrom);
@@ -325,7 +369,8 @@ private:
             if (script_.displayByPointer || !info.item.pszText) {
                 info.item.pszText = script_.displayText.data();
             } else if (info.item.cchTextMax > 0) {
-                const std::size_t n = std::min(script_.displayText.size(), static_cast<std::size_t>(info.item.cchTextMax - 1));
+                const std::size_t n =
+                    std::min(script_.displayText.size(), static_cast<std::size_t>(info.item.cchTextMax - 1));
                 std::memcpy(info.item.pszText, script_.displayText.data(), n);
                 info.item.pszText[n] = 0;
             }
@@ -338,12 +383,14 @@ private:
             if (script_.displayByPointer || !info.item.pszText) {
                 info.item.pszText = script_.displayText.data();
             } else if (info.item.cchTextMax > 0) {
-                const std::size_t n = std::min(script_.displayText.size(), static_cast<std::size_t>(info.item.cchTextMax - 1));
+                const std::size_t n =
+                    std::min(script_.displayText.size(), static_cast<std::size_t>(info.item.cchTextMax - 1));
                 std::memcpy(info.item.pszText, script_.displayText.data(), n);
                 info.item.pszText[n] = 0;
             }
         }
-        if (info.item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) info.item.iImage = info.item.iSelectedImage = script_.displayImage;
+        if (info.item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE))
+            info.item.iImage = info.item.iSelectedImage = script_.displayImage;
         if (info.item.mask & TVIF_CHILDREN) info.item.cChildren = script_.displayChildren;
         if (script_.displayImage & 1) info.item.mask |= TVIF_DI_SETITEM;
     }
@@ -378,7 +425,8 @@ private:
                 } else if (from == tree_.hwnd) {
                     SendMessage(tree_.hwnd, TVM_DELETEITEM, 0, SendMessage(tree_.hwnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
                 } else if (from == tabs_.hwnd) {
-                    if (SendMessage(tabs_.hwnd, TCM_DELETEITEM, static_cast<WPARAM>(SendMessage(tabs_.hwnd, TCM_GETCURSEL, 0, 0)), 0))
+                    if (SendMessage(tabs_.hwnd, TCM_DELETEITEM,
+                                    static_cast<WPARAM>(SendMessage(tabs_.hwnd, TCM_GETCURSEL, 0, 0)), 0))
                         --tabs_.count;
                 }
                 break;
@@ -395,7 +443,8 @@ private:
                     insert.hInsertAfter = TVI_FIRST;
                     insert.item.mask = TVIF_TEXT;
                     insert.item.pszText = const_cast<char*>("x");
-                    const auto item = reinterpret_cast<HTREEITEM>(SendMessage(tree_.hwnd, TVM_INSERTITEMA, 0, Ptr(&insert)));
+                    const auto item =
+                        reinterpret_cast<HTREEITEM>(SendMessage(tree_.hwnd, TVM_INSERTITEMA, 0, Ptr(&insert)));
                     if (item) tree_.handles.push_back(item);
                 } else if (from == tabs_.hwnd) {
                     TCITEMA item;
@@ -406,14 +455,21 @@ private:
                 }
                 break;
             case Strike::DeleteColumn:
-                if ((from == list_.hwnd || fromHeader) && SendMessage(list_.hwnd, LVM_DELETECOLUMN, 0, 0) == 1) --list_.columns;
-                else if (fromHeader) SendMessage(header, HDM_DELETEITEM, 0, 0);
+                if ((from == list_.hwnd || fromHeader) && SendMessage(list_.hwnd, LVM_DELETECOLUMN, 0, 0) == 1)
+                    --list_.columns;
+                else if (fromHeader)
+                    SendMessage(header, HDM_DELETEITEM, 0, 0);
                 break;
-            case Strike::Resize: SetWindowPos(from, nullptr, 0, 0, 60, 40, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE); break;
+            case Strike::Resize:
+                SetWindowPos(from, nullptr, 0, 0, 60, 40, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+                break;
             case Strike::Restyle:
-                if (from == list_.hwnd) SendMessage(list_.hwnd, LVM_SETVIEW, LV_VIEW_LIST, 0);
-                else if (from == tabs_.hwnd) SetWindowLongPtr(from, GWL_STYLE, GetWindowLongPtr(from, GWL_STYLE) ^ TCS_VERTICAL);
-                else if (from == tree_.hwnd) SendMessage(tree_.hwnd, TVM_SETITEMHEIGHT, 1, 0);
+                if (from == list_.hwnd)
+                    SendMessage(list_.hwnd, LVM_SETVIEW, LV_VIEW_LIST, 0);
+                else if (from == tabs_.hwnd)
+                    SetWindowLongPtr(from, GWL_STYLE, GetWindowLongPtr(from, GWL_STYLE) ^ TCS_VERTICAL);
+                else if (from == tree_.hwnd)
+                    SendMessage(tree_.hwnd, TVM_SETITEMHEIGHT, 1, 0);
                 break;
             case Strike::kCount: break;
         }
@@ -427,8 +483,11 @@ private:
                 script_.countdown = in_.Byte() % 12;
                 break;
             case 1: {
-                static constexpr LRESULT kAnswers[] = {CDRF_DODEFAULT, CDRF_NOTIFYITEMDRAW, CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT,
-                                                       CDRF_SKIPDEFAULT, CDRF_NOTIFYSUBITEMDRAW | CDRF_NEWFONT,
+                static constexpr LRESULT kAnswers[] = {CDRF_DODEFAULT,
+                                                       CDRF_NOTIFYITEMDRAW,
+                                                       CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT,
+                                                       CDRF_SKIPDEFAULT,
+                                                       CDRF_NOTIFYSUBITEMDRAW | CDRF_NEWFONT,
                                                        CDRF_NOTIFYPOSTPAINT | CDRF_SKIPDEFAULT};
                 script_.prepaint = kAnswers[in_.Byte() % std::size(kAnswers)];
                 script_.itemPrepaint = kAnswers[in_.Byte() % std::size(kAnswers)];
@@ -579,7 +638,9 @@ private:
             case 8: SendMessage(lv, LVM_ENSUREVISIBLE, AsW(index), in_.Bit()); break;
             case 9: SendMessage(lv, LVM_SCROLL, AsW(index), AsL(in_.Number())); break;
             case 10: SendMessage(lv, in_.Bit() ? LVM_REDRAWITEMS : LVM_UPDATE, AsW(index), AsL(in_.Number())); break;
-            case 11: EditLabel(lv, static_cast<UINT>(in_.Bit() ? LVM_EDITLABELA : LVM_EDITLABELW), AsW(index), 0, LVM_GETEDITCONTROL);
+            case 11:
+                EditLabel(lv, static_cast<UINT>(in_.Bit() ? LVM_EDITLABELA : LVM_EDITLABELW), AsW(index), 0,
+                          LVM_GETEDITCONTROL);
                 break;
             case 12: {
                 if (list_.columns >= kMaxColumns) break;
@@ -610,7 +671,10 @@ private:
             case 14:
                 if (SendMessage(lv, LVM_DELETECOLUMN, AsW(index), 0) == 1 && IsWindow(lv)) --list_.columns;
                 break;
-            case 15: SendMessage(lv, LVM_SETCOLUMNWIDTH, AsW(index), AsL(in_.Number() % 4 == 0 ? -1 - in_.Byte() % 2 : in_.Number())); break;
+            case 15:
+                SendMessage(lv, LVM_SETCOLUMNWIDTH, AsW(index),
+                            AsL(in_.Number() % 4 == 0 ? -1 - in_.Byte() % 2 : in_.Number()));
+                break;
             case 16: {
                 InText t = TextIn();
                 LVITEMA item;
@@ -626,7 +690,9 @@ private:
             }
             case 18: {
                 const LPARAM descending = in_.Bit();
-                auto compare = [](LPARAM a, LPARAM b, LPARAM down) { return down ? (a < b) - (a > b) : (a > b) - (a < b); };
+                auto compare = [](LPARAM a, LPARAM b, LPARAM down) {
+                    return down ? (a < b) - (a > b) : (a > b) - (a < b);
+                };
                 SendMessage(lv, in_.Bit() ? LVM_SORTITEMS : LVM_SORTITEMSEX, AsW(descending), Ptr(+compare));
                 break;
             }
@@ -649,8 +715,9 @@ private:
                 break;
             }
             default: {
-                static constexpr UINT kQuestions[] = {LVM_GETTOPINDEX, LVM_GETCOUNTPERPAGE, LVM_GETCOLUMNWIDTH, LVM_GETITEMSTATE,
-                                                      LVM_ARRANGE, LVM_SETBKCOLOR, LVM_SETTEXTBKCOLOR, LVM_GETVIEW};
+                static constexpr UINT kQuestions[] = {LVM_GETTOPINDEX,    LVM_GETCOUNTPERPAGE, LVM_GETCOLUMNWIDTH,
+                                                      LVM_GETITEMSTATE,   LVM_ARRANGE,         LVM_SETBKCOLOR,
+                                                      LVM_SETTEXTBKCOLOR, LVM_GETVIEW};
                 SendMessage(lv, kQuestions[in_.Byte() % std::size(kQuestions)], AsW(index), AsL(in_.Number()));
                 break;
             }
@@ -718,8 +785,8 @@ private:
                 break;
             }
             case 3: {
-                RECT area{static_cast<LONG>(in_.Number()), static_cast<LONG>(in_.Number()), static_cast<LONG>(in_.Number()),
-                          static_cast<LONG>(in_.Number())};
+                RECT area{static_cast<LONG>(in_.Number()), static_cast<LONG>(in_.Number()),
+                          static_cast<LONG>(in_.Number()), static_cast<LONG>(in_.Number())};
                 WINDOWPOS pos;
                 HDLAYOUT layout;
                 layout.prc = in_.Bit() ? &area : nullptr;
@@ -746,7 +813,9 @@ private:
                 break;
             }
             case 8: SendMessage(header, HDM_SETIMAGELIST, 0, Ptr(in_.Bit() ? smallImages_ : nullptr)); break;
-            case 9: SetWindowLongPtr(header, GWL_STYLE, static_cast<LONG_PTR>(WS_CHILD | WS_VISIBLE | (in_.Byte() & 0xFF))); break;
+            case 9:
+                SetWindowLongPtr(header, GWL_STYLE, static_cast<LONG_PTR>(WS_CHILD | WS_VISIBLE | (in_.Byte() & 0xFF)));
+                break;
             default: DragOn(header, in_.Byte() % 4 != 0); break;
         }
     }
@@ -761,9 +830,12 @@ private:
             return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
         };
         SendMessage(h, in_.Bit() ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, point());
-        for (int moves = in_.Byte() % 5; moves > 0 && IsWindow(h); --moves) SendMessage(h, WM_MOUSEMOVE, MK_LBUTTON, point());
-        if (release && IsWindow(h)) SendMessage(h, WM_LBUTTONUP, 0, point());
-        else if (IsWindow(h) && in_.Bit()) ReleaseCapture();
+        for (int moves = in_.Byte() % 5; moves > 0 && IsWindow(h); --moves)
+            SendMessage(h, WM_MOUSEMOVE, MK_LBUTTON, point());
+        if (release && IsWindow(h))
+            SendMessage(h, WM_LBUTTONUP, 0, point());
+        else if (IsWindow(h) && in_.Bit())
+            ReleaseCapture();
     }
 
     HTREEITEM AnyTreeItem() {
@@ -816,7 +888,8 @@ private:
             }
             case 1: SendMessage(tv, TVM_DELETEITEM, 0, Ptr(AnyTreeItem())); break;
             case 2: {
-                static constexpr UINT kCodes[] = {TVE_EXPAND, TVE_COLLAPSE, TVE_TOGGLE, TVE_COLLAPSE | TVE_COLLAPSERESET, 0, 0x1234};
+                static constexpr UINT kCodes[] = {
+                    TVE_EXPAND, TVE_COLLAPSE, TVE_TOGGLE, TVE_COLLAPSE | TVE_COLLAPSERESET, 0, 0x1234};
                 SendMessage(tv, TVM_EXPAND, kCodes[in_.Byte() % std::size(kCodes)], Ptr(AnyTreeItem()));
                 break;
             }
@@ -848,7 +921,9 @@ private:
                 }
                 break;
             case 8: SendMessage(tv, TVM_ENSUREVISIBLE, 0, Ptr(AnyTreeItem())); break;
-            case 9: SendMessage(tv, TVM_SETIMAGELIST, in_.Byte() % 3, Ptr(in_.Bit() ? smallImages_ : largeImages_)); break;
+            case 9:
+                SendMessage(tv, TVM_SETIMAGELIST, in_.Byte() % 3, Ptr(in_.Bit() ? smallImages_ : largeImages_));
+                break;
             case 10: SendMessage(tv, in_.Bit() ? TVM_SETINDENT : TVM_SETITEMHEIGHT, AsW(in_.Number()), 0); break;
             case 11: SendMessage(tv, TVM_SETBKCOLOR, 0, AsL(in_.Number())); break;
             case 12: {
@@ -872,7 +947,9 @@ private:
                 }
                 break;
             }
-            case 13: EditLabel(tv, in_.Bit() ? TVM_EDITLABELA : TVM_EDITLABELW, 0, Ptr(AnyTreeItem()), TVM_GETEDITCONTROL); break;
+            case 13:
+                EditLabel(tv, in_.Bit() ? TVM_EDITLABELA : TVM_EDITLABELW, 0, Ptr(AnyTreeItem()), TVM_GETEDITCONTROL);
+                break;
             case 14: SendMessage(tv, TVM_ENDEDITLABELNOW, in_.Bit(), 0); break;
             default: SendMessage(tv, WM_VSCROLL, MAKEWPARAM(in_.Byte() % 9, static_cast<WORD>(in_.Number())), 0); break;
         }
@@ -928,8 +1005,8 @@ private:
             case 4: SendMessage(tc, TCM_SETCURSEL, AsW(index), 0); break;
             case 5: SendMessage(tc, TCM_SETCURFOCUS, AsW(index), 0); break;
             case 6: {
-                RECT r{static_cast<LONG>(in_.Number()), static_cast<LONG>(in_.Number()), static_cast<LONG>(in_.Number()),
-                       static_cast<LONG>(in_.Number())};
+                RECT r{static_cast<LONG>(in_.Number()), static_cast<LONG>(in_.Number()),
+                       static_cast<LONG>(in_.Number()), static_cast<LONG>(in_.Number())};
                 SendMessage(tc, TCM_ADJUSTRECT, in_.Bit(), Ptr(&r));
                 break;
             }
@@ -944,21 +1021,25 @@ private:
             }
             case 11: SendMessage(tc, TCM_SETIMAGELIST, 0, Ptr(in_.Bit() ? smallImages_ : nullptr)); break;
             case 12: SendMessage(tc, TCM_HIGHLIGHTITEM, AsW(index), AsL(in_.Number())); break;
-            default: SendMessage(tc, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(in_.Number())), 0); break;
+            default:
+                SendMessage(tc, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(in_.Number())), 0);
+                break;
         }
     }
 
     void MouseAndKeys() {
         HWND h = AnyControl();
         if (!h) return;
-        static constexpr UINT kKeys[] = {VK_UP,  VK_DOWN, VK_LEFT,  VK_RIGHT,    VK_HOME,     VK_END, VK_PRIOR, VK_NEXT,
-                                         VK_SPACE, VK_RETURN, 0x71 /* F2 */, VK_ADD, VK_SUBTRACT, VK_MULTIPLY, VK_BACK, VK_TAB};
+        static constexpr UINT kKeys[] = {VK_UP,       VK_DOWN,     VK_LEFT,  VK_RIGHT,  VK_HOME,       VK_END,
+                                         VK_PRIOR,    VK_NEXT,     VK_SPACE, VK_RETURN, 0x71 /* F2 */, VK_ADD,
+                                         VK_SUBTRACT, VK_MULTIPLY, VK_BACK,  VK_TAB};
         switch (in_.Byte() % 7) {
             case 0: DragOn(h, in_.Byte() % 6 != 0); break;
             case 1: {
                 RECT client{};
                 GetClientRect(h, &client);
-                const LPARAM at = MAKELPARAM(static_cast<WORD>(in_.Number() % (client.right + 1)), static_cast<WORD>(in_.Number() % (client.bottom + 1)));
+                const LPARAM at = MAKELPARAM(static_cast<WORD>(in_.Number() % (client.right + 1)),
+                                             static_cast<WORD>(in_.Number() % (client.bottom + 1)));
                 SendMessage(h, WM_RBUTTONDOWN, MK_RBUTTON, at);
                 if (IsWindow(h)) SendMessage(h, WM_RBUTTONUP, 0, at);
                 break;
@@ -968,7 +1049,8 @@ private:
             case 4: SendMessage(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(in_.Number())), 0); break;
             case 5: {
                 const WORD code = static_cast<WORD>(in_.Byte() % 9);
-                SendMessage(h, in_.Bit() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(in_.Number())), 0);
+                SendMessage(h, in_.Bit() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(in_.Number())),
+                            0);
                 break;
             }
             default: SetFocus(h); break;
@@ -1007,7 +1089,8 @@ private:
                 LONG_PTR style = GetWindowLongPtr(h, GWL_STYLE) ^ static_cast<LONG_PTR>(in_.Word32() & 0xFFFF);
                 if (h == list_.hwnd) {
                     // A list made single-selection keeps what was selected: the bit stays as made.
-                    style = (style & ~static_cast<LONG_PTR>(LVS_SINGLESEL)) | (GetWindowLongPtr(h, GWL_STYLE) & LVS_SINGLESEL);
+                    style = (style & ~static_cast<LONG_PTR>(LVS_SINGLESEL)) |
+                            (GetWindowLongPtr(h, GWL_STYLE) & LVS_SINGLESEL);
                     style |= LVS_SHAREIMAGELISTS;
                 }
                 SetWindowLongPtr(h, GWL_STYLE, style);
@@ -1049,7 +1132,8 @@ private:
     void CheckList() {
         HWND lv = list_.hwnd;
         const LRESULT count = SendMessage(lv, LVM_GETITEMCOUNT, 0, 0);
-        if (count != list_.count) Fail("list count", std::to_string(count) + " expected " + std::to_string(list_.count));
+        if (count != list_.count)
+            Fail("list count", std::to_string(count) + " expected " + std::to_string(list_.count));
         LVITEMA probe;
         probe.mask = LVIF_STATE;
         probe.iItem = list_.count;
@@ -1058,9 +1142,12 @@ private:
         for (int k = 0; k < std::min(n, kTextChecksPerControl); ++k) {
             const int index = k % 2 ? n - 1 - k / 2 : k / 2;
             const int subItem = static_cast<int>((turn_ + static_cast<std::size_t>(k)) % 4);
-            if (k % 3 == 0) CheckListText<LVITEMW>(index, subItem, LVM_GETITEMW, true);
-            else if (k % 3 == 1) CheckListText<LVITEMA>(index, subItem, LVM_GETITEMA, true);
-            else CheckListText<LVITEMW>(index, subItem, LVM_GETITEMTEXTW, false);
+            if (k % 3 == 0)
+                CheckListText<LVITEMW>(index, subItem, LVM_GETITEMW, true);
+            else if (k % 3 == 1)
+                CheckListText<LVITEMA>(index, subItem, LVM_GETITEMA, true);
+            else
+                CheckListText<LVITEMW>(index, subItem, LVM_GETITEMTEXTW, false);
         }
         // Selection and focus inside the items, the selected count what the states say.
         const LRESULT selected = SendMessage(lv, LVM_GETSELECTEDCOUNT, 0, 0);
@@ -1069,10 +1156,12 @@ private:
         if (n <= kMaxOwnerDataChecked) {
             int counted = 0;
             for (int i = 0; i < n; ++i) counted += SendMessage(lv, LVM_GETITEMSTATE, AsW(i), LVIS_SELECTED) ? 1 : 0;
-            if (counted != selected) Fail("selected count", std::to_string(selected) + " but states say " + std::to_string(counted));
+            if (counted != selected)
+                Fail("selected count", std::to_string(selected) + " but states say " + std::to_string(counted));
         }
         const LRESULT focused = SendMessage(lv, LVM_GETNEXTITEM, AsW(-1), LVNI_FOCUSED);
-        if (focused != -1 && (focused < 0 || focused >= n || !SendMessage(lv, LVM_GETITEMSTATE, AsW(focused), LVIS_FOCUSED)))
+        if (focused != -1 &&
+            (focused < 0 || focused >= n || !SendMessage(lv, LVM_GETITEMSTATE, AsW(focused), LVIS_FOCUSED)))
             Fail("focused item", std::to_string(focused));
         const LRESULT next = SendMessage(lv, LVM_GETNEXTITEM, AsW(-1), LVNI_SELECTED);
         if (next != -1 && (next < 0 || next >= n)) Fail("next selected item out of range", std::to_string(next));
@@ -1112,9 +1201,11 @@ private:
             column.pszText = out.Data();
             column.cchTextMax = out.claimed;
             const LRESULT got = SendMessage(lv, LVM_GETCOLUMNA, AsW(c), Ptr(&column));
-            if ((got == 1) != (c < list_.columns)) Fail("column count", std::to_string(c) + " of " + std::to_string(list_.columns));
+            if ((got == 1) != (c < list_.columns))
+                Fail("column count", std::to_string(c) + " of " + std::to_string(list_.columns));
             out.Check("column text", got == 1);
-            if (got && (column.cx < 0 || column.iOrder < 0 || column.iOrder >= list_.columns)) Fail("column width or order");
+            if (got && (column.cx < 0 || column.iOrder < 0 || column.iOrder >= list_.columns))
+                Fail("column width or order");
         }
         std::vector<int> order(static_cast<std::size_t>(list_.columns));
         if (!SendMessage(lv, LVM_GETCOLUMNORDERARRAY, order.size(), Ptr(order.data())) && list_.columns > 0)
@@ -1149,17 +1240,20 @@ private:
                 got = SendMessage(header, HDM_GETITEMA, AsW(index), Ptr(&item));
                 if (got && (item.cxy < 0 || item.iOrder < 0 || item.iOrder >= count)) Fail("header width or order");
             }
-            if ((got == 1) != (index < count)) Fail("header item count", std::to_string(index) + " of " + std::to_string(count));
+            if ((got == 1) != (index < count))
+                Fail("header item count", std::to_string(index) + " of " + std::to_string(count));
             narrow.Check("header text", got == 1 && !wide);
             wideOut.Check("header text (UTF-16)", got == 1 && wide);
             RECT r{};
-            if (SendMessage(header, HDM_GETITEMRECT, AsW(index), Ptr(&r)) != (index < count ? 1 : 0)) Fail("header item rectangle");
+            if (SendMessage(header, HDM_GETITEMRECT, AsW(index), Ptr(&r)) != (index < count ? 1 : 0))
+                Fail("header item rectangle");
             CheckOrdered(r, "header item rectangle");
             const LRESULT at = SendMessage(header, HDM_ORDERTOINDEX, AsW(index), 0);
             if (index < count && (at < 0 || at >= count)) Fail("HDM_ORDERTOINDEX out of range");
         }
         std::vector<int> order(static_cast<std::size_t>(count));
-        if (!SendMessage(header, HDM_GETORDERARRAY, order.size(), Ptr(order.data())) && count > 0) Fail("header order refused");
+        if (!SendMessage(header, HDM_GETORDERARRAY, order.size(), Ptr(order.data())) && count > 0)
+            Fail("header order refused");
         CheckPermutation(order, "header order");
     }
 
@@ -1168,7 +1262,8 @@ private:
         const LRESULT count = SendMessage(tv, TVM_GETCOUNT, 0, 0);
         // Every item reached by walking the tree, each once; the caret among them.
         std::vector<HTREEITEM> pending;
-        if (auto root = reinterpret_cast<HTREEITEM>(SendMessage(tv, TVM_GETNEXTITEM, TVGN_ROOT, 0))) pending.push_back(root);
+        if (auto root = reinterpret_cast<HTREEITEM>(SendMessage(tv, TVM_GETNEXTITEM, TVGN_ROOT, 0)))
+            pending.push_back(root);
         const auto caret = reinterpret_cast<HTREEITEM>(SendMessage(tv, TVM_GETNEXTITEM, TVGN_CARET, 0));
         bool caretSeen = caret == nullptr;
         LRESULT walked = 0;
@@ -1178,12 +1273,16 @@ private:
             if (++walked > count) Fail("tree walk finds more items than TVM_GETCOUNT", std::to_string(count));
             if (item == caret) caretSeen = true;
             CheckTreeItem(tv, item, static_cast<std::size_t>(walked));
-            if (auto next = reinterpret_cast<HTREEITEM>(SendMessage(tv, TVM_GETNEXTITEM, TVGN_NEXT, Ptr(item)))) pending.push_back(next);
-            if (auto child = reinterpret_cast<HTREEITEM>(SendMessage(tv, TVM_GETNEXTITEM, TVGN_CHILD, Ptr(item)))) pending.push_back(child);
+            if (auto next = reinterpret_cast<HTREEITEM>(SendMessage(tv, TVM_GETNEXTITEM, TVGN_NEXT, Ptr(item))))
+                pending.push_back(next);
+            if (auto child = reinterpret_cast<HTREEITEM>(SendMessage(tv, TVM_GETNEXTITEM, TVGN_CHILD, Ptr(item))))
+                pending.push_back(child);
         }
-        if (walked != count) Fail("tree count", std::to_string(count) + " but the walk found " + std::to_string(walked));
+        if (walked != count)
+            Fail("tree count", std::to_string(count) + " but the walk found " + std::to_string(walked));
         if (!caretSeen) Fail("tree caret is no item of the tree");
-        if (caret && !(SendMessage(tv, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(caret), TVIS_SELECTED) & TVIS_SELECTED))
+        if (caret &&
+            !(SendMessage(tv, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(caret), TVIS_SELECTED) & TVIS_SELECTED))
             Fail("tree caret not selected");
         LRESULT visible = 0;
         for (auto row = reinterpret_cast<HTREEITEM>(SendMessage(tv, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)); row;

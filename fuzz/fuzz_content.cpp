@@ -36,17 +36,18 @@ std::string FuzzPdf(std::string_view page, std::string_view form) {
     objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + resources +
                  " /Contents 4 0 R /Annots [11 0 R] >>";
     objects[4] = FuzzStream("", page);
-    objects[5] = FuzzStream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [1 0 0 1 10 10] /Resources " +
-                                resources,
-                            form);
-    objects[6] = "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-                 "/CharProcs << /a 7 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
-                 "/Widths [1000] /Resources " + resources + " >>";
+    objects[5] = FuzzStream(
+        "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Matrix [1 0 0 1 10 10] /Resources " + resources, form);
+    objects[6] =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 7 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+        "/Widths [1000] /Resources " +
+        resources + " >>";
     objects[7] = FuzzStream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f /Fm0 Do");
     objects[8] = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>";
     objects[9] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-    objects[10] = FuzzStream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray",
-                             "\x80");
+    objects[10] = FuzzStream(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray", "\x80");
     objects[11] = "<< /Type /Annot /Subtype /Square /Rect [0 0 50 50] /AP << /N 5 0 R >> >>";
     std::string file = "%PDF-1.4\n";
     std::map<int, std::size_t> offsets;

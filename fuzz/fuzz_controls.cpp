@@ -41,8 +41,12 @@ public:
     }
 };
 
-WPARAM AsW(std::int64_t n) { return static_cast<WPARAM>(n); }
-LPARAM AsL(std::int64_t n) { return static_cast<LPARAM>(n); }
+WPARAM AsW(std::int64_t n) {
+    return static_cast<WPARAM>(n);
+}
+LPARAM AsL(std::int64_t n) {
+    return static_cast<LPARAM>(n);
+}
 
 // The parent answers owner-draw measuring with whatever height the input asks for.
 struct ParentAnswers {
@@ -82,7 +86,8 @@ void CheckText(HWND edit) {
     SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const std::size_t count = CodePointCount(text);
     if (start > end || end > count)
-        Fail("selection outside the text", std::to_string(start) + ".." + std::to_string(end) + " of " + std::to_string(count));
+        Fail("selection outside the text",
+             std::to_string(start) + ".." + std::to_string(end) + " of " + std::to_string(count));
 }
 
 // A list (a list box or a combo box's) with the item count the messages sent to it imply.
@@ -97,7 +102,8 @@ struct ListModel {
         const LRESULT actual = SendMessage(window, Msg(LB_GETCOUNT, CB_GETCOUNT), 0, 0);
         if (actual != count) Fail("item count", std::to_string(actual) + " expected " + std::to_string(count));
         const LRESULT current = SendMessage(window, Msg(LB_GETCURSEL, CB_GETCURSEL), 0, 0);
-        if (current != LB_ERR && (current < 0 || current >= count)) Fail("current item out of range", std::to_string(current));
+        if (current != LB_ERR && (current < 0 || current >= count))
+            Fail("current item out of range", std::to_string(current));
     }
 };
 
@@ -115,7 +121,8 @@ public:
         const DWORD listStyle = (in_.Byte() & 1) ? LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS : LBS_NOTIFY;
         edits_[0] = Child("Edit", ES_AUTOHSCROLL, {10, 10, 200, 34}, 1);
         edits_[1] = Child("Edit", ES_MULTILINE | WS_VSCROLL | ES_AUTOVSCROLL, {10, 40, 200, 160}, 2);
-        list_.window = Child("ListBox", listStyle | WS_VSCROLL | ((in_.Byte() & 1) ? LBS_SORT : 0), {220, 10, 400, 160}, 3);
+        list_.window =
+            Child("ListBox", listStyle | WS_VSCROLL | ((in_.Byte() & 1) ? LBS_SORT : 0), {220, 10, 400, 160}, 3);
         combo_.window = Child("ComboBox", comboStyle | WS_VSCROLL, {10, 200, 200, 350}, 4);
         combo_.combo = true;
         display_.PumpMessages();
@@ -136,8 +143,9 @@ public:
 
 private:
     HWND Child(const char* cls, DWORD style, RECT r, int id) {
-        return CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                              parent_, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
+        return CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                              r.bottom - r.top, parent_, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)),
+                              nullptr, nullptr);
     }
 
     void CheckAll() {
@@ -170,8 +178,12 @@ private:
             case 5: SendMessage(edit, (WM_CUT + in_.Byte() % 5), 0, 0); break;  // cut, copy, paste, clear, undo
             case 6: SendMessage(edit, EM_UNDO, 0, 0); break;
             case 7: SendMessage(edit, EM_LIMITTEXT, AsW(in_.Number()), 0); break;
-            case 8: SendMessage(edit, WM_VSCROLL, MAKEWPARAM(in_.Byte() % 9, static_cast<WORD>(in_.Number())), 0); break;
-            case 9: SendMessage(edit, WM_HSCROLL, MAKEWPARAM(in_.Byte() % 9, static_cast<WORD>(in_.Number())), 0); break;
+            case 8:
+                SendMessage(edit, WM_VSCROLL, MAKEWPARAM(in_.Byte() % 9, static_cast<WORD>(in_.Number())), 0);
+                break;
+            case 9:
+                SendMessage(edit, WM_HSCROLL, MAKEWPARAM(in_.Byte() % 9, static_cast<WORD>(in_.Number())), 0);
+                break;
             case 10: SendMessage(edit, EM_LINESCROLL, AsW(in_.Number()), AsL(in_.Number())); break;
             case 11: Mouse(edit); break;
             case 12: {
@@ -186,8 +198,10 @@ private:
                 SendMessage(edit, EM_GETLINE, AsW(in_.Number()), reinterpret_cast<LPARAM>(buffer));
                 break;
             }
-            case 14: SendMessage(edit, EM_POSFROMCHAR, AsW(in_.Number()), 0);
-                SendMessage(edit, EM_CHARFROMPOS, 0, AsL(in_.Number())); break;
+            case 14:
+                SendMessage(edit, EM_POSFROMCHAR, AsW(in_.Number()), 0);
+                SendMessage(edit, EM_CHARFROMPOS, 0, AsL(in_.Number()));
+                break;
             default: SendMessage(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, AsL(in_.Number())); break;
         }
     }
@@ -209,7 +223,8 @@ private:
                     ++list.count;
                 break;
             case 2: {
-                const LRESULT left = SendMessage(list.window, list.Msg(LB_DELETESTRING, CB_DELETESTRING), AsW(in_.Number()), 0);
+                const LRESULT left =
+                    SendMessage(list.window, list.Msg(LB_DELETESTRING, CB_DELETESTRING), AsW(in_.Number()), 0);
                 if (left != LB_ERR) {
                     if (left != list.count - 1) Fail("delete answered a wrong count", std::to_string(left));
                     --list.count;
@@ -221,18 +236,23 @@ private:
             case 5: SendText(list.window, list.Msg(LB_FINDSTRINGEXACT, CB_FINDSTRINGEXACT), AsW(in_.Number())); break;
             case 6: SendText(list.window, list.Msg(LB_SELECTSTRING, CB_SELECTSTRING), AsW(in_.Number())); break;
             case 7:
-                SendMessage(list.window, list.Msg(LB_SETITEMHEIGHT, CB_SETITEMHEIGHT), AsW(in_.Number()), AsL(in_.Number()));
+                SendMessage(list.window, list.Msg(LB_SETITEMHEIGHT, CB_SETITEMHEIGHT), AsW(in_.Number()),
+                            AsL(in_.Number()));
                 ParentAnswers::ItemHeight() = static_cast<int>(in_.Number());
                 break;
             case 8: SendMessage(list.window, list.Msg(LB_SETTOPINDEX, CB_SETTOPINDEX), AsW(in_.Number()), 0); break;
             case 9: {
-                const LRESULT length = SendMessage(list.window, list.Msg(LB_GETTEXTLEN, CB_GETLBTEXTLEN), AsW(in_.Number()), 0);
+                const LRESULT length =
+                    SendMessage(list.window, list.Msg(LB_GETTEXTLEN, CB_GETLBTEXTLEN), AsW(in_.Number()), 0);
                 if (length > static_cast<LRESULT>(kMaxTextBytes)) Fail("item longer than anything added");
                 break;
             }
             case 10:
-                if (list.combo) SendMessage(list.window, CB_SHOWDROPDOWN, in_.Byte() & 1, 0);
-                else SendMessage(list.window, WM_VSCROLL, MAKEWPARAM(in_.Byte() % 9, static_cast<WORD>(in_.Number())), 0);
+                if (list.combo)
+                    SendMessage(list.window, CB_SHOWDROPDOWN, in_.Byte() & 1, 0);
+                else
+                    SendMessage(list.window, WM_VSCROLL, MAKEWPARAM(in_.Byte() % 9, static_cast<WORD>(in_.Number())),
+                                0);
                 break;
             case 11:
                 if (in_.Byte() % 8 == 0) {
@@ -250,7 +270,8 @@ private:
 
     // Mouse messages straight to a window, at hostile points.
     void Mouse(HWND h) {
-        static constexpr UINT kMessages[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEWHEEL};
+        static constexpr UINT kMessages[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                                             WM_MOUSEWHEEL};
         const UINT m = kMessages[in_.Byte() % std::size(kMessages)];
         const WPARAM wp = m == WM_MOUSEWHEEL ? MAKEWPARAM(0, static_cast<WORD>(in_.Number())) : AsW(in_.Byte() & 0x1F);
         SendMessage(h, m, wp, AsL(in_.Word32()));
@@ -284,7 +305,9 @@ private:
                 break;
             }
             case 3: display_.PressKey(in_.Byte()); break;
-            default: SetFocus(in_.Byte() & 1 ? edits_[in_.Byte() & 1] : (in_.Byte() & 1 ? list_.window : combo_.window)); break;
+            default:
+                SetFocus(in_.Byte() & 1 ? edits_[in_.Byte() & 1] : (in_.Byte() & 1 ? list_.window : combo_.window));
+                break;
         }
         display_.AdvanceTime(in_.Byte());
         display_.PumpMessages();

@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             jpeg.DecodeDirectCMYK();
             jpeg.Bitmap();
         }
-    } catch (const parch::EInvalidGraphic&) {
-    }
+    } catch (const parch::EInvalidGraphic&) {}
     return 0;
 }

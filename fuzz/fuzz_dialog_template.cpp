@@ -21,7 +21,9 @@ void KeepHidden(std::vector<std::uint8_t>& bytes) {
 
 // fontconfig keeps a little of its configuration parse unreachable for the life of the process;
 // that is not ours to find.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static parch::HeadlessDisplay display;

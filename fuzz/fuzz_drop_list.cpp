@@ -51,9 +51,7 @@ World& TheWorld() {
 std::string Name(fuzzing::FuzzInput& in) {
     std::string name;
     switch (in.Byte() % 4) {
-        case 0:
-            name = "/tmp/";
-            [[fallthrough]];
+        case 0: name = "/tmp/"; [[fallthrough]];
         case 1: {
             std::size_t length = in.Byte() % 48;
             while (length-- > 0 && !in.Empty()) name.push_back(static_cast<char>(in.Byte()));

@@ -19,12 +19,10 @@ void RunChain(std::string_view dictionary, std::string_view raw) {
     parch::TPDFStructure structure;
     parch::TPDFStream* stream = structure.NewStream(raw, false);
     parch::TPDFObject* parsed = parch::ParseObject(structure, dictionary);
-    if (parsed->Kind == parch::kPDFKindDictionary)
-        stream->SetDictionary(static_cast<parch::TPDFDictionary*>(parsed));
+    if (parsed->Kind == parch::kPDFKindDictionary) stream->SetDictionary(static_cast<parch::TPDFDictionary*>(parsed));
     try {
         parch::GetDecodedData(*stream);
-    } catch (const parch::EPDFDamagedData&) {
-    }
+    } catch (const parch::EPDFDamagedData&) {}
 }
 
 void RunDecoders(std::string_view raw) {
@@ -47,8 +45,7 @@ void RunDecoders(std::string_view raw) {
         lzw.BitOrder = byte(0) >> 7;
         lzw.StartWidth = 8 + byte(1) % 6;
         lzw.DecompressWithParms(data, parms);
-    } catch (const parch::EPDFDamagedData&) {
-    }
+    } catch (const parch::EPDFDamagedData&) {}
 }
 
 }  // namespace

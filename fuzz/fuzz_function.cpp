@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TPDFSimpleColorManager manager;
         for (const char* alternate : {"/DeviceGray", "/DeviceRGB", "/DeviceCMYK", "[/Lab << /Range [-9 9 -9 9] >>]"}) {
             const std::string names = "[/A /B /C]";
-            TPDFArray* separation = AsArray(ParseObject(structure, std::string("[/Separation /Spot ") + alternate + " 1 0 R] "));
+            TPDFArray* separation =
+                AsArray(ParseObject(structure, std::string("[/Separation /Spot ") + alternate + " 1 0 R] "));
             TPDFSeparationColorSpace space(&manager);
             space.LoadFromArray(separation, "CS");
             TPDFDeviceNColorSpace deviceN(&manager);
@@ -79,15 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const double tint : {0.0, 0.3, 1.0, 0.3}) {
                 try {
                     space.SetTint(tint);
-                } catch (const Exception&) {
-                }
+                } catch (const Exception&) {}
             }
-            const std::size_t m = deviceN.TintTransform ? static_cast<std::size_t>(deviceN.TintTransform->InputCount()) : 3;
+            const std::size_t m =
+                deviceN.TintTransform ? static_cast<std::size_t>(deviceN.TintTransform->InputCount()) : 3;
             for (const double value : {0.0, 0.7}) {
                 try {
                     deviceN.SetColor(TPDFDeviceNColor(m, value));
-                } catch (const Exception&) {
-                }
+                } catch (const Exception&) {}
             }
         }
     } catch (const Exception&) {

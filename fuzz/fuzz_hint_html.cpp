@@ -7,7 +7,9 @@
 #include "skin/frames/sHtmlParse.h"
 
 // FACE values load fonts; fontconfig keeps its caches until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     parch::TBitmap bitmap(64, 48, parch::pf32bit);

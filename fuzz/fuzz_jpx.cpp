@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bitmap.KeepCodedComponents = (size & 1) != 0;
         parch::TStringStream stream(bytes);
         bitmap.LoadFromStream(stream);
-    } catch (const parch::EInvalidGraphic&) {
-    }
+    } catch (const parch::EInvalidGraphic&) {}
     return 0;
 }

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t lineStart = bytes.find_last_of('\n');
     std::u16string password;
     if (lineStart != std::string::npos && size - lineStart < 40)
-        for (std::size_t i = lineStart + 1; i < size; ++i) password += static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]));
+        for (std::size_t i = lineStart + 1; i < size; ++i)
+            password += static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]));
 
     for (const std::u16string& attempt : {std::u16string(), password}) {
         TPDFDocument document;

@@ -20,7 +20,9 @@ int Coordinate(FuzzInput& in) {
     return static_cast<int>(n);
 }
 
-parch::RECT Rectangle(FuzzInput& in) { return parch::RECT{Coordinate(in), Coordinate(in), Coordinate(in), Coordinate(in)}; }
+parch::RECT Rectangle(FuzzInput& in) {
+    return parch::RECT{Coordinate(in), Coordinate(in), Coordinate(in), Coordinate(in)};
+}
 
 float Parameter(FuzzInput& in) {
     const std::uint32_t bits = in.Word32();
@@ -54,10 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     src.SetSize(in.Byte() % 48, in.Byte() % 48);
     dst.SetSize(in.Byte() % 64, in.Byte() % 64);
     if (!src.Empty())
-        for (int i = 0; i < src.Width() * src.Height(); ++i) src.Bits()[i] = in.Word32() ^ static_cast<TColor32>(i * 0x9E3779B9u);
+        for (int i = 0; i < src.Width() * src.Height(); ++i)
+            src.Bits()[i] = in.Word32() ^ static_cast<TColor32>(i * 0x9E3779B9u);
     if (in.Bit()) src.SetClipArea(Rectangle(in));
     if (in.Bit()) dst.SetClipArea(Rectangle(in));
-    static const char* const resamplers[] = {"TNearestResampler", "TLinearResampler", "TDraftResampler", "TKernelResampler"};
+    static const char* const resamplers[] = {"TNearestResampler", "TLinearResampler", "TDraftResampler",
+                                             "TKernelResampler"};
     src.SetResamplerClassName(resamplers[in.Byte() % 4]);
     TCustomResampler* resampler = src.Resampler();
     resampler->SetPixelAccessMode(static_cast<TPixelAccessMode>(in.Byte() % 4));
@@ -80,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (in.Bit()) {
         src.DrawOnto(target, dstRect);
     } else {
-        ScaleTransfer(target, dstRect, Rectangle(in), &src, Rectangle(in), resampler, src.DrawMode(), src.OnPixelCombine);
+        ScaleTransfer(target, dstRect, Rectangle(in), &src, Rectangle(in), resampler, src.DrawMode(),
+                      src.OnPixelCombine);
     }
     // Point samples, only where the access mode promises safe reads.
     if (resampler->PixelAccessMode() != pamUnsafe && !src.Empty()) {

@@ -38,12 +38,14 @@ struct Target {
         return own;
     }
     static LRESULT Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-        if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == kCmdBeforeScroll) return OwnPositions() ? 1 : 0;
+        if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == kCmdBeforeScroll)
+            return OwnPositions() ? 1 : 0;
         if (m == WM_VSCROLL || m == WM_HSCROLL) {
             const int bar = m == WM_VSCROLL ? SB_VERT : SB_HORZ;
             const int step = LOWORD(wp) == SB_LINEUP ? -1 : LOWORD(wp) == SB_LINEDOWN ? 1 : 0;
             if (step) SetScrollPos(h, bar, GetScrollPos(h, bar) + step, 1);
-            if (LOWORD(wp) == SB_THUMBPOSITION) SetScrollPos(h, bar, OwnPositions() ? static_cast<int>(lp) : HIWORD(wp), 1);
+            if (LOWORD(wp) == SB_THUMBPOSITION)
+                SetScrollPos(h, bar, OwnPositions() ? static_cast<int>(lp) : HIWORD(wp), 1);
             return 0;
         }
         return DefWindowProc(h, m, wp, lp);
@@ -51,9 +53,9 @@ struct Target {
 };
 
 void FillSkin(TsSkinManager& manager) {
-    static const char* const kSections[] = {"SCROLLBTNTOP", "SCROLLBTNBOTTOM", "SCROLLBAR1V", "SCROLLBAR2V",
-                                            "SCROLLSLIDERV", "SCROLLBTNLEFT", "SCROLLBTNRIGHT", "SCROLLBAR1H",
-                                            "SCROLLBAR2H", "SCROLLSLIDERH"};
+    static const char* const kSections[] = {"SCROLLBTNTOP",  "SCROLLBTNBOTTOM", "SCROLLBAR1V",    "SCROLLBAR2V",
+                                            "SCROLLSLIDERV", "SCROLLBTNLEFT",   "SCROLLBTNRIGHT", "SCROLLBAR1H",
+                                            "SCROLLBAR2H",   "SCROLLSLIDERH"};
     std::uint32_t colour = 0x203040;
     for (const char* name : kSections) {
         TsGeneralData& section = manager.Tables().Sections.emplace_back();
@@ -69,8 +71,8 @@ class Session {
 public:
     explicit Session(fuzzing::FuzzInput& in) : in_(in) {
         FillSkin(manager_);
-        other_ = CreateWindowEx(0, kClass, "other", WS_POPUP | WS_VISIBLE, 500, 500, 40, 40, nullptr, nullptr,
-                                nullptr, nullptr);
+        other_ = CreateWindowEx(0, kClass, "other", WS_POPUP | WS_VISIBLE, 500, 500, 40, 40, nullptr, nullptr, nullptr,
+                                nullptr);
         MakeWindow();
     }
     ~Session() {
@@ -103,9 +105,7 @@ private:
     void Attach() {
         if (IsWindow(window_)) adapter_ = std::make_unique<TacScrollWnd>(window_, &manager_, "", in_.Bit());
     }
-    POINT NearTheWindow() {
-        return POINT{90 + in_.Byte() % 300, 90 + in_.Byte() % 300};
-    }
+    POINT NearTheWindow() { return POINT{90 + in_.Byte() % 300, 90 + in_.Byte() % 300}; }
 
     void Step() {
         switch (in_.Byte() % 13) {
@@ -134,15 +134,9 @@ private:
                 }
                 display_.MouseUp();
                 break;
-            case 3:
-                display_.MouseUp();
-                break;
-            case 4:
-                display_.AdvanceTime(in_.Byte() * 3);
-                break;
-            case 5:
-                adapter_.reset();
-                break;
+            case 3: display_.MouseUp(); break;
+            case 4: display_.AdvanceTime(in_.Byte() * 3); break;
+            case 5: adapter_.reset(); break;
             case 6:
                 if (!adapter_ || adapter_->Destroyed()) {
                     adapter_.reset();
@@ -159,7 +153,8 @@ private:
                 const LONG_PTR style = GetWindowLongPtr(window_, GWL_STYLE) ^ ((in_.Byte() & 3) << 20);
                 SetWindowLongPtr(window_, GWL_STYLE, style);
                 if (in_.Bit())
-                    SetWindowLongPtr(window_, GWL_EXSTYLE, GetWindowLongPtr(window_, GWL_EXSTYLE) ^ WS_EX_LEFTSCROLLBAR);
+                    SetWindowLongPtr(window_, GWL_EXSTYLE,
+                                     GetWindowLongPtr(window_, GWL_EXSTYLE) ^ WS_EX_LEFTSCROLLBAR);
                 SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                              SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
                 break;

@@ -75,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A second list for joining: the tail after the first byte, often hostile in its own way.
     TIdListBytes other = size ? list.subspan(1) : list;
-    if (IdListFits(list)) CheckFittingList(list, items, other);
-    else CheckRefusedList(list);
+    if (IdListFits(list))
+        CheckFittingList(list, items, other);
+    else
+        CheckRefusedList(list);
     return 0;
 }

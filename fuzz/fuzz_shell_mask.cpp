@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = 1 + data[0] % size;
     std::string mask, name;
     for (std::size_t i = 1; i < size; ++i) {
-        if (i < split) mask += kMaskAlphabet[data[i] % sizeof kMaskAlphabet];
-        else name += kNameAlphabet[data[i] % sizeof kNameAlphabet];
+        if (i < split)
+            mask += kMaskAlphabet[data[i] % sizeof kMaskAlphabet];
+        else
+            name += kNameAlphabet[data[i] % sizeof kNameAlphabet];
     }
     // A mask without "*" never matches the empty name (the library matches "" with "").
     if (name.empty() && mask.find('*') == std::string::npos) return 0;

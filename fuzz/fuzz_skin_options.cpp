@@ -48,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 parch::ScanMaskCorners(tables.Masks[static_cast<std::size_t>(mask)], tables.MasterBitmap.get());
             }
         }
-    } catch (const parch::Exception&) {
-    }
+    } catch (const parch::Exception&) {}
     return 0;
 }

@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     try {
         auto pack = parch::UnpackBytes(std::string(reinterpret_cast<const char*>(bytes), size));
         pack->FindMember("Master.bmp");
-    } catch (const parch::Exception&) {
-    }
+    } catch (const parch::Exception&) {}
     return 0;
 }

@@ -16,7 +16,8 @@ namespace {
 std::uint64_t DeclaredSkinPngPixels(const std::uint8_t* bytes, std::size_t size) {
     if (size < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return 0;
     const auto word = [bytes](std::size_t at) {
-        return std::uint64_t{bytes[at]} << 24 | std::uint64_t{bytes[at + 1]} << 16 | std::uint64_t{bytes[at + 2]} << 8 | bytes[at + 3];
+        return std::uint64_t{bytes[at]} << 24 | std::uint64_t{bytes[at + 1]} << 16 | std::uint64_t{bytes[at + 2]} << 8 |
+               bytes[at + 3];
     };
     return word(16) * word(20);
 }

@@ -40,7 +40,9 @@
 #include "skin/frames/sSkinProvider.h"
 
 // fontconfig keeps a little of its configuration parse unreachable for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace parch::fuzzforms {
 
@@ -107,8 +109,12 @@ void LoadSkins(TsSkinManager& manager) {
     second.Data = data;
     // The framework's standard controls are adapted as foreign controls of their kind.
     const std::pair<int, const char*> lists[] = {
-        {0, "TEdit\r\nTMemo\r\nTListBox"}, {1, "TButton"},   {3, "TCheckBox\r\nTRadioButton"},
-        {4, "TComboBox"},                  {6, "TGroupBox"}, {7, "TListView"},
+        {0, "TEdit\r\nTMemo\r\nTListBox"},
+        {1, "TButton"},
+        {3, "TCheckBox\r\nTRadioButton"},
+        {4, "TComboBox"},
+        {6, "TGroupBox"},
+        {7, "TListView"},
         {9, "TTreeView"},
     };
     for (const auto& [kind, names] : lists) manager.ThirdParty.WriteKindList(kind, names);
@@ -133,7 +139,9 @@ SharedManager& Shared() {
     return *shared;
 }
 
-TsSkinManager& Manager() { return Shared().manager; }
+TsSkinManager& Manager() {
+    return Shared().manager;
+}
 
 void RestoreManager(TsSkinManager& manager) {
     manager.SetExtendedBorders(Shared().extendedBorders);
@@ -168,9 +176,8 @@ TsSkinProvider* ProviderOf(TForm* form) {
 
 constexpr TFormBorderStyle kBorderStyles[] = {bsSizeable, bsSingle, bsDialog, bsToolWindow, bsSizeToolWin, bsNone};
 
-constexpr UINT kSysCommands[] = {SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE,        SC_MOVE,
-                                 SC_SIZE,     SC_KEYMENU,  SC_MOUSEMENU, SC_NEXTWINDOW, SC_PREVWINDOW,
-                                 SC_CONTEXTHELP};
+constexpr UINT kSysCommands[] = {SC_MINIMIZE, SC_MAXIMIZE,  SC_RESTORE,    SC_CLOSE,      SC_MOVE,       SC_SIZE,
+                                 SC_KEYMENU,  SC_MOUSEMENU, SC_NEXTWINDOW, SC_PREVWINDOW, SC_CONTEXTHELP};
 
 class Session {
 public:
@@ -216,8 +223,7 @@ public:
 private:
     static void DrainQuit() {
         MSG msg;
-        while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
     }
 
     TForm* NewForm(TFormStyle style) {
@@ -255,7 +261,8 @@ private:
     // Children go to the application's main form, and only when that is an MDI parent.
     TForm* MdiParent() const {
         auto* main = dynamic_cast<TForm*>(app_->MainForm());
-        if (!main || main->FormStyle() != fsMDIForm || !main->HandleAllocated() || !main->ClientHandle()) return nullptr;
+        if (!main || main->FormStyle() != fsMDIForm || !main->HandleAllocated() || !main->ClientHandle())
+            return nullptr;
         return main;
     }
 
@@ -345,10 +352,10 @@ private:
         GetWindowRect(form->Handle(), &r);
         const int width = std::max<int>(1, r.right - r.left), height = std::max<int>(1, r.bottom - r.top);
         switch (in_.Byte() % 4) {
-            case 0: return {r.left + in_.Byte() * width / 256, r.top + in_.Byte() % 40};  // title bar
-            case 1: return {r.right - 1 - in_.Byte() % 110, r.top + in_.Byte() % 30};      // caption buttons
+            case 0: return {r.left + in_.Byte() * width / 256, r.top + in_.Byte() % 40};       // title bar
+            case 1: return {r.right - 1 - in_.Byte() % 110, r.top + in_.Byte() % 30};          // caption buttons
             case 2: return {r.left - 4 + in_.Byte() % 12, r.top + in_.Byte() * height / 256};  // left edge
-            default: return {r.right - 6 + in_.Byte() % 12, r.bottom - 6 + in_.Byte() % 12};  // corner
+            default: return {r.right - 6 + in_.Byte() % 12, r.bottom - 6 + in_.Byte() % 12};   // corner
         }
     }
 
@@ -365,17 +372,20 @@ private:
             GetWindowRect(form->Handle(), &r);
             std::fprintf(stderr, "op %d on form %p (style %d, border %d, state %d, %d,%d-%d,%d, provider %p)\n", op,
                          static_cast<void*>(form), static_cast<int>(form->FormStyle()),
-                         static_cast<int>(form->BorderStyle()), static_cast<int>(form->WindowState()), static_cast<int>(r.left),
-                         static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom),
-                         static_cast<void*>(ProviderOf(form)));
+                         static_cast<int>(form->BorderStyle()), static_cast<int>(form->WindowState()),
+                         static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                         static_cast<int>(r.bottom), static_cast<void*>(ProviderOf(form)));
         }
         switch (op) {
             case 0: {  // the mouse on the frame: a click, a double click or a drag
                 const POINT from = FramePoint(form);
                 const std::uint8_t how = in_.Byte() % 3;
-                if (how == 0) display_.Click(from.x, from.y);
-                else if (how == 1) display_.DoubleClick(from.x, from.y);
-                else display_.Drag(from, {from.x + in_.Byte() - 128, from.y + in_.Byte() - 128}, 1 + in_.Byte() % 4);
+                if (how == 0)
+                    display_.Click(from.x, from.y);
+                else if (how == 1)
+                    display_.DoubleClick(from.x, from.y);
+                else
+                    display_.Drag(from, {from.x + in_.Byte() - 128, from.y + in_.Byte() - 128}, 1 + in_.Byte() % 4);
                 break;
             }
             case 1: {  // the mouse moved over the frame, pressed or released there
@@ -386,9 +396,9 @@ private:
                 break;
             }
             case 2: {  // non-client messages with any hit code and point
-                static const UINT kMessages[] = {WM_NCHITTEST,     WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP,
-                                                 WM_NCLBUTTONDBLCLK, WM_NCRBUTTONUP, WM_NCMOUSELEAVE, WM_NCACTIVATE,
-                                                 WM_NCPAINT,       WM_NCCALCSIZE,  WM_CAPTURECHANGED, WM_CANCELMODE};
+                static const UINT kMessages[] = {WM_NCHITTEST,       WM_NCMOUSEMOVE, WM_NCLBUTTONDOWN,  WM_NCLBUTTONUP,
+                                                 WM_NCLBUTTONDBLCLK, WM_NCRBUTTONUP, WM_NCMOUSELEAVE,   WM_NCACTIVATE,
+                                                 WM_NCPAINT,         WM_NCCALCSIZE,  WM_CAPTURECHANGED, WM_CANCELMODE};
                 const UINT message = kMessages[in_.Byte() % std::size(kMessages)];
                 const POINT at = FramePoint(form);
                 const WPARAM hit = in_.Bit() ? in_.Byte() % 25 : static_cast<WPARAM>(in_.Number());
@@ -403,8 +413,10 @@ private:
                 UINT command = kSysCommands[in_.Byte() % std::size(kSysCommands)];
                 if (command == SC_SIZE || command == SC_MOUSEMENU) command += in_.Byte() % 10;
                 const POINT at = FramePoint(form);
-                if (in_.Bit()) SendMessage(form->Handle(), WM_SYSCOMMAND, command, MAKELPARAM(at.x, at.y));
-                else PostMessage(form->Handle(), WM_SYSCOMMAND, command, MAKELPARAM(at.x, at.y));
+                if (in_.Bit())
+                    SendMessage(form->Handle(), WM_SYSCOMMAND, command, MAKELPARAM(at.x, at.y));
+                else
+                    PostMessage(form->Handle(), WM_SYSCOMMAND, command, MAKELPARAM(at.x, at.y));
                 break;
             }
             case 4: {  // sizes of any kind, tiny and empty ones included
@@ -432,12 +444,14 @@ private:
             }
             case 9: {  // painted on screen, printed, or the frame image rebuilt
                 if (in_.Bit()) {
-                    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
+                    RedrawWindow(form->Handle(), nullptr, nullptr,
+                                 RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
                 } else {
                     HDC dc = CreateCompatibleDC(nullptr);
                     HBITMAP bitmap = CreateBitmap(64, 64, 1, 32, nullptr);
                     HGDIOBJ old = SelectObject(dc, bitmap);
-                    SendMessage(form->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc), static_cast<LPARAM>(in_.Byte()));
+                    SendMessage(form->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                                static_cast<LPARAM>(in_.Byte()));
                     SelectObject(dc, old);
                     DeleteObject(bitmap);
                     DeleteDC(dc);
@@ -459,8 +473,10 @@ private:
             case 12: Mdi(); break;
             case 13: MakeForm(); break;
             case 14:
-                if (TsSkinProvider* provider = ProviderOf(form)) Configure(*provider);
-                else Skin(form);
+                if (TsSkinProvider* provider = ProviderOf(form))
+                    Configure(*provider);
+                else
+                    Skin(form);
                 break;
             case 15:  // time passes in steps: animations and timers run on
                 for (int i = in_.Byte() % 8; i > 0; --i) {
@@ -474,7 +490,9 @@ private:
     void SwitchSkin() {
         switch (in_.Byte() % 7) {
             case 0: manager_.SetActive(!manager_.Active()); break;
-            case 1: manager_.SetSkinName(manager_.SkinName() == kInternalSkinName ? kSecondSkinName : kInternalSkinName); break;
+            case 1:
+                manager_.SetSkinName(manager_.SkinName() == kInternalSkinName ? kSecondSkinName : kInternalSkinName);
+                break;
             case 2: manager_.SetHueOffset(in_.Byte() % 3 == 0 ? 0 : in_.Byte()); break;
             case 3: manager_.SetExtendedBorders(!manager_.ExtendedBorders()); break;
             case 4: manager_.SetSkinnedPopups(!manager_.SkinnedPopups()); break;
@@ -510,10 +528,12 @@ private:
             case 2: parent->Tile(); break;
             case 3: parent->Next(); break;
             case 4:
-                if (child) SendMessage(parent->ClientHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->Handle()), 0);
+                if (child)
+                    SendMessage(parent->ClientHandle(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->Handle()), 0);
                 break;
             case 5:
-                if (child) SendMessage(parent->ClientHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(child->Handle()), 0);
+                if (child)
+                    SendMessage(parent->ClientHandle(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(child->Handle()), 0);
                 break;
             default:
                 if (child) child->Close();
@@ -538,8 +558,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     parch::fuzzforms::Manager();
     // One busy session first: what the window system and the skin make once and keep (shared
     // pictures, glyph caches, the second skin's tables) is not counted against the sessions.
-    static const std::uint8_t kWarmUp[] = {1, 7,  0, 0,  1,  1,  3, 9,  1, 255, 0, 6, 0, 1, 0, 6, 0, 1, 0,
-                                           6, 4,  0, 6,  3,  0,  0, 9,  0, 0,   0, 3, 0, 0, 3, 0, 0, 0, 1};
+    static const std::uint8_t kWarmUp[] = {1, 7, 0, 0, 1, 1, 3, 9, 1, 255, 0, 6, 0, 1, 0, 6, 0, 1, 0,
+                                           6, 4, 0, 6, 3, 0, 0, 9, 0, 0,   0, 3, 0, 0, 3, 0, 0, 0, 1};
     parch::fuzzing::FuzzInput in(kWarmUp, sizeof kWarmUp);
     parch::fuzzforms::Session(in).Run();
     return 0;
@@ -571,7 +591,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const parch::GdiObjectCounts growth = parch::fuzzforms::GrowthOfOneSession(data, size);
     if (growth != parch::GdiObjectCounts{}) {
         for (std::size_t kind = 0; kind < growth.size(); ++kind)
-            std::fprintf(stderr, "kind %zu: %zd more after the session\n", kind, static_cast<std::ptrdiff_t>(growth[kind]));
+            std::fprintf(stderr, "kind %zu: %zd more after the session\n", kind,
+                         static_cast<std::ptrdiff_t>(growth[kind]));
         parch::fuzzforms::Fail("GDI objects outlived the session");
     }
     return 0;

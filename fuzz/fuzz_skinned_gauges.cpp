@@ -148,10 +148,10 @@ void FuzzGauge(World& world, Input& in) {
                 case 1: gauge->SetMaxValue(in.Int()); break;
                 default: gauge->SetProgress(in.Int()); break;
             }
-        } catch (const EInvalidOperation&) {
-        }
+        } catch (const EInvalidOperation&) {}
         if (gauge->Progress() < gauge->MinValue() || gauge->Progress() > gauge->MaxValue()) {
-            std::fprintf(stderr, "progress %d outside %d..%d\n", gauge->Progress(), gauge->MinValue(), gauge->MaxValue());
+            std::fprintf(stderr, "progress %d outside %d..%d\n", gauge->Progress(), gauge->MinValue(),
+                         gauge->MaxValue());
             std::abort();
         }
         int percent = gauge->GetPercent();

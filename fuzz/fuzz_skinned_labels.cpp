@@ -80,10 +80,18 @@ const char* const kSections[] = {"", "BAND", "PANEL", "GLOBALINFO", "NOSUCH", "b
 void Change(Input& in, TsCustomLabel& label, TsLabelFX* fx, TsSkinManager& manager) {
     switch (in.Byte() % 14) {
         case 0: label.SetCaption(in.Caption()); break;
-        case 1: if (fx) fx->Shadow().SetMode(static_cast<TsShadowMode>(in.Byte() % 3)); break;
-        case 2: if (fx) fx->Shadow().SetBlurCount(in.Int()); break;
-        case 3: if (fx) fx->Shadow().SetDistance(in.Int()); break;
-        case 4: if (fx) fx->Shadow().SetColor(in.Color()); break;
+        case 1:
+            if (fx) fx->Shadow().SetMode(static_cast<TsShadowMode>(in.Byte() % 3));
+            break;
+        case 2:
+            if (fx) fx->Shadow().SetBlurCount(in.Int());
+            break;
+        case 3:
+            if (fx) fx->Shadow().SetDistance(in.Int());
+            break;
+        case 4:
+            if (fx) fx->Shadow().SetColor(in.Color());
+            break;
         case 5:
             if (fx) {
                 fx->Kind().SetKindType(static_cast<TsKindType>(in.Byte() % 3));
@@ -105,8 +113,10 @@ void Change(Input& in, TsCustomLabel& label, TsLabelFX* fx, TsSkinManager& manag
             label.SetBounds(in.Byte() - 20, in.Byte() - 20, in.Byte() * 2, in.Byte());
             break;
         case 12:
-            if (in.Bit()) manager.RemoveSkin();
-            else LoadSkin(in, manager);
+            if (in.Bit())
+                manager.RemoveSkin();
+            else
+                LoadSkin(in, manager);
             break;
         case 13: label.SetShowAccelChar(in.Bit()); break;
     }
@@ -194,7 +204,9 @@ World& TheWorld() {
 }  // namespace parch::fuzzlabels
 
 // Captions load fonts; fontconfig keeps its caches until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 // The fonts the tests pin, when the source tree is at hand, so that runs do not depend on the
 // machine's fonts; the world is made before any input is judged for leaks.

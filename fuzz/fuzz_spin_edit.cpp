@@ -98,9 +98,7 @@ void Run(fuzzing::FuzzInput& in) {
                 world.display.TypeText(std::string(1, c));
                 break;
             }
-            case 2:
-                world.display.PressKey(kKeys[in.Byte() % (sizeof kKeys / sizeof kKeys[0])]);
-                break;
+            case 2: world.display.PressKey(kKeys[in.Byte() % (sizeof kKeys / sizeof kKeys[0])]); break;
             case 3:
                 spin->SetSelStart(in.Byte() % 16);
                 spin->SetSelLength(in.Byte() % 16);
@@ -110,11 +108,14 @@ void Run(fuzzing::FuzzInput& in) {
                 spin->Perform(WM_PASTE, 0, 0);
                 break;
             case 5:
-                spin->Perform(CM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<std::uint16_t>(in.Byte() * 8 - 1024)) << 16, 0);
+                spin->Perform(CM_MOUSEWHEEL,
+                              static_cast<WPARAM>(static_cast<std::uint16_t>(in.Byte() * 8 - 1024)) << 16, 0);
                 break;
             default:
-                if (in.Bit()) other->SetFocus();
-                else spin->SetFocus();
+                if (in.Bit())
+                    other->SetFocus();
+                else
+                    spin->SetFocus();
                 break;
         }
         world.display.PumpMessages();

@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\n');
-    const std::string_view installed = split == std::string_view::npos ? std::string_view("1.1") : input.substr(0, split);
+    const std::string_view installed =
+        split == std::string_view::npos ? std::string_view("1.1") : input.substr(0, split);
     const std::string_view reply = split == std::string_view::npos ? input : input.substr(split + 1);
     const auto text = parch::NewerVersionText(installed, reply);
     if (!text) return 0;

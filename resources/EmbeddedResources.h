@@ -9,8 +9,8 @@
 namespace parch {
 
 struct EmbeddedResource {
-    int Number;             // 0 for a named resource
-    std::string_view Name;  // empty for a numbered resource
+    int Number;                        // 0 for a named resource
+    std::string_view Name;             // empty for a numbered resource
     std::string_view CompressedBytes;  // a zlib stream
 };
 

@@ -25,21 +25,23 @@ int LimitedToView(long double value) {
 }
 
 // Rounding to nearest with ties to even, limited to the view range.
-int RoundedToView(long double value) { return LimitedToView(std::nearbyint(value)); }
+int RoundedToView(long double value) {
+    return LimitedToView(std::nearbyint(value));
+}
 
 TLayerMouseButton LayerButtonOf(TMouseButton button) {
     switch (button) {
-    case mbRight: return TLayerMouseButton::mbRight;
-    case mbMiddle: return TLayerMouseButton::mbMiddle;
-    default: return TLayerMouseButton::mbLeft;
+        case mbRight: return TLayerMouseButton::mbRight;
+        case mbMiddle: return TLayerMouseButton::mbMiddle;
+        default: return TLayerMouseButton::mbLeft;
     }
 }
 
 TShiftState ButtonBitOf(TMouseButton button) {
     switch (button) {
-    case mbRight: return ssRight;
-    case mbMiddle: return ssMiddle;
-    default: return ssLeft;
+        case mbRight: return ssRight;
+        case mbMiddle: return ssMiddle;
+        default: return ssLeft;
     }
 }
 
@@ -191,7 +193,9 @@ void TCustomImage32::Changed() {
     if (OnChange) OnChange(this);
 }
 
-void TCustomImage32::BitmapChanged(const RECT&) { Changed(); }
+void TCustomImage32::BitmapChanged(const RECT&) {
+    Changed();
+}
 
 void TCustomImage32::AreaUpdated(const RECT& area) {
     if (RepaintOptimizer().Enabled()) RepaintOptimizer().NoteAreaUpdate(this, area, AreaKindRect);
@@ -244,29 +248,29 @@ SIZE TCustomImage32::ComputeViewSize() {
 
     long long cx = 0, cy = 0;
     switch (mode) {
-    case smNormal:
-        cx = bitmap_->Width();
-        cy = bitmap_->Height();
-        break;
-    case smStretch:
-        cx = viewW;
-        cy = viewH;
-        break;
-    case smScale:
-        cx = RoundedToView(bitmapW * scaleX_);
-        cy = RoundedToView(bitmapH * scaleY_);
-        break;
-    default: {  // smResize
-        const float sx = static_cast<float>(viewW) / static_cast<float>(bitmapW);
-        const float sy = static_cast<float>(viewH) / static_cast<float>(bitmapH);
-        if (sx >= sy) {
-            cx = RoundedToView(bitmapW * sy);
-            cy = viewH;
-        } else {
+        case smNormal:
+            cx = bitmap_->Width();
+            cy = bitmap_->Height();
+            break;
+        case smStretch:
             cx = viewW;
-            cy = RoundedToView(bitmapH * sx);
+            cy = viewH;
+            break;
+        case smScale:
+            cx = RoundedToView(bitmapW * scaleX_);
+            cy = RoundedToView(bitmapH * scaleY_);
+            break;
+        default: {  // smResize
+            const float sx = static_cast<float>(viewW) / static_cast<float>(bitmapW);
+            const float sy = static_cast<float>(viewH) / static_cast<float>(bitmapH);
+            if (sx >= sy) {
+                cx = RoundedToView(bitmapW * sy);
+                cy = viewH;
+            } else {
+                cx = viewW;
+                cy = RoundedToView(bitmapH * sx);
+            }
         }
-    }
     }
     return SIZE{static_cast<LONG>(std::max(cx, 0LL)), static_cast<LONG>(std::max(cy, 0LL))};
 }
@@ -347,7 +351,9 @@ bool TCustomImage32::CanAutoSize(int& width, int& height) {
     return true;
 }
 
-void TCustomImage32::OnBitmapSizeChange(TObject*) { BitmapSizeChanged(); }
+void TCustomImage32::OnBitmapSizeChange(TObject*) {
+    BitmapSizeChanged();
+}
 
 void TCustomImage32::PrepareBitmap(bool doClear, TColor32 clearColor) {
     const RECT viewport = ComputeViewport();
@@ -369,8 +375,7 @@ void TCustomImage32::SetScreenCursor(TLayerCursor cursor) {
 void TCustomImage32::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     TCustomPaintBox32::MouseDown(button, shift, x, y);
     if (TabStop() && CanFocus()) SetFocus();
-    TCustomLayer* layer =
-        layers_->LayerMouseEvents ? layers_->MouseDown(LayerButtonOf(button), shift, x, y) : nullptr;
+    TCustomLayer* layer = layers_->LayerMouseEvents ? layers_->MouseDown(LayerButtonOf(button), shift, x, y) : nullptr;
     if (button == mbLeft || layers_->MouseTarget()) SetMouseCapture(true);
     ImageMouseDown(button, shift, x, y, layer);
 }
@@ -456,15 +461,15 @@ namespace {
 
 // Besides these, the nested properties of Bitmap and Constraints.
 constexpr std::string_view kPublishedProperties[] = {
-    "Left", "Top", "Width", "Height", "Tag", "Align", "Anchors", "AutoSize", "BitmapAlign", "Color", "Cursor",
-    "DragCursor", "DragMode", "ParentColor", "ParentShowHint", "PopupMenu", "RepaintMode", "Scale", "ScaleMode",
-    "ShowHint", "TabOrder", "TabStop", "Visible"};
+    "Left",        "Top",   "Width",     "Height",     "Tag",      "Align",       "Anchors",        "AutoSize",
+    "BitmapAlign", "Color", "Cursor",    "DragCursor", "DragMode", "ParentColor", "ParentShowHint", "PopupMenu",
+    "RepaintMode", "Scale", "ScaleMode", "ShowHint",   "TabOrder", "TabStop",     "Visible"};
 
 constexpr std::string_view kPublishedEvents[] = {
-    "OnBitmapResize", "OnCanResize", "OnClick", "OnChange", "OnDblClick", "OnGDIOverlay", "OnDragDrop", "OnDragOver",
-    "OnEndDrag", "OnInitStages", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown", "OnMouseMove", "OnMouseUp",
-    "OnMouseWheel", "OnMouseWheelDown", "OnMouseWheelUp", "OnMouseEnter", "OnMouseLeave", "OnPaintStage", "OnResize",
-    "OnStartDrag"};
+    "OnBitmapResize", "OnCanResize",  "OnClick",      "OnChange",     "OnDblClick",   "OnGDIOverlay",
+    "OnDragDrop",     "OnDragOver",   "OnEndDrag",    "OnInitStages", "OnKeyDown",    "OnKeyPress",
+    "OnKeyUp",        "OnMouseDown",  "OnMouseMove",  "OnMouseUp",    "OnMouseWheel", "OnMouseWheelDown",
+    "OnMouseWheelUp", "OnMouseEnter", "OnMouseLeave", "OnPaintStage", "OnResize",     "OnStartDrag"};
 
 bool NamedIn(std::string_view name, const auto& names) {
     for (std::string_view published : names)
@@ -490,6 +495,8 @@ void TImage32::SetEvent(const std::string& name, const std::any& handler) {
     TCustomImage32::SetEvent(name, handler);
 }
 
-void RegisterImageViewClasses() { RegisterComponentClass<TImage32>("TImage32"); }
+void RegisterImageViewClasses() {
+    RegisterComponentClass<TImage32>("TImage32");
+}
 
 }  // namespace parch

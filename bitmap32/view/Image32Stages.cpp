@@ -52,14 +52,14 @@ void TCustomImage32::SetUpDefaultStages() {
 
 TCustomImage32::TStageHandler TCustomImage32::HandlerOf(std::uint32_t kind) {
     switch (kind) {
-    case PST_CUSTOM: return &TCustomImage32::StageCustom;
-    case PST_CLEAR_BUFFER: return &TCustomImage32::StageClearBuffer;
-    case PST_CLEAR_BACKGND: return &TCustomImage32::StageClearBackground;
-    case PST_DRAW_BITMAP: return &TCustomImage32::StageDrawBitmap;
-    case PST_DRAW_LAYERS: return &TCustomImage32::StageDrawLayers;
-    case PST_CONTROL_FRAME: return &TCustomImage32::StageControlFrame;
-    case PST_BITMAP_FRAME: return &TCustomImage32::StageBitmapFrame;
-    default: return nullptr;
+        case PST_CUSTOM: return &TCustomImage32::StageCustom;
+        case PST_CLEAR_BUFFER: return &TCustomImage32::StageClearBuffer;
+        case PST_CLEAR_BACKGND: return &TCustomImage32::StageClearBackground;
+        case PST_DRAW_BITMAP: return &TCustomImage32::StageDrawBitmap;
+        case PST_DRAW_LAYERS: return &TCustomImage32::StageDrawLayers;
+        case PST_CONTROL_FRAME: return &TCustomImage32::StageControlFrame;
+        case PST_BITMAP_FRAME: return &TCustomImage32::StageBitmapFrame;
+        default: return nullptr;
     }
 }
 
@@ -141,7 +141,9 @@ void TCustomImage32::StageCustom(TBitmap32* dest, int stageNum) {
     if (OnPaintStage) OnPaintStage(this, dest, stageNum);
 }
 
-void TCustomImage32::StageClearBuffer(TBitmap32* dest, int) { dest->Clear(ToColor32(Color())); }
+void TCustomImage32::StageClearBuffer(TBitmap32* dest, int) {
+    dest->Clear(ToColor32(Color()));
+}
 
 void TCustomImage32::StageClearBackground(TBitmap32* dest, int) {
     const TColor32 color = ToColor32(Color());
@@ -209,21 +211,21 @@ void TCustomImage32::StageBitmapFrame(TBitmap32* dest, int) {
 void TCustomImage32::SetRepaintMode(TRepaintMode mode) {
     TCustomPaintBox32::SetRepaintMode(mode);
     switch (mode) {
-    case rmDirect:
-        bitmap_->OnAreaChanged = [this](TObject* sender, const RECT& area, std::uint32_t info) {
-            OnBitmapDirectAreaChange(sender, area, info);
-        };
-        bitmap_->OnChange = nullptr;
-        break;
-    case rmOptimizer:
-        bitmap_->OnAreaChanged = [this](TObject* sender, const RECT& area, std::uint32_t info) {
-            OnBitmapAreaChange(sender, area, info);
-        };
-        bitmap_->OnChange = nullptr;
-        break;
-    default:
-        bitmap_->OnAreaChanged = nullptr;
-        bitmap_->OnChange = [this](TObject* sender) { OnBitmapContentChange(sender); };
+        case rmDirect:
+            bitmap_->OnAreaChanged = [this](TObject* sender, const RECT& area, std::uint32_t info) {
+                OnBitmapDirectAreaChange(sender, area, info);
+            };
+            bitmap_->OnChange = nullptr;
+            break;
+        case rmOptimizer:
+            bitmap_->OnAreaChanged = [this](TObject* sender, const RECT& area, std::uint32_t info) {
+                OnBitmapAreaChange(sender, area, info);
+            };
+            bitmap_->OnChange = nullptr;
+            break;
+        default:
+            bitmap_->OnAreaChanged = nullptr;
+            bitmap_->OnChange = [this](TObject* sender) { OnBitmapContentChange(sender); };
     }
 }
 

@@ -27,9 +27,7 @@ int FittedBufferExtent(int current, int needed, int margin) {
 }  // namespace
 
 TCustomPaintBox32::TCustomPaintBox32(TComponent* owner)
-    : TCustomControl(owner),
-      buffer_(std::make_unique<TBitmap32>()),
-      invalidAreas_(std::make_unique<TRectList>()) {
+    : TCustomControl(owner), buffer_(std::make_unique<TBitmap32>()), invalidAreas_(std::make_unique<TRectList>()) {
     repaintOptimizer_ = std::make_unique<TMicroTilesRepaintOptimizer>(buffer_.get(), invalidAreas_.get());
     SetHeight(192);
     SetWidth(192);
@@ -41,7 +39,9 @@ TCustomPaintBox32::~TCustomPaintBox32() {
     repaintOptimizer_.reset();
 }
 
-RECT TCustomPaintBox32::ComputeViewport() const { return RECT{0, 0, Width(), Height()}; }
+RECT TCustomPaintBox32::ComputeViewport() const {
+    return RECT{0, 0, Width(), Height()};
+}
 
 void TCustomPaintBox32::Invalidate() {
     bufferCurrent_ = false;
@@ -121,7 +121,9 @@ bool TCustomPaintBox32::UsesCustomRepaint() {
     return repaintOptimizer_->Enabled() && !wholeRepaintPending_ && repaintOptimizer_->HasPendingUpdates();
 }
 
-bool TCustomPaintBox32::HasInvalidAreas() { return true; }
+bool TCustomPaintBox32::HasInvalidAreas() {
+    return true;
+}
 
 void TCustomPaintBox32::CollectInvalidAreas() {
     if (repaintOptimizer_->Enabled() && !wholeRepaintPending_) repaintOptimizer_->ComputeInvalidRects();
@@ -198,37 +200,32 @@ void TCustomPaintBox32::HandlePaintMessage(TMessage& message) {
 
 void TCustomPaintBox32::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case WM_ERASEBKGND:
-        // The buffer covers the whole client area; erasing would only flicker.
-        message.Result = 1;
-        return;
-    case WM_GETDLGCODE:
-        TCustomControl::Dispatch(message);
-        if (options_ & pboWantArrowKeys)
-            message.Result |= DLGC_WANTARROWS;
-        else
-            message.Result &= ~DLGC_WANTARROWS;
-        return;
-    case WM_PAINT:
-        HandlePaintMessage(message);
-        return;
-    case CM_MOUSEENTER:
-        // The framework's own handling of the message is firing OnMouseEnter, which MouseEnter
-        // does after noting the mouse, so the event fires once.
-        MouseEnter();
-        return;
-    case CM_MOUSELEAVE:
-        MouseLeave();
-        return;
-    case CM_INVALIDATE:
-        if (UsesCustomRepaint() && HandleAllocated()) {
-            PostMessage(Handle(), WM_PAINT, 0, 0);
+        case WM_ERASEBKGND:
+            // The buffer covers the whole client area; erasing would only flicker.
+            message.Result = 1;
             return;
-        }
-        TCustomControl::Dispatch(message);
-        return;
-    default:
-        TCustomControl::Dispatch(message);
+        case WM_GETDLGCODE:
+            TCustomControl::Dispatch(message);
+            if (options_ & pboWantArrowKeys)
+                message.Result |= DLGC_WANTARROWS;
+            else
+                message.Result &= ~DLGC_WANTARROWS;
+            return;
+        case WM_PAINT: HandlePaintMessage(message); return;
+        case CM_MOUSEENTER:
+            // The framework's own handling of the message is firing OnMouseEnter, which MouseEnter
+            // does after noting the mouse, so the event fires once.
+            MouseEnter();
+            return;
+        case CM_MOUSELEAVE: MouseLeave(); return;
+        case CM_INVALIDATE:
+            if (UsesCustomRepaint() && HandleAllocated()) {
+                PostMessage(Handle(), WM_PAINT, 0, 0);
+                return;
+            }
+            TCustomControl::Dispatch(message);
+            return;
+        default: TCustomControl::Dispatch(message);
     }
 }
 

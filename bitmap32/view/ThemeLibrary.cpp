@@ -92,11 +92,21 @@ bool ThemesAvailable() {
     return state.library && state.entries.IsAppThemed() != 0 && state.entries.IsThemeActive() != 0;
 }
 
-bool ThemeLibraryLoaded() { return State().library != nullptr; }
-const TThemeEntryPoints& ThemeEntryPoints() { return State().entries; }
-bool ThemesInUse() { return State().themesInUse; }
-HTHEME ScrollbarTheme() { return State().scrollbarTheme; }
-HTHEME GlobalsTheme() { return State().globalsTheme; }
+bool ThemeLibraryLoaded() {
+    return State().library != nullptr;
+}
+const TThemeEntryPoints& ThemeEntryPoints() {
+    return State().entries;
+}
+bool ThemesInUse() {
+    return State().themesInUse;
+}
+HTHEME ScrollbarTheme() {
+    return State().scrollbarTheme;
+}
+HTHEME GlobalsTheme() {
+    return State().globalsTheme;
+}
 
 TThemeNexus::TThemeNexus() {
     windowHandle_ = AllocateHWnd([this](TMessage& message) { ThemeWindowProc(message); });
@@ -128,6 +138,8 @@ TThemeSupport::~TThemeSupport() {
     if (--state.holders == 0) state.nexus.reset();
 }
 
-TThemeNexus* TThemeSupport::Nexus() { return State().nexus.get(); }
+TThemeNexus* TThemeSupport::Nexus() {
+    return State().nexus.get();
+}
 
 }  // namespace parch

@@ -26,14 +26,15 @@ struct TThemeMargins {
 struct TThemeEntryPoints {
     HTHEME (*OpenThemeData)(HWND window, const char16_t* classList) = nullptr;
     HRESULT (*CloseThemeData)(HTHEME theme) = nullptr;
-    HRESULT (*DrawThemeBackground)(HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect,
-                                   const RECT* clipRect) = nullptr;
-    HRESULT (*DrawThemeEdge)(HTHEME theme, HDC dc, int partId, int stateId, const RECT* destRect, UINT edge,
-                             UINT flags, RECT* contentRect) = nullptr;
+    HRESULT(*DrawThemeBackground)
+    (HTHEME theme, HDC dc, int partId, int stateId, const RECT* rect, const RECT* clipRect) = nullptr;
+    HRESULT(*DrawThemeEdge)
+    (HTHEME theme, HDC dc, int partId, int stateId, const RECT* destRect, UINT edge, UINT flags,
+     RECT* contentRect) = nullptr;
     HRESULT (*GetThemeColor)(HTHEME theme, int partId, int stateId, int propId, COLORREF* color) = nullptr;
     HRESULT (*GetThemeMetric)(HTHEME theme, HDC dc, int partId, int stateId, int propId, int* value) = nullptr;
-    HRESULT (*GetThemeMargins)(HTHEME theme, HDC dc, int partId, int stateId, int propId, const RECT* rect,
-                               TThemeMargins* margins) = nullptr;
+    HRESULT(*GetThemeMargins)
+    (HTHEME theme, HDC dc, int partId, int stateId, int propId, const RECT* rect, TThemeMargins* margins) = nullptr;
     HRESULT (*SetWindowTheme)(HWND window, const char16_t* subAppName, const char16_t* subIdList) = nullptr;
     BOOL (*IsThemeActive)() = nullptr;
     BOOL (*IsAppThemed)() = nullptr;

@@ -88,8 +88,7 @@ std::future<void> LoadImageLibrariesMeanwhile() {
     return std::async(std::launch::async, [] {
         try {
             FreeImage();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     });
 }
 
@@ -104,7 +103,9 @@ std::string CenterText(std::string_view text) {
     return n >= 0 ? std::string(static_cast<std::size_t>(n) + 1, ' ') + std::string(text) : std::string(text);
 }
 
-void ParchcliMain::PrintLine(std::string_view text) { printLine_(text); }
+void ParchcliMain::PrintLine(std::string_view text) {
+    printLine_(text);
+}
 
 void ParchcliMain::PrintBanner() {
     if (bannerPending_) {
@@ -201,8 +202,10 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
     StartedProcess pageInfo = StartPageInfo(params, programFolder_);
     engines.PrepareMeanwhile(params.TextMode ? "textract" : "iextract");
     std::unique_ptr<ScratchFolder> scratch;
-    if (params.TextMode) ScratchFolder::RemoveAbandoned(programFolder_);
-    else scratch = std::make_unique<ScratchFolder>(programFolder_);  // removes the abandoned ones too
+    if (params.TextMode)
+        ScratchFolder::RemoveAbandoned(programFolder_);
+    else
+        scratch = std::make_unique<ScratchFolder>(programFolder_);  // removes the abandoned ones too
 
     ProcessResult pageInfoRun = pageInfo.Wait();
     engines.AwaitPrepared();
@@ -225,8 +228,8 @@ int ParchcliMain::RunGuarded(const std::vector<std::string>& arguments) {
         return kExitFailure;
     }
     const EngineCommandLine tail = EngineTail(params, scratch ? scratch->ImageRoot() : std::string());
-    const bool succeeded = params.SeparatePages ? RunPerPage(params, tail, scratch.get())
-                                                : RunWholeDocument(params, tail, scratch.get());
+    const bool succeeded =
+        params.SeparatePages ? RunPerPage(params, tail, scratch.get()) : RunWholeDocument(params, tail, scratch.get());
     if (succeeded) PrintLine("Done.");
     return succeeded ? kExitSuccess : kExitFailure;
 }

@@ -37,15 +37,13 @@ public:
 
 private:
     int RunGuarded(const std::vector<std::string>& arguments);
-    bool RunWholeDocument(const RunParameters& params, const EngineCommandLine& tail,
-                          const ScratchFolder* scratch);
-    bool RunPerPage(const RunParameters& params, const EngineCommandLine& tail,
-                    const ScratchFolder* scratch);
-    bool RunAndConvert(const RunParameters& params, const EngineCommandLine& command,
-                       const ScratchFolder* scratch, std::int32_t page);
+    bool RunWholeDocument(const RunParameters& params, const EngineCommandLine& tail, const ScratchFolder* scratch);
+    bool RunPerPage(const RunParameters& params, const EngineCommandLine& tail, const ScratchFolder* scratch);
+    bool RunAndConvert(const RunParameters& params, const EngineCommandLine& command, const ScratchFolder* scratch,
+                       std::int32_t page);
     // started is called once the engine runs, while it runs.
-    EngineVerdict RunEngine(const EngineCommandLine& command, bool textMode,
-                            const std::vector<int>& keptDescriptors, const std::function<void()>& started);
+    EngineVerdict RunEngine(const EngineCommandLine& command, bool textMode, const std::vector<int>& keptDescriptors,
+                            const std::function<void()>& started);
     void PrintInitializationError();
     void PrintPagesCountFailure(const std::string& inputPath, const std::string& cause);
     void PrintLine(std::string_view text);

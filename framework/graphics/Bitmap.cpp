@@ -16,17 +16,19 @@ namespace {
 
 int BitsPerPixel(TPixelFormat format) {
     switch (format) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
-    case pf15bit:
-    case pf16bit:
-    case pf24bit: return 24;
-    default: return 32;
+        case pf1bit: return 1;
+        case pf4bit: return 4;
+        case pf8bit: return 8;
+        case pf15bit:
+        case pf16bit:
+        case pf24bit: return 24;
+        default: return 32;
     }
 }
 
-RGBQUAD Quad(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
+RGBQUAD Quad(BYTE r, BYTE g, BYTE b) {
+    return RGBQUAD{b, g, r, 0};
+}
 
 // The colours a new palette bitmap starts with: black and white; the sixteen VGA colours; a
 // 6 x 6 x 6 colour cube followed by a grey ramp.
@@ -43,7 +45,8 @@ std::vector<RGBQUAD> DefaultColorTable(int bitsPerPixel) {
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
                 for (int b = 0; b < 6; ++b)
-                    table.push_back(Quad(static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51), static_cast<BYTE>(b * 51)));
+                    table.push_back(
+                        Quad(static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51), static_cast<BYTE>(b * 51)));
         for (int i = 0; i < 40; ++i) {
             const auto grey = static_cast<BYTE>((i + 1) * 255 / 41);
             table.push_back(Quad(grey, grey, grey));
@@ -54,7 +57,8 @@ std::vector<RGBQUAD> DefaultColorTable(int bitsPerPixel) {
 
 HBITMAP CreateDib(int width, int height, int bitsPerPixel) {
     const std::vector<RGBQUAD> colors = DefaultColorTable(bitsPerPixel);
-    std::vector<std::uint8_t> buffer(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * std::max<std::size_t>(1, colors.size()));
+    std::vector<std::uint8_t> buffer(sizeof(BITMAPINFOHEADER) +
+                                     sizeof(RGBQUAD) * std::max<std::size_t>(1, colors.size()));
     auto* info = reinterpret_cast<BITMAPINFO*>(buffer.data());
     info->bmiHeader = BITMAPINFOHEADER{};
     info->bmiHeader.biWidth = width;
@@ -66,7 +70,9 @@ HBITMAP CreateDib(int width, int height, int bitsPerPixel) {
     return CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
 }
 
-GdiBitmap* Pixels(HBITMAP handle) { return ResolveHandle(handle); }
+GdiBitmap* Pixels(HBITMAP handle) {
+    return ResolveHandle(handle);
+}
 
 // Copies the overlap of two bitmaps through two temporary contexts.
 void CopyPicture(HBITMAP from, HBITMAP to, int width, int height) {
@@ -184,8 +190,10 @@ void TBitmap::SetTransparentColor(TColor color) {
 
 void TBitmap::SetTransparentMode(TTransparentMode mode) {
     if (mode == transparentMode_) return;
-    if (mode == tmAuto) transparentColor_ = clDefault;
-    else transparentColor_ = TransparentColor();
+    if (mode == tmAuto)
+        transparentColor_ = clDefault;
+    else
+        transparentColor_ = TransparentColor();
     transparentMode_ = mode;
     Changed();
 }
@@ -210,7 +218,8 @@ void TBitmap::LoadFromStream(TStream& stream) {
     // whatever follows it can be read next.
     if (bytes.size() >= 6 && bytes[0] == 'B' && bytes[1] == 'M') {
         const auto* size = reinterpret_cast<const BYTE*>(bytes.data()) + 2;
-        const std::uint32_t fileSize = size[0] | (size[1] << 8) | (size[2] << 16) | (static_cast<std::uint32_t>(size[3]) << 24);
+        const std::uint32_t fileSize =
+            size[0] | (size[1] << 8) | (size[2] << 16) | (static_cast<std::uint32_t>(size[3]) << 24);
         if (fileSize >= 14 && fileSize < bytes.size()) stream.SetPosition(start + fileSize);
     }
     std::string error;
@@ -223,11 +232,11 @@ void TBitmap::LoadFromStream(TStream& stream) {
     width_ = pixels->Width();
     height_ = pixels->Height();
     switch (pixels->BitsPerPixel()) {
-    case 1: format_ = pf1bit; break;
-    case 4: format_ = pf4bit; break;
-    case 8: format_ = pf8bit; break;
-    case 24: format_ = pf24bit; break;
-    default: format_ = pf32bit; break;
+        case 1: format_ = pf1bit; break;
+        case 4: format_ = pf4bit; break;
+        case 8: format_ = pf8bit; break;
+        case 24: format_ = pf24bit; break;
+        default: format_ = pf32bit; break;
     }
     Changed();
 }
@@ -251,7 +260,7 @@ void TBitmap::Assign(TGraphic* source) {
     }
     if (auto* bitmap = dynamic_cast<TBitmap*>(source)) {
         Rebuild(bitmap->width_, bitmap->height_, bitmap->format_, false);
-        if (GdiBitmap *from = Pixels(bitmap->handle_), *to = Pixels(handle_); from && to) {
+        if (GdiBitmap* from = Pixels(bitmap->handle_), *to = Pixels(handle_); from && to) {
             std::memcpy(to->Bits(), from->Bits(), static_cast<std::size_t>(from->ByteSize()));
             to->ColorTable() = from->ColorTable();
         }

@@ -18,7 +18,9 @@ TCanvas::TCanvas()
     brush_->OnChange = [this] { state_ &= ~kBrushValid; };
 }
 
-TCanvas::~TCanvas() { SetHandle(nullptr); }
+TCanvas::~TCanvas() {
+    SetHandle(nullptr);
+}
 
 HDC TCanvas::Handle() {
     Changing();
@@ -60,10 +62,10 @@ void TCanvas::RequiredState(unsigned required) {
     }
     if (missing & kPenValid) {
         SelectObject(handle_, pen_->Handle());
-        static constexpr int kRop2[] = {R2_BLACK, R2_WHITE, R2_NOP, R2_NOT, R2_COPYPEN, R2_NOTCOPYPEN,
-                                        R2_MERGEPENNOT, R2_MASKPENNOT, R2_MERGENOTPEN, R2_MASKNOTPEN,
-                                        R2_MERGEPEN, R2_NOTMERGEPEN, R2_MASKPEN, R2_NOTMASKPEN, R2_XORPEN,
-                                        R2_NOTXORPEN};
+        static constexpr int kRop2[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
+                                        R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                                        R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,    R2_NOTMERGEPEN,
+                                        R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,      R2_NOTXORPEN};
         SetROP2(handle_, kRop2[pen_->Mode()]);
     }
     if (missing & kBrushValid) {
@@ -239,6 +241,8 @@ bool TCanvas::TryLock() {
     return true;
 }
 
-void TCanvas::Refresh() { DeselectHandles(); }
+void TCanvas::Refresh() {
+    DeselectHandles();
+}
 
 }  // namespace parch

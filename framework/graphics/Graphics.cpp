@@ -36,7 +36,9 @@ std::unique_lock<std::recursive_mutex> TGraphicsObject::LockOwner() {
 
 TFont::TFont() = default;
 
-TFont::~TFont() { ReleaseHandle(); }
+TFont::~TFont() {
+    ReleaseHandle();
+}
 
 void TFont::ReleaseHandle() {
     if (handle_) DeleteObject(handle_);
@@ -55,9 +57,13 @@ void TFont::SetName(const std::string& name) {
     FontChanged();
 }
 
-int TFont::Size() const { return -MulDiv(height_, 72, pixelsPerInch_); }
+int TFont::Size() const {
+    return -MulDiv(height_, 72, pixelsPerInch_);
+}
 
-void TFont::SetSize(int points) { SetHeight(-MulDiv(points, pixelsPerInch_, 72)); }
+void TFont::SetSize(int points) {
+    SetHeight(-MulDiv(points, pixelsPerInch_, 72));
+}
 
 void TFont::SetHeight(int height) {
     auto lock = LockOwner();
@@ -115,7 +121,7 @@ void TFont::SetPixelsPerInch(int pixelsPerInch) {
 HFONT TFont::Handle() {
     auto lock = LockOwner();
     if (handle_) return handle_;
-    static constexpr BYTE kQualities[] = {DEFAULT_QUALITY, 1, 2, NONANTIALIASED_QUALITY, ANTIALIASED_QUALITY,
+    static constexpr BYTE kQualities[] = {DEFAULT_QUALITY,   1, 2, NONANTIALIASED_QUALITY, ANTIALIASED_QUALITY,
                                           CLEARTYPE_QUALITY, 6};
     static constexpr BYTE kPitches[] = {DEFAULT_PITCH, VARIABLE_PITCH, FIXED_PITCH};
     LOGFONT logical;
@@ -158,9 +164,9 @@ void TFont::Assign(const TFont& source) {
     auto lock = LockOwner();
     // Canvases take a control's font before every paint: the same font keeps the handle made
     // from it. A handle taken over may hold more than the properties tell, and is made anew.
-    if (handle_ && handleFromProperties_ && name_ == source.name_ && height_ == source.height_ && style_ == source.style_ &&
-        charset_ == source.charset_ && pitch_ == source.pitch_ && orientation_ == source.orientation_ &&
-        quality_ == source.quality_) {
+    if (handle_ && handleFromProperties_ && name_ == source.name_ && height_ == source.height_ &&
+        style_ == source.style_ && charset_ == source.charset_ && pitch_ == source.pitch_ &&
+        orientation_ == source.orientation_ && quality_ == source.quality_) {
         color_ = source.color_;
         pixelsPerInch_ = source.pixelsPerInch_;
         Changed();
@@ -180,7 +186,9 @@ void TFont::Assign(const TFont& source) {
 
 // --- TPen ---
 
-TPen::~TPen() { ReleaseHandle(); }
+TPen::~TPen() {
+    ReleaseHandle();
+}
 
 void TPen::ReleaseHandle() {
     if (handle_) DeleteObject(handle_);
@@ -218,7 +226,8 @@ void TPen::SetMode(TPenMode mode) {
 
 HPEN TPen::Handle() {
     if (!handle_) {
-        static constexpr int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+        static constexpr int kStyles[] = {PS_SOLID,      PS_DASH, PS_DOT,        PS_DASHDOT,
+                                          PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
         handle_ = CreatePen(kStyles[style_], width_, ColorToRGB(color_));
     }
     return handle_;
@@ -235,7 +244,9 @@ void TPen::Assign(const TPen& source) {
 
 // --- TBrush ---
 
-TBrush::~TBrush() { ReleaseHandle(); }
+TBrush::~TBrush() {
+    ReleaseHandle();
+}
 
 void TBrush::ReleaseHandle() {
     if (handle_ && ownsHandle_) DeleteObject(handle_);

@@ -45,7 +45,9 @@ void InstallErrorManager(ErrorManager& manager) {
     manager.library.output_message = IgnoreOutput;
 }
 
-[[noreturn]] void RaiseJPEG(int code) { throw EJPEG(code, "JPEG error #" + std::to_string(code)); }
+[[noreturn]] void RaiseJPEG(int code) {
+    throw EJPEG(code, "JPEG error #" + std::to_string(code));
+}
 
 void LimitScans(j_common_ptr info) {
     if (!info->is_decompressor) return;
@@ -296,8 +298,10 @@ void TJPEGImage::AssignBitmap(const TBitmap& bitmap) {
 
 TBitmap& TJPEGImage::Bitmap() {
     if (!bitmap_) {
-        if (data_->bytes.empty()) bitmap_ = std::make_unique<TBitmap>();
-        else Decode();
+        if (data_->bytes.empty())
+            bitmap_ = std::make_unique<TBitmap>();
+        else
+            Decode();
     }
     return *bitmap_;
 }
@@ -346,12 +350,14 @@ void TJPEGImage::Decode() {
     }
     decompressor.Start();
 
-    auto bitmap = std::make_unique<TBitmap>(static_cast<int>(info.output_width),
-                                            static_cast<int>(info.output_height), format);
+    auto bitmap =
+        std::make_unique<TBitmap>(static_cast<int>(info.output_width), static_cast<int>(info.output_height), format);
     std::vector<JSAMPROW> rows = RowPointers(*bitmap);
     decompressor.ReadRows(rows.data(), info.output_height);
-    if (grey) SetColorTable(*bitmap, GreyRamp());
-    else if (quantised) SetColorTable(*bitmap, QuantisedPalette(info));
+    if (grey)
+        SetColorTable(*bitmap, GreyRamp());
+    else if (quantised)
+        SetColorTable(*bitmap, QuantisedPalette(info));
     if (fourComponents) ConvertCMYK(*bitmap);
     bitmap_ = std::move(bitmap);
 }

@@ -31,7 +31,9 @@ std::vector<BYTE> ReadAll(TStream& stream) {
 
 TMetafile::TMetafile() = default;
 
-TMetafile::~TMetafile() { Clear(); }
+TMetafile::~TMetafile() {
+    Clear();
+}
 
 void TMetafile::Clear() {
     if (handle_) DeleteEnhMetaFile(handle_);
@@ -74,8 +76,10 @@ void TMetafile::SetHandle(HENHMETAFILE metafile, int inch) {
         mmWidth_ = header.rclFrame.right - header.rclFrame.left;
         mmHeight_ = header.rclFrame.bottom - header.rclFrame.top;
         // The pixel size at the resolution the recording's reference device had.
-        const double pxPerMmX = header.szlMillimeters.cx > 0 ? double(header.szlDevice.cx) / header.szlMillimeters.cx : inch_ / 25.4;
-        const double pxPerMmY = header.szlMillimeters.cy > 0 ? double(header.szlDevice.cy) / header.szlMillimeters.cy : inch_ / 25.4;
+        const double pxPerMmX =
+            header.szlMillimeters.cx > 0 ? double(header.szlDevice.cx) / header.szlMillimeters.cx : inch_ / 25.4;
+        const double pxPerMmY =
+            header.szlMillimeters.cy > 0 ? double(header.szlDevice.cy) / header.szlMillimeters.cy : inch_ / 25.4;
         width_ = static_cast<int>(std::lround(mmWidth_ / 100.0 * pxPerMmX));
         height_ = static_cast<int>(std::lround(mmHeight_ / 100.0 * pxPerMmY));
         inch_ = static_cast<int>(std::lround(pxPerMmX * 25.4));
@@ -137,7 +141,8 @@ void TMetafile::LoadFromStream(TStream& stream) {
 std::vector<BYTE> TMetafile::WmfRecords() const {
     if (!wmf_.empty()) return wmf_;
     std::vector<BYTE> records(GetWinMetaFileBits(handle_, 0, nullptr, MM_ANISOTROPIC, nullptr));
-    if (!records.empty()) GetWinMetaFileBits(handle_, static_cast<UINT>(records.size()), records.data(), MM_ANISOTROPIC, nullptr);
+    if (!records.empty())
+        GetWinMetaFileBits(handle_, static_cast<UINT>(records.size()), records.data(), MM_ANISOTROPIC, nullptr);
     return records;
 }
 
@@ -209,8 +214,9 @@ TMetafileCanvas::TMetafileCanvas(TMetafile& metafile, HDC referenceDC, const std
     const RECT frame{0, 0, HundredthsMm(metafile.Width(), inch_), HundredthsMm(metafile.Height(), inch_)};
     std::string text;
     if (!creator.empty() || !description.empty()) text = creator + '\0' + description;
-    recording_ = CreateEnhMetaFile(referenceDC, nullptr, metafile.Width() > 0 && metafile.Height() > 0 ? &frame : nullptr,
-                                   text.empty() ? nullptr : text.c_str());
+    recording_ =
+        CreateEnhMetaFile(referenceDC, nullptr, metafile.Width() > 0 && metafile.Height() > 0 ? &frame : nullptr,
+                          text.empty() ? nullptr : text.c_str());
     if (!recording_) throw EInvalidGraphicOperation("A metafile recording could not be started");
     SetHandle(recording_);
 }

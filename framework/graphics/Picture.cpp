@@ -38,7 +38,9 @@ void TIcon::PixelsChanged() {
     Changed();
 }
 
-void TIcon::SetSize(int width, int height) { image_->SetSize(width, height); }
+void TIcon::SetSize(int width, int height) {
+    image_->SetSize(width, height);
+}
 
 HICON TIcon::Handle() {
     if (handle_ || Empty()) return handle_;
@@ -84,8 +86,8 @@ HICON TIcon::ReleaseHandle() {
 
 void TIcon::Draw(TCanvas& canvas, const RECT& rect) {
     if (Empty() || !Handle()) return;
-    DrawIconEx(canvas.Handle(), rect.left, rect.top, handle_, rect.right - rect.left, rect.bottom - rect.top, 0, nullptr,
-               DI_NORMAL);
+    DrawIconEx(canvas.Handle(), rect.left, rect.top, handle_, rect.right - rect.left, rect.bottom - rect.top, 0,
+               nullptr, DI_NORMAL);
 }
 
 void TIcon::LoadFromStream(TStream& stream) {
@@ -168,10 +170,10 @@ FormatRegistry& Registry() {
         created->formats["jpeg"] = {"JPEG image file", [] { return std::make_unique<TJPEGImage>(); }};
         created->formats["emf"] = {"Enhanced metafiles", [] { return std::make_unique<TMetafile>(); }};
         created->formats["wmf"] = {"Metafiles", [] {
-            auto metafile = std::make_unique<TMetafile>();
-            metafile->SetEnhanced(false);
-            return metafile;
-        }};
+                                       auto metafile = std::make_unique<TMetafile>();
+                                       metafile->SetEnhanced(false);
+                                       return metafile;
+                                   }};
         return created;
     }();
     return *registry;

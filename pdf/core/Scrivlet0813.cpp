@@ -24,7 +24,9 @@ std::string ReadTemporaryFolder() {
     return path;
 }
 
-std::u16string ToWide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string ToWide(std::string_view ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 }  // namespace
 
@@ -76,17 +78,10 @@ int TScrivlet::OpenPdfStream(TStream& stream, std::u16string_view password) {
     lastError_ = kScrivletOk;
     auto document = std::make_unique<TPDFDocument>();
     switch (document->ReadDocument(stream, password)) {
-        case kOpenOk:
-            return AdoptDocument(std::move(document));
-        case kOpenPasswordNeeded:
-            lastError_ = kScrivletPasswordNeeded;
-            return 0;
-        case kOpenUnsupportedEncryption:
-            lastError_ = kScrivletUnsupportedEncryption;
-            return 0;
-        default:
-            lastError_ = kScrivletUnreadable;
-            return 0;
+        case kOpenOk: return AdoptDocument(std::move(document));
+        case kOpenPasswordNeeded: lastError_ = kScrivletPasswordNeeded; return 0;
+        case kOpenUnsupportedEncryption: lastError_ = kScrivletUnsupportedEncryption; return 0;
+        default: lastError_ = kScrivletUnreadable; return 0;
     }
 }
 
@@ -113,7 +108,9 @@ std::uint32_t TScrivlet::RegisterObjectId(TPDFDocument* document) {
     return document ? Register({document, nullptr}) : 0;
 }
 
-std::uint32_t TScrivlet::RegisterObjectId(TPDFFont* font) { return font ? Register({nullptr, font}) : 0; }
+std::uint32_t TScrivlet::RegisterObjectId(TPDFFont* font) {
+    return font ? Register({nullptr, font}) : 0;
+}
 
 const TScrivlet::IdEntry* TScrivlet::EntryFromId(std::uint32_t id) const {
     if ((id & kScrivletIdBase) != kScrivletIdBase) return nullptr;
@@ -173,7 +170,9 @@ int TScrivlet::UseFont(std::uint32_t id) {
     return 1;
 }
 
-std::uint32_t TScrivlet::SelectedFontId() { return RegisterObjectId(currentFont_); }
+std::uint32_t TScrivlet::SelectedFontId() {
+    return RegisterObjectId(currentFont_);
+}
 
 double TScrivlet::FontSize() const {
     const TPDFDocument* selected = Selected();

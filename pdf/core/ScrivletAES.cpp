@@ -55,15 +55,15 @@ constexpr Tables MakeTables() {
     Tables t;
     for (int x = 0; x < 256; ++x) {
         const std::uint8_t b = x == 0 ? 0 : power[(255 - logarithm[x]) % 255];
-        const std::uint8_t s = static_cast<std::uint8_t>(b ^ RotateByte(b, 1) ^ RotateByte(b, 2) ^
-                                                         RotateByte(b, 3) ^ RotateByte(b, 4) ^ 0x63);
+        const std::uint8_t s = static_cast<std::uint8_t>(b ^ RotateByte(b, 1) ^ RotateByte(b, 2) ^ RotateByte(b, 3) ^
+                                                         RotateByte(b, 4) ^ 0x63);
         t.Sbox[x] = s;
         t.InvSbox[s] = static_cast<std::uint8_t>(x);
     }
     for (int x = 0; x < 256; ++x) {
         const std::uint8_t s = t.Sbox[x];
-        const std::uint32_t mixed = (std::uint32_t{Multiply(s, 2)} << 24) | (std::uint32_t{s} << 16) |
-                                    (std::uint32_t{s} << 8) | Multiply(s, 3);
+        const std::uint32_t mixed =
+            (std::uint32_t{Multiply(s, 2)} << 24) | (std::uint32_t{s} << 16) | (std::uint32_t{s} << 8) | Multiply(s, 3);
         const std::uint8_t i = t.InvSbox[x];
         const std::uint32_t unmixed = (std::uint32_t{Multiply(i, 14)} << 24) | (std::uint32_t{Multiply(i, 9)} << 16) |
                                       (std::uint32_t{Multiply(i, 13)} << 8) | Multiply(i, 11);
@@ -102,9 +102,12 @@ std::uint32_t InvMixWord(std::uint32_t w) {
 
 int KeyBytes(int keyLength) {
     switch (keyLength) {
-        case 16: case 128: return 16;
-        case 24: case 192: return 24;
-        case 32: case 256: return 32;
+        case 16:
+        case 128: return 16;
+        case 24:
+        case 192: return 24;
+        case 32:
+        case 256: return 32;
         default: return 0;
     }
 }
@@ -149,13 +152,14 @@ void XorBlock(std::uint8_t* target, const std::uint8_t* source) {
     for (std::size_t i = 0; i < AESBlockSize; ++i) target[i] ^= source[i];
 }
 
-bool WholeBlocks(std::size_t length) { return length % AESBlockSize == 0; }
+bool WholeBlocks(std::size_t length) {
+    return length % AESBlockSize == 0;
+}
 
 // Runs a byte-wise streaming mode; step(position, in, out) handles one byte at the context's
 // position inside the current block.
 template <typename Step>
-void RunStreamMode(const std::uint8_t* in, std::uint8_t* out, std::size_t length, TAESContext& context,
-                   Step&& step) {
+void RunStreamMode(const std::uint8_t* in, std::uint8_t* out, std::size_t length, TAESContext& context, Step&& step) {
     for (std::size_t i = 0; i < length; ++i) {
         step(context.Position, in[i], out[i]);
         context.Position = static_cast<std::uint8_t>((context.Position + 1) % AESBlockSize);
@@ -168,8 +172,12 @@ std::string FirstBlockOf(std::string_view iv) {
     return block;
 }
 
-const std::uint8_t* Bytes(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
-std::uint8_t* Bytes(std::string& text) { return reinterpret_cast<std::uint8_t*>(text.data()); }
+const std::uint8_t* Bytes(std::string_view text) {
+    return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+std::uint8_t* Bytes(std::string& text) {
+    return reinterpret_cast<std::uint8_t*>(text.data());
+}
 
 #ifdef PARCH_AES_INSTRUCTIONS
 // The processor's AES instructions, when it has them, do a block in a few cycles where the tables
@@ -202,8 +210,8 @@ __attribute__((target("aes,sse2"))) void CBCEncryptWithInstructions(const std::u
 #endif
 
 template <typename SetKey, typename RunBlocks>
-std::string CBCOfString(std::string_view key, std::string_view iv, std::string_view data, bool* damaged,
-                        SetKey setKey, RunBlocks runBlocks) {
+std::string CBCOfString(std::string_view key, std::string_view iv, std::string_view data, bool* damaged, SetKey setKey,
+                        RunBlocks runBlocks) {
     const std::size_t whole = data.size() - data.size() % AESBlockSize;
     TAESContext context;
     const bool keyOk = setKey(Bytes(key), static_cast<int>(key.size()), context) == AESOk;
@@ -249,21 +257,32 @@ int AESEncryptBlock(const std::uint8_t* in, std::uint8_t* out, const TAESContext
     std::uint32_t s2 = LoadWord(in + 8) ^ key[2], s3 = LoadWord(in + 12) ^ key[3];
     for (int round = 1; round < rounds; ++round) {
         key += 4;
-        const std::uint32_t t0 = T[0][s0 >> 24] ^ T[1][(s1 >> 16) & 255] ^ T[2][(s2 >> 8) & 255] ^ T[3][s3 & 255] ^ key[0];
-        const std::uint32_t t1 = T[0][s1 >> 24] ^ T[1][(s2 >> 16) & 255] ^ T[2][(s3 >> 8) & 255] ^ T[3][s0 & 255] ^ key[1];
-        const std::uint32_t t2 = T[0][s2 >> 24] ^ T[1][(s3 >> 16) & 255] ^ T[2][(s0 >> 8) & 255] ^ T[3][s1 & 255] ^ key[2];
-        const std::uint32_t t3 = T[0][s3 >> 24] ^ T[1][(s0 >> 16) & 255] ^ T[2][(s1 >> 8) & 255] ^ T[3][s2 & 255] ^ key[3];
-        s0 = t0; s1 = t1; s2 = t2; s3 = t3;
+        const std::uint32_t t0 =
+            T[0][s0 >> 24] ^ T[1][(s1 >> 16) & 255] ^ T[2][(s2 >> 8) & 255] ^ T[3][s3 & 255] ^ key[0];
+        const std::uint32_t t1 =
+            T[0][s1 >> 24] ^ T[1][(s2 >> 16) & 255] ^ T[2][(s3 >> 8) & 255] ^ T[3][s0 & 255] ^ key[1];
+        const std::uint32_t t2 =
+            T[0][s2 >> 24] ^ T[1][(s3 >> 16) & 255] ^ T[2][(s0 >> 8) & 255] ^ T[3][s1 & 255] ^ key[2];
+        const std::uint32_t t3 =
+            T[0][s3 >> 24] ^ T[1][(s0 >> 16) & 255] ^ T[2][(s1 >> 8) & 255] ^ T[3][s2 & 255] ^ key[3];
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+        s3 = t3;
     }
     key += 4;
     const auto& S = kTables.Sbox;
     auto last = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t k) {
         return ((std::uint32_t{S[a >> 24]} << 24) | (std::uint32_t{S[(b >> 16) & 255]} << 16) |
-                (std::uint32_t{S[(c >> 8) & 255]} << 8) | S[d & 255]) ^ k;
+                (std::uint32_t{S[(c >> 8) & 255]} << 8) | S[d & 255]) ^
+               k;
     };
     const std::uint32_t r0 = last(s0, s1, s2, s3, key[0]), r1 = last(s1, s2, s3, s0, key[1]);
     const std::uint32_t r2 = last(s2, s3, s0, s1, key[2]), r3 = last(s3, s0, s1, s2, key[3]);
-    StoreWord(r0, out); StoreWord(r1, out + 4); StoreWord(r2, out + 8); StoreWord(r3, out + 12);
+    StoreWord(r0, out);
+    StoreWord(r1, out + 4);
+    StoreWord(r2, out + 8);
+    StoreWord(r3, out + 12);
     return AESOk;
 }
 
@@ -276,21 +295,32 @@ int AESDecryptBlock(const std::uint8_t* in, std::uint8_t* out, const TAESContext
     std::uint32_t s2 = LoadWord(in + 8) ^ key[2], s3 = LoadWord(in + 12) ^ key[3];
     for (int round = 1; round < rounds; ++round) {
         key += 4;
-        const std::uint32_t t0 = T[0][s0 >> 24] ^ T[1][(s3 >> 16) & 255] ^ T[2][(s2 >> 8) & 255] ^ T[3][s1 & 255] ^ key[0];
-        const std::uint32_t t1 = T[0][s1 >> 24] ^ T[1][(s0 >> 16) & 255] ^ T[2][(s3 >> 8) & 255] ^ T[3][s2 & 255] ^ key[1];
-        const std::uint32_t t2 = T[0][s2 >> 24] ^ T[1][(s1 >> 16) & 255] ^ T[2][(s0 >> 8) & 255] ^ T[3][s3 & 255] ^ key[2];
-        const std::uint32_t t3 = T[0][s3 >> 24] ^ T[1][(s2 >> 16) & 255] ^ T[2][(s1 >> 8) & 255] ^ T[3][s0 & 255] ^ key[3];
-        s0 = t0; s1 = t1; s2 = t2; s3 = t3;
+        const std::uint32_t t0 =
+            T[0][s0 >> 24] ^ T[1][(s3 >> 16) & 255] ^ T[2][(s2 >> 8) & 255] ^ T[3][s1 & 255] ^ key[0];
+        const std::uint32_t t1 =
+            T[0][s1 >> 24] ^ T[1][(s0 >> 16) & 255] ^ T[2][(s3 >> 8) & 255] ^ T[3][s2 & 255] ^ key[1];
+        const std::uint32_t t2 =
+            T[0][s2 >> 24] ^ T[1][(s1 >> 16) & 255] ^ T[2][(s0 >> 8) & 255] ^ T[3][s3 & 255] ^ key[2];
+        const std::uint32_t t3 =
+            T[0][s3 >> 24] ^ T[1][(s2 >> 16) & 255] ^ T[2][(s1 >> 8) & 255] ^ T[3][s0 & 255] ^ key[3];
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+        s3 = t3;
     }
     key += 4;
     const auto& S = kTables.InvSbox;
     auto last = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t k) {
         return ((std::uint32_t{S[a >> 24]} << 24) | (std::uint32_t{S[(b >> 16) & 255]} << 16) |
-                (std::uint32_t{S[(c >> 8) & 255]} << 8) | S[d & 255]) ^ k;
+                (std::uint32_t{S[(c >> 8) & 255]} << 8) | S[d & 255]) ^
+               k;
     };
     const std::uint32_t r0 = last(s0, s3, s2, s1, key[0]), r1 = last(s1, s0, s3, s2, key[1]);
     const std::uint32_t r2 = last(s2, s1, s0, s3, key[2]), r3 = last(s3, s2, s1, s0, key[3]);
-    StoreWord(r0, out); StoreWord(r1, out + 4); StoreWord(r2, out + 8); StoreWord(r3, out + 12);
+    StoreWord(r0, out);
+    StoreWord(r1, out + 4);
+    StoreWord(r2, out + 8);
+    StoreWord(r3, out + 12);
     return AESOk;
 }
 
@@ -360,8 +390,7 @@ int AESCFBDecrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
     return AESOk;
 }
 
-int AESOFBCrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length, std::uint8_t* iv,
-                TAESContext& context) {
+int AESOFBCrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length, std::uint8_t* iv, TAESContext& context) {
     if (Rounds(context) == 0) return AESFailure;
     RunStreamMode(in, out, length, context, [&](std::uint8_t position, std::uint8_t source, std::uint8_t& target) {
         if (position == 0) AESEncryptBlock(iv, iv, context);
@@ -385,7 +414,9 @@ int AESCTRCrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length, s
     return AESOk;
 }
 
-void AESModeReset(TAESContext& context) { context.Position = 0; }
+void AESModeReset(TAESContext& context) {
+    context.Position = 0;
+}
 
 std::string AESCBCEncrypt(std::string_view key, std::string_view iv, std::string_view data, bool* damaged) {
     return CBCOfString(key, iv, data, damaged, AESEncryptKey, AESCBCEncryptBlocks);

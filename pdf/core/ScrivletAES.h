@@ -50,8 +50,7 @@ int AESCFBEncrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
                   TAESContext& context);
 int AESCFBDecrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length, std::uint8_t* iv,
                   TAESContext& context);
-int AESOFBCrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length, std::uint8_t* iv,
-                TAESContext& context);
+int AESOFBCrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length, std::uint8_t* iv, TAESContext& context);
 // Advances the counter block after each block of key stream.
 using TAESCounterIncrement = void (*)(std::uint8_t* counterBlock);
 int AESCTRCrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length, std::uint8_t* counterBlock,
@@ -64,10 +63,8 @@ inline void AESInit() {}
 // first 16 bytes (zeros where it is shorter). Keys are 16, 24 or 32 bytes. Only whole blocks
 // are processed: a key of another length gives an empty result, and a trailing partial block is
 // left out of the result; either sets *damaged when given.
-std::string AESCBCEncrypt(std::string_view key, std::string_view iv, std::string_view data,
-                          bool* damaged = nullptr);
-std::string AESCBCDecrypt(std::string_view key, std::string_view iv, std::string_view data,
-                          bool* damaged = nullptr);
+std::string AESCBCEncrypt(std::string_view key, std::string_view iv, std::string_view data, bool* damaged = nullptr);
+std::string AESCBCDecrypt(std::string_view key, std::string_view iv, std::string_view data, bool* damaged = nullptr);
 // A random IV followed by the CBC encryption of data padded with p bytes of value p (1 to 16).
 // Empty when the key has no valid length.
 std::string AESEncryptWithRandomIV(std::string_view key, std::string_view data);

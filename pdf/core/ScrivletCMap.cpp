@@ -18,8 +18,7 @@ public:
         if (data_.size() - position_ < size) return false;
         value = 0;
         for (std::size_t i = 0; i < size; ++i)
-            value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(data_[position_ + i]))
-                     << (8 * i);
+            value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(data_[position_ + i])) << (8 * i);
         position_ += size;
         return true;
     }
@@ -42,8 +41,7 @@ bool ReadSection(CompiledMapReader& reader, TScrivletCMapSection& section) {
     if (!reader.ReadUInt(4, section.CodeLength) || !reader.ReadUInt(4, section.ValueWidth) ||
         !reader.ReadUInt(4, count))
         return false;
-    if (section.CodeLength > TScrivletCMap::kMaxCodeLength ||
-        section.ValueWidth > TScrivletCMap::kMaxValueWidth ||
+    if (section.CodeLength > TScrivletCMap::kMaxCodeLength || section.ValueWidth > TScrivletCMap::kMaxValueWidth ||
         count > TScrivletCMap::kMaxSectionEntries)
         return true;  // the section stays empty
     const std::size_t deltaSize = section.CodeLength == 1 ? 1 : section.CodeLength == 2 ? 2 : 4;
@@ -63,8 +61,7 @@ bool ReadSection(CompiledMapReader& reader, TScrivletCMapSection& section) {
 // byte a character of its own.
 void AppendValueText(std::span<const std::uint8_t> value, std::u16string& text) {
     std::size_t i = 0;
-    for (; i + 1 < value.size(); i += 2)
-        text.push_back(static_cast<char16_t>((value[i] << 8) | value[i + 1]));
+    for (; i + 1 < value.size(); i += 2) text.push_back(static_cast<char16_t>((value[i] << 8) | value[i + 1]));
     if (i < value.size()) text.push_back(value[i]);
 }
 
@@ -101,8 +98,7 @@ public:
     }
 
     bool HasCode(std::uint32_t codeLength, std::uint32_t code) const {
-        if (code >= kDenseCodes || (codeLength != 1 && codeLength != 2))
-            return map_->HasCode(codeLength, code);
+        if (code >= kDenseCodes || (codeLength != 1 && codeLength != 2)) return map_->HasCode(codeLength, code);
         return (flags_[code] & (codeLength == 1 ? kOneByte : kTwoBytes)) != 0;
     }
 
@@ -124,8 +120,7 @@ private:
 // The texts of two-byte codes, laid end to end.
 class TextIndex {
 public:
-    explicit TextIndex(std::unique_ptr<TScrivletCMap> map)
-        : map_(std::move(map)), slots_(kDenseCodes) {
+    explicit TextIndex(std::unique_ptr<TScrivletCMap> map) : map_(std::move(map)), slots_(kDenseCodes) {
         std::vector<bool> taken(kDenseCodes, false);
         for (const auto& section : map_->Sections) {
             if (section->CodeLength != 2) continue;
@@ -136,8 +131,7 @@ public:
                 taken[code] = true;
                 const std::size_t offset = texts_.size();
                 AppendValueText(section->ValueAt(i), texts_);
-                slots_[code] = {static_cast<std::uint32_t>(offset),
-                                static_cast<std::uint32_t>(texts_.size() - offset)};
+                slots_[code] = {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(texts_.size() - offset)};
             }
         }
     }
@@ -243,9 +237,8 @@ void SplitShiftJis(const ShiftJisIndex& map, std::string_view bytes, TScrivletCo
             ++position;
             continue;
         }
-        const std::uint32_t code = position + 1 < bytes.size()
-                                       ? (first << 8) | static_cast<std::uint8_t>(bytes[position + 1])
-                                       : first;
+        const std::uint32_t code =
+            position + 1 < bytes.size() ? (first << 8) | static_cast<std::uint8_t>(bytes[position + 1]) : first;
         inPairs = !map.HasCode(2, code);
         if (!inPairs) codes[count++] = code;
         position += 2;
@@ -330,8 +323,7 @@ void TScrivletCMap::Clear() {
     CodeSpaceRanges.clear();
 }
 
-void TScrivletCMap::AddMapping(std::uint32_t codeLength, std::uint32_t code,
-                               const TSVLByteArray& value) {
+void TScrivletCMap::AddMapping(std::uint32_t codeLength, std::uint32_t code, const TSVLByteArray& value) {
     const auto width = static_cast<std::uint32_t>(value.size());
     auto it = std::find_if(Sections.begin(), Sections.end(), [&](const auto& section) {
         return section->CodeLength == codeLength && section->ValueWidth == width;
@@ -347,12 +339,11 @@ void TScrivletCMap::AddMapping(std::uint32_t codeLength, std::uint32_t code,
     const auto at = std::upper_bound(section.Codes.begin(), section.Codes.end(), code);
     const std::size_t index = static_cast<std::size_t>(at - section.Codes.begin());
     section.Codes.insert(at, code);
-    section.Values.insert(section.Values.begin() + static_cast<std::ptrdiff_t>(index * width),
-                          value.begin(), value.end());
+    section.Values.insert(section.Values.begin() + static_cast<std::ptrdiff_t>(index * width), value.begin(),
+                          value.end());
 }
 
-void TScrivletCMap::AddCodeSpaceRange(std::int32_t low, std::int32_t high,
-                                      std::int32_t byteCount) {
+void TScrivletCMap::AddCodeSpaceRange(std::int32_t low, std::int32_t high, std::int32_t byteCount) {
     CodeSpaceRanges.push_back({low, high, byteCount});
 }
 
@@ -380,8 +371,8 @@ void TScrivletCMap::LoadFromBytes(std::string_view data) {
     }
 }
 
-const TScrivletCMapSection* TScrivletCMap::Find(bool anyLength, std::uint32_t codeLength,
-                                                std::uint32_t code, std::size_t& index) const {
+const TScrivletCMapSection* TScrivletCMap::Find(bool anyLength, std::uint32_t codeLength, std::uint32_t code,
+                                                std::size_t& index) const {
     for (const auto& section : Sections) {
         if (!anyLength && section->CodeLength != codeLength) continue;
         const std::int64_t found = section->IndexOf(code);
@@ -420,15 +411,14 @@ std::unique_ptr<TScrivletCMap> LoadBuiltInCMap(int resourceNumber) {
     return map;
 }
 
-std::u16string MapCIDToUnicode(std::string_view cmapName, std::string_view ordering,
-                               std::uint32_t code) {
+std::u16string MapCIDToUnicode(std::string_view cmapName, std::string_view ordering, std::uint32_t code) {
     std::u16string text;
     CodeToUnicode(cmapName, ordering).Append(code, text);
     return text;
 }
 
-bool MapCodesToUnicode(std::string_view cmapName, std::string_view ordering,
-                       std::span<const std::uint32_t> codes, std::u16string& text) {
+bool MapCodesToUnicode(std::string_view cmapName, std::string_view ordering, std::span<const std::uint32_t> codes,
+                       std::u16string& text) {
     text.clear();
     const CodeToUnicode converter(cmapName, ordering);
     if (!converter.Known()) return false;

@@ -90,14 +90,13 @@ std::unique_ptr<TScrivletCMap> LoadBuiltInCMap(int resourceNumber);
 
 // The Unicode text of a character code shown with a named CMap in a font of the ordering
 // ("Adobe-Japan1-6", "Adobe-Identity-0"...). Empty for CMaps and orderings the library lacks.
-std::u16string MapCIDToUnicode(std::string_view cmapName, std::string_view ordering,
-                               std::uint32_t code);
+std::u16string MapCIDToUnicode(std::string_view cmapName, std::string_view ordering, std::uint32_t code);
 
 // The texts of many codes laid end to end in `text`, each as MapCIDToUnicode gives it, with the
 // CMap and the ordering resolved once. False, with the text empty, for CMaps and orderings the
 // library lacks.
-bool MapCodesToUnicode(std::string_view cmapName, std::string_view ordering,
-                       std::span<const std::uint32_t> codes, std::u16string& text);
+bool MapCodesToUnicode(std::string_view cmapName, std::string_view ordering, std::span<const std::uint32_t> codes,
+                       std::u16string& text);
 
 // The Unicode text of a CID of the ordering ("Adobe-GB1-5"...) by the ordering's own map, for
 // the Japan1, GB1, CNS1 and Korea1 orderings; empty for others and for CIDs the map lacks.

@@ -21,8 +21,8 @@ std::uint64_t RotateRight64(std::uint64_t value, int count) {
 }
 
 std::uint32_t LoadBigEndian32(const std::uint8_t* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
 }
 std::uint64_t LoadBigEndian64(const std::uint8_t* bytes) {
     return (std::uint64_t{LoadBigEndian32(bytes)} << 32) | LoadBigEndian32(bytes + 4);
@@ -63,24 +63,21 @@ public:
         Feed(lengthBytes, 8);
         TMD5Digest digest;
         for (int word = 0; word < 4; ++word)
-            for (int i = 0; i < 4; ++i)
-                digest[4 * word + i] = static_cast<std::uint8_t>(state_[word] >> (8 * i));
+            for (int i = 0; i < 4; ++i) digest[4 * word + i] = static_cast<std::uint8_t>(state_[word] >> (8 * i));
         return digest;
     }
 
 private:
     void Compress() {
         static constexpr std::uint32_t kSine[64] = {
-            0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613,
-            0xfd469501, 0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193,
-            0xa679438e, 0x49b40821, 0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d,
-            0x02441453, 0xd8a1e681, 0xe7d3fbc8, 0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed,
-            0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a, 0xfffa3942, 0x8771f681, 0x6d9d6122,
-            0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70, 0x289b7ec6, 0xeaa127fa,
-            0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665, 0xf4292244,
-            0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-            0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
-            0xeb86d391};
+            0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+            0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+            0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+            0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+            0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+            0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+            0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+            0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
         static constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
         std::uint32_t words[16];
@@ -95,10 +92,22 @@ private:
             std::uint32_t f;
             int index;
             switch (round) {
-                case 0: f = (b & c) | (~b & d); index = i; break;
-                case 1: f = (d & b) | (~d & c); index = (5 * i + 1) % 16; break;
-                case 2: f = b ^ c ^ d; index = (3 * i + 5) % 16; break;
-                default: f = c ^ (b | ~d); index = (7 * i) % 16; break;
+                case 0:
+                    f = (b & c) | (~b & d);
+                    index = i;
+                    break;
+                case 1:
+                    f = (d & b) | (~d & c);
+                    index = (5 * i + 1) % 16;
+                    break;
+                case 2:
+                    f = b ^ c ^ d;
+                    index = (3 * i + 5) % 16;
+                    break;
+                default:
+                    f = c ^ (b | ~d);
+                    index = (7 * i) % 16;
+                    break;
             }
             const std::uint32_t next = b + RotateLeft32(a + f + kSine[i] + words[index], kShift[round][i % 4]);
             a = d;
@@ -182,18 +191,30 @@ void CompressBlock(std::array<typename Words::Word, 8>& state, const std::uint8_
     Word schedule[Words::kRounds];
     for (int i = 0; i < 16; ++i) schedule[i] = Words::Load(block + sizeof(Word) * i);
     for (int i = 16; i < Words::kRounds; ++i)
-        schedule[i] = schedule[i - 16] + Words::Sigma0(schedule[i - 15]) + schedule[i - 7] +
-                      Words::Sigma1(schedule[i - 2]);
+        schedule[i] =
+            schedule[i - 16] + Words::Sigma0(schedule[i - 15]) + schedule[i - 7] + Words::Sigma1(schedule[i - 2]);
     Word a = state[0], b = state[1], c = state[2], d = state[3];
     Word e = state[4], f = state[5], g = state[6], h = state[7];
     for (int i = 0; i < Words::kRounds; ++i) {
         const Word t1 = h + Words::Sum1(e) + ((e & f) ^ (~e & g)) + Words::kConstants[i] + schedule[i];
         const Word t2 = Words::Sum0(a) + ((a & b) ^ (a & c) ^ (b & c));
-        h = g; g = f; f = e; e = d + t1;
-        d = c; c = b; b = a; a = t1 + t2;
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
     }
-    state[0] += a; state[1] += b; state[2] += c; state[3] += d;
-    state[4] += e; state[5] += f; state[6] += g; state[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
     std::memset(schedule, 0, sizeof schedule);
 }
 
@@ -273,8 +294,7 @@ std::string MD5ToString(const TMD5Digest& digest) {
 
 void TSVLSha256::Start() {
     Wipe();
-    state_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    state_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     started_ = true;
 }
 
@@ -357,17 +377,23 @@ void TSVLSha512Base::Compress() {
 }
 
 void TSVLSha384::Start() {
-    Load({0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
-          0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4});
+    Load({0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939, 0x67332667ffc00b31,
+          0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4});
 }
 
 void TSVLSha512::Start() {
-    Load({0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
-          0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179});
+    Load({0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1, 0x510e527fade682d1,
+          0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179});
 }
 
-std::string SHA256OfBytes(std::string_view data) { return DigestOf<TSVLSha256>(data); }
-std::string SHA384OfBytes(std::string_view data) { return DigestOf<TSVLSha384>(data); }
-std::string SHA512OfBytes(std::string_view data) { return DigestOf<TSVLSha512>(data); }
+std::string SHA256OfBytes(std::string_view data) {
+    return DigestOf<TSVLSha256>(data);
+}
+std::string SHA384OfBytes(std::string_view data) {
+    return DigestOf<TSVLSha384>(data);
+}
+std::string SHA512OfBytes(std::string_view data) {
+    return DigestOf<TSVLSha512>(data);
+}
 
 }  // namespace parch

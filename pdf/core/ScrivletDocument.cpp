@@ -23,12 +23,10 @@ namespace {
 constexpr std::size_t kHeaderWindow = 1024;
 
 constexpr const char* kStandardFontNames[14] = {
-    "Courier",   "Courier-Bold",     "Courier-BoldOblique",   "Courier-Oblique",
-    "Helvetica", "Helvetica-Bold",   "Helvetica-BoldOblique", "Helvetica-Oblique",
+    "Courier",     "Courier-Bold",   "Courier-BoldOblique",   "Courier-Oblique",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique",
     "Times-Roman", "Times-Bold",     "Times-Italic",          "Times-BoldItalic",
-    "Symbol",    "ZapfDingbats"};
-
-
+    "Symbol",      "ZapfDingbats"};
 
 // The packet property that mirrors an information entry; dates are written in the packet's own
 // form. Nil for entries without a mirror.
@@ -40,17 +38,22 @@ struct InfoMirror {
 };
 
 const InfoMirror* MirrorOfInfoKey(std::string_view key) {
-    static constexpr InfoMirror kMirrors[] = {
-        {"Title", "dc", "title", false},          {"Author", "dc", "creator", false},
-        {"Subject", "dc", "description", false},  {"Keywords", "pdf", "Keywords", false},
-        {"Creator", "xmp", "CreatorTool", false}, {"Producer", "pdf", "Producer", false},
-        {"CreationDate", "xmp", "CreateDate", true}, {"ModDate", "xmp", "ModifyDate", true}};
+    static constexpr InfoMirror kMirrors[] = {{"Title", "dc", "title", false},
+                                              {"Author", "dc", "creator", false},
+                                              {"Subject", "dc", "description", false},
+                                              {"Keywords", "pdf", "Keywords", false},
+                                              {"Creator", "xmp", "CreatorTool", false},
+                                              {"Producer", "pdf", "Producer", false},
+                                              {"CreationDate", "xmp", "CreateDate", true},
+                                              {"ModDate", "xmp", "ModifyDate", true}};
     for (const InfoMirror& mirror : kMirrors)
         if (mirror.Key == key) return &mirror;
     return nullptr;
 }
 
-bool IsVersionByte(char c) { return IsDecimalDigit(c) || c == '.'; }
+bool IsVersionByte(char c) {
+    return IsDecimalDigit(c) || c == '.';
+}
 
 // The run of digits and points right after `position`, looked for within the next 10 bytes.
 std::string VersionAt(std::string_view data, std::size_t position) {
@@ -225,9 +228,7 @@ void TPDFDocument::LoadObjectTree(std::int32_t objectNumber) {
             walk.pop_back();
             if (!object) continue;
             switch (object->Kind) {
-                case kPDFKindIndRef:
-                    pending.push_back(static_cast<const TPDFIndRef*>(object)->RefObjectNumber);
-                    break;
+                case kPDFKindIndRef: pending.push_back(static_cast<const TPDFIndRef*>(object)->RefObjectNumber); break;
                 case kPDFKindDictionary:
                     for (const TPDFPair& pair : static_cast<const TPDFDictionary*>(object)->Pairs)
                         walk.push_back(pair.Value);
@@ -235,11 +236,8 @@ void TPDFDocument::LoadObjectTree(std::int32_t objectNumber) {
                 case kPDFKindArray:
                     for (const TPDFObject* item : static_cast<const TPDFArray*>(object)->Elements) walk.push_back(item);
                     break;
-                case kPDFKindStream:
-                    walk.push_back(static_cast<const TPDFStream*>(object)->StreamDict);
-                    break;
-                default:
-                    break;
+                case kPDFKindStream: walk.push_back(static_cast<const TPDFStream*>(object)->StreamDict); break;
+                default: break;
             }
         }
     }
@@ -248,7 +246,8 @@ void TPDFDocument::LoadObjectTree(std::int32_t objectNumber) {
 std::int32_t TPDFDocument::PageNumberOfRef(const TPDFIndRef* reference) {
     if (!reference || !pageTree_) return 0;
     // Every page is an indirect object, so no more pages can exist than objects.
-    const std::int64_t count = std::min<std::int64_t>(pageTree_->GetPageCount(), static_cast<std::int64_t>(store_.Count()));
+    const std::int64_t count =
+        std::min<std::int64_t>(pageTree_->GetPageCount(), static_cast<std::int64_t>(store_.Count()));
     for (std::int32_t page = 1; page <= count; ++page) {
         const TPDFIndRef* candidate = pageTree_->GetPageRef(page);
         if (candidate && candidate->RefObjectNumber == reference->RefObjectNumber &&
@@ -293,11 +292,17 @@ TPDFDictionary* TPDFDocument::TrailerDictionary(std::string_view key) {
     return made;
 }
 
-TPDFDictionary* TPDFDocument::GetRoot() { return TrailerDictionary("Root"); }
+TPDFDictionary* TPDFDocument::GetRoot() {
+    return TrailerDictionary("Root");
+}
 
-TPDFDictionary* TPDFDocument::GetPagesDict() { return AsDictionary(GetRoot()->GetValue("Pages", true)); }
+TPDFDictionary* TPDFDocument::GetPagesDict() {
+    return AsDictionary(GetRoot()->GetValue("Pages", true));
+}
 
-TPDFDictionary* TPDFDocument::GetInfo() { return TrailerDictionary("Info"); }
+TPDFDictionary* TPDFDocument::GetInfo() {
+    return TrailerDictionary("Info");
+}
 
 bool TPDFDocument::NewEmptyDocument() {
     Reset();
@@ -350,14 +355,22 @@ void TPDFDocument::SetInformation(std::string_view key, std::u16string_view valu
         TScrivletXMP packet;
         packet.Load(GetMetadata());
         const std::string text = WideToUtf8(value);
-        if (key == "Title") packet.SetTitle(text);
-        else if (key == "Author") packet.SetCreator(text);
-        else if (key == "Subject") packet.SetDescription(text);
-        else if (key == "Keywords") packet.SetKeywords(text);
-        else if (key == "Creator") packet.SetCreatorTool(text);
-        else if (key == "Producer") packet.SetProducer(text);
-        else if (key == "CreationDate") packet.SetCreateDate(text);
-        else if (key == "ModDate") packet.SetModifyDate(text);
+        if (key == "Title")
+            packet.SetTitle(text);
+        else if (key == "Author")
+            packet.SetCreator(text);
+        else if (key == "Subject")
+            packet.SetDescription(text);
+        else if (key == "Keywords")
+            packet.SetKeywords(text);
+        else if (key == "Creator")
+            packet.SetCreatorTool(text);
+        else if (key == "Producer")
+            packet.SetProducer(text);
+        else if (key == "CreationDate")
+            packet.SetCreateDate(text);
+        else if (key == "ModDate")
+            packet.SetModifyDate(text);
         // A packet that could not be read is left as it was rather than replaced by nothing.
         const std::string saved = packet.Save();
         if (!saved.empty()) SetMetadata(saved);
@@ -372,7 +385,8 @@ void TPDFDocument::SetInformation(const std::vector<std::pair<std::string_view, 
         SetInfoEntry(key, WideToPDFTextString(value, false));
         const InfoMirror* mirror = MirrorOfInfoKey(key);
         const std::string text = WideToUtf8(value);
-        if (mirror) properties.push_back({mirror->Prefix, mirror->LocalName, mirror->Date ? PDFDateToXMPDate(text) : text});
+        if (mirror)
+            properties.push_back({mirror->Prefix, mirror->LocalName, mirror->Date ? PDFDateToXMPDate(text) : text});
     }
     // Parsing and rewriting the packet per entry costs an XML round trip each; a document
     // without a packet gets the same one written directly.
@@ -471,4 +485,3 @@ void TPDFDocument::ClearLinearization() {
 }
 
 }  // namespace parch
-

@@ -25,8 +25,8 @@ std::string RC4Crypt(std::string_view key, std::string_view data) {
         x = static_cast<std::uint8_t>(x + 1);
         y = static_cast<std::uint8_t>(y + state[x]);
         std::swap(state[x], state[y]);
-        byte = static_cast<char>(static_cast<std::uint8_t>(byte) ^
-                                 state[static_cast<std::uint8_t>(state[x] + state[y])]);
+        byte =
+            static_cast<char>(static_cast<std::uint8_t>(byte) ^ state[static_cast<std::uint8_t>(state[x] + state[y])]);
     }
     return result;
 }

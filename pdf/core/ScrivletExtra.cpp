@@ -20,7 +20,9 @@ namespace parch {
 
 namespace {
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char FoldCase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 int CompareOrdinal(std::string_view a, std::string_view b, bool matchCase) {
     const std::size_t n = std::min(a.size(), b.size());
@@ -74,16 +76,21 @@ CivilDateTime DecodeDateTime(double t) {
     return c;
 }
 
-bool IsValidOpenMode(std::uint16_t mode) { return (mode & 3) != 3 && mode <= 0x4F; }
+bool IsValidOpenMode(std::uint16_t mode) {
+    return (mode & 3) != 3 && mode <= 0x4F;
+}
 
 }  // namespace
 
 // ---- TScrivletStringList
 
 void TScrivletStringList::Grow() {
-    if (slotCount_ > 64) slotCount_ += slotCount_ / 4;
-    else if (slotCount_ > 8) slotCount_ += 16;
-    else slotCount_ += 4;
+    if (slotCount_ > 64)
+        slotCount_ += slotCount_ / 4;
+    else if (slotCount_ > 8)
+        slotCount_ += 16;
+    else
+        slotCount_ += 4;
     items_.reserve(static_cast<std::size_t>(slotCount_));
 }
 
@@ -139,8 +146,7 @@ void TScrivletStringList::Clear() {
 }
 
 const std::string& TScrivletStringList::Get(int index) const {
-    if (index < 0 || index >= GetCount())
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= GetCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return items_[static_cast<std::size_t>(index)].String;
 }
 
@@ -177,9 +183,7 @@ int TScrivletStringList::IndexOfName(std::string_view name) const {
     for (int i = 0; i < GetCount(); ++i) {
         const std::string& s = Get(i);
         const std::size_t equals = s.find('=');
-        if (equals != std::string::npos &&
-            CompareStrings(std::string_view(s).substr(0, equals), name) == 0)
-            return i;
+        if (equals != std::string::npos && CompareStrings(std::string_view(s).substr(0, equals), name) == 0) return i;
     }
     return -1;
 }
@@ -199,8 +203,7 @@ void TScrivletStringList::SetText(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = pos;
-        while (end < text.size() && text[end] != '\0' && text[end] != '\n' && text[end] != '\r')
-            ++end;
+        while (end < text.size() && text[end] != '\0' && text[end] != '\n' && text[end] != '\r') ++end;
         Add(text.substr(pos, end - pos));
         pos = end;
         // A NUL ends its line and is passed over like a line break, so the split always moves on.
@@ -222,7 +225,9 @@ std::string TScrivletStringList::GetText() const {
     return text;
 }
 
-void TScrivletStringList::SaveToStream(TStream& stream) const { stream.WriteString(GetText()); }
+void TScrivletStringList::SaveToStream(TStream& stream) const {
+    stream.WriteString(GetText());
+}
 
 void TScrivletStringList::SetSorted(bool sorted) {
     if (sorted && !keepSorted_) Sort();
@@ -231,9 +236,8 @@ void TScrivletStringList::SetSorted(bool sorted) {
 
 void TScrivletStringList::Sort() {
     if (GetCount() < 2) return;
-    std::sort(items_.begin(), items_.end(), [this](const Item& a, const Item& b) {
-        return CompareStrings(a.String, b.String) < 0;
-    });
+    std::sort(items_.begin(), items_.end(),
+              [this](const Item& a, const Item& b) { return CompareStrings(a.String, b.String) < 0; });
 }
 
 bool TScrivletStringList::Find(std::string_view s, int& index) const {
@@ -282,13 +286,14 @@ int WideFileOpen(const std::string& path, std::uint16_t mode) {
     return FileOpenForAccess(path, mode & 3);
 }
 
-int WideFileCreate(const std::string& path) { return FileCreateEmpty(path); }
+int WideFileCreate(const std::string& path) {
+    return FileCreateEmpty(path);
+}
 
 namespace {
 
 int OpenWideFileStreamHandle(const std::string& fileName, std::uint16_t mode) {
-    const int handle =
-        mode == kScrivletCreateMode ? WideFileCreate(fileName) : WideFileOpen(fileName, mode);
+    const int handle = mode == kScrivletCreateMode ? WideFileCreate(fileName) : WideFileOpen(fileName, mode);
     if (handle < 0) throw EFCreateError("Error");
     return handle;
 }
@@ -306,23 +311,28 @@ std::int32_t WideFileAge(const std::string& path) {
     if (!localtime_r(&modified, &local)) return -1;
     const int year = local.tm_year + 1900;
     if (year < 1980 || year > 2107) return -1;
-    const auto date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
-                                                 local.tm_mday);
-    const auto time = static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                                 (local.tm_sec / 2));
+    const auto date = static_cast<std::uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    const auto time = static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     return static_cast<std::int32_t>((date << 16) | time);
 }
 
-bool WideFileExists(const std::string& path) { return FileExists(path); }
+bool WideFileExists(const std::string& path) {
+    return FileExists(path);
+}
 
-bool WideDeleteFile(const std::string& path) { return DeleteFile(path); }
+bool WideDeleteFile(const std::string& path) {
+    return DeleteFile(path);
+}
 
-std::string WideExtractFileName(std::string_view path) { return ExtractFileName(path); }
+std::string WideExtractFileName(std::string_view path) {
+    return ExtractFileName(path);
+}
 
-std::string WideExtractFilePath(std::string_view path) { return ExtractFilePath(path); }
+std::string WideExtractFilePath(std::string_view path) {
+    return ExtractFilePath(path);
+}
 
-std::unique_ptr<TScrivletWideFileStream> CreateWideFileStream(const std::string& path,
-                                                              std::uint16_t mode) {
+std::unique_ptr<TScrivletWideFileStream> CreateWideFileStream(const std::string& path, std::uint16_t mode) {
     return std::make_unique<TScrivletWideFileStream>(path, mode);
 }
 
@@ -342,20 +352,30 @@ std::string CopyA(std::string_view s, std::int64_t index, std::int64_t count) {
     return std::string(s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count)));
 }
 
-std::string TrimA(std::string_view s) { return Trim(s); }
-std::string UpperCaseA(std::string_view s) { return UpperCase(s); }
-std::int32_t StrToIntA(std::string_view s) { return StrToInt(s); }
+std::string TrimA(std::string_view s) {
+    return Trim(s);
+}
+std::string UpperCaseA(std::string_view s) {
+    return UpperCase(s);
+}
+std::int32_t StrToIntA(std::string_view s) {
+    return StrToInt(s);
+}
 std::int32_t StrToIntDefA(std::string_view s, std::int32_t fallback) {
     return StrToIntDef(s, fallback);
 }
 std::int64_t StrToInt64DefA(std::string_view s, std::int64_t fallback) {
     return StrToInt64Def(s, fallback);
 }
-std::string IntToStrA(std::int64_t n) { return IntToStr(n); }
-std::string IntToHexA(std::int64_t n, int digits) { return IntToHex(n, digits); }
+std::string IntToStrA(std::int64_t n) {
+    return IntToStr(n);
+}
+std::string IntToHexA(std::int64_t n, int digits) {
+    return IntToHex(n, digits);
+}
 
-std::string StringReplaceA(std::string_view s, std::string_view oldPattern,
-                           std::string_view newPattern, unsigned flags) {
+std::string StringReplaceA(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
+                           unsigned flags) {
     if (oldPattern.empty()) return std::string(s);
     const bool ignoreCase = (flags & rfIgnoreCase) != 0;
     const std::string haystack = ignoreCase ? UpperCase(s) : std::string(s);
@@ -374,13 +394,16 @@ std::string StringReplaceA(std::string_view s, std::string_view oldPattern,
     return out;
 }
 
-std::string FloatToStrA(double x) { return FloatToStr(x); }
-std::string FormatFloatA(std::string_view format, double x) { return FormatFloat(format, x); }
+std::string FloatToStrA(double x) {
+    return FloatToStr(x);
+}
+std::string FormatFloatA(std::string_view format, double x) {
+    return FormatFloat(format, x);
+}
 
 std::string FormatDateTimeA(std::string_view format, double t) {
-    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",
-                                              "May",     "June",     "July",      "August",
-                                              "September", "October", "November", "December"};
+    static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                              "July",    "August",   "September", "October", "November", "December"};
     static constexpr const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                             "Thursday", "Friday", "Saturday"};
     const CivilDateTime c = DecodeDateTime(t);
@@ -417,16 +440,23 @@ std::string FormatDateTimeA(std::string_view format, double t) {
                 break;
             case 'M':
                 n = run('M');
-                if (lastWasHour && n <= 2) out += padded(c.minute, static_cast<int>(n));
-                else if (n <= 2) out += padded(c.month, static_cast<int>(n));
-                else if (n == 3) out += std::string(kMonths[c.month - 1]).substr(0, 3);
-                else out += kMonths[c.month - 1];
+                if (lastWasHour && n <= 2)
+                    out += padded(c.minute, static_cast<int>(n));
+                else if (n <= 2)
+                    out += padded(c.month, static_cast<int>(n));
+                else if (n == 3)
+                    out += std::string(kMonths[c.month - 1]).substr(0, 3);
+                else
+                    out += kMonths[c.month - 1];
                 break;
             case 'D':
                 n = run('D');
-                if (n <= 2) out += padded(c.day, static_cast<int>(n));
-                else if (n == 3) out += std::string(kDays[c.weekday]).substr(0, 3);
-                else out += kDays[c.weekday];
+                if (n <= 2)
+                    out += padded(c.day, static_cast<int>(n));
+                else if (n == 3)
+                    out += std::string(kDays[c.weekday]).substr(0, 3);
+                else
+                    out += kDays[c.weekday];
                 break;
             case 'H':
                 n = run('H');
@@ -456,8 +486,12 @@ std::string FormatDateTimeA(std::string_view format, double t) {
     return out;
 }
 
-std::string UniqueCopyA(std::string_view s) { return std::string(s); }
-int AnsiCompareStrA(std::string_view a, std::string_view b) { return CompareOrdinal(a, b, true); }
+std::string UniqueCopyA(std::string_view s) {
+    return std::string(s);
+}
+int AnsiCompareStrA(std::string_view a, std::string_view b) {
+    return CompareOrdinal(a, b, true);
+}
 int AnsiCompareTextA(std::string_view a, std::string_view b) {
     return CompareOrdinal(a, b, false);
 }

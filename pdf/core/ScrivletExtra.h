@@ -127,11 +127,10 @@ bool WideDeleteFile(const std::string& path);
 std::string WideExtractFileName(std::string_view path);
 // The path up to and including the last "/".
 std::string WideExtractFilePath(std::string_view path);
-std::unique_ptr<TScrivletWideFileStream> CreateWideFileStream(const std::string& path,
-                                                              std::uint16_t mode);
+std::unique_ptr<TScrivletWideFileStream> CreateWideFileStream(const std::string& path, std::uint16_t mode);
 
 // Byte-string helpers.
-std::size_t PosA(std::string_view sub, std::string_view s);  // 1-based, 0 when absent
+std::size_t PosA(std::string_view sub, std::string_view s);                     // 1-based, 0 when absent
 std::string CopyA(std::string_view s, std::int64_t index, std::int64_t count);  // 1-based
 std::string TrimA(std::string_view s);
 std::string UpperCaseA(std::string_view s);
@@ -141,8 +140,8 @@ std::int64_t StrToInt64DefA(std::string_view s, std::int64_t fallback);
 std::string IntToStrA(std::int64_t n);
 std::string IntToHexA(std::int64_t n, int digits);
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
-std::string StringReplaceA(std::string_view s, std::string_view oldPattern,
-                           std::string_view newPattern, unsigned flags);
+std::string StringReplaceA(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
+                           unsigned flags);
 std::string FloatToStrA(double x);
 std::string FormatFloatA(std::string_view format, double x);
 // t is a date-time in days since 1899-12-30, the fraction being the time of day.

@@ -99,8 +99,8 @@ bool TPDFFileData::ReadRegularFile(TStream& stream, std::int64_t maxSize, bool& 
     if (static_cast<std::size_t>(size) <= kWholeReadLimit) {
         auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
         // A file cut short meanwhile gives what is left.
-        const std::size_t got =
-            ReadFileAt(file->Handle(), static_cast<std::uint64_t>(position), buffer.get(), static_cast<std::size_t>(size));
+        const std::size_t got = ReadFileAt(file->Handle(), static_cast<std::uint64_t>(position), buffer.get(),
+                                           static_cast<std::size_t>(size));
         Hold(std::move(buffer), got);
     } else {
         file_ = TSourceFile::Duplicate(file->Handle());

@@ -15,7 +15,9 @@ namespace parch {
 
 namespace {
 
-[[noreturn]] void ThrowTooLarge() { throw EPDFDamagedData("Decoded stream data exceeds the size limit"); }
+[[noreturn]] void ThrowTooLarge() {
+    throw EPDFDamagedData("Decoded stream data exceeds the size limit");
+}
 
 void CheckLimit(std::size_t size, std::size_t limit) {
     if (size > limit) ThrowTooLarge();
@@ -24,7 +26,9 @@ void CheckLimit(std::size_t size, std::size_t limit) {
 // No deflate data expand beyond this: an expected size above it is not believed.
 constexpr std::size_t kMaxDeflateRatio = 1032;
 
-std::uint8_t Byte(std::string_view data, std::size_t index) { return static_cast<std::uint8_t>(data[index]); }
+std::uint8_t Byte(std::string_view data, std::size_t index) {
+    return static_cast<std::uint8_t>(data[index]);
+}
 
 // --- Flate -------------------------------------------------------------------------------------
 
@@ -182,8 +186,7 @@ void UndoPngRow(std::uint8_t filterType, std::uint8_t* row, const std::uint8_t* 
                 row[i] = static_cast<std::uint8_t>(row[i] + Paeth(left, up, upperLeft));
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -193,7 +196,8 @@ constexpr std::uint64_t kMaxGroupValue = 0xFFFFFFFFull;
 
 std::uint64_t GroupValue(const char* digits) {
     std::uint64_t value = 0;
-    for (int i = 0; i < 5; ++i) value = value * 85 + static_cast<std::uint64_t>(static_cast<std::uint8_t>(digits[i]) - 33);
+    for (int i = 0; i < 5; ++i)
+        value = value * 85 + static_cast<std::uint64_t>(static_cast<std::uint8_t>(digits[i]) - 33);
     return value;
 }
 

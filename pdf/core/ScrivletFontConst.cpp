@@ -455,29 +455,99 @@ struct TExpertGlyph {
     std::uint8_t Code;
 };
 constexpr TExpertGlyph kMacExpertGlyphs[] = {
-    {"AEsmall", 190}, {"Aacutesmall", 135}, {"Acircumflexsmall", 137}, {"Acutesmall", 39},
-    {"Adieresissmall", 138}, {"Agravesmall", 136}, {"Aringsmall", 140}, {"Asmall", 97},
-    {"Atildesmall", 139}, {"Brevesmall", 243}, {"Bsmall", 98}, {"Caronsmall", 174},
-    {"Ccedillasmall", 141}, {"Cedillasmall", 201}, {"Circumflexsmall", 94}, {"Csmall", 99},
-    {"Dieresissmall", 172}, {"Dotaccentsmall", 250}, {"Dsmall", 100}, {"Eacutesmall", 142},
-    {"Ecircumflexsmall", 144}, {"Edieresissmall", 145}, {"Egravesmall", 143}, {"Esmall", 101},
-    {"Ethsmall", 68}, {"Fsmall", 102}, {"Gravesmall", 96}, {"Gsmall", 103}, {"Hsmall", 104},
-    {"Hungarumlautsmall", 34}, {"Iacutesmall", 146}, {"Icircumflexsmall", 148},
-    {"Idieresissmall", 149}, {"Igravesmall", 147}, {"Ismall", 105}, {"Jsmall", 106},
-    {"Ksmall", 107}, {"Lslashsmall", 194}, {"Lsmall", 108}, {"Macronsmall", 244}, {"Msmall", 109},
-    {"Nsmall", 110}, {"Ntildesmall", 150}, {"OEsmall", 207}, {"Oacutesmall", 151},
-    {"Ocircumflexsmall", 153}, {"Odieresissmall", 154}, {"Ogoneksmall", 242}, {"Ogravesmall", 152},
-    {"Oslashsmall", 191}, {"Osmall", 111}, {"Otildesmall", 155}, {"Psmall", 112}, {"Qsmall", 113},
-    {"Ringsmall", 251}, {"Rsmall", 114}, {"Scaronsmall", 167}, {"Ssmall", 115},
-    {"Thornsmall", 185}, {"Tildesmall", 126}, {"Tsmall", 116}, {"Uacutesmall", 156},
-    {"Ucircumflexsmall", 158}, {"Udieresissmall", 159}, {"Ugravesmall", 157}, {"Usmall", 117},
-    {"Vsmall", 118}, {"Wsmall", 119}, {"Xsmall", 120}, {"Yacutesmall", 180},
-    {"seveninferior", 166}, {"sevenoldstyle", 55}, {"sevensuperior", 224}, {"sixinferior", 164},
-    {"sixoldstyle", 54}, {"sixsuperior", 223}, {"space", 32}, {"ssuperior", 234},
-    {"threeeighths", 75}, {"threeinferior", 163}, {"threeoldstyle", 51}, {"threequarters", 73},
-    {"threequartersemdash", 61}, {"threesuperior", 220}, {"tsuperior", 230},
-    {"twodotenleader", 42}, {"twoinferior", 170}, {"twooldstyle", 50}, {"twosuperior", 219},
-    {"twothirds", 79}, {"zeroinferior", 188}, {"zerooldstyle", 48}, {"zerosuperior", 226},
+    {"AEsmall", 190},
+    {"Aacutesmall", 135},
+    {"Acircumflexsmall", 137},
+    {"Acutesmall", 39},
+    {"Adieresissmall", 138},
+    {"Agravesmall", 136},
+    {"Aringsmall", 140},
+    {"Asmall", 97},
+    {"Atildesmall", 139},
+    {"Brevesmall", 243},
+    {"Bsmall", 98},
+    {"Caronsmall", 174},
+    {"Ccedillasmall", 141},
+    {"Cedillasmall", 201},
+    {"Circumflexsmall", 94},
+    {"Csmall", 99},
+    {"Dieresissmall", 172},
+    {"Dotaccentsmall", 250},
+    {"Dsmall", 100},
+    {"Eacutesmall", 142},
+    {"Ecircumflexsmall", 144},
+    {"Edieresissmall", 145},
+    {"Egravesmall", 143},
+    {"Esmall", 101},
+    {"Ethsmall", 68},
+    {"Fsmall", 102},
+    {"Gravesmall", 96},
+    {"Gsmall", 103},
+    {"Hsmall", 104},
+    {"Hungarumlautsmall", 34},
+    {"Iacutesmall", 146},
+    {"Icircumflexsmall", 148},
+    {"Idieresissmall", 149},
+    {"Igravesmall", 147},
+    {"Ismall", 105},
+    {"Jsmall", 106},
+    {"Ksmall", 107},
+    {"Lslashsmall", 194},
+    {"Lsmall", 108},
+    {"Macronsmall", 244},
+    {"Msmall", 109},
+    {"Nsmall", 110},
+    {"Ntildesmall", 150},
+    {"OEsmall", 207},
+    {"Oacutesmall", 151},
+    {"Ocircumflexsmall", 153},
+    {"Odieresissmall", 154},
+    {"Ogoneksmall", 242},
+    {"Ogravesmall", 152},
+    {"Oslashsmall", 191},
+    {"Osmall", 111},
+    {"Otildesmall", 155},
+    {"Psmall", 112},
+    {"Qsmall", 113},
+    {"Ringsmall", 251},
+    {"Rsmall", 114},
+    {"Scaronsmall", 167},
+    {"Ssmall", 115},
+    {"Thornsmall", 185},
+    {"Tildesmall", 126},
+    {"Tsmall", 116},
+    {"Uacutesmall", 156},
+    {"Ucircumflexsmall", 158},
+    {"Udieresissmall", 159},
+    {"Ugravesmall", 157},
+    {"Usmall", 117},
+    {"Vsmall", 118},
+    {"Wsmall", 119},
+    {"Xsmall", 120},
+    {"Yacutesmall", 180},
+    {"seveninferior", 166},
+    {"sevenoldstyle", 55},
+    {"sevensuperior", 224},
+    {"sixinferior", 164},
+    {"sixoldstyle", 54},
+    {"sixsuperior", 223},
+    {"space", 32},
+    {"ssuperior", 234},
+    {"threeeighths", 75},
+    {"threeinferior", 163},
+    {"threeoldstyle", 51},
+    {"threequarters", 73},
+    {"threequartersemdash", 61},
+    {"threesuperior", 220},
+    {"tsuperior", 230},
+    {"twodotenleader", 42},
+    {"twoinferior", 170},
+    {"twooldstyle", 50},
+    {"twosuperior", 219},
+    {"twothirds", 79},
+    {"zeroinferior", 188},
+    {"zerooldstyle", 48},
+    {"zerosuperior", 226},
 };
 static_assert(std::size(kMacExpertGlyphs) == 93);
 
@@ -486,18 +556,17 @@ constexpr int kCourierWidth = 600;
 
 std::int16_t TLatinGlyph::*EncodingColumn(int encoding) {
     switch (encoding) {
-    case kStandardEncoding: return &TLatinGlyph::StandardCode;
-    case kMacRomanEncoding: return &TLatinGlyph::MacRomanCode;
-    case kWinAnsiEncoding: return &TLatinGlyph::WinAnsiCode;
-    default: return &TLatinGlyph::PDFDocCode;
+        case kStandardEncoding: return &TLatinGlyph::StandardCode;
+        case kMacRomanEncoding: return &TLatinGlyph::MacRomanCode;
+        case kWinAnsiEncoding: return &TLatinGlyph::WinAnsiCode;
+        default: return &TLatinGlyph::PDFDocCode;
     }
 }
 
 template <class Glyph>
 const Glyph* FindByName(std::span<const Glyph> glyphs, std::string_view name) {
-    auto it =
-        std::lower_bound(glyphs.begin(), glyphs.end(), name,
-                         [](const Glyph& glyph, std::string_view n) { return glyph.Name < n; });
+    auto it = std::lower_bound(glyphs.begin(), glyphs.end(), name,
+                               [](const Glyph& glyph, std::string_view n) { return glyph.Name < n; });
     return it != glyphs.end() && it->Name == name ? &*it : nullptr;
 }
 
@@ -514,7 +583,9 @@ void FillLatinEncoding(int encoding, TGlyphNames& names) {
     }
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 struct WinAnsiEntry {
     std::int64_t Unicode;
@@ -526,8 +597,8 @@ const std::vector<WinAnsiEntry>& WinAnsiByUnicode() {
     static const std::vector<WinAnsiEntry> entries = [] {
         std::vector<WinAnsiEntry> list;
         for (const TLatinGlyph& glyph : kLatinGlyphs)
-            list.push_back({glyph.Unicode, glyph.WinAnsiCode >= 0 ? static_cast<std::uint8_t>(glyph.WinAnsiCode)
-                                                                  : std::uint8_t{0}});
+            list.push_back({glyph.Unicode,
+                            glyph.WinAnsiCode >= 0 ? static_cast<std::uint8_t>(glyph.WinAnsiCode) : std::uint8_t{0}});
         std::stable_sort(list.begin(), list.end(),
                          [](const WinAnsiEntry& a, const WinAnsiEntry& b) { return a.Unicode < b.Unicode; });
         return list;
@@ -537,8 +608,12 @@ const std::vector<WinAnsiEntry>& WinAnsiByUnicode() {
 
 }  // namespace
 
-std::span<const TLatinGlyph> LatinGlyphs() { return kLatinGlyphs; }
-std::span<const TSymbolGlyph> SymbolGlyphs() { return kSymbolGlyphs; }
+std::span<const TLatinGlyph> LatinGlyphs() {
+    return kLatinGlyphs;
+}
+std::span<const TSymbolGlyph> SymbolGlyphs() {
+    return kSymbolGlyphs;
+}
 
 int LatinGlyphWidth(std::size_t index, int fontNumber) {
     if (index >= std::size(kLatinGlyphs) || fontNumber < 1 || fontNumber > 12) return kDefaultWidth;
@@ -558,26 +633,25 @@ const TScrivletCaseSensitiveStringList& LatinGlyphNameList() {
 void GetEncodingGlyphNames(int encoding, TGlyphNames& names) {
     names.fill(".notdef");
     switch (encoding) {
-    case kStandardEncoding:
-    case kMacRomanEncoding:
-    case kWinAnsiEncoding:
-    case kPDFDocEncoding: FillLatinEncoding(encoding, names); break;
-    case kMacExpertEncoding:
-        for (const TExpertGlyph& glyph : kMacExpertGlyphs) names[glyph.Code] = glyph.Name;
-        break;
-    case kSymbolEncoding:
-        names.fill("");
-        for (const TSymbolGlyph& glyph : kSymbolGlyphs) names[glyph.Code] = glyph.Name;
-        break;
-    default: break;
+        case kStandardEncoding:
+        case kMacRomanEncoding:
+        case kWinAnsiEncoding:
+        case kPDFDocEncoding: FillLatinEncoding(encoding, names); break;
+        case kMacExpertEncoding:
+            for (const TExpertGlyph& glyph : kMacExpertGlyphs) names[glyph.Code] = glyph.Name;
+            break;
+        case kSymbolEncoding:
+            names.fill("");
+            for (const TSymbolGlyph& glyph : kSymbolGlyphs) names[glyph.Code] = glyph.Name;
+            break;
+        default: break;
     }
 }
 
 void GetSymbolUnicodeNames(int encoding, TGlyphNames& names) {
     names.fill("");
     if (encoding != kSymbolEncoding) return;
-    for (const TSymbolGlyph& glyph : kSymbolGlyphs)
-        names[glyph.Code] = "U+" + IntToHexA(glyph.Unicode, 4);
+    for (const TSymbolGlyph& glyph : kSymbolGlyphs) names[glyph.Code] = "U+" + IntToHexA(glyph.Unicode, 4);
 }
 
 void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
@@ -589,8 +663,7 @@ void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
         if (item->Kind == kPDFKindNumeric) {
             code = static_cast<const TPDFNumeric*>(item)->GetInteger();
         } else if (item->Kind == kPDFKindName) {
-            if (code >= 0 && code <= 255)
-                names[code] = static_cast<const TPDFName*>(item)->NameBytes;
+            if (code >= 0 && code <= 255) names[code] = static_cast<const TPDFName*>(item)->NameBytes;
             if (code < INT64_MAX) ++code;
         }
     }
@@ -599,16 +672,14 @@ void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
 char16_t GlyphNameToUnicode(std::string_view name) {
     if (name.empty() || !IsAsciiLetter(name[0])) return 0;
     const std::span<const GlyphListRecord> records = GlyphListRecords();
-    const auto found = std::lower_bound(records.begin(), records.end(), name, [](const GlyphListRecord& record,
-                                                                                 std::string_view n) {
-        return GlyphListName(record) < n;
-    });
+    const auto found =
+        std::lower_bound(records.begin(), records.end(), name,
+                         [](const GlyphListRecord& record, std::string_view n) { return GlyphListName(record) < n; });
     return found != records.end() && GlyphListName(*found) == name ? found->Unicode : 0;
 }
 
 void GlyphNamesToUnicode(const TGlyphNames& names, TGlyphUnicodes& unicodes) {
-    for (std::size_t code = 0; code < names.size(); ++code)
-        unicodes[code] = GlyphNameToUnicode(names[code]);
+    for (std::size_t code = 0; code < names.size(); ++code) unicodes[code] = GlyphNameToUnicode(names[code]);
 }
 
 std::uint8_t GlyphNameToWinAnsi(std::int64_t unicode) {
@@ -625,8 +696,7 @@ void GlyphNamesToWinAnsi(const TGlyphNames& names, TGlyphAnsiCodes& codes) {
         if (codes[code] == 0 && name.starts_with("CID:")) {
             // The name can come straight from a file's /Differences: a number that does not
             // read counts as 0 instead of failing the font.
-            codes[code] =
-                GlyphNameToWinAnsi(TryStrToInt(std::string_view(name).substr(4)).value_or(0));
+            codes[code] = GlyphNameToWinAnsi(TryStrToInt(std::string_view(name).substr(4)).value_or(0));
         }
     }
 }
@@ -653,9 +723,7 @@ void GetStandardFontWidths(int fontNumber, const TGlyphNames& names, TGlyphWidth
     if (fontNumber >= 1 && fontNumber <= 12) {
         for (std::size_t code = 0; code < names.size(); ++code) {
             const int index = GlyphNameIndex(names[code]);
-            widths[code] = index > 0
-                               ? LatinGlyphWidth(static_cast<std::size_t>(index - 1), fontNumber)
-                               : kDefaultWidth;
+            widths[code] = index > 0 ? LatinGlyphWidth(static_cast<std::size_t>(index - 1), fontNumber) : kDefaultWidth;
         }
     } else if (fontNumber == kSymbolFont) {
         for (std::size_t code = 0; code < names.size(); ++code) {
@@ -683,6 +751,8 @@ const TScrivletStringList& GetFontFamilies(std::uint8_t charset) {
     return *list;
 }
 
-std::string GetDingbatsFontProgram() { return ReadBuiltInResource(kDingbatsFontResource); }
+std::string GetDingbatsFontProgram() {
+    return ReadBuiltInResource(kDingbatsFontResource);
+}
 
 }  // namespace parch

@@ -8,8 +8,9 @@ namespace parch {
 
 namespace {
 
-
-bool IsBlankByte(char c) { return c == 0 || c == 9 || c == 12 || c == ' '; }
+bool IsBlankByte(char c) {
+    return c == 0 || c == 9 || c == 12 || c == ' ';
+}
 
 }  // namespace
 
@@ -34,8 +35,8 @@ std::size_t StreamDataCount(std::string_view around, std::int64_t length) {
     return static_cast<std::size_t>(length) + (found - q);
 }
 
-bool FindStreamData(std::string_view text, std::size_t dictionaryEnd, std::int64_t length,
-                    std::size_t& start, std::size_t& count) {
+bool FindStreamData(std::string_view text, std::size_t dictionaryEnd, std::int64_t length, std::size_t& start,
+                    std::size_t& count) {
     if (length < 0 || dictionaryEnd > text.size() || text.size() - dictionaryEnd < 13) return false;
     start = StreamDataStart(text, dictionaryEnd);
     if (start == std::string_view::npos) return false;
@@ -53,8 +54,10 @@ bool FindStreamData(std::string_view text, std::size_t dictionaryEnd, std::int64
             }
         if (marker < static_cast<std::int64_t>(start)) return false;
         std::int64_t dataEnd = marker;
-        if (dataEnd > static_cast<std::int64_t>(start) && text[static_cast<std::size_t>(dataEnd - 1)] == '\n') --dataEnd;
-        if (dataEnd > static_cast<std::int64_t>(start) && text[static_cast<std::size_t>(dataEnd - 1)] == '\r') --dataEnd;
+        if (dataEnd > static_cast<std::int64_t>(start) && text[static_cast<std::size_t>(dataEnd - 1)] == '\n')
+            --dataEnd;
+        if (dataEnd > static_cast<std::int64_t>(start) && text[static_cast<std::size_t>(dataEnd - 1)] == '\r')
+            --dataEnd;
         count = static_cast<std::size_t>(dataEnd - static_cast<std::int64_t>(start));
         return true;
     }

@@ -12,11 +12,9 @@ namespace parch {
 
 namespace {
 
-
-
-
-
-bool IsNumberByte(char c) { return IsDecimalDigit(c) || c == '.'; }
+bool IsNumberByte(char c) {
+    return IsDecimalDigit(c) || c == '.';
+}
 
 // Skips to the next run of digits and points, and takes it.
 std::string_view NextNumberText(std::string_view text, std::size_t& p) {
@@ -39,7 +37,6 @@ std::string_view NextKeyword(std::string_view text, std::size_t& p) {
     while (p < text.size() && !IsPDFWhiteSpace(text[p])) ++p;
     return text.substr(start, p - start);
 }
-
 
 // Reads the two numbers at the start of the text; true when they are the entry's.
 bool HeaderMatches(const TPDFIndObj& entry, std::string_view text, std::size_t& position) {
@@ -114,7 +111,9 @@ void TPDFObjectStore::Clear() {
     xrefChainComplete_ = false;
 }
 
-void TPDFObjectStore::SetData(TPDFFileData data) { data_ = std::move(data); }
+void TPDFObjectStore::SetData(TPDFFileData data) {
+    data_ = std::move(data);
+}
 
 TPDFFileData TPDFObjectStore::TakeData() {
     TPDFFileData data = std::move(data_);
@@ -183,8 +182,7 @@ bool TPDFObjectStore::NumberedFromOne() const {
 }
 
 void TPDFObjectStore::OnXRefEntry(std::int32_t number, std::int32_t second, std::int32_t third, char kind) {
-    if (number < 0 || number > kMaxObjectNumber || (kind != 'n' && kind != 'c') || !seenNumbers_.Take(number))
-        return;
+    if (number < 0 || number > kMaxObjectNumber || (kind != 'n' && kind != 'c') || !seenNumbers_.Take(number)) return;
     TPDFXRefEntry entry;
     entry.ObjNum = number;
     entry.First = second;
@@ -224,8 +222,8 @@ void TPDFObjectStore::BuildObjectTable() {
     const auto byNumber = [](const TPDFXRefEntry& a, const TPDFXRefEntry& b) { return a.ObjNum < b.ObjNum; };
     if (!std::is_sorted(xrefEntries_.begin(), xrefEntries_.end(), byNumber))
         std::sort(xrefEntries_.begin(), xrefEntries_.end(), byNumber);
-    inUseCount_ = static_cast<std::size_t>(
-        std::count_if(xrefEntries_.begin(), xrefEntries_.end(), [](const TPDFXRefEntry& entry) { return entry.InUse; }));
+    inUseCount_ = static_cast<std::size_t>(std::count_if(xrefEntries_.begin(), xrefEntries_.end(),
+                                                         [](const TPDFXRefEntry& entry) { return entry.InUse; }));
     entries_.clear();
     addedNumbers_.clear();
     textStarts_.clear();
@@ -368,7 +366,8 @@ TPDFObject* TPDFObjectStore::ParseObjectText(std::string_view rest) {
 // what reading the whole text would give. Nil when the first bytes do not settle that.
 TPDFStream* TPDFObjectStore::StreamReadApart(TPDFObject* head, std::string_view text, std::size_t dictionaryEnd,
                                              std::size_t restStart, std::size_t restSize) {
-    if (head->Kind != kPDFKindDictionary || dictionaryEnd > text.size() || restSize - dictionaryEnd < 13) return nullptr;
+    if (head->Kind != kPDFKindDictionary || dictionaryEnd > text.size() || restSize - dictionaryEnd < 13)
+        return nullptr;
     auto* dictionary = static_cast<TPDFDictionary*>(head);
     // A line end cut at the end of the first bytes might go on after them.
     const std::size_t start = StreamDataStart(text, dictionaryEnd);
@@ -404,14 +403,19 @@ void TPDFObjectStore::DecryptObject(TPDFIndObj& entry) {
 TPDFObjectStream* TPDFObjectStore::ObjectStreamHeader(TPDFStream& stream) {
     if (stream.Attachment) return stream.Attachment;
     auto made = std::make_unique<TPDFObjectStream>();
-    made->First = static_cast<std::int32_t>(std::clamp<std::int64_t>(stream.StreamDict->GetInteger("First", 0), 0, INT32_MAX));
+    made->First =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(stream.StreamDict->GetInteger("First", 0), 0, INT32_MAX));
     made->N = static_cast<std::int32_t>(std::clamp<std::int64_t>(stream.StreamDict->GetInteger("N", 0), 0, INT32_MAX));
     try {
         made->DecodedData = GetDecodedData(stream);
     } catch (const Exception&) {
         made->DecodedData.clear();
     }
-    const std::string offsets = "[ " + made->DecodedData.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(made->First, static_cast<std::int64_t>(made->DecodedData.size())))) + " ]";
+    const std::string offsets =
+        "[ " +
+        made->DecodedData.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(
+                                        made->First, static_cast<std::int64_t>(made->DecodedData.size())))) +
+        " ]";
     TPDFObject* table = ParseObject(structure_, offsets);
     made->OffsetTable = table->Kind == kPDFKindArray ? static_cast<TPDFArray*>(table) : nullptr;
     stream.Attachment = made.get();
@@ -457,7 +461,8 @@ std::int32_t TPDFObjectStore::TextLength(std::int32_t offset) {
             if (entry.Offset() > 0) textStarts_.push_back(entry.Offset());
         // A file holds less than 2 GiB: a section named beyond that ends nothing in it.
         for (const std::int64_t section : sectionOffsets_)
-            if (section > 0) textStarts_.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(section, INT32_MAX)));
+            if (section > 0)
+                textStarts_.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(section, INT32_MAX)));
         if (!std::is_sorted(textStarts_.begin(), textStarts_.end())) std::sort(textStarts_.begin(), textStarts_.end());
     }
     const auto next = std::upper_bound(textStarts_.begin(), textStarts_.end(), offset);

@@ -17,12 +17,8 @@ TPDFObject* Resolved(TPDFObject* object) {
     return object;
 }
 
-
-
-
 bool SameTarget(const TPDFIndRef* a, const TPDFIndRef* b) {
-    return a && b && a->RefObjectNumber == b->RefObjectNumber &&
-           a->RefGenerationNumber == b->RefGenerationNumber;
+    return a && b && a->RefObjectNumber == b->RefObjectNumber && a->RefGenerationNumber == b->RefGenerationNumber;
 }
 
 }  // namespace
@@ -71,7 +67,8 @@ std::int32_t TPDFPageTree::NodeCount(TPDFDictionary* node) const {
 
 // The pages a walk can reach (see WalkKids): referenced /Page leaves under /Pages nodes, each
 // node entered once.
-std::int32_t TPDFPageTree::CountLeaves(TPDFArray* kids, int depth, std::unordered_set<const TPDFObject*>& visited) const {
+std::int32_t TPDFPageTree::CountLeaves(TPDFArray* kids, int depth,
+                                       std::unordered_set<const TPDFObject*>& visited) const {
     if (depth > kMaxTreeDepth) return 0;
     std::int64_t leaves = 0;
     for (int i = 0; i < kids->GetCount() && leaves < INT32_MAX; ++i) {
@@ -205,8 +202,8 @@ void TPDFPageTree::SelectPage(std::int32_t n) {
         if (list) {
             TPDFStream* last = AsStream(Resolved(list->GetItem(list->GetCount() - 1)));
             const TPDFObject* mark = last ? last->StreamDict->GetValue("LC") : nullptr;
-            const bool ours = mark && mark->Kind == kPDFKindName &&
-                              static_cast<const TPDFName*>(mark)->NameBytes == "dWRM";
+            const bool ours =
+                mark && mark->Kind == kPDFKindName && static_cast<const TPDFName*>(mark)->NameBytes == "dWRM";
             if (!ours || last->Data.size() > kMaxMarkedStreamSize) list->Add(NewIndirectRef(NewMarkedStream()));
 
             for (int i = 0; i < list->GetCount(); ++i) {
@@ -271,8 +268,7 @@ void TPDFPageTree::SetPageFont(const TPDFFont& font) {
     TPDFObject* present = fonts->GetValue(font.ResourceName);
     if (!present) {
         fonts->SetValue(font.ResourceName, font.Reference);
-    } else if (present->Kind == kPDFKindIndRef &&
-               !SameTarget(static_cast<TPDFIndRef*>(present), font.Reference)) {
+    } else if (present->Kind == kPDFKindIndRef && !SameTarget(static_cast<TPDFIndRef*>(present), font.Reference)) {
         fonts->SetValue(font.ResourceName, font.Reference);
     }
 }

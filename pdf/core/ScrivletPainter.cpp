@@ -5,7 +5,9 @@
 
 namespace parch {
 
-TPDFPainter::TPDFPainter(TPDFPageTree* pageTree) : PageTree(pageTree) { Reset(); }
+TPDFPainter::TPDFPainter(TPDFPageTree* pageTree) : PageTree(pageTree) {
+    Reset();
+}
 
 void TPDFPainter::ResetGraphicsState() {
     CharSpacing = WordSpacing = TextRise = 0;

@@ -46,8 +46,8 @@ public:
     TPDFPageTree* PageTree;
     bool SuppressFlush = false;
     std::string FontOperator;
-    std::string FillColor, SecondFillColor, StrokeColor, LineWidth, Dash, HorizontalScalingText,
-        RiseText, SpacingText, GreyFill, SecondStrokeColor;
+    std::string FillColor, SecondFillColor, StrokeColor, LineWidth, Dash, HorizontalScalingText, RiseText, SpacingText,
+        GreyFill, SecondStrokeColor;
     double Leading = 0;
     // font, size, leading, char spacing, word spacing, scaling, rise, fill, stroke, line width
     bool Changed[10] = {};

@@ -42,8 +42,7 @@ std::string HexDigitsToBytes(std::string digits) {
 // where it was and gives nil, which ends the enclosing container.
 class ObjectReader {
 public:
-    ObjectReader(TPDFStructure& structure, std::string_view text)
-        : structure_(structure), text_(text) {}
+    ObjectReader(TPDFStructure& structure, std::string_view text) : structure_(structure), text_(text) {}
 
     TPDFObject* ReadFirstObject(std::int64_t& end) {
         SkipWhiteSpaceAndComments();
@@ -65,8 +64,7 @@ private:
     bool MatchWord(std::string_view word) const {
         if (!MatchKeyword(word)) return false;
         std::size_t after = pos_ + word.size();
-        return after == text_.size() || IsPDFWhiteSpace(text_[after]) ||
-               IsPDFDelimiter(text_[after]);
+        return after == text_.size() || IsPDFWhiteSpace(text_[after]) || IsPDFDelimiter(text_[after]);
     }
 
     // Never moves past the last character: that one is always left for the token reader.
@@ -75,8 +73,7 @@ private:
             if (IsPDFWhiteSpace(text_[pos_])) {
                 ++pos_;
             } else if (text_[pos_] == '%') {
-                while (pos_ + 1 < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r')
-                    ++pos_;
+                while (pos_ + 1 < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r') ++pos_;
             } else {
                 break;
             }
@@ -205,7 +202,7 @@ private:
     TPDFObject* ParseNumberOrReference() {
         const std::string_view first = ReadNumberToken();
         const bool firstHasDot = HasDot(first);
-        const double firstValue = firstHasDot        ? DecimalValue(first)
+        const double firstValue = firstHasDot         ? DecimalValue(first)
                                   : first.size() <= 8 ? IntegerValue(first)
                                                       : DecimalStrToFloat(first);
         if (!firstHasDot) {
@@ -213,13 +210,11 @@ private:
             SkipWhiteSpaceAndComments();
             if (pos_ < text_.size() && IsDecimalDigit(text_[pos_])) {
                 const std::string_view second = ReadNumberToken();
-                const double secondValue =
-                    HasDot(second) ? DecimalValue(second) : IntegerValue(second);
+                const double secondValue = HasDot(second) ? DecimalValue(second) : IntegerValue(second);
                 SkipWhiteSpaceAndComments();
                 if (At(pos_) == 'R') {
                     ++pos_;
-                    return structure_.NewIndRef(TruncateToInt32(firstValue),
-                                                TruncateToInt32(secondValue));
+                    return structure_.NewIndRef(TruncateToInt32(firstValue), TruncateToInt32(secondValue));
                 }
             }
             pos_ = afterFirst;
@@ -271,8 +266,7 @@ private:
             if (IsDecimalDigit(e)) {
                 int value = 0;
                 std::size_t j = i + 1;
-                while (j < body.size() && j < i + 4 && IsDecimalDigit(body[j]))
-                    value = value * 8 + (body[j++] - '0');
+                while (j < body.size() && j < i + 4 && IsDecimalDigit(body[j])) value = value * 8 + (body[j++] - '0');
                 out += static_cast<char>(value & 0xFF);
                 i = j;
                 continue;
@@ -284,7 +278,9 @@ private:
                 case 't': out += '\t'; break;
                 case 'b': out += '\b'; break;
                 case 'f': out += '\f'; break;
-                case '(': case ')': case '\\': out += e; break;
+                case '(':
+                case ')':
+                case '\\': out += e; break;
                 case '\n': break;
                 case '\r':
                     if (i < body.size() && body[i] == '\n') ++i;
@@ -319,8 +315,7 @@ private:
 
     TPDFObject* ParseName() {
         std::size_t end = pos_ + 1;
-        while (end < text_.size() && !IsPDFWhiteSpace(text_[end]) && !IsPDFDelimiter(text_[end]))
-            ++end;
+        while (end < text_.size() && !IsPDFWhiteSpace(text_[end]) && !IsPDFDelimiter(text_[end])) ++end;
         const std::string_view run = text_.substr(pos_ + 1, end - pos_ - 1);
         if (run.find('#') == std::string_view::npos) {  // nothing to decode: taken whole
             pos_ = end;
@@ -329,8 +324,7 @@ private:
         std::size_t i = pos_ + 1;
         std::string bytes;
         while (i < end) {
-            if (text_[i] == '#' && i + 2 < text_.size() && IsHexDigit(text_[i + 1]) &&
-                IsHexDigit(text_[i + 2])) {
+            if (text_[i] == '#' && i + 2 < text_.size() && IsHexDigit(text_[i + 1]) && IsHexDigit(text_[i + 2])) {
                 bytes += static_cast<char>(HexValue(text_[i + 1]) * 16 + HexValue(text_[i + 2]));
                 i += 3;
             } else {
@@ -394,7 +388,9 @@ TPDFObject* ParseObject(TPDFStructure& structure, std::string_view text) {
     return ParseObjectAt(structure, text, end);
 }
 
-std::string DecodeHexString(std::string_view text) { return HexStringToBytes(text); }
+std::string DecodeHexString(std::string_view text) {
+    return HexStringToBytes(text);
+}
 
 void AssignDictionary(TPDFDictionary& target, const TPDFDictionary& source) {
     if (&source == &target) return;
@@ -423,12 +419,32 @@ std::string DecodeLiteralString(std::string_view text) {
         if (i >= body.size()) break;
         const char e = body[i];
         switch (e) {
-            case 'b': out += '\b'; ++i; continue;
-            case 't': out += '\t'; ++i; continue;
-            case 'n': out += '\n'; ++i; continue;
-            case 'f': out += '\f'; ++i; continue;
-            case 'r': out += '\r'; ++i; continue;
-            case '(': case ')': case '\\': out += e; ++i; continue;
+            case 'b':
+                out += '\b';
+                ++i;
+                continue;
+            case 't':
+                out += '\t';
+                ++i;
+                continue;
+            case 'n':
+                out += '\n';
+                ++i;
+                continue;
+            case 'f':
+                out += '\f';
+                ++i;
+                continue;
+            case 'r':
+                out += '\r';
+                ++i;
+                continue;
+            case '(':
+            case ')':
+            case '\\':
+                out += e;
+                ++i;
+                continue;
             case '\n': ++i; continue;
             case '\r':
                 ++i;

@@ -21,10 +21,11 @@ inline bool IsPDFWhiteSpace(char c) {
 }
 // "%", "(", ")", "/", "<", ">", "[", "]", "{"; the closing brace is no delimiter.
 inline bool IsPDFDelimiter(char c) {
-    return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' ||
-           c == ']' || c == '{';
+    return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{';
 }
-inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 inline bool IsHexDigit(char c) {
     return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }

@@ -29,7 +29,9 @@ constexpr std::string_view kPadding(
 // Deep enough for any real object; the parser already stops far below this.
 constexpr int kMaxDecryptDepth = 512;
 
-std::string Md5(std::string_view data) { return MD5ToString(MD5OfString(data)); }
+std::string Md5(std::string_view data) {
+    return MD5ToString(MD5OfString(data));
+}
 
 std::string Pad(std::string_view password) {
     std::string padded(password.substr(0, 32));
@@ -80,10 +82,10 @@ const TPDFDictionary* DictionaryValue(const TPDFDictionary& dictionary, std::str
 }
 
 // Code points 0x80 to 0x9F of Windows-1252; 0 where the code page has none.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::string WideToCp1252(std::u16string_view text) {
     std::string bytes;
@@ -142,19 +144,18 @@ std::u16string SaslPrepare(std::u16string_view text) {
     UStringPrepProfile* profile = Icu().OpenProfile(USPREP_RFC4013_SASLPREP, &status);
     std::u16string out(text.size() * 4 + 16, u'\0');
     if (U_SUCCESS(status)) {
-        const int32_t length =
-            Icu().Prepare(profile, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                          reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), USPREP_DEFAULT,
-                          nullptr, &status);
+        const int32_t length = Icu().Prepare(profile, reinterpret_cast<const UChar*>(text.data()),
+                                             static_cast<int32_t>(text.size()), reinterpret_cast<UChar*>(out.data()),
+                                             static_cast<int32_t>(out.size()), USPREP_DEFAULT, nullptr, &status);
         Icu().CloseProfile(profile);
         if (U_SUCCESS(status)) return out.substr(0, static_cast<std::size_t>(length));
     }
     status = U_ZERO_ERROR;
     const UNormalizer2* nfkc = Icu().NFKCInstance(&status);
     if (U_SUCCESS(status)) {
-        const int32_t length = Icu().Normalize(
-            nfkc, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
-            reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &status);
+        const int32_t length =
+            Icu().Normalize(nfkc, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                            reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &status);
         if (U_SUCCESS(status)) return out.substr(0, static_cast<std::size_t>(length));
     }
     return std::u16string(text);
@@ -181,10 +182,14 @@ std::string OwnCryptFilter(const TPDFDictionary& dictionary) {
 }
 
 // RC4 keys run from 40 to 128 bits in whole bytes.
-bool ValidRC4Bits(std::int64_t bits) { return bits >= 40 && bits <= 128 && bits % 8 == 0; }
+bool ValidRC4Bits(std::int64_t bits) {
+    return bits >= 40 && bits <= 128 && bits % 8 == 0;
+}
 
 // A crypt filter's /Length: writers give bytes as often as bits.
-std::int64_t CryptFilterBits(std::int64_t length) { return length <= 32 ? length * 8 : length; }
+std::int64_t CryptFilterBits(std::int64_t length) {
+    return length <= 32 ? length * 8 : length;
+}
 
 // What one of /StmF, /StrF or /EFF selects.
 struct TCryptFilter {
@@ -241,8 +246,8 @@ TCryptFilter CryptFilterOf(const TPDFDictionary& encrypt, std::string_view key, 
 
 }  // namespace
 
-std::string AESV3PasswordHash(std::string_view password, std::string_view salt,
-                              std::string_view userKey, std::int32_t revision) {
+std::string AESV3PasswordHash(std::string_view password, std::string_view salt, std::string_view userKey,
+                              std::int32_t revision) {
     std::string k = SHA256OfBytes(std::string(password).append(salt).append(userKey));
     if (revision < 6) return k;
     // Some 64 rounds of AES and SHA-2 over a few kilobytes: one buffer, key schedule and hash
@@ -269,7 +274,7 @@ std::string AESV3PasswordHash(std::string_view password, std::string_view salt,
         // 256 is 1 modulo 3, so the big-endian number and its byte sum agree modulo 3.
         unsigned sum = 0;
         for (std::size_t i = 0; i < AESBlockSize; ++i) sum += k1[i];
-        TSVLHash& hash = sum % 3 == 0 ? static_cast<TSVLHash&>(sha256)
+        TSVLHash& hash = sum % 3 == 0   ? static_cast<TSVLHash&>(sha256)
                          : sum % 3 == 1 ? static_cast<TSVLHash&>(sha384)
                                         : static_cast<TSVLHash&>(sha512);
         hash.Start();
@@ -284,10 +289,11 @@ std::string AESV3PasswordHash(std::string_view password, std::string_view salt,
     return result;
 }
 
-void TPDFSecurityHandler::Clear() { *this = TPDFSecurityHandler(); }
+void TPDFSecurityHandler::Clear() {
+    *this = TPDFSecurityHandler();
+}
 
-std::string TPDFSecurityHandler::PasswordBytes(std::u16string_view password,
-                                               std::int32_t revision) {
+std::string TPDFSecurityHandler::PasswordBytes(std::u16string_view password, std::int32_t revision) {
     if (revision < 5) return WideToCp1252(password);
     std::string bytes = WideToUtf8(SaslPrepare(password));
     if (bytes.size() > 127) bytes.resize(127);
@@ -485,8 +491,7 @@ void TPDFSecurityHandler::ComputeStandardKeys() {
     }
     WorkKey.clear();
     if (WorkOwnerValue.empty()) {
-        const std::string ownerKey =
-            OwnerRC4Key(OwnerPasswordBytes.empty() ? UserPasswordBytes : OwnerPasswordBytes);
+        const std::string ownerKey = OwnerRC4Key(OwnerPasswordBytes.empty() ? UserPasswordBytes : OwnerPasswordBytes);
         if (!WorkUserValue.empty())
             WorkKey = ownerKey;
         else
@@ -602,8 +607,7 @@ std::string TPDFSecurityHandler::PasswordHash(std::string_view password, std::st
 
 void TPDFSecurityHandler::ReadPerms() {
     if (PermsValue.size() < 16) return;
-    const std::string perms =
-        AESCBCDecrypt(WorkKey, std::string(16, '\0'), std::string_view(PermsValue).substr(0, 16));
+    const std::string perms = AESCBCDecrypt(WorkKey, std::string(16, '\0'), std::string_view(PermsValue).substr(0, 16));
     if (perms.size() < 12 || perms.find("adb") != 9) return;
     std::uint32_t p = 0;
     for (int i = 3; i >= 0; --i) p = (p << 8) | static_cast<std::uint8_t>(perms[i]);
@@ -620,8 +624,7 @@ void TPDFSecurityHandler::ComputeAESV3Keys() {
     NewUserKeyValue = AESCBCEncrypt(SHA256OfBytes(user + s.substr(8, 8)), zeroIv, WorkKey);
     const std::string t = RandomBytes(16);
     WorkOwnerValue = SHA256OfBytes(owner + t.substr(0, 8) + WorkUserValue) + t;
-    NewOwnerKeyValue =
-        AESCBCEncrypt(SHA256OfBytes(owner + t.substr(8, 8) + WorkUserValue), zeroIv, WorkKey);
+    NewOwnerKeyValue = AESCBCEncrypt(SHA256OfBytes(owner + t.substr(8, 8) + WorkUserValue), zeroIv, WorkKey);
     std::string perms = LittleEndian(PermissionBits, 4) + "\xFF\xFF\xFF\xFF" + "Tadb";
     for (char c : RandomBytes(4)) perms += static_cast<char>(static_cast<std::uint8_t>(c) % 255);
     NewPermsValue = AESCBCEncrypt(WorkKey, zeroIv, perms);
@@ -681,8 +684,7 @@ void TPDFSecurityHandler::DecryptValue(std::string_view key, TPDFObject* object,
             DecryptValue(key, stream->StreamDict, depth + 1);
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

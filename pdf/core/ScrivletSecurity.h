@@ -61,7 +61,7 @@ public:
     bool Encrypted = false;
     bool EncryptionRead = false;
     bool DictionaryFound = false;  // /Encrypt led to a dictionary
-    std::int32_t KeyLength = 0;  // bits; 0 when unsupported
+    std::int32_t KeyLength = 0;    // bits; 0 when unsupported
     std::int32_t Revision = 0;
     std::int32_t EncryptVersion = 0;  // non-zero means supported
     std::string OwnerValue;
@@ -132,7 +132,7 @@ private:
 };
 
 // The revision 5 and 6 password hash of ISO 32000-2 (algorithm 2.B for revision 6).
-std::string AESV3PasswordHash(std::string_view password, std::string_view salt,
-                              std::string_view userKey, std::int32_t revision);
+std::string AESV3PasswordHash(std::string_view password, std::string_view salt, std::string_view userKey,
+                              std::int32_t revision);
 
 }  // namespace parch

@@ -26,8 +26,7 @@ bool IsCommonName(std::string_view bytes) {
     for (std::size_t at = kPDFCommonNames.find(bytes); at != std::string_view::npos;
          at = kPDFCommonNames.find(bytes, at + 1)) {
         const std::size_t end = at + bytes.size();
-        if (at > 0 && kPDFCommonNames[at - 1] == '[' && end < kPDFCommonNames.size() &&
-            kPDFCommonNames[end] == ']')
+        if (at > 0 && kPDFCommonNames[at - 1] == '[' && end < kPDFCommonNames.size() && kPDFCommonNames[end] == ']')
             return true;
     }
     return false;
@@ -116,9 +115,7 @@ private:
     static constexpr std::size_t kFirstChunk = 2 * 1024;
     static constexpr std::size_t kLargestChunk = 64 * 1024;
 
-    static std::size_t RoundUp(std::size_t size) {
-        return (size + kGranule - 1) / kGranule * kGranule;
-    }
+    static std::size_t RoundUp(std::size_t size) { return (size + kGranule - 1) / kGranule * kGranule; }
 
     static void* Attach(void* block, TPDFObjectArena* arena, std::size_t size) {
         *static_cast<Header*>(block) = {arena, size};
@@ -164,17 +161,25 @@ private:
 
 TPDFObject::TPDFObject(TPDFStructure* structure) : Structure(structure) {}
 
-void* TPDFObject::operator new(std::size_t size) { return TPDFObjectArena::AllocateFromHeap(size); }
+void* TPDFObject::operator new(std::size_t size) {
+    return TPDFObjectArena::AllocateFromHeap(size);
+}
 
 void* TPDFObject::operator new(std::size_t size, TPDFObjectArena& arena) {
     return arena.Allocate(size);
 }
 
-void TPDFObject::operator delete(void* memory) { TPDFObjectArena::Free(memory); }
+void TPDFObject::operator delete(void* memory) {
+    TPDFObjectArena::Free(memory);
+}
 
-void TPDFObject::operator delete(void* memory, TPDFObjectArena&) { TPDFObjectArena::Free(memory); }
+void TPDFObject::operator delete(void* memory, TPDFObjectArena&) {
+    TPDFObjectArena::Free(memory);
+}
 
-void TPDFObject::Release() { RemoveFromPool(this); }
+void TPDFObject::Release() {
+    RemoveFromPool(this);
+}
 
 std::string TPDFObject::ToText() const {
     std::string text;
@@ -190,8 +195,7 @@ void TPDFObject::SetIndirect(std::int32_t objectNumber, std::int32_t generationN
 
 // ---- simple objects
 
-TPDFName::TPDFName(TPDFStructure* structure, std::string bytes)
-    : TPDFObject(structure), NameBytes(std::move(bytes)) {
+TPDFName::TPDFName(TPDFStructure* structure, std::string bytes) : TPDFObject(structure), NameBytes(std::move(bytes)) {
     Kind = kPDFKindName;
 }
 
@@ -211,19 +215,23 @@ void TPDFName::Serialize(std::string& text) const {
     }
 }
 
-TPDFNull::TPDFNull(TPDFStructure* structure) : TPDFObject(structure) { Kind = kPDFKindNull; }
+TPDFNull::TPDFNull(TPDFStructure* structure) : TPDFObject(structure) {
+    Kind = kPDFKindNull;
+}
 
-void TPDFNull::Serialize(std::string& text) const { text += "null"; }
+void TPDFNull::Serialize(std::string& text) const {
+    text += "null";
+}
 
-TPDFBoolean::TPDFBoolean(TPDFStructure* structure, bool truth)
-    : TPDFObject(structure), Truth(truth) {
+TPDFBoolean::TPDFBoolean(TPDFStructure* structure, bool truth) : TPDFObject(structure), Truth(truth) {
     Kind = kPDFKindBoolean;
 }
 
-void TPDFBoolean::Serialize(std::string& text) const { text += Truth ? "true" : "false"; }
+void TPDFBoolean::Serialize(std::string& text) const {
+    text += Truth ? "true" : "false";
+}
 
-TPDFNumeric::TPDFNumeric(TPDFStructure* structure, double number)
-    : TPDFObject(structure), Number(number) {
+TPDFNumeric::TPDFNumeric(TPDFStructure* structure, double number) : TPDFObject(structure), Number(number) {
     Kind = kPDFKindNumeric;
 }
 
@@ -277,8 +285,7 @@ void TPDFString::Serialize(std::string& text) const {
     }
 }
 
-TPDFIndRef::TPDFIndRef(TPDFStructure* structure, std::int32_t objectNumber,
-                       std::int32_t generationNumber)
+TPDFIndRef::TPDFIndRef(TPDFStructure* structure, std::int32_t objectNumber, std::int32_t generationNumber)
     : TPDFObject(structure), RefGenerationNumber(generationNumber), RefObjectNumber(objectNumber) {
     Kind = kPDFKindIndRef;
 }
@@ -291,14 +298,13 @@ void TPDFIndRef::Serialize(std::string& text) const {
 }
 
 void TPDFIndRef::OffsetObjectNumbers(std::int32_t delta) {
-    RefObjectNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(RefObjectNumber) +
-                                                static_cast<std::uint32_t>(delta));
+    RefObjectNumber =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(RefObjectNumber) + static_cast<std::uint32_t>(delta));
 }
 
 TPDFObject* TPDFIndRef::Resolve() const {
     if (!Structure || !Structure->OnIndirectLookup) return nullptr;
-    return Structure->OnIndirectLookup(const_cast<TPDFIndRef*>(this), RefObjectNumber,
-                                       RefGenerationNumber);
+    return Structure->OnIndirectLookup(const_cast<TPDFIndRef*>(this), RefObjectNumber, RefGenerationNumber);
 }
 
 // ---- TPDFDictionary
@@ -344,24 +350,21 @@ void TPDFDictionary::OffsetObjectNumbers(std::int32_t delta) {
 }
 
 bool TPDFDictionary::References(const TPDFObject* object) const {
-    return std::any_of(Pairs.begin(), Pairs.end(), [object](const TPDFPair& pair) {
-        return pair.Key == object || pair.Value == object;
-    });
+    return std::any_of(Pairs.begin(), Pairs.end(),
+                       [object](const TPDFPair& pair) { return pair.Key == object || pair.Value == object; });
 }
 
 TPDFObject* TPDFDictionary::GetValue(std::string_view key, bool resolve) const {
     int index = IndexOfKey(key);
     if (index < 0) return nullptr;
     TPDFObject* value = Pairs[static_cast<std::size_t>(index)].Value;
-    if (resolve && value && value->Kind == kPDFKindIndRef)
-        return static_cast<TPDFIndRef*>(value)->Resolve();
+    if (resolve && value && value->Kind == kPDFKindIndRef) return static_cast<TPDFIndRef*>(value)->Resolve();
     return value;
 }
 
 std::int64_t TPDFDictionary::GetInteger(std::string_view key, std::int64_t fallback) const {
     TPDFObject* value = GetValue(key, true);
-    if (value && value->Kind == kPDFKindNumeric)
-        return static_cast<TPDFNumeric*>(value)->GetInteger();
+    if (value && value->Kind == kPDFKindNumeric) return static_cast<TPDFNumeric*>(value)->GetInteger();
     return fallback;
 }
 
@@ -404,8 +407,7 @@ void TPDFDictionary::DeleteKey(std::string_view key) {
     int index = IndexOfKey(key);
     if (index < 0) return;
     TPDFPair pair = Pairs[static_cast<std::size_t>(index)];
-    if (pair.Value &&
-        (pair.Value->Kind == kPDFKindDictionary || pair.Value->Kind == kPDFKindArray))
+    if (pair.Value && (pair.Value->Kind == kPDFKindDictionary || pair.Value->Kind == kPDFKindArray))
         pair.Value->Release();
     if (!IsCommonName(key)) RemoveFromPool(pair.Key);
     Pairs.erase(Pairs.begin() + index);
@@ -421,7 +423,9 @@ void TPDFDictionary::Clear() {
 
 // ---- TPDFArray
 
-TPDFArray::TPDFArray(TPDFStructure* structure) : TPDFObject(structure) { Kind = kPDFKindArray; }
+TPDFArray::TPDFArray(TPDFStructure* structure) : TPDFObject(structure) {
+    Kind = kPDFKindArray;
+}
 
 void TPDFArray::Serialize(std::string& text) const {
     static constexpr std::size_t kLineLength = 80;
@@ -446,8 +450,7 @@ void TPDFArray::Release() {
 
 void TPDFArray::OffsetObjectNumbers(std::int32_t delta) {
     for (int i = 0; i < GetCount(); ++i)
-        if (TPDFObject* item = Elements[static_cast<std::size_t>(i)])
-            item->OffsetObjectNumbers(delta);
+        if (TPDFObject* item = Elements[static_cast<std::size_t>(i)]) item->OffsetObjectNumbers(delta);
 }
 
 bool TPDFArray::References(const TPDFObject* object) const {
@@ -483,7 +486,9 @@ void TPDFArray::ReplaceItem(int index, TPDFObject* object) {
     Elements[static_cast<std::size_t>(index)] = object;
 }
 
-void TPDFArray::ReserveSlots(int count) { ReserveFreeSlots(Elements, FreeSlots, count); }
+void TPDFArray::ReserveSlots(int count) {
+    ReserveFreeSlots(Elements, FreeSlots, count);
+}
 
 bool TPDFArray::IsNumberArray() const {
     for (int i = 0; i < GetCount(); ++i) {
@@ -557,7 +562,9 @@ void TPDFStream::SetDictionary(TPDFDictionary* dictionary) {
 
 // ---- TPDFStructure
 
-TPDFStructure::TPDFStructure() : arena_(std::make_unique<TPDFObjectArena>()) { Clear(); }
+TPDFStructure::TPDFStructure() : arena_(std::make_unique<TPDFObjectArena>()) {
+    Clear();
+}
 
 TPDFStructure::~TPDFStructure() = default;
 
@@ -576,12 +583,24 @@ T* TPDFStructure::Make(Args&&... args) {
     return result;
 }
 
-TPDFNull* TPDFStructure::NewNull() { return Make<TPDFNull>(); }
-TPDFDictionary* TPDFStructure::NewDictionary() { return Make<TPDFDictionary>(); }
-TPDFArray* TPDFStructure::NewArray() { return Make<TPDFArray>(); }
-TPDFBoolean* TPDFStructure::NewBoolean(bool value) { return Make<TPDFBoolean>(value); }
-TPDFNumeric* TPDFStructure::NewNumeric(double value) { return Make<TPDFNumeric>(value); }
-TPDFName* TPDFStructure::NewName(std::string bytes) { return Make<TPDFName>(std::move(bytes)); }
+TPDFNull* TPDFStructure::NewNull() {
+    return Make<TPDFNull>();
+}
+TPDFDictionary* TPDFStructure::NewDictionary() {
+    return Make<TPDFDictionary>();
+}
+TPDFArray* TPDFStructure::NewArray() {
+    return Make<TPDFArray>();
+}
+TPDFBoolean* TPDFStructure::NewBoolean(bool value) {
+    return Make<TPDFBoolean>(value);
+}
+TPDFNumeric* TPDFStructure::NewNumeric(double value) {
+    return Make<TPDFNumeric>(value);
+}
+TPDFName* TPDFStructure::NewName(std::string bytes) {
+    return Make<TPDFName>(std::move(bytes));
+}
 
 TPDFString* TPDFStructure::NewString(std::string bytes, std::uint8_t form) {
     return Make<TPDFString>(std::move(bytes), form);
@@ -655,7 +674,9 @@ void TPDFStructure::AddToPool(std::unique_ptr<TPDFObject> object) {
     --FreeSlots;
 }
 
-void TPDFStructure::ReserveSlots(int count) { ReserveFreeSlots(Pool, FreeSlots, count); }
+void TPDFStructure::ReserveSlots(int count) {
+    ReserveFreeSlots(Pool, FreeSlots, count);
+}
 
 TPDFObject* TPDFStructure::PoolItem(int index) const {
     if (index < 0 || index >= PoolCount()) return nullptr;

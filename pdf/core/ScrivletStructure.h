@@ -121,8 +121,7 @@ public:
 
 class TPDFIndRef : public TPDFObject {
 public:
-    TPDFIndRef(TPDFStructure* structure, std::int32_t objectNumber = 0,
-               std::int32_t generationNumber = 0);
+    TPDFIndRef(TPDFStructure* structure, std::int32_t objectNumber = 0, std::int32_t generationNumber = 0);
     void Serialize(std::string& text) const override;
     void OffsetObjectNumbers(std::int32_t delta) override;
     // The target through the structure's look-up callback; nil without one.
@@ -208,7 +207,7 @@ public:
     void SetDictionary(TPDFDictionary* dictionary);
 
     TPDFDictionary* StreamDict;
-    std::string Data;                         // raw, still filtered
+    std::string Data;                        // raw, still filtered
     TPDFObjectStream* Attachment = nullptr;  // not owned
 
 private:
@@ -216,12 +215,11 @@ private:
 };
 
 // Gives the object of a reference, or nil.
-using TPDFIndirectLookup = std::function<TPDFObject*(
-    TPDFIndRef* reference, std::int32_t objectNumber, std::int32_t generationNumber)>;
+using TPDFIndirectLookup =
+    std::function<TPDFObject*(TPDFIndRef* reference, std::int32_t objectNumber, std::int32_t generationNumber)>;
 // Makes `object` (a dictionary or a stream) a new indirect object and gives its numbers.
-using TPDFNewIndirectObject =
-    std::function<void(TPDFObject* sender, TPDFObject* object, std::int32_t& objectNumber,
-                       std::int32_t& generationNumber)>;
+using TPDFNewIndirectObject = std::function<void(TPDFObject* sender, TPDFObject* object, std::int32_t& objectNumber,
+                                                 std::int32_t& generationNumber)>;
 
 class TPDFStructure {
 public:

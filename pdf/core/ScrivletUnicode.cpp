@@ -16,11 +16,13 @@ struct Decoded {
 
 bool IsInvalid(char32_t c, char32_t maximum) {
     if (c < 0xD800) return false;  // most text; below every maximum
-    return (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) ||
-           (c & 0xFFFE) == 0xFFFE || c == kReplacement || c > maximum;
+    return (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE ||
+           c == kReplacement || c > maximum;
 }
 
-char16_t Swap(char16_t unit) { return static_cast<char16_t>((unit >> 8) | (unit << 8)); }
+char16_t Swap(char16_t unit) {
+    return static_cast<char16_t>((unit >> 8) | (unit << 8));
+}
 
 class Utf8Decoder {
 public:
@@ -83,8 +85,7 @@ class Utf16Decoder {
 public:
     // inputForm is 1 to 4 or more (0 is handled by the callers).
     Utf16Decoder(std::u16string_view input, int inputForm)
-        : input_(input), bigEndian_(inputForm % 2 == 0 || inputForm >= 4),
-          pairs_(inputForm <= 2) {}
+        : input_(input), bigEndian_(inputForm % 2 == 0 || inputForm >= 4), pairs_(inputForm <= 2) {}
     bool AtEnd() const { return position_ >= input_.size(); }
 
     // ASCII is never a surrogate nor invalid.
@@ -202,49 +203,46 @@ bool Convert(Decoder decoder, Writer& writer, int errorPolicy, int bomPolicy, ch
             continue;
         }
         switch (errorPolicy) {
-        case 0:
-            writer.CutTo(markSize);
-            return false;
-        case 1:
-            return false;
-        case 2:
-            break;
-        case 3:
-            writer.Put(kReplacement);
-            break;
-        default:
-            writer.Put(d.IllFormed ? kReplacement : d.CodePoint);
-            break;
+            case 0: writer.CutTo(markSize); return false;
+            case 1: return false;
+            case 2: break;
+            case 3: writer.Put(kReplacement); break;
+            default: writer.Put(d.IllFormed ? kReplacement : d.CodePoint); break;
         }
     }
     return true;
 }
 
-bool ValidOutputForm(int form) { return form >= 1 && form <= 4; }
-bool BigEndianOutput(int form) { return form == 2 || form == 4; }
-char32_t OutputMaximum(int form) { return form <= 2 ? 0x10FFFF : 0xFFFF; }
+bool ValidOutputForm(int form) {
+    return form >= 1 && form <= 4;
+}
+bool BigEndianOutput(int form) {
+    return form == 2 || form == 4;
+}
+char32_t OutputMaximum(int form) {
+    return form <= 2 ? 0x10FFFF : 0xFFFF;
+}
 
 }  // namespace
 
-bool Utf8ToUtf16(std::string_view input, std::u16string& output, bool skip, int errorPolicy,
-                 int bomPolicy, int outputForm) {
+bool Utf8ToUtf16(std::string_view input, std::u16string& output, bool skip, int errorPolicy, int bomPolicy,
+                 int outputForm) {
     output.clear();
     if (skip || !ValidOutputForm(outputForm)) return false;
     Utf16Writer writer(output, input.size(), BigEndianOutput(outputForm));
     return Convert(Utf8Decoder(input), writer, errorPolicy, bomPolicy, OutputMaximum(outputForm));
 }
 
-bool Utf16Recode(std::u16string_view input, std::u16string& output, int inputForm,
-                 int errorPolicy, int bomPolicy, int outputForm) {
+bool Utf16Recode(std::u16string_view input, std::u16string& output, int inputForm, int errorPolicy, int bomPolicy,
+                 int outputForm) {
     output.clear();
     if (inputForm <= 0 || !ValidOutputForm(outputForm)) return false;
     Utf16Writer writer(output, input.size(), BigEndianOutput(outputForm));
-    return Convert(Utf16Decoder(input, inputForm), writer, errorPolicy, bomPolicy,
-                   OutputMaximum(outputForm));
+    return Convert(Utf16Decoder(input, inputForm), writer, errorPolicy, bomPolicy, OutputMaximum(outputForm));
 }
 
-bool Utf16ToUtf8(std::u16string_view input, std::string& output, int inputForm, int errorPolicy,
-                 int bomPolicy, int reserved) {
+bool Utf16ToUtf8(std::u16string_view input, std::string& output, int inputForm, int errorPolicy, int bomPolicy,
+                 int reserved) {
     output.clear();
     if (inputForm <= 0 || reserved != 0) return false;
     Utf8Writer writer(output, input.size());
@@ -252,8 +250,7 @@ bool Utf16ToUtf8(std::u16string_view input, std::string& output, int inputForm, 
 }
 
 std::u16string StripWideLengthMarker(std::u16string_view text) {
-    if (text.size() < 2 || (text[0] >> 8) != 0xE7 || (text[1] >> 8) != 0xF8)
-        return std::u16string(text);
+    if (text.size() < 2 || (text[0] >> 8) != 0xE7 || (text[1] >> 8) != 0xF8) return std::u16string(text);
     const std::size_t length = ((text[1] & 0xFF) << 8) | (text[0] & 0xFF);
     return std::u16string(text.substr(2, length));
 }

@@ -27,13 +27,13 @@
 namespace parch {
 
 // With `skip` nothing is converted and the result is false.
-bool Utf8ToUtf16(std::string_view input, std::u16string& output, bool skip, int errorPolicy,
-                 int bomPolicy, int outputForm);
-bool Utf16Recode(std::u16string_view input, std::u16string& output, int inputForm,
-                 int errorPolicy, int bomPolicy, int outputForm);
+bool Utf8ToUtf16(std::string_view input, std::u16string& output, bool skip, int errorPolicy, int bomPolicy,
+                 int outputForm);
+bool Utf16Recode(std::u16string_view input, std::u16string& output, int inputForm, int errorPolicy, int bomPolicy,
+                 int outputForm);
 // `reserved` must be 0; any other value converts nothing.
-bool Utf16ToUtf8(std::u16string_view input, std::string& output, int inputForm, int errorPolicy,
-                 int bomPolicy, int reserved);
+bool Utf16ToUtf8(std::u16string_view input, std::string& output, int inputForm, int errorPolicy, int bomPolicy,
+                 int reserved);
 
 // Well-formed UTF-8 to native UTF-16; ill-formed input becomes U+FFFD, a leading U+FEFF is
 // dropped.

@@ -46,7 +46,9 @@ struct XmlFunctions {
     xmlFreeFunc* FreeFunction = nullptr;  // the library's deallocator, a variable
 
     bool Complete() const {
-        return AddChild && AddNextSibling && DocDumpFormatMemoryEnc && DocGetRootElement && DocSetRootElement && FreeDoc && FreeNode && NewChild && NewDoc && NewDocNode && NewDocPI && NewNs && NewTextChild && NodeAddContent && NodeSetLang && ReadMemory && SearchNsByHref && SetNs && UnlinkNode && FreeFunction;
+        return AddChild && AddNextSibling && DocDumpFormatMemoryEnc && DocGetRootElement && DocSetRootElement &&
+               FreeDoc && FreeNode && NewChild && NewDoc && NewDocNode && NewDocPI && NewNs && NewTextChild &&
+               NodeAddContent && NodeSetLang && ReadMemory && SearchNsByHref && SetNs && UnlinkNode && FreeFunction;
     }
 };
 
@@ -84,7 +86,9 @@ const XmlFunctions& Xml() {
     return functions;
 }
 
-const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+const xmlChar* X(const char* text) {
+    return reinterpret_cast<const xmlChar*>(text);
+}
 
 std::string NamespaceOf(std::string_view prefix) {
     if (prefix == "dc") return kDcNamespace;
@@ -106,15 +110,13 @@ xmlNode* FirstChild(xmlNode* parent, const char* namespaceName, const char* loca
 
 bool DeclaresNamespace(const xmlNode* element, const std::string& namespaceName) {
     for (const xmlNs* ns = element->nsDef; ns; ns = ns->next)
-        if (ns->prefix && ns->href && namespaceName == reinterpret_cast<const char*>(ns->href))
-            return true;
+        if (ns->prefix && ns->href && namespaceName == reinterpret_cast<const char*>(ns->href)) return true;
     return false;
 }
 
 std::string Digits(std::string_view text, std::size_t& position, std::size_t count) {
     std::string digits;
-    while (digits.size() < count && position < text.size() && text[position] >= '0' &&
-           text[position] <= '9')
+    while (digits.size() < count && position < text.size() && text[position] >= '0' && text[position] <= '9')
         digits += text[position++];
     return digits.size() == count ? digits : std::string();
 }
@@ -155,9 +157,15 @@ namespace {
 
 // The order in which a new packet writes its properties (TScrivletXMP::WriteEveryProperty).
 std::vector<TXMPProperty> FreshProperties() {
-    return {{"dc", "format", "application/pdf"}, {"dc", "creator", {}},       {"dc", "description", {}},
-            {"dc", "title", {}},                {"xmp", "CreatorTool", {}},  {"xmp", "CreateDate", {}},
-            {"xmp", "ModifyDate", {}},          {"pdf", "Keywords", {}},     {"pdf", "Producer", {}}};
+    return {{"dc", "format", "application/pdf"},
+            {"dc", "creator", {}},
+            {"dc", "description", {}},
+            {"dc", "title", {}},
+            {"xmp", "CreatorTool", {}},
+            {"xmp", "CreateDate", {}},
+            {"xmp", "ModifyDate", {}},
+            {"pdf", "Keywords", {}},
+            {"pdf", "Producer", {}}};
 }
 
 bool IsPlainValue(std::string_view value) {
@@ -228,7 +236,9 @@ struct TScrivletXMP::Tree {
     }
 };
 
-TScrivletXMP::TScrivletXMP() : tree_(std::make_unique<Tree>()) { NewPacket(); }
+TScrivletXMP::TScrivletXMP() : tree_(std::make_unique<Tree>()) {
+    NewPacket();
+}
 
 TScrivletXMP::~TScrivletXMP() = default;
 
@@ -250,8 +260,8 @@ void TScrivletXMP::NewPacket() {
     Reset();
     if (Unavailable) return;
     xmlDoc* document = tree_->Document;
-    xmlNode* begin = Xml().NewDocPI(document, X("xpacket"),
-                                 X("begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\""));
+    xmlNode* begin =
+        Xml().NewDocPI(document, X("xpacket"), X("begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\""));
     xmlNode* meta = Xml().NewDocNode(document, nullptr, X("xmpmeta"), nullptr);
     xmlNode* end = Xml().NewDocPI(document, X("xpacket"), X("end=\"w\""));
     if (!begin || !meta || !end) {
@@ -291,8 +301,7 @@ void TScrivletXMP::Load(std::string_view packet) {
     if (packet.size() > kMaxPacketSize) return;
     tree_->Free();
     tree_->Document = Xml().ReadMemory(packet.data(), static_cast<int>(packet.size()), nullptr, "UTF-8",
-                                    XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR |
-                                        XML_PARSE_NOWARNING);
+                                       XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!tree_->Document) return;  // stays empty
     xmlNode* root = Xml().DocGetRootElement(tree_->Document);
     if (!IsElement(root, kMetaNamespace, "xmpmeta")) {
@@ -335,13 +344,11 @@ std::string TScrivletXMP::Save() const {
         text.erase(0, begin == std::string::npos ? text.size() : begin);
     }
     const std::size_t end = text.rfind("<?xpacket end=");
-    if (end != std::string::npos && end > 0)
-        text.insert(end, std::string(kPaddingSize - 1, ' ') + "\n");
+    if (end != std::string::npos && end > 0) text.insert(end, std::string(kPaddingSize - 1, ' ') + "\n");
     return text;
 }
 
-void TScrivletXMP::SetProperty(std::string_view prefix, std::string_view localName,
-                               const std::string& value) {
+void TScrivletXMP::SetProperty(std::string_view prefix, std::string_view localName, const std::string& value) {
     if (Unavailable || !tree_->RdfRoot) return;
     const std::string namespaceName = NamespaceOf(prefix);
     const std::string prefixText(prefix);
@@ -349,8 +356,7 @@ void TScrivletXMP::SetProperty(std::string_view prefix, std::string_view localNa
 
     xmlNode* description = nullptr;
     for (xmlNode* node = tree_->RdfRoot->children; node; node = node->next)
-        if (IsElement(node, kRdfNamespace, "Description") && DeclaresNamespace(node, namespaceName))
-            description = node;
+        if (IsElement(node, kRdfNamespace, "Description") && DeclaresNamespace(node, namespaceName)) description = node;
     if (!description) {
         description = Xml().NewChild(tree_->RdfRoot, tree_->RdfRoot->ns, X("Description"), nullptr);
         if (!description) return;
@@ -384,16 +390,24 @@ void TScrivletXMP::Assign(std::string& stored, std::string_view prefix, std::str
     SetProperty(prefix, localName, value);
 }
 
-void TScrivletXMP::SetTitle(const std::string& value) { Assign(Title, "dc", "title", value); }
-void TScrivletXMP::SetCreator(const std::string& value) { Assign(Creator, "dc", "creator", value); }
+void TScrivletXMP::SetTitle(const std::string& value) {
+    Assign(Title, "dc", "title", value);
+}
+void TScrivletXMP::SetCreator(const std::string& value) {
+    Assign(Creator, "dc", "creator", value);
+}
 void TScrivletXMP::SetDescription(const std::string& value) {
     Assign(Description, "dc", "description", value);
 }
-void TScrivletXMP::SetKeywords(const std::string& value) { Assign(Keywords, "pdf", "Keywords", value); }
+void TScrivletXMP::SetKeywords(const std::string& value) {
+    Assign(Keywords, "pdf", "Keywords", value);
+}
 void TScrivletXMP::SetCreatorTool(const std::string& value) {
     Assign(CreatorTool, "xmp", "CreatorTool", value);
 }
-void TScrivletXMP::SetProducer(const std::string& value) { Assign(Producer, "pdf", "Producer", value); }
+void TScrivletXMP::SetProducer(const std::string& value) {
+    Assign(Producer, "pdf", "Producer", value);
+}
 void TScrivletXMP::SetCreateDate(const std::string& value) {
     Assign(CreateDate, "xmp", "CreateDate", PDFDateToXMPDate(value));
 }

@@ -52,8 +52,7 @@ public:
     void SetModifyDate(const std::string& value);
 
     bool Unavailable = false;
-    std::string Title, Creator, Description, Keywords, CreatorTool, Producer, CreateDate,
-        ModifyDate;
+    std::string Title, Creator, Description, Keywords, CreatorTool, Producer, CreateDate, ModifyDate;
 
 private:
     struct Tree;
@@ -62,8 +61,7 @@ private:
     void NewPacket();
     void WriteEveryProperty();
     void SetProperty(std::string_view prefix, std::string_view localName, const std::string& value);
-    void Assign(std::string& stored, std::string_view prefix, std::string_view localName,
-                const std::string& value);
+    void Assign(std::string& stored, std::string_view prefix, std::string_view localName, const std::string& value);
 
     std::unique_ptr<Tree> tree_;
 };

@@ -12,13 +12,14 @@ namespace parch {
 
 namespace {
 
-
 std::int32_t ToInt32(std::string_view text) {
     const std::int64_t value = StrToInt64DefA(TrimA(text), 0);
     return (value < INT32_MIN || value > INT32_MAX) ? 0 : static_cast<std::int32_t>(value);
 }
 
-bool IsLineBreakStart(char c) { return c == '\r' || c == '\n'; }
+bool IsLineBreakStart(char c) {
+    return c == '\r' || c == '\n';
+}
 
 // After "stream": NUL, TAB, FF and blanks, then CR LF, CR or LF. std::string_view::npos when the line end is
 // missing.
@@ -122,7 +123,8 @@ std::int64_t TPDFXRefReader::FindXRefOffset() const {
     std::int64_t marker = -1;
     const std::string_view tail = ReadBytes(size - 10, 10);
     const std::size_t cut = tail.find("%%E");
-    if (cut != std::string_view::npos && ReadBytes(size - static_cast<std::int64_t>(tail.size()) + static_cast<std::int64_t>(cut), 5) != "%%EOF")
+    if (cut != std::string_view::npos &&
+        ReadBytes(size - static_cast<std::int64_t>(tail.size()) + static_cast<std::int64_t>(cut), 5) != "%%EOF")
         marker = FindBackwards("%%E", size);
     else
         marker = FindBackwards("%%EOF", size);
@@ -232,7 +234,9 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, std::int64_t& previous
     // Subsections until the trailer.
     for (;;) {
         const std::string_view header = ReadBytes(p, 20);
-        if (header.empty() || header.substr(0, 3).find('%') != std::string_view::npos || header.find("trailer") != std::string_view::npos) break;
+        if (header.empty() || header.substr(0, 3).find('%') != std::string_view::npos ||
+            header.find("trailer") != std::string_view::npos)
+            break;
         std::int64_t q = p;
         const std::int64_t first = NextNumber(q);
         const std::int64_t count = first < 0 ? -1 : NextNumber(q);
@@ -250,8 +254,8 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, std::int64_t& previous
             if (j + 18 > entries.size() - 7) break;  // announced beyond the data
             const std::string_view entry = std::string_view(entries).substr(j, 18);
             if (OnEntry)
-                OnEntry(static_cast<std::int32_t>(number), ToInt32(entry.substr(0, 10)),
-                        ToInt32(entry.substr(11, 5)), entry[17]);
+                OnEntry(static_cast<std::int32_t>(number), ToInt32(entry.substr(0, 10)), ToInt32(entry.substr(11, 5)),
+                        entry[17]);
             j += 18;
             while (j < entries.size() && (entries[j] == ' ' || entries[j] == '\r' || entries[j] == '\n')) ++j;
         }
@@ -274,7 +278,8 @@ bool TPDFXRefReader::ReadXRefTable(std::int64_t position, std::int64_t& previous
         ReadXRefAt(stream->GetInteger());
         --nesting_;
     }
-    if (const TPDFNumeric* prev = AsNumber(dictionary->GetValue("Prev"))) previous = std::max<std::int64_t>(prev->GetInteger(), 0);
+    if (const TPDFNumeric* prev = AsNumber(dictionary->GetValue("Prev")))
+        previous = std::max<std::int64_t>(prev->GetInteger(), 0);
     return true;
 }
 
@@ -316,7 +321,8 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, std::int64_t& previou
     // The "stream" keyword after the dictionary; any stray ">>" before it is passed over.
     std::string decoded;
     const std::size_t keyword = window.find("stream", static_cast<std::size_t>(std::max<std::int64_t>(end, 0)));
-    const std::size_t dataStart = keyword == std::string_view::npos ? std::string_view::npos : DataStart(window, keyword + 6);
+    const std::size_t dataStart =
+        keyword == std::string_view::npos ? std::string_view::npos : DataStart(window, keyword + 6);
     const TPDFNumeric* length = AsNumber(dictionary->GetValue("Length"));
     if (haveWidths && dataStart != std::string_view::npos && length && length->GetInteger() > 0) {
         TPDFStream* stream = structure.NewStream({}, false);
@@ -325,7 +331,8 @@ bool TPDFXRefReader::ReadXRefStream(std::int64_t position, std::int64_t& previou
         // Every entry announced, plus a predictor's tag byte per row.
         constexpr auto kLimit = static_cast<std::int64_t>(kMaxDecodedSize);
         std::int64_t announced = 0;
-        for (const auto& [first, count] : subsections) announced = std::min(announced + std::clamp<std::int64_t>(count, 0, kLimit), kLimit);
+        for (const auto& [first, count] : subsections)
+            announced = std::min(announced + std::clamp<std::int64_t>(count, 0, kLimit), kLimit);
         const std::int64_t rowWidth = widths[0] + widths[1] + widths[2] + 1;
         try {
             decoded = GetDecodedData(*stream, static_cast<std::size_t>(std::min(announced * rowWidth, kLimit)));

@@ -50,8 +50,7 @@ public:
     // How many entries a section is about to report at most, so that a table can be sized once.
     using TEntryCountEvent = std::function<void(std::int64_t)>;
 
-    explicit TPDFXRefReader(std::string_view data)
-        : data_(data), size_(static_cast<std::int64_t>(data.size())) {}
+    explicit TPDFXRefReader(std::string_view data) : data_(data), size_(static_cast<std::int64_t>(data.size())) {}
     // Reads from the last bytes of a larger file only: `tail` holds the file's bytes from
     // `tailStart` to its end. Whatever lies before them reads as absent and is noted, so that
     // the caller can read again over the whole file (ReachedBeforeTail).

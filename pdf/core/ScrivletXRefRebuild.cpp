@@ -11,7 +11,9 @@ namespace {
 constexpr auto npos = std::string_view::npos;
 constexpr std::int64_t kMaxGeneration = 65535;
 
-bool IsRegular(char c) { return !IsPDFWhiteSpace(c) && !IsPDFDelimiter(c) && c != '}'; }
+bool IsRegular(char c) {
+    return !IsPDFWhiteSpace(c) && !IsPDFDelimiter(c) && c != '}';
+}
 
 // An unsigned integer of at most 10 digits, -1 otherwise.
 std::int64_t IntegerValue(std::string_view word) {
@@ -312,7 +314,8 @@ TPDFObjectStreamIndex ReadObjectStreamIndex(std::string_view decoded, std::int64
     TPDFObjectStreamIndex index;
     if (first <= 0 || count <= 0) return index;
     const std::size_t size = decoded.size();
-    const std::string_view header = decoded.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(first, static_cast<std::int64_t>(size))));
+    const std::string_view header =
+        decoded.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(first, static_cast<std::int64_t>(size))));
     std::size_t p = 0;
     auto nextInteger = [&]() -> std::int64_t {
         while (p < header.size() && IsPDFWhiteSpace(header[p])) ++p;
@@ -330,8 +333,10 @@ TPDFObjectStreamIndex ReadObjectStreamIndex(std::string_view decoded, std::int64
         starts.push_back(std::min<std::int64_t>(first + offset, static_cast<std::int64_t>(size)));
     }
     for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::int64_t end = i + 1 < starts.size() ? std::max(starts[i], starts[i + 1]) : static_cast<std::int64_t>(size);
-        Scanner scanner(decoded.substr(static_cast<std::size_t>(starts[i]), static_cast<std::size_t>(end - starts[i])), 1);
+        const std::int64_t end =
+            i + 1 < starts.size() ? std::max(starts[i], starts[i + 1]) : static_cast<std::int64_t>(size);
+        Scanner scanner(decoded.substr(static_cast<std::size_t>(starts[i]), static_cast<std::size_t>(end - starts[i])),
+                        1);
         scanner.BeginObject();
         scanner.Run();
         if (scanner.Result().CatalogNumber == 1) index.CatalogIndex = static_cast<std::int32_t>(i);
@@ -341,8 +346,9 @@ TPDFObjectStreamIndex ReadObjectStreamIndex(std::string_view decoded, std::int64
 
 void AddObjectStreamContents(TPDFXRefScan& scan, const std::map<std::int32_t, TPDFObjectStreamIndex>& contents) {
     auto find = [](const std::vector<TPDFScannedObject>& objects, std::int32_t number) -> const TPDFScannedObject* {
-        const auto found = std::lower_bound(objects.begin(), objects.end(), number,
-                                            [](const TPDFScannedObject& object, std::int32_t n) { return object.ObjNum < n; });
+        const auto found =
+            std::lower_bound(objects.begin(), objects.end(), number,
+                             [](const TPDFScannedObject& object, std::int32_t n) { return object.ObjNum < n; });
         return found != objects.end() && found->ObjNum == number ? &*found : nullptr;
     };
     std::int64_t catalogOffset = -1;

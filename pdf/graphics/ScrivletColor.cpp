@@ -20,7 +20,9 @@ double ClampUnit(double value) {
 }
 
 // Round half to even of a channel 0..1 times 255.
-std::int32_t Channel(double value) { return static_cast<std::int32_t>(std::nearbyint(ClampUnit(value) * 255)); }
+std::int32_t Channel(double value) {
+    return static_cast<std::int32_t>(std::nearbyint(ClampUnit(value) * 255));
+}
 
 // A reference resolved through the callback when one is assigned, else through the structure.
 TPDFObject* Resolve(const TPDFResolveEvent& onResolve, TPDFObject* object) {
@@ -92,7 +94,9 @@ TColor PackColor(double r, double g, double b) {
     return (Channel(b) << 16) + (Channel(g) << 8) + Channel(r);
 }
 
-std::string FormatPSNumber(double value) { return FloatToPDFStr(3, value) + " "; }
+std::string FormatPSNumber(double value) {
+    return FloatToPDFStr(3, value) + " ";
+}
 
 // ---- TPDFSimpleColorManager
 
@@ -104,15 +108,14 @@ void TPDFSimpleColorManager::CMYKToRGB(const TPDFCMYKValue& cmyk, TPDFRGBValue& 
     const double c = cmyk.C, m = cmyk.M, y = cmyk.Y, k = cmyk.K;
     // The multilinear terms in the order of the table: 1, C, M, Y, K, CM, CY, CK, MY, MK, YK,
     // CMY, CMK, CYK, MYK, CMYK.
-    const double terms[16] = {1,         c,         m,         y,         k,     c * m,     c * y, c * k,
-                              m * y,     m * k,     y * k,     c * m * y, c * m * k, c * y * k, m * y * k,
-                              c * m * y * k};
-    static constexpr double kR[16] = {1,      -1,      -0.0745, 0,      -0.8627, 0.2549,  0,       0.8627,
-                                      0.0039, 0.0784,  -0.0275, 0.0275, -0.2588, 0.0275,  0.0157,  -0.0471};
-    static constexpr double kG[16] = {1,      -0.3216, -1,      -0.051, -0.8784, 0.5138,  0.0236,  0.2588,
-                                      0.1608, 0.8784,  0.0314,  -0.1137, -0.451, 0.0117,  -0.1412, 0.0784};
-    static constexpr double kB[16] = {1,     -0.0627, -0.451,  -1,      -0.8745, 0.0862,  0.5176,  0.0784,
-                                      0.451, 0.3255,  0.8745,  -0.3176, -0.0941, -0.5333, -0.3255, 0.3255};
+    const double terms[16] = {1,     c,     m,     y,         k,         c * m,     c * y,     c * k,
+                              m * y, m * k, y * k, c * m * y, c * m * k, c * y * k, m * y * k, c * m * y * k};
+    static constexpr double kR[16] = {1,      -1,     -0.0745, 0,      -0.8627, 0.2549, 0,      0.8627,
+                                      0.0039, 0.0784, -0.0275, 0.0275, -0.2588, 0.0275, 0.0157, -0.0471};
+    static constexpr double kG[16] = {1,      -0.3216, -1,     -0.051,  -0.8784, 0.5138, 0.0236,  0.2588,
+                                      0.1608, 0.8784,  0.0314, -0.1137, -0.451,  0.0117, -0.1412, 0.0784};
+    static constexpr double kB[16] = {1,     -0.0627, -0.451, -1,      -0.8745, 0.0862,  0.5176,  0.0784,
+                                      0.451, 0.3255,  0.8745, -0.3176, -0.0941, -0.5333, -0.3255, 0.3255};
     double r = 0, g = 0, b = 0;
     for (int i = 0; i < 16; ++i) {
         r += kR[i] * terms[i];
@@ -127,7 +130,9 @@ TPDFRGBValue SimpleCMYKToRGB(const TPDFCMYKValue& cmyk) {
     return {channel(cmyk.C), channel(cmyk.M), channel(cmyk.Y)};
 }
 
-TColor TPDFSimpleColorManager::RGBToColor(const TPDFRGBValue& rgb) { return PackColor(rgb.R, rgb.G, rgb.B); }
+TColor TPDFSimpleColorManager::RGBToColor(const TPDFRGBValue& rgb) {
+    return PackColor(rgb.R, rgb.G, rgb.B);
+}
 
 void TPDFSimpleColorManager::LabToRGB(const TPDFLabValue& lab, TPDFRGBValue& rgb) {
     // Values that are not numbers become the lower bound.
@@ -242,7 +247,8 @@ TPDFRGBValue TPDFCalRGBColorSpace::ToRGB(double a, double b, double c) const {
     cmsCIEXYZ xyz{};
     double* const values[3] = {&xyz.X, &xyz.Y, &xyz.Z};
     for (int row = 0; row < 3; ++row)
-        *values[row] = std::max(0.0, Matrix[row] * raised[0] + Matrix[3 + row] * raised[1] + Matrix[6 + row] * raised[2]);
+        *values[row] =
+            std::max(0.0, Matrix[row] * raised[0] + Matrix[3 + row] * raised[1] + Matrix[6 + row] * raised[2]);
     // from the space's white to the D50 white the profiles connect by, as a colour profile of the
     // space would adapt it
     const cmsCIEXYZ white{WhitePoint[0], WhitePoint[1], WhitePoint[2]};
@@ -373,8 +379,8 @@ void TPDFDeviceNColorSpace::SetColor(const TPDFDeviceNColor& components) {
             TintTransform->Evaluate(full, fullOutputs);
             fullOutputs.resize(4, 0.0);
             PostScript = FormatPSNumber(fullOutputs[0]) + FormatPSNumber(fullOutputs[1]) +
-                         FormatPSNumber(fullOutputs[2]) + FormatPSNumber(fullOutputs[3]) + "(" + ColorantNames +
-                         ") " + "findcmykcustomcolor " + key + "setcustomcolor";
+                         FormatPSNumber(fullOutputs[2]) + FormatPSNumber(fullOutputs[3]) + "(" + ColorantNames + ") " +
+                         "findcmykcustomcolor " + key + "setcustomcolor";
         } else if (outputs.size() == 3) {
             ConvertThreeComponents(outputs, AlternateName, *Manager, Color, PostScript);
         }

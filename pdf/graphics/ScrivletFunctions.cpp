@@ -34,7 +34,9 @@ double Clip(double value, double low, double high) {
 }
 
 // Rounds half to even (the default rounding mode).
-double RoundEven(double value) { return std::nearbyint(value); }
+double RoundEven(double value) {
+    return std::nearbyint(value);
+}
 
 // A result that is not finite is a floating-point fault.
 double Checked(double value, const char* what) {
@@ -255,7 +257,9 @@ void TPDFType3Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray&
 
 // ---- Type 4, PostScript calculator
 
-TPDFType4Function::TPDFType4Function(TPDFObject* object) : TPDFFunction(object) { Stack.clear(); }
+TPDFType4Function::TPDFType4Function(TPDFObject* object) : TPDFFunction(object) {
+    Stack.clear();
+}
 
 namespace {
 
@@ -282,8 +286,7 @@ public:
             }
             std::size_t end = at + 1;
             if (text[at] != '{' && text[at] != '}') {
-                while (end < text.size() && !IsCalculatorWhiteSpace(text[end]) && text[end] != '{' &&
-                       text[end] != '}')
+                while (end < text.size() && !IsCalculatorWhiteSpace(text[end]) && text[end] != '{' && text[end] != '}')
                     ++end;
             }
             token.assign(text, at, end - at);
@@ -349,8 +352,10 @@ void Calculator::Run(std::string program) {
             int depth = 1;
             std::string inner;
             while (depth > 0 && TakeToken(inner)) {
-                if (inner == "{") ++depth;
-                else if (inner == "}") --depth;
+                if (inner == "{")
+                    ++depth;
+                else if (inner == "}")
+                    --depth;
                 procedure += inner;
                 procedure += ' ';
             }
@@ -366,8 +371,12 @@ void Calculator::Run(std::string program) {
     reader_ = nullptr;
 }
 
-double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double Degrees(double radians) {
+    return radians * 180.0 / std::numbers::pi;
+}
+double Radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
 
 bool Calculator::Execute(const std::string& op) {
     const auto binary = [this](auto&& f) {
@@ -400,8 +409,10 @@ bool Calculator::Execute(const std::string& op) {
                     const std::uint32_t value = static_cast<std::uint32_t>(ToInt32(a));
                     const std::int64_t shift = ToInteger(b);
                     std::uint32_t result = value;
-                    if (shift > 0) result = shift >= 32 ? 0 : value << shift;
-                    else if (shift < 0) result = shift <= -32 ? 0 : value >> -shift;
+                    if (shift > 0)
+                        result = shift >= 32 ? 0 : value << shift;
+                    else if (shift < 0)
+                        result = shift <= -32 ? 0 : value >> -shift;
                     return static_cast<double>(static_cast<std::int32_t>(result));
                 });
                 return true;
@@ -555,8 +566,7 @@ bool Calculator::Execute(const std::string& op) {
             if (op == "xor")
                 return binary([](double a, double b) { return static_cast<double>(ToInt32(a) ^ ToInt32(b)); }), true;
             break;
-        default:
-            break;
+        default: break;
     }
     return false;
 }
@@ -589,15 +599,16 @@ void TPDFType4Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray&
 std::unique_ptr<TPDFFunction> CreatePDFFunction(TPDFObject* object, TPDFFunctionBuild& build) {
     object = ResolveObject(object);
     const TPDFDictionary* dictionary = nullptr;
-    if (TPDFStream* stream = AsStream(object)) dictionary = stream->StreamDict;
-    else dictionary = AsDictionary(object);
+    if (TPDFStream* stream = AsStream(object))
+        dictionary = stream->StreamDict;
+    else
+        dictionary = AsDictionary(object);
     if (!dictionary) return nullptr;
     const TPDFNumeric* type = AsNumber(ResolveObject(dictionary->GetValue("FunctionType")));
     if (!type) return nullptr;
 
     // A function already being made further up is a cycle.
-    if (std::find(build.InProgress.begin(), build.InProgress.end(), object) != build.InProgress.end())
-        return nullptr;
+    if (std::find(build.InProgress.begin(), build.InProgress.end(), object) != build.InProgress.end()) return nullptr;
     if (build.InProgress.size() >= static_cast<std::size_t>(kFunctionDepthLimit)) return nullptr;
     if (build.Made >= kFunctionCountLimit) return nullptr;
 

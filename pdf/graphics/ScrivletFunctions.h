@@ -104,8 +104,8 @@ public:
     explicit TPDFType3Function(TPDFObject* object, TPDFFunctionBuild* build = nullptr);
     void Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) override;
 
-    TPDFDoubleArray Bounds;  // extended by Domain's upper value
-    TPDFDoubleArray Encode;  // default [0 1]
+    TPDFDoubleArray Bounds;                                // extended by Domain's upper value
+    TPDFDoubleArray Encode;                                // default [0 1]
     std::vector<std::unique_ptr<TPDFFunction>> Functions;  // nil where the factory gave nil
 };
 

@@ -31,7 +31,9 @@ void TPDFGenericShape::AddQuadCurveTo(double x1, double y1, double x2, double y2
     Append({static_cast<std::uint8_t>(TPDFShapeCommandKind::QuadCurveTo), x1, y1, x2, y2});
 }
 
-void TPDFGenericShape::AddClosePath() { Append({static_cast<std::uint8_t>(TPDFShapeCommandKind::ClosePath)}); }
+void TPDFGenericShape::AddClosePath() {
+    Append({static_cast<std::uint8_t>(TPDFShapeCommandKind::ClosePath)});
+}
 
 void PaintShape(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, TPDFMatrix matrix) {
     for (int i = 0; i < shape.Count(); ++i) {

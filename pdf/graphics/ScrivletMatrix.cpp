@@ -5,8 +5,8 @@
 namespace parch {
 
 TPDFMatrix MatrixProduct(const TPDFMatrix& l, const TPDFMatrix& r) {
-    return {l.a * r.a + l.b * r.c,       l.a * r.b + l.b * r.d,       l.c * r.a + l.d * r.c,
-            l.c * r.b + l.d * r.d,       l.e * r.a + l.f * r.c + r.e, l.e * r.b + l.f * r.d + r.f};
+    return {l.a * r.a + l.b * r.c, l.a * r.b + l.b * r.d,       l.c * r.a + l.d * r.c,
+            l.c * r.b + l.d * r.d, l.e * r.a + l.f * r.c + r.e, l.e * r.b + l.f * r.d + r.f};
 }
 
 void MatrixMultiply(TPDFMatrix& result, const TPDFMatrix& left, const TPDFMatrix& right) {

@@ -15,7 +15,9 @@ void SetBitmapColorTable(TBitmap& bitmap, const std::vector<RGBQUAD>& colors) {
         pixels->ColorTable() = colors;
 }
 
-const BYTE* BitmapRow(const TBitmap& bitmap, int y) { return const_cast<TBitmap&>(bitmap).ScanLine(y); }
+const BYTE* BitmapRow(const TBitmap& bitmap, int y) {
+    return const_cast<TBitmap&>(bitmap).ScanLine(y);
+}
 
 // Palette bitmaps are converted through their own colour table (a plain blit of a one-bit
 // bitmap would take the context's text and background colours instead).
@@ -32,7 +34,8 @@ std::unique_ptr<TBitmap> Bitmap24Copy(const TBitmap& bitmap) {
             BYTE* p = to + 3 * x;
             if (depth <= 8) {
                 const int bit = x * depth;
-                const auto index = static_cast<std::size_t>((from[bit / 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1));
+                const auto index =
+                    static_cast<std::size_t>((from[bit / 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1));
                 const RGBQUAD c = index < colors.size() ? colors[index] : RGBQUAD{0, 0, 0, 0};
                 p[0] = c.rgbBlue;
                 p[1] = c.rgbGreen;

@@ -97,7 +97,8 @@ std::unique_ptr<TBitmap> ScaledBitmap(const TBitmap& bitmap, std::int32_t width,
     const std::unique_ptr<TBitmap> source = Bitmap24Copy(bitmap);
     auto scaled = std::make_unique<TBitmap>(width, height, pf24bit);
     for (int y = 0; y < height; ++y) {
-        const BYTE* from = BitmapRow(*source, static_cast<int>(static_cast<std::int64_t>(y) * source->Height() / height));
+        const BYTE* from =
+            BitmapRow(*source, static_cast<int>(static_cast<std::int64_t>(y) * source->Height() / height));
         BYTE* to = scaled->ScanLine(y);
         for (int x = 0; x < width; ++x)
             std::memcpy(to + 3 * x, from + 3 * (static_cast<std::int64_t>(x) * source->Width() / width), 3);
@@ -123,7 +124,8 @@ void PaintPicture(TBitmap& target, cairo_surface_t* picture, int width, int heig
     for (int y = 0; y < target.Height(); ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         const BYTE* from = BitmapRow(target, y);
-        for (int x = 0; x < target.Width(); ++x) row[x] = from[bytes * x] | (from[bytes * x + 1] << 8) | (from[bytes * x + 2] << 16);
+        for (int x = 0; x < target.Width(); ++x)
+            row[x] = from[bytes * x] | (from[bytes * x + 1] << 8) | (from[bytes * x + 2] << 16);
     }
     cairo_surface_mark_dirty(canvas.get());
 
@@ -181,7 +183,8 @@ void TPDFBitmapSurface::DrawBitmap(const TBitmap& bitmap, double x, double y, do
     pixels.Pixels.resize(static_cast<std::size_t>(pixels.Width) * pixels.Height);
     for (int row = 0; row < pixels.Height; ++row)
         for (int column = 0; column < pixels.Width; ++column)
-            pixels.Pixels[static_cast<std::size_t>(row) * pixels.Width + column] = 0xFF000000u | BitmapPixelBGR(*rgb, column, row);
+            pixels.Pixels[static_cast<std::size_t>(row) * pixels.Width + column] =
+                0xFF000000u | BitmapPixelBGR(*rgb, column, row);
     const SurfacePtr picture = PictureOf(pixels, false, 0, 0);
     if (picture) PaintPicture(target_, picture.get(), pixels.Width, pixels.Height, x, y, x + w, y, x, y + h);
 }

@@ -38,54 +38,124 @@ struct RunCode {
 };
 
 constexpr RunCode kWhiteCodes[] = {
-    {0, "00110101"}, {1, "000111"}, {2, "0111"}, {3, "1000"}, {4, "1011"}, {5, "1100"}, {6, "1110"},
-    {7, "1111"}, {8, "10011"}, {9, "10100"}, {10, "00111"}, {11, "01000"}, {12, "001000"}, {13, "000011"},
-    {14, "110100"}, {15, "110101"}, {16, "101010"}, {17, "101011"}, {18, "0100111"}, {19, "0001100"},
-    {20, "0001000"}, {21, "0010111"}, {22, "0000011"}, {23, "0000100"}, {24, "0101000"}, {25, "0101011"},
-    {26, "0010011"}, {27, "0100100"}, {28, "0011000"}, {29, "00000010"}, {30, "00000011"}, {31, "00011010"},
-    {32, "00011011"}, {33, "00010010"}, {34, "00010011"}, {35, "00010100"}, {36, "00010101"},
-    {37, "00010110"}, {38, "00010111"}, {39, "00101000"}, {40, "00101001"}, {41, "00101010"},
-    {42, "00101011"}, {43, "00101100"}, {44, "00101101"}, {45, "00000100"}, {46, "00000101"},
-    {47, "00001010"}, {48, "00001011"}, {49, "01010010"}, {50, "01010011"}, {51, "01010100"},
-    {52, "01010101"}, {53, "00100100"}, {54, "00100101"}, {55, "01011000"}, {56, "01011001"},
-    {57, "01011010"}, {58, "01011011"}, {59, "01001010"}, {60, "01001011"}, {61, "00110010"},
-    {62, "00110011"}, {63, "00110100"},
-    {64, "11011"}, {128, "10010"}, {192, "010111"}, {256, "0110111"}, {320, "00110110"}, {384, "00110111"},
-    {448, "01100100"}, {512, "01100101"}, {576, "01101000"}, {640, "01100111"}, {704, "011001100"},
-    {768, "011001101"}, {832, "011010010"}, {896, "011010011"}, {960, "011010100"}, {1024, "011010101"},
-    {1088, "011010110"}, {1152, "011010111"}, {1216, "011011000"}, {1280, "011011001"},
-    {1344, "011011010"}, {1408, "011011011"}, {1472, "010011000"}, {1536, "010011001"},
-    {1600, "010011010"}, {1664, "011000"}, {1728, "010011011"},
+    {0, "00110101"},     {1, "000111"},       {2, "0111"},         {3, "1000"},         {4, "1011"},
+    {5, "1100"},         {6, "1110"},         {7, "1111"},         {8, "10011"},        {9, "10100"},
+    {10, "00111"},       {11, "01000"},       {12, "001000"},      {13, "000011"},      {14, "110100"},
+    {15, "110101"},      {16, "101010"},      {17, "101011"},      {18, "0100111"},     {19, "0001100"},
+    {20, "0001000"},     {21, "0010111"},     {22, "0000011"},     {23, "0000100"},     {24, "0101000"},
+    {25, "0101011"},     {26, "0010011"},     {27, "0100100"},     {28, "0011000"},     {29, "00000010"},
+    {30, "00000011"},    {31, "00011010"},    {32, "00011011"},    {33, "00010010"},    {34, "00010011"},
+    {35, "00010100"},    {36, "00010101"},    {37, "00010110"},    {38, "00010111"},    {39, "00101000"},
+    {40, "00101001"},    {41, "00101010"},    {42, "00101011"},    {43, "00101100"},    {44, "00101101"},
+    {45, "00000100"},    {46, "00000101"},    {47, "00001010"},    {48, "00001011"},    {49, "01010010"},
+    {50, "01010011"},    {51, "01010100"},    {52, "01010101"},    {53, "00100100"},    {54, "00100101"},
+    {55, "01011000"},    {56, "01011001"},    {57, "01011010"},    {58, "01011011"},    {59, "01001010"},
+    {60, "01001011"},    {61, "00110010"},    {62, "00110011"},    {63, "00110100"},    {64, "11011"},
+    {128, "10010"},      {192, "010111"},     {256, "0110111"},    {320, "00110110"},   {384, "00110111"},
+    {448, "01100100"},   {512, "01100101"},   {576, "01101000"},   {640, "01100111"},   {704, "011001100"},
+    {768, "011001101"},  {832, "011010010"},  {896, "011010011"},  {960, "011010100"},  {1024, "011010101"},
+    {1088, "011010110"}, {1152, "011010111"}, {1216, "011011000"}, {1280, "011011001"}, {1344, "011011010"},
+    {1408, "011011011"}, {1472, "010011000"}, {1536, "010011001"}, {1600, "010011010"}, {1664, "011000"},
+    {1728, "010011011"},
 };
 
 constexpr RunCode kBlackCodes[] = {
-    {0, "0000110111"}, {1, "010"}, {2, "11"}, {3, "10"}, {4, "011"}, {5, "0011"}, {6, "0010"}, {7, "00011"},
-    {8, "000101"}, {9, "000100"}, {10, "0000100"}, {11, "0000101"}, {12, "0000111"}, {13, "00000100"},
-    {14, "00000111"}, {15, "000011000"}, {16, "0000010111"}, {17, "0000011000"}, {18, "0000001000"},
-    {19, "00001100111"}, {20, "00001101000"}, {21, "00001101100"}, {22, "00000110111"},
-    {23, "00000101000"}, {24, "00000010111"}, {25, "00000011000"}, {26, "000011001010"},
-    {27, "000011001011"}, {28, "000011001100"}, {29, "000011001101"}, {30, "000001101000"},
-    {31, "000001101001"}, {32, "000001101010"}, {33, "000001101011"}, {34, "000011010010"},
-    {35, "000011010011"}, {36, "000011010100"}, {37, "000011010101"}, {38, "000011010110"},
-    {39, "000011010111"}, {40, "000001101100"}, {41, "000001101101"}, {42, "000011011010"},
-    {43, "000011011011"}, {44, "000001010100"}, {45, "000001010101"}, {46, "000001010110"},
-    {47, "000001010111"}, {48, "000001100100"}, {49, "000001100101"}, {50, "000001010010"},
-    {51, "000001010011"}, {52, "000000100100"}, {53, "000000110111"}, {54, "000000111000"},
-    {55, "000000100111"}, {56, "000000101000"}, {57, "000001011000"}, {58, "000001011001"},
-    {59, "000000101011"}, {60, "000000101100"}, {61, "000001011010"}, {62, "000001100110"},
+    {0, "0000110111"},
+    {1, "010"},
+    {2, "11"},
+    {3, "10"},
+    {4, "011"},
+    {5, "0011"},
+    {6, "0010"},
+    {7, "00011"},
+    {8, "000101"},
+    {9, "000100"},
+    {10, "0000100"},
+    {11, "0000101"},
+    {12, "0000111"},
+    {13, "00000100"},
+    {14, "00000111"},
+    {15, "000011000"},
+    {16, "0000010111"},
+    {17, "0000011000"},
+    {18, "0000001000"},
+    {19, "00001100111"},
+    {20, "00001101000"},
+    {21, "00001101100"},
+    {22, "00000110111"},
+    {23, "00000101000"},
+    {24, "00000010111"},
+    {25, "00000011000"},
+    {26, "000011001010"},
+    {27, "000011001011"},
+    {28, "000011001100"},
+    {29, "000011001101"},
+    {30, "000001101000"},
+    {31, "000001101001"},
+    {32, "000001101010"},
+    {33, "000001101011"},
+    {34, "000011010010"},
+    {35, "000011010011"},
+    {36, "000011010100"},
+    {37, "000011010101"},
+    {38, "000011010110"},
+    {39, "000011010111"},
+    {40, "000001101100"},
+    {41, "000001101101"},
+    {42, "000011011010"},
+    {43, "000011011011"},
+    {44, "000001010100"},
+    {45, "000001010101"},
+    {46, "000001010110"},
+    {47, "000001010111"},
+    {48, "000001100100"},
+    {49, "000001100101"},
+    {50, "000001010010"},
+    {51, "000001010011"},
+    {52, "000000100100"},
+    {53, "000000110111"},
+    {54, "000000111000"},
+    {55, "000000100111"},
+    {56, "000000101000"},
+    {57, "000001011000"},
+    {58, "000001011001"},
+    {59, "000000101011"},
+    {60, "000000101100"},
+    {61, "000001011010"},
+    {62, "000001100110"},
     {63, "000001100111"},
-    {64, "0000001111"}, {128, "000011001000"}, {192, "000011001001"}, {256, "000001011011"},
-    {320, "000000110011"}, {384, "000000110100"}, {448, "000000110101"}, {512, "0000001101100"},
-    {576, "0000001101101"}, {640, "0000001001010"}, {704, "0000001001011"}, {768, "0000001001100"},
-    {832, "0000001001101"}, {896, "0000001110010"}, {960, "0000001110011"}, {1024, "0000001110100"},
-    {1088, "0000001110101"}, {1152, "0000001110110"}, {1216, "0000001110111"}, {1280, "0000001010010"},
-    {1344, "0000001010011"}, {1408, "0000001010100"}, {1472, "0000001010101"}, {1536, "0000001011010"},
-    {1600, "0000001011011"}, {1664, "0000001100100"}, {1728, "0000001100101"},
+    {64, "0000001111"},
+    {128, "000011001000"},
+    {192, "000011001001"},
+    {256, "000001011011"},
+    {320, "000000110011"},
+    {384, "000000110100"},
+    {448, "000000110101"},
+    {512, "0000001101100"},
+    {576, "0000001101101"},
+    {640, "0000001001010"},
+    {704, "0000001001011"},
+    {768, "0000001001100"},
+    {832, "0000001001101"},
+    {896, "0000001110010"},
+    {960, "0000001110011"},
+    {1024, "0000001110100"},
+    {1088, "0000001110101"},
+    {1152, "0000001110110"},
+    {1216, "0000001110111"},
+    {1280, "0000001010010"},
+    {1344, "0000001010011"},
+    {1408, "0000001010100"},
+    {1472, "0000001010101"},
+    {1536, "0000001011010"},
+    {1600, "0000001011011"},
+    {1664, "0000001100100"},
+    {1728, "0000001100101"},
 };
 
 // Make-up codes beyond 1728, the same for both colours.
 constexpr RunCode kExtendedMakeUpCodes[] = {
-    {1792, "00000001000"}, {1856, "00000001100"}, {1920, "00000001101"}, {1984, "000000010010"},
+    {1792, "00000001000"},  {1856, "00000001100"},  {1920, "00000001101"},  {1984, "000000010010"},
     {2048, "000000010011"}, {2112, "000000010100"}, {2176, "000000010101"}, {2240, "000000010110"},
     {2304, "000000010111"}, {2368, "000000011100"}, {2432, "000000011101"}, {2496, "000000011110"},
     {2560, "000000011111"},
@@ -155,8 +225,8 @@ const ModeTable& Modes() {
             for (char bit : bits) prefix = prefix << 1 | static_cast<std::uint32_t>(bit == '1');
             const int free = kModeLookupBits - static_cast<int>(bits.size());
             for (std::uint32_t tail = 0; tail < (1u << free); ++tail) {
-                built[prefix << free | tail] = ModeEntry{mode, static_cast<std::uint8_t>(bits.size()),
-                                                         static_cast<std::int8_t>(offset)};
+                built[prefix << free | tail] =
+                    ModeEntry{mode, static_cast<std::uint8_t>(bits.size()), static_cast<std::int8_t>(offset)};
             }
         };
         add("1", Mode::Vertical, 0);
@@ -328,20 +398,17 @@ std::int64_t ReadRun(Reader& reader, const RunTable& table) {
     for (;;) {
         const RunEntry& entry = table[reader.Peek(kRunLookupBits)];
         switch (entry.kind) {
-        case RunKind::Terminating:
-            reader.Skip(entry.bits);
-            return length + entry.run;
-        case RunKind::MakeUp:
-            reader.Skip(entry.bits);
-            length += entry.run;
-            started = true;
-            reader.CheckNotOverrun();
-            break;
-        case RunKind::EndOfLine:
-            if (started) throw CCITTDataError{kInvalidCode};
-            return kEndOfLineRun;
-        case RunKind::Invalid:
-            throw CCITTDataError{kInvalidCode};
+            case RunKind::Terminating: reader.Skip(entry.bits); return length + entry.run;
+            case RunKind::MakeUp:
+                reader.Skip(entry.bits);
+                length += entry.run;
+                started = true;
+                reader.CheckNotOverrun();
+                break;
+            case RunKind::EndOfLine:
+                if (started) throw CCITTDataError{kInvalidCode};
+                return kEndOfLineRun;
+            case RunKind::Invalid: throw CCITTDataError{kInvalidCode};
         }
     }
 }
@@ -359,7 +426,8 @@ void TSVLCCITTDecoder::Prepare(TCCITTByteArray& output, const TCCITTByteArray& i
     rowsDecoded_ = 0;
     filled_ = fillBits_;
     rowsBeforeFault_.clear();
-    rowsToDecode_ = static_cast<std::int32_t>(std::min<std::int64_t>(rows_, static_cast<std::int64_t>(output.size()) / RowBytes()));
+    rowsToDecode_ =
+        static_cast<std::int32_t>(std::min<std::int64_t>(rows_, static_cast<std::int64_t>(output.size()) / RowBytes()));
     if (bitOrder_ == 2) {
         reversed_.resize(input.size());
         std::transform(input.begin(), input.end(), reversed_.begin(), ReverseBits);
@@ -452,78 +520,78 @@ void TSVLCCITTDecoder::DecodeTwoDRow(BitReader& reader, Lines& lines, std::uint8
         reader.CheckNotOverrun();
         const ModeEntry& entry = modes[reader.Peek(kModeLookupBits)];
         switch (entry.mode) {
-        case Mode::Pass: {
-            reader.Skip(entry.bits);
-            const std::size_t i = findB1();
-            const std::int64_t b2 = reference[i + 1];
-            if (black) PaintBlack(row, start(), b2);
-            a0 = b2;
-            break;
-        }
-        case Mode::Horizontal: {
-            reader.Skip(entry.bits);
-            const std::int64_t first = ReadRun(reader, black ? blackCodes : whiteCodes);
-            if (first == kEndOfLineRun) throw CCITTDataError{black ? kEOLInBlack : kEOLInWhite};
-            const std::int64_t second = ReadRun(reader, black ? whiteCodes : blackCodes);
-            if (second == kEndOfLineRun) throw CCITTDataError{black ? kEOLInWhite : kEOLInBlack};
-            const std::int64_t a1 = std::min<std::int64_t>(start() + first, columns_);
-            const std::int64_t a2 = std::min<std::int64_t>(a1 + second, columns_);
-            PaintBlack(row, black ? start() : a1, black ? a1 : a2);
-            lines.Record(a1);
-            lines.Record(a2);
-            a0 = a2;
-            break;
-        }
-        case Mode::Vertical: {
-            reader.Skip(entry.bits);
-            const std::int64_t a1 = reference[findB1()] + entry.offset;
-            if (a1 < start() || a1 > columns_) throw CCITTDataError{kBadRun};
-            if (black) PaintBlack(row, start(), a1);
-            lines.Record(a1);
-            a0 = a1;
-            black = !black;
-            break;
-        }
-        case Mode::Extension: {
-            if (!group4 || reader.Peek(10) != 0x0F) throw CCITTDataError{group4 ? kInvalid2DGroup4 : kInvalid2DGroup3};
-            reader.Skip(10);
-            // Uncompressed mode: each code is a count of zeros ended by a one.
-            std::int64_t position = start();
-            bool pixelBlack = black;
-            const auto emit = [&](std::int64_t whites, bool oneBlack) {
-                if (whites > 0) {
-                    if (pixelBlack) lines.Record(position);
-                    pixelBlack = false;
-                    position = std::min<std::int64_t>(position + whites, columns_);
-                }
-                if (oneBlack && position < columns_) {
-                    if (!pixelBlack) lines.Record(position);
-                    pixelBlack = true;
-                    PaintBlack(row, position, position + 1);
-                    ++position;
-                }
-            };
-            for (;;) {
-                int zeros = 0;
-                while (zeros <= 10 && reader.Read(1) == 0) ++zeros;
-                if (zeros > 10) throw CCITTDataError{kInvalid2DGroup4};
-                if (zeros < 5) {
-                    emit(zeros, true);
-                } else if (zeros == 5) {
-                    emit(5, false);
-                } else {
-                    emit(zeros - 6, false);
-                    const bool nextBlack = reader.Read(1) == 1;
-                    if (nextBlack != pixelBlack) lines.Record(position);
-                    black = nextBlack;
-                    break;
-                }
+            case Mode::Pass: {
+                reader.Skip(entry.bits);
+                const std::size_t i = findB1();
+                const std::int64_t b2 = reference[i + 1];
+                if (black) PaintBlack(row, start(), b2);
+                a0 = b2;
+                break;
             }
-            a0 = position;
-            break;
-        }
-        case Mode::Invalid:
-            throw CCITTDataError{group4 ? kInvalid2DGroup4 : kInvalid2DGroup3};
+            case Mode::Horizontal: {
+                reader.Skip(entry.bits);
+                const std::int64_t first = ReadRun(reader, black ? blackCodes : whiteCodes);
+                if (first == kEndOfLineRun) throw CCITTDataError{black ? kEOLInBlack : kEOLInWhite};
+                const std::int64_t second = ReadRun(reader, black ? whiteCodes : blackCodes);
+                if (second == kEndOfLineRun) throw CCITTDataError{black ? kEOLInWhite : kEOLInBlack};
+                const std::int64_t a1 = std::min<std::int64_t>(start() + first, columns_);
+                const std::int64_t a2 = std::min<std::int64_t>(a1 + second, columns_);
+                PaintBlack(row, black ? start() : a1, black ? a1 : a2);
+                lines.Record(a1);
+                lines.Record(a2);
+                a0 = a2;
+                break;
+            }
+            case Mode::Vertical: {
+                reader.Skip(entry.bits);
+                const std::int64_t a1 = reference[findB1()] + entry.offset;
+                if (a1 < start() || a1 > columns_) throw CCITTDataError{kBadRun};
+                if (black) PaintBlack(row, start(), a1);
+                lines.Record(a1);
+                a0 = a1;
+                black = !black;
+                break;
+            }
+            case Mode::Extension: {
+                if (!group4 || reader.Peek(10) != 0x0F)
+                    throw CCITTDataError{group4 ? kInvalid2DGroup4 : kInvalid2DGroup3};
+                reader.Skip(10);
+                // Uncompressed mode: each code is a count of zeros ended by a one.
+                std::int64_t position = start();
+                bool pixelBlack = black;
+                const auto emit = [&](std::int64_t whites, bool oneBlack) {
+                    if (whites > 0) {
+                        if (pixelBlack) lines.Record(position);
+                        pixelBlack = false;
+                        position = std::min<std::int64_t>(position + whites, columns_);
+                    }
+                    if (oneBlack && position < columns_) {
+                        if (!pixelBlack) lines.Record(position);
+                        pixelBlack = true;
+                        PaintBlack(row, position, position + 1);
+                        ++position;
+                    }
+                };
+                for (;;) {
+                    int zeros = 0;
+                    while (zeros <= 10 && reader.Read(1) == 0) ++zeros;
+                    if (zeros > 10) throw CCITTDataError{kInvalid2DGroup4};
+                    if (zeros < 5) {
+                        emit(zeros, true);
+                    } else if (zeros == 5) {
+                        emit(5, false);
+                    } else {
+                        emit(zeros - 6, false);
+                        const bool nextBlack = reader.Read(1) == 1;
+                        if (nextBlack != pixelBlack) lines.Record(position);
+                        black = nextBlack;
+                        break;
+                    }
+                }
+                a0 = position;
+                break;
+            }
+            case Mode::Invalid: throw CCITTDataError{group4 ? kInvalid2DGroup4 : kInvalid2DGroup3};
         }
     }
 }
@@ -557,8 +625,10 @@ void TSVLCCITTDecoder::DecodeG3TwoD(TCCITTByteArray& output, const TCCITTByteArr
             const bool oneDimensional = reader.Read(1) == 1;
             if (y == 0 && !oneDimensional) throw CCITTDataError{kFirstRow2D};
             std::uint8_t* row = output.data() + y * RowBytes();
-            if (oneDimensional) DecodeOneDRow(reader, lines, row);
-            else DecodeTwoDRow(reader, lines, row, false);
+            if (oneDimensional)
+                DecodeOneDRow(reader, lines, row);
+            else
+                DecodeTwoDRow(reader, lines, row, false);
             lines.Advance();
             ++rowsDecoded_;
         }

@@ -36,11 +36,14 @@ void TDitherEngine::NextRow() {
 T5by3Ditherer::T5by3Ditherer(int width, const TColorLookup& lookup, int divisor)
     : TDitherEngine(width, lookup), divisor_(std::max(1, divisor)) {
     for (ChannelRows& channel : channels_)
-        for (std::vector<std::int32_t>& row : channel.Rows) row.assign(static_cast<std::size_t>(Width()) + 2 * kMargin, 0);
+        for (std::vector<std::int32_t>& row : channel.Rows)
+            row.assign(static_cast<std::size_t>(Width()) + 2 * kMargin, 0);
 }
 
 std::int32_t T5by3Ditherer::ErrorAt(int channel, int row, int entry) const {
-    return channels_.at(static_cast<std::size_t>(channel)).Rows.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(entry));
+    return channels_.at(static_cast<std::size_t>(channel))
+        .Rows.at(static_cast<std::size_t>(row))
+        .at(static_cast<std::size_t>(entry));
 }
 
 int T5by3Ditherer::DitherPixel(int red, int green, int blue, int& outRed, int& outGreen, int& outBlue) {
@@ -96,7 +99,9 @@ constexpr int kStuckiDivisor = 42;
 
 // The least accumulated error s for which value + s / 42 (truncated toward zero, as the engine
 // divides) reaches `at` or more.
-constexpr int LeastErrorReaching(int at) { return at >= 1 ? kStuckiDivisor * at : kStuckiDivisor * at - (kStuckiDivisor - 1); }
+constexpr int LeastErrorReaching(int at) {
+    return at >= 1 ? kStuckiDivisor * at : kStuckiDivisor * at - (kStuckiDivisor - 1);
+}
 
 // For one source value, the accumulated errors at which its corrected value turns white, and
 // below and from which the clamp to 0..255 takes over. Compared against the error sum, they
@@ -119,7 +124,9 @@ constexpr std::array<CorrectionLimits, 256> kCorrectionLimits = MakeCorrectionLi
 
 // value + error / 42 clamped to 0..255. The division lies on the walk's chain from pixel to
 // pixel whatever is done, and a plain clamp after it adds the least to that chain.
-inline int StuckiCorrected(int value, int error) { return std::clamp(value + error / kStuckiDivisor, 0, 255); }
+inline int StuckiCorrected(int value, int error) {
+    return std::clamp(value + error / kStuckiDivisor, 0, 255);
+}
 
 #if defined(__GNUC__)
 // Error entries in vectors, for the sums over the rows above.
@@ -187,7 +194,8 @@ private:
         if constexpr (WideSums)
             SumCarriedErrorsWide(above_, twoAbove_, combined_.data(), carried_.data(), stride_, width_ * kLanes);
         else
-            SumCarriedErrorsIn<EightEntries>(above_, twoAbove_, combined_.data(), carried_.data(), stride_, width_ * kLanes);
+            SumCarriedErrorsIn<EightEntries>(above_, twoAbove_, combined_.data(), carried_.data(), stride_,
+                                             width_ * kLanes);
 #else
         std::int16_t* combined = combined_.data();
         const std::int16_t* f = combined + kPad * kLanes;
@@ -208,9 +216,8 @@ private:
 #pragma GCC diagnostic ignored "-Wpsabi"
     template <typename Vector>
     __attribute__((always_inline)) static void SumCarriedErrorsIn(const std::int16_t* above,
-                                                                  const std::int16_t* twoAbove,
-                                                                  std::int16_t* combined, std::int16_t* out,
-                                                                  std::size_t stride, int count) {
+                                                                  const std::int16_t* twoAbove, std::int16_t* combined,
+                                                                  std::int16_t* out, std::size_t stride, int count) {
         using V = Vector;
         constexpr int Entries = sizeof(V) / sizeof(std::int16_t);
         static_assert(Entries <= static_cast<int>(kSpare), "the sums may run past the rows' spare entries only");
@@ -278,7 +285,8 @@ private:
             while (left > kQuietBlock && QuietBlock(pixels, carried, Step > 0 ? x + 1 : x - kQuietBlock, value)) {
                 const int first = Step > 0 ? x + 1 : x - kQuietBlock;
                 std::memset(indices + first, value & 1, kQuietBlock);
-                std::fill_n(errors + static_cast<std::ptrdiff_t>(first) * kLanes, kQuietBlock * kLanes, std::int16_t{0});
+                std::fill_n(errors + static_cast<std::ptrdiff_t>(first) * kLanes, kQuietBlock * kLanes,
+                            std::int16_t{0});
                 x += Step * kQuietBlock;
                 left -= kQuietBlock;
             }
@@ -293,7 +301,7 @@ private:
     // The kQuietBlock pixels from `first` on are all `value` (0 or 255) in every channel, and
     // no error reaches them from the rows above.
     static bool QuietBlock(const BYTE* pixels, const std::int16_t* carried, int first, BYTE value) {
-        static constexpr std::array<std::int16_t, kQuietBlock * kLanes> kNoError = [] {
+        static constexpr std::array<std::int16_t, kQuietBlock* kLanes> kNoError = [] {
             std::array<std::int16_t, kQuietBlock * kLanes> none{};
             none.fill(kStuckiDivisor / 2);
             return none;
@@ -305,7 +313,8 @@ private:
             return white;
         }();
         return std::memcmp(pixels + 3 * first, value ? kWhite.data() : kBlack.data(), kWhite.size()) == 0 &&
-               std::memcmp(carried + static_cast<std::ptrdiff_t>(first) * kLanes, kNoError.data(), sizeof kNoError) == 0;
+               std::memcmp(carried + static_cast<std::ptrdiff_t>(first) * kLanes, kNoError.data(), sizeof kNoError) ==
+                   0;
     }
 
     // True when some pixel of the row was not quiet.
@@ -427,7 +436,8 @@ private:
             const __m128i liftedValues = _mm_add_epi16(_mm_unpacklo_epi64(pixel, pixel), lift);
             std::int64_t carriedWord;
             std::memcpy(&carriedWord, carried + static_cast<std::ptrdiff_t>(x) * kLanes, sizeof carriedWord);
-            const __m128i early = _mm_add_epi16(_mm_add_epi16(_mm_set1_epi64x(carriedWord), whiteBehind), _mm_slli_epi16(twoBehind, 2));
+            const __m128i early =
+                _mm_add_epi16(_mm_add_epi16(_mm_set1_epi64x(carriedWord), whiteBehind), _mm_slli_epi16(twoBehind, 2));
             const __m128i known = OffChain(_mm_sub_epi16(early, _mm_and_si128(twoBehindWhite, fourLevels)));
 
             const __m128i sums = _mm_add_epi16(known, _mm_slli_epi16(behind, 3));
@@ -580,17 +590,19 @@ __attribute__((target("avx2"), flatten)) void DitherRowsAvx2(const BitmapRows& s
 }
 
 template <int Channels>
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl"), flatten)) void DitherRowsAvx512(
-    const BitmapRows& source, const BitmapRows& destination, int width, int height) {
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"), flatten)) void DitherRowsAvx512(const BitmapRows& source,
+                                                                                         const BitmapRows& destination,
+                                                                                         int width, int height) {
     DitherRows<Channels, true, true>(source, destination, width, height);
 }
 #endif
 
 template <int Channels>
-void DitherRowsWith(TDitherInstructions instructions, const BitmapRows& source, const BitmapRows& destination, int width,
-                    int height) {
+void DitherRowsWith(TDitherInstructions instructions, const BitmapRows& source, const BitmapRows& destination,
+                    int width, int height) {
 #if defined(PARCH_DITHER_BUILDS)
-    if (instructions == TDitherInstructions::Avx512) return DitherRowsAvx512<Channels>(source, destination, width, height);
+    if (instructions == TDitherInstructions::Avx512)
+        return DitherRowsAvx512<Channels>(source, destination, width, height);
     if (instructions == TDitherInstructions::Avx2) return DitherRowsAvx2<Channels>(source, destination, width, height);
 #endif
     DitherRows<Channels>(source, destination, width, height);

@@ -23,11 +23,24 @@ namespace parch {
 namespace {
 
 const char* const kEpsProlog[] = {
-    "/c { curveto } def", "/cm { concat } def", "/cp { currentpoint } def", "/f { fill } def",
-    "/f* { eofill } def", "/h { closepath } def", "/j { setlinejoin } def", "/J { setlinecap } def",
-    "/l { lineto } def", "/m { moveto } def", "/M { setmiterlimit } def", "/n { newpath } def",
-    "/q { gsave } def", "/Q { grestore } def", "/s { stroke } def", "/w { setlinewidth } def",
-    "/W { clip } def", "/W* { eoclip } def",
+    "/c { curveto } def",
+    "/cm { concat } def",
+    "/cp { currentpoint } def",
+    "/f { fill } def",
+    "/f* { eofill } def",
+    "/h { closepath } def",
+    "/j { setlinejoin } def",
+    "/J { setlinecap } def",
+    "/l { lineto } def",
+    "/m { moveto } def",
+    "/M { setmiterlimit } def",
+    "/n { newpath } def",
+    "/q { gsave } def",
+    "/Q { grestore } def",
+    "/s { stroke } def",
+    "/w { setlinewidth } def",
+    "/W { clip } def",
+    "/W* { eoclip } def",
     // Custom colours as CMYK scaled by the tint, for interpreters without them.
     "/findcmykcustomcolor where { pop } { /findcmykcustomcolor { 5 array astore } def } ifelse",
     ("/setcustomcolor where { pop } { /setcustomcolor { exch aload pop pop 4 { 4 index mul 4 1 roll } repeat "
@@ -63,7 +76,9 @@ std::string EpsNumber(double value) {
     if (value < 0) *--put = '-';
     return std::string(put, end);
 }
-std::string EpsInteger(std::int64_t value) { return std::to_string(value) + " "; }
+std::string EpsInteger(std::int64_t value) {
+    return std::to_string(value) + " ";
+}
 
 // Characters PostScript reads as part of a name and that no escape below produces alone.
 bool EpsNameCharacter(unsigned char c) {
@@ -87,7 +102,9 @@ std::string EpsSafeName(std::string_view name) {
     return safe;
 }
 
-bool EpsLight(int red, int green, int blue) { return 77 * red + 150 * green + 29 * blue > TMonochromeLookup::kThreshold; }
+bool EpsLight(int red, int green, int blue) {
+    return 77 * red + 150 * green + 29 * blue > TMonochromeLookup::kThreshold;
+}
 
 }  // namespace
 
@@ -159,7 +176,8 @@ struct TPDFEPSExport::Pixels {
         if (IsPngData(data, encoded.size())) {
             DecodedPixels decoded;
             std::string error;
-            if (!DecodePng(data, encoded.size(), decoded, error) || !ImageSizeFits(decoded.width, decoded.height)) return {};
+            if (!DecodePng(data, encoded.size(), decoded, error) || !ImageSizeFits(decoded.width, decoded.height))
+                return {};
             const std::size_t size = decoded.pixels.size() * 3;
             char* out = Room(buffer, size);
             for (const std::uint32_t pixel : decoded.pixels) {
@@ -192,11 +210,13 @@ struct TPDFEPSExport::Pixels {
         std::string bitsOut(rowBytes * static_cast<std::size_t>(Height), '\0');
         for (int y = 0; y < Height; ++y)
             for (int x = 0; x < Width; ++x) {
-                const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)) * 3;
+                const std::size_t at =
+                    (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)) * 3;
                 const auto r = static_cast<unsigned char>(Rgb[at]), g = static_cast<unsigned char>(Rgb[at + 1]),
                            b = static_cast<unsigned char>(Rgb[at + 2]);
                 if (EpsLight(r, g, b))
-                    bitsOut[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+                    bitsOut[static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x / 8)] |=
+                        static_cast<char>(0x80 >> (x % 8));
             }
         return bitsOut;
     }
@@ -263,7 +283,8 @@ void TPDFEPSExport::BeginDocument(double x1, double y1, double x2, double y2) {
     anonymousImages_ = 0;
     WriteLine("%!PS-Adobe-3.0 EPSF-3.0");
     WriteLine("%%BoundingBox: " + EpsInteger(static_cast<std::int64_t>(std::floor(x1))) +
-              EpsInteger(static_cast<std::int64_t>(std::floor(y1))) + EpsInteger(static_cast<std::int64_t>(std::ceil(x2))) +
+              EpsInteger(static_cast<std::int64_t>(std::floor(y1))) +
+              EpsInteger(static_cast<std::int64_t>(std::ceil(x2))) +
               EpsInteger(static_cast<std::int64_t>(std::ceil(y2))));
     WriteLine("%%HiResBoundingBox: " + EpsNumber(x1) + EpsNumber(y1) + EpsNumber(x2) + EpsNumber(y2));
     WriteLine("%%Creator: (Scrivlet Library DVer)");
@@ -295,7 +316,9 @@ void TPDFEPSExport::EndDocument() {
 
 // ---- Paths ----
 
-void TPDFEPSExport::NewPath() { WriteLine("n"); }
+void TPDFEPSExport::NewPath() {
+    WriteLine("n");
+}
 
 void TPDFEPSExport::MoveTo(double x, double y) {
     WriteOperator({x, y}, "m");
@@ -335,11 +358,21 @@ void TPDFEPSExport::CurveToY(double x1, double y1, double x3, double y3) {
     currentY_ = y3;
 }
 
-void TPDFEPSExport::ClosePath() { WriteLine("h"); }
-void TPDFEPSExport::Stroke() { WriteLine("s"); }
-void TPDFEPSExport::Fill() { WriteLine("f"); }
-void TPDFEPSExport::Fill(bool evenOdd) { WriteLine(evenOdd ? "f*" : "f"); }
-void TPDFEPSExport::Clip(bool evenOdd) { WriteLine(evenOdd ? "W*" : "W"); }
+void TPDFEPSExport::ClosePath() {
+    WriteLine("h");
+}
+void TPDFEPSExport::Stroke() {
+    WriteLine("s");
+}
+void TPDFEPSExport::Fill() {
+    WriteLine("f");
+}
+void TPDFEPSExport::Fill(bool evenOdd) {
+    WriteLine(evenOdd ? "f*" : "f");
+}
+void TPDFEPSExport::Clip(bool evenOdd) {
+    WriteLine(evenOdd ? "W*" : "W");
+}
 
 void TPDFEPSExport::FillAndStroke() {
     WriteLine("q");
@@ -366,10 +399,18 @@ void TPDFEPSExport::ConcatMatrix(double a, double b, double c, double d, double 
     WriteLine("[ " + EpsNumber(a) + EpsNumber(b) + EpsNumber(c) + EpsNumber(d) + EpsNumber(e) + EpsNumber(f) + "] cm");
 }
 
-void TPDFEPSExport::SetLineWidth(double width) { WriteOperator({width}, "w"); }
-void TPDFEPSExport::SetLineCap(int cap) { WriteLine(EpsInteger(cap) + "J"); }
-void TPDFEPSExport::SetLineJoin(int join) { WriteLine(EpsInteger(join) + "j"); }
-void TPDFEPSExport::SetMiterLimit(double limit) { WriteOperator({limit}, "M"); }
+void TPDFEPSExport::SetLineWidth(double width) {
+    WriteOperator({width}, "w");
+}
+void TPDFEPSExport::SetLineCap(int cap) {
+    WriteLine(EpsInteger(cap) + "J");
+}
+void TPDFEPSExport::SetLineJoin(int join) {
+    WriteLine(EpsInteger(join) + "j");
+}
+void TPDFEPSExport::SetMiterLimit(double limit) {
+    WriteOperator({limit}, "M");
+}
 
 void TPDFEPSExport::SetColor(const std::string& postScript) {
     if (postScript.find("findcmykcustomcolor") != std::string::npos &&
@@ -601,7 +642,8 @@ bool TPDFEPSExport::DefineImage(const TPDFEPSImage& image, const std::string& na
     WriteImageDictionary("ImageDataDictionaryfor" + name, "datastreamfor" + name, pixels.Width, pixels.Height, 8,
                          "[ 0 1 0 1 0 1 ]");
     if (kind == ImageKind::Masked) {
-        WriteImageDictionary("ImageMaskDictionaryfor" + name, "maskstreamfor" + name, maskWidth, maskHeight, 1, "[ 1 0 ]");
+        WriteImageDictionary("ImageMaskDictionaryfor" + name, "maskstreamfor" + name, maskWidth, maskHeight, 1,
+                             "[ 1 0 ]");
         WriteLine("/MaskedImageDictionaryfor" + name + " 7 dict def");
         WriteLine("MaskedImageDictionaryfor" + name + " begin");
         WriteLine("/ImageType 3 def");
@@ -618,25 +660,25 @@ bool TPDFEPSExport::DefineImage(const TPDFEPSImage& image, const std::string& na
 // same image may come while another colour space is current.
 void TPDFEPSExport::DrawDefinedImage(const std::string& name, ImageKind kind) {
     switch (kind) {
-    case ImageKind::Masked:
-        WriteLine("q");
-        WriteLine("/DeviceRGB setcolorspace");
-        WriteLine("maskstreamfor" + name + " resetfile");
-        WriteLine("datastreamfor" + name + " resetfile");
-        WriteLine("MaskedImageDictionaryfor" + name + " image");
-        WriteLine("Q");
-        break;
-    case ImageKind::Plain:
-        WriteLine("q");
-        WriteLine("/DeviceRGB setcolorspace");
-        WriteLine("datastreamfor" + name + " resetfile");
-        WriteLine("ImageDataDictionaryfor" + name + " image");
-        WriteLine("Q");
-        break;
-    case ImageKind::Stencil:
-        WriteLine("datastreamfor" + name + " resetfile");
-        WriteLine("StencilDictionaryfor" + name + " imagemask");
-        break;
+        case ImageKind::Masked:
+            WriteLine("q");
+            WriteLine("/DeviceRGB setcolorspace");
+            WriteLine("maskstreamfor" + name + " resetfile");
+            WriteLine("datastreamfor" + name + " resetfile");
+            WriteLine("MaskedImageDictionaryfor" + name + " image");
+            WriteLine("Q");
+            break;
+        case ImageKind::Plain:
+            WriteLine("q");
+            WriteLine("/DeviceRGB setcolorspace");
+            WriteLine("datastreamfor" + name + " resetfile");
+            WriteLine("ImageDataDictionaryfor" + name + " image");
+            WriteLine("Q");
+            break;
+        case ImageKind::Stencil:
+            WriteLine("datastreamfor" + name + " resetfile");
+            WriteLine("StencilDictionaryfor" + name + " imagemask");
+            break;
     }
 }
 

@@ -14,11 +14,14 @@ namespace parch {
 namespace {
 
 void GifPutWord(TStream& stream, int value) {
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF)};
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF),
+                                   static_cast<std::uint8_t>((value >> 8) & 0xFF)};
     stream.WriteBuffer(bytes, 2);
 }
 
-void GifPutByte(TStream& stream, std::uint8_t value) { stream.WriteBuffer(&value, 1); }
+void GifPutByte(TStream& stream, std::uint8_t value) {
+    stream.WriteBuffer(&value, 1);
+}
 
 void GifCheckSize(int width, int height) {
     if (width > kMaxGIFSide || height > kMaxGIFSide)
@@ -104,8 +107,7 @@ std::unique_ptr<TBitmap> TColorQuantizer::QuantizeBitmap(TBitmap& bitmap) {
     for (int y = 0; y < height; ++y) {
         const BYTE* row = bitmap.ScanLine(y);
         for (int x = 0; x < width; ++x, row += 3) AddColor(root_, row[2], row[1], row[0], 0);
-        while (leafCount_ > maxColors_ && ReduceTree()) {
-        }
+        while (leafCount_ > maxColors_ && ReduceTree()) {}
     }
     if (root_) CollectPalette(*root_);
 
@@ -129,7 +131,8 @@ std::unique_ptr<TBitmap> TColorQuantizer::QuantizeBitmap(TBitmap& bitmap) {
 // ---- Inverse look-up ----
 
 TFastColorLookup::TFastColorLookup(const std::vector<TGIFPaletteEntry>& palette)
-    : palette_(palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(palette.size(), 256))),
+    : palette_(palette.begin(),
+               palette.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(palette.size(), 256))),
       cells_(32768, -1),
       shared_(32768, false) {
     for (std::size_t i = 0; i < palette_.size(); ++i) {
@@ -145,7 +148,8 @@ int TFastColorLookup::SearchNearest(int red, int green, int blue) const {
     int best = 0;
     int bestDistance = 1 << 30;
     for (std::size_t i = 0; i < palette_.size(); ++i) {
-        const int distance = std::abs(palette_[i].Red - red) + std::abs(palette_[i].Green - green) + std::abs(palette_[i].Blue - blue);
+        const int distance =
+            std::abs(palette_[i].Red - red) + std::abs(palette_[i].Green - green) + std::abs(palette_[i].Blue - blue);
         if (distance < bestDistance) {
             bestDistance = distance;
             best = static_cast<int>(i);
@@ -158,7 +162,8 @@ int TFastColorLookup::NearestIndex(int red, int green, int blue) {
     if (palette_.empty()) return 0;
     const auto cell = static_cast<std::size_t>(CellOf(red, green, blue));
     if (shared_[cell]) {
-        const std::uint32_t colour = static_cast<std::uint32_t>(red) << 16 | static_cast<std::uint32_t>(green) << 8 | static_cast<std::uint32_t>(blue);
+        const std::uint32_t colour = static_cast<std::uint32_t>(red) << 16 | static_cast<std::uint32_t>(green) << 8 |
+                                     static_cast<std::uint32_t>(blue);
         auto found = sharedAnswers_.find(colour);
         if (found == sharedAnswers_.end())
             found = sharedAnswers_.emplace(colour, static_cast<std::uint8_t>(SearchNearest(red, green, blue))).first;
@@ -172,7 +177,9 @@ int TFastColorLookup::NearestIndex(int red, int green, int blue) {
 
 THashTable::THashTable() : slots_(kSize, kEmpty) {}
 
-void THashTable::Clear() { std::fill(slots_.begin(), slots_.end(), kEmpty); }
+void THashTable::Clear() {
+    std::fill(slots_.begin(), slots_.end(), kEmpty);
+}
 
 int THashTable::NextSlot(int slot) {
     if (slot == 0) return kSize - 1;

@@ -34,23 +34,34 @@ struct TIFFMemory {
 tmsize_t ReadTIFFMemory(thandle_t handle, void* buffer, tmsize_t count) {
     auto* memory = static_cast<TIFFMemory*>(handle);
     if (count <= 0 || memory->position >= memory->bytes.size()) return 0;
-    const auto n = static_cast<tmsize_t>(std::min<toff_t>(static_cast<toff_t>(count), memory->bytes.size() - memory->position));
+    const auto n =
+        static_cast<tmsize_t>(std::min<toff_t>(static_cast<toff_t>(count), memory->bytes.size() - memory->position));
     std::memcpy(buffer, memory->bytes.data() + memory->position, static_cast<std::size_t>(n));
     memory->position += static_cast<toff_t>(n);
     return n;
 }
-tmsize_t WriteTIFFMemory(thandle_t, void*, tmsize_t) { return 0; }
+tmsize_t WriteTIFFMemory(thandle_t, void*, tmsize_t) {
+    return 0;
+}
 toff_t SeekTIFFMemory(thandle_t handle, toff_t offset, int whence) {
     auto* memory = static_cast<TIFFMemory*>(handle);
     const toff_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? memory->position : memory->bytes.size();
     memory->position = base + offset;
     return memory->position;
 }
-int CloseTIFFMemory(thandle_t) { return 0; }
-toff_t SizeTIFFMemory(thandle_t handle) { return static_cast<TIFFMemory*>(handle)->bytes.size(); }
-int MapNothing(thandle_t, void**, toff_t*) { return 0; }
+int CloseTIFFMemory(thandle_t) {
+    return 0;
+}
+toff_t SizeTIFFMemory(thandle_t handle) {
+    return static_cast<TIFFMemory*>(handle)->bytes.size();
+}
+int MapNothing(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void UnmapNothing(thandle_t, void*, toff_t) {}
-int QuietTIFFMessage(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int QuietTIFFMessage(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 // libtiff's decoding of a one-strip bilevel TIFF into rows like ours; false unless it decodes
 // every row.
@@ -77,12 +88,15 @@ bool DecodeTIFFRows(const std::string& tiff, std::int32_t rows, std::int64_t row
 
 // --- Palettes ---------------------------------------------------------------------------------
 
-RGBQUAD Quad(BYTE red, BYTE green, BYTE blue) { return RGBQUAD{blue, green, red, 0}; }
+RGBQUAD Quad(BYTE red, BYTE green, BYTE blue) {
+    return RGBQUAD{blue, green, red, 0};
+}
 
 // Entry 0 for white runs (the PDF sample 1 unless swapped), entry 1 for black runs.
 std::vector<RGBQUAD> BilevelPalette(const TPDFImageDecoder& decoder) {
     std::vector<RGBQUAD> colors = {Quad(255, 255, 255), Quad(0, 0, 0)};
-    if (decoder.MaskKind == kMaskStencil || decoder.ColorSpace != TPDFImageColorSpace::Indexed || decoder.HiVal < 1) return colors;
+    if (decoder.MaskKind == kMaskStencil || decoder.ColorSpace != TPDFImageColorSpace::Indexed || decoder.HiVal < 1)
+        return colors;
     const std::string& lookup = decoder.Lookup;
     // A lookup table too short for an entry leaves that entry's missing bytes at 0.
     const auto byte = [&lookup](std::size_t index) -> BYTE {

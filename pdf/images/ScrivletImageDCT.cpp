@@ -92,16 +92,22 @@ void TPDFImageDecoder::DecodeDCT() {
     }
     const bool decodeFits = decode.size() >= static_cast<std::size_t>(components) * 2;
     const bool fits = picture->Width() == Width && picture->Height() == Height;
-    if (fits && picture->PixelFormat() == pf24bit) Bitmap = std::move(picture);  // decoded in place: no copy
-    else Bitmap = fits ? Bitmap24Copy(*picture) : ScaledBitmap(*picture, Width, Height);
+    if (fits && picture->PixelFormat() == pf24bit)
+        Bitmap = std::move(picture);  // decoded in place: no copy
+    else
+        Bitmap = fits ? Bitmap24Copy(*picture) : ScaledBitmap(*picture, Width, Height);
     const bool numericSpace = ColorSpace != TPDFImageColorSpace::Lab && ColorSpace != TPDFImageColorSpace::Indexed;
     if (components != 4 && decodeFits && numericSpace && !IsIdentity(decode, components))
         ApplyDecodeRanges(*Bitmap, decode, components);
 
-    if (ColorSpace == TPDFImageColorSpace::Lab) ConvertLab(*Bitmap);
-    else if (ColorSpace == TPDFImageColorSpace::DeviceRGB && components == 3) ConvertCalRGB(*Bitmap);
-    else if (ColorSpace == TPDFImageColorSpace::Separation) ConvertSeparation(*Bitmap);
-    else if (ColorSpace == TPDFImageColorSpace::DeviceN) ConvertDeviceN(*Bitmap);
+    if (ColorSpace == TPDFImageColorSpace::Lab)
+        ConvertLab(*Bitmap);
+    else if (ColorSpace == TPDFImageColorSpace::DeviceRGB && components == 3)
+        ConvertCalRGB(*Bitmap);
+    else if (ColorSpace == TPDFImageColorSpace::Separation)
+        ConvertSeparation(*Bitmap);
+    else if (ColorSpace == TPDFImageColorSpace::DeviceN)
+        ConvertDeviceN(*Bitmap);
     if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
     if (Bitmap->PixelFormat() != pf24bit) Bitmap->SetPixelFormat(pf24bit);
 }

@@ -53,7 +53,8 @@ std::optional<std::int32_t> IntegerOf(const TPDFObject* object) {
     const TPDFNumeric* number = AsNumber(object);
     if (!number) return std::nullopt;
     const double value = number->GetValue();
-    if (!std::isfinite(value) || value != std::trunc(value) || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    if (!std::isfinite(value) || value != std::trunc(value) || value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
     return static_cast<std::int32_t>(value);
 }
 
@@ -67,9 +68,14 @@ bool IsTrue(const TPDFObject* object) {
 
 TPDFImageColorSpace ImageColorSpaceOfName(std::string_view name) {
     using enum TPDFImageColorSpace;
-    static constexpr std::pair<std::string_view, TPDFImageColorSpace> kKnown[] = {
-        {"DeviceGray", DeviceGray}, {"DeviceRGB", DeviceRGB}, {"DeviceCMYK", DeviceCMYK}, {"Indexed", Indexed},
-        {"Lab", Lab}, {"Separation", Separation}, {"DeviceN", DeviceN}, {"Pattern", Pattern}};
+    static constexpr std::pair<std::string_view, TPDFImageColorSpace> kKnown[] = {{"DeviceGray", DeviceGray},
+                                                                                  {"DeviceRGB", DeviceRGB},
+                                                                                  {"DeviceCMYK", DeviceCMYK},
+                                                                                  {"Indexed", Indexed},
+                                                                                  {"Lab", Lab},
+                                                                                  {"Separation", Separation},
+                                                                                  {"DeviceN", DeviceN},
+                                                                                  {"Pattern", Pattern}};
     if (name.empty()) return None;
     for (const auto& [known, space] : kKnown)
         if (name == known) return space;
@@ -78,12 +84,23 @@ TPDFImageColorSpace ImageColorSpaceOfName(std::string_view name) {
 
 TPDFImageFilter ImageFilterOfName(std::string_view name) {
     using enum TPDFImageFilter;
-    static constexpr std::pair<std::string_view, TPDFImageFilter> kNames[] = {
-        {"LZWDecode", LZW},          {"LZW", LZW},         {"RunLengthDecode", RunLength}, {"RL", RunLength},
-        {"FlateDecode", Flate},      {"Fl", Flate},        {"ASCIIHexDecode", ASCIIHex},   {"AHx", ASCIIHex},
-        {"ASCII85Decode", ASCII85},  {"A85", ASCII85},     {"DCTDecode", DCT},             {"DCT", DCT},
-        {"JPEGDecode", DCT},         {"CCITTFaxDecode", CCITTFax}, {"CCF", CCITTFax},      {"JBIG2Decode", JBIG2},
-        {"JPXDecode", JPX}};
+    static constexpr std::pair<std::string_view, TPDFImageFilter> kNames[] = {{"LZWDecode", LZW},
+                                                                              {"LZW", LZW},
+                                                                              {"RunLengthDecode", RunLength},
+                                                                              {"RL", RunLength},
+                                                                              {"FlateDecode", Flate},
+                                                                              {"Fl", Flate},
+                                                                              {"ASCIIHexDecode", ASCIIHex},
+                                                                              {"AHx", ASCIIHex},
+                                                                              {"ASCII85Decode", ASCII85},
+                                                                              {"A85", ASCII85},
+                                                                              {"DCTDecode", DCT},
+                                                                              {"DCT", DCT},
+                                                                              {"JPEGDecode", DCT},
+                                                                              {"CCITTFaxDecode", CCITTFax},
+                                                                              {"CCF", CCITTFax},
+                                                                              {"JBIG2Decode", JBIG2},
+                                                                              {"JPXDecode", JPX}};
     for (const auto& [known, filter] : kNames)
         if (name == known) return filter;
     return Unknown;
@@ -107,12 +124,17 @@ TPDFImageFilterParms ReadImageFilterParms(const TPDFDictionary* dictionary, cons
             if (target) value = target;
         }
         const std::pair<std::string_view, std::optional<std::int32_t>*> integers[] = {
-            {"Predictor", &parms.Predictor}, {"Colors", &parms.Colors}, {"BitsPerComponent", &parms.BitsPerComponent},
-            {"Columns", &parms.Columns},     {"EarlyChange", &parms.EarlyChange}, {"K", &parms.K}};
+            {"Predictor", &parms.Predictor},
+            {"Colors", &parms.Colors},
+            {"BitsPerComponent", &parms.BitsPerComponent},
+            {"Columns", &parms.Columns},
+            {"EarlyChange", &parms.EarlyChange},
+            {"K", &parms.K}};
         for (const auto& [name, field] : integers)
             if (key == name) *field = IntegerOf(value);
-        const std::pair<std::string_view, bool*> flags[] = {
-            {"EncodedByteAlign", &parms.EncodedByteAlign}, {"BlackIs1", &parms.BlackIs1}, {"EndOfLine", &parms.EndOfLine}};
+        const std::pair<std::string_view, bool*> flags[] = {{"EncodedByteAlign", &parms.EncodedByteAlign},
+                                                            {"BlackIs1", &parms.BlackIs1},
+                                                            {"EndOfLine", &parms.EndOfLine}};
         for (const auto& [name, field] : flags)
             if (key == name) *field = IsTrue(value);
     }
@@ -257,7 +279,10 @@ TPDFImageColorSpace TPDFImageDecoder::ReadColorSpace(TPDFObject* object, int dep
             if (result == None) {
                 const TPDFNumeric* n = AsNumber(ResolveObject(profile->StreamDict->GetValue("N")));
                 const std::int64_t components = n ? n->GetInteger() : 0;
-                result = components == 1 ? DeviceGray : components == 3 ? DeviceRGB : components == 4 ? DeviceCMYK : None;
+                result = components == 1   ? DeviceGray
+                         : components == 3 ? DeviceRGB
+                         : components == 4 ? DeviceCMYK
+                                           : None;
             }
         }
         return result;
@@ -344,7 +369,8 @@ namespace {
 
 // The output of a filter that this decoder undoes itself (not the image codecs) in `output`;
 // false for any other filter.
-bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::string_view input, std::string& output) {
+bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::string_view input,
+                std::string& output) {
     auto predictor = [&](std::int32_t fallback) {
         TPDFPredictorParms p;
         p.Predictor = parms.Predictor.value_or(fallback);
@@ -354,25 +380,25 @@ bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::
         return p;
     };
     switch (filter) {
-    case TPDFImageFilter::LZW: {
-        TPDFLZWDecompressor lzw;
-        lzw.EarlyChange = parms.EarlyChange.value_or(1) == 1;
-        const TPDFLZWParms p = predictor(0);
-        output = p.Predictor < 1 ? lzw.Decompress(input) : lzw.DecompressWithParms(input, p);
-        return true;
-    }
-    case TPDFImageFilter::RunLength: output = RunLengthDecodeStr(input); return true;
-    case TPDFImageFilter::Flate:
-        output = parms.HasEntries ? FlateDecodePredicted(input, predictor(1)) : FlateDecompressStr(input);
-        return true;
-    case TPDFImageFilter::ASCIIHex:
-        output = HexStringToBytes("<" + std::string(input.substr(0, input.find('>'))) + ">");
-        return true;
-    case TPDFImageFilter::ASCII85:
-        output = input.find("~>") == std::string_view::npos ? ASCII85DecodeStr(std::string(input) + "~>")
-                                                            : ASCII85DecodeStr(input);
-        return true;
-    default: return false;
+        case TPDFImageFilter::LZW: {
+            TPDFLZWDecompressor lzw;
+            lzw.EarlyChange = parms.EarlyChange.value_or(1) == 1;
+            const TPDFLZWParms p = predictor(0);
+            output = p.Predictor < 1 ? lzw.Decompress(input) : lzw.DecompressWithParms(input, p);
+            return true;
+        }
+        case TPDFImageFilter::RunLength: output = RunLengthDecodeStr(input); return true;
+        case TPDFImageFilter::Flate:
+            output = parms.HasEntries ? FlateDecodePredicted(input, predictor(1)) : FlateDecompressStr(input);
+            return true;
+        case TPDFImageFilter::ASCIIHex:
+            output = HexStringToBytes("<" + std::string(input.substr(0, input.find('>'))) + ">");
+            return true;
+        case TPDFImageFilter::ASCII85:
+            output = input.find("~>") == std::string_view::npos ? ASCII85DecodeStr(std::string(input) + "~>")
+                                                                : ASCII85DecodeStr(input);
+            return true;
+        default: return false;
     }
 }
 
@@ -428,11 +454,11 @@ void TPDFImageDecoder::DecodeFilters() {
     // The codecs read and keep their bytes as Data.
     if (codec != TPDFImageFilter::Unknown) OwnData();
     switch (codec) {
-    case TPDFImageFilter::DCT: DecodeDCT(); break;
-    case TPDFImageFilter::CCITTFax: DecodeCCITT(*codecParms); break;
-    case TPDFImageFilter::JPX: DecodeJPX(); break;
-    case TPDFImageFilter::JBIG2: DecodeJBIG2(codecParms->JBIG2Globals); break;
-    default: DecodeSamples(); break;
+        case TPDFImageFilter::DCT: DecodeDCT(); break;
+        case TPDFImageFilter::CCITTFax: DecodeCCITT(*codecParms); break;
+        case TPDFImageFilter::JPX: DecodeJPX(); break;
+        case TPDFImageFilter::JBIG2: DecodeJBIG2(codecParms->JBIG2Globals); break;
+        default: DecodeSamples(); break;
     }
     ReduceToDevice();
 }
@@ -467,7 +493,11 @@ std::int64_t TPDFImageDecoder::GetDataSize() const {
     auto pixelBytes = [](const std::unique_ptr<TBitmap>& bitmap) -> std::int64_t {
         if (!bitmap || bitmap->Empty()) return 0;
         const TPixelFormat format = bitmap->PixelFormat();
-        const int bits = format == pf1bit ? 1 : format == pf4bit ? 4 : format == pf8bit ? 8 : format == pf32bit ? 32 : 24;
+        const int bits = format == pf1bit    ? 1
+                         : format == pf4bit  ? 4
+                         : format == pf8bit  ? 8
+                         : format == pf32bit ? 32
+                                             : 24;
         return (static_cast<std::int64_t>(bitmap->Width()) * bits + 31) / 32 * 4 * bitmap->Height();
     };
     const std::int64_t held = EncodedStream ? EncodedStream->GetSize() : static_cast<std::int64_t>(Data.size());
@@ -499,12 +529,15 @@ constexpr double kMaxDrawnSide = 16384;
 void TPDFImageDecoder::FitDrawingService() {
     if (MaskKind == kMaskStencil) return;  // its two-colour palette is patched in place when drawn
     const std::int64_t width = Bitmap->Width(), height = Bitmap->Height();
-    double scale = std::min({1.0, kMaxDrawnSide / static_cast<double>(width), kMaxDrawnSide / static_cast<double>(height)});
+    double scale =
+        std::min({1.0, kMaxDrawnSide / static_cast<double>(width), kMaxDrawnSide / static_cast<double>(height)});
     const double area = static_cast<double>(width) * static_cast<double>(height) * scale * scale;
-    if (area > static_cast<double>(AaImage::kMaxPixels)) scale *= std::sqrt(static_cast<double>(AaImage::kMaxPixels) / area);
+    if (area > static_cast<double>(AaImage::kMaxPixels))
+        scale *= std::sqrt(static_cast<double>(AaImage::kMaxPixels) / area);
     if (scale >= 1.0) return;
     const auto fitted = [scale](std::int64_t side) {
-        return static_cast<std::int32_t>(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(side * scale))));
+        return static_cast<std::int32_t>(
+            std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(side * scale))));
     };
     Bitmap = ScaledBitmap(*Bitmap, fitted(width), fitted(height));
     if (MaskBitmap && !MaskBitmap->Empty()) MaskBitmap = ScaledBitmap(*MaskBitmap, fitted(width), fitted(height));
@@ -532,7 +565,8 @@ void TPDFImageDecoder::MakeEncodedStream() {
 
 bool TPDFImageDecoder::ColorKeyLimits(std::uint32_t& low, std::uint32_t& high) {
     low = high = 0;
-    const std::int64_t maximum = BitsPerComponent >= 1 && BitsPerComponent <= 16 ? (std::int64_t{1} << BitsPerComponent) - 1 : 255;
+    const std::int64_t maximum =
+        BitsPerComponent >= 1 && BitsPerComponent <= 16 ? (std::int64_t{1} << BitsPerComponent) - 1 : 255;
     auto toByte = [&](double sample) {
         const double clamped = std::clamp(sample, 0.0, static_cast<double>(maximum));
         return static_cast<std::uint32_t>(std::lround(clamped * 255.0 / static_cast<double>(maximum)));

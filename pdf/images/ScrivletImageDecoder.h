@@ -36,21 +36,41 @@ using TPDFImageStreamEvent = std::function<void(TPDFStream*, TPDFIndRef*)>;
 
 // What MaskKind holds.
 inline constexpr std::uint8_t kMaskNone = 0;
-inline constexpr std::uint8_t kMaskStencil = 1;    // /ImageMask true: painted in the fill colour
-inline constexpr std::uint8_t kMaskImage = 2;      // /Mask stream, or a colour key turned into one
-inline constexpr std::uint8_t kMaskSoft = 3;       // /SMask stream
-inline constexpr std::uint8_t kMaskColorKey = 4;   // /Mask array of ranges
+inline constexpr std::uint8_t kMaskStencil = 1;   // /ImageMask true: painted in the fill colour
+inline constexpr std::uint8_t kMaskImage = 2;     // /Mask stream, or a colour key turned into one
+inline constexpr std::uint8_t kMaskSoft = 3;      // /SMask stream
+inline constexpr std::uint8_t kMaskColorKey = 4;  // /Mask array of ranges
 
 // The colour-space families the decoder tells apart. Unknown is a name no colour space has;
 // None means no space could be derived (an array of an unknown family, say).
 enum class TPDFImageColorSpace : std::uint8_t {
-    None, DeviceGray, DeviceRGB, DeviceCMYK, Indexed, Lab, Separation, DeviceN, Pattern, Unknown
+    None,
+    DeviceGray,
+    DeviceRGB,
+    DeviceCMYK,
+    Indexed,
+    Lab,
+    Separation,
+    DeviceN,
+    Pattern,
+    Unknown
 };
 // The family a colour-space name stands for ("DeviceRGB" and so on; empty gives None).
 TPDFImageColorSpace ImageColorSpaceOfName(std::string_view name);
 
 // The filters of an image's filter chain; Unknown ones leave the data as it is.
-enum class TPDFImageFilter : std::uint8_t { Unknown, LZW, RunLength, Flate, ASCIIHex, ASCII85, DCT, CCITTFax, JBIG2, JPX };
+enum class TPDFImageFilter : std::uint8_t {
+    Unknown,
+    LZW,
+    RunLength,
+    Flate,
+    ASCIIHex,
+    ASCII85,
+    DCT,
+    CCITTFax,
+    JBIG2,
+    JPX
+};
 // The filter a /Filter name (full or abbreviated) stands for.
 TPDFImageFilter ImageFilterOfName(std::string_view name);
 
@@ -149,13 +169,13 @@ public:
     std::vector<TPDFImageFilter> Filter;  // in the order they are undone
     std::int32_t BitsPerComponent = 0;
     TPDFImageColorSpace BaseColorSpace = TPDFImageColorSpace::None;  // Indexed: the base family
-    std::string Lookup;          // Indexed: the table bytes
-    std::int32_t HiVal = -1;     // Indexed: the highest index, -1 when not a number
+    std::string Lookup;                                              // Indexed: the table bytes
+    std::int32_t HiVal = -1;                                         // Indexed: the highest index, -1 when not a number
     // Encoded bytes; after the filters, the samples. An image stream's data is read in place
     // while it loads: Data holds bytes only once a filter decodes them or a codec needs a copy.
     std::string Data;
     std::vector<TPDFImageFilterParms> DecodeParms;  // one per filter, empty ones where none is given
-    std::vector<double> Decode;  // two numbers per component; empty when absent or malformed
+    std::vector<double> Decode;                     // two numbers per component; empty when absent or malformed
     TGDIPlusSettings GDIPlusSettings;
     bool Drawable = false;
     std::unique_ptr<TBitmap> MaskBitmap;
@@ -173,7 +193,7 @@ public:
     // stream: for page writers that read the pixels themselves (EPS).
     bool KeepBitmap = false;
     std::uint8_t EncodedKind = kEncodedNone;
-    double DisplayedWidth = 0;   // set by the renderer for its own use
+    double DisplayedWidth = 0;  // set by the renderer for its own use
     double DisplayedHeight = 0;
     // The lengths in device pixels of the image's sides where the renderer draws it, set before
     // loading: an image with more pixels than that is decoded down to them (a mask likewise).
@@ -187,7 +207,7 @@ public:
     std::unique_ptr<TPDFSeparationColorSpace> SeparationSpace;
     std::unique_ptr<TPDFDeviceNColorSpace> DeviceNSpace;
     std::array<std::array<std::uint8_t, 3>, 2> SavedPalette{};
-    TColor FillColor = 0;       // set by the renderer; stencils take PaintToCanvas's colour
+    TColor FillColor = 0;          // set by the renderer; stencils take PaintToCanvas's colour
     std::int32_t EndPosition = 0;  // kept for Type 3 glyph code; the decoder leaves it alone
 
 private:
@@ -209,7 +229,9 @@ private:
     void ReduceToDevice();
     void MakeEncodedStream();
     // The bytes the next step works on: the stream's own while they are read in place, else Data.
-    std::string_view CurrentData() const { return streamData_ ? std::string_view(*streamData_) : std::string_view(Data); }
+    std::string_view CurrentData() const {
+        return streamData_ ? std::string_view(*streamData_) : std::string_view(Data);
+    }
     // Data as the decoder's own copy of the current bytes, for steps that change or keep them.
     std::string& OwnData();
     // The samples of `size` bytes, extended with zeros when the data is shorter: in place when
@@ -217,8 +239,8 @@ private:
     std::string_view SampleData(std::size_t size);
     bool ColorKeyLimits(std::uint32_t& low, std::uint32_t& high);
 
-    TPDFObject* image_ = nullptr;          // not owned
-    TPDFStructure* structure_ = nullptr;   // not owned
+    TPDFObject* image_ = nullptr;              // not owned
+    TPDFStructure* structure_ = nullptr;       // not owned
     const std::string* streamData_ = nullptr;  // the image stream's data while it loads; not owned
     std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
 };

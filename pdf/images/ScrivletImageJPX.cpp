@@ -13,7 +13,9 @@ namespace parch {
 
 namespace {
 
-BYTE ChannelByte(double value) { return static_cast<BYTE>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); }
+BYTE ChannelByte(double value) {
+    return static_cast<BYTE>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+}
 
 // A 32-bit picture whose bytes 3, 2, 1, 0 hold c, m, y, k, turned into red, green, blue.
 void ConvertCMYKPixels(TBitmap& bitmap, TPDFSimpleColorManager& colors) {
@@ -21,7 +23,8 @@ void ConvertCMYKPixels(TBitmap& bitmap, TPDFSimpleColorManager& colors) {
         BYTE* pixel = bitmap.ScanLine(y);
         for (int x = 0; x < bitmap.Width(); ++x, pixel += 4) {
             TPDFRGBValue rgb;
-            colors.CMYKToRGB(TPDFCMYKValue{pixel[3] / 255.0, pixel[2] / 255.0, pixel[1] / 255.0, pixel[0] / 255.0}, rgb);
+            colors.CMYKToRGB(TPDFCMYKValue{pixel[3] / 255.0, pixel[2] / 255.0, pixel[1] / 255.0, pixel[0] / 255.0},
+                             rgb);
             pixel[2] = ChannelByte(rgb.R);
             pixel[1] = ChannelByte(rgb.G);
             pixel[0] = ChannelByte(rgb.B);
@@ -37,10 +40,10 @@ void ConvertIndexedJPX(TPDFImageDecoder& decoder) {
     TBitmap& bitmap = *decoder.Bitmap;
     if (bitmap.PixelFormat() != pf8bit) return;
     const TPDFImageColorSpace base = decoder.BaseColorSpace;
-    const int components = base == TPDFImageColorSpace::DeviceCMYK ? 4
-                           : base == TPDFImageColorSpace::DeviceRGB ? 3
+    const int components = base == TPDFImageColorSpace::DeviceCMYK   ? 4
+                           : base == TPDFImageColorSpace::DeviceRGB  ? 3
                            : base == TPDFImageColorSpace::DeviceGray ? 1
-                                                                      : 0;
+                                                                     : 0;
     if (components == 0) return;
     auto converted = std::make_unique<TBitmap>(bitmap.Width(), bitmap.Height(), pf24bit);
     const auto entry = [&](int index, int component) {
@@ -51,8 +54,8 @@ void ConvertIndexedJPX(TPDFImageDecoder& decoder) {
         BYTE* to = converted->ScanLine(y);
         for (int x = 0; x < bitmap.Width(); ++x, to += 3) {
             const int index = from[x];
-            const bool inTable = index <= decoder.HiVal &&
-                                 static_cast<std::size_t>((index + 1) * components) <= decoder.Lookup.size();
+            const bool inTable =
+                index <= decoder.HiVal && static_cast<std::size_t>((index + 1) * components) <= decoder.Lookup.size();
             if (!inTable) continue;
             if (components == 4) {
                 TPDFRGBValue rgb;
@@ -89,7 +92,8 @@ void TPDFImageDecoder::DecodeJPX() {
     }
     Bitmap = std::make_unique<TBitmap>();
     Bitmap->Assign(picture.get());
-    if (Bitmap->PixelFormat() == pf32bit && ColorSpace == TPDFImageColorSpace::DeviceCMYK) ConvertCMYKPixels(*Bitmap, *ColorManager);
+    if (Bitmap->PixelFormat() == pf32bit && ColorSpace == TPDFImageColorSpace::DeviceCMYK)
+        ConvertCMYKPixels(*Bitmap, *ColorManager);
     if (ColorSpace == TPDFImageColorSpace::Indexed) ConvertIndexedJPX(*this);
     Bitmap->SetPixelFormat(pf24bit);
     Drawable = true;

@@ -44,7 +44,8 @@ void TPDFRowReducer::EmitRow() {
     BYTE* to = target_->ScanLine(targetRow_);
     std::int32_t from = 0;
     for (std::size_t x = 0; x < columnEnd_.size(); ++x) {
-        const std::uint32_t count = static_cast<std::uint32_t>(columnEnd_[x] - from) * static_cast<std::uint32_t>(rowsInSum_);
+        const std::uint32_t count =
+            static_cast<std::uint32_t>(columnEnd_[x] - from) * static_cast<std::uint32_t>(rowsInSum_);
         from = columnEnd_[x];
         for (int k = 0; k < 3; ++k) {
             std::uint32_t& sum = sums_[3 * x + static_cast<std::size_t>(k)];
@@ -56,7 +57,9 @@ void TPDFRowReducer::EmitRow() {
     ++targetRow_;
 }
 
-std::unique_ptr<TBitmap> TPDFRowReducer::Finish() { return std::move(target_); }
+std::unique_ptr<TBitmap> TPDFRowReducer::Finish() {
+    return std::move(target_);
+}
 
 std::int32_t ReducedSide(std::int32_t source, double device) {
     if (!(device > 0) || !std::isfinite(device)) return 0;
@@ -67,7 +70,8 @@ std::int32_t ReducedSide(std::int32_t source, double device) {
 namespace {
 
 // A packed row of `width` palette indices (1, 4 or 8 bits each) as blue, green, red bytes.
-void PaletteRowBGR(const BYTE* from, std::int32_t width, const std::vector<RGBQUAD>& colors, int bits, std::uint8_t* to) {
+void PaletteRowBGR(const BYTE* from, std::int32_t width, const std::vector<RGBQUAD>& colors, int bits,
+                   std::uint8_t* to) {
     const unsigned mask = (1u << bits) - 1;
     int shift = 8 - bits;  // of the current pixel within *from
     for (std::int32_t x = 0; x < width; ++x, to += 3) {
@@ -90,7 +94,8 @@ void PaletteRowBGR(const BYTE* from, std::int32_t width, const std::vector<RGBQU
 std::unique_ptr<TBitmap> ReducedBitmap(const TBitmap& bitmap, std::int32_t width, std::int32_t height) {
     const TPixelFormat format = bitmap.PixelFormat();
     const int paletteBits = format == pf1bit ? 1 : format == pf4bit ? 4 : format == pf8bit ? 8 : 0;
-    if (paletteBits == 0 && format != pf24bit && format != pf32bit) return ReducedBitmap(*Bitmap24Copy(bitmap), width, height);
+    if (paletteBits == 0 && format != pf24bit && format != pf32bit)
+        return ReducedBitmap(*Bitmap24Copy(bitmap), width, height);
     // Palette bitmaps are expanded a row at a time: a packed page never exists in colour.
     const std::vector<RGBQUAD> colors = paletteBits ? BitmapColorTable(bitmap) : std::vector<RGBQUAD>{};
     TPDFRowReducer reducer(bitmap.Width(), bitmap.Height(), width, height);

@@ -22,17 +22,19 @@ namespace {
 // DeviceN spaces name at most this many colourants.
 constexpr int kMaxComponents = 32;
 
-bool IsSampleDepth(int bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
+bool IsSampleDepth(int bits) {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
+}
 
 // Sample index of a row, most significant bits first.
 std::uint32_t SampleAt(const std::uint8_t* row, std::int64_t index, int bits) {
     switch (bits) {
-    case 8: return row[index];
-    case 16: return (std::uint32_t{row[2 * index]} << 8) | row[2 * index + 1];
-    default: {
-        const std::int64_t bit = index * bits;
-        return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-    }
+        case 8: return row[index];
+        case 16: return (std::uint32_t{row[2 * index]} << 8) | row[2 * index + 1];
+        default: {
+            const std::int64_t bit = index * bits;
+            return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+        }
     }
 }
 
@@ -41,7 +43,9 @@ struct ComponentRange {
     double high = 1;
 };
 
-std::uint8_t ClampedSampleByte(double value) { return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 255.0))); }
+std::uint8_t ClampedSampleByte(double value) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
+}
 
 }  // namespace
 
@@ -50,7 +54,8 @@ std::uint8_t ClampedSampleByte(double value) { return static_cast<std::uint8_t>(
 // byte; Indexed components give the index itself.
 class TPDFSampleMapping {
 public:
-    TPDFSampleMapping(const std::vector<ComponentRange>& natural, const std::vector<double>& decode, int bits, bool index) {
+    TPDFSampleMapping(const std::vector<ComponentRange>& natural, const std::vector<double>& decode, int bits,
+                      bool index) {
         const std::uint32_t maximum = (1u << bits) - 1;
         const bool given = decode.size() == 2 * natural.size();
         tables_.resize(natural.size());
@@ -139,12 +144,13 @@ void PutRGBSampleRow(const std::uint8_t* samples, BYTE* row, int width, const st
 // Stencils: the samples that paint become white.
 void PutGreySampleRow(const std::uint8_t* samples, BYTE* row, int width, const std::uint8_t* grey, bool stencil) {
     const std::uint8_t flip = stencil ? 255 : 0;
-    for (int x = 0; x < width; ++x, row += 3) row[0] = row[1] = row[2] = static_cast<std::uint8_t>(grey[samples[x]] ^ flip);
+    for (int x = 0; x < width; ++x, row += 3)
+        row[0] = row[1] = row[2] = static_cast<std::uint8_t>(grey[samples[x]] ^ flip);
 }
 
 void PutSampleColor(BYTE* row, int x, TColor color) {
     PutSamplePixel(row, x, static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 8),
-             static_cast<std::uint8_t>(color >> 16));
+                   static_cast<std::uint8_t>(color >> 16));
 }
 
 }  // namespace
@@ -158,7 +164,8 @@ public:
         if (const auto found = cache_.find(key); found != cache_.end()) return found->second;
         TPDFRGBValue rgb;
         manager_.CMYKToRGB(TPDFCMYKValue{c / 255.0, m / 255.0, y / 255.0, k / 255.0}, rgb);
-        const TColor color = ClampedSampleByte(rgb.R * 255) | (ClampedSampleByte(rgb.G * 255) << 8) | (ClampedSampleByte(rgb.B * 255) << 16);
+        const TColor color = ClampedSampleByte(rgb.R * 255) | (ClampedSampleByte(rgb.G * 255) << 8) |
+                             (ClampedSampleByte(rgb.B * 255) << 16);
         if (cache_.size() < 1 << 16) cache_.emplace(key, color);
         return color;
     }
@@ -245,7 +252,8 @@ void TPDFImageDecoder::DecodeSamples() {
         Bitmap = std::make_unique<TBitmap>(Width, Height, pf1bit);
         const std::uint8_t off = mapping(0, 0), on = mapping(0, 1);
         SetBitmapColorTable(*Bitmap, {RGBQUAD{off, off, off, 0}, RGBQUAD{on, on, on, 0}});
-        for (int y = 0; y < Height; ++y) std::memcpy(Bitmap->ScanLine(y), sampleRow(y), static_cast<std::size_t>(stride));
+        for (int y = 0; y < Height; ++y)
+            std::memcpy(Bitmap->ScanLine(y), sampleRow(y), static_cast<std::size_t>(stride));
         Decode = {0, 1};
         return;
     }
@@ -271,17 +279,20 @@ void TPDFImageDecoder::DecodeSamples() {
         };
         TPDFCMYKConverter cmyk(*ColorManager);
         std::vector<double> components(static_cast<std::size_t>(n));
-        const SampleKind kind = SampleKindOf(stencil, ColorSpace, BaseColorSpace, HiVal, DeviceNSpace.get(), SeparationSpace.get());
-        const std::size_t entryWidth = kind == SampleKind::IndexedRGB       ? 3
-                                       : kind == SampleKind::IndexedCMYK    ? 4
-                                       : kind == SampleKind::IndexedDeviceN ? static_cast<std::size_t>(DeviceNSpace->ColorantCount)
-                                                                            : 1;
+        const SampleKind kind =
+            SampleKindOf(stencil, ColorSpace, BaseColorSpace, HiVal, DeviceNSpace.get(), SeparationSpace.get());
+        const std::size_t entryWidth = kind == SampleKind::IndexedRGB    ? 3
+                                       : kind == SampleKind::IndexedCMYK ? 4
+                                       : kind == SampleKind::IndexedDeviceN
+                                           ? static_cast<std::size_t>(DeviceNSpace->ColorantCount)
+                                           : 1;
         // Eight-bit colour and grey samples, most images, go a row at a time through the tables;
         // the loop after them takes every other kind a pixel at a time.
         const bool byteRows = bits == 8 && (kind == SampleKind::RGB || kind == SampleKind::Grey);
         for (int y = 0; byteRows && y < Height; ++y) {
             if (kind == SampleKind::RGB)
-                PutRGBSampleRow(sampleRow(y), targetRow(y), Width, mapping.Table(0), mapping.Table(1), mapping.Table(2));
+                PutRGBSampleRow(sampleRow(y), targetRow(y), Width, mapping.Table(0), mapping.Table(1),
+                                mapping.Table(2));
             else
                 PutGreySampleRow(sampleRow(y), targetRow(y), Width, mapping.Table(0), stencil);
             rowDone();
@@ -294,7 +305,9 @@ void TPDFImageDecoder::DecodeSamples() {
             if (reducer) std::fill(rowBuffer.begin(), rowBuffer.end(), BYTE{0});
             for (int x = 0; x < Width; ++x) {
                 const std::int64_t first = static_cast<std::int64_t>(x) * n;
-                auto byteOf = [&](int k) { return mapping(static_cast<std::size_t>(k), SampleAt(samples, first + k, bits)); };
+                auto byteOf = [&](int k) {
+                    return mapping(static_cast<std::size_t>(k), SampleAt(samples, first + k, bits));
+                };
                 // The palette entry of an indexed sample, when the lookup table holds it.
                 auto entry = [&]() -> const std::uint8_t* {
                     const std::size_t i = std::min<std::size_t>(byteOf(0), static_cast<std::size_t>(HiVal));
@@ -315,7 +328,9 @@ void TPDFImageDecoder::DecodeSamples() {
                         DeviceNSpace->SetColor(components);
                         PutSampleColor(row, x, DeviceNSpace->Color);
                         break;
-                    case SampleKind::CMYK: PutSampleColor(row, x, cmyk(byteOf(0), byteOf(1), byteOf(2), byteOf(3))); break;
+                    case SampleKind::CMYK:
+                        PutSampleColor(row, x, cmyk(byteOf(0), byteOf(1), byteOf(2), byteOf(3)));
+                        break;
                     case SampleKind::IndexedRGB:
                         if (const std::uint8_t* e = entry()) PutSamplePixel(row, x, e[0], e[1], e[2]);
                         break;
@@ -430,7 +445,8 @@ void TPDFImageDecoder::ConvertLab(TBitmap& bitmap) {
 void TPDFImageDecoder::ConvertCalRGB(TBitmap& bitmap) {
     if (!CalRGBSpace || bitmap.Empty()) return;
     MakeBitmap24(bitmap);
-    ConvertPixelsCached(bitmap, [&](BYTE r, BYTE g, BYTE b) { return CalRGBSpace->ToRGB(r / 255.0, g / 255.0, b / 255.0); });
+    ConvertPixelsCached(bitmap,
+                        [&](BYTE r, BYTE g, BYTE b) { return CalRGBSpace->ToRGB(r / 255.0, g / 255.0, b / 255.0); });
 }
 
 void TPDFImageDecoder::ConvertSeparation(TBitmap& bitmap) {
@@ -448,7 +464,8 @@ void TPDFImageDecoder::ConvertSeparation(TBitmap& bitmap) {
 }
 
 void TPDFImageDecoder::ConvertDeviceN(TBitmap& bitmap) {
-    if (!DeviceNSpace || bitmap.Empty() || DeviceNSpace->ColorantCount < 1 || DeviceNSpace->ColorantCount > kMaxComponents)
+    if (!DeviceNSpace || bitmap.Empty() || DeviceNSpace->ColorantCount < 1 ||
+        DeviceNSpace->ColorantCount > kMaxComponents)
         return;
     MakeBitmap24(bitmap);
     TColor tints[256];
@@ -488,8 +505,8 @@ void TPDFImageDecoder::ApplyICCProfile(TBitmap& bitmap) {
     if (space != cmsSigGrayData && space != cmsSigRgbData) return;
     std::unique_ptr<void, ProfileDeleter> srgb(cmsCreate_sRGBProfile());
     const bool grey = space == cmsSigGrayData;
-    std::unique_ptr<void, TransformDeleter> transform(cmsCreateTransform(
-        profile.get(), grey ? TYPE_GRAY_8 : TYPE_BGR_8, srgb.get(), TYPE_BGR_8, INTENT_PERCEPTUAL, 0));
+    std::unique_ptr<void, TransformDeleter> transform(cmsCreateTransform(profile.get(), grey ? TYPE_GRAY_8 : TYPE_BGR_8,
+                                                                         srgb.get(), TYPE_BGR_8, INTENT_PERCEPTUAL, 0));
     if (!transform) return;
     MakeBitmap24(bitmap);
     std::vector<std::uint8_t> greys(static_cast<std::size_t>(bitmap.Width()));

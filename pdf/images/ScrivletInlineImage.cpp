@@ -17,8 +17,12 @@ namespace parch {
 
 namespace {
 
-bool IsInlineWhiteSpace(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-bool IsInlineDelimiter(char c) { return c == '(' || c == '/' || c == '<' || c == '[' || c == ']'; }
+bool IsInlineWhiteSpace(char c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+bool IsInlineDelimiter(char c) {
+    return c == '(' || c == '/' || c == '<' || c == '[' || c == ']';
+}
 
 std::string_view NextInlineToken(std::string_view text, std::size_t& pos) {
     while (pos < text.size() && IsInlineWhiteSpace(text[pos])) ++pos;
@@ -53,10 +57,9 @@ std::string_view NextInlineToken(std::string_view text, std::size_t& pos) {
 
 std::string ExpandInlineAbbreviation(std::string_view token) {
     static const std::pair<std::string_view, std::string_view> kNames[] = {
-        {"/G", "/DeviceGray"},        {"/RGB", "/DeviceRGB"},        {"/CMYK", "/DeviceCMYK"},
-        {"/I", "/Indexed"},           {"/AHx", "/ASCIIHexDecode"},   {"/A85", "/ASCII85Decode"},
-        {"/LZW", "/LZWDecode"},       {"/Fl", "/FlateDecode"},       {"/RL", "/RunLengthDecode"},
-        {"/CCF", "/CCITTFaxDecode"},  {"/DCT", "/DCTDecode"}};
+        {"/G", "/DeviceGray"},       {"/RGB", "/DeviceRGB"},      {"/CMYK", "/DeviceCMYK"}, {"/I", "/Indexed"},
+        {"/AHx", "/ASCIIHexDecode"}, {"/A85", "/ASCII85Decode"},  {"/LZW", "/LZWDecode"},   {"/Fl", "/FlateDecode"},
+        {"/RL", "/RunLengthDecode"}, {"/CCF", "/CCITTFaxDecode"}, {"/DCT", "/DCTDecode"}};
     for (const auto& [abbreviation, full] : kNames)
         if (token == abbreviation) return std::string(full);
     return std::string(token);
@@ -75,7 +78,8 @@ std::int32_t InlineInteger(std::string_view token) {
     const std::string text(token);
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
-    return end && *end == '\0' && !text.empty() && value >= 0 && value <= INT32_MAX ? static_cast<std::int32_t>(value) : 0;
+    return end && *end == '\0' && !text.empty() && value >= 0 && value <= INT32_MAX ? static_cast<std::int32_t>(value)
+                                                                                    : 0;
 }
 
 int InlineComponents(const std::string& space) {
@@ -86,7 +90,8 @@ int InlineComponents(const std::string& space) {
 
 // Bytes of the samples the dictionary describes, 0 when it describes none or too many.
 std::int64_t ExpectedInlineSize(const TPDFInlineImage& image) {
-    if (!ImageSizeFits(image.Width, image.Height) || image.BitsPerComponent <= 0 || image.BitsPerComponent > 16) return 0;
+    if (!ImageSizeFits(image.Width, image.Height) || image.BitsPerComponent <= 0 || image.BitsPerComponent > 16)
+        return 0;
     const std::int64_t row =
         (static_cast<std::int64_t>(image.Width) * InlineComponents(image.ColorSpace) * image.BitsPerComponent + 7) / 8;
     const std::int64_t total = row * image.Height;
@@ -192,7 +197,8 @@ std::string ResolveInlineColorSpace(std::string_view name, const TPDFResolveEven
     TPDFObject* entry = spaces ? ResolveWith(spaces->GetValue(name.substr(name.empty() ? 0 : 1)), resolver) : nullptr;
     if (const TPDFName* direct = AsInlineName(entry)) return direct->NameBytes;
     TPDFArray* array = AsArray(entry);
-    const TPDFName* family = array && array->GetCount() > 1 ? AsInlineName(ResolveWith(array->GetItem(0), resolver)) : nullptr;
+    const TPDFName* family =
+        array && array->GetCount() > 1 ? AsInlineName(ResolveWith(array->GetItem(0), resolver)) : nullptr;
     if (!family) return result;
     if (object) *object = array;
     if (family->NameBytes == "CalRGB") return "DeviceRGB";
@@ -235,7 +241,8 @@ bool ParseInlineImage(std::string_view text, std::int32_t& position, TPDFInlineI
             const std::string_view value = NextInlineToken(text, pos);
             image.ColorSpace = value == "[" ? BracketedList(text, pos, true) : ExpandInlineAbbreviation(value);
             if (!image.ColorSpace.empty() && image.ColorSpace[0] == '/')
-                image.ColorSpace = ResolveInlineColorSpace(image.ColorSpace, resolver, resources, &image.ColorSpaceObject);
+                image.ColorSpace =
+                    ResolveInlineColorSpace(image.ColorSpace, resolver, resources, &image.ColorSpaceObject);
         } else if (token == "/D" || token == "/Decode") {
             const std::string_view value = NextInlineToken(text, pos);
             image.Decode = value == "[" ? BracketedList(text, pos, false) : std::string(value);
@@ -268,11 +275,12 @@ bool ParseInlineImage(std::string_view text, std::int32_t& position, TPDFInlineI
         }
     } else if (filter == "/FlateDecode") {
         const std::int64_t expected = ExpectedInlineSize(image);
-        const std::size_t end = FlateEnd(text, std::min(dataBegin, text.size()), std::max<std::int64_t>(expected, 1) * 4 + 4096);
+        const std::size_t end =
+            FlateEnd(text, std::min(dataBegin, text.size()), std::max<std::int64_t>(expected, 1) * 4 + 4096);
         if (end != std::string_view::npos) marker = FindEndMarker(text, end);
     } else if (filter.empty()) {
-        const std::size_t skip = static_cast<std::size_t>(
-            std::min<std::int64_t>(ExpectedInlineSize(image), static_cast<std::int64_t>(text.size() - std::min(dataBegin, text.size()))));
+        const std::size_t skip = static_cast<std::size_t>(std::min<std::int64_t>(
+            ExpectedInlineSize(image), static_cast<std::int64_t>(text.size() - std::min(dataBegin, text.size()))));
         marker = FindEndMarker(text, dataBegin + skip);
     }
     if (marker == std::string_view::npos) {

@@ -40,7 +40,7 @@ bool ParseInlineImage(std::string_view text, std::int32_t& position, TPDFInlineI
 // A named colour space: device names without their "/", a resource entry summed up as a
 // device name or an "[ /Indexed ... ]" text, other names as they are. A resource entry that is
 // an array is also given as `object`, for the decoder to read in full.
-std::string ResolveInlineColorSpace(std::string_view name, const TPDFResolveEvent& resolver,
-                                    TPDFDictionary* resources, TPDFObject** object = nullptr);
+std::string ResolveInlineColorSpace(std::string_view name, const TPDFResolveEvent& resolver, TPDFDictionary* resources,
+                                    TPDFObject** object = nullptr);
 
 }  // namespace parch

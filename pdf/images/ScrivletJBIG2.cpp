@@ -32,7 +32,9 @@ bool TSVLJBIG2Decoder::Decode(const TJBIG2ByteArray& data, const TJBIG2ByteArray
     }
 }
 
-bool TSVLJBIG2Decoder::Decode(const TJBIG2ByteArray& data) { return Decode(data, TJBIG2ByteArray{}); }
+bool TSVLJBIG2Decoder::Decode(const TJBIG2ByteArray& data) {
+    return Decode(data, TJBIG2ByteArray{});
+}
 
 bool TSVLJBIG2Decoder::GetRow(std::int32_t rowIndex, TJBIG2ByteArray& row) const {
     if (rowIndex < 0 || rowIndex >= height_ || pixels_ == nullptr) {

@@ -94,7 +94,9 @@ public:
     std::int32_t DecodeBit(TArithmeticDecoderStats& stats, std::uint32_t context) {
         return DecodeBit(stats.Data(), context);
     }
-    std::int32_t DecodeBit(std::uint8_t* contexts, std::uint32_t context) { return state_.DecodeBit(contexts, context); }
+    std::int32_t DecodeBit(std::uint8_t* contexts, std::uint32_t context) {
+        return state_.DecodeBit(contexts, context);
+    }
     // IAx: false for the out-of-band result.
     bool DecodeInt(TArithmeticDecoderStats& stats, std::int32_t& value);
     std::uint32_t DecodeIAID(std::int32_t codeLength, TArithmeticDecoderStats& stats);

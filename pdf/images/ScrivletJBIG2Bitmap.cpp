@@ -29,7 +29,9 @@ std::shared_ptr<const std::uint8_t> TJBIG2PixelBuffer::Share() {
     return std::shared_ptr<const std::uint8_t>(data_.release(), Release());
 }
 
-void TJBIG2PixelBuffer::Release::operator()(std::uint8_t* data) const { std::free(data); }
+void TJBIG2PixelBuffer::Release::operator()(std::uint8_t* data) const {
+    std::free(data);
+}
 
 // ---- TJBIG2Bitmap
 
@@ -238,9 +240,8 @@ TJBIG2Bitmap* TJBIG2BitmapFactory::Create(std::int64_t width, std::int64_t heigh
         throw EJBIG2Damage("bitmap size out of range");
     }
     AccountPixels(width * height + kJBIG2BitmapOverheadPixels);
-    bitmaps_.push_back(std::make_unique<TJBIG2Bitmap>(static_cast<std::int32_t>(width),
-                                                      static_cast<std::int32_t>(height), *this, mmr, huffman,
-                                                      arithmetic));
+    bitmaps_.push_back(std::make_unique<TJBIG2Bitmap>(
+        static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), *this, mmr, huffman, arithmetic));
     return bitmaps_.back().get();
 }
 

@@ -85,13 +85,17 @@ private:
 
 class TJBIG2Bitmap {
 public:
-    TJBIG2Bitmap(std::int32_t width, std::int32_t height, TJBIG2BitmapFactory& factory,
-                 TMMRDecoder* mmr, THuffmanDecoder* huffman, TArithmeticDecoder* arithmetic);
+    TJBIG2Bitmap(std::int32_t width, std::int32_t height, TJBIG2BitmapFactory& factory, TMMRDecoder* mmr,
+                 THuffmanDecoder* huffman, TArithmeticDecoder* arithmetic);
 
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
-    std::uint8_t* Row(std::int32_t y) { return pixels_.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
-    const std::uint8_t* Row(std::int32_t y) const { return pixels_.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+    std::uint8_t* Row(std::int32_t y) {
+        return pixels_.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    }
+    const std::uint8_t* Row(std::int32_t y) const {
+        return pixels_.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    }
 
     std::uint8_t GetPixel(std::int32_t x, std::int32_t y) const { return Row(y)[x]; }
     void SetPixel(std::int32_t x, std::int32_t y, std::uint8_t value) { Row(y)[x] = value; }
@@ -120,8 +124,8 @@ public:
     void GenericDecode(bool mmr, std::int32_t gbTemplate, std::int64_t mmrByteCount, const TJBIG2AtPixels& at,
                        const TJBIG2Bitmap* skip, bool useSkip, bool tpgdon);
     // Generic refinement decoding (T.88 6.3); the bitmap must be all 0.
-    void RefinementDecode(std::int32_t grTemplate, bool typicalPrediction, const TJBIG2AtPixels& at,
-                          std::int32_t dy, std::int32_t dx, const TJBIG2Bitmap& reference);
+    void RefinementDecode(std::int32_t grTemplate, bool typicalPrediction, const TJBIG2AtPixels& at, std::int32_t dy,
+                          std::int32_t dx, const TJBIG2Bitmap& reference);
     // Text region decoding (T.88 6.4).
     void TextRegionDecode(const TJBIG2TextRegionParams& params);
 
@@ -155,7 +159,10 @@ class TBitmapPointer {
 public:
     explicit TBitmapPointer(const TJBIG2Bitmap& bitmap)
         : bitmap_(bitmap), width_(bitmap.Width()), height_(bitmap.Height()) {}
-    void SetPointer(std::int64_t x, std::int64_t y) { x_ = x; y_ = y; }
+    void SetPointer(std::int64_t x, std::int64_t y) {
+        x_ = x;
+        y_ = y;
+    }
     std::int32_t NextPixel() {
         if (y_ < 0 || y_ >= height_ || x_ >= width_) return 0;
         if (x_ < 0) {

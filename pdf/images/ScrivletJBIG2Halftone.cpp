@@ -12,7 +12,9 @@ namespace {
 constexpr std::int32_t kJbig2PatternDictionaryType = 16;
 
 // Division by 256 rounded toward minus infinity.
-std::int64_t Jbig2FloorDiv256(std::int64_t value) { return value >= 0 ? value / 256 : -((-value + 255) / 256); }
+std::int64_t Jbig2FloorDiv256(std::int64_t value) {
+    return value >= 0 ? value / 256 : -((-value + 255) / 256);
+}
 
 }  // namespace
 
@@ -28,8 +30,8 @@ void TPatternDictionaryFlags::SetFlags(std::int32_t flagsValue) {
 }
 
 void THalftoneRegionFlags::SetFlags(std::int32_t flagsValue) {
-    static constexpr Field kFields[] = {{"H_MMR", 0, 1},      {"H_TEMPLATE", 1, 2}, {"H_ENABLE_SKIP", 3, 1},
-                                       {"H_COMB_OP", 4, 3}, {"H_DEF_PIXEL", 7, 1}};
+    static constexpr Field kFields[] = {
+        {"H_MMR", 0, 1}, {"H_TEMPLATE", 1, 2}, {"H_ENABLE_SKIP", 3, 1}, {"H_COMB_OP", 4, 3}, {"H_DEF_PIXEL", 7, 1}};
     SplitFields(flagsValue, kFields, std::size(kFields));
 }
 
@@ -49,8 +51,8 @@ void TPatternDictionarySegment::ReadSegment() {
         arithmeticDecoder_->ResetGenericStats(patternTemplate, nullptr);
         arithmeticDecoder_->InitDecode();
     }
-    TJBIG2Bitmap* collective = decoder_.BitmapFactory().Create(collectiveWidth, height_, mmrDecoder_, huffmanDecoder_,
-                                                               arithmeticDecoder_);
+    TJBIG2Bitmap* collective =
+        decoder_.BitmapFactory().Create(collectiveWidth, height_, mmrDecoder_, huffmanDecoder_, arithmeticDecoder_);
     TJBIG2AtPixels at;
     at.X[0] = -width_;
     at.Y[0] = 0;

@@ -91,7 +91,9 @@ TSegment::TSegment(TJBIG2StreamDecoder& decoder)
       arithmeticDecoder_(decoder.ArithmeticDecoder()),
       mmrDecoder_(decoder.MMRDecoder()) {}
 
-std::int32_t TSegment::ReadSignedByte() { return static_cast<std::int8_t>(decoder_.ReadByte()); }
+std::int32_t TSegment::ReadSignedByte() {
+    return static_cast<std::int8_t>(decoder_.ReadByte());
+}
 
 void TExtensionSegment::ReadSegment() {
     if (header_->DataLength > 0) decoder_.MovePointer(header_->DataLength);
@@ -105,7 +107,9 @@ constexpr std::uint8_t kJbig2FileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x
 constexpr std::int32_t kJbig2EndOfPage = 49;
 constexpr std::int32_t kJbig2EndOfFile = 51;
 
-bool Jbig2IsGenericRegion(std::int32_t type) { return type == 36 || type == 38 || type == 39; }
+bool Jbig2IsGenericRegion(std::int32_t type) {
+    return type == 36 || type == 38 || type == 39;
+}
 
 }  // namespace
 
@@ -235,9 +239,7 @@ std::unique_ptr<TSegmentHeader> TJBIG2StreamDecoder::ReadSegmentHeader() {
     }
     header->ReferredToSegments.resize(static_cast<std::size_t>(referredToCount));
     for (auto& referred : header->ReferredToSegments) {
-        referred = numberSize == 1   ? reader.ReadByte()
-                   : numberSize == 2 ? reader.ReadUInt16()
-                                     : reader.ReadInt32();
+        referred = numberSize == 1 ? reader.ReadByte() : numberSize == 2 ? reader.ReadUInt16() : reader.ReadInt32();
     }
     header->PageAssociation = header->PageAssociationIs4Bytes ? reader.ReadInt32() : reader.ReadByte();
     // An end-of-file header carries its (zero) length too; in the random-access organisation

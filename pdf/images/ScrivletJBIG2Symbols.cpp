@@ -68,26 +68,25 @@ const THuffmanTableArray& Jbig2Keep(THuffmanTableArray& slot, int standardTable)
 
 void TSymbolDictionaryFlags::SetFlags(std::int32_t flagsValue) {
     static constexpr Field kFields[] = {
-        {"SD_HUFF", 0, 1},          {"SD_REF_AGG", 1, 1},         {"SD_HUFF_DH", 2, 2},
-        {"SD_HUFF_DW", 4, 2},       {"SD_HUFF_BM_SIZE", 6, 1},    {"SD_HUFF_AGG_INST", 7, 1},
-        {"BITMAP_CC_USED", 8, 1},   {"BITMAP_CC_RETAINED", 9, 1}, {"SD_TEMPLATE", 10, 2},
-        {"SD_R_TEMPLATE", 12, 1},
+        {"SD_HUFF", 0, 1},         {"SD_REF_AGG", 1, 1},       {"SD_HUFF_DH", 2, 2},     {"SD_HUFF_DW", 4, 2},
+        {"SD_HUFF_BM_SIZE", 6, 1}, {"SD_HUFF_AGG_INST", 7, 1}, {"BITMAP_CC_USED", 8, 1}, {"BITMAP_CC_RETAINED", 9, 1},
+        {"SD_TEMPLATE", 10, 2},    {"SD_R_TEMPLATE", 12, 1},
     };
     SplitFields(flagsValue, kFields, std::size(kFields));
 }
 
 void TTextRegionFlags::SetFlags(std::int32_t flagsValue) {
     static constexpr Field kFields[] = {
-        {"SB_HUFF", 0, 1},     {"SB_REFINE", 1, 1},    {"LOG_SB_STRIPES", 2, 2}, {"REF_CORNER", 4, 2},
-        {"TRANSPOSED", 6, 1},  {"SB_COMB_OP", 7, 2},   {"SB_DEF_PIXEL", 9, 1},   {"SB_DS_OFFSET", 10, 5},
-        {"SB_R_TEMPLATE", 15, 1},
+        {"SB_HUFF", 0, 1},      {"SB_REFINE", 1, 1},     {"LOG_SB_STRIPES", 2, 2},
+        {"REF_CORNER", 4, 2},   {"TRANSPOSED", 6, 1},    {"SB_COMB_OP", 7, 2},
+        {"SB_DEF_PIXEL", 9, 1}, {"SB_DS_OFFSET", 10, 5}, {"SB_R_TEMPLATE", 15, 1},
     };
     SplitFields(flagsValue, kFields, std::size(kFields));
 }
 
 void TTextRegionHuffmanFlags::SetFlags(std::int32_t flagsValue) {
     static constexpr Field kFields[] = {
-        {"SB_HUFF_FS", 0, 2},  {"SB_HUFF_DS", 2, 2},  {"SB_HUFF_DT", 4, 2},  {"SB_HUFF_RDW", 6, 2},
+        {"SB_HUFF_FS", 0, 2},  {"SB_HUFF_DS", 2, 2},   {"SB_HUFF_DT", 4, 2},   {"SB_HUFF_RDW", 6, 2},
         {"SB_HUFF_RDH", 8, 2}, {"SB_HUFF_RDX", 10, 2}, {"SB_HUFF_RDY", 12, 2}, {"SB_HUFF_RSIZE", 14, 1},
     };
     SplitFields(flagsValue, kFields, std::size(kFields));
@@ -165,14 +164,16 @@ void TJBIG2Bitmap::TextRegionDecode(const TJBIG2TextRegionParams& params) {
                         const std::int64_t width = symbol->Width() + rdw;
                         const std::int64_t height = symbol->Height() + rdh;
                         if (width <= 0 || height <= 0) throw EJBIG2Damage("refined symbol of no size");
-                        TJBIG2Bitmap* refined = factory_.Create(width, height, mmrDecoder_, huffmanDecoder_, arithmeticDecoder_);
+                        TJBIG2Bitmap* refined =
+                            factory_.Create(width, height, mmrDecoder_, huffmanDecoder_, arithmeticDecoder_);
                         const std::int64_t dx = rdx + (rdw >> 1);
                         const std::int64_t dy = rdy + (rdh >> 1);
                         if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX) {
                             throw EJBIG2Damage("refinement offset out of range");
                         }
                         refined->RefinementDecode(params.RefinementTemplate, false, params.RefinementAt,
-                                                  static_cast<std::int32_t>(dy), static_cast<std::int32_t>(dx), *symbol);
+                                                  static_cast<std::int32_t>(dy), static_cast<std::int32_t>(dx),
+                                                  *symbol);
                         if (useHuffman) reader.SetPosition(refinementEnd);
                         instance = refined;
                     }
@@ -191,13 +192,13 @@ void TJBIG2Bitmap::TextRegionDecode(const TJBIG2TextRegionParams& params) {
                         curS += h;
                     }
                     if (params.DrawTarget != nullptr) {
-                    params.DrawTarget->CombineClipped(*instance, params.TargetX + column, params.TargetY + row,
-                                                      params.CombinationOperator, params.TargetX, params.TargetY,
-                                                      params.TargetX + params.TargetWidth,
-                                                      params.TargetY + params.TargetHeight);
-                } else {
-                    Combine(*instance, column, row, params.CombinationOperator);
-                }
+                        params.DrawTarget->CombineClipped(*instance, params.TargetX + column, params.TargetY + row,
+                                                          params.CombinationOperator, params.TargetX, params.TargetY,
+                                                          params.TargetX + params.TargetWidth,
+                                                          params.TargetY + params.TargetHeight);
+                    } else {
+                        Combine(*instance, column, row, params.CombinationOperator);
+                    }
                 }
                 ++instances;
                 std::int64_t deltaS = 0;
@@ -250,10 +251,12 @@ TJBIG2Bitmap* TSymbolDictionarySegment::DecodeRefinedOrAggregate(const TJBIG2Bit
         throw EJBIG2Damage("aggregate instance count");
     }
     const std::int32_t refinementTemplate = flags_.GetFlagValue("SD_R_TEMPLATE");
-    TJBIG2Bitmap* bitmap = decoder_.BitmapFactory().Create(width, height, mmrDecoder_, huffmanDecoder_, arithmeticDecoder_);
+    TJBIG2Bitmap* bitmap =
+        decoder_.BitmapFactory().Create(width, height, mmrDecoder_, huffmanDecoder_, arithmeticDecoder_);
     if (instances == 1) {
-        const std::int64_t id = huffman_ ? std::int64_t{reader.ReadBits(symbolCodeLength_)}
-                                         : std::int64_t{arithmetic.DecodeIAID(symbolCodeLength_, arithmetic.IaidStats())};
+        const std::int64_t id = huffman_
+                                    ? std::int64_t{reader.ReadBits(symbolCodeLength_)}
+                                    : std::int64_t{arithmetic.DecodeIAID(symbolCodeLength_, arithmetic.IaidStats())};
         std::int64_t rdx = 0;
         std::int64_t rdy = 0;
         const bool validX = DecodeValue(tableB15_, arithmetic.IardxStats(), rdx);
@@ -311,8 +314,8 @@ void TSymbolDictionarySegment::DecodeCollectiveBitmap(TJBIG2BitmapArray& symbols
     std::int64_t bitmapSize = 0;
     Jbig2RequireValue(huffmanDecoder_->Decode(tableBitmapSize_, bitmapSize), bitmapSize);
     reader.ConsumeRemainingBits();
-    TJBIG2Bitmap* collective = decoder_.BitmapFactory().Create(heightClass.TotalWidth, heightClass.Height,
-                                                               mmrDecoder_, huffmanDecoder_, arithmeticDecoder_);
+    TJBIG2Bitmap* collective = decoder_.BitmapFactory().Create(heightClass.TotalWidth, heightClass.Height, mmrDecoder_,
+                                                               huffmanDecoder_, arithmeticDecoder_);
     if (bitmapSize == 0) {
         // Uncompressed: rows of whole bytes, pixels from the most significant bit down.
         const std::int64_t rowBytes = (heightClass.TotalWidth + 7) / 8;
@@ -342,9 +345,8 @@ void TSymbolDictionarySegment::DecodeCollectiveBitmap(TJBIG2BitmapArray& symbols
     }
     std::int64_t x = 0;
     for (std::size_t k = 0; k < heightClass.Widths.size(); ++k) {
-        symbols[heightClass.FirstSymbol + k] =
-            collective->Extract(static_cast<std::int32_t>(x), 0, static_cast<std::int32_t>(heightClass.Widths[k]),
-                                collective->Height());
+        symbols[heightClass.FirstSymbol + k] = collective->Extract(
+            static_cast<std::int32_t>(x), 0, static_cast<std::int32_t>(heightClass.Widths[k]), collective->Height());
         x += heightClass.Widths[k];
     }
 }
@@ -365,7 +367,8 @@ void TSymbolDictionarySegment::ExportSymbols(const TJBIG2BitmapArray& symbols, s
             if (exporting) {
                 for (std::int64_t k = index; k < index + run; ++k) {
                     if (static_cast<std::int64_t>(exportedSymbols_.size()) >= numberOfExportedSymbols_) break;
-                    if (k < static_cast<std::int64_t>(symbols.size()) && symbols[static_cast<std::size_t>(k)] != nullptr) {
+                    if (k < static_cast<std::int64_t>(symbols.size()) &&
+                        symbols[static_cast<std::size_t>(k)] != nullptr) {
                         exportedSymbols_.push_back(symbols[static_cast<std::size_t>(k)]);
                     }
                 }

@@ -9,12 +9,13 @@ namespace parch {
 
 namespace {
 
-BYTE ChannelToByte(double value) { return static_cast<BYTE>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); }
+BYTE ChannelToByte(double value) {
+    return static_cast<BYTE>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+}
 
 }  // namespace
 
-TPDFJPEGImage::TPDFJPEGImage()
-    : ownManager_(std::make_unique<TPDFSimpleColorManager>()), manager_(ownManager_.get()) {}
+TPDFJPEGImage::TPDFJPEGImage() : ownManager_(std::make_unique<TPDFSimpleColorManager>()), manager_(ownManager_.get()) {}
 
 TPDFJPEGImage::~TPDFJPEGImage() = default;
 

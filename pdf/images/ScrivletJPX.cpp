@@ -141,31 +141,31 @@ enum ChannelType { kUnassociated = 0, kRed = 1, kGreen = 2, kBlue = 3, kGrey = 4
 ChannelType TypeOf(const opj_image_t& image, OPJ_UINT32 index) {
     if (image.comps[index].alpha) return kOpacity;
     switch (image.color_space) {
-    case OPJ_CLRSPC_SRGB: return index < 3 ? static_cast<ChannelType>(kRed + index) : kUnassociated;
-    case OPJ_CLRSPC_GRAY: return index == 0 ? kGrey : kUnassociated;
-    case OPJ_CLRSPC_SYCC: return index < 3 ? static_cast<ChannelType>(kGrey + index) : kUnassociated;
-    default: return kUnassociated;
+        case OPJ_CLRSPC_SRGB: return index < 3 ? static_cast<ChannelType>(kRed + index) : kUnassociated;
+        case OPJ_CLRSPC_GRAY: return index == 0 ? kGrey : kUnassociated;
+        case OPJ_CLRSPC_SYCC: return index < 3 ? static_cast<ChannelType>(kGrey + index) : kUnassociated;
+        default: return kUnassociated;
     }
 }
 
 // The byte of the pixel a component goes to (blue 0, green 1, red 2, opacity 3); -1 for none.
 int TargetByte(const opj_image_t& image, OPJ_UINT32 index, int used) {
     switch (TypeOf(image, index)) {
-    case kRed: return 2;
-    case kGreen:
-    case kCb: return 1;
-    case kBlue:
-    case kCr: return 0;
-    case kGrey: return image.color_space == OPJ_CLRSPC_SYCC ? 2 : 0;
-    case kOpacity: return used == 4 ? 3 : -1;
-    case kUnassociated: {
-        const bool known = image.color_space == OPJ_CLRSPC_SRGB || image.color_space == OPJ_CLRSPC_GRAY ||
-                           image.color_space == OPJ_CLRSPC_SYCC;
-        // A surplus component of a known space would overwrite a colour: only a free
-        // fourth byte takes it.
-        if (known) return used == 4 && index == 3 ? 3 : -1;
-        return used - 1 - static_cast<int>(index);
-    }
+        case kRed: return 2;
+        case kGreen:
+        case kCb: return 1;
+        case kBlue:
+        case kCr: return 0;
+        case kGrey: return image.color_space == OPJ_CLRSPC_SYCC ? 2 : 0;
+        case kOpacity: return used == 4 ? 3 : -1;
+        case kUnassociated: {
+            const bool known = image.color_space == OPJ_CLRSPC_SRGB || image.color_space == OPJ_CLRSPC_GRAY ||
+                               image.color_space == OPJ_CLRSPC_SYCC;
+            // A surplus component of a known space would overwrite a colour: only a free
+            // fourth byte takes it.
+            if (known) return used == 4 && index == 3 ? 3 : -1;
+            return used - 1 - static_cast<int>(index);
+        }
     }
     return -1;
 }
@@ -193,7 +193,8 @@ public:
     }
     BYTE operator()(OPJ_INT32 sample) const {
         const std::int64_t index = sample + offset_;
-        if (index >= 0 && index < static_cast<std::int64_t>(table_.size())) return table_[static_cast<std::size_t>(index)];
+        if (index >= 0 && index < static_cast<std::int64_t>(table_.size()))
+            return table_[static_cast<std::size_t>(index)];
         return SampleToByte(sample, offset_, precision_, asIndex_);
     }
 
@@ -242,7 +243,8 @@ bool FullResolution(const std::vector<ComponentTarget>& targets, const TBitmap& 
     for (const ComponentTarget& target : targets) {
         const opj_image_comp_t& component = *target.Component;
         if (!component.data || component.prec < 1 || component.prec > 16 || component.dx != 1 || component.dy != 1 ||
-            component.w < static_cast<OPJ_UINT32>(bitmap.Width()) || component.h < static_cast<OPJ_UINT32>(bitmap.Height()))
+            component.w < static_cast<OPJ_UINT32>(bitmap.Width()) ||
+            component.h < static_cast<OPJ_UINT32>(bitmap.Height()))
             return false;
     }
     return true;
@@ -279,7 +281,9 @@ void InterleaveComponents(const std::vector<ComponentTarget>& targets, TBitmap& 
     }
 }
 
-BYTE RoundToByte(double value) { return static_cast<BYTE>(std::clamp(std::nearbyint(value), 0.0, 255.0)); }
+BYTE RoundToByte(double value) {
+    return static_cast<BYTE>(std::clamp(std::nearbyint(value), 0.0, 255.0));
+}
 
 // sYCC held as Y in byte 2, Cb in byte 1, Cr in byte 0, turned into red, green, blue.
 void ConvertSYCC(TBitmap& bitmap, int bytesPerPixel) {
@@ -363,7 +367,8 @@ bool TilesCanFill(std::string_view bytes, OPJ_CODEC_FORMAT format, const opj_ima
     std::int64_t covered = 0;
     for (std::size_t tile = 0; tile < present.size(); ++tile) {
         if (!present[tile]) continue;
-        const std::int64_t column = static_cast<std::int64_t>(tile % grid->tw), row = static_cast<std::int64_t>(tile / grid->tw);
+        const std::int64_t column = static_cast<std::int64_t>(tile % grid->tw),
+                           row = static_cast<std::int64_t>(tile / grid->tw);
         const std::int64_t left = std::max<std::int64_t>(grid->tx0 + column * grid->tdx, image.x0);
         const std::int64_t right = std::min<std::int64_t>(grid->tx0 + (column + 1) * grid->tdx, image.x1);
         const std::int64_t top = std::max<std::int64_t>(grid->ty0 + row * grid->tdy, image.y0);
@@ -406,7 +411,8 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
     std::string_view bytes;
     if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
         const std::string& held = memory->Bytes();
-        const auto from = static_cast<std::size_t>(std::clamp<std::int64_t>(start, 0, static_cast<std::int64_t>(held.size())));
+        const auto from =
+            static_cast<std::size_t>(std::clamp<std::int64_t>(start, 0, static_cast<std::int64_t>(held.size())));
         bytes = std::string_view(held).substr(from);
         stream.Seek(0, TSeekOrigin::soEnd);  // as if read; success moves back after the bytes used
     } else {
@@ -417,9 +423,12 @@ void TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
     static const unsigned char kCodestreamStart[] = {0xFF, 0x4F, 0xFF, 0x51};
     if (bytes.size() < 8) throw EJpeg2000Error(kUnknownType);
     OPJ_CODEC_FORMAT format;
-    if (std::memcmp(bytes.data(), kJP2Signature, 8) == 0) format = OPJ_CODEC_JP2;
-    else if (std::memcmp(bytes.data(), kCodestreamStart, 4) == 0) format = OPJ_CODEC_J2K;
-    else throw EJpeg2000Error(kUnknownType);
+    if (std::memcmp(bytes.data(), kJP2Signature, 8) == 0)
+        format = OPJ_CODEC_JP2;
+    else if (std::memcmp(bytes.data(), kCodestreamStart, 4) == 0)
+        format = OPJ_CODEC_J2K;
+    else
+        throw EJpeg2000Error(kUnknownType);
 
     CodecPtr codec(opj_create_decompress(format));
     opj_dparameters_t parameters;

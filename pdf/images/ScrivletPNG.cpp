@@ -63,23 +63,23 @@ std::uint8_t PNGPaeth(int a, int b, int c) {
 void PNGUnfilter(std::uint8_t type, std::uint8_t* row, const std::uint8_t* prior, std::size_t length, std::size_t bpp) {
     const std::size_t lead = std::min(bpp, length);
     switch (type) {
-    case 1:
-        for (std::size_t i = bpp; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
-        break;
-    case 2:
-        for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
-        break;
-    case 3:
-        for (std::size_t i = 0; i < lead; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i] / 2);
-        for (std::size_t i = bpp; i < length; ++i)
-            row[i] = static_cast<std::uint8_t>(row[i] + (row[i - bpp] + prior[i]) / 2);
-        break;
-    case 4:
-        for (std::size_t i = 0; i < lead; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
-        for (std::size_t i = bpp; i < length; ++i)
-            row[i] = static_cast<std::uint8_t>(row[i] + PNGPaeth(row[i - bpp], prior[i], prior[i - bpp]));
-        break;
-    default: break;
+        case 1:
+            for (std::size_t i = bpp; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+            break;
+        case 2:
+            for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+            break;
+        case 3:
+            for (std::size_t i = 0; i < lead; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i] / 2);
+            for (std::size_t i = bpp; i < length; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + (row[i - bpp] + prior[i]) / 2);
+            break;
+        case 4:
+            for (std::size_t i = 0; i < lead; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+            for (std::size_t i = bpp; i < length; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + PNGPaeth(row[i - bpp], prior[i], prior[i - bpp]));
+            break;
+        default: break;
     }
 }
 
@@ -91,10 +91,10 @@ struct ChannelLayout {
 
 ChannelLayout LayoutOf(std::uint8_t colorType) {
     switch (colorType) {
-    case 2: return {3, 3, 0};
-    case 4: return {2, 1, 1};
-    case 6: return {4, 3, 1};
-    default: return {1, 1, 0};
+        case 2: return {3, 3, 0};
+        case 4: return {2, 1, 1};
+        case 6: return {4, 3, 1};
+        default: return {1, 1, 0};
     }
 }
 
@@ -104,18 +104,20 @@ struct Adam7Pass {
 constexpr Adam7Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
-std::int64_t PNGRowBytes(std::int64_t width, int channels, int depth) { return (width * channels * depth + 7) / 8; }
+std::int64_t PNGRowBytes(std::int64_t width, int channels, int depth) {
+    return (width * channels * depth + 7) / 8;
+}
 
 // The colour types and bit depths a PNG may combine; any other pair is damage.
 bool PNGColorTypeAllowsDepth(std::uint8_t colorType, int depth) {
     const bool knownDepth = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
     switch (colorType) {
-    case 0: return knownDepth;
-    case 3: return knownDepth && depth <= 8;
-    case 2:
-    case 4:
-    case 6: return depth == 8 || depth == 16;
-    default: return false;
+        case 0: return knownDepth;
+        case 3: return knownDepth && depth <= 8;
+        case 2:
+        case 4:
+        case 6: return depth == 8 || depth == 16;
+        default: return false;
     }
 }
 
@@ -155,7 +157,9 @@ void TPNGWriter::SetAlphaMask(const TBitmap* mask, bool invert) {
     if (bitmap_->PixelFormat() == pf1bit) MakeBitmap24(*bitmap_);
 }
 
-void TPNGWriter::SetICCProfile(const std::string& profile) { iccProfile_ = FlateCompressStr(profile); }
+void TPNGWriter::SetICCProfile(const std::string& profile) {
+    iccProfile_ = FlateCompressStr(profile);
+}
 
 std::string TPNGWriter::RawImage() const {
     const int width = bitmap_->Width();
@@ -181,7 +185,8 @@ std::string TPNGWriter::RawImage() const {
             raw.push_back(static_cast<char>(p[1]));
             raw.push_back(static_cast<char>(p[0]));
             if (hasAlpha_) {
-                const std::int64_t column = width > 1 ? static_cast<std::int64_t>(x) * (alphaWidth_ - 1) / (width - 1) : 0;
+                const std::int64_t column =
+                    width > 1 ? static_cast<std::int64_t>(x) * (alphaWidth_ - 1) / (width - 1) : 0;
                 raw.push_back(alpha && !alpha->empty() ? (*alpha)[static_cast<std::size_t>(column)] : '\xFF');
             }
         }
@@ -280,7 +285,8 @@ void TPNGReader::LoadFromStream(TStream& stream) {
         }
         at += 12 + std::size_t{length};
     }
-    if (!ChunksOnly && !gatherOnly_ && CompressionMethod == 0 && FilterMethod == 0 && Width > 0 && Height > 0 && !ImageData.empty())
+    if (!ChunksOnly && !gatherOnly_ && CompressionMethod == 0 && FilterMethod == 0 && Width > 0 && Height > 0 &&
+        !ImageData.empty())
         ExtractSamples();
 }
 
@@ -341,7 +347,8 @@ bool TPNGReader::UnfilterSamples(std::string& color, std::string& alpha) const {
                 const std::int64_t x = p.x0 + i * p.dx;
                 if (depth < 8) {
                     const std::int64_t bit = i * depth;
-                    const int sample = (row[static_cast<std::size_t>(bit / 8)] >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
+                    const int sample =
+                        (row[static_cast<std::size_t>(bit / 8)] >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
                     const std::int64_t outBit = x * depth;
                     colorOut[outBit / 8] |= static_cast<std::uint8_t>(sample << (8 - depth - outBit % 8));
                 } else if (depth == 8 && layout.alphaChannels == 1) {
@@ -416,7 +423,9 @@ bool DecodePNGPixels(const std::string& bytes, TPNGPixels& pixels) {
     const int maxSample = (1 << std::min(depth, 16)) - 1;
     const auto& trns = full.Transparency;
     auto trnsValue = [&](std::size_t i) -> int {
-        return 2 * i + 1 < trns.size() ? (static_cast<std::uint8_t>(trns[2 * i]) << 8) | static_cast<std::uint8_t>(trns[2 * i + 1]) : -1;
+        return 2 * i + 1 < trns.size()
+                   ? (static_cast<std::uint8_t>(trns[2 * i]) << 8) | static_cast<std::uint8_t>(trns[2 * i + 1])
+                   : -1;
     };
 
     pixels.Width = full.Width;
@@ -451,7 +460,8 @@ bool DecodePNGPixels(const std::string& bytes, TPNGPixels& pixels) {
             }
             std::uint32_t r = 0, g = 0, b = 0, alphaByte = 255;
             auto to8 = [&](int v) -> std::uint32_t {
-                return depth == 16 ? static_cast<std::uint32_t>(v >> 8) : static_cast<std::uint32_t>(v * 255 / maxSample);
+                return depth == 16 ? static_cast<std::uint32_t>(v >> 8)
+                                   : static_cast<std::uint32_t>(v * 255 / maxSample);
             };
             if (type == 3) {
                 const auto i = static_cast<std::size_t>(s[0]);

@@ -30,7 +30,9 @@ void Put32At(std::string& out, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
-std::size_t RoundUp32(std::size_t value) { return (value + 31) / 32 * 32; }
+std::size_t RoundUp32(std::size_t value) {
+    return (value + 31) / 32 * 32;
+}
 
 void PutEntry(std::string& out, const TTIFFEntry& entry) {
     Put16(out, entry.Tag);
@@ -226,12 +228,19 @@ bool SaveBitmapAsTIFF(TBitmap& bitmap, TStream& stream, const TGDIPlusSettings&,
     const std::uint32_t offsetsAt = table(offsets);
     const std::uint32_t countsAt = table(counts);
 
-    const std::vector<TTIFFEntry> entries = {
-        {256, kLong, 1, width},          {257, kLong, 1, height},       {258, kShort, 3, bitsAt},
-        {259, kShort, 1, 5},             {262, kShort, 1, 2},           {273, kLong, strips, offsetsAt},
-        {277, kShort, 1, 3},             {278, kLong, 1, rowsPerStrip}, {279, kLong, strips, countsAt},
-        {282, kRational, 1, resolutionAt}, {283, kRational, 1, resolutionAt + 8},
-        {284, kShort, 1, 1},             {296, kShort, 1, 2}};
+    const std::vector<TTIFFEntry> entries = {{256, kLong, 1, width},
+                                             {257, kLong, 1, height},
+                                             {258, kShort, 3, bitsAt},
+                                             {259, kShort, 1, 5},
+                                             {262, kShort, 1, 2},
+                                             {273, kLong, strips, offsetsAt},
+                                             {277, kShort, 1, 3},
+                                             {278, kLong, 1, rowsPerStrip},
+                                             {279, kLong, strips, countsAt},
+                                             {282, kRational, 1, resolutionAt},
+                                             {283, kRational, 1, resolutionAt + 8},
+                                             {284, kShort, 1, 1},
+                                             {296, kShort, 1, 2}};
     Put32At(file, 4, static_cast<std::uint32_t>(file.size()));
     Put16(file, static_cast<std::uint32_t>(entries.size()));
     for (const TTIFFEntry& entry : entries) PutEntry(file, entry);

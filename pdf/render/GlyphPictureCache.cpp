@@ -45,8 +45,8 @@ std::size_t GlyphPictureCache::KeyHash::operator()(const Key& key) const {
     return HashBits(seed, static_cast<std::uint64_t>(key.quarterX * 4 + key.quarterY));
 }
 
-const AaCoverage* GlyphPictureCache::Picture(const TPDFGenericShape& shape, const TPDFMatrix& matrix,
-                                             const Draw& draw, int& dx, int& dy) {
+const AaCoverage* GlyphPictureCache::Picture(const TPDFGenericShape& shape, const TPDFMatrix& matrix, const Draw& draw,
+                                             int& dx, int& dy) {
     for (double v : {matrix.a, matrix.b, matrix.c, matrix.d})
         if (!std::isfinite(v)) return nullptr;
     if (!(std::fabs(matrix.e) < kMaxOrigin && std::fabs(matrix.f) < kMaxOrigin)) return nullptr;

@@ -71,78 +71,414 @@ namespace {
 
 // The 391 standard strings, by SID.
 constexpr std::array<std::string_view, 391> kCFFStandardStrings = {
-    ".notdef", "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand",
-    "quoteright", "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period",
-    "slash", "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine",
-    "colon", "semicolon", "less", "equal", "greater", "question", "at", "A", "B", "C", "D", "E",
-    "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X",
-    "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum", "underscore",
-    "quoteleft", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p",
-    "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "braceleft", "bar", "braceright",
-    "asciitilde", "exclamdown", "cent", "sterling", "fraction", "yen", "florin", "section",
-    "currency", "quotesingle", "quotedblleft", "guillemotleft", "guilsinglleft", "guilsinglright",
-    "fi", "fl", "endash", "dagger", "daggerdbl", "periodcentered", "paragraph", "bullet",
-    "quotesinglbase", "quotedblbase", "quotedblright", "guillemotright", "ellipsis",
-    "perthousand", "questiondown", "grave", "acute", "circumflex", "tilde", "macron", "breve",
-    "dotaccent", "dieresis", "ring", "cedilla", "hungarumlaut", "ogonek", "caron", "emdash", "AE",
-    "ordfeminine", "Lslash", "Oslash", "OE", "ordmasculine", "ae", "dotlessi", "lslash", "oslash",
-    "oe", "germandbls", "onesuperior", "logicalnot", "mu", "trademark", "Eth", "onehalf",
-    "plusminus", "Thorn", "onequarter", "divide", "brokenbar", "degree", "thorn", "threequarters",
-    "twosuperior", "registered", "minus", "eth", "multiply", "threesuperior", "copyright",
-    "Aacute", "Acircumflex", "Adieresis", "Agrave", "Aring", "Atilde", "Ccedilla", "Eacute",
-    "Ecircumflex", "Edieresis", "Egrave", "Iacute", "Icircumflex", "Idieresis", "Igrave",
-    "Ntilde", "Oacute", "Ocircumflex", "Odieresis", "Ograve", "Otilde", "Scaron", "Uacute",
-    "Ucircumflex", "Udieresis", "Ugrave", "Yacute", "Ydieresis", "Zcaron", "aacute",
-    "acircumflex", "adieresis", "agrave", "aring", "atilde", "ccedilla", "eacute", "ecircumflex",
-    "edieresis", "egrave", "iacute", "icircumflex", "idieresis", "igrave", "ntilde", "oacute",
-    "ocircumflex", "odieresis", "ograve", "otilde", "scaron", "uacute", "ucircumflex",
-    "udieresis", "ugrave", "yacute", "ydieresis", "zcaron", "exclamsmall", "Hungarumlautsmall",
-    "dollaroldstyle", "dollarsuperior", "ampersandsmall", "Acutesmall", "parenleftsuperior",
-    "parenrightsuperior", "twodotenleader", "onedotenleader", "zerooldstyle", "oneoldstyle",
-    "twooldstyle", "threeoldstyle", "fouroldstyle", "fiveoldstyle", "sixoldstyle",
-    "sevenoldstyle", "eightoldstyle", "nineoldstyle", "commasuperior", "threequartersemdash",
-    "periodsuperior", "questionsmall", "asuperior", "bsuperior", "centsuperior", "dsuperior",
-    "esuperior", "isuperior", "lsuperior", "msuperior", "nsuperior", "osuperior", "rsuperior",
-    "ssuperior", "tsuperior", "ff", "ffi", "ffl", "parenleftinferior", "parenrightinferior",
-    "Circumflexsmall", "hyphensuperior", "Gravesmall", "Asmall", "Bsmall", "Csmall", "Dsmall",
-    "Esmall", "Fsmall", "Gsmall", "Hsmall", "Ismall", "Jsmall", "Ksmall", "Lsmall", "Msmall",
-    "Nsmall", "Osmall", "Psmall", "Qsmall", "Rsmall", "Ssmall", "Tsmall", "Usmall", "Vsmall",
-    "Wsmall", "Xsmall", "Ysmall", "Zsmall", "colonmonetary", "onefitted", "rupiah", "Tildesmall",
-    "exclamdownsmall", "centoldstyle", "Lslashsmall", "Scaronsmall", "Zcaronsmall",
-    "Dieresissmall", "Brevesmall", "Caronsmall", "Dotaccentsmall", "Macronsmall", "figuredash",
-    "hypheninferior", "Ogoneksmall", "Ringsmall", "Cedillasmall", "questiondownsmall",
-    "oneeighth", "threeeighths", "fiveeighths", "seveneighths", "onethird", "twothirds",
-    "zerosuperior", "foursuperior", "fivesuperior", "sixsuperior", "sevensuperior",
-    "eightsuperior", "ninesuperior", "zeroinferior", "oneinferior", "twoinferior",
-    "threeinferior", "fourinferior", "fiveinferior", "sixinferior", "seveninferior",
-    "eightinferior", "nineinferior", "centinferior", "dollarinferior", "periodinferior",
-    "commainferior", "Agravesmall", "Aacutesmall", "Acircumflexsmall", "Atildesmall",
-    "Adieresissmall", "Aringsmall", "AEsmall", "Ccedillasmall", "Egravesmall", "Eacutesmall",
-    "Ecircumflexsmall", "Edieresissmall", "Igravesmall", "Iacutesmall", "Icircumflexsmall",
-    "Idieresissmall", "Ethsmall", "Ntildesmall", "Ogravesmall", "Oacutesmall", "Ocircumflexsmall",
-    "Otildesmall", "Odieresissmall", "OEsmall", "Oslashsmall", "Ugravesmall", "Uacutesmall",
-    "Ucircumflexsmall", "Udieresissmall", "Yacutesmall", "Thornsmall", "Ydieresissmall",
-    "001.000", "001.001", "001.002", "001.003", "Black", "Bold", "Book", "Light", "Medium",
-    "Regular", "Roman", "Semibold",
+    ".notdef",
+    "space",
+    "exclam",
+    "quotedbl",
+    "numbersign",
+    "dollar",
+    "percent",
+    "ampersand",
+    "quoteright",
+    "parenleft",
+    "parenright",
+    "asterisk",
+    "plus",
+    "comma",
+    "hyphen",
+    "period",
+    "slash",
+    "zero",
+    "one",
+    "two",
+    "three",
+    "four",
+    "five",
+    "six",
+    "seven",
+    "eight",
+    "nine",
+    "colon",
+    "semicolon",
+    "less",
+    "equal",
+    "greater",
+    "question",
+    "at",
+    "A",
+    "B",
+    "C",
+    "D",
+    "E",
+    "F",
+    "G",
+    "H",
+    "I",
+    "J",
+    "K",
+    "L",
+    "M",
+    "N",
+    "O",
+    "P",
+    "Q",
+    "R",
+    "S",
+    "T",
+    "U",
+    "V",
+    "W",
+    "X",
+    "Y",
+    "Z",
+    "bracketleft",
+    "backslash",
+    "bracketright",
+    "asciicircum",
+    "underscore",
+    "quoteleft",
+    "a",
+    "b",
+    "c",
+    "d",
+    "e",
+    "f",
+    "g",
+    "h",
+    "i",
+    "j",
+    "k",
+    "l",
+    "m",
+    "n",
+    "o",
+    "p",
+    "q",
+    "r",
+    "s",
+    "t",
+    "u",
+    "v",
+    "w",
+    "x",
+    "y",
+    "z",
+    "braceleft",
+    "bar",
+    "braceright",
+    "asciitilde",
+    "exclamdown",
+    "cent",
+    "sterling",
+    "fraction",
+    "yen",
+    "florin",
+    "section",
+    "currency",
+    "quotesingle",
+    "quotedblleft",
+    "guillemotleft",
+    "guilsinglleft",
+    "guilsinglright",
+    "fi",
+    "fl",
+    "endash",
+    "dagger",
+    "daggerdbl",
+    "periodcentered",
+    "paragraph",
+    "bullet",
+    "quotesinglbase",
+    "quotedblbase",
+    "quotedblright",
+    "guillemotright",
+    "ellipsis",
+    "perthousand",
+    "questiondown",
+    "grave",
+    "acute",
+    "circumflex",
+    "tilde",
+    "macron",
+    "breve",
+    "dotaccent",
+    "dieresis",
+    "ring",
+    "cedilla",
+    "hungarumlaut",
+    "ogonek",
+    "caron",
+    "emdash",
+    "AE",
+    "ordfeminine",
+    "Lslash",
+    "Oslash",
+    "OE",
+    "ordmasculine",
+    "ae",
+    "dotlessi",
+    "lslash",
+    "oslash",
+    "oe",
+    "germandbls",
+    "onesuperior",
+    "logicalnot",
+    "mu",
+    "trademark",
+    "Eth",
+    "onehalf",
+    "plusminus",
+    "Thorn",
+    "onequarter",
+    "divide",
+    "brokenbar",
+    "degree",
+    "thorn",
+    "threequarters",
+    "twosuperior",
+    "registered",
+    "minus",
+    "eth",
+    "multiply",
+    "threesuperior",
+    "copyright",
+    "Aacute",
+    "Acircumflex",
+    "Adieresis",
+    "Agrave",
+    "Aring",
+    "Atilde",
+    "Ccedilla",
+    "Eacute",
+    "Ecircumflex",
+    "Edieresis",
+    "Egrave",
+    "Iacute",
+    "Icircumflex",
+    "Idieresis",
+    "Igrave",
+    "Ntilde",
+    "Oacute",
+    "Ocircumflex",
+    "Odieresis",
+    "Ograve",
+    "Otilde",
+    "Scaron",
+    "Uacute",
+    "Ucircumflex",
+    "Udieresis",
+    "Ugrave",
+    "Yacute",
+    "Ydieresis",
+    "Zcaron",
+    "aacute",
+    "acircumflex",
+    "adieresis",
+    "agrave",
+    "aring",
+    "atilde",
+    "ccedilla",
+    "eacute",
+    "ecircumflex",
+    "edieresis",
+    "egrave",
+    "iacute",
+    "icircumflex",
+    "idieresis",
+    "igrave",
+    "ntilde",
+    "oacute",
+    "ocircumflex",
+    "odieresis",
+    "ograve",
+    "otilde",
+    "scaron",
+    "uacute",
+    "ucircumflex",
+    "udieresis",
+    "ugrave",
+    "yacute",
+    "ydieresis",
+    "zcaron",
+    "exclamsmall",
+    "Hungarumlautsmall",
+    "dollaroldstyle",
+    "dollarsuperior",
+    "ampersandsmall",
+    "Acutesmall",
+    "parenleftsuperior",
+    "parenrightsuperior",
+    "twodotenleader",
+    "onedotenleader",
+    "zerooldstyle",
+    "oneoldstyle",
+    "twooldstyle",
+    "threeoldstyle",
+    "fouroldstyle",
+    "fiveoldstyle",
+    "sixoldstyle",
+    "sevenoldstyle",
+    "eightoldstyle",
+    "nineoldstyle",
+    "commasuperior",
+    "threequartersemdash",
+    "periodsuperior",
+    "questionsmall",
+    "asuperior",
+    "bsuperior",
+    "centsuperior",
+    "dsuperior",
+    "esuperior",
+    "isuperior",
+    "lsuperior",
+    "msuperior",
+    "nsuperior",
+    "osuperior",
+    "rsuperior",
+    "ssuperior",
+    "tsuperior",
+    "ff",
+    "ffi",
+    "ffl",
+    "parenleftinferior",
+    "parenrightinferior",
+    "Circumflexsmall",
+    "hyphensuperior",
+    "Gravesmall",
+    "Asmall",
+    "Bsmall",
+    "Csmall",
+    "Dsmall",
+    "Esmall",
+    "Fsmall",
+    "Gsmall",
+    "Hsmall",
+    "Ismall",
+    "Jsmall",
+    "Ksmall",
+    "Lsmall",
+    "Msmall",
+    "Nsmall",
+    "Osmall",
+    "Psmall",
+    "Qsmall",
+    "Rsmall",
+    "Ssmall",
+    "Tsmall",
+    "Usmall",
+    "Vsmall",
+    "Wsmall",
+    "Xsmall",
+    "Ysmall",
+    "Zsmall",
+    "colonmonetary",
+    "onefitted",
+    "rupiah",
+    "Tildesmall",
+    "exclamdownsmall",
+    "centoldstyle",
+    "Lslashsmall",
+    "Scaronsmall",
+    "Zcaronsmall",
+    "Dieresissmall",
+    "Brevesmall",
+    "Caronsmall",
+    "Dotaccentsmall",
+    "Macronsmall",
+    "figuredash",
+    "hypheninferior",
+    "Ogoneksmall",
+    "Ringsmall",
+    "Cedillasmall",
+    "questiondownsmall",
+    "oneeighth",
+    "threeeighths",
+    "fiveeighths",
+    "seveneighths",
+    "onethird",
+    "twothirds",
+    "zerosuperior",
+    "foursuperior",
+    "fivesuperior",
+    "sixsuperior",
+    "sevensuperior",
+    "eightsuperior",
+    "ninesuperior",
+    "zeroinferior",
+    "oneinferior",
+    "twoinferior",
+    "threeinferior",
+    "fourinferior",
+    "fiveinferior",
+    "sixinferior",
+    "seveninferior",
+    "eightinferior",
+    "nineinferior",
+    "centinferior",
+    "dollarinferior",
+    "periodinferior",
+    "commainferior",
+    "Agravesmall",
+    "Aacutesmall",
+    "Acircumflexsmall",
+    "Atildesmall",
+    "Adieresissmall",
+    "Aringsmall",
+    "AEsmall",
+    "Ccedillasmall",
+    "Egravesmall",
+    "Eacutesmall",
+    "Ecircumflexsmall",
+    "Edieresissmall",
+    "Igravesmall",
+    "Iacutesmall",
+    "Icircumflexsmall",
+    "Idieresissmall",
+    "Ethsmall",
+    "Ntildesmall",
+    "Ogravesmall",
+    "Oacutesmall",
+    "Ocircumflexsmall",
+    "Otildesmall",
+    "Odieresissmall",
+    "OEsmall",
+    "Oslashsmall",
+    "Ugravesmall",
+    "Uacutesmall",
+    "Ucircumflexsmall",
+    "Udieresissmall",
+    "Yacutesmall",
+    "Thornsmall",
+    "Ydieresissmall",
+    "001.000",
+    "001.001",
+    "001.002",
+    "001.003",
+    "Black",
+    "Bold",
+    "Book",
+    "Light",
+    "Medium",
+    "Regular",
+    "Roman",
+    "Semibold",
 };
 // The predefined Expert and Expert Subset charsets: the SID of each glyph, glyph 0 first.
 constexpr std::array<std::uint16_t, 166> kCFFExpertCharset = {
-    0, 1, 229, 230, 231, 232, 233, 234, 235, 236, 237, 238, 13, 14, 15, 99, 239, 240, 241, 242,
-    243, 244, 245, 246, 247, 248, 27, 28, 249, 250, 251, 252, 253, 254, 255, 256, 257, 258, 259,
-    260, 261, 262, 263, 264, 265, 266, 109, 110, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276,
-    277, 278, 279, 280, 281, 282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295,
-    296, 297, 298, 299, 300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314,
-    315, 316, 317, 318, 158, 155, 163, 319, 320, 321, 322, 323, 324, 325, 326, 150, 164, 169, 327,
-    328, 329, 330, 331, 332, 333, 334, 335, 336, 337, 338, 339, 340, 341, 342, 343, 344, 345, 346,
-    347, 348, 349, 350, 351, 352, 353, 354, 355, 356, 357, 358, 359, 360, 361, 362, 363, 364, 365,
-    366, 367, 368, 369, 370, 371, 372, 373, 374, 375, 376, 377, 378,
+    0,   1,   229, 230, 231, 232, 233, 234, 235, 236, 237, 238, 13,  14,  15,  99,  239, 240, 241, 242, 243,
+    244, 245, 246, 247, 248, 27,  28,  249, 250, 251, 252, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262,
+    263, 264, 265, 266, 109, 110, 267, 268, 269, 270, 271, 272, 273, 274, 275, 276, 277, 278, 279, 280, 281,
+    282, 283, 284, 285, 286, 287, 288, 289, 290, 291, 292, 293, 294, 295, 296, 297, 298, 299, 300, 301, 302,
+    303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 158, 155, 163, 319, 320,
+    321, 322, 323, 324, 325, 326, 150, 164, 169, 327, 328, 329, 330, 331, 332, 333, 334, 335, 336, 337, 338,
+    339, 340, 341, 342, 343, 344, 345, 346, 347, 348, 349, 350, 351, 352, 353, 354, 355, 356, 357, 358, 359,
+    360, 361, 362, 363, 364, 365, 366, 367, 368, 369, 370, 371, 372, 373, 374, 375, 376, 377, 378,
 };
 constexpr std::array<std::uint16_t, 87> kCFFExpertSubsetCharset = {
-    0, 1, 231, 232, 235, 236, 237, 238, 13, 14, 15, 99, 239, 240, 241, 242, 243, 244, 245, 246,
-    247, 248, 27, 28, 249, 250, 251, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262, 263, 264,
-    265, 266, 109, 110, 267, 268, 269, 270, 272, 300, 301, 302, 305, 314, 315, 158, 155, 163, 320,
-    321, 322, 323, 324, 325, 326, 150, 164, 169, 327, 328, 329, 330, 331, 332, 333, 334, 335, 336,
-    337, 338, 339, 340, 341, 342, 343, 344, 345, 346,
+    0,   1,   231, 232, 235, 236, 237, 238, 13,  14,  15,  99,  239, 240, 241, 242, 243, 244, 245, 246, 247, 248,
+    27,  28,  249, 250, 251, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266, 109, 110, 267,
+    268, 269, 270, 272, 300, 301, 302, 305, 314, 315, 158, 155, 163, 320, 321, 322, 323, 324, 325, 326, 150, 164,
+    169, 327, 328, 329, 330, 331, 332, 333, 334, 335, 336, 337, 338, 339, 340, 341, 342, 343, 344, 345, 346,
 };
 
 // The CFF format's own limits: 48 operands, 33 transient slots, 10 nested subroutine calls.
@@ -216,7 +552,9 @@ const std::array<std::string, 256>& CffStandardEncoding() {
 }
 
 // A number as the object parser reads it back: plain decimals, never an exponent.
-std::string CffNumberText(double value) { return FloatToPDFStr(9, value); }
+std::string CffNumberText(double value) {
+    return FloatToPDFStr(9, value);
+}
 
 std::int64_t CffTruncate(double value) {
     if (!std::isfinite(value)) return 0;
@@ -226,8 +564,8 @@ std::int64_t CffTruncate(double value) {
 // A DICT real: its nibbles spelt out, then read as a double so that an exponent comes out as
 // plain decimals.
 double CffReadReal(std::string_view data, std::size_t& pos) {
-    static constexpr std::string_view kNibbles[16] = {"0", "1", "2", "3", "4", "5", "6", "7",
-                                                      "8", "9", ".", "E", "E-", "", "-", ""};
+    static constexpr std::string_view kNibbles[16] = {"0", "1", "2", "3", "4",  "5", "6", "7",
+                                                      "8", "9", ".", "E", "E-", "",  "-", ""};
     std::string text;
     while (pos < data.size()) {
         const auto byte = static_cast<std::uint8_t>(data[pos++]);
@@ -256,35 +594,61 @@ struct CffDictEntry {
 };
 
 constexpr CffDictEntry kCffTopDictEntries[] = {
-    {0, "version", CffEntryKind::String},          {1, "Notice", CffEntryKind::String},
-    {2, "FullName", CffEntryKind::String},         {3, "FamilyName", CffEntryKind::String},
-    {4, "Weight", CffEntryKind::String},           {5, "FontBBox", CffEntryKind::Array},
-    {1200, "Copyright", CffEntryKind::String},     {1201, "isFixedPitch", CffEntryKind::Single},
-    {1202, "ItalicAngle", CffEntryKind::Single},   {1203, "UnderlinePosition", CffEntryKind::Single},
-    {1204, "UnderlineThickness", CffEntryKind::Single}, {1205, "PaintType", CffEntryKind::Single},
-    {1206, "CharstringType", CffEntryKind::Single}, {1207, "FontMatrix", CffEntryKind::Array},
-    {1208, "StrokeWidth", CffEntryKind::Single},   {1220, "SyntheticBase", CffEntryKind::Single},
-    {1221, "PostScript", CffEntryKind::String},    {1222, "BaseFontName", CffEntryKind::String},
-    {1223, "BaseFontBlend", CffEntryKind::Array},  {1230, "ROS", CffEntryKind::Array},
-    {1231, "CIDFontVersion", CffEntryKind::Single}, {1232, "CIDFontRevision", CffEntryKind::Single},
-    {1233, "CIDFontType", CffEntryKind::Single},   {1234, "CIDCount", CffEntryKind::Single},
-    {1235, "UIDBase", CffEntryKind::Single},       {1236, "FDArray", CffEntryKind::Single},
-    {1237, "FDSelect", CffEntryKind::Single},      {1238, "FontName", CffEntryKind::String},
-    {13, "UniqueID", CffEntryKind::Single},        {14, "XUID", CffEntryKind::Array},
-    {15, "charset", CffEntryKind::Single},         {16, "Encoding", CffEntryKind::Single},
-    {17, "CharStrings", CffEntryKind::Single},     {18, "Private", CffEntryKind::Private},
+    {0, "version", CffEntryKind::String},
+    {1, "Notice", CffEntryKind::String},
+    {2, "FullName", CffEntryKind::String},
+    {3, "FamilyName", CffEntryKind::String},
+    {4, "Weight", CffEntryKind::String},
+    {5, "FontBBox", CffEntryKind::Array},
+    {1200, "Copyright", CffEntryKind::String},
+    {1201, "isFixedPitch", CffEntryKind::Single},
+    {1202, "ItalicAngle", CffEntryKind::Single},
+    {1203, "UnderlinePosition", CffEntryKind::Single},
+    {1204, "UnderlineThickness", CffEntryKind::Single},
+    {1205, "PaintType", CffEntryKind::Single},
+    {1206, "CharstringType", CffEntryKind::Single},
+    {1207, "FontMatrix", CffEntryKind::Array},
+    {1208, "StrokeWidth", CffEntryKind::Single},
+    {1220, "SyntheticBase", CffEntryKind::Single},
+    {1221, "PostScript", CffEntryKind::String},
+    {1222, "BaseFontName", CffEntryKind::String},
+    {1223, "BaseFontBlend", CffEntryKind::Array},
+    {1230, "ROS", CffEntryKind::Array},
+    {1231, "CIDFontVersion", CffEntryKind::Single},
+    {1232, "CIDFontRevision", CffEntryKind::Single},
+    {1233, "CIDFontType", CffEntryKind::Single},
+    {1234, "CIDCount", CffEntryKind::Single},
+    {1235, "UIDBase", CffEntryKind::Single},
+    {1236, "FDArray", CffEntryKind::Single},
+    {1237, "FDSelect", CffEntryKind::Single},
+    {1238, "FontName", CffEntryKind::String},
+    {13, "UniqueID", CffEntryKind::Single},
+    {14, "XUID", CffEntryKind::Array},
+    {15, "charset", CffEntryKind::Single},
+    {16, "Encoding", CffEntryKind::Single},
+    {17, "CharStrings", CffEntryKind::Single},
+    {18, "Private", CffEntryKind::Private},
 };
 
 constexpr CffDictEntry kCffPrivateDictEntries[] = {
-    {6, "BlueValues", CffEntryKind::Array},        {7, "OtherBlues", CffEntryKind::Array},
-    {8, "FamilyBlues", CffEntryKind::Array},       {9, "FamilyOtherBlues", CffEntryKind::Array},
-    {10, "StdHW", CffEntryKind::Single},           {11, "StdVW", CffEntryKind::Single},
-    {1209, "BlueScale", CffEntryKind::Single},     {1210, "BlueShift", CffEntryKind::Single},
-    {1211, "BlueFuzz", CffEntryKind::Single},      {1212, "StemSnapH", CffEntryKind::Array},
-    {1213, "StemSnapV", CffEntryKind::Array},      {1214, "ForceBold", CffEntryKind::Single},
-    {1217, "LanguageGroup", CffEntryKind::Single}, {1218, "ExpansionFactor", CffEntryKind::Single},
-    {1219, "initialRandomSeed", CffEntryKind::Single}, {19, "Subrs", CffEntryKind::Single},
-    {20, "defaultWidthX", CffEntryKind::Single},   {21, "nominalWidthX", CffEntryKind::Single},
+    {6, "BlueValues", CffEntryKind::Array},
+    {7, "OtherBlues", CffEntryKind::Array},
+    {8, "FamilyBlues", CffEntryKind::Array},
+    {9, "FamilyOtherBlues", CffEntryKind::Array},
+    {10, "StdHW", CffEntryKind::Single},
+    {11, "StdVW", CffEntryKind::Single},
+    {1209, "BlueScale", CffEntryKind::Single},
+    {1210, "BlueShift", CffEntryKind::Single},
+    {1211, "BlueFuzz", CffEntryKind::Single},
+    {1212, "StemSnapH", CffEntryKind::Array},
+    {1213, "StemSnapV", CffEntryKind::Array},
+    {1214, "ForceBold", CffEntryKind::Single},
+    {1217, "LanguageGroup", CffEntryKind::Single},
+    {1218, "ExpansionFactor", CffEntryKind::Single},
+    {1219, "initialRandomSeed", CffEntryKind::Single},
+    {19, "Subrs", CffEntryKind::Single},
+    {20, "defaultWidthX", CffEntryKind::Single},
+    {21, "nominalWidthX", CffEntryKind::Single},
 };
 
 // A PDF literal string: "(", ")" and "\" escaped, so that the text cannot end it early.
@@ -309,8 +673,7 @@ void CffAppendEntry(std::string& text, const CffDictEntry& entry, std::vector<do
             break;
         case CffEntryKind::String:
             text += ' ';
-            text += CffLiteralString(
-                CffStringForSID(operands.empty() ? -1 : CffTruncate(operands.back()), strings));
+            text += CffLiteralString(CffStringForSID(operands.empty() ? -1 : CffTruncate(operands.back()), strings));
             if (!operands.empty()) operands.pop_back();
             break;
         case CffEntryKind::Array:
@@ -334,9 +697,8 @@ void CffAppendEntry(std::string& text, const CffDictEntry& entry, std::vector<do
 
 // A CFF DICT as PDF dictionary text, keyed by the table's names.
 std::string CFFDictToText(std::string_view data, bool privateDict, const CffIndex& strings) {
-    const std::span<const CffDictEntry> table =
-        privateDict ? std::span<const CffDictEntry>(kCffPrivateDictEntries)
-                    : std::span<const CffDictEntry>(kCffTopDictEntries);
+    const std::span<const CffDictEntry> table = privateDict ? std::span<const CffDictEntry>(kCffPrivateDictEntries)
+                                                            : std::span<const CffDictEntry>(kCffTopDictEntries);
     const CffBytes bytes(data);
     std::vector<double> operands;
     auto push = [&](double value) {
@@ -389,7 +751,9 @@ const TPDFNumeric* CffNumberEntry(const TPDFDictionary& dict, std::string_view k
     return AsNumber(dict.GetValue(key));
 }
 
-int CffSubrBias(int count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
+int CffSubrBias(int count) {
+    return count < 1240 ? 107 : count < 33900 ? 1131 : 32768;
+}
 
 std::string CffNumber(double value) {
     std::string text;
@@ -460,10 +824,10 @@ struct TPDFType1Decoder::CFFLoader {
     // Glyph 0 is listed in every predefined charset, as ".notdef" without outline, so that
     // list positions stay glyph indices.
     void SetPredefinedCharset(std::int64_t charset, CffIndex& charStrings) {
-        const std::span<const std::uint16_t> sids =
-            charset == 1   ? std::span<const std::uint16_t>(kCFFExpertCharset)
-            : charset == 2 ? std::span<const std::uint16_t>(kCFFExpertSubsetCharset)
-                           : std::span<const std::uint16_t>();
+        const std::span<const std::uint16_t> sids = charset == 1 ? std::span<const std::uint16_t>(kCFFExpertCharset)
+                                                    : charset == 2
+                                                        ? std::span<const std::uint16_t>(kCFFExpertSubsetCharset)
+                                                        : std::span<const std::uint16_t>();
         Decoder.glyphNames_.Reserve(charStrings.Items.size());
         Decoder.glyphNames_.Add(".notdef");
         for (std::size_t i = 1; i < charStrings.Items.size(); ++i) {
@@ -731,8 +1095,7 @@ private:
     void EscapeOperator(int op);
 
     void Stems(Level& level, std::string_view word);
-    void Mask(Level& level, std::string_view word, bool atLeastOneByte, std::string_view bytes,
-              std::size_t& pos);
+    void Mask(Level& level, std::string_view word, bool atLeastOneByte, std::string_view bytes, std::size_t& pos);
     void RMoveTo(Level& level);
     void AlternatingLines(bool horizontal);
     void CurveRuns(int op);
@@ -783,11 +1146,12 @@ bool TPDFType1Decoder::Type2Translator::ReadNumber(std::string_view bytes, std::
     return true;
 }
 
-void TPDFType1Decoder::Type2Translator::Operator(int op, Level& level, std::string_view bytes,
-                                                  std::size_t& pos) {
+void TPDFType1Decoder::Type2Translator::Operator(int op, Level& level, std::string_view bytes, std::size_t& pos) {
     switch (op) {
-        case 1: case 18: Stems(level, "hstem"); break;
-        case 3: case 23: Stems(level, "vstem"); break;
+        case 1:
+        case 18: Stems(level, "hstem"); break;
+        case 3:
+        case 23: Stems(level, "vstem"); break;
         case 19: Mask(level, "hintmask", true, bytes, pos); break;
         case 20: Mask(level, "cntrmask", false, bytes, pos); break;
         case 21: RMoveTo(level); break;
@@ -807,7 +1171,11 @@ void TPDFType1Decoder::Type2Translator::Operator(int op, Level& level, std::stri
             break;
         case 6: AlternatingLines(true); break;
         case 7: AlternatingLines(false); break;
-        case 8: case 24: case 25: case 26: case 27: CurveRuns(op); break;
+        case 8:
+        case 24:
+        case 25:
+        case 26:
+        case 27: CurveRuns(op); break;
         case 30: AlternatingCurves(true); break;
         case 31: AlternatingCurves(false); break;
         case 14: EndChar(); break;
@@ -836,15 +1204,15 @@ void TPDFType1Decoder::Type2Translator::Stems(Level& level, std::string_view wor
 }
 
 void TPDFType1Decoder::Type2Translator::Mask(Level& level, std::string_view word, bool atLeastOneByte,
-                                              std::string_view bytes, std::size_t& pos) {
+                                             std::string_view bytes, std::size_t& pos) {
     if (!stack_.empty()) Stems(level, "vstem");
     std::string& text = decoder_.commandList_.NewItem();
     text += word;
     text += '(';
     for (int bit = 0; bit < stems_; ++bit) {
         const std::size_t byteAt = pos + static_cast<std::size_t>(bit / 8);
-        const bool set = byteAt + 1 < bytes.size() &&
-                         (static_cast<std::uint8_t>(bytes[byteAt]) & (0x80 >> (bit % 8))) != 0;
+        const bool set =
+            byteAt + 1 < bytes.size() && (static_cast<std::uint8_t>(bytes[byteAt]) & (0x80 >> (bit % 8))) != 0;
         if (bit) text += ',';
         text += set ? '1' : '0';
     }
@@ -966,9 +1334,7 @@ void TPDFType1Decoder::Type2Translator::Flex(int op) {
             for (std::size_t i = 0; i < 12; ++i) add({Arg(i)});
             add({Arg(12)});
             break;
-        case 34:
-            add({Arg(0), 0, Arg(1), Arg(2), Arg(3), 0, Arg(4), 0, Arg(5), -Arg(2), Arg(6), 0, 50});
-            break;
+        case 34: add({Arg(0), 0, Arg(1), Arg(2), Arg(3), 0, Arg(4), 0, Arg(5), -Arg(2), Arg(6), 0, 50}); break;
         case 36:
             add({Arg(0), Arg(1), Arg(2), Arg(3), Arg(4), 0, Arg(5), 0, Arg(6), Arg(7), Arg(8),
                  -(Arg(1) + Arg(3) + Arg(7)), 50});
@@ -995,15 +1361,39 @@ void TPDFType1Decoder::Type2Translator::Flex(int op) {
 void TPDFType1Decoder::Type2Translator::EscapeOperator(int op) {
     auto boolean = [](bool truth) { return truth ? 1.0 : 0.0; };
     switch (op) {
-        case 3: { const double b = Pop(), a = Pop(); Push(boolean(a != 0 && b != 0)); break; }
-        case 4: { const double b = Pop(), a = Pop(); Push(boolean(a != 0 || b != 0)); break; }
+        case 3: {
+            const double b = Pop(), a = Pop();
+            Push(boolean(a != 0 && b != 0));
+            break;
+        }
+        case 4: {
+            const double b = Pop(), a = Pop();
+            Push(boolean(a != 0 || b != 0));
+            break;
+        }
         case 5: Push(boolean(Pop() == 0)); break;
         case 9: Push(std::fabs(Pop())); break;
-        case 10: { const double b = Pop(), a = Pop(); Push(a + b); break; }
-        case 11: { const double b = Pop(), a = Pop(); Push(a - b); break; }
-        case 12: { const double b = Pop(), a = Pop(); Push(b == 0 ? 0 : a / b); break; }
+        case 10: {
+            const double b = Pop(), a = Pop();
+            Push(a + b);
+            break;
+        }
+        case 11: {
+            const double b = Pop(), a = Pop();
+            Push(a - b);
+            break;
+        }
+        case 12: {
+            const double b = Pop(), a = Pop();
+            Push(b == 0 ? 0 : a / b);
+            break;
+        }
         case 14: Push(-Pop()); break;
-        case 15: { const double b = Pop(), a = Pop(); Push(boolean(a == b)); break; }
+        case 15: {
+            const double b = Pop(), a = Pop();
+            Push(boolean(a == b));
+            break;
+        }
         case 18: Pop(); break;
         case 20: {
             const double i = Pop(), value = Pop();
@@ -1024,19 +1414,39 @@ void TPDFType1Decoder::Type2Translator::EscapeOperator(int op) {
             randomState_ = randomState_ * 1664525u + 1013904223u;
             Push(((randomState_ >> 8) + 1) / 16777216.0);
             break;
-        case 24: { const double b = Pop(), a = Pop(); Push(a * b); break; }
-        case 26: { const double a = Pop(); Push(a < 0 ? 0 : std::sqrt(a)); break; }
-        case 27: if (!stack_.empty()) Push(stack_.back()); break;
-        case 28: if (stack_.size() >= 2) std::swap(stack_[stack_.size() - 1], stack_[stack_.size() - 2]); break;
+        case 24: {
+            const double b = Pop(), a = Pop();
+            Push(a * b);
+            break;
+        }
+        case 26: {
+            const double a = Pop();
+            Push(a < 0 ? 0 : std::sqrt(a));
+            break;
+        }
+        case 27:
+            if (!stack_.empty()) Push(stack_.back());
+            break;
+        case 28:
+            if (stack_.size() >= 2) std::swap(stack_[stack_.size() - 1], stack_[stack_.size() - 2]);
+            break;
         case 29: {
             const std::int64_t i = CffTruncate(Pop());
-            if (stack_.empty()) Push(0);
-            else if (i < 0) Push(stack_.back());
-            else Push(i < static_cast<std::int64_t>(stack_.size()) ? stack_[stack_.size() - 1 - static_cast<std::size_t>(i)] : 0);
+            if (stack_.empty())
+                Push(0);
+            else if (i < 0)
+                Push(stack_.back());
+            else
+                Push(i < static_cast<std::int64_t>(stack_.size())
+                         ? stack_[stack_.size() - 1 - static_cast<std::size_t>(i)]
+                         : 0);
             break;
         }
         case 30: Roll(); break;
-        case 34: case 35: case 36: case 37: Flex(op); break;
+        case 34:
+        case 35:
+        case 36:
+        case 37: Flex(op); break;
         default: break;
     }
 }
@@ -1054,8 +1464,8 @@ void TPDFType1Decoder::Type2Translator::Roll() {
 void TPDFType1Decoder::Type2Translator::CallSubr(bool global) {
     const std::int64_t number = CffTruncate(Pop());
     const TPDFType1Decoder& d = decoder_;
-    const bool perDict = d.currentFontDict_ >= 0 &&
-                         d.currentFontDict_ < static_cast<std::int32_t>(d.perDictSubroutines_.size());
+    const bool perDict =
+        d.currentFontDict_ >= 0 && d.currentFontDict_ < static_cast<std::int32_t>(d.perDictSubroutines_.size());
     const int count = global    ? d.globalSubroutines_.GetCount()
                       : perDict ? d.perDictSubroutines_[static_cast<std::size_t>(d.currentFontDict_)].GetCount()
                                 : d.localSubroutines_.GetCount();

@@ -154,8 +154,8 @@ void TPDFContentRun::RecordFailure(const std::string& message) {
     failed_ = true;
     // The first failure of the page is the one worth reporting.
     if (renderer_.ErrorText.empty())
-        renderer_.ErrorText = "Rendering exception: " + message + "\r\n" + "Token position " +
-                              std::to_string(tokenizer_.Position());
+        renderer_.ErrorText =
+            "Rendering exception: " + message + "\r\n" + "Token position " + std::to_string(tokenizer_.Position());
 }
 
 void TPDFContentRun::Interpret() {

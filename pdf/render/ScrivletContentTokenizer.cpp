@@ -6,7 +6,9 @@ namespace parch {
 
 namespace {
 
-bool TokenizerIsWhiteSpace(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool TokenizerIsWhiteSpace(char c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
 
 bool TokenizerEndsRegularToken(char c) {
     return TokenizerIsWhiteSpace(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']' || c == '%';
@@ -15,7 +17,8 @@ bool TokenizerEndsRegularToken(char c) {
 }  // namespace
 
 void TPDFContentTokenizer::SetPosition(std::int64_t position) {
-    position_ = static_cast<std::size_t>(std::clamp<std::int64_t>(position - 1, 0, static_cast<std::int64_t>(content_.size())));
+    position_ =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(position - 1, 0, static_cast<std::int64_t>(content_.size())));
 }
 
 void TPDFContentTokenizer::SkipWhiteSpaceAndComments() {
@@ -36,16 +39,12 @@ std::string_view TPDFContentTokenizer::NextToken() {
     SkipWhiteSpaceAndComments();
     if (position_ >= content_.size()) return {};
     switch (content_[position_]) {
-        case '(':
-            return LiteralString();
-        case '<':
-            return AngleToken();
+        case '(': return LiteralString();
+        case '<': return AngleToken();
         case '\'':
         case '[':
-        case ']':
-            return content_.substr(position_++, 1);
-        default:
-            return RegularToken();
+        case ']': return content_.substr(position_++, 1);
+        default: return RegularToken();
     }
 }
 

@@ -65,7 +65,8 @@ private:
         token.ByteCount = static_cast<std::uint32_t>((digits + 1) / 2);
         position_ = stop + 1;
         // Longer codes do not exist; such a token names nothing.
-        if (token.ByteCount == 0 || token.ByteCount > kEncodingCMapLongestCode) token.TokenKind = EncodingCMapToken::Kind::Word;
+        if (token.ByteCount == 0 || token.ByteCount > kEncodingCMapLongestCode)
+            token.TokenKind = EncodingCMapToken::Kind::Word;
         return token;
     }
 
@@ -74,7 +75,8 @@ private:
         token.TokenKind = EncodingCMapToken::Kind::Number;
         std::uint64_t value = 0;
         while (position_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[position_]))) {
-            value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(text_[position_] - '0'), UINT32_MAX);
+            value =
+                std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(text_[position_] - '0'), UINT32_MAX);
             ++position_;
         }
         token.Value = static_cast<std::uint32_t>(value);
@@ -114,18 +116,22 @@ void TPDFEncodingCMap::Parse(std::string_view data) {
     for (EncodingCMapToken token = tokens.Next(); token.TokenKind != Kind::End; token = tokens.Next()) {
         if (token.TokenKind == Kind::Word) {
             pending.clear();
-            if (token.Word == "begincodespacerange") block = Block::CodeSpace;
-            else if (token.Word == "begincidrange") block = Block::CIDRange;
-            else if (token.Word == "begincidchar") block = Block::CIDChar;
-            else if (token.Word.starts_with("end")) block = Block::None;
+            if (token.Word == "begincodespacerange")
+                block = Block::CodeSpace;
+            else if (token.Word == "begincidrange")
+                block = Block::CIDRange;
+            else if (token.Word == "begincidchar")
+                block = Block::CIDChar;
+            else if (token.Word.starts_with("end"))
+                block = Block::None;
             continue;
         }
         if (block == Block::None) continue;
         pending.push_back(token);
         if (codeSpace_.size() + cids_.size() >= kEncodingCMapMaxEntries) break;
         if (block == Block::CodeSpace && pending.size() == 2) {
-            if (pending[0].TokenKind == Kind::Hex && pending[1].TokenKind == Kind::Hex && pending[0].Value <= pending[1].Value &&
-                codeSpace_.size() < kEncodingCMapMaxCodeSpaceRanges)
+            if (pending[0].TokenKind == Kind::Hex && pending[1].TokenKind == Kind::Hex &&
+                pending[0].Value <= pending[1].Value && codeSpace_.size() < kEncodingCMapMaxCodeSpaceRanges)
                 codeSpace_.push_back({pending[0].Value, pending[1].Value, pending[1].ByteCount});
             pending.clear();
         } else if (block == Block::CIDRange && pending.size() == 3) {
@@ -174,9 +180,10 @@ void TPDFEncodingCMap::IndexCIDs() {
 void TPDFEncodingCMap::SplitCodes(std::string_view bytes, std::vector<std::uint32_t>& codes) const {
     codes.clear();
     if (codeSpace_.empty()) return;
-    const auto shortest = std::min_element(codeSpace_.begin(), codeSpace_.end(), [](const CodeRange& a, const CodeRange& b) {
-                              return a.ByteCount < b.ByteCount;
-                          })->ByteCount;
+    const auto shortest =
+        std::min_element(codeSpace_.begin(), codeSpace_.end(), [](const CodeRange& a, const CodeRange& b) {
+            return a.ByteCount < b.ByteCount;
+        })->ByteCount;
     std::size_t position = 0;
     while (position < bytes.size()) {
         std::uint32_t length = 0;
@@ -195,7 +202,8 @@ void TPDFEncodingCMap::SplitCodes(std::string_view bytes, std::vector<std::uint3
             // Not in the code space: the shortest code's worth of bytes is one undefined code.
             length = static_cast<std::uint32_t>(std::min<std::size_t>(shortest, bytes.size() - position));
             code = 0;
-            for (std::uint32_t i = 0; i < length; ++i) code = (code << 8) | static_cast<std::uint8_t>(bytes[position + i]);
+            for (std::uint32_t i = 0; i < length; ++i)
+                code = (code << 8) | static_cast<std::uint8_t>(bytes[position + i]);
         }
         codes.push_back(code);
         position += length;
@@ -203,8 +211,9 @@ void TPDFEncodingCMap::SplitCodes(std::string_view bytes, std::vector<std::uint3
 }
 
 std::uint32_t TPDFEncodingCMap::CIDOf(std::uint32_t code) const {
-    const auto after = std::upper_bound(segments_.begin(), segments_.end(), code,
-                                        [](std::uint32_t value, const CIDSegment& segment) { return value < segment.Low; });
+    const auto after =
+        std::upper_bound(segments_.begin(), segments_.end(), code,
+                         [](std::uint32_t value, const CIDSegment& segment) { return value < segment.Low; });
     if (after == segments_.begin() || code > std::prev(after)->High) return 0;
     const CIDRange& range = cids_[std::prev(after)->EntryIndex];
     return range.FirstCID + (code - range.Low);

@@ -56,8 +56,8 @@ int FontCollectionEncodingNumber(std::string_view name, int current) {
 }
 
 std::int32_t FontCollectionClampToInt32(std::int64_t value) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 constexpr std::int64_t kFontCollectionLastCID = 0xFFFF;
@@ -107,7 +107,8 @@ void FontCollectionHeiseiWidths(TPDFCIDWidthBuilder& builder) {
         const std::int64_t high = static_cast<std::uint8_t>((*table)[record]);
         for (std::int64_t low = 0; low < 256; ++low) {
             const std::size_t at = record + 1 + 2 * static_cast<std::size_t>(low);
-            const std::int64_t width = static_cast<std::uint8_t>((*table)[at]) << 8 | static_cast<std::uint8_t>((*table)[at + 1]);
+            const std::int64_t width =
+                static_cast<std::uint8_t>((*table)[at]) << 8 | static_cast<std::uint8_t>((*table)[at + 1]);
             if (width != 0) builder.Add(high << 8 | low, high << 8 | low, width);
         }
     }
@@ -189,8 +190,9 @@ std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const
 
 bool TPDFFontCollectionData::FindCIDWidth(std::uint32_t cid, std::int32_t& width) const {
     if (!CIDWidths) return false;
-    const auto after = std::upper_bound(CIDWidthRanges.begin(), CIDWidthRanges.end(), cid,
-                                        [](std::uint32_t value, const TPDFCIDWidthRange& range) { return value < range.First; });
+    const auto after =
+        std::upper_bound(CIDWidthRanges.begin(), CIDWidthRanges.end(), cid,
+                         [](std::uint32_t value, const TPDFCIDWidthRange& range) { return value < range.First; });
     if (after != CIDWidthRanges.begin() && cid <= std::prev(after)->Last) {
         width = std::prev(after)->Width;
         return true;
@@ -565,7 +567,8 @@ void TPDFFontLoader::CreateInstalledRasterizer(const TPDFSubstitutedFont& substi
     if (rasterizer->IsCFF) {
         auto decoder = NewDecoder();
         const TPDFTrueTypeParser& parser = rasterizer->Parser();
-        decoder->LoadCFFTable(parser.Data().substr(static_cast<std::size_t>(parser.CFFTableOffset())), parser.DataOwner());
+        decoder->LoadCFFTable(parser.Data().substr(static_cast<std::size_t>(parser.CFFTableOffset())),
+                              parser.DataOwner());
         installedCFF_ = decoder.get();
         installedMetrics_ = std::move(rasterizer);
         font_->Rasterizer = std::move(decoder);
@@ -581,11 +584,16 @@ void TPDFFontLoader::CreateInstalledRasterizer(const TPDFSubstitutedFont& substi
 void TPDFFontLoader::CreateScriptRasterizer() {
     const std::string ordering = FontCollectionOrdering(font_->CIDSystemInfo);
     std::uint8_t charset = 0;
-    if (ordering == "Japan1") charset = SHIFTJIS_CHARSET;
-    else if (ordering == "GB1") charset = GB2312_CHARSET;
-    else if (ordering == "CNS1") charset = CHINESEBIG5_CHARSET;
-    else if (ordering == "Korea1") charset = HANGEUL_CHARSET;
-    else return;
+    if (ordering == "Japan1")
+        charset = SHIFTJIS_CHARSET;
+    else if (ordering == "GB1")
+        charset = GB2312_CHARSET;
+    else if (ordering == "CNS1")
+        charset = CHINESEBIG5_CHARSET;
+    else if (ordering == "Korea1")
+        charset = HANGEUL_CHARSET;
+    else
+        return;
     const std::string family = collection_.ScriptFamily(charset);
     if (family.empty()) return;
     CreateInstalledRasterizer({family, false, false});
@@ -602,8 +610,9 @@ void TPDFFontLoader::FaceUnicodeGlyphs(const TPDFTrueTypeParser& face) {
         glyphs.emplace_back(unicode->Codes[i], unicode->Glyphs[i]);
     // The first glyph of a code wins, as the Unicode look-up of installed TrueType faces has it.
     std::stable_sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    glyphs.erase(std::unique(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                 glyphs.end());
+    glyphs.erase(
+        std::unique(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        glyphs.end());
 }
 
 void TPDFFontLoader::ApplyNamesAndWidths() {
@@ -799,7 +808,9 @@ void TPDFFontCollection::LoadAndSelectFont(TPDFDictionary* fontDict) {
     directFonts_.emplace_back(fontDict, CurrentFont);
 }
 
-void TPDFFontCollection::LoadFont(TPDFObject* fontObject) { LoadFontAt(fontObject, 0); }
+void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
+    LoadFontAt(fontObject, 0);
+}
 
 void TPDFFontCollection::LoadFontAt(TPDFObject* fontObject, int depth) {
     TPDFFontLoader(*this, depth).Load(fontObject);
@@ -898,8 +909,7 @@ void TPDFFontCollection::RebuildIndex() {
     for (std::size_t i = 0; i < fonts_.size(); ++i)
         if (fonts_[i]->ObjectNumber != 0) index.emplace_back(fonts_[i]->ObjectNumber, static_cast<std::int32_t>(i));
     // Stable, so that of two entries with one number the first loaded is found.
-    std::stable_sort(index.begin(), index.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     objectNumbers_.clear();
     sortedIndex_.clear();
     for (const auto& [number, position] : index) {

@@ -62,7 +62,9 @@ public:
 };
 
 // The width that a CIDWidths item carries as its object.
-inline void* CIDWidthObject(std::int32_t width) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(width)); }
+inline void* CIDWidthObject(std::int32_t width) {
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(width));
+}
 inline std::int32_t CIDWidthOf(const TScrivletStringList& widths, int index) {
     return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(widths.GetObject(index)));
 }

@@ -136,8 +136,7 @@ TInstalledFontData SfntFaceData(std::string bytes, int faceIndex) {
         const std::uint32_t faces = FontDataU32(bytes, 8);
         if (faceIndex < 0 || static_cast<std::uint32_t>(faceIndex) >= faces) return result;
         const std::uint32_t offset = FontDataU32(bytes, 12 + 4 * static_cast<std::size_t>(faceIndex));
-        if (offset == 0 || offset >= bytes.size() || !FontDataIsSfntVersion(FontDataU32(bytes, offset)))
-            return result;
+        if (offset == 0 || offset >= bytes.size() || !FontDataIsSfntVersion(FontDataU32(bytes, offset))) return result;
         result.CollectionBase = offset;
         result.Data = bytes.substr(offset);
         return result;
@@ -174,7 +173,8 @@ TInstalledFontData GetFontData(const std::string& family, bool bold, bool italic
 
 TInstalledFontView OpenFontData(const std::string& family, bool bold, bool italic) {
     if (const std::string known = StandardFontFile(family, bold, italic); !known.empty())
-        if (std::shared_ptr<const MappedFile> mapped = FontDataStandardMapping(known)) return {mapped->View(), 0, mapped};
+        if (std::shared_ptr<const MappedFile> mapped = FontDataStandardMapping(known))
+            return {mapped->View(), 0, mapped};
     auto read = std::make_shared<TInstalledFontData>(GetFontData(family, bold, italic));
     return {read->Data, read->CollectionBase, read};
 }

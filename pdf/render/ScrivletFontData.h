@@ -10,7 +10,7 @@
 namespace parch {
 
 struct TInstalledFontData {
-    std::string Data;              // empty when no sfnt font could be read
+    std::string Data;                 // empty when no sfnt font could be read
     std::int64_t CollectionBase = 0;  // where Data starts within its file
 };
 

@@ -117,8 +117,7 @@ const TPDFStandardFontRow* FindStandardFontRow(std::string_view fontName) {
     return found;
 }
 
-TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags,
-                                   const std::vector<std::string>& families) {
+TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags, const std::vector<std::string>& families) {
     std::string name = FontSubstitutionRewriteName(fontName);
     if (const TPDFStandardFontRow* row = FindStandardFontRow(name)) name = std::string(row->Target);
 
@@ -152,9 +151,8 @@ std::vector<std::string> SubstitutionFamilies() {
     // Windows always offers Symbol; here its stand-ins answer to the Windows names.
     if (hasSymbol) families.emplace_back("Symbol");
     if (hasDingbats) families.emplace_back("ZapfDingbats");
-    std::sort(families.begin(), families.end(), [&installed](const std::string& a, const std::string& b) {
-        return installed.CompareStrings(a, b) < 0;
-    });
+    std::sort(families.begin(), families.end(),
+              [&installed](const std::string& a, const std::string& b) { return installed.CompareStrings(a, b) < 0; });
     families.erase(std::unique(families.begin(), families.end()), families.end());
     return families;
 }

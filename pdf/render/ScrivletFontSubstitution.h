@@ -36,8 +36,7 @@ struct TPDFSubstitutedFont {
 // The installed family and style that stand in for a font name, searched in `families` (the
 // installed families, sorted); a name that no family matches falls back by the descriptor's
 // flags.
-TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags,
-                                   const std::vector<std::string>& families);
+TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags, const std::vector<std::string>& families);
 
 // The installed families that substitution searches: every installed family, sorted, plus the
 // Windows names of the symbol fonts when their stand-ins are installed.

@@ -24,9 +24,13 @@ std::int32_t LoadGDIPlus(std::u16string_view libraryName) {
     return state;
 }
 
-void UnloadGDIPlus() { gGDIPlusBindingState.store(kGDIPlusNotLoaded); }
+void UnloadGDIPlus() {
+    gGDIPlusBindingState.store(kGDIPlusNotLoaded);
+}
 
-std::int32_t GDIPlusState() { return gGDIPlusBindingState.load(); }
+std::int32_t GDIPlusState() {
+    return gGDIPlusBindingState.load();
+}
 
 bool FindImageEncoderClsid(std::u16string_view mimeType, AaImageFormat& encoder) {
     if (GDIPlusState() != kGDIPlusComplete) return false;

@@ -70,8 +70,9 @@ private:
                 if (!ReadNumber(bytes, pos, v)) return aborted_ ? Flow::Abort : Flow::Continue;
                 continue;
             }
-            Flow flow = v == 12 ? (pos < bytes.size() ? Escape(static_cast<std::uint8_t>(bytes[pos++])) : Flow::Continue)
-                                : Operator(v, depth);
+            Flow flow = v == 12
+                            ? (pos < bytes.size() ? Escape(static_cast<std::uint8_t>(bytes[pos++])) : Flow::Continue)
+                            : Operator(v, depth);
             if (flow != Flow::Continue) return flow;
         }
         return Flow::Continue;
@@ -167,9 +168,7 @@ private:
             case 10: return CallSubr(depth);
             case 11: return depth > 0 ? Flow::Return : Flow::Continue;
             case 13: AppendCall("hsbw", Take<2>()); break;
-            case 14:
-                Append("endchar");
-                return Flow::EndGlyph;
+            case 14: Append("endchar"); return Flow::EndGlyph;
             case 21: {
                 auto [dx, dy] = Take<2>();
                 MoveBy(dx, dy);
@@ -349,16 +348,16 @@ public:
     }
 
     // Arguments count from 1.
-    double operator[](std::size_t number) const {
-        return number >= 1 && number <= count_ ? values_[number - 1] : 0;
-    }
+    double operator[](std::size_t number) const { return number >= 1 && number <= count_ ? values_[number - 1] : 0; }
 
 private:
     std::array<double, 14> values_{};
     std::size_t count_ = 0;
 };
 
-std::string_view GlyphCmdWord(std::string_view item) { return item.substr(0, item.find('(')); }
+std::string_view GlyphCmdWord(std::string_view item) {
+    return item.substr(0, item.find('('));
+}
 
 // Executes command text into a shape, tracking the current and side-bearing points.
 class GlyphCmdExecutor {
@@ -427,7 +426,9 @@ private:
     bool ended_ = false;
 };
 
-TPDFMatrix GlyphCmdTranslation(double x, double y) { return {1, 0, 0, 1, x, y}; }
+TPDFMatrix GlyphCmdTranslation(double x, double y) {
+    return {1, 0, 0, 1, x, y};
+}
 
 }  // namespace
 

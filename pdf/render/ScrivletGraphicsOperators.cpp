@@ -20,7 +20,9 @@ namespace parch {
 namespace {
 
 // Colour operands out of range (or not numbers) must not spill into other channels.
-double GraphicsClampUnit(double value) { return std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0); }
+double GraphicsClampUnit(double value) {
+    return std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
+}
 
 const TPDFName* GraphicsAsName(const TPDFObject* object) {
     return object && object->Kind == kPDFKindName ? static_cast<const TPDFName*>(object) : nullptr;
@@ -222,8 +224,7 @@ void TPDFContentRun::RestoreGraphicsState(bool reselectFont) {
 }
 
 void TPDFContentRun::ConcatMatrix() {
-    const double f = PopNumber(), e = PopNumber(), d = PopNumber(), c = PopNumber(), b = PopNumber(),
-                 a = PopNumber();
+    const double f = PopNumber(), e = PopNumber(), d = PopNumber(), c = PopNumber(), b = PopNumber(), a = PopNumber();
     if (renderer_.UsesEPS()) {
         renderer_.EPSExport->ConcatMatrix(a, b, c, d, e, f);
         return;
@@ -360,8 +361,8 @@ std::string TPDFContentRun::CalRGBSpaceFrom(TPDFArray* array) {
     auto calibrated = std::make_unique<TPDFCalRGBColorSpace>();
     calibrated->OnResolve = [this](TPDFIndRef* reference) { return renderer_.ResolveReference(reference); };
     calibrated->LoadFromArray(array);
-    const std::string key = calibrated->Calibrated() ? "CalRGB" + std::to_string(renderer_.CalRGBSpaces.size())
-                                                     : std::string("DeviceRGB");
+    const std::string key =
+        calibrated->Calibrated() ? "CalRGB" + std::to_string(renderer_.CalRGBSpaces.size()) : std::string("DeviceRGB");
     if (calibrated->Calibrated()) renderer_.CalRGBSpaces.push_back(std::move(calibrated));
     renderer_.ColorSpaceKeys[array] = key;
     return key;
@@ -524,7 +525,9 @@ void TPDFContentRun::CurveTo(char form) {
     state_.CurrentY = p3.Y;
 }
 
-void TPDFContentRun::ClosePath() { PathTarget().ClosePath(); }
+void TPDFContentRun::ClosePath() {
+    PathTarget().ClosePath();
+}
 
 void TPDFContentRun::Rectangle() {
     const double h = PopNumber(), w = PopNumber(), y = PopNumber(), x = PopNumber();

@@ -2,6 +2,8 @@
 
 namespace parch {
 
-void AddImageListItem(TPDFImageList& list, const TPDFImageListItem& item) { list.Items.push_back(item); }
+void AddImageListItem(TPDFImageList& list, const TPDFImageListItem& item) {
+    list.Items.push_back(item);
+}
 
 }  // namespace parch

@@ -82,7 +82,9 @@ bool WritePageMetafile(TPDFRenderer& renderer, TStream& stream, const PageEncodi
 }
 
 // The HTML page and the EMF+ page are written by the renderer while it draws.
-bool WrittenWhileDrawing(TPDFRenderer&, TStream&, const PageEncoding&, std::string&) { return true; }
+bool WrittenWhileDrawing(TPDFRenderer&, TStream&, const PageEncoding&, std::string&) {
+    return true;
+}
 
 // Null for a kind that names no output.
 PageWriter WriterOf(int outputKind) {

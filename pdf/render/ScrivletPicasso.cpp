@@ -85,7 +85,9 @@ const char* const kPicassoLineEnd = "\r\n";
 // Encoded images larger than this are not read into memory.
 constexpr std::int64_t kPicassoMaxImageStreamBytes = std::int64_t{1} << 29;
 
-std::string PicassoNumber(double value) { return FloatToPDFStr(3, value); }
+std::string PicassoNumber(double value) {
+    return FloatToPDFStr(3, value);
+}
 
 // "#RRGGBB" of a 0x00BBGGRR colour.
 std::string PicassoHtmlColor(TColor color) {
@@ -101,7 +103,9 @@ int PicassoRound(double value) {
     return static_cast<int>(std::nearbyint(std::clamp(value, -kLimit, kLimit)));
 }
 
-POINT PicassoPoint(double x, double y) { return POINT{PicassoRound(x), PicassoRound(y)}; }
+POINT PicassoPoint(double x, double y) {
+    return POINT{PicassoRound(x), PicassoRound(y)};
+}
 
 // Alpha 0..1 (NaN counts as 0) in the top byte, the colour's red, green and blue below it.
 std::uint32_t PicassoArgb(TColor color, double alpha) {
@@ -185,7 +189,9 @@ PicassoImageCorners PicassoFitToPixels(PicassoImageCorners c) {
 
 TPDFPicasso::TPDFPicasso() : state_(std::make_unique<State>()) {}
 
-TPDFPicasso::~TPDFPicasso() { FinishRecording(); }
+TPDFPicasso::~TPDFPicasso() {
+    FinishRecording();
+}
 
 // --- Attaching -------------------------------------------------------------------------------
 
@@ -284,9 +290,9 @@ void TPDFPicasso::AttachCairo(HDC dc, const std::u16string& libraryPath, bool fi
     state_->Graphics = std::move(graphics);
     backEnd_ = TPicassoBackEnd::Cairo;
     if (fillWhite) {
-        state_->Graphics->FillPath(PicassoRectanglePath(-kAaCoordinateLimit, -kAaCoordinateLimit, kAaCoordinateLimit,
-                                                        kAaCoordinateLimit),
-                                   0xFFFFFFFF);
+        state_->Graphics->FillPath(
+            PicassoRectanglePath(-kAaCoordinateLimit, -kAaCoordinateLimit, kAaCoordinateLimit, kAaCoordinateLimit),
+            0xFFFFFFFF);
     }
 }
 
@@ -294,10 +300,10 @@ void TPDFPicasso::BeginHTML(TStream* stream) {
     if (!stream) return;  // nowhere to write: no back end
     state_->HTMLStream = stream;
     backEnd_ = TPicassoBackEnd::HTML;
-    for (const char* piece : {"<!DOCTYPE html><html><head><script type=\"text/javascript\">",
-                              "function ScrivletLibraryDraw() {",
-                              "  var canvas = document.getElementById(\"SVLCanvas\");", "  if (canvas.getContext) {",
-                              "    var ctx = canvas.getContext(\"2d\");"}) {
+    for (const char* piece :
+         {"<!DOCTYPE html><html><head><script type=\"text/javascript\">", "function ScrivletLibraryDraw() {",
+          "  var canvas = document.getElementById(\"SVLCanvas\");", "  if (canvas.getContext) {",
+          "    var ctx = canvas.getContext(\"2d\");"}) {
         stream->WriteString(piece);
         stream->WriteString(kPicassoLineEnd);
     }
@@ -380,7 +386,8 @@ void TPDFPicasso::CurveTo(double x1, double y1, double x2, double y2, double x3,
             break;
         case TPicassoBackEnd::GDIPlus:
         case TPicassoBackEnd::Cairo:
-            if (state_->Path) state_->Path->AddBezier({state_->CurrentX, state_->CurrentY}, {x1, y1}, {x2, y2}, {x3, y3});
+            if (state_->Path)
+                state_->Path->AddBezier({state_->CurrentX, state_->CurrentY}, {x1, y1}, {x2, y2}, {x3, y3});
             break;
         case TPicassoBackEnd::HTML:
             state_->HTMLStream->WriteString("ctx.bezierCurveTo(" + PicassoNumber(x1) + "," + PicassoNumber(y1) + "," +
@@ -405,8 +412,7 @@ void TPDFPicasso::QuadCurveTo(double x1, double y1, double x2, double y2) {
     // end towards the quadratic's control point.
     const double x0 = state_->CurrentX;
     const double y0 = state_->CurrentY;
-    CurveTo(x0 + (x1 - x0) * 2.0 / 3.0, y0 + (y1 - y0) * 2.0 / 3.0, x1 + (x2 - x1) / 3.0, y1 + (y2 - y1) / 3.0, x2,
-            y2);
+    CurveTo(x0 + (x1 - x0) * 2.0 / 3.0, y0 + (y1 - y0) * 2.0 / 3.0, x1 + (x2 - x1) / 3.0, y1 + (y2 - y1) / 3.0, x2, y2);
 }
 
 void TPDFPicasso::ClosePath() {
@@ -430,9 +436,9 @@ void TPDFPicasso::AddGlyph(const TPDFGenericShape& shape, const TPDFMatrix& matr
         return;
     }
     int dx = 0, dy = 0;
-    const AaCoverage* picture = s.Pictures.Picture(shape, matrix, [&](const TPDFMatrix& placed, AaCoverage& coverage) {
-        return GlyphCoverage(shape, placed, coverage);
-    }, dx, dy);
+    const AaCoverage* picture = s.Pictures.Picture(
+        shape, matrix,
+        [&](const TPDFMatrix& placed, AaCoverage& coverage) { return GlyphCoverage(shape, placed, coverage); }, dx, dy);
     if (picture)
         s.PictureGlyphs.push_back({picture, dx, dy});
     else
@@ -618,14 +624,30 @@ void TPDFPicasso::FillAndStroke() {
 
 // --- Styling ---------------------------------------------------------------------------------
 
-void TPDFPicasso::SetFillColor(TColor color) { state_->FillColor = color; }
-void TPDFPicasso::SetStrokeColor(TColor color) { state_->StrokeColor = color; }
-void TPDFPicasso::SetFillAlpha(double alpha) { state_->FillAlpha = alpha; }
-void TPDFPicasso::SetStrokeAlpha(double alpha) { state_->StrokeAlpha = alpha; }
-void TPDFPicasso::SetLineWidth(double width) { state_->LineWidth = width; }
-void TPDFPicasso::SetLineCap(std::int32_t cap) { state_->LineCap = cap; }
-void TPDFPicasso::SetLineJoin(std::int32_t join) { state_->LineJoin = join; }
-void TPDFPicasso::SetMiterLimit(double limit) { state_->MiterLimit = limit; }
+void TPDFPicasso::SetFillColor(TColor color) {
+    state_->FillColor = color;
+}
+void TPDFPicasso::SetStrokeColor(TColor color) {
+    state_->StrokeColor = color;
+}
+void TPDFPicasso::SetFillAlpha(double alpha) {
+    state_->FillAlpha = alpha;
+}
+void TPDFPicasso::SetStrokeAlpha(double alpha) {
+    state_->StrokeAlpha = alpha;
+}
+void TPDFPicasso::SetLineWidth(double width) {
+    state_->LineWidth = width;
+}
+void TPDFPicasso::SetLineCap(std::int32_t cap) {
+    state_->LineCap = cap;
+}
+void TPDFPicasso::SetLineJoin(std::int32_t join) {
+    state_->LineJoin = join;
+}
+void TPDFPicasso::SetMiterLimit(double limit) {
+    state_->MiterLimit = limit;
+}
 
 void TPDFPicasso::SetDash(const TGPDashArray& dashes, double phase) {
     state_->DashArray = dashes;
@@ -771,8 +793,8 @@ void TPDFPicasso::DrawImageStreamColorKey(TMemoryStream& stream, std::int32_t so
     EndImageQuality();
 }
 
-void TPDFPicasso::DrawImage(const TPDFStreamableGraphic& graphic, double x1, double y1, double x2, double y2,
-                            double x3, double y3) {
+void TPDFPicasso::DrawImage(const TPDFStreamableGraphic& graphic, double x1, double y1, double x2, double y2, double x3,
+                            double y3) {
     if (!CanDrawImages()) return;
     TMemoryStream stream;
     graphic.SaveToStream(stream);

@@ -8,7 +8,9 @@ namespace parch {
 
 namespace {
 
-double FunnelDistance(TPDFPoint a, TPDFPoint b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+double FunnelDistance(TPDFPoint a, TPDFPoint b) {
+    return std::hypot(a.X - b.X, a.Y - b.Y);
+}
 
 }  // namespace
 
@@ -47,12 +49,10 @@ TPDFTextFunnel::Choice TPDFTextFunnel::FindBlock(TPDFPoint start, double emSize,
 }
 
 void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, const std::u16string& text, const std::string& colorText,
-                             const std::string& fontName, double emSize, double startX, double baseline,
-                             double width, double height, const std::vector<double>& advances) {
+                             const std::string& fontName, double emSize, double startX, double baseline, double width,
+                             double height, const std::vector<double>& advances) {
     const TPDFPoint p1 = MatrixTransformPoint(matrix, {startX, baseline});
-    if (ClipToWindow &&
-        (p1.X < WindowLeft || p1.X > WindowRight || p1.Y > WindowTop || p1.Y < WindowBottom))
-        return;
+    if (ClipToWindow && (p1.X < WindowLeft || p1.X > WindowRight || p1.Y > WindowTop || p1.Y < WindowBottom)) return;
     const std::string matrixText = FunnelMatrixText(matrix);
     const Choice choice = JoinFlag ? FindBlock(p1, emSize, fontName, colorText, matrixText) : Choice{};
     const TPDFPoint p2 = MatrixTransformPoint(matrix, {startX + width, baseline});

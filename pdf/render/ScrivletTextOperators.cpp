@@ -37,7 +37,9 @@ bool TextIsNumberToken(std::string_view token) {
 }
 
 // "12 0 R" as a reference.
-bool TextIsReferenceText(std::string_view text) { return text.size() > 2 && text.substr(text.size() - 2) == " R"; }
+bool TextIsReferenceText(std::string_view text) {
+    return text.size() > 2 && text.substr(text.size() - 2) == " R";
+}
 
 }  // namespace
 
@@ -116,7 +118,10 @@ bool TPDFContentRun::DispatchText(std::string_view token) {
                     return true;
                 }
                 case '*': NextLine(); return true;
-                case 'j': showCount_ = 1; ShowText(); return true;
+                case 'j':
+                    showCount_ = 1;
+                    ShowText();
+                    return true;
                 case 'J':
                     if (showCount_ > 0) ShowText();
                     return true;
@@ -153,7 +158,9 @@ void TPDFContentRun::MoveTextLine(double tx, double ty) {
     state_.TextMatrix = state_.TextLineMatrix;
 }
 
-void TPDFContentRun::NextLine() { MoveTextLine(0, -state_.Leading); }
+void TPDFContentRun::NextLine() {
+    MoveTextLine(0, -state_.Leading);
+}
 
 // The glyph outlines of a text object shown in a clipping mode become one clip at its end, in
 // the graphics state current there (an EPS file gets them as a path and "W n").
@@ -254,7 +261,8 @@ void TPDFContentRun::ShowText() {
                 ShowString(run, DecodeHexString(operand));
             }
         }
-        if (run.Funnel && !run.Pending.empty() && !(run.Pending == u" " && renderer_.TextFunnel->WordMode)) HandOver(run);
+        if (run.Funnel && !run.Pending.empty() && !(run.Pending == u" " && renderer_.TextFunnel->WordMode))
+            HandOver(run);
         const double tx = std::fabs(size) * run.X / kTextUnitsPerEm * scaling;
         MatrixMultiply(state_.TextMatrix, TPDFMatrix{1, 0, 0, 1, tx, 0}, state_.TextMatrix);
     }

@@ -262,10 +262,10 @@ std::array<std::int64_t, kToUnicodeCodes> ToUnicodeLastEntries(const TPDFCMap& m
 }
 
 // Code points 0x80 to 0x9F of Windows-1252; 0 where the code page has none.
-constexpr char16_t kToUnicodeCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kToUnicodeCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                               0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 constexpr char kToUnicodeAnsiDefault = '?';
 
 char ToUnicodeAnsiChar(char16_t unit) {
@@ -316,8 +316,8 @@ void BuildAnsiTextFromToUnicode(const TPDFCMap& map, const std::array<std::strin
     std::array<std::string, 256> result = defaults;
     for (std::size_t code = 0; code < kToUnicodeCodes; ++code)
         if (last[code] >= 0)
-            result[code] = ToUnicodeAnsi(CMapEntryText(map[static_cast<std::size_t>(last[code])],
-                                                       static_cast<std::uint32_t>(code)));
+            result[code] = ToUnicodeAnsi(
+                CMapEntryText(map[static_cast<std::size_t>(last[code])], static_cast<std::uint32_t>(code)));
     text = std::move(result);
 }
 

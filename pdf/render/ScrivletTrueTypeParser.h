@@ -16,9 +16,9 @@ class TStream;
 
 struct TPDFTTDirectoryEntry {
     std::uint32_t Tag = 0;
-    std::string TagName;        // the tag as four characters
+    std::string TagName;  // the tag as four characters
     std::uint32_t Checksum = 0;
-    std::int64_t Offset = 0;    // from the start of the loaded data (collection base removed)
+    std::int64_t Offset = 0;  // from the start of the loaded data (collection base removed)
     std::uint32_t Length = 0;
     std::int64_t EntryPosition = 0;  // where the entry's offset was read
 };
@@ -64,7 +64,7 @@ struct TPDFTTEncodingRecord {
     std::uint32_t Offset = 0;
     std::uint16_t Language = 0;
     std::uint16_t Format = 0;
-    std::vector<std::uint16_t> Codes;   // code i maps to glyph i
+    std::vector<std::uint16_t> Codes;  // code i maps to glyph i
     std::vector<std::uint16_t> Glyphs;
 };
 
@@ -157,7 +157,7 @@ private:
     double maxpVersion_ = 0;
     std::uint16_t numGlyphs_ = 0;
     TPDFTTHeader header_;
-    std::vector<std::uint32_t> loca_;  // glyph offsets relative to 'glyf', one more than glyphs
+    std::vector<std::uint32_t> loca_;              // glyph offsets relative to 'glyf', one more than glyphs
     std::size_t glyfOffset_ = 0, glyfLength_ = 0;  // 'glyf' within the data
     double postFormat_ = 0, italicAngle_ = 0;
     std::int16_t underlinePosition_ = 0, underlineThickness_ = 0;

@@ -50,7 +50,9 @@ int TrueTypeMacRomanCode(std::string_view glyphName) {
     return -1;
 }
 
-TPDFPoint TrueTypeMidpoint(TPDFPoint a, TPDFPoint b) { return {(a.X + b.X) / 2, (a.Y + b.Y) / 2}; }
+TPDFPoint TrueTypeMidpoint(TPDFPoint a, TPDFPoint b) {
+    return {(a.X + b.X) / 2, (a.Y + b.Y) / 2};
+}
 
 // Quadratic segments through the pending off-curve points, with implied on-curve points
 // halfway between neighbours, ending at `end`.
@@ -73,7 +75,8 @@ void TrueTypeFlushOffCurve(TPDFGenericShape& shape, std::vector<TPDFPoint>& pend
 void TrueTypeAddContour(TPDFGenericShape& shape, const TPDFTTglyfTable& glyph, std::size_t first, std::size_t last,
                         const TPDFMatrix& matrix) {
     auto point = [&](std::size_t i) {
-        return MatrixTransformPoint(matrix, {static_cast<double>(glyph.Points[i].X), static_cast<double>(glyph.Points[i].Y)});
+        return MatrixTransformPoint(matrix,
+                                    {static_cast<double>(glyph.Points[i].X), static_cast<double>(glyph.Points[i].Y)});
     };
     auto onCurve = [&](std::size_t i) { return (glyph.Flags[i] & 1) != 0; };
     TPDFPoint start = point(first);
@@ -171,7 +174,8 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
     const std::string_view name = glyphName;
     // Asked only when the name needs them: a glyph named by its number reads neither the
     // character maps nor the glyph names.
-    auto encoding = [this](std::uint16_t platform, std::uint16_t id, std::optional<const TPDFTTEncodingRecord*>& found) {
+    auto encoding = [this](std::uint16_t platform, std::uint16_t id,
+                           std::optional<const TPDFTTEncodingRecord*>& found) {
         if (!found) found = parser_.Encoding(parser_.FindEncoding(platform, id));
         return *found;
     };

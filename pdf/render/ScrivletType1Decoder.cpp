@@ -37,16 +37,22 @@ constexpr std::size_t kType1ReservedTokens = 65536;
 // Decoded size over encoded size beyond which a font file's own lengths are not believed.
 constexpr std::int64_t kType1MaxExpectedExpansion = 4;
 
-bool Type1IsWhiteSpace(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-
-bool Type1IsDelimiter(char c) {
-    return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' ||
-           c == ']' || c == '{' || c == '}';
+bool Type1IsWhiteSpace(char c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
 }
 
-bool Type1EndsWord(char c) { return Type1IsWhiteSpace(c) || Type1IsDelimiter(c); }
+bool Type1IsDelimiter(char c) {
+    return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}';
+}
 
-bool Type1IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool Type1EndsWord(char c) {
+    return Type1IsWhiteSpace(c) || Type1IsDelimiter(c);
+}
+
+bool Type1IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The decryption of the Type 1 font format, in place: the plain text, without its first
 // `dropped` bytes, ends up at the front of `bytes`. The key advances as
@@ -155,8 +161,7 @@ std::int64_t Type1TokenInteger(std::string_view token, std::int64_t fallback) {
 // read through references, as the program defines them while it is read.
 class Type1ProgramScanner {
 public:
-    Type1ProgramScanner(std::string_view text, const std::string& rd, const std::string& nd,
-                        const std::string& np)
+    Type1ProgramScanner(std::string_view text, const std::string& rd, const std::string& nd, const std::string& np)
         : text_(text), procedureNames_{&rd, &nd, &np} {}
 
     bool Next(std::string& token) {
@@ -183,9 +188,9 @@ public:
     std::string_view TakeBytes(std::int64_t count) {
         pos_ = std::min(text_.size(), pos_ + 1);
         std::size_t available = text_.size() - pos_;
-        std::size_t taken = count > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(
-                                            count, static_cast<std::int64_t>(available)))
-                                      : 0;
+        std::size_t taken =
+            count > 0 ? static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(available)))
+                      : 0;
         const std::string_view bytes = text_.substr(pos_, taken);
         pos_ += taken;
         return bytes;
@@ -347,7 +352,8 @@ std::size_t Type1ClearTextEnd(std::string_view data) {
     std::size_t end = data.find("eexec");
     if (end == std::string_view::npos) return end;
     end += 5;
-    while (end < data.size() && (data[end] == '\r' || data[end] == '\n' || data[end] == ' ' || data[end] == '\t')) ++end;
+    while (end < data.size() && (data[end] == '\r' || data[end] == '\n' || data[end] == ' ' || data[end] == '\t'))
+        ++end;
     return end;
 }
 
@@ -372,8 +378,10 @@ bool Type1SplitPfbSegments(const std::string& data, std::string& clearText, std:
         for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(data[position + 2 + i]);
         const std::size_t start = position + 6;
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(length, data.size() - start));
-        if (type == 2) part = 1;
-        else if (part == 1) part = 2;
+        if (type == 2)
+            part = 1;
+        else if (part == 1)
+            part = 2;
         parts[part].append(data, start, count);
         position = start + count;
     }
@@ -391,8 +399,10 @@ std::string UnicodeGlyphName(const std::string& name) {
     std::uint32_t value = 0;
     for (std::size_t i = 2; i < 6; ++i) {
         const char c = name[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
         if (digit < 0) return {};
         value = value * 16 + static_cast<std::uint32_t>(digit);
     }
@@ -458,7 +468,7 @@ bool TPDFType1Decoder::SplitFontFile(TPDFStream* fontFile) {
 }
 
 std::vector<std::string> TPDFType1Decoder::TokenizeFontProgram(const std::string& text,
-                                                                std::vector<TokenSection>* sections) {
+                                                               std::vector<TokenSection>* sections) {
     std::vector<std::string> tokens;
     // Programs hold a token per dozen bytes or more: room reserved and never used costs nothing,
     // where growing by doubling copies every token several times.
@@ -669,8 +679,9 @@ std::string_view TPDFType1Decoder::GetCharString(const std::string& glyphName) {
 }
 
 std::string TPDFType1Decoder::GetSubr(std::int32_t number) const {
-    auto found = std::lower_bound(subrIndex_.begin(), subrIndex_.end(), number,
-                                  [](const SubrIndexEntry& entry, std::int32_t wanted) { return entry.number < wanted; });
+    auto found =
+        std::lower_bound(subrIndex_.begin(), subrIndex_.end(), number,
+                         [](const SubrIndexEntry& entry, std::int32_t wanted) { return entry.number < wanted; });
     if (found == subrIndex_.end() || found->number != number) return {};
     return DecryptCharString(subroutines_.Get(found->position));
 }
@@ -682,7 +693,9 @@ std::string_view TPDFType1Decoder::GetLocalSubr(std::int32_t index) const {
     return list->View(index);
 }
 
-std::string_view TPDFType1Decoder::GetGlobalSubr(std::int32_t index) const { return globalSubroutines_.View(index); }
+std::string_view TPDFType1Decoder::GetGlobalSubr(std::int32_t index) const {
+    return globalSubroutines_.View(index);
+}
 
 TPDFObject* TPDFType1Decoder::ResolveObject(TPDFObject* object) const {
     if (!object || object->Kind != kPDFKindIndRef) return object;

@@ -17,7 +17,9 @@ namespace parch {
 
 namespace {
 
-bool Type3GlyphIsWhiteSpace(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool Type3GlyphIsWhiteSpace(char c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
 
 bool Type3GlyphEndsToken(char c) {
     return Type3GlyphIsWhiteSpace(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']';
@@ -49,12 +51,11 @@ public:
     // Moves past an inline image: its dictionary up to "ID", then the data up to an "EI"
     // that stands between white space (or the end).
     void SkipInlineImage() {
-        for (std::string_view token = Next(); !token.empty() && token != "ID"; token = Next()) {
-        }
+        for (std::string_view token = Next(); !token.empty() && token != "ID"; token = Next()) {}
         const std::size_t dataStart = pos_ + 1;
         for (std::size_t i = dataStart; i + 1 < text_.size(); ++i) {
-            const bool framed = Type3GlyphIsWhiteSpace(text_[i - 1]) &&
-                                (i + 2 == text_.size() || Type3GlyphIsWhiteSpace(text_[i + 2]));
+            const bool framed =
+                Type3GlyphIsWhiteSpace(text_[i - 1]) && (i + 2 == text_.size() || Type3GlyphIsWhiteSpace(text_[i + 2]));
             if (text_[i] == 'E' && text_[i + 1] == 'I' && framed) {
                 pos_ = i + 2;
                 return;

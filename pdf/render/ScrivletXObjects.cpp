@@ -105,7 +105,8 @@ void TPDFContentRun::PaintXObject(std::string name) {
     const TPDFName* subtype = XObjectAsName(Resolve(stream->StreamDict->GetValue("Subtype")));
     if (!subtype) return;
     // An XObject of a hidden group is left out whole.
-    if (TPDFObject* group = stream->StreamDict->GetValue("OC"); group && !renderer_.OptionalContent.Shows(group, Resolver()))
+    if (TPDFObject* group = stream->StreamDict->GetValue("OC");
+        group && !renderer_.OptionalContent.Shows(group, Resolver()))
         return;
     if (subtype->NameBytes == "Form")
         PaintForm(stream, reference);
@@ -157,8 +158,8 @@ void TPDFContentRun::PaintImage(TPDFStream* stream, TPDFIndRef* reference) {
     const TPDFPoint corner3 = renderer_.TransformPoint({1, 0});
     const TPDFPoint corner4 = renderer_.TransformPoint({0, 0});
     // Drawn on pixels, an image needs no more of them than its sides span there.
-    const bool onPixels = renderer_.Kind == kRenderBitmap || renderer_.Kind == kRenderPrinter ||
-                          renderer_.Kind == kRenderTargetDC;
+    const bool onPixels =
+        renderer_.Kind == kRenderBitmap || renderer_.Kind == kRenderPrinter || renderer_.Kind == kRenderTargetDC;
     double deviceWidth = onPixels ? std::hypot(corner2.X - corner1.X, corner2.Y - corner1.Y) : 0;
     double deviceHeight = onPixels ? std::hypot(corner1.X - corner4.X, corner1.Y - corner4.Y) : 0;
     TPDFImageDecoder* decoder = nullptr;
@@ -166,7 +167,8 @@ void TPDFContentRun::PaintImage(TPDFStream* stream, TPDFIndRef* reference) {
     if (reference) {
         const std::uint64_t key = ImageCacheKey(*reference);
         auto& cache = renderer_.ImageCache;
-        const auto cached = std::find_if(cache.begin(), cache.end(), [key](const TPDFImageCollection& entry) { return entry.Key == key; });
+        const auto cached = std::find_if(cache.begin(), cache.end(),
+                                         [key](const TPDFImageCollection& entry) { return entry.Key == key; });
         if (cached != cache.end() && DecodedTooSmall(*cached->Decoder, deviceWidth, deviceHeight)) {
             // Drawn larger than it was decoded for: decoded afresh, for the larger of the sizes.
             deviceWidth = std::max(deviceWidth, cached->Decoder->DeviceWidth);
@@ -202,8 +204,8 @@ void TPDFContentRun::PaintImage(TPDFStream* stream, TPDFIndRef* reference) {
             uncached = std::move(fresh);
         }
     }
-    DrawDecodedImage(*decoder, reference ? ReferenceImageName(*reference) : std::string(), corner1, corner2,
-                     corner3, corner4);
+    DrawDecodedImage(*decoder, reference ? ReferenceImageName(*reference) : std::string(), corner1, corner2, corner3,
+                     corner4);
 }
 
 std::string TPDFContentRun::ReferenceImageName(const TPDFIndRef& reference) {
@@ -255,8 +257,8 @@ void TPDFContentRun::PaintInlineImage() {
     decoder.KeepBitmap = renderer_.UsesEPS();
     decoder.LoadInlineImage(image, renderer_.Structure);
     // Inline images have no identity to share: the empty name has the writer define each afresh.
-    DrawDecodedImage(decoder, {}, renderer_.TransformPoint({0, 1}),
-                     renderer_.TransformPoint({1, 1}), renderer_.TransformPoint({1, 0}), renderer_.TransformPoint({0, 0}));
+    DrawDecodedImage(decoder, {}, renderer_.TransformPoint({0, 1}), renderer_.TransformPoint({1, 1}),
+                     renderer_.TransformPoint({1, 0}), renderer_.TransformPoint({0, 0}));
 }
 
 // Content shows only while every enclosing optional-content group is on.
@@ -272,7 +274,8 @@ void TPDFContentRun::BeginMarkedContent(const std::string& tag, const std::strin
     TPDFDictionary* usage = group ? AsDictionary(Resolve(group->GetValue("Usage"))) : nullptr;
     const bool printing = renderer_.Kind == kRenderPrinter;
     TPDFDictionary* use = usage ? AsDictionary(Resolve(usage->GetValue(printing ? "Print" : "View"))) : nullptr;
-    const TPDFName* value = use ? XObjectAsName(Resolve(use->GetValue(printing ? "PrintState" : "ViewState"))) : nullptr;
+    const TPDFName* value =
+        use ? XObjectAsName(Resolve(use->GetValue(printing ? "PrintState" : "ViewState"))) : nullptr;
     if (value) visible_ = visible_ && value->NameBytes != "OFF";
 }
 
@@ -330,10 +333,9 @@ void TPDFContentRun::DrawAnnotationAppearance(TPDFDictionary* annotation) {
         matrix = TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
 
     // The box through the matrix, as an upright rectangle.
-    const TPDFPoint corners[4] = {MatrixTransformPoint(matrix, {box[0], box[1]}),
-                                  MatrixTransformPoint(matrix, {box[2], box[1]}),
-                                  MatrixTransformPoint(matrix, {box[2], box[3]}),
-                                  MatrixTransformPoint(matrix, {box[0], box[3]})};
+    const TPDFPoint corners[4] = {
+        MatrixTransformPoint(matrix, {box[0], box[1]}), MatrixTransformPoint(matrix, {box[2], box[1]}),
+        MatrixTransformPoint(matrix, {box[2], box[3]}), MatrixTransformPoint(matrix, {box[0], box[3]})};
     double bx1 = corners[0].X, bx2 = corners[0].X, by1 = corners[0].Y, by2 = corners[0].Y;
     for (const TPDFPoint& corner : corners) {
         bx1 = std::min(bx1, corner.X);

@@ -48,8 +48,7 @@ int SignalPipe() {
 
 void Drain(int fd) {
     char buffer[64];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
+    while (read(fd, buffer, sizeof buffer) > 0) {}
 }
 
 }  // namespace

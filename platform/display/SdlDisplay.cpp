@@ -37,17 +37,47 @@ struct KeyPair {
 };
 
 constexpr KeyPair kKeys[] = {
-    {SDLK_BACKSPACE, VK_BACK},   {SDLK_TAB, VK_TAB},         {SDLK_RETURN, VK_RETURN},   {SDLK_ESCAPE, VK_ESCAPE},
-    {SDLK_SPACE, VK_SPACE},      {SDLK_PAGEUP, VK_PRIOR},    {SDLK_PAGEDOWN, VK_NEXT},   {SDLK_END, VK_END},
-    {SDLK_HOME, VK_HOME},        {SDLK_LEFT, VK_LEFT},       {SDLK_UP, VK_UP},           {SDLK_RIGHT, VK_RIGHT},
-    {SDLK_DOWN, VK_DOWN},        {SDLK_INSERT, VK_INSERT},   {SDLK_DELETE, VK_DELETE},   {SDLK_LSHIFT, VK_SHIFT},
-    {SDLK_RSHIFT, VK_SHIFT},     {SDLK_LCTRL, VK_CONTROL},   {SDLK_RCTRL, VK_CONTROL},   {SDLK_LALT, VK_MENU},
-    {SDLK_RALT, VK_MENU},        {SDLK_CAPSLOCK, VK_CAPITAL}, {SDLK_PAUSE, VK_PAUSE},    {SDLK_NUMLOCKCLEAR, VK_NUMLOCK},
-    {SDLK_KP_MULTIPLY, VK_MULTIPLY}, {SDLK_KP_PLUS, VK_ADD}, {SDLK_KP_MINUS, VK_SUBTRACT},
-    {SDLK_KP_PERIOD, VK_DECIMAL}, {SDLK_KP_DIVIDE, VK_DIVIDE}, {SDLK_KP_ENTER, VK_RETURN},
-    {SDLK_SEMICOLON, VK_OEM_1},  {SDLK_EQUALS, VK_OEM_PLUS}, {SDLK_COMMA, VK_OEM_COMMA}, {SDLK_MINUS, VK_OEM_MINUS},
-    {SDLK_PERIOD, VK_OEM_PERIOD}, {SDLK_SLASH, VK_OEM_2},    {SDLK_BACKQUOTE, VK_OEM_3}, {SDLK_LEFTBRACKET, VK_OEM_4},
-    {SDLK_BACKSLASH, VK_OEM_5},  {SDLK_RIGHTBRACKET, VK_OEM_6}, {SDLK_QUOTE, VK_OEM_7},
+    {SDLK_BACKSPACE, VK_BACK},
+    {SDLK_TAB, VK_TAB},
+    {SDLK_RETURN, VK_RETURN},
+    {SDLK_ESCAPE, VK_ESCAPE},
+    {SDLK_SPACE, VK_SPACE},
+    {SDLK_PAGEUP, VK_PRIOR},
+    {SDLK_PAGEDOWN, VK_NEXT},
+    {SDLK_END, VK_END},
+    {SDLK_HOME, VK_HOME},
+    {SDLK_LEFT, VK_LEFT},
+    {SDLK_UP, VK_UP},
+    {SDLK_RIGHT, VK_RIGHT},
+    {SDLK_DOWN, VK_DOWN},
+    {SDLK_INSERT, VK_INSERT},
+    {SDLK_DELETE, VK_DELETE},
+    {SDLK_LSHIFT, VK_SHIFT},
+    {SDLK_RSHIFT, VK_SHIFT},
+    {SDLK_LCTRL, VK_CONTROL},
+    {SDLK_RCTRL, VK_CONTROL},
+    {SDLK_LALT, VK_MENU},
+    {SDLK_RALT, VK_MENU},
+    {SDLK_CAPSLOCK, VK_CAPITAL},
+    {SDLK_PAUSE, VK_PAUSE},
+    {SDLK_NUMLOCKCLEAR, VK_NUMLOCK},
+    {SDLK_KP_MULTIPLY, VK_MULTIPLY},
+    {SDLK_KP_PLUS, VK_ADD},
+    {SDLK_KP_MINUS, VK_SUBTRACT},
+    {SDLK_KP_PERIOD, VK_DECIMAL},
+    {SDLK_KP_DIVIDE, VK_DIVIDE},
+    {SDLK_KP_ENTER, VK_RETURN},
+    {SDLK_SEMICOLON, VK_OEM_1},
+    {SDLK_EQUALS, VK_OEM_PLUS},
+    {SDLK_COMMA, VK_OEM_COMMA},
+    {SDLK_MINUS, VK_OEM_MINUS},
+    {SDLK_PERIOD, VK_OEM_PERIOD},
+    {SDLK_SLASH, VK_OEM_2},
+    {SDLK_BACKQUOTE, VK_OEM_3},
+    {SDLK_LEFTBRACKET, VK_OEM_4},
+    {SDLK_BACKSLASH, VK_OEM_5},
+    {SDLK_RIGHTBRACKET, VK_OEM_6},
+    {SDLK_QUOTE, VK_OEM_7},
 };
 
 win::MouseButton ButtonOf(Uint8 button) {
@@ -146,7 +176,8 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
     // Only the X connection can be watched; another video driver is looked at in short steps.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool wakes = driver && std::string_view(driver) == "x11";
-    win::SetDisplayPump(display->guiThread_, [raw = display.get()] { raw->Pump(); }, wakes);
+    win::SetDisplayPump(
+        display->guiThread_, [raw = display.get()] { raw->Pump(); }, wakes);
     return display;
 }
 
@@ -210,7 +241,8 @@ void SdlDisplay::MirrorWindows() {
     for (HWND hwnd : shown) {
         RECT r;
         GetWindowRect(hwnd, &r);
-        const int w = std::max(1, static_cast<int>(r.right - r.left)), h = std::max(1, static_cast<int>(r.bottom - r.top));
+        const int w = std::max(1, static_cast<int>(r.right - r.left)),
+                  h = std::max(1, static_cast<int>(r.bottom - r.top));
         // A minimized window that was never shown waits for its restore.
         if (IsIconic(hwnd) && !windows_.count(hwnd)) continue;
         SDL_Window*& window = windows_[hwnd];
@@ -295,8 +327,8 @@ void SdlDisplay::Show(HWND hwnd, SDL_Window* window) {
     // show the screen as composed there instead, the window over what lies beneath it, down to
     // the desktop as X showed it before our windows covered it.
     RECT regionBox;
-    const bool layered = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0 ||
-                         GetWindowRgnBox(hwnd, &regionBox) != ERROR;
+    const bool layered =
+        (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0 || GetWindowRgnBox(hwnd, &regionBox) != ERROR;
     RECT r;
     GetWindowRect(hwnd, &r);
     const RECT screen = win::ScreenRect();
@@ -310,7 +342,8 @@ void SdlDisplay::Show(HWND hwnd, SDL_Window* window) {
         const int w = bitmap->Width(), h = bitmap->Height();
         BYTE* first = bitmap->Bits();
         if (w > 0 && h > 0 && !SameAsShown(hwnd, first, w, h, bitmap->Stride())) {
-            SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(first, w, h, 32, bitmap->Stride(), SDL_PIXELFORMAT_RGB888);
+            SDL_Surface* source =
+                SDL_CreateRGBSurfaceWithFormatFrom(first, w, h, 32, bitmap->Stride(), SDL_PIXELFORMAT_RGB888);
             if (source) {
                 SDL_Rect place{at.x, at.y, w, h};
                 SDL_BlitSurface(source, nullptr, target, &place);
@@ -330,7 +363,8 @@ void SdlDisplay::LearnDesktopUnder(const RECT& area, SDL_Window* window) {
     const SIZE size{screen.right - screen.left, screen.bottom - screen.top};
     if (size.cx != desktopSize_.cx || size.cy != desktopSize_.cy) {
         desktopSize_ = size;
-        desktop_.assign(static_cast<std::size_t>(size.cx) * size.cy, ColorOfColorRef(GetSysColor(COLOR_DESKTOP)) & 0xFFFFFFu);
+        desktop_.assign(static_cast<std::size_t>(size.cx) * size.cy,
+                        ColorOfColorRef(GetSysColor(COLOR_DESKTOP)) & 0xFFFFFFu);
     }
     RECT inside{};
     if (!IntersectRect(&inside, &area, &screen)) return;
@@ -351,7 +385,8 @@ void SdlDisplay::LearnDesktopUnder(const RECT& area, SDL_Window* window) {
 HBITMAP SdlDisplay::ScreenOverDesktop(const RECT& area) {
     if (desktop_.empty() || area.right > desktopSize_.cx || area.bottom > desktopSize_.cy) return nullptr;
     PixelView beneath;
-    beneath.bits = reinterpret_cast<BYTE*>(desktop_.data() + static_cast<std::size_t>(area.top) * desktopSize_.cx + area.left);
+    beneath.bits =
+        reinterpret_cast<BYTE*>(desktop_.data() + static_cast<std::size_t>(area.top) * desktopSize_.cx + area.left);
     beneath.width = area.right - area.left;
     beneath.height = area.bottom - area.top;
     beneath.stride = static_cast<int>(desktopSize_.cx * 4);
@@ -427,7 +462,8 @@ POINT SdlDisplay::PointerOnScreen(Uint32* buttons) {
 // window then, not to where the window system has put it since.
 POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
     HWND hwnd = WindowOf(sdlWindowId);
-    if (!hwnd || std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons), Holds)) return PointerOnScreen(nullptr);
+    if (!hwnd || std::any_of(std::begin(kMouseButtons), std::end(kMouseButtons), Holds))
+        return PointerOnScreen(nullptr);
     RECT r{};
     GetWindowRect(hwnd, &r);
     return {r.left + x, r.top + y};
@@ -435,7 +471,9 @@ POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
 
 void SdlDisplay::Handle(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_MOUSEMOTION: win::InjectMouseMove(ToScreen(event.motion.windowID, event.motion.x, event.motion.y)); break;
+        case SDL_MOUSEMOTION:
+            win::InjectMouseMove(ToScreen(event.motion.windowID, event.motion.x, event.motion.y));
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (event.type == SDL_MOUSEBUTTONDOWN && RestoreIfMinimized(WindowOf(event.button.windowID))) break;
@@ -448,9 +486,11 @@ void SdlDisplay::Handle(const SDL_Event& event) {
         case SDL_MOUSEWHEEL:
             // Fine motion comes as fractions of a notch; the accumulators make whole steps of it.
             if (event.wheel.preciseY != 0)
-                win::InjectMouseWheel(static_cast<int>(std::lround(event.wheel.preciseY * WHEEL_DELTA)), false, verticalWheel_);
+                win::InjectMouseWheel(static_cast<int>(std::lround(event.wheel.preciseY * WHEEL_DELTA)), false,
+                                      verticalWheel_);
             if (event.wheel.preciseX != 0)
-                win::InjectMouseWheel(static_cast<int>(std::lround(event.wheel.preciseX * WHEEL_DELTA)), true, horizontalWheel_);
+                win::InjectMouseWheel(static_cast<int>(std::lround(event.wheel.preciseX * WHEEL_DELTA)), true,
+                                      horizontalWheel_);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:

@@ -76,7 +76,7 @@ private:
     std::unordered_map<HWND, RECT> learnedPlaces_;  // where each window was when last read beneath
     std::unordered_set<HWND> minimized_;
     std::vector<std::string> droppedFiles_;  // the files of the drop under way
-    bool dropping_ = false;  // windows whose SDL window was asked to minimize
+    bool dropping_ = false;                  // windows whose SDL window was asked to minimize
     win::WheelAccumulator verticalWheel_;
     win::WheelAccumulator horizontalWheel_;
     HWND lastActive_ = nullptr;

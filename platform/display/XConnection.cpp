@@ -59,7 +59,8 @@ bool ReadScreenArea(SDL_Window* window, int x, int y, int width, int height, std
                         image->blue_mask == 0xFF && image->byte_order == LSBFirst;
     for (int row = 0; row < height; ++row) {
         std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(row) * rowLength;
-        const auto* in = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(row) * image->bytes_per_line);
+        const auto* in = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(row) *
+                                                                                  image->bytes_per_line);
         for (int column = 0; column < width; ++column)
             out[column] = direct ? in[column] & 0xFFFFFFu : RgbOf(*image, XGetPixel(image, column, row));
     }

@@ -46,39 +46,43 @@ LONG RecordedCoordinate(double v) {
     return static_cast<LONG>(std::lround(std::clamp(v, -1e8, 1e8)));
 }
 
-POINT RoundedPoint(AaPoint p) { return POINT{RecordedCoordinate(p.x), RecordedCoordinate(p.y)}; }
+POINT RoundedPoint(AaPoint p) {
+    return POINT{RecordedCoordinate(p.x), RecordedCoordinate(p.y)};
+}
 
-COLORREF ColorOfArgb(std::uint32_t argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
+COLORREF ColorOfArgb(std::uint32_t argb) {
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
 
 std::uint32_t PlusCap(AaLineCap cap) {
     switch (cap) {
-    case AaLineCap::Square: return 1;
-    case AaLineCap::Round: return 2;
-    default: return 0;
+        case AaLineCap::Square: return 1;
+        case AaLineCap::Round: return 2;
+        default: return 0;
     }
 }
 
 std::uint32_t PlusJoin(AaLineJoin join) {
     switch (join) {
-    case AaLineJoin::Bevel: return 1;
-    case AaLineJoin::Round: return 2;
-    default: return 0;
+        case AaLineJoin::Bevel: return 1;
+        case AaLineJoin::Round: return 2;
+        default: return 0;
     }
 }
 
 DWORD GdiCap(AaLineCap cap) {
     switch (cap) {
-    case AaLineCap::Square: return PS_ENDCAP_SQUARE;
-    case AaLineCap::Round: return PS_ENDCAP_ROUND;
-    default: return PS_ENDCAP_FLAT;
+        case AaLineCap::Square: return PS_ENDCAP_SQUARE;
+        case AaLineCap::Round: return PS_ENDCAP_ROUND;
+        default: return PS_ENDCAP_FLAT;
     }
 }
 
 DWORD GdiJoin(AaLineJoin join) {
     switch (join) {
-    case AaLineJoin::Bevel: return PS_JOIN_BEVEL;
-    case AaLineJoin::Round: return PS_JOIN_ROUND;
-    default: return PS_JOIN_MITER;
+        case AaLineJoin::Bevel: return PS_JOIN_BEVEL;
+        case AaLineJoin::Round: return PS_JOIN_ROUND;
+        default: return PS_JOIN_MITER;
     }
 }
 
@@ -169,23 +173,23 @@ std::uint8_t AaRecording::PlusPathObject(const AaPath& path) {
     std::vector<BYTE> types;
     for (const AaPath::Element& e : path.Elements()) {
         switch (e.op) {
-        case AaPath::Op::Move:
-            xy.insert(xy.end(), {float(e.p[0].x), float(e.p[0].y)});
-            types.push_back(0);
-            break;
-        case AaPath::Op::Line:
-            xy.insert(xy.end(), {float(e.p[0].x), float(e.p[0].y)});
-            types.push_back(1);
-            break;
-        case AaPath::Op::Curve:
-            for (int i = 0; i < 3; ++i) {
-                xy.insert(xy.end(), {float(e.p[i].x), float(e.p[i].y)});
-                types.push_back(3);
-            }
-            break;
-        case AaPath::Op::Close:
-            if (!types.empty()) types.back() |= 0x80;
-            break;
+            case AaPath::Op::Move:
+                xy.insert(xy.end(), {float(e.p[0].x), float(e.p[0].y)});
+                types.push_back(0);
+                break;
+            case AaPath::Op::Line:
+                xy.insert(xy.end(), {float(e.p[0].x), float(e.p[0].y)});
+                types.push_back(1);
+                break;
+            case AaPath::Op::Curve:
+                for (int i = 0; i < 3; ++i) {
+                    xy.insert(xy.end(), {float(e.p[i].x), float(e.p[i].y)});
+                    types.push_back(3);
+                }
+                break;
+            case AaPath::Op::Close:
+                if (!types.empty()) types.back() |= 0x80;
+                break;
         }
     }
     MetafileByteWriter data;
@@ -205,22 +209,22 @@ void AaRecording::EmfPath(const AaPath& path) {
     BeginPath(dc_);
     for (const AaPath::Element& e : path.Elements()) {
         switch (e.op) {
-        case AaPath::Op::Move: {
-            const POINT p = RoundedPoint(e.p[0]);
-            MoveToEx(dc_, p.x, p.y, nullptr);
-            break;
-        }
-        case AaPath::Op::Line: {
-            const POINT p = RoundedPoint(e.p[0]);
-            LineTo(dc_, p.x, p.y);
-            break;
-        }
-        case AaPath::Op::Curve: {
-            const POINT points[3] = {RoundedPoint(e.p[0]), RoundedPoint(e.p[1]), RoundedPoint(e.p[2])};
-            PolyBezierTo(dc_, points, 3);
-            break;
-        }
-        case AaPath::Op::Close: CloseFigure(dc_); break;
+            case AaPath::Op::Move: {
+                const POINT p = RoundedPoint(e.p[0]);
+                MoveToEx(dc_, p.x, p.y, nullptr);
+                break;
+            }
+            case AaPath::Op::Line: {
+                const POINT p = RoundedPoint(e.p[0]);
+                LineTo(dc_, p.x, p.y);
+                break;
+            }
+            case AaPath::Op::Curve: {
+                const POINT points[3] = {RoundedPoint(e.p[0]), RoundedPoint(e.p[1]), RoundedPoint(e.p[2])};
+                PolyBezierTo(dc_, points, 3);
+                break;
+            }
+            case AaPath::Op::Close: CloseFigure(dc_); break;
         }
     }
     EndPath(dc_);
@@ -288,7 +292,8 @@ bool AaRecording::DrawPath(const AaPath& path, const AaPen& pen) {
     LOGBRUSH brush;
     brush.lbColor = ColorOfArgb(pen.argb);
     const auto gdiWidth = static_cast<DWORD>(std::max<LONG>(1, RecordedCoordinate(width)));
-    HPEN gdiPen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | GdiCap(pen.cap) | GdiJoin(pen.join), gdiWidth, &brush, 0, nullptr);
+    HPEN gdiPen =
+        ExtCreatePen(PS_GEOMETRIC | PS_SOLID | GdiCap(pen.cap) | GdiJoin(pen.join), gdiWidth, &brush, 0, nullptr);
     HGDIOBJ oldPen = SelectObject(dc_, gdiPen);
     EmfPath(path);
     StrokePath(dc_);

@@ -186,7 +186,9 @@ void AaPath::Reset(AaFillMode mode) {
     last_ = {};
 }
 
-void AaPath::StartFigure() { figureOpen_ = false; }
+void AaPath::StartFigure() {
+    figureOpen_ = false;
+}
 
 void AaPath::Reach(AaPoint from) {
     if (!figureOpen_) {
@@ -224,8 +226,8 @@ void AaPath::CloseFigure() {
 
 std::unique_ptr<AaImage> AaImage::Decode(const BYTE* data, std::size_t size, std::string& error) {
     DecodedPixels decoded;
-    const bool ok = IsPngData(data, size) ? DecodePng(data, size, decoded, error)
-                                          : AaDecodeBmpPixels(data, size, decoded, error);
+    const bool ok =
+        IsPngData(data, size) ? DecodePng(data, size, decoded, error) : AaDecodeBmpPixels(data, size, decoded, error);
     if (!ok) return nullptr;
     if (decoded.width < 1 || decoded.height < 1 || decoded.width > kMaxSide || decoded.height > kMaxSide ||
         static_cast<std::int64_t>(decoded.width) * decoded.height > kMaxPixels) {
@@ -240,9 +242,13 @@ std::unique_ptr<AaImage> AaImage::Decode(const BYTE* data, std::size_t size, std
     return std::unique_ptr<AaImage>(new AaImage(surface, decoded.width, decoded.height));
 }
 
-AaImage::~AaImage() { cairo_surface_destroy(surface_); }
+AaImage::~AaImage() {
+    cairo_surface_destroy(surface_);
+}
 
-std::uint32_t AaImage::Pixel(int x, int y) const { return AaUnpremultiply(AaSurfaceRow(surface_, y)[x]); }
+std::uint32_t AaImage::Pixel(int x, int y) const {
+    return AaUnpremultiply(AaSurfaceRow(surface_, y)[x]);
+}
 
 bool AaImageFormatOfMimeType(std::string_view mimeType, AaImageFormat& format) {
     if (mimeType == "image/bmp") {
@@ -311,7 +317,9 @@ AntiAliasedGraphics::~AntiAliasedGraphics() {
     if (bounds_) cairo_surface_destroy(bounds_);
 }
 
-void AntiAliasedGraphics::ContextCloser::operator()(cairo_t* cr) const { cairo_destroy(cr); }
+void AntiAliasedGraphics::ContextCloser::operator()(cairo_t* cr) const {
+    cairo_destroy(cr);
+}
 
 bool AntiAliasedGraphics::Recover() {
     if (cr_) cairo_destroy(cr_);
@@ -352,8 +360,14 @@ void AntiAliasedGraphics::AppendDevicePath(cairo_t* cr, const AaPath& path, cons
     const AaPoint* p = points.data();
     for (const AaPath::Element& e : path.Elements()) {
         switch (e.op) {
-            case AaPath::Op::Move: cairo_move_to(cr, p[0].x + shift.x, p[0].y + shift.y); ++p; break;
-            case AaPath::Op::Line: cairo_line_to(cr, p[0].x + shift.x, p[0].y + shift.y); ++p; break;
+            case AaPath::Op::Move:
+                cairo_move_to(cr, p[0].x + shift.x, p[0].y + shift.y);
+                ++p;
+                break;
+            case AaPath::Op::Line:
+                cairo_line_to(cr, p[0].x + shift.x, p[0].y + shift.y);
+                ++p;
+                break;
             case AaPath::Op::Curve:
                 cairo_curve_to(cr, p[0].x + shift.x, p[0].y + shift.y, p[1].x + shift.x, p[1].y + shift.y,
                                p[2].x + shift.x, p[2].y + shift.y);
@@ -411,7 +425,9 @@ void AntiAliasedGraphics::IntersectClip(const AaPath& path) {
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) Recover();
 }
 
-void AntiAliasedGraphics::ResetClip() { SetClip(AaClip{}); }
+void AntiAliasedGraphics::ResetClip() {
+    SetClip(AaClip{});
+}
 
 void AntiAliasedGraphics::SetClip(const AaClip& clip) {
     clip_ = clip;
@@ -423,7 +439,7 @@ void AntiAliasedGraphics::SetClip(const AaClip& clip) {
 }
 
 AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double y1, double x2, double y2,
-                                                                AreaSurface kind) {
+                                                               AreaSurface kind) {
     double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
     cairo_clip_extents(cr_, &cx1, &cy1, &cx2, &cy2);
     // One pixel more on each side for anti-aliased edges.
@@ -480,8 +496,7 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         surface = cairo_surface_reference(targetSized_);
     } else {
         surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(areaData_), CAIRO_FORMAT_RGB24,
-                                                      right - left, bottom - top,
-                                                      static_cast<int>(areaStride_ * 4));
+                                                      right - left, bottom - top, static_cast<int>(areaStride_ * 4));
     }
     AreaContext area(cairo_create(surface));
     cairo_surface_destroy(surface);
@@ -644,7 +659,8 @@ bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pie
                 out[x] = static_cast<std::uint8_t>(out[x] + in[x] - (out[x] * in[x] + 127) / 255);
         }
     }
-    cairo_surface_t* mask = cairo_image_surface_create_for_data(coverageSum_.data(), CAIRO_FORMAT_A8, width, height, stride);
+    cairo_surface_t* mask =
+        cairo_image_surface_create_for_data(coverageSum_.data(), CAIRO_FORMAT_A8, width, height, stride);
     const AaPoint shift = AreaShift();
     AaSetSource(area.get(), argb);
     cairo_mask_surface(area.get(), mask, left + shift.x, top + shift.y);
@@ -715,8 +731,7 @@ bool AntiAliasedGraphics::DrawImage(const AaImage& image, AaPoint upperLeft, AaP
     cairo_new_path(cr_);
     const AreaContext area = LoadArea(x1, y1, x2, y2, AreaSurface::TargetSized);
     if (!area) return false;
-    cairo_surface_t* keyed =
-        drawing.useColorKey ? AaKeyedSurface(image, drawing.keyLow, drawing.keyHigh) : nullptr;
+    cairo_surface_t* keyed = drawing.useColorKey ? AaKeyedSurface(image, drawing.keyLow, drawing.keyHigh) : nullptr;
     if (drawing.useColorKey && !keyed) return false;
     parallelogram(area.get());
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(keyed ? keyed : image.Surface());

@@ -13,8 +13,7 @@ namespace parch {
 namespace {
 
 bool SupportedDepth(int bitsPerPixel) {
-    return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 24 ||
-           bitsPerPixel == 32;
+    return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 24 || bitsPerPixel == 32;
 }
 
 std::vector<RGBQUAD> GreyRamp(int bitsPerPixel) {
@@ -31,10 +30,10 @@ std::vector<RGBQUAD> GreyRamp(int bitsPerPixel) {
 std::vector<RGBQUAD> StandardColorTable(int bitsPerPixel) {
     if (bitsPerPixel == 1) return GreyRamp(1);
     if (bitsPerPixel == 4) {
-        static const BYTE kVga[16][3] = {{0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},
-                                         {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
-                                         {192, 192, 192}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
-                                         {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+        static const BYTE kVga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                         {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {128, 128, 128},
+                                         {192, 192, 192}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                         {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
         std::vector<RGBQUAD> colors;
         for (const auto& c : kVga) colors.push_back(RGBQUAD{c[2], c[1], c[0], 0});
         return colors;
@@ -44,8 +43,8 @@ std::vector<RGBQUAD> StandardColorTable(int bitsPerPixel) {
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)
-                colors.push_back(RGBQUAD{static_cast<BYTE>(b * 51), static_cast<BYTE>(g * 51),
-                                         static_cast<BYTE>(r * 51), 0});
+                colors.push_back(
+                    RGBQUAD{static_cast<BYTE>(b * 51), static_cast<BYTE>(g * 51), static_cast<BYTE>(r * 51), 0});
     while (colors.size() < 256) {
         const BYTE v = static_cast<BYTE>((colors.size() - 216) * 255 / 39);
         colors.push_back(RGBQUAD{v, v, v, 0});
@@ -59,7 +58,8 @@ std::vector<RGBQUAD> ColorTableOf(const BITMAPINFO* info, UINT usage, HDC dc) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biBitCount > 8) return {};
     const int maximum = 1 << h.biBitCount;
-    const int count = h.biClrUsed > 0 ? std::min<int>(static_cast<int>(std::min<DWORD>(h.biClrUsed, 256)), maximum) : maximum;
+    const int count =
+        h.biClrUsed > 0 ? std::min<int>(static_cast<int>(std::min<DWORD>(h.biClrUsed, 256)), maximum) : maximum;
     std::vector<RGBQUAD> colors(maximum);
     const auto* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
     if (usage == DIB_PAL_COLORS) {
@@ -82,8 +82,7 @@ std::vector<RGBQUAD> ColorTableOf(const BITMAPINFO* info, UINT usage, HDC dc) {
 bool ValidInfo(const BITMAPINFO* info) {
     if (!info) return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1)
-        return false;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) return false;
     if (!SupportedDepth(h.biBitCount)) return false;
     if (h.biCompression == BI_BITFIELDS) {
         // Only the standard 32-bit layout.
@@ -131,18 +130,21 @@ void CopyRow(const PixelView& from, int fromRow, const PixelView& to, int toRow)
 }
 
 // The image row of DIB scan line `line` (scan lines count from the bottom of a bottom-up DIB).
-int ImageRowOfScanLine(int line, int height, bool topDown) { return topDown ? line : height - 1 - line; }
+int ImageRowOfScanLine(int line, int height, bool topDown) {
+    return topDown ? line : height - 1 - line;
+}
 
 }  // namespace
 
-void GdiBitmap::FreeDeleter::operator()(BYTE* p) const { std::free(p); }
+void GdiBitmap::FreeDeleter::operator()(BYTE* p) const {
+    std::free(p);
+}
 
 int GdiBitmap::StrideFor(int width, int bitsPerPixel) {
     return static_cast<int>(((static_cast<std::int64_t>(width) * bitsPerPixel + 31) / 32) * 4);
 }
 
-std::unique_ptr<GdiBitmap> GdiBitmap::Create(int width, int height, int bitsPerPixel, bool topDown,
-                                             bool isDib) {
+std::unique_ptr<GdiBitmap> GdiBitmap::Create(int width, int height, int bitsPerPixel, bool topDown, bool isDib) {
     if (width <= 0 || height <= 0 || !SupportedDepth(bitsPerPixel)) return nullptr;
     const std::int64_t stride = ((static_cast<std::int64_t>(width) * bitsPerPixel + 31) / 32) * 4;
     if (stride > kMaxBytes || stride * height > kMaxBytes) return nullptr;
@@ -197,8 +199,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
     if (bits) *bits = nullptr;
     if (!ValidInfo(info)) return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    auto bitmap = GdiBitmap::Create(h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight,
-                                    h.biBitCount, h.biHeight < 0, true);
+    auto bitmap =
+        GdiBitmap::Create(h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight, h.biBitCount, h.biHeight < 0, true);
     if (!bitmap) return nullptr;
     if (h.biBitCount <= 8) bitmap->ColorTable() = ColorTableOf(info, usage, dc);
     if (bits) *bits = bitmap->Bits();
@@ -209,8 +211,10 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     if (planes != 1) return nullptr;
     auto bitmap = GdiBitmap::Create(width, height, static_cast<int>(bitsPerPixel), true, false);
     if (!bitmap) return nullptr;
-    if (bitsPerPixel == 1) bitmap->ColorTable() = GreyRamp(1);
-    else if (bitsPerPixel <= 8) bitmap->ColorTable() = StandardColorTable(static_cast<int>(bitsPerPixel));
+    if (bitsPerPixel == 1)
+        bitmap->ColorTable() = GreyRamp(1);
+    else if (bitsPerPixel <= 8)
+        bitmap->ColorTable() = StandardColorTable(static_cast<int>(bitsPerPixel));
     if (bits) {
         // Rows of the caller's data are aligned to 16 bits.
         const std::int64_t rowBytes = ((static_cast<std::int64_t>(width) * bitsPerPixel + 15) / 16) * 2;
@@ -227,8 +231,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
     if (width == 0 || height == 0) return CreateBitmap(1, 1, 1, 1, nullptr);
     // A memory context still holding its monochrome bitmap makes monochrome bitmaps.
     GdiBitmap* target = context->Target();
-    if (context->IsMemory() && target && target->BitsPerPixel() == 1)
-        return CreateBitmap(width, height, 1, 1, nullptr);
+    if (context->IsMemory() && target && target->BitsPerPixel() == 1) return CreateBitmap(width, height, 1, 1, nullptr);
     auto bitmap = GdiBitmap::Create(width, height, 32, true, false);
     return bitmap ? AdoptGdiObject(std::move(bitmap)) : nullptr;
 }
@@ -250,8 +253,7 @@ int GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMAP
         if (!bits) return 1;
     }
     if (!SupportedDepth(h.biBitCount) || h.biWidth <= 0 || h.biHeight == 0) return 0;
-    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && h.biBitCount == 32))
-        return 0;
+    if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && h.biBitCount == 32)) return 0;
     const bool sameLayout = h.biBitCount == bitmap->BitsPerPixel();
     std::vector<RGBQUAD> colors;
     if (h.biBitCount <= 8) {
@@ -266,13 +268,15 @@ int GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMAP
         masks[2] = 0xFF;
     }
     const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    h.biSizeImage = static_cast<DWORD>(static_cast<std::int64_t>(GdiBitmap::StrideFor(h.biWidth, h.biBitCount)) * height);
+    h.biSizeImage =
+        static_cast<DWORD>(static_cast<std::int64_t>(GdiBitmap::StrideFor(h.biWidth, h.biBitCount)) * height);
     if (!bits) return 1;
     if (h.biWidth != bitmap->Width() || height != bitmap->Height()) return 0;
     PixelView from = PixelView::Of(*bitmap);
     PixelView to = ViewOfBuffer(bits, h, colors);
     const bool topDown = h.biHeight < 0;
-    const int count = static_cast<int>(std::min<std::int64_t>(lines, std::max<std::int64_t>(0, height - std::int64_t{start})));
+    const int count =
+        static_cast<int>(std::min<std::int64_t>(lines, std::max<std::int64_t>(0, height - std::int64_t{start})));
     // Buffer row i holds scan line start + i; the rows of the buffer are consecutive in memory.
     PixelView window = to;
     window.topDown = true;
@@ -284,8 +288,7 @@ int GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMAP
     return count;
 }
 
-int SetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
-              UINT usage) {
+int SetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
     GdiBitmap* bitmap = ResolveHandle(handle);
     if (!bitmap || !bits || !ValidInfo(info)) return 0;
     const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -294,7 +297,8 @@ int SetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, const void* bits, 
     PixelView from = ViewOfBuffer(const_cast<void*>(bits), h, colors);
     PixelView to = PixelView::Of(*bitmap);
     const bool topDown = h.biHeight < 0;
-    const int count = static_cast<int>(std::min<std::int64_t>(lines, std::max<std::int64_t>(0, height - std::int64_t{start})));
+    const int count =
+        static_cast<int>(std::min<std::int64_t>(lines, std::max<std::int64_t>(0, height - std::int64_t{start})));
     PixelView window = from;
     window.topDown = true;
     window.height = count;

@@ -21,8 +21,7 @@ public:
 
     // Returns nullptr for a size, depth or total that cannot be allocated. The pixels start
     // zero-filled; a palette-based bitmap gets a grey ramp until a colour table is set.
-    static std::unique_ptr<GdiBitmap> Create(int width, int height, int bitsPerPixel, bool topDown,
-                                             bool isDib);
+    static std::unique_ptr<GdiBitmap> Create(int width, int height, int bitsPerPixel, bool topDown, bool isDib);
 
     DWORD ObjectType() const override { return OBJ_BITMAP; }
     int Describe(int size, void* buffer) const override;
@@ -53,9 +52,7 @@ public:
 
 private:
     GdiBitmap() : GdiObject(kKind) {}
-    std::int64_t RowOffset(int y) const {
-        return static_cast<std::int64_t>(topDown_ ? y : height_ - 1 - y) * stride_;
-    }
+    std::int64_t RowOffset(int y) const { return static_cast<std::int64_t>(topDown_ ? y : height_ - 1 - y) * stride_; }
 
     struct FreeDeleter {
         void operator()(BYTE* p) const;
@@ -72,16 +69,13 @@ private:
 };
 
 // Win32 calls. `info` must hold as many colour entries as its header announces.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
-                         DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD offset);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // Reads rows [start, start + lines) of the bitmap, counted from the bottom as Windows does,
 // in the format `info` asks for; with a null `bits` only fills in the header (and colour table).
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
-              UINT usage);
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
-              const BITMAPINFO* info, UINT usage);
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 UINT GetDIBColorTable(HDC dc, UINT start, UINT entries, RGBQUAD* colors);
 UINT SetDIBColorTable(HDC dc, UINT start, UINT entries, const RGBQUAD* colors);
 BOOL GetBitmapDimensionEx(HBITMAP bitmap, SIZE* size);

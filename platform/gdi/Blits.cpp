@@ -72,7 +72,7 @@ constexpr int kWeightUnit = 1 << 14;
 constexpr int kColumnShift = 7;
 
 struct Contributors {
-    std::vector<int> first;   // per destination pixel: offset into index/weight
+    std::vector<int> first;  // per destination pixel: offset into index/weight
     std::vector<int> count;
     std::vector<int> index;
     std::vector<int> weight;
@@ -102,7 +102,8 @@ Contributors BoxContributors(const Axis& a, int k0, int k1, int limit) {
             c.weight.push_back(w);
             total += w;
         }
-        if (!c.weight.empty() && c.index.size() > static_cast<size_t>(c.first.back())) c.weight.back() += kWeightUnit - total;
+        if (!c.weight.empty() && c.index.size() > static_cast<size_t>(c.first.back()))
+            c.weight.back() += kWeightUnit - total;
         c.count.push_back(static_cast<int>(c.index.size()) - c.first.back());
     }
     return c;
@@ -126,8 +127,9 @@ public:
             kind_ = Kind::ToMono;
             sourceBk_ = ColorOfColorRef(sourceBkColor);
         } else if (source.bitsPerPixel == destination.bitsPerPixel &&
-                   (!source.Paletted() || (source.colorCount == destination.colorCount &&
-                                           std::memcmp(source.colors, destination.colors, sizeof(RGBQUAD) * source.colorCount) == 0))) {
+                   (!source.Paletted() ||
+                    (source.colorCount == destination.colorCount &&
+                     std::memcmp(source.colors, destination.colors, sizeof(RGBQUAD) * source.colorCount) == 0))) {
             kind_ = Kind::Same;
         } else if (source.Paletted()) {
             kind_ = Kind::Table;
@@ -140,17 +142,15 @@ public:
 
     DWORD Value(DWORD v) const {
         switch (kind_) {
-        case Kind::Same: return v;
-        case Kind::FromMono:
-        case Kind::Table: return table_[v];
-        case Kind::ToMono: return (source_.ColorOfValue(v) & 0xFFFFFF) == sourceBk_ ? 1 : 0;
-        default: return Nearest(source_.ColorOfValue(v));
+            case Kind::Same: return v;
+            case Kind::FromMono:
+            case Kind::Table: return table_[v];
+            case Kind::ToMono: return (source_.ColorOfValue(v) & 0xFFFFFF) == sourceBk_ ? 1 : 0;
+            default: return Nearest(source_.ColorOfValue(v));
         }
     }
     // The colour a source value stands for in the destination (for averaging and blending).
-    DWORD Color(DWORD v) const {
-        return kind_ == Kind::FromMono ? monoColors_[v & 1] : source_.ColorOfValue(v);
-    }
+    DWORD Color(DWORD v) const { return kind_ == Kind::FromMono ? monoColors_[v & 1] : source_.ColorOfValue(v); }
     // True when ValueOfAveragedColor returns its colour unchanged.
     bool AveragedColorIsValue() const {
         return kind_ != Kind::ToMono && !destination_.Paletted() && destination_.bitsPerPixel == 32;
@@ -201,8 +201,8 @@ struct BlitSource {
 // blit: exact values for nearest sampling, averaged colours for HALFTONE.
 class Sampler {
 public:
-    Sampler(const BlitSource& source, const Converter& converter, const Axis& ax, const Axis& ay, bool average,
-            int k0, int k1)
+    Sampler(const BlitSource& source, const Converter& converter, const Axis& ax, const Axis& ay, bool average, int k0,
+            int k1)
         : source_(source), converter_(converter), ay_(ay), average_(average), k0_(k0), k1_(k1) {
         const int n = k1 - k0;
         nearest_.resize(n);
@@ -210,8 +210,8 @@ public:
         if (average) {
             columns_ = BoxContributors(ax, k0, k1, source.view.width);
             sum_.resize(static_cast<size_t>(n) * 4);
-            halves_ = ExactHalf(ax, source.view.width) && ExactHalf(ay, source.view.height) &&
-                      source.view.bitsPerPixel == 32;
+            halves_ =
+                ExactHalf(ax, source.view.width) && ExactHalf(ay, source.view.height) && source.view.bitsPerPixel == 32;
             halfColumn0_ = ax.src0 + 2 * k0;
         }
     }
@@ -322,13 +322,16 @@ private:
         size_t i = 0;
         std::int32_t* sum = sum_.data();
 #if defined(__SSE2__)
-        const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(wb) << 16) | static_cast<std::uint32_t>(wa)));
+        const __m128i weights =
+            _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(wb) << 16) | static_cast<std::uint32_t>(wa)));
         for (; i + 8 <= sum_.size(); i += 8) {
             const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
             const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
             auto* target = reinterpret_cast<__m128i*>(sum + i);
-            _mm_storeu_si128(target, _mm_add_epi32(_mm_loadu_si128(target), _mm_madd_epi16(_mm_unpacklo_epi16(va, vb), weights)));
-            _mm_storeu_si128(target + 1, _mm_add_epi32(_mm_loadu_si128(target + 1), _mm_madd_epi16(_mm_unpackhi_epi16(va, vb), weights)));
+            _mm_storeu_si128(
+                target, _mm_add_epi32(_mm_loadu_si128(target), _mm_madd_epi16(_mm_unpacklo_epi16(va, vb), weights)));
+            _mm_storeu_si128(target + 1, _mm_add_epi32(_mm_loadu_si128(target + 1),
+                                                       _mm_madd_epi16(_mm_unpackhi_epi16(va, vb), weights)));
         }
 #endif
         for (; i < sum_.size(); ++i) sum[i] += a[i] * wa + b[i] * wb;
@@ -369,11 +372,12 @@ private:
             int k = 0;
             for (; k + 1 < count; k += 2) {
                 // Two source pixels interleaved channel by channel, times their two weights.
-                const __m128i lanes = _mm_unpacklo_epi8(
-                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[index[k]])),
-                                      _mm_cvtsi32_si128(static_cast<int>(pixels[index[k + 1]]))),
-                    zero);
-                const std::uint32_t pair = static_cast<std::uint32_t>(weight[k]) | (static_cast<std::uint32_t>(weight[k + 1]) << 16);
+                const __m128i lanes =
+                    _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[index[k]])),
+                                                        _mm_cvtsi32_si128(static_cast<int>(pixels[index[k + 1]]))),
+                                      zero);
+                const std::uint32_t pair =
+                    static_cast<std::uint32_t>(weight[k]) | (static_cast<std::uint32_t>(weight[k + 1]) << 16);
                 acc = _mm_add_epi32(acc, _mm_madd_epi16(lanes, _mm_set1_epi32(static_cast<int>(pair))));
             }
             if (k < count) {
@@ -386,7 +390,8 @@ private:
 #else
             std::int32_t acc[4] = {0, 0, 0, 0};
             for (int k = 0; k < count; ++k)
-                for (int c = 0; c < 4; ++c) acc[c] += static_cast<std::int32_t>((pixels[index[k]] >> (8 * c)) & 0xFF) * weight[k];
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += static_cast<std::int32_t>((pixels[index[k]] >> (8 * c)) & 0xFF) * weight[k];
             for (int c = 0; c < 4; ++c) out[c] = static_cast<std::int16_t>((acc[c] + round) >> (14 - kColumnShift));
 #endif
         }
@@ -408,9 +413,15 @@ private:
     std::deque<std::pair<int, std::vector<std::int16_t>>> cache_;
 };
 
-bool UsesSource(BYTE rop3) { return ((rop3 >> 2) & 0x33) != (rop3 & 0x33); }
-bool UsesPattern(BYTE rop3) { return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F); }
-bool UsesDestination(BYTE rop3) { return ((rop3 >> 1) & 0x55) != (rop3 & 0x55); }
+bool UsesSource(BYTE rop3) {
+    return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
+}
+bool UsesPattern(BYTE rop3) {
+    return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
+}
+bool UsesDestination(BYTE rop3) {
+    return ((rop3 >> 1) & 0x55) != (rop3 & 0x55);
+}
 
 // The visible destination columns of a blit rectangle, as offsets into it.
 bool VisibleColumns(DeviceContext& dc, const RECT& deviceRect, int& k0, int& k1) {
@@ -423,7 +434,8 @@ bool VisibleColumns(DeviceContext& dc, const RECT& deviceRect, int& k0, int& k1)
 
 // A plain copy between like layouts into the visible part of deviceRect: whole runs of bytes,
 // cut to the source bitmap. A source pixel lies at its target's device position plus shift.
-void CopyLikeRows(DeviceContext& dc, const PixelView& view, const PixelView& from, const RECT& deviceRect, POINT shift) {
+void CopyLikeRows(DeviceContext& dc, const PixelView& view, const PixelView& from, const RECT& deviceRect,
+                  POINT shift) {
     const int bytes = view.bitsPerPixel / 8;
     const POINT o = dc.SurfaceOrigin();
     // Target pixel coordinates to source ones, and the target area the source covers.
@@ -433,7 +445,8 @@ void CopyLikeRows(DeviceContext& dc, const PixelView& view, const PixelView& fro
     if (left >= right || top >= bottom) return;
     const auto copy = [&](int y, int x0, int x1) {
         std::memmove(view.Row(y) + static_cast<std::ptrdiff_t>(x0) * bytes,
-                     from.Row(y + dy) + static_cast<std::ptrdiff_t>(x0 + dx) * bytes, static_cast<std::size_t>(x1 - x0) * bytes);
+                     from.Row(y + dy) + static_cast<std::ptrdiff_t>(x0 + dx) * bytes,
+                     static_cast<std::size_t>(x1 - x0) * bytes);
     };
     const RegionRects& clip = dc.EffectiveClip();
     // Within one bitmap the rows are copied in the order of the screen, as they always were.
@@ -449,8 +462,8 @@ void CopyLikeRows(DeviceContext& dc, const PixelView& view, const PixelView& fro
     });
 }
 
-BOOL Transfer(DeviceContext& dc, int x, int y, int width, int height, const BlitSource* source, int sx, int sy,
-              int sw, int sh, DWORD rop, int stretchMode) {
+BOOL Transfer(DeviceContext& dc, int x, int y, int width, int height, const BlitSource* source, int sx, int sy, int sw,
+              int sh, DWORD rop, int stretchMode) {
     GdiBitmap* target = dc.Target();
     if (!target) return 0;
     const BYTE rop3 = static_cast<BYTE>(rop >> 16);
@@ -461,7 +474,8 @@ BOOL Transfer(DeviceContext& dc, int x, int y, int width, int height, const Blit
         sh = height;
     }
     Axis ax, ay;
-    if (!MakeAxis(dc.ToDevice(POINT{x, y}).x, width, sx, sw, ax) || !MakeAxis(dc.ToDevice(POINT{x, y}).y, height, sy, sh, ay))
+    if (!MakeAxis(dc.ToDevice(POINT{x, y}).x, width, sx, sw, ax) ||
+        !MakeAxis(dc.ToDevice(POINT{x, y}).y, height, sy, sh, ay))
         return 0;
     if (ax.dstLength == 0 || ay.dstLength == 0) return 1;
     const RECT deviceRect{ax.dst0, ay.dst0, ax.dst0 + ax.dstLength, ay.dst0 + ay.dstLength};
@@ -654,10 +668,11 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSource, int 
     DeviceContext* context = ResolveHandle(dc);
     if (!context) return 0;
     if (context->Recorder()) {
-        const BOOL recorded = RecordBlit(*context, x, y, width, height, sourceWidth, sourceHeight, rop, false, 255, [&](HDC copy) {
-            StretchDIBits(copy, 0, 0, std::abs(sourceWidth), std::abs(sourceHeight), xSource, ySource, std::abs(sourceWidth),
-                          std::abs(sourceHeight), bits, info, usage, SRCCOPY);
-        });
+        const BOOL recorded =
+            RecordBlit(*context, x, y, width, height, sourceWidth, sourceHeight, rop, false, 255, [&](HDC copy) {
+                StretchDIBits(copy, 0, 0, std::abs(sourceWidth), std::abs(sourceHeight), xSource, ySource,
+                              std::abs(sourceWidth), std::abs(sourceHeight), bits, info, usage, SRCCOPY);
+            });
         return recorded ? std::abs(sourceHeight) : 0;
     }
     BlitSource from;
@@ -667,15 +682,16 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSource, int 
     // address, so such bits are read from an aligned copy.
     std::vector<DWORD> aligned;
     if (reinterpret_cast<std::uintptr_t>(from.view.bits) % alignof(DWORD) != 0) {
-        const std::size_t bytes = static_cast<std::size_t>(from.view.stride) * static_cast<std::size_t>(from.view.height);
+        const std::size_t bytes =
+            static_cast<std::size_t>(from.view.stride) * static_cast<std::size_t>(from.view.height);
         aligned.resize((bytes + sizeof(DWORD) - 1) / sizeof(DWORD));
         std::memcpy(aligned.data(), from.view.bits, bytes);
         from.view.bits = reinterpret_cast<BYTE*>(aligned.data());
     }
     // Bottom-up DIBs measure ySource from their last row.
     if (sourceHeight == INT_MIN || sourceWidth == INT_MIN) return 0;
-    const std::int64_t top = from.view.topDown ? std::int64_t{ySource}
-                                               : std::int64_t{from.view.height} - ySource - std::abs(sourceHeight);
+    const std::int64_t top =
+        from.view.topDown ? std::int64_t{ySource} : std::int64_t{from.view.height} - ySource - std::abs(sourceHeight);
     if (top < INT_MIN || top > INT_MAX) return 0;
     if (!Transfer(*context, x, y, width, height, &from, xSource, static_cast<int>(top), sourceWidth, sourceHeight, rop,
                   context->State().stretchBltMode))
@@ -714,8 +730,8 @@ BOOL AlphaBlend(HDC destination, int x, int y, int width, int height, HDC source
     if (!VisibleColumns(*context, deviceRect, k0, k1)) return 1;
     const PixelView view = PixelView::Of(*target);
     const Converter converter(from.view, view, context->State().textColor, context->State().bkColor, from.bkColor);
-    const bool average = context->State().stretchBltMode == HALFTONE &&
-                         (ax.srcLength != ax.dstLength || ay.srcLength != ay.dstLength);
+    const bool average =
+        context->State().stretchBltMode == HALFTONE && (ax.srcLength != ax.dstLength || ay.srcLength != ay.dstLength);
     Sampler sampler(from, converter, ax, ay, average, k0, k1);
     const POINT o = context->SurfaceOrigin();
     const int firstX = deviceRect.left + o.x + k0;
@@ -725,7 +741,8 @@ BOOL AlphaBlend(HDC destination, int x, int y, int width, int height, HDC source
         // Same size, both 32-bit: blend straight from the source rows.
         ForEachVisibleSpan(*context, deviceRect, [&](int ty, int x0, int x1) {
             const int sy = ay.src0 + (ty - o.y - ay.dst0);
-            const auto* source = reinterpret_cast<const DWORD*>(from.view.Row(sy)) + (ax.src0 + x0 - (deviceRect.left + o.x));
+            const auto* source =
+                reinterpret_cast<const DWORD*>(from.view.Row(sy)) + (ax.src0 + x0 - (deviceRect.left + o.x));
             auto* row = reinterpret_cast<DWORD*>(view.Row(ty));
             BlendRow(row + x0, source, x1 - x0, constant, perPixel);
         });
@@ -760,7 +777,8 @@ BOOL AlphaBlend(HDC destination, int x, int y, int width, int height, HDC source
         for (int tx = x0; tx < x1; ++tx) {
             if (!valid[tx - firstX]) continue;
             const DWORD d = view.ReadColor(tx, ty);
-            view.WriteValue(tx, ty, view.ValueOfColor(BlendPixel(colors[tx - firstX], d, constant, perPixel) & 0xFFFFFF));
+            view.WriteValue(tx, ty,
+                            view.ValueOfColor(BlendPixel(colors[tx - firstX], d, constant, perPixel) & 0xFFFFFF));
         }
     });
     return 1;

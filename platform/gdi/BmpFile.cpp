@@ -98,13 +98,13 @@ bool ReadHeader(const Reader& in, Header& h, std::int64_t& tableOffset, std::int
         h.height < -kMaxDimension)
         return Fail(error, "BMP size is out of range");
     switch (h.bitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32: break;
-    default: return Fail(error, "BMP bit depth is not supported");
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32: break;
+        default: return Fail(error, "BMP bit depth is not supported");
     }
     const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
     if (h.compression == BI_RLE8 && h.bitCount != 8) return Fail(error, "BMP compression does not match its depth");
@@ -135,8 +135,10 @@ bool DecodeRle(const Reader& in, std::int64_t offset, int width, int height, Gdi
     auto put = [&](int index) {
         if (bitmap && x < width && y < height) {
             BYTE* row = bitmap->Row(height - 1 - y);
-            if (rle4) row[x >> 1] |= static_cast<BYTE>((index & 0x0F) << ((x & 1) ? 0 : 4));
-            else row[x] = static_cast<BYTE>(index);
+            if (rle4)
+                row[x >> 1] |= static_cast<BYTE>((index & 0x0F) << ((x & 1) ? 0 : 4));
+            else
+                row[x] = static_cast<BYTE>(index);
         }
         ++x;
     };
@@ -231,8 +233,8 @@ std::unique_ptr<GdiBitmap> DecodeBmp(const BYTE* data, std::size_t size, std::st
         masks[2] = 0x001F;
         masks[3] = 0;
     }
-    const bool standard32 = h.bitCount == 32 &&
-                            (!useMasks || (masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF &&
+    const bool standard32 =
+        h.bitCount == 32 && (!useMasks || (masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF &&
                                            (masks[3] == 0 || masks[3] == 0xFF000000)));
     for (int row = 0; row < height; ++row) {
         // Rows are stored in the bitmap's own order, so memory row `row` is file row `row`.
@@ -243,11 +245,11 @@ std::unique_ptr<GdiBitmap> DecodeBmp(const BYTE* data, std::size_t size, std::st
             continue;
         }
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t pixel = h.bitCount == 16
-                                            ? static_cast<std::uint32_t>(source[2 * x] | (source[2 * x + 1] << 8))
-                                            : static_cast<std::uint32_t>(source[4 * x] | (source[4 * x + 1] << 8) |
-                                                                         (source[4 * x + 2] << 16) |
-                                                                         (static_cast<std::uint32_t>(source[4 * x + 3]) << 24));
+            const std::uint32_t pixel =
+                h.bitCount == 16
+                    ? static_cast<std::uint32_t>(source[2 * x] | (source[2 * x + 1] << 8))
+                    : static_cast<std::uint32_t>(source[4 * x] | (source[4 * x + 1] << 8) | (source[4 * x + 2] << 16) |
+                                                 (static_cast<std::uint32_t>(source[4 * x + 3]) << 24));
             BYTE* p = target + x * (outDepth / 8);
             p[0] = Channel(pixel, masks[2]);
             p[1] = Channel(pixel, masks[1]);

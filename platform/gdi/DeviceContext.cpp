@@ -77,8 +77,9 @@ inline __attribute__((always_inline)) void MixFour(BYTE* pixels, const BYTE* cov
                                            MixLanes(_mm_unpackhi_epi8(from, zero), ink, high));
     // Pixels without coverage stay as they were, alpha included; inked ones lose their alpha.
     const __m128i untouchedPixels = _mm_cmpeq_epi32(_mm_unpacklo_epi16(perPixel, zero), zero);
-    const __m128i result = _mm_or_si128(_mm_and_si128(untouchedPixels, from),
-                                        _mm_andnot_si128(untouchedPixels, _mm_and_si128(mixed, _mm_set1_epi32(0x00FFFFFF))));
+    const __m128i result =
+        _mm_or_si128(_mm_and_si128(untouchedPixels, from),
+                     _mm_andnot_si128(untouchedPixels, _mm_and_si128(mixed, _mm_set1_epi32(0x00FFFFFF))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), result);
 }
 #endif
@@ -88,9 +89,10 @@ inline __attribute__((always_inline)) void MixFour(BYTE* pixels, const BYTE* cov
 template <int Bytes>
 void MixSpan(BYTE* pixel, const BYTE* coverage, int count, DWORD ink) {
 #if defined(__SSE2__)
-    const __m128i inkLanes = _mm_set_epi16(0, static_cast<short>((ink >> 16) & 0xFF), static_cast<short>((ink >> 8) & 0xFF),
-                                           static_cast<short>(ink & 0xFF), 0, static_cast<short>((ink >> 16) & 0xFF),
-                                           static_cast<short>((ink >> 8) & 0xFF), static_cast<short>(ink & 0xFF));
+    const __m128i inkLanes =
+        _mm_set_epi16(0, static_cast<short>((ink >> 16) & 0xFF), static_cast<short>((ink >> 8) & 0xFF),
+                      static_cast<short>(ink & 0xFF), 0, static_cast<short>((ink >> 16) & 0xFF),
+                      static_cast<short>((ink >> 8) & 0xFF), static_cast<short>(ink & 0xFF));
 #endif
     int i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -105,14 +107,17 @@ void MixSpan(BYTE* pixel, const BYTE* coverage, int count, DWORD ink) {
             continue;
         }
 #endif
-        for (int k = i; k < i + 8; ++k) MixPixel<Bytes>(pixel + static_cast<std::ptrdiff_t>(k) * Bytes, coverage[k], ink);
+        for (int k = i; k < i + 8; ++k)
+            MixPixel<Bytes>(pixel + static_cast<std::ptrdiff_t>(k) * Bytes, coverage[k], ink);
     }
     for (; i < count; ++i) MixPixel<Bytes>(pixel + static_cast<std::ptrdiff_t>(i) * Bytes, coverage[i], ink);
 }
 
 }  // namespace
 
-DeviceContext::DeviceContext() : GdiObject(kKind) { SelectDefaults(); }
+DeviceContext::DeviceContext() : GdiObject(kKind) {
+    SelectDefaults();
+}
 
 DeviceContext::DeviceContext(GdiBitmap* surface, POINT surfaceOrigin)
     : GdiObject(kKind), memory_(false), surface_(surface), surfaceOrigin_(surfaceOrigin) {
@@ -154,33 +159,34 @@ HGDIOBJ DeviceContext::Select(GdiObject* object) {
         return previous;
     };
     switch (object->Kind()) {
-    case GdiObjectKind::Pen: return swap(state_.pen, static_cast<GdiPen*>(object));
-    case GdiObjectKind::Brush: return swap(state_.brush, static_cast<GdiBrush*>(object));
-    case GdiObjectKind::Font: return swap(state_.font, object);
-    case GdiObjectKind::Palette: return swap(state_.palette, static_cast<GdiPalette*>(object));
-    case GdiObjectKind::Bitmap: {
-        auto* bitmap = static_cast<GdiBitmap*>(object);
-        if (!memory_) return nullptr;
-        // A bitmap lives in one context at a time; the shared default bitmap is the exception.
-        if (bitmap->SelectedInto() && bitmap->SelectedInto() != this && bitmap != DefaultBitmap()) return nullptr;
-        GdiBitmap* previous = state_.bitmap;
-        if (previous && previous->SelectedInto() == this) previous->SetSelectedInto(nullptr);
-        if (bitmap != DefaultBitmap()) bitmap->SetSelectedInto(this);
-        effectiveClipValid_ = false;
-        ++clipBasis_;
-        return swap(state_.bitmap, bitmap);
-    }
-    case GdiObjectKind::Region: {
-        const int type = SelectClipRgn(this, static_cast<GdiRegion*>(object));
-        return reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(type));
-    }
-    default: return nullptr;
+        case GdiObjectKind::Pen: return swap(state_.pen, static_cast<GdiPen*>(object));
+        case GdiObjectKind::Brush: return swap(state_.brush, static_cast<GdiBrush*>(object));
+        case GdiObjectKind::Font: return swap(state_.font, object);
+        case GdiObjectKind::Palette: return swap(state_.palette, static_cast<GdiPalette*>(object));
+        case GdiObjectKind::Bitmap: {
+            auto* bitmap = static_cast<GdiBitmap*>(object);
+            if (!memory_) return nullptr;
+            // A bitmap lives in one context at a time; the shared default bitmap is the exception.
+            if (bitmap->SelectedInto() && bitmap->SelectedInto() != this && bitmap != DefaultBitmap()) return nullptr;
+            GdiBitmap* previous = state_.bitmap;
+            if (previous && previous->SelectedInto() == this) previous->SetSelectedInto(nullptr);
+            if (bitmap != DefaultBitmap()) bitmap->SetSelectedInto(this);
+            effectiveClipValid_ = false;
+            ++clipBasis_;
+            return swap(state_.bitmap, bitmap);
+        }
+        case GdiObjectKind::Region: {
+            const int type = SelectClipRgn(this, static_cast<GdiRegion*>(object));
+            return reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(type));
+        }
+        default: return nullptr;
     }
 }
 
 int DeviceContext::Save() {
     saved_.push_back(state_);
-    savedClips_.push_back(SavedClip{effectiveClipValid_ ? effectiveClip_ : RegionRects(), effectiveClipValid_, clipBasis_});
+    savedClips_.push_back(
+        SavedClip{effectiveClipValid_ ? effectiveClip_ : RegionRects(), effectiveClipValid_, clipBasis_});
     Retain(state_);
     return static_cast<int>(saved_.size());
 }
@@ -235,7 +241,9 @@ POINT DeviceContext::ToLogical(POINT p) const {
                  Saturated(static_cast<long long>(p.y) + state_.windowOrigin.y - state_.viewportOrigin.y)};
 }
 
-GdiBitmap* DeviceContext::Target() const { return memory_ ? state_.bitmap : surface_; }
+GdiBitmap* DeviceContext::Target() const {
+    return memory_ ? state_.bitmap : surface_;
+}
 
 void DeviceContext::SetSystemClip(std::optional<RegionRects> region) {
     systemClip_ = std::move(region);
@@ -249,7 +257,8 @@ void DeviceContext::ClipNarrowed(const RegionRects& deviceRegion, int mode) {
         return;
     }
     // Target, system clip and clip meet in an intersection, so narrowing one narrows them all.
-    effectiveClip_ = RegionRects::Combine(effectiveClip_, deviceRegion.Offsetted(surfaceOrigin_.x, surfaceOrigin_.y), mode);
+    effectiveClip_ =
+        RegionRects::Combine(effectiveClip_, deviceRegion.Offsetted(surfaceOrigin_.x, surfaceOrigin_.y), mode);
 }
 
 const RegionRects& DeviceContext::EffectiveClip() {
@@ -327,19 +336,29 @@ void DeviceContext::PaintCoverage(int deviceX, int deviceY, const CoverageMask& 
             // 24 and 32-bit pixels are mixed in place, channel by channel.
             BYTE* pixel = view.Row(y + oy) + static_cast<std::ptrdiff_t>(x0) * bytes;
             const BYTE* coverage = coverageRow + (x0 - ox - deviceX);
-            if (bytes == 4) MixSpan<4>(pixel, coverage, x1 - x0, ink);
-            else MixSpan<3>(pixel, coverage, x1 - x0, ink);
+            if (bytes == 4)
+                MixSpan<4>(pixel, coverage, x1 - x0, ink);
+            else
+                MixSpan<3>(pixel, coverage, x1 - x0, ink);
         });
     }
 }
 
-void DeviceContext::SetPath(std::unique_ptr<GdiPath> path) { path_ = std::move(path); }
+void DeviceContext::SetPath(std::unique_ptr<GdiPath> path) {
+    path_ = std::move(path);
+}
 
-void DeviceContext::SetRecorder(std::unique_ptr<MetafileRecorder> recorder) { recorder_ = std::move(recorder); }
+void DeviceContext::SetRecorder(std::unique_ptr<MetafileRecorder> recorder) {
+    recorder_ = std::move(recorder);
+}
 
-std::unique_ptr<MetafileRecorder> DeviceContext::TakeRecorder() { return std::move(recorder_); }
+std::unique_ptr<MetafileRecorder> DeviceContext::TakeRecorder() {
+    return std::move(recorder_);
+}
 
-MetafileRecorder* RecorderOf(DeviceContext* dc) { return dc ? dc->Recorder() : nullptr; }
+MetafileRecorder* RecorderOf(DeviceContext* dc) {
+    return dc ? dc->Recorder() : nullptr;
+}
 
 // ---- Win32 calls ----
 
@@ -379,12 +398,12 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
     if (!context) return nullptr;
     const DeviceContextState& s = context->State();
     switch (type) {
-    case OBJ_PEN: return s.pen;
-    case OBJ_BRUSH: return s.brush;
-    case OBJ_FONT: return s.font;
-    case OBJ_PAL: return s.palette;
-    case OBJ_BITMAP: return context->Target();
-    default: return nullptr;
+        case OBJ_PEN: return s.pen;
+        case OBJ_BRUSH: return s.brush;
+        case OBJ_FONT: return s.font;
+        case OBJ_PAL: return s.palette;
+        case OBJ_BITMAP: return context->Target();
+        default: return nullptr;
     }
 }
 
@@ -437,15 +456,33 @@ BOOL GetPoint(HDC dc, POINT DeviceContextState::*field, POINT* out) {
 
 }  // namespace
 
-BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) { return SetPoint(dc, &DeviceContextState::windowOrigin, x, y, previous, false); }
-BOOL GetWindowOrgEx(HDC dc, POINT* origin) { return GetPoint(dc, &DeviceContextState::windowOrigin, origin); }
-BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* previous) { return SetPoint(dc, &DeviceContextState::windowOrigin, dx, dy, previous, true); }
-BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) { return SetPoint(dc, &DeviceContextState::viewportOrigin, x, y, previous, false); }
-BOOL GetViewportOrgEx(HDC dc, POINT* origin) { return GetPoint(dc, &DeviceContextState::viewportOrigin, origin); }
-BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous) { return SetPoint(dc, &DeviceContextState::viewportOrigin, dx, dy, previous, true); }
-BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous) { return SetPoint(dc, &DeviceContextState::brushOrigin, x, y, previous, false); }
-BOOL GetBrushOrgEx(HDC dc, POINT* origin) { return GetPoint(dc, &DeviceContextState::brushOrigin, origin); }
-BOOL GetCurrentPositionEx(HDC dc, POINT* position) { return GetPoint(dc, &DeviceContextState::currentPosition, position); }
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
+    return SetPoint(dc, &DeviceContextState::windowOrigin, x, y, previous, false);
+}
+BOOL GetWindowOrgEx(HDC dc, POINT* origin) {
+    return GetPoint(dc, &DeviceContextState::windowOrigin, origin);
+}
+BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* previous) {
+    return SetPoint(dc, &DeviceContextState::windowOrigin, dx, dy, previous, true);
+}
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
+    return SetPoint(dc, &DeviceContextState::viewportOrigin, x, y, previous, false);
+}
+BOOL GetViewportOrgEx(HDC dc, POINT* origin) {
+    return GetPoint(dc, &DeviceContextState::viewportOrigin, origin);
+}
+BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous) {
+    return SetPoint(dc, &DeviceContextState::viewportOrigin, dx, dy, previous, true);
+}
+BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous) {
+    return SetPoint(dc, &DeviceContextState::brushOrigin, x, y, previous, false);
+}
+BOOL GetBrushOrgEx(HDC dc, POINT* origin) {
+    return GetPoint(dc, &DeviceContextState::brushOrigin, origin);
+}
+BOOL GetCurrentPositionEx(HDC dc, POINT* position) {
+    return GetPoint(dc, &DeviceContextState::currentPosition, position);
+}
 
 BOOL LPtoDP(HDC dc, POINT* points, int count) {
     DeviceContext* context = ResolveHandle(dc);
@@ -467,25 +504,31 @@ void RecordValue(HDC dc, std::uint32_t record, std::uint32_t value) {
     if (MetafileRecorder* recorder = RecorderOf(ResolveHandle(dc))) recorder->SetValue(record, value);
 }
 
-#define PARCH_DC_FIELD(Type, Setter, Getter, member, fallback, valid, record)                  \
-    Type Setter(HDC dc, Type value) {                                                          \
-        if (!(valid)) return fallback;                                                         \
-        RecordValue(dc, record, static_cast<std::uint32_t>(value));                            \
-        return Exchange<Type>(dc, fallback, [](DeviceContextState& s) -> Type& { return s.member; }, &value); \
-    }                                                                                          \
-    Type Getter(HDC dc) {                                                                      \
-        return Exchange<Type>(dc, fallback, [](DeviceContextState& s) -> Type& { return s.member; }, nullptr); \
+#define PARCH_DC_FIELD(Type, Setter, Getter, member, fallback, valid, record)                \
+    Type Setter(HDC dc, Type value) {                                                        \
+        if (!(valid)) return fallback;                                                       \
+        RecordValue(dc, record, static_cast<std::uint32_t>(value));                          \
+        return Exchange<Type>(                                                               \
+            dc, fallback, [](DeviceContextState& s) -> Type& { return s.member; }, &value);  \
+    }                                                                                        \
+    Type Getter(HDC dc) {                                                                    \
+        return Exchange<Type>(                                                               \
+            dc, fallback, [](DeviceContextState& s) -> Type& { return s.member; }, nullptr); \
     }
 
 PARCH_DC_FIELD(int, SetBkMode, GetBkMode, bkMode, 0, value == TRANSPARENT || value == OPAQUE, emr::SETBKMODE)
 PARCH_DC_FIELD(COLORREF, SetBkColor, GetBkColor, bkColor, CLR_INVALID, true, emr::SETBKCOLOR)
 PARCH_DC_FIELD(COLORREF, SetTextColor, GetTextColor, textColor, CLR_INVALID, true, emr::SETTEXTCOLOR)
 PARCH_DC_FIELD(UINT, SetTextAlign, GetTextAlign, textAlign, GDI_ERROR, true, emr::SETTEXTALIGN)
-PARCH_DC_FIELD(int, SetTextCharacterExtra, GetTextCharacterExtra, textCharacterExtra, static_cast<int>(0x80000000), true, 0)
+PARCH_DC_FIELD(int, SetTextCharacterExtra, GetTextCharacterExtra, textCharacterExtra, static_cast<int>(0x80000000),
+               true, 0)
 PARCH_DC_FIELD(int, SetROP2, GetROP2, rop2, 0, value >= R2_BLACK && value <= R2_WHITE, emr::SETROP2)
-PARCH_DC_FIELD(int, SetStretchBltMode, GetStretchBltMode, stretchBltMode, 0, value >= BLACKONWHITE && value <= HALFTONE, emr::SETSTRETCHBLTMODE)
-PARCH_DC_FIELD(int, SetPolyFillMode, GetPolyFillMode, polyFillMode, 0, value == ALTERNATE || value == WINDING, emr::SETPOLYFILLMODE)
-PARCH_DC_FIELD(int, SetArcDirection, GetArcDirection, arcDirection, 0, value == AD_COUNTERCLOCKWISE || value == AD_CLOCKWISE, 0)
+PARCH_DC_FIELD(int, SetStretchBltMode, GetStretchBltMode, stretchBltMode, 0, value >= BLACKONWHITE && value <= HALFTONE,
+               emr::SETSTRETCHBLTMODE)
+PARCH_DC_FIELD(int, SetPolyFillMode, GetPolyFillMode, polyFillMode, 0, value == ALTERNATE || value == WINDING,
+               emr::SETPOLYFILLMODE)
+PARCH_DC_FIELD(int, SetArcDirection, GetArcDirection, arcDirection, 0,
+               value == AD_COUNTERCLOCKWISE || value == AD_CLOCKWISE, 0)
 PARCH_DC_FIELD(COLORREF, SetDCBrushColor, GetDCBrushColor, dcBrushColor, CLR_INVALID, true, 0)
 PARCH_DC_FIELD(COLORREF, SetDCPenColor, GetDCPenColor, dcPenColor, CLR_INVALID, true, 0)
 #undef PARCH_DC_FIELD
@@ -495,16 +538,16 @@ int GetDeviceCaps(HDC dc, int index) {
     if (!context) return 0;
     GdiBitmap* target = context->Target();
     switch (index) {
-    case HORZRES: return target ? target->Width() : 0;
-    case VERTRES: return target ? target->Height() : 0;
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
-    case SIZEPALETTE: return 0;
-    default: return 0;
+        case HORZRES: return target ? target->Width() : 0;
+        case VERTRES: return target ? target->Height() : 0;
+        case BITSPIXEL: return 32;
+        case PLANES: return 1;
+        case NUMCOLORS: return -1;
+        case LOGPIXELSX:
+        case LOGPIXELSY: return 96;
+        case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
+        case SIZEPALETTE: return 0;
+        default: return 0;
     }
 }
 
@@ -520,7 +563,9 @@ RegionRects DeviceArea(DeviceContext& context) {
     return RegionRects(RECT{-o.x, -o.y, target->Width() - o.x, target->Height() - o.y});
 }
 
-int VisibleType(DeviceContext& context) { return context.EffectiveClip().Type(); }
+int VisibleType(DeviceContext& context) {
+    return context.EffectiveClip().Type();
+}
 
 int ApplyClip(DeviceContext& context, const RegionRects& region, int mode) {
     auto& clip = context.State().clip;
@@ -568,7 +613,9 @@ int ExcludeClipRects(HDC dc, const std::vector<RECT>& rects) {
     return ApplyClip(*context, RegionRects::FromRects(std::move(device)), RGN_DIFF);
 }
 
-int SelectClipRgn(HDC dc, HRGN region) { return ExtSelectClipRgn(dc, region, RGN_COPY); }
+int SelectClipRgn(HDC dc, HRGN region) {
+    return ExtSelectClipRgn(dc, region, RGN_COPY);
+}
 
 int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
     DeviceContext* context = ResolveHandle(dc);

@@ -32,8 +32,8 @@ int HorizontalOffset(UINT format, int available, int width) {
 }
 
 // One line at (x, y), top-left aligned, with the prefix underlines below the baseline.
-void DrawLine(HDC dc, DeviceContext& context, const TextLayoutLine& line, int x, int y,
-              const TEXTMETRIC& metrics, const RECT* clip) {
+void DrawLine(HDC dc, DeviceContext& context, const TextLayoutLine& line, int x, int y, const TEXTMETRIC& metrics,
+              const RECT* clip) {
     ExtTextOutCharacters(dc, x, y, clip ? ETO_CLIPPED : 0, clip, line.text, line.advances.data());
     int left = x;
     for (std::size_t i = 0; i < line.text.size(); ++i) {
@@ -41,8 +41,7 @@ void DrawLine(HDC dc, DeviceContext& context, const TextLayoutLine& line, int x,
             const int baseline = y + metrics.tmAscent;
             const RECT logical{left, baseline + 1, left + line.advances[i], baseline + 2};
             const RECT deviceClip = clip ? context.ToDevice(*clip) : RECT{};
-            context.FillDeviceRect(context.ToDevice(logical), context.State().textColor,
-                                   clip ? &deviceClip : nullptr);
+            context.FillDeviceRect(context.ToDevice(logical), context.State().textColor, clip ? &deviceClip : nullptr);
         }
         left += line.advances[i];
     }
@@ -92,8 +91,10 @@ int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
     // Vertical placement applies to single lines only, as in Windows.
     int top = rect->top;
     if (flags & DT_SINGLELINE) {
-        if (flags & DT_VCENTER) top += (rect->bottom - rect->top - textHeight) / 2;
-        else if (flags & DT_BOTTOM) top = rect->bottom - textHeight;
+        if (flags & DT_VCENTER)
+            top += (rect->bottom - rect->top - textHeight) / 2;
+        else if (flags & DT_BOTTOM)
+            top = rect->bottom - textHeight;
     }
 
     DeviceContextState& state = context->State();

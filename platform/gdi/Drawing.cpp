@@ -31,7 +31,8 @@ void DrawShape(DeviceContext& dc, RECT box, const ShapeSpans& spansOf) {
     // The margin keeps the shape's own edges, not the cut, where the pen band is worked out.
     const RECT limit = dc.DrawingLimit((pen ? pen->Width() : 1) + 2);
     if (!pen || pen->IsNull()) {
-        PaintShape(dc, {}, RegionRects::FromSpans(spansOf(RECT{box.left, box.top, box.right - 1, box.bottom - 1}, limit)));
+        PaintShape(dc, {},
+                   RegionRects::FromSpans(spansOf(RECT{box.left, box.top, box.right - 1, box.bottom - 1}, limit)));
         return;
     }
     const int w = pen->Width();
@@ -110,8 +111,9 @@ void GradientTriangle(DeviceContext& dc, const TRIVERTEX& v1, const TRIVERTEX& v
     const TRIVERTEX* v[3] = {&v1, &v2, &v3};
     const double area = double(p[1].x - p[0].x) * (p[2].y - p[0].y) - double(p[2].x - p[0].x) * (p[1].y - p[0].y);
     if (area == 0) return;
-    const auto spans = PolygonSpans({{{double(p[0].x), double(p[0].y)}, {double(p[1].x), double(p[1].y)},
-                                      {double(p[2].x), double(p[2].y)}}}, ALTERNATE, dc.DrawingLimit(0));
+    const auto spans = PolygonSpans(
+        {{{double(p[0].x), double(p[0].y)}, {double(p[1].x), double(p[1].y)}, {double(p[2].x), double(p[2].y)}}},
+        ALTERNATE, dc.DrawingLimit(0));
     const PixelView view = PixelView::Of(*dc.Target());
     for (const Span& s : spans) {
         ForEachVisibleSpan(dc, RECT{s.x0, s.y, s.x1, s.y + 1}, [&](int ty, int x0, int x1) {
@@ -128,7 +130,8 @@ void GradientTriangle(DeviceContext& dc, const TRIVERTEX& v1, const TRIVERTEX& v
                     const double sum = w[0] * (v[0]->*field) + w[1] * (v[1]->*field) + w[2] * (v[2]->*field);
                     return static_cast<BYTE>(std::clamp(static_cast<int>(sum) >> 8, 0, 255));
                 };
-                WriteGradientPixel(view, x, ty, RGB(channel(&TRIVERTEX::Red), channel(&TRIVERTEX::Green), channel(&TRIVERTEX::Blue)),
+                WriteGradientPixel(view, x, ty,
+                                   RGB(channel(&TRIVERTEX::Red), channel(&TRIVERTEX::Green), channel(&TRIVERTEX::Blue)),
                                    channel(&TRIVERTEX::Alpha));
             }
         });
@@ -157,10 +160,10 @@ std::pair<COLORREF, COLORREF> RingColors(UINT ring, bool outer, UINT flags, cons
     if (flags & BF_MONO) return {c.windowText, c.windowText};
     if (flags & BF_FLAT) return {c.shadow, c.shadow};
     const bool raised = outer ? (ring & BDR_RAISEDOUTER) : (ring & BDR_RAISEDINNER);
-    if (outer) return raised ? std::pair{(flags & BF_SOFT) ? c.highlight : c.light, c.darkShadow}
-                             : std::pair{c.shadow, c.highlight};
-    return raised ? std::pair{(flags & BF_SOFT) ? c.light : c.highlight, c.shadow}
-                  : std::pair{c.darkShadow, c.light};
+    if (outer)
+        return raised ? std::pair{(flags & BF_SOFT) ? c.highlight : c.light, c.darkShadow}
+                      : std::pair{c.shadow, c.highlight};
+    return raised ? std::pair{(flags & BF_SOFT) ? c.light : c.highlight, c.shadow} : std::pair{c.darkShadow, c.light};
 }
 
 }  // namespace
@@ -208,15 +211,19 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     if (MetafileRecorder* recorder = context->Recorder())
         return recorder->Box(*context, emr::RECTANGLE, RECT{left, top, right, bottom}), 1;
     const RECT box = NormalizedRect(context->ToDevice(RECT{left, top, right, bottom}));
-    if (RecordInPath(*context, {POINT{box.left, box.top}, POINT{box.right - 1, box.top},
-                                POINT{box.right - 1, box.bottom - 1}, POINT{box.left, box.bottom - 1}}, true))
+    if (RecordInPath(*context,
+                     {POINT{box.left, box.top}, POINT{box.right - 1, box.top}, POINT{box.right - 1, box.bottom - 1},
+                      POINT{box.left, box.bottom - 1}},
+                     true))
         return 1;
     const GdiPen* pen = context->State().pen;
     if (pen && pen->IsThin() && !pen->IsNull() && pen->Style() != PS_SOLID && pen->Style() != PS_INSIDEFRAME) {
         // Styled pens walk the outline so the dashes run round the corners.
         Painter::ForBrush(*context).Region(RegionRects(RECT{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1}));
-        StrokeDevicePolyline(*context, {POINT{box.left, box.top}, POINT{box.right - 1, box.top},
-                                        POINT{box.right - 1, box.bottom - 1}, POINT{box.left, box.bottom - 1}}, true);
+        StrokeDevicePolyline(*context,
+                             {POINT{box.left, box.top}, POINT{box.right - 1, box.top},
+                              POINT{box.right - 1, box.bottom - 1}, POINT{box.left, box.bottom - 1}},
+                             true);
         return 1;
     }
     DrawShape(*context, box, [](const RECT& b, const RECT& limit) {
@@ -261,9 +268,7 @@ BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStar
     const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
     DrawShape(*context, box, [&](const RECT& b, const RECT& limit) {
         const double bx = (b.left + b.right) / 2.0, by = (b.top + b.bottom) / 2.0;
-        auto shift = [&](POINT p) {
-            return POINT{static_cast<LONG>(p.x - cx + bx), static_cast<LONG>(p.y - cy + by)};
-        };
+        auto shift = [&](POINT p) { return POINT{static_cast<LONG>(p.x - cx + bx), static_cast<LONG>(p.y - cy + by)}; };
         return PieSpans(b, shift(start), shift(end), clockwise, limit);
     });
     return 1;
@@ -275,8 +280,11 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygonCoun
     if (MetafileRecorder* recorder = context->Recorder()) {
         for (int i = 0; i < polygonCount; ++i)
             if (counts[i] < 2) return 0;
-        if (polygonCount == 1) recorder->Poly(*context, emr::POLYGON, emr::POLYGON16, points, static_cast<std::uint32_t>(counts[0]));
-        else recorder->PolyPoly(*context, emr::POLYPOLYGON, emr::POLYPOLYGON16, points, counts, static_cast<std::uint32_t>(polygonCount));
+        if (polygonCount == 1)
+            recorder->Poly(*context, emr::POLYGON, emr::POLYGON16, points, static_cast<std::uint32_t>(counts[0]));
+        else
+            recorder->PolyPoly(*context, emr::POLYPOLYGON, emr::POLYPOLYGON16, points, counts,
+                               static_cast<std::uint32_t>(polygonCount));
         return 1;
     }
     std::vector<std::vector<POINT>> polygons;
@@ -302,7 +310,9 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygonCoun
     return 1;
 }
 
-BOOL Polygon(HDC dc, const POINT* points, int count) { return PolyPolygon(dc, points, &count, 1); }
+BOOL Polygon(HDC dc, const POINT* points, int count) {
+    return PolyPolygon(dc, points, &count, 1);
+}
 
 BOOL Polyline(HDC dc, const POINT* points, int count) {
     DeviceContext* context = ResolveHandle(dc);
@@ -319,8 +329,10 @@ BOOL PolylineTo(HDC dc, const POINT* points, DWORD count) {
     if (!context || !points) return 0;
     if (count == 0) return 1;
     if (MetafileRecorder* recorder = context->Recorder()) {
-        if (count == 1) recorder->LineTo(*context, points[0]);
-        else recorder->Poly(*context, emr::POLYLINETO, emr::POLYLINETO16, points, count);
+        if (count == 1)
+            recorder->LineTo(*context, points[0]);
+        else
+            recorder->Poly(*context, emr::POLYLINETO, emr::POLYLINETO16, points, count);
         context->State().currentPosition = points[count - 1];
         return 1;
     }
@@ -363,7 +375,9 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     return ColorRefOfColor(view.ColorOfValue(value) & 0xFFFFFF);
 }
 
-BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) { return SetPixel(dc, x, y, color) != CLR_INVALID; }
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
+    return SetPixel(dc, x, y, color) != CLR_INVALID;
+}
 
 COLORREF GetPixel(HDC dc, int x, int y) {
     DeviceContext* context = ResolveHandle(dc);
@@ -413,7 +427,8 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags) {
         r = Deflated(r, flags);
         ++rings;
     }
-    if (flags & BF_MIDDLE) Painter(*context, (flags & BF_MONO) ? colors.window : colors.face, R2_COPYPEN).Region(RegionRects(r));
+    if (flags & BF_MIDDLE)
+        Painter(*context, (flags & BF_MONO) ? colors.window : colors.face, R2_COPYPEN).Region(RegionRects(r));
     if (flags & BF_ADJUST) {
         RECT adjusted = *rect;
         for (int i = 0; i < rings; ++i) adjusted = Deflated(adjusted, flags);
@@ -443,10 +458,10 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
         for (int i = 0; i < size; ++i) {
             const int half = i;
             switch (direction) {
-            case 0: fill(RECT{cx - half, cy - size / 2 + i, cx + half + 1, cy - size / 2 + i + 1}, glyph); break;
-            case 1: fill(RECT{cx - half, cy + size / 2 - i, cx + half + 1, cy + size / 2 - i + 1}, glyph); break;
-            case 2: fill(RECT{cx - size / 2 + i, cy - half, cx - size / 2 + i + 1, cy + half + 1}, glyph); break;
-            default: fill(RECT{cx + size / 2 - i, cy - half, cx + size / 2 - i + 1, cy + half + 1}, glyph); break;
+                case 0: fill(RECT{cx - half, cy - size / 2 + i, cx + half + 1, cy - size / 2 + i + 1}, glyph); break;
+                case 1: fill(RECT{cx - half, cy + size / 2 - i, cx + half + 1, cy + size / 2 - i + 1}, glyph); break;
+                case 2: fill(RECT{cx - size / 2 + i, cy - half, cx - size / 2 + i + 1, cy + half + 1}, glyph); break;
+                default: fill(RECT{cx + size / 2 - i, cy - half, cx + size / 2 - i + 1, cy + half + 1}, glyph); break;
             }
         }
     };
@@ -461,74 +476,80 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
         }
     };
     switch (type) {
-    case DFC_BUTTON: {
-        const UINT kind = state & 0x1F;
-        if (kind & DFCS_BUTTONPUSH) {
-            edge((state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED);
-        } else if (kind & DFCS_BUTTONRADIO) {
-            const RECT inner{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
-            Painter(*context, c.shadow, R2_COPYPEN).Region(RegionRects::FromSpans(EllipseSpans(box, context->DrawingLimit(1))));
-            Painter(*context, inactive || (state & DFCS_PUSHED) ? c.face : c.window, R2_COPYPEN)
-                .Region(RegionRects::FromSpans(EllipseSpans(inner, context->DrawingLimit(1))));
-            if (state & DFCS_CHECKED)
-                Painter(*context, glyph, R2_COPYPEN)
-                    .Region(RegionRects::FromSpans(EllipseSpans(RECT{box.left + w / 3, box.top + h / 3, box.right - w / 3, box.bottom - h / 3}, context->DrawingLimit(1))));
-        } else {
-            edge(EDGE_SUNKEN);
-            const bool grey = inactive || (state & DFCS_PUSHED) || ((kind & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED));
-            fill(RECT{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}, grey ? c.face : c.window);
-            if (state & DFCS_CHECKED) checkMark((kind & DFCS_BUTTON3STATE) ? c.shadow : glyph);
-        }
-        break;
-    }
-    case DFC_SCROLL:
-        edge((state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED);
-        switch (state & 0xFF) {
-        case DFCS_SCROLLUP: arrow(0); break;
-        case DFCS_SCROLLDOWN:
-        case DFCS_SCROLLCOMBOBOX: arrow(1); break;
-        case DFCS_SCROLLLEFT: arrow(2); break;
-        case DFCS_SCROLLRIGHT: arrow(3); break;
-        default: break;
-        }
-        break;
-    case DFC_CAPTION: {
-        edge((state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED);
-        const int inset = std::max(2, std::min(w, h) / 4);
-        const RECT g{box.left + inset, box.top + inset, box.right - inset, box.bottom - inset};
-        switch (state & 0xFF) {
-        case DFCS_CAPTIONCLOSE: {
-            std::vector<Span> cross;
-            const int n = std::min(g.right - g.left, g.bottom - g.top);
-            for (int i = 0; i < n; ++i) {
-                cross.push_back({g.top + i, g.left + i, g.left + i + 1});
-                cross.push_back({g.top + i, g.left + n - 1 - i, g.left + n - i});
+        case DFC_BUTTON: {
+            const UINT kind = state & 0x1F;
+            if (kind & DFCS_BUTTONPUSH) {
+                edge((state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED);
+            } else if (kind & DFCS_BUTTONRADIO) {
+                const RECT inner{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+                Painter(*context, c.shadow, R2_COPYPEN)
+                    .Region(RegionRects::FromSpans(EllipseSpans(box, context->DrawingLimit(1))));
+                Painter(*context, inactive || (state & DFCS_PUSHED) ? c.face : c.window, R2_COPYPEN)
+                    .Region(RegionRects::FromSpans(EllipseSpans(inner, context->DrawingLimit(1))));
+                if (state & DFCS_CHECKED)
+                    Painter(*context, glyph, R2_COPYPEN)
+                        .Region(RegionRects::FromSpans(
+                            EllipseSpans(RECT{box.left + w / 3, box.top + h / 3, box.right - w / 3, box.bottom - h / 3},
+                                         context->DrawingLimit(1))));
+            } else {
+                edge(EDGE_SUNKEN);
+                const bool grey =
+                    inactive || (state & DFCS_PUSHED) || ((kind & DFCS_BUTTON3STATE) && (state & DFCS_CHECKED));
+                fill(RECT{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2}, grey ? c.face : c.window);
+                if (state & DFCS_CHECKED) checkMark((kind & DFCS_BUTTON3STATE) ? c.shadow : glyph);
             }
-            Painter(*context, glyph, R2_COPYPEN).Region(RegionRects::FromSpans(cross));
             break;
         }
-        case DFCS_CAPTIONMIN: fill(RECT{g.left, g.bottom - 2, g.right, g.bottom}, glyph); break;
-        default: {
-            const RegionRects frame(g);
-            Painter(*context, glyph, R2_COPYPEN).Region(frame.Boundary());
-            fill(RECT{g.left, g.top, g.right, g.top + 2}, glyph);
+        case DFC_SCROLL:
+            edge((state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED);
+            switch (state & 0xFF) {
+                case DFCS_SCROLLUP: arrow(0); break;
+                case DFCS_SCROLLDOWN:
+                case DFCS_SCROLLCOMBOBOX: arrow(1); break;
+                case DFCS_SCROLLLEFT: arrow(2); break;
+                case DFCS_SCROLLRIGHT: arrow(3); break;
+                default: break;
+            }
+            break;
+        case DFC_CAPTION: {
+            edge((state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED);
+            const int inset = std::max(2, std::min(w, h) / 4);
+            const RECT g{box.left + inset, box.top + inset, box.right - inset, box.bottom - inset};
+            switch (state & 0xFF) {
+                case DFCS_CAPTIONCLOSE: {
+                    std::vector<Span> cross;
+                    const int n = std::min(g.right - g.left, g.bottom - g.top);
+                    for (int i = 0; i < n; ++i) {
+                        cross.push_back({g.top + i, g.left + i, g.left + i + 1});
+                        cross.push_back({g.top + i, g.left + n - 1 - i, g.left + n - i});
+                    }
+                    Painter(*context, glyph, R2_COPYPEN).Region(RegionRects::FromSpans(cross));
+                    break;
+                }
+                case DFCS_CAPTIONMIN: fill(RECT{g.left, g.bottom - 2, g.right, g.bottom}, glyph); break;
+                default: {
+                    const RegionRects frame(g);
+                    Painter(*context, glyph, R2_COPYPEN).Region(frame.Boundary());
+                    fill(RECT{g.left, g.top, g.right, g.top + 2}, glyph);
+                    break;
+                }
+            }
             break;
         }
-        }
-        break;
-    }
-    case DFC_MENU:
-        switch (state & 0xFF) {
-        case DFCS_MENUARROW: arrow(3); break;
-        case DFCS_MENUCHECK: checkMark(glyph); break;
-        case DFCS_MENUBULLET:
-            Painter(*context, glyph, R2_COPYPEN)
-                .Region(RegionRects::FromSpans(EllipseSpans(RECT{box.left + w / 3, box.top + h / 3, box.right - w / 3, box.bottom - h / 3}, context->DrawingLimit(1))));
+        case DFC_MENU:
+            switch (state & 0xFF) {
+                case DFCS_MENUARROW: arrow(3); break;
+                case DFCS_MENUCHECK: checkMark(glyph); break;
+                case DFCS_MENUBULLET:
+                    Painter(*context, glyph, R2_COPYPEN)
+                        .Region(RegionRects::FromSpans(
+                            EllipseSpans(RECT{box.left + w / 3, box.top + h / 3, box.right - w / 3, box.bottom - h / 3},
+                                         context->DrawingLimit(1))));
+                    break;
+                default: break;
+            }
             break;
-        default: break;
-        }
-        break;
-    default: return 0;
+        default: return 0;
     }
     return 1;
 }

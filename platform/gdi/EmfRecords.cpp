@@ -45,11 +45,17 @@ bool ReadEmfHeader(const BYTE* data, std::size_t size, ENHMETAHEADER& header) {
            header.nSize % 4 == 0 && header.nSize <= size;
 }
 
-EmrValue ReadEmrValue(const EmfRecordView& record) { return EmrValue{record.U32(8), record.Holds(12)}; }
+EmrValue ReadEmrValue(const EmfRecordView& record) {
+    return EmrValue{record.U32(8), record.Holds(12)};
+}
 
-EmrPoint ReadEmrPoint(const EmfRecordView& record) { return EmrPoint{record.Point(8), record.Holds(16)}; }
+EmrPoint ReadEmrPoint(const EmfRecordView& record) {
+    return EmrPoint{record.Point(8), record.Holds(16)};
+}
 
-EmrBox ReadEmrBox(const EmfRecordView& record) { return EmrBox{record.Rect(8), record.Holds(24)}; }
+EmrBox ReadEmrBox(const EmfRecordView& record) {
+    return EmrBox{record.Rect(8), record.Holds(24)};
+}
 
 bool ReadEmrPoly(const EmfRecordView& record, bool small, std::vector<POINT>& points) {
     return record.Holds(28) && ReadEmrPoints(record, 28, record.U32(24), small, points);
@@ -156,7 +162,8 @@ EmrExtTextOutW ReadEmrExtTextOutW(const EmfRecordView& record) {
 
 std::u16string ReadEmrText(const EmfRecordView& record, const EmrExtTextOutW& text) {
     std::u16string result(text.chars, u'\0');
-    for (std::uint32_t i = 0; i < text.chars; ++i) result[i] = static_cast<char16_t>(record.U16(text.offString + 2 * i));
+    for (std::uint32_t i = 0; i < text.chars; ++i)
+        result[i] = static_cast<char16_t>(record.U16(text.offString + 2 * i));
     return result;
 }
 

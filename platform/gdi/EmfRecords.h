@@ -134,7 +134,9 @@ struct EmrExtTextOutW {
     std::uint32_t offDx = 0;
     bool complete = false;
     // The string fits in the record.
-    bool TextFits(std::size_t recordSize) const { return offString <= recordSize && chars <= (recordSize - offString) / 2; }
+    bool TextFits(std::size_t recordSize) const {
+        return offString <= recordSize && chars <= (recordSize - offString) / 2;
+    }
     // There are advances, and they fit in the record.
     bool HasAdvances(std::size_t recordSize) const {
         return offDx != 0 && offDx <= recordSize && chars <= (recordSize - offDx) / 4;

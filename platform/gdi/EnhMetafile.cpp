@@ -75,7 +75,9 @@ HDC CreateEnhMetaFile(HDC reference, const char* fileName, const RECT* frame, co
     return dc;
 }
 
-bool IsRecordingDC(HDC dc) { return RecorderOf(ResolveHandle(dc)) != nullptr; }
+bool IsRecordingDC(HDC dc) {
+    return RecorderOf(ResolveHandle(dc)) != nullptr;
+}
 
 HENHMETAFILE CloseEnhMetaFile(HDC dc) {
     DeviceContext* context = ResolveHandle(dc);
@@ -165,7 +167,8 @@ private:
     }
     // Lengths (pen widths, font sizes, advances) at the target's scale, held to what a page can use.
     int MapLength(double length, double scale) const {
-        return static_cast<int>(std::lround(std::clamp(length * std::fabs(scale), -kMaxMappedLength, kMaxMappedLength)));
+        return static_cast<int>(
+            std::lround(std::clamp(length * std::fabs(scale), -kMaxMappedLength, kMaxMappedLength)));
     }
     static constexpr double kMaxMappedLength = 1 << 20;
     // Pens wider than this cover any page; wider ones only cost time to outline.
@@ -211,14 +214,17 @@ private:
 bool EmfPlayer::Play(const RECT& rect) {
     ENHMETAHEADER header;
     if (!ReadEmfHeader(reader_.Data(), reader_.Size(), header)) return false;
-    const std::uint32_t handles = std::min<std::uint32_t>(std::max<std::uint32_t>(header.nHandles, 1), kMaxMetafileObjects);
+    const std::uint32_t handles =
+        std::min<std::uint32_t>(std::max<std::uint32_t>(header.nHandles, 1), kMaxMetafileObjects);
     objects_.assign(handles, nullptr);
 
     // The frame in the recording's pixels, through the reference device's pixels per millimetre.
     const double pxPerMmX = header.szlMillimeters.cx > 0 && header.szlDevice.cx > 0
-                                ? double(header.szlDevice.cx) / header.szlMillimeters.cx : 96 / 25.4;
+                                ? double(header.szlDevice.cx) / header.szlMillimeters.cx
+                                : 96 / 25.4;
     const double pxPerMmY = header.szlMillimeters.cy > 0 && header.szlDevice.cy > 0
-                                ? double(header.szlDevice.cy) / header.szlMillimeters.cy : 96 / 25.4;
+                                ? double(header.szlDevice.cy) / header.szlMillimeters.cy
+                                : 96 / 25.4;
     const RECT& f = header.rclFrame;
     origin_ = POINT{static_cast<LONG>(std::lround(f.left / 100.0 * pxPerMmX)),
                     static_cast<LONG>(std::lround(f.top / 100.0 * pxPerMmY))};
@@ -231,8 +237,10 @@ bool EmfPlayer::Play(const RECT& rect) {
 
     const int saved = SaveDC(dc_);
     HRGN clip = CreateRectRgn(0, 0, 0, 0);
-    if (GetClipRgn(dc_, clip) == 1) initialClip_ = clip;
-    else DeleteObject(clip);
+    if (GetClipRgn(dc_, clip) == 1)
+        initialClip_ = clip;
+    else
+        DeleteObject(clip);
 
     bool sound = true;
     std::size_t at = header.nSize;
@@ -266,15 +274,15 @@ bool EmfPlayer::Poly(std::uint32_t type, const EmfRecordView& record, bool small
     points = Mapped(std::move(points));
     const auto count = static_cast<DWORD>(points.size());
     switch (type) {
-    case emr::POLYBEZIER:
-    case emr::POLYBEZIER16: PolyBezier(dc_, points.data(), count); break;
-    case emr::POLYGON:
-    case emr::POLYGON16: Polygon(dc_, points.data(), static_cast<int>(count)); break;
-    case emr::POLYLINE:
-    case emr::POLYLINE16: Polyline(dc_, points.data(), static_cast<int>(count)); break;
-    case emr::POLYBEZIERTO:
-    case emr::POLYBEZIERTO16: PolyBezierTo(dc_, points.data(), count); break;
-    default: PolylineTo(dc_, points.data(), count); break;
+        case emr::POLYBEZIER:
+        case emr::POLYBEZIER16: PolyBezier(dc_, points.data(), count); break;
+        case emr::POLYGON:
+        case emr::POLYGON16: Polygon(dc_, points.data(), static_cast<int>(count)); break;
+        case emr::POLYLINE:
+        case emr::POLYLINE16: Polyline(dc_, points.data(), static_cast<int>(count)); break;
+        case emr::POLYBEZIERTO:
+        case emr::POLYBEZIERTO16: PolyBezierTo(dc_, points.data(), count); break;
+        default: PolylineTo(dc_, points.data(), count); break;
     }
     return true;
 }
@@ -348,7 +356,8 @@ std::optional<EmfPlayer::Dib> EmfPlayer::DibOf(const EmfRecordView& record, cons
     const BITMAPINFOHEADER& header = result.Info()->bmiHeader;
     const std::int64_t width = header.biWidth;
     const std::int64_t height = std::llabs(header.biHeight);
-    if (header.biSize < 40 || width <= 0 || height <= 0 || width * height > kMaxMetafileBitmapPixels) return std::nullopt;
+    if (header.biSize < 40 || width <= 0 || height <= 0 || width * height > kMaxMetafileBitmapPixels)
+        return std::nullopt;
     if (header.biCompression != BI_RGB && header.biCompression != BI_BITFIELDS) return std::nullopt;
     if (40 + ColorTableBytes(header) > std::int64_t{dib.cbBmi} + 1024) return std::nullopt;
     const std::int64_t stride = (width * header.biBitCount + 31) / 32 * 4;
@@ -463,15 +472,19 @@ bool EmfPlayer::CreateFontRecord(const EmfRecordView& record) {
 std::optional<bool> EmfPlayer::ModeRecord(std::uint32_t type, const EmrValue& value) {
     void (*set)(HDC, std::uint32_t) = nullptr;
     switch (type) {
-    case emr::SETBKMODE: set = [](HDC dc, std::uint32_t v) { SetBkMode(dc, static_cast<int>(v)); }; break;
-    case emr::SETPOLYFILLMODE: set = [](HDC dc, std::uint32_t v) { SetPolyFillMode(dc, static_cast<int>(v)); }; break;
-    case emr::SETROP2: set = [](HDC dc, std::uint32_t v) { SetROP2(dc, static_cast<int>(v)); }; break;
-    case emr::SETSTRETCHBLTMODE: set = [](HDC dc, std::uint32_t v) { SetStretchBltMode(dc, static_cast<int>(v)); }; break;
-    case emr::SETTEXTALIGN: set = [](HDC dc, std::uint32_t v) { SetTextAlign(dc, v); }; break;
-    case emr::SETTEXTCOLOR: set = [](HDC dc, std::uint32_t v) { SetTextColor(dc, v); }; break;
-    case emr::SETBKCOLOR: set = [](HDC dc, std::uint32_t v) { SetBkColor(dc, v); }; break;
-    case emr::SELECTCLIPPATH: set = [](HDC dc, std::uint32_t v) { SelectClipPath(dc, static_cast<int>(v)); }; break;
-    default: return std::nullopt;
+        case emr::SETBKMODE: set = [](HDC dc, std::uint32_t v) { SetBkMode(dc, static_cast<int>(v)); }; break;
+        case emr::SETPOLYFILLMODE:
+            set = [](HDC dc, std::uint32_t v) { SetPolyFillMode(dc, static_cast<int>(v)); };
+            break;
+        case emr::SETROP2: set = [](HDC dc, std::uint32_t v) { SetROP2(dc, static_cast<int>(v)); }; break;
+        case emr::SETSTRETCHBLTMODE:
+            set = [](HDC dc, std::uint32_t v) { SetStretchBltMode(dc, static_cast<int>(v)); };
+            break;
+        case emr::SETTEXTALIGN: set = [](HDC dc, std::uint32_t v) { SetTextAlign(dc, v); }; break;
+        case emr::SETTEXTCOLOR: set = [](HDC dc, std::uint32_t v) { SetTextColor(dc, v); }; break;
+        case emr::SETBKCOLOR: set = [](HDC dc, std::uint32_t v) { SetBkColor(dc, v); }; break;
+        case emr::SELECTCLIPPATH: set = [](HDC dc, std::uint32_t v) { SelectClipPath(dc, static_cast<int>(v)); }; break;
+        default: return std::nullopt;
     }
     if (!value.complete) return false;
     set(dc_, value.value);
@@ -480,14 +493,14 @@ std::optional<bool> EmfPlayer::ModeRecord(std::uint32_t type, const EmrValue& va
 
 bool EmfPlayer::PathRecord(std::uint32_t type) {
     switch (type) {
-    case emr::BEGINPATH: return BeginPath(dc_), true;
-    case emr::ENDPATH: return EndPath(dc_), true;
-    case emr::CLOSEFIGURE: return CloseFigure(dc_), true;
-    case emr::ABORTPATH: return AbortPath(dc_), true;
-    case emr::FILLPATH: return FillPath(dc_), true;
-    case emr::STROKEPATH: return StrokePath(dc_), true;
-    case emr::STROKEANDFILLPATH: return StrokeAndFillPath(dc_), true;
-    default: return false;
+        case emr::BEGINPATH: return BeginPath(dc_), true;
+        case emr::ENDPATH: return EndPath(dc_), true;
+        case emr::CLOSEFIGURE: return CloseFigure(dc_), true;
+        case emr::ABORTPATH: return AbortPath(dc_), true;
+        case emr::FILLPATH: return FillPath(dc_), true;
+        case emr::STROKEPATH: return StrokePath(dc_), true;
+        case emr::STROKEANDFILLPATH: return StrokeAndFillPath(dc_), true;
+        default: return false;
     }
 }
 
@@ -495,10 +508,14 @@ bool EmfPlayer::Shape(std::uint32_t type, const EmrBox& shape) {
     if (!shape.complete) return false;
     const RECT& b = shape.box;
     const POINT p0 = Map(POINT{b.left, b.top}), p1 = Map(POINT{b.right, b.bottom});
-    if (type == emr::INTERSECTCLIPRECT) IntersectClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
-    else if (type == emr::EXCLUDECLIPRECT) ExcludeClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
-    else if (type == emr::RECTANGLE) Rectangle(dc_, p0.x, p0.y, p1.x, p1.y);
-    else Ellipse(dc_, p0.x, p0.y, p1.x, p1.y);
+    if (type == emr::INTERSECTCLIPRECT)
+        IntersectClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
+    else if (type == emr::EXCLUDECLIPRECT)
+        ExcludeClipRect(dc_, p0.x, p0.y, p1.x, p1.y);
+    else if (type == emr::RECTANGLE)
+        Rectangle(dc_, p0.x, p0.y, p1.x, p1.y);
+    else
+        Ellipse(dc_, p0.x, p0.y, p1.x, p1.y);
     return true;
 }
 
@@ -522,63 +539,65 @@ bool EmfPlayer::Record(std::uint32_t type, std::size_t at, std::uint32_t size) {
     // A record of one value: its step, when the record holds the value.
     auto withValue = [&](auto&& step) { return value.complete && (step(value.value), true); };
     switch (type) {
-    case emr::POLYBEZIER:
-    case emr::POLYGON:
-    case emr::POLYLINE:
-    case emr::POLYBEZIERTO:
-    case emr::POLYLINETO: return Poly(type, record, false);
-    case emr::POLYBEZIER16:
-    case emr::POLYGON16:
-    case emr::POLYLINE16:
-    case emr::POLYBEZIERTO16:
-    case emr::POLYLINETO16: return Poly(type, record, true);
-    case emr::POLYPOLYLINE:
-    case emr::POLYPOLYGON: return PolyPoly(type, record, false);
-    case emr::POLYPOLYLINE16:
-    case emr::POLYPOLYGON16: return PolyPoly(type, record, true);
-    case emr::MOVETOEX:
-    case emr::LINETO: {
-        const EmrPoint to = ReadEmrPoint(record);
-        if (!to.complete) return false;
-        const POINT p = Map(to.point);
-        if (type == emr::MOVETOEX) MoveToEx(dc_, p.x, p.y, nullptr);
-        else LineTo(dc_, p.x, p.y);
-        return true;
-    }
-    case emr::SETWINDOWORGEX:
-    case emr::SETVIEWPORTORGEX: {
-        const EmrPoint origin = ReadEmrPoint(record);
-        if (!origin.complete) return false;
-        (type == emr::SETWINDOWORGEX ? windowOrg_ : viewportOrg_) = origin.point;
-        return true;
-    }
-    case emr::INTERSECTCLIPRECT:
-    case emr::EXCLUDECLIPRECT:
-    case emr::RECTANGLE:
-    case emr::ELLIPSE: return Shape(type, ReadEmrBox(record));
-    case emr::SAVEDC:
-        SaveDC(dc_);
-        ++saveDepth_;
-        return true;
-    case emr::RESTOREDC: return withValue([&](std::uint32_t relative) { RestoreSaved(static_cast<int>(relative)); });
-    case emr::SELECTOBJECT:
-        return withValue([&](std::uint32_t index) {
-            if (HGDIOBJ object = ObjectAt(index)) SelectObject(dc_, object);
-        });
-    case emr::DELETEOBJECT:
-        return withValue([&](std::uint32_t index) { DeleteSlot(index); });
-    case emr::CREATEPEN: return CreatePenRecord(record);
-    case emr::EXTCREATEPEN: return ExtCreatePenRecord(record);
-    case emr::CREATEBRUSHINDIRECT: return CreateBrushRecord(record);
-    case emr::EXTCREATEFONTINDIRECTW: return CreateFontRecord(record);
-    case emr::EXTSELECTCLIPRGN: return ClipRegion(record);
-    case emr::STRETCHDIBITS: return StretchBits(record);
-    case emr::ALPHABLEND: return Blend(record);
-    case emr::EXTTEXTOUTW: return Text(record);
-    default:
-        if (const std::optional<bool> held = ModeRecord(type, value)) return *held;
-        PathRecord(type);
-        return true;  // records without a picture of their own here (comments, other modes)
+        case emr::POLYBEZIER:
+        case emr::POLYGON:
+        case emr::POLYLINE:
+        case emr::POLYBEZIERTO:
+        case emr::POLYLINETO: return Poly(type, record, false);
+        case emr::POLYBEZIER16:
+        case emr::POLYGON16:
+        case emr::POLYLINE16:
+        case emr::POLYBEZIERTO16:
+        case emr::POLYLINETO16: return Poly(type, record, true);
+        case emr::POLYPOLYLINE:
+        case emr::POLYPOLYGON: return PolyPoly(type, record, false);
+        case emr::POLYPOLYLINE16:
+        case emr::POLYPOLYGON16: return PolyPoly(type, record, true);
+        case emr::MOVETOEX:
+        case emr::LINETO: {
+            const EmrPoint to = ReadEmrPoint(record);
+            if (!to.complete) return false;
+            const POINT p = Map(to.point);
+            if (type == emr::MOVETOEX)
+                MoveToEx(dc_, p.x, p.y, nullptr);
+            else
+                LineTo(dc_, p.x, p.y);
+            return true;
+        }
+        case emr::SETWINDOWORGEX:
+        case emr::SETVIEWPORTORGEX: {
+            const EmrPoint origin = ReadEmrPoint(record);
+            if (!origin.complete) return false;
+            (type == emr::SETWINDOWORGEX ? windowOrg_ : viewportOrg_) = origin.point;
+            return true;
+        }
+        case emr::INTERSECTCLIPRECT:
+        case emr::EXCLUDECLIPRECT:
+        case emr::RECTANGLE:
+        case emr::ELLIPSE: return Shape(type, ReadEmrBox(record));
+        case emr::SAVEDC:
+            SaveDC(dc_);
+            ++saveDepth_;
+            return true;
+        case emr::RESTOREDC:
+            return withValue([&](std::uint32_t relative) { RestoreSaved(static_cast<int>(relative)); });
+        case emr::SELECTOBJECT:
+            return withValue([&](std::uint32_t index) {
+                if (HGDIOBJ object = ObjectAt(index)) SelectObject(dc_, object);
+            });
+        case emr::DELETEOBJECT: return withValue([&](std::uint32_t index) { DeleteSlot(index); });
+        case emr::CREATEPEN: return CreatePenRecord(record);
+        case emr::EXTCREATEPEN: return ExtCreatePenRecord(record);
+        case emr::CREATEBRUSHINDIRECT: return CreateBrushRecord(record);
+        case emr::EXTCREATEFONTINDIRECTW: return CreateFontRecord(record);
+        case emr::EXTSELECTCLIPRGN: return ClipRegion(record);
+        case emr::STRETCHDIBITS: return StretchBits(record);
+        case emr::ALPHABLEND: return Blend(record);
+        case emr::EXTTEXTOUTW: return Text(record);
+        default:
+            if (const std::optional<bool> held = ModeRecord(type, value)) return *held;
+            PathRecord(type);
+            return true;  // records without a picture of their own here (comments, other modes)
     }
 }
 

@@ -37,10 +37,16 @@ constexpr LONG kMaxGlyphSide = 4096;
 constexpr std::size_t kGlyphCacheLimit = 4096;
 constexpr std::size_t kInstanceCacheLimit = 64;
 
-LONG RoundToLong(double value) { return static_cast<LONG>(std::lround(value)); }
+LONG RoundToLong(double value) {
+    return static_cast<LONG>(std::lround(value));
+}
 
-LONG FloorDiv64(FT_Pos value) { return static_cast<LONG>(value >= 0 ? value / 64 : -((-value + 63) / 64)); }
-LONG CeilDiv64(FT_Pos value) { return -FloorDiv64(-value); }
+LONG FloorDiv64(FT_Pos value) {
+    return static_cast<LONG>(value >= 0 ? value / 64 : -((-value + 63) / 64));
+}
+LONG CeilDiv64(FT_Pos value) {
+    return -FloorDiv64(-value);
+}
 
 }  // namespace
 
@@ -64,8 +70,7 @@ GlyphImage RasterizeOutline(FT_Library library, FT_Outline* outline) {
     FT_Outline_Get_CBox(outline, &box);
     const LONG xMin = FloorDiv64(box.xMin), yMin = FloorDiv64(box.yMin);
     const LONG xMax = CeilDiv64(box.xMax), yMax = CeilDiv64(box.yMax);
-    if (xMax <= xMin || yMax <= yMin || xMax - xMin > kMaxGlyphSide || yMax - yMin > kMaxGlyphSide)
-        return image;
+    if (xMax <= xMin || yMax <= yMin || xMax - xMin > kMaxGlyphSide || yMax - yMin > kMaxGlyphSide) return image;
     image.left = xMin;
     image.top = yMax;
     image.width = xMax - xMin;
@@ -84,8 +89,7 @@ GlyphImage RasterizeOutline(FT_Library library, FT_Outline* outline) {
 }
 
 // Coverage of a filled polygon given in device coordinates (y down).
-GlyphImage RasterizePolygon(FT_Library library, std::span<const double> xs, std::span<const double> ys,
-                            POINT& origin) {
+GlyphImage RasterizePolygon(FT_Library library, std::span<const double> xs, std::span<const double> ys, POINT& origin) {
     origin = {static_cast<LONG>(std::floor(xs[0])), static_cast<LONG>(std::floor(ys[0]))};
     std::vector<FT_Vector> points(xs.size());
     std::vector<char> tags(xs.size(), FT_CURVE_TAG_ON);
@@ -319,14 +323,14 @@ void FontInstance::ComputeMetrics() {
     metrics_.tmInternalLeading = std::max<LONG>(0, metrics_.tmHeight - ppem);
     if (hhea) {
         const double lineSpacing = hhea->Ascender - hhea->Descender + hhea->Line_Gap;
-        metrics_.tmExternalLeading =
-            std::max<LONG>(0, RoundToLong((lineSpacing - cellAscent - cellDescent) * scale));
+        metrics_.tmExternalLeading = std::max<LONG>(0, RoundToLong((lineSpacing - cellAscent - cellDescent) * scale));
     }
 
     double naturalAverage = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth * scale : 0;
     LONG xppem = ppem;
     if (request_.lfWidth > 0 && naturalAverage > 0)
-        xppem = std::clamp<LONG>(RoundToLong(ppem * static_cast<double>(request_.lfWidth) / naturalAverage), 1, kMaxPixelHeight);
+        xppem = std::clamp<LONG>(RoundToLong(ppem * static_cast<double>(request_.lfWidth) / naturalAverage), 1,
+                                 kMaxPixelHeight);
     FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem));
     if (face_->fallback) FT_Set_Pixel_Sizes(face_->fallback, static_cast<FT_UInt>(xppem), static_cast<FT_UInt>(ppem));
     const double xScale = scale * xppem / ppem;
@@ -351,8 +355,8 @@ void FontInstance::ComputeMetrics() {
     }
 
     const bool fixedPitch = FT_IS_FIXED_WIDTH(face);
-    metrics_.tmPitchAndFamily = static_cast<BYTE>((fixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
-                                                  TMPF_TRUETYPE | (request_.lfPitchAndFamily & 0xF0));
+    metrics_.tmPitchAndFamily = static_cast<BYTE>((fixedPitch ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
+                                                  (request_.lfPitchAndFamily & 0xF0));
     FT_UInt index = 0;
     metrics_.tmFirstChar = static_cast<char32_t>(FT_Get_First_Char(face, &index));
     metrics_.tmLastChar = 0xFFFF;
@@ -451,7 +455,8 @@ GlyphCoverage FontInstance::Render(std::u32string_view text, std::span<const int
         const LONG along = placement.alongBaseline + positions[i];
         if (!Rotated()) {
             const GlyphImage& image = LoadGlyph(text[i]).image;
-            builder.AddCached(image, placement.reference.x + along + image.left, placement.reference.y + down - image.top);
+            builder.AddCached(image, placement.reference.x + along + image.left,
+                              placement.reference.y + down - image.top);
             continue;
         }
         // Rotated glyphs are rendered at their exact sub-pixel origin.
@@ -490,7 +495,6 @@ GlyphCoverage FontInstance::RenderCell(const TextPlacement& placement, LONG star
             placement.alongBaseline + end, down - metrics_.tmAscent, down + metrics_.tmDescent);
     return builder.Build(bound);
 }
-
 
 struct FontEngine::State {
     FT_Library library = nullptr;

@@ -19,8 +19,8 @@ namespace parch {
 
 // Grey coverage (0 = none, 255 = full ink) of a rectangle of device pixels.
 struct GlyphCoverage {
-    RECT bounds;                        // right and bottom exclusive
-    std::vector<std::uint8_t> alpha;    // rows top-down, Width() bytes each
+    RECT bounds;                      // right and bottom exclusive
+    std::vector<std::uint8_t> alpha;  // rows top-down, Width() bytes each
 
     LONG Width() const { return bounds.right - bounds.left; }
     LONG Height() const { return bounds.bottom - bounds.top; }
@@ -51,14 +51,13 @@ public:
     // The start of every character along the baseline, and the end after the last one:
     // text.size() + 1 offsets. dx, when not empty, gives the distance from each character to
     // the next in place of the advances; charExtra is added after every character.
-    std::vector<int> CharPositions(std::u32string_view text, std::span<const int> dx = {},
-                                   int charExtra = 0);
+    std::vector<int> CharPositions(std::u32string_view text, std::span<const int> dx = {}, int charExtra = 0);
     // Width of the advances (plus charExtra per character) and the cell height.
     SIZE TextExtent(std::u32string_view text, int charExtra = 0);
 
     // Coverage of the text drawn with the given character positions, cut to bound.
-    GlyphCoverage Render(std::u32string_view text, std::span<const int> positions,
-                         const TextPlacement& placement, const RECT& bound);
+    GlyphCoverage Render(std::u32string_view text, std::span<const int> positions, const TextPlacement& placement,
+                         const RECT& bound);
     // Coverage of the text's cell (ascent above to descent below the baseline) from start to
     // end along the baseline: the background of opaque text, turned with the baseline.
     GlyphCoverage RenderCell(const TextPlacement& placement, LONG start, LONG end, const RECT& bound);
@@ -79,11 +78,11 @@ private:
     std::unique_ptr<Face> face_;
     std::string family_;
     TEXTMETRIC metrics_;
-    int escapement_ = 0;        // tenths of a degree, normalised to 0..3599
-    int boldExtra_ = 0;         // pixels added to each advance by synthetic bold
-    LONG underlinePosition_ = 0;   // pixels below the baseline to the line's top
+    int escapement_ = 0;          // tenths of a degree, normalised to 0..3599
+    int boldExtra_ = 0;           // pixels added to each advance by synthetic bold
+    LONG underlinePosition_ = 0;  // pixels below the baseline to the line's top
     LONG underlineThickness_ = 1;
-    LONG strikeoutPosition_ = 0;   // pixels above the baseline to the line's top
+    LONG strikeoutPosition_ = 0;  // pixels above the baseline to the line's top
     LONG strikeoutThickness_ = 1;
 };
 

@@ -92,7 +92,8 @@ DWORD FontTypeOfFormat(const std::string& format) {
 
 std::string FaceNameOf(const std::string& family) {
     std::size_t length = std::min<std::size_t>(family.size(), LF_FACESIZE - 1);
-    while (length > 0 && length < family.size() && (static_cast<unsigned char>(family[length]) & 0xC0) == 0x80) --length;
+    while (length > 0 && length < family.size() && (static_cast<unsigned char>(family[length]) & 0xC0) == 0x80)
+        --length;
     return family.substr(0, length);
 }
 

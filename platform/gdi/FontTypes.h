@@ -52,9 +52,9 @@ constexpr BYTE TMPF_VECTOR = 0x02;
 constexpr BYTE TMPF_TRUETYPE = 0x04;
 
 struct LOGFONT {
-    LONG lfHeight = 0;       // < 0: character (em) height; > 0: cell height; 0: default
-    LONG lfWidth = 0;        // average character width; 0: the face's own proportions
-    LONG lfEscapement = 0;   // baseline angle, tenths of a degree, counter-clockwise
+    LONG lfHeight = 0;      // < 0: character (em) height; > 0: cell height; 0: default
+    LONG lfWidth = 0;       // average character width; 0: the face's own proportions
+    LONG lfEscapement = 0;  // baseline angle, tenths of a degree, counter-clockwise
     LONG lfOrientation = 0;
     LONG lfWeight = FW_DONTCARE;
     BYTE lfItalic = 0;

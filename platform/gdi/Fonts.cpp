@@ -41,9 +41,9 @@ HFONT CreateFontIndirect(const LOGFONT* logical) {
     return AdoptGdiObject(std::make_unique<GdiFont>(*logical));
 }
 
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
-                 DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const char* faceName) {
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                 DWORD pitchAndFamily, const char* faceName) {
     LOGFONT logical;
     logical.lfHeight = height;
     logical.lfWidth = width;

@@ -40,9 +40,9 @@ GdiFont* SelectedFont(HDC dc);
 
 // Win32 calls. Face names are UTF-8.
 HFONT CreateFontIndirect(const LOGFONT* logical);
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
-                 DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const char* faceName);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                 DWORD pitchAndFamily, const char* faceName);
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 // Copies the family of the face in use (null-terminated, at most count bytes); returns the
 // bytes copied without the terminator, or the size needed when name is null.

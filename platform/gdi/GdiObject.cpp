@@ -138,7 +138,9 @@ GdiObject* AdoptGdiObjectBase(std::unique_ptr<GdiObject> object) {
     return GdiHandleTable::Instance().Adopt(std::move(object));
 }
 
-GdiObject* ResolveGdiObject(const void* handle) { return GdiHandleTable::Instance().Resolve(handle); }
+GdiObject* ResolveGdiObject(const void* handle) {
+    return GdiHandleTable::Instance().Resolve(handle);
+}
 
 GdiObject* ResolveGdiObject(const void* handle, GdiObjectKind kind) {
     GdiObject* object = ResolveGdiObject(handle);
@@ -157,11 +159,17 @@ void MarkStockObject(GdiObject* object) {
     if (object) GdiHandleTable::Instance().MarkStock(object);
 }
 
-GdiObjectCounts LiveGdiObjectCounts() { return GdiHandleTable::Instance().LiveCounts(); }
+GdiObjectCounts LiveGdiObjectCounts() {
+    return GdiHandleTable::Instance().LiveCounts();
+}
 
-std::size_t LiveGdiObjectCount(GdiObjectKind kind) { return LiveGdiObjectCounts()[static_cast<std::size_t>(kind)]; }
+std::size_t LiveGdiObjectCount(GdiObjectKind kind) {
+    return LiveGdiObjectCounts()[static_cast<std::size_t>(kind)];
+}
 
-bool DestroyGdiObject(GdiObject* object) { return GdiHandleTable::Instance().Delete(object); }
+bool DestroyGdiObject(GdiObject* object) {
+    return GdiHandleTable::Instance().Delete(object);
+}
 
 BOOL DeleteObject(HGDIOBJ object) {
     GdiObject* live = ResolveGdiObject(object);

@@ -24,8 +24,7 @@ std::u32string DecodeCounted(const char* text, int count) {
 RECT DeviceBound(DeviceContext& context, const RECT* deviceClip) {
     RECT bound = context.EffectiveClip().Bounds();
     const POINT surface = context.SurfaceOrigin();
-    bound = RECT{bound.left - surface.x, bound.top - surface.y, bound.right - surface.x,
-                 bound.bottom - surface.y};
+    bound = RECT{bound.left - surface.x, bound.top - surface.y, bound.right - surface.x, bound.bottom - surface.y};
     if (deviceClip) IntersectRect(&bound, &bound, deviceClip);
     return bound;
 }
@@ -60,22 +59,22 @@ BOOL DrawCharacters(DeviceContext& context, GdiFont& font, int x, int y, UINT op
     TextPlacement placement;
     placement.reference = context.ToDevice(logicalReference);
     switch (state.textAlign & TA_CENTER) {
-    case TA_RIGHT: placement.alongBaseline = -width; break;
-    case TA_CENTER: placement.alongBaseline = -width / 2; break;
-    default: break;
+        case TA_RIGHT: placement.alongBaseline = -width; break;
+        case TA_CENTER: placement.alongBaseline = -width / 2; break;
+        default: break;
     }
     switch (state.textAlign & TA_BASELINE) {
-    case TA_BASELINE: break;
-    case TA_BOTTOM: placement.downToBaseline = -metrics.tmDescent; break;
-    default: placement.downToBaseline = metrics.tmAscent; break;
+        case TA_BASELINE: break;
+        case TA_BOTTOM: placement.downToBaseline = -metrics.tmDescent; break;
+        default: placement.downToBaseline = metrics.tmAscent; break;
     }
 
     if (state.bkMode == OPAQUE && width > 0) {
         if (instance.Request().lfEscapement % 3600 == 0) {
             const LONG left = placement.reference.x + placement.alongBaseline;
             const LONG baseline = placement.reference.y + placement.downToBaseline;
-            context.FillDeviceRect(
-                RECT{left, baseline - metrics.tmAscent, left + width, baseline + metrics.tmDescent}, state.bkColor, clip);
+            context.FillDeviceRect(RECT{left, baseline - metrics.tmAscent, left + width, baseline + metrics.tmDescent},
+                                   state.bkColor, clip);
         } else {
             Paint(context, instance.RenderCell(placement, 0, width, DeviceBound(context, clip)), state.bkColor, clip);
         }
@@ -85,9 +84,9 @@ BOOL DrawCharacters(DeviceContext& context, GdiFont& font, int x, int y, UINT op
 
     if (updateCP) {
         switch (state.textAlign & TA_CENTER) {
-        case TA_RIGHT: state.currentPosition.x -= width; break;
-        case TA_CENTER: break;
-        default: state.currentPosition.x += width; break;
+            case TA_RIGHT: state.currentPosition.x -= width; break;
+            case TA_CENTER: break;
+            default: state.currentPosition.x += width; break;
         }
     }
     return 1;
@@ -99,8 +98,7 @@ BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
     return ExtTextOut(dc, x, y, 0, nullptr, text, count < 0 ? 0 : static_cast<UINT>(count), nullptr);
 }
 
-BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
-                const INT* dx) {
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count, const INT* dx) {
     DeviceContext* context = ResolveHandle(dc);
     GdiFont* font = SelectedFont(dc);
     if (!context || !font) return 0;
@@ -135,8 +133,7 @@ BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size) {
     return 1;
 }
 
-BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, INT* fit, INT* dx,
-                          SIZE* size) {
+BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, INT* fit, INT* dx, SIZE* size) {
     DeviceContext* context = ResolveHandle(dc);
     GdiFont* font = SelectedFont(dc);
     if (!context || !font || !size || count < 0) return 0;

@@ -15,8 +15,7 @@ constexpr UINT ETO_CLIPPED = 0x0004;
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
 // rect (logical) is filled with the background colour under ETO_OPAQUE and limits the text
 // under ETO_CLIPPED; dx, when given, holds the distance from each character to the next.
-BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text,
-                UINT count, const INT* dx);
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count, const INT* dx);
 // ExtTextOut of text already decoded, for callers that hold it so (DrawText's laid-out
 // lines): dx, when given, has text.size() entries.
 BOOL ExtTextOutCharacters(HDC dc, int x, int y, UINT options, const RECT* rect, std::u32string_view text,
@@ -25,7 +24,6 @@ BOOL ExtTextOutCharacters(HDC dc, int x, int y, UINT options, const RECT* rect, 
 BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size);
 // As GetTextExtentPoint32; also counts in `fit` the characters that end within maxExtent and
 // fills dx (one entry per character) with the extent up to the end of each.
-BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, INT* fit, INT* dx,
-                          SIZE* size);
+BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, INT* fit, INT* dx, SIZE* size);
 
 }  // namespace parch

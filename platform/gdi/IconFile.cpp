@@ -46,7 +46,8 @@ struct BmpEntryLayout {
 bool ReadBmpLayout(const BYTE* data, std::size_t size, BmpEntryLayout& l, std::string& error) {
     if (size < 40) return Fail(error, "icon picture header is truncated");
     l.headerSize = U32(data);
-    if (l.headerSize < 40 || l.headerSize > 124 || l.headerSize > size) return Fail(error, "icon picture header is damaged");
+    if (l.headerSize < 40 || l.headerSize > 124 || l.headerSize > size)
+        return Fail(error, "icon picture header is damaged");
     const auto width = static_cast<std::int32_t>(U32(data + 4));
     const auto fullHeight = static_cast<std::int32_t>(U32(data + 8));
     l.bitCount = static_cast<int>(U16(data + 14));
@@ -126,7 +127,8 @@ bool DecodeBmpPicture(const BYTE* data, std::size_t size, IconImage& out, std::s
 bool DecodePngPicture(const BYTE* data, std::size_t size, IconImage& out, std::string& error) {
     DecodedPixels pixels;
     if (!DecodePng(data, size, pixels, error)) return false;
-    if (pixels.width > kMaxIconSide || pixels.height > kMaxIconSide) return Fail(error, "icon picture size is out of range");
+    if (pixels.width > kMaxIconSide || pixels.height > kMaxIconSide)
+        return Fail(error, "icon picture size is out of range");
     IconImage image;
     image.width = pixels.width;
     image.height = pixels.height;
@@ -162,15 +164,16 @@ bool MeasureIconPicture(const BYTE* data, std::size_t size, int& width, int& hei
     return true;
 }
 
-bool ReadIconDirectory(const BYTE* data, std::size_t size, bool groupResource, IconDirectory& out,
-                       std::string& error) {
+bool ReadIconDirectory(const BYTE* data, std::size_t size, bool groupResource, IconDirectory& out, std::string& error) {
     if (!data || size < 6) return iconfile::Fail(error, "icon directory is truncated");
     const std::uint32_t type = iconfile::U16(data + 2);
     const std::uint32_t count = iconfile::U16(data + 4);
-    if (iconfile::U16(data) != 0 || (type != 1 && type != 2)) return iconfile::Fail(error, "not an icon or cursor file");
+    if (iconfile::U16(data) != 0 || (type != 1 && type != 2))
+        return iconfile::Fail(error, "not an icon or cursor file");
     if (count == 0 || count > kMaxIconEntries) return iconfile::Fail(error, "icon directory has no usable entries");
     const std::int64_t entrySize = groupResource ? 14 : 16;
-    if (6 + entrySize * count > static_cast<std::int64_t>(size)) return iconfile::Fail(error, "icon directory is truncated");
+    if (6 + entrySize * count > static_cast<std::int64_t>(size))
+        return iconfile::Fail(error, "icon directory is truncated");
     IconDirectory directory;
     directory.isCursor = type == 2;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -226,8 +229,8 @@ bool DecodeIconPicture(const BYTE* data, std::size_t size, IconImage& out, std::
     return iconfile::DecodeBmpPicture(data, size, out, error);
 }
 
-bool DecodeIconFile(const BYTE* data, std::size_t size, int cx, int cy, IconImage& out, POINT& hotspot,
-                    bool& isCursor, std::string& error) {
+bool DecodeIconFile(const BYTE* data, std::size_t size, int cx, int cy, IconImage& out, POINT& hotspot, bool& isCursor,
+                    std::string& error) {
     IconDirectory directory;
     if (!ReadIconDirectory(data, size, false, directory, error)) return false;
     MeasureIconEntries(data, size, directory);
@@ -263,7 +266,8 @@ std::vector<BYTE> EncodeIconFile(const std::vector<IconImage>& images) {
         for (int y = im.height - 1; y >= 0; --y) {
             std::vector<BYTE> row(maskStride, 0);
             for (int x = 0; x < im.width; ++x)
-                if (im.mask[static_cast<std::size_t>(y) * im.width + x]) row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+                if (im.mask[static_cast<std::size_t>(y) * im.width + x])
+                    row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
             p.insert(p.end(), row.begin(), row.end());
         }
         pictures.push_back(std::move(p));

@@ -31,8 +31,7 @@ struct IconDirectory {
 
 // `groupResource`: the directory of a GROUP_ICON/GROUP_CURSOR resource (14-byte entries
 // holding ICON ids) instead of a file's (16-byte entries holding offsets).
-bool ReadIconDirectory(const BYTE* data, std::size_t size, bool groupResource, IconDirectory& out,
-                       std::string& error);
+bool ReadIconDirectory(const BYTE* data, std::size_t size, bool groupResource, IconDirectory& out, std::string& error);
 // Fills in width, height and bit count of a file's entries from their pictures' headers.
 void MeasureIconEntries(const BYTE* data, std::size_t size, IconDirectory& directory);
 // Width, height and bit count from a picture's header (BMP or PNG).
@@ -45,8 +44,8 @@ int BestIconEntry(const std::vector<IconEntryInfo>& entries, int cx, int cy);
 // One entry's picture (an ICON resource's bytes are the same).
 bool DecodeIconPicture(const BYTE* data, std::size_t size, IconImage& out, std::string& error);
 // The entry of a whole file that fits cx x cy best.
-bool DecodeIconFile(const BYTE* data, std::size_t size, int cx, int cy, IconImage& out, POINT& hotspot,
-                    bool& isCursor, std::string& error);
+bool DecodeIconFile(const BYTE* data, std::size_t size, int cx, int cy, IconImage& out, POINT& hotspot, bool& isCursor,
+                    std::string& error);
 
 // An icon file of 32-bit BMP entries with AND masks (sides up to 256).
 std::vector<BYTE> EncodeIconFile(const std::vector<IconImage>& images);

@@ -38,8 +38,10 @@ bool MakeDrawingBitmaps(IconObject& icon) {
     for (std::size_t i = 0; i < count; ++i) values[i] = im.mask[i] ? kMaskKeep : kMaskClear;
     icon.drawMask = imagepixels::BitmapOfValues(im.width, im.height, values.data());
     for (std::size_t i = 0; i < count; ++i) {
-        if (im.Monochrome()) values[i] = im.xorBits[i] ? 0x00FFFFFFu : 0u;
-        else values[i] = im.hasAlpha ? imagepixels::Premultiplied(im.color[i]) : im.color[i] & 0x00FFFFFFu;
+        if (im.Monochrome())
+            values[i] = im.xorBits[i] ? 0x00FFFFFFu : 0u;
+        else
+            values[i] = im.hasAlpha ? imagepixels::Premultiplied(im.color[i]) : im.color[i] & 0x00FFFFFFu;
     }
     icon.drawColor = imagepixels::BitmapOfValues(im.width, im.height, values.data());
     return icon.drawMask && icon.drawColor;
@@ -128,8 +130,7 @@ bool DrawInto(HDC dc, int x, int y, const IconObject& icon, int cx, int cy, UINT
 }
 
 // Draws over `brush` in an off-screen bitmap, then copies the result in one blit.
-bool DrawOverBrush(HDC dc, int x, int y, const IconObject& icon, int cx, int cy, HBRUSH brush,
-                   UINT flags) {
+bool DrawOverBrush(HDC dc, int x, int y, const IconObject& icon, int cx, int cy, HBRUSH brush, UINT flags) {
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP buffer = memory ? CreateCompatibleBitmap(dc, cx, cy) : nullptr;
     bool ok = buffer != nullptr;

@@ -68,8 +68,7 @@ BOOL DestroyCursor(HCURSOR cursor);
 // cx, cy 0: the icon's own size, or the system icon size with DI_DEFAULTSIZE. With a brush the
 // icon is drawn over that brush off-screen and copied in one piece. `step` selects the frame of
 // an animated cursor; our cursors have one frame, so any other step fails.
-BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH brush,
-                UINT flags);
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH brush, UINT flags);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
 // True for a live icon or cursor.

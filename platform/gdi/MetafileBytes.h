@@ -85,7 +85,8 @@ public:
     std::uint32_t U32(std::size_t offset) {
         if (!Has(offset, 4)) return Fail<std::uint32_t>();
         return static_cast<std::uint32_t>(data_[offset]) | (static_cast<std::uint32_t>(data_[offset + 1]) << 8) |
-               (static_cast<std::uint32_t>(data_[offset + 2]) << 16) | (static_cast<std::uint32_t>(data_[offset + 3]) << 24);
+               (static_cast<std::uint32_t>(data_[offset + 2]) << 16) |
+               (static_cast<std::uint32_t>(data_[offset + 3]) << 24);
     }
     std::int32_t I32(std::size_t offset) { return static_cast<std::int32_t>(U32(offset)); }
     float F32(std::size_t offset) {
@@ -125,7 +126,9 @@ public:
     std::uint32_t U32(std::size_t offset) const { return Holds(offset + 4) ? in_.U32(at_ + offset) : 0; }
     std::int32_t I32(std::size_t offset) const { return static_cast<std::int32_t>(U32(offset)); }
     POINT Point(std::size_t offset) const { return POINT{I32(offset), I32(offset + 4)}; }
-    RECT Rect(std::size_t offset) const { return RECT{I32(offset), I32(offset + 4), I32(offset + 8), I32(offset + 12)}; }
+    RECT Rect(std::size_t offset) const {
+        return RECT{I32(offset), I32(offset + 4), I32(offset + 8), I32(offset + 12)};
+    }
 
 private:
     MetafileByteReader& in_;

@@ -118,9 +118,10 @@ std::vector<BYTE> MetafileRecorder::Finish() {
     }
     RECT frame = frame_;
     if (!frameGiven_) {
-        frame = hasBounds_ ? RECT{PixelsToHundredthsMm(bounds_.left, dpiX_), PixelsToHundredthsMm(bounds_.top, dpiY_),
-                                  PixelsToHundredthsMm(bounds_.right, dpiX_), PixelsToHundredthsMm(bounds_.bottom, dpiY_)}
-                           : RECT{0, 0, 0, 0};
+        frame = hasBounds_
+                    ? RECT{PixelsToHundredthsMm(bounds_.left, dpiX_), PixelsToHundredthsMm(bounds_.top, dpiY_),
+                           PixelsToHundredthsMm(bounds_.right, dpiX_), PixelsToHundredthsMm(bounds_.bottom, dpiY_)}
+                    : RECT{0, 0, 0, 0};
     }
     out_.PatchU32(8, static_cast<std::uint32_t>(bounds.left));
     out_.PatchU32(12, static_cast<std::uint32_t>(bounds.top));
@@ -163,9 +164,8 @@ std::uint32_t MetafileRecorder::AllocateIndex() {
 
 bool MetafileRecorder::InUse(std::uint32_t index) const {
     if (current_.pen == index || current_.brush == index || current_.font == index) return true;
-    return std::any_of(saved_.begin(), saved_.end(), [index](const Selection& s) {
-        return s.pen == index || s.brush == index || s.font == index;
-    });
+    return std::any_of(saved_.begin(), saved_.end(),
+                       [index](const Selection& s) { return s.pen == index || s.brush == index || s.font == index; });
 }
 
 // Deletes a metafile object nothing uses any more. One still selected is released again when
@@ -189,63 +189,63 @@ std::uint32_t MetafileRecorder::CreateObjectRecord(GdiObject* object) {
     if (stock >= 0) return emr::kStockObject | static_cast<std::uint32_t>(stock);
     const std::uint32_t index = AllocateIndex();
     switch (object->Kind()) {
-    case GdiObjectKind::Pen: {
-        auto* pen = static_cast<GdiPen*>(object);
-        if (pen->ObjectType() == OBJ_PEN) {
-            const std::size_t start = Begin(emr::CREATEPEN);
-            out_.U32(index);
-            out_.U32(pen->Style());
-            out_.I32(pen->Width());
-            out_.I32(0);
-            out_.U32(pen->Color());
-            End(start);
-        } else {
-            // Geometric pens keep their caps and joins; user dash styles are not carried.
-            const std::size_t start = Begin(emr::EXTCREATEPEN);
-            out_.U32(index);
-            out_.Zeros(16);  // no brush bitmap
-            const DWORD style = pen->Style() == PS_USERSTYLE ? PS_SOLID : pen->Style();
-            out_.U32(PS_GEOMETRIC | style | pen->EndCap() | pen->Join());
-            out_.U32(static_cast<std::uint32_t>(pen->Width()));
-            out_.U32(BS_SOLID);
-            out_.U32(pen->Color());
-            out_.U32(0);
-            out_.U32(0);
-            End(start);
+        case GdiObjectKind::Pen: {
+            auto* pen = static_cast<GdiPen*>(object);
+            if (pen->ObjectType() == OBJ_PEN) {
+                const std::size_t start = Begin(emr::CREATEPEN);
+                out_.U32(index);
+                out_.U32(pen->Style());
+                out_.I32(pen->Width());
+                out_.I32(0);
+                out_.U32(pen->Color());
+                End(start);
+            } else {
+                // Geometric pens keep their caps and joins; user dash styles are not carried.
+                const std::size_t start = Begin(emr::EXTCREATEPEN);
+                out_.U32(index);
+                out_.Zeros(16);  // no brush bitmap
+                const DWORD style = pen->Style() == PS_USERSTYLE ? PS_SOLID : pen->Style();
+                out_.U32(PS_GEOMETRIC | style | pen->EndCap() | pen->Join());
+                out_.U32(static_cast<std::uint32_t>(pen->Width()));
+                out_.U32(BS_SOLID);
+                out_.U32(pen->Color());
+                out_.U32(0);
+                out_.U32(0);
+                End(start);
+            }
+            break;
         }
-        break;
-    }
-    case GdiObjectKind::Brush: {
-        auto* brush = static_cast<GdiBrush*>(object);
-        const std::size_t start = Begin(emr::CREATEBRUSHINDIRECT);
-        out_.U32(index);
-        // Pattern brushes are written as solid ones of their colour.
-        const UINT style = brush->Style() == BS_NULL || brush->Style() == BS_HATCHED ? brush->Style() : BS_SOLID;
-        out_.U32(style);
-        out_.U32(brush->Color());
-        out_.U32(static_cast<std::uint32_t>(brush->Hatch()));
-        End(start);
-        break;
-    }
-    case GdiObjectKind::Font: {
-        const LOGFONT& lf = static_cast<GdiFont*>(object)->Logical();
-        const std::size_t start = Begin(emr::EXTCREATEFONTINDIRECTW);
-        out_.U32(index);
-        out_.I32(lf.lfHeight);
-        out_.I32(lf.lfWidth);
-        out_.I32(lf.lfEscapement);
-        out_.I32(lf.lfOrientation);
-        out_.I32(lf.lfWeight);
-        for (BYTE b : {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet, lf.lfOutPrecision,
-                       lf.lfClipPrecision, lf.lfQuality, lf.lfPitchAndFamily})
-            out_.U8(b);
-        // Face names are ANSI here; the record holds 32 UTF-16 units.
-        for (int i = 0; i < 32; ++i) out_.U16(i < LF_FACESIZE ? static_cast<BYTE>(lf.lfFaceName[i]) : 0);
-        out_.Zeros(320 - 92);  // the rest of the LogFontPanose form readers expect
-        End(start);
-        break;
-    }
-    default: slots_[index] = false; return kNoObject;
+        case GdiObjectKind::Brush: {
+            auto* brush = static_cast<GdiBrush*>(object);
+            const std::size_t start = Begin(emr::CREATEBRUSHINDIRECT);
+            out_.U32(index);
+            // Pattern brushes are written as solid ones of their colour.
+            const UINT style = brush->Style() == BS_NULL || brush->Style() == BS_HATCHED ? brush->Style() : BS_SOLID;
+            out_.U32(style);
+            out_.U32(brush->Color());
+            out_.U32(static_cast<std::uint32_t>(brush->Hatch()));
+            End(start);
+            break;
+        }
+        case GdiObjectKind::Font: {
+            const LOGFONT& lf = static_cast<GdiFont*>(object)->Logical();
+            const std::size_t start = Begin(emr::EXTCREATEFONTINDIRECTW);
+            out_.U32(index);
+            out_.I32(lf.lfHeight);
+            out_.I32(lf.lfWidth);
+            out_.I32(lf.lfEscapement);
+            out_.I32(lf.lfOrientation);
+            out_.I32(lf.lfWeight);
+            for (BYTE b : {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet, lf.lfOutPrecision,
+                           lf.lfClipPrecision, lf.lfQuality, lf.lfPitchAndFamily})
+                out_.U8(b);
+            // Face names are ANSI here; the record holds 32 UTF-16 units.
+            for (int i = 0; i < 32; ++i) out_.U16(i < LF_FACESIZE ? static_cast<BYTE>(lf.lfFaceName[i]) : 0);
+            out_.Zeros(320 - 92);  // the rest of the LogFontPanose form readers expect
+            End(start);
+            break;
+        }
+        default: slots_[index] = false; return kNoObject;
     }
     return index;
 }
@@ -253,10 +253,10 @@ std::uint32_t MetafileRecorder::CreateObjectRecord(GdiObject* object) {
 void MetafileRecorder::Select(GdiObject* object) {
     std::uint32_t* slot = nullptr;
     switch (object->Kind()) {
-    case GdiObjectKind::Pen: slot = &current_.pen; break;
-    case GdiObjectKind::Brush: slot = &current_.brush; break;
-    case GdiObjectKind::Font: slot = &current_.font; break;
-    default: return;  // bitmaps and palettes do not reach the picture
+        case GdiObjectKind::Pen: slot = &current_.pen; break;
+        case GdiObjectKind::Brush: slot = &current_.brush; break;
+        case GdiObjectKind::Font: slot = &current_.font; break;
+        default: return;  // bitmaps and palettes do not reach the picture
     }
     const std::uint32_t index = CreateObjectRecord(object);
     if (index == kNoObject) return;
@@ -393,7 +393,9 @@ void MetafileRecorder::PathPaint(DeviceContext&, std::uint32_t type) {
     End(start);
 }
 
-void MetafileRecorder::SelectClipPath(int mode) { SetValue(emr::SELECTCLIPPATH, static_cast<std::uint32_t>(mode)); }
+void MetafileRecorder::SelectClipPath(int mode) {
+    SetValue(emr::SELECTCLIPPATH, static_cast<std::uint32_t>(mode));
+}
 
 void MetafileRecorder::ClipRect(std::uint32_t type, const RECT& rect) {
     const std::size_t start = Begin(type);
@@ -403,7 +405,8 @@ void MetafileRecorder::ClipRect(std::uint32_t type, const RECT& rect) {
 
 void MetafileRecorder::SelectClipRegion(const std::vector<RECT>& rects, int mode) {
     const std::size_t start = Begin(emr::EXTSELECTCLIPRGN);
-    const std::uint32_t dataSize = rects.empty() && mode == RGN_COPY ? 0 : 32 + 16 * static_cast<std::uint32_t>(rects.size());
+    const std::uint32_t dataSize =
+        rects.empty() && mode == RGN_COPY ? 0 : 32 + 16 * static_cast<std::uint32_t>(rects.size());
     out_.U32(dataSize);
     out_.U32(static_cast<std::uint32_t>(mode));
     if (dataSize != 0) {
@@ -431,7 +434,8 @@ void MetafileRecorder::FillRect(DeviceContext& dc, const RECT& rect, GdiObject* 
     SaveDC();
     Select(brush);
     Bare(emr::BEGINPATH);
-    const POINT corners[] = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
+    const POINT corners[] = {
+        {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
     Poly(dc, emr::POLYGON, emr::POLYGON16, corners, 4);
     Bare(emr::ENDPATH);
     PathPaint(dc, emr::FILLPATH);

@@ -37,8 +37,8 @@ public:
     void MoveTo(DeviceContext& dc, POINT p);
     void LineTo(DeviceContext& dc, POINT p);
     void Poly(DeviceContext& dc, std::uint32_t type32, std::uint32_t type16, const POINT* points, std::uint32_t count);
-    void PolyPoly(DeviceContext& dc, std::uint32_t type32, std::uint32_t type16, const POINT* points,
-                  const INT* counts, std::uint32_t polygons);
+    void PolyPoly(DeviceContext& dc, std::uint32_t type32, std::uint32_t type16, const POINT* points, const INT* counts,
+                  std::uint32_t polygons);
     void Box(DeviceContext& dc, std::uint32_t type, const RECT& box);
     void Bare(std::uint32_t type);
     void PathPaint(DeviceContext& dc, std::uint32_t type);

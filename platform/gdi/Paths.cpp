@@ -62,8 +62,8 @@ BOOL UsePath(HDC dc, PathUse use) {
     std::vector<bool> closed;
     path->Flatten(figures, closed);
     if (use != PathUse::Stroke)
-        Painter::ForBrush(*context).Region(
-            RegionRects::FromSpans(PolygonSpans(Polygons(figures), context->State().polyFillMode, context->DrawingLimit(1))));
+        Painter::ForBrush(*context).Region(RegionRects::FromSpans(
+            PolygonSpans(Polygons(figures), context->State().polyFillMode, context->DrawingLimit(1))));
     if (use != PathUse::Fill)
         for (size_t i = 0; i < figures.size(); ++i)
             StrokeDevicePolyline(*context, figures[i], closed[i] || use == PathUse::StrokeAndFill);
@@ -176,7 +176,8 @@ BOOL PolyBezierTo(HDC dc, const POINT* points, DWORD count) {
     }
     if (GdiPath* path = context->Path(); path && path->Open()) {
         for (DWORD i = 0; i < count; i += 3)
-            path->BezierTo(context->ToDevice(points[i]), context->ToDevice(points[i + 1]), context->ToDevice(points[i + 2]));
+            path->BezierTo(context->ToDevice(points[i]), context->ToDevice(points[i + 1]),
+                           context->ToDevice(points[i + 2]));
     } else {
         std::vector<POINT> line{context->ToDevice(context->State().currentPosition)};
         for (DWORD i = 0; i < count; i += 3)
@@ -199,9 +200,15 @@ BOOL PolyBezier(HDC dc, const POINT* points, DWORD count) {
     return done;
 }
 
-BOOL StrokePath(HDC dc) { return UsePath(dc, PathUse::Stroke); }
-BOOL FillPath(HDC dc) { return UsePath(dc, PathUse::Fill); }
-BOOL StrokeAndFillPath(HDC dc) { return UsePath(dc, PathUse::StrokeAndFill); }
+BOOL StrokePath(HDC dc) {
+    return UsePath(dc, PathUse::Stroke);
+}
+BOOL FillPath(HDC dc) {
+    return UsePath(dc, PathUse::Fill);
+}
+BOOL StrokeAndFillPath(HDC dc) {
+    return UsePath(dc, PathUse::StrokeAndFill);
+}
 
 int SelectClipPath(HDC dc, int mode) {
     DeviceContext* context = ResolveHandle(dc);
@@ -223,7 +230,8 @@ HRGN PathToRegion(HDC dc) {
     path->Flatten(figures, closed);
     const int fillMode = context->State().polyFillMode;
     context->SetPath(nullptr);
-    return AdoptGdiObject(std::make_unique<GdiRegion>(RegionRects::FromSpans(PolygonSpans(Polygons(figures), fillMode))));
+    return AdoptGdiObject(
+        std::make_unique<GdiRegion>(RegionRects::FromSpans(PolygonSpans(Polygons(figures), fillMode))));
 }
 
 int GetPath(HDC dc, POINT* points, BYTE* types, int count) {

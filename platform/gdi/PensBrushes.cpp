@@ -126,11 +126,11 @@ HBRUSH CreatePatternBrush(HBITMAP handle) {
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
     if (!brush) return nullptr;
     switch (brush->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(brush->lbColor);
-    case BS_NULL: return AdoptGdiObject(std::make_unique<GdiBrush>(BS_NULL, 0, 0));
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
-    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
-    default: return nullptr;
+        case BS_SOLID: return CreateSolidBrush(brush->lbColor);
+        case BS_NULL: return AdoptGdiObject(std::make_unique<GdiBrush>(BS_NULL, 0, 0));
+        case BS_HATCHED: return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
+        case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
+        default: return nullptr;
     }
 }
 
@@ -144,7 +144,9 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL) {
     return static_cast<HPALETTE>(SelectObject(dc, palette));
 }
 
-UINT RealizePalette(HDC dc) { return ResolveHandle(dc) ? 0 : GDI_ERROR; }
+UINT RealizePalette(HDC dc) {
+    return ResolveHandle(dc) ? 0 : GDI_ERROR;
+}
 
 UINT GetPaletteEntries(HPALETTE handle, UINT start, UINT count, PALETTEENTRY* entries) {
     GdiPalette* palette = ResolveHandle(handle);

@@ -20,51 +20,53 @@ PixelView PixelView::Of(GdiBitmap& bitmap) {
 DWORD PixelView::ReadValue(int x, int y) const {
     const BYTE* row = Row(y);
     switch (bitsPerPixel) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-    case 8: return row[x];
-    case 24: {
-        const BYTE* p = row + x * 3;
-        return p[0] | (p[1] << 8) | (static_cast<DWORD>(p[2]) << 16);
-    }
-    default: {
-        const BYTE* p = row + x * 4;
-        return p[0] | (p[1] << 8) | (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-    }
+        case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 4: return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+        case 8: return row[x];
+        case 24: {
+            const BYTE* p = row + x * 3;
+            return p[0] | (p[1] << 8) | (static_cast<DWORD>(p[2]) << 16);
+        }
+        default: {
+            const BYTE* p = row + x * 4;
+            return p[0] | (p[1] << 8) | (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
+        }
     }
 }
 
 void PixelView::WriteValue(int x, int y, DWORD value) const {
     BYTE* row = Row(y);
     switch (bitsPerPixel) {
-    case 1: {
-        const BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
-        if (value & 1) row[x >> 3] |= bit;
-        else row[x >> 3] &= static_cast<BYTE>(~bit);
-        break;
-    }
-    case 4: {
-        BYTE& b = row[x >> 1];
-        b = (x & 1) ? static_cast<BYTE>((b & 0xF0) | (value & 0x0F))
-                    : static_cast<BYTE>((b & 0x0F) | ((value & 0x0F) << 4));
-        break;
-    }
-    case 8: row[x] = static_cast<BYTE>(value); break;
-    case 24: {
-        BYTE* p = row + x * 3;
-        p[0] = static_cast<BYTE>(value);
-        p[1] = static_cast<BYTE>(value >> 8);
-        p[2] = static_cast<BYTE>(value >> 16);
-        break;
-    }
-    default: {
-        BYTE* p = row + x * 4;
-        p[0] = static_cast<BYTE>(value);
-        p[1] = static_cast<BYTE>(value >> 8);
-        p[2] = static_cast<BYTE>(value >> 16);
-        p[3] = static_cast<BYTE>(value >> 24);
-        break;
-    }
+        case 1: {
+            const BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
+            if (value & 1)
+                row[x >> 3] |= bit;
+            else
+                row[x >> 3] &= static_cast<BYTE>(~bit);
+            break;
+        }
+        case 4: {
+            BYTE& b = row[x >> 1];
+            b = (x & 1) ? static_cast<BYTE>((b & 0xF0) | (value & 0x0F))
+                        : static_cast<BYTE>((b & 0x0F) | ((value & 0x0F) << 4));
+            break;
+        }
+        case 8: row[x] = static_cast<BYTE>(value); break;
+        case 24: {
+            BYTE* p = row + x * 3;
+            p[0] = static_cast<BYTE>(value);
+            p[1] = static_cast<BYTE>(value >> 8);
+            p[2] = static_cast<BYTE>(value >> 16);
+            break;
+        }
+        default: {
+            BYTE* p = row + x * 4;
+            p[0] = static_cast<BYTE>(value);
+            p[1] = static_cast<BYTE>(value >> 8);
+            p[2] = static_cast<BYTE>(value >> 16);
+            p[3] = static_cast<BYTE>(value >> 24);
+            break;
+        }
     }
 }
 

@@ -30,14 +30,10 @@ struct PixelView {
 
     static PixelView Of(GdiBitmap& bitmap);
 
-    BYTE* Row(int y) const {
-        return bits + static_cast<std::int64_t>(topDown ? y : height - 1 - y) * stride;
-    }
+    BYTE* Row(int y) const { return bits + static_cast<std::int64_t>(topDown ? y : height - 1 - y) * stride; }
     bool Paletted() const { return bitsPerPixel <= 8; }
     // All bits of a value (the raster operations keep results inside it).
-    DWORD ValueMask() const {
-        return bitsPerPixel >= 32 ? 0xFFFFFFFFu : (1u << bitsPerPixel) - 1;
-    }
+    DWORD ValueMask() const { return bitsPerPixel >= 32 ? 0xFFFFFFFFu : (1u << bitsPerPixel) - 1; }
 
     DWORD ReadValue(int x, int y) const;
     void WriteValue(int x, int y, DWORD value) const;

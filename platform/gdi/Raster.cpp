@@ -18,11 +18,11 @@ void FillValues(DWORD* to, DWORD value, std::size_t count) {
 
 DWORD ApplyRop2(int rop2, DWORD pen, DWORD destination) {
     switch (rop2) {
-    case R2_COPYPEN: return pen;
-    case R2_XORPEN: return pen ^ destination;
-    case R2_NOP: return destination;
-    case R2_NOT: return ~destination;
-    default: break;
+        case R2_COPYPEN: return pen;
+        case R2_XORPEN: return pen ^ destination;
+        case R2_NOP: return destination;
+        case R2_NOT: return ~destination;
+        default: break;
     }
     // R2 codes minus one are truth tables indexed by pen * 2 + destination.
     const unsigned table = static_cast<unsigned>(rop2 - 1) & 0xF;
@@ -34,21 +34,21 @@ DWORD ApplyRop2(int rop2, DWORD pen, DWORD destination) {
 
 DWORD ApplyRop3(BYTE rop3, DWORD pattern, DWORD source, DWORD destination) {
     switch (rop3) {
-    case 0xCC: return source;
-    case 0x66: return source ^ destination;
-    case 0x88: return source & destination;
-    case 0xEE: return source | destination;
-    case 0xF0: return pattern;
-    case 0x00: return 0;
-    case 0xFF: return 0xFFFFFFFF;
-    default: break;
+        case 0xCC: return source;
+        case 0x66: return source ^ destination;
+        case 0x88: return source & destination;
+        case 0xEE: return source | destination;
+        case 0xF0: return pattern;
+        case 0x00: return 0;
+        case 0xFF: return 0xFFFFFFFF;
+        default: break;
     }
     // The code is a truth table indexed by pattern * 4 + source * 2 + destination.
     DWORD result = 0;
     for (unsigned i = 0; i < 8; ++i)
         if (rop3 & (1u << i))
-            result |= ((i & 4) ? pattern : ~pattern) & ((i & 2) ? source : ~source) &
-                      ((i & 1) ? destination : ~destination);
+            result |=
+                ((i & 4) ? pattern : ~pattern) & ((i & 2) ? source : ~source) & ((i & 1) ? destination : ~destination);
     return result;
 }
 
@@ -99,9 +99,13 @@ Painter::Painter(DeviceContext& dc, const GdiBrush* brush, int rop2) : dc_(dc), 
     active_ = true;
 }
 
-Painter Painter::ForPen(DeviceContext& dc) { return Painter(dc, PenColor(dc), dc.State().rop2); }
+Painter Painter::ForPen(DeviceContext& dc) {
+    return Painter(dc, PenColor(dc), dc.State().rop2);
+}
 
-Painter Painter::ForBrush(DeviceContext& dc) { return Painter(dc, dc.State().brush, dc.State().rop2); }
+Painter Painter::ForBrush(DeviceContext& dc) {
+    return Painter(dc, dc.State().brush, dc.State().rop2);
+}
 
 bool Painter::PatternAt(int x, int y, DWORD& value) const {
     if (!pattern_) {
@@ -140,22 +144,23 @@ void Painter::PaintTargetSpan(int y, int x0, int x1) {
     if (!pattern_ && rop2_ == R2_COPYPEN && view_.bitsPerPixel >= 8) {
         BYTE* row = view_.Row(y);
         switch (view_.bitsPerPixel) {
-        case 32: FillValues(reinterpret_cast<DWORD*>(row) + x0, solid_, static_cast<std::size_t>(x1 - x0)); return;
-        case 8: std::fill(row + x0, row + x1, static_cast<BYTE>(solid_)); return;
-        default:
-            // Grey values, white and black above all, have three equal bytes.
-            if (static_cast<BYTE>(solid_) == static_cast<BYTE>(solid_ >> 8) &&
-                static_cast<BYTE>(solid_) == static_cast<BYTE>(solid_ >> 16)) {
-                std::memset(row + static_cast<std::ptrdiff_t>(x0) * 3, static_cast<BYTE>(solid_),
-                            static_cast<std::size_t>(x1 - x0) * 3);
+            case 32: FillValues(reinterpret_cast<DWORD*>(row) + x0, solid_, static_cast<std::size_t>(x1 - x0)); return;
+            case 8: std::fill(row + x0, row + x1, static_cast<BYTE>(solid_)); return;
+            default:
+                // Grey values, white and black above all, have three equal bytes.
+                if (static_cast<BYTE>(solid_) == static_cast<BYTE>(solid_ >> 8) &&
+                    static_cast<BYTE>(solid_) == static_cast<BYTE>(solid_ >> 16)) {
+                    std::memset(row + static_cast<std::ptrdiff_t>(x0) * 3, static_cast<BYTE>(solid_),
+                                static_cast<std::size_t>(x1 - x0) * 3);
+                    return;
+                }
+                for (BYTE* p = row + static_cast<std::ptrdiff_t>(x0) * 3; p < row + static_cast<std::ptrdiff_t>(x1) * 3;
+                     p += 3) {
+                    p[0] = static_cast<BYTE>(solid_);
+                    p[1] = static_cast<BYTE>(solid_ >> 8);
+                    p[2] = static_cast<BYTE>(solid_ >> 16);
+                }
                 return;
-            }
-            for (BYTE* p = row + static_cast<std::ptrdiff_t>(x0) * 3; p < row + static_cast<std::ptrdiff_t>(x1) * 3; p += 3) {
-                p[0] = static_cast<BYTE>(solid_);
-                p[1] = static_cast<BYTE>(solid_ >> 8);
-                p[2] = static_cast<BYTE>(solid_ >> 16);
-            }
-            return;
         }
     }
     for (int x = x0; x < x1; ++x) {

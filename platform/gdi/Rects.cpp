@@ -10,7 +10,9 @@ BOOL SetRect(RECT* rect, int left, int top, int right, int bottom) {
     return 1;
 }
 
-BOOL SetRectEmpty(RECT* rect) { return SetRect(rect, 0, 0, 0, 0); }
+BOOL SetRectEmpty(RECT* rect) {
+    return SetRect(rect, 0, 0, 0, 0);
+}
 
 BOOL CopyRect(RECT* destination, const RECT* source) {
     if (!destination || !source) return 0;
@@ -42,8 +44,8 @@ BOOL IsRectEmpty(const RECT* rect) {
 
 BOOL IntersectRect(RECT* destination, const RECT* a, const RECT* b) {
     if (!destination || !a || !b) return 0;
-    const RECT r{std::max(a->left, b->left), std::max(a->top, b->top),
-                 std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
+    const RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+                 std::min(a->bottom, b->bottom)};
     if (IsRectEmpty(&r)) {
         *destination = RECT{};
         return 0;
@@ -59,8 +61,8 @@ BOOL UnionRect(RECT* destination, const RECT* a, const RECT* b) {
     } else if (IsRectEmpty(b)) {
         *destination = *a;
     } else {
-        *destination = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
-                            std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+        *destination = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                            std::max(a->bottom, b->bottom)};
     }
     return !IsRectEmpty(destination);
 }
@@ -72,11 +74,15 @@ BOOL SubtractRect(RECT* destination, const RECT* a, const RECT* b) {
     RECT overlap;
     if (IntersectRect(&overlap, a, b)) {
         if (overlap.left == r.left && overlap.right == r.right) {
-            if (overlap.top == r.top) r.top = overlap.bottom;
-            else if (overlap.bottom == r.bottom) r.bottom = overlap.top;
+            if (overlap.top == r.top)
+                r.top = overlap.bottom;
+            else if (overlap.bottom == r.bottom)
+                r.bottom = overlap.top;
         } else if (overlap.top == r.top && overlap.bottom == r.bottom) {
-            if (overlap.left == r.left) r.left = overlap.right;
-            else if (overlap.right == r.right) r.right = overlap.left;
+            if (overlap.left == r.left)
+                r.left = overlap.right;
+            else if (overlap.right == r.right)
+                r.right = overlap.left;
         }
     }
     if (IsRectEmpty(&r)) {
@@ -88,10 +94,11 @@ BOOL SubtractRect(RECT* destination, const RECT* a, const RECT* b) {
 }
 
 BOOL PtInRect(const RECT* rect, POINT point) {
-    return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top &&
-           point.y < rect->bottom;
+    return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
 }
 
-BOOL EqualRect(const RECT* a, const RECT* b) { return a && b && *a == *b; }
+BOOL EqualRect(const RECT* a, const RECT* b) {
+    return a && b && *a == *b;
+}
 
 }  // namespace parch

@@ -14,17 +14,18 @@ struct Interval {
 
 bool Keeps(int op, bool inA, bool inB) {
     switch (op) {
-    case RGN_AND: return inA && inB;
-    case RGN_OR: return inA || inB;
-    case RGN_XOR: return inA != inB;
-    case RGN_DIFF: return inA && !inB;
-    default: return false;
+        case RGN_AND: return inA && inB;
+        case RGN_OR: return inA || inB;
+        case RGN_XOR: return inA != inB;
+        case RGN_DIFF: return inA && !inB;
+        default: return false;
     }
 }
 
 // Combines two sorted lists of disjoint, non-touching intervals into `result` by walking both
 // at once, without sorting or allocating beyond the result.
-void CombineIntervals(const Interval* a, size_t na, const Interval* b, size_t nb, int op, std::vector<Interval>& result) {
+void CombineIntervals(const Interval* a, size_t na, const Interval* b, size_t nb, int op,
+                      std::vector<Interval>& result) {
     result.clear();
     size_t ia = 0, ib = 0;
     int x = std::numeric_limits<int>::min();
@@ -36,8 +37,10 @@ void CombineIntervals(const Interval* a, size_t na, const Interval* b, size_t nb
         if (ia < na) next = std::min(next, inA ? a[ia].x1 : a[ia].x0);
         if (ib < nb) next = std::min(next, inB ? b[ib].x1 : b[ib].x0);
         if (x != std::numeric_limits<int>::min() && Keeps(op, inA, inB)) {
-            if (!result.empty() && result.back().x1 == x) result.back().x1 = next;
-            else result.push_back({x, next});
+            if (!result.empty() && result.back().x1 == x)
+                result.back().x1 = next;
+            else
+                result.push_back({x, next});
         }
         x = next;
         while (ia < na && a[ia].x1 <= x) ++ia;
@@ -79,7 +82,8 @@ bool Disjoint(const RECT& a, const RECT& b) {
 }
 
 bool Covers(const RECT& outer, const RECT& inner) {
-    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right && outer.bottom >= inner.bottom;
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
 }
 
 // a combined with one rectangle by RGN_AND or RGN_DIFF, a band of a at a time: the parts of a
@@ -91,7 +95,8 @@ std::vector<RECT> CombinedWithRect(const std::vector<RECT>& a, const RECT& r, in
     const Interval with{r.left, r.right};
     for (size_t first = 0, end = 0; first < a.size(); first = end) {
         band.clear();
-        for (end = first; end < a.size() && a[end].top == a[first].top; ++end) band.push_back({a[end].left, a[end].right});
+        for (end = first; end < a.size() && a[end].top == a[first].top; ++end)
+            band.push_back({a[end].left, a[end].right});
         const int top = a[first].top, bottom = a[first].bottom;
         const int inTop = std::clamp(r.top, top, bottom), inBottom = std::clamp(r.bottom, inTop, bottom);
         if (op == RGN_DIFF) builder.Add(top, inTop, band);
@@ -109,9 +114,13 @@ namespace {
 // Region coordinates stay within 30 bits, so moving them never overflows.
 constexpr long long kCoordinateLimit = 1 << 30;
 
-LONG Clamped(long long v) { return static_cast<LONG>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)); }
+LONG Clamped(long long v) {
+    return static_cast<LONG>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
+}
 
-RECT ClampedRect(const RECT& r) { return RECT{Clamped(r.left), Clamped(r.top), Clamped(r.right), Clamped(r.bottom)}; }
+RECT ClampedRect(const RECT& r) {
+    return RECT{Clamped(r.left), Clamped(r.top), Clamped(r.right), Clamped(r.bottom)};
+}
 
 }  // namespace
 
@@ -121,9 +130,8 @@ RegionRects::RegionRects(const RECT& rect) {
 }
 
 RegionRects RegionRects::FromSpans(std::vector<Span> spans) {
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-        return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
-    });
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
     BandBuilder builder;
     std::vector<Interval> row;
     for (size_t i = 0; i < spans.size();) {
@@ -131,8 +139,10 @@ RegionRects RegionRects::FromSpans(std::vector<Span> spans) {
         row.clear();
         for (; i < spans.size() && spans[i].y == y; ++i) {
             if (spans[i].x0 >= spans[i].x1) continue;
-            if (!row.empty() && spans[i].x0 <= row.back().x1) row.back().x1 = std::max(row.back().x1, spans[i].x1);
-            else row.push_back({spans[i].x0, spans[i].x1});
+            if (!row.empty() && spans[i].x0 <= row.back().x1)
+                row.back().x1 = std::max(row.back().x1, spans[i].x1);
+            else
+                row.push_back({spans[i].x0, spans[i].x1});
         }
         builder.Add(y, y + 1, row);
     }
@@ -162,8 +172,10 @@ RegionRects RegionRects::FromRects(std::vector<RECT> rects) {
         std::sort(row.begin(), row.end(), [](const Interval& a, const Interval& b) { return a.x0 < b.x0; });
         std::vector<Interval> merged;
         for (const auto& i : row) {
-            if (!merged.empty() && i.x0 <= merged.back().x1) merged.back().x1 = std::max(merged.back().x1, i.x1);
-            else merged.push_back(i);
+            if (!merged.empty() && i.x0 <= merged.back().x1)
+                merged.back().x1 = std::max(merged.back().x1, i.x1);
+            else
+                merged.push_back(i);
         }
         builder.Add(y, ys[k + 1], merged);
     }
@@ -191,8 +203,8 @@ RegionRects ErodeAxis(const RegionRects& region, int distance, bool horizontal) 
         return horizontal ? r.Offsetted(by, 0) : r.Offsetted(0, by);
     };
     if (distance <= 0 || region.Empty()) return region;
-    RegionRects eroded = RegionRects::Combine(RegionRects::Combine(region, shifted(region, 1), RGN_AND),
-                                              shifted(region, -1), RGN_AND);
+    RegionRects eroded =
+        RegionRects::Combine(RegionRects::Combine(region, shifted(region, 1), RGN_AND), shifted(region, -1), RGN_AND);
     int reached = 1;
     while (reached < distance && !eroded.Empty()) {
         const int step = std::min(reached, distance - reached);
@@ -208,7 +220,9 @@ RegionRects RegionRects::ErodedBy(int dx, int dy) const {
     return ErodeAxis(ErodeAxis(*this, dx, true), dy, false);
 }
 
-RegionRects RegionRects::Boundary() const { return Combine(*this, Eroded(1), RGN_DIFF); }
+RegionRects RegionRects::Boundary() const {
+    return Combine(*this, Eroded(1), RGN_DIFF);
+}
 
 int RegionRects::Type() const {
     if (rects_.empty()) return NULLREGION;
@@ -248,11 +262,11 @@ RegionRects RegionRects::Combine(const RegionRects& a, const RegionRects& b, int
     // Each returns a list already in banded form.
     if (a.Empty() || b.Empty()) {
         switch (op) {
-        case RGN_AND: return RegionRects();
-        case RGN_DIFF: return a;
-        case RGN_OR:
-        case RGN_XOR: return a.Empty() ? b : a;
-        default: return RegionRects();
+            case RGN_AND: return RegionRects();
+            case RGN_DIFF: return a;
+            case RGN_OR:
+            case RGN_XOR: return a.Empty() ? b : a;
+            default: return RegionRects();
         }
     }
     const RECT boundsA = a.Bounds(), boundsB = b.Bounds();
@@ -298,8 +312,8 @@ RegionRects RegionRects::Combine(const RegionRects& a, const RegionRects& b, int
 RegionRects RegionRects::Intersected(const RECT& rect) const {
     if (rects_.size() == 1) {
         const RECT& r = rects_.front();
-        return RegionRects(RECT{std::max(r.left, rect.left), std::max(r.top, rect.top),
-                                std::min(r.right, rect.right), std::min(r.bottom, rect.bottom)});
+        return RegionRects(RECT{std::max(r.left, rect.left), std::max(r.top, rect.top), std::min(r.right, rect.right),
+                                std::min(r.bottom, rect.bottom)});
     }
     return Combine(*this, RegionRects(rect), RGN_AND);
 }

@@ -14,7 +14,9 @@ namespace {
 // Bound on the rectangles ExtCreateRegion accepts, so a damaged header cannot ask for more.
 constexpr std::int64_t kMaxRegionRects = 1 << 22;
 
-HRGN NewRegion(RegionRects rects) { return AdoptGdiObject(std::make_unique<GdiRegion>(std::move(rects))); }
+HRGN NewRegion(RegionRects rects) {
+    return AdoptGdiObject(std::make_unique<GdiRegion>(std::move(rects)));
+}
 
 // A region given in logical coordinates, moved to device coordinates.
 RegionRects ToDevice(DeviceContext& context, const RegionRects& logical) {
@@ -24,7 +26,9 @@ RegionRects ToDevice(DeviceContext& context, const RegionRects& logical) {
 
 }  // namespace
 
-RegionRects EllipseRegion(const RECT& box) { return RegionRects::FromSpans(EllipseSpans(box)); }
+RegionRects EllipseRegion(const RECT& box) {
+    return RegionRects::FromSpans(EllipseSpans(box));
+}
 
 RegionRects RoundRectRegion(const RECT& box, int cornerWidth, int cornerHeight) {
     return RegionRects::FromSpans(RoundRectSpans(box, cornerWidth, cornerHeight));
@@ -151,7 +155,8 @@ HRGN ExtCreateRegion(const void* xform, DWORD size, const RGNDATA* data) {
     std::memcpy(&header, static_cast<const void*>(data), sizeof header);
     if (header.iType != RDH_RECTANGLES || header.dwSize < sizeof(RGNDATAHEADER) || header.dwSize > size) return nullptr;
     const std::int64_t count = header.nCount;
-    if (count > kMaxRegionRects || header.dwSize + count * static_cast<std::int64_t>(sizeof(RECT)) > size) return nullptr;
+    if (count > kMaxRegionRects || header.dwSize + count * static_cast<std::int64_t>(sizeof(RECT)) > size)
+        return nullptr;
     std::vector<RECT> rects(static_cast<size_t>(count));
     if (count > 0)
         std::memcpy(rects.data(), reinterpret_cast<const BYTE*>(data) + header.dwSize, rects.size() * sizeof(RECT));

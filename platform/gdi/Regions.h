@@ -24,13 +24,11 @@ private:
 // Region shapes as sets of pixels: the same pixels the matching fill would paint.
 RegionRects EllipseRegion(const RECT& box);
 RegionRects RoundRectRegion(const RECT& box, int cornerWidth, int cornerHeight);
-RegionRects PolygonRegion(const POINT* const* polygons, const int* counts, int polygonCount,
-                          int fillMode);
+RegionRects PolygonRegion(const POINT* const* polygons, const int* counts, int polygonCount, int fillMode);
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
-HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int cornerWidth,
-                        int cornerHeight);
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 HRGN CreateEllipticRgnIndirect(const RECT* rect);
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);

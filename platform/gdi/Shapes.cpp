@@ -16,8 +16,12 @@ long long ISqrt(Wide value) {
     return r;
 }
 
-long long FloorDiv2(long long v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
-long long CeilDiv2(long long v) { return -FloorDiv2(-v); }
+long long FloorDiv2(long long v) {
+    return v >= 0 ? v / 2 : -((-v + 1) / 2);
+}
+long long CeilDiv2(long long v) {
+    return -FloorDiv2(-v);
+}
 
 // The columns [first, last] of row y of the ellipse inscribed in `box`; false when none.
 bool EllipseRow(const RECT& box, int y, int& first, int& last) {
@@ -82,8 +86,10 @@ std::vector<Span> RoundRectSpans(const RECT& rect, int cornerWidth, int cornerHe
     const RECT corner{box.left, box.top, box.left + cw, box.top + ch};
     for (int y = std::max(box.top, limit.top); y < std::min(box.bottom, limit.bottom); ++y) {
         int cornerRow = -1;
-        if (y < box.top + ch / 2) cornerRow = y;
-        else if (y >= box.bottom - ch / 2) cornerRow = box.top + ch - (box.bottom - y);
+        if (y < box.top + ch / 2)
+            cornerRow = y;
+        else if (y >= box.bottom - ch / 2)
+            cornerRow = box.top + ch - (box.bottom - y);
         int left = box.left;
         if (cornerRow >= 0 && cw > 0) {
             int a, b;

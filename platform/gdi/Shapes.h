@@ -53,8 +53,8 @@ void ForEachLinePixel(POINT a, POINT b, const RECT& limit, F&& pixel) {
     last = last > n - 1 ? n - 1 : last;
     for (long long i = first; i <= last; ++i) {
         // Number of minor steps after i major steps.
-        const long long k = majorStep > 0 ? (2 * i * minorLength + n - 1) / (2 * n)
-                                          : (2 * i * minorLength + n) / (2 * n);
+        const long long k =
+            majorStep > 0 ? (2 * i * minorLength + n - 1) / (2 * n) : (2 * i * minorLength + n) / (2 * n);
         const long long major = major0 + majorStep * i, minor = minor0 + minorStep * k;
         const long long x = xMajor ? major : minor, y = xMajor ? minor : major;
         if (x < limit.left || x >= limit.right || y < limit.top || y >= limit.bottom) continue;

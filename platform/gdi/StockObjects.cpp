@@ -22,41 +22,41 @@ T* Stock(std::unique_ptr<T> object) {
 
 HGDIOBJ MakeStock(int index) {
     switch (index) {
-    case WHITE_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_SOLID, RGB(255, 255, 255), 0));
-    case LTGRAY_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_SOLID, RGB(192, 192, 192), 0));
-    case GRAY_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_SOLID, RGB(128, 128, 128), 0));
-    case DKGRAY_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_SOLID, RGB(64, 64, 64), 0));
-    case BLACK_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_SOLID, RGB(0, 0, 0), 0));
-    case NULL_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_NULL, 0, 0));
-    case WHITE_PEN: return Stock(std::make_unique<GdiPen>(PS_SOLID, 1, RGB(255, 255, 255), false));
-    case BLACK_PEN: return Stock(std::make_unique<GdiPen>(PS_SOLID, 1, RGB(0, 0, 0), false));
-    case NULL_PEN: return Stock(std::make_unique<GdiPen>(PS_NULL, 1, 0, false));
-    case DEFAULT_PALETTE: {
-        // The twenty static colours of the system palette.
-        static const BYTE kColors[20][3] = {
-            {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128},
-            {0, 128, 128}, {192, 192, 192}, {192, 220, 192}, {166, 202, 240}, {255, 251, 240},
-            {160, 160, 164}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
-            {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-        std::vector<PALETTEENTRY> entries;
-        for (const auto& c : kColors) entries.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
-        return Stock(std::make_unique<GdiPalette>(std::move(entries)));
-    }
-    case DC_BRUSH: {
-        auto brush = std::make_unique<GdiBrush>(BS_SOLID, RGB(255, 255, 255), 0);
-        brush->SetFollowsDCColor();
-        return Stock(std::move(brush));
-    }
-    case DC_PEN: {
-        auto pen = std::make_unique<GdiPen>(PS_SOLID, 1, RGB(0, 0, 0), false);
-        pen->SetFollowsDCColor();
-        return Stock(std::move(pen));
-    }
-    default: {
-        HGDIOBJ font = CreateStockFont(index);
-        MarkStockObject(font);
-        return font;
-    }
+        case WHITE_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_SOLID, RGB(255, 255, 255), 0));
+        case LTGRAY_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_SOLID, RGB(192, 192, 192), 0));
+        case GRAY_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_SOLID, RGB(128, 128, 128), 0));
+        case DKGRAY_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_SOLID, RGB(64, 64, 64), 0));
+        case BLACK_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_SOLID, RGB(0, 0, 0), 0));
+        case NULL_BRUSH: return Stock(std::make_unique<GdiBrush>(BS_NULL, 0, 0));
+        case WHITE_PEN: return Stock(std::make_unique<GdiPen>(PS_SOLID, 1, RGB(255, 255, 255), false));
+        case BLACK_PEN: return Stock(std::make_unique<GdiPen>(PS_SOLID, 1, RGB(0, 0, 0), false));
+        case NULL_PEN: return Stock(std::make_unique<GdiPen>(PS_NULL, 1, 0, false));
+        case DEFAULT_PALETTE: {
+            // The twenty static colours of the system palette.
+            static const BYTE kColors[20][3] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
+                                                {0, 0, 128},     {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+                                                {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164},
+                                                {128, 128, 128}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+                                                {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+            std::vector<PALETTEENTRY> entries;
+            for (const auto& c : kColors) entries.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
+            return Stock(std::make_unique<GdiPalette>(std::move(entries)));
+        }
+        case DC_BRUSH: {
+            auto brush = std::make_unique<GdiBrush>(BS_SOLID, RGB(255, 255, 255), 0);
+            brush->SetFollowsDCColor();
+            return Stock(std::move(brush));
+        }
+        case DC_PEN: {
+            auto pen = std::make_unique<GdiPen>(PS_SOLID, 1, RGB(0, 0, 0), false);
+            pen->SetFollowsDCColor();
+            return Stock(std::move(pen));
+        }
+        default: {
+            HGDIOBJ font = CreateStockFont(index);
+            MarkStockObject(font);
+            return font;
+        }
     }
 }
 

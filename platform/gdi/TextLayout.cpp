@@ -12,8 +12,12 @@ struct Cell {
 };
 using Cells = std::vector<Cell>;
 
-bool IsBlank(char32_t ch) { return ch == U' ' || ch == U'\t'; }
-bool IsLineBreak(char32_t ch) { return ch == U'\r' || ch == U'\n'; }
+bool IsBlank(char32_t ch) {
+    return ch == U' ' || ch == U'\t';
+}
+bool IsLineBreak(char32_t ch) {
+    return ch == U'\r' || ch == U'\n';
+}
 
 class LineMeasure {
 public:

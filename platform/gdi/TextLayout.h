@@ -38,16 +38,16 @@ constexpr UINT DT_HIDEPREFIX = 0x00100000;
 constexpr UINT DT_PREFIXONLY = 0x00200000;
 
 struct TextLayoutLine {
-    std::u32string text;          // what to draw: tabs become blanks, prefixes are gone
-    std::vector<int> advances;    // one per character, tab stops included
-    std::vector<bool> underlined; // characters marked by a "&" prefix
+    std::u32string text;           // what to draw: tabs become blanks, prefixes are gone
+    std::vector<int> advances;     // one per character, tab stops included
+    std::vector<bool> underlined;  // characters marked by a "&" prefix
     int width = 0;
 };
 
 struct TextLayoutOptions {
     UINT format = 0;
-    int maxWidth = 0;        // the rectangle's width, for word breaks and ellipses
-    int tabWidth = 0;        // distance between tab stops in pixels
+    int maxWidth = 0;                      // the rectangle's width, for word breaks and ellipses
+    int tabWidth = 0;                      // distance between tab stops in pixels
     std::function<int(char32_t)> advance;  // pixels, character spacing included
 };
 

@@ -6,7 +6,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // Decodes one sequence at text[pos]; returns the code point and advances pos.
 char32_t DecodeOne(std::string_view text, std::size_t& pos) {
@@ -104,7 +106,9 @@ std::string_view CutAtCharacterBoundary(std::string_view text, std::size_t maxBy
     return text.substr(0, end);
 }
 
-std::string ValidUtf8(std::string_view text) { return EncodeUtf8(DecodeUtf8(text)); }
+std::string ValidUtf8(std::string_view text) {
+    return EncodeUtf8(DecodeUtf8(text));
+}
 
 std::u16string Utf16FromUtf8(std::string_view text) {
     std::u16string result;

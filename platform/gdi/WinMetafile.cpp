@@ -293,16 +293,16 @@ int WmfConverter::CreateBrush(std::uint32_t style, std::uint32_t color, std::uin
 // WMF cannot name stock objects; an object of the same look stands in.
 int WmfConverter::StockObject(std::uint32_t stock) {
     switch (stock) {
-    case WHITE_BRUSH: return CreateBrush(BS_SOLID, RGB(255, 255, 255), 0);
-    case LTGRAY_BRUSH: return CreateBrush(BS_SOLID, RGB(192, 192, 192), 0);
-    case GRAY_BRUSH: return CreateBrush(BS_SOLID, RGB(128, 128, 128), 0);
-    case DKGRAY_BRUSH: return CreateBrush(BS_SOLID, RGB(64, 64, 64), 0);
-    case BLACK_BRUSH: return CreateBrush(BS_SOLID, RGB(0, 0, 0), 0);
-    case NULL_BRUSH: return CreateBrush(BS_NULL, 0, 0);
-    case WHITE_PEN: return CreatePen(PS_SOLID, 0, RGB(255, 255, 255));
-    case BLACK_PEN: return CreatePen(PS_SOLID, 0, RGB(0, 0, 0));
-    case NULL_PEN: return CreatePen(PS_NULL, 0, 0);
-    default: return -1;  // stock fonts and palettes keep the reader's default
+        case WHITE_BRUSH: return CreateBrush(BS_SOLID, RGB(255, 255, 255), 0);
+        case LTGRAY_BRUSH: return CreateBrush(BS_SOLID, RGB(192, 192, 192), 0);
+        case GRAY_BRUSH: return CreateBrush(BS_SOLID, RGB(128, 128, 128), 0);
+        case DKGRAY_BRUSH: return CreateBrush(BS_SOLID, RGB(64, 64, 64), 0);
+        case BLACK_BRUSH: return CreateBrush(BS_SOLID, RGB(0, 0, 0), 0);
+        case NULL_BRUSH: return CreateBrush(BS_NULL, 0, 0);
+        case WHITE_PEN: return CreatePen(PS_SOLID, 0, RGB(255, 255, 255));
+        case BLACK_PEN: return CreatePen(PS_SOLID, 0, RGB(0, 0, 0));
+        case NULL_PEN: return CreatePen(PS_NULL, 0, 0);
+        default: return -1;  // stock fonts and palettes keep the reader's default
     }
 }
 
@@ -334,8 +334,10 @@ void WmfConverter::PathPaint(bool fill, bool stroke) {
         std::vector<std::vector<POINT>> outlines;
         for (const Figure& f : path_) {
             if (f.points.size() < 2) continue;
-            if (f.closed && f.points.size() >= 3) outlines.push_back(f.points);
-            else Points(meta::POLYLINE, f.points);
+            if (f.closed && f.points.size() >= 3)
+                outlines.push_back(f.points);
+            else
+                Points(meta::POLYLINE, f.points);
         }
         if (!outlines.empty()) {
             const int brush = current_.brush;
@@ -359,8 +361,8 @@ int WmfMul255(int a, int b) {
 
 }  // namespace
 
-void WmfConverter::Bitmap(const EmfRecordView& record, const EmrDib& dib, POINT dest, SIZE destSize,
-                          std::uint32_t rop, int constantAlpha, bool perPixelAlpha) {
+void WmfConverter::Bitmap(const EmfRecordView& record, const EmrDib& dib, POINT dest, SIZE destSize, std::uint32_t rop,
+                          int constantAlpha, bool perPixelAlpha) {
     if (!dib.FitsIn(record.Size())) return;
     const std::int32_t width = record.I32(dib.offBmi + 4);
     const std::int32_t height = record.I32(dib.offBmi + 8);
@@ -605,42 +607,42 @@ void WmfConverter::DeleteEmfObject(std::uint32_t emfIndex) {
 
 bool WmfConverter::PathRecord(std::uint32_t type) {
     switch (type) {
-    case emr::BEGINPATH:
-        inPath_ = true;
-        path_.clear();
-        return true;
-    case emr::ENDPATH: inPath_ = false; return true;
-    case emr::ABORTPATH:
-        inPath_ = false;
-        path_.clear();
-        return true;
-    case emr::CLOSEFIGURE:
-        if (!path_.empty()) {
-            path_.back().closed = true;
-            position_ = path_.back().points.front();
-        }
-        return true;
-    case emr::FILLPATH: PathPaint(true, false); return true;
-    case emr::STROKEPATH: PathPaint(false, true); return true;
-    case emr::STROKEANDFILLPATH: PathPaint(true, true); return true;
-    case emr::SELECTCLIPPATH: ClipToPath(); return true;
-    default: return false;
+        case emr::BEGINPATH:
+            inPath_ = true;
+            path_.clear();
+            return true;
+        case emr::ENDPATH: inPath_ = false; return true;
+        case emr::ABORTPATH:
+            inPath_ = false;
+            path_.clear();
+            return true;
+        case emr::CLOSEFIGURE:
+            if (!path_.empty()) {
+                path_.back().closed = true;
+                position_ = path_.back().points.front();
+            }
+            return true;
+        case emr::FILLPATH: PathPaint(true, false); return true;
+        case emr::STROKEPATH: PathPaint(false, true); return true;
+        case emr::STROKEANDFILLPATH: PathPaint(true, true); return true;
+        case emr::SELECTCLIPPATH: ClipToPath(); return true;
+        default: return false;
     }
 }
 
 bool WmfConverter::ModeRecord(std::uint32_t type, std::uint32_t value) {
     switch (type) {
-    case emr::SETBKMODE: Value16(meta::SETBKMODE, static_cast<std::uint16_t>(value)); return true;
-    case emr::SETPOLYFILLMODE:
-        polyFillMode_ = value;
-        Value16(meta::SETPOLYFILLMODE, static_cast<std::uint16_t>(value));
-        return true;
-    case emr::SETROP2: Value16(meta::SETROP2, static_cast<std::uint16_t>(value)); return true;
-    case emr::SETSTRETCHBLTMODE: Value16(meta::SETSTRETCHBLTMODE, static_cast<std::uint16_t>(value)); return true;
-    case emr::SETTEXTALIGN: Value16(meta::SETTEXTALIGN, static_cast<std::uint16_t>(value)); return true;
-    case emr::SETTEXTCOLOR: Color(meta::SETTEXTCOLOR, value); return true;
-    case emr::SETBKCOLOR: Color(meta::SETBKCOLOR, value); return true;
-    default: return false;
+        case emr::SETBKMODE: Value16(meta::SETBKMODE, static_cast<std::uint16_t>(value)); return true;
+        case emr::SETPOLYFILLMODE:
+            polyFillMode_ = value;
+            Value16(meta::SETPOLYFILLMODE, static_cast<std::uint16_t>(value));
+            return true;
+        case emr::SETROP2: Value16(meta::SETROP2, static_cast<std::uint16_t>(value)); return true;
+        case emr::SETSTRETCHBLTMODE: Value16(meta::SETSTRETCHBLTMODE, static_cast<std::uint16_t>(value)); return true;
+        case emr::SETTEXTALIGN: Value16(meta::SETTEXTALIGN, static_cast<std::uint16_t>(value)); return true;
+        case emr::SETTEXTCOLOR: Color(meta::SETTEXTCOLOR, value); return true;
+        case emr::SETBKCOLOR: Color(meta::SETBKCOLOR, value); return true;
+        default: return false;
     }
 }
 
@@ -648,68 +650,72 @@ bool WmfConverter::Record(std::uint32_t type, const EmfRecordView& record) {
     // A short record of one value reads as 0.
     const std::uint32_t value = ReadEmrValue(record).value;
     switch (type) {
-    case emr::POLYBEZIER16:
-    case emr::POLYGON16:
-    case emr::POLYLINE16:
-    case emr::POLYBEZIERTO16:
-    case emr::POLYLINETO16:
-    case emr::POLYBEZIER:
-    case emr::POLYGON:
-    case emr::POLYLINE:
-    case emr::POLYBEZIERTO:
-    case emr::POLYLINETO: return Poly(type, record);
-    case emr::POLYPOLYGON16:
-    case emr::POLYPOLYGON: return PolyPoly(type, record);
-    case emr::MOVETOEX:
-    case emr::LINETO: {
-        const EmrPoint to = ReadEmrPoint(record);
-        if (!to.complete) return false;
-        if (type == emr::MOVETOEX) MoveTo(to.point);
-        else LineTo(to.point);
-        return true;
-    }
-    case emr::EXTSELECTCLIPRGN: RemoveClip(ReadEmrClipRegion(record)); return true;
-    case emr::INTERSECTCLIPRECT:
-    case emr::EXCLUDECLIPRECT:
-    case emr::RECTANGLE:
-    case emr::ELLIPSE: {
-        const EmrBox shape = ReadEmrBox(record);
-        if (!shape.complete) return false;
-        Box(type == emr::INTERSECTCLIPRECT ? meta::INTERSECTCLIPRECT
-            : type == emr::EXCLUDECLIPRECT ? meta::EXCLUDECLIPRECT
-            : type == emr::RECTANGLE       ? meta::RECTANGLE
-                                           : meta::ELLIPSE,
-            shape.box);
-        return true;
-    }
-    case emr::SAVEDC: {
-        const std::size_t start = Begin(meta::SAVEDC);
-        End(start);
-        ++emfSaveDepth_;
-        return true;
-    }
-    case emr::RESTOREDC: RestoreSaved(static_cast<std::int32_t>(value)); return true;
-    case emr::CREATEPEN:
-    case emr::EXTCREATEPEN:
-    case emr::CREATEBRUSHINDIRECT:
-    case emr::EXTCREATEFONTINDIRECTW: return CreateObject(type, record);
-    case emr::SELECTOBJECT: SelectFor(value); return true;
-    case emr::DELETEOBJECT: DeleteEmfObject(value); return true;
-    case emr::STRETCHDIBITS: StretchBits(record); return true;
-    case emr::ALPHABLEND: Blend(record); return true;
-    case emr::EXTTEXTOUTW: Text(record); return true;
-    default:
-        // Paths and modes have steps of their own; other records have no picture in WMF.
-        if (!PathRecord(type)) ModeRecord(type, value);
-        return true;
+        case emr::POLYBEZIER16:
+        case emr::POLYGON16:
+        case emr::POLYLINE16:
+        case emr::POLYBEZIERTO16:
+        case emr::POLYLINETO16:
+        case emr::POLYBEZIER:
+        case emr::POLYGON:
+        case emr::POLYLINE:
+        case emr::POLYBEZIERTO:
+        case emr::POLYLINETO: return Poly(type, record);
+        case emr::POLYPOLYGON16:
+        case emr::POLYPOLYGON: return PolyPoly(type, record);
+        case emr::MOVETOEX:
+        case emr::LINETO: {
+            const EmrPoint to = ReadEmrPoint(record);
+            if (!to.complete) return false;
+            if (type == emr::MOVETOEX)
+                MoveTo(to.point);
+            else
+                LineTo(to.point);
+            return true;
+        }
+        case emr::EXTSELECTCLIPRGN: RemoveClip(ReadEmrClipRegion(record)); return true;
+        case emr::INTERSECTCLIPRECT:
+        case emr::EXCLUDECLIPRECT:
+        case emr::RECTANGLE:
+        case emr::ELLIPSE: {
+            const EmrBox shape = ReadEmrBox(record);
+            if (!shape.complete) return false;
+            Box(type == emr::INTERSECTCLIPRECT ? meta::INTERSECTCLIPRECT
+                : type == emr::EXCLUDECLIPRECT ? meta::EXCLUDECLIPRECT
+                : type == emr::RECTANGLE       ? meta::RECTANGLE
+                                               : meta::ELLIPSE,
+                shape.box);
+            return true;
+        }
+        case emr::SAVEDC: {
+            const std::size_t start = Begin(meta::SAVEDC);
+            End(start);
+            ++emfSaveDepth_;
+            return true;
+        }
+        case emr::RESTOREDC: RestoreSaved(static_cast<std::int32_t>(value)); return true;
+        case emr::CREATEPEN:
+        case emr::EXTCREATEPEN:
+        case emr::CREATEBRUSHINDIRECT:
+        case emr::EXTCREATEFONTINDIRECTW: return CreateObject(type, record);
+        case emr::SELECTOBJECT: SelectFor(value); return true;
+        case emr::DELETEOBJECT: DeleteEmfObject(value); return true;
+        case emr::STRETCHDIBITS: StretchBits(record); return true;
+        case emr::ALPHABLEND: Blend(record); return true;
+        case emr::EXTTEXTOUTW: Text(record); return true;
+        default:
+            // Paths and modes have steps of their own; other records have no picture in WMF.
+            if (!PathRecord(type)) ModeRecord(type, value);
+            return true;
     }
 }
 
 bool WmfConverter::Convert(std::vector<BYTE>& result) {
     ENHMETAHEADER header;
     if (!ReadEmfHeader(in_.Data(), in_.Size(), header)) return false;
-    const double pxPerMmX = header.szlMillimeters.cx > 0 ? double(header.szlDevice.cx) / header.szlMillimeters.cx : 96 / 25.4;
-    const double pxPerMmY = header.szlMillimeters.cy > 0 ? double(header.szlDevice.cy) / header.szlMillimeters.cy : 96 / 25.4;
+    const double pxPerMmX =
+        header.szlMillimeters.cx > 0 ? double(header.szlDevice.cx) / header.szlMillimeters.cx : 96 / 25.4;
+    const double pxPerMmY =
+        header.szlMillimeters.cy > 0 ? double(header.szlDevice.cy) / header.szlMillimeters.cy : 96 / 25.4;
     const RECT& f = header.rclFrame;
 
     out_.Zeros(18);  // header, completed below
@@ -857,10 +863,14 @@ bool WmfPlayer::Shape(std::uint16_t function, const WmfRecordView& record) {
     const WmfBoxRecord shape = ReadWmfBox(record);
     if (!shape.complete) return false;
     const POINT a = Map(shape.box.left, shape.box.top), b = Map(shape.box.right, shape.box.bottom);
-    if (function == meta::RECTANGLE) Rectangle(dc_, a.x, a.y, b.x, b.y);
-    else if (function == meta::ELLIPSE) Ellipse(dc_, a.x, a.y, b.x, b.y);
-    else if (function == meta::INTERSECTCLIPRECT) IntersectClipRect(dc_, a.x, a.y, b.x, b.y);
-    else ExcludeClipRect(dc_, a.x, a.y, b.x, b.y);
+    if (function == meta::RECTANGLE)
+        Rectangle(dc_, a.x, a.y, b.x, b.y);
+    else if (function == meta::ELLIPSE)
+        Ellipse(dc_, a.x, a.y, b.x, b.y);
+    else if (function == meta::INTERSECTCLIPRECT)
+        IntersectClipRect(dc_, a.x, a.y, b.x, b.y);
+    else
+        ExcludeClipRect(dc_, a.x, a.y, b.x, b.y);
     return true;
 }
 
@@ -869,8 +879,10 @@ bool WmfPlayer::Poly(std::uint16_t function, const WmfRecordView& record) {
     if (!ReadWmfPoly(record, points)) return false;
     points = Mapped(std::move(points));
     const int count = static_cast<int>(points.size());
-    if (function == meta::POLYGON) Polygon(dc_, points.data(), count);
-    else Polyline(dc_, points.data(), count);
+    if (function == meta::POLYGON)
+        Polygon(dc_, points.data(), count);
+    else
+        Polyline(dc_, points.data(), count);
     return true;
 }
 
@@ -939,54 +951,57 @@ void WmfPlayer::DeleteSlot(std::uint16_t index) {
 
 bool WmfPlayer::Record(std::uint16_t function, const WmfRecordView& record) {
     switch (function) {
-    case meta::SETWINDOWORG:
-        if (!fixedWindow_) org_ = record.PointYX(0);
-        Rescale();
-        return true;
-    case meta::SETWINDOWEXT:
-        if (!fixedWindow_) {
-            const POINT extent = record.PointYX(0);
-            ext_ = SIZE{extent.x, extent.y};
+        case meta::SETWINDOWORG:
+            if (!fixedWindow_) org_ = record.PointYX(0);
+            Rescale();
+            return true;
+        case meta::SETWINDOWEXT:
+            if (!fixedWindow_) {
+                const POINT extent = record.PointYX(0);
+                ext_ = SIZE{extent.x, extent.y};
+            }
+            Rescale();
+            return true;
+        case meta::SETMAPMODE: return true;
+        case meta::SETBKMODE: SetBkMode(dc_, record.UWord(0)); return true;
+        case meta::SETPOLYFILLMODE: SetPolyFillMode(dc_, record.UWord(0)); return true;
+        case meta::SETROP2: SetROP2(dc_, record.UWord(0)); return true;
+        case meta::SETSTRETCHBLTMODE: SetStretchBltMode(dc_, record.UWord(0)); return true;
+        case meta::SETTEXTALIGN: SetTextAlign(dc_, record.UWord(0)); return true;
+        case meta::SETTEXTCOLOR: SetTextColor(dc_, record.DWord(0)); return true;
+        case meta::SETBKCOLOR: SetBkColor(dc_, record.DWord(0)); return true;
+        case meta::SAVEDC:
+            SaveDC(dc_);
+            ++saveDepth_;
+            return true;
+        case meta::RESTOREDC: RestoreSaved(record.Word(0)); return true;
+        case meta::SELECTOBJECT:
+            if (record.UWord(0) < objects_.size() && objects_[record.UWord(0)])
+                SelectObject(dc_, objects_[record.UWord(0)]);
+            return true;
+        case meta::DELETEOBJECT: DeleteSlot(record.UWord(0)); return true;
+        case meta::CREATEPENINDIRECT: return Pen(record);
+        case meta::CREATEBRUSHINDIRECT: return Brush(record);
+        case meta::CREATEFONTINDIRECT: return Font(record);
+        case meta::MOVETO:
+        case meta::LINETO: {
+            const POINT p = Map(record.PointYX(0));
+            if (function == meta::MOVETO)
+                MoveToEx(dc_, p.x, p.y, nullptr);
+            else
+                LineTo(dc_, p.x, p.y);
+            return true;
         }
-        Rescale();
-        return true;
-    case meta::SETMAPMODE: return true;
-    case meta::SETBKMODE: SetBkMode(dc_, record.UWord(0)); return true;
-    case meta::SETPOLYFILLMODE: SetPolyFillMode(dc_, record.UWord(0)); return true;
-    case meta::SETROP2: SetROP2(dc_, record.UWord(0)); return true;
-    case meta::SETSTRETCHBLTMODE: SetStretchBltMode(dc_, record.UWord(0)); return true;
-    case meta::SETTEXTALIGN: SetTextAlign(dc_, record.UWord(0)); return true;
-    case meta::SETTEXTCOLOR: SetTextColor(dc_, record.DWord(0)); return true;
-    case meta::SETBKCOLOR: SetBkColor(dc_, record.DWord(0)); return true;
-    case meta::SAVEDC:
-        SaveDC(dc_);
-        ++saveDepth_;
-        return true;
-    case meta::RESTOREDC: RestoreSaved(record.Word(0)); return true;
-    case meta::SELECTOBJECT:
-        if (record.UWord(0) < objects_.size() && objects_[record.UWord(0)]) SelectObject(dc_, objects_[record.UWord(0)]);
-        return true;
-    case meta::DELETEOBJECT: DeleteSlot(record.UWord(0)); return true;
-    case meta::CREATEPENINDIRECT: return Pen(record);
-    case meta::CREATEBRUSHINDIRECT: return Brush(record);
-    case meta::CREATEFONTINDIRECT: return Font(record);
-    case meta::MOVETO:
-    case meta::LINETO: {
-        const POINT p = Map(record.PointYX(0));
-        if (function == meta::MOVETO) MoveToEx(dc_, p.x, p.y, nullptr);
-        else LineTo(dc_, p.x, p.y);
-        return true;
-    }
-    case meta::RECTANGLE:
-    case meta::ELLIPSE:
-    case meta::INTERSECTCLIPRECT:
-    case meta::EXCLUDECLIPRECT: return Shape(function, record);
-    case meta::POLYGON:
-    case meta::POLYLINE: return Poly(function, record);
-    case meta::POLYPOLYGON: return PolyPolygonRecord(record);
-    case meta::EXTTEXTOUT: return Text(record);
-    case meta::STRETCHDIB: return StretchDib(record);
-    default: return true;
+        case meta::RECTANGLE:
+        case meta::ELLIPSE:
+        case meta::INTERSECTCLIPRECT:
+        case meta::EXCLUDECLIPRECT: return Shape(function, record);
+        case meta::POLYGON:
+        case meta::POLYLINE: return Poly(function, record);
+        case meta::POLYPOLYGON: return PolyPolygonRecord(record);
+        case meta::EXTTEXTOUT: return Text(record);
+        case meta::STRETCHDIB: return StretchDib(record);
+        default: return true;
     }
 }
 

@@ -8,8 +8,7 @@
 
 namespace parch {
 
-FileLock::FileLock(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+FileLock::FileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
     if (fd_ < 0 && errno == EISDIR) fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -25,10 +24,20 @@ bool FileLock::Apply(int operation) {
     return true;
 }
 
-bool FileLock::LockShared() { return Apply(LOCK_SH); }
-bool FileLock::LockExclusive() { return Apply(LOCK_EX); }
-bool FileLock::TryLockExclusive() { return Apply(LOCK_EX | LOCK_NB); }
-bool FileLock::TryLockShared() { return Apply(LOCK_SH | LOCK_NB); }
-void FileLock::Unlock() { Apply(LOCK_UN); }
+bool FileLock::LockShared() {
+    return Apply(LOCK_SH);
+}
+bool FileLock::LockExclusive() {
+    return Apply(LOCK_EX);
+}
+bool FileLock::TryLockExclusive() {
+    return Apply(LOCK_EX | LOCK_NB);
+}
+bool FileLock::TryLockShared() {
+    return Apply(LOCK_SH | LOCK_NB);
+}
+void FileLock::Unlock() {
+    Apply(LOCK_UN);
+}
 
 }  // namespace parch

@@ -19,10 +19,10 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // For handing the lock on to a child process, which then holds it as long as it lives.
     int Descriptor() const { return fd_; }
-    bool LockShared();          // waits while another holds it exclusively
-    bool LockExclusive();       // waits
-    bool TryLockExclusive();    // never waits
-    bool TryLockShared();       // never waits
+    bool LockShared();        // waits while another holds it exclusively
+    bool LockExclusive();     // waits
+    bool TryLockExclusive();  // never waits
+    bool TryLockShared();     // never waits
     void Unlock();
 
 private:

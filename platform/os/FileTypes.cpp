@@ -14,7 +14,7 @@ std::string HeadOfRegularFile(const std::string& path) {
     // O_NONBLOCK: the path may have become a FIFO since it was examined.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return {};
-    struct stat status{};
+    struct stat status {};
     std::string head;
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         head.resize(kSniffBytes);
@@ -81,10 +81,10 @@ std::string FileTypes::ContentTypeOfName(std::string_view name, unsigned mode) c
 }
 
 std::string FileTypes::ContentTypeOf(const std::string& path) const {
-    struct stat status{};
+    struct stat status {};
     if (lstat(path.c_str(), &status) != 0) return "application/octet-stream";
     if (S_ISLNK(status.st_mode)) {
-        struct stat target{};
+        struct stat target {};
         if (stat(path.c_str(), &target) == 0) status = target;
     }
     if (!S_ISREG(status.st_mode)) return ContentTypeOfName(path, status.st_mode);

@@ -14,9 +14,9 @@
 namespace parch {
 
 struct FileTypeInfo {
-    std::string contentType;             // "application/pdf", "inode/directory"...
-    std::string typeName;                // "PDF document"
-    std::vector<std::string> iconNames;  // in the desktop's order, fallbacks last
+    std::string contentType;               // "application/pdf", "inode/directory"...
+    std::string typeName;                  // "PDF document"
+    std::vector<std::string> iconNames;    // in the desktop's order, fallbacks last
     std::optional<std::string> smallIcon;  // PNG file at 16 px
     std::optional<std::string> largeIcon;  // PNG file at 32 px
 };

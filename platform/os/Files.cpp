@@ -19,7 +19,9 @@ bool StatPath(const std::string& path, struct stat& info) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Room for the first read of a file that announces no length (one page, less the byte added).
 constexpr std::size_t kUnannouncedStart = 4095;
@@ -78,15 +80,21 @@ bool PathExists(const std::string& path) {
     return StatPath(path, info);
 }
 
-bool CreateDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+bool CreateDir(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
 bool EnsureDir(const std::string& path) {
     if (CreateDir(path)) return true;
     // Whoever made it, a folder is what was asked for; a file of that name is not.
     return errno == EEXIST && DirectoryExists(path);
 }
 
-bool RemoveDir(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveDir(const std::string& path) {
+    return ::rmdir(path.c_str()) == 0;
+}
+bool DeleteFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool RenameFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
@@ -174,8 +182,7 @@ bool MatchesMask(std::string_view name, std::string_view mask, MaskCase maskCase
         const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
         return lower(a) == lower(b);
     };
-    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
-        name.find('.') == std::string_view::npos)
+    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
         mask.remove_suffix(2);
     // Iterative wildcard match with backtracking to the last "*".
     std::size_t n = 0, m = 0, starMask = std::string_view::npos, starName = 0;
@@ -230,7 +237,8 @@ bool IsListedKind(const std::string& path, unsigned char reported, bool folders,
     if (reported == DT_DIR || reported == DT_REG) return (reported == DT_DIR) == folders;
     if (reported != DT_UNKNOWN && (reported != DT_LNK || links == ListedLinks::Skipped)) return false;
     struct stat info;
-    if ((links == ListedLinks::Followed ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) return false;
+    if ((links == ListedLinks::Followed ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0)
+        return false;
     return folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
 }
 

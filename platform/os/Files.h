@@ -62,8 +62,8 @@ enum class ListedLinks { Skipped, Followed };
 
 // Names of the ordinary, non-hidden files of a folder that match the mask (no folders), in
 // natural order: digit runs compare by value, so "tmp-999" comes before "tmp-1000".
-std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask, MaskCase maskCase = MaskCase::Exact,
-                                   ListedLinks links = ListedLinks::Skipped);
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask,
+                                   MaskCase maskCase = MaskCase::Exact, ListedLinks links = ListedLinks::Skipped);
 
 // Names of the non-hidden sub-folders of a folder that match the mask, in natural order.
 std::vector<std::string> ListFolders(const std::string& folder, std::string_view mask);

@@ -17,11 +17,11 @@ void Report(DWORD* error, DWORD value) {
 
 DWORD ErrorFromErrno(int error) {
     switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
-    default: return ERROR_FILE_NOT_FOUND;
+        case ENOENT: return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM: return ERROR_ACCESS_DENIED;
+        default: return ERROR_FILE_NOT_FOUND;
     }
 }
 
@@ -40,12 +40,12 @@ struct Search {
 };
 
 bool FillFromEntry(Search& search, const char* name, WIN32_FIND_DATA& data) {
-    struct stat status{};
+    struct stat status {};
     // The entry is examined relative to the open folder, so names with any bytes work.
     if (fstatat(dirfd(search.folder), name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
     bool isLink = S_ISLNK(status.st_mode);
     if (isLink) {
-        struct stat target{};
+        struct stat target {};
         if (fstatat(dirfd(search.folder), name, &target, 0) == 0) status = target;
     }
     data = FindDataFromStatus(name, status, isLink);
@@ -81,8 +81,10 @@ WIN32_FIND_DATA FindDataFromStatus(std::string_view name, const struct stat& sta
     WIN32_FIND_DATA data;
     data.cFileName = std::string(name);
     DWORD attributes = 0;
-    if (S_ISDIR(status.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    else if (!S_ISREG(status.st_mode)) attributes |= FILE_ATTRIBUTE_SYSTEM;
+    if (S_ISDIR(status.st_mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    else if (!S_ISREG(status.st_mode))
+        attributes |= FILE_ATTRIBUTE_SYSTEM;
     if (!name.empty() && name[0] == '.') attributes |= FILE_ATTRIBUTE_HIDDEN;
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
     if (isLink) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
@@ -122,8 +124,7 @@ bool MatchesFindPattern(std::string_view name, std::string_view pattern) {
 }
 
 bool IsPlainFile(const WIN32_FIND_DATA& data) {
-    return (data.dwFileAttributes &
-            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+    return (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
 }
 
 HANDLE FindFirstFile(std::string_view pattern, WIN32_FIND_DATA& data, DWORD* error) {
@@ -174,14 +175,14 @@ bool FindClose(HANDLE search) {
 }
 
 bool ReadFindData(const std::string& path, WIN32_FIND_DATA& data, DWORD* error) {
-    struct stat status{};
+    struct stat status {};
     if (lstat(path.c_str(), &status) != 0) {
         findfiles::Report(error, findfiles::ErrorFromErrno(errno));
         return false;
     }
     bool isLink = S_ISLNK(status.st_mode);
     if (isLink) {
-        struct stat target{};
+        struct stat target {};
         if (stat(path.c_str(), &target) == 0) status = target;
     }
     std::string_view name = path;

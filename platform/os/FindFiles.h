@@ -37,7 +37,6 @@ struct WIN32_FIND_DATA {
     std::string cFileName;
 };
 
-
 // Failures give their ERROR_* number through the optional error argument (the window
 // system's last error lives in a layer above, so it is not set here).
 //

@@ -13,7 +13,7 @@ namespace parch {
 
 std::unique_ptr<FolderWatch> FolderWatch::Start(const std::string& folder, bool subtree, DWORD filter,
                                                 std::size_t maxWatches) {
-    struct stat status{};
+    struct stat status {};
     if (folder.empty() || stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -67,8 +67,9 @@ void FolderWatch::AddTree(const std::string& root) {
             if (name == "." || name == "..") continue;
             bool isDir = entry->d_type == DT_DIR;
             if (entry->d_type == DT_UNKNOWN) {
-                struct stat status{};
-                isDir = fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+                struct stat status {};
+                isDir =
+                    fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
             }
             if (!isDir) continue;
             std::string child = folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
@@ -138,7 +139,8 @@ bool FolderWatch::ReadEvents() {
                 }
             }
             bool naming = event->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
-            if (naming && (filter_ & (isDir ? FILE_NOTIFY_CHANGE_DIR_NAME : FILE_NOTIFY_CHANGE_FILE_NAME))) changed = true;
+            if (naming && (filter_ & (isDir ? FILE_NOTIFY_CHANGE_DIR_NAME : FILE_NOTIFY_CHANGE_FILE_NAME)))
+                changed = true;
             if ((event->mask & IN_ATTRIB) && (filter_ & (FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SECURITY)))
                 changed = true;
             if ((event->mask & (IN_MODIFY | IN_CLOSE_WRITE)) && !isDir &&

@@ -21,26 +21,26 @@ struct Selection {
 
 std::optional<Selection> SelectionFor(std::uint8_t charset) {
     switch (charset) {
-    case DEFAULT_CHARSET:
-    case MAC_CHARSET:
-    case OEM_CHARSET: return Selection{.Everything = true};
-    case SYMBOL_CHARSET: return Selection{.Symbol = true};
-    case ANSI_CHARSET: return Selection{.Language = "en"};
-    case SHIFTJIS_CHARSET: return Selection{.Language = "ja"};
-    case HANGEUL_CHARSET:
-    case JOHAB_CHARSET: return Selection{.Language = "ko"};
-    case GB2312_CHARSET: return Selection{.Language = "zh-cn"};
-    case CHINESEBIG5_CHARSET: return Selection{.Language = "zh-tw"};
-    case GREEK_CHARSET: return Selection{.Language = "el"};
-    case TURKISH_CHARSET: return Selection{.Language = "tr"};
-    case VIETNAMESE_CHARSET: return Selection{.Language = "vi"};
-    case HEBREW_CHARSET: return Selection{.Language = "he"};
-    case ARABIC_CHARSET: return Selection{.Language = "ar"};
-    case BALTIC_CHARSET: return Selection{.Language = "lt"};
-    case RUSSIAN_CHARSET: return Selection{.Language = "ru"};
-    case THAI_CHARSET: return Selection{.Language = "th"};
-    case EASTEUROPE_CHARSET: return Selection{.Language = "pl"};
-    default: return std::nullopt;
+        case DEFAULT_CHARSET:
+        case MAC_CHARSET:
+        case OEM_CHARSET: return Selection{.Everything = true};
+        case SYMBOL_CHARSET: return Selection{.Symbol = true};
+        case ANSI_CHARSET: return Selection{.Language = "en"};
+        case SHIFTJIS_CHARSET: return Selection{.Language = "ja"};
+        case HANGEUL_CHARSET:
+        case JOHAB_CHARSET: return Selection{.Language = "ko"};
+        case GB2312_CHARSET: return Selection{.Language = "zh-cn"};
+        case CHINESEBIG5_CHARSET: return Selection{.Language = "zh-tw"};
+        case GREEK_CHARSET: return Selection{.Language = "el"};
+        case TURKISH_CHARSET: return Selection{.Language = "tr"};
+        case VIETNAMESE_CHARSET: return Selection{.Language = "vi"};
+        case HEBREW_CHARSET: return Selection{.Language = "he"};
+        case ARABIC_CHARSET: return Selection{.Language = "ar"};
+        case BALTIC_CHARSET: return Selection{.Language = "lt"};
+        case RUSSIAN_CHARSET: return Selection{.Language = "ru"};
+        case THAI_CHARSET: return Selection{.Language = "th"};
+        case EASTEUROPE_CHARSET: return Selection{.Language = "pl"};
+        default: return std::nullopt;
     }
 }
 
@@ -84,8 +84,8 @@ struct FontconfigFunctions {
     decltype(&FcFontMatch) FontMatch = nullptr;
 
     bool Complete() const {
-        return InitLoadConfigAndFonts && ConfigReference && ConfigDestroy && PatternCreate && PatternDestroy && ObjectSetBuild &&
-               ObjectSetDestroy && FontList && FontSetDestroy && PatternGetString && PatternGetBool &&
+        return InitLoadConfigAndFonts && ConfigReference && ConfigDestroy && PatternCreate && PatternDestroy &&
+               ObjectSetBuild && ObjectSetDestroy && FontList && FontSetDestroy && PatternGetString && PatternGetBool &&
                PatternGetLangSet && LangSetHasLang && PatternAddString && ConfigSubstitute && DefaultSubstitute &&
                FontMatch;
     }
@@ -173,8 +173,7 @@ bool Covers(FcPattern* font, const Selection& selection) {
     }
     FcLangSet* languages = nullptr;
     if (Fontconfig().PatternGetLangSet(font, FC_LANG, 0, &languages) != FcResultMatch) return false;
-    return Fontconfig().LangSetHasLang(languages, reinterpret_cast<const FcChar8*>(selection.Language)) ==
-           FcLangEqual;
+    return Fontconfig().LangSetHasLang(languages, reinterpret_cast<const FcChar8*>(selection.Language)) == FcLangEqual;
 }
 
 }  // namespace
@@ -187,8 +186,7 @@ std::vector<std::string> InstalledFontFamilies(std::uint8_t charset) {
     std::unique_ptr<FcPattern, PatternDeleter> pattern(Fontconfig().PatternCreate());
     std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
         Fontconfig().ObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_LANG, FC_SYMBOL, nullptr));
-    std::unique_ptr<FcFontSet, FontSetDeleter> fonts(
-        Fontconfig().FontList(config.get(), pattern.get(), objects.get()));
+    std::unique_ptr<FcFontSet, FontSetDeleter> fonts(Fontconfig().FontList(config.get(), pattern.get(), objects.get()));
     std::vector<std::string> families;
     if (!fonts) return families;
     std::set<std::string, std::less<>> seen;

@@ -46,8 +46,8 @@ struct CurlFunctions {
     decltype(&curl_slist_free_all) SlistFreeAll = nullptr;
 
     bool Complete() const {
-        return GlobalInit && EasyInit && EasyCleanup && EasySetopt && EasyPerform && EasyGetinfo &&
-               EasyStrerror && SlistAppend && SlistFreeAll;
+        return GlobalInit && EasyInit && EasyCleanup && EasySetopt && EasyPerform && EasyGetinfo && EasyStrerror &&
+               SlistAppend && SlistFreeAll;
     }
 };
 

@@ -13,7 +13,8 @@ constexpr std::size_t kMaxIndexFile = 4u << 20;
 constexpr int kMaxInheritDepth = 16;
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+        text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
     return text;
 }
@@ -67,24 +68,24 @@ Sections ParseKeyFile(std::string_view text) {
 
 bool IconThemeDirectory::MatchesSize(int iconSize) const {
     switch (kind) {
-    case Kind::Fixed: return size == iconSize;
-    case Kind::Scalable: return minSize <= iconSize && iconSize <= maxSize;
-    case Kind::Threshold: return size - threshold <= iconSize && iconSize <= size + threshold;
+        case Kind::Fixed: return size == iconSize;
+        case Kind::Scalable: return minSize <= iconSize && iconSize <= maxSize;
+        case Kind::Threshold: return size - threshold <= iconSize && iconSize <= size + threshold;
     }
     return false;
 }
 
 int IconThemeDirectory::SizeDistance(int iconSize) const {
     switch (kind) {
-    case Kind::Fixed: return std::abs(size - iconSize);
-    case Kind::Scalable:
-        if (iconSize < minSize) return minSize - iconSize;
-        if (iconSize > maxSize) return iconSize - maxSize;
-        return 0;
-    case Kind::Threshold:
-        if (iconSize < size - threshold) return minSize - iconSize;
-        if (iconSize > size + threshold) return iconSize - maxSize;
-        return 0;
+        case Kind::Fixed: return std::abs(size - iconSize);
+        case Kind::Scalable:
+            if (iconSize < minSize) return minSize - iconSize;
+            if (iconSize > maxSize) return iconSize - maxSize;
+            return 0;
+        case Kind::Threshold:
+            if (iconSize < size - threshold) return minSize - iconSize;
+            if (iconSize > size + threshold) return iconSize - maxSize;
+            return 0;
     }
     return INT_MAX;
 }
@@ -129,8 +130,10 @@ std::vector<std::string> IconThemes::DefaultBaseFolders() {
     const char* home = std::getenv("HOME");
     if (home && *home) folders.push_back(std::string(home) + "/.icons");
     const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && *dataHome) folders.push_back(std::string(dataHome) + "/icons");
-    else if (home && *home) folders.push_back(std::string(home) + "/.local/share/icons");
+    if (dataHome && *dataHome)
+        folders.push_back(std::string(dataHome) + "/icons");
+    else if (home && *home)
+        folders.push_back(std::string(home) + "/.local/share/icons");
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
     std::string_view dirs = (dataDirs && *dataDirs) ? dataDirs : "/usr/local/share:/usr/share";
     while (!dirs.empty()) {

@@ -38,7 +38,7 @@ HRESULT SHGetMalloc(IMalloc** allocator);
 
 UINT ILGetSize(LPCITEMIDLIST list);  // bytes including the terminator; 0 for nullptr
 UINT ILGetCount(LPCITEMIDLIST list);
-bool ILIsEmpty(LPCITEMIDLIST list);  // true also for nullptr
+bool ILIsEmpty(LPCITEMIDLIST list);          // true also for nullptr
 LPITEMIDLIST ILGetNext(LPCITEMIDLIST list);  // nullptr at the end
 LPITEMIDLIST ILFindLastID(LPCITEMIDLIST list);
 bool ILRemoveLastID(LPITEMIDLIST list);

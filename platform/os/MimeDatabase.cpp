@@ -142,9 +142,12 @@ void MimeDatabase::Reindex() const {
     otherGlobs_.clear();
     for (std::size_t i = 0; i < globs_.size(); ++i) {
         const std::string& pattern = globs_[i].pattern;
-        if (IsLiteral(pattern)) literalIndex_.emplace(pattern, i);
-        else if (IsSimpleSuffix(pattern)) suffixIndex_.emplace(pattern.substr(1), i);
-        else otherGlobs_.push_back(i);
+        if (IsLiteral(pattern))
+            literalIndex_.emplace(pattern, i);
+        else if (IsSimpleSuffix(pattern))
+            suffixIndex_.emplace(pattern.substr(1), i);
+        else
+            otherGlobs_.push_back(i);
     }
     indexed_ = true;
 }
@@ -153,8 +156,10 @@ std::vector<std::string> MimeDatabase::DefaultMimeFolders() {
     std::vector<std::string> folders;
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (dataHome && *dataHome) folders.push_back(std::string(dataHome) + "/mime");
-    else if (home && *home) folders.push_back(std::string(home) + "/.local/share/mime");
+    if (dataHome && *dataHome)
+        folders.push_back(std::string(dataHome) + "/mime");
+    else if (home && *home)
+        folders.push_back(std::string(home) + "/.local/share/mime");
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
     std::string dirs = (dataDirs && *dataDirs) ? dataDirs : "/usr/local/share:/usr/share";
     for (std::string_view dir : mimedb::SplitAt(dirs, ':'))
@@ -276,7 +281,8 @@ void MimeDatabase::AddMagic(std::string_view bytes) {
                 std::string_view priority = bytes.substr(1, colon - 1);
                 auto value = mimedb::ReadNumber(priority);
                 if (value && priority.empty()) {
-                    magic_.push_back({static_cast<int>(*value), std::string(bytes.substr(colon + 1, close - colon - 1)), {}});
+                    magic_.push_back(
+                        {static_cast<int>(*value), std::string(bytes.substr(colon + 1, close - colon - 1)), {}});
                     section = &magic_.back();
                 }
             }

@@ -28,7 +28,9 @@ void UnregisterLibrary(std::string_view library);
 // The module of a library in the table (its use count raised), or null.
 HMODULE LoadLibrary(const char* name);
 // The same under the name callers written for single-byte names use.
-inline HMODULE LoadLibraryA(const char* name) { return LoadLibrary(name); }
+inline HMODULE LoadLibraryA(const char* name) {
+    return LoadLibrary(name);
+}
 // A library of the table (its functions are part of the process) without raising the use
 // count; null names the program itself.
 HMODULE GetModuleHandle(const char* name);

@@ -73,9 +73,9 @@ struct ChildSetup {
     char* const* Argv;
     const char* Folder;
     pid_t Parent;
-    int Input;        // -1: none
+    int Input;  // -1: none
     int Output;
-    int ErrorReport;  // close-on-exec; receives errno when the start fails
+    int ErrorReport;               // close-on-exec; receives errno when the start fails
     const std::vector<int>* Kept;  // sorted
     std::uint64_t CaughtSignals;   // bit n-1 for signal n
     const cpu_set_t* Affinity;     // the caller's own processors, to restore; null: untouched
@@ -91,8 +91,10 @@ void CloseRange(unsigned first, unsigned last) {
 
 // dup2 of a descriptor onto itself would keep its close-on-exec flag.
 void PlaceAt(int from, int to) {
-    if (from == to) ::fcntl(to, F_SETFD, 0);
-    else ::dup2(from, to);
+    if (from == to)
+        ::fcntl(to, F_SETFD, 0);
+    else
+        ::dup2(from, to);
 }
 
 // A descriptor the child is to place at 0, 1 or 2 must not already sit there (a caller
@@ -242,8 +244,7 @@ private:
 
 bool IsExecutableFile(const std::string& path) {
     struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 void DrainInto(int fd, ProcessResult& result) {
@@ -449,7 +450,8 @@ ProcessResult StartedProcess::Wait() {
 
 StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder,
                                     const std::vector<int>& keptDescriptors, ProcessCancel* cancel) {
-    if (const int signal = receivedSignal.load(); signal != 0) return Failed("Interrupted by signal " + std::to_string(signal));
+    if (const int signal = receivedSignal.load(); signal != 0)
+        return Failed("Interrupted by signal " + std::to_string(signal));
     if (arguments.empty() || arguments.front().empty()) return Failed("No program to start");
     if (workingFolder.empty() || !DirectoryExists(workingFolder))
         return Failed("Working folder \"" + workingFolder + "\" not found");
@@ -471,8 +473,9 @@ StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, c
     std::vector<int> kept = keptDescriptors;
     kept.push_back(reportWrite.get());
     std::sort(kept.begin(), kept.end());
-    const ChildSetup setup{program->c_str(), argv.data(), workingFolder.c_str(), ::getpid(),
-                           devNull.get(), writeEnd.get(), reportWrite.get(), &kept, CaughtSignals(), nullptr};
+    const ChildSetup setup{program->c_str(), argv.data(),    workingFolder.c_str(), ::getpid(),
+                           devNull.get(),    writeEnd.get(), reportWrite.get(),     &kept,
+                           CaughtSignals(),  nullptr};
 
     const pid_t pid = StartChild(setup);
     const int forkError = errno;
@@ -491,10 +494,8 @@ StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, c
     return StartedProcess([child] { return Collect(*child); });
 }
 
-ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments,
-                                 const std::string& workingFolder,
-                                 const std::vector<int>& keptDescriptors,
-                                 ProcessCancel* cancel) {
+ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                                 const std::vector<int>& keptDescriptors, ProcessCancel* cancel) {
     return StartProcessCaptured(arguments, workingFolder, keptDescriptors, cancel).Wait();
 }
 
@@ -513,6 +514,8 @@ TerminationSignals::~TerminationSignals() {
     receivedSignal.store(0);
 }
 
-int TerminationSignals::Received() { return receivedSignal.load(); }
+int TerminationSignals::Received() {
+    return receivedSignal.load();
+}
 
 }  // namespace parch

@@ -94,10 +94,8 @@ StartedProcess StartProcessCaptured(const std::vector<std::string>& arguments, c
 // of them then lasts as long as the child. Nothing is started while a TerminationSignals
 // object holds a received signal; a given ProcessCancel can end the child from another thread.
 // The child starts on the caller's processor, with the caller's processor mask.
-ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments,
-                                 const std::string& workingFolder,
-                                 const std::vector<int>& keptDescriptors = {},
-                                 ProcessCancel* cancel = nullptr);
+ProcessResult RunProcessCaptured(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                                 const std::vector<int>& keptDescriptors = {}, ProcessCancel* cancel = nullptr);
 
 // While an object lives, SIGINT and SIGTERM do not end the process: they kill the process
 // groups of the children that RunProcessCaptured is running (up to eight at once, from as many

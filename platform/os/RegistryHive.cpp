@@ -19,8 +19,7 @@ std::string AsciiLower(std::string_view text) {
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
     return text;
 }
 
@@ -105,8 +104,7 @@ bool RegistryHive::HasKey(std::string_view keyPath) const {
     return keys_.count(NormalizeKey(keyPath)) != 0;
 }
 
-std::optional<std::string> RegistryHive::ReadString(std::string_view keyPath,
-                                                    std::string_view name) const {
+std::optional<std::string> RegistryHive::ReadString(std::string_view keyPath, std::string_view name) const {
     const auto key = keys_.find(NormalizeKey(keyPath));
     if (key == keys_.end()) return std::nullopt;
     const auto value = key->second.find(AsciiLower(name));

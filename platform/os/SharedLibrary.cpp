@@ -4,7 +4,9 @@
 
 namespace parch {
 
-void* OpenSharedLibrary(const char* fileName) { return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL); }
+void* OpenSharedLibrary(const char* fileName) {
+    return ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+}
 
 std::string SharedLibraryError() {
     const char* message = ::dlerror();

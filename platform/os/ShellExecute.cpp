@@ -76,8 +76,7 @@ int SpawnDetached(const std::string& program, const std::vector<std::string>& ar
     while (got < 0 && errno == EINTR);
     close(report[0]);
     int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return got == sizeof result ? result : ECHILD;
 }
 

@@ -76,12 +76,12 @@ struct ListOwner {
 struct Status {
     bool exists = false;
     bool isLink = false;
-    struct stat target{};
+    struct stat target {};
 };
 
 Status StatusOf(const std::string& path) {
     Status status;
-    struct stat own{};
+    struct stat own {};
     if (lstat(path.c_str(), &own) != 0) return status;
     status.exists = true;
     status.isLink = S_ISLNK(own.st_mode);
@@ -91,7 +91,7 @@ Status StatusOf(const std::string& path) {
 }
 
 bool IsFolderPath(const std::string& path) {
-    struct stat status{};
+    struct stat status {};
     return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
@@ -131,14 +131,14 @@ std::string ResolvePath(std::string path, LPCITEMIDLIST list, bool& valid) {
             return {};
         }
         switch (item->kind) {
-        case kVirtual: path = VirtualFolderPath(item->name); break;
-        case kDrive: path = item->name; break;
-        default:
-            if (path.empty() || item->name.empty() || item->name.find('/') != std::string::npos) {
-                valid = false;
-                return {};
-            }
-            path = JoinPath(path, item->name);
+            case kVirtual: path = VirtualFolderPath(item->name); break;
+            case kDrive: path = item->name; break;
+            default:
+                if (path.empty() || item->name.empty() || item->name.find('/') != std::string::npos) {
+                    valid = false;
+                    return {};
+                }
+                path = JoinPath(path, item->name);
         }
     }
     return path;
@@ -164,7 +164,9 @@ std::string FormatTime(std::time_t time) {
 }
 
 HRESULT CompareResult(int order) {
-    return static_cast<HRESULT>(static_cast<std::uint16_t>(static_cast<std::int16_t>(order < 0 ? -1 : order > 0 ? 1 : 0)));
+    return static_cast<HRESULT>(static_cast<std::uint16_t>(static_cast<std::int16_t>(order < 0   ? -1
+                                                                                     : order > 0 ? 1
+                                                                                                 : 0)));
 }
 
 int CompareNames(std::string_view a, std::string_view b) {
@@ -280,7 +282,7 @@ std::vector<std::string> Folder::ChildItems(SHCONTF flags) const {
         if (entry->d_type == DT_DIR) {
             isFolder = true;
         } else if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat status{};
+            struct stat status {};
             isFolder = fstatat(dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
         } else {
             isFolder = false;
@@ -335,7 +337,8 @@ HRESULT Folder::CompareIDs(std::intptr_t column, LPCITEMIDLIST a, LPCITEMIDLIST 
             ListOwner firstA{ILCloneFirst(a)}, firstB{ILCloneFirst(b)};
             SHELLDETAILS da, db;
             bool validA, validB;
-            struct stat sa{}, sb{};
+            struct stat sa {
+            }, sb{};
             std::string pa = ItemPath(firstA.list, validA), pb = ItemPath(firstB.list, validB);
             stat(pa.c_str(), &sa);
             stat(pb.c_str(), &sb);
@@ -349,8 +352,7 @@ HRESULT Folder::CompareIDs(std::intptr_t column, LPCITEMIDLIST a, LPCITEMIDLIST 
     if (order != 0) return CompareResult(order);
     // Same first item: the rest decides, seen from the folder of that item.
     LPITEMIDLIST restA = ILGetNext(a), restB = ILGetNext(b);
-    if (ILIsEmpty(restA) || ILIsEmpty(restB))
-        return CompareResult(ILIsEmpty(restA) ? (ILIsEmpty(restB) ? 0 : -1) : 1);
+    if (ILIsEmpty(restA) || ILIsEmpty(restB)) return CompareResult(ILIsEmpty(restA) ? (ILIsEmpty(restB) ? 0 : -1) : 1);
     ListOwner first{ILCloneFirst(a)};
     std::shared_ptr<IShellFolder> sub;
     if (FAILED(BindToObject(first.list, sub))) {
@@ -416,9 +418,12 @@ HRESULT Folder::GetDisplayNameOf(LPCITEMIDLIST item, SHGDNF flags, STRRET* name)
     bool forParsing = (flags & SHGDN_FORPARSING) != 0;
     bool inFolder = (flags & SHGDN_INFOLDER) != 0;
     if (ILIsEmpty(item)) {
-        if (kind_ == FolderKind::Computer) name->pOleStr = forParsing ? std::string(kComputerParsingName) : "Computer";
-        else if (kind_ == FolderKind::Desktop) name->pOleStr = forParsing ? UserDirPath("DESKTOP") : "Desktop";
-        else name->pOleStr = forParsing ? path_ : ExtractFileName(path_);
+        if (kind_ == FolderKind::Computer)
+            name->pOleStr = forParsing ? std::string(kComputerParsingName) : "Computer";
+        else if (kind_ == FolderKind::Desktop)
+            name->pOleStr = forParsing ? UserDirPath("DESKTOP") : "Desktop";
+        else
+            name->pOleStr = forParsing ? path_ : ExtractFileName(path_);
         return S_OK;
     }
     auto last = DecodeItem(ILFindLastID(item));
@@ -426,9 +431,8 @@ HRESULT Folder::GetDisplayNameOf(LPCITEMIDLIST item, SHGDNF flags, STRRET* name)
     std::string path = ItemPath(item, valid);
     if (!last || !valid) return E_INVALIDARG;
     if (last->kind == kVirtual) {
-        name->pOleStr = forParsing && !inFolder
-                            ? (last->name == "computer" ? std::string(kComputerParsingName) : path)
-                            : VirtualDisplayName(last->name);
+        name->pOleStr = forParsing && !inFolder ? (last->name == "computer" ? std::string(kComputerParsingName) : path)
+                                                : VirtualDisplayName(last->name);
     } else if (last->kind == kDrive) {
         name->pOleStr = forParsing || last->name == "/" ? last->name : ExtractFileName(last->name);
     } else {
@@ -518,7 +522,9 @@ HRESULT Folder::GetDetailsOf(LPCITEMIDLIST item, UINT column, SHELLDETAILS* deta
         const char* title;
         int fmt;
         int width;
-    } kColumns[] = {{"Name", LVCFMT_LEFT, 25}, {"Size", LVCFMT_RIGHT, 10}, {"Type", LVCFMT_LEFT, 10},
+    } kColumns[] = {{"Name", LVCFMT_LEFT, 25},
+                    {"Size", LVCFMT_RIGHT, 10},
+                    {"Type", LVCFMT_LEFT, 10},
                     {"Modified", LVCFMT_LEFT, 14}};
     if (!details) return E_INVALIDARG;
     UINT columns = kind_ == FolderKind::FileSystem ? 4 : 2;
@@ -585,20 +591,21 @@ std::string UnescapeMountField(std::string_view field) {
 
 std::string StrRetToString(const STRRET& name, LPCITEMIDLIST item) {
     switch (name.uType) {
-    case STRRET_WSTR: return name.pOleStr;
-    case STRRET_CSTR: return name.cStr.substr(0, name.cStr.find('\0'));
-    case STRRET_OFFSET: {
-        std::string_view bytes = ILFirstItemBytes(item);
-        if (name.uOffset < 2 || name.uOffset - 2 > bytes.size()) return {};
-        std::string_view text = bytes.substr(name.uOffset - 2);
-        return std::string(text.substr(0, text.find('\0')));
-    }
-    default: return {};
+        case STRRET_WSTR: return name.pOleStr;
+        case STRRET_CSTR: return name.cStr.substr(0, name.cStr.find('\0'));
+        case STRRET_OFFSET: {
+            std::string_view bytes = ILFirstItemBytes(item);
+            if (name.uOffset < 2 || name.uOffset - 2 > bytes.size()) return {};
+            std::string_view text = bytes.substr(name.uOffset - 2);
+            return std::string(text.substr(0, text.find('\0')));
+        }
+        default: return {};
     }
 }
 
 std::vector<std::string> RealMountPoints(std::string_view mountinfo) {
-    static constexpr std::string_view kNetworkTypes[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p", "virtiofs"};
+    static constexpr std::string_view kNetworkTypes[] = {"nfs",   "nfs4",       "cifs", "smb3",    "smbfs",
+                                                         "sshfs", "fuse.sshfs", "9p",   "virtiofs"};
     static constexpr std::string_view kHiddenRoots[] = {"/proc", "/sys", "/dev", "/run", "/boot/efi", "/snap"};
     std::vector<std::string> points;
     while (!mountinfo.empty()) {
@@ -619,8 +626,7 @@ std::vector<std::string> RealMountPoints(std::string_view mountinfo) {
         bool real = source.substr(0, 5) == "/dev/" ||
                     std::find(std::begin(kNetworkTypes), std::end(kNetworkTypes), type) != std::end(kNetworkTypes);
         bool hidden = false;
-        for (auto root : kHiddenRoots)
-            hidden = hidden || point == root || point.rfind(std::string(root) + "/", 0) == 0;
+        for (auto root : kHiddenRoots) hidden = hidden || point == root || point.rfind(std::string(root) + "/", 0) == 0;
         // Removable media under /run/media are shown even so.
         if (point.rfind("/run/media/", 0) == 0) hidden = false;
         if (!real || hidden || point.empty() || point[0] != '/') continue;
@@ -640,21 +646,21 @@ HRESULT SHGetSpecialFolderLocation(int csidl, LPITEMIDLIST* item) {
     *item = nullptr;
     const char* token = nullptr;
     switch (csidl) {
-    case CSIDL_DESKTOP: {
-        *item = shellns::EmptyList();
-        return *item ? S_OK : E_OUTOFMEMORY;
-    }
-    case CSIDL_DRIVES: token = "computer"; break;
-    case CSIDL_PERSONAL: token = "documents"; break;
-    case CSIDL_DESKTOPDIRECTORY: token = "desktop"; break;
-    case CSIDL_TEMPLATES: {
-        std::string path = UserDirPath("TEMPLATES");
-        if (!shellns::IsFolderPath(path)) return E_FAIL;
-        std::shared_ptr<IShellFolder> desktop;
-        SHGetDesktopFolder(desktop);
-        return desktop->ParseDisplayName(path, nullptr, item, nullptr);
-    }
-    default: return E_INVALIDARG;
+        case CSIDL_DESKTOP: {
+            *item = shellns::EmptyList();
+            return *item ? S_OK : E_OUTOFMEMORY;
+        }
+        case CSIDL_DRIVES: token = "computer"; break;
+        case CSIDL_PERSONAL: token = "documents"; break;
+        case CSIDL_DESKTOPDIRECTORY: token = "desktop"; break;
+        case CSIDL_TEMPLATES: {
+            std::string path = UserDirPath("TEMPLATES");
+            if (!shellns::IsFolderPath(path)) return E_FAIL;
+            std::shared_ptr<IShellFolder> desktop;
+            SHGetDesktopFolder(desktop);
+            return desktop->ParseDisplayName(path, nullptr, item, nullptr);
+        }
+        default: return E_INVALIDARG;
     }
     if (std::string_view(token) != "computer" && !shellns::IsFolderPath(shellns::VirtualFolderPath(token)))
         return E_FAIL;
@@ -665,11 +671,11 @@ HRESULT SHGetSpecialFolderLocation(int csidl, LPITEMIDLIST* item) {
 HRESULT SHGetFolderPath(int csidl, std::string& path) {
     path.clear();
     switch (csidl) {
-    case CSIDL_DESKTOP:
-    case CSIDL_DESKTOPDIRECTORY: path = UserDirPath("DESKTOP"); break;
-    case CSIDL_PERSONAL: path = UserDirPath("DOCUMENTS"); break;
-    case CSIDL_TEMPLATES: path = UserDirPath("TEMPLATES"); break;
-    default: return E_INVALIDARG;
+        case CSIDL_DESKTOP:
+        case CSIDL_DESKTOPDIRECTORY: path = UserDirPath("DESKTOP"); break;
+        case CSIDL_PERSONAL: path = UserDirPath("DOCUMENTS"); break;
+        case CSIDL_TEMPLATES: path = UserDirPath("TEMPLATES"); break;
+        default: return E_INVALIDARG;
     }
     if (!shellns::IsFolderPath(path)) {
         path.clear();

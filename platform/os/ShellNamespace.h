@@ -102,8 +102,7 @@ public:
 class IShellFolder {
 public:
     virtual ~IShellFolder() = default;
-    virtual HRESULT ParseDisplayName(std::string_view name, ULONG* eaten, LPITEMIDLIST* item,
-                                     ULONG* attributes) = 0;
+    virtual HRESULT ParseDisplayName(std::string_view name, ULONG* eaten, LPITEMIDLIST* item, ULONG* attributes) = 0;
     virtual HRESULT EnumObjects(SHCONTF flags, std::shared_ptr<IEnumIDList>& items) = 0;
     virtual HRESULT BindToObject(LPCITEMIDLIST item, std::shared_ptr<IShellFolder>& folder) = 0;
     // Success code whose low 16 bits, as a signed number, order the two items.
@@ -112,8 +111,7 @@ public:
     // the folder reports without being asked).
     virtual HRESULT GetAttributesOf(UINT count, const LPCITEMIDLIST* items, SFGAOF* inOut) = 0;
     virtual HRESULT GetDisplayNameOf(LPCITEMIDLIST item, SHGDNF flags, STRRET* name) = 0;
-    virtual HRESULT SetNameOf(LPCITEMIDLIST item, std::string_view newName, SHGDNF flags,
-                              LPITEMIDLIST* newItem) = 0;
+    virtual HRESULT SetNameOf(LPCITEMIDLIST item, std::string_view newName, SHGDNF flags, LPITEMIDLIST* newItem) = 0;
 };
 
 class IShellFolder2 : public IShellFolder {

@@ -31,7 +31,9 @@ struct Frame {
     POINT shift{};
 };
 
-int Part(int whole, double progress) { return static_cast<int>(whole * progress + 0.5); }
+int Part(int whole, double progress) {
+    return static_cast<int>(whole * progress + 0.5);
+}
 
 Frame FrameAt(SIZE size, DWORD flags, double progress) {
     Frame f;
@@ -76,7 +78,9 @@ void RunFrames(DWORD time, bool hiding, Draw&& draw) {
     }
 }
 
-void DeleteBitmap(HBITMAP b) { DeleteObject(b); }
+void DeleteBitmap(HBITMAP b) {
+    DeleteObject(b);
+}
 using BitmapPtr = std::unique_ptr<GdiBitmap, decltype(&DeleteBitmap)>;
 
 BitmapPtr NewPicture(SIZE size) {
@@ -130,9 +134,12 @@ void SetLayered(HWND hwnd, bool on) {
 }
 
 void RestoreLook(HWND hwnd, const LayeredLook& look, HBITMAP picture) {
-    if (!look.layered) SetLayered(hwnd, false);
-    else if (look.attributes) SetLayeredWindowAttributes(hwnd, look.key, look.alpha, look.flags);
-    else ShowPicture(hwnd, picture, 255);
+    if (!look.layered)
+        SetLayered(hwnd, false);
+    else if (look.attributes)
+        SetLayeredWindowAttributes(hwnd, look.key, look.alpha, look.flags);
+    else
+        ShowPicture(hwnd, picture, 255);
 }
 
 // A top-level window: each frame is the window's picture given to it as a layered picture.
@@ -192,8 +199,10 @@ void AnimateChild(HWND hwnd, DWORD time, DWORD flags) {
         ShowWindow(hwnd, (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
     }
     RunFrames(time, hiding, showPart);
-    if (hiding) ShowWindow(hwnd, SW_HIDE);
-    else RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (hiding)
+        ShowWindow(hwnd, SW_HIDE);
+    else
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     if (hadRegion) {
         SetWindowRgn(hwnd, saved, 1);
     } else {
@@ -221,8 +230,10 @@ BOOL AnimateWindow(HWND hwnd, DWORD time, DWORD flags) {
         return 0;
     }
     if (visible != hiding) return 0;
-    if (child) AnimateChild(hwnd, time, flags);
-    else AnimateTopLevel(hwnd, time, flags);
+    if (child)
+        AnimateChild(hwnd, time, flags);
+    else
+        AnimateTopLevel(hwnd, time, flags);
     return 1;
 }
 

@@ -43,9 +43,13 @@ struct ButtonData {
     UINT imageType = IMAGE_BITMAP;
 };
 
-ButtonData* Data(HWND hwnd) { return reinterpret_cast<ButtonData*>(GetWindowLongPtr(hwnd, 0)); }
+ButtonData* Data(HWND hwnd) {
+    return reinterpret_cast<ButtonData*>(GetWindowLongPtr(hwnd, 0));
+}
 
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
+DWORD Style(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+}
 
 Kind KindOf(DWORD style) {
     switch (style & BS_TYPEMASK) {
@@ -76,7 +80,8 @@ UINT MaxCheck(DWORD style) {
 LRESULT DialogCode(DWORD style) {
     switch (KindOf(style)) {
         case Kind::Push:
-            return DLGC_BUTTON | ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+            return DLGC_BUTTON |
+                   ((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
         case Kind::Radio: return DLGC_BUTTON | DLGC_RADIOBUTTON;
         case Kind::Group: return DLGC_STATIC;
         default: return DLGC_BUTTON;
@@ -89,7 +94,9 @@ RECT ClientRect(HWND hwnd) {
     return r;
 }
 
-void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, 0); }
+void Redraw(HWND hwnd) {
+    InvalidateRect(hwnd, nullptr, 0);
+}
 
 // ---- painting ----
 
@@ -167,8 +174,10 @@ void PaintPush(HWND hwnd, HDC dc, const ButtonData& data, DWORD style) {
 
 UINT GlyphState(const ButtonData& data, DWORD style, bool enabled) {
     UINT state = KindOf(style) == Kind::Radio ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
-    if (data.check == BST_INDETERMINATE) state = DFCS_BUTTON3STATE | DFCS_CHECKED;
-    else if (data.check == BST_CHECKED) state |= DFCS_CHECKED;
+    if (data.check == BST_INDETERMINATE)
+        state = DFCS_BUTTON3STATE | DFCS_CHECKED;
+    else if (data.check == BST_CHECKED)
+        state |= DFCS_CHECKED;
     if (data.pushed) state |= DFCS_PUSHED;
     if (!enabled) state |= DFCS_INACTIVE;
     if (style & BS_FLAT) state |= DFCS_FLAT;
@@ -193,8 +202,10 @@ void PaintCheck(HWND hwnd, HDC dc, const ButtonData& data, DWORD style) {
     DrawFrameControl(dc, &glyph, DFC_BUTTON, GlyphState(data, style, IsWindowEnabled(hwnd) != 0));
     constexpr int kGap = 4;
     RECT text = client;
-    if (leftText) text.right -= kCheckGlyphSize + kGap;
-    else text.left += kCheckGlyphSize + kGap;
+    if (leftText)
+        text.right -= kCheckGlyphSize + kGap;
+    else
+        text.left += kCheckGlyphSize + kGap;
     const RECT drawn = DrawContent(hwnd, dc, text, style, DT_LEFT, textColor);
     if (data.focused && drawn.right > drawn.left) DrawFocusAround(dc, drawn, 1, 1);
 }
@@ -219,8 +230,10 @@ void PaintGroup(HWND hwnd, HDC dc, DWORD style) {
     constexpr int kPad = 2;
     const int width = caption.right - caption.left;
     int x = kIndent;
-    if ((style & BS_CENTER) == BS_CENTER) x = (client.right - width) / 2;
-    else if ((style & BS_CENTER) == BS_RIGHT) x = client.right - kIndent - width;
+    if ((style & BS_CENTER) == BS_CENTER)
+        x = (client.right - width) / 2;
+    else if ((style & BS_CENTER) == BS_RIGHT)
+        x = client.right - kIndent - width;
     RECT band{x - kPad, 0, x + width + kPad, extent.cy};
     FillRect(dc, &band, brush);
     Label label;
@@ -308,9 +321,13 @@ bool HasDoubleClicks(DWORD style) {
     }
 }
 
-void Notify(HWND hwnd, WORD code) { NotifyParent(hwnd, code); }
+void Notify(HWND hwnd, WORD code) {
+    NotifyParent(hwnd, code);
+}
 
-void SetPushed(HWND hwnd, bool on) { SendMessage(hwnd, BM_SETSTATE, on ? 1 : 0, 0); }
+void SetPushed(HWND hwnd, bool on) {
+    SendMessage(hwnd, BM_SETSTATE, on ? 1 : 0, 0);
+}
 
 // Ends the pushed look of a press that is over.
 void Unpush(HWND hwnd) {
@@ -336,7 +353,8 @@ void UncheckGroupSiblings(HWND hwnd) {
     for (HWND w = start; w; w = GetWindow(w, GW_HWNDNEXT)) {
         if (w != start && (Style(w) & WS_GROUP)) break;
         if (w == hwnd) continue;
-        if ((SendMessage(w, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) && SendMessage(w, BM_GETCHECK, 0, 0) != BST_UNCHECKED)
+        if ((SendMessage(w, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) &&
+            SendMessage(w, BM_GETCHECK, 0, 0) != BST_UNCHECKED)
             SendMessage(w, BM_SETCHECK, BST_UNCHECKED, 0);
     }
 }
@@ -345,7 +363,9 @@ void ToggleAutomatic(HWND hwnd) {
     const DWORD style = Style(hwnd);
     const auto check = static_cast<UINT>(SendMessage(hwnd, BM_GETCHECK, 0, 0));
     switch (style & BS_TYPEMASK) {
-        case BS_AUTOCHECKBOX: SendMessage(hwnd, BM_SETCHECK, check == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED, 0); break;
+        case BS_AUTOCHECKBOX:
+            SendMessage(hwnd, BM_SETCHECK, check == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED, 0);
+            break;
         case BS_AUTO3STATE: SendMessage(hwnd, BM_SETCHECK, (check + 1) % 3, 0); break;
         case BS_AUTORADIOBUTTON:
             if (check != BST_CHECKED) SendMessage(hwnd, BM_SETCHECK, BST_CHECKED, 0);
@@ -482,9 +502,7 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // own) pass by without it.
     const auto kind = [hwnd] { return KindOf(Style(hwnd)); };
     switch (message) {
-        case WM_NCCREATE:
-            SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new ButtonData));
-            break;
+        case WM_NCCREATE: SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new ButtonData)); break;
         case WM_NCDESTROY:
             delete Data(hwnd);
             SetWindowLongPtr(hwnd, 0, 0);
@@ -540,7 +558,8 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_KEYDOWN:
             if (wParam == VK_SPACE && kind() != Kind::Group) {
-                if (const ButtonData* data = Data(hwnd); data && data->press == Press::None) BeginPress(hwnd, Press::Key);
+                if (const ButtonData* data = Data(hwnd); data && data->press == Press::None)
+                    BeginPress(hwnd, Press::Key);
                 return 0;
             }
             break;

@@ -176,7 +176,9 @@ BOOL GetCaretPos(POINT* point) {
     return 1;
 }
 
-UINT GetCaretBlinkTime() { return BlinkTime().load(); }
+UINT GetCaretBlinkTime() {
+    return BlinkTime().load();
+}
 
 BOOL SetCaretBlinkTime(UINT ms) {
     if (ms == 0) return 0;

@@ -49,8 +49,10 @@ std::string GetClipboardText() {
 void SetClipboardText(const std::string& text) {
     auto& clip = win::Clip();
     std::lock_guard guard(clip.mutex);
-    if (clip.backend.set) clip.backend.set(text);
-    else clip.text = text;
+    if (clip.backend.set)
+        clip.backend.set(text);
+    else
+        clip.text = text;
 }
 
 bool HasClipboardPicture() {

@@ -63,8 +63,8 @@ void RealClock::Sleep(std::uint64_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void RealClock::WaitUntil(std::unique_lock<std::recursive_mutex>& lock,
-                          std::condition_variable_any& signal, std::uint64_t deadlineMs) {
+void RealClock::WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
+                          std::uint64_t deadlineMs) {
     if (deadlineMs == UINT64_MAX) {
         signal.wait(lock);
         return;
@@ -74,8 +74,7 @@ void RealClock::WaitUntil(std::unique_lock<std::recursive_mutex>& lock,
     signal.wait_for(lock, std::chrono::milliseconds(deadlineMs - now));
 }
 
-VirtualClock::VirtualClock(std::uint64_t startMs, bool autoAdvance)
-    : now_(startMs), autoAdvance_(autoAdvance) {}
+VirtualClock::VirtualClock(std::uint64_t startMs, bool autoAdvance) : now_(startMs), autoAdvance_(autoAdvance) {}
 
 std::uint64_t VirtualClock::NowMs() {
     std::lock_guard guard(mutex_);
@@ -104,8 +103,8 @@ void VirtualClock::SetAutoAdvance(bool on) {
     autoAdvance_ = on;
 }
 
-void VirtualClock::WaitUntil(std::unique_lock<std::recursive_mutex>& lock,
-                             std::condition_variable_any& signal, std::uint64_t deadlineMs) {
+void VirtualClock::WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
+                             std::uint64_t deadlineMs) {
     bool jump;
     {
         std::lock_guard guard(mutex_);

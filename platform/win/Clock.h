@@ -24,8 +24,8 @@ public:
     virtual void Sleep(std::uint64_t ms) = 0;
     // Blocks the caller (holding lock) on signal until it is notified or the clock reaches
     // deadline (UINT64_MAX: no deadline). May return early; callers re-check their condition.
-    virtual void WaitUntil(std::unique_lock<std::recursive_mutex>& lock,
-                           std::condition_variable_any& signal, std::uint64_t deadlineMs) = 0;
+    virtual void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
+                           std::uint64_t deadlineMs) = 0;
 };
 
 class RealClock final : public Clock {

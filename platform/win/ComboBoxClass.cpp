@@ -72,13 +72,21 @@ struct Combo {
     bool OwnerDraw() const { return (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
 };
 
-Combo* Find(HWND hwnd) { return reinterpret_cast<Combo*>(GetWindowLongPtr(hwnd, 0)); }
+Combo* Find(HWND hwnd) {
+    return reinterpret_cast<Combo*>(GetWindowLongPtr(hwnd, 0));
+}
 
-LRESULT ToList(const Combo& c, UINT m, WPARAM wp = 0, LPARAM lp = 0) { return SendMessage(c.list, m, wp, lp); }
+LRESULT ToList(const Combo& c, UINT m, WPARAM wp = 0, LPARAM lp = 0) {
+    return SendMessage(c.list, m, wp, lp);
+}
 
-int Selection(const Combo& c) { return static_cast<int>(ToList(c, LB_GETCURSEL)); }
+int Selection(const Combo& c) {
+    return static_cast<int>(ToList(c, LB_GETCURSEL));
+}
 
-void Notify(const Combo& c, WORD code) { NotifyParent(c.hwnd, code); }
+void Notify(const Combo& c, WORD code) {
+    NotifyParent(c.hwnd, code);
+}
 
 RECT Client(const Combo& c) {
     RECT r;
@@ -86,7 +94,9 @@ RECT Client(const Combo& c) {
     return r;
 }
 
-int BoxHeight(const Combo& c) { return c.fieldHeight + 2 * kFrame; }
+int BoxHeight(const Combo& c) {
+    return c.fieldHeight + 2 * kFrame;
+}
 
 RECT ButtonRect(const Combo& c) {
     if (c.Simple()) return {};
@@ -130,7 +140,8 @@ int ListRowsHeight(const Combo& c) {
     int rows = std::clamp(count, 1, c.minVisible);
     if (!(c.style & CBS_OWNERDRAWVARIABLE)) return rows * static_cast<int>(ToList(c, LB_GETITEMHEIGHT, 0));
     int height = 0;
-    for (int i = 0; i < rows; ++i) height += std::max(1, static_cast<int>(ToList(c, LB_GETITEMHEIGHT, static_cast<WPARAM>(i))));
+    for (int i = 0; i < rows; ++i)
+        height += std::max(1, static_cast<int>(ToList(c, LB_GETITEMHEIGHT, static_cast<WPARAM>(i))));
     return height;
 }
 
@@ -158,7 +169,8 @@ void Drop(Combo& c) {
     c.selectionAtDrop = c.committed = Selection(c);
     RECT r = DroppedRect(c);
     c.dropped = true;
-    SetWindowPos(c.list, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(c.list, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
     if (c.committed >= 0) ToList(c, LB_SETCURSEL, static_cast<WPARAM>(c.committed));
     ToList(c, LBCB_STARTTRACK);
     InvalidateRect(c.hwnd, nullptr, 0);
@@ -178,8 +190,10 @@ void CloseUp(Combo& c, Ending how) {
     c.committed = keep;
     if (changed || how == Ending::Escaped) ShowSelection(c);
     if (changed && how == Ending::Chosen) Notify(c, CBN_SELCHANGE);
-    if (how == Ending::Chosen) Notify(c, CBN_SELENDOK);
-    else if (how != Ending::Quiet) Notify(c, CBN_SELENDCANCEL);
+    if (how == Ending::Chosen)
+        Notify(c, CBN_SELENDOK);
+    else if (how != Ending::Quiet)
+        Notify(c, CBN_SELENDCANCEL);
     if (!IsWindow(c.hwnd)) return;
     ToList(c, LBCB_ENDTRACK);
     SetWindowPos(c.list, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
@@ -188,8 +202,10 @@ void CloseUp(Combo& c, Ending how) {
 }
 
 void Toggle(Combo& c) {
-    if (c.dropped) CloseUp(c, Ending::Chosen);
-    else Drop(c);
+    if (c.dropped)
+        CloseUp(c, Ending::Chosen);
+    else
+        Drop(c);
 }
 
 // ---- keyboard -------------------------------------------------------------------------------
@@ -251,7 +267,8 @@ void TypeAhead(Combo& c, WPARAM ch) {
     if (ch < ' ' || ch > 0x7F) return;
     char letter = static_cast<char>(ch);
     std::string prefix(1, letter);
-    auto found = static_cast<int>(ToList(c, LB_FINDSTRING, static_cast<WPARAM>(Selection(c)), reinterpret_cast<LPARAM>(prefix.c_str())));
+    auto found = static_cast<int>(
+        ToList(c, LB_FINDSTRING, static_cast<WPARAM>(Selection(c)), reinterpret_cast<LPARAM>(prefix.c_str())));
     if (found >= 0) Choose(c, found);
 }
 
@@ -356,7 +373,8 @@ void DrawTextField(const Combo& c, HDC dc, const RECT& field, HBRUSH background)
         std::string text = ItemText(c, sel);
         int mode = SetBkMode(dc, TRANSPARENT);
         int y = field.top + (field.bottom - field.top - FontLineHeight(c.font)) / 2;
-        ExtTextOut(dc, field.left + kTextIndent, y, ETO_CLIPPED, &field, text.data(), static_cast<UINT>(text.size()), nullptr);
+        ExtTextOut(dc, field.left + kTextIndent, y, ETO_CLIPPED, &field, text.data(), static_cast<UINT>(text.size()),
+                   nullptr);
         SetBkMode(dc, mode);
     }
     if (highlighted) DrawFocusRect(dc, &field);
@@ -372,13 +390,16 @@ void PaintInto(const Combo& c, HDC dc) {
     FillRect(dc, &inner, background);
     if (!c.Simple()) {
         RECT button = ButtonRect(c);
-        UINT state = DFCS_SCROLLCOMBOBOX | (c.dropped ? DFCS_PUSHED : 0) | (IsWindowEnabled(c.hwnd) ? 0 : DFCS_INACTIVE);
+        UINT state =
+            DFCS_SCROLLCOMBOBOX | (c.dropped ? DFCS_PUSHED : 0) | (IsWindowEnabled(c.hwnd) ? 0 : DFCS_INACTIVE);
         DrawFrameControl(dc, &button, DFC_SCROLL, state);
     }
     if (c.DropDownList()) {
         RECT field = FieldRect(c);
-        if (c.OwnerDraw()) DrawOwnerField(c, dc, field);
-        else DrawTextField(c, dc, field, background);
+        if (c.OwnerDraw())
+            DrawOwnerField(c, dc, field);
+        else
+            DrawTextField(c, dc, field, background);
     }
     SelectObject(dc, oldFont);
 }
@@ -515,7 +536,8 @@ LRESULT SetText(Combo& c, LPARAM lp) {
         c.settingEdit = false;
         return 1;
     }
-    auto found = static_cast<int>(ToList(c, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
+    auto found =
+        static_cast<int>(ToList(c, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
     if (found < 0) return CB_ERR;
     ToList(c, LB_SETCURSEL, static_cast<WPARAM>(found));
     ShowSelection(c);
@@ -528,8 +550,10 @@ void ChildCommand(Combo& c, WPARAM wp, LPARAM lp) {
     WORD code = HIWORD(wp);
     auto from = reinterpret_cast<HWND>(lp);
     if (from == c.list) {
-        if (code == kComboListChosen) CloseUp(c, Ending::Chosen);
-        else if (code == kComboListCancelled) CloseUp(c, Ending::Cancelled);
+        if (code == kComboListChosen)
+            CloseUp(c, Ending::Chosen);
+        else if (code == kComboListCancelled)
+            CloseUp(c, Ending::Cancelled);
         else if (code == LBN_SELCHANGE && !c.dropped) {  // the simple combo's list, by the user
             c.committed = Selection(c);
             ShowSelection(c);
@@ -538,8 +562,10 @@ void ChildCommand(Combo& c, WPARAM wp, LPARAM lp) {
             Notify(c, CBN_DBLCLK);
         }
     } else if (from == c.edit && c.edit && !c.settingEdit) {
-        if (code == EN_UPDATE) Notify(c, CBN_EDITUPDATE);
-        else if (code == EN_CHANGE) Notify(c, CBN_EDITCHANGE);
+        if (code == EN_UPDATE)
+            Notify(c, CBN_EDITUPDATE);
+        else if (code == EN_CHANGE)
+            Notify(c, CBN_EDITCHANGE);
     }
 }
 
@@ -595,14 +621,18 @@ LRESULT ComboMessages(Combo& c, UINT m, WPARAM wp, LPARAM lp) {
         case CB_SETITEMHEIGHT: return SetItemHeight(c, wp, lp);
         case CB_GETITEMHEIGHT: return static_cast<int>(wp) == -1 ? c.fieldHeight : ToList(c, LB_GETITEMHEIGHT, wp);
         case CB_SHOWDROPDOWN:
-            if (wp) Drop(c);
-            else CloseUp(c, Ending::Quiet);
+            if (wp)
+                Drop(c);
+            else
+                CloseUp(c, Ending::Quiet);
             return 1;
         case CB_GETDROPPEDSTATE: return c.dropped ? 1 : 0;
         case CB_GETDROPPEDCONTROLRECT:
             if (!lp) return CB_ERR;
-            if (c.Simple() || c.dropped) GetWindowRect(c.list, reinterpret_cast<RECT*>(lp));
-            else *reinterpret_cast<RECT*>(lp) = DroppedRect(c);
+            if (c.Simple() || c.dropped)
+                GetWindowRect(c.list, reinterpret_cast<RECT*>(lp));
+            else
+                *reinterpret_cast<RECT*>(lp) = DroppedRect(c);
             return 1;
         case CB_SETDROPPEDWIDTH:
             if (static_cast<int>(wp) < 0) return CB_ERR;
@@ -659,8 +689,10 @@ LRESULT Dispatch(Combo& c, UINT m, WPARAM wp, LPARAM lp) {
         case WM_GETTEXTLENGTH: return static_cast<LRESULT>(CurrentText(c).size());
         case WM_GETDLGCODE: return DialogCode(c, lp);
         case WM_SETFOCUS:
-            if (c.edit) SetFocus(c.edit);
-            else GotFocus(c);
+            if (c.edit)
+                SetFocus(c.edit);
+            else
+                GotFocus(c);
             return 0;
         case WM_KILLFOCUS:
             if (!c.edit) LostFocus(c, reinterpret_cast<HWND>(wp));
@@ -703,8 +735,10 @@ LRESULT Procedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_NCDESTROY) {
         SetWindowLongPtr(hwnd, 0, 0);
         // Destroyed from inside one of its own notifications: freed when that returns.
-        if (c->busy) c->destroyed = true;
-        else delete c;
+        if (c->busy)
+            c->destroyed = true;
+        else
+            delete c;
         return DefWindowProc(hwnd, m, wp, lp);
     }
     ++c->busy;

@@ -59,10 +59,16 @@ struct ExData {
     bool settingEdit = false;
 };
 
-ExData* Data(HWND hwnd) { return reinterpret_cast<ExData*>(GetWindowLongPtr(hwnd, 0)); }
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
+ExData* Data(HWND hwnd) {
+    return reinterpret_cast<ExData*>(GetWindowLongPtr(hwnd, 0));
+}
+DWORD Style(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+}
 
-int Id(HWND hwnd) { return GetDlgCtrlID(hwnd); }
+int Id(HWND hwnd) {
+    return GetDlgCtrlID(hwnd);
+}
 
 HGDIOBJ FontOf(const ExData& data) {
     return data.font ? static_cast<HGDIOBJ>(data.font) : GetStockObject(DEFAULT_GUI_FONT);
@@ -105,9 +111,12 @@ template <typename Char>
 void ApplyRecord(Item& item, const COMBOBOXEXITEMT<Char>& record) {
     if (record.mask & CBEIF_TEXT) {
         item.textCallback = reinterpret_cast<INT_PTR>(record.pszText) == -1;
-        if (item.textCallback || !record.pszText) item.text.clear();
-        else if constexpr (sizeof(Char) == 1) item.text = record.pszText;
-        else item.text = Utf8FromUtf16(record.pszText);
+        if (item.textCallback || !record.pszText)
+            item.text.clear();
+        else if constexpr (sizeof(Char) == 1)
+            item.text = record.pszText;
+        else
+            item.text = Utf8FromUtf16(record.pszText);
     }
     if (record.mask & CBEIF_IMAGE) item.image = record.iImage;
     if (record.mask & CBEIF_SELECTEDIMAGE) item.selectedImage = record.iSelectedImage;
@@ -179,14 +188,18 @@ void DeleteAll(HWND hwnd) {
     while (data && !data->items.empty()) DeleteItem(hwnd, data->items.size() - 1);
 }
 
-std::string EditText(const ExData& data) { return data.edit ? WindowText(data.edit) : std::string{}; }
+std::string EditText(const ExData& data) {
+    return data.edit ? WindowText(data.edit) : std::string{};
+}
 
 template <typename Char>
 void CopyText(const std::string& text, Char* out, int size) {
     if (!out || size <= 0) return;
     std::basic_string<Char> converted;
-    if constexpr (sizeof(Char) == 1) converted = text;
-    else converted = Utf16FromUtf8(text);
+    if constexpr (sizeof(Char) == 1)
+        converted = text;
+    else
+        converted = Utf16FromUtf8(text);
     const std::size_t n = std::min<std::size_t>(converted.size(), static_cast<std::size_t>(size - 1));
     std::copy_n(converted.begin(), n, out);
     out[n] = 0;
@@ -209,8 +222,10 @@ LRESULT GetItem(HWND hwnd, LPARAM lParam) {
     if (index < 0 || index >= static_cast<INT_PTR>(data->items.size())) return 0;
     const Item& item = data->items[static_cast<std::size_t>(index)];
     if (record->mask & CBEIF_TEXT) {
-        if (item.textCallback) record->pszText = reinterpret_cast<Char*>(static_cast<INT_PTR>(-1));
-        else CopyText(item.text, record->pszText, record->cchTextMax);
+        if (item.textCallback)
+            record->pszText = reinterpret_cast<Char*>(static_cast<INT_PTR>(-1));
+        else
+            CopyText(item.text, record->pszText, record->cchTextMax);
     }
     if (record->mask & CBEIF_IMAGE) record->iImage = item.image;
     if (record->mask & CBEIF_SELECTEDIMAGE) record->iSelectedImage = item.selectedImage;
@@ -444,11 +459,14 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) DrawItem(hwnd, *draw);
             return 1;
         case WM_COMMAND:
-            if (data && reinterpret_cast<HWND>(lParam) == data->combo) FromCombo(hwnd, HIWORD(wParam));
-            else if (data && data->edit && reinterpret_cast<HWND>(lParam) == data->edit) FromEdit(hwnd, HIWORD(wParam));
+            if (data && reinterpret_cast<HWND>(lParam) == data->combo)
+                FromCombo(hwnd, HIWORD(wParam));
+            else if (data && data->edit && reinterpret_cast<HWND>(lParam) == data->edit)
+                FromEdit(hwnd, HIWORD(wParam));
             return 0;
         case WM_SETTEXT:
-            if (data && data->edit) SetEditText(*data, reinterpret_cast<const char*>(lParam) ? reinterpret_cast<const char*>(lParam) : "");
+            if (data && data->edit)
+                SetEditText(*data, reinterpret_cast<const char*>(lParam) ? reinterpret_cast<const char*>(lParam) : "");
             return DefWindowProc(hwnd, message, wParam, lParam);
         case CBEM_INSERTITEMA: return InsertItem<char>(hwnd, lParam);
         case CBEM_INSERTITEMW: return InsertItem<char16_t>(hwnd, lParam);

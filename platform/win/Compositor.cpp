@@ -51,8 +51,10 @@ void DrawSpan(const Layer& layer, const std::uint32_t* src, std::uint32_t* dst, 
                 for (int i = 0; i < count; ++i) {
                     const std::uint32_t s = src[i];
                     const std::uint32_t sa = s >> 24;
-                    if (sa == 255) dst[i] = s;
-                    else if (sa != 0 || (s & 0x00FFFFFFu)) dst[i] = Over(s, dst[i]) | kOpaque;
+                    if (sa == 255)
+                        dst[i] = s;
+                    else if (sa != 0 || (s & 0x00FFFFFFu))
+                        dst[i] = Over(s, dst[i]) | kOpaque;
                 }
             } else {
                 for (int i = 0; i < count; ++i) dst[i] = Over(Scale(src[i], a), dst[i]) | kOpaque;

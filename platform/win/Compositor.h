@@ -14,11 +14,11 @@ namespace parch::win {
 
 struct Layer {
     enum class Blend { Opaque, ConstantAlpha, Premultiplied };
-    PixelView pixels;  // 32 bits per pixel
-    POINT at;          // where its top-left corner lands
+    PixelView pixels;                    // 32 bits per pixel
+    POINT at;                            // where its top-left corner lands
     const RegionRects* shape = nullptr;  // layer coordinates; null: all of it
     Blend blend = Blend::Opaque;
-    BYTE alpha = 255;   // constant alpha, also applied to premultiplied pixels
+    BYTE alpha = 255;    // constant alpha, also applied to premultiplied pixels
     bool keyed = false;  // pixels of colour `key` (0x00RRGGBB) are left out
     DWORD key = 0;
 };

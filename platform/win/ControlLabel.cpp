@@ -14,8 +14,12 @@ namespace parch::win {
 
 namespace controllabel {
 
-int Width(const RECT& r) { return r.right - r.left; }
-int Height(const RECT& r) { return r.bottom - r.top; }
+int Width(const RECT& r) {
+    return r.right - r.left;
+}
+int Height(const RECT& r) {
+    return r.bottom - r.top;
+}
 
 int TopFor(const RECT& area, int height, LabelPlace place) {
     switch (place) {
@@ -36,7 +40,9 @@ void DrawTextIn(HDC dc, const std::string& text, RECT r, UINT format, COLORREF c
     DrawText(dc, text.c_str(), -1, &r, format);
 }
 
-bool IsIconType(UINT type) { return type == IMAGE_ICON || type == IMAGE_CURSOR; }
+bool IsIconType(UINT type) {
+    return type == IMAGE_ICON || type == IMAGE_CURSOR;
+}
 
 }  // namespace controllabel
 

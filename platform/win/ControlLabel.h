@@ -11,8 +11,8 @@ namespace parch::win {
 enum class LabelPlace { Top, Middle, Bottom };
 
 struct Label {
-    std::string text;       // UTF-8; '&' marks a mnemonic unless format has DT_NOPREFIX
-    UINT format = 0;        // DrawText flags: alignment, DT_SINGLELINE or DT_WORDBREAK, ellipses
+    std::string text;  // UTF-8; '&' marks a mnemonic unless format has DT_NOPREFIX
+    UINT format = 0;   // DrawText flags: alignment, DT_SINGLELINE or DT_WORDBREAK, ellipses
     LabelPlace place = LabelPlace::Middle;
     COLORREF color = 0;
     bool enabled = true;

@@ -25,14 +25,18 @@ int GetWindowTextW(HWND hwnd, char16_t* buffer, int size) {
     return static_cast<int>(n);
 }
 
-int GetWindowTextLengthW(HWND hwnd) { return static_cast<int>(Utf16FromUtf8(win::WindowText(hwnd)).size()); }
+int GetWindowTextLengthW(HWND hwnd) {
+    return static_cast<int>(Utf16FromUtf8(win::WindowText(hwnd)).size());
+}
 
 BOOL SetWindowTextW(HWND hwnd, const char16_t* text) {
     std::string utf8 = text ? Utf8FromUtf16(text) : std::string();
     return SetWindowText(hwnd, utf8.c_str());
 }
 
-int GetDlgCtrlID(HWND hwnd) { return static_cast<int>(GetWindowLongPtr(hwnd, GWLP_ID)); }
+int GetDlgCtrlID(HWND hwnd) {
+    return static_cast<int>(GetWindowLongPtr(hwnd, GWLP_ID));
+}
 
 }  // namespace parch
 

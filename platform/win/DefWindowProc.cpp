@@ -186,14 +186,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 style = w->style;
                 exStyle = w->exStyle;
             }
-            RECT* rect = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+            RECT* rect =
+                wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
             int barHeight = MenuBarHeight(hwnd, rect->right - rect->left, style, exStyle);
             *rect = DefaultClientRect(style, exStyle, *rect);
             rect->top = std::min<LONG>(rect->top + barHeight, rect->bottom);
             return 0;
         }
-        case WM_NCHITTEST:
-            return DefaultHitTest(hwnd, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        case WM_NCHITTEST: return DefaultHitTest(hwnd, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         case WM_NCACTIVATE: return NonClientActivate(hwnd, wParam, lParam);
         case WM_NCPAINT:
             if (IsWindowVisible(hwnd)) PaintNonClient(hwnd, wParam);
@@ -249,9 +249,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), PackPoint(at.x, at.y));
             return 0;
         }
-        case WM_NCRBUTTONUP:
-            SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lParam);
-            return 0;
+        case WM_NCRBUTTONUP: SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lParam); return 0;
         case WM_KEYUP:
             if (wParam == VK_APPS) {
                 SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), kContextMenuFromKeyboard);
@@ -263,11 +261,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SYSCHAR:
             // Alt with a letter opens the bar's menu of that mnemonic; Alt+Space the system menu.
-            if (lParam & (1 << 29)) SendMessage(TopLevelWindow(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+            if (lParam & (1 << 29))
+                SendMessage(TopLevelWindow(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
             return 0;
-        case WM_KEYDOWN:
-            MenuKeyReleased(message, wParam);
-            return 0;
+        case WM_KEYDOWN: MenuKeyReleased(message, wParam); return 0;
         case WM_SYSKEYDOWN:
             if (wParam == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)) {
                 MenuKeyReleased(message, 0);  // Shift+F10 asks for the context menu, not the menu bar

@@ -20,12 +20,17 @@ namespace parch::win {
 
 namespace dialog_navigation {
 
-
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
-DWORD ExStyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_EXSTYLE)); }
+DWORD StyleOf(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+}
+DWORD ExStyleOf(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_EXSTYLE));
+}
 
 // By the control's own styles: a dialog that is not shown yet still has its tab order.
-bool Usable(HWND hwnd) { return (StyleOf(hwnd) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
+bool Usable(HWND hwnd) {
+    return (StyleOf(hwnd) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE;
+}
 
 LRESULT DialogCode(HWND control, const MSG* msg = nullptr) {
     return SendMessage(control, WM_GETDLGCODE, msg ? msg->wParam : 0, reinterpret_cast<LPARAM>(msg));
@@ -48,7 +53,6 @@ std::vector<HWND> ItemsOf(HWND dialog) {
     CollectItems(dialog, items);
     return items;
 }
-
 
 std::ptrdiff_t IndexOf(const std::vector<HWND>& items, HWND control) {
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -85,7 +89,9 @@ char MnemonicOf(const std::string& text) {
     return 0;
 }
 
-bool IsPushButton(LRESULT code) { return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0; }
+bool IsPushButton(LRESULT code) {
+    return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
 
 void Click(HWND dialog, HWND control) {
     SetDialogFocus(dialog, control);
@@ -97,9 +103,8 @@ void Click(HWND dialog, HWND control) {
 bool GotoMnemonic(HWND dialog, char key) {
     std::vector<HWND> items = ItemsOf(dialog);
     HWND focus = GetFocus();
-    HWND found = Cycle(items, IndexOf(items, focus), false, 0, items.size(), [&](HWND h) {
-        return Usable(h) && MnemonicOf(WindowText(h)) == key;
-    });
+    HWND found = Cycle(items, IndexOf(items, focus), false, 0, items.size(),
+                       [&](HWND h) { return Usable(h) && MnemonicOf(WindowText(h)) == key; });
     if (!found) return false;
     LRESULT code = DialogCode(found);
     if (code & DLGC_STATIC) {
@@ -112,8 +117,10 @@ bool GotoMnemonic(HWND dialog, char key) {
         }
         return true;
     }
-    if (code & (DLGC_BUTTON | DLGC_RADIOBUTTON) || IsPushButton(code)) Click(dialog, found);
-    else SetDialogFocus(dialog, found);
+    if (code & (DLGC_BUTTON | DLGC_RADIOBUTTON) || IsPushButton(code))
+        Click(dialog, found);
+    else
+        SetDialogFocus(dialog, found);
     return true;
 }
 
@@ -132,8 +139,8 @@ void PressEnter(HWND dialog) {
         return;
     }
     LRESULT defId = SendMessage(dialog, DM_GETDEFID, 0, 0);
-    int id = HIWORD(static_cast<std::uintptr_t>(defId)) == DC_HASDEFID ? LOWORD(static_cast<std::uintptr_t>(defId))
-                                                                         : IDOK;
+    int id =
+        HIWORD(static_cast<std::uintptr_t>(defId)) == DC_HASDEFID ? LOWORD(static_cast<std::uintptr_t>(defId)) : IDOK;
     SendCommand(dialog, id, GetDlgItem(dialog, id));
 }
 
@@ -141,8 +148,10 @@ bool MoveInGroup(HWND dialog, HWND focus, bool previous) {
     HWND next = GetNextDlgGroupItem(dialog, focus, previous);
     if (!next || next == focus) return true;
     LRESULT code = DialogCode(next);
-    if (code & DLGC_RADIOBUTTON) Click(dialog, next);
-    else SetDialogFocus(dialog, next);
+    if (code & DLGC_RADIOBUTTON)
+        Click(dialog, next);
+    else
+        SetDialogFocus(dialog, next);
     return true;
 }
 
@@ -195,8 +204,10 @@ void SetDialogFocus(HWND dialog, HWND control) {
     if (DialogCode(control) & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, -1);
     HWND top = GetAncestor(dialog, GA_ROOT);
     // A dialog not yet on screen takes the focus when it shows (and activates).
-    if (top && !IsWindowVisible(top)) RememberDialogFocus(dialog, control);
-    else SetFocus(control);
+    if (top && !IsWindowVisible(top))
+        RememberDialogFocus(dialog, control);
+    else
+        SetFocus(control);
     UpdateDefaultButton(dialog, control);
 }
 
@@ -230,9 +241,12 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         LRESULT code = DialogCode(msg->hwnd, msg);
         bool handled = false;
         if (!(code & DLGC_WANTALLKEYS)) {
-            if (msg->message == WM_KEYDOWN) handled = HandleKeyDown(dialog, msg, code);
-            else if (msg->message == WM_CHAR) handled = HandleChar(dialog, msg, code);
-            else handled = HandleSysChar(dialog, msg);
+            if (msg->message == WM_KEYDOWN)
+                handled = HandleKeyDown(dialog, msg, code);
+            else if (msg->message == WM_CHAR)
+                handled = HandleChar(dialog, msg, code);
+            else
+                handled = HandleSysChar(dialog, msg);
         }
         if (handled) return 1;
     }

@@ -220,8 +220,8 @@ std::optional<DialogTemplate> ReadDialogTemplate(const void* data, std::size_t s
     return t;
 }
 
-DialogTemplateBuilder::DialogTemplateBuilder(DWORD style, DWORD exStyle, RECT dialogUnits,
-                                             const std::string& title, bool extended) {
+DialogTemplateBuilder::DialogTemplateBuilder(DWORD style, DWORD exStyle, RECT dialogUnits, const std::string& title,
+                                             bool extended) {
     t_.extended = extended;
     t_.style = style;
     t_.exStyle = exStyle;
@@ -232,8 +232,8 @@ DialogTemplateBuilder::DialogTemplateBuilder(DWORD style, DWORD exStyle, RECT di
     t_.title = title;
 }
 
-DialogTemplateBuilder& DialogTemplateBuilder::Font(WORD pointSize, const std::string& face, WORD weight,
-                                                   BYTE italic, BYTE charSet) {
+DialogTemplateBuilder& DialogTemplateBuilder::Font(WORD pointSize, const std::string& face, WORD weight, BYTE italic,
+                                                   BYTE charSet) {
     t_.style |= DS_SETFONT;
     t_.font = DialogFont{pointSize, weight, italic, charSet, face};
     return *this;
@@ -325,15 +325,21 @@ std::vector<BYTE> DialogTemplateBuilder::Build() const {
             PutDword(out, item.exStyle);
         }
         for (short v : {item.x, item.y, item.cx, item.cy}) PutWord(out, static_cast<WORD>(v));
-        if (t_.extended) PutDword(out, item.id);
-        else PutWord(out, static_cast<WORD>(item.id));
+        if (t_.extended)
+            PutDword(out, item.id);
+        else
+            PutWord(out, static_cast<WORD>(item.id));
         NameOrOrdinal cls;
-        if (auto ordinal = OrdinalOfClass(item.className)) cls.ordinal = ordinal;
-        else cls.name = item.className;
+        if (auto ordinal = OrdinalOfClass(item.className))
+            cls.ordinal = ordinal;
+        else
+            cls.name = item.className;
         PutNameOrOrd(out, cls);
         PutNameOrOrd(out, item.title);
-        if (item.creationData.size() >= 2) out.insert(out.end(), item.creationData.begin(), item.creationData.end());
-        else PutWord(out, 0);
+        if (item.creationData.size() >= 2)
+            out.insert(out.end(), item.creationData.begin(), item.creationData.end());
+        else
+            PutWord(out, 0);
     }
     return out;
 }

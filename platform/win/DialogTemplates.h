@@ -121,8 +121,8 @@ public:
     DialogTemplateBuilder& WindowClass(const std::string& name);
     DialogTemplateBuilder& Menu(WORD ordinal);
     // className: a name; AddItem with an ordinal writes the predefined class compactly.
-    DialogTemplateBuilder& AddItem(WORD classOrdinal, DWORD style, RECT dialogUnits, DWORD id,
-                                   const std::string& title, DWORD exStyle = 0);
+    DialogTemplateBuilder& AddItem(WORD classOrdinal, DWORD style, RECT dialogUnits, DWORD id, const std::string& title,
+                                   DWORD exStyle = 0);
     DialogTemplateBuilder& AddItem(const std::string& className, DWORD style, RECT dialogUnits, DWORD id,
                                    const std::string& title, DWORD exStyle = 0);
     // Gives the last item an ordinal title (an icon resource, for example) or creation data.

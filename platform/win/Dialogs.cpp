@@ -145,12 +145,11 @@ bool CreateControls(HWND dialog, const DialogTemplate& t, HINSTANCE instance, HF
     for (const DialogItemTemplate& item : t.items) {
         RECT r = MapUnits(base, item.x, item.y, item.cx, item.cy);
         const char* title = item.title.ordinal ? "" : item.title.name.c_str();
-        HWND control = CreateWindowEx(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), title,
-                                      (item.style & ~WS_POPUP) | WS_CHILD, r.left, r.top, r.right - r.left,
-                                      r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)),
-                                      instance,
-                                      item.creationData.empty() ? nullptr
-                                                                : const_cast<BYTE*>(item.creationData.data()));
+        HWND control =
+            CreateWindowEx(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), title,
+                           (item.style & ~WS_POPUP) | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                           dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance,
+                           item.creationData.empty() ? nullptr : const_cast<BYTE*>(item.creationData.data()));
         if (!control) {
             if (t.style & DS_NOFAILCREATE) continue;
             return false;
@@ -221,8 +220,10 @@ LRESULT GetDefaultId(HWND dialog) {
 
 void NextControl(HWND dialog, WPARAM wParam, LPARAM lParam) {
     HWND target;
-    if (LOWORD(static_cast<std::uintptr_t>(lParam))) target = reinterpret_cast<HWND>(wParam);
-    else target = GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
+    if (LOWORD(static_cast<std::uintptr_t>(lParam)))
+        target = reinterpret_cast<HWND>(wParam);
+    else
+        target = GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
     if (target && IsChild(dialog, target)) SetDialogFocus(dialog, target);
 }
 
@@ -246,8 +247,10 @@ LRESULT DefaultDialogAnswer(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             return DefWindowProc(dialog, message, wParam, lParam);
         case WM_ACTIVATE:
             if (HIWORD(wParam)) return 0;  // minimized: nothing takes the focus
-            if (LOWORD(wParam) == WA_INACTIVE) SaveFocus(dialog);
-            else RestoreFocus(dialog);
+            if (LOWORD(wParam) == WA_INACTIVE)
+                SaveFocus(dialog);
+            else
+                RestoreFocus(dialog);
             return 0;
         case WM_SETFOCUS: RestoreFocus(dialog); return 0;
         case WM_CLOSE: Close(dialog); return 0;
@@ -296,9 +299,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, s
     const char* className = t->windowClass.ordinal
                                 ? MAKEINTATOM(*t->windowClass.ordinal)
                                 : (t->windowClass.name.empty() ? WC_DIALOG : t->windowClass.name.c_str());
-    HWND dialog = CreateWindowEx(plan.exStyle, className, t->title.c_str(), plan.style, plan.rect.left,
-                                 plan.rect.top, plan.rect.right - plan.rect.left, plan.rect.bottom - plan.rect.top,
-                                 plan.parent, nullptr, instance, reinterpret_cast<void*>(initParam));
+    HWND dialog = CreateWindowEx(plan.exStyle, className, t->title.c_str(), plan.style, plan.rect.left, plan.rect.top,
+                                 plan.rect.right - plan.rect.left, plan.rect.bottom - plan.rect.top, plan.parent,
+                                 nullptr, instance, reinterpret_cast<void*>(initParam));
     if (!dialog) {
         if (font) DeleteObject(font);
         return nullptr;
@@ -417,13 +420,13 @@ namespace parch {
 
 using namespace win;
 
-HWND CreateDialogIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, std::size_t size,
-                               HWND parent, DLGPROC proc, LPARAM initParam) {
+HWND CreateDialogIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, std::size_t size, HWND parent,
+                               DLGPROC proc, LPARAM initParam) {
     return CreateFromTemplate(instance, dialogTemplate, size, parent, proc, initParam, true);
 }
 
-INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, std::size_t size,
-                               HWND parent, DLGPROC proc, LPARAM initParam) {
+INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, std::size_t size, HWND parent,
+                               DLGPROC proc, LPARAM initParam) {
     HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
     HWND dialog = CreateFromTemplate(instance, dialogTemplate, size, owner, proc, initParam, false);
     if (!dialog) return -1;
@@ -443,15 +446,15 @@ std::string_view DialogResource(HINSTANCE instance, const char* name) {
 HWND CreateDialogParam(HINSTANCE instance, const char* name, HWND parent, DLGPROC proc, LPARAM initParam) {
     std::string_view bytes = DialogResource(instance, name);
     if (bytes.empty()) return nullptr;
-    return CreateDialogIndirectParam(instance, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), bytes.size(),
-                                     parent, proc, initParam);
+    return CreateDialogIndirectParam(instance, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), bytes.size(), parent,
+                                     proc, initParam);
 }
 
 INT_PTR DialogBoxParam(HINSTANCE instance, const char* name, HWND parent, DLGPROC proc, LPARAM initParam) {
     std::string_view bytes = DialogResource(instance, name);
     if (bytes.empty()) return -1;
-    return DialogBoxIndirectParam(instance, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), bytes.size(),
-                                  parent, proc, initParam);
+    return DialogBoxIndirectParam(instance, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), bytes.size(), parent,
+                                  proc, initParam);
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
@@ -473,8 +476,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     HWND activateNext = owner ? owner : GetWindow(dialog, GW_OWNER);
     if (wasActive && activateNext && IsWindowEnabled(activateNext) && IsWindowVisible(activateNext))
         SetActiveWindow(activateNext);
-    SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
     PostMessage(dialog, WM_NULL, 0, 0);  // wakes the modal loop
     return 1;
 }

@@ -56,12 +56,12 @@ constexpr DWORD ERROR_WINDOW_NOT_DIALOG = 1420;
 // `size` is the template's size in bytes; a template font above 144 points is made at 144. A
 // malformed template gives null with
 // ERROR_INVALID_DATA, a control that cannot be made null too (unless DS_NOFAILCREATE).
-HWND CreateDialogIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, std::size_t size,
-                               HWND parent, DLGPROC proc, LPARAM initParam);
+HWND CreateDialogIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, std::size_t size, HWND parent,
+                               DLGPROC proc, LPARAM initParam);
 // Runs the dialog modally: the owner's top-level window is disabled meanwhile. Returns what
 // EndDialog was given, -1 when the dialog could not be made.
-INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, std::size_t size,
-                               HWND parent, DLGPROC proc, LPARAM initParam);
+INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DLGTEMPLATE* dialogTemplate, std::size_t size, HWND parent,
+                               DLGPROC proc, LPARAM initParam);
 inline const char* const RT_DIALOG = MAKEINTRESOURCE(5);
 // The template of the module's RT_DIALOG resource `name`; null (-1) with
 // ERROR_RESOURCE_NAME_NOT_FOUND when there is none.

@@ -40,10 +40,14 @@ constexpr UINT kDragScrollMs = 100;
 constexpr char32_t kDefaultPasswordChar = U'*';
 constexpr int kDefaultTabStop = 32;  // dialog units: eight average characters
 
-bool KeyDown(UINT key) { return GetKeyState(static_cast<int>(key)) < 0; }
+bool KeyDown(UINT key) {
+    return GetKeyState(static_cast<int>(key)) < 0;
+}
 
 // What a single-line edit keeps of inserted text: its first line.
-std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+std::string_view FirstLine(std::string_view text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
 
 // Case mapping of the whole of Unicode that the C library knows, without touching the
 // program's locale.
@@ -170,7 +174,7 @@ private:
     bool dragging_ = false;
     int wheelRemainder_ = 0;
     char16_t pendingHighSurrogate_ = 0;
-    int goalX_ = -1;  // the x that up and down keep to
+    int goalX_ = -1;             // the x that up and down keep to
     std::vector<int> tabStops_;  // dialog units; empty: every kDefaultTabStop
 
 public:
@@ -185,12 +189,14 @@ EditControl::EditControl(HWND hwnd, const CREATESTRUCT& cs)
     measureDc_ = CreateCompatibleDC(nullptr);
     if (static_cast<DWORD>(cs.style) & ES_PASSWORD) passwordChar_ = kDefaultPasswordChar;
     SetFont(nullptr);
-    std::string initial = ConvertCase(cs.lpszName && !IS_INTRESOURCE(cs.lpszName) ? cs.lpszName : "",
-                                      static_cast<DWORD>(cs.style));
+    std::string initial =
+        ConvertCase(cs.lpszName && !IS_INTRESOURCE(cs.lpszName) ? cs.lpszName : "", static_cast<DWORD>(cs.style));
     text_.SetText(initial);
 }
 
-EditControl::~EditControl() { DeleteDC(measureDc_); }
+EditControl::~EditControl() {
+    DeleteDC(measureDc_);
+}
 
 void EditControl::SetFont(HFONT font) {
     font_ = font;
@@ -204,12 +210,14 @@ void EditControl::SetFont(HFONT font) {
 void EditControl::ResetRect() {
     RECT client{};
     GetClientRect(hwnd_, &client);
-    rect_ = RECT{client.left + leftMargin_, client.top, std::max(client.left + leftMargin_, client.right - rightMargin_),
-                 client.bottom};
+    rect_ = RECT{client.left + leftMargin_, client.top,
+                 std::max(client.left + leftMargin_, client.right - rightMargin_), client.bottom};
     rectSet_ = false;
 }
 
-int EditControl::VisibleLines() const { return std::max(1, static_cast<int>((rect_.bottom - rect_.top) / lineHeight_)); }
+int EditControl::VisibleLines() const {
+    return std::max(1, static_cast<int>((rect_.bottom - rect_.top) / lineHeight_));
+}
 
 void EditControl::Relayout() {
     const bool wrap = text_.MultiLine() && !ScrollsSideways();
@@ -241,7 +249,8 @@ std::vector<int> EditControl::Measure(std::string_view utf8) const {
             std::string_view run = utf8.substr(pos, end - pos);
             std::vector<int> dx(CodePointCount(run));
             SIZE size{};
-            GetTextExtentExPoint(measureDc_, run.data(), static_cast<int>(run.size()), INT_MAX, nullptr, dx.data(), &size);
+            GetTextExtentExPoint(measureDc_, run.data(), static_cast<int>(run.size()), INT_MAX, nullptr, dx.data(),
+                                 &size);
             for (std::size_t k = 0; k < dx.size() && index < count; ++k) ends[index++] = x + dx[k];
             x += dx.empty() ? 0 : dx.back();
         }
@@ -303,8 +312,10 @@ int EditControl::LineX(std::size_t line) const {
     const int width = text_.Line(line).width;
     int shift = 0;
     if (width < room) {
-        if (Style() & ES_CENTER) shift = (room - width) / 2;
-        else if (Style() & ES_RIGHT) shift = room - width;
+        if (Style() & ES_CENTER)
+            shift = (room - width) / 2;
+        else if (Style() & ES_RIGHT)
+            shift = room - width;
     }
     return rect_.left - xOffset_ + shift;
 }
@@ -314,7 +325,8 @@ POINT EditControl::PosFromChar(std::size_t position) const {
     const EditLine& l = text_.Line(line);
     const std::size_t inLine = std::min(position - l.start, l.length);
     int x = 0;
-    if (inLine > 0) x = Measure(text_.LineText(line).substr(0, ByteOffsetOfCodePoint(text_.LineText(line), inLine))).back();
+    if (inLine > 0)
+        x = Measure(text_.LineText(line).substr(0, ByteOffsetOfCodePoint(text_.LineText(line), inLine))).back();
     const long row = static_cast<long>(line) - static_cast<long>(firstLine_);
     return POINT{LineX(line) + x, static_cast<LONG>(rect_.top + row * lineHeight_)};
 }
@@ -332,7 +344,8 @@ std::size_t EditControl::CharAtX(std::size_t line, int x) const {
 std::size_t EditControl::CharFromPos(POINT p) const {
     long row = (p.y - rect_.top) / lineHeight_;
     if (p.y < rect_.top) row = -1;
-    const long line = std::clamp<long>(static_cast<long>(firstLine_) + row, 0, static_cast<long>(text_.LineCount()) - 1);
+    const long line =
+        std::clamp<long>(static_cast<long>(firstLine_) + row, 0, static_cast<long>(text_.LineCount()) - 1);
     return CharAtX(static_cast<std::size_t>(line), p.x);
 }
 
@@ -403,10 +416,10 @@ void EditControl::Character(WPARAM code) {
     pendingHighSurrogate_ = 0;
     switch (unit) {
         case 0x01: SelectRange(0, text_.Length()); return;  // Ctrl+A
-        case 0x03: Copy(); return;                           // Ctrl+C
-        case 0x16: Paste(); return;                          // Ctrl+V
-        case 0x18: Cut(); return;                            // Ctrl+X
-        case 0x1A: UndoLast(); return;                       // Ctrl+Z
+        case 0x03: Copy(); return;                          // Ctrl+C
+        case 0x16: Paste(); return;                         // Ctrl+V
+        case 0x18: Cut(); return;                           // Ctrl+X
+        case 0x1A: UndoLast(); return;                      // Ctrl+Z
         case 0x08: DeleteAround(false); return;
         case u'\r':
         case u'\n':
@@ -503,7 +516,8 @@ void EditControl::KeyDownMessage(UINT key) {
             if (collapse) return MoveCaret(text_.SelStart(), false);
             if (control) return MoveCaret(text_.PreviousWordStart(caret), shift);
             if (caret == 0) return MoveCaret(0, shift);
-            return MoveCaret(caret >= 2 && text_.TextBetween(caret - 2, caret) == "\r\n" ? caret - 2 : caret - 1, shift);
+            return MoveCaret(caret >= 2 && text_.TextBetween(caret - 2, caret) == "\r\n" ? caret - 2 : caret - 1,
+                             shift);
         case VK_RIGHT:
             if (collapse) return MoveCaret(text_.SelEnd(), false);
             if (control) return MoveCaret(text_.NextWordStart(caret), shift);
@@ -542,15 +556,18 @@ void EditControl::ScrollCaretIntoView() {
     const std::size_t line = text_.LineFromChar(text_.Caret());
     if (text_.MultiLine()) {
         const auto visible = static_cast<std::size_t>(VisibleLines());
-        if (line < firstLine_) ScrollLines(static_cast<long>(line) - static_cast<long>(firstLine_));
+        if (line < firstLine_)
+            ScrollLines(static_cast<long>(line) - static_cast<long>(firstLine_));
         else if (line >= firstLine_ + visible)
             ScrollLines(static_cast<long>(line - visible + 1) - static_cast<long>(firstLine_));
     }
     if (!ScrollsSideways()) return;
     const int room = rect_.right - rect_.left;
     const int x = PosFromChar(text_.Caret()).x - LineX(line);
-    if (x < xOffset_) ScrollPixels(std::max(0, x - room / 4) - xOffset_);
-    else if (x > xOffset_ + room - 1) ScrollPixels(x - room * 3 / 4 - xOffset_);
+    if (x < xOffset_)
+        ScrollPixels(std::max(0, x - room / 4) - xOffset_);
+    else if (x > xOffset_ + room - 1)
+        ScrollPixels(x - room * 3 / 4 - xOffset_);
 }
 
 bool EditControl::ScrollLines(long delta) {
@@ -570,8 +587,8 @@ bool EditControl::ScrollPixels(int delta) {
     const int widest = text_.MaxLineWidth();
     const int room = rect_.right - rect_.left;
     const int most = std::max(0, widest - room + 1);
-    const int target = static_cast<int>(
-        std::clamp<std::int64_t>(std::int64_t{xOffset_} + delta, 0, std::max(most, xOffset_)));
+    const int target =
+        static_cast<int>(std::clamp<std::int64_t>(std::int64_t{xOffset_} + delta, 0, std::max(most, xOffset_)));
     if (target == xOffset_) return false;
     xOffset_ = target;
     InvalidateRect(hwnd_, nullptr, 0);
@@ -656,8 +673,10 @@ void EditControl::ButtonDown(LPARAM lParam, bool doubleClick) {
 
 void EditControl::DragTo(POINT p) {
     const bool outside = p.y < rect_.top || p.y >= rect_.bottom || p.x < rect_.left || p.x >= rect_.right;
-    if (outside) SetTimer(hwnd_, kDragScrollTimer, kDragScrollMs, nullptr);
-    else KillTimer(hwnd_, kDragScrollTimer);
+    if (outside)
+        SetTimer(hwnd_, kDragScrollTimer, kDragScrollMs, nullptr);
+    else
+        KillTimer(hwnd_, kDragScrollTimer);
     MoveCaret(CharFromPos(p), true);
 }
 
@@ -722,8 +741,8 @@ void EditControl::PaintLine(HDC dc, std::size_t line, int y, COLORREF textColor,
         }
         if (!Masked() && raw[d.offsets[a]] == '\t') continue;
         SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
-        ExtTextOut(dc, left, y, 0, nullptr, d.text.data() + d.offsets[a], static_cast<UINT>(d.offsets[b] - d.offsets[a]),
-                   nullptr);
+        ExtTextOut(dc, left, y, 0, nullptr, d.text.data() + d.offsets[a],
+                   static_cast<UINT>(d.offsets[b] - d.offsets[a]), nullptr);
     }
 }
 
@@ -784,13 +803,15 @@ LRESULT EditControl::LineMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (signedW < 0) {
                 const EditLine& first = text_.Line(text_.LineFromChar(text_.SelStart()));
                 const EditLine& last = text_.Line(text_.LineFromChar(text_.SelEnd()));
-                return static_cast<LRESULT>((text_.SelStart() - first.start) +
-                                            (last.start + last.length - std::min(text_.SelEnd(), last.start + last.length)));
+                return static_cast<LRESULT>(
+                    (text_.SelStart() - first.start) +
+                    (last.start + last.length - std::min(text_.SelEnd(), last.start + last.length)));
             }
             return static_cast<LRESULT>(text_.Line(text_.LineFromChar(static_cast<std::size_t>(wParam))).length);
         }
         case EM_LINEFROMCHAR:
-            return static_cast<LRESULT>(text_.LineFromChar(signedW < 0 ? text_.SelStart() : static_cast<std::size_t>(wParam)));
+            return static_cast<LRESULT>(
+                text_.LineFromChar(signedW < 0 ? text_.SelStart() : static_cast<std::size_t>(wParam)));
         case EM_GETLINE: return GetLine(wParam, lParam);
         default: return 0;
     }
@@ -827,9 +848,7 @@ LRESULT EditControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (lParam) InvalidateRect(hwnd_, nullptr, 1);
             return 0;
         case WM_GETFONT: return reinterpret_cast<LRESULT>(font_);
-        case WM_SETTEXT:
-            SetText(lParam ? reinterpret_cast<const char*>(lParam) : "", !text_.MultiLine());
-            return 1;
+        case WM_SETTEXT: SetText(lParam ? reinterpret_cast<const char*>(lParam) : "", !text_.MultiLine()); return 1;
         case WM_GETTEXT: return CopyTextOut(wParam, reinterpret_cast<char*>(lParam));
         case WM_GETTEXTLENGTH: return static_cast<LRESULT>(text_.Text().size());
         case WM_GETDLGCODE:
@@ -910,7 +929,9 @@ LRESULT EditControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             const std::size_t to = text_.SelEnd();
             if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(from);
             if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(to);
-            return from > 0xFFFF || to > 0xFFFF ? -1 : static_cast<LRESULT>(MAKELONG(static_cast<WORD>(from), static_cast<WORD>(to)));
+            return from > 0xFFFF || to > 0xFFFF
+                       ? -1
+                       : static_cast<LRESULT>(MAKELONG(static_cast<WORD>(from), static_cast<WORD>(to)));
         }
         case EM_SETSEL: return SetSelection(wParam, lParam);
         case EM_REPLACESEL: {
@@ -937,7 +958,8 @@ LRESULT EditControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!text_.MultiLine()) return 0;
             // Columns as pixels, saturated: any count beyond the text scrolls to its edge.
             ScrollPixels(static_cast<int>(std::clamp<std::int64_t>(
-                std::int64_t{static_cast<int>(static_cast<std::intptr_t>(wParam))} * charWidth_, INT_MIN / 2, INT_MAX / 2)));
+                std::int64_t{static_cast<int>(static_cast<std::intptr_t>(wParam))} * charWidth_, INT_MIN / 2,
+                INT_MAX / 2)));
             ScrollLines(static_cast<long>(lParam));
             return 1;
         case EM_SCROLL: {
@@ -965,7 +987,8 @@ LRESULT EditControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             UpdateCaret();
             return 0;
         case EM_SETMARGINS: return SetMargins(wParam, lParam);
-        case EM_GETMARGINS: return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(leftMargin_), static_cast<WORD>(rightMargin_)));
+        case EM_GETMARGINS:
+            return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(leftMargin_), static_cast<WORD>(rightMargin_)));
         case EM_SETPASSWORDCHAR:
             passwordChar_ = static_cast<char32_t>(wParam);
             SetWindowLongPtr(hwnd_, GWL_STYLE, passwordChar_ ? (Style() | ES_PASSWORD) : (Style() & ~ES_PASSWORD));
@@ -994,7 +1017,9 @@ LRESULT EditControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd_, message, wParam, lParam);
 }
 
-EditControl* ControlOf(HWND hwnd) { return reinterpret_cast<EditControl*>(GetWindowLongPtr(hwnd, 0)); }
+EditControl* ControlOf(HWND hwnd) {
+    return reinterpret_cast<EditControl*>(GetWindowLongPtr(hwnd, 0));
+}
 
 LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -1006,8 +1031,10 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     EditControl* edit = ControlOf(hwnd);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtr(hwnd, 0, 0);
-        if (edit && edit->depth == 0) delete edit;
-        else if (edit) edit->destroyed = true;
+        if (edit && edit->depth == 0)
+            delete edit;
+        else if (edit)
+            edit->destroyed = true;
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
     if (!edit) return DefWindowProc(hwnd, message, wParam, lParam);

@@ -23,13 +23,17 @@ std::size_t EncodedLength(char32_t ch) {
     return 4;
 }
 
-bool IsBlank(char32_t ch) { return ch == U' ' || ch == U'\t' || ch == U'\r' || ch == U'\n' || ch == 0x3000; }
+bool IsBlank(char32_t ch) {
+    return ch == U' ' || ch == U'\t' || ch == U'\r' || ch == U'\n' || ch == 0x3000;
+}
 
 }  // namespace edit_text
 
 using namespace edit_text;
 
-EditText::EditText(bool multiLine) : multiLine_(multiLine) { SetText({}); }
+EditText::EditText(bool multiLine) : multiLine_(multiLine) {
+    SetText({});
+}
 
 void EditText::SetText(std::string_view utf8) {
     text_ = ValidUtf8(utf8);
@@ -44,7 +48,9 @@ void EditText::Select(std::size_t anchor, std::size_t caret) {
     caret_ = SnapOffBreak(std::min(caret, length_));
 }
 
-std::string EditText::SelectedText() const { return TextBetween(SelStart(), SelEnd()); }
+std::string EditText::SelectedText() const {
+    return TextBetween(SelStart(), SelEnd());
+}
 
 std::string EditText::TextBetween(std::size_t from, std::size_t to) const {
     from = std::min(from, length_);
@@ -71,7 +77,8 @@ EditText::Change EditText::ReplaceSelection(std::string_view utf8, bool canUndo,
     std::size_t inserted = Replace(start, end, insert);
     if (!canUndo) {
         undo_ = {};
-    } else if (typing && removed.empty() && undo_.valid && undo_.typing && undo_.start + undo_.insertedLength == start) {
+    } else if (typing && removed.empty() && undo_.valid && undo_.typing &&
+               undo_.start + undo_.insertedLength == start) {
         undo_.insertedLength += inserted;
     } else {
         undo_ = UndoStep{true, start, inserted, std::move(removed), typing};
@@ -177,7 +184,8 @@ std::size_t EditText::Replace(std::size_t from, std::size_t to, std::string_view
     text_.replace(byteFrom, byteTo - byteFrom, validUtf8);
     const std::size_t inserted = CodePointCount(validUtf8);
     length_ = length_ - (to - from) + inserted;
-    Relayout(from, to, inserted, static_cast<std::ptrdiff_t>(validUtf8.size()) - static_cast<std::ptrdiff_t>(byteTo - byteFrom));
+    Relayout(from, to, inserted,
+             static_cast<std::ptrdiff_t>(validUtf8.size()) - static_cast<std::ptrdiff_t>(byteTo - byteFrom));
     return inserted;
 }
 
@@ -200,14 +208,17 @@ void EditText::Relayout(std::size_t changeStart, std::size_t removedEnd, std::si
     const bool reachesEnd = last + 1 == lines_.size();
     const std::size_t byteFrom = lines_[first].byteStart;
     const std::size_t oldByteTo = lines_[last].byteStart + lines_[last].byteLength + lines_[last].breakLength;
-    const std::size_t byteTo = reachesEnd ? text_.size() : static_cast<std::size_t>(static_cast<std::ptrdiff_t>(oldByteTo) + byteDelta);
+    const std::size_t byteTo =
+        reachesEnd ? text_.size() : static_cast<std::size_t>(static_cast<std::ptrdiff_t>(oldByteTo) + byteDelta);
     std::vector<EditLine> fresh = LayOutRange(byteFrom, byteTo, lines_[first].start, reachesEnd);
-    const std::ptrdiff_t pointDelta = static_cast<std::ptrdiff_t>(insertedLength) - static_cast<std::ptrdiff_t>(removedEnd - changeStart);
+    const std::ptrdiff_t pointDelta =
+        static_cast<std::ptrdiff_t>(insertedLength) - static_cast<std::ptrdiff_t>(removedEnd - changeStart);
     for (std::size_t i = last + 1; i < lines_.size(); ++i) {
         lines_[i].start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lines_[i].start) + pointDelta);
         lines_[i].byteStart = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lines_[i].byteStart) + byteDelta);
     }
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(first), fresh.begin(), fresh.end());
 }
 

@@ -18,9 +18,9 @@ namespace parch::win {
 using MeasureRun = std::function<std::vector<int>(std::string_view utf8)>;
 
 struct EditLine {
-    std::size_t start = 0;        // code points
+    std::size_t start = 0;  // code points
     std::size_t byteStart = 0;
-    std::size_t length = 0;       // code points, without the break
+    std::size_t length = 0;  // code points, without the break
     std::size_t byteLength = 0;
     std::size_t breakLength = 0;  // code points (= bytes) of the hard break ending the line; 0 for a soft one
     int width = 0;                // pixels
@@ -83,18 +83,20 @@ public:
 private:
     struct UndoStep {
         bool valid = false;
-        std::size_t start = 0;        // where the change happened
+        std::size_t start = 0;  // where the change happened
         std::size_t insertedLength = 0;
-        std::string removed;          // what the change took away
+        std::string removed;  // what the change took away
         bool typing = false;
     };
 
     // Replaces [from, to) without touching undo; returns the code points inserted.
     std::size_t Replace(std::size_t from, std::size_t to, std::string_view validUtf8);
-    void Relayout(std::size_t changeStart, std::size_t removedEnd, std::size_t insertedLength, std::ptrdiff_t byteDelta);
+    void Relayout(std::size_t changeStart, std::size_t removedEnd, std::size_t insertedLength,
+                  std::ptrdiff_t byteDelta);
     // Lays out the paragraphs in bytes [byteFrom, byteTo) starting at code point `start`;
     // reachesEnd: the range ends the text, so a final break is followed by an empty line.
-    std::vector<EditLine> LayOutRange(std::size_t byteFrom, std::size_t byteTo, std::size_t start, bool reachesEnd) const;
+    std::vector<EditLine> LayOutRange(std::size_t byteFrom, std::size_t byteTo, std::size_t start,
+                                      bool reachesEnd) const;
     void LayOutParagraph(std::string_view paragraph, std::size_t byteStart, std::size_t start, std::size_t breakLength,
                          std::vector<EditLine>& out) const;
     char32_t PointAtByte(std::size_t byte) const;

@@ -11,7 +11,9 @@ namespace parch::win {
 
 namespace file_dialog_model {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -19,7 +21,9 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string LowerAscii(std::string_view text) {
     std::string lower(text);
@@ -28,7 +32,9 @@ std::string LowerAscii(std::string_view text) {
 }
 
 // A name has an extension when a dot follows its first character ("notes.lst", not ".lst").
-bool HasExtension(std::string_view name) { return name.find('.', 1) != std::string_view::npos; }
+bool HasExtension(std::string_view name) {
+    return name.find('.', 1) != std::string_view::npos;
+}
 
 // The folder and a name that is taken as it stands, with no path parts of its own.
 std::string InFolder(std::string_view folder, std::string_view name) {
@@ -66,7 +72,8 @@ std::optional<std::string> FileRefusal(const std::string& file, const std::strin
     return std::nullopt;
 }
 
-TypedNameAction ResolveOne(const std::string& name, const std::string& folder, const TypedNameRules& rules, bool literal) {
+TypedNameAction ResolveOne(const std::string& name, const std::string& folder, const TypedNameRules& rules,
+                           bool literal) {
     const std::string path = literal ? InFolder(folder, name) : JoinPath(folder, name);
     if (DirectoryExists(path)) return FolderAction(TypedNameAction::Kind::EnterFolder, path);
     if (!literal) {
@@ -165,13 +172,16 @@ std::vector<std::string> SplitPatterns(std::string_view list) {
 
 bool MatchesAnyPattern(std::string_view name, const std::vector<std::string>& patterns) {
     return std::any_of(patterns.begin(), patterns.end(), [&](std::string_view pattern) {
-        if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
+        if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+            name.find('.') == std::string_view::npos)
             pattern.remove_suffix(2);
         return MatchesFindPattern(name, pattern);
     });
 }
 
-bool HasWildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcards(std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
+}
 
 FolderListing ReadFolder(const std::string& folder, bool withHidden) {
     FolderListing listing;
@@ -180,8 +190,10 @@ FolderListing ReadFolder(const std::string& folder, bool withHidden) {
     HANDLE search = FindFirstFile(IncludeTrailingSlash(folder) + "*", data, &error);
     if (search == INVALID_HANDLE_VALUE) {
         // An empty folder finds nothing; a folder that cannot be opened says why.
-        if (error == ERROR_ACCESS_DENIED) listing.error = FolderError::AccessDenied;
-        else if (error != ERROR_FILE_NOT_FOUND || !DirectoryExists(folder)) listing.error = FolderError::Missing;
+        if (error == ERROR_ACCESS_DENIED)
+            listing.error = FolderError::AccessDenied;
+        else if (error != ERROR_FILE_NOT_FOUND || !DirectoryExists(folder))
+            listing.error = FolderError::Missing;
         return listing;
     }
     do {
@@ -212,7 +224,8 @@ std::string SizeText(std::uint64_t bytes) {
 std::string DateText(const FILETIME& time) {
     constexpr std::int64_t kEpochDifference = 11644473600LL;  // 1601 to 1970, in seconds
     const std::uint64_t ticks = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
-    const std::time_t seconds = static_cast<std::time_t>(static_cast<std::int64_t>(ticks / 10000000) - kEpochDifference);
+    const std::time_t seconds =
+        static_cast<std::time_t>(static_cast<std::int64_t>(ticks / 10000000) - kEpochDifference);
     std::tm local{};
     if (!localtime_r(&seconds, &local)) return {};
     char text[32];
@@ -232,7 +245,9 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return NormalPath(InFolder(folder, name));
 }
 
-std::string ParentFolder(std::string_view folder) { return NormalPath(std::string(folder) + "/.."); }
+std::string ParentFolder(std::string_view folder) {
+    return NormalPath(std::string(folder) + "/..");
+}
 
 std::vector<std::string> FolderChain(std::string_view folder) {
     std::vector<std::string> chain{"/"};

@@ -91,7 +91,8 @@ std::vector<BYTE> BuildTemplate(const FileDialogRequest& request) {
     // The order is the tab order; the laying out places everything.
     b.AddItem(kDialogClassStatic, kChild | SS_LEFT, none, stc4, save ? "Save &in:" : "Look &in:");
     b.AddItem(WC_COMBOBOXEX, kChild | WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST, none, cmb2, "");
-    b.AddItem(TOOLBARCLASSNAME, kChild | TBSTYLE_FLAT | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, none, ctl1, "");
+    b.AddItem(TOOLBARCLASSNAME, kChild | TBSTYLE_FLAT | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, none, ctl1,
+              "");
     DWORD listStyle = kChild | WS_TABSTOP | WS_GROUP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_EDITLABELS |
                       LVS_SHAREIMAGELISTS;
     if (!request.rules.multiple) listStyle |= LVS_SINGLESEL;
@@ -101,7 +102,8 @@ std::vector<BYTE> BuildTemplate(const FileDialogRequest& request) {
               WS_EX_CLIENTEDGE);
     b.AddItem(kDialogClassStatic, kChild | SS_LEFT, none, stc2, save ? "Save as &type:" : "Files of &type:");
     b.AddItem(kDialogClassComboBox, kChild | WS_TABSTOP | WS_GROUP | CBS_DROPDOWNLIST, none, cmb1, "");
-    b.AddItem(kDialogClassButton, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, none, IDOK, save ? "&Save" : "&Open");
+    b.AddItem(kDialogClassButton, kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, none, IDOK,
+              save ? "&Save" : "&Open");
     b.AddItem(kDialogClassButton, kChild | WS_TABSTOP | BS_PUSHBUTTON, none, IDCANCEL, "Cancel");
     // Last, so it lies under the buttons it may touch and, clipped by them, never paints over them.
     b.AddItem(kDialogClassScrollBar, kChild | WS_CLIPSIBLINGS | SBS_SIZEGRIP, none, scr1, "");
@@ -169,8 +171,10 @@ private:
             int width;
             int format;
         };
-        const ColumnLook columns[] = {
-            {"Name", 220, LVCFMT_LEFT}, {"Size", 70, LVCFMT_RIGHT}, {"Type", 130, LVCFMT_LEFT}, {"Date modified", 120, LVCFMT_LEFT}};
+        const ColumnLook columns[] = {{"Name", 220, LVCFMT_LEFT},
+                                      {"Size", 70, LVCFMT_RIGHT},
+                                      {"Type", 130, LVCFMT_LEFT},
+                                      {"Date modified", 120, LVCFMT_LEFT}};
         for (int i = 0; i < 4; ++i) {
             LVCOLUMN column;
             column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
@@ -242,7 +246,8 @@ private:
 
     int LabelWidth() {
         int widest = 0;
-        for (int id : {stc2, stc3, stc4}) widest = std::max<int>(widest, TextSize(WindowText(GetDlgItem(dialog_, id))).cx);
+        for (int id : {stc2, stc3, stc4})
+            widest = std::max<int>(widest, TextSize(WindowText(GetDlgItem(dialog_, id))).cx);
         return widest + kLabelPadding;
     }
 
@@ -311,12 +316,14 @@ private:
         switch (header.code) {
             case LVN_ITEMCHANGED: {
                 const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
-                if (!filling_ && (change.uChanged & LVIF_STATE) && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED))
+                if (!filling_ && (change.uChanged & LVIF_STATE) &&
+                    ((change.uOldState ^ change.uNewState) & LVIS_SELECTED))
                     SelectionChanged();
                 return 0;
             }
             case LVN_ITEMACTIVATE:
-                PostMessage(dialog_, kItemActivated, static_cast<WPARAM>(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem), 0);
+                PostMessage(dialog_, kItemActivated,
+                            static_cast<WPARAM>(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem), 0);
                 return 0;
             case LVN_KEYDOWN:
                 if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey == VK_BACK) PostMessage(dialog_, kGoUp, 0, 0);
@@ -347,7 +354,8 @@ private:
     bool Enter(const std::string& folder) {
         FolderListing listing = ReadFolder(folder, request_.showHidden);
         if (listing.error != FolderError::None) {
-            Tell(listing.error == FolderError::AccessDenied ? FolderNotAccessibleText(folder) : PathNotFoundText(folder));
+            Tell(listing.error == FolderError::AccessDenied ? FolderNotAccessibleText(folder)
+                                                            : PathNotFoundText(folder));
             FillLookIn();  // back to the folder still shown
             return false;
         }
@@ -506,7 +514,8 @@ private:
 
     std::vector<const FolderEntry*> SelectedEntries() const {
         std::vector<const FolderEntry*> selected;
-        for (int row = -1; (row = static_cast<int>(SendMessage(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0;)
+        for (int row = -1; (row = static_cast<int>(
+                                SendMessage(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0;)
             if (const FolderEntry* entry = EntryOf(row)) selected.push_back(entry);
         return selected;
     }
@@ -585,9 +594,7 @@ private:
         EndDialog(dialog_, IDOK);
     }
 
-    void Tell(const std::string& text) {
-        MessageBox(dialog_, text.c_str(), Title().c_str(), MB_OK | MB_ICONWARNING);
-    }
+    void Tell(const std::string& text) { MessageBox(dialog_, text.c_str(), Title().c_str(), MB_OK | MB_ICONWARNING); }
 
     std::string Title() const { return WindowText(dialog_); }
 
@@ -596,7 +603,8 @@ private:
     void MakeNewFolder() {
         std::string name;
         for (int attempt = 1; attempt <= kNewFolderAttempts && name.empty(); ++attempt) {
-            std::string candidate = attempt == 1 ? kNewFolderName : std::string(kNewFolderName) + " (" + std::to_string(attempt) + ")";
+            std::string candidate =
+                attempt == 1 ? kNewFolderName : std::string(kNewFolderName) + " (" + std::to_string(attempt) + ")";
             if (PathExists(JoinPathLiterally(candidate))) continue;
             if (!CreateDir(JoinPathLiterally(candidate))) break;
             name = std::move(candidate);
@@ -647,7 +655,7 @@ private:
     std::string folder_;
     FolderListing listing_;
     std::vector<std::string> patterns_;
-    std::vector<std::string> lookInPaths_;  // by the Look-in items' lParam
+    std::vector<std::string> lookInPaths_;    // by the Look-in items' lParam
     std::vector<std::string> selectedNames_;  // the files chosen in the list, as they stand
     std::string selectionText_;               // what that choice put into the file-name box
     std::string renameCandidate_;             // the folder just made, which may be renamed once
@@ -661,8 +669,9 @@ FileDialogEnd RunFileDialog(const FileDialogRequest& request, FileDialogChoice& 
     using file_dialog_window::FileDialog;
     const std::vector<BYTE> bytes = file_dialog_window::BuildTemplate(request);
     FileDialog dialog(request, choice);
-    const INT_PTR result = DialogBoxIndirectParam(nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), bytes.size(),
-                                                  request.owner, &FileDialog::Proc, reinterpret_cast<LPARAM>(&dialog));
+    const INT_PTR result =
+        DialogBoxIndirectParam(nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), bytes.size(), request.owner,
+                               &FileDialog::Proc, reinterpret_cast<LPARAM>(&dialog));
     if (result == IDOK) return FileDialogEnd::Chosen;
     return result == -1 ? FileDialogEnd::Failed : FileDialogEnd::Cancelled;
 }

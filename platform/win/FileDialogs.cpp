@@ -45,8 +45,8 @@ std::vector<std::string> StartFolders(const std::string& fromFile, const char* i
 void ReadInitialFile(const OPENFILENAME& ofn, win::FileDialogRequest& request) {
     std::string text(ofn.lpstrFile, strnlen(ofn.lpstrFile, ofn.nMaxFile));
     std::string fromFile;
-    const std::string base = ofn.lpstrInitialDir && *ofn.lpstrInitialDir ? win::JoinPath(BaseFolder(), ofn.lpstrInitialDir)
-                                                                          : BaseFolder();
+    const std::string base =
+        ofn.lpstrInitialDir && *ofn.lpstrInitialDir ? win::JoinPath(BaseFolder(), ofn.lpstrInitialDir) : BaseFolder();
     if (text.find('/') != std::string::npos) {
         const std::string path = win::JoinPath(base, text);
         if (DirectoryExists(path)) {
@@ -102,8 +102,10 @@ ResultText Layout(const win::FileDialogChoice& choice) {
         const std::string path = choice.folder == "/" ? "/" + name : choice.folder + "/" + name;
         result.nameOffset = path.size() - name.size();
         const std::size_t dot = name.rfind('.');
-        if (dot == std::string::npos) result.extensionOffset = path.size();  // the terminating NUL
-        else if (dot + 1 < name.size()) result.extensionOffset = result.nameOffset + dot + 1;
+        if (dot == std::string::npos)
+            result.extensionOffset = path.size();  // the terminating NUL
+        else if (dot + 1 < name.size())
+            result.extensionOffset = result.nameOffset + dot + 1;
         result.bytes = path;
         result.bytes += '\0';
         return result;
@@ -153,8 +155,10 @@ BOOL WriteChoice(OPENFILENAME& ofn, const win::FileDialogRequest& request, const
         std::memcpy(ofn.lpstrFileTitle, title.data(), title.size());
         ofn.lpstrFileTitle[title.size()] = '\0';
     }
-    if (ExtensionDiffers(choice.names.front(), request.rules.defaultExtension)) ofn.Flags |= OFN_EXTENSIONDIFFERENT;
-    else ofn.Flags &= ~OFN_EXTENSIONDIFFERENT;
+    if (ExtensionDiffers(choice.names.front(), request.rules.defaultExtension))
+        ofn.Flags |= OFN_EXTENSIONDIFFERENT;
+    else
+        ofn.Flags &= ~OFN_EXTENSIONDIFFERENT;
     return 1;
 }
 
@@ -175,10 +179,16 @@ BOOL RunDialog(OPENFILENAME* ofn, bool save) {
 
 }  // namespace file_dialogs
 
-BOOL GetOpenFileName(OPENFILENAME* ofn) { return file_dialogs::RunDialog(ofn, false); }
+BOOL GetOpenFileName(OPENFILENAME* ofn) {
+    return file_dialogs::RunDialog(ofn, false);
+}
 
-BOOL GetSaveFileName(OPENFILENAME* ofn) { return file_dialogs::RunDialog(ofn, true); }
+BOOL GetSaveFileName(OPENFILENAME* ofn) {
+    return file_dialogs::RunDialog(ofn, true);
+}
 
-DWORD CommDlgExtendedError() { return file_dialogs::lastFileDialogError; }
+DWORD CommDlgExtendedError() {
+    return file_dialogs::lastFileDialogError;
+}
 
 }  // namespace parch

@@ -38,9 +38,9 @@ struct OPENFILENAME {
     const char* lpstrFilter = nullptr;
     char* lpstrCustomFilter = nullptr;  // not used
     DWORD nMaxCustFilter = 0;
-    DWORD nFilterIndex = 0;  // one-based; 0 or out of range: the first pair
-    char* lpstrFile = nullptr;  // in: the initial name or path; out: the result
-    DWORD nMaxFile = 0;         // bytes of lpstrFile
+    DWORD nFilterIndex = 0;          // one-based; 0 or out of range: the first pair
+    char* lpstrFile = nullptr;       // in: the initial name or path; out: the result
+    DWORD nMaxFile = 0;              // bytes of lpstrFile
     char* lpstrFileTitle = nullptr;  // out: the chosen name without its folder
     DWORD nMaxFileTitle = 0;
     const char* lpstrInitialDir = nullptr;

@@ -35,7 +35,8 @@ Drops& AllDrops() {
 
 bool DropFiles(POINT screen, std::vector<std::string> files) {
     HWND target = WindowFromPoint(screen);
-    while (target && !(GetWindowLongPtr(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) target = GetAncestor(target, GA_PARENT);
+    while (target && !(GetWindowLongPtr(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
+        target = GetAncestor(target, GA_PARENT);
     if (!target || target == GetDesktopWindow()) return false;
     auto drop = std::make_unique<Drop>();
     drop->files = std::move(files);
@@ -43,8 +44,8 @@ bool DropFiles(POINT screen, std::vector<std::string> files) {
     ScreenToClient(target, &drop->client);
     RECT client;
     GetClientRect(target, &client);
-    drop->inClient = drop->client.x >= 0 && drop->client.y >= 0 && drop->client.x < client.right &&
-                     drop->client.y < client.bottom;
+    drop->inClient =
+        drop->client.x >= 0 && drop->client.y >= 0 && drop->client.x < client.right && drop->client.y < client.bottom;
     auto handle = reinterpret_cast<HDROP>(drop.get());
     {
         std::lock_guard guard(AllDrops().mutex);
@@ -63,7 +64,8 @@ using namespace win;
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {
     LONG_PTR ex = GetWindowLongPtr(hwnd, GWL_EXSTYLE);
-    SetWindowLongPtr(hwnd, GWL_EXSTYLE, accept ? (ex | WS_EX_ACCEPTFILES) : (ex & ~static_cast<LONG_PTR>(WS_EX_ACCEPTFILES)));
+    SetWindowLongPtr(hwnd, GWL_EXSTYLE,
+                     accept ? (ex | WS_EX_ACCEPTFILES) : (ex & ~static_cast<LONG_PTR>(WS_EX_ACCEPTFILES)));
 }
 
 UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {

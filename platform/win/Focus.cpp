@@ -244,8 +244,7 @@ HWND SetCapture(HWND hwnd) {
         previous = S().capture;
         S().capture = hwnd;
     }
-    if (previous && previous != hwnd)
-        SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    if (previous && previous != hwnd) SendMessage(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return previous;
 }
 

@@ -50,7 +50,7 @@ int CopyTextToBuffer(std::string_view text, char16_t* buffer, int size) {
 
 namespace header {
 
-constexpr int kDividerSlop = 4;   // pixels either side of a divider that grab it
+constexpr int kDividerSlop = 4;    // pixels either side of a divider that grab it
 constexpr int kDragThreshold = 4;  // movement before a press becomes an item drag
 constexpr int kTextMargin = 6;
 constexpr int kArrowSize = 8;
@@ -74,8 +74,8 @@ struct Header {
     HFONT font = nullptr;
     HIMAGELIST images = nullptr;
     Mode mode = Mode::None;
-    int active = -1;     // item pressed, tracked or dragged
-    POINT pressPoint{};  // where the press began
+    int active = -1;      // item pressed, tracked or dragged
+    POINT pressPoint{};   // where the press began
     int trackOffset = 0;  // press x minus the tracked item's right edge
     int dropPosition = -1;
     int busy = 0;  // messages being handled; the parent may destroy the control meanwhile
@@ -84,17 +84,25 @@ struct Header {
     Header(HWND h, DWORD s) : hwnd(h), style(s) {}
 };
 
-Header* Find(HWND hwnd) { return reinterpret_cast<Header*>(GetWindowLongPtr(hwnd, 0)); }
+Header* Find(HWND hwnd) {
+    return reinterpret_cast<Header*>(GetWindowLongPtr(hwnd, 0));
+}
 
-int Count(const Header& hd) { return static_cast<int>(hd.items.size()); }
-bool Valid(const Header& hd, int index) { return index >= 0 && index < Count(hd); }
+int Count(const Header& hd) {
+    return static_cast<int>(hd.items.size());
+}
+bool Valid(const Header& hd, int index) {
+    return index >= 0 && index < Count(hd);
+}
 
 int PositionOf(const Header& hd, int index) {
     auto it = std::find(hd.order.begin(), hd.order.end(), index);
     return it == hd.order.end() ? -1 : static_cast<int>(it - hd.order.begin());
 }
 
-int Height(const Header& hd) { return FontLineHeight(hd.font ? hd.font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))) + 6; }
+int Height(const Header& hd) {
+    return FontLineHeight(hd.font ? hd.font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))) + 6;
+}
 
 RECT ItemRect(const Header& hd, int index) {
     RECT client;
@@ -122,7 +130,8 @@ HDHITTESTINFO HitTest(const Header& hd, POINT p) {
         int index = hd.order[pos];
         int right = x + hd.items[index].width;
         // A hidden (zero-width) item right of a divider is opened by dragging beside it.
-        if (pos + 1 < hd.order.size() && hd.items[hd.order[pos + 1]].width == 0 && p.x > right && p.x <= right + kDividerSlop) {
+        if (pos + 1 < hd.order.size() && hd.items[hd.order[pos + 1]].width == 0 && p.x > right &&
+            p.x <= right + kDividerSlop) {
             info.flags = HHT_ONDIVOPEN;
             info.iItem = hd.order[pos + 1];
             return info;
@@ -226,7 +235,9 @@ void DrawItemContent(const Header& hd, HDC dc, int index, RECT r, bool pressed) 
         text.left += cx + 2;
     }
     if (!(item.format & HDF_STRING) && (item.format & (HDF_IMAGE | HDF_BITMAP))) return;
-    UINT align = (item.format & HDF_JUSTIFYMASK) == HDF_RIGHT ? DT_RIGHT : (item.format & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER : DT_LEFT;
+    UINT align = (item.format & HDF_JUSTIFYMASK) == HDF_RIGHT    ? DT_RIGHT
+                 : (item.format & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER
+                                                                 : DT_LEFT;
     int mode = SetBkMode(dc, TRANSPARENT);
     COLORREF old = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text,
@@ -292,8 +303,10 @@ void Apply(Item& item, const HDITEMT<Char>& in) {
     if (in.mask & HDI_WIDTH) item.width = std::max(0, in.cxy);
     if (in.mask & HDI_TEXT) {
         // The header asks no one for its texts: the callback marker is no text, not a pointer.
-        if constexpr (std::is_same_v<Char, char>) item.text = in.pszText && in.pszText != LPSTR_TEXTCALLBACKA ? ValidUtf8(in.pszText) : "";
-        else item.text = in.pszText && in.pszText != LPSTR_TEXTCALLBACKW ? Utf8FromUtf16(in.pszText) : "";
+        if constexpr (std::is_same_v<Char, char>)
+            item.text = in.pszText && in.pszText != LPSTR_TEXTCALLBACKA ? ValidUtf8(in.pszText) : "";
+        else
+            item.text = in.pszText && in.pszText != LPSTR_TEXTCALLBACKW ? Utf8FromUtf16(in.pszText) : "";
     }
     if (in.mask & HDI_FORMAT) item.format = in.fmt;
     if (in.mask & HDI_LPARAM) item.lParam = in.lParam;
@@ -318,7 +331,8 @@ LRESULT Insert(Header& hd, int index, const HDITEMT<Char>* in) {
     hd.items.insert(hd.items.begin() + index, std::move(item));
     for (int& i : hd.order)
         if (i >= index) ++i;
-    int position = (in->mask & HDI_ORDER) ? std::clamp(in->iOrder, 0, static_cast<int>(hd.order.size())) : PositionOf(hd, index - 1) + 1;
+    int position = (in->mask & HDI_ORDER) ? std::clamp(in->iOrder, 0, static_cast<int>(hd.order.size()))
+                                          : PositionOf(hd, index - 1) + 1;
     if (index == 0 && !(in->mask & HDI_ORDER)) position = 0;
     hd.order.insert(hd.order.begin() + position, index);
     InvalidateRect(hd.hwnd, nullptr, 1);
@@ -406,7 +420,9 @@ LRESULT Layout(const Header& hd, HDLAYOUT* layout) {
 
 // ---- mouse ----------------------------------------------------------------------------------
 
-POINT PointOf(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+POINT PointOf(LPARAM lp) {
+    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+}
 
 void Press(Header& hd, POINT p) {
     HDHITTESTINFO hit = HitTest(hd, p);
@@ -427,7 +443,9 @@ void Press(Header& hd, POINT p) {
     InvalidateRect(hd.hwnd, nullptr, 1);
 }
 
-int TrackedWidth(const Header& hd, POINT p) { return std::max(0, p.x - hd.trackOffset - static_cast<int>(ItemRect(hd, hd.active).left)); }
+int TrackedWidth(const Header& hd, POINT p) {
+    return std::max(0, p.x - hd.trackOffset - static_cast<int>(ItemRect(hd, hd.active).left));
+}
 
 int DropPositionAt(const Header& hd, POINT p) {
     int x = 0;
@@ -505,8 +523,10 @@ void Release(Header& hd, POINT p) {
 
 void DoubleClick(Header& hd, POINT p) {
     HDHITTESTINFO hit = HitTest(hd, p);
-    if (hit.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) Notify(hd, HDN_DIVIDERDBLCLICK, hit.iItem);
-    else if (hit.flags & HHT_ONHEADER) Notify(hd, HDN_ITEMDBLCLICK, hit.iItem);
+    if (hit.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN))
+        Notify(hd, HDN_DIVIDERDBLCLICK, hit.iItem);
+    else if (hit.flags & HHT_ONHEADER)
+        Notify(hd, HDN_ITEMDBLCLICK, hit.iItem);
 }
 
 // ---- dispatch -------------------------------------------------------------------------------
@@ -563,7 +583,8 @@ LRESULT Dispatch(Header& hd, UINT m, WPARAM wp, LPARAM lp) {
             return reinterpret_cast<LRESULT>(old);
         }
         case HDM_GETIMAGELIST: return reinterpret_cast<LRESULT>(hd.images);
-        case HDM_ORDERTOINDEX: return index >= 0 && index < Count(hd) ? hd.order[static_cast<std::size_t>(index)] : index;
+        case HDM_ORDERTOINDEX:
+            return index >= 0 && index < Count(hd) ? hd.order[static_cast<std::size_t>(index)] : index;
         case HDM_GETORDERARRAY: return GetOrder(hd, index, reinterpret_cast<int*>(lp));
         case HDM_SETORDERARRAY: return SetOrder(hd, index, reinterpret_cast<const int*>(lp));
         default: return DefWindowProc(hd.hwnd, m, wp, lp);
@@ -581,8 +602,10 @@ LRESULT Procedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_NCDESTROY) {
         SetWindowLongPtr(hwnd, 0, 0);
         // Destroyed from inside one of its own notifications: freed when that returns.
-        if (hd->busy) hd->destroyed = true;
-        else delete hd;
+        if (hd->busy)
+            hd->destroyed = true;
+        else
+            delete hd;
         return DefWindowProc(hwnd, m, wp, lp);
     }
     ++hd->busy;

@@ -107,7 +107,7 @@ using HDITEMW = HDITEMT<char16_t>;
 using HDITEM = HDITEMA;
 
 struct HDLAYOUT {
-    RECT* prc = nullptr;        // in: the parent's area; out: what is left below the header
+    RECT* prc = nullptr;         // in: the parent's area; out: what is left below the header
     WINDOWPOS* pwpos = nullptr;  // out: where the header goes
 };
 

@@ -37,8 +37,7 @@ LRESULT CallHooks(int type, int code, WPARAM wParam, LPARAM lParam) {
         Lock lock(S().mutex);
         DWORD thread = CurrentThreadId();
         for (auto& h : S().hooks)
-            if (h->type == type && !h->removed && (h->threadId == 0 || h->threadId == thread))
-                frame.chain.push_back(h);
+            if (h->type == type && !h->removed && (h->threadId == 0 || h->threadId == thread)) frame.chain.push_back(h);
     }
     if (frame.chain.empty()) return 0;
     tHookFrames.push_back(&frame);

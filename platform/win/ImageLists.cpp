@@ -114,7 +114,8 @@ std::vector<std::uint32_t> Block(const std::vector<std::uint32_t>& pixels, int w
     for (int y = 0; y < std::min(cy, height); ++y)
         for (int x = 0; x < cx; ++x) {
             const std::int64_t sx = static_cast<std::int64_t>(index) * cx + x;
-            if (sx < width) out[static_cast<std::size_t>(y) * cx + x] = pixels[static_cast<std::size_t>(y) * width + sx];
+            if (sx < width)
+                out[static_cast<std::size_t>(y) * cx + x] = pixels[static_cast<std::size_t>(y) * width + sx];
         }
     return out;
 }
@@ -141,7 +142,8 @@ bool ImagesOfBitmap(const ImageList& list, HBITMAP bitmap, HBITMAP mask, std::ve
         if (list.Masked()) {
             image.mask.assign(list.PixelCount(), 0);
             if (useMask) {
-                std::vector<std::uint32_t> m = Block(maskPixels, maskWidth, std::min(maskHeight, list.cy), i, list.cx, list.cy);
+                std::vector<std::uint32_t> m =
+                    Block(maskPixels, maskWidth, std::min(maskHeight, list.cy), i, list.cx, list.cy);
                 for (std::size_t k = 0; k < m.size(); ++k) image.mask[k] = imagepixels::MaskBit(m[k]);
             }
         }
@@ -180,7 +182,8 @@ IconImage IconOfImage(const ImageList& list, const ListImage& image) {
     icon.color = image.color;
     icon.mask.assign(list.PixelCount(), 0);
     for (std::size_t k = 0; k < icon.mask.size(); ++k) {
-        if (image.hasAlpha) icon.mask[k] = (image.color[k] >> 24) == 0;
+        if (image.hasAlpha)
+            icon.mask[k] = (image.color[k] >> 24) == 0;
         else if (list.Masked() && image.mask[k]) {
             icon.mask[k] = 1;
             icon.color[k] = 0;
@@ -236,8 +239,13 @@ std::vector<std::uint32_t> Composed(const ImageList& list, const ListImage& imag
                 unsigned alpha = image.hasAlpha ? c >> 24 : (masked && !(r.style & ILD_IMAGE)) ? 0 : 255;
                 std::uint32_t rgb = c & 0xFFFFFF;
                 if (blendPart && alpha) {
-                    if (r.foreground == CLR_NONE) alpha = alpha * (4 - blendPart) / 4;
-                    else rgb = Mix(rgb, ColorOfColorRef(r.foreground == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : r.foreground), blendPart);
+                    if (r.foreground == CLR_NONE)
+                        alpha = alpha * (4 - blendPart) / 4;
+                    else
+                        rgb = Mix(
+                            rgb,
+                            ColorOfColorRef(r.foreground == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : r.foreground),
+                            blendPart);
                 }
                 pixel = transparent ? imagepixels::Premultiplied(rgb | alpha << 24) : Over(rgb, alpha, back);
             }
@@ -310,7 +318,8 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow) {
     list->grow = std::max(grow, 1);
     list->overlays.fill(-1);
     // The initial count is only a capacity hint; keep it bounded.
-    const std::int64_t hint = std::min<std::int64_t>(initial, imagelists::kMaxListPixels / (static_cast<std::int64_t>(cx) * cy));
+    const std::int64_t hint =
+        std::min<std::int64_t>(initial, imagelists::kMaxListPixels / (static_cast<std::int64_t>(cx) * cy));
     list->images.reserve(static_cast<std::size_t>(std::min<std::int64_t>(hint, 1024)));
     imagelists::ListTable& table = imagelists::ListTable::Instance();
     std::lock_guard lock(table.Mutex());
@@ -403,9 +412,12 @@ BOOL ImageList_Replace(HIMAGELIST handle, int index, HBITMAP image, HBITMAP mask
 
 BOOL ImageList_Remove(HIMAGELIST handle, int index) {
     return WithList(handle, 0, [&](ImageList& list) {
-        if (index == -1) list.images.clear();
-        else if (list.Valid(index)) list.images.erase(list.images.begin() + index);
-        else return 0;
+        if (index == -1)
+            list.images.clear();
+        else if (list.Valid(index))
+            list.images.erase(list.images.begin() + index);
+        else
+            return 0;
         list.Changed();
         return 1;
     });
@@ -427,7 +439,8 @@ int ImageList_GetImageCount(HIMAGELIST handle) {
 
 BOOL ImageList_SetImageCount(HIMAGELIST handle, UINT count) {
     return WithList(handle, 0, [&](ImageList& list) {
-        if (!imagelists::Room(list, static_cast<std::int64_t>(count) - static_cast<std::int64_t>(list.images.size()))) return 0;
+        if (!imagelists::Room(list, static_cast<std::int64_t>(count) - static_cast<std::int64_t>(list.images.size())))
+            return 0;
         list.images.resize(count, list.Blank());
         list.Changed();
         return 1;
@@ -494,8 +507,10 @@ BOOL ImageList_Copy(HIMAGELIST destination, int destinationIndex, HIMAGELIST sou
     ImageList* from = source ? table.Find(source) : nullptr;
     if (!to || !from || !to->Valid(destinationIndex) || !from->Valid(sourceIndex)) return 0;
     if (to->cx != from->cx || to->cy != from->cy || to->Masked() != from->Masked()) return 0;
-    if (flags & ILCF_SWAP) std::swap(to->images[destinationIndex], from->images[sourceIndex]);
-    else to->images[destinationIndex] = from->images[sourceIndex];
+    if (flags & ILCF_SWAP)
+        std::swap(to->images[destinationIndex], from->images[sourceIndex]);
+    else
+        to->images[destinationIndex] = from->images[sourceIndex];
     to->Changed();
     from->Changed();
     return 1;

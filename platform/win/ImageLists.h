@@ -33,7 +33,9 @@ constexpr UINT ILD_BLEND = ILD_BLEND50;
 constexpr UINT ILD_MASK = 0x0010;
 constexpr UINT ILD_IMAGE = 0x0020;
 constexpr UINT ILD_OVERLAYMASK = 0x0F00;
-constexpr UINT INDEXTOOVERLAYMASK(UINT overlay) { return overlay << 8; }
+constexpr UINT INDEXTOOVERLAYMASK(UINT overlay) {
+    return overlay << 8;
+}
 
 // ImageList_Copy.
 constexpr UINT ILCF_MOVE = 0x0000;
@@ -79,11 +81,10 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
 // dx, dy 0: the whole image; otherwise the top-left part of that size. `background`
 // CLR_DEFAULT is the list's colour, CLR_NONE none; `foreground` (the blend colour)
 // CLR_DEFAULT is the highlight colour.
-BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy,
-                      COLORREF background, COLORREF foreground, UINT style);
+BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, int dy, COLORREF background,
+                      COLORREF foreground, UINT style);
 // ILCF_MOVE copies the source image over the destination's; ILCF_SWAP exchanges them.
-BOOL ImageList_Copy(HIMAGELIST destination, int destinationIndex, HIMAGELIST source,
-                    int sourceIndex, UINT flags);
+BOOL ImageList_Copy(HIMAGELIST destination, int destinationIndex, HIMAGELIST source, int sourceIndex, UINT flags);
 BOOL ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEINFO* info);
 BOOL ImageList_GetImageRect(HIMAGELIST list, int index, RECT* rect);
 

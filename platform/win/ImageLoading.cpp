@@ -71,8 +71,10 @@ IconImage Scaled(IconImage image, int cx, int cy) {
     if (cx <= 0 || cy <= 0 || (cx == image.width && cy == image.height)) return image;
     const int w = image.width, h = image.height;
     image.mask = imagepixels::ScaledNearest(image.mask, w, h, cx, cy);
-    if (image.Monochrome()) image.xorBits = imagepixels::ScaledNearest(image.xorBits, w, h, cx, cy);
-    else image.color = imagepixels::ScaledNearest(image.color, w, h, cx, cy);
+    if (image.Monochrome())
+        image.xorBits = imagepixels::ScaledNearest(image.xorBits, w, h, cx, cy);
+    else
+        image.color = imagepixels::ScaledNearest(image.color, w, h, cx, cy);
     image.width = cx;
     image.height = cy;
     return image;
@@ -196,7 +198,8 @@ void* LoadUnshared(HINSTANCE module, const char* name, UINT type, int cx, int cy
         std::optional<std::string> bytes = ReadFileBytes(name, static_cast<std::size_t>(kMaxImageFileBytes));
         if (!bytes) return nullptr;
         if (type == IMAGE_BITMAP)
-            return Finished(DecodeBitmapBytes(reinterpret_cast<const BYTE*>(bytes->data()), bytes->size()), cx, cy, flags);
+            return Finished(DecodeBitmapBytes(reinterpret_cast<const BYTE*>(bytes->data()), bytes->size()), cx, cy,
+                            flags);
         return IconFromFileBytes(std::make_shared<const std::string>(std::move(*bytes)), cx, cy, cursor, shared);
     }
     if (type == IMAGE_BITMAP) return Finished(LoadBitmapResource(module, name), cx, cy, flags);
@@ -230,7 +233,8 @@ void* CopyImage(void* image, UINT type, int cx, int cy, UINT flags) {
     if (type == IMAGE_BITMAP) {
         auto* bitmap = static_cast<HBITMAP>(image);
         if (GetObjectType(bitmap) != OBJ_BITMAP) return nullptr;
-        copy = imageloading::StretchedCopy(bitmap, cx, cy, (flags & LR_CREATEDIBSECTION) || ResolveHandle(bitmap)->IsDib());
+        copy = imageloading::StretchedCopy(bitmap, cx, cy,
+                                           (flags & LR_CREATEDIBSECTION) || ResolveHandle(bitmap)->IsDib());
         if (copy && (flags & LR_COPYDELETEORG)) DeleteObject(bitmap);
         return copy;
     }
@@ -238,12 +242,16 @@ void* CopyImage(void* image, UINT type, int cx, int cy, UINT flags) {
     auto* icon = static_cast<HICON>(image);
     IconImage picture;
     if (!GetIconImage(icon, picture)) return nullptr;
-    if ((flags & LR_COPYRETURNORG) && (cx == 0 || cx == picture.width) && (cy == 0 || cy == picture.height)) return icon;
+    if ((flags & LR_COPYRETURNORG) && (cx == 0 || cx == picture.width) && (cy == 0 || cy == picture.height))
+        return icon;
     imageloading::Origin origin;
     if ((flags & LR_COPYFROMRESOURCE) && imageloading::Registry::Instance().OriginOf(icon, origin)) {
         const int wantX = cx ? cx : picture.width, wantY = cy ? cy : picture.height;
-        if (origin.file) copy = imageloading::IconFromFileBytes(origin.file, wantX, wantY, origin.cursor, false);
-        else copy = imageloading::IconFromResource(origin.module, origin.name.c_str(), wantX, wantY, origin.cursor, false);
+        if (origin.file)
+            copy = imageloading::IconFromFileBytes(origin.file, wantX, wantY, origin.cursor, false);
+        else
+            copy =
+                imageloading::IconFromResource(origin.module, origin.name.c_str(), wantX, wantY, origin.cursor, false);
     }
     if (!copy) {
         ICONINFO info{};

@@ -7,7 +7,6 @@
 
 namespace parch {
 
-
 constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 constexpr UINT LR_MONOCHROME = 0x0001;
 constexpr UINT LR_COPYRETURNORG = 0x0004;

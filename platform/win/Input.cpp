@@ -88,8 +88,10 @@ bool IsDoubleClick(HWND hwnd, UINT message, POINT screen, bool client) {
         Window* w = FindLive(hwnd);
         if (client && !(w && (w->windowClass->style & CS_DBLCLKS))) isDouble = false;
     }
-    if (isDouble) last = {};
-    else last = {hwnd, message, now, screen};
+    if (isDouble)
+        last = {};
+    else
+        last = {hwnd, message, now, screen};
     return isDouble;
 }
 
@@ -352,13 +354,12 @@ char16_t CharacterOfKey(UINT vk, const std::array<BYTE, 256>& keys, char16_t pac
         char16_t shifted;
     };
     static constexpr Pair kKeys[] = {
-        {VK_SPACE, u' ', u' '},       {VK_RETURN, u'\r', u'\r'},    {VK_TAB, u'\t', u'\t'},
-        {VK_BACK, 8, 8},              {VK_ESCAPE, 27, 27},          {VK_OEM_1, u';', u':'},
-        {VK_OEM_PLUS, u'=', u'+'},    {VK_OEM_COMMA, u',', u'<'},   {VK_OEM_MINUS, u'-', u'_'},
-        {VK_OEM_PERIOD, u'.', u'>'},  {VK_OEM_2, u'/', u'?'},       {VK_OEM_3, u'`', u'~'},
-        {VK_OEM_4, u'[', u'{'},       {VK_OEM_5, u'\\', u'|'},      {VK_OEM_6, u']', u'}'},
-        {VK_OEM_7, u'\'', u'"'},      {VK_MULTIPLY, u'*', u'*'},    {VK_ADD, u'+', u'+'},
-        {VK_SUBTRACT, u'-', u'-'},    {VK_DECIMAL, u'.', u'.'},     {VK_DIVIDE, u'/', u'/'},
+        {VK_SPACE, u' ', u' '},     {VK_RETURN, u'\r', u'\r'},   {VK_TAB, u'\t', u'\t'},    {VK_BACK, 8, 8},
+        {VK_ESCAPE, 27, 27},        {VK_OEM_1, u';', u':'},      {VK_OEM_PLUS, u'=', u'+'}, {VK_OEM_COMMA, u',', u'<'},
+        {VK_OEM_MINUS, u'-', u'_'}, {VK_OEM_PERIOD, u'.', u'>'}, {VK_OEM_2, u'/', u'?'},    {VK_OEM_3, u'`', u'~'},
+        {VK_OEM_4, u'[', u'{'},     {VK_OEM_5, u'\\', u'|'},     {VK_OEM_6, u']', u'}'},    {VK_OEM_7, u'\'', u'"'},
+        {VK_MULTIPLY, u'*', u'*'},  {VK_ADD, u'+', u'+'},        {VK_SUBTRACT, u'-', u'-'}, {VK_DECIMAL, u'.', u'.'},
+        {VK_DIVIDE, u'/', u'/'},
     };
     for (const Pair& p : kKeys)
         if (p.vk == vk) return shift ? p.shifted : p.plain;

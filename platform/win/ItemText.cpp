@@ -24,6 +24,8 @@ void CopyItemText(const std::string& text, char16_t* buffer, int size) {
     buffer[n] = u'\0';
 }
 
-std::string ItemTextFromWide(const char16_t* text) { return text ? Utf8FromUtf16(text) : std::string(); }
+std::string ItemTextFromWide(const char16_t* text) {
+    return text ? Utf8FromUtf16(text) : std::string();
+}
 
 }  // namespace parch::win

@@ -75,9 +75,10 @@ void LayeredStyleChanged(Window* w, DWORD oldExStyle) {
     w->paint.layered = LayeredState{};
     // Back to a plain window: its painted picture is shown again, painted afresh.
     if (!(w->exStyle & WS_EX_LAYERED))
-        ChangeUpdateRegion(w, RegionRects(RECT{0, 0, w->windowRect.right - w->windowRect.left,
-                                               w->windowRect.bottom - w->windowRect.top}),
-                           RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        ChangeUpdateRegion(
+            w,
+            RegionRects(RECT{0, 0, w->windowRect.right - w->windowRect.left, w->windowRect.bottom - w->windowRect.top}),
+            RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 }  // namespace parch::win
@@ -86,8 +87,8 @@ namespace parch {
 
 using namespace win;
 
-BOOL UpdateLayeredWindow(HWND hwnd, HDC, const POINT* position, const SIZE* size, HDC source,
-                         const POINT* sourcePoint, COLORREF key, const BLENDFUNCTION* blend, DWORD flags) {
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, const POINT* position, const SIZE* size, HDC source, const POINT* sourcePoint,
+                         COLORREF key, const BLENDFUNCTION* blend, DWORD flags) {
     SIZE current;
     {
         Lock lock(S().mutex);
@@ -120,8 +121,10 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, const POINT* position, const SIZE* size
             return 0;
         }
         LayeredState& ls = w->paint.layered;
-        if (picture) ls.picture.Reset(picture);
-        else if (!ls.HasPicture()) return 0;
+        if (picture)
+            ls.picture.Reset(picture);
+        else if (!ls.HasPicture())
+            return 0;
         ls.attributeFlags = 0;
         ls.pictureFlags = flags;
         ls.pictureAlpha = (flags & ULW_ALPHA) ? blend->SourceConstantAlpha : 255;

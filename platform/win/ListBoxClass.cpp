@@ -51,7 +51,8 @@ struct ListBox {
     int busy = 0;           // messages being handled; the parent may destroy the list meanwhile
     bool destroyed = false;
 
-    ListBox(HWND h, DWORD s, HWND c) : hwnd(h), style(s), combo(c), items((s & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0) {}
+    ListBox(HWND h, DWORD s, HWND c)
+        : hwnd(h), style(s), combo(c), items((s & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0) {}
 
     bool Multiple() const { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
     bool Extended() const { return (style & LBS_EXTENDEDSEL) != 0; }
@@ -62,9 +63,13 @@ struct ListBox {
     bool MultiColumn() const { return (style & LBS_MULTICOLUMN) != 0; }
 };
 
-ListBox* Find(HWND hwnd) { return reinterpret_cast<ListBox*>(GetWindowLongPtr(hwnd, 0)); }
+ListBox* Find(HWND hwnd) {
+    return reinterpret_cast<ListBox*>(GetWindowLongPtr(hwnd, 0));
+}
 
-int Height(const ListBox& lb, int index) { return lb.Variable() ? lb.items.At(index).height : lb.itemHeight; }
+int Height(const ListBox& lb, int index) {
+    return lb.Variable() ? lb.items.At(index).height : lb.itemHeight;
+}
 
 RECT Client(const ListBox& lb) {
     RECT r;
@@ -73,10 +78,18 @@ RECT Client(const ListBox& lb) {
 }
 
 // A multi-column list fills columns from top to bottom and scrolls by whole columns.
-int ColumnRows(const ListBox& lb) { return std::max(1, static_cast<int>(Client(lb).bottom) / std::max(1, lb.itemHeight)); }
-int ColumnWidth(const ListBox& lb) { return std::max(1, lb.columnWidth); }
-int VisibleColumns(const ListBox& lb) { return std::max(1, static_cast<int>(Client(lb).right) / ColumnWidth(lb)); }
-int ColumnCount(const ListBox& lb) { return (lb.items.Count() + ColumnRows(lb) - 1) / ColumnRows(lb); }
+int ColumnRows(const ListBox& lb) {
+    return std::max(1, static_cast<int>(Client(lb).bottom) / std::max(1, lb.itemHeight));
+}
+int ColumnWidth(const ListBox& lb) {
+    return std::max(1, lb.columnWidth);
+}
+int VisibleColumns(const ListBox& lb) {
+    return std::max(1, static_cast<int>(Client(lb).right) / ColumnWidth(lb));
+}
+int ColumnCount(const ListBox& lb) {
+    return (lb.items.Count() + ColumnRows(lb) - 1) / ColumnRows(lb);
+}
 
 // How many items from `from` on fit wholly in the client area (at least one).
 int RowsFrom(const ListBox& lb, int from) {
@@ -129,7 +142,9 @@ int FontLineHeight(HFONT font) {
 
 namespace listbox {
 
-int FontHeight(HFONT font) { return FontLineHeight(font); }
+int FontHeight(HFONT font) {
+    return FontLineHeight(font);
+}
 
 int Measure(const ListBox& lb, int index, UINT_PTR data) {
     OwnerInfo o = OwnerOf(lb);
@@ -200,8 +215,10 @@ void EnsureVisible(ListBox& lb, int index) {
     if (!lb.items.Valid(index)) return;
     if (lb.MultiColumn()) {
         int rows = ColumnRows(lb), column = index / rows, first = lb.top / rows, visible = VisibleColumns(lb);
-        if (column < first) SetTop(lb, column * rows);
-        else if (column >= first + visible) SetTop(lb, (column - visible + 1) * rows);
+        if (column < first)
+            SetTop(lb, column * rows);
+        else if (column >= first + visible)
+            SetTop(lb, (column - visible + 1) * rows);
         return;
     }
     if (index < lb.top) {
@@ -310,7 +327,8 @@ void DrawTextItem(ListBox& lb, HDC dc, int index, const RECT& rect, HBRUSH backg
     }
     int mode = SetBkMode(dc, TRANSPARENT);
     const std::string& s = lb.items.At(index).text;
-    ExtTextOut(dc, rect.left + kTextIndent, rect.top, ETO_CLIPPED, &rect, s.data(), static_cast<UINT>(s.size()), nullptr);
+    ExtTextOut(dc, rect.left + kTextIndent, rect.top, ETO_CLIPPED, &rect, s.data(), static_cast<UINT>(s.size()),
+               nullptr);
     SetBkMode(dc, mode);
     SetTextColor(dc, text);
     SetBkColor(dc, back);
@@ -321,7 +339,8 @@ void DrawTextItem(ListBox& lb, HDC dc, int index, const RECT& rect, HBRUSH backg
 // A combo's list asks its combo, whose handle the list's owner (a top-level window) is not.
 HBRUSH ListColors(const ListBox& lb, HDC dc) {
     if (!lb.combo) return ControlColors(lb.hwnd, dc, WM_CTLCOLORLISTBOX);
-    LRESULT answer = SendMessage(lb.combo, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(lb.hwnd));
+    LRESULT answer =
+        SendMessage(lb.combo, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(lb.hwnd));
     return answer ? reinterpret_cast<HBRUSH>(answer) : DefaultControlColors(dc, WM_CTLCOLORLISTBOX);
 }
 
@@ -333,8 +352,10 @@ void PaintInto(ListBox& lb, HDC dc) {
     for (int i = lb.top; i < lb.items.Count(); ++i) {
         RECT r = ItemRect(lb, i);
         if (r.top >= client.bottom || r.left >= client.right) break;
-        if (lb.OwnerDraw()) DrawOwnerItem(lb, dc, i, r, ODA_DRAWENTIRE);
-        else DrawTextItem(lb, dc, i, r, background);
+        if (lb.OwnerDraw())
+            DrawOwnerItem(lb, dc, i, r, ODA_DRAWENTIRE);
+        else
+            DrawTextItem(lb, dc, i, r, background);
     }
     SelectObject(dc, oldFont);
 }
@@ -394,7 +415,9 @@ void UserSelect(ListBox& lb, int index, bool range, bool toggle, bool viaMouse) 
     if (changed) Notify(lb, LBN_SELCHANGE);
 }
 
-bool KeyIsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+bool KeyIsDown(int key) {
+    return (GetKeyState(key) & 0x8000) != 0;
+}
 
 void PressAt(ListBox& lb, POINT p, bool doubleClick, WPARAM keys) {
     if (lb.tracking) {
@@ -409,7 +432,8 @@ void PressAt(ListBox& lb, POINT p, bool doubleClick, WPARAM keys) {
                 return;
             }
             // On the list's own scroll bar: let it work, then take the mouse back.
-            LRESULT hit = SendMessage(lb.hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+            LRESULT hit = SendMessage(lb.hwnd, WM_NCHITTEST, 0,
+                                      MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
             DefWindowProc(lb.hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
                           MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
             if (lb.tracking) SetCapture(lb.hwnd);
@@ -423,7 +447,9 @@ void PressAt(ListBox& lb, POINT p, bool doubleClick, WPARAM keys) {
     }
     Hit hit = ItemAt(lb, p);
     // Below (or beside) the last item nothing is picked.
-    if (hit.index < 0 || ItemRect(lb, hit.index).bottom <= p.y || (lb.MultiColumn() && ItemRect(lb, hit.index).right <= p.x)) return;
+    if (hit.index < 0 || ItemRect(lb, hit.index).bottom <= p.y ||
+        (lb.MultiColumn() && ItemRect(lb, hit.index).right <= p.x))
+        return;
     bool shift = (keys & MK_SHIFT) != 0, control = (keys & MK_CONTROL) != 0;
     UserSelect(lb, hit.index, lb.Extended() && shift, lb.Extended() && control, true);
     if (!lb.tracking) {
@@ -629,11 +655,14 @@ bool MeasureAdded(ListBox& lb, int at) {
 
 LRESULT AddItem(ListBox& lb, int index, LPARAM lp, bool sorted) {
     ListItem item;
-    if (lb.HasStrings()) item.text = lp ? reinterpret_cast<const char*>(lp) : "";
-    else item.data = static_cast<UINT_PTR>(lp);
+    if (lb.HasStrings())
+        item.text = lp ? reinterpret_cast<const char*>(lp) : "";
+    else
+        item.data = static_cast<UINT_PTR>(lp);
     if (lb.HasStrings() && lb.OwnerDraw()) item.data = 0;
     // Sorting by text needs the text; owner-drawn items without strings keep their order.
-    int at = sorted && lb.HasStrings() ? lb.items.InsertSorted(std::move(item)) : lb.items.Insert(index, std::move(item));
+    int at =
+        sorted && lb.HasStrings() ? lb.items.InsertSorted(std::move(item)) : lb.items.Insert(index, std::move(item));
     if (at < 0) return LB_ERR;
     if (lb.Variable() && !MeasureAdded(lb, at)) return LB_ERR;
     Relayout(lb);
@@ -824,8 +853,10 @@ LRESULT Messages(ListBox& lb, UINT m, WPARAM wp, LPARAM lp) {
         case LB_ITEMFROMPOINT: return ItemFromPoint(lb, lp);
         case LB_SETCARETINDEX:
             if (!lb.items.Valid(index)) return LB_ERR;
-            if (lb.Multiple()) lb.items.SetCaret(index);
-            else lb.items.Select(index);
+            if (lb.Multiple())
+                lb.items.SetCaret(index);
+            else
+                lb.items.Select(index);
             EnsureVisible(lb, index);
             Redraw(lb);
             return LB_OKAY;
@@ -853,7 +884,9 @@ LRESULT Messages(ListBox& lb, UINT m, WPARAM wp, LPARAM lp) {
     }
 }
 
-POINT PointOf(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+POINT PointOf(LPARAM lp) {
+    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+}
 
 LRESULT Dispatch(ListBox& lb, UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
@@ -898,7 +931,8 @@ LRESULT Procedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp, bool comboList) {
         if (style & LBS_OWNERDRAWVARIABLE) style &= ~(LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN);
         if (!(style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))) style |= LBS_HASSTRINGS;
         if (style & LBS_EXTENDEDSEL) style &= ~LBS_MULTIPLESEL;
-        SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new ListBox(hwnd, style, comboList ? cs->hwndParent : nullptr)));
+        SetWindowLongPtr(hwnd, 0,
+                         reinterpret_cast<LONG_PTR>(new ListBox(hwnd, style, comboList ? cs->hwndParent : nullptr)));
         return DefWindowProc(hwnd, m, wp, lp);
     }
     ListBox* lb = Find(hwnd);
@@ -906,8 +940,10 @@ LRESULT Procedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp, bool comboList) {
     if (m == WM_NCDESTROY) {
         SetWindowLongPtr(hwnd, 0, 0);
         // Destroyed from inside one of its own notifications: freed when that returns.
-        if (lb->busy) lb->destroyed = true;
-        else delete lb;
+        if (lb->busy)
+            lb->destroyed = true;
+        else
+            delete lb;
         return DefWindowProc(hwnd, m, wp, lp);
     }
     ++lb->busy;
@@ -916,8 +952,12 @@ LRESULT Procedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp, bool comboList) {
     return result;
 }
 
-LRESULT ListProcedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) { return Procedure(hwnd, m, wp, lp, false); }
-LRESULT ComboListProcedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) { return Procedure(hwnd, m, wp, lp, true); }
+LRESULT ListProcedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+    return Procedure(hwnd, m, wp, lp, false);
+}
+LRESULT ComboListProcedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
+    return Procedure(hwnd, m, wp, lp, true);
+}
 
 void Register(const char* name, WNDPROC procedure, UINT extraStyle) {
     WNDCLASSEX wc;

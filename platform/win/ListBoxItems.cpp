@@ -114,7 +114,9 @@ bool ListBoxItems::SetRange(int first, int last, bool on) {
     return changed;
 }
 
-bool ListBoxItems::SetAll(bool on) { return SetRange(0, Count() - 1, on); }
+bool ListBoxItems::SetAll(bool on) {
+    return SetRange(0, Count() - 1, on);
+}
 
 bool ListBoxItems::SelectOnlyRange(int first, int last) {
     if (first > last) std::swap(first, last);

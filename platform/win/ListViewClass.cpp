@@ -45,8 +45,8 @@ namespace listview {
 
 constexpr UINT_PTR kEditTimer = 0x4C56;
 constexpr UINT kEndEditMessage = WM_USER + 0x4C56;  // posted by the label editor: WParam 1 = cancel
-constexpr int kTextPad = 2;         // between a cell's edge and its text
-constexpr int kIconCellWidth = 76;  // icon view: the width of an item's cell
+constexpr int kTextPad = 2;                         // between a cell's edge and its text
+constexpr int kIconCellWidth = 76;                  // icon view: the width of an item's cell
 constexpr int kStateSlot = kCheckGlyphSize + 3;
 constexpr int kDispBuffer = 260;
 constexpr DWORD kTypeAheadMilliseconds = 1000;
@@ -89,7 +89,7 @@ struct ListView {
     int measuredListWidth = -1;
     int wheelRemainder = 0;
     HDC measure = CreateCompatibleDC(nullptr);  // for text sizes: the screen's DC would compose it
-    int lineHeight = 0;                          // of the font, measured when it is set
+    int lineHeight = 0;                         // of the font, measured when it is set
     int busy = 0;
     bool destroyed = false;
 
@@ -105,9 +105,13 @@ struct ListView {
     bool SingleSelect() const { return (style & LVS_SINGLESEL) != 0; }
 };
 
-ListView* Find(HWND hwnd) { return reinterpret_cast<ListView*>(GetWindowLongPtr(hwnd, 0)); }
+ListView* Find(HWND hwnd) {
+    return reinterpret_cast<ListView*>(GetWindowLongPtr(hwnd, 0));
+}
 
-HFONT FontOf(const ListView& lv) { return lv.font ? lv.font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT FontOf(const ListView& lv) {
+    return lv.font ? lv.font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 SIZE ImageSize(HIMAGELIST list) {
     SIZE size{0, 0};
@@ -119,7 +123,9 @@ SIZE ImageSize(HIMAGELIST list) {
     return size;
 }
 
-bool HasStateImages(const ListView& lv) { return lv.Checkboxes() || lv.images[LVSIL_STATE]; }
+bool HasStateImages(const ListView& lv) {
+    return lv.Checkboxes() || lv.images[LVSIL_STATE];
+}
 int StateSlotWidth(const ListView& lv) {
     if (lv.images[LVSIL_STATE]) return ImageSize(lv.images[LVSIL_STATE]).cx + 2;
     return lv.Checkboxes() ? kStateSlot : 0;
@@ -162,7 +168,9 @@ RECT ItemArea(const ListView& lv) {
 
 // ---- columns --------------------------------------------------------------------------------
 
-int ColumnCount(const ListView& lv) { return static_cast<int>(lv.columns.size()); }
+int ColumnCount(const ListView& lv) {
+    return static_cast<int>(lv.columns.size());
+}
 
 int TotalWidth(const ListView& lv) {
     int total = 0;
@@ -200,7 +208,9 @@ NMLVDISPINFO AskDisplay(ListView& lv, int index, int subItem, UINT mask, std::st
     if (text) {
         const char* p = info.item.pszText;
         // The parent's answer is held to the rule for stored texts: valid UTF-8.
-        *text = (p && p != LPSTR_TEXTCALLBACKA) ? ValidUtf8(std::string_view(p, strnlen(p, p == buffer ? kDispBuffer - 1 : 1u << 20))) : "";
+        *text = (p && p != LPSTR_TEXTCALLBACKA)
+                    ? ValidUtf8(std::string_view(p, strnlen(p, p == buffer ? kDispBuffer - 1 : 1u << 20)))
+                    : "";
     }
     return info;
 }
@@ -222,7 +232,8 @@ std::string ItemText(ListView& lv, int index, int subItem) {
 
 int ItemImage(ListView& lv, int index) {
     if (!lv.items.Valid(index)) return -1;
-    if (lv.items.OwnerData() || lv.items.At(index).image == I_IMAGECALLBACK) return AskDisplay(lv, index, 0, LVIF_IMAGE, nullptr).item.iImage;
+    if (lv.items.OwnerData() || lv.items.At(index).image == I_IMAGECALLBACK)
+        return AskDisplay(lv, index, 0, LVIF_IMAGE, nullptr).item.iImage;
     return lv.items.At(index).image;
 }
 
@@ -255,7 +266,8 @@ int ListColumnWidth(ListView& lv) {
         for (int i = 0; i < n; ++i) widest = std::max(widest, TextWidth(lv, ItemText(lv, i, 0)));
         lv.measuredListWidth = widest;
     }
-    return std::max(lv.measuredListWidth, 40) + StateSlotWidth(lv) + ImageSize(lv.images[LVSIL_SMALL]).cx + 4 * kTextPad;
+    return std::max(lv.measuredListWidth, 40) + StateSlotWidth(lv) + ImageSize(lv.images[LVSIL_SMALL]).cx +
+           4 * kTextPad;
 }
 
 Grid GridOf(ListView& lv) {
@@ -351,7 +363,8 @@ Parts PartsOf(ListView& lv, int index) {
         cell = {left, p.bounds.top, left + width, p.bounds.bottom};
     }
     int x = cell.left + kTextPad;
-    if (lv.Report() && !lv.items.OwnerData() && lv.items.Valid(index)) x += lv.items.At(index).indent * ImageSize(lv.images[LVSIL_SMALL]).cx;
+    if (lv.Report() && !lv.items.OwnerData() && lv.items.Valid(index))
+        x += lv.items.At(index).indent * ImageSize(lv.images[LVSIL_SMALL]).cx;
     int mid = (cell.top + cell.bottom) / 2;
     if (HasStateImages(lv)) {
         int sw = StateSlotWidth(lv);
@@ -404,12 +417,18 @@ LVHITTESTINFO HitTest(ListView& lv, POINT pt, bool subItems) {
             left += w;
         }
     }
-    if (HasStateImages(lv) && PtInRect(&parts.state, pt)) info.flags = LVHT_ONITEMSTATEICON;
-    else if (PtInRect(&parts.icon, pt)) info.flags = LVHT_ONITEMICON;
-    else if (PtInRect(&parts.label, pt)) info.flags = LVHT_ONITEMLABEL;
-    else if (lv.FullRow() && lv.Report() && PtInRect(&parts.bounds, pt)) info.flags = LVHT_ONITEMLABEL;
-    else if (!lv.Report() && PtInRect(&parts.bounds, pt)) info.flags = LVHT_ONITEMLABEL;
-    else if (subItems && lv.Report() && PtInRect(&parts.bounds, pt)) info.flags = LVHT_ONITEMLABEL;
+    if (HasStateImages(lv) && PtInRect(&parts.state, pt))
+        info.flags = LVHT_ONITEMSTATEICON;
+    else if (PtInRect(&parts.icon, pt))
+        info.flags = LVHT_ONITEMICON;
+    else if (PtInRect(&parts.label, pt))
+        info.flags = LVHT_ONITEMLABEL;
+    else if (lv.FullRow() && lv.Report() && PtInRect(&parts.bounds, pt))
+        info.flags = LVHT_ONITEMLABEL;
+    else if (!lv.Report() && PtInRect(&parts.bounds, pt))
+        info.flags = LVHT_ONITEMLABEL;
+    else if (subItems && lv.Report() && PtInRect(&parts.bounds, pt))
+        info.flags = LVHT_ONITEMLABEL;
     if (info.flags != LVHT_NOWHERE) info.iItem = index;
     return info;
 }
@@ -427,7 +446,8 @@ void PlaceHeader(ListView& lv) {
     WINDOWPOS pos;
     HDLAYOUT layout{&client, &pos};
     SendMessage(lv.header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout));
-    SetWindowPos(lv.header, nullptr, -lv.xOffset, pos.y, pos.cx + lv.xOffset, pos.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(lv.header, nullptr, -lv.xOffset, pos.y, pos.cx + lv.xOffset, pos.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void UpdateScrollBars(ListView& lv) {
@@ -458,7 +478,9 @@ void UpdateScrollBars(ListView& lv) {
     }
 }
 
-void Invalidate(ListView& lv) { InvalidateRect(lv.hwnd, nullptr, 1); }
+void Invalidate(ListView& lv) {
+    InvalidateRect(lv.hwnd, nullptr, 1);
+}
 
 void InvalidateItem(ListView& lv, int index) {
     if (!lv.items.Valid(index)) return;
@@ -494,7 +516,9 @@ void SetXOffset(ListView& lv, int x) {
     Invalidate(lv);
 }
 
-int LineOf(ListView& lv, int index) { return index / GridOf(lv).perLine; }
+int LineOf(ListView& lv, int index) {
+    return index / GridOf(lv).perLine;
+}
 
 void EnsureVisible(ListView& lv, int index, bool partialOk) {
     if (!lv.items.Valid(index)) return;
@@ -519,7 +543,9 @@ BOOL ScrollBy(ListView& lv, int dx, int dy) {
     auto lines = [](int pixels, int size) {
         return size > 0 ? (std::int64_t{pixels} + (pixels >= 0 ? size / 2 : -size / 2)) / size : std::int64_t{0};
     };
-    auto moved = [](int from, std::int64_t by) { return static_cast<int>(std::clamp<std::int64_t>(from + by, 0, INT_MAX)); };
+    auto moved = [](int from, std::int64_t by) {
+        return static_cast<int>(std::clamp<std::int64_t>(from + by, 0, INT_MAX));
+    };
     switch (lv.View()) {
         case LVS_REPORT:
             SetXOffset(lv, moved(lv.xOffset, dx));
@@ -574,8 +600,10 @@ void VScroll(ListView& lv, WORD code) {
 }
 
 void HScroll(ListView& lv, WORD code) {
-    if (lv.View() == LVS_LIST) ScrollLines(lv, code, SB_HORZ);
-    else if (lv.Report()) ScrollPixels(lv, code);
+    if (lv.View() == LVS_LIST)
+        ScrollLines(lv, code, SB_HORZ);
+    else if (lv.Report())
+        ScrollPixels(lv, code);
 }
 
 void Wheel(ListView& lv, WPARAM wp) {
@@ -609,7 +637,8 @@ void DropFocusElsewhere(ListView& lv, int index) {
 }
 
 void DeselectAllBut(ListView& lv, int keep) {
-    for (int i = 0; i < lv.items.Count() && lv.items.SelectedCount() > ((lv.items.State(keep) & LVIS_SELECTED) ? 1 : 0); ++i)
+    for (int i = 0; i < lv.items.Count() && lv.items.SelectedCount() > ((lv.items.State(keep) & LVIS_SELECTED) ? 1 : 0);
+         ++i)
         if (i != keep && (lv.items.State(i) & LVIS_SELECTED)) ChangeState(lv, i, 0, LVIS_SELECTED);
 }
 
@@ -623,7 +652,8 @@ bool ChangeState(ListView& lv, int index, UINT value, UINT mask) {
     // item the parent keeps selected keeps this one from being selected too.
     if ((now & LVIS_SELECTED) && !(old & LVIS_SELECTED) && lv.SingleSelect()) {
         DeselectAllBut(lv, index);
-        if (!lv.items.Valid(index) || lv.items.SelectedCount() > ((lv.items.State(index) & LVIS_SELECTED) ? 1 : 0)) return false;
+        if (!lv.items.Valid(index) || lv.items.SelectedCount() > ((lv.items.State(index) & LVIS_SELECTED) ? 1 : 0))
+            return false;
     }
     if ((now & LVIS_FOCUSED) && !(old & LVIS_FOCUSED)) DropFocusElsewhere(lv, index);
     if (!lv.items.Valid(index)) return false;
@@ -647,11 +677,14 @@ void SelectRange(ListView& lv, int from, int to) {
     if (from > to) std::swap(from, to);
     for (int i = 0; i < lv.items.Count(); ++i) {
         bool inside = i >= from && i <= to;
-        if (inside != ((lv.items.State(i) & LVIS_SELECTED) != 0)) ChangeState(lv, i, inside ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        if (inside != ((lv.items.State(i) & LVIS_SELECTED) != 0))
+            ChangeState(lv, i, inside ? LVIS_SELECTED : 0, LVIS_SELECTED);
     }
 }
 
-int StateImageOf(const ListView& lv, int index) { return static_cast<int>((lv.items.State(index) & LVIS_STATEIMAGEMASK) >> 12); }
+int StateImageOf(const ListView& lv, int index) {
+    return static_cast<int>((lv.items.State(index) & LVIS_STATEIMAGEMASK) >> 12);
+}
 
 void ToggleCheck(ListView& lv, int index) {
     UINT next = StateImageOf(lv, index) == 2 ? 1 : 2;
@@ -670,7 +703,9 @@ Colors SelectionColors(const ListView& lv) {
     return {GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_3DFACE)};
 }
 
-bool ShowsSelection(const ListView& lv) { return lv.focused || (lv.style & LVS_SHOWSELALWAYS); }
+bool ShowsSelection(const ListView& lv) {
+    return lv.focused || (lv.style & LVS_SHOWSELALWAYS);
+}
 
 void Fill(HDC dc, const RECT& r, COLORREF color) {
     if (color == CLR_NONE || r.right <= r.left || r.bottom <= r.top) return;
@@ -692,7 +727,8 @@ void DrawStateImage(const ListView& lv, HDC dc, int index, const RECT& slot) {
         return;
     }
     if (!lv.Checkboxes()) return;
-    int x = slot.left + (slot.right - slot.left - kCheckGlyphSize) / 2, y = slot.top + (slot.bottom - slot.top - kCheckGlyphSize) / 2;
+    int x = slot.left + (slot.right - slot.left - kCheckGlyphSize) / 2,
+        y = slot.top + (slot.bottom - slot.top - kCheckGlyphSize) / 2;
     RECT box{x, y, x + kCheckGlyphSize, y + kCheckGlyphSize};
     DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (image == 2 ? DFCS_CHECKED : 0));
 }
@@ -702,7 +738,8 @@ void DrawLabel(const ListView& lv, HDC dc, const std::string& text, RECT r, cons
     r.left += kTextPad;
     r.right -= kTextPad;
     SetTextColor(dc, colors.text);
-    DrawText(dc, text.data(), static_cast<int>(text.size()), &r, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    DrawText(dc, text.data(), static_cast<int>(text.size()), &r,
+             align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
 
 UINT AlignOf(int format) {
@@ -714,18 +751,22 @@ UINT AlignOf(int format) {
 }
 
 // Column 0 of a report row, or a whole item of the other views except icon view.
-void DrawFirstCell(ListView& lv, HDC dc, int index, const Parts& parts, const RECT& cell, Colors colors, bool selected) {
+void DrawFirstCell(ListView& lv, HDC dc, int index, const Parts& parts, const RECT& cell, Colors colors,
+                   bool selected) {
     bool fullRow = lv.Report() && lv.FullRow();
     Colors label = colors;
     if (selected) label = SelectionColors(lv);
     FillCell(lv, dc, cell, fullRow && selected ? label.back : colors.back);
     DrawStateImage(lv, dc, index, parts.state);
     int image = lv.images[LVSIL_SMALL] ? ItemImage(lv, index) : -1;
-    if (image >= 0) ImageList_Draw(lv.images[LVSIL_SMALL], image, dc, parts.icon.left, parts.icon.top, selected && lv.focused ? ILD_SELECTED : ILD_TRANSPARENT);
+    if (image >= 0)
+        ImageList_Draw(lv.images[LVSIL_SMALL], image, dc, parts.icon.left, parts.icon.top,
+                       selected && lv.focused ? ILD_SELECTED : ILD_TRANSPARENT);
     std::string text = ItemText(lv, index, 0);
     RECT r = parts.label;
     if (!fullRow && !lv.Report()) r.right = std::min<LONG>(r.right, r.left + TextWidth(lv, text) + 2 * kTextPad);
-    if (!fullRow && lv.Report() && selected) r.right = std::min<LONG>(r.right, r.left + TextWidth(lv, text) + 2 * kTextPad);
+    if (!fullRow && lv.Report() && selected)
+        r.right = std::min<LONG>(r.right, r.left + TextWidth(lv, text) + 2 * kTextPad);
     UINT align = lv.Report() && !lv.columns.empty() ? AlignOf(lv.columns[0].format) : DT_LEFT;
     DrawLabel(lv, dc, text, r, selected ? label : Colors{label.text, CLR_NONE}, align);
 }
@@ -733,13 +774,16 @@ void DrawFirstCell(ListView& lv, HDC dc, int index, const Parts& parts, const RE
 void DrawIconItem(ListView& lv, HDC dc, int index, const Parts& parts, Colors colors, bool selected) {
     DrawStateImage(lv, dc, index, parts.state);
     int image = lv.images[LVSIL_NORMAL] ? ItemImage(lv, index) : -1;
-    if (image >= 0) ImageList_Draw(lv.images[LVSIL_NORMAL], image, dc, parts.icon.left, parts.icon.top, selected && lv.focused ? ILD_SELECTED : ILD_TRANSPARENT);
+    if (image >= 0)
+        ImageList_Draw(lv.images[LVSIL_NORMAL], image, dc, parts.icon.left, parts.icon.top,
+                       selected && lv.focused ? ILD_SELECTED : ILD_TRANSPARENT);
     std::string text = ItemText(lv, index, 0);
     if (selected) colors = SelectionColors(lv);
     RECT r = parts.label;
     Fill(dc, r, colors.back);
     SetTextColor(dc, colors.text);
-    DrawText(dc, text.data(), static_cast<int>(text.size()), &r, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX);
+    DrawText(dc, text.data(), static_cast<int>(text.size()), &r,
+             DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX);
 }
 
 NMLVCUSTOMDRAW ItemDraw(ListView& lv, HDC dc, int index, const RECT& bounds) {
@@ -777,7 +821,8 @@ void DrawSubItems(ListView& lv, HDC dc, int index, NMLVCUSTOMDRAW& item, LRESULT
             DrawFirstCell(lv, dc, index, parts, cell, colors, selected);
         } else {
             if (selected && lv.FullRow()) colors = SelectionColors(lv);
-            DrawLabel(lv, dc, ItemText(lv, index, subItem), cell, colors, AlignOf(lv.columns[static_cast<std::size_t>(column)].format));
+            DrawLabel(lv, dc, ItemText(lv, index, subItem), cell, colors,
+                      AlignOf(lv.columns[static_cast<std::size_t>(column)].format));
         }
         if (answer & CDRF_NOTIFYPOSTPAINT) SendCustomDraw(lv.hwnd, sub.nmcd, CDDS_SUBITEM | CDDS_ITEMPOSTPAINT);
     }
@@ -925,8 +970,10 @@ LRESULT DeleteItem(ListView& lv, int index) {
     NotifyItem(lv, LVN_DELETEITEM, index);
     if (!lv.items.Valid(index)) return 0;
     lv.items.Erase(index);
-    if (lv.anchor == index) lv.anchor = -1;
-    else if (lv.anchor > index) --lv.anchor;
+    if (lv.anchor == index)
+        lv.anchor = -1;
+    else if (lv.anchor > index)
+        --lv.anchor;
     ItemsChanged(lv);
     return 1;
 }
@@ -947,7 +994,8 @@ constexpr int kMaxSubItems = 1024;
 
 void SetText(ListView& lv, int index, int subItem, ListViewText text) {
     ListViewItem& item = lv.items.At(index);
-    if (item.texts.size() <= static_cast<std::size_t>(subItem)) item.texts.resize(static_cast<std::size_t>(subItem) + 1);
+    if (item.texts.size() <= static_cast<std::size_t>(subItem))
+        item.texts.resize(static_cast<std::size_t>(subItem) + 1);
     item.texts[static_cast<std::size_t>(subItem)] = std::move(text);
     InvalidateItem(lv, index);
     if (subItem == 0) TextsChanged(lv);
@@ -994,7 +1042,8 @@ LRESULT GetItem(ListView& lv, LVITEMT<Char>* out) {
     if (out->mask & LVIF_IMAGE) out->iImage = ItemImage(lv, index);
     if (out->mask & LVIF_PARAM) out->lParam = ItemParam(lv, index);
     // Texts and images may be asked of the parent, which may delete items meanwhile.
-    if ((out->mask & LVIF_INDENT) && !lv.items.OwnerData() && lv.items.Valid(index)) out->iIndent = lv.items.At(index).indent;
+    if ((out->mask & LVIF_INDENT) && !lv.items.OwnerData() && lv.items.Valid(index))
+        out->iIndent = lv.items.At(index).indent;
     return 1;
 }
 
@@ -1044,7 +1093,10 @@ int NextItem(ListView& lv, int start, UINT flags) {
         if (!lv.items.Valid(start)) return -1;
         Grid g = GridOf(lv);
         int across = lv.View() == LVS_LIST ? g.perLine : 1, down = lv.View() == LVS_LIST ? 1 : g.perLine;
-        int step = direction & LVNI_ABOVE ? -down : direction & LVNI_BELOW ? down : direction & LVNI_TOLEFT ? -across : across;
+        int step = direction & LVNI_ABOVE    ? -down
+                   : direction & LVNI_BELOW  ? down
+                   : direction & LVNI_TOLEFT ? -across
+                                             : across;
         if (lv.Report() && (direction & (LVNI_TOLEFT | LVNI_TORIGHT))) return -1;
         for (int i = start + step; lv.items.Valid(i); i += step)
             if (matches(i)) return i;
@@ -1112,7 +1164,9 @@ LRESULT SortItems(ListView& lv, LPARAM value, PFNLVCOMPARE compare, bool byIndex
     } else {
         std::vector<LPARAM> params(static_cast<std::size_t>(lv.items.Count()));
         for (int i = 0; i < lv.items.Count(); ++i) params[static_cast<std::size_t>(i)] = lv.items.At(i).lParam;
-        SortBy(lv, [&](int a, int b) { return compare(params[static_cast<std::size_t>(a)], params[static_cast<std::size_t>(b)], value) < 0; });
+        SortBy(lv, [&](int a, int b) {
+            return compare(params[static_cast<std::size_t>(a)], params[static_cast<std::size_t>(b)], value) < 0;
+        });
     }
     return 1;
 }
@@ -1139,7 +1193,8 @@ void ApplyColumn(Column& column, const LVCOLUMNT<Char>* in) {
 }
 
 void SyncHeaderOrder(ListView& lv) {
-    if (lv.header && !lv.order.empty()) SendMessage(lv.header, HDM_SETORDERARRAY, lv.order.size(), reinterpret_cast<LPARAM>(lv.order.data()));
+    if (lv.header && !lv.order.empty())
+        SendMessage(lv.header, HDM_SETORDERARRAY, lv.order.size(), reinterpret_cast<LPARAM>(lv.order.data()));
 }
 
 template <typename Char>
@@ -1186,7 +1241,8 @@ LRESULT GetColumn(ListView& lv, int index, LVCOLUMNT<Char>* out) {
     if (out->mask & LVCF_TEXT) CopyTextToBuffer(column.text, out->pszText, out->cchTextMax);
     if (out->mask & LVCF_IMAGE) out->iImage = column.image;
     if (out->mask & LVCF_SUBITEM) out->iSubItem = column.subItem;
-    if (out->mask & LVCF_ORDER) out->iOrder = static_cast<int>(std::find(lv.order.begin(), lv.order.end(), index) - lv.order.begin());
+    if (out->mask & LVCF_ORDER)
+        out->iOrder = static_cast<int>(std::find(lv.order.begin(), lv.order.end(), index) - lv.order.begin());
     return 1;
 }
 
@@ -1226,7 +1282,8 @@ LRESULT SetColumnWidth(ListView& lv, int index, int width) {
         return 1;
     }
     if (!lv.Report() || index < 0 || index >= ColumnCount(lv)) return 0;
-    if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) width = AutoWidth(lv, index, width == LVSCW_AUTOSIZE_USEHEADER);
+    if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER)
+        width = AutoWidth(lv, index, width == LVSCW_AUTOSIZE_USEHEADER);
     if (width < 0) return 0;
     lv.columns[static_cast<std::size_t>(index)].width = width;
     if (lv.header) {
@@ -1337,7 +1394,8 @@ void EndEdit(ListView& lv, bool cancel) {
     info.item.lParam = ItemParam(lv, index);
     bool hadFocus = GetFocus() == edit;
     LRESULT accepted = SendNotify(lv.hwnd, LVN_ENDLABELEDIT, &info.hdr);
-    if (!cancel && accepted && lv.items.Valid(index) && !lv.items.OwnerData()) SetText(lv, index, 0, {ValidUtf8(text), false});
+    if (!cancel && accepted && lv.items.Valid(index) && !lv.items.OwnerData())
+        SetText(lv, index, 0, {ValidUtf8(text), false});
     RemoveWindowSubclass(edit, &EditProc, 0);
     DestroyWindow(edit);
     if (hadFocus && IsWindow(lv.hwnd)) SetFocus(lv.hwnd);
@@ -1373,7 +1431,9 @@ LRESULT EditLabel(ListView& lv, int index) {
 
 // ---- mouse ----------------------------------------------------------------------------------
 
-POINT PointOf(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+POINT PointOf(LPARAM lp) {
+    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+}
 
 UINT KeyFlags() {
     UINT flags = 0;
@@ -1424,7 +1484,8 @@ void Press(ListView& lv, POINT p, WPARAM keys, bool doubleClick) {
     UINT state = lv.items.State(index);
     bool aloneSelected = (state & LVIS_SELECTED) && (state & LVIS_FOCUSED) && lv.items.SelectedCount() == 1;
     if (control) {
-        ChangeState(lv, index, (state & LVIS_SELECTED) ? LVIS_FOCUSED : LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ChangeState(lv, index, (state & LVIS_SELECTED) ? LVIS_FOCUSED : LVIS_SELECTED | LVIS_FOCUSED,
+                    LVIS_SELECTED | LVIS_FOCUSED);
         lv.anchor = index;
     } else if (shift) {
         SelectRange(lv, lv.anchor >= 0 ? lv.anchor : index, index);
@@ -1456,7 +1517,8 @@ void RightRelease(ListView& lv, POINT p) {
     if (NotifyActivate(lv, NM_RCLICK, lv.pressItem, lv.pressSubItem, p)) return;
     POINT screen = p;
     ClientToScreen(lv.hwnd, &screen);
-    SendMessage(lv.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(lv.hwnd), MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+    SendMessage(lv.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(lv.hwnd),
+                MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
 }
 
 // ---- keyboard -------------------------------------------------------------------------------
@@ -1503,7 +1565,8 @@ void SpaceKey(ListView& lv, bool control) {
     if (lv.Checkboxes()) {
         UINT next = StateImageOf(lv, focus) == 2 ? 1 : 2;
         for (int i = 0; i < lv.items.Count(); ++i)
-            if (i == focus || (lv.items.State(i) & LVIS_SELECTED)) ChangeState(lv, i, INDEXTOSTATEIMAGEMASK(next), LVIS_STATEIMAGEMASK);
+            if (i == focus || (lv.items.State(i) & LVIS_SELECTED))
+                ChangeState(lv, i, INDEXTOSTATEIMAGEMASK(next), LVIS_STATEIMAGEMASK);
         return;
     }
     if (!(lv.items.State(focus) & LVIS_SELECTED)) SelectOnly(lv, focus);
@@ -1586,7 +1649,8 @@ LRESULT SetExtendedStyle(ListView& lv, DWORD mask, DWORD style) {
     lv.exStyle = (old & ~mask) | (style & mask);
     if ((lv.exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
         for (int i = 0; i < lv.items.Count(); ++i)
-            if (!(lv.items.State(i) & LVIS_STATEIMAGEMASK)) lv.items.SetState(i, lv.items.State(i) | INDEXTOSTATEIMAGEMASK(1));
+            if (!(lv.items.State(i) & LVIS_STATEIMAGEMASK))
+                lv.items.SetState(i, lv.items.State(i) | INDEXTOSTATEIMAGEMASK(1));
     if (lv.header) {
         LONG_PTR hs = GetWindowLongPtr(lv.header, GWL_STYLE);
         hs = (lv.exStyle & LVS_EX_HEADERDRAGDROP) ? (hs | HDS_DRAGDROP) : (hs & ~static_cast<LONG_PTR>(HDS_DRAGDROP));
@@ -1641,20 +1705,32 @@ void Focus(ListView& lv, bool on) {
 template <typename Char>
 LRESULT StringWidth(const ListView& lv, const Char* text) {
     if (!text) return 0;
-    if constexpr (std::is_same_v<Char, char>) return TextWidth(lv, text);
-    else return TextWidth(lv, Utf8FromUtf16(text));
+    if constexpr (std::is_same_v<Char, char>)
+        return TextWidth(lv, text);
+    else
+        return TextWidth(lv, Utf8FromUtf16(text));
 }
 
 LRESULT ListMessages(ListView& lv, UINT m, WPARAM wp, LPARAM lp) {
     int index = static_cast<int>(static_cast<std::intptr_t>(wp));
     switch (m) {
         case LVM_GETBKCOLOR: return lv.background;
-        case LVM_SETBKCOLOR: lv.background = static_cast<COLORREF>(lp); Invalidate(lv); return 1;
+        case LVM_SETBKCOLOR:
+            lv.background = static_cast<COLORREF>(lp);
+            Invalidate(lv);
+            return 1;
         case LVM_GETTEXTCOLOR: return lv.textColor;
-        case LVM_SETTEXTCOLOR: lv.textColor = static_cast<COLORREF>(lp); Invalidate(lv); return 1;
+        case LVM_SETTEXTCOLOR:
+            lv.textColor = static_cast<COLORREF>(lp);
+            Invalidate(lv);
+            return 1;
         case LVM_GETTEXTBKCOLOR: return lv.textBackground;
-        case LVM_SETTEXTBKCOLOR: lv.textBackground = static_cast<COLORREF>(lp); Invalidate(lv); return 1;
-        case LVM_GETIMAGELIST: return index >= 0 && index <= LVSIL_STATE ? reinterpret_cast<LRESULT>(lv.images[index]) : 0;
+        case LVM_SETTEXTBKCOLOR:
+            lv.textBackground = static_cast<COLORREF>(lp);
+            Invalidate(lv);
+            return 1;
+        case LVM_GETIMAGELIST:
+            return index >= 0 && index <= LVSIL_STATE ? reinterpret_cast<LRESULT>(lv.images[index]) : 0;
         case LVM_SETIMAGELIST: return SetImageList(lv, index, reinterpret_cast<HIMAGELIST>(lp));
         case LVM_GETITEMCOUNT: return lv.items.Count();
         case LVM_GETITEMA: return GetItem(lv, reinterpret_cast<LVITEMA*>(lp));
@@ -1680,7 +1756,8 @@ LRESULT ListMessages(ListView& lv, UINT m, WPARAM wp, LPARAM lp) {
         case LVM_ENSUREVISIBLE: EnsureVisible(lv, index, lp != 0); return lv.items.Valid(index) ? 1 : 0;
         case LVM_SCROLL: return ScrollBy(lv, index, static_cast<int>(lp));
         case LVM_REDRAWITEMS:
-            for (int i = std::max(0, index); i <= static_cast<int>(lp) && i < lv.items.Count(); ++i) InvalidateItem(lv, i);
+            for (int i = std::max(0, index); i <= static_cast<int>(lp) && i < lv.items.Count(); ++i)
+                InvalidateItem(lv, i);
             return 1;
         case LVM_UPDATE: InvalidateItem(lv, index); return lv.items.Valid(index) ? 1 : 0;
         case LVM_ARRANGE: Invalidate(lv); return 1;
@@ -1697,9 +1774,11 @@ LRESULT ListMessages(ListView& lv, UINT m, WPARAM wp, LPARAM lp) {
         case LVM_GETCOLUMNWIDTH:
             if (lv.View() == LVS_LIST) return ListColumnWidth(lv);
             return index >= 0 && index < ColumnCount(lv) ? lv.columns[static_cast<std::size_t>(index)].width : 0;
-        case LVM_SETCOLUMNWIDTH: return SetColumnWidth(lv, index, static_cast<int>(static_cast<std::int16_t>(LOWORD(lp))));
+        case LVM_SETCOLUMNWIDTH:
+            return SetColumnWidth(lv, index, static_cast<int>(static_cast<std::int16_t>(LOWORD(lp))));
         case LVM_GETHEADER: return reinterpret_cast<LRESULT>(lv.header);
-        case LVM_GETTOPINDEX: return lv.View() == LVS_ICON || lv.View() == LVS_SMALLICON ? 0 : lv.top * GridOf(lv).perLine;
+        case LVM_GETTOPINDEX:
+            return lv.View() == LVS_ICON || lv.View() == LVS_SMALLICON ? 0 : lv.top * GridOf(lv).perLine;
         case LVM_GETCOUNTPERPAGE: {
             if (lv.View() == LVS_ICON || lv.View() == LVS_SMALLICON) return lv.items.Count();
             Grid g = GridOf(lv);
@@ -1744,7 +1823,8 @@ LRESULT Dispatch(ListView& lv, UINT m, WPARAM wp, LPARAM lp) {
             return result;
         }
         case WM_STYLECHANGED:
-            if (wp == static_cast<WPARAM>(GWL_STYLE)) StyleChanged(lv, reinterpret_cast<const STYLESTRUCT*>(lp)->styleNew);
+            if (wp == static_cast<WPARAM>(GWL_STYLE))
+                StyleChanged(lv, reinterpret_cast<const STYLESTRUCT*>(lp)->styleNew);
             return 0;
         case WM_SETFONT:
             lv.font = reinterpret_cast<HFONT>(wp);
@@ -1797,8 +1877,10 @@ LRESULT Procedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_NCDESTROY) {
         SetWindowLongPtr(hwnd, 0, 0);
         // Destroyed from inside one of its own notifications: freed when that returns.
-        if (lv->busy) lv->destroyed = true;
-        else delete lv;
+        if (lv->busy)
+            lv->destroyed = true;
+        else
+            delete lv;
         return DefWindowProc(hwnd, m, wp, lp);
     }
     ++lv->busy;

@@ -17,8 +17,10 @@ int ListViewItems::Insert(int index, ListViewItem item) {
 void ListViewItems::Erase(int index) {
     if (!Valid(index)) return;
     SetState(index, 0);
-    if (ownerData_) ownerStates_.erase(ownerStates_.begin() + index);
-    else items_.erase(items_.begin() + index);
+    if (ownerData_)
+        ownerStates_.erase(ownerStates_.begin() + index);
+    else
+        items_.erase(items_.begin() + index);
     if (focused_ > index) --focused_;
 }
 

@@ -47,17 +47,17 @@ struct ClientState {
     HMENU windowMenu = nullptr;
     UINT firstId = 0;
     bool allChildStyles = false;
-    DWORD scrollBars = 0;        // WS_HSCROLL and WS_VSCROLL as the client was created with
+    DWORD scrollBars = 0;  // WS_HSCROLL and WS_VSCROLL as the client was created with
     bool scrollCalcPosted = false;
     HWND active = nullptr;
-    std::vector<HWND> children;  // in creation order, which numbers them
-    bool switching = false;      // activation under way: the children's own requests wait
-    bool creating = false;       // WM_MDICREATE is making a child
-    HWND buttonsFor = nullptr;   // the maximized child whose buttons are in the frame's bar
-    HMENU buttonsIn = nullptr;   // the bar holding them
-    HMENU systemPopup = nullptr; // the popup behind the bar's icon item (owned)
-    HMENU listedIn = nullptr;    // the window menu holding the entries made for the children
-    std::vector<UINT> listedIds; // their commands
+    std::vector<HWND> children;   // in creation order, which numbers them
+    bool switching = false;       // activation under way: the children's own requests wait
+    bool creating = false;        // WM_MDICREATE is making a child
+    HWND buttonsFor = nullptr;    // the maximized child whose buttons are in the frame's bar
+    HMENU buttonsIn = nullptr;    // the bar holding them
+    HMENU systemPopup = nullptr;  // the popup behind the bar's icon item (owned)
+    HMENU listedIn = nullptr;     // the window menu holding the entries made for the children
+    std::vector<UINT> listedIds;  // their commands
 };
 
 WindowSideTable<ClientState>& Clients() {
@@ -93,7 +93,9 @@ bool Listed(const ClientState& s, HWND child) {
     return std::find(s.children.begin(), s.children.end(), child) != s.children.end();
 }
 
-bool Visible(HWND hwnd) { return (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+bool Visible(HWND hwnd) {
+    return (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
 
 // The client's children from the top of the z-order down.
 std::vector<HWND> InZOrder(HWND client, const ClientState& s) {
@@ -109,7 +111,9 @@ RECT ClientArea(HWND client) {
     return r;
 }
 
-int StaggerStep() { return GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYSIZEFRAME); }
+int StaggerStep() {
+    return GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYSIZEFRAME);
+}
 
 // Cascaded windows are three quarters of the area; they step down and right until the next
 // step would leave the area, then start again at the top-left corner.
@@ -133,8 +137,7 @@ RECT CascadeSlot(const RECT& area, const Cascade& c, int index) {
 }
 
 void Place(HWND hwnd, const RECT& r) {
-    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The rectangle a maximized child takes: its frame and caption just outside the client.
@@ -246,8 +249,8 @@ void ScrollChildren(HWND client, UINT message, WPARAM request) {
     if (target == info.nPos) return;
     SetScrollPos(client, bar, target, 1);
     int shift = info.nPos - target;
-    ScrollWindowEx(client, bar == SB_HORZ ? shift : 0, bar == SB_VERT ? shift : 0, nullptr, nullptr, nullptr,
-                   nullptr, SW_INVALIDATE | SW_ERASE | SW_SCROLLCHILDREN);
+    ScrollWindowEx(client, bar == SB_HORZ ? shift : 0, bar == SB_VERT ? shift : 0, nullptr, nullptr, nullptr, nullptr,
+                   SW_INVALIDATE | SW_ERASE | SW_SCROLLCHILDREN);
 }
 
 // ---- the window menu ----
@@ -406,10 +409,14 @@ bool DrawBarItem(HWND client, const DRAWITEMSTRUCT* d) {
         return true;
     }
     UINT kind;
-    if (d->itemData == kBarMinimizeData) kind = DFCS_CAPTIONMIN;
-    else if (d->itemData == kBarRestoreData) kind = DFCS_CAPTIONRESTORE;
-    else if (d->itemData == kBarCloseData) kind = DFCS_CAPTIONCLOSE;
-    else return false;
+    if (d->itemData == kBarMinimizeData)
+        kind = DFCS_CAPTIONMIN;
+    else if (d->itemData == kBarRestoreData)
+        kind = DFCS_CAPTIONRESTORE;
+    else if (d->itemData == kBarCloseData)
+        kind = DFCS_CAPTIONCLOSE;
+    else
+        return false;
     // The glyphs are a little smaller than the row, as caption buttons are.
     InflateRect(&r, -2, -2);
     if (d->itemData == kBarRestoreData) OffsetRect(&r, -1, 0);
@@ -499,8 +506,10 @@ void Adopt(HWND client, HWND child, bool show) {
     Renumber(client);
     DWORD style = static_cast<DWORD>(GetWindowLongPtr(child, GWL_STYLE));
     if (show) {
-        if (maximizedActive && !(style & WS_MINIMIZE)) ShowWindow(child, SW_SHOWMAXIMIZED);
-        else ShowWindow(child, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
+        if (maximizedActive && !(style & WS_MINIMIZE))
+            ShowWindow(child, SW_SHOWMAXIMIZED);
+        else
+            ShowWindow(child, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
         Activate(client, child);
     }
     RefreshWindowMenu(client);
@@ -511,8 +520,10 @@ void Forget(HWND client, HWND child) {
     if (!s || !Listed(*s, child)) return;
     if (s->active == child) {
         HWND next = Following(client, child, false);
-        if (next) Activate(client, next, true);
-        else Activate(client, nullptr, true);
+        if (next)
+            Activate(client, next, true);
+        else
+            Activate(client, nullptr, true);
     }
     if (auto now = Read(client); now && now->buttonsFor == child) HideBarButtons(client);
     Modify(client, [&](ClientState& st) { std::erase(st.children, child); });
@@ -524,9 +535,8 @@ void Forget(HWND client, HWND child) {
 HWND CreateChild(HWND client, const MDICREATESTRUCT* cs) {
     auto s = Read(client);
     if (!s || !cs || !cs->szClass) return nullptr;
-    constexpr DWORD kChildStyle =
-        WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
-        WS_MAXIMIZEBOX;
+    constexpr DWORD kChildStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
+                                  WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     DWORD style = s->allChildStyles ? (cs->style | WS_CHILD)
                                     : kChildStyle | (cs->style & (WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL | WS_VSCROLL));
     style &= ~WS_VISIBLE;  // shown once it is one of the client's children
@@ -753,8 +763,7 @@ LRESULT ClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_VSCROLL: ScrollChildren(client, message, wParam); return 0;
         case WM_PARENTNOTIFY: {
             auto from = reinterpret_cast<HWND>(lParam);
-            bool direct = from && GetParent(from) == client &&
-                          (GetWindowLongPtr(from, GWL_EXSTYLE) & WS_EX_MDICHILD);
+            bool direct = from && GetParent(from) == client && (GetWindowLongPtr(from, GWL_EXSTYLE) & WS_EX_MDICHILD);
             // A child made by WM_MDICREATE is taken in once its creation is complete.
             if (direct && LOWORD(wParam) == WM_CREATE && !Read(client)->creating) {
                 bool visible = (GetWindowLongPtr(from, GWL_STYLE) & WS_VISIBLE) != 0;
@@ -806,8 +815,10 @@ void ShownOrHidden(HWND client, HWND child, const WINDOWPOS* pos) {
     if (!pos) return;
     if (pos->flags & SWP_SHOWWINDOW) {
         auto s = Read(client);
-        if (s && s->active != child) Activate(client, child);
-        else RefreshWindowMenu(client);
+        if (s && s->active != child)
+            Activate(client, child);
+        else
+            RefreshWindowMenu(client);
     } else if (pos->flags & SWP_HIDEWINDOW) {
         auto s = Read(client);
         if (s && s->active == child) Activate(client, Following(client, child, false), true);

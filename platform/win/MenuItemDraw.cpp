@@ -22,12 +22,12 @@ namespace parch::win {
 
 namespace menudraw {
 
-constexpr int kCheckColumn = 17;   // the check mark's column at the left of popup items
-constexpr int kArrowColumn = 17;   // the submenu arrow's column at the right
-constexpr int kShortcutGap = 16;   // between the label and the shortcut text
+constexpr int kCheckColumn = 17;  // the check mark's column at the left of popup items
+constexpr int kArrowColumn = 17;  // the submenu arrow's column at the right
+constexpr int kShortcutGap = 16;  // between the label and the shortcut text
 constexpr int kSeparatorHeight = 9;
-constexpr int kBarPadding = 7;     // either side of a bar item's text
-constexpr int kColumnGap = 4;      // between popup columns (room for the bar break's line)
+constexpr int kBarPadding = 7;  // either side of a bar item's text
+constexpr int kColumnGap = 4;   // between popup columns (room for the bar break's line)
 
 // The menu font, bold for the default item; the caller deletes it.
 HFONT MenuFont(bool bold) {
@@ -268,8 +268,8 @@ void DrawCheck(HDC dc, const MenuItemRecord& item, const RECT& rect) {
     }
     if (!(item.state & MFS_CHECKED)) return;
     UINT kind = (item.type & MFT_RADIOCHECK) ? DFCS_MENUBULLET : DFCS_MENUCHECK;
-    DrawFrameControl(dc, &box, DFC_MENU, kind | (item.IsDisabled() ? DFCS_INACTIVE : 0) |
-                                             ((item.state & MFS_HILITE) ? DFCS_CHECKED : 0));
+    DrawFrameControl(dc, &box, DFC_MENU,
+                     kind | (item.IsDisabled() ? DFCS_INACTIVE : 0) | ((item.state & MFS_HILITE) ? DFCS_CHECKED : 0));
 }
 
 void DrawBitmapItem(HDC dc, const MenuItemRecord& item, const RECT& r) {
@@ -327,13 +327,17 @@ void PaintMenuItem(HWND owner, HDC dc, const MenuSnapshot& menu, int position, c
             DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
             OffsetRect(&text, 1, 1);
         }
-        if (item.bitmap) DrawBitmapItem(dc, item, {text.left + kBarPadding, text.top, text.right, text.bottom});
-        else DrawItemText(dc, ItemLabel(item.text), text, DT_CENTER | DT_VCENTER | DT_SINGLELINE, item, true);
+        if (item.bitmap)
+            DrawBitmapItem(dc, item, {text.left + kBarPadding, text.top, text.right, text.bottom});
+        else
+            DrawItemText(dc, ItemLabel(item.text), text, DT_CENTER | DT_VCENTER | DT_SINGLELINE, item, true);
     } else {
         DrawCheck(dc, item, rect);
         RECT text{rect.left + kCheckColumn, rect.top, rect.right - kArrowColumn, rect.bottom};
-        if (item.bitmap) DrawBitmapItem(dc, item, text);
-        else DrawItemText(dc, ItemLabel(item.text), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE, item, false);
+        if (item.bitmap)
+            DrawBitmapItem(dc, item, text);
+        else
+            DrawItemText(dc, ItemLabel(item.text), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE, item, false);
         std::string shortcut = ItemShortcutText(item.text);
         if (!shortcut.empty())
             DrawItemText(dc, shortcut, text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, item, false);

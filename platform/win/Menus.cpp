@@ -100,8 +100,8 @@ void DestroyTree(HMENU menu, int depth) {
 
 // An item as the classic calls describe it.
 bool ItemFromFlags(UINT flags, UINT_PTR newItem, const char* text, MenuItemRecord& item) {
-    item.type = flags & (MF_BITMAP | MF_MENUBARBREAK | MF_MENUBREAK | MF_OWNERDRAW | MF_SEPARATOR |
-                         MF_RIGHTJUSTIFY | MFT_RADIOCHECK);
+    item.type = flags & (MF_BITMAP | MF_MENUBARBREAK | MF_MENUBREAK | MF_OWNERDRAW | MF_SEPARATOR | MF_RIGHTJUSTIFY |
+                         MFT_RADIOCHECK);
     item.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT);
     if (item.state & (MF_GRAYED | MF_DISABLED)) item.state |= MFS_GRAYED;
     if (flags & MF_POPUP) {
@@ -112,9 +112,12 @@ bool ItemFromFlags(UINT flags, UINT_PTR newItem, const char* text, MenuItemRecor
         item.subMenu = nullptr;
         item.id = static_cast<UINT>(newItem);
     }
-    if (flags & MF_OWNERDRAW) item.data = reinterpret_cast<UINT_PTR>(text);
-    else if (flags & MF_BITMAP) item.bitmap = reinterpret_cast<HBITMAP>(const_cast<char*>(text));
-    else if (!(flags & MF_SEPARATOR)) item.text = text ? text : "";
+    if (flags & MF_OWNERDRAW)
+        item.data = reinterpret_cast<UINT_PTR>(text);
+    else if (flags & MF_BITMAP)
+        item.bitmap = reinterpret_cast<HBITMAP>(const_cast<char*>(text));
+    else if (!(flags & MF_SEPARATOR))
+        item.text = text ? text : "";
     return true;
 }
 
@@ -141,8 +144,10 @@ bool Insert(HMENU menu, UINT position, bool byPosition, const MenuItemRecord& it
 void ApplyInfo(MenuItemRecord& item, const MENUITEMINFO& info) {
     if (info.fMask & MIIM_TYPE) {
         item.type = info.fType;
-        if (info.fType & MFT_BITMAP) item.bitmap = reinterpret_cast<HBITMAP>(info.dwTypeData);
-        else if (!(info.fType & (MFT_SEPARATOR | MFT_OWNERDRAW))) item.text = info.dwTypeData ? info.dwTypeData : "";
+        if (info.fType & MFT_BITMAP)
+            item.bitmap = reinterpret_cast<HBITMAP>(info.dwTypeData);
+        else if (!(info.fType & (MFT_SEPARATOR | MFT_OWNERDRAW)))
+            item.text = info.dwTypeData ? info.dwTypeData : "";
     }
     if (info.fMask & MIIM_FTYPE) item.type = (item.type & MFT_BITMAP) | (info.fType & ~MFT_BITMAP);
     if (info.fMask & MIIM_STRING) item.text = info.dwTypeData ? info.dwTypeData : "";
@@ -184,8 +189,10 @@ std::optional<ItemPlace> FindMenuItem(HMENU menu, UINT item, bool byPosition) {
 void SetItemHilite(HMENU menu, int position, bool on) {
     Lock lock(S().mutex);
     if (MenuItemRecord* item = menus::ItemAt({menu, position})) {
-        if (on) item->state |= MFS_HILITE;
-        else item->state &= ~MFS_HILITE;
+        if (on)
+            item->state |= MFS_HILITE;
+        else
+            item->state &= ~MFS_HILITE;
     }
 }
 

@@ -35,8 +35,8 @@ constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kButtonGap = 6;
-constexpr int kButtonPadding = 16;  // around a label wider than the usual button
-constexpr int kCaptionReserve = 60; // caption text beside the close button
+constexpr int kButtonPadding = 16;   // around a label wider than the usual button
+constexpr int kCaptionReserve = 60;  // caption text beside the close button
 
 // What the box's procedure knows of its box.
 struct Box {
@@ -69,8 +69,10 @@ void ShowHelp(HWND dialog, const Box& box) {
     info.hItemHandle = dialog;
     info.dwContextId = box.params->dwContextHelpId;
     GetCursorPos(&info.MousePos);
-    if (box.params->lpfnMsgBoxCallback) box.params->lpfnMsgBoxCallback(&info);
-    else if (box.params->hwndOwner) SendMessage(box.params->hwndOwner, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    if (box.params->lpfnMsgBoxCallback)
+        box.params->lpfnMsgBoxCallback(&info);
+    else if (box.params->hwndOwner)
+        SendMessage(box.params->hwndOwner, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 void Command(HWND dialog, Box& box, int id) {
@@ -191,8 +193,10 @@ std::vector<BYTE> BuildTemplate(const Box& box, DWORD style, const LOGFONT& logi
     const int pointSize = std::max(1, static_cast<int>(-logical.lfHeight * 72 / 96));
     DialogTemplateBuilder b(dialogStyle, exStyle, ToDialogUnits({0, 0, l.client.cx, l.client.cy}, base), box.caption);
     b.Font(static_cast<WORD>(pointSize), logical.lfFaceName);
-    if (IconName(style)) b.AddItem(kDialogClassStatic, WS_CHILD | WS_VISIBLE | SS_ICON, ToDialogUnits(l.icon, base), kIconId, "");
-    b.AddItem(kDialogClassStatic, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOPREFIX | ((style & MB_RIGHT) ? SS_RIGHT : SS_LEFT),
+    if (IconName(style))
+        b.AddItem(kDialogClassStatic, WS_CHILD | WS_VISIBLE | SS_ICON, ToDialogUnits(l.icon, base), kIconId, "");
+    b.AddItem(kDialogClassStatic,
+              WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOPREFIX | ((style & MB_RIGHT) ? SS_RIGHT : SS_LEFT),
               ToDialogUnits(l.text, base), kTextId, box.text);
     for (std::size_t i = 0; i < box.buttons.size(); ++i) {
         const MessageBoxButton& button = box.buttons[i];
@@ -304,6 +308,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     return MessageBoxIndirect(&params);
 }
 
-BOOL MessageBeep(UINT) { return 1; }
+BOOL MessageBeep(UINT) {
+    return 1;
+}
 
 }  // namespace parch

@@ -94,9 +94,7 @@ struct Filter {
     UINT min;
     UINT max;
 
-    bool InRange(UINT message) const {
-        return (min == 0 && max == 0) || (message >= min && message <= max);
-    }
+    bool InRange(UINT message) const { return (min == 0 && max == 0) || (message >= min && message <= max); }
     bool Accepts(const MSG& m) const {
         if (!InRange(m.message)) return false;
         if (!hwnd) return true;
@@ -132,8 +130,8 @@ MSG AsReadNow(const QueuedMessage& q, const ThreadQueue& queue) {
         now.wParam = q.keys ? MouseKeyFlags(*q.keys) : 0;
     }
     const POINT origin = ClientOriginOnScreen(capture);
-    now.lParam = static_cast<LPARAM>(
-        MAKELONG(static_cast<WORD>(m.pt.x - origin.x), static_cast<WORD>(m.pt.y - origin.y)));
+    now.lParam =
+        static_cast<LPARAM>(MAKELONG(static_cast<WORD>(m.pt.x - origin.x), static_cast<WORD>(m.pt.y - origin.y)));
     return now;
 }
 
@@ -192,7 +190,8 @@ bool Fetch(MSG* out, const Filter& filter, UINT flags, bool wait) {
             }
         }
         MSG timer;
-        if (TakeTimerMessage(queue, [&](const MSG& m) { return filter.Accepts(m); }, remove, timer)) {
+        if (TakeTimerMessage(
+                queue, [&](const MSG& m) { return filter.Accepts(m); }, remove, timer)) {
             *out = timer;
             Remember(queue, timer);
             return true;

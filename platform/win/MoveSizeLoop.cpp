@@ -48,8 +48,8 @@ public:
         RunCaptureLoop(hwnd_, [this](const MSG& msg) { return Step(msg); });
         if (!IsWindow(hwnd_)) return;
         RECT final = Current();
-        if (cancelled_ || CallHooks(WH_CBT, HCBT_MOVESIZE, reinterpret_cast<WPARAM>(hwnd_),
-                                    reinterpret_cast<LPARAM>(&final)) != 0)
+        if (cancelled_ ||
+            CallHooks(WH_CBT, HCBT_MOVESIZE, reinterpret_cast<WPARAM>(hwnd_), reinterpret_cast<LPARAM>(&final)) != 0)
             PlaceAt(startRect_, true);
         SendMessage(hwnd_, WM_EXITSIZEMOVE, 0, 0);
     }
@@ -89,8 +89,8 @@ private:
             if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE || IsButtonUp(msg.message)) {
                 FollowMouse(msg.pt);
             }
-            bool ends = byMouse_ ? IsButtonUp(msg.message)
-                                 : msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN;
+            bool ends =
+                byMouse_ ? IsButtonUp(msg.message) : msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN;
             return ends ? LoopStep::End : LoopStep::Continue;
         }
         if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) return Key(static_cast<UINT>(msg.wParam));

@@ -66,8 +66,9 @@ void LayOutCaptionButtons(DWORD style, DWORD exStyle, FrameLayout& f) {
     } else if (exStyle & WS_EX_CONTEXTHELP) {
         f.helpButton = next(0);
     }
-    if (!tool) f.systemMenu = {f.caption.left, f.caption.top, f.caption.left + f.caption.bottom - f.caption.top,
-                               f.caption.bottom};
+    if (!tool)
+        f.systemMenu = {f.caption.left, f.caption.top, f.caption.left + f.caption.bottom - f.caption.top,
+                        f.caption.bottom};
 }
 
 // Bars lie along the client area's right (left with WS_EX_LEFTSCROLLBAR) and bottom edges,
@@ -279,8 +280,10 @@ RECT DefaultClientRect(DWORD style, DWORD exStyle, const RECT& window) {
     int cy = GetSystemMetrics(SM_CYHSCROLL);
     if ((style & WS_HSCROLL) && c.bottom - c.top >= cy) c.bottom -= cy;
     if ((style & WS_VSCROLL) && c.right - c.left >= cx) {
-        if (exStyle & WS_EX_LEFTSCROLLBAR) c.left += cx;
-        else c.right -= cx;
+        if (exStyle & WS_EX_LEFTSCROLLBAR)
+            c.left += cx;
+        else
+            c.right -= cx;
     }
     c.right = std::max(c.right, c.left);
     c.bottom = std::max(c.bottom, c.top);
@@ -358,8 +361,8 @@ void SetFrameLooksActive(HWND hwnd, bool active) {
 }
 
 void PaintNonClient(HWND hwnd, WPARAM region) {
-    HDC dc = region == 1 ? GetWindowDC(hwnd)
-                         : GetDCEx(hwnd, reinterpret_cast<HRGN>(region), DCX_WINDOW | DCX_INTERSECTRGN);
+    HDC dc =
+        region == 1 ? GetWindowDC(hwnd) : GetDCEx(hwnd, reinterpret_cast<HRGN>(region), DCX_WINDOW | DCX_INTERSECTRGN);
     if (!dc) return;
     PaintDefaultFrame(hwnd, dc);
     ReleaseDC(hwnd, dc);

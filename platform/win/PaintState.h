@@ -62,18 +62,18 @@ struct VisibleRegionMemo {
 };
 
 struct WindowPaint {
-    RegionRects update;  // window coordinates (origin: the window's top-left corner)
-    bool erase = false;  // WM_ERASEBKGND due with the next BeginPaint
+    RegionRects update;         // window coordinates (origin: the window's top-left corner)
+    bool erase = false;         // WM_ERASEBKGND due with the next BeginPaint
     bool eraseRefused = false;  // WM_ERASEBKGND answered 0: BeginPaint reports fErase
     bool internalPaint = false;
-    bool frozen = false;  // WM_SETREDRAW FALSE took WS_VISIBLE away
-    unsigned validations = 0;  // counts BeginPaint and validations, to see a WM_PAINT ignored
+    bool frozen = false;                // WM_SETREDRAW FALSE took WS_VISIBLE away
+    unsigned validations = 0;           // counts BeginPaint and validations, to see a WM_PAINT ignored
     std::optional<RegionRects> region;  // SetWindowRgn, window coordinates
     // The last visible regions of the client area and of the whole window.
     std::array<VisibleRegionMemo, 2> visible;
 
     // Top-level windows only.
-    OwnedBitmap store;     // the window as last painted, window coordinates
+    OwnedBitmap store;      // the window as last painted, window coordinates
     bool onScreen = false;  // shown by the window system (WS_VISIBLE may be off while frozen)
     LayeredState layered;
 

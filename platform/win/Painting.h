@@ -93,8 +93,8 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 // Moves the client pixels by (dx, dy) and invalidates what is uncovered. Rectangles are
 // client coordinates; the returned type is that of the uncovered region.
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
-int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRegion,
-                   RECT* updateRect, UINT flags);
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRegion, RECT* updateRect,
+                   UINT flags);
 
 // The window region, in window coordinates: the window system takes the region over (the
 // handle is freed); null removes it. GetWindowRgn copies it into region and answers its type,

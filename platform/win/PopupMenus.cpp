@@ -104,8 +104,7 @@ bool IsButtonDown(UINT message) {
 }
 
 bool IsAnyButtonUp(UINT message) {
-    return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_NCLBUTTONUP ||
-           message == WM_NCRBUTTONUP;
+    return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_NCLBUTTONUP || message == WM_NCRBUTTONUP;
 }
 
 bool IsRightButton(UINT message) {
@@ -175,8 +174,10 @@ private:
         if (chosen_ == 0 || !IsWindow(owner_)) return 0;
         if (popup && (flags_ & TPM_RETURNCMD)) return chosen_;
         if (!(flags_ & TPM_NONOTIFY)) {
-            if (chosenFromSystem_) PostMessage(owner_, WM_SYSCOMMAND, chosen_, chosenPoint_);
-            else PostMessage(owner_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(chosen_), 0), 0);
+            if (chosenFromSystem_)
+                PostMessage(owner_, WM_SYSCOMMAND, chosen_, chosenPoint_);
+            else
+                PostMessage(owner_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(chosen_), 0), 0);
         }
         return popup ? 1 : 0;
     }
@@ -197,13 +198,18 @@ private:
                 PostQuitMessage(static_cast<int>(msg.wParam));
                 break;
             }
-            if (IsMouseMessage(msg.message)) Mouse(msg);
-            else if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) Key(msg);
-            else if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) Character(static_cast<char32_t>(msg.wParam));
-            else if (msg.message == WM_TIMER && msg.wParam == kHoverTimer) HoverElapsed();
+            if (IsMouseMessage(msg.message))
+                Mouse(msg);
+            else if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
+                Key(msg);
+            else if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR)
+                Character(static_cast<char32_t>(msg.wParam));
+            else if (msg.message == WM_TIMER && msg.wParam == kHoverTimer)
+                HoverElapsed();
             else if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
             }  // key releases belong to the menu while it runs
-            else DispatchMessage(&msg);
+            else
+                DispatchMessage(&msg);
         }
     }
 
@@ -218,15 +224,19 @@ private:
         RECT area = WorkArea();
         int x = at.x;
         int y = at.y;
-        if (flags_ & TPM_CENTERALIGN) x -= size.cx / 2;
-        else if (flags_ & TPM_RIGHTALIGN) x -= size.cx;
-        if (flags_ & TPM_VCENTERALIGN) y -= size.cy / 2;
-        else if (flags_ & TPM_BOTTOMALIGN) y -= size.cy;
+        if (flags_ & TPM_CENTERALIGN)
+            x -= size.cx / 2;
+        else if (flags_ & TPM_RIGHTALIGN)
+            x -= size.cx;
+        if (flags_ & TPM_VCENTERALIGN)
+            y -= size.cy / 2;
+        else if (flags_ & TPM_BOTTOMALIGN)
+            y -= size.cy;
         // Flip to the other side of the point when the menu does not fit, then keep it inside.
-        if (x + size.cx > area.right) x = (flags_ & (TPM_CENTERALIGN | TPM_RIGHTALIGN)) ? area.right - size.cx
-                                                                                        : at.x - size.cx;
-        if (y + size.cy > area.bottom) y = (flags_ & (TPM_VCENTERALIGN | TPM_BOTTOMALIGN)) ? area.bottom - size.cy
-                                                                                          : at.y - size.cy;
+        if (x + size.cx > area.right)
+            x = (flags_ & (TPM_CENTERALIGN | TPM_RIGHTALIGN)) ? area.right - size.cx : at.x - size.cx;
+        if (y + size.cy > area.bottom)
+            y = (flags_ & (TPM_VCENTERALIGN | TPM_BOTTOMALIGN)) ? area.bottom - size.cy : at.y - size.cy;
         RECT r{x, y, x + size.cx, y + size.cy};
         if (exclude) AvoidRect(r, *exclude, area);
         KeepInside(r, area);
@@ -260,8 +270,8 @@ private:
     void Open(HMENU menu, int position, const RECT& at, bool selectFirst) {
         if (IsSystem(menu) || (system_ && popups_.empty())) RefreshSystemMenu(owner_);
         bool systemPopup = system_ && popups_.empty();
-        Notify(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(static_cast<WORD>(position),
-                                                                            systemPopup ? 1 : 0));
+        Notify(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
+               MAKELPARAM(static_cast<WORD>(position), systemPopup ? 1 : 0));
         if (!IsMenu(menu) || !IsWindow(owner_)) return;
         auto snapshot = ReadMenu(menu);
         OpenPopup popup;
@@ -273,17 +283,16 @@ private:
         KeepInside(r, WorkArea());
         for (std::size_t i = 0; i < snapshot->items.size(); ++i) SetItemHilite(menu, static_cast<int>(i), false);
         RegisterPopupMenuClass();
-        popup.window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, "",
-                                      WS_POPUP | WS_DLGFRAME | WS_CLIPSIBLINGS, r.left, r.top, r.right - r.left,
-                                      r.bottom - r.top, owner_, nullptr, nullptr, nullptr);
+        popup.window =
+            CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, "", WS_POPUP | WS_DLGFRAME | WS_CLIPSIBLINGS,
+                           r.left, r.top, r.right - r.left, r.bottom - r.top, owner_, nullptr, nullptr, nullptr);
         if (!popup.window) return;
         {
             Lock lock(S().mutex);
             Contents().Get(popup.window) = {menu, owner_, popup.layout};
         }
         popups_.push_back(popup);
-        SetWindowPos(popup.window, HWND_TOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        SetWindowPos(popup.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         UpdateWindow(popup.window);
         if (selectFirst) Select(popups_.size() - 1, NextSelectable(popups_.size() - 1, -1, 1), false);
     }
@@ -430,8 +439,9 @@ private:
         HMENU sub = GetSubMenu(bar_, item);
         UINT id = GetMenuItemID(bar_, item);
         UINT state = GetMenuState(bar_, static_cast<UINT>(item), MF_BYPOSITION) & 0xFF;
-        Notify(WM_MENUSELECT, MAKEWPARAM(sub ? static_cast<WORD>(item) : static_cast<WORD>(id),
-                                         static_cast<WORD>(state | MF_HILITE | (sub ? MF_POPUP : 0))),
+        Notify(WM_MENUSELECT,
+               MAKEWPARAM(sub ? static_cast<WORD>(item) : static_cast<WORD>(id),
+                          static_cast<WORD>(state | MF_HILITE | (sub ? MF_POPUP : 0))),
                reinterpret_cast<LPARAM>(bar_));
     }
 
@@ -492,7 +502,8 @@ private:
         auto over = PopupAt(p);
         int barItem = over ? -1 : BarItemAt(p);
         if (msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE) {
-            if (over) Hover(over->first, over->second);
+            if (over)
+                Hover(over->first, over->second);
             else if (barItem >= 0 && barItem != barSelected_ && !popups_.empty()) {
                 SelectBar(barItem);
                 OpenBarPopup(false);
@@ -515,8 +526,10 @@ private:
             return;
         }
         if (IsAnyButtonUp(msg.message)) {
-            if (over && over->second >= 0) Choose(over->first, over->second, true, p);
-            else if (barItem >= 0 && barItem == barSelected_) ChooseBarItem();
+            if (over && over->second >= 0)
+                Choose(over->first, over->second, true, p);
+            else if (barItem >= 0 && barItem == barSelected_)
+                ChooseBarItem();
         }
     }
 
@@ -579,12 +592,16 @@ private:
                 }
                 return;
             case VK_ESCAPE:
-                if (level > 0 || bar_) CloseFrom(level);
-                else ended_ = true;
+                if (level > 0 || bar_)
+                    CloseFrom(level);
+                else
+                    ended_ = true;
                 return;
             case VK_RETURN:
-                if (top.selected >= 0) Choose(level, top.selected, false);
-                else ended_ = true;
+                if (top.selected >= 0)
+                    Choose(level, top.selected, false);
+                else
+                    ended_ = true;
                 return;
             default: TranslateMessage(&msg); return;
         }
@@ -597,8 +614,10 @@ private:
             case VK_UP:
             case VK_DOWN:
             case VK_RETURN:
-                if (GetSubMenu(bar_, barSelected_)) OpenBarPopup(true);
-                else if (key == VK_RETURN) ChooseBarItem();
+                if (GetSubMenu(bar_, barSelected_))
+                    OpenBarPopup(true);
+                else if (key == VK_RETURN)
+                    ChooseBarItem();
                 return;
             case VK_ESCAPE: ended_ = true; return;
             default: TranslateMessage(&msg); return;
@@ -617,10 +636,11 @@ private:
         if (matches.empty()) {
             LRESULT answer = 0;
             if (IsWindow(owner_))
-                answer = SendMessage(owner_, WM_MENUCHAR,
-                                     MAKEWPARAM(static_cast<WORD>(c), static_cast<WORD>(popups_.empty() ? 0 : MF_POPUP) |
-                                                                          (IsSystem(menu) ? MF_SYSMENU : 0)),
-                                     reinterpret_cast<LPARAM>(menu));
+                answer =
+                    SendMessage(owner_, WM_MENUCHAR,
+                                MAKEWPARAM(static_cast<WORD>(c), static_cast<WORD>(popups_.empty() ? 0 : MF_POPUP) |
+                                                                     (IsSystem(menu) ? MF_SYSMENU : 0)),
+                                reinterpret_cast<LPARAM>(menu));
             int item = static_cast<int>(LOWORD(static_cast<DWORD>(answer)));
             switch (HIWORD(static_cast<DWORD>(answer))) {
                 case MNC_CLOSE: ended_ = true; return;
@@ -645,13 +665,17 @@ private:
             if (item < 0 || item >= GetMenuItemCount(bar_)) return;
             SelectBar(item);
             if (!execute) return;
-            if (GetSubMenu(bar_, item)) OpenBarPopup(true);
-            else ChooseBarItem();
+            if (GetSubMenu(bar_, item))
+                OpenBarPopup(true);
+            else
+                ChooseBarItem();
             return;
         }
         std::size_t level = popups_.size() - 1;
-        if (execute) Choose(level, item, false);
-        else if (item >= 0 && item < GetMenuItemCount(popups_[level].menu)) Select(level, item, false);
+        if (execute)
+            Choose(level, item, false);
+        else if (item >= 0 && item < GetMenuItemCount(popups_[level].menu))
+            Select(level, item, false);
     }
 
     HWND owner_;

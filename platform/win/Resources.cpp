@@ -122,8 +122,8 @@ bool RegisterIconResource(HINSTANCE module, const char* name, std::string_view f
         resources::Put16(group, id);
         store.Put(module, resources::NameKey(pictureType), resources::NameKey(MAKEINTRESOURCE(id)), std::move(picture));
     }
-    store.Put(module, resources::NameKey(directory.isCursor ? RT_GROUP_CURSOR : RT_GROUP_ICON), resources::NameKey(name),
-              std::move(group));
+    store.Put(module, resources::NameKey(directory.isCursor ? RT_GROUP_CURSOR : RT_GROUP_ICON),
+              resources::NameKey(name), std::move(group));
     return true;
 }
 
@@ -136,8 +136,8 @@ void RegisterString(HINSTANCE module, UINT id, std::string text) {
 HRSRC FindResource(HINSTANCE module, const char* name, const char* type) {
     if (!name || !type) return nullptr;
     std::lock_guard lock(Store::Instance().Mutex());
-    return reinterpret_cast<HRSRC>(Store::Instance().Find(resources::ModuleOrProgram(module), resources::NameKey(type),
-                                                          resources::NameKey(name)));
+    return reinterpret_cast<HRSRC>(
+        Store::Instance().Find(resources::ModuleOrProgram(module), resources::NameKey(type), resources::NameKey(name)));
 }
 
 HGLOBAL LoadResource(HINSTANCE, HRSRC resource) {
@@ -159,7 +159,8 @@ DWORD SizeofResource(HINSTANCE, HRSRC resource) {
 std::string_view ResourceBytes(HINSTANCE module, const char* name, const char* type) {
     HRSRC found = FindResource(module, name, type);
     if (!found) return {};
-    return std::string_view(static_cast<const char*>(LockResource(LoadResource(module, found))), SizeofResource(module, found));
+    return std::string_view(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                            SizeofResource(module, found));
 }
 
 int LoadString(HINSTANCE module, UINT id, char* buffer, int bufferSize) {
@@ -167,8 +168,8 @@ int LoadString(HINSTANCE module, UINT id, char* buffer, int bufferSize) {
     std::string text;
     {
         std::lock_guard lock(Store::Instance().Mutex());
-        resources::Entry* entry = Store::Instance().Find(resources::ModuleOrProgram(module), resources::NameKey(RT_STRING),
-                                                         resources::StringKey(id));
+        resources::Entry* entry = Store::Instance().Find(resources::ModuleOrProgram(module),
+                                                         resources::NameKey(RT_STRING), resources::StringKey(id));
         if (!entry) {
             buffer[0] = '\0';
             return 0;
@@ -191,7 +192,8 @@ HBITMAP LoadBitmapResource(HINSTANCE module, const char* name) {
         return ReadBmp(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), error);
     // As the resource compiler stores them: the file without its 14-byte header.
     if (bytes.size() < 4) return nullptr;
-    const std::uint32_t headerSize = static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned char>(bytes[1]) << 8) |
+    const std::uint32_t headerSize = static_cast<unsigned char>(bytes[0]) |
+                                     (static_cast<unsigned char>(bytes[1]) << 8) |
                                      (static_cast<unsigned char>(bytes[2]) << 16) |
                                      (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[3])) << 24);
     if (headerSize < 12 || headerSize > bytes.size()) return nullptr;

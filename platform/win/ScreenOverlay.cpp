@@ -41,7 +41,9 @@ bool FitOverlay(OverlayState& overlay, const GdiBitmap& surface) {
     return true;
 }
 
-std::size_t RowBytes(const OverlayState& overlay) { return static_cast<std::size_t>(overlay.width) * 4; }
+std::size_t RowBytes(const OverlayState& overlay) {
+    return static_cast<std::size_t>(overlay.width) * 4;
+}
 
 void RememberSurface(OverlayState& overlay, const GdiBitmap& surface) {
     for (int y = 0; y < overlay.height; ++y)
@@ -84,7 +86,9 @@ bool ScreenContextReleased(HDC dc, const GdiBitmap* surface) {
     return true;
 }
 
-void TakeScreenDrawing(const GdiBitmap& surface) { TakeChanges(Overlay(), surface); }
+void TakeScreenDrawing(const GdiBitmap& surface) {
+    TakeChanges(Overlay(), surface);
+}
 
 void ApplyScreenOverlay(GdiBitmap& surface) {
     OverlayState& overlay = Overlay();

@@ -13,8 +13,14 @@ BOOL GetScrollBarInfo(HWND hwnd, LONG object, SCROLLBARINFO* info) {
     int bar;
     bool vertical;
     switch (object) {
-        case OBJID_HSCROLL: bar = SB_HORZ; vertical = false; break;
-        case OBJID_VSCROLL: bar = SB_VERT; vertical = true; break;
+        case OBJID_HSCROLL:
+            bar = SB_HORZ;
+            vertical = false;
+            break;
+        case OBJID_VSCROLL:
+            bar = SB_VERT;
+            vertical = true;
+            break;
         case OBJID_CLIENT: {
             char name[16] = {};
             GetClassName(hwnd, name, sizeof name);

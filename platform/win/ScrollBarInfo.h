@@ -10,7 +10,6 @@ constexpr LONG OBJID_CLIENT = -4;
 constexpr LONG OBJID_VSCROLL = -5;
 constexpr LONG OBJID_HSCROLL = -6;
 
-
 struct SCROLLBARINFO {
     DWORD cbSize = sizeof(SCROLLBARINFO);
     RECT rcScrollBar;  // screen coordinates

@@ -28,7 +28,7 @@ constexpr UINT kRepeatMs = 55;
 constexpr int kMinThumb = 8;
 
 struct WindowScrollBars {
-    std::array<ScrollState, 3> bars;  // SB_HORZ, SB_VERT, SB_CTL
+    std::array<ScrollState, 3> bars;               // SB_HORZ, SB_VERT, SB_CTL
     std::array<bool, 3> made{false, false, true};  // a window bar once asked for
     WindowScrollBars() {
         // A window bar starts with the range 0..100, a control's with an empty one.
@@ -128,8 +128,7 @@ void ShowWindowBars(HWND hwnd, DWORD bits, bool show) {
         if (style == w->style) return;
         w->style = style;
     }
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 // A span along the bar as a rectangle.
@@ -225,8 +224,10 @@ private:
             return LoopStep::Continue;
         }
         if (!IsMouseMessage(msg.message)) return LoopStep::Dispatch;
-        if (held_ == ScrollPart::Thumb) DragThumb(msg.pt);
-        else FollowCursor(msg.pt);
+        if (held_ == ScrollPart::Thumb)
+            DragThumb(msg.pt);
+        else
+            FollowCursor(msg.pt);
         return IsButtonUp(msg.message) ? LoopStep::End : LoopStep::Continue;
     }
 

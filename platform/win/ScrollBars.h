@@ -95,17 +95,17 @@ enum class ScrollPart { None = -1, LineUp = 0, LineDown = 1, PageUp = 2, PageDow
 
 // Where the parts of a bar lie along it: arrows at both ends, the thumb in the track.
 struct ScrollGeometry {
-    int length = 0;      // along the bar
-    int arrow = 0;       // length of each arrow button
-    int thumbStart = 0;  // from the bar's start
+    int length = 0;       // along the bar
+    int arrow = 0;        // length of each arrow button
+    int thumbStart = 0;   // from the bar's start
     int thumbLength = 0;  // 0: no thumb (disabled, or no room)
 };
 
 // The state of one bar as the painting and the hit testing need it.
 struct ScrollState {
     SCROLLINFO info;
-    UINT disabledArrows = 0;  // ESB_ bits
-    bool tracking = false;    // the thumb is being dragged; it shows at info.nTrackPos
+    UINT disabledArrows = 0;                // ESB_ bits
+    bool tracking = false;                  // the thumb is being dragged; it shows at info.nTrackPos
     ScrollPart pressed = ScrollPart::None;  // the part held down, shown so by every repaint
 };
 

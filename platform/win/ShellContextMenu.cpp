@@ -92,7 +92,9 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-std::string ErrorText(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+std::string ErrorText(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
+}
 
 struct Reservation {
     std::string name;
@@ -111,7 +113,7 @@ bool ReserveTrashName(const std::string& trash, const std::string& name, const s
             error = ErrorText("Cannot write " + infoPath, errno);
             return false;
         }
-        struct stat existing{};
+        struct stat existing {};
         const bool taken = lstat((trash + "/files/" + candidate).c_str(), &existing) == 0;
         const bool written = !taken && WriteAll(fd, info);
         const int writeError = errno;
@@ -238,10 +240,10 @@ HRESULT ShellItemsMenu::InvokeCommand(const CMINVOKECOMMANDINFO* info) {
             if (strcasecmp(info->lpVerb, kVerbs[i]) == 0) command = i;
     }
     switch (command) {
-    case kOpen: return Open();
-    case kRename: return Rename(info->lpParameters);
-    case kTrash: return Trash();
-    default: return E_INVALIDARG;
+        case kOpen: return Open();
+        case kRename: return Rename(info->lpParameters);
+        case kTrash: return Trash();
+        default: return E_INVALIDARG;
     }
 }
 
@@ -297,7 +299,7 @@ HRESULT CreateShellContextMenu(const std::shared_ptr<IShellFolder>& folder, UINT
 
 bool MoveToTrash(const std::string& absolutePath, std::string& error) {
     error.clear();
-    struct stat item{};
+    struct stat item {};
     if (absolutePath.empty() || absolutePath[0] != '/') {
         errno = EINVAL;
         error = "Not an absolute path: " + absolutePath;
@@ -315,7 +317,7 @@ bool MoveToTrash(const std::string& absolutePath, std::string& error) {
     }
     const std::string trash = TrashFolder();
     if (!EnsureTrashFolders(trash, error)) return false;
-    struct stat files{};
+    struct stat files {};
     if (stat((trash + "/files").c_str(), &files) != 0) {
         error = ErrorText("Cannot read the trash folder " + trash, errno);
         return false;

@@ -109,7 +109,8 @@ bool DescribePath(const char* path, SFGAOF asked, ItemLook& look) {
     if (!*path) return false;
     std::shared_ptr<IShellFolder> desktop;
     IdList item;
-    if (FAILED(SHGetDesktopFolder(desktop)) || FAILED(desktop->ParseDisplayName(PathOf(path), nullptr, &item.p, nullptr)))
+    if (FAILED(SHGetDesktopFolder(desktop)) ||
+        FAILED(desktop->ParseDisplayName(PathOf(path), nullptr, &item.p, nullptr)))
         return false;
     return DescribeItem(item.p, asked, look);
 }

@@ -25,9 +25,9 @@ constexpr UINT SHGFI_ATTR_SPECIFIED = 0x20000;
 constexpr std::size_t MAX_PATH = 260;
 
 struct SHFILEINFO {
-    HICON hIcon = nullptr;  // SHGFI_ICON: a new icon, destroyed by the caller
-    int iIcon = 0;          // index in the system image list
-    DWORD dwAttributes = 0;  // SFGAO_ flags; with SHGFI_ATTR_SPECIFIED also what is asked
+    HICON hIcon = nullptr;              // SHGFI_ICON: a new icon, destroyed by the caller
+    int iIcon = 0;                      // index in the system image list
+    DWORD dwAttributes = 0;             // SFGAO_ flags; with SHGFI_ATTR_SPECIFIED also what is asked
     char szDisplayName[MAX_PATH] = {};  // UTF-8, cut at a character boundary
     char szTypeName[80] = {};
 };

@@ -31,11 +31,17 @@ struct StaticData {
     UINT imageType = IMAGE_BITMAP;
 };
 
-StaticData* Data(HWND hwnd) { return reinterpret_cast<StaticData*>(GetWindowLongPtr(hwnd, 0)); }
+StaticData* Data(HWND hwnd) {
+    return reinterpret_cast<StaticData*>(GetWindowLongPtr(hwnd, 0));
+}
 
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
+DWORD Style(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+}
 
-DWORD TypeOf(DWORD style) { return style & SS_TYPEMASK; }
+DWORD TypeOf(DWORD style) {
+    return style & SS_TYPEMASK;
+}
 
 bool IsTextType(DWORD type) {
     return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
@@ -100,8 +106,10 @@ int ShapeColor(DWORD type) {
 void PaintShape(HWND hwnd, HDC dc, DWORD type) {
     RECT client = ClientRect(hwnd);
     HBRUSH brush = GetSysColorBrush(ShapeColor(type));
-    if (type == SS_BLACKRECT || type == SS_GRAYRECT || type == SS_WHITERECT) FillRect(dc, &client, brush);
-    else FrameRect(dc, &client, brush);
+    if (type == SS_BLACKRECT || type == SS_GRAYRECT || type == SS_WHITERECT)
+        FillRect(dc, &client, brush);
+    else
+        FrameRect(dc, &client, brush);
 }
 
 void PaintEtched(HWND hwnd, HDC dc, DWORD type) {
@@ -164,11 +172,16 @@ void Paint(HWND hwnd, HDC dc) {
     SelectObject(dc, data->font ? static_cast<HGDIOBJ>(data->font) : GetStockObject(DEFAULT_GUI_FONT));
     const DWORD style = Style(hwnd);
     const DWORD type = TypeOf(style);
-    if (IsTextType(type)) PaintText(hwnd, dc, style);
-    else if (type >= SS_BLACKRECT && type <= SS_WHITEFRAME) PaintShape(hwnd, dc, type);
-    else if (type >= SS_ETCHEDHORZ && type <= SS_ETCHEDFRAME) PaintEtched(hwnd, dc, type);
-    else if (type == SS_BITMAP || type == SS_ICON) PaintImage(hwnd, dc, style);
-    else if (type == SS_OWNERDRAW) PaintOwnerDrawn(hwnd, dc);
+    if (IsTextType(type))
+        PaintText(hwnd, dc, style);
+    else if (type >= SS_BLACKRECT && type <= SS_WHITEFRAME)
+        PaintShape(hwnd, dc, type);
+    else if (type >= SS_ETCHEDHORZ && type <= SS_ETCHEDFRAME)
+        PaintEtched(hwnd, dc, type);
+    else if (type == SS_BITMAP || type == SS_ICON)
+        PaintImage(hwnd, dc, style);
+    else if (type == SS_OWNERDRAW)
+        PaintOwnerDrawn(hwnd, dc);
     RestoreDC(dc, saved);
 }
 
@@ -198,8 +211,7 @@ void FitToImage(HWND hwnd, DWORD style, void* image, UINT type) {
     GetClientRect(hwnd, &client);
     const int frameX = (window.right - window.left) - client.right;
     const int frameY = (window.bottom - window.top) - client.bottom;
-    SetWindowPos(hwnd, nullptr, 0, 0, size.cx + frameX, size.cy + frameY,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, 0, 0, size.cx + frameX, size.cy + frameY, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT SetImage(HWND hwnd, WPARAM type, LPARAM image) {

@@ -36,7 +36,7 @@ constexpr int kSpacing = 2;
 struct Part {
     int right = -1;
     std::string text;
-    UINT type = 0;        // SBT_ flags
+    UINT type = 0;         // SBT_ flags
     LPARAM ownerData = 0;  // the value given for an owner-drawn part
 };
 
@@ -49,8 +49,12 @@ struct StatusData {
     bool placing = false;  // our own SetWindowPos must not place again
 };
 
-StatusData* Data(HWND hwnd) { return reinterpret_cast<StatusData*>(GetWindowLongPtr(hwnd, 0)); }
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
+StatusData* Data(HWND hwnd) {
+    return reinterpret_cast<StatusData*>(GetWindowLongPtr(hwnd, 0));
+}
+DWORD Style(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+}
 
 RECT Client(HWND hwnd) {
     RECT r{};
@@ -169,8 +173,10 @@ void PaintPart(HWND hwnd, HDC dc, RECT r, UINT index, const Part& part) {
         DrawEdge(dc, &r, (part.type & SBT_POPOUT) ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
     // Nothing is drawn under the grip.
     if (ShowsGrip(hwnd)) r.right = std::min(r.right, GripRect(hwnd).left);
-    if (part.type & SBT_OWNERDRAW) DrawOwnerPart(hwnd, dc, r, index, part);
-    else DrawPartText(dc, r, part);
+    if (part.type & SBT_OWNERDRAW)
+        DrawOwnerPart(hwnd, dc, r, index, part);
+    else
+        DrawPartText(dc, r, part);
 }
 
 void Paint(HWND hwnd, HDC dc) {
@@ -207,8 +213,10 @@ LRESULT SetText(HWND hwnd, WPARAM wParam, std::string text) {
     Part* part = data ? PartOf(*data, static_cast<UINT>(wParam & 0xFF)) : nullptr;
     if (!part) return 0;
     part->type = static_cast<UINT>(wParam) & 0xFF00;
-    if (part->type & SBT_OWNERDRAW) part->text.clear();
-    else part->text = std::move(text);
+    if (part->type & SBT_OWNERDRAW)
+        part->text.clear();
+    else
+        part->text = std::move(text);
     InvalidateRect(hwnd, nullptr, 1);
     return 1;
 }
@@ -335,9 +343,7 @@ LRESULT Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(static_cast<std::uintptr_t>(lParam))) InvalidateRect(hwnd, nullptr, 1);
             return 0;
         case WM_GETFONT: return Data(hwnd) ? reinterpret_cast<LRESULT>(Data(hwnd)->font) : 0;
-        case WM_SETTEXT:
-            DefWindowProc(hwnd, message, wParam, lParam);
-            return SetTextMessage(hwnd, 0, lParam, false);
+        case WM_SETTEXT: DefWindowProc(hwnd, message, wParam, lParam); return SetTextMessage(hwnd, 0, lParam, false);
         case WM_NCHITTEST: return HitTest(hwnd, wParam, lParam);
         case WM_NCLBUTTONDOWN:
             if (wParam == static_cast<WPARAM>(HTBOTTOMRIGHT)) {
@@ -393,8 +399,10 @@ void PlaceBarAlongParent(HWND bar, int height, bool defaultBottom) {
         width = area.right;
         DWORD side = style & CCS_BOTTOM;
         if (side == 0) side = defaultBottom ? CCS_BOTTOM : CCS_TOP;
-        if (side == CCS_TOP) y = 0;
-        else if (side == CCS_BOTTOM) y = area.bottom - height;
+        if (side == CCS_TOP)
+            y = 0;
+        else if (side == CCS_BOTTOM)
+            y = area.bottom - height;
     }
     SetWindowPos(bar, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }

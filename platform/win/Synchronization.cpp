@@ -49,15 +49,13 @@ Table& Objects() {
 
 class ChangeReader {
 public:
-    ChangeReader(std::unique_ptr<FolderWatch> watch, std::weak_ptr<Object> object)
-        : watch_(std::move(watch)) {
+    ChangeReader(std::unique_ptr<FolderWatch> watch, std::weak_ptr<Object> object) : watch_(std::move(watch)) {
         if (pipe2(stop_, O_CLOEXEC | O_NONBLOCK) != 0) stop_[0] = stop_[1] = -1;
         thread_ = std::thread([this, object] { Run(object); });
     }
     ~ChangeReader() {
         char byte = 1;
-        if (stop_[1] >= 0 && write(stop_[1], &byte, 1) < 0) {
-        }
+        if (stop_[1] >= 0 && write(stop_[1], &byte, 1) < 0) {}
         thread_.join();
         if (stop_[0] >= 0) close(stop_[0]);
         if (stop_[1] >= 0) close(stop_[1]);
@@ -112,21 +110,20 @@ std::shared_ptr<Object> Find(HANDLE handle, Kind kind) {
 }
 
 bool IsReady(const Object& object) {
-    if (object.kind == Kind::Mutex)
-        return object.ownerCount == 0 || object.owner == std::this_thread::get_id();
+    if (object.kind == Kind::Mutex) return object.ownerCount == 0 || object.owner == std::this_thread::get_id();
     return object.signalled;
 }
 
 void Take(Object& object) {
     switch (object.kind) {
-    case Kind::Mutex:
-        object.owner = std::this_thread::get_id();
-        ++object.ownerCount;
-        break;
-    case Kind::Event:
-        if (!object.manualReset) object.signalled = false;
-        break;
-    case Kind::Change: object.seen = object.changes; break;
+        case Kind::Mutex:
+            object.owner = std::this_thread::get_id();
+            ++object.ownerCount;
+            break;
+        case Kind::Event:
+            if (!object.manualReset) object.signalled = false;
+            break;
+        case Kind::Change: object.seen = object.changes; break;
     }
 }
 

@@ -104,8 +104,9 @@ void TrackCaptionButton(HWND hwnd, LRESULT button, POINT start) {
     });
     if (!IsWindow(hwnd)) return;
     PaintCaptionButtons(hwnd, 0);
-    if (over) SendMessage(hwnd, WM_SYSCOMMAND, ButtonCommand(hwnd, button), MAKELONG(static_cast<WORD>(last.x),
-                                                                                     static_cast<WORD>(last.y)));
+    if (over)
+        SendMessage(hwnd, WM_SYSCOMMAND, ButtonCommand(hwnd, button),
+                    MAKELONG(static_cast<WORD>(last.x), static_cast<WORD>(last.y)));
 }
 
 // Alt alone enters the bar at its first item; Alt with a letter opens the item of that
@@ -121,7 +122,8 @@ void KeyMenu(HWND hwnd, LPARAM key) {
         TrackMenuBar(hwnd, 0, true, false);
         return;
     }
-    char32_t wanted = key < 0x80 ? static_cast<char32_t>(std::tolower(static_cast<int>(key))) : static_cast<char32_t>(key);
+    char32_t wanted =
+        key < 0x80 ? static_cast<char32_t>(std::tolower(static_cast<int>(key))) : static_cast<char32_t>(key);
     int count = GetMenuItemCount(bar);
     for (int i = 0; i < count; ++i) {
         char text[256];
@@ -203,7 +205,8 @@ LRESULT DefaultNonClientDoubleClick(HWND hwnd, LRESULT hit, LPARAM lParam) {
     DWORD style = StyleOf(hwnd);
     switch (hit) {
         case HTCAPTION:
-            if (style & WS_MINIMIZE) SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
+            if (style & WS_MINIMIZE)
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
             else if (style & WS_MAXIMIZEBOX)
                 SendMessage(hwnd, WM_SYSCOMMAND, (style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lParam);
             break;

@@ -27,8 +27,8 @@ struct Rgb {
 
 struct IconLook {
     enum class Shape { Circle, Triangle, Window } shape;
-    Rgb top;      // the fill's colour at the top
-    Rgb bottom;   // and at the bottom
+    Rgb top;     // the fill's colour at the top
+    Rgb bottom;  // and at the bottom
     Rgb outline;
     const char* glyph;  // drawn with a font; null: none
     const char* face;
@@ -40,16 +40,16 @@ constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kBlack{0, 0, 0};
 
 const IconLook* LookOf(const char* name) {
-    static const IconLook kError{IconLook::Shape::Circle, {240, 90, 80}, {190, 20, 20}, {120, 10, 10},
-                                 nullptr, nullptr, kWhite, true};
-    static const IconLook kQuestion{IconLook::Shape::Circle, {90, 150, 235}, {25, 80, 190}, {15, 50, 130},
-                                    "?", "Arial", kWhite, false};
-    static const IconLook kInformation{IconLook::Shape::Circle, {90, 150, 235}, {25, 80, 190}, {15, 50, 130},
-                                       "i", "Times New Roman", kWhite, false};
-    static const IconLook kWarning{IconLook::Shape::Triangle, {255, 235, 110}, {240, 190, 20}, {120, 90, 0},
-                                   "!", "Arial", kBlack, false};
-    static const IconLook kApplication{IconLook::Shape::Window, {250, 250, 250}, {225, 225, 225}, {60, 60, 60},
-                                       nullptr, nullptr, kWhite, false};
+    static const IconLook kError{
+        IconLook::Shape::Circle, {240, 90, 80}, {190, 20, 20}, {120, 10, 10}, nullptr, nullptr, kWhite, true};
+    static const IconLook kQuestion{
+        IconLook::Shape::Circle, {90, 150, 235}, {25, 80, 190}, {15, 50, 130}, "?", "Arial", kWhite, false};
+    static const IconLook kInformation{IconLook::Shape::Circle, {90, 150, 235}, {25, 80, 190}, {15, 50, 130}, "i",
+                                       "Times New Roman",       kWhite,         false};
+    static const IconLook kWarning{
+        IconLook::Shape::Triangle, {255, 235, 110}, {240, 190, 20}, {120, 90, 0}, "!", "Arial", kBlack, false};
+    static const IconLook kApplication{
+        IconLook::Shape::Window, {250, 250, 250}, {225, 225, 225}, {60, 60, 60}, nullptr, nullptr, kWhite, false};
     const auto id = reinterpret_cast<std::uintptr_t>(name);
     if (id == reinterpret_cast<std::uintptr_t>(IDI_HAND)) return &kError;
     if (id == reinterpret_cast<std::uintptr_t>(IDI_QUESTION)) return &kQuestion;
@@ -91,7 +91,9 @@ double CrossDistance(double x, double y, double size) {
     return std::min(bar1, bar2);
 }
 
-double Coverage(double distance) { return std::clamp(0.5 - distance, 0.0, 1.0); }
+double Coverage(double distance) {
+    return std::clamp(0.5 - distance, 0.0, 1.0);
+}
 
 // The glyph's coverage per pixel, rendered with the font engine in white on black.
 std::vector<double> GlyphCoverage(const IconLook& look, int size) {
@@ -177,7 +179,9 @@ std::vector<Pixel> Render(const IconLook& look, int size) {
     return pixels;
 }
 
-BYTE Channel(double v) { return static_cast<BYTE>(std::lround(std::clamp(v, 0.0, 255.0))); }
+BYTE Channel(double v) {
+    return static_cast<BYTE>(std::lround(std::clamp(v, 0.0, 255.0)));
+}
 
 // The stock icons LoadIcon handed out, by identifier.
 class SharedIcons {

@@ -47,7 +47,8 @@ GenericLook LookOf(GenericIcon icon, int size) {
     if (icon == GenericIcon::Folder) {
         const Color edge{160, 112, 24}, fill{240, 192, 80}, tab{226, 168, 56};
         Shape outer = Union(Box(0.06, 0.16, 0.44, 0.34), Box(0.06, 0.26, 0.94, 0.86));
-        Shape inner = Union(Box(0.06 + line, 0.16 + line, 0.44 - line, 0.34), Box(0.06 + line, 0.26 + line, 0.94 - line, 0.86 - line));
+        Shape inner = Union(Box(0.06 + line, 0.16 + line, 0.44 - line, 0.34),
+                            Box(0.06 + line, 0.26 + line, 0.94 - line, 0.86 - line));
         return {{{outer, edge}, {inner, tab}, {Box(0.06 + line, 0.34, 0.94 - line, 0.86 - line), fill}}};
     }
     const Color edge{120, 120, 120}, paper{255, 255, 255}, foldColor{205, 205, 205};
@@ -55,7 +56,8 @@ GenericLook LookOf(GenericIcon icon, int size) {
     Shape outer = Page(0.18, 0.05, 0.82, 0.95, fold);
     Shape inner = Page(0.18 + line, 0.05 + line, 0.82 - line, 0.95 - line, fold - line * 0.6);
     Shape flap = [=](double x, double y) {
-        return x >= 0.82 - fold && x < 0.82 && y >= 0.05 && y < 0.05 + fold && (x - (0.82 - fold)) - (y - 0.05) >= 0 - 1e-9;
+        return x >= 0.82 - fold && x < 0.82 && y >= 0.05 && y < 0.05 + fold &&
+               (x - (0.82 - fold)) - (y - 0.05) >= 0 - 1e-9;
     };
     return {{{outer, edge}, {inner, paper}, {flap, foldColor}}};
 }
@@ -156,13 +158,15 @@ int SystemImageLists::AddGeneric(GenericIcon icon) {
     auto largeFile = themes_.FindIcon(names, kLargeShellIconSize);
     if (smallFile && largeFile)
         if (auto index = AddThemed(*smallFile, *largeFile)) return *index;
-    return AddPair(CreateGenericShellIcon(icon, kSmallShellIconSize), CreateGenericShellIcon(icon, kLargeShellIconSize));
+    return AddPair(CreateGenericShellIcon(icon, kSmallShellIconSize),
+                   CreateGenericShellIcon(icon, kLargeShellIconSize));
 }
 
 std::optional<int> SystemImageLists::AddThemed(const std::string& smallFile, const std::string& largeFile) {
     const std::string key = JoinedKey({smallFile, largeFile});
     if (auto found = byFiles_.find(key); found != byFiles_.end()) return found->second;
-    const int index = AddPair(LoadThemeIcon(smallFile, kSmallShellIconSize), LoadThemeIcon(largeFile, kLargeShellIconSize));
+    const int index =
+        AddPair(LoadThemeIcon(smallFile, kSmallShellIconSize), LoadThemeIcon(largeFile, kLargeShellIconSize));
     if (index < 0) return std::nullopt;
     byFiles_[key] = index;
     return index;

@@ -40,9 +40,9 @@ public:
     int IndexOf(const std::vector<std::string>& iconNames, GenericIcon fallback);
 
 private:
-    int AddGeneric(GenericIcon icon);                                              // under mutex_
+    int AddGeneric(GenericIcon icon);                                                          // under mutex_
     std::optional<int> AddThemed(const std::string& smallFile, const std::string& largeFile);  // under mutex_
-    int AddPair(HICON small, HICON large);                                         // under mutex_
+    int AddPair(HICON small, HICON large);                                                     // under mutex_
 
     const IconThemes& themes_;
     HIMAGELIST small_ = nullptr;

@@ -22,11 +22,20 @@ struct Settings {
     // The on/off switches of the 0x10xx range, by their "get" action, as a standard desktop
     // has them.
     std::map<UINT, bool> switches{
-        {SPI_GETMENUANIMATION, true},     {SPI_GETCOMBOBOXANIMATION, true}, {SPI_GETLISTBOXSMOOTHSCROLLING, true},
-        {SPI_GETGRADIENTCAPTIONS, true},  {SPI_GETKEYBOARDCUES, false},     {SPI_GETHOTTRACKING, true},
-        {SPI_GETMENUFADE, true},          {SPI_GETSELECTIONFADE, true},     {SPI_GETTOOLTIPANIMATION, true},
-        {SPI_GETTOOLTIPFADE, true},       {SPI_GETFLATMENU, true},          {SPI_GETDROPSHADOW, true},
-        {SPI_GETUIEFFECTS, true},         {SPI_GETCLIENTAREAANIMATION, true},
+        {SPI_GETMENUANIMATION, true},
+        {SPI_GETCOMBOBOXANIMATION, true},
+        {SPI_GETLISTBOXSMOOTHSCROLLING, true},
+        {SPI_GETGRADIENTCAPTIONS, true},
+        {SPI_GETKEYBOARDCUES, false},
+        {SPI_GETHOTTRACKING, true},
+        {SPI_GETMENUFADE, true},
+        {SPI_GETSELECTIONFADE, true},
+        {SPI_GETTOOLTIPANIMATION, true},
+        {SPI_GETTOOLTIPFADE, true},
+        {SPI_GETFLATMENU, true},
+        {SPI_GETDROPSHADOW, true},
+        {SPI_GETUIEFFECTS, true},
+        {SPI_GETCLIENTAREAANIMATION, true},
     };
 };
 
@@ -262,8 +271,9 @@ MINMAXINFO DefaultMinMaxInfo(HWND hwnd) {
     Window* w = FindLive(hwnd);
     int frame = w ? FrameThickness(w->style, w->exStyle) : 0;
     RECT work = TheSettings().workArea;
-    if (w && !IsTopLevel(w)) work = {0, 0, w->parent->clientRect.right - w->parent->clientRect.left,
-                                     w->parent->clientRect.bottom - w->parent->clientRect.top};
+    if (w && !IsTopLevel(w))
+        work = {0, 0, w->parent->clientRect.right - w->parent->clientRect.left,
+                w->parent->clientRect.bottom - w->parent->clientRect.top};
     MINMAXINFO info;
     info.ptMaxSize = {work.right - work.left + 2 * frame, work.bottom - work.top + 2 * frame};
     info.ptMaxPosition = {work.left - frame, work.top - frame};

@@ -76,17 +76,27 @@ struct TabControl {
     bool destroyed = false;
 };
 
-TabControl* Find(HWND hwnd) { return reinterpret_cast<TabControl*>(GetWindowLongPtr(hwnd, 0)); }
+TabControl* Find(HWND hwnd) {
+    return reinterpret_cast<TabControl*>(GetWindowLongPtr(hwnd, 0));
+}
 
 Side SideOf(const TabControl& tc) {
     if (tc.style & TCS_VERTICAL) return (tc.style & TCS_RIGHT) ? Side::Right : Side::Left;
     return (tc.style & TCS_BOTTOM) ? Side::Bottom : Side::Top;
 }
-bool Vertical(const TabControl& tc) { return (tc.style & TCS_VERTICAL) != 0; }
-bool Buttons(const TabControl& tc) { return (tc.style & TCS_BUTTONS) != 0; }
+bool Vertical(const TabControl& tc) {
+    return (tc.style & TCS_VERTICAL) != 0;
+}
+bool Buttons(const TabControl& tc) {
+    return (tc.style & TCS_BUTTONS) != 0;
+}
 // Vertical tabs always wrap.
-bool MultiLine(const TabControl& tc) { return (tc.style & TCS_MULTILINE) || Vertical(tc); }
-bool Valid(const TabControl& tc, int i) { return i >= 0 && i < static_cast<int>(tc.tabs.size()); }
+bool MultiLine(const TabControl& tc) {
+    return (tc.style & TCS_MULTILINE) || Vertical(tc);
+}
+bool Valid(const TabControl& tc, int i) {
+    return i >= 0 && i < static_cast<int>(tc.tabs.size());
+}
 
 RECT Client(const TabControl& tc) {
     RECT r;
@@ -130,7 +140,9 @@ int TabLength(const TabControl& tc, const Tab& tab) {
     return std::max({length, minimum, 1});
 }
 
-int Gap(const TabControl& tc) { return Buttons(tc) ? kButtonGap : 0; }
+int Gap(const TabControl& tc) {
+    return Buttons(tc) ? kButtonGap : 0;
+}
 
 // The room along the strip, less the arrows when they are shown.
 int StripLength(const TabControl& tc, bool withArrows) {
@@ -231,7 +243,9 @@ void Layout(TabControl& tc) {
     }
 }
 
-void Redraw(TabControl& tc) { InvalidateRect(tc.hwnd, nullptr, 1); }
+void Redraw(TabControl& tc) {
+    InvalidateRect(tc.hwnd, nullptr, 1);
+}
 
 void Relayout(TabControl& tc) {
     Layout(tc);
@@ -338,9 +352,10 @@ void DrawTabContent(const TabControl& tc, HDC dc, const Tab& tab, RECT r, bool h
     }
     HGDIOBJ old = SelectObject(dc, tc.font ? tc.font : GetStockObject(SYSTEM_FONT));
     SetBkMode(dc, TRANSPARENT);
-    int color = (tab.state & TCIS_HIGHLIGHTED) ? COLOR_HIGHLIGHTTEXT
+    int color = (tab.state & TCIS_HIGHLIGHTED)       ? COLOR_HIGHLIGHTTEXT
                 : (hot && (tc.style & TCS_HOTTRACK)) ? COLOR_HOTLIGHT
-                : IsWindowEnabled(tc.hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT;
+                : IsWindowEnabled(tc.hwnd)           ? COLOR_BTNTEXT
+                                                     : COLOR_GRAYTEXT;
     SetTextColor(dc, GetSysColor(color));
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | (withImage && !Vertical(tc) ? DT_LEFT : DT_CENTER);
     DrawText(dc, tab.text.c_str(), static_cast<int>(tab.text.size()), &r, format);
@@ -353,8 +368,10 @@ void DrawTab(const TabControl& tc, HDC dc, int index) {
     bool pressed = selected || (tab.state & TCIS_BUTTONPRESSED);
     RECT r = tab.rect;
     if (Buttons(tc)) {
-        if (pressed) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
-        else if (!(tc.style & TCS_FLATBUTTONS)) DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+        if (pressed)
+            DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+        else if (!(tc.style & TCS_FLATBUTTONS))
+            DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
     } else {
         if (selected) r = SelectedRect(tc, tab);
         FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
@@ -398,7 +415,8 @@ void Paint(TabControl& tc, HDC given) {
 void MakeVisible(TabControl& tc, int index) {
     if (!tc.arrows || !Valid(tc, index)) return;
     const RECT& r = tc.tabs[static_cast<std::size_t>(index)].rect;
-    if (index < tc.firstVisible) tc.firstVisible = index;
+    if (index < tc.firstVisible)
+        tc.firstVisible = index;
     else if (r.right > StripLength(tc, true) + kMargin)
         while (tc.firstVisible < std::min(index, LastFirstVisible(tc))) {
             ++tc.firstVisible;
@@ -486,8 +504,10 @@ template <typename Item>
 void ApplyItem(TabControl& tc, Tab& tab, const Item& item) {
     if (item.mask & TCIF_TEXT) {
         // Tabs ask no one for their texts: the callback marker is no text, not a pointer.
-        if constexpr (std::is_same_v<Item, TCITEMW>) tab.text = item.pszText == LPSTR_TEXTCALLBACKW ? "" : ItemTextFromWide(item.pszText);
-        else tab.text = item.pszText && item.pszText != LPSTR_TEXTCALLBACKA ? ValidUtf8(item.pszText) : "";
+        if constexpr (std::is_same_v<Item, TCITEMW>)
+            tab.text = item.pszText == LPSTR_TEXTCALLBACKW ? "" : ItemTextFromWide(item.pszText);
+        else
+            tab.text = item.pszText && item.pszText != LPSTR_TEXTCALLBACKA ? ValidUtf8(item.pszText) : "";
     }
     if (item.mask & TCIF_IMAGE) tab.image = item.iImage;
     if (item.mask & TCIF_PARAM) tab.lParam = item.lParam;
@@ -539,8 +559,10 @@ LRESULT DeleteItem(TabControl& tc, int index) {
     if (!Valid(tc, index)) return 0;
     tc.tabs.erase(tc.tabs.begin() + index);
     auto follow = [index](int& i) {
-        if (i == index) i = -1;
-        else if (i > index) --i;
+        if (i == index)
+            i = -1;
+        else if (i > index)
+            --i;
     };
     follow(tc.current);
     follow(tc.focus);
@@ -630,7 +652,9 @@ LRESULT Messages(TabControl& tc, UINT m, WPARAM wp, LPARAM lp) {
     }
 }
 
-POINT PointOf(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+POINT PointOf(LPARAM lp) {
+    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+}
 
 void NotifyClick(TabControl& tc, UINT code) {
     NMHDR nm;
@@ -689,8 +713,10 @@ LRESULT Procedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     if (!tc) return DefWindowProc(hwnd, m, wp, lp);
     if (m == WM_NCDESTROY) {
         SetWindowLongPtr(hwnd, 0, 0);
-        if (tc->busy) tc->destroyed = true;
-        else delete tc;
+        if (tc->busy)
+            tc->destroyed = true;
+        else
+            delete tc;
         return DefWindowProc(hwnd, m, wp, lp);
     }
     ++tc->busy;

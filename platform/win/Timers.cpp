@@ -27,8 +27,7 @@ bool HasProc(ThreadQueue* queue, HWND hwnd, UINT_PTR id, LPARAM proc) {
 
 }  // namespace
 
-bool TakeTimerMessage(ThreadQueue& queue, const std::function<bool(const MSG&)>& accepts, bool remove,
-                      MSG& out) {
+bool TakeTimerMessage(ThreadQueue& queue, const std::function<bool(const MSG&)>& accepts, bool remove, MSG& out) {
     std::uint64_t now = CurrentClock().NowMs();
     Timer* best = nullptr;
     for (auto& t : queue.timers) {

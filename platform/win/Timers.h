@@ -21,8 +21,7 @@ struct ThreadQueue;
 
 // The next due timer message that accepts takes (lock held); with remove, the timer moves on
 // to its next period.
-bool TakeTimerMessage(ThreadQueue& queue, const std::function<bool(const MSG&)>& accepts, bool remove,
-                      MSG& out);
+bool TakeTimerMessage(ThreadQueue& queue, const std::function<bool(const MSG&)>& accepts, bool remove, MSG& out);
 // When the thread's next timer is due (UINT64_MAX: none).
 std::uint64_t NextTimerDue(const ThreadQueue& queue);
 // Whether a WM_TIMER's procedure still belongs to a live timer, so a stale message is never

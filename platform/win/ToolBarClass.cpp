@@ -64,18 +64,28 @@ struct ToolData {
     int maxTextRows = 1;
     int rows = 1;
     int hot = -1;
-    int pressed = -1;    // the button held down with the mouse
+    int pressed = -1;     // the button held down with the mouse
     bool inside = false;  // the mouse is over the held button
     HFONT font = nullptr;
     bool tracking = false;  // TME_LEAVE asked for
     bool placing = false;
 };
 
-ToolData* Data(HWND hwnd) { return reinterpret_cast<ToolData*>(GetWindowLongPtr(hwnd, 0)); }
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
-bool IsSeparator(const Button& b) { return (b.style & BTNS_SEP) != 0; }
-bool IsHidden(const Button& b) { return (b.state & TBSTATE_HIDDEN) != 0; }
-bool IsEnabled(const Button& b) { return (b.state & TBSTATE_ENABLED) != 0; }
+ToolData* Data(HWND hwnd) {
+    return reinterpret_cast<ToolData*>(GetWindowLongPtr(hwnd, 0));
+}
+DWORD Style(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+}
+bool IsSeparator(const Button& b) {
+    return (b.style & BTNS_SEP) != 0;
+}
+bool IsHidden(const Button& b) {
+    return (b.state & TBSTATE_HIDDEN) != 0;
+}
+bool IsEnabled(const Button& b) {
+    return (b.state & TBSTATE_ENABLED) != 0;
+}
 
 HGDIOBJ FontOf(const ToolData& data) {
     return data.font ? static_cast<HGDIOBJ>(data.font) : GetStockObject(DEFAULT_GUI_FONT);
@@ -103,7 +113,8 @@ SIZE TextSize(HWND hwnd, const ToolData& data, const std::string& text) {
     HDC dc = GetDC(hwnd);
     HGDIOBJ old = SelectObject(dc, FontOf(data));
     SIZE size{0, 0};
-    GetTextExtentPoint32(dc, text.empty() ? "X" : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32(dc, text.empty() ? "X" : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()),
+                         &size);
     SelectObject(dc, old);
     ReleaseDC(hwnd, dc);
     if (text.empty()) size.cx = 0;
@@ -153,7 +164,9 @@ int ButtonWidth(HWND hwnd, const ToolData& data, const Button& b, SIZE common) {
     return width;
 }
 
-int TopMargin(HWND hwnd) { return (Style(hwnd) & CCS_NODIVIDER) ? 0 : kDividerHeight; }
+int TopMargin(HWND hwnd) {
+    return (Style(hwnd) & CCS_NODIVIDER) ? 0 : kDividerHeight;
+}
 
 // Lays the buttons out in rows; a wrapable bar starts a new row where the next button would
 // pass the right edge, marking the last button of the row with TBSTATE_WRAP.
@@ -175,8 +188,10 @@ void Layout(HWND hwnd) {
         }
         const int width = ButtonWidth(hwnd, *data, b, common);
         if (wrapable && previous) {
-            if (x + width > client.right && x > data->indent) previous->state |= TBSTATE_WRAP;
-            else previous->state &= static_cast<BYTE>(~TBSTATE_WRAP);
+            if (x + width > client.right && x > data->indent)
+                previous->state |= TBSTATE_WRAP;
+            else
+                previous->state &= static_cast<BYTE>(~TBSTATE_WRAP);
         }
         if (previous && (previous->state & TBSTATE_WRAP)) {
             x = data->indent;
@@ -239,8 +254,10 @@ template <typename Char>
 std::string TextFrom(INT_PTR value) {
     if (value < 0x10000 && value > -1) return {};
     if (value == -1) return {};
-    if constexpr (sizeof(Char) == 1) return reinterpret_cast<const char*>(value);
-    else return Utf8FromUtf16(reinterpret_cast<const char16_t*>(value));
+    if constexpr (sizeof(Char) == 1)
+        return reinterpret_cast<const char*>(value);
+    else
+        return Utf8FromUtf16(reinterpret_cast<const char16_t*>(value));
 }
 
 Button FromRecord(const TBBUTTON& record, std::string text) {
@@ -274,7 +291,8 @@ LRESULT Insert(HWND hwnd, std::ptrdiff_t at, const void* records, std::size_t co
     ToolData* data = Data(hwnd);
     if (!data || !records || data->structSize == 0) return 0;
     std::vector<Button> buttons = ReadRecords<Char>(*data, records, count);
-    if (at < 0 || at > static_cast<std::ptrdiff_t>(data->buttons.size())) at = static_cast<std::ptrdiff_t>(data->buttons.size());
+    if (at < 0 || at > static_cast<std::ptrdiff_t>(data->buttons.size()))
+        at = static_cast<std::ptrdiff_t>(data->buttons.size());
     data->buttons.insert(data->buttons.begin() + at, buttons.begin(), buttons.end());
     data->hot = -1;
     Changed(hwnd);
@@ -354,8 +372,10 @@ LRESULT GetInfo(HWND hwnd, WPARAM which, LPARAM lParam) {
     if (info->dwMask & TBIF_SIZE) info->cx = static_cast<WORD>(b->rect.right - b->rect.left);
     if ((info->dwMask & TBIF_TEXT) && info->pszText && info->cchText > 0) {
         std::basic_string<Char> text;
-        if constexpr (sizeof(Char) == 1) text = b->text;
-        else text = Utf16FromUtf8(b->text);
+        if constexpr (sizeof(Char) == 1)
+            text = b->text;
+        else
+            text = Utf16FromUtf8(b->text);
         const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(info->cchText - 1));
         std::copy_n(text.begin(), n, info->pszText);
         info->pszText[n] = 0;
@@ -411,9 +431,7 @@ LRESULT HasState(HWND hwnd, WPARAM command, BYTE flag) {
 
 // The run of check-group buttons around `index` (next to each other, no separator between).
 std::pair<std::size_t, std::size_t> GroupAround(const ToolData& data, std::size_t index) {
-    auto inGroup = [&](std::size_t i) {
-        return (data.buttons[i].style & BTNS_CHECKGROUP) == BTNS_CHECKGROUP;
-    };
+    auto inGroup = [&](std::size_t i) { return (data.buttons[i].style & BTNS_CHECKGROUP) == BTNS_CHECKGROUP; };
     std::size_t first = index;
     while (first > 0 && inGroup(first - 1)) --first;
     std::size_t last = index;
@@ -438,9 +456,12 @@ LRESULT CheckButton(HWND hwnd, WPARAM command, bool check) {
     const int index = data ? IndexOf(*data, static_cast<int>(command)) : -1;
     if (index < 0) return 0;
     Button& b = data->buttons[static_cast<std::size_t>(index)];
-    if (check && (b.style & BTNS_CHECKGROUP) == BTNS_CHECKGROUP) Toggle(*data, static_cast<std::size_t>(index));
-    else if (check) b.state |= TBSTATE_CHECKED;
-    else b.state &= static_cast<BYTE>(~TBSTATE_CHECKED);
+    if (check && (b.style & BTNS_CHECKGROUP) == BTNS_CHECKGROUP)
+        Toggle(*data, static_cast<std::size_t>(index));
+    else if (check)
+        b.state |= TBSTATE_CHECKED;
+    else
+        b.state &= static_cast<BYTE>(~TBSTATE_CHECKED);
     InvalidateRect(hwnd, nullptr, 1);
     return 1;
 }
@@ -521,8 +542,10 @@ void DrawEdges(HWND hwnd, HDC dc, RECT r, const Button& b, bool hot) {
         FillWithSysColor(dc, inside, COLOR_3DHILIGHT);
     }
     if (flat) {
-        if (down) DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
-        else if (hot) DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+        if (down)
+            DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+        else if (hot)
+            DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
     } else {
         DrawEdge(dc, &r, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     }
@@ -538,13 +561,17 @@ void DrawContent(HWND hwnd, HDC dc, const ToolData& data, const Button& b, RECT 
     const bool text = ShowsText(hwnd, data, b);
     const int imageY = (list || !text) ? (r.top + r.bottom - data.bitmapSize.cy) / 2 : r.top + 3;
     if (hasImage) {
-        if (!IsEnabled(b) && !data.disabledImages) DrawDisabledImage(dc, images, b.image, imageX, imageY);
-        else ImageList_Draw(images, b.image, dc, imageX, imageY, ILD_TRANSPARENT);
+        if (!IsEnabled(b) && !data.disabledImages)
+            DrawDisabledImage(dc, images, b.image, imageX, imageY);
+        else
+            ImageList_Draw(images, b.image, dc, imageX, imageY, ILD_TRANSPARENT);
     }
     if (!text) return;
     RECT box = r;
-    if (list) box.left = (images ? imageX + data.bitmapSize.cx : r.left) + 2;
-    else box.top = imageY + data.bitmapSize.cy + 1;
+    if (list)
+        box.left = (images ? imageX + data.bitmapSize.cx : r.left) + 2;
+    else
+        box.top = imageY + data.bitmapSize.cy + 1;
     SetBkMode(dc, TRANSPARENT);
     const UINT format = (list ? DT_LEFT | DT_VCENTER : DT_CENTER | DT_TOP) | DT_SINGLELINE | DT_END_ELLIPSIS |
                         ((b.style & BTNS_NOPREFIX) ? DT_NOPREFIX : 0);
@@ -669,7 +696,9 @@ void PaintMessage(HWND hwnd, HDC given) {
 
 // ---- mouse ----
 
-POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+POINT PointOf(LPARAM lParam) {
+    return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
 
 void SetHot(HWND hwnd, int index) {
     ToolData* data = Data(hwnd);
@@ -693,8 +722,10 @@ void MouseMove(HWND hwnd, LPARAM lParam) {
         const bool inside = index == data->pressed;
         if (inside != data->inside) {
             data->inside = inside;
-            if (inside) b.state |= TBSTATE_PRESSED;
-            else b.state &= static_cast<BYTE>(~TBSTATE_PRESSED);
+            if (inside)
+                b.state |= TBSTATE_PRESSED;
+            else
+                b.state &= static_cast<BYTE>(~TBSTATE_PRESSED);
             InvalidateRect(hwnd, nullptr, 1);
         }
         return;
@@ -846,7 +877,8 @@ LRESULT Messages(HWND hwnd, ToolData& data, UINT message, WPARAM wParam, LPARAM 
         case TB_INSERTBUTTONA:
             return Insert<char>(hwnd, static_cast<std::ptrdiff_t>(wParam), reinterpret_cast<const void*>(lParam), 1);
         case TB_INSERTBUTTONW:
-            return Insert<char16_t>(hwnd, static_cast<std::ptrdiff_t>(wParam), reinterpret_cast<const void*>(lParam), 1);
+            return Insert<char16_t>(hwnd, static_cast<std::ptrdiff_t>(wParam), reinterpret_cast<const void*>(lParam),
+                                    1);
         case TB_DELETEBUTTON: return Delete(hwnd, wParam);
         case TB_BUTTONCOUNT: return static_cast<LRESULT>(data.buttons.size());
         case TB_GETBUTTON: return GetButton(hwnd, wParam, lParam);
@@ -857,8 +889,7 @@ LRESULT Messages(HWND hwnd, ToolData& data, UINT message, WPARAM wParam, LPARAM 
         case TB_GETBUTTONINFOW: return GetInfo<char16_t>(hwnd, wParam, lParam);
         case TB_SETBUTTONINFOA: return SetInfo<char>(hwnd, wParam, lParam);
         case TB_SETBUTTONINFOW: return SetInfo<char16_t>(hwnd, wParam, lParam);
-        case TB_GETITEMRECT:
-            return GiveRect(wParam < data.buttons.size() ? &data.buttons[wParam] : nullptr, lParam);
+        case TB_GETITEMRECT: return GiveRect(wParam < data.buttons.size() ? &data.buttons[wParam] : nullptr, lParam);
         case TB_GETRECT: return GiveRect(ByCommand(hwnd, wParam), lParam);
         case TB_SETSTATE: return SetState(hwnd, wParam, static_cast<BYTE>(LOWORD(lParam)));
         case TB_GETSTATE: {

@@ -54,12 +54,20 @@ struct TrackData {
     int pageTarget = 0;  // the position under the held mouse
 };
 
-TrackData* Data(HWND hwnd) { return reinterpret_cast<TrackData*>(GetWindowLongPtr(hwnd, 0)); }
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE)); }
-bool Vertical(HWND hwnd) { return (Style(hwnd) & TBS_VERT) != 0; }
+TrackData* Data(HWND hwnd) {
+    return reinterpret_cast<TrackData*>(GetWindowLongPtr(hwnd, 0));
+}
+DWORD Style(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+}
+bool Vertical(HWND hwnd) {
+    return (Style(hwnd) & TBS_VERT) != 0;
+}
 
 // Rectangles in "along, across" terms: for a vertical bar x and y are exchanged.
-RECT Turn(RECT r, bool vertical) { return vertical ? RECT{r.top, r.left, r.bottom, r.right} : r; }
+RECT Turn(RECT r, bool vertical) {
+    return vertical ? RECT{r.top, r.left, r.bottom, r.right} : r;
+}
 
 struct Size2 {
     int along;
@@ -78,7 +86,9 @@ int ThumbLength(HWND hwnd, const TrackData& data) {
     return std::max(4, std::min(length, std::max(4, across - 4)));
 }
 
-int ThumbWidth(HWND hwnd, const TrackData& data) { return ThumbLength(hwnd, data) / 2 + 1; }
+int ThumbWidth(HWND hwnd, const TrackData& data) {
+    return ThumbLength(hwnd, data) / 2 + 1;
+}
 
 // Where the thumb starts across the bar: tics take room on their side(s).
 int ThumbTop(HWND hwnd, const TrackData& data) {
@@ -87,8 +97,10 @@ int ThumbTop(HWND hwnd, const TrackData& data) {
     const int length = ThumbLength(hwnd, data);
     const int tics = (style & TBS_NOTICKS) ? 0 : kTicSpace;
     int top = (across - length - tics) / 2;
-    if (style & TBS_BOTH) top = (across - length) / 2;
-    else if (style & TBS_TOP) top = (across - length + tics) / 2;
+    if (style & TBS_BOTH)
+        top = (across - length) / 2;
+    else if (style & TBS_TOP)
+        top = (across - length + tics) / 2;
     return std::max(0, top);
 }
 
@@ -128,8 +140,12 @@ RECT ThumbRectTurned(HWND hwnd, const TrackData& data) {
     return RECT{start, top, start + ThumbWidth(hwnd, data), top + ThumbLength(hwnd, data)};
 }
 
-RECT ChannelRect(HWND hwnd, const TrackData& data) { return Turn(ChannelRectTurned(hwnd, data), Vertical(hwnd)); }
-RECT ThumbRect(HWND hwnd, const TrackData& data) { return Turn(ThumbRectTurned(hwnd, data), Vertical(hwnd)); }
+RECT ChannelRect(HWND hwnd, const TrackData& data) {
+    return Turn(ChannelRectTurned(hwnd, data), Vertical(hwnd));
+}
+RECT ThumbRect(HWND hwnd, const TrackData& data) {
+    return Turn(ThumbRectTurned(hwnd, data), Vertical(hwnd));
+}
 
 // The centre of a value's thumb along the bar: where its tic is drawn.
 int TicOffset(HWND hwnd, const TrackData& data, int value) {
@@ -352,12 +368,16 @@ bool KeyDown(HWND hwnd, WPARAM key) {
         case VK_RIGHT: MoveTo(hwnd, data->position + data->lineSize, TB_LINEDOWN); return true;
         case VK_LEFT: MoveTo(hwnd, data->position - data->lineSize, TB_LINEUP); return true;
         case VK_DOWN:
-            if (downIsLeft) MoveTo(hwnd, data->position - data->lineSize, TB_LINEUP);
-            else MoveTo(hwnd, data->position + data->lineSize, TB_LINEDOWN);
+            if (downIsLeft)
+                MoveTo(hwnd, data->position - data->lineSize, TB_LINEUP);
+            else
+                MoveTo(hwnd, data->position + data->lineSize, TB_LINEDOWN);
             return true;
         case VK_UP:
-            if (downIsLeft) MoveTo(hwnd, data->position + data->lineSize, TB_LINEDOWN);
-            else MoveTo(hwnd, data->position - data->lineSize, TB_LINEUP);
+            if (downIsLeft)
+                MoveTo(hwnd, data->position + data->lineSize, TB_LINEDOWN);
+            else
+                MoveTo(hwnd, data->position - data->lineSize, TB_LINEUP);
             return true;
         case VK_NEXT: MoveTo(hwnd, data->position + data->pageSize, TB_PAGEDOWN); return true;
         case VK_PRIOR: MoveTo(hwnd, data->position - data->pageSize, TB_PAGEUP); return true;

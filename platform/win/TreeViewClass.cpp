@@ -83,7 +83,9 @@ struct TreeView {
     int asking = 0;  // TVN_GETDISPINFO notifications out: the items hold still until they return
 };
 
-TreeView* Find(HWND hwnd) { return reinterpret_cast<TreeView*>(GetWindowLongPtr(hwnd, 0)); }
+TreeView* Find(HWND hwnd) {
+    return reinterpret_cast<TreeView*>(GetWindowLongPtr(hwnd, 0));
+}
 
 // Keeps a tree's state alive while one of its messages, or a call into it from outside (the
 // label edit's subclass), is handled: a tree destroyed meanwhile is freed when the last ends.
@@ -100,9 +102,15 @@ private:
     TreeView& tv_;
 };
 
-HTREEITEM Handle(const TreeNode* node) { return node ? reinterpret_cast<HTREEITEM>(node->id) : nullptr; }
-TreeNode* NodeOf(TreeView& tv, HTREEITEM item) { return tv.items.Find(reinterpret_cast<std::uintptr_t>(item)); }
-bool IsRootHandle(HTREEITEM item) { return item == nullptr || item == TVI_ROOT; }
+HTREEITEM Handle(const TreeNode* node) {
+    return node ? reinterpret_cast<HTREEITEM>(node->id) : nullptr;
+}
+TreeNode* NodeOf(TreeView& tv, HTREEITEM item) {
+    return tv.items.Find(reinterpret_cast<std::uintptr_t>(item));
+}
+bool IsRootHandle(HTREEITEM item) {
+    return item == nullptr || item == TVI_ROOT;
+}
 
 RECT Client(const TreeView& tv) {
     RECT r;
@@ -117,7 +125,9 @@ SIZE ImageSize(HIMAGELIST list) {
 }
 
 // Without a font of its own the tree draws in the default GUI font, as the list view does.
-HFONT FontOf(const TreeView& tv) { return tv.font ? tv.font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT FontOf(const TreeView& tv) {
+    return tv.font ? tv.font : reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 int DefaultItemHeight(const TreeView& tv) {
     int height = std::max({FontLineHeight(FontOf(tv)) + 2, static_cast<int>(ImageSize(tv.images).cy),
@@ -126,7 +136,9 @@ int DefaultItemHeight(const TreeView& tv) {
     return height;
 }
 
-int VisibleRows(const TreeView& tv) { return std::max(0, static_cast<int>(Client(tv).bottom) / std::max(1, tv.itemHeight)); }
+int VisibleRows(const TreeView& tv) {
+    return std::max(0, static_cast<int>(Client(tv).bottom) / std::max(1, tv.itemHeight));
+}
 
 // --- Notifications -----------------------------------------------------------------------------
 
@@ -217,21 +229,24 @@ bool HasChildren(TreeView& tv, TreeNode& node) {
 
 // --- Geometry ----------------------------------------------------------------------------------
 
-bool RootColumn(const TreeView& tv) { return (tv.style & TVS_LINESATROOT) && (tv.style & (TVS_HASLINES | TVS_HASBUTTONS)); }
+bool RootColumn(const TreeView& tv) {
+    return (tv.style & TVS_LINESATROOT) && (tv.style & (TVS_HASLINES | TVS_HASBUTTONS));
+}
 
 // Where the item's own pictures start: after the columns of its ancestors and its button.
 int LevelX(const TreeView& tv, const TreeNode& node) {
     return (node.level + (RootColumn(tv) ? 1 : 0)) * tv.indent - tv.xOffset;
 }
 
-int StateImageIndex(const TreeNode& node) { return static_cast<int>((node.state & TVIS_STATEIMAGEMASK) >> 12); }
+int StateImageIndex(const TreeNode& node) {
+    return static_cast<int>((node.state & TVIS_STATEIMAGEMASK) >> 12);
+}
 
 // A memory context with the control's font, held for a pass of measuring (the screen's context
 // would compose the whole screen first).
 class Measurer {
 public:
-    explicit Measurer(const TreeView& tv)
-        : dc_(CreateCompatibleDC(nullptr)), old_(SelectObject(dc_, FontOf(tv))) {}
+    explicit Measurer(const TreeView& tv) : dc_(CreateCompatibleDC(nullptr)), old_(SelectObject(dc_, FontOf(tv))) {}
     ~Measurer() {
         SelectObject(dc_, old_);
         DeleteDC(dc_);
@@ -286,7 +301,8 @@ int ContentWidth(TreeView& tv) {
     int pictures = static_cast<int>(ImageSize(tv.stateImages).cx) + static_cast<int>(ImageSize(tv.images).cx) + 1;
     int widest = 0;
     for (TreeNode* n : tv.items.Rows())
-        widest = std::max(widest, LevelX(tv, *n) + tv.xOffset + pictures + TextWidth(tv, *n, &measurer) + 2 * kLabelPadding);
+        widest =
+            std::max(widest, LevelX(tv, *n) + tv.xOffset + pictures + TextWidth(tv, *n, &measurer) + 2 * kLabelPadding);
     return widest;
 }
 
@@ -443,8 +459,10 @@ bool Expand(TreeView& tv, TreeNode& node, UINT code, bool asked) {
     if (asked && NotifyTree(tv, TVN_ITEMEXPANDING, action, nullptr, &node)) return false;
     TreeNode* still = tv.items.Find(id);
     if (!still || tv.destroyed) return false;
-    if (action == TVE_EXPAND) still->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
-    else still->state &= ~TVIS_EXPANDED;
+    if (action == TVE_EXPAND)
+        still->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+    else
+        still->state &= ~TVIS_EXPANDED;
     if ((code & TVE_COLLAPSERESET) && action == TVE_COLLAPSE) {
         DropChildren(tv, id);
         still = tv.items.Find(id);
@@ -488,8 +506,10 @@ bool EnsureVisible(TreeView& tv, const TreeNode& target) {
     if (row < 0) return false;
     int page = std::max(1, VisibleRows(tv));
     int before = tv.top;
-    if (row < tv.top) SetTop(tv, row);
-    else if (row >= tv.top + page) SetTop(tv, row - page + 1);
+    if (row < tv.top)
+        SetTop(tv, row);
+    else if (row >= tv.top + page)
+        SetTop(tv, row - page + 1);
     return !expanded && before != tv.top;
 }
 
@@ -555,8 +575,10 @@ LRESULT GetNextItem(TreeView& tv, UINT how, HTREEITEM item) {
         case TVGN_PREVIOUS: found = node ? node->previous : nullptr; break;
         case TVGN_PARENT: found = node ? node->parent : nullptr; break;
         case TVGN_CHILD:
-            if (IsRootHandle(item)) found = tv.items.Roots();
-            else found = node ? node->first : nullptr;
+            if (IsRootHandle(item))
+                found = tv.items.Roots();
+            else
+                found = node ? node->first : nullptr;
             break;
         case TVGN_FIRSTVISIBLE: found = RowNode(tv, tv.top); break;
         case TVGN_NEXTVISIBLE: {
@@ -605,8 +627,10 @@ void ApplyItem(TreeView& tv, TreeNode& node, const Item& item) {
         node.state = (node.state & ~mask) | (item.state & mask);
         if ((before ^ node.state) & TVIS_EXPANDED) tv.items.Invalidate();
         if (item.stateMask & TVIS_SELECTED) {
-            if (item.state & TVIS_SELECTED) node.state |= TVIS_SELECTED;
-            else node.state &= ~TVIS_SELECTED;
+            if (item.state & TVIS_SELECTED)
+                node.state |= TVIS_SELECTED;
+            else
+                node.state &= ~TVIS_SELECTED;
         }
     }
 }
@@ -653,8 +677,10 @@ LRESULT InsertItem(TreeView& tv, LPARAM lp) {
     TreeNode* node = tv.items.Insert(parent, after);
     ApplyItem(tv, *node, item);
     node->state &= ~(TVIS_SELECTED | TVIS_DROPHILITED);
-    if (!parent || tv.items.IsShown(node)) Relayout(tv);
-    else if (parent && tv.items.RowOf(parent) >= 0) Redraw(tv);  // its button appears
+    if (!parent || tv.items.IsShown(node))
+        Relayout(tv);
+    else if (parent && tv.items.RowOf(parent) >= 0)
+        Redraw(tv);  // its button appears
     return reinterpret_cast<LRESULT>(Handle(node));
 }
 
@@ -731,8 +757,10 @@ LRESULT GetItem(TreeView& tv, LPARAM lp) {
     if (item->mask & TVIF_IMAGE) item->iImage = node->image;
     if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = node->selectedImage;
     if (item->mask & TVIF_CHILDREN) {
-        if (node->childrenGiven && node->children == I_CHILDRENCALLBACK) item->cChildren = I_CHILDRENCALLBACK;
-        else item->cChildren = node->childrenGiven ? node->children : (node->first ? 1 : 0);
+        if (node->childrenGiven && node->children == I_CHILDRENCALLBACK)
+            item->cChildren = I_CHILDRENCALLBACK;
+        else
+            item->cChildren = node->childrenGiven ? node->children : (node->first ? 1 : 0);
     }
     if (item->mask & TVIF_PARAM) item->lParam = node->lParam;
     if (item->mask & TVIF_STATE) item->state = node->state & item->stateMask;
@@ -770,8 +798,9 @@ LRESULT SortChildren(TreeView& tv, HTREEITEM parentItem, bool recurse, PFNTVCOMP
         if (!parent) return 0;
     }
     if (compare) {
-        tv.items.SortChildren(parent, recurse,
-                              [&](const TreeNode& a, const TreeNode& b) { return compare(a.lParam, b.lParam, data) < 0; });
+        tv.items.SortChildren(parent, recurse, [&](const TreeNode& a, const TreeNode& b) {
+            return compare(a.lParam, b.lParam, data) < 0;
+        });
     } else {
         std::vector<std::pair<TreeNode*, std::string>> texts;
         tv.items.SortChildren(parent, recurse, [&](const TreeNode& a, const TreeNode& b) {
@@ -907,8 +936,12 @@ void EndEdit(TreeView& tv, bool cancel) {
 
 // --- Painting ----------------------------------------------------------------------------------
 
-COLORREF BackColor(const TreeView& tv) { return tv.bkColor == CLR_NONE ? GetSysColor(COLOR_WINDOW) : tv.bkColor; }
-COLORREF TextColor(const TreeView& tv) { return tv.textColor == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : tv.textColor; }
+COLORREF BackColor(const TreeView& tv) {
+    return tv.bkColor == CLR_NONE ? GetSysColor(COLOR_WINDOW) : tv.bkColor;
+}
+COLORREF TextColor(const TreeView& tv) {
+    return tv.textColor == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : tv.textColor;
+}
 
 void DottedLine(HDC dc, int x0, int y0, int x1, int y1, COLORREF color) {
     if (x0 == x1)
@@ -987,7 +1020,8 @@ void DrawItem(TreeView& tv, HDC dc, TreeNode& node, int row, const ItemLook& loo
                            ILD_TRANSPARENT | overlay | ((node.state & TVIS_CUT) ? ILD_BLEND50 : 0));
     }
     RECT label = parts.label;
-    if ((tv.style & TVS_FULLROWSELECT) && !(tv.style & TVS_HASLINES)) label.right = std::max(label.right, parts.line.right);
+    if ((tv.style & TVS_FULLROWSELECT) && !(tv.style & TVS_HASLINES))
+        label.right = std::max(label.right, parts.line.right);
     if (look.back != BackColor(tv) || look.highlighted) {
         HBRUSH brush = CreateSolidBrush(look.back);
         FillRect(dc, &label, brush);
@@ -998,7 +1032,8 @@ void DrawItem(TreeView& tv, HDC dc, TreeNode& node, int row, const ItemLook& loo
     SetTextColor(dc, look.text);
     RECT textRect = parts.label;
     InflateRect(&textRect, -kLabelPadding, 0);
-    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
     if (&node == tv.caret && tv.focused) DrawFocusRect(dc, &label);
 }
 
@@ -1103,16 +1138,20 @@ void KeyDown(TreeView& tv, WPARAM key) {
         case VK_END: SelectRow(tv, static_cast<int>(tv.items.Rows().size()) - 1); break;
         case VK_LEFT:
             if (!caret) break;
-            if ((caret->state & TVIS_EXPANDED) && caret->first) Expand(tv, *caret, TVE_COLLAPSE, true);
-            else if (caret->parent) SelectCaret(tv, caret->parent, TVC_BYKEYBOARD);
+            if ((caret->state & TVIS_EXPANDED) && caret->first)
+                Expand(tv, *caret, TVE_COLLAPSE, true);
+            else if (caret->parent)
+                SelectCaret(tv, caret->parent, TVC_BYKEYBOARD);
             break;
         case VK_BACK:
             if (caret && caret->parent) SelectCaret(tv, caret->parent, TVC_BYKEYBOARD);
             break;
         case VK_RIGHT:
             if (!caret) break;
-            if (!(caret->state & TVIS_EXPANDED)) Expand(tv, *caret, TVE_EXPAND, true);
-            else if (caret->first) SelectCaret(tv, caret->first, TVC_BYKEYBOARD);
+            if (!(caret->state & TVIS_EXPANDED))
+                Expand(tv, *caret, TVE_EXPAND, true);
+            else if (caret->first)
+                SelectCaret(tv, caret->first, TVC_BYKEYBOARD);
             break;
         case VK_ADD:
             if (caret) Expand(tv, *caret, TVE_EXPAND, true);
@@ -1282,7 +1321,9 @@ LRESULT Messages(TreeView& tv, UINT m, WPARAM wp, LPARAM lp) {
         case TVM_GETVISIBLECOUNT: return VisibleRows(tv);
         case TVM_SETIMAGELIST: return SetImageList(tv, wp, reinterpret_cast<HIMAGELIST>(lp));
         case TVM_GETIMAGELIST:
-            return reinterpret_cast<LRESULT>(wp == TVSIL_STATE ? tv.stateImages : wp == TVSIL_NORMAL ? tv.images : nullptr);
+            return reinterpret_cast<LRESULT>(wp == TVSIL_STATE    ? tv.stateImages
+                                             : wp == TVSIL_NORMAL ? tv.images
+                                                                  : nullptr);
         case TVM_SETBKCOLOR: {
             COLORREF previous = tv.bkColor;
             tv.bkColor = static_cast<COLORREF>(lp);
@@ -1320,7 +1361,9 @@ LRESULT Messages(TreeView& tv, UINT m, WPARAM wp, LPARAM lp) {
     }
 }
 
-POINT PointOf(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+POINT PointOf(LPARAM lp) {
+    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+}
 
 void SetFont(TreeView& tv, HFONT font, bool redraw) {
     tv.font = font;
@@ -1459,8 +1502,10 @@ LRESULT Procedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_NCDESTROY) {
         SetWindowLongPtr(hwnd, 0, 0);
         // Destroyed from inside one of its own notifications: freed when that returns.
-        if (tv->busy) tv->destroyed = true;
-        else delete tv;
+        if (tv->busy)
+            tv->destroyed = true;
+        else
+            delete tv;
         return DefWindowProc(hwnd, m, wp, lp);
     }
     TreeHold hold(*tv);

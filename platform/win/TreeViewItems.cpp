@@ -15,17 +15,25 @@ void TreeViewItems::Link(TreeNode* node, TreeNode* parent, TreeNode* after) {
     node->parent = parent;
     node->previous = after;
     node->next = after ? after->next : FirstOf(parent);
-    if (node->previous) node->previous->next = node;
-    else FirstOf(parent) = node;
-    if (node->next) node->next->previous = node;
-    else LastOf(parent) = node;
+    if (node->previous)
+        node->previous->next = node;
+    else
+        FirstOf(parent) = node;
+    if (node->next)
+        node->next->previous = node;
+    else
+        LastOf(parent) = node;
 }
 
 void TreeViewItems::Unlink(TreeNode* node) {
-    if (node->previous) node->previous->next = node->next;
-    else FirstOf(node->parent) = node->next;
-    if (node->next) node->next->previous = node->previous;
-    else LastOf(node->parent) = node->previous;
+    if (node->previous)
+        node->previous->next = node->next;
+    else
+        FirstOf(node->parent) = node->next;
+    if (node->next)
+        node->next->previous = node->previous;
+    else
+        LastOf(node->parent) = node->previous;
     node->next = node->previous = nullptr;
 }
 

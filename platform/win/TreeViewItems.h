@@ -54,7 +54,8 @@ public:
     // after they left the tree (handles no longer find them) and before they are freed.
     void Erase(TreeNode* node, const std::function<void(TreeNode&)>& each);
     // Reorders the children of parent (null: the roots) by `less`, stably.
-    void SortChildren(TreeNode* parent, bool recurse, const std::function<bool(const TreeNode&, const TreeNode&)>& less);
+    void SortChildren(TreeNode* parent, bool recurse,
+                      const std::function<bool(const TreeNode&, const TreeNode&)>& less);
 
     bool IsAncestor(const TreeNode* ancestor, const TreeNode* node) const;
     // Every ancestor expanded.

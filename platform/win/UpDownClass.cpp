@@ -51,9 +51,13 @@ struct UpDown {
     bool destroyed = false;
 };
 
-UpDown* Find(HWND hwnd) { return reinterpret_cast<UpDown*>(GetWindowLongPtr(hwnd, 0)); }
+UpDown* Find(HWND hwnd) {
+    return reinterpret_cast<UpDown*>(GetWindowLongPtr(hwnd, 0));
+}
 
-bool Horizontal(const UpDown& ud) { return (ud.style & UDS_HORZ) != 0; }
+bool Horizontal(const UpDown& ud) {
+    return (ud.style & UDS_HORZ) != 0;
+}
 
 std::string FormatNumber(const UpDown& ud, int value) {
     if (ud.base == 16) {
@@ -65,7 +69,8 @@ std::string FormatNumber(const UpDown& ud, int value) {
     }
     std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
     if (!(ud.style & UDS_NOTHOUSANDS))
-        for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+        for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+            digits.insert(static_cast<std::size_t>(i), ",");
     return value < 0 ? "-" + digits : digits;
 }
 
@@ -88,7 +93,9 @@ bool ParseNumber(const UpDown& ud, std::string text, int& value) {
     return true;
 }
 
-bool HasBuddyInt(const UpDown& ud) { return (ud.style & UDS_SETBUDDYINT) && ud.buddy && IsWindow(ud.buddy); }
+bool HasBuddyInt(const UpDown& ud) {
+    return (ud.style & UDS_SETBUDDYINT) && ud.buddy && IsWindow(ud.buddy);
+}
 
 void WriteBuddy(const UpDown& ud) {
     if (HasBuddyInt(ud)) SetWindowText(ud.buddy, FormatNumber(ud, ud.pos).c_str());
@@ -104,7 +111,9 @@ bool ReadBuddy(UpDown& ud) {
     return true;
 }
 
-int Clamp(const UpDown& ud, int value) { return std::clamp(value, std::min(ud.lower, ud.upper), std::max(ud.lower, ud.upper)); }
+int Clamp(const UpDown& ud, int value) {
+    return std::clamp(value, std::min(ud.lower, ud.upper), std::max(ud.lower, ud.upper));
+}
 
 int CurrentStep(const UpDown& ud) {
     std::uint64_t seconds = (GetTickCount64() - ud.pressedAt) / 1000;
@@ -114,7 +123,9 @@ int CurrentStep(const UpDown& ud) {
     return step;
 }
 
-void Redraw(UpDown& ud) { InvalidateRect(ud.hwnd, nullptr, 1); }
+void Redraw(UpDown& ud) {
+    InvalidateRect(ud.hwnd, nullptr, 1);
+}
 
 void TellParent(const UpDown& ud, WORD code) {
     HWND parent = GetParent(ud.hwnd);
@@ -137,9 +148,12 @@ void Step(UpDown& ud, Arrow arrow) {
     long long target = static_cast<long long>(ud.pos) + nm.iDelta;
     int low = std::min(ud.lower, ud.upper), high = std::max(ud.lower, ud.upper);
     int next = ud.pos;
-    if (target > high) next = (ud.style & UDS_WRAP) ? low : high;
-    else if (target < low) next = (ud.style & UDS_WRAP) ? high : low;
-    else next = static_cast<int>(target);
+    if (target > high)
+        next = (ud.style & UDS_WRAP) ? low : high;
+    else if (target < low)
+        next = (ud.style & UDS_WRAP) ? high : low;
+    else
+        next = static_cast<int>(target);
     if (next == ud.pos) return;
     ud.pos = next;
     WriteBuddy(ud);
@@ -152,12 +166,16 @@ RECT Half(const UpDown& ud, Arrow arrow) {
     if (Horizontal(ud)) {
         int middle = (r.right + 1) / 2;
         // Left is "down" (decreasing), right is "up".
-        if (arrow == Arrow::Down) r.right = middle;
-        else r.left = r.right / 2;
+        if (arrow == Arrow::Down)
+            r.right = middle;
+        else
+            r.left = r.right / 2;
     } else {
         int middle = (r.bottom + 1) / 2;
-        if (arrow == Arrow::Up) r.bottom = middle;
-        else r.top = r.bottom / 2;
+        if (arrow == Arrow::Up)
+            r.bottom = middle;
+        else
+            r.top = r.bottom / 2;
     }
     return r;
 }
@@ -250,11 +268,13 @@ void Attach(UpDown& ud) {
 
 HWND SetBuddy(UpDown& ud, HWND buddy) {
     HWND previous = ud.buddy;
-    if (previous && IsWindow(previous)) RemoveWindowSubclass(previous, &KeySubclass, reinterpret_cast<UINT_PTR>(ud.hwnd));
+    if (previous && IsWindow(previous))
+        RemoveWindowSubclass(previous, &KeySubclass, reinterpret_cast<UINT_PTR>(ud.hwnd));
     ud.buddy = buddy && IsWindow(buddy) ? buddy : nullptr;
     if (ud.buddy) {
         if (ud.style & UDS_ARROWKEYS)
-            SetWindowSubclass(ud.buddy, &KeySubclass, reinterpret_cast<UINT_PTR>(ud.hwnd), reinterpret_cast<DWORD_PTR>(ud.hwnd));
+            SetWindowSubclass(ud.buddy, &KeySubclass, reinterpret_cast<UINT_PTR>(ud.hwnd),
+                              reinterpret_cast<DWORD_PTR>(ud.hwnd));
         Attach(ud);
         WriteBuddy(ud);
     }
@@ -382,8 +402,10 @@ LRESULT Procedure(HWND hwnd, UINT m, WPARAM wp, LPARAM lp) {
         if (ud->buddy && IsWindow(ud->buddy))
             RemoveWindowSubclass(ud->buddy, &KeySubclass, reinterpret_cast<UINT_PTR>(hwnd));
         SetWindowLongPtr(hwnd, 0, 0);
-        if (ud->busy) ud->destroyed = true;
-        else delete ud;
+        if (ud->busy)
+            ud->destroyed = true;
+        else
+            delete ud;
         return DefWindowProc(hwnd, m, wp, lp);
     }
     ++ud->busy;

@@ -153,8 +153,10 @@ void GeometryChanged(HWND hwnd, const RECT& oldScreen, const WINDOWPOS& pos) {
     Lock lock(S().mutex);
     Window* w = FindLive(hwnd);
     if (!w) return;
-    if (IsTopLevel(w)) TopLevelChanged(w, oldScreen, pos);
-    else if (w->parent && !w->parent->isRoot) ChildChanged(w, oldScreen, pos);
+    if (IsTopLevel(w))
+        TopLevelChanged(w, oldScreen, pos);
+    else if (w->parent && !w->parent->isRoot)
+        ChildChanged(w, oldScreen, pos);
 }
 
 }  // namespace
@@ -214,8 +216,10 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
         if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) CollectAffected(w, flags, affected);
     }
     for (HWND each : affected) {
-        if (flags & RDW_UPDATENOW) SendPaintIfDirty(each);
-        else SendPendingErase(each);
+        if (flags & RDW_UPDATENOW)
+            SendPaintIfDirty(each);
+        else
+            SendPendingErase(each);
     }
     return 1;
 }

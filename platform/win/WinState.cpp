@@ -50,9 +50,7 @@ void RetireQueue(ThreadQueue* queue) {
     std::vector<Window*> owned;
     for (auto& [handle, w] : s.windows)
         if (w->queue == queue) owned.push_back(w.get());
-    auto isOwned = [&](const Window* w) {
-        return std::find(owned.begin(), owned.end(), w) != owned.end();
-    };
+    auto isOwned = [&](const Window* w) { return std::find(owned.begin(), owned.end(), w) != owned.end(); };
     for (Window* w : owned) {
         if (w->parent && !isOwned(w->parent)) std::erase(w->parent->children, w);
         if (w->windowClass) --w->windowClass->windowCount;
@@ -150,9 +148,7 @@ bool SameAsciiText(std::string_view a, std::string_view b) {
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     if (a.size() != b.size()) return false;
     // Names are mostly asked for as they were set: one block compare answers those.
-    return a == b || std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return fold(x) == fold(y);
-           });
+    return a == b || std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 RECT PlacedRect(int x, int y, int cx, int cy) {

@@ -55,8 +55,8 @@ struct Window {
     Window* parent = nullptr;  // the desktop or message root for top-level windows
     Window* owner = nullptr;
     std::vector<Window*> children;  // z-order, topmost first
-    RECT windowRect;  // in the parent's client coordinates
-    RECT clientRect;  // likewise
+    RECT windowRect;                // in the parent's client coordinates
+    RECT clientRect;                // likewise
     std::string text;
     HICON iconSmall = nullptr;
     HICON iconBig = nullptr;
@@ -113,7 +113,7 @@ struct ThreadQueue {
     std::uint64_t wakeups = 0;  // counts WakeThread calls, so a wake between checks is not lost
     MSG lastMessage;
     std::vector<SentMessage*> receiving;  // sent messages being served, innermost last
-    KeyStates keys{};                      // key states as of the last input message read
+    KeyStates keys{};                     // key states as of the last input message read
     char16_t lastPacketChar = 0;
 };
 
@@ -166,7 +166,7 @@ struct State {
 };
 
 State& S();
-Window* Find(HWND hwnd);  // lock held; roots and live windows only
+Window* Find(HWND hwnd);      // lock held; roots and live windows only
 Window* FindLive(HWND hwnd);  // lock held; not roots
 ThreadQueue& CurrentQueue();  // the calling thread's queue, made on first use
 ThreadQueue* QueueOf(DWORD threadId);

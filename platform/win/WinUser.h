@@ -46,7 +46,9 @@ inline const char* MAKEINTATOM(ATOM atom) {
 inline const char* MAKEINTRESOURCE(WORD id) {
     return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(id));
 }
-inline bool IS_INTRESOURCE(const void* p) { return reinterpret_cast<std::uintptr_t>(p) < 0x10000; }
+inline bool IS_INTRESOURCE(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p) < 0x10000;
+}
 
 struct MSG {
     HWND hwnd = nullptr;

@@ -56,8 +56,8 @@ WindowClass* FindClass(const char* nameOrAtom) {
 namespace parch {
 
 ATOM RegisterClassEx(const WNDCLASSEX* wc) {
-    if (!wc || !ValidName(wc->lpszClassName) || wc->cbClsExtra < 0 || wc->cbWndExtra < 0 ||
-        wc->cbClsExtra > 40000 || wc->cbWndExtra > 40000) {
+    if (!wc || !ValidName(wc->lpszClassName) || wc->cbClsExtra < 0 || wc->cbWndExtra < 0 || wc->cbClsExtra > 40000 ||
+        wc->cbWndExtra > 40000) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -36,7 +36,8 @@ POINT ClientOriginInTop(const Window* w, const Window* top) {
 // Removes from region the areas of the visible windows in siblings that stand before `stop`
 // (above it in z-order), each at its place in the top-level window; the siblings' parent's
 // client area starts at parentClient there.
-void CutSiblingsAbove(RegionRects& region, const std::vector<Window*>& siblings, const Window* stop, POINT parentClient) {
+void CutSiblingsAbove(RegionRects& region, const std::vector<Window*>& siblings, const Window* stop,
+                      POINT parentClient) {
     for (const Window* s : siblings) {
         if (s == stop || region.Empty()) break;
         if (!(s->style & WS_VISIBLE)) continue;
@@ -182,7 +183,8 @@ RegionRects VisibleRegion(const Window* w, bool windowArea, DWORD dcxFlags, bool
         return WorkOutVisibleRegion(w, windowArea, dcxFlags, styleClipsChildren);
     }
     memo.area = WorkOutVisibleRegion(w, windowArea, dcxFlags, styleClipsChildren);
-    ForEachVisibilityInput(w, windowArea, dcxFlags, styleClipsChildren, [&](std::intptr_t v) { memo.inputs.push_back(v); });
+    ForEachVisibilityInput(w, windowArea, dcxFlags, styleClipsChildren,
+                           [&](std::intptr_t v) { memo.inputs.push_back(v); });
     return memo.area;
 }
 

@@ -38,8 +38,7 @@ POINT NextDefaultPosition() {
 }
 
 DWORD AdjustedExStyle(DWORD style, DWORD exStyle) {
-    if ((exStyle & WS_EX_DLGMODALFRAME) || (style & (WS_DLGFRAME | WS_THICKFRAME)))
-        return exStyle | WS_EX_WINDOWEDGE;
+    if ((exStyle & WS_EX_DLGMODALFRAME) || (style & (WS_DLGFRAME | WS_THICKFRAME))) return exStyle | WS_EX_WINDOWEDGE;
     return exStyle;
 }
 
@@ -151,8 +150,8 @@ void DestroyTree(HWND hwnd, bool sendDestroy) {
 
 }  // namespace
 
-HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
     InstallPainting();
     ThreadQueue& queue = CurrentQueue();
     HWND hwnd;
@@ -296,8 +295,9 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
         client = w->clientRect;
     }
     if (!needSize) {
-        SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
-                    MAKELONG(static_cast<WORD>(client.right - client.left), static_cast<WORD>(client.bottom - client.top)));
+        SendMessage(
+            hwnd, WM_SIZE, SIZE_RESTORED,
+            MAKELONG(static_cast<WORD>(client.right - client.left), static_cast<WORD>(client.bottom - client.top)));
         SendMessage(hwnd, WM_MOVE, 0, MAKELONG(static_cast<WORD>(client.left), static_cast<WORD>(client.top)));
     }
     if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
@@ -349,8 +349,10 @@ BOOL DestroyWindow(HWND hwnd) {
             Window* w = FindLive(hwnd);
             for (auto& [h, other] : S().windows)
                 if (other->owner == w) {
-                    if (IsOwnThread(other.get())) owned.push_back(h);
-                    else other->owner = nullptr;
+                    if (IsOwnThread(other.get()))
+                        owned.push_back(h);
+                    else
+                        other->owner = nullptr;
                 }
         }
         for (HWND o : owned) DestroyWindow(o);

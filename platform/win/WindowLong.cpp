@@ -30,7 +30,8 @@ LONG_PTR SetStyle(HWND hwnd, int index, DWORD value) {
         Lock lock(S().mutex);
         Window* w = FindLive(hwnd);
         if (!w) return 0;
-        if (index == GWL_STYLE) w->style = change.styleNew;
+        if (index == GWL_STYLE)
+            w->style = change.styleNew;
         else {
             w->exStyle = (change.styleNew & ~WS_EX_TOPMOST) | (change.styleOld & WS_EX_TOPMOST);
             LayeredStyleChanged(w, change.styleOld);
@@ -79,8 +80,8 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
         case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
         case GWL_HWNDPARENT:
             return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent->handle
-                                              : w->owner              ? w->owner->handle
-                                                                      : nullptr);
+                                              : w->owner            ? w->owner->handle
+                                                                    : nullptr);
         case GWL_ID: return w->id;
         case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
         case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
@@ -99,7 +100,8 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     if (index == GWL_STYLE || index == GWL_EXSTYLE) {
         LRESULT result = 0;
-        if (!CallOnWindowThread(hwnd, [=] { return SetStyle(hwnd, index, static_cast<DWORD>(value)); }, result)) {
+        if (!CallOnWindowThread(
+                hwnd, [=] { return SetStyle(hwnd, index, static_cast<DWORD>(value)); }, result)) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }
@@ -119,8 +121,7 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     };
     switch (index) {
         case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(swap(w->proc, reinterpret_cast<WNDPROC>(value)));
-        case GWL_HINSTANCE:
-            return reinterpret_cast<LONG_PTR>(swap(w->instance, reinterpret_cast<HINSTANCE>(value)));
+        case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(swap(w->instance, reinterpret_cast<HINSTANCE>(value)));
         case GWL_ID: return swap(w->id, value);
         case GWL_USERDATA: return swap(w->userData, value);
         default: break;

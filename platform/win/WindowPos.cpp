@@ -81,7 +81,8 @@ bool ZOrderUnchanged(const Window* w, HWND after) {
     auto it = std::find(siblings.begin(), siblings.end(), w);
     bool topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     if (after == w->handle) return true;
-    if (after == HWND_TOP) return it == siblings.begin() || (!topmost && ((*(it - 1))->exStyle & WS_EX_TOPMOST) && w->parent->isRoot);
+    if (after == HWND_TOP)
+        return it == siblings.begin() || (!topmost && ((*(it - 1))->exStyle & WS_EX_TOPMOST) && w->parent->isRoot);
     if (after == HWND_BOTTOM) return it + 1 == siblings.end() && !topmost;
     if (after == HWND_TOPMOST) return topmost && it == siblings.begin();
     if (after == HWND_NOTOPMOST) return !topmost;
@@ -177,7 +178,8 @@ bool RunOnOwnThread(HWND hwnd, const std::function<BOOL()>& call, BOOL& result) 
         if (w && IsOwnThread(w)) return false;
     }
     LRESULT answer = 0;
-    if (!CallOnWindowThread(hwnd, [&] { return static_cast<LRESULT>(call()); }, answer)) {
+    if (!CallOnWindowThread(
+            hwnd, [&] { return static_cast<LRESULT>(call()); }, answer)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         result = 0;
         return true;
@@ -221,8 +223,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
     BOOL forwarded;
     if (RunOnOwnThread(hwnd, again, forwarded)) return forwarded;
-    WINDOWPOS pos{hwnd, insertAfter, x, y, std::max(cx, 0), std::max(cy, 0),
-                  flags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE)};
+    WINDOWPOS pos{
+        hwnd, insertAfter, x, y, std::max(cx, 0), std::max(cy, 0), flags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE)};
     RECT oldWindow, oldClient, oldScreen;
     bool childActivation = false;
     {
@@ -232,8 +234,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         oldClient = w->clientRect;
         oldScreen = WindowRectOnScreen(w);
         // A window frozen by WM_SETREDRAW is still shown: hiding it is a change, showing not.
-        if ((w->style & WS_VISIBLE) || w->paint.frozen) pos.flags &= ~SWP_SHOWWINDOW;
-        else pos.flags &= ~SWP_HIDEWINDOW;
+        if ((w->style & WS_VISIBLE) || w->paint.frozen)
+            pos.flags &= ~SWP_SHOWWINDOW;
+        else
+            pos.flags &= ~SWP_HIDEWINDOW;
         if (!(pos.flags & SWP_NOSIZE) && pos.cx == oldWindow.right - oldWindow.left &&
             pos.cy == oldWindow.bottom - oldWindow.top)
             pos.flags |= SWP_NOSIZE;
@@ -256,10 +260,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         pos.cx = std::max(pos.cx, 0);
         pos.cy = std::max(pos.cy, 0);
     }
-    RECT newWindow = PlacedRect((pos.flags & SWP_NOMOVE) ? oldWindow.left : pos.x,
-                                (pos.flags & SWP_NOMOVE) ? oldWindow.top : pos.y,
-                                (pos.flags & SWP_NOSIZE) ? oldWindow.right - oldWindow.left : pos.cx,
-                                (pos.flags & SWP_NOSIZE) ? oldWindow.bottom - oldWindow.top : pos.cy);
+    RECT newWindow =
+        PlacedRect((pos.flags & SWP_NOMOVE) ? oldWindow.left : pos.x, (pos.flags & SWP_NOMOVE) ? oldWindow.top : pos.y,
+                   (pos.flags & SWP_NOSIZE) ? oldWindow.right - oldWindow.left : pos.cx,
+                   (pos.flags & SWP_NOSIZE) ? oldWindow.bottom - oldWindow.top : pos.cy);
     RECT newClient = Offset(oldClient, newWindow.left - oldWindow.left, newWindow.top - oldWindow.top);
     bool sizeChanged = newWindow.right - newWindow.left != oldWindow.right - oldWindow.left ||
                        newWindow.bottom - newWindow.top != oldWindow.bottom - oldWindow.top;
@@ -323,7 +327,9 @@ BOOL BringWindowToTop(HWND hwnd) {
 
 BOOL ShowWindow(HWND hwnd, int command) {
     BOOL forwarded;
-    if (RunOnOwnThread(hwnd, [=] { return ShowWindow(hwnd, command); }, forwarded)) return forwarded;
+    if (RunOnOwnThread(
+            hwnd, [=] { return ShowWindow(hwnd, command); }, forwarded))
+        return forwarded;
     bool wasVisible;
     bool child;
     RECT rect;
@@ -356,9 +362,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
             break;
         case SW_SHOWMINNOACTIVE:
         case SW_MINIMIZE:
-        case SW_FORCEMINIMIZE:
-            swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-            [[fallthrough]];
+        case SW_FORCEMINIMIZE: swp |= SWP_NOACTIVATE | SWP_NOZORDER; [[fallthrough]];
         case SW_SHOWMINIMIZED:
             swp |= SWP_SHOWWINDOW | SWP_FRAMECHANGED;
             applyState(command);
@@ -377,20 +381,18 @@ BOOL ShowWindow(HWND hwnd, int command) {
             swp |= SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
             if (child) swp |= SWP_NOACTIVATE | SWP_NOZORDER;
             break;
-        case SW_SHOWNOACTIVATE:
-            swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-            [[fallthrough]];
+        case SW_SHOWNOACTIVATE: swp |= SWP_NOACTIVATE | SWP_NOZORDER; [[fallthrough]];
         case SW_RESTORE:
         case SW_SHOWNORMAL:
         case SW_SHOWDEFAULT:
             if (!wasVisible) swp |= SWP_SHOWWINDOW;
-            if (IsIconic(hwnd) || IsZoomed(hwnd)) applyState(SW_RESTORE);
-            else swp |= SWP_NOSIZE | SWP_NOMOVE;
+            if (IsIconic(hwnd) || IsZoomed(hwnd))
+                applyState(SW_RESTORE);
+            else
+                swp |= SWP_NOSIZE | SWP_NOMOVE;
             if (child) swp |= SWP_NOACTIVATE | SWP_NOZORDER;
             break;
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return wasVisible;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return wasVisible;
     }
     if ((showFlag != wasVisible || command == SW_SHOWNA) && command != SW_SHOWMAXIMIZED && !(swp & SWP_STATECHANGED)) {
         SendMessage(hwnd, WM_SHOWWINDOW, showFlag ? 1 : 0, 0);
@@ -444,7 +446,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
     Window* w = FindLive(hwnd);
     if (!w || !placement) return 0;
     placement->flags = w->restoreMaximized ? 2 : 0;
-    placement->showCmd = (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+    placement->showCmd = (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
                          : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
                                                     : SW_SHOWNORMAL;
     placement->rcNormalPosition = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) ? w->normalRect : w->windowRect;

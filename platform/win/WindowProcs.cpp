@@ -137,8 +137,7 @@ bool NextEntry(HWND hwnd, std::uint64_t below, SubclassEntry& entry, WNDPROC& or
     return true;
 }
 
-LRESULT RunFrom(HWND hwnd, std::uint64_t below, WNDPROC original, UINT message, WPARAM wParam,
-                LPARAM lParam) {
+LRESULT RunFrom(HWND hwnd, std::uint64_t below, WNDPROC original, UINT message, WPARAM wParam, LPARAM lParam) {
     SubclassEntry entry;
     WNDPROC current = original;
     if (!NextEntry(hwnd, below, entry, current)) return CallWindowProc(original, hwnd, message, wParam, lParam);

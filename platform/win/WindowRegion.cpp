@@ -47,8 +47,10 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }
-        if (given) w->paint.region = given->Rects();
-        else w->paint.region.reset();
+        if (given)
+            w->paint.region = given->Rects();
+        else
+            w->paint.region.reset();
         if (!IsTopLevel(w)) {
             parent = w->parent->handle;
             inParent = w->windowRect;
@@ -80,8 +82,8 @@ int GetWindowRgnBox(HWND hwnd, RECT* rect) {
     return w->paint.region->Type();
 }
 
-int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRegion,
-                   RECT* updateRect, UINT flags) {
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRegion, RECT* updateRect,
+                   UINT flags) {
     RegionRects uncovered;  // client coordinates
     std::vector<std::pair<HWND, RECT>> children;
     {
@@ -111,8 +113,9 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         RegionRects pending = w->paint.update.Intersected(Moved(source, clientInWindow.left, clientInWindow.top));
         if (!pending.Empty()) {
             w->paint.update = RegionRects::Combine(w->paint.update, pending, RGN_DIFF);
-            w->paint.update =
-                RegionRects::Combine(w->paint.update, pending.Offsetted(dx, dy).Intersected(Moved(limit, clientInWindow.left, clientInWindow.top)), RGN_OR);
+            w->paint.update = RegionRects::Combine(
+                w->paint.update,
+                pending.Offsetted(dx, dy).Intersected(Moved(limit, clientInWindow.left, clientInWindow.top)), RGN_OR);
         }
         if (withChildren)
             for (Window* c : w->children)
@@ -125,8 +128,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     if (flags & SW_INVALIDATE) {
         HRGN area = CreateRectRgn(0, 0, 0, 0);
         if (auto* r = ResolveHandle(area)) r->Rects() = uncovered;
-        RedrawWindow(hwnd, nullptr, area,
-                     RDW_INVALIDATE | RDW_ALLCHILDREN | ((flags & SW_ERASE) ? RDW_ERASE : 0));
+        RedrawWindow(hwnd, nullptr, area, RDW_INVALIDATE | RDW_ALLCHILDREN | ((flags & SW_ERASE) ? RDW_ERASE : 0));
         DeleteObject(area);
     }
     if (auto* r = ResolveHandle(updateRegion)) r->Rects() = uncovered;

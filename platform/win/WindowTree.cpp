@@ -32,16 +32,20 @@ void LinkWindow(Window* w, Window* parent, HWND insertAfter) {
     std::erase(list, w);
     w->parent = parent;
     if (parent->isRoot) {
-        if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-        else if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM) w->exStyle &= ~WS_EX_TOPMOST;
+        if (insertAfter == HWND_TOPMOST)
+            w->exStyle |= WS_EX_TOPMOST;
+        else if (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM)
+            w->exStyle &= ~WS_EX_TOPMOST;
     }
     // The band of windows w may stand in: topmost windows first, then the others.
     auto bandStart = list.begin();
     auto bandEnd = list.end();
     if (parent->isRoot) {
         auto firstNormal = std::find_if(list.begin(), list.end(), [](Window* s) { return !IsTopmost(s); });
-        if (IsTopmost(w)) bandEnd = firstNormal;
-        else bandStart = firstNormal;
+        if (IsTopmost(w))
+            bandEnd = firstNormal;
+        else
+            bandStart = firstNormal;
     }
     auto at = bandStart;
     if (insertAfter == HWND_BOTTOM) {
@@ -94,8 +98,8 @@ HWND HitTestAmong(HWND parent, POINT screen, LRESULT* hitCode) {
         if (inClient) {
             if (HWND deeper = HitTestAmong(child, screen, hitCode)) return deeper;
         }
-        LRESULT hit = SendMessage(child, WM_NCHITTEST, 0,
-                                  MAKELONG(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+        LRESULT hit =
+            SendMessage(child, WM_NCHITTEST, 0, MAKELONG(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
         if (hit == HTTRANSPARENT) continue;
         *hitCode = hit;
         return child;

@@ -138,7 +138,9 @@ TacShellFolder* TacCustomShellComboBox::SelectedFolder() {
     return index >= 0 ? FolderAt(index) : nullptr;
 }
 
-int TacCustomShellComboBox::IndexOfIdList(LPCITEMIDLIST absoluteId) const { return items_.IndexOfIdList(absoluteId); }
+int TacCustomShellComboBox::IndexOfIdList(LPCITEMIDLIST absoluteId) const {
+    return items_.IndexOfIdList(absoluteId);
+}
 
 void TacCustomShellComboBox::SelectIdList(LPCITEMIDLIST absoluteId) {
     if (!absoluteId || (ComponentState() & (csLoading | csDesigning))) return;
@@ -150,7 +152,8 @@ void TacCustomShellComboBox::SelectIdList(LPCITEMIDLIST absoluteId) {
 
 void TacCustomShellComboBox::TreeUpdate(LPCITEMIDLIST absoluteId) {
     if (IsUpdating() || !absoluteId) return;
-    if (TacShellFolder* selected = SelectedFolder(); selected && SameIdLists(selected->AbsoluteID(), absoluteId)) return;
+    if (TacShellFolder* selected = SelectedFolder(); selected && SameIdLists(selected->AbsoluteID(), absoluteId))
+        return;
     ScopedAssign linked(linkedUpdate_, true);
     SelectIdList(absoluteId);
     if (OnChange) OnChange(this);

@@ -59,7 +59,8 @@ void ShowShellContextMenu(TWinControl* control, TacShellFolder* folder, int x, i
     UINT command = 0;
     {
         acshell::TrackedMenuScope tracking(std::dynamic_pointer_cast<IContextMenu2>(shellMenu));
-        command = static_cast<UINT>(TrackPopupMenu(popup.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr));
+        command = static_cast<UINT>(
+            TrackPopupMenu(popup.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr));
     }
     if (command == 0) return;
     const UINT offset = command - acshell::kFirstShellCommand;

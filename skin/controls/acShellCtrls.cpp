@@ -11,11 +11,14 @@ namespace parch {
 
 namespace acshell {
 
-constexpr std::string_view kRootFolderNames[] = {
-    "rfDesktop", "rfMyComputer", "rfNetwork", "rfRecycleBin", "rfAppData", "rfCommonDesktopDirectory",
-    "rfCommonPrograms", "rfCommonStartMenu", "rfCommonStartup", "rfControlPanel", "rfDesktopDirectory",
-    "rfFavorites", "rfFonts", "rfInternet", "rfPersonal", "rfPrinters", "rfPrintHood", "rfPrograms", "rfRecent",
-    "rfSendTo", "rfStartMenu", "rfStartup", "rfTemplates"};
+constexpr std::string_view kRootFolderNames[] = {"rfDesktop",        "rfMyComputer",       "rfNetwork",
+                                                 "rfRecycleBin",     "rfAppData",          "rfCommonDesktopDirectory",
+                                                 "rfCommonPrograms", "rfCommonStartMenu",  "rfCommonStartup",
+                                                 "rfControlPanel",   "rfDesktopDirectory", "rfFavorites",
+                                                 "rfFonts",          "rfInternet",         "rfPersonal",
+                                                 "rfPrinters",       "rfPrintHood",        "rfPrograms",
+                                                 "rfRecent",         "rfSendTo",           "rfStartMenu",
+                                                 "rfStartup",        "rfTemplates"};
 
 constexpr int kRootFolderCsidls[] = {0x00, 0x11, 0x12, 0x0A, 0x1A, 0x19, 0x17, 0x16, 0x18, 0x03, 0x10, 0x06,
                                      0x14, 0x01, 0x05, 0x04, 0x1B, 0x02, 0x08, 0x09, 0x0B, 0x07, 0x15};
@@ -221,8 +224,8 @@ void TacShellFolder::LoadColumnDetails(TacShellFolder* rootFolder, HWND ownerWin
 
 std::string TacShellFolder::ColumnText(int column) const {
     if (!columnsLoaded_)
-        throw Exception(acshell::FormatMessageText("%s: Missing call to LoadColumnDetails",
-                                                   ShownName(TacShowExtension::seSystem)));
+        throw Exception(
+            acshell::FormatMessageText("%s: Missing call to LoadColumnDetails", ShownName(TacShowExtension::seSystem)));
     if (column < 1 || column > static_cast<int>(columnTexts_.size())) return {};
     return columnTexts_[column - 1];
 }
@@ -237,9 +240,8 @@ void ShowShellError(const std::string& message) {
     MessageDlg(message, mtError, {mbOK}, 0);
 }
 
-std::unique_ptr<TacShellFolder> ChangeRootFolder(std::unique_ptr<TacShellFolder> oldRootObject,
-                                                 const TacRoot& oldRoot, TacRoot& newRoot,
-                                                 const TacErrorReporter& reportError) {
+std::unique_ptr<TacShellFolder> ChangeRootFolder(std::unique_ptr<TacShellFolder> oldRootObject, const TacRoot& oldRoot,
+                                                 TacRoot& newRoot, const TacErrorReporter& reportError) {
     TIdList id = acshell::ResolveRoot(newRoot);
     if (!id) {
         std::string message = acshell::FormatMessageText("Error Setting Path : %s", newRoot);

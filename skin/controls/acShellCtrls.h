@@ -104,7 +104,16 @@ public:
 std::shared_ptr<IShellFolder> ShellDesktop();
 
 // Item attributes, read from the item's parent folder; bit order as the properties show them.
-enum class TacItemAttribute { iaHidden, iaLink, iaReadOnly, iaShared, iaFileSystem, iaFileSysAncestor, iaRemovable, iaValidate };
+enum class TacItemAttribute {
+    iaHidden,
+    iaLink,
+    iaReadOnly,
+    iaShared,
+    iaFileSystem,
+    iaFileSysAncestor,
+    iaRemovable,
+    iaValidate
+};
 enum class TacItemAbility { caCopy, caDelete, caLink, caMove, caRename, caDropTarget, caPropSheet };
 
 // A small set of enumeration values, one bit each, in declaration order.
@@ -137,9 +146,29 @@ enum class TacShowExtension { seSystem, seShow, seHide };
 
 // The special folders a root can name, in the order of their names' index.
 enum class TacRootFolder {
-    rfDesktop, rfMyComputer, rfNetwork, rfRecycleBin, rfAppData, rfCommonDesktopDirectory, rfCommonPrograms,
-    rfCommonStartMenu, rfCommonStartup, rfControlPanel, rfDesktopDirectory, rfFavorites, rfFonts, rfInternet,
-    rfPersonal, rfPrinters, rfPrintHood, rfPrograms, rfRecent, rfSendTo, rfStartMenu, rfStartup, rfTemplates
+    rfDesktop,
+    rfMyComputer,
+    rfNetwork,
+    rfRecycleBin,
+    rfAppData,
+    rfCommonDesktopDirectory,
+    rfCommonPrograms,
+    rfCommonStartMenu,
+    rfCommonStartup,
+    rfControlPanel,
+    rfDesktopDirectory,
+    rfFavorites,
+    rfFonts,
+    rfInternet,
+    rfPersonal,
+    rfPrinters,
+    rfPrintHood,
+    rfPrograms,
+    rfRecent,
+    rfSendTo,
+    rfStartMenu,
+    rfStartup,
+    rfTemplates
 };
 // A root: one of the TacRootFolder names, or a path.
 using TacRoot = std::string;
@@ -256,8 +285,8 @@ void ShowShellError(const std::string& message);
 // The object for newRoot. When newRoot cannot be resolved, newRoot becomes oldRoot and the
 // failure "Error Setting Path : %s" is reported; when oldRoot cannot be resolved either, that
 // text is raised instead. The old object, when given, is freed.
-std::unique_ptr<TacShellFolder> ChangeRootFolder(std::unique_ptr<TacShellFolder> oldRootObject,
-                                                 const TacRoot& oldRoot, TacRoot& newRoot,
+std::unique_ptr<TacShellFolder> ChangeRootFolder(std::unique_ptr<TacShellFolder> oldRootObject, const TacRoot& oldRoot,
+                                                 TacRoot& newRoot,
                                                  const TacErrorReporter& reportError = ShowShellError);
 
 // ---- Filling a folder view -------------------------------------------------------------------
@@ -284,8 +313,8 @@ std::vector<std::unique_ptr<TacShellFolder>> EnumerateShellFolder(TacShellFolder
 // Incremental search: the first index from start on whose name begins with prefix (ignoring
 // ASCII case), going on at 0 after the last item only with wrap; each item is looked at once.
 // A start outside the list begins at 0. -1 when none matches.
-int FindNamePrefix(const std::function<std::string(int index)>& nameAt, int count, std::string_view prefix,
-                   bool wrap, int start);
+int FindNamePrefix(const std::function<std::string(int index)>& nameAt, int count, std::string_view prefix, bool wrap,
+                   int start);
 
 // What a shell combo box lists: the root, its children (indented by one), the drives below
 // Computer when the root is the desktop, and the chain of folders down to a selected item,
@@ -346,7 +375,14 @@ IContextMenu2* TrackedShellContextMenu();
 
 // ---- Change notification --------------------------------------------------------------------
 
-enum class TacNotifyFilter { nfFileNameChange, nfDirNameChange, nfAttributeChange, nfSizeChange, nfWriteChange, nfSecurityChange };
+enum class TacNotifyFilter {
+    nfFileNameChange,
+    nfDirNameChange,
+    nfAttributeChange,
+    nfSizeChange,
+    nfWriteChange,
+    nfSecurityChange
+};
 using TacNotifyFilters = TacFlagSet<TacNotifyFilter>;
 DWORD NotifyFiltersToFlags(TacNotifyFilters filters);
 
@@ -422,7 +458,6 @@ class TacShellChangeNotifier : public TacCustomShellChangeNotifier {
 public:
     using TacCustomShellChangeNotifier::TacCustomShellChangeNotifier;
 };
-
 
 // ---- Shell tree view ---------------------------------------------------------------------------
 

@@ -41,8 +41,7 @@ bool AcceptedByFileMask(std::string_view fileMask, std::string_view name) {
 
 bool MaskMatches(std::string_view name, std::string_view mask, char anyChar, char anyRun) {
     std::size_t firstRun = mask.find(anyRun);
-    if (firstRun == std::string_view::npos)
-        return !name.empty() && acshell::SameLengthMatch(name, mask, anyChar);
+    if (firstRun == std::string_view::npos) return !name.empty() && acshell::SameLengthMatch(name, mask, anyChar);
     std::string_view head = mask.substr(0, firstRun);
     if (name.size() < head.size() || !acshell::SameLengthMatch(name.substr(0, head.size()), head, anyChar))
         return false;
@@ -68,7 +67,8 @@ bool MaskMatches(std::string_view name, std::string_view mask, char anyChar, cha
         }
         if (!found) return false;
     }
-    return rest.size() >= tail.size() && acshell::SameLengthMatch(rest.substr(rest.size() - tail.size()), tail, anyChar);
+    return rest.size() >= tail.size() &&
+           acshell::SameLengthMatch(rest.substr(rest.size() - tail.size()), tail, anyChar);
 }
 
 std::vector<std::unique_ptr<TacShellFolder>> EnumerateShellFolder(TacShellFolder& root, const TacFolderFill& fill) {
@@ -80,7 +80,8 @@ std::vector<std::unique_ptr<TacShellFolder>> EnumerateShellFolder(TacShellFolder
     LPITEMIDLIST next = nullptr;
     while (items->Next(1, &next, nullptr) == S_OK) {
         TIdList id(next);
-        auto folder = std::make_unique<TacShellFolder>(&root, BindShellFolder(shellFolder, id.get(), nullptr), id.get());
+        auto folder =
+            std::make_unique<TacShellFolder>(&root, BindShellFolder(shellFolder, id.get(), nullptr), id.get());
         bool accepted = fill.fileMask.empty() || folder->IsContainer({}, true) ||
                         acshell::AcceptedByFileMask(fill.fileMask, folder->ShownName(TacShowExtension::seShow));
         if (fill.onAddFolder) fill.onAddFolder(folder.get(), accepted);
@@ -104,8 +105,8 @@ std::vector<std::unique_ptr<TacShellFolder>> EnumerateShellFolder(TacShellFolder
     return folders;
 }
 
-int FindNamePrefix(const std::function<std::string(int index)>& nameAt, int count, std::string_view prefix,
-                   bool wrap, int start) {
+int FindNamePrefix(const std::function<std::string(int index)>& nameAt, int count, std::string_view prefix, bool wrap,
+                   int start) {
     if (count <= 0) return -1;
     if (start < 0 || start >= count) start = 0;
     for (int visited = 0, index = start; visited < count; ++visited, ++index) {
@@ -173,7 +174,8 @@ void TacShellComboItems::AddChildItems(int index, TacShellFolder& folder) {
     if (IdItemCount(folder.AbsoluteID()) > 0 && !folder.IsContainer({}, true)) return;
     IShellFolder* shellFolder = folder.ShellFolder().get();
     std::shared_ptr<IEnumIDList> enumerator;
-    if (!shellFolder || shellFolder->EnumObjects(ObjectTypesToEnumFlags(objectTypes_), enumerator) != S_OK || !enumerator)
+    if (!shellFolder || shellFolder->EnumObjects(ObjectTypesToEnumFlags(objectTypes_), enumerator) != S_OK ||
+        !enumerator)
         return;
     std::vector<TIdList> ids;
     LPITEMIDLIST next = nullptr;
@@ -183,7 +185,8 @@ void TacShellComboItems::AddChildItems(int index, TacShellFolder& folder) {
         return SUCCEEDED(order) && static_cast<std::int16_t>(order & 0xFFFF) < 0;
     });
     for (const TIdList& id : ids)
-        InsertItem(++index, std::make_unique<TacShellFolder>(&folder, BindShellFolder(shellFolder, id.get(), nullptr), id.get()));
+        InsertItem(++index, std::make_unique<TacShellFolder>(&folder, BindShellFolder(shellFolder, id.get(), nullptr),
+                                                             id.get()));
 }
 
 void TacShellComboItems::Clear() {

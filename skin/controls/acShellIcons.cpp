@@ -7,7 +7,8 @@ namespace parch {
 
 HIMAGELIST ShellSmallImages() {
     SHFILEINFO info;
-    return reinterpret_cast<HIMAGELIST>(SHGetFileInfo("/", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    return reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfo("/", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
 }
 
 std::unique_ptr<TCustomImageList> CreateShellSmallImageList() {

@@ -58,11 +58,11 @@ std::shared_ptr<IShellFolder> ShellDesktop() {
     return desktop;
 }
 
-
 TacItemAttributes ItemAttributes(IShellFolder* parentFolder, LPCITEMIDLIST relativeId) {
     TacItemAttributes attributes;
     if (!parentFolder) return attributes;
-    SFGAOF asked = acshell::AskAttributes(parentFolder, relativeId, SFGAO_HIDDEN | SFGAO_LINK | SFGAO_SHARE | SFGAO_READONLY);
+    SFGAOF asked =
+        acshell::AskAttributes(parentFolder, relativeId, SFGAO_HIDDEN | SFGAO_LINK | SFGAO_SHARE | SFGAO_READONLY);
     if (asked & SFGAO_HIDDEN) attributes.Include(TacItemAttribute::iaHidden);
     if (asked & SFGAO_LINK) attributes.Include(TacItemAttribute::iaLink);
     if (asked & SFGAO_READONLY) attributes.Include(TacItemAttribute::iaReadOnly);
@@ -113,18 +113,18 @@ bool FolderHasItems(IShellFolder* folder, SHCONTF flags) {
 std::string StrRetText(LPCITEMIDLIST id, const STRRET& name) {
     std::string text;
     switch (name.uType) {
-    case STRRET_WSTR: text = name.pOleStr; break;
-    case STRRET_CSTR: text = name.cStr.substr(0, name.cStr.find('\0')); break;
-    case STRRET_OFFSET: {
-        // Within the first item only, however large the offset claims to be.
-        std::string_view item = ILFirstItemBytes(id);
-        if (name.uOffset >= 2 && name.uOffset - 2 <= item.size()) {
-            std::string_view rest = item.substr(name.uOffset - 2);
-            text = std::string(rest.substr(0, rest.find('\0')));
+        case STRRET_WSTR: text = name.pOleStr; break;
+        case STRRET_CSTR: text = name.cStr.substr(0, name.cStr.find('\0')); break;
+        case STRRET_OFFSET: {
+            // Within the first item only, however large the offset claims to be.
+            std::string_view item = ILFirstItemBytes(id);
+            if (name.uOffset >= 2 && name.uOffset - 2 <= item.size()) {
+                std::string_view rest = item.substr(name.uOffset - 2);
+                text = std::string(rest.substr(0, rest.find('\0')));
+            }
+            break;
         }
-        break;
-    }
-    default: break;
+        default: break;
     }
     if (text.size() > 1 && text[0] == '?' && text[1] >= '0' && text[1] <= '9') std::erase(text, '?');
     return text;
@@ -147,7 +147,8 @@ std::string ItemDisplayName(IShellFolder* parentFolder, LPCITEMIDLIST id, SHGDNF
             if (showExt == TacShowExtension::seHide && !shown.empty()) name.resize(name.size() - shown.size());
         }
     }
-    if (name.starts_with("::{") && flags != SHGDN_NORMAL) return ItemDisplayName(parentFolder, id, SHGDN_NORMAL, showExt);
+    if (name.starts_with("::{") && flags != SHGDN_NORMAL)
+        return ItemDisplayName(parentFolder, id, SHGDN_NORMAL, showExt);
     return name;
 }
 
@@ -179,15 +180,15 @@ std::shared_ptr<IShellFolder2> BindShellFolder2(IShellFolder* folder, LPCITEMIDL
 std::string FindDataColumnText(const WIN32_FIND_DATA& data, int column) {
     bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     switch (column) {
-    case 1: {
-        if (isFolder) return "-1";
-        std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-        return std::to_string(size);
-    }
-    case 2: return acshell::NameExtension(data.cFileName);
-    case 3: return acshell::DateTimeText(isFolder ? -1 : acshell::UnixSecondsOf(data.ftLastWriteTime));
-    case 4: return std::to_string(data.dwFileAttributes);
-    default: return {};
+        case 1: {
+            if (isFolder) return "-1";
+            std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+            return std::to_string(size);
+        }
+        case 2: return acshell::NameExtension(data.cFileName);
+        case 3: return acshell::DateTimeText(isFolder ? -1 : acshell::UnixSecondsOf(data.ftLastWriteTime));
+        case 4: return std::to_string(data.dwFileAttributes);
+        default: return {};
     }
 }
 

@@ -19,8 +19,10 @@ struct TacShellListColumn {
 };
 
 // The columns of a file-system folder whose shell gives no column descriptions.
-constexpr TacShellListColumn kFileSystemColumns[] = {
-    {"Name", taLeftJustify, 25}, {"Size", taRightJustify, 10}, {"Type", taLeftJustify, 10}, {"Modified", taLeftJustify, 14}};
+constexpr TacShellListColumn kFileSystemColumns[] = {{"Name", taLeftJustify, 25},
+                                                     {"Size", taRightJustify, 10},
+                                                     {"Type", taLeftJustify, 10},
+                                                     {"Modified", taLeftJustify, 14}};
 
 TAlignment AlignmentOfFormat(int format) {
     switch (format & 3) {
@@ -208,7 +210,9 @@ TacShellFolder* TacCustomShellListView::FolderAt(int index) const {
     return index >= 0 && index < FolderCount() ? folders_[static_cast<std::size_t>(index)].get() : nullptr;
 }
 
-TacShellFolder* TacCustomShellListView::SelectedFolder() const { return FolderAt(ItemIndex()); }
+TacShellFolder* TacCustomShellListView::SelectedFolder() const {
+    return FolderAt(ItemIndex());
+}
 
 bool TacCustomShellListView::OwnerDataFetch(TListItem* item, TItemRequest request) {
     TacShellFolder* folder = item != nullptr ? FolderAt(item->Index()) : nullptr;
@@ -372,7 +376,8 @@ void TacCustomShellListView::WndProc(TMessage& message) {
         }
     }
     TsCustomListView::WndProc(message);
-    if (message.Msg == WM_STYLECHANGED && ViewStyle() == vsReport && (ComponentState() & csLoading) == 0) BuildColumns();
+    if (message.Msg == WM_STYLECHANGED && ViewStyle() == vsReport && (ComponentState() & csLoading) == 0)
+        BuildColumns();
 }
 
 }  // namespace parch

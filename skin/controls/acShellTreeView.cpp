@@ -31,7 +31,9 @@ private:
     TacCustomShellTreeView& tree_;
 };
 
-bool SameVerb(const std::string& verb, std::string_view name) { return SameText(verb, std::string(name)); }
+bool SameVerb(const std::string& verb, std::string_view name) {
+    return SameText(verb, std::string(name));
+}
 
 }  // namespace shelltree
 
@@ -218,8 +220,8 @@ void TacCustomShellTreeView::PopulateNode(TTreeNode* node) {
 
 bool TacCustomShellTreeView::AddNode(TTreeNode* node, LPCITEMIDLIST relativeId, TTreeNode* parent) {
     TacShellFolder* parentFolder = FolderOf(parent);
-    auto* folder = new TacShellFolder(parentFolder, BindShellFolder(parentFolder->ShellFolder().get(), relativeId, nullptr),
-                                      relativeId);
+    auto* folder = new TacShellFolder(
+        parentFolder, BindShellFolder(parentFolder->ShellFolder().get(), relativeId, nullptr), relativeId);
     node->SetData(folder);
     node->SetText(folder->ShownName(showExt_));
     SetNodeImages(node, folder->AbsoluteID());
@@ -272,7 +274,9 @@ void TacCustomShellTreeView::SetPath(const std::string& path) {
     if (!linkedUpdate_) SelectIdList(owned.get());
 }
 
-TacShellFolder* TacCustomShellTreeView::SelectedFolder() const { return FolderOf(Selected()); }
+TacShellFolder* TacCustomShellTreeView::SelectedFolder() const {
+    return FolderOf(Selected());
+}
 
 TacShellFolder* TacCustomShellTreeView::Folders(int index) const {
     return FolderOf(const_cast<TacCustomShellTreeView*>(this)->Items().Item(index));
@@ -479,11 +483,8 @@ void TacCustomShellTreeView::WndProc(TMessage& message) {
             refreshPosted_ = false;
             RefreshSelected();
             return;
-        case kRereadAfterRenameMessage:
-            RereadAfterRename();
-            return;
-        default:
-            break;
+        case kRereadAfterRenameMessage: RereadAfterRename(); return;
+        default: break;
     }
     TsTreeView::WndProc(message);
 }

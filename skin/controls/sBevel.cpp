@@ -30,7 +30,9 @@ TsBevel::TsBevel(TComponent* owner)
     skinData_->Loaded();
 }
 
-TsBevel::~TsBevel() { Destroying(); }
+TsBevel::~TsBevel() {
+    Destroying();
+}
 
 void TsBevel::Loaded() {
     TBevel::Loaded();
@@ -81,23 +83,12 @@ void TsBevel::Paint() {
     const int s = kBevelStrip;
     switch (Shape()) {
         case bsBox:
-        case bsFrame:
-            CopyFrameStrips(dc, 0, 0, w, h, cache, 0, 0, s);
-            break;
-        case bsTopLine:
-            BitBlt(dc, s, 0, w - 2 * s, s, cache, s, 0, SRCCOPY);
-            break;
-        case bsBottomLine:
-            BitBlt(dc, s, h - s, w - 2 * s, s, cache, s, h - s, SRCCOPY);
-            break;
-        case bsLeftLine:
-            BitBlt(dc, 0, s, s, h - 2 * s, cache, 0, s, SRCCOPY);
-            break;
-        case bsRightLine:
-            BitBlt(dc, w - s, s, s, h - 2 * s, cache, w - s, s, SRCCOPY);
-            break;
-        case bsSpacer:
-            break;
+        case bsFrame: CopyFrameStrips(dc, 0, 0, w, h, cache, 0, 0, s); break;
+        case bsTopLine: BitBlt(dc, s, 0, w - 2 * s, s, cache, s, 0, SRCCOPY); break;
+        case bsBottomLine: BitBlt(dc, s, h - s, w - 2 * s, s, cache, s, h - s, SRCCOPY); break;
+        case bsLeftLine: BitBlt(dc, 0, s, s, h - 2 * s, cache, 0, s, SRCCOPY); break;
+        case bsRightLine: BitBlt(dc, w - s, s, s, h - 2 * s, cache, w - s, s, SRCCOPY); break;
+        case bsSpacer: break;
     }
 }
 
@@ -120,19 +111,14 @@ void TsBevel::WndProc(TMessage& message) {
                     if (Visible()) Repaint();
                 }
                 return;
-            case scIsSkinned:
-                message.Result = 1;
-                return;
+            case scIsSkinned: message.Result = 1; return;
             case scAnimationFrameReady:
                 data.SetUpdating(false);
                 data.BackgroundDirty = true;
                 Repaint();
                 break;
-            case scGetApplication:
-                message.Result = reinterpret_cast<LRESULT>(Application);
-                return;
-            default:
-                break;
+            case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return;
+            default: break;
         }
     }
     if (ControlCanPaint(this) && data.IsSkinned()) {
@@ -141,8 +127,7 @@ void TsBevel::WndProc(TMessage& message) {
             case WM_WINDOWPOSCHANGED:
                 if (Visible()) data.BackgroundDirty = true;
                 break;
-            case WM_ERASEBKGND:
-                return;
+            case WM_ERASEBKGND: return;
             default:
                 if (SharedControlMessageHandler(message, &data)) return;
         }

@@ -43,12 +43,20 @@ namespace {
 
 constexpr std::uint16_t kMaskSkipsStateZero = 0x2;
 
-RECT MovedRect(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-RECT GrownRect(RECT r, int d) { return RECT{r.left - d, r.top - d, r.right + d, r.bottom + d}; }
+RECT MovedRect(RECT r, int dx, int dy) {
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+RECT GrownRect(RECT r, int d) {
+    return RECT{r.left - d, r.top - d, r.right + d, r.bottom + d};
+}
 constexpr int kCornerKindCutsRegion = 2;
 
-bool ButtonGoing(const TComponent& component) { return (component.ComponentState() & csDestroying) != 0; }
-bool ButtonLoading(const TComponent& component) { return (component.ComponentState() & csLoading) != 0; }
+bool ButtonGoing(const TComponent& component) {
+    return (component.ComponentState() & csDestroying) != 0;
+}
+bool ButtonLoading(const TComponent& component) {
+    return (component.ComponentState() & csLoading) != 0;
+}
 
 // Hints stay off while a press is drawn; the saved setting comes back on every path.
 class TsHintsOffWhilePressing {
@@ -70,7 +78,8 @@ private:
 
 template <class Base>
 TsPushButton<Base>::TsPushButton(TComponent* owner, int controlKind)
-    : TsSkinnedControl<Base, TsCtrlSkinData>(owner, controlKind, true), imageChangeLink_(std::make_unique<TChangeLink>()) {
+    : TsSkinnedControl<Base, TsCtrlSkinData>(owner, controlKind, true),
+      imageChangeLink_(std::make_unique<TChangeLink>()) {
     this->SetControlStyle(this->ControlStyle() & ~csOpaque);
     imageChangeLink_->OnChange = [this](TObject*) {
         if (images_ != nullptr) this->SkinData().Invalidate();
@@ -153,7 +162,8 @@ int TsPushButton<Base>::CurrentState() {
     bool pushed = this->HandleAllocated() && (SendMessage(this->Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
     bool held = (this->ControlState() & csLButtonDown) != 0;
     if ((pushed || ForcePressedLook) && (data.MouseInside || !held)) return 2;
-    bool defaultStyle = this->HandleAllocated() && (GetWindowLongPtr(this->Handle(), GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON;
+    bool defaultStyle =
+        this->HandleAllocated() && (GetWindowLongPtr(this->Handle(), GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON;
     if (IsDefaultActive || defaultStyle || data.IsHotOrFocused()) return 1;
     return 0;
 }
@@ -191,7 +201,8 @@ TsBackgroundSource TsPushButton<Base>::PaintFaceBackground(int state, bool drawO
     TBitmap& cache = *data.CacheBitmap;
     const RECT all{0, 0, this->Width(), this->Height()};
     const POINT position{this->Left(), this->Top()};
-    TColor own = data.CustomColor() ? static_cast<TColor>(ColorToRGB(this->Color())) : static_cast<TColor>(TransparentKey);
+    TColor own =
+        data.CustomColor() ? static_cast<TColor>(ColorToRGB(this->Color())) : static_cast<TColor>(TransparentKey);
     PaintSectionBackground(data.SectionIndex, data.SkinSection(), backdrop, state, all, position, cache,
                            data.GetSkinManager(), data.PatternIndex, data.HotPatternIndex, own);
     const TsMaskData* mask = BordersMaskFor(state);
@@ -298,8 +309,7 @@ void TsPushButton<Base>::PaintHandler(HDC givenDC) {
     if (data.PaintSuspended || (fadeTimer_ != nullptr && fadeTimer_->Enabled())) return;
     bool parentPartly = this->Parent() != nullptr && SendSkinQuery(this->Parent(), scIsPartlyOutside) == 1;
     if (data.PartlyVisible || parentPartly) data.BackgroundDirty = true;
-    data.PartlyVisible =
-        this->Parent() != nullptr && !RectContains(this->Parent()->ClientRect(), this->BoundsRect());
+    data.PartlyVisible = this->Parent() != nullptr && !RectContains(this->Parent()->ClientRect(), this->BoundsRect());
     if (RegionChanged && CutsCornersFromRegion()) {
         PrepareCache();
         ApplyRegion(dc);
@@ -346,22 +356,15 @@ bool TsPushButton<Base>::HandleAlwaysCommands(TMessage& message) {
                 if (data.PrintTarget == nullptr) this->Repaint();
             }
             return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
+        case scIsSkinned: message.Result = 1; return true;
         case scNextFadeFrame:
             // The last blend is off by a level from the new look: show the look itself.
             StopControlFade(fadeTimer_);
             if (data.IsSkinned() && this->Visible()) this->Invalidate();
             return true;
-        case scRebuildCache:
-            PrepareCache();
-            return false;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        default:
-            return false;
+        case scRebuildCache: PrepareCache(); return false;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        default: return false;
     }
 }
 
@@ -431,8 +434,7 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
                 SharedControlMessageHandler(message, &data);
                 if (data.PaintUrgent) PrepareCache();
                 return;
-            default:
-                break;
+            default: break;
         }
     }
     switch (message.Msg) {
@@ -446,23 +448,16 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
             break;
         }
         case WM_SIZE:
-        case WM_WINDOWPOSCHANGING:
-            RegionChanged = true;
-            break;
+        case WM_WINDOWPOSCHANGING: RegionChanged = true; break;
         case WM_WINDOWPOSCHANGED:
             RegionChanged = true;
             data.BackgroundDirty = true;
             break;
         case WM_SETFOCUS:
-        case CM_ENTER:
-            FocusChanged(message, true);
-            return;
+        case CM_ENTER: FocusChanged(message, true); return;
         case WM_KILLFOCUS:
-        case CM_EXIT:
-            FocusChanged(message, false);
-            return;
-        case WM_ENABLE:
-            return;
+        case CM_EXIT: FocusChanged(message, false); return;
+        case WM_ENABLE: return;
         case WM_SETTEXT:
             if (this->Showing()) {
                 StopControlFade(fadeTimer_);
@@ -530,16 +525,13 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
                 StartFade(false, aeMouseLeave);
             }
             break;
-        case CM_UIACTIVATE:
-            data.SetUpdating(false);
-            break;
+        case CM_UIACTIVATE: data.SetUpdating(false); break;
         case CN_DRAWITEM:
             message.WParam = 0;
             message.LParam = 0;
             message.Result = 1;
             return;
-        default:
-            break;
+        default: break;
     }
     if (SharedControlMessageHandler(message, &data)) return;
     Inherited::WndProc(message);
@@ -551,9 +543,7 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
                 data.Invalidate();
             }
             break;
-        case CM_CANCELMODE:
-            data.RemoveGlow();
-            break;
+        case CM_CANCELMODE: data.RemoveGlow(); break;
         case CM_VISIBLECHANGED:
             if (message.WParam != 0) {
                 data.BackgroundDirty = true;
@@ -568,8 +558,7 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
                 data.Invalidate();
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -684,7 +673,8 @@ void TsBitBtn::Layout() {
     }
     SIZE text{0, 0};
     if (available > 0) {
-        UINT flags = DT_CALCRECT | DT_EXPANDTABS | TextAlignFlags(*this, textAlignment_) | (WordWrap() ? DT_WORDBREAK : 0);
+        UINT flags =
+            DT_CALCRECT | DT_EXPANDTABS | TextAlignFlags(*this, textAlignment_) | (WordWrap() ? DT_WORDBREAK : 0);
         RECT r{0, 0, available, 0};
         DrawText(canvas.Handle(), caption.c_str(), static_cast<int>(caption.size()), &r, flags);
         text = SIZE{std::min(RectWidth(r), available), RectHeight(r)};
@@ -726,7 +716,8 @@ void TsBitBtn::DrawCaption(TCanvas* canvas) {
     const int state = PaintState();
     RECT r = CaptionRect;
     if (state == 2) r = MovedRect(r, 1, 1);
-    UINT flags = TextAlignFlags(*this, textAlignment_) | DT_EXPANDTABS | DT_END_ELLIPSIS | (WordWrap() ? DT_WORDBREAK : 0);
+    UINT flags =
+        TextAlignFlags(*this, textAlignment_) | DT_EXPANDTABS | DT_END_ELLIPSIS | (WordWrap() ? DT_WORDBREAK : 0);
     if (UseRightToLeftReading()) flags |= DT_RTLREADING;
     DrawControlText(*canvas, Text(), Enabled(), r, flags, data, state != 0);
     if (ShowCaption()) DrawFocusFrame(*canvas, r);

@@ -41,7 +41,9 @@ constexpr int kButtonKind = 93;
 constexpr int kSplitWidth = 16;
 constexpr int kDefaultImageSize = 32;
 
-RECT ShiftedRect(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+RECT ShiftedRect(RECT r, int dx, int dy) {
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 
 // The caption font of a command link: bold and two points larger while it lives.
 class TsCommandLinkFont {
@@ -99,7 +101,9 @@ void TsButton::SetImageAlignment(TImageAlignment value) {
     if (Images() != nullptr) SkinData().Invalidate();
 }
 
-int TsButton::CurrentState() { return droppedDown_ ? 2 : TsPushButton::CurrentState(); }
+int TsButton::CurrentState() {
+    return droppedDown_ ? 2 : TsPushButton::CurrentState();
+}
 
 bool TsButton::HasValidImage() {
     return Images() != nullptr && ImageIndex() >= 0 && ImageIndex() < Images()->Count();
@@ -120,11 +124,15 @@ int TsButton::ImageIndexForState() {
 }
 
 SIZE TsButton::ImageSizeWithMargins() {
-    SIZE size = HasValidImage() ? SIZE{Images()->Width(), Images()->Height()} : SIZE{kDefaultImageSize, kDefaultImageSize};
-    return SIZE{size.cx + imageMargins_.Left() + imageMargins_.Right(), size.cy + imageMargins_.Top() + imageMargins_.Bottom()};
+    SIZE size =
+        HasValidImage() ? SIZE{Images()->Width(), Images()->Height()} : SIZE{kDefaultImageSize, kDefaultImageSize};
+    return SIZE{size.cx + imageMargins_.Left() + imageMargins_.Right(),
+                size.cy + imageMargins_.Top() + imageMargins_.Bottom()};
 }
 
-int TsButton::ContentWidth() const { return style_ == bsSplitButton ? Width() - kSplitWidth : Width(); }
+int TsButton::ContentWidth() const {
+    return style_ == bsSplitButton ? Width() - kSplitWidth : Width();
+}
 
 SIZE TsButton::MeasureCaption() {
     std::string caption = Text();
@@ -159,10 +167,12 @@ RECT TsButton::CaptionRect() {
         const int ih = Images()->Height();
         switch (imageAlignment_) {
             case iaLeft:
-                r = RECT{imageMargins_.Left() + imageMargins_.Right() + m + iw, centredTop, cw - m, Height() - centredTop};
+                r = RECT{imageMargins_.Left() + imageMargins_.Right() + m + iw, centredTop, cw - m,
+                         Height() - centredTop};
                 break;
             case iaRight:
-                r = RECT{m, centredTop, cw - imageMargins_.Left() - imageMargins_.Right() - m - iw, Height() - centredTop};
+                r = RECT{m, centredTop, cw - imageMargins_.Left() - imageMargins_.Right() - m - iw,
+                         Height() - centredTop};
                 break;
             case iaTop: {
                 int top0 = imageMargins_.Top() + 2 * m + ih;
@@ -180,8 +190,7 @@ RECT TsButton::CaptionRect() {
                 r.right = cw - m;
                 break;
             }
-            case iaCenter:
-                break;
+            case iaCenter: break;
         }
     }
     if (CurrentState() == 2) r = ShiftedRect(r, 1, 1);
@@ -246,7 +255,8 @@ void TsButton::DrawCaption(TCanvas* canvas) {
         DrawControlText(*canvas, Text(), enabled, r, flags, data, state != 0);
     }
     if (style_ == bsCommandLink && !commandLinkHint_.empty())
-        DrawControlText(*canvas, commandLinkHint_, enabled, RECT{r.left, r.bottom + 6, r.right, Height() - contentMargin_}, flags, data, state != 0);
+        DrawControlText(*canvas, commandLinkHint_, enabled,
+                        RECT{r.left, r.bottom + 6, r.right, Height() - contentMargin_}, flags, data, state != 0);
     DrawFocusFrame(*canvas, r);
 }
 

@@ -57,7 +57,8 @@ const TsMaskData* ValidMask(TsSkinManager* manager, int index) {
 // A skin's mask may name any source rectangle: its frames are taken no larger than a box can be.
 SIZE SkinGlyphFrameSize(const TsMaskData& mask) {
     if (mask.Picture != nullptr) return SIZE{mask.Picture->Width() / 3, mask.Picture->Height() / 2};
-    return SIZE{std::clamp(MaskFrameWidth(mask), 0, kMaxAutoExtent), std::clamp(MaskStateHeight(mask), 0, kMaxAutoExtent)};
+    return SIZE{std::clamp(MaskFrameWidth(mask), 0, kMaxAutoExtent),
+                std::clamp(MaskStateHeight(mask), 0, kMaxAutoExtent)};
 }
 
 // The width of one frame of a strip whose frames are square (the whole strip when its width is
@@ -84,10 +85,16 @@ TsCheckBox::TsCheckBox(TComponent* owner)
     AfterConstruction();
 }
 
-TsCheckBox::~TsCheckBox() { StopControlFade(fadeTimer_); }
+TsCheckBox::~TsCheckBox() {
+    StopControlFade(fadeTimer_);
+}
 
-bool TsCheckBox::Loading() const { return (ComponentState() & csLoading) != 0; }
-bool TsCheckBox::Designing() const { return (ComponentState() & csDesigning) != 0; }
+bool TsCheckBox::Loading() const {
+    return (ComponentState() & csLoading) != 0;
+}
+bool TsCheckBox::Designing() const {
+    return (ComponentState() & csDesigning) != 0;
+}
 
 bool TsCheckBox::Skinned() const {
     TsSkinManager* manager = SkinData().GetSkinManager();
@@ -204,7 +211,9 @@ void TsCheckBox::SetPropertyText(const std::string& name, const std::string& val
 
 // ----- glyphs -----
 
-bool TsCheckBox::UsesImageList() const { return images_ != nullptr && imgChecked_ >= 0 && imgUnchecked_ >= 0; }
+bool TsCheckBox::UsesImageList() const {
+    return images_ != nullptr && imgChecked_ >= 0 && imgUnchecked_ >= 0;
+}
 
 TBitmap* TsCheckBox::UserGlyph() {
     TBitmap* glyph = Checked() ? glyphChecked_.get() : glyphUnChecked_.get();
@@ -250,7 +259,9 @@ int TsCheckBox::CurrentFrame(int frames) const {
     return 0;
 }
 
-int TsCheckBox::LookState() const { return SkinData().IsHotOrFocused() && !GetReadOnly() ? 1 : 0; }
+int TsCheckBox::LookState() const {
+    return SkinData().IsHotOrFocused() && !GetReadOnly() ? 1 : 0;
+}
 
 void TsCheckBox::DrawGlyphFrame(TBitmap& strip, SIZE glyph) {
     TBitmap* cache = SkinData().CacheBitmap.get();
@@ -347,9 +358,9 @@ std::string TsCheckBox::FaceKey() {
     LOGFONT font{};
     if (!GetObject(Font().Handle(), sizeof(font), &font)) font = LOGFONT{};
     append(font);
-    const int numbers[] = {Left(), Top(), Width(), Height(), static_cast<int>(State()), static_cast<int>(Font().Color()),
-                           static_cast<int>(Color()), Enabled(), Focused(), pressed_, LookState(), margin_,
-                           textIndent_, showFocus_, wordWrap_, static_cast<int>(Alignment()),
+    const int numbers[] = {Left(), Top(), Width(), Height(), static_cast<int>(State()),
+                           static_cast<int>(Font().Color()), static_cast<int>(Color()), Enabled(), Focused(), pressed_,
+                           LookState(), margin_, textIndent_, showFocus_, wordWrap_, static_cast<int>(Alignment()),
                            UseRightToLeftAlignment(), UseRightToLeftReading(), static_cast<int>(disabledKind_),
                            // a glyph source given up (a user glyph emptied, the list let go) changes the face
                            UsesImageList(), UserGlyph() != nullptr};
@@ -385,7 +396,8 @@ void TsCheckBox::PrepareCache() {
         cache.Canvas().Unlock();
         if (request.Kind != 0) backdrop = BackdropFromQuery(request);
     }
-    PaintControlFace(data, backdrop, LookState(), RECT{0, 0, cache.Width(), Height()}, POINT{Left(), Top()}, cache, true);
+    PaintControlFace(data, backdrop, LookState(), RECT{0, 0, cache.Width(), Height()}, POINT{Left(), Top()}, cache,
+                     true);
     PaintText();
     PaintGlyph();
     if (!Enabled()) ApplyDisabledLook(cache, disabledKind_, Color(), backdrop, POINT{Left(), Top()});
@@ -511,8 +523,7 @@ bool TsCheckBox::HandleFocusAndHover(TMessage& message) {
             pressed_ = false;
             StartControlFade(fadeTimer_, data, false, 1, AnimatEventAllowed(aeMouseLeave, animatEvents_));
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -521,15 +532,12 @@ bool TsCheckBox::HandleSkinnedMessage(TMessage& message) {
     const bool acting = Enabled() && !Designing();
     switch (message.Msg) {
         case WM_ENABLE:
-        case WM_NCPAINT:
-            return true;
+        case WM_NCPAINT: return true;
         case WM_PAINT:
             PaintMessage(message);
             if (Designing()) return false;
             return true;
-        case WM_ERASEBKGND:
-            message.Result = 1;
-            return true;
+        case WM_ERASEBKGND: message.Result = 1; return true;
         case BM_SETCHECK:
             if (fadeTimer_ != nullptr && fadeTimer_->Level < fadeTimer_->StepTotal) StopControlFade(fadeTimer_);
             return true;
@@ -554,8 +562,7 @@ bool TsCheckBox::HandleSkinnedMessage(TMessage& message) {
             }
             StopFadeIfSizeChanged();
             return true;
-        case WM_UPDATEUISTATE:
-            return true;
+        case WM_UPDATEUISTATE: return true;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
             if (!acting || DragMode() != dmManual) return false;
@@ -609,8 +616,7 @@ bool TsCheckBox::HandleSkinnedMessage(TMessage& message) {
                 return true;
             }
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -624,20 +630,15 @@ void TsCheckBox::HandleUnskinnedMessage(TMessage& message) {
             if (GetReadOnly()) return;
             break;
         case WM_KEYDOWN:
-        case WM_LBUTTONDOWN:
-            pressed_ = true;
-            break;
+        case WM_LBUTTONDOWN: pressed_ = true; break;
         case WM_KEYUP:
-        case WM_LBUTTONUP:
-            pressed_ = false;
-            break;
+        case WM_LBUTTONUP: pressed_ = false; break;
         case CM_FONTCHANGED:
         case CM_TEXTCHANGED:
             TsSkinnedControl::WndProc(message);
             AdjustIfAutoSize();
             return;
-        default:
-            break;
+        default: break;
     }
     TsSkinnedControl::WndProc(message);
 }
@@ -666,20 +667,11 @@ void TsCheckBox::WndProc(TMessage& message) {
                 AdjustSize();
                 Repaint();
                 return;
-            case scIsSkinned:
-                message.Result = 1;
-                return;
-            case scNextFadeFrame:
-                StopControlFade(fadeTimer_);
-                return;
-            case scRebuildCache:
-                PrepareCache();
-                break;
-            case scGetApplication:
-                message.Result = reinterpret_cast<LRESULT>(Application);
-                return;
-            default:
-                break;
+            case scIsSkinned: message.Result = 1; return;
+            case scNextFadeFrame: StopControlFade(fadeTimer_); return;
+            case scRebuildCache: PrepareCache(); break;
+            case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return;
+            default: break;
         }
     }
     const bool skinned = Skinned();

@@ -50,11 +50,17 @@ constexpr WORD kCbnDropDown = 7;
 constexpr WORD kCbnCloseUp = 8;
 
 // The canvas's DC, or nullptr while it has none (asking Handle() then raises).
-HDC ComboCanvasDC(TCanvas& canvas) { return canvas.HandleAllocated() ? canvas.Handle() : nullptr; }
+HDC ComboCanvasDC(TCanvas& canvas) {
+    return canvas.HandleAllocated() ? canvas.Handle() : nullptr;
+}
 
-bool ComboGoing(const TComponent& c) { return (c.ComponentState() & csDestroying) != 0; }
+bool ComboGoing(const TComponent& c) {
+    return (c.ComponentState() & csDestroying) != 0;
+}
 
-bool OwnerDrawStyle(TComboBoxStyle style) { return style == csOwnerDrawFixed || style == csOwnerDrawVariable; }
+bool OwnerDrawStyle(TComboBoxStyle style) {
+    return style == csOwnerDrawFixed || style == csOwnerDrawVariable;
+}
 
 bool IsKeyMessage(UINT msg) {
     switch (msg) {
@@ -63,10 +69,8 @@ bool IsKeyMessage(UINT msg) {
         case WM_SYSCHAR:
         case CN_KEYDOWN:
         case CN_SYSKEYDOWN:
-        case CN_SYSCHAR:
-            return true;
-        default:
-            return false;
+        case CN_SYSCHAR: return true;
+        default: return false;
     }
 }
 
@@ -123,7 +127,9 @@ bool TsCustomComboBox::ComboFocused() const {
     return focus != nullptr && (focus == own || focus == EditHandle() || focus == ListHandle());
 }
 
-bool TsCustomComboBox::IsOwnerDrawn() const { return OwnerDrawStyle(Style()) && static_cast<bool>(OnDrawItem); }
+bool TsCustomComboBox::IsOwnerDrawn() const {
+    return OwnerDrawStyle(Style()) && static_cast<bool>(OnDrawItem);
+}
 
 RECT TsCustomComboBox::ButtonRect() const {
     const int width = Style() == csSimple ? 0 : GetSystemMetrics(SM_CXVSCROLL) + 1;
@@ -131,7 +137,9 @@ RECT TsCustomComboBox::ButtonRect() const {
     return RECT{left, 2, left + width, Height() - 2};
 }
 
-int TsCustomComboBox::GlyphHeight() const { return ComboGlyphHeight(SkinData()); }
+int TsCustomComboBox::GlyphHeight() const {
+    return ComboGlyphHeight(SkinData());
+}
 
 void TsCustomComboBox::Invalidate() {
     if (Focused()) SkinData().HasFocus = true;
@@ -167,7 +175,8 @@ void TsCustomComboBox::PrepareCache() {
         RECT item = UseRightToLeftAlignment() ? RECT{button.right + 1, 3, Width() - 3, height - 3}
                                               : RECT{3, 3, button.left - 1, height - 3};
         TOwnerDrawState itemState = ODS_COMBOBOXEDIT;
-        if (ComboFocused() && (Style() == csDropDownList || OwnerDrawStyle(Style()))) itemState |= odSelected | odFocused;
+        if (ComboFocused() && (Style() == csDropDownList || OwnerDrawStyle(Style())))
+            itemState |= odSelected | odFocused;
         TCanvas& canvas = Canvas();
         HDC saved = ComboCanvasDC(canvas);
         canvas.SetHandle(cache.Canvas().Handle());
@@ -193,7 +202,8 @@ void PaintComboButton(TsCommonData& data, RECT button, int state, int glyphHeigh
     const int glyph = manager->GetMaskIndex(data.SectionIndex, data.SkinSection(), "GLYPHMASK");
     if (!IsValidMaskIndex(manager->Tables(), glyph)) return;
     const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(glyph)];
-    const POINT at{button.left + (button.right - button.left - MaskFrameWidth(mask)) / 2, (controlHeight - glyphHeight) / 2};
+    const POINT at{button.left + (button.right - button.left - MaskFrameWidth(mask)) / 2,
+                   (controlHeight - glyphHeight) / 2};
     DrawMaskGlyph(cache, at, state, 1, mask, InitBackgroundSource(&cache, 0, 0));
 }
 
@@ -221,8 +231,8 @@ void TsCustomComboBox::PaintTo(HDC given) {
     data.SetUpdating(data.CheckUpdating());
     if (SkinPaintingSuspended() && !(data.PrintTarget == nullptr || data.PrintTarget == dc)) return;
     if (data.PaintSuspended) return;
-    data.BackgroundDirty = data.BackgroundDirty || data.PartlyVisible || SendSkinQuery(Parent(), scIsPartlyOutside) != 0 ||
-                           IsOwnerDrawn();
+    data.BackgroundDirty =
+        data.BackgroundDirty || data.PartlyVisible || SendSkinQuery(Parent(), scIsPartlyOutside) != 0 || IsOwnerDrawn();
     data.PartlyVisible = Parent() == nullptr || !RectContains(Parent()->ClientRect(), BoundsRect());
     if (data.BackgroundDirty) PrepareCache();
     PaintControlBorder(data, 0);
@@ -239,12 +249,8 @@ void TsCustomComboBox::PaintTo(HDC given) {
                 BitBlt(dc, 0, 0, Width(), height, source, 0, 0, SRCCOPY);
             }
             break;
-        case csSimple:
-            CopyFrameStrips(dc, 0, 0, Width(), height, source, 0, 0, 3);
-            break;
-        default:
-            BitBlt(dc, 0, 0, Width(), Height(), source, 0, 0, SRCCOPY);
-            break;
+        case csSimple: CopyFrameStrips(dc, 0, 0, Width(), height, source, 0, 0, 3); break;
+        default: BitBlt(dc, 0, 0, Width(), Height(), source, 0, 0, SRCCOPY); break;
     }
 }
 
@@ -273,7 +279,8 @@ void TsCustomComboBox::DrawItemUnskinned(int index, RECT rect, TOwnerDrawState s
         OnDrawItem(this, index, text, state);
     } else {
         canvas.Brush().SetStyle(bsClear);
-        DrawTextOnDC(canvas.Handle(), Items().Strings(index), text, DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | DT_NOPREFIX);
+        DrawTextOnDC(canvas.Handle(), Items().Strings(index), text,
+                     DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | DT_NOPREFIX);
     }
     if ((state & odFocused) != 0) DrawFocusRect(canvas.Handle(), &rect);
 }
@@ -319,8 +326,9 @@ void TsCustomComboBox::DrawItemSkinned(int index, RECT rect, TOwnerDrawState sta
                 const std::string& text = Items().Strings(index);
                 if (selectionSection < 0) {
                     if (!selected)
-                        canvas.Font().SetColor(editPart ? Font().Color()
-                                                        : (manager != nullptr ? manager->GetEditFontColor() : Font().Color()));
+                        canvas.Font().SetColor(
+                            editPart ? Font().Color()
+                                     : (manager != nullptr ? manager->GetEditFontColor() : Font().Color()));
                     SetBkMode(canvas.Handle(), TRANSPARENT);
                     canvas.Brush().SetStyle(bsClear);
                     DrawTextOnDC(canvas.Handle(), text, r, flags);
@@ -347,8 +355,7 @@ void TsCustomComboBox::DrawItemSkinned(int index, RECT rect, TOwnerDrawState sta
         RestoreDC(canvas.Handle(), dcState);
         own.SetHandle(saved);
     }
-    if (HDC target = ComboCanvasDC(Canvas()))
-        BitBlt(target, rect.left, rect.top, w, h, canvas.Handle(), 0, 0, SRCCOPY);
+    if (HDC target = ComboCanvasDC(Canvas())) BitBlt(target, rect.left, rect.top, w, h, canvas.Handle(), 0, 0, SRCCOPY);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -368,10 +375,8 @@ void TsCustomComboBox::ComboWndProc(TMessage& message, HWND comboWnd, WNDPROC co
             case CN_KEYDOWN:
             case CN_CHAR:
             case CN_SYSKEYDOWN:
-            case CN_SYSCHAR:
-                return;
-            default:
-                break;
+            case CN_SYSCHAR: return;
+            default: break;
         }
     }
     if (SkinData().IsSkinned() && !ComboGoing(*this) && Style() != csSimple) {
@@ -393,8 +398,7 @@ void TsCustomComboBox::ComboWndProc(TMessage& message, HWND comboWnd, WNDPROC co
                     return;
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     TsSkinnedControl::ComboWndProc(message, comboWnd, comboProc);
@@ -427,17 +431,10 @@ bool TsCustomComboBox::HandleSkinCommand(TMessage& message) {
             data.SetUpdating(false);
             Repaint();
             return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        case scGraphicMouseLeave:
-            Perform(CM_MOUSELEAVE, 0, 0);
-            return false;
-        default:
-            return false;
+        case scIsSkinned: message.Result = 1; return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        case scGraphicMouseLeave: Perform(CM_MOUSELEAVE, 0, 0); return false;
+        default: return false;
     }
 }
 
@@ -445,11 +442,9 @@ bool TsCustomComboBox::ReadOnlyGuard(TMessage& message) {
     if (!ReadOnly) return false;
     if (IsKeyMessage(message.Msg)) return ComboReadOnlyBlocksKey(message.WParam, true);
     switch (message.Msg) {
-        case WM_CHAR:
-            return true;
+        case WM_CHAR: return true;
         case WM_COMMAND:
-        case CN_COMMAND:
-            return HIWORD(message.WParam) == kCbnDropDown;
+        case CN_COMMAND: return HIWORD(message.WParam) == kCbnDropDown;
         case WM_LBUTTONDOWN:
             if (CanFocus() && !Focused()) SetFocus();
             return true;
@@ -457,15 +452,15 @@ bool TsCustomComboBox::ReadOnlyGuard(TMessage& message) {
             if (CanFocus() && !Focused()) SetFocus();
             if (OnDblClick) OnDblClick(this);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
 void TsCustomComboBox::AdaptList(HWND list) {
     if ((ComponentState() & csLoading) != 0 || listAdapter_ != nullptr || list == nullptr) return;
     adaptedList_ = list;
-    listAdapter_ = std::make_unique<TacComboListWnd>(list, Style() == csSimple, true, "EDIT", SkinData().GetSkinManager());
+    listAdapter_ =
+        std::make_unique<TacComboListWnd>(list, Style() == csSimple, true, "EDIT", SkinData().GetSkinManager());
 }
 
 void TsCustomComboBox::MouseHover(TMessage& message) {
@@ -538,17 +533,13 @@ bool TsCustomComboBox::SkinnedMessage(TMessage& message) {
         case CM_VISIBLECHANGED:
         case CM_ENABLEDCHANGED:
         case CM_COLORCHANGED:
-        case CM_MOUSEWHEEL:
-            data.BackgroundDirty = true;
-            return false;
+        case CM_MOUSEWHEEL: data.BackgroundDirty = true; return false;
         case WM_COMMAND:
             droppedDown_ = false;
             data.BackgroundDirty = true;
             PaintTo(nullptr);
             return false;
-        case WM_CTLCOLORLISTBOX:
-            AdaptList(reinterpret_cast<HWND>(message.LParam));
-            return false;
+        case WM_CTLCOLORLISTBOX: AdaptList(reinterpret_cast<HWND>(message.LParam)); return false;
         case CM_MOUSEENTER:
         case CM_MOUSELEAVE:
             if ((ComponentState() & csDesigning) != 0) return false;
@@ -567,8 +558,7 @@ bool TsCustomComboBox::SkinnedMessage(TMessage& message) {
                 PaintTo(nullptr);
             }
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -576,9 +566,7 @@ void TsCustomComboBox::AfterStandard(TMessage& message) {
     TsCtrlSkinData& data = SkinData();
     switch (message.Msg) {
         case WM_SETFONT:
-        case CM_ENABLEDCHANGED:
-            Repaint();
-            break;
+        case CM_ENABLEDCHANGED: Repaint(); break;
         case CB_SETCURSEL:
         case CM_TEXTCHANGED:
         case CM_CHANGED:

@@ -56,16 +56,14 @@ bool ComboExKeyMessage(UINT msg) {
         case WM_SYSCHAR:
         case CN_KEYDOWN:
         case CN_SYSKEYDOWN:
-        case CN_SYSCHAR:
-            return true;
-        default:
-            return false;
+        case CN_SYSCHAR: return true;
+        default: return false;
     }
 }
 
 bool ComboExClipboardMessage(UINT msg) {
-    return msg == WM_CUT || msg == WM_PASTE || msg == WM_CLEAR || msg == WM_UNDO || msg == WM_CHAR ||
-           msg == WM_KEYUP || msg == WM_SYSKEYUP || msg == CN_CHAR;
+    return msg == WM_CUT || msg == WM_PASTE || msg == WM_CLEAR || msg == WM_UNDO || msg == WM_CHAR || msg == WM_KEYUP ||
+           msg == WM_SYSKEYUP || msg == CN_CHAR;
 }
 
 }  // namespace
@@ -156,11 +154,11 @@ void TsCustomComboBoxEx::PrepareCache() {
     PaintControlFace(data, backdrop, state, RECT{0, 0, Width(), height}, POINT{Left(), Top()}, cache, true);
     if (!simple) {
         const RECT button = ButtonRect();
-        if (showButton_)
-            PaintComboButton(data, button, droppedDown_ ? 2 : state, ComboGlyphHeight(data), Height());
+        if (showButton_) PaintComboButton(data, button, droppedDown_ ? 2 : state, ComboGlyphHeight(data), Height());
         RECT item{kComboExMargin + 1, kComboExMargin + 1, button.left - 1, Height() - kComboExMargin - 1};
         if (UseRightToLeftAlignment())
-            item = RECT{button.right + 1, kComboExMargin + 1, Width() - kComboExMargin - 1, Height() - kComboExMargin - 1};
+            item =
+                RECT{button.right + 1, kComboExMargin + 1, Width() - kComboExMargin - 1, Height() - kComboExMargin - 1};
         TOwnerDrawState itemState = ODS_COMBOBOXEDIT;
         if (GetFocus() != nullptr && IsFocusedNow() && Style() == csExDropDownList && Enabled())
             itemState |= odSelected | odFocused;
@@ -219,8 +217,10 @@ bool TsCustomComboBoxEx::DrawSkinItem(int index, RECT rect, HDC dc, TOwnerDrawSt
         x0 = std::min(w, item->Indent() * kComboExIndentStep);
         FillBitmapRect32(*picture, RECT{0, 0, x0, h}, backColour);
         if (x0 >= w) {
-            if (dc != nullptr) BitBlt(dc, rect.left, rect.top, w, h, canvas.Handle(), 0, 0, SRCCOPY);
-            else if (cache != nullptr) BitBlt(cache->Canvas().Handle(), rect.left, rect.top, w, h, canvas.Handle(), 0, 0, SRCCOPY);
+            if (dc != nullptr)
+                BitBlt(dc, rect.left, rect.top, w, h, canvas.Handle(), 0, 0, SRCCOPY);
+            else if (cache != nullptr)
+                BitBlt(cache->Canvas().Handle(), rect.left, rect.top, w, h, canvas.Handle(), 0, 0, SRCCOPY);
             return true;
         }
     }
@@ -252,7 +252,7 @@ bool TsCustomComboBoxEx::DrawSkinItem(int index, RECT rect, HDC dc, TOwnerDrawSt
 
     RECT text{x0 + 2, 0, w - 2, h};
     if (images != nullptr) {
-        const int imageIndex = item == nullptr              ? -1
+        const int imageIndex = item == nullptr                              ? -1
                                : editPart || item->SelectedImageIndex() < 0 ? item->ImageIndex()
                                                                             : item->SelectedImageIndex();
         if (imageIndex >= 0 && imageIndex < images->Count()) {
@@ -269,9 +269,9 @@ bool TsCustomComboBoxEx::DrawSkinItem(int index, RECT rect, HDC dc, TOwnerDrawSt
                         selected, manager);
     } else if (item != nullptr) {
         if (section < 0) {
-            canvas.Font().SetColor(selected && manager != nullptr   ? manager->GetSelectionFontColor(true)
-                                   : manager != nullptr ? manager->GetEditFontColor()
-                                                        : Font().Color());
+            canvas.Font().SetColor(selected && manager != nullptr ? manager->GetSelectionFontColor(true)
+                                   : manager != nullptr           ? manager->GetEditFontColor()
+                                                                  : Font().Color());
             canvas.Brush().SetStyle(bsClear);
             SetBkMode(canvas.Handle(), TRANSPARENT);
             DrawTextOnDC(canvas.Handle(), item->Caption(), text, flags);
@@ -350,23 +350,19 @@ void TsCustomComboBoxEx::ComboWndProc(TMessage& message, HWND innerWnd) {
                     GetWindowRect(innerWnd, &inner);
                     GetWindowRect(Handle(), &outer);
                     BitBlt(dc, 0, 0, inner.right - inner.left, inner.bottom - inner.top,
-                           data.CacheBitmap->Canvas().Handle(), inner.left - outer.left, inner.top - outer.top, SRCCOPY);
+                           data.CacheBitmap->Canvas().Handle(), inner.left - outer.left, inner.top - outer.top,
+                           SRCCOPY);
                     EndPaint(innerWnd, &ps);
                 }
                 message.Result = 0;
                 return;
-            case WM_ERASEBKGND:
-                message.Result = 0;
-                return;
-            case WM_NCPAINT:
-                message.Result = 1;
-                return;
+            case WM_ERASEBKGND: message.Result = 0; return;
+            case WM_NCPAINT: message.Result = 1; return;
             case WM_MOUSEMOVE:
                 if ((ComponentState() & csDesigning) == 0 && data.GetSkinManager() != nullptr)
                     data.GetSkinManager()->SetActiveControl(this);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     TsSkinnedControl::ComboWndProc(message, innerWnd);
@@ -406,17 +402,10 @@ bool TsCustomComboBoxEx::HandleSkinCommand(TMessage& message) {
             data.SetUpdating(false);
             Repaint();
             return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        case scMenuNotify:
-            message.Result = droppedDown_ ? 1 : 0;
-            return true;
-        default:
-            return false;
+        case scIsSkinned: message.Result = 1; return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        case scMenuNotify: message.Result = droppedDown_ ? 1 : 0; return true;
+        default: return false;
     }
 }
 
@@ -424,8 +413,7 @@ bool TsCustomComboBoxEx::ReadOnlyGuard(TMessage& message) {
     if (!ReadOnly) return false;
     if (ComboExKeyMessage(message.Msg)) return ComboReadOnlyBlocksKey(message.WParam, false);
     switch (message.Msg) {
-        case WM_CHAR:
-            return true;
+        case WM_CHAR: return true;
         case WM_COMMAND:
         case CN_COMMAND: {
             const WORD code = HIWORD(message.WParam);
@@ -435,8 +423,7 @@ bool TsCustomComboBoxEx::ReadOnlyGuard(TMessage& message) {
             }
             return false;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -444,8 +431,8 @@ void TsCustomComboBoxEx::AdaptList(HWND list) {
     if ((ComponentState() & csLoading) != 0 || list == nullptr) return;
     if (listAdapter_ == nullptr) {
         adaptedList_ = list;
-        listAdapter_ = std::make_unique<TacComboListWnd>(list, Style() == csExSimple, true, "EDIT",
-                                                         SkinData().GetSkinManager());
+        listAdapter_ =
+            std::make_unique<TacComboListWnd>(list, Style() == csExSimple, true, "EDIT", SkinData().GetSkinManager());
     }
     // The list keeps the colour its adapter gives it; the adapter takes no colour from outside.
     listAdapter_->SkinData().SetCustomColor(true);
@@ -473,11 +460,8 @@ bool TsCustomComboBoxEx::SkinnedMessage(TMessage& message) {
             RedrawInner();
             return true;
         }
-        case WM_PAINT:
-            return false;
-        case WM_ERASEBKGND:
-            message.Result = 1;
-            return true;
+        case WM_PAINT: return false;
+        case WM_ERASEBKGND: message.Result = 1; return true;
         case WM_NCPAINT:
             data.SetUpdating(data.CheckUpdating());
             message.Result = 0;
@@ -495,12 +479,8 @@ bool TsCustomComboBoxEx::SkinnedMessage(TMessage& message) {
         case CM_VISIBLECHANGED:
         case CM_ENABLEDCHANGED:
         case CM_COLORCHANGED:
-        case CM_MOUSEWHEEL:
-            data.BackgroundDirty = true;
-            return false;
-        case WM_STYLECHANGED:
-            DropListAdapter();
-            return false;
+        case CM_MOUSEWHEEL: data.BackgroundDirty = true; return false;
+        case WM_STYLECHANGED: DropListAdapter(); return false;
         case WM_COMMAND:
             if (HIWORD(message.WParam) == kExCbnCloseUp) {
                 droppedDown_ = false;
@@ -518,9 +498,7 @@ bool TsCustomComboBoxEx::SkinnedMessage(TMessage& message) {
                 RedrawInner();
             }
             return false;
-        case WM_CTLCOLORLISTBOX:
-            AdaptList(reinterpret_cast<HWND>(message.LParam));
-            return false;
+        case WM_CTLCOLORLISTBOX: AdaptList(reinterpret_cast<HWND>(message.LParam)); return false;
         case CM_MOUSEENTER:
         case CM_MOUSELEAVE: {
             if ((ComponentState() & csDesigning) != 0) return false;
@@ -550,8 +528,7 @@ bool TsCustomComboBoxEx::SkinnedMessage(TMessage& message) {
             }
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -570,8 +547,7 @@ void TsCustomComboBoxEx::AfterStandard(TMessage& message) {
             if (ComboHandle() != nullptr)
                 RedrawWindow(ComboHandle(), nullptr, nullptr, RDW_ALLCHILDREN | RDW_INVALIDATE);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -36,7 +36,9 @@ namespace {
 constexpr int kComboEditKind = 138;
 constexpr int kComboEditHeight = 21;
 
-bool ComboEditGoing(const TComponent& c) { return (c.ComponentState() & (csDestroying | csLoading)) != 0; }
+bool ComboEditGoing(const TComponent& c) {
+    return (c.ComponentState() & (csDestroying | csLoading)) != 0;
+}
 
 bool ListHolds(const TCustomImageList* list, int index) {
     return list != nullptr && index >= 0 && index < const_cast<TCustomImageList*>(list)->Count();
@@ -107,7 +109,8 @@ void TsEditButton::PrepareButtonCache() {
     const int bo = owner_.ButtonOffset();
     TBitmap* face = edit.CacheBitmap.get();
     if (face != nullptr && !face->Empty())
-        BitBlt(cache.Canvas().Handle(), 0, 0, Width(), Height(), face->Canvas().Handle(), bo + Left(), bo + Top(), SRCCOPY);
+        BitBlt(cache.Canvas().Handle(), 0, 0, Width(), Height(), face->Canvas().Handle(), bo + Left(), bo + Top(),
+               SRCCOPY);
     else
         FillBitmapRect32(cache, RECT{0, 0, Width(), Height()}, owner_.Color());
     DrawButtonGlyph(*this, nullptr);
@@ -242,28 +245,20 @@ void TsEditButton::WndProc(TMessage& message) {
                 SkinData().SetUpdating(false);
                 ShowNow();
                 return;
-            case scNextFadeFrame:
-                StopFade(true);
-                return;
-            default:
-                break;
+            case scNextFadeFrame: StopFade(true); return;
+            default: break;
         }
     }
     switch (message.Msg) {
         case CM_MOUSEENTER:
-        case CM_MOUSELEAVE:
-            HoverChanged(message.Msg == CM_MOUSEENTER);
-            return;
+        case CM_MOUSELEAVE: HoverChanged(message.Msg == CM_MOUSEENTER); return;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-        case CM_VISIBLECHANGED:
-            StopFade(false);
-            break;
+        case CM_VISIBLECHANGED: StopFade(false); break;
         case CM_ENABLEDCHANGED:
             if (!Enabled()) StopFade(false);
             break;
-        default:
-            break;
+        default: break;
     }
     TsSpeedButton::WndProc(message);
 }
@@ -283,7 +278,8 @@ POINT ComboPopupPosition(POINT editTopLeft, SIZE edit, SIZE popup, RECT desktop,
         at.x = editTopLeft.x;
         if (at.x + popup.cx > desktopWidth) at.x += edit.cx - popup.cx;
     }
-    at.x = std::max(static_cast<int>(desktop.left), std::min(static_cast<int>(at.x), desktopWidth - static_cast<int>(popup.cx)));
+    at.x = std::max(static_cast<int>(desktop.left),
+                    std::min(static_cast<int>(at.x), desktopWidth - static_cast<int>(popup.cx)));
     return at;
 }
 
@@ -309,9 +305,13 @@ TsCustomComboEdit::~TsCustomComboEdit() {
     if (button_ != nullptr) button_->OnClick = nullptr;
 }
 
-int TsCustomComboEdit::ButtonOffset() const { return BorderStyle() != bsNone && Ctl3D() ? 2 : 0; }
+int TsCustomComboEdit::ButtonOffset() const {
+    return BorderStyle() != bsNone && Ctl3D() ? 2 : 0;
+}
 
-bool TsCustomComboEdit::ButtonShown() const { return button_ != nullptr && showButton_ && button_->Visible(); }
+bool TsCustomComboEdit::ButtonShown() const {
+    return button_ != nullptr && showButton_ && button_->Visible();
+}
 
 void TsCustomComboEdit::SetShowButton(bool value) {
     if (showButton_ == value) return;
@@ -338,7 +338,9 @@ void TsCustomComboEdit::SetDefaultGlyphId(int value) {
     UpdateEditRect();
 }
 
-bool TsCustomComboEdit::PopupVisible() const { return Popup != nullptr && Popup->Visible(); }
+bool TsCustomComboEdit::PopupVisible() const {
+    return Popup != nullptr && Popup->Visible();
+}
 
 void TsCustomComboEdit::DoClick() {
     if (ReadOnly()) return;
@@ -365,17 +367,19 @@ void TsCustomComboEdit::PopupDropDown() {
     const RECT desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                        GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
                        GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    const POINT at = ComboPopupPosition(topLeft, SIZE{Width(), Height()}, SIZE{PopupWidth, PopupHeight}, desktop,
-                                        PopupAlignRight);
+    const POINT at =
+        ComboPopupPosition(topLeft, SIZE{Width(), Height()}, SIZE{PopupWidth, PopupHeight}, desktop, PopupAlignRight);
     auto* popupForm = dynamic_cast<TCustomForm*>(Popup);
     TCustomForm* parentForm = ParentForm();
     if (popupForm != nullptr && parentForm != nullptr && parentForm->FormStyle() == fsStayOnTop)
         popupForm->SetFormStyle(fsStayOnTop);
     Popup->SetBounds(at.x, at.y, PopupWidth, PopupHeight);
     if (Popup->HandleAllocated() || popupForm != nullptr) {
-        TCustomForm* after = Application != nullptr && Application->MainForm() != nullptr ? Application->MainForm() : parentForm;
+        TCustomForm* after =
+            Application != nullptr && Application->MainForm() != nullptr ? Application->MainForm() : parentForm;
         HWND insertAfter = after != nullptr && after->HandleAllocated() ? after->Handle() : HWND_TOP;
-        SetWindowPos(Popup->Handle(), insertAfter, at.x, at.y, PopupWidth, PopupHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        SetWindowPos(Popup->Handle(), insertAfter, at.x, at.y, PopupWidth, PopupHeight,
+                     SWP_SHOWWINDOW | SWP_NOACTIVATE);
     }
     Popup->SetVisible(true);
 }
@@ -552,8 +556,7 @@ bool TsCustomComboEdit::HandleBeforeMaskEdit(TMessage& message) {
             PrintWithButton(reinterpret_cast<HDC>(message.WParam));
             return true;
         case WM_PASTE:
-        case WM_CUT:
-            return !directInput_ || readOnly_;
+        case WM_CUT: return !directInput_ || readOnly_;
         case CM_CANCELMODE: {
             auto* sender = reinterpret_cast<TControl*>(message.LParam);
             if (sender != this && sender != Popup && sender != button_ && PopupVisible()) {
@@ -570,8 +573,7 @@ bool TsCustomComboEdit::HandleBeforeMaskEdit(TMessage& message) {
             if (PopupVisible() && focused != this && focused != Popup) PopupCloseUp();
             return false;
         }
-        default:
-            break;
+        default: break;
     }
     if (message.Msg == SkinCommandMessage && SkinCommandOf(message.WParam) == scGetBackground && skinned) {
         auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam);
@@ -595,30 +597,22 @@ void TsCustomComboEdit::HandleAfterMaskEdit(TMessage& message) {
                     UpdateEditRect();
                 }
                 break;
-            case scMustPaintingWait:
-                message.Result = 0;
-                break;
-            default:
-                break;
+            case scMustPaintingWait: message.Result = 0; break;
+            default: break;
         }
         return;
     }
     switch (message.Msg) {
         case WM_SIZE:
-        case CM_FONTCHANGED:
-            UpdateEditRect();
-            break;
+        case CM_FONTCHANGED: UpdateEditRect(); break;
         case WM_SETFOCUS:
             if (AutoSelect()) SelectAllText();
             break;
         case CM_ENABLEDCHANGED:
             if (button_ != nullptr) button_->SetEnabled(Enabled());
             break;
-        case CM_EXIT:
-            Repaint();
-            break;
-        default:
-            break;
+        case CM_EXIT: Repaint(); break;
+        default: break;
     }
 }
 

@@ -20,7 +20,7 @@ namespace {
 TPathDialogForm* shownPathDialogForm = nullptr;
 
 constexpr TacRootFolder kRootButtonKinds[] = {TacRootFolder::rfDesktop, TacRootFolder::rfMyComputer,
-                                               TacRootFolder::rfPersonal, TacRootFolder::rfNetwork};
+                                              TacRootFolder::rfPersonal, TacRootFolder::rfNetwork};
 
 // The system's large icons, fetched once per process.
 HIMAGELIST LargeSystemImages() {
@@ -56,7 +56,9 @@ TsBitBtn* DialogButton(TPathDialogForm* form, int left, const char* caption, int
 
 }  // namespace
 
-TPathDialogForm* PathDialogForm() { return shownPathDialogForm; }
+TPathDialogForm* PathDialogForm() {
+    return shownPathDialogForm;
+}
 
 // The form as its description lays it out: components read under one loader, so each is
 // finished (Loaded) once all of them stand.
@@ -136,8 +138,8 @@ void TPathDialogForm::ShowRootColumn(bool show) {
     sLabel1->SetVisible(show);
     if (!show) return;
     const int shift = sScrollBox1->Width() + 4;
-    for (TControl* moved : {static_cast<TControl*>(sShellTreeView1), static_cast<TControl*>(sBitBtn1),
-                            static_cast<TControl*>(sBitBtn2)})
+    for (TControl* moved :
+         {static_cast<TControl*>(sShellTreeView1), static_cast<TControl*>(sBitBtn1), static_cast<TControl*>(sBitBtn2)})
         moved->SetLeft(moved->Left() + shift);
     SetWidth(Width() + sScrollBox1->Width() + GetSystemMetrics(SM_CXFRAME) + 4);
     MakeRootButtons();
@@ -163,7 +165,8 @@ void TPathDialogForm::AddRootButton(TacRootFolder kind) {
     button->SetLayout(TButtonLayout::blGlyphTop);
     button->SetFlat(true);
     button->SkinData().SetSkinSection("TOOLBUTTON");
-    button->SetCaption(ItemDisplayName(ShellDesktop().get(), folder->AbsoluteID(), SHGDN_NORMAL, TacShowExtension::seSystem));
+    button->SetCaption(
+        ItemDisplayName(ShellDesktop().get(), folder->AbsoluteID(), SHGDN_NORMAL, TacShowExtension::seSystem));
     button->SetImages(ImageList1);
     button->SetImageIndex(ShellIconIndex(folder->AbsoluteID(), true, false));
     button->Tag = static_cast<std::intptr_t>(kind);

@@ -64,7 +64,9 @@ TsEdit::TsEdit(TComponent* owner) : TsSkinnedControl(owner, kEditKind, true) {
     AfterConstruction();
 }
 
-TsEdit::~TsEdit() { boundLabel_.reset(); }
+TsEdit::~TsEdit() {
+    boundLabel_.reset();
+}
 
 void TsEdit::SetDisabledKind(TsDisabledKind value) {
     if (value == disabledKind_) return;
@@ -78,7 +80,9 @@ void TsEdit::CreateWnd() {
     SkinData().BackgroundDirty = true;
 }
 
-int TsEdit::PaintState() const { return SkinData().IsHotOrFocused() ? 1 : 0; }
+int TsEdit::PaintState() const {
+    return SkinData().IsHotOrFocused() ? 1 : 0;
+}
 
 void TsEdit::PrepareCache() {
     TsCtrlSkinData& data = SkinData();
@@ -160,21 +164,14 @@ bool TsEdit::AnswerSkinCommand(TMessage& message) {
             if (!SkinPaintingSuspended() && HandleAllocated() && Visible())
                 RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
             return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scDependsOnParentBackground:
-            message.LParam = 0;
-            return true;
+        case scIsSkinned: message.Result = 1; return true;
+        case scDependsOnParentBackground: message.LParam = 0; return true;
         case scGetBackgroundColor:
             if (data.IsSkinned()) return false;
             message.Result = static_cast<LRESULT>(ColorToRGB(Color()));
             return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        default:
-            return false;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        default: return false;
     }
 }
 
@@ -210,14 +207,11 @@ void TsEdit::SkinnedWndProc(TMessage& message) {
         case WM_NCPAINT:
             if (!SkinPaintingSuspended()) PaintBorder();
             return;
-        case WM_PRINT:
-            PrintMessage(message);
-            return;
+        case WM_PRINT: PrintMessage(message); return;
         case CM_COLORCHANGED:
             if (data.CustomColor()) data.BackgroundDirty = true;
             break;
-        default:
-            break;
+        default: break;
     }
     if (SharedControlMessageHandler(message, &data)) return;
     TEdit::WndProc(message);
@@ -256,9 +250,7 @@ void TsEdit::PrintMessage(TMessage& message) {
 void TsEdit::AfterStandardProcessing(const TMessage& message) {
     TsCtrlSkinData& data = SkinData();
     switch (message.Msg) {
-        case WM_SIZE:
-            Perform(WM_NCPAINT, 0, 0);
-            break;
+        case WM_SIZE: Perform(WM_NCPAINT, 0, 0); break;
         case WM_KILLFOCUS:
         case CM_EXIT:
             data.HasFocus = false;
@@ -284,8 +276,7 @@ void TsEdit::AfterStandardProcessing(const TMessage& message) {
                 Perform(WM_NCPAINT, 0, 0);
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -297,19 +288,11 @@ void FollowWithBoundLabel(TsBoundLabel* boundLabel, const TWinControl& control, 
     if (label == nullptr) return;
     switch (message.Msg) {
         case WM_SIZE:
-        case WM_WINDOWPOSCHANGED:
-            break;
-        case CM_VISIBLECHANGED:
-            label->SetVisible(control.Visible());
-            break;
-        case CM_ENABLEDCHANGED:
-            label->SetEnabled(control.Enabled() || (disabledKind & kDisabledBlended) == 0);
-            break;
-        case CM_BIDIMODECHANGED:
-            label->SetBiDiMode(control.BiDiMode());
-            break;
-        default:
-            return;
+        case WM_WINDOWPOSCHANGED: break;
+        case CM_VISIBLECHANGED: label->SetVisible(control.Visible()); break;
+        case CM_ENABLEDCHANGED: label->SetEnabled(control.Enabled() || (disabledKind & kDisabledBlended) == 0); break;
+        case CM_BIDIMODECHANGED: label->SetBiDiMode(control.BiDiMode()); break;
+        default: return;
     }
     boundLabel->PlaceLabel();
 }

@@ -24,7 +24,9 @@ bool ControlGoing(const TControl* control) {
     return control == nullptr || (control->ComponentState() & csDestroying) != 0;
 }
 
-bool ApplicationTerminating() { return Application != nullptr && Application->Terminated(); }
+bool ApplicationTerminating() {
+    return Application != nullptr && Application->Terminated();
+}
 
 int FadingIterationsOf(const TsCommonData& data) {
     const TsGeneralData* section = data.Section();
@@ -136,7 +138,8 @@ void TsFadeTimer::FadeStep() {
     std::unique_ptr<TBitmap> frame = std::move(frame_);
     if (cache != nullptr && cache->PixelFormat() == pf32bit && cache->Width() == width && cache->Height() == height) {
         // The old look blended with the new one straight into the frame of the last step.
-        if (frame == nullptr || frame->Width() != width || frame->Height() != height) frame = NewPf32Bitmap(width, height);
+        if (frame == nullptr || frame->Width() != width || frame->Height() != height)
+            frame = NewPf32Bitmap(width, height);
         BlendBitmapsInto(*frame, *StartImage, *cache, FadeFrameAlpha(Level, StepTotal));
     } else {
         frame = CopyOf(*StartImage);
@@ -203,7 +206,8 @@ void TsAnimTimer::AnimStep() {
         }
     } done{*this};
     FrameImage = CopyOf(*StartImage);
-    if (OwnerData->CacheBitmap != nullptr) BlendBitmaps(*FrameImage, *OwnerData->CacheBitmap, FadeFrameAlpha(Level, StepTotal));
+    if (OwnerData->CacheBitmap != nullptr)
+        BlendBitmaps(*FrameImage, *OwnerData->CacheBitmap, FadeFrameAlpha(Level, StepTotal));
     control->Perform(SkinCommandMessage, SkinCommandWParam(scSetUpdating), 0);
     control->Perform(SkinCommandMessage, SkinCommandWParam(scAnimationFrameReady), 0);
 }

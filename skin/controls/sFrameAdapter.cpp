@@ -63,7 +63,9 @@ private:
     PAINTSTRUCT ps_{};
 };
 
-bool FrameIsGoing(const TComponent& component) { return (component.ComponentState() & csDestroying) != 0; }
+bool FrameIsGoing(const TComponent& component) {
+    return (component.ComponentState() & csDestroying) != 0;
+}
 
 }  // namespace
 
@@ -154,7 +156,8 @@ void TsFrameAdapter::FrameWndProc(TMessage& message, const TWndMethod& inherited
             TsSkinManager* manager = skinData_->GetSkinManager();
             if (manager != nullptr && manager->Active()) {
                 skinData_->UpdateIndexes();
-                TMessage loaded{SkinCommandMessage, SkinCommandWParam(scSkinLoaded), reinterpret_cast<LPARAM>(manager), 0};
+                TMessage loaded{SkinCommandMessage, SkinCommandWParam(scSkinLoaded), reinterpret_cast<LPARAM>(manager),
+                                0};
                 BroadcastToControls(*frame_, loaded);
             }
         }
@@ -201,15 +204,9 @@ bool TsFrameAdapter::LifecycleCommand(TMessage& message, const TWndMethod& inher
                 RefreshScrollWnd(data, scrollAdapter_);
             }
             return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        case scNextFadeFrame:
-            broadcast();
-            return false;
+        case scIsSkinned: message.Result = 1; return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        case scNextFadeFrame: broadcast(); return false;
         case scGetSection:
             if (auto* info = reinterpret_cast<TacSectionInfo*>(message.LParam)) info->Index = data.SectionIndex;
             return true;
@@ -226,8 +223,7 @@ bool TsFrameAdapter::LifecycleCommand(TMessage& message, const TWndMethod& inher
             inherited(message);
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -269,9 +265,7 @@ void TsFrameAdapter::SkinnedCommand(TMessage& message) {
 void TsFrameAdapter::SkinnedWndProc(TMessage& message, const TWndMethod& inherited) {
     TsCommonData& data = *skinData_;
     switch (message.Msg) {
-        case SkinCommandMessage:
-            SkinnedCommand(message);
-            return;
+        case SkinCommandMessage: SkinnedCommand(message); return;
         case WM_MOVE:
         case WM_SIZE:
             data.BackgroundDirty = data.BackgroundDirty || message.Msg == WM_SIZE || data.DependsOnParentBackground();
@@ -308,8 +302,8 @@ void TsFrameAdapter::SkinnedWndProc(TMessage& message, const TWndMethod& inherit
             return;
         case WM_PARENTNOTIFY: {
             WORD event = LOWORD(message.WParam);
-            bool childChange = (event == WM_CREATE || event == WM_DESTROY) &&
-                               (frame_->ComponentState() & csLoading) == 0;
+            bool childChange =
+                (event == WM_CREATE || event == WM_DESTROY) && (frame_->ComponentState() & csLoading) == 0;
             if (childChange && event == WM_CREATE && ThirdPartyRule()) RequestControlAdapter(frame_);
             inherited(message);
             if (childChange && scrollAdapter_ && !scrollAdapter_->Destroyed()) scrollAdapter_->UpdateScrollInfo(false);
@@ -330,7 +324,8 @@ void TsFrameAdapter::SkinnedWndProc(TMessage& message, const TWndMethod& inherit
             data.BackgroundDirty = true;
             inherited(message);
             if (TsSkinManager* manager = data.GetSkinManager())
-                frame_->Perform(SkinCommandMessage, SkinCommandWParam(scRefreshFromSkin), reinterpret_cast<LPARAM>(manager));
+                frame_->Perform(SkinCommandMessage, SkinCommandWParam(scRefreshFromSkin),
+                                reinterpret_cast<LPARAM>(manager));
             return;
         case CM_MOUSEENTER: {
             inherited(message);
@@ -340,7 +335,8 @@ void TsFrameAdapter::SkinnedWndProc(TMessage& message, const TWndMethod& inherit
                 if (button != nullptr && button != entered && button->SkinData().MouseInside)
                     button->Perform(CM_MOUSELEAVE, 0, 0);
             }
-            if (TsSkinManager* manager = TsSkinManager::DefaultManager(); manager != nullptr && frame_->HandleAllocated())
+            if (TsSkinManager* manager = TsSkinManager::DefaultManager();
+                manager != nullptr && frame_->HandleAllocated())
                 manager->SetActiveControl(frame_);
             return;
         }
@@ -349,9 +345,7 @@ void TsFrameAdapter::SkinnedWndProc(TMessage& message, const TWndMethod& inherit
             RefreshScrollWnd(data, scrollAdapter_);
             if (ThirdPartyRule()) RequestControlAdapter(frame_);
             return;
-        default:
-            inherited(message);
-            return;
+        default: inherited(message); return;
     }
 }
 
@@ -446,7 +440,8 @@ void TsFrameAdapter::PrepareCache() {
         cache.Canvas().Font().Assign(frame_->Font());
         RECT all{0, 0, frame_->Width(), frame_->Height()};
         if (frame_->Parent() != nullptr)
-            PaintControlFaceOnParent(data, *frame_->Parent(), 0, all, POINT{frame_->Left(), frame_->Top()}, cache, true);
+            PaintControlFaceOnParent(data, *frame_->Parent(), 0, all, POINT{frame_->Left(), frame_->Top()}, cache,
+                                     true);
         else
             PaintControlFace(data, EmptyBackdrop, 0, all, POINT{0, 0}, cache, true);
     }

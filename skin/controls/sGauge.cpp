@@ -49,8 +49,7 @@ void StretchRowsKeepingAlpha(TBitmap& dst, TBitmap& src, int firstRow) {
         const auto* from = reinterpret_cast<const std::uint32_t*>(
             src.ScanLine(firstRow + static_cast<int>(static_cast<std::int64_t>(y) * srcHeight / dst.Height())));
         auto* to = reinterpret_cast<std::uint32_t*>(dst.ScanLine(y));
-        for (int x = 0; x < dst.Width(); ++x)
-            to[x] = from[static_cast<std::int64_t>(x) * src.Width() / dst.Width()];
+        for (int x = 0; x < dst.Width(); ++x) to[x] = from[static_cast<std::int64_t>(x) * src.Width() / dst.Width()];
     }
 }
 
@@ -82,7 +81,9 @@ int PercentOf(std::int64_t part, std::int64_t whole) {
     return static_cast<int>(static_cast<double>(part) * 100.0 / static_cast<double>(whole));
 }
 
-int ScalePercent(int percent, int length) { return static_cast<int>(length * (percent * 0.01)); }
+int ScalePercent(int percent, int length) {
+    return static_cast<int>(length * (percent * 0.01));
+}
 
 TsGauge::TsGauge(TComponent* owner) : TsSkinnedControl(owner, kGaugeKind, false) {
     SetControlStyle(ControlStyle() | csOpaque);
@@ -99,8 +100,12 @@ TsGauge::~TsGauge() {
     timer_->SetOnTimer(nullptr);
 }
 
-bool TsGauge::Loading() const { return (ComponentState() & csLoading) != 0; }
-bool TsGauge::Designing() const { return (ComponentState() & csDesigning) != 0; }
+bool TsGauge::Loading() const {
+    return (ComponentState() & csLoading) != 0;
+}
+bool TsGauge::Designing() const {
+    return (ComponentState() & csDesigning) != 0;
+}
 
 void TsGauge::Loaded() {
     TsSkinnedControl::Loaded();
@@ -224,13 +229,17 @@ int TsGauge::GetPercent() const {
     return PercentOf(std::int64_t{progress_} - minValue_, std::int64_t{maxValue_} - minValue_);
 }
 
-std::string TsGauge::ShownText() const { return std::to_string(calcPercents_ ? GetPercent() : progress_) + suffix_; }
+std::string TsGauge::ShownText() const {
+    return std::to_string(calcPercents_ ? GetPercent() : progress_) + suffix_;
+}
 
 int TsGauge::LightStep(int length) {
     return std::max(15, static_cast<int>(std::lround(length * 44.0 / kAnimationCycle)));
 }
 
-int TsGauge::BarLength() const { return kind_ == gkVerticalBar ? Height() : Width(); }
+int TsGauge::BarLength() const {
+    return kind_ == gkVerticalBar ? Height() : Width();
+}
 
 // ----- painting -----
 
@@ -285,17 +294,10 @@ void TsGauge::PaintProgress(RECT r) {
     if (showText_) DrawSkinnedText(r);
     switch (kind_) {
         case gkHorizontalBar:
-        case gkVerticalBar:
-            PaintSkinnedBar(r);
-            break;
-        case gkPie:
-            PaintSkinnedPie(r);
-            break;
-        case gkNeedle:
-            PaintSkinnedNeedle(r);
-            break;
-        case gkText:
-            break;
+        case gkVerticalBar: PaintSkinnedBar(r); break;
+        case gkPie: PaintSkinnedPie(r); break;
+        case gkNeedle: PaintSkinnedNeedle(r); break;
+        case gkText: break;
     }
 }
 
@@ -317,9 +319,9 @@ void TsGauge::DrawTextOnBar(TBitmap& bitmap, RECT r, int sectionIndex) {
 void TsGauge::PaintSkinnedBar(RECT r) {
     TsSkinManager* manager = SkinData().GetSkinManager();
     if (manager == nullptr) return;
-    std::string name = !progressSkin_.empty()                        ? progressSkin_
+    std::string name = !progressSkin_.empty()                   ? progressSkin_
                        : (kind_ == gkVerticalBar && !animated_) ? std::string("PROGRESSV")
-                                                                     : std::string("PROGRESSH");
+                                                                : std::string("PROGRESSH");
     int index = GetSectionIndex(manager, name);
     const bool vertical = kind_ == gkVerticalBar;
     if (vertical && !animated_ && IsValidSectionIndex(manager->Tables(), index)) {
@@ -510,9 +512,7 @@ void TsGauge::PaintPlain() {
         canvas.FillRect(r);
     };
     switch (kind_) {
-        case gkText:
-            fill(p, backColor_);
-            break;
+        case gkText: fill(p, backColor_); break;
         case gkHorizontalBar:
         case gkVerticalBar: {
             const int w = p.right - p.left + 1, h = p.bottom - p.top + 1;
@@ -646,17 +646,10 @@ void TsGauge::SkinCommand(TMessage& message) {
                 return;
             }
             break;
-        case scIsSkinned:
-            message.Result = 1;
-            return;
-        case scDropCaches:
-            DropProgressImage();
-            break;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return;
-        default:
-            break;
+        case scIsSkinned: message.Result = 1; return;
+        case scDropCaches: DropProgressImage(); break;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return;
+        default: break;
     }
     if (!ControlCanPaint(this) || !data.IsSkinned() || !SharedControlMessageHandler(message, &data))
         TsSkinnedControl::WndProc(message);

@@ -24,7 +24,9 @@ namespace {
 
 constexpr int kDisabledGlyphBlend = 50;
 
-bool Has(TsDisabledGlyphKind kinds, TsDisabledGlyphKindItem item) { return (kinds & (1u << item)) != 0; }
+bool Has(TsDisabledGlyphKind kinds, TsDisabledGlyphKindItem item) {
+    return (kinds & (1u << item)) != 0;
+}
 
 // A 32-bit glyph counts as one with alpha only when some pixel is opaque.
 bool GlyphHasAlpha(TBitmap& glyph) {
@@ -45,7 +47,8 @@ void DrawGlyphBitmap(const TsButtonGlyphInputs& in, bool enabled, TColor grey, b
         RECT source{frame * frameWidth, 0, (frame + 1) * frameWidth, glyph.Height()};
         int blend = in.State == 0 ? in.Blend : 0;
         // Drawn for another canvas, a disabled glyph is at least half transparent.
-        if (!intoCache && !enabled && Has(in.DisabledGlyphKind, dgBlended)) blend = std::max(blend, kDisabledGlyphBlend);
+        if (!intoCache && !enabled && Has(in.DisabledGlyphKind, dgBlended))
+            blend = std::max(blend, kDisabledGlyphBlend);
         DrawAlphaImage(in.GlyphRect, source, target, glyph, EmptyBackdrop, false, grey, blend, in.Reflected);
         return;
     }
@@ -61,7 +64,9 @@ void DrawListGlyph(const TsButtonGlyphInputs& in, bool enabled, TColor grey, TBi
                        in.State + (in.Down ? 1 : 0), in.FrameCount, in.Reflected, blend, grey, size);
 }
 
-bool GlyphListHolds(TCustomImageList* list, int index) { return list != nullptr && index >= 0 && index < list->Count(); }
+bool GlyphListHolds(TCustomImageList* list, int index) {
+    return list != nullptr && index >= 0 && index < list->Count();
+}
 
 int FramesOf(const TCustomImageList& list) {
     const int w = list.Width(), h = list.Height();
@@ -170,12 +175,16 @@ void TsGlyphMode::SetImageIndexPressed(int value) {
     Changed();
 }
 
-int TsGlyphMode::Blend() const { return ButtonUsable() ? Button->Blend() : 0; }
+int TsGlyphMode::Blend() const {
+    return ButtonUsable() ? Button->Blend() : 0;
+}
 void TsGlyphMode::SetBlend(int value) {
     if (ButtonUsable()) Button->SetBlend(value);
 }
 
-bool TsGlyphMode::Grayed() const { return ButtonUsable() && Button->Grayed; }
+bool TsGlyphMode::Grayed() const {
+    return ButtonUsable() && Button->Grayed;
+}
 void TsGlyphMode::SetGrayed(bool value) {
     if (!ButtonUsable()) return;
     Button->Grayed = value;
@@ -190,16 +199,24 @@ void TsGlyphMode::SetHint(const std::string& value) {
     if (Button != nullptr) Button->SetHint(value);
 }
 
-bool TsGlyphMode::HasOwnImage() const { return GlyphListHolds(images_, imageIndex_); }
+bool TsGlyphMode::HasOwnImage() const {
+    return GlyphListHolds(images_, imageIndex_);
+}
 
 TCustomImageList& TsGlyphMode::SizeSource() const {
     if (HasOwnImage()) return *images_;
     return DefaultButtonGlyphs();
 }
 
-int TsGlyphMode::FrameCount() const { return FramesOf(SizeSource()); }
-int TsGlyphMode::GlyphWidth() const { return SizeSource().Width() / FrameCount(); }
-int TsGlyphMode::GlyphHeight() const { return SizeSource().Height(); }
+int TsGlyphMode::FrameCount() const {
+    return FramesOf(SizeSource());
+}
+int TsGlyphMode::GlyphWidth() const {
+    return SizeSource().Width() / FrameCount();
+}
+int TsGlyphMode::GlyphHeight() const {
+    return SizeSource().Height();
+}
 
 void TsGlyphMode::Changed() {
     if (owner_ == nullptr || !ButtonUsable()) return;

@@ -26,7 +26,9 @@ namespace {
 
 constexpr int kGroupBoxKind = 74;
 
-bool GroupBoxGoing(const TComponent& c) { return (c.ComponentState() & csDestroying) != 0; }
+bool GroupBoxGoing(const TComponent& c) {
+    return (c.ComponentState() & csDestroying) != 0;
+}
 
 }  // namespace
 
@@ -53,8 +55,12 @@ void TsGroupBox::SetCaptionLayout(TsGroupCaptionLayout value) {
     if (!Text().empty()) SkinData().Invalidate();
 }
 
-void TsGroupBox::SetCaptionYOffset(int value) { ChangedValue(captionYOffset_, value); }
-void TsGroupBox::SetCaptionWidth(int value) { ChangedValue(captionWidth_, value); }
+void TsGroupBox::SetCaptionYOffset(int value) {
+    ChangedValue(captionYOffset_, value);
+}
+void TsGroupBox::SetCaptionWidth(int value) {
+    ChangedValue(captionWidth_, value);
+}
 
 void TsGroupBox::SetCaptionSkin(const std::string& value) {
     if (captionSkin_ == value) return;
@@ -106,7 +112,8 @@ RECT TsGroupBox::CaptionRect() {
 void TsGroupBox::WriteCaption(RECT band, const TsBackgroundSource& backdrop) {
     TsCommonData& data = SkinData();
     TBitmap& cache = *data.CacheBitmap;
-    UINT flags = captionWidth_ != 0 ? DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS : DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+    UINT flags =
+        captionWidth_ != 0 ? DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS : DT_SINGLELINE | DT_VCENTER | DT_CENTER;
     if (UseRightToLeftReading()) flags |= DT_RTLREADING;
     const int state = Focused() ? 1 : 0;
     const RECT textRect{band.left + captionMargin_.Left(), band.top + captionMargin_.Top(),
@@ -144,13 +151,15 @@ void TsGroupBox::PrepareCache() {
     RECT band = CaptionRect();
     const int bandHeight = band.bottom - band.top;
     if (backdrop.Valid && backdrop.Bmp != nullptr) {
-        BitBlt(cache.Canvas().Handle(), 0, 0, Width(), bandHeight, backdrop.Bmp->Canvas().Handle(),
-               backdrop.X + Left(), backdrop.Y + Top(), SRCCOPY);
+        BitBlt(cache.Canvas().Handle(), 0, 0, Width(), bandHeight, backdrop.Bmp->Canvas().Handle(), backdrop.X + Left(),
+               backdrop.Y + Top(), SRCCOPY);
     } else if (Parent() != nullptr) {
-        FillBitmapRect32(cache, RECT{0, 0, Width(), std::max<int>(band.bottom, 0)}, static_cast<TColor>(backdrop.Color));
+        FillBitmapRect32(cache, RECT{0, 0, Width(), std::max<int>(band.bottom, 0)},
+                         static_cast<TColor>(backdrop.Color));
     }
     const int frameTop = captionYOffset_ < 0 ? 0 : bandHeight / 2;
-    PaintControlFace(data, backdrop, 0, RECT{0, frameTop, Width(), Height()}, POINT{Left(), Top() + frameTop}, cache, true);
+    PaintControlFace(data, backdrop, 0, RECT{0, frameTop, Width(), Height()}, POINT{Left(), Top() + frameTop}, cache,
+                     true);
     if (!Text().empty()) WriteCaption(band, backdrop);
     cachedFocused_ = Focused();
     data.BackgroundDirty = false;
@@ -175,7 +184,9 @@ void TsGroupBox::PaintAll(HDC dc) {
         RECT client = Parent()->ClientRect();
         POINT a{Left() + 1, Top() + 1};
         POINT b{Left() + Width() - 1, Top() + Height() - 1};
-        auto inside = [&](POINT p) { return p.x >= client.left && p.y >= client.top && p.x < client.right && p.y < client.bottom; };
+        auto inside = [&](POINT p) {
+            return p.x >= client.left && p.y >= client.top && p.x < client.right && p.y < client.bottom;
+        };
         data.PartlyVisible = !inside(a) || !inside(b);
     } else {
         data.PartlyVisible = false;
@@ -213,9 +224,7 @@ void TsGroupBox::WndProc(TMessage& message) {
                     BroadcastToControls(*this, message);
                 }
                 return;
-            case scIsSkinned:
-                message.Result = 1;
-                return;
+            case scIsSkinned: message.Result = 1; return;
             case scGetBackground:
                 if (!captionSkin_.empty() && data.CacheBitmap != nullptr) {
                     if (auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam)) {
@@ -228,11 +237,8 @@ void TsGroupBox::WndProc(TMessage& message) {
                     return;
                 }
                 break;
-            case scGetApplication:
-                message.Result = reinterpret_cast<LRESULT>(Application);
-                return;
-            default:
-                break;
+            case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return;
+            default: break;
         }
     }
     if (!data.IsSkinned())
@@ -264,22 +270,14 @@ void TsGroupBox::SkinnedWndProc(TMessage& message) {
                 SharedControlMessageHandler(message, &data);
                 if (data.PaintUrgent) PrepareCache();
                 return;
-            case scMustPaintingWait:
-                message.Result = data.BackgroundDirty || data.CheckUpdating() ? 1 : 0;
-                return;
-            default:
-                HandleSkinCommand(message, &data);
-                return;
+            case scMustPaintingWait: message.Result = data.BackgroundDirty || data.CheckUpdating() ? 1 : 0; return;
+            default: HandleSkinCommand(message, &data); return;
         }
     }
     switch (message.Msg) {
-        case WM_MOVE:
-            data.BackgroundDirty = data.BackgroundDirty || data.DependsOnParentBackground();
-            break;
+        case WM_MOVE: data.BackgroundDirty = data.BackgroundDirty || data.DependsOnParentBackground(); break;
         case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            TsSkinnedControl::WndProc(message);
-            return;
+        case WM_KILLFOCUS: TsSkinnedControl::WndProc(message); return;
         case WM_PAINT: {
             if (message.WParam != 0) {
                 PaintAll(reinterpret_cast<HDC>(message.WParam));
@@ -291,22 +289,15 @@ void TsGroupBox::SkinnedWndProc(TMessage& message) {
             EndPaint(Handle(), &ps);
             return;
         }
-        case WM_ERASEBKGND:
-            message.Result = 1;
-            return;
+        case WM_ERASEBKGND: message.Result = 1; return;
         case WM_WINDOWPOSCHANGED:
-        case CM_VISIBLECHANGED:
-            data.BackgroundDirty = true;
-            break;
+        case CM_VISIBLECHANGED: data.BackgroundDirty = true; break;
         case WM_PRINT:
             data.SetUpdating(false);
             PaintAll(reinterpret_cast<HDC>(message.WParam));
             return;
-        case CM_TEXTCHANGED:
-            data.Invalidate();
-            return;
-        default:
-            break;
+        case CM_TEXTCHANGED: data.Invalidate(); return;
+        default: break;
     }
     if (SharedControlMessageHandler(message, &data)) return;
     TsSkinnedControl::WndProc(message);

@@ -95,7 +95,9 @@ using namespace slabel_detail;
 
 // ---- TsCustomLabel
 
-TsCustomLabel::TsCustomLabel(TComponent* owner) : TCustomLabel(owner) { SetTransparent(true); }
+TsCustomLabel::TsCustomLabel(TComponent* owner) : TCustomLabel(owner) {
+    SetTransparent(true);
+}
 
 void TsCustomLabel::SetSkinSection(const std::string& value) {
     if (value == skinSection_) return;
@@ -112,7 +114,8 @@ TFont& TsCustomLabel::GetCurrentFont() {
     if (TsSkinManager* manager = ActiveDefaultManager()) {
         int index = FindFontSectionIndex(this, -1, manager, 0);
         const TsGeneralData* section = SectionAt(*manager, index);
-        AssignFontColor(Font(), section != nullptr ? static_cast<TColor>(section->FontColor) : manager->GetGlobalFontColor());
+        AssignFontColor(Font(),
+                        section != nullptr ? static_cast<TColor>(section->FontColor) : manager->GetGlobalFontColor());
     }
     return Font();
 }
@@ -226,7 +229,9 @@ TsEditLabel::~TsEditLabel() {
 
 // ---- TsShadow and TsKind
 
-void TsShadow::Changed() { owner_.Invalidate(); }
+void TsShadow::Changed() {
+    owner_.Invalidate();
+}
 
 void TsShadow::SetColorBytes(TColor color) {
     COLORREF rgb = ColorToRGB(color);
@@ -308,11 +313,8 @@ void TsLabelFX::WndProc(TMessage& message) {
 TsLabelFX::ShadowSettings TsLabelFX::EffectiveShadow() {
     ShadowSettings settings{clBlack, 0, 0};
     switch (shadow_->Mode()) {
-        case smNone:
-            break;
-        case smCustom:
-            settings = {shadow_->Color(), shadow_->BlurCount(), shadow_->Distance()};
-            break;
+        case smNone: break;
+        case smCustom: settings = {shadow_->Color(), shadow_->BlurCount(), shadow_->Distance()}; break;
         case smSkin1: {
             TsSkinManager* manager = ActiveDefaultManager();
             if (manager != nullptr && manager->SkinData().Shadow1Blur != -1) {
@@ -417,9 +419,15 @@ std::string TsLabelFX::ShadowKey(const RECT& rect, UINT flags, const std::string
     if (!GetObject(Canvas().Font().Handle(), sizeof(font), &font)) font = LOGFONT{};
     append(font);
     // The place of the rectangle too: the layout moves the text within the label.
-    const int numbers[] = {static_cast<int>(rect.left), static_cast<int>(rect.top), static_cast<int>(rect.right),
-                           static_cast<int>(rect.bottom), static_cast<int>(flags), shadow.blur, shadow.distance,
-                           topLeftExtent_, rightBottomExtent_};
+    const int numbers[] = {static_cast<int>(rect.left),
+                           static_cast<int>(rect.top),
+                           static_cast<int>(rect.right),
+                           static_cast<int>(rect.bottom),
+                           static_cast<int>(flags),
+                           shadow.blur,
+                           shadow.distance,
+                           topLeftExtent_,
+                           rightBottomExtent_};
     append(numbers);
     key += text;
     return key;
@@ -473,7 +481,8 @@ void TsLabelFX::DrawShadowedText(RECT rect, UINT flags, const std::string& text,
     BitBlt(dc, 0, 0, width, height, maskDC, 0, 0, SRCCOPY);
 
     TsSkinManager* manager = ActiveDefaultManager();
-    if (const TsGeneralData* section = manager != nullptr && sectionIndex >= 0 ? SectionAt(*manager, sectionIndex) : nullptr) {
+    if (const TsGeneralData* section =
+            manager != nullptr && sectionIndex >= 0 ? SectionAt(*manager, sectionIndex) : nullptr) {
         DrawSectionText(canvas, text, *section, flags, textRect);
     } else {
         canvas.Font().SetColor(textColor);

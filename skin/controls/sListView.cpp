@@ -32,9 +32,13 @@ constexpr const char* kSelectionSection = "SELECTION";
 // The platform's mark of an item rectangle it could not give.
 constexpr int kNoRectSentinel = static_cast<int>(0x80000023);
 
-bool ListRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool ListRectEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
-bool ListPointInside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool ListPointInside(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 // Lists of Windows 6 and later light up the item under the mouse; the platform answers 6.1.
 bool ListHotTrackingSystem() {
@@ -60,7 +64,8 @@ std::string TruncateTextToHeight(HDC dc, const std::string& text, int width, UIN
     while (!shortened.empty()) {
         shortened.pop_back();
         // Never leave half of a multi-byte character behind.
-        while (!shortened.empty() && (static_cast<unsigned char>(shortened.back()) & 0xC0) == 0x80) shortened.pop_back();
+        while (!shortened.empty() && (static_cast<unsigned char>(shortened.back()) & 0xC0) == 0x80)
+            shortened.pop_back();
         if (!shortened.empty() && static_cast<unsigned char>(shortened.back()) >= 0xC0) {
             shortened.pop_back();
             continue;
@@ -90,7 +95,9 @@ void TsCustomListView::UpdateSelectionIndex() {
     selectionSection_ = GetSectionIndex(SkinData().GetSkinManager(), kSelectionSection);
 }
 
-void TsCustomListView::HookCustomDraw(bool active) { hooked_ = active; }
+void TsCustomListView::HookCustomDraw(bool active) {
+    hooked_ = active;
+}
 
 bool TsCustomListView::UserDrawsItems() const {
     return static_cast<bool>(OnAdvancedCustomDrawItem) || static_cast<bool>(OnCustomDrawItem);
@@ -207,17 +214,10 @@ bool TsCustomListView::SkinCommand(TMessage& message) {
             return true;
         }
         case scIsSkinned:
-        case scScrollNotify1:
-            message.Result = 1;
-            return true;
-        case scMustPaintingWait:
-            message.Result = data.PaintSuspended ? 1 : 0;
-            return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        default:
-            return false;
+        case scScrollNotify1: message.Result = 1; return true;
+        case scMustPaintingWait: message.Result = data.PaintSuspended ? 1 : 0; return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        default: return false;
     }
 }
 
@@ -233,7 +233,8 @@ void TsCustomListView::WndProc(TMessage& message) {
     if (DrawsItems() && ListHotTrackingSystem()) {
         switch (message.Msg) {
             case WM_MOUSEMOVE:
-                TrackHotItem(POINT{static_cast<short>(LOWORD(message.LParam)), static_cast<short>(HIWORD(message.LParam))});
+                TrackHotItem(
+                    POINT{static_cast<short>(LOWORD(message.LParam)), static_cast<short>(HIWORD(message.LParam))});
                 break;
             case WM_MOUSELEAVE:
             case CM_MOUSELEAVE: DropHotItem(); break;
@@ -479,7 +480,8 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
     SetTextColor(dc, ColorToRGB(ItemFontColor(selected && !hot)));
     DrawTextOnDC(dc, caption, label, flags);
     if (Checkboxes() && ViewStyle() != vsIcon)
-        DrawCheckOrStateImage(item, dc, RECT{bounds.left + 3, bounds.top, bounds.left + 3 + 16, bounds.bottom}, selected);
+        DrawCheckOrStateImage(item, dc, RECT{bounds.left + 3, bounds.top, bounds.left + 3 + 16, bounds.bottom},
+                              selected);
     TCustomImageList* images = CurrentImages();
     if (images != nullptr && item.ImageIndex() >= 0 && item.ImageIndex() < images->Count() && !ListRectEmpty(icon)) {
         TCanvas& canvas = Canvas();

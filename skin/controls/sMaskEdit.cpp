@@ -41,7 +41,9 @@ TsMaskEdit::TsMaskEdit(TComponent* owner) : TsSkinnedControl(owner, kMaskEditKin
     AfterConstruction();
 }
 
-TsMaskEdit::~TsMaskEdit() { boundLabel_.reset(); }
+TsMaskEdit::~TsMaskEdit() {
+    boundLabel_.reset();
+}
 
 void TsMaskEdit::SetDisabledKind(TsDisabledKind value) {
     if (value == disabledKind_) return;
@@ -54,7 +56,9 @@ int TsMaskEdit::BorderInset() const {
     return (Ctl3D() ? 1 : 0) + 2;
 }
 
-int TsMaskEdit::PaintState() const { return Focused() ? 1 : 0; }
+int TsMaskEdit::PaintState() const {
+    return Focused() ? 1 : 0;
+}
 
 void TsMaskEdit::Change() {
     if ((ComponentState() & csLoading) != 0) return;
@@ -95,8 +99,8 @@ void TsMaskEdit::PaintText() {
     int inset = BorderInset();
     std::string text = DisplayText();  // the edit text, or one mask character per character
     RECT r{inset, inset, Width() - inset, inset + canvas.TextHeight(text) + 2};
-    UINT flags = PasswordChar() != 0 ? (TextAlignFlags(*this, taLeftJustify) | DT_NOPREFIX)
-                                     : (DT_NOPREFIX | DT_EXTERNALLEADING);
+    UINT flags =
+        PasswordChar() != 0 ? (TextAlignFlags(*this, taLeftJustify) | DT_NOPREFIX) : (DT_NOPREFIX | DT_EXTERNALLEADING);
     DrawControlText(canvas, text, true, r, flags, SkinData(), PaintState() != 0);
 }
 
@@ -111,7 +115,9 @@ void TsMaskEdit::PaintBorder(HDC dc) {
     CopyFrameStrips(target.Handle(), 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0, 2);
 }
 
-void TsMaskEdit::PaintFromCache(HDC dc) { PaintCacheToDC(dc, true); }
+void TsMaskEdit::PaintFromCache(HDC dc) {
+    PaintCacheToDC(dc, true);
+}
 
 void TsMaskEdit::PaintCacheToDC(HDC dc, bool beginPaint) {
     TsPaintScope paint(Handle(), beginPaint && !SkinPaintingSuspended());
@@ -133,7 +139,8 @@ void TsMaskEdit::PaintCacheToDC(HDC dc, bool beginPaint) {
         auto* child = dynamic_cast<TWinControl*>(Controls(i));
         if (child != nullptr && child->Visible()) {
             RECT r = child->BoundsRect();
-            ExcludeClipRect(target.Handle(), r.left + client.x, r.top + client.y, r.right + client.x, r.bottom + client.y);
+            ExcludeClipRect(target.Handle(), r.left + client.x, r.top + client.y, r.right + client.x,
+                            r.bottom + client.y);
         }
     }
     PaintGraphicChildren(target.Handle(), *this, false, client);
@@ -165,14 +172,9 @@ bool TsMaskEdit::AnswerOwnSkinCommand(TMessage& message) {
                 Perform(WM_NCPAINT, 0, 0);
             }
             return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        default:
-            return false;
+        case scIsSkinned: message.Result = 1; return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        default: return false;
     }
 }
 
@@ -249,25 +251,17 @@ void TsMaskEdit::SkinnedWndProc(TMessage& message) {
             return;
         }
         case CM_COLORCHANGED:
-        case CM_CHANGED:
-            data.BackgroundDirty = true;
-            break;
-        default:
-            break;
+        case CM_CHANGED: data.BackgroundDirty = true; break;
+        default: break;
     }
     SharedControlMessageHandler(message, &data);
     TsSkinnedControl::WndProc(message);
     switch (message.Msg) {
-        case WM_SETFOCUS:
-            Invalidate();
-            break;
+        case WM_SETFOCUS: Invalidate(); break;
         case WM_SETFONT:
         case CM_VISIBLECHANGED:
-        case CM_ENABLEDCHANGED:
-            data.Invalidate();
-            break;
-        default:
-            break;
+        case CM_ENABLEDCHANGED: data.Invalidate(); break;
+        default: break;
     }
     FollowWithBoundLabel(boundLabel_.get(), *this, disabledKind_, message);
 }

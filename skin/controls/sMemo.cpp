@@ -27,8 +27,8 @@ void RefreshMemoEditAdapter(TsCommonData& skinData, std::unique_ptr<TacScrollWnd
     }
     if (adapter && adapter->Destroyed()) RemoveScrollWnd(adapter);
     if (!adapter && memo->HandleAllocated())
-        adapter = std::make_unique<TacEditWnd>(memo->Handle(), skinData.GetSkinManager(), skinData.SkinSection(), true,
-                                               memo);
+        adapter =
+            std::make_unique<TacEditWnd>(memo->Handle(), skinData.GetSkinManager(), skinData.SkinSection(), true, memo);
 }
 
 }  // namespace
@@ -63,7 +63,8 @@ void TsMemo::SetDisabledKind(TsDisabledKind value) {
 }
 
 void TsMemo::RedrawFrameAndClient() {
-    if (HandleAllocated() && Visible()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
+    if (HandleAllocated() && Visible())
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
 }
 
 bool TsMemo::AnswerOwnSkinCommand(TMessage& message) {
@@ -87,14 +88,9 @@ bool TsMemo::AnswerOwnSkinCommand(TMessage& message) {
             RefreshMemoEditAdapter(data, adapter_);
             RedrawFrameAndClient();
             return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        default:
-            return false;
+        case scIsSkinned: message.Result = 1; return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        default: return false;
     }
 }
 
@@ -110,9 +106,7 @@ void TsMemo::WndProc(TMessage& message) {
     }
     switch (message.Msg) {
         case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            TMemo::WndProc(message);
-            return;
+        case WM_KILLFOCUS: TMemo::WndProc(message); return;
         case WM_PAINT:
             data.SetUpdating(data.CheckUpdating());
             if (data.PaintSuspended) {
@@ -123,8 +117,7 @@ void TsMemo::WndProc(TMessage& message) {
                 TMemo::WndProc(message);
             }
             return;
-        default:
-            break;
+        default: break;
     }
     SharedControlMessageHandler(message, &data);
     TMemo::WndProc(message);
@@ -136,9 +129,7 @@ void TsMemo::AfterStandardProcessing(const TMessage& message) {
     switch (message.Msg) {
         case WM_SETFONT:
         case CM_VISIBLECHANGED:
-        case CM_ENABLEDCHANGED:
-            SkinData().Invalidate();
-            break;
+        case CM_ENABLEDCHANGED: SkinData().Invalidate(); break;
         case EM_SCROLLCARET:
             if (OnScrollCaret) OnScrollCaret(this);
             break;
@@ -149,11 +140,8 @@ void TsMemo::AfterStandardProcessing(const TMessage& message) {
         case CM_CHANGED:
             if (adapter_ && !adapter_->Destroyed()) adapter_->UpdateScrollInfo(true);
             break;
-        case CM_SHOWINGCHANGED:
-            RefreshMemoEditAdapter(SkinData(), adapter_);
-            break;
-        default:
-            break;
+        case CM_SHOWINGCHANGED: RefreshMemoEditAdapter(SkinData(), adapter_); break;
+        default: break;
     }
 }
 

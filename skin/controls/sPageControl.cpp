@@ -49,7 +49,9 @@ POINT PointOfLParam(LPARAM lParam) {
     return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
-bool PointInside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool PointInside(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 }  // namespace
 
@@ -57,7 +59,9 @@ bool PointInside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right
 
 TsTabSheet::TsTabSheet(TComponent* owner) : TTabSheet(owner) {}
 
-TsPageControl* TsTabSheet::SkinnedPageControl() const { return dynamic_cast<TsPageControl*>(PageControl()); }
+TsPageControl* TsTabSheet::SkinnedPageControl() const {
+    return dynamic_cast<TsPageControl*>(PageControl());
+}
 
 void TsTabSheet::SetTabType(TacTabType value) {
     tabType_ = value;
@@ -108,8 +112,9 @@ bool TsTabSheet::PaintFromPageControl(HDC dc) {
     if (data.CacheBitmap == nullptr) return true;
     const int border = BorderWidth();
     RECT all{0, 0, Width(), Height()};
-    PaintChildControls(*this, data, RECT{Left() + border, Top() + border, Left() + border + Width(), Top() + border + Height()},
-                       all, dc, false, 0, 0);
+    PaintChildControls(*this, data,
+                       RECT{Left() + border, Top() + border, Left() + border + Width(), Top() + border + Height()}, all,
+                       dc, false, 0, 0);
     PaintGraphicChildren(dc, *this, false, POINT{0, 0}, &childrenPicture_);
     return true;
 }
@@ -150,9 +155,7 @@ void TsTabSheet::WndProc(TMessage& message) {
                 PaintMarginFromPageControl(*control);
                 message.Result = 1;
                 return;
-            case CM_TEXTCHANGED:
-                control->SkinData().BackgroundDirty = true;
-                break;
+            case CM_TEXTCHANGED: control->SkinData().BackgroundDirty = true; break;
             case CM_ENABLEDCHANGED:
                 // The tab shows whether its page is enabled; a hidden page has nothing else to draw.
                 TTabSheet::WndProc(message);
@@ -174,8 +177,7 @@ void TsTabSheet::WndProc(TMessage& message) {
                     }
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     TTabSheet::WndProc(message);
@@ -187,7 +189,9 @@ TsPageControl::TsPageControl(TComponent* owner) : TsSkinnedControl(owner, kPageC
     AfterConstruction();
 }
 
-TsPageControl::~TsPageControl() { ReleaseAdapter(upDown_); }
+TsPageControl::~TsPageControl() {
+    ReleaseAdapter(upDown_);
+}
 
 void TsPageControl::UpdateUpDown() {
     if ((ComponentState() & csLoading) != 0) return;
@@ -395,7 +399,8 @@ void TsPageControl::SetRotateCaptions(bool value) {
         SetTabWidth(0);
     }
     SkinData().BackgroundDirty = true;
-    if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    if (HandleAllocated())
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 void TsPageControl::UpdateCloseButtonMetrics() {
@@ -444,10 +449,11 @@ void TsPageControl::FillTabStrip(TBitmap& cache, const TsBackgroundSource& backd
         const int w = std::min<int>(strip.right - strip.left, backdrop.Bmp->Width() - x);
         const int h = std::min<int>(strip.bottom - strip.top, backdrop.Bmp->Height() - y);
         FillRectWithColor(dc, strip, static_cast<TColor>(ColorToRGB(Color())));
-        if (w > 0 && h > 0 && x >= 0 && y >= 0) BitBlt(dc, strip.left, strip.top, w, h, backdrop.Bmp->Canvas().Handle(), x, y, SRCCOPY);
+        if (w > 0 && h > 0 && x >= 0 && y >= 0)
+            BitBlt(dc, strip.left, strip.top, w, h, backdrop.Bmp->Canvas().Handle(), x, y, SRCCOPY);
     } else {
         const TColor color = backdrop.Color != TransparentKey ? static_cast<TColor>(backdrop.Color)
-                                                               : static_cast<TColor>(ColorToRGB(Color()));
+                                                              : static_cast<TColor>(ColorToRGB(Color()));
         FillRectWithColor(dc, strip, color);
     }
 }
@@ -462,8 +468,7 @@ void TsPageControl::PrepareCache() {
     TBitmap& cache = *data.CacheBitmap;
     TsBackgroundSource backdrop = data.GetParentBackground();
     RECT page = PageAreaRect();
-    FillRectWithColor(cache.Canvas().Handle(), RECT{0, 0, Width(), Height()},
-                      static_cast<TColor>(ColorToRGB(Color())));
+    FillRectWithColor(cache.Canvas().Handle(), RECT{0, 0, Width(), Height()}, static_cast<TColor>(ColorToRGB(Color())));
     PaintSkinSection(data.SectionIndex, section, backdrop, 0, page, POINT{Left() + page.left, Top() + page.top}, cache,
                      manager);
     TsTabSheet* active = ActiveSheet();
@@ -478,7 +483,9 @@ void TsPageControl::PrepareCache() {
     data.BackgroundDirty = false;
 }
 
-void TsPageControl::PaintTabs(HDC dc) { PaintEveryTab(&TsPageControl::PaintTab, dc); }
+void TsPageControl::PaintTabs(HDC dc) {
+    PaintEveryTab(&TsPageControl::PaintTab, dc);
+}
 
 void TsPageControl::PaintEveryTab(void (TsPageControl::*paint)(int pageIndex, int state, HDC dc), HDC dc) {
     TsTabSheet* active = ActiveSheet();
@@ -580,9 +587,9 @@ TsTabLayout TsPageControl::LayoutTab(TCanvas& canvas, TsTabSheet& page, bool but
             }
         }
         if (image) {
-            const int bottom = close ? r.bottom - 3
-                                     : std::min<int>(r.bottom - (r.bottom - r.top - (tw + images->Height() + 6)) / 2,
-                                                     r.bottom - 3);
+            const int bottom =
+                close ? r.bottom - 3
+                      : std::min<int>(r.bottom - (r.bottom - r.top - (tw + images->Height() + 6)) / 2, r.bottom - 3);
             const int left = r.left + (r.right - r.left - images->Width()) / 2;
             layout.Image = RECT{left, bottom - images->Height(), left + images->Width(), bottom};
             t.bottom = layout.Image.top - 6;
@@ -598,15 +605,21 @@ TsTabLayout TsPageControl::LayoutTab(TCanvas& canvas, TsTabSheet& page, bool but
         return layout;
     }
     const bool onTop = TabPosition() == tpTop;
-    if (onTop) r.bottom -= 2;
-    else r.top += 2;
+    if (onTop)
+        r.bottom -= 2;
+    else
+        r.top += 2;
     if (!buttonTab) {
-        if (Style() != tsTabs) MoveRect(r, 0, 1);
-        else if (!onTop) MoveRect(r, active ? -1 : 0, -2);
+        if (Style() != tsTabs)
+            MoveRect(r, 0, 1);
+        else if (!onTop)
+            MoveRect(r, active ? -1 : 0, -2);
         else {
             r.top += 2;
-            if (active) MoveRect(r, -1, -2);
-            else MoveRect(r, 0, 1);
+            if (active)
+                MoveRect(r, -1, -2);
+            else
+                MoveRect(r, 0, 1);
         }
     }
     t = r;
@@ -631,8 +644,9 @@ TsTabLayout TsPageControl::LayoutTab(TCanvas& canvas, TsTabSheet& page, bool but
         }
     }
     if (image) {
-        const int left = close ? r.left + 3
-                               : std::max<int>(t.left + (t.right - t.left - (tw + images->Width() + 6)) / 2, r.left + 3);
+        const int left = close
+                             ? r.left + 3
+                             : std::max<int>(t.left + (t.right - t.left - (tw + images->Width() + 6)) / 2, r.left + 3);
         const int top = r.top + (r.bottom - r.top - images->Height()) / 2;
         layout.Image = RECT{left, top, left + images->Width(), top + images->Height()};
         if (active) MoveRect(layout.Image, 1, Style() == tsTabs ? 1 : 0);
@@ -706,7 +720,8 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
     } else {
         if (layout.ArrowKind == 0) flags |= DT_END_ELLIPSIS;
         if (sectionValid)
-            WriteSectionText(canvas, page->Caption(), page->Enabled(), layout.Text, flags, section, state != 0, manager);
+            WriteSectionText(canvas, page->Caption(), page->Enabled(), layout.Text, flags, section, state != 0,
+                             manager);
         else
             DrawTextOnDC(canvas.Handle(), page->Caption(), layout.Text, flags);
     }
@@ -715,7 +730,8 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
         DrawFocusRect(canvas.Handle(), &layout.Focus);
     }
     if (!RectIsEmpty(layout.Close))
-        PaintCloseButton(*bitmap, layout.Close, (pageIndex == hotClose_ ? 1 : 0) + (pageIndex == pressedClose_ ? 1 : 0));
+        PaintCloseButton(*bitmap, layout.Close,
+                         (pageIndex == hotClose_ ? 1 : 0) + (pageIndex == pressedClose_ ? 1 : 0));
     if (!RectIsEmpty(layout.Arrow)) DrawSmallArrow(canvas, fontColor, layout.Arrow, layout.ArrowKind);
     if ((!page->Enabled() || !Enabled()) && SkinData().CacheBitmap != nullptr)
         BlendKeyedRect(*bitmap, 0, 0, *SkinData().CacheBitmap, r, 0.4, 0xFF00FF);
@@ -793,8 +809,10 @@ void TsPageControl::RepaintTab(int pageIndex, int state, HDC dc) {
         ExcludeClipRect(dc, top.left, top.top, top.right, top.bottom);
     }
     if (pageIndex == droppedDownTab_) state = 2;
-    if (skinned) PaintTab(pageIndex, state, dc);
-    else PaintTabUnskinned(pageIndex, state, dc);
+    if (skinned)
+        PaintTab(pageIndex, state, dc);
+    else
+        PaintTabUnskinned(pageIndex, state, dc);
     RestoreDC(dc, saved);
 }
 
@@ -965,8 +983,7 @@ bool TsPageControl::ClickTab(TMessage& message) {
             SkinData().BackgroundDirty = true;
             RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
             return true;
-        case ttTab:
-            break;
+        case ttTab: break;
     }
     if (showCloseBtns_ && page->UseCloseBtn()) {
         const RECT close = CloseButtonRect(index);
@@ -987,8 +1004,10 @@ bool TsPageControl::ClickTab(TMessage& message) {
         const bool closes = closePressed_ && pressedClose_ == index;
         closePressed_ = false;
         pressedClose_ = -1;
-        if (closes) CloseTab(index);
-        else RepaintTab(index, page == ActivePage() ? 2 : 1);
+        if (closes)
+            CloseTab(index);
+        else
+            RepaintTab(index, page == ActivePage() ? 2 : 1);
         return true;
     }
     return down && !CanChangeTo(page);
@@ -1004,7 +1023,8 @@ bool TsPageControl::GiveMenuTabRoom(TMessage& message, TCITEMA& roomy, std::stri
     auto measure = NewPf32Bitmap(1, 1);
     measure->Canvas().Font().Assign(Font());
     const int space = std::max<int>(measure->Canvas().TextExtent(" ").cx, 1);
-    roomyText = std::string(item->pszText) + std::string(static_cast<size_t>((kMenuArrowRoom + space - 1) / space), ' ');
+    roomyText =
+        std::string(item->pszText) + std::string(static_cast<size_t>((kMenuArrowRoom + space - 1) / space), ' ');
     roomy = *item;
     roomy.pszText = roomyText.data();
     message.LParam = reinterpret_cast<LPARAM>(&roomy);
@@ -1118,12 +1138,8 @@ bool TsPageControl::SkinCommand(TMessage& message) {
             MouseLeave(leave);
             return true;
         }
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
+        case scIsSkinned: message.Result = 1; return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
         case scGetBackground: {
             auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam);
             if (request == nullptr || !data.IsSkinned()) return false;
@@ -1136,16 +1152,17 @@ bool TsPageControl::SkinCommand(TMessage& message) {
             message.Result = 1;
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
 void TsPageControl::PaintMessage(TMessage& message) {
     PAINTSTRUCT ps;
     HDC dc = message.WParam != 0 ? reinterpret_cast<HDC>(message.WParam) : BeginPaint(Handle(), &ps);
-    if (!SkinData().IsSkinned()) PaintUnskinned(dc);
-    else if (SkinData().NeedsSkinPainting() && !SkinPaintingSuspended()) PaintSkinned(dc);
+    if (!SkinData().IsSkinned())
+        PaintUnskinned(dc);
+    else if (SkinData().NeedsSkinPainting() && !SkinPaintingSuspended())
+        PaintSkinned(dc);
     if (message.WParam == 0) EndPaint(Handle(), &ps);
     message.Result = 0;
 }
@@ -1187,8 +1204,7 @@ void TsPageControl::PlainMessage(TMessage& message) {
         case TCM_SETCURSEL:
             if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -1200,13 +1216,9 @@ void TsPageControl::WndProc(TMessage& message) {
     const bool designing = (ComponentState() & csDesigning) != 0;
     if (!designing) {
         switch (message.Msg) {
-            case WM_MOUSEMOVE:
-                TrackTabsUnderMouse(message);
-                return;
+            case WM_MOUSEMOVE: TrackTabsUnderMouse(message); return;
             case WM_MOUSELEAVE:
-            case CM_MOUSELEAVE:
-                MouseLeave(message);
-                return;
+            case CM_MOUSELEAVE: MouseLeave(message); return;
             case WM_LBUTTONDOWN:
             case WM_LBUTTONUP:
                 if (!Enabled() || ClickTab(message)) return;
@@ -1223,8 +1235,7 @@ void TsPageControl::WndProc(TMessage& message) {
                     }
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     TsCommonData& data = SkinData();
@@ -1266,11 +1277,8 @@ void TsPageControl::WndProc(TMessage& message) {
         case TCM_INSERTITEM:
         case TCM_DELETEITEM:
         case CM_ENABLEDCHANGED:
-        case CM_FONTCHANGED:
-            data.BackgroundDirty = true;
-            break;
-        default:
-            break;
+        case CM_FONTCHANGED: data.BackgroundDirty = true; break;
+        default: break;
     }
     if (message.Msg == WM_PARENTNOTIFY && LOWORD(message.WParam) == WM_DESTROY && upDown_ != nullptr &&
         reinterpret_cast<HWND>(message.LParam) == upDown_->Handle())
@@ -1289,11 +1297,8 @@ void TsPageControl::WndProc(TMessage& message) {
         case TCM_SETIMAGELIST:
         case TCM_INSERTITEM:
         case TCM_DELETEITEM:
-        case WM_STYLECHANGED:
-            UpdateUpDown();
-            break;
-        default:
-            break;
+        case WM_STYLECHANGED: UpdateUpDown(); break;
+        default: break;
     }
 }
 

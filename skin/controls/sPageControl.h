@@ -24,8 +24,7 @@ using enum TacTabType;
 enum class TacCloseAction { acaHide, acaFree };
 using enum TacCloseAction;
 
-using TacCloseBtnClick =
-    std::function<void(TComponent* sender, int tabIndex, bool& canClose, TacCloseAction& action)>;
+using TacCloseBtnClick = std::function<void(TComponent* sender, int tabIndex, bool& canClose, TacCloseAction& action)>;
 class TsTabSheet;
 using TacTabChangingEvent = std::function<void(TObject* sender, TsTabSheet* newPage, bool& allowChange)>;
 using TacTabMouseEvent = std::function<void(TComponent* sender, int tabIndex)>;

@@ -9,7 +9,9 @@
 
 namespace parch::pagecontrol {
 
-inline bool RectIsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool RectIsEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
 inline void MoveRect(RECT& r, int dx, int dy) {
     r.left += dx;

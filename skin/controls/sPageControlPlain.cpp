@@ -143,7 +143,8 @@ void TsPageControl::PaintTabUnskinned(int pageIndex, int state, HDC dc) {
         }
         if (!pagecontrol::RectIsEmpty(layout.Focus)) DrawFocusRect(face, &layout.Focus);
         if (!pagecontrol::RectIsEmpty(layout.Close))
-            DrawPlainCloseButton(face, layout.Close, (pageIndex == hotClose_ ? 1 : 0) + (pageIndex == pressedClose_ ? 1 : 0));
+            DrawPlainCloseButton(face, layout.Close,
+                                 (pageIndex == hotClose_ ? 1 : 0) + (pageIndex == pressedClose_ ? 1 : 0));
         if (!pagecontrol::RectIsEmpty(layout.Arrow)) DrawSmallArrow(canvas, fontColor, layout.Arrow, layout.ArrowKind);
     }
     BitBlt(dc, r.left, r.top, width, height, face, 0, 0, SRCCOPY);

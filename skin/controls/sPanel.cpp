@@ -77,14 +77,9 @@ bool HandleSkinLifecycleCommand(TControl& control, TsCommonData& data, TMessage&
             }
             PassToChildren(control, message);
             return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        default:
-            return false;
+        case scIsSkinned: message.Result = 1; return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        default: return false;
     }
 }
 
@@ -108,14 +103,10 @@ constexpr int kPanelKind = 51;
 // The section that belongs to a BevelOuter value; bvSpace has none.
 const char* SectionOfBevel(TBevelCut bevel) {
     switch (bevel) {
-        case bvNone:
-            return "CHECKBOX";
-        case bvLowered:
-            return "PANEL_LOW";
-        case bvRaised:
-            return "PANEL";
-        default:
-            return nullptr;
+        case bvNone: return "CHECKBOX";
+        case bvLowered: return "PANEL_LOW";
+        case bvRaised: return "PANEL";
+        default: return nullptr;
     }
 }
 
@@ -143,7 +134,9 @@ int SectionTransparency(const TsCommonData& data) {
 
 }  // namespace
 
-TsPanel::TsPanel(TComponent* owner) : TsSkinnedControl(owner, kPanelKind, true) { AfterConstruction(); }
+TsPanel::TsPanel(TComponent* owner) : TsSkinnedControl(owner, kPanelKind, true) {
+    AfterConstruction();
+}
 
 void TsPanel::Loaded() {
     TsSkinnedControl::Loaded();
@@ -250,7 +243,8 @@ void TsPanel::PaintCached(HDC dc, bool refreshChildren) {
         if (changed && !data.PaintUrgent) PrepareCache();
         RECT all{0, 0, Width(), Height()};
         PaintChildControls(*this, data, all, all, dc, false, 0, 0);
-        PaintGraphicChildren(dc, *this, changed && data.DependsOnParentBackground(), POINT{0, 0}, &data.ChildrenPicture);
+        PaintGraphicChildren(dc, *this, changed && data.DependsOnParentBackground(), POINT{0, 0},
+                             &data.ChildrenPicture);
     }
     if (refreshChildren && (ControlState() & csPaintCopy) == 0) RefreshChildControls(*this);
 }
@@ -261,8 +255,9 @@ void TsPanel::PaintFlatFrame(HDC dc, int border, RECT& inner) {
     TsBackgroundRequest behind;
     if (Parent() != nullptr) GetControlBackdrop(behind, *Parent(), false);
     const TsSkinManager* manager = data.GetSkinManager();
-    const KeptFrame frame{manager, data.BordersMaskIndex, Width(), Height(), border, data.GetBackgroundColor(0, nullptr),
-                          behind.Kind, behind.Color};
+    const KeptFrame frame{
+        manager,     data.BordersMaskIndex, Width(), Height(), border, data.GetBackgroundColor(0, nullptr),
+        behind.Kind, behind.Color};
     // Without a mask the frame is filled on the DC alone, and a picture behind may change unseen.
     const bool keepable = manager != nullptr && IsValidMaskIndex(manager->Tables(), data.BordersMaskIndex) &&
                           (behind.Kind != 2 || behind.Bmp == nullptr);
@@ -280,8 +275,8 @@ void TsPanel::PaintFlatFrame(HDC dc, int border, RECT& inner) {
     // serves again (a skin change rebuilds every panel's frame).
     if (keptFrameStrips_ == nullptr || keptFrameStrips_->Width() != Width() || keptFrameStrips_->Height() != Height())
         keptFrameStrips_ = NewPf32Bitmap(Width(), Height());
-    CopyFrameStrips(keptFrameStrips_->Canvas().Handle(), 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0,
-                    border);
+    CopyFrameStrips(keptFrameStrips_->Canvas().Handle(), 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(),
+                    0, 0, border);
     keptFrame_ = frame;
 }
 
@@ -342,8 +337,9 @@ void TsPanel::PaintFlat(HDC dc, bool refreshChildren) {
             RECT inner{};
             TsSkinManager* manager = data.GetSkinManager();
             bool maskValid = manager != nullptr && IsValidMaskIndex(manager->Tables(), data.BordersMaskIndex);
-            bool lacksBit4 = maskValid &&
-                             (manager->Tables().Masks[static_cast<size_t>(data.BordersMaskIndex)].DrawFlags & 0x10) == 0;
+            bool lacksBit4 =
+                maskValid &&
+                (manager->Tables().Masks[static_cast<size_t>(data.BordersMaskIndex)].DrawFlags & 0x10) == 0;
             if (transparency != 100 || lacksBit4) {
                 // The frame reaches the DC with its strips; the inside is the fill's alone.
                 PaintFlatFrame(dc, border, inner);
@@ -404,8 +400,7 @@ void TsPanel::UnskinnedWndProc(TMessage& message) {
                 OnPaint(this, canvas.Canvas());
             }
             return;
-        default:
-            TsSkinnedControl::WndProc(message);
+        default: TsSkinnedControl::WndProc(message);
     }
 }
 
@@ -456,15 +451,14 @@ void TsPanel::SkinnedWndProc(TMessage& message) {
                 RefreshChildControls(*this);
                 return;
             case scMustPaintingWait: {
-                bool cacheSizeDiffers = data.CacheBitmap != nullptr &&
-                                        (data.CacheBitmap->Width() != Width() || data.CacheBitmap->Height() != Height());
+                bool cacheSizeDiffers = data.CacheBitmap != nullptr && (data.CacheBitmap->Width() != Width() ||
+                                                                        data.CacheBitmap->Height() != Height());
                 message.Result =
-                    data.CheckUpdating() || (cacheSizeDiffers && data.NeedsSkinPainting() && !data.CustomColor()) ? 1 : 0;
+                    data.CheckUpdating() || (cacheSizeDiffers && data.NeedsSkinPainting() && !data.CustomColor()) ? 1
+                                                                                                                  : 0;
                 return;
             }
-            default:
-                HandleSkinCommand(message, &data);
-                return;
+            default: HandleSkinCommand(message, &data); return;
         }
     }
     switch (message.Msg) {
@@ -494,9 +488,7 @@ void TsPanel::SkinnedWndProc(TMessage& message) {
             message.Result = 1;
             return;
         case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            TsSkinnedControl::WndProc(message);
-            return;
+        case WM_KILLFOCUS: TsSkinnedControl::WndProc(message); return;
         case CM_VISIBLECHANGED:
             data.BackgroundDirty = true;
             data.SetUpdating(false);
@@ -505,20 +497,15 @@ void TsPanel::SkinnedWndProc(TMessage& message) {
         case CM_TEXTCHANGED:
             if (Parent() != nullptr) data.Invalidate();
             return;
-        case WM_SIZE:
-            data.BackgroundDirty = true;
-            break;
+        case WM_SIZE: data.BackgroundDirty = true; break;
         case WM_WINDOWPOSCHANGING:
             if (SectionTransparency(data) != 0) data.BackgroundDirty = true;
             break;
         case CM_COLORCHANGED:
             if (data.CustomColor()) data.BackgroundDirty = true;
             break;
-        case CM_INVALIDATE:
-            SwitchSectionForBevel();
-            break;
-        default:
-            break;
+        case CM_INVALIDATE: SwitchSectionForBevel(); break;
+        default: break;
     }
     if (SharedControlMessageHandler(message, &data)) return;
     TsSkinnedControl::WndProc(message);

@@ -27,7 +27,9 @@ namespace {
 
 constexpr int kScrollBoxKind = 58;
 
-bool VerticalScroll(const TMessage& message) { return LOWORD(static_cast<DWORD>(message.LParam)) == WM_VSCROLL; }
+bool VerticalScroll(const TMessage& message) {
+    return LOWORD(static_cast<DWORD>(message.LParam)) == WM_VSCROLL;
+}
 
 // The client DC (or the caller's) for the time it lives.
 class TsScrollBoxDC {
@@ -55,7 +57,9 @@ TsScrollBox::TsScrollBox(TComponent* owner) : TsSkinnedControl(owner, kScrollBox
     AfterConstruction();
 }
 
-TsScrollBox::~TsScrollBox() { RemoveScrollWnd(adapter_); }
+TsScrollBox::~TsScrollBox() {
+    RemoveScrollWnd(adapter_);
+}
 
 void TsScrollBox::Loaded() {
     TsSkinnedControl::Loaded();
@@ -72,7 +76,9 @@ void TsScrollBox::CreateWnd() {
     RefreshScrollWnd(SkinData(), adapter_);
 }
 
-int TsScrollBox::FrameWidth() const { return BorderWidth() + (BorderStyle() == bsSingle ? 2 : 0); }
+int TsScrollBox::FrameWidth() const {
+    return BorderWidth() + (BorderStyle() == bsSingle ? 2 : 0);
+}
 
 bool TsScrollBox::CachedLook() const {
     return (SkinData().NeedsSkinPainting() && !SkinData().CustomColor()) || OnPaint != nullptr;
@@ -120,8 +126,8 @@ void TsScrollBox::PaintCached(HDC dc) {
     }
     if (rebuild || !data.CacheBitmap || data.CacheBitmap->Width() == 0) PrepareCache();
     int fw = FrameWidth();
-    PaintChildControls(*this, data, RECT{fw, fw, Width() - fw, Height() - fw}, RECT{0, 0, Width() - 2 * fw, Height() - 2 * fw},
-                       dc, false, 0, 0);
+    PaintChildControls(*this, data, RECT{fw, fw, Width() - fw, Height() - fw},
+                       RECT{0, 0, Width() - 2 * fw, Height() - 2 * fw}, dc, false, 0, 0);
     PaintGraphicChildren(dc, *this, false, POINT{0, 0});
 }
 
@@ -147,7 +153,7 @@ void TsScrollBox::PaintFlat(HDC dc) {
                SRCCOPY);
     } else {
         TColor fill = transparency == 100 || data.CustomColor() ? static_cast<TColor>(request.Color)
-                                                                 : data.GetBackgroundColor(0, Handle());
+                                                                : data.GetBackgroundColor(0, Handle());
         FillRectWithColor(dc, RECT{0, 0, Width(), Height()}, fill);
     }
     RestoreDC(dc, saved);
@@ -240,14 +246,9 @@ bool TsScrollBox::AnswerLifecycleCommand(TMessage& message) {
                 HandleSkinCommand(message, &data);
             }
             return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        default:
-            return false;
+        case scIsSkinned: message.Result = 1; return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        default: return false;
     }
 }
 
@@ -277,9 +278,15 @@ void TsScrollBox::ScrollEnds(const TMessage& message) {
             RECT strip = client;
             int extent = std::abs(moved);
             if (vertical) {
-                if (moved > 0) strip.top = client.bottom - extent; else strip.bottom = client.top + extent;
+                if (moved > 0)
+                    strip.top = client.bottom - extent;
+                else
+                    strip.bottom = client.top + extent;
             } else {
-                if (moved > 0) strip.left = client.right - extent; else strip.right = client.left + extent;
+                if (moved > 0)
+                    strip.left = client.right - extent;
+                else
+                    strip.right = client.left + extent;
             }
             if (moved != 0)
                 RedrawWindow(Handle(), &strip, nullptr,
@@ -332,9 +339,7 @@ void TsScrollBox::SkinnedWndProc(TMessage& message) {
                     }
                     return;
                 }
-                default:
-                    HandleSkinCommand(message, &data);
-                    return;
+                default: HandleSkinCommand(message, &data); return;
             }
         case WM_PAINT: {
             PAINTSTRUCT ps;
@@ -350,9 +355,7 @@ void TsScrollBox::SkinnedWndProc(TMessage& message) {
             }
             return;
         }
-        case WM_NCPAINT:
-            PaintNonClient();
-            return;
+        case WM_NCPAINT: PaintNonClient(); return;
         case WM_ERASEBKGND: {
             HDC dc = reinterpret_cast<HDC>(message.WParam);
             message.Result = 0;
@@ -364,20 +367,15 @@ void TsScrollBox::SkinnedWndProc(TMessage& message) {
             message.Result = 1;
             return;
         }
-        case WM_PRINT:
-            Print(reinterpret_cast<HDC>(message.WParam));
-            return;
-        case CM_VISIBLECHANGED:
-            data.BackgroundDirty = true;
-            break;
+        case WM_PRINT: Print(reinterpret_cast<HDC>(message.WParam)); return;
+        case CM_VISIBLECHANGED: data.BackgroundDirty = true; break;
         case CM_ENTER:
         case CM_EXIT:
             data.BeginUpdate();
             TsSkinnedControl::WndProc(message);
             data.EndUpdate(false);
             return;
-        default:
-            break;
+        default: break;
     }
     SharedControlMessageHandler(message, &data);
     TsSkinnedControl::WndProc(message);
@@ -396,11 +394,8 @@ void TsScrollBox::SkinnedWndProc(TMessage& message) {
             if (AutoScroll() && (LOWORD(message.WParam) == WM_CREATE || LOWORD(message.WParam) == WM_DESTROY))
                 RereadScrollInfo();
             break;
-        case CM_SHOWINGCHANGED:
-            RefreshScrollWnd(data, adapter_);
-            break;
-        default:
-            break;
+        case CM_SHOWINGCHANGED: RefreshScrollWnd(data, adapter_); break;
+        default: break;
     }
 }
 
@@ -412,14 +407,9 @@ void TsScrollBox::WndProc(TMessage& message) {
                 if (HandleAllocated())
                     RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
                 break;
-            case scScrollNotify1:
-                ScrollStarts(message);
-                break;
-            case scScrollNotify2:
-                ScrollEnds(message);
-                break;
-            default:
-                break;
+            case scScrollNotify1: ScrollStarts(message); break;
+            case scScrollNotify2: ScrollEnds(message); break;
+            default: break;
         }
     } else if (message.Msg == CM_MOUSEENTER && OnMouseEnter) {
         OnMouseEnter(this);

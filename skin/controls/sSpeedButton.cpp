@@ -51,13 +51,19 @@ void SpeedHintsBack(const TsSpeedButton* button) {
 // The button whose drop-down menu is open; one at a time.
 const TsSpeedButton* SpeedMenuOpenFor = nullptr;
 
-bool SpeedGoing(const TComponent& c) { return (c.ComponentState() & (csDestroying | csLoading)) != 0; }
+bool SpeedGoing(const TComponent& c) {
+    return (c.ComponentState() & (csDestroying | csLoading)) != 0;
+}
 
-RECT SpeedMoved(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+RECT SpeedMoved(RECT r, int dx, int dy) {
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 
 }  // namespace
 
-TsSpeedButton::TsSpeedButton(TComponent* owner) : TsSkinnedControl(owner, kSpeedButtonKind, true) { AfterConstruction(); }
+TsSpeedButton::TsSpeedButton(TComponent* owner) : TsSkinnedControl(owner, kSpeedButtonKind, true) {
+    AfterConstruction();
+}
 
 TsSpeedButton::~TsSpeedButton() {
     StopAnimation();
@@ -82,8 +88,10 @@ void TsSpeedButton::SetButtonStyle(TToolButtonStyle value) {
     bool wasDropDown = buttonStyle_ == TToolButtonStyle::tbsDropDown;
     buttonStyle_ = value;
     if ((ComponentState() & csLoading) == 0) {
-        if (value == TToolButtonStyle::tbsDropDown) SetWidth(Width() + kArrowPart);
-        else if (wasDropDown) SetWidth(Width() - kArrowPart);
+        if (value == TToolButtonStyle::tbsDropDown)
+            SetWidth(Width() + kArrowPart);
+        else if (wasDropDown)
+            SetWidth(Width() - kArrowPart);
     }
     SkinData().BackgroundDirty = true;
     RepaintNow();
@@ -122,8 +130,12 @@ int TsSpeedButton::CurrentState() {
     return SkinData().IsHotOrFocused() ? 1 : 0;
 }
 
-int TsSpeedButton::ArrowWidth() const { return buttonStyle_ == TToolButtonStyle::tbsDropDown ? kArrowPart : 0; }
-int TsSpeedButton::MarginOffset() const { return Margin() < 0 ? 0 : Margin() + 3; }
+int TsSpeedButton::ArrowWidth() const {
+    return buttonStyle_ == TToolButtonStyle::tbsDropDown ? kArrowPart : 0;
+}
+int TsSpeedButton::MarginOffset() const {
+    return Margin() < 0 ? 0 : Margin() + 3;
+}
 
 int TsSpeedButton::GlyphWidth() {
     int frames = std::max(NumGlyphs(), 1);
@@ -143,7 +155,8 @@ SIZE TsSpeedButton::MeasureCaption() {
     int limit = 0;
     if (ShowCaption && !caption.empty()) {
         limit = Width() - 2 * std::max(Margin(), 0) - ArrowWidth();
-        if ((Layout() == blGlyphLeft || Layout() == blGlyphRight) && GlyphWidth() > 0) limit -= GlyphWidth() + Spacing();
+        if ((Layout() == blGlyphLeft || Layout() == blGlyphRight) && GlyphWidth() > 0)
+            limit -= GlyphWidth() + Spacing();
     }
     if (limit <= 0) return SIZE{0, 0};
     TsCommonData& data = SkinData();
@@ -224,16 +237,12 @@ RECT TsSpeedButton::GlyphRect() {
             break;
         case blGlyphRight:
             p.y = (h - gh) / 2;
-            p.x = Alignment == taLeftJustify ? CaptionRect().right + Spacing()
+            p.x = Alignment == taLeftJustify    ? CaptionRect().right + Spacing()
                   : Alignment == taRightJustify ? w - aw - gw - mo
                                                 : (w + sp + tw - aw - gw) / 2;
             break;
-        case blGlyphTop:
-            p = POINT{(w - aw - gw) / 2 + 1, v + mo};
-            break;
-        case blGlyphBottom:
-            p = POINT{(w - aw - gw) / 2 + 1, h - mo - v - gh};
-            break;
+        case blGlyphTop: p = POINT{(w - aw - gw) / 2 + 1, v + mo}; break;
+        case blGlyphBottom: p = POINT{(w - aw - gw) / 2 + 1, h - mo - v - gh}; break;
     }
     if (CurrentState() == 2) p = POINT{p.x + 1, p.y + 1};
     RECT r{p.x, p.y, p.x + gw, p.y + gh};
@@ -261,7 +270,8 @@ void TsSpeedButton::DrawCaption(int state) {
     TCanvas& canvas = SkinData().CacheBitmap->Canvas();
     canvas.Font().Assign(Font());
     canvas.Brush().SetStyle(bsClear);
-    UINT flags = (TextAlignFlags(*this, TextAlignment) | DT_WORDBREAK | DT_EXPANDTABS) & ~static_cast<UINT>(DT_SINGLELINE);
+    UINT flags =
+        (TextAlignFlags(*this, TextAlignment) | DT_WORDBREAK | DT_EXPANDTABS) & ~static_cast<UINT>(DT_SINGLELINE);
     DrawControlText(canvas, Text(), Enabled(), CaptionRect(), flags, SkinData(), state != 0);
 }
 
@@ -273,7 +283,8 @@ void TsSpeedButton::PaintArrowPart(const TsBackgroundSource& backdrop, int& face
     // The arrow part keeps the skin's own hue.
     int hue = data.HUEOffset, saturation = data.Saturation;
     data.HUEOffset = data.Saturation = 0;
-    PaintControlFace(data, backdrop, a, RECT{w - kArrowPart, 0, w, h}, POINT{Left() + w - kArrowPart, Top()}, cache, true);
+    PaintControlFace(data, backdrop, a, RECT{w - kArrowPart, 0, w, h}, POINT{Left() + w - kArrowPart, Top()}, cache,
+                     true);
     data.HUEOffset = hue;
     data.Saturation = saturation;
     TsSkinManager* manager = data.GetSkinManager();
@@ -368,7 +379,8 @@ void TsSpeedButton::RepaintNow() {
         return;
     }
     if (data.BackgroundDirty) PrepareCache();
-    TBitmap* picture = animTimer_ != nullptr && animTimer_->Enabled() ? animTimer_->FrameImage.get() : data.CacheBitmap.get();
+    TBitmap* picture =
+        animTimer_ != nullptr && animTimer_->Enabled() ? animTimer_->FrameImage.get() : data.CacheBitmap.get();
     if (picture == nullptr || picture->Empty()) return;
     HWND window = Parent()->Handle();
     HDC dc = GetDC(window);
@@ -403,8 +415,8 @@ void TsSpeedButton::StartAnimation(bool half) {
     animTimer_->Level = level;
     TBitmap& cache = *SkinData().CacheBitmap;
     animTimer_->StartImage = NewPf32Bitmap(cache.Width(), cache.Height());
-    BitBlt(animTimer_->StartImage->Canvas().Handle(), 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0, 0,
-           SRCCOPY);
+    BitBlt(animTimer_->StartImage->Canvas().Handle(), 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0,
+           0, SRCCOPY);
     PrepareCache();
     animTimer_->SetEnabled(true);
     animTimer_->AnimStep();
@@ -414,7 +426,8 @@ void TsSpeedButton::DoAnimation(bool half, bool allowed) {
     TsCommonData& data = SkinData();
     const TsGeneralData* section = data.Section();
     bool canAnimate = allowed && !SkinLoading && data.IsSkinned() && section != nullptr && section->FadingEnabled &&
-                      !FadingStopped && !data.BackgroundDirty && data.CacheBitmap != nullptr && !data.CacheBitmap->Empty();
+                      !FadingStopped && !data.BackgroundDirty && data.CacheBitmap != nullptr &&
+                      !data.CacheBitmap->Empty();
     data.BackgroundDirty = true;
     if (canAnimate) {
         StartAnimation(half);
@@ -463,18 +476,22 @@ void TsSpeedButton::OpenDropDown() {
         RECT screen{};
         POINT origin = ClientToScreen(POINT{0, 0});
         screen = RECT{origin.x, origin.y, origin.x + Width(), origin.y + Height()};
-        bool inside = cursor.x >= screen.left && cursor.x < screen.right && cursor.y >= screen.top && cursor.y < screen.bottom;
+        bool inside =
+            cursor.x >= screen.left && cursor.x < screen.right && cursor.y >= screen.top && cursor.y < screen.bottom;
         if (!inside) Perform(CM_MOUSELEAVE);
         if (!OnClick) state_ = bsUp;
         SkinData().BackgroundDirty = true;
-        if (SkinData().IsSkinned()) RepaintNow(); else Repaint();
+        if (SkinData().IsSkinned())
+            RepaintNow();
+        else
+            Repaint();
     }
 }
 
 void TsSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     SpeedHintsOff(this);
-    bool dropDown = button == mbLeft && Enabled() && buttonStyle_ == TToolButtonStyle::tbsDropDown && DropdownMenu != nullptr &&
-                    (x > Width() - kArrowPart || !OnClick);
+    bool dropDown = button == mbLeft && Enabled() && buttonStyle_ == TToolButtonStyle::tbsDropDown &&
+                    DropdownMenu != nullptr && (x > Width() - kArrowPart || !OnClick);
     if (dropDown) {
         OpenDropDown();
         return;
@@ -522,22 +539,15 @@ void TsSpeedButton::WndProc(TMessage& message) {
                     RepaintNow();
                 }
                 return;
-            case scIsSkinned:
-                message.Result = 1;
-                return;
+            case scIsSkinned: message.Result = 1; return;
             case scAnimationFrameReady:
                 data.SetUpdating(false);
                 data.BackgroundDirty = true;
                 RepaintNow();
                 break;
-            case scGraphicMouseLeave:
-                MouseLeft();
-                return;
-            case scGetApplication:
-                message.Result = reinterpret_cast<LRESULT>(Application);
-                return;
-            default:
-                break;
+            case scGraphicMouseLeave: MouseLeft(); return;
+            case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return;
+            default: break;
         }
     }
     if (message.Msg == CM_CANCELMODE) SpeedHintsBack(this);
@@ -560,17 +570,10 @@ void TsSpeedButton::WndProc(TMessage& message) {
     }
     if (message.Msg == SkinCommandMessage) {
         switch (SkinCommandOf(message.WParam)) {
-            case scMustPaintingWait:
-                message.Result = data.PaintSuspended ? 1 : 0;
-                return;
-            case scRepaintNamedSection:
-                RepaintNow();
-                return;
-            case scNextFadeFrame:
-                StopAnimation();
-                return;
-            default:
-                break;
+            case scMustPaintingWait: message.Result = data.PaintSuspended ? 1 : 0; return;
+            case scRepaintNamedSection: RepaintNow(); return;
+            case scNextFadeFrame: StopAnimation(); return;
+            default: break;
         }
     }
     switch (message.Msg) {
@@ -578,8 +581,7 @@ void TsSpeedButton::WndProc(TMessage& message) {
         case WM_WINDOWPOSCHANGED:
             if (Visible()) data.BackgroundDirty = true;
             break;
-        case WM_ERASEBKGND:
-            return;
+        case WM_ERASEBKGND: return;
         case WM_LBUTTONUP:
             if (animTimer_ != nullptr && animTimer_->Enabled() && animTimer_->FrameImage->Width() == Width()) {
                 StopAnimation();
@@ -616,16 +618,13 @@ void TsSpeedButton::WndProc(TMessage& message) {
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     if (SharedControlMessageHandler(message, &data)) return;
     TsSkinnedControl::WndProc(message);
     switch (message.Msg) {
         case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            DoAnimation(true, AnimatEventAllowed(aeMouseDown, AnimatEvents));
-            break;
+        case WM_LBUTTONDBLCLK: DoAnimation(true, AnimatEventAllowed(aeMouseDown, AnimatEvents)); break;
         case WM_LBUTTONUP:
             if ((ComponentState() & csDestroying) != 0) {
                 message.Result = 1;
@@ -644,8 +643,7 @@ void TsSpeedButton::WndProc(TMessage& message) {
             data.BackgroundDirty = true;
             RepaintNow();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

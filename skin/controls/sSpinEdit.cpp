@@ -42,7 +42,9 @@ const TsGeneralData* SpinSectionRecord(TsSkinManager* manager, int index) {
     return &manager->Tables().Sections[index];
 }
 
-bool IsSpinSign(char c) { return c == '+' || c == '-'; }
+bool IsSpinSign(char c) {
+    return c == '+' || c == '-';
+}
 
 }  // namespace
 
@@ -114,7 +116,9 @@ void TsTimerSpeedButton::MouseUp(bool overButton) {
     if (overButton) owner_.ButtonClick(*this);
 }
 
-bool TsTimerSpeedButton::Repeating() const { return repeatTimer_ && repeatTimer_->Enabled(); }
+bool TsTimerSpeedButton::Repeating() const {
+    return repeatTimer_ && repeatTimer_->Enabled();
+}
 
 void TsTimerSpeedButton::TimerTick(TObject*) {
     repeatTimer_->SetInterval(kRepeatInterval);
@@ -198,7 +202,9 @@ TsSpinButton::TsSpinButton(TComponent* owner)
 
 TsSpinButton::~TsSpinButton() = default;
 
-TsEdit* TsSpinButton::OwnerEdit() const { return dynamic_cast<TsEdit*>(Owner()); }
+TsEdit* TsSpinButton::OwnerEdit() const {
+    return dynamic_cast<TsEdit*>(Owner());
+}
 
 void TsSpinButton::SetFocusControl(TWinControl* value) {
     if (focusControl_ != nullptr) focusControl_->RemoveFreeNotification(this);
@@ -317,8 +323,7 @@ void TsSpinButton::WndProc(TMessage& message) {
     switch (message.Msg) {
         case SkinCommandMessage:
             switch (SkinCommandOf(message.WParam)) {
-                case scResumePainting:
-                    return;
+                case scResumePainting: return;
                 case scMustPaintingWait:
                     message.Result = edit != nullptr && edit->SkinData().PaintSuspended ? 1 : 0;
                     return;
@@ -327,16 +332,15 @@ void TsSpinButton::WndProc(TMessage& message) {
                         auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam);
                         int nw = EditNonClientWidth(*edit);
                         request->Kind = 2;
-                        request->Color = static_cast<std::uint32_t>(edit->Perform(
-                            SkinCommandMessage, SkinCommandWParam(scGetBackgroundColor), 0));
+                        request->Color = static_cast<std::uint32_t>(
+                            edit->Perform(SkinCommandMessage, SkinCommandWParam(scGetBackgroundColor), 0));
                         request->Bmp = edit->SkinData().CacheBitmap.get();
                         request->X = Left() + nw;
                         request->Y = Top() + nw;
                         return;
                     }
                     break;
-                default:
-                    break;
+                default: break;
             }
             break;
         case WM_PAINT:
@@ -364,14 +368,9 @@ void TsSpinButton::WndProc(TMessage& message) {
             if (focusedButton_ != nullptr) focusedButton_->ShowFocus = message.Msg == WM_SETFOCUS;
             Invalidate();
             break;
-        case WM_GETDLGCODE:
-            message.Result = DLGC_WANTARROWS;
-            return;
-        case CM_MOUSELEAVE:
-            SetHotButton(nullptr);
-            break;
-        default:
-            break;
+        case WM_GETDLGCODE: message.Result = DLGC_WANTARROWS; return;
+        case CM_MOUSELEAVE: SetHotButton(nullptr); break;
+        default: break;
     }
     TWinControl::WndProc(message);
 }
@@ -388,7 +387,9 @@ TsBaseSpinEdit::TsBaseSpinEdit(TComponent* owner) : TsEdit(owner) {
     button_->SetVisible(true);
 }
 
-TsBaseSpinEdit::~TsBaseSpinEdit() { button_ = nullptr; }
+TsBaseSpinEdit::~TsBaseSpinEdit() {
+    button_ = nullptr;
+}
 
 void TsBaseSpinEdit::SetAlignment(TAlignment value) {
     if (value == alignment_) return;
@@ -441,7 +442,8 @@ void TsBaseSpinEdit::PrepareCache() {
     if (data.CustomColor())
         FillRectWithColor(cache.Canvas().Handle(), RECT{frame, frame, Width() - frame, Height() - frame}, Color());
     PaintText();
-    if (!Enabled() || state == 0) button_->PaintButtonsTo(cache.Canvas().Handle(), POINT{frame + button_->Left(), frame + button_->Top()});
+    if (!Enabled() || state == 0)
+        button_->PaintButtonsTo(cache.Canvas().Handle(), POINT{frame + button_->Left(), frame + button_->Top()});
     if (!Enabled()) ApplyDisabledLook(cache, DisabledKind(), Color(), backdrop, POINT{Left(), Top()});
     data.BackgroundDirty = false;
 }
@@ -460,8 +462,8 @@ void TsBaseSpinEdit::PaintText() {
 
 bool TsBaseSpinEdit::AcceptsChar(char16_t& key) {
     bool control = key < 32;
-    bool valid = key == '+' || key == '-' || (key >= '0' && key <= '9') || key == kSpinSeparator ||
-                 (control && key != 13);
+    bool valid =
+        key == '+' || key == '-' || (key >= '0' && key <= '9') || key == kSpinSeparator || (control && key != 13);
     if (!editorEnabled_ && valid) valid = control && key != 8;
     return valid;
 }
@@ -502,7 +504,9 @@ void TsBaseSpinEdit::FollowEnabled() {
 
 // Skinned, the disabled look (buttons included) is in the edit's cache, so the buttons show
 // only while the edit is enabled; unskinned they draw their own disabled look.
-void TsBaseSpinEdit::ShowButtonFor(bool skinned) { button_->SetVisible(!skinned || Enabled()); }
+void TsBaseSpinEdit::ShowButtonFor(bool skinned) {
+    button_->SetVisible(!skinned || Enabled());
+}
 
 void TsBaseSpinEdit::WndProc(TMessage& message) {
     if (message.Msg == SkinCommandMessage) {
@@ -526,29 +530,22 @@ void TsBaseSpinEdit::WndProc(TMessage& message) {
                 case scRefreshFromSkin:
                     if (IsOwnManagerCommand(message, SkinData())) PassSkinCommandToButtons(message);
                     break;
-                case scResumePainting:
-                    button_->Repaint();
-                    break;
-                default:
-                    break;
+                case scResumePainting: button_->Repaint(); break;
+                default: break;
             }
             break;
         case WM_SIZE:
             UpdateEditRect();
             PlaceButton();
             break;
-        case CM_FONTCHANGED:
-            UpdateEditRect();
-            break;
+        case CM_FONTCHANGED: UpdateEditRect(); break;
         case WM_SETFOCUS:
             if (AutoSelect()) SelectAll();
             break;
         case WM_PAINT:
             if (SkinData().IsSkinned() && !SkinData().CheckUpdating() && Enabled()) button_->Invalidate();
             break;
-        case CM_ENABLEDCHANGED:
-            FollowEnabled();
-            break;
+        case CM_ENABLEDCHANGED: FollowEnabled(); break;
         case CM_COLORCHANGED:
             if (SkinData().CustomColor() && SkinData().IsSkinned()) PrepareCache();
             if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
@@ -559,8 +556,7 @@ void TsBaseSpinEdit::WndProc(TMessage& message) {
             button_->DownButton().MouseInside = false;
             button_->Invalidate();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -659,14 +655,11 @@ void TsDecimalSpinEdit::WndProc(TMessage& message) {
             SetValue(Value() + (MouseWheelDelta(message.WParam) / 120) * increment_);
             message.Result = 1;
             return;
-        case WM_PASTE:
-            Paste(message);
-            return;
+        case WM_PASTE: Paste(message); return;
         case WM_CUT:
             if (EditorEnabled() && !ReadOnly()) TsBaseSpinEdit::WndProc(message);
             return;
-        default:
-            TsBaseSpinEdit::WndProc(message);
+        default: TsBaseSpinEdit::WndProc(message);
     }
 }
 
@@ -688,8 +681,8 @@ bool TsDecimalSpinEdit::AcceptsChar(char16_t& key) {
     size_t signAt = text.find_first_of("+-");
     bool signAtOrAfterCaret = signAt != std::string::npos && static_cast<int>(signAt) >= caret;
     bool wholeSelected = selection > 0 && selection >= static_cast<int>(text.size());
-    if (separator && (decimalPlaces_ <= 0 || text.find(static_cast<char>(key)) != std::string::npos ||
-                      signAtOrAfterCaret))
+    if (separator &&
+        (decimalPlaces_ <= 0 || text.find(static_cast<char>(key)) != std::string::npos || signAtOrAfterCaret))
         valid = false;
     if (sign && !((caret == 0 && signAt == std::string::npos) || wholeSelected)) valid = false;
     // Nor may a digit go before the sign: "3-5" is no number.

@@ -41,7 +41,9 @@ void SplitterDragEnds(const TsSplitter* splitter) {
     SplitterDragging = nullptr;
 }
 
-bool VerticalBar(const TControl& control) { return control.Align() == alLeft || control.Align() == alRight; }
+bool VerticalBar(const TControl& control) {
+    return control.Align() == alLeft || control.Align() == alRight;
+}
 
 // Every second row and column: a white pixel with a black one below and right of it.
 void DrawDotGrip(TBitmap& target, RECT r) {
@@ -55,14 +57,15 @@ void DrawDotGrip(TBitmap& target, RECT r) {
 
 }  // namespace
 
-TsSplitter::TsSplitter(TComponent* owner)
-    : TsSkinnedControl(owner, kSplitterKind, true), glyph_(NewPf32Bitmap(0, 0)) {
+TsSplitter::TsSplitter(TComponent* owner) : TsSkinnedControl(owner, kSplitterKind, true), glyph_(NewPf32Bitmap(0, 0)) {
     SetControlStyle(ControlStyle() | csAcceptsControls | csCaptureMouse | csClickEvents | csDoubleClicks | csOpaque);
     SetWidth(6);
     AfterConstruction();
 }
 
-TsSplitter::~TsSplitter() { SplitterDragEnds(this); }
+TsSplitter::~TsSplitter() {
+    SplitterDragEnds(this);
+}
 
 void TsSplitter::SetGlyph(const TBitmap& glyph) {
     glyph_ = NewPf32Bitmap(0, 0);
@@ -165,7 +168,8 @@ void TsSplitter::Paint() {
     const int state = PaintState();
     TsBackgroundRequest request;
     if (Parent() != nullptr) GetControlBackdrop(request, *Parent(), false);
-    PaintControlFace(data, BackdropFromQuery(request), state, RECT{0, 0, Width(), Height()}, POINT{Left(), Top()}, *data.CacheBitmap, true);
+    PaintControlFace(data, BackdropFromQuery(request), state, RECT{0, 0, Width(), Height()}, POINT{Left(), Top()},
+                     *data.CacheBitmap, true);
     DrawGlyphOrGrip(*data.CacheBitmap, state);
     BitBlt(Canvas().Handle(), 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0, SRCCOPY);
     // The bar keeps no cache between paints.
@@ -188,14 +192,9 @@ void TsSplitter::WndProc(TMessage& message) {
                     Repaint();
                 }
                 return;
-            case scIsSkinned:
-                message.Result = 1;
-                return;
-            case scGetApplication:
-                message.Result = reinterpret_cast<LRESULT>(Application);
-                return;
-            default:
-                break;
+            case scIsSkinned: message.Result = 1; return;
+            case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return;
+            default: break;
         }
     }
     if (message.Msg == CM_CANCELMODE) EndDrag();
@@ -208,13 +207,9 @@ void TsSplitter::WndProc(TMessage& message) {
         case WM_SIZE:
         case WM_MOUSEWHEEL:
         case CM_VISIBLECHANGED:
-        case CM_ENABLEDCHANGED:
-            data.BackgroundDirty = true;
-            break;
+        case CM_ENABLEDCHANGED: data.BackgroundDirty = true; break;
         case WM_ERASEBKGND:
-        case WM_NCPAINT:
-            message.Result = 1;
-            return;
+        case WM_NCPAINT: message.Result = 1; return;
         case SkinCommandMessage:
             if (SkinCommandOf(message.WParam) == scResumePainting && data.CheckUpdating()) {
                 data.SetUpdating(false);
@@ -222,8 +217,7 @@ void TsSplitter::WndProc(TMessage& message) {
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     if (SharedControlMessageHandler(message, &data)) return;
     TsSkinnedControl::WndProc(message);
@@ -245,8 +239,7 @@ void TsSplitter::WndProc(TMessage& message) {
             data.BackgroundDirty = true;
             Repaint();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -35,9 +35,13 @@ constexpr int kStatusBarKind = 151;
 // that no sum of them overflows.
 constexpr std::int64_t kFarthestPanelEdge = std::int64_t{1} << 24;
 
-int PanelEdge(std::int64_t x) { return static_cast<int>(std::min(x, kFarthestPanelEdge)); }
+int PanelEdge(std::int64_t x) {
+    return static_cast<int>(std::min(x, kFarthestPanelEdge));
+}
 
-RECT InsetRect(RECT r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+RECT InsetRect(RECT r, int by) {
+    return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by};
+}
 
 // The status bar's own DC state, as the caller gave it, comes back when this goes.
 class TsSavedDCState {
@@ -300,14 +304,9 @@ bool TsStatusBar::SkinCommand(TMessage& message) {
             Repaint();
             if (HandleAllocated()) SendMessage(Handle(), WM_NCPAINT, 0, 0);
             return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        default:
-            return false;
+        case scIsSkinned: message.Result = 1; return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        default: return false;
     }
 }
 
@@ -350,11 +349,8 @@ bool TsStatusBar::SkinnedMessage(TMessage& message) {
                 ReleaseDC(Handle(), dc);
             }
             return true;
-        case WM_PRINT:
-            PrintMessage(message);
-            return true;
-        default:
-            return false;
+        case WM_PRINT: PrintMessage(message); return true;
+        default: return false;
     }
 }
 
@@ -374,17 +370,14 @@ void TsStatusBar::WndProc(TMessage& message) {
         case SB_SETTEXTA:
         case SB_SIMPLE:
         case SB_GETRECT:
-        case SB_SETTEXTW:
-            data.BackgroundDirty = true;
-            break;
+        case SB_SETTEXTW: data.BackgroundDirty = true; break;
         case CM_FONTCHANGED:
         case CM_ENABLEDCHANGED:
             // The panel texts are written in the font and enabled state: a kept cache shows them
             // as they were.
             data.Invalidate();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -30,7 +30,9 @@ std::string ConvertEachDir(const std::string& text, bool multiple, std::string (
 }
 
 // Linux keeps one name for a path: both conversions answer the long one.
-std::string LongDirName(const std::string& path) { return path; }
+std::string LongDirName(const std::string& path) {
+    return path;
+}
 
 }  // namespace
 
@@ -108,13 +110,19 @@ void TsDirectoryEdit::ReceptFileDir(const std::string& name) {
         folder = ExtractFilePath(name);
         if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     }
-    if (MultipleDirs() && !Text().empty()) SetText(Text() + ";" + folder);
-    else SetText(folder);
+    if (MultipleDirs() && !Text().empty())
+        SetText(Text() + ";" + folder);
+    else
+        SetText(folder);
 }
 
-void TsDirectoryEdit::GetLongName(std::string& name) { name = ConvertEachDir(Text(), MultipleDirs(), LongDirName); }
+void TsDirectoryEdit::GetLongName(std::string& name) {
+    name = ConvertEachDir(Text(), MultipleDirs(), LongDirName);
+}
 
-void TsDirectoryEdit::GetShortName(std::string& name) { name = ConvertEachDir(Text(), MultipleDirs(), LongDirName); }
+void TsDirectoryEdit::GetShortName(std::string& name) {
+    name = ConvertEachDir(Text(), MultipleDirs(), LongDirName);
+}
 
 // Only a folder chosen with "OK" is written; the start folder goes to the tree, and the
 // process's current folder stays as it is.

@@ -81,8 +81,8 @@ void TsTreeView::CreateWnd() {
     RefreshTreeScrollWnd(SkinData(), adapter_);
 }
 
-void TsTreeView::SkinDrawItem(TCustomTreeView* sender, TTreeNode* node, TCustomDrawState state,
-                              TCustomDrawStage stage, bool& paintImages, bool& defaultDraw) {
+void TsTreeView::SkinDrawItem(TCustomTreeView* sender, TTreeNode* node, TCustomDrawState state, TCustomDrawStage stage,
+                              bool& paintImages, bool& defaultDraw) {
     if ((ComponentState() & csDesigning) || !defaultDraw) return;
     if (userItemHandler_) userItemHandler_(sender, node, state, stage, paintImages, defaultDraw);
     if (!defaultDraw || !SkinData().IsSkinned() || node == nullptr || node != Selected()) return;
@@ -154,14 +154,9 @@ bool TsTreeView::AnswerSkinCommand(TMessage& message) {
             data.SetUpdating(false);
             Perform(WM_NCPAINT, 0, 0);
             return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return true;
-        default:
-            return false;
+        case scIsSkinned: message.Result = 1; return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        default: return false;
     }
 }
 
@@ -176,14 +171,9 @@ void TsTreeView::SkinnedWndProc(TMessage& message) {
         switch (message.Msg) {
             case WM_MOVE:
             case CM_VISIBLECHANGED:
-            case CM_ENABLEDCHANGED:
-                data.BackgroundDirty = true;
-                break;
-            case WM_SETREDRAW:
-                data.SetUpdating(message.WParam != 1);
-                break;
-            default:
-                break;
+            case CM_ENABLEDCHANGED: data.BackgroundDirty = true; break;
+            case WM_SETREDRAW: data.SetUpdating(message.WParam != 1); break;
+            default: break;
         }
         SharedControlMessageHandler(message, &data);
         TTreeView::WndProc(message);

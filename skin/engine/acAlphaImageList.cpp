@@ -19,7 +19,9 @@ namespace {
 constexpr std::uint32_t kAlphaListKey = 0xFF00FF;  // magenta: the transparent colour of old images
 constexpr int kMitchellFilter = 6;
 
-std::uint32_t* ListPixelRow(TBitmap& bitmap, int y) { return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y)); }
+std::uint32_t* ListPixelRow(TBitmap& bitmap, int y) {
+    return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y));
+}
 
 bool ListHasAnyAlpha(TBitmap& bitmap) {
     for (int y = 0; y < bitmap.Height(); ++y) {
@@ -48,7 +50,8 @@ bool BitmapFromIcon(HICON icon, TBitmap& bitmap) {
     bitmap.SetPixelFormat(pf32bit);
     bitmap.SetSize(image.width, image.height);
     for (int y = 0; y < image.height; ++y)
-        std::copy_n(image.color.begin() + static_cast<std::ptrdiff_t>(y) * image.width, image.width, ListPixelRow(bitmap, y));
+        std::copy_n(image.color.begin() + static_cast<std::ptrdiff_t>(y) * image.width, image.width,
+                    ListPixelRow(bitmap, y));
     return true;
 }
 
@@ -119,7 +122,9 @@ TsAlphaImageList::TsAlphaImageList(TComponent* owner, int width, int height)
     GenerateIfNeeded();
 }
 
-TsAlphaImageList::~TsAlphaImageList() { items_.reset(); }
+TsAlphaImageList::~TsAlphaImageList() {
+    items_.reset();
+}
 
 void TsAlphaImageList::Loaded() {
     TImageList::Loaded();
@@ -132,7 +137,9 @@ void TsAlphaImageList::GenerateIfNeeded() {
     if (!generated_) GenerateStdList();
 }
 
-void TsAlphaImageList::CreateSystemList() { Handle(); }
+void TsAlphaImageList::CreateSystemList() {
+    Handle();
+}
 
 void TsAlphaImageList::FreeSystemList() {
     if (!HandleAllocated()) return;
@@ -141,7 +148,9 @@ void TsAlphaImageList::FreeSystemList() {
     Change();
 }
 
-int TsAlphaImageList::ImageCount() { return HandleAllocated() ? ImageList_GetImageCount(Handle()) : 0; }
+int TsAlphaImageList::ImageCount() {
+    return HandleAllocated() ? ImageList_GetImageCount(Handle()) : 0;
+}
 
 TColor TsAlphaImageList::BkColor() {
     return storedBkColor_ != clNone ? storedBkColor_ : TImageList::BkColor();
@@ -305,7 +314,9 @@ void TsAlphaImageList::CopyFrom(TsAlphaImageList& source) {
     CreateSystemList();
     if (source.HandleAllocated()) {
         COLORREF background = ImageList_GetBkColor(source.Handle());
-        SetBkColor(background == CLR_NONE ? clNone : background == CLR_DEFAULT ? clDefault : static_cast<TColor>(background));
+        SetBkColor(background == CLR_NONE      ? clNone
+                   : background == CLR_DEFAULT ? clDefault
+                                               : static_cast<TColor>(background));
         ImageList_SetBkColor(source.Handle(), CLR_NONE);
     }
     SetBlendColor(source.BlendColor());

@@ -15,7 +15,9 @@ TacCharSet MakeCharSet(std::string_view characters) {
 
 namespace {
 
-bool IsDelimiter(char c, const TacCharSet& delimiters) { return delimiters.test(static_cast<unsigned char>(c)); }
+bool IsDelimiter(char c, const TacCharSet& delimiters) {
+    return delimiters.test(static_cast<unsigned char>(c));
+}
 
 // 0-based starts of the words.
 std::vector<size_t> WordStarts(std::string_view text, const TacCharSet& delimiters) {

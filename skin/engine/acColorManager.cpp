@@ -37,10 +37,16 @@ private:
 std::uint8_t ClampSampleByte(double value) {
     return static_cast<std::uint8_t>(std::clamp(std::nearbyint(value), 0.0, 255.0));
 }
-std::uint8_t ClampSampleByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
-unsigned ClampSampleWord(double value) { return static_cast<unsigned>(std::clamp(std::nearbyint(value), 0.0, 65535.0)); }
+std::uint8_t ClampSampleByte(int value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
+unsigned ClampSampleWord(double value) {
+    return static_cast<unsigned>(std::clamp(std::nearbyint(value), 0.0, 65535.0));
+}
 
-unsigned FieldMax(int bits) { return (1u << bits) - 1; }
+unsigned FieldMax(int bits) {
+    return (1u << bits) - 1;
+}
 
 // A field of `bits` bits (1..8) at field `index` of a row packed most significant bit first.
 unsigned ReadField(const std::uint8_t* row, size_t index, int bits) {
@@ -69,21 +75,27 @@ void WriteField(std::uint8_t* row, size_t index, int bits, unsigned value) {
     }
 }
 
-unsigned ReadNativeSample16(const std::uint8_t* p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
+unsigned ReadNativeSample16(const std::uint8_t* p) {
+    return unsigned(p[0]) | (unsigned(p[1]) << 8);
+}
 void WriteNativeSample16(std::uint8_t* p, unsigned value) {
     p[0] = static_cast<std::uint8_t>(value & 0xFF);
     p[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
-bool IsByteOrWordDepth(int bits) { return bits == 8 || bits == 16; }
+bool IsByteOrWordDepth(int bits) {
+    return bits == 8 || bits == 16;
+}
 
 // Reads sample `channel` of pixel `pixel` from interleaved or planar rows of `bytes`-byte
 // samples, `stride` samples per interleaved pixel.
 class SampleReader {
 public:
     SampleReader(TColorManager::Sources sources, int channels, int stride, int bytes)
-        : sources_(sources), planar_(sources.size() >= static_cast<size_t>(channels) && channels > 1),
-          stride_(stride), bytes_(bytes) {}
+        : sources_(sources),
+          planar_(sources.size() >= static_cast<size_t>(channels) && channels > 1),
+          stride_(stride),
+          bytes_(bytes) {}
 
     const std::uint8_t* At(size_t pixel, int channel) const {
         if (planar_) return static_cast<const std::uint8_t*>(sources_[static_cast<size_t>(channel)]) + pixel * bytes_;
@@ -106,7 +118,8 @@ HPALETTE PaletteOfEntries(const std::vector<PALETTEENTRY>& entries) {
         PALETTEENTRY more[255];
     } palette{};
     palette.header.palNumEntries = static_cast<WORD>(entries.size());
-    auto* first = reinterpret_cast<PALETTEENTRY*>(reinterpret_cast<std::uint8_t*>(&palette) + offsetof(LOGPALETTE, palPalEntry));
+    auto* first =
+        reinterpret_cast<PALETTEENTRY*>(reinterpret_cast<std::uint8_t*>(&palette) + offsetof(LOGPALETTE, palPalEntry));
     std::copy(entries.begin(), entries.end(), first);
     return CreatePalette(&palette.header);
 }
@@ -197,8 +210,12 @@ void TColorManager::TransformRow(Sources sources, void* target, int count, std::
 
 // --- Choosing the converter ------------------------------------------------------------------
 
-bool TColorManager::TargetIsRGBOrder() const { return targetLayout_ == plRGB || targetLayout_ == plRGBA; }
-bool TColorManager::TargetIsBGROrder() const { return targetLayout_ == plBGR || targetLayout_ == plBGRA; }
+bool TColorManager::TargetIsRGBOrder() const {
+    return targetLayout_ == plRGB || targetLayout_ == plRGBA;
+}
+bool TColorManager::TargetIsBGROrder() const {
+    return targetLayout_ == plBGR || targetLayout_ == plBGRA;
+}
 
 void TColorManager::ChooseConverter() {
     converter_ = nullptr;
@@ -207,21 +224,28 @@ void TColorManager::ChooseConverter() {
     if (sourceIndexed != targetIndexed) throw EColorConversionError(kIndexedMix);
 
     auto hasAlpha = [](TPixelLayout layout) { return layout == plGreyAlpha || layout == plRGBA || layout == plBGRA; };
-    SourceOptions = static_cast<TConvertOptions>(hasAlpha(sourceLayout_) ? SourceOptions | optHasAlpha : SourceOptions & ~optHasAlpha);
-    TargetOptions = static_cast<TConvertOptions>(hasAlpha(targetLayout_) ? TargetOptions | optHasAlpha : TargetOptions & ~optHasAlpha);
+    SourceOptions = static_cast<TConvertOptions>(hasAlpha(sourceLayout_) ? SourceOptions | optHasAlpha
+                                                                         : SourceOptions & ~optHasAlpha);
+    TargetOptions = static_cast<TConvertOptions>(hasAlpha(targetLayout_) ? TargetOptions | optHasAlpha
+                                                                         : TargetOptions & ~optHasAlpha);
 
     bool source16 = sourceBits_ == 16, target16 = targetBits_ == 16;
     bool sourceSmall = sourceBits_ <= 8, targetSmall = targetBits_ <= 8;
     bool toRGB = TargetIsRGBOrder(), toBGR = TargetIsBGROrder();
     switch (sourceLayout_) {
         case plIndexed:
-            if (source16 && target16) converter_ = &TColorManager::ConvIndexed16;
-            else if (source16 && targetSmall) converter_ = &TColorManager::ConvIndexed16to8;
-            else if (target16 && sourceSmall) converter_ = &TColorManager::ConvIndexed8to16;
-            else if (sourceSmall && targetSmall) converter_ = &TColorManager::ConvIndexed;
+            if (source16 && target16)
+                converter_ = &TColorManager::ConvIndexed16;
+            else if (source16 && targetSmall)
+                converter_ = &TColorManager::ConvIndexed16to8;
+            else if (target16 && sourceSmall)
+                converter_ = &TColorManager::ConvIndexed8to16;
+            else if (sourceSmall && targetSmall)
+                converter_ = &TColorManager::ConvIndexed;
             break;
         case plGrey:
-            if (sourceSmall && targetSmall) converter_ = &TColorManager::ConvIndexed;
+            if (sourceSmall && targetSmall)
+                converter_ = &TColorManager::ConvIndexed;
             else if ((source16 || target16) && IsByteOrWordDepth(sourceBits_) && IsByteOrWordDepth(targetBits_))
                 converter_ = &TColorManager::ConvGrey;
             break;
@@ -230,32 +254,43 @@ void TColorManager::ChooseConverter() {
             break;
         case plRGB:
         case plRGBA:
-            if (toRGB) converter_ = &TColorManager::ConvRGBtoRGB;
-            else if (toBGR) converter_ = &TColorManager::ConvRGBtoBGR;
+            if (toRGB)
+                converter_ = &TColorManager::ConvRGBtoRGB;
+            else if (toBGR)
+                converter_ = &TColorManager::ConvRGBtoBGR;
             break;
         case plBGR:
         case plBGRA:
             // The same sample order keeps the samples; the other order exchanges first and third.
-            if (toRGB) converter_ = &TColorManager::ConvRGBtoBGR;
-            else if (toBGR) converter_ = &TColorManager::ConvRGBtoRGB;
+            if (toRGB)
+                converter_ = &TColorManager::ConvRGBtoBGR;
+            else if (toBGR)
+                converter_ = &TColorManager::ConvRGBtoRGB;
             break;
         case plCMYK:
-            if (toRGB) converter_ = &TColorManager::ConvCMYKtoRGB;
-            else if (toBGR) converter_ = &TColorManager::ConvCMYKtoBGR;
+            if (toRGB)
+                converter_ = &TColorManager::ConvCMYKtoRGB;
+            else if (toBGR)
+                converter_ = &TColorManager::ConvCMYKtoBGR;
             break;
         case plLab:
-            if (toRGB) converter_ = &TColorManager::ConvLabToRGB;
-            else if (toBGR) converter_ = &TColorManager::ConvLabToBGR;
+            if (toRGB)
+                converter_ = &TColorManager::ConvLabToRGB;
+            else if (toBGR)
+                converter_ = &TColorManager::ConvLabToBGR;
             break;
         case plYCbCr:
         case plPhotoYCC:
-            if (sourceLayout_ == plYCbCr) BuildChromaTables(128, 128);
-            else BuildChromaTables(137, 156);
-            if (toRGB) converter_ = &TColorManager::ConvYCbCrToRGB;
-            else if (toBGR) converter_ = &TColorManager::ConvYCbCrToBGR;
+            if (sourceLayout_ == plYCbCr)
+                BuildChromaTables(128, 128);
+            else
+                BuildChromaTables(137, 156);
+            if (toRGB)
+                converter_ = &TColorManager::ConvYCbCrToRGB;
+            else if (toBGR)
+                converter_ = &TColorManager::ConvYCbCrToBGR;
             break;
-        default:
-            break;
+        default: break;
     }
     changed_ = false;
 }
@@ -356,16 +391,22 @@ void TColorManager::ConvGrey(Sources sources, std::uint8_t* target, int count, s
     for (int x = 0; x < count; ++x, target += targetBytes) {
         if (!walk.Next()) continue;
         unsigned value = sourceBytes == 2 ? ReadSource16(source) : source[0];
-        if (targetBytes == 1) *target = static_cast<std::uint8_t>(sourceBytes == 2 ? value / 257 : value);
-        else WriteNativeSample16(target, sourceBytes == 2 ? value : value * 257);
+        if (targetBytes == 1)
+            *target = static_cast<std::uint8_t>(sourceBytes == 2 ? value / 257 : value);
+        else
+            WriteNativeSample16(target, sourceBytes == 2 ? value : value * 257);
         source += sourceStep;
     }
 }
 
 // --- RGB and BGR -----------------------------------------------------------------------------
 
-void TColorManager::ConvRGBtoRGB(Sources s, std::uint8_t* t, int n, std::uint8_t m) { ConvertColour(s, t, n, m, false); }
-void TColorManager::ConvRGBtoBGR(Sources s, std::uint8_t* t, int n, std::uint8_t m) { ConvertColour(s, t, n, m, true); }
+void TColorManager::ConvRGBtoRGB(Sources s, std::uint8_t* t, int n, std::uint8_t m) {
+    ConvertColour(s, t, n, m, false);
+}
+void TColorManager::ConvRGBtoBGR(Sources s, std::uint8_t* t, int n, std::uint8_t m) {
+    ConvertColour(s, t, n, m, true);
+}
 
 namespace {
 
@@ -418,8 +459,10 @@ bool TColorManager::ConvertPlainBytes(Sources sources, std::uint8_t* target, int
     int first = 0, step = 1;
     if (mask != 0xFF && !EvenMaskSteps(mask, first, step)) return false;
     const auto* source = static_cast<const std::uint8_t*>(sources[0]);
-    if (sourceAlpha) ExchangeRedBlueBytes<4>(source, target, first, step, count);
-    else ExchangeRedBlueBytes<3>(source, target, first, step, count);
+    if (sourceAlpha)
+        ExchangeRedBlueBytes<4>(source, target, first, step, count);
+    else
+        ExchangeRedBlueBytes<3>(source, target, first, step, count);
     return true;
 }
 
@@ -434,16 +477,24 @@ void TColorManager::ConvertColour(Sources sources, std::uint8_t* target, int cou
     size_t targetStep = static_cast<size_t>((targetAlpha ? 4 : 3) * targetBytes);
 
     auto colour = [&](const std::uint8_t* p, std::uint8_t* out) {
-        if (sourceBytes == 1 && targetBytes == 1) *out = Gamma(*p);
-        else if (sourceBytes == 2 && targetBytes == 1) *out = Gamma(ReadSource16(p) / 257);
-        else if (sourceBytes == 1) WriteTarget16(out, Gamma(*p) * 257u);
-        else WriteTarget16(out, ReadSource16(p));
+        if (sourceBytes == 1 && targetBytes == 1)
+            *out = Gamma(*p);
+        else if (sourceBytes == 2 && targetBytes == 1)
+            *out = Gamma(ReadSource16(p) / 257);
+        else if (sourceBytes == 1)
+            WriteTarget16(out, Gamma(*p) * 257u);
+        else
+            WriteTarget16(out, ReadSource16(p));
     };
     auto alpha = [&](const std::uint8_t* p, std::uint8_t* out) {
-        if (sourceBytes == 1 && targetBytes == 1) *out = *p;
-        else if (sourceBytes == 2 && targetBytes == 1) *out = static_cast<std::uint8_t>(ReadSource16(p) / 257);
-        else if (sourceBytes == 1) WriteTarget16(out, *p * 257u);
-        else WriteTarget16(out, ReadSource16(p));
+        if (sourceBytes == 1 && targetBytes == 1)
+            *out = *p;
+        else if (sourceBytes == 2 && targetBytes == 1)
+            *out = static_cast<std::uint8_t>(ReadSource16(p) / 257);
+        else if (sourceBytes == 1)
+            WriteTarget16(out, *p * 257u);
+        else
+            WriteTarget16(out, ReadSource16(p));
     };
 
     PixelMaskWalk walk(mask);
@@ -461,8 +512,12 @@ void TColorManager::ConvertColour(Sources sources, std::uint8_t* target, int cou
 
 // --- CMYK ------------------------------------------------------------------------------------
 
-void TColorManager::ConvCMYKtoRGB(Sources s, std::uint8_t* t, int n, std::uint8_t m) { ConvertCMYK(s, t, n, m, false); }
-void TColorManager::ConvCMYKtoBGR(Sources s, std::uint8_t* t, int n, std::uint8_t m) { ConvertCMYK(s, t, n, m, true); }
+void TColorManager::ConvCMYKtoRGB(Sources s, std::uint8_t* t, int n, std::uint8_t m) {
+    ConvertCMYK(s, t, n, m, false);
+}
+void TColorManager::ConvCMYKtoBGR(Sources s, std::uint8_t* t, int n, std::uint8_t m) {
+    ConvertCMYK(s, t, n, m, true);
+}
 
 // 16-bit CMYK samples are read as stored.
 void TColorManager::ConvertCMYK(Sources sources, std::uint8_t* target, int count, std::uint8_t mask, bool bgr) {
@@ -488,13 +543,16 @@ void TColorManager::ConvertCMYK(Sources sources, std::uint8_t* target, int count
                 results[channel] = targetBytes == 2 ? eight * 257 : eight;
             } else {
                 unsigned covered = (ink + k - ink * k / 65535) & 0xFFFF;
-                results[channel] = targetBytes == 2 ? (65535 - covered) & 0xFFFF : ClampSampleByte(int(255 - covered * 255 / 65535));
+                results[channel] =
+                    targetBytes == 2 ? (65535 - covered) & 0xFFFF : ClampSampleByte(int(255 - covered * 255 / 65535));
             }
         }
         for (int channel = 0; channel < 3; ++channel) {
             unsigned value = results[bgr ? 2 - channel : channel];
-            if (targetBytes == 2) WriteNativeSample16(target + channel * 2, value);
-            else target[channel] = static_cast<std::uint8_t>(value);
+            if (targetBytes == 2)
+                WriteNativeSample16(target + channel * 2, value);
+            else
+                target[channel] = static_cast<std::uint8_t>(value);
         }
         ++pixel;
     }
@@ -502,8 +560,12 @@ void TColorManager::ConvertCMYK(Sources sources, std::uint8_t* target, int count
 
 // --- CIE L*a*b* ------------------------------------------------------------------------------
 
-void TColorManager::ConvLabToRGB(Sources s, std::uint8_t* t, int n, std::uint8_t m) { ConvertLab(s, t, n, m, false); }
-void TColorManager::ConvLabToBGR(Sources s, std::uint8_t* t, int n, std::uint8_t m) { ConvertLab(s, t, n, m, true); }
+void TColorManager::ConvLabToRGB(Sources s, std::uint8_t* t, int n, std::uint8_t m) {
+    ConvertLab(s, t, n, m, false);
+}
+void TColorManager::ConvLabToBGR(Sources s, std::uint8_t* t, int n, std::uint8_t m) {
+    ConvertLab(s, t, n, m, true);
+}
 
 // 16-bit samples are taken at 8-bit precision (div 257) and then read like 8-bit samples.
 void TColorManager::ConvertLab(Sources sources, std::uint8_t* target, int count, std::uint8_t mask, bool bgr) {
@@ -542,8 +604,10 @@ void TColorManager::ConvertLab(Sources sources, std::uint8_t* target, int count,
         std::uint8_t red = ClampSampleByte((2.998 * cx - 1.458 * cy - 0.541 * cz) * 255);
         std::uint8_t ordered[3] = {bgr ? blue : red, green, bgr ? red : blue};
         for (int channel = 0; channel < 3; ++channel) {
-            if (targetBytes == 2) WriteNativeSample16(target + channel * 2, ordered[channel] * 257u);
-            else target[channel] = ordered[channel];
+            if (targetBytes == 2)
+                WriteNativeSample16(target + channel * 2, ordered[channel] * 257u);
+            else
+                target[channel] = ordered[channel];
         }
         ++pixel;
     }
@@ -551,8 +615,12 @@ void TColorManager::ConvertLab(Sources sources, std::uint8_t* target, int count,
 
 // --- YCbCr and Photo YCC ---------------------------------------------------------------------
 
-void TColorManager::ConvYCbCrToRGB(Sources s, std::uint8_t* t, int n, std::uint8_t m) { ConvertYCC(s, t, n, m, false); }
-void TColorManager::ConvYCbCrToBGR(Sources s, std::uint8_t* t, int n, std::uint8_t m) { ConvertYCC(s, t, n, m, true); }
+void TColorManager::ConvYCbCrToRGB(Sources s, std::uint8_t* t, int n, std::uint8_t m) {
+    ConvertYCC(s, t, n, m, false);
+}
+void TColorManager::ConvYCbCrToBGR(Sources s, std::uint8_t* t, int n, std::uint8_t m) {
+    ConvertYCC(s, t, n, m, true);
+}
 
 // Samples in the order luma, blue difference, red difference; the chroma tables of the layout.
 void TColorManager::ConvertYCC(Sources sources, std::uint8_t* target, int count, std::uint8_t mask, bool bgr) {
@@ -586,8 +654,10 @@ void TColorManager::ConvertYCC(Sources sources, std::uint8_t* target, int count,
         }
         unsigned ordered[3] = {bgr ? blue : red, green, bgr ? red : blue};
         for (int channel = 0; channel < 3; ++channel) {
-            if (targetBytes == 2) WriteNativeSample16(target + channel * 2, ordered[channel]);
-            else target[channel] = static_cast<std::uint8_t>(ordered[channel]);
+            if (targetBytes == 2)
+                WriteNativeSample16(target + channel * 2, ordered[channel]);
+            else
+                target[channel] = static_cast<std::uint8_t>(ordered[channel]);
         }
         ++pixel;
     }

@@ -9,7 +9,9 @@
 
 namespace parch {
 
-bool FolderExists(const std::string& path) { return DirectoryExists(path); }
+bool FolderExists(const std::string& path) {
+    return DirectoryExists(path);
+}
 
 std::string GetLongFileName(const std::string& path) {
     WIN32_FIND_DATA data;
@@ -19,11 +21,15 @@ std::string GetLongFileName(const std::string& path) {
     return data.cFileName;
 }
 
-std::string GetShortFileName(const std::string& path) { return GetLongFileName(path); }
+std::string GetShortFileName(const std::string& path) {
+    return GetLongFileName(path);
+}
 
 namespace {
 
-bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsPathSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // Each component after the first separator takes the name that nameOf finds for the path cut
 // after it; separators stay as written.
@@ -49,10 +55,16 @@ std::string RebuildPathNames(const std::string& path, std::string (*nameOf)(cons
 
 }  // namespace
 
-std::string ToLongPathName(const std::string& path) { return RebuildPathNames(path, GetLongFileName); }
-std::string ToShortPathName(const std::string& path) { return RebuildPathNames(path, GetShortFileName); }
+std::string ToLongPathName(const std::string& path) {
+    return RebuildPathNames(path, GetLongFileName);
+}
+std::string ToShortPathName(const std::string& path) {
+    return RebuildPathNames(path, GetShortFileName);
+}
 
-bool SetCurrentFolder(const std::string& path) { return !path.empty() && ::chdir(path.c_str()) == 0; }
+bool SetCurrentFolder(const std::string& path) {
+    return !path.empty() && ::chdir(path.c_str()) == 0;
+}
 
 std::unique_ptr<TIcon> GetFileIcon(const std::string& file, unsigned flags) {
     if (!FileExists(file) && !DirectoryExists(file)) return nullptr;

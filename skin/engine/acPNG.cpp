@@ -24,8 +24,7 @@ namespace parch {
 namespace {
 
 const char* const kInvalidFormat = "Cannot load image. Invalid or unexpected PNG image format.";
-const char* const kUnsupportedCompression =
-    "Cannot load image. The compression scheme is not supported for PNG files.";
+const char* const kUnsupportedCompression = "Cannot load image. The compression scheme is not supported for PNG files.";
 const char* const kInvalidPalette = "Cannot load image. Palette in PNG file is invalid.";
 const char* const kCriticalChunk = "Cannot load PNG image. Unexpected but critical chunk detected.";
 const char* const kCrcError = "Cannot load image. CRC error found in PNG file.";
@@ -54,7 +53,9 @@ constexpr std::uint32_t kTRNS = ChunkName("tRNS");
 std::uint32_t BigEndian32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
-unsigned BigEndian16(const std::uint8_t* p) { return (unsigned(p[0]) << 8) | p[1]; }
+unsigned BigEndian16(const std::uint8_t* p) {
+    return (unsigned(p[0]) << 8) | p[1];
+}
 
 struct ChunkHeader {
     std::uint32_t length = 0;
@@ -70,7 +71,8 @@ public:
 
     void ReadSignature() {
         std::uint8_t bytes[8];
-        if (stream_.Read(bytes, 8) != 8 || std::memcmp(bytes, kSignature, 8) != 0) throw EInvalidGraphic(kInvalidFormat);
+        if (stream_.Read(bytes, 8) != 8 || std::memcmp(bytes, kSignature, 8) != 0)
+            throw EInvalidGraphic(kInvalidFormat);
     }
 
     ChunkHeader ReadHeader() {
@@ -118,8 +120,8 @@ constexpr float kDisplayGamma = 2.2f;
 // How the decoded samples reach the bitmap.
 struct Conversion {
     TPixelFormat format = pfDevice;
-    int targetBits = 8;           // bits of one bitmap pixel
-    int indexScale = 1;           // grey and palette samples of depth 2 are multiplied by 5
+    int targetBits = 8;  // bits of one bitmap pixel
+    int indexScale = 1;  // grey and palette samples of depth 2 are multiplied by 5
     int bytesPerCompletePixel = 1;
 };
 
@@ -157,13 +159,14 @@ Conversion ChooseConversion(int colorType, int depth) {
             c.targetBits = 32;
             c.bytesPerCompletePixel = 4 * depth / 8;
             break;
-        default:
-            throw invalid();
+        default: throw invalid();
     }
     return c;
 }
 
-int SamplesOf(int colorType) { return colorType == 2 ? 3 : colorType == 6 ? 4 : colorType == 4 ? 2 : 1; }
+int SamplesOf(int colorType) {
+    return colorType == 2 ? 3 : colorType == 6 ? 4 : colorType == 4 ? 2 : 1;
+}
 
 TPixelLayout LayoutOf(int colorType) {
     switch (colorType) {
@@ -233,7 +236,8 @@ void UnfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* pre
             for (size_t i = 0; i < size; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
             break;
         case 3:
-            for (size_t i = 0; i < std::min(bpp, size); ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i] / 2);
+            for (size_t i = 0; i < std::min(bpp, size); ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] + previous[i] / 2);
             for (size_t i = bpp; i < size; ++i)
                 row[i] = static_cast<std::uint8_t>(row[i] + (row[i - bpp] + previous[i]) / 2);
             break;
@@ -241,10 +245,10 @@ void UnfilterRow(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* pre
             // Without a left neighbour the predictor is the byte above.
             for (size_t i = 0; i < std::min(bpp, size); ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
             for (size_t i = bpp; i < size; ++i)
-                row[i] = static_cast<std::uint8_t>(row[i] + PaethPredictor(row[i - bpp], previous[i], previous[i - bpp]));
+                row[i] =
+                    static_cast<std::uint8_t>(row[i] + PaethPredictor(row[i - bpp], previous[i], previous[i - bpp]));
             break;
-        default:
-            break;  // none, and unknown types leave the row as it is
+        default: break;  // none, and unknown types leave the row as it is
     }
 }
 
@@ -325,7 +329,10 @@ public:
         for (;;) {
             current_ = reader_.ReadHeader();
             switch (current_.Name()) {
-                case kIDAT: DecodePixelData(); SkipUnknown(); break;
+                case kIDAT:
+                    DecodePixelData();
+                    SkipUnknown();
+                    break;
                 case kPLTE: ReadPalette(reader_.ReadData(current_)); break;
                 case kGAMA: ReadGamma(reader_.ReadData(current_)); break;
                 case kBKGD: ReadBackground(reader_.ReadData(current_)); break;
@@ -400,8 +407,9 @@ private:
             unsigned k = eight(BigEndian16(data.data()));
             background_ = static_cast<TColor>(k | (k << 8) | (k << 16));
         } else if ((colorType_ == 2 || colorType_ == 6) && data.size() >= 6) {
-            background_ = static_cast<TColor>(eight(BigEndian16(data.data())) | (eight(BigEndian16(data.data() + 2)) << 8) |
-                                              (eight(BigEndian16(data.data() + 4)) << 16));
+            background_ =
+                static_cast<TColor>(eight(BigEndian16(data.data())) | (eight(BigEndian16(data.data() + 2)) << 8) |
+                                    (eight(BigEndian16(data.data() + 4)) << 16));
         }
     }
 
@@ -414,8 +422,9 @@ private:
             hasTransparent_ = true;
         } else if (colorType_ == 2 && data.size() >= 6) {
             auto eight = [&](unsigned v) { return depth_ == 16 ? v / 257 : (v & 0xFF); };
-            transparent_ = static_cast<TColor>(eight(BigEndian16(data.data())) | (eight(BigEndian16(data.data() + 2)) << 8) |
-                                               (eight(BigEndian16(data.data() + 4)) << 16));
+            transparent_ =
+                static_cast<TColor>(eight(BigEndian16(data.data())) | (eight(BigEndian16(data.data() + 2)) << 8) |
+                                    (eight(BigEndian16(data.data() + 4)) << 16));
             hasTransparent_ = true;
         }
     }
@@ -504,7 +513,9 @@ private:
     }
 
     size_t RowBytes(int pixels) const {
-        return (static_cast<size_t>(pixels) * static_cast<size_t>(depth_) * static_cast<size_t>(SamplesOf(colorType_)) + 7) / 8;
+        return (static_cast<size_t>(pixels) * static_cast<size_t>(depth_) * static_cast<size_t>(SamplesOf(colorType_)) +
+                7) /
+               8;
     }
 
     // Deflate gives at most 1032 bytes for each byte it reads (a 258-byte match in two bits), so
@@ -596,8 +607,8 @@ void TPNGGraphic::Draw(TCanvas& canvas, const RECT& rect) {
     RECT under{rect.left, rect.top, rect.left + width, rect.top + workHeight};
     work.Canvas().CopyRect(workRect, canvas, under);
     if (width == Width() && height == Height()) {
-        DrawAlphaImage(RECT{0, 0, width, height}, RECT{0, 0, width, height}, work, *this, EmptyBackdrop, false, clNone, 0,
-                       Reflected);
+        DrawAlphaImage(RECT{0, 0, width, height}, RECT{0, 0, width, height}, work, *this, EmptyBackdrop, false, clNone,
+                       0, Reflected);
     } else {
         DrawScaled(work, width, height);
     }

@@ -18,7 +18,9 @@ bool RectContains(const RECT& outer, const RECT& inner) {
     return inside(inner.left, inner.top) && inside(inner.right, inner.bottom);
 }
 
-bool IsBetween(int v, int a, int b) { return a <= b ? v >= a && v <= b : v >= b && v <= a; }
+bool IsBetween(int v, int a, int b) {
+    return a <= b ? v >= a && v <= b : v >= b && v <= a;
+}
 
 int ScaleToPercentRange(int p, int base) {
     return static_cast<int>(std::lround((100.0 - base) * p / 100.0 + base));

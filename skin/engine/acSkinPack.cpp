@@ -86,8 +86,10 @@ void Unpack(std::unique_ptr<TacSkinConvertor>& pack) {
 
 void ReadPackFile(const std::string& fileName, std::unique_ptr<TacSkinConvertor>& pack, bool freeSource) {
     if (!FileExists(fileName)) return;
-    if (pack) pack->Clear();
-    else pack = std::make_unique<TacSkinConvertor>();
+    if (pack)
+        pack->Clear();
+    else
+        pack = std::make_unique<TacSkinConvertor>();
     pack->Source = std::make_unique<TMemoryStream>();
     pack->Source->LoadFromFile(fileName);
     Unpack(pack);

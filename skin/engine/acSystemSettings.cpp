@@ -49,7 +49,7 @@ void SetMinimizeAnimation(bool on) {
 }
 
 bool IsWow64() {
-    using IsWow64ProcessFunction = BOOL(HANDLE process, BOOL* wow64);
+    using IsWow64ProcessFunction = BOOL(HANDLE process, BOOL * wow64);
     HMODULE kernel = LoadLibrary("kernel32.dll");
     auto* query = kernel != nullptr ? GetProcAddressOf<IsWow64ProcessFunction>(kernel, "IsWow64Process") : nullptr;
     BOOL wow64 = 0;

@@ -58,7 +58,9 @@ protected:
 
 }  // namespace
 
-bool LayeredWindowsAvailable() { return true; }
+bool LayeredWindowsAvailable() {
+    return true;
+}
 
 bool IsCompositionEnabled() {
     auto* query = DesktopManagerFunction<DwmIsCompositionEnabledFunction>("DwmIsCompositionEnabled");
@@ -88,7 +90,9 @@ void EnableBlurBehind(HWND window, bool enable, HRGN region) {
     blur(window, &record);
 }
 
-HWND FindTaskbarWindow() { return FindWindow("Shell_TrayWnd", nullptr); }
+HWND FindTaskbarWindow() {
+    return FindWindow("Shell_TrayWnd", nullptr);
+}
 
 void InvalidateIconicBitmaps(HWND window) {
     if (auto* invalidate = DesktopManagerFunction<DwmInvalidateIconicBitmapsFunction>("DwmInvalidateIconicBitmaps"))

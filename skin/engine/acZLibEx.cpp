@@ -39,7 +39,9 @@ TZDecompressionStream::TZDecompressionStream(TStream& source)
     if (result != Z_OK) throw EZDecompressionError(result);
 }
 
-TZDecompressionStream::~TZDecompressionStream() { inflateEnd(&z_->stream); }
+TZDecompressionStream::~TZDecompressionStream() {
+    inflateEnd(&z_->stream);
+}
 
 std::int64_t TZDecompressionStream::Read(void* buffer, std::int64_t count) {
     if (count <= 0 || finished_) return 0;

@@ -68,8 +68,7 @@ public:
             rect_[3] = h;
         }
         HWND window = helper_->Handle();
-        SetWindowLongPtr(window, GWL_EXSTYLE,
-                         GetWindowLongPtr(window, GWL_EXSTYLE) | WS_EX_LAYERED | WS_EX_NOACTIVATE);
+        SetWindowLongPtr(window, GWL_EXSTYLE, GetWindowLongPtr(window, GWL_EXSTYLE) | WS_EX_LAYERED | WS_EX_NOACTIVATE);
         SetLayeredWindowImage(window, snapshot_.get(), alpha_);
         ShowWindow(window, SW_SHOWNOACTIVATE);
         SetWindowPos(window, HWND_TOPMOST, helper_->Left(), helper_->Top(), w, h,
@@ -175,8 +174,12 @@ void StartHideAnimation(std::unique_ptr<TForm> helper, std::unique_ptr<TBitmap> 
     HideTimer().Start(std::move(helper), std::move(snapshot), steps, type, startAlpha);
 }
 
-bool HideAnimationRunning() { return hideTimer != nullptr && hideTimer->Running(); }
-std::uint8_t HideAnimationAlpha() { return hideTimer != nullptr ? hideTimer->Alpha() : 0; }
+bool HideAnimationRunning() {
+    return hideTimer != nullptr && hideTimer->Running();
+}
+std::uint8_t HideAnimationAlpha() {
+    return hideTimer != nullptr ? hideTimer->Alpha() : 0;
+}
 
 // ----- form show and hide -----
 
@@ -423,7 +426,8 @@ void AnimateDialogShow(IAnimatedDialog& dialog, int time, std::uint8_t finalAlph
         running.reset();
         if (!IsWindow(window)) return;
         SendMessage(window, WM_SETREDRAW, 1, 0);
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     });
     std::unique_ptr<TBitmap> picture = CopyDialogPicture(dialog);
     if (picture == nullptr) return;

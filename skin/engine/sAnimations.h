@@ -79,8 +79,8 @@ void PaintDialogToBitmap(IAnimatedDialog& dialog, TBitmap& bitmap, bool fromScre
 
 // Fades the helper form (a layered copy standing where the window was) out from startAlpha,
 // showing the snapshot; takes both over. Time below 12 frees them at once and shows nothing.
-void StartHideAnimation(std::unique_ptr<TForm> helper, std::unique_ptr<TBitmap> snapshot, int time,
-                        TacAnimType type, std::uint8_t startAlpha);
+void StartHideAnimation(std::unique_ptr<TForm> helper, std::unique_ptr<TBitmap> snapshot, int time, TacAnimType type,
+                        std::uint8_t startAlpha);
 // True while a hide animation's helper is on screen; the constant alpha of its last frame.
 bool HideAnimationRunning();
 std::uint8_t HideAnimationAlpha();

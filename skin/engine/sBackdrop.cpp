@@ -16,7 +16,9 @@ namespace parch {
 
 namespace backdrop_detail {
 
-constexpr WPARAM CommandWord(unsigned command) { return static_cast<WPARAM>(command) << 16; }
+constexpr WPARAM CommandWord(unsigned command) {
+    return static_cast<WPARAM>(command) << 16;
+}
 
 // The asker's rectangle drawn by the window itself into the request's DC, shifted so that it
 // lines up with the asker.

@@ -67,10 +67,18 @@ struct FilterShape {
     double (*weight)(double h, double signedDistance);
 };
 
-double BoxWeight(double h, double signedDistance) { return h <= 0.5 && signedDistance != -0.5 ? 1 : 0; }
-double TriangleWeight(double h, double) { return 1 - h; }
-double HermiteWeight(double h, double) { return h * h * (2 * h - 3) + 1; }
-double BellWeight(double h, double) { return h < 0.5 ? 0.75 - h * h : 0.5 * (h - 1.5) * (h - 1.5); }
+double BoxWeight(double h, double signedDistance) {
+    return h <= 0.5 && signedDistance != -0.5 ? 1 : 0;
+}
+double TriangleWeight(double h, double) {
+    return 1 - h;
+}
+double HermiteWeight(double h, double) {
+    return h * h * (2 * h - 3) + 1;
+}
+double BellWeight(double h, double) {
+    return h < 0.5 ? 0.75 - h * h : 0.5 * (h - 1.5) * (h - 1.5);
+}
 double SplineWeight(double h, double) {
     return h < 1 ? h * h * (h / 2 - 1) + 2.0 / 3 : (2 - h) * (2 - h) * (2 - h) / 6;
 }
@@ -83,7 +91,7 @@ double MitchellWeight(double h, double) {
 }
 
 constexpr FilterShape kFilters[kResampleFilterCount] = {
-    {0.51, BoxWeight},  {1.0, TriangleWeight},    {1.0, HermiteWeight}, {1.5, BellWeight},
+    {0.51, BoxWeight},   {1.0, TriangleWeight},    {1.0, HermiteWeight},  {1.5, BellWeight},
     {2.0, SplineWeight}, {3.0, LanczosLikeWeight}, {2.0, MitchellWeight},
 };
 
@@ -179,7 +187,8 @@ void ResampleBitmap(TBitmap& src, TBitmap& dst, int newWidth, int newHeight, int
         const std::vector<Contributor>& weights = rows[static_cast<size_t>(y)];
         for (int x = 0; x < newWidth * bytes; ++x) {
             long long sum = 0;
-            for (const Contributor& k : weights) sum += static_cast<long long>(k.weight) * lines[static_cast<size_t>(k.index)][x];
+            for (const Contributor& k : weights)
+                sum += static_cast<long long>(k.weight) * lines[static_cast<size_t>(k.index)][x];
             out[x] = FilteredByte(sum);
         }
     }

@@ -24,7 +24,9 @@ std::unique_ptr<TCustomLabel> MakeBoundLabel(TWinControl& control) {
 
 }  // namespace
 
-void SetBoundLabelFactory(TBoundLabelFactory factory) { BoundLabelFactory() = std::move(factory); }
+void SetBoundLabelFactory(TBoundLabelFactory factory) {
+    BoundLabelFactory() = std::move(factory);
+}
 
 class TsBoundLabel::LabelWatch : public TComponent {
 public:
@@ -51,14 +53,18 @@ private:
 
 TsBoundLabel::TsBoundLabel(TsCommonData& data) : data_(data) {}
 
-TsBoundLabel::~TsBoundLabel() { DropLabel(); }
+TsBoundLabel::~TsBoundLabel() {
+    DropLabel();
+}
 
 void TsBoundLabel::DropLabel() {
     watch_.reset();
     label_.reset();
 }
 
-TWinControl* TsBoundLabel::Control() const { return ClassCast<TWinControl>(data_.HostControl); }
+TWinControl* TsBoundLabel::Control() const {
+    return ClassCast<TWinControl>(data_.HostControl);
+}
 
 void TsBoundLabel::SetActive(bool value) {
     TWinControl* control = Control();
@@ -113,7 +119,9 @@ void TsBoundLabel::SetLayout(TsCaptionLayout value) {
     if (active_) PlaceLabel();
 }
 
-TFont& TsBoundLabel::Font() { return label_ != nullptr ? label_->Font() : font_; }
+TFont& TsBoundLabel::Font() {
+    return label_ != nullptr ? label_->Font() : font_;
+}
 
 void TsBoundLabel::SetFont(const TFont& value) {
     if (label_ == nullptr) return;
@@ -144,14 +152,38 @@ void TsBoundLabel::PlaceLabel() {
     int left = cl;
     int top = ct;
     switch (layout_) {
-        case sclLeft: left = cl - lw - indent_ - 4; top = ct + (ch - lh) / 2 - 1; break;
-        case sclTopLeft: left = cl; top = ct - lh - indent_; break;
-        case sclTopCenter: left = cl + (cw - lw) / 2; top = ct - lh - indent_; break;
-        case sclTopRight: left = cl + cw - lw; top = ct - lh - indent_; break;
-        case sclLeftTop: left = cl - lw - indent_ - 4; top = ct + 3; break;
-        case sclBottomLeft: left = cl; top = ct + ch + indent_; break;
-        case sclBottomCenter: left = cl + (cw - lw) / 2; top = ct + ch + indent_; break;
-        case sclBottomRight: left = cl + cw - lw; top = ct + ch + indent_; break;
+        case sclLeft:
+            left = cl - lw - indent_ - 4;
+            top = ct + (ch - lh) / 2 - 1;
+            break;
+        case sclTopLeft:
+            left = cl;
+            top = ct - lh - indent_;
+            break;
+        case sclTopCenter:
+            left = cl + (cw - lw) / 2;
+            top = ct - lh - indent_;
+            break;
+        case sclTopRight:
+            left = cl + cw - lw;
+            top = ct - lh - indent_;
+            break;
+        case sclLeftTop:
+            left = cl - lw - indent_ - 4;
+            top = ct + 3;
+            break;
+        case sclBottomLeft:
+            left = cl;
+            top = ct + ch + indent_;
+            break;
+        case sclBottomCenter:
+            left = cl + (cw - lw) / 2;
+            top = ct + ch + indent_;
+            break;
+        case sclBottomRight:
+            left = cl + cw - lw;
+            top = ct + ch + indent_;
+            break;
     }
     label_->SetBounds(left, top, label_->Width(), label_->Height());
     label_->SetParent(control->Parent());

@@ -21,9 +21,8 @@ Rgb RgbOfColor(TColor color) {
 }
 
 TColor ColorOfRgb(Rgb rgb, TColor keepTop) {
-    return static_cast<TColor>((static_cast<std::uint32_t>(keepTop) & 0xFF000000u) |
-                               static_cast<std::uint32_t>(rgb.r) | (static_cast<std::uint32_t>(rgb.g) << 8) |
-                               (static_cast<std::uint32_t>(rgb.b) << 16));
+    return static_cast<TColor>((static_cast<std::uint32_t>(keepTop) & 0xFF000000u) | static_cast<std::uint32_t>(rgb.r) |
+                               (static_cast<std::uint32_t>(rgb.g) << 8) | (static_cast<std::uint32_t>(rgb.b) << 16));
 }
 
 // Scan-line pixels hold blue in the low byte: swap to a TColor and back around a colour routine.
@@ -44,7 +43,9 @@ void ForEachColouredPixel(TBitmap* bitmap, ColourFunction transform) {
     }
 }
 
-int LimitedRound(double v) { return static_cast<int>(std::nearbyint(std::clamp(v, 0.0, 255.0))); }
+int LimitedRound(double v) {
+    return static_cast<int>(std::nearbyint(std::clamp(v, 0.0, 255.0)));
+}
 
 }  // namespace
 
@@ -118,9 +119,13 @@ void DesaturatePixels(TBitmap& bitmap, bool skipKey, std::uint32_t key) {
 
 }  // namespace
 
-void DesaturateBitmap(TBitmap& bitmap) { DesaturatePixels(bitmap, false, 0); }
+void DesaturateBitmap(TBitmap& bitmap) {
+    DesaturatePixels(bitmap, false, 0);
+}
 
-void DesaturateExceptColor(TBitmap& bitmap, std::uint32_t key) { DesaturatePixels(bitmap, true, key); }
+void DesaturateExceptColor(TBitmap& bitmap, std::uint32_t key) {
+    DesaturatePixels(bitmap, true, key);
+}
 
 void ApplyDisabledLook(TBitmap& bitmap, unsigned kind, TColor fallbackColor, const TsBackgroundSource& backdrop,
                        POINT offset) {
@@ -224,8 +229,8 @@ void PaintSoftShadow(TBitmap& bitmap, RECT r, int transparency, TColor color, in
     canvas.Brush().SetStyle(bsSolid);
     auto grey = [](int level) { return static_cast<TColor>(level | (level << 8) | (level << 16)); };
     for (int k = 0; k <= s; ++k) {
-        int level = k == 0 ? 255
-                           : floorLevel + static_cast<int>(std::nearbyint((255.0 - floorLevel) / (s + 1) * (s + 1 - k)));
+        int level =
+            k == 0 ? 255 : floorLevel + static_cast<int>(std::nearbyint((255.0 - floorLevel) / (s + 1) * (s + 1 - k)));
         canvas.Brush().SetColor(grey(ClampToByte(level)));
         canvas.RoundRect(k, k, width - k, height - k, rr, rr);
     }

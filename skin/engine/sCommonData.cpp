@@ -59,8 +59,8 @@ bool KindInRanges(int kind, const KindRange (&ranges)[N]) {
 
 constexpr KindRange kEditKindRanges[] = {{2, 18}, {41, 41}, {76, 84}, {96, 96}, {131, 140}};
 constexpr KindRange kNoHoverKindRanges[] = {{19, 19}, {51, 74}, {110, 110}, {141, 161}};
-constexpr KindRange kNoGlowKindRanges[] = {{51, 52}, {54, 54}, {56, 60}, {68, 68},   {73, 74},
-                                           {110, 110}, {141, 141}, {143, 143}, {151, 151}, {161, 161}, {226, 226}};
+constexpr KindRange kNoGlowKindRanges[] = {{51, 52},   {54, 54},   {56, 60},   {68, 68},   {73, 74},  {110, 110},
+                                           {141, 141}, {143, 143}, {151, 151}, {161, 161}, {226, 226}};
 
 struct KindSection {
     KindRange kinds;
@@ -68,16 +68,16 @@ struct KindSection {
 };
 
 constexpr KindSection kDefaultSections[] = {
-    {{2, 8}, "EDIT"},          {{10, 10}, "EDIT"},         {{41, 41}, "EDIT"},       {{76, 76}, "EDIT"},
-    {{78, 78}, "EDIT"},        {{83, 85}, "EDIT"},         {{96, 96}, "EDIT"},       {{131, 131}, "EDIT"},
-    {{140, 140}, "EDIT"},      {{227, 227}, "EDIT"},       {{11, 18}, "COMBOBOX"},   {{81, 82}, "COMBOBOX"},
-    {{19, 19}, "BAR"},         {{20, 20}, "BARTITLE"},     {{32, 32}, "CHECKBOX"},   {{152, 152}, "CHECKBOX"},
-    {{33, 33}, "RADIOBUTTON"}, {{51, 51}, "PANEL"},        {{59, 59}, "PANEL"},      {{68, 68}, "PANEL"},
-    {{73, 73}, "PANEL"},       {{52, 52}, "PANEL_LOW"},    {{58, 58}, "PANEL_LOW"},  {{53, 54}, "TOOLBAR"},
-    {{60, 60}, "TOOLBAR"},     {{56, 56}, "DRAGBAR"},      {{57, 57}, "TABSHEET"},   {{74, 74}, "GROUPBOX"},
-    {{226, 226}, "GROUPBOX"},  {{75, 75}, "SPLITTER"},     {{92, 92}, "SPEEDBUTTON"}, {{95, 95}, "SPEEDBUTTON"},
-    {{93, 94}, "BUTTON"},      {{98, 98}, "TOOLBUTTON"},   {{141, 141}, "PAGECONTROL"}, {{143, 143}, "PAGECONTROL"},
-    {{151, 151}, "STATUSBAR"}, {{161, 161}, "GAUGE"},      {{165, 165}, "TRACKBAR"},
+    {{2, 8}, "EDIT"},          {{10, 10}, "EDIT"},       {{41, 41}, "EDIT"},          {{76, 76}, "EDIT"},
+    {{78, 78}, "EDIT"},        {{83, 85}, "EDIT"},       {{96, 96}, "EDIT"},          {{131, 131}, "EDIT"},
+    {{140, 140}, "EDIT"},      {{227, 227}, "EDIT"},     {{11, 18}, "COMBOBOX"},      {{81, 82}, "COMBOBOX"},
+    {{19, 19}, "BAR"},         {{20, 20}, "BARTITLE"},   {{32, 32}, "CHECKBOX"},      {{152, 152}, "CHECKBOX"},
+    {{33, 33}, "RADIOBUTTON"}, {{51, 51}, "PANEL"},      {{59, 59}, "PANEL"},         {{68, 68}, "PANEL"},
+    {{73, 73}, "PANEL"},       {{52, 52}, "PANEL_LOW"},  {{58, 58}, "PANEL_LOW"},     {{53, 54}, "TOOLBAR"},
+    {{60, 60}, "TOOLBAR"},     {{56, 56}, "DRAGBAR"},    {{57, 57}, "TABSHEET"},      {{74, 74}, "GROUPBOX"},
+    {{226, 226}, "GROUPBOX"},  {{75, 75}, "SPLITTER"},   {{92, 92}, "SPEEDBUTTON"},   {{95, 95}, "SPEEDBUTTON"},
+    {{93, 94}, "BUTTON"},      {{98, 98}, "TOOLBUTTON"}, {{141, 141}, "PAGECONTROL"}, {{143, 143}, "PAGECONTROL"},
+    {{151, 151}, "STATUSBAR"}, {{161, 161}, "GAUGE"},    {{165, 165}, "TRACKBAR"},
 };
 
 std::string UpperCased(std::string text) {
@@ -96,11 +96,19 @@ bool ComponentGoing(const TObject* object, TComponentState states) {
     return ComponentGoing(ClassCast<const TComponent>(object), states);
 }
 
-bool IsGoing(const TComponent* component) { return ComponentGoing(component, csDestroying); }
-bool IsGoing(const TObject* object) { return ComponentGoing(object, csDestroying); }
-bool IsLoading(const TObject* object) { return ComponentGoing(object, csLoading); }
+bool IsGoing(const TComponent* component) {
+    return ComponentGoing(component, csDestroying);
+}
+bool IsGoing(const TObject* object) {
+    return ComponentGoing(object, csDestroying);
+}
+bool IsLoading(const TObject* object) {
+    return ComponentGoing(object, csLoading);
+}
 
-TWinControl* AsWindowed(TControl* control) { return ClassCast<TWinControl>(control); }
+TWinControl* AsWindowed(TControl* control) {
+    return ClassCast<TWinControl>(control);
+}
 
 HWND HandleIfAllocated(TControl* control) {
     TWinControl* windowed = AsWindowed(control);
@@ -125,7 +133,8 @@ TColor MixWithBackdrop(TColor own, TColor behind, int transparency) {
     return MixColorsByFactor(behind, own, transparency / 100.0);
 }
 
-void ChildCommandToEvery(TWinControl& parent, int command, int subArgument, LPARAM lParam, bool skipAnchoredRightOrBottom) {
+void ChildCommandToEvery(TWinControl& parent, int command, int subArgument, LPARAM lParam,
+                         bool skipAnchoredRightOrBottom) {
     for (int i = 0; i < parent.ControlCount(); ++i) {
         TControl* child = parent.Controls(i);
         if (IsGoing(child)) continue;
@@ -136,9 +145,15 @@ void ChildCommandToEvery(TWinControl& parent, int command, int subArgument, LPAR
 
 }  // namespace
 
-bool InEditKinds(int kind) { return KindInRanges(kind, kEditKindRanges); }
-bool InNoHoverKinds(int kind) { return KindInRanges(kind, kNoHoverKindRanges); }
-bool InNoGlowKinds(int kind) { return KindInRanges(kind, kNoGlowKindRanges); }
+bool InEditKinds(int kind) {
+    return KindInRanges(kind, kEditKindRanges);
+}
+bool InNoHoverKinds(int kind) {
+    return KindInRanges(kind, kNoHoverKindRanges);
+}
+bool InNoGlowKinds(int kind) {
+    return KindInRanges(kind, kNoGlowKindRanges);
+}
 
 std::string DefaultSectionOfKind(int kind) {
     for (const KindSection& entry : kDefaultSections)
@@ -169,17 +184,26 @@ void TsCommonData::ChangeHueOrSaturation(int& field, int value) {
 
 const TPropertyTable& TsCommonData::PublishedProperties() const {
     static const TPropertyTable table = {
-        {"SkinSection", TTypeKind::tkString,
+        {"SkinSection",
+         TTypeKind::tkString,
          [](const TObject& o) { return static_cast<const TsCommonData&>(o).SkinSection(); },
-         [](TObject& o, const std::string& text) { static_cast<TsCommonData&>(o).SetSkinSection(text); }, {}},
-        {"CustomColor", TTypeKind::tkEnumeration,
-         [](const TObject& o) { return std::string(static_cast<const TsCommonData&>(o).CustomColor() ? "True" : "False"); },
+         [](TObject& o, const std::string& text) { static_cast<TsCommonData&>(o).SetSkinSection(text); },
+         {}},
+        {"CustomColor",
+         TTypeKind::tkEnumeration,
+         [](const TObject& o) {
+             return std::string(static_cast<const TsCommonData&>(o).CustomColor() ? "True" : "False");
+         },
          [](TObject& o, const std::string& text) {
-             static_cast<TsCommonData&>(o).SetCustomColor(EnumPropertyValue("CustomColor", text, {"False", "True"}) == 1);
+             static_cast<TsCommonData&>(o).SetCustomColor(EnumPropertyValue("CustomColor", text, {"False", "True"}) ==
+                                                          1);
          },
          {}},
-        {"CustomFont", TTypeKind::tkEnumeration,
-         [](const TObject& o) { return std::string(static_cast<const TsCommonData&>(o).CustomFont() ? "True" : "False"); },
+        {"CustomFont",
+         TTypeKind::tkEnumeration,
+         [](const TObject& o) {
+             return std::string(static_cast<const TsCommonData&>(o).CustomFont() ? "True" : "False");
+         },
          [](TObject& o, const std::string& text) {
              static_cast<TsCommonData&>(o).SetCustomFont(EnumPropertyValue("CustomFont", text, {"False", "True"}) == 1);
          },
@@ -191,18 +215,21 @@ const TPropertyTable& TsCommonData::PublishedProperties() const {
 const TPropertyTable& TsCtrlSkinData::PublishedProperties() const {
     static const TPropertyTable table = [] {
         TPropertyTable all = TsCommonData(nullptr, false).TsCommonData::PublishedProperties();
-        all.push_back({"HUEOffset", TTypeKind::tkInteger,
+        all.push_back({"HUEOffset",
+                       TTypeKind::tkInteger,
                        [](const TObject& o) { return std::to_string(static_cast<const TsCtrlSkinData&>(o).HUEOffset); },
                        [](TObject& o, const std::string& text) {
                            static_cast<TsCtrlSkinData&>(o).SetHUEOffset(IntegerPropertyValue("HUEOffset", text));
                        },
                        {}});
-        all.push_back({"Saturation", TTypeKind::tkInteger,
-                       [](const TObject& o) { return std::to_string(static_cast<const TsCtrlSkinData&>(o).Saturation); },
-                       [](TObject& o, const std::string& text) {
-                           static_cast<TsCtrlSkinData&>(o).SetSaturation(IntegerPropertyValue("Saturation", text));
-                       },
-                       {}});
+        all.push_back(
+            {"Saturation",
+             TTypeKind::tkInteger,
+             [](const TObject& o) { return std::to_string(static_cast<const TsCtrlSkinData&>(o).Saturation); },
+             [](TObject& o, const std::string& text) {
+                 static_cast<TsCtrlSkinData&>(o).SetSaturation(IntegerPropertyValue("Saturation", text));
+             },
+             {}});
         return all;
     }();
     return table;
@@ -212,7 +239,9 @@ TsSkinManager* TsCommonData::GetSkinManager() const {
     return skinManager_ != nullptr ? skinManager_ : TsSkinManager::DefaultManager();
 }
 
-IFormSkinProvider* TsCommonData::Provider() const { return dynamic_cast<IFormSkinProvider*>(HostObject); }
+IFormSkinProvider* TsCommonData::Provider() const {
+    return dynamic_cast<IFormSkinProvider*>(HostObject);
+}
 
 bool TsCommonData::HostIsGoing() const {
     return HostControl != nullptr && HostObject == HostControl ? IsGoing(HostControl) : IsGoing(HostObject);
@@ -284,7 +313,9 @@ bool TsCommonData::IsSkinned(bool checkActive) const {
     return !checkActive || manager->SkinData().SkinActive;
 }
 
-bool TsCommonData::NeedsSkinPainting() const { return (StateFlags & sfPlainBackground) == 0 || IsHotOrFocused(); }
+bool TsCommonData::NeedsSkinPainting() const {
+    return (StateFlags & sfPlainBackground) == 0 || IsHotOrFocused();
+}
 
 bool TsCommonData::IsHotOrFocused() const {
     if (HostControl == nullptr || IsGoing(HostControl) || !HostControl->Enabled() ||
@@ -302,7 +333,8 @@ bool TsCommonData::CheckUpdating() const {
     if (!NeedsSkinPainting()) return PaintSuspended;
     if (HostControl != nullptr && IsGoing(HostControl)) return PaintSuspended;
     if (PaintSuspended) return true;
-    if (HostControl != nullptr) return HostControl->Parent() != nullptr && ParentAnswers(HostControl, scMustPaintingWait);
+    if (HostControl != nullptr)
+        return HostControl->Parent() != nullptr && ParentAnswers(HostControl, scMustPaintingWait);
     if (IFormSkinProvider* provider = Provider(); provider != nullptr && provider->ProvidedForm() != nullptr)
         return ParentAnswers(provider->ProvidedForm(), scMustPaintingWait);
     return false;
@@ -443,7 +475,8 @@ bool TsCommonData::NeedsParentBackground() const {
     TsSkinManager* manager = GetSkinManager();
     if (BordersMaskIndex >= 0 && IsValidMaskIndex(manager->Tables(), BordersMaskIndex)) {
         const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(BordersMaskIndex)];
-        if ((mask.DrawFlags & 0x4) != 0 || mask.LeftWidth + mask.RightWidth > 20 || mask.TopWidth + mask.BottomWidth > 20)
+        if ((mask.DrawFlags & 0x4) != 0 || mask.LeftWidth + mask.RightWidth > 20 ||
+            mask.TopWidth + mask.BottomWidth > 20)
             return true;
     }
     if (section->Transparency == 100) {
@@ -573,7 +606,8 @@ void TsCommonData::FillBackgroundRequest(TsBackgroundRequest& request, int state
     if (transparency == 0) {
         request.Color = GetSkinManager()->GetGlobalColor();
     } else if (transparency == 100) {
-        bool ownCacheHoldsBackdrop = (StateFlags & sfPlainBackground) == 0 && CacheBitmap != nullptr && !BackgroundDirty;
+        bool ownCacheHoldsBackdrop =
+            (StateFlags & sfPlainBackground) == 0 && CacheBitmap != nullptr && !BackgroundDirty;
         if (!ownCacheHoldsBackdrop) {
             PassBackgroundRequestOn(request, window);
             return;
@@ -665,8 +699,10 @@ void TsCommonData::UpdateGlow(bool hideIfShown, HWND window) {
             int top = HostControl->Top();
             visible.left = left < 0 ? -left : 0;
             visible.top = top < 0 ? -top : 0;
-            visible.right = parentBox.right < left + HostControl->Width() ? parentBox.right - left : HostControl->Width();
-            visible.bottom = parentBox.bottom < top + HostControl->Height() ? parentBox.bottom - top : HostControl->Height();
+            visible.right =
+                parentBox.right < left + HostControl->Width() ? parentBox.right - left : HostControl->Width();
+            visible.bottom =
+                parentBox.bottom < top + HostControl->Height() ? parentBox.bottom - top : HostControl->Height();
         }
     } else {
         if (window == nullptr) return;
@@ -716,7 +752,9 @@ int FindFontSectionIndex(TControl* control, int defaultIndex, TsSkinManager* man
     return section.GiveOwnFont ? info.Index : defaultIndex;
 }
 
-bool ParentBackgroundKind(const TsCommonData& data) { return ParentAnswers(data.HostControl, scDependsOnParentBackground); }
+bool ParentBackgroundKind(const TsCommonData& data) {
+    return ParentAnswers(data.HostControl, scDependsOnParentBackground);
+}
 
 // ----- skin commands -----
 
@@ -749,7 +787,8 @@ void BackgroundBehindChanged(TsCommonData& data, bool redraw) {
     TWinControl* windowed = AsWindowed(data.HostControl);
     if (windowed == nullptr) return;
     if (redraw && windowed->HandleAllocated())
-        RedrawWindow(windowed->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_ALLCHILDREN);
+        RedrawWindow(windowed->Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_ALLCHILDREN);
     if (depends) ChildCommandToEvery(*windowed, scParentBackgroundChanged, 0, 0, false);
 }
 
@@ -789,8 +828,7 @@ void DropCaches(TsCommonData& data) {
     if (data.CacheBitmap == nullptr) return;
     if (TWinControl* windowed = AsWindowed(data.HostControl)) {
         for (int i = 0; i < windowed->ControlCount(); ++i)
-            if (HWND child = HandleIfAllocated(windowed->Controls(i)))
-                SendSkinCommandToWnd(child, scDropCaches, 0);
+            if (HWND child = HandleIfAllocated(windowed->Controls(i))) SendSkinCommandToWnd(child, scDropCaches, 0);
     }
     data.CacheBitmap->SetSize(0, 0);
     data.BackgroundDirty = true;
@@ -823,21 +861,11 @@ bool HandleSkinCommand(TMessage& message, TsCommonData* data) {
                 data->UpdateBackgroundKind(false);
             }
             return false;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case scSetUpdating:
-            data->PaintSuspended = subArgument == 1;
-            return false;
-        case scSetUrgentPainting:
-            data->PaintUrgent = subArgument == 1;
-            return false;
-        case scMustPaintingWait:
-            message.Result = data->BackgroundDirty || data->PaintSuspended ? 1 : 0;
-            return true;
-        case scIsPartlyOutside:
-            message.Result = data->PartlyVisible ? 1 : 0;
-            return true;
+        case scIsSkinned: message.Result = 1; return true;
+        case scSetUpdating: data->PaintSuspended = subArgument == 1; return false;
+        case scSetUrgentPainting: data->PaintUrgent = subArgument == 1; return false;
+        case scMustPaintingWait: message.Result = data->BackgroundDirty || data->PaintSuspended ? 1 : 0; return true;
+        case scIsPartlyOutside: message.Result = data->PartlyVisible ? 1 : 0; return true;
         case scRepaintNamedSection:
             if (UpperCased(data->SkinSection()) == SectionToRepaint) {
                 SkinApplying = false;
@@ -847,30 +875,22 @@ bool HandleSkinCommand(TMessage& message, TsCommonData* data) {
         case scTakeSection:
             if (auto* info = reinterpret_cast<TacSectionInfo*>(message.LParam)) data->SetSkinSection(info->Name);
             return false;
-        case scBackgroundChanged:
-            data->BackgroundDirty = true;
-            return false;
+        case scBackgroundChanged: data->BackgroundDirty = true; return false;
         case scDependsOnParentBackground:
             if (data->SectionIndex < 0 || data->Section() == nullptr) return false;
             message.Result = AnswerDependsOnParent(*data);
             message.LParam = message.Result;
             return true;
-        case scParentBackgroundChanged:
-            BackgroundBehindChanged(*data, subArgument == 1);
-            return false;
+        case scParentBackgroundChanged: BackgroundBehindChanged(*data, subArgument == 1); return false;
         case scGetBackgroundColor:
             if (data->HostControl == nullptr) return false;
             message.Result = AnswerBackgroundColor(*data);
             return true;
-        case scSetPartlyOutside:
-            data->PartlyVisible = true;
-            return false;
+        case scSetPartlyOutside: data->PartlyVisible = true; return false;
         case scGetSection:
             if (auto* info = reinterpret_cast<TacSectionInfo*>(message.LParam)) info->Index = data->SectionIndex;
             return true;
-        case scDropCaches:
-            DropCaches(*data);
-            return false;
+        case scDropCaches: DropCaches(*data); return false;
         case scGetBackground:
             if (auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam))
                 data->FillBackgroundRequest(*request, 0, nullptr);
@@ -881,9 +901,7 @@ bool HandleSkinCommand(TMessage& message, TsCommonData* data) {
             else
                 message.Result = data->StateFlags;
             return true;
-        case scGetCommonData:
-            message.Result = reinterpret_cast<LRESULT>(data);
-            return true;
+        case scGetCommonData: message.Result = reinterpret_cast<LRESULT>(data); return true;
         case scPrinting:
             if (message.LParam != 0)
                 data->StateFlags |= sfPrinting;
@@ -891,11 +909,8 @@ bool HandleSkinCommand(TMessage& message, TsCommonData* data) {
                 data->StateFlags &= static_cast<std::uint16_t>(~sfPrinting);
             data->PrintTarget = reinterpret_cast<HDC>(message.LParam);
             return true;
-        case scGetApplication:
-            message.Result = reinterpret_cast<LRESULT>(Application);
-            return false;
-        default:
-            return false;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return false;
+        default: return false;
     }
 }
 
@@ -903,7 +918,9 @@ bool HandleSkinCommand(TMessage& message, TsCommonData* data) {
 
 namespace {
 
-bool AtDesignTime(const TsCommonData& data) { return ComponentGoing(data.HostObject, csDesigning); }
+bool AtDesignTime(const TsCommonData& data) {
+    return ComponentGoing(data.HostObject, csDesigning);
+}
 
 bool SectionHasStates(const TsCommonData& data) {
     const TsGeneralData* section = data.Section();
@@ -962,7 +979,9 @@ void OnVisibilityChanged(TsCommonData& data, bool becomesVisible) {
     data.BackgroundDirty = true;
 }
 
-bool GlowsOnHover(int kind) { return !InNoGlowKinds(kind) && !(kind >= 92 && kind <= 94); }
+bool GlowsOnHover(int kind) {
+    return !InNoGlowKinds(kind) && !(kind >= 92 && kind <= 94);
+}
 
 void OnMouseEnter(TsCommonData& data, LPARAM lParam) {
     if (AtDesignTime(data) || !data.IsSkinned()) return;
@@ -1004,29 +1023,23 @@ bool SharedControlMessageHandler(TMessage& message, TsCommonData* data) {
     if (data == nullptr) return false;
     if (message.Msg == SkinCommandMessage) return HandleSkinCommand(message, data);
     switch (message.Msg) {
-        case WM_MOVE:
-            OnMoved(*data);
-            return false;
-        case WM_SIZE:
-            OnSized(*data);
-            return false;
-        case WM_SETFOCUS:
-            OnFocusChanged(*data, true);
-            return false;
-        case WM_KILLFOCUS:
-            OnFocusChanged(*data, false);
-            return false;
+        case WM_MOVE: OnMoved(*data); return false;
+        case WM_SIZE: OnSized(*data); return false;
+        case WM_SETFOCUS: OnFocusChanged(*data, true); return false;
+        case WM_KILLFOCUS: OnFocusChanged(*data, false); return false;
         case WM_FONTCHANGE:
         case CM_ENABLEDCHANGED:
             data->MouseInside = false;
             data->HasFocus = false;
-            if (data->HostControl != nullptr && !data->HostControl->Enabled() && data->GlowSlot != -1) data->RemoveGlow();
+            if (data->HostControl != nullptr && !data->HostControl->Enabled() && data->GlowSlot != -1)
+                data->RemoveGlow();
             return false;
         case WM_CONTEXTMENU:
             // Popup menus follow the manager's skin through form skinning's menu support.
             if (data->HostControl != nullptr && data->HostControl->PopupMenu() != nullptr)
                 if (TsSkinManager* manager = data->GetSkinManager())
-                    if (TsFormSkinningServices* services = FormSkinningServices()) services->ApplyMenuSkinState(*manager);
+                    if (TsFormSkinningServices* services = FormSkinningServices())
+                        services->ApplyMenuSkinState(*manager);
             return false;
         case WM_UPDATEUISTATE:
             if (data->IsSkinned()) return true;
@@ -1037,24 +1050,17 @@ bool SharedControlMessageHandler(TMessage& message, TsCommonData* data) {
             if (AsWindowed(data->HostControl) != nullptr && LOWORD(message.WParam) == WM_CREATE)
                 RequestControlAdapter(data->HostControl);
             return false;
-        case CM_VISIBLECHANGED:
-            OnVisibilityChanged(*data, message.WParam != 0);
-            return false;
+        case CM_VISIBLECHANGED: OnVisibilityChanged(*data, message.WParam != 0); return false;
         case CM_PARENTCOLORCHANGED:
             // What lies behind the control changed: a kept cache would show the old colour.
             data->BackgroundDirty = true;
             return false;
-        case CM_MOUSEENTER:
-            OnMouseEnter(*data, message.LParam);
-            return false;
-        case CM_MOUSELEAVE:
-            OnMouseLeave(*data);
-            return false;
+        case CM_MOUSEENTER: OnMouseEnter(*data, message.LParam); return false;
+        case CM_MOUSELEAVE: OnMouseLeave(*data); return false;
         case CM_SHOWINGCHANGED:
             if (data->HostControl != nullptr && data->HostControl->Visible()) data->Loaded();
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -23,42 +23,42 @@ struct TsGeneralData;
 
 // The skin commands: the high word of a SkinCommandMessage's WParam.
 enum TacSkinCommand : int {
-    scSkinLoaded = 1,               // LParam: the manager
-    scSkinRemoved = 2,              // LParam: the manager
-    scRefreshFromSkin = 3,          // LParam: the manager
+    scSkinLoaded = 1,       // LParam: the manager
+    scSkinRemoved = 2,      // LParam: the manager
+    scRefreshFromSkin = 3,  // LParam: the manager
     scGetProvider = 4,
     scAdapterNotify = 5,
     scResumePainting = 6,
     scIsSkinned = 7,
-    scSetUpdating = 8,              // low word 1: on
-    scSetUrgentPainting = 9,        // low word 1: on
+    scSetUpdating = 8,        // low word 1: on
+    scSetUrgentPainting = 9,  // low word 1: on
     scMustPaintingWait = 10,
     scIsPartlyOutside = 11,
     scRepaintNamedSection = 13,
     scMenuNotify = 14,
-    scTakeSection = 15,             // LParam: TacSectionInfo*
+    scTakeSection = 15,  // LParam: TacSectionInfo*
     scNextFadeFrame = 16,
     scBackgroundChanged = 17,
     scAnimationFrameReady = 18,
     scDependsOnParentBackground = 19,
-    scParentBackgroundChanged = 20, // low word 1: also redraw
+    scParentBackgroundChanged = 20,  // low word 1: also redraw
     scGetBackgroundColor = 21,
     scSetPartlyOutside = 22,
     scRebuildCache = 23,
-    scPaintIntoBitmap = 24,         // LParam: a bitmap
-    scAttachAdapters = 25,          // LParam: the control
-    scGetSection = 26,              // LParam: TacSectionInfo*
+    scPaintIntoBitmap = 24,  // LParam: a bitmap
+    scAttachAdapters = 25,   // LParam: the control
+    scGetSection = 26,       // LParam: TacSectionInfo*
     scGetSkinManager = 27,
     scGraphicMouseEnter = 29,
     scGraphicMouseLeave = 30,
     scUpdateBegins = 31,
     scUpdateEnds = 32,
     scDropCaches = 33,
-    scGetBackground = 34,           // LParam: TsBackgroundRequest*
+    scGetBackground = 34,  // LParam: TsBackgroundRequest*
     scDisabledGlyph = 35,
-    scBackgroundKind = 36,          // LParam 1: recompute and pass on; 0: give the state flags
+    scBackgroundKind = 36,  // LParam 1: recompute and pass on; 0: give the state flags
     scGetCommonData = 37,
-    scPrinting = 38,                // LParam: the DC, or 0 when printing ends
+    scPrinting = 38,  // LParam: the DC, or 0 when printing ends
     scScrollNotify1 = 51,
     scScrollNotify2 = 52,
     scGetApplication = 60,
@@ -68,8 +68,12 @@ enum TacSkinCommand : int {
 constexpr WPARAM SkinCommandWParam(int command, int subArgument = 0) {
     return (static_cast<WPARAM>(static_cast<unsigned>(command)) << 16) | static_cast<WORD>(subArgument);
 }
-constexpr int SkinCommandOf(WPARAM wParam) { return static_cast<int>((wParam >> 16) & 0xFFFF); }
-constexpr int SkinSubArgumentOf(WPARAM wParam) { return static_cast<int>(wParam & 0xFFFF); }
+constexpr int SkinCommandOf(WPARAM wParam) {
+    return static_cast<int>((wParam >> 16) & 0xFFFF);
+}
+constexpr int SkinSubArgumentOf(WPARAM wParam) {
+    return static_cast<int>(wParam & 0xFFFF);
+}
 
 // LParam of commands 15 and 26.
 struct TacSectionInfo {

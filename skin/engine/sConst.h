@@ -43,7 +43,9 @@ enum TacAnimType { atFading, atAero };
 enum TacBtnEvent { beMouseEnter, beMouseLeave, beMouseDown, beMouseUp };
 // A set of TacBtnEvent, one bit per event.
 using TacBtnEvents = unsigned;
-constexpr TacBtnEvents BtnEventBit(TacBtnEvent event) { return 1u << event; }
+constexpr TacBtnEvents BtnEventBit(TacBtnEvent event) {
+    return 1u << event;
+}
 constexpr TacBtnEvents AllBtnEvents = 0xF;
 
 // The library's texts (dialogs, menus and editors of the skinned forms and controls), by use.
@@ -170,7 +172,9 @@ inline constexpr const char* acSkinTexts[SkinTextCount] = {
     "Select skin",
     "Skin preview",
 };
-inline const char* SkinText(TacSkinText text) { return acSkinTexts[text]; }
+inline const char* SkinText(TacSkinText text) {
+    return acSkinTexts[text];
+}
 
 inline constexpr const char* acFalse = "FALSE";
 inline constexpr const char* acTrue = "TRUE";
@@ -179,15 +183,30 @@ enum TacAnimatEvent { aeMouseEnter, aeMouseLeave, aeMouseDown, aeMouseUp, aeGlob
 using TacAnimatEvents = unsigned;  // a set of TacAnimatEvent, one bit each
 enum TsHintStyle { hsSimply, hsComics, hsEllipse, hsBalloon, hsStandard, hsNone };
 enum TsHintsPredefinitions {
-    shSimply, shGradient, shTransparent, shEllipse, shBalloon, shComicsGradient, shComicsTransparent, shStandard,
-    shNone, shCustom
+    shSimply,
+    shGradient,
+    shTransparent,
+    shEllipse,
+    shBalloon,
+    shComicsGradient,
+    shComicsTransparent,
+    shStandard,
+    shNone,
+    shCustom
 };
 enum TsDisabledGlyphKindItem { dgBlended, dgGrayed };
 using TsDisabledGlyphKind = unsigned;  // a set of TsDisabledGlyphKindItem, one bit each
 enum TsDisabledKindItem { dkBlended, dkGrayed };
 using TsDisabledKind = unsigned;  // a set of TsDisabledKindItem, one bit each
 enum TsCaptionLayout {
-    sclLeft, sclTopLeft, sclTopCenter, sclTopRight, sclLeftTop, sclBottomLeft, sclBottomCenter, sclBottomRight
+    sclLeft,
+    sclTopLeft,
+    sclTopCenter,
+    sclTopRight,
+    sclLeftTop,
+    sclBottomLeft,
+    sclBottomCenter,
+    sclBottomRight
 };
 // The transparent corner rectangles of a form.
 using TAOR = std::vector<RECT>;
@@ -203,9 +222,9 @@ constexpr bool IsNTPlatform = true;
 // and the class list each kind starts with.
 constexpr int ThirdPartyKindCount = 20;
 inline constexpr const char* acThirdNames[ThirdPartyKindCount] = {
-    "Edit",     "Button",      "BitBtn",     "CheckBox", "ComboBox",    "Grid",          "GroupBox",
-    "ListView", "Panel",       "TreeView",   "wwEdit",   "GridEh",      "VirtualTree",   "PageControl",
-    "TabControl", "ToolBar",   "StatusBar",  "SpeedButton", "ScrollControl", "UpDownBtn"};
+    "Edit",       "Button",  "BitBtn",    "CheckBox",    "ComboBox",      "Grid",        "GroupBox",
+    "ListView",   "Panel",   "TreeView",  "wwEdit",      "GridEh",        "VirtualTree", "PageControl",
+    "TabControl", "ToolBar", "StatusBar", "SpeedButton", "ScrollControl", "UpDownBtn"};
 inline constexpr const char* acThirdDefaults[ThirdPartyKindCount] = {
     " ", "TButton", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " "};
 

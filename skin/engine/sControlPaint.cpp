@@ -61,8 +61,12 @@ bool Overlaps(const RECT& a, const RECT& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-bool IsDesigning(const TComponent& component) { return (component.ComponentState() & csDesigning) != 0; }
-bool IsGoing(const TComponent& component) { return (component.ComponentState() & csDestroying) != 0; }
+bool IsDesigning(const TComponent& component) {
+    return (component.ComponentState() & csDesigning) != 0;
+}
+bool IsGoing(const TComponent& component) {
+    return (component.ComponentState() & csDestroying) != 0;
+}
 
 // What lies behind the host, in the host's coordinates.
 TsBackgroundRequest HostBackdrop(TControl& host) {
@@ -131,8 +135,8 @@ void PaintControlBorder(TsCommonData& data, int state) {
     int frameWidth = (source.right - source.left) / frames;
     int frameLeft = source.left + frameWidth * std::clamp(state, 0, frames - 1);
     int frameRight = frameLeft + frameWidth;
-    int frameBottom = mask.ExtraBands == 0 ? source.bottom
-                                           : source.top + (source.bottom - source.top) / (mask.ExtraBands + 1);
+    int frameBottom =
+        mask.ExtraBands == 0 ? source.bottom : source.top + (source.bottom - source.top) / (mask.ExtraBands + 1);
     int w = data.HostControl->Width();
     int h = data.HostControl->Height();
     TBitmap& cache = *data.CacheBitmap;
@@ -279,7 +283,8 @@ TBitmap& PictureOfSize(SIZE size, std::unique_ptr<TBitmap>& picture) {
     return *picture;
 }
 
-void PrefillChild(TBitmap& offscreen, const OffscreenPlace& place, TControl& child, const TsBackgroundRequest& backdrop) {
+void PrefillChild(TBitmap& offscreen, const OffscreenPlace& place, TControl& child,
+                  const TsBackgroundRequest& backdrop) {
     RECT to = place.area;
     OffsetRect(&to, place.shift.x, place.shift.y);
     if ((child.ControlStyle() & csOpaque) != 0) {
@@ -320,7 +325,8 @@ bool LeftKeyColoured(TBitmap& offscreen, const OffscreenPlace& place, const TCon
 
 }  // namespace
 
-void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, POINT p, std::unique_ptr<TBitmap>* keep) {
+void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, POINT p,
+                          std::unique_ptr<TBitmap>* keep) {
     if (paintingGraphicChildren) return;
     struct ReentryScope {
         ReentryScope() { paintingGraphicChildren = true; }
@@ -342,7 +348,8 @@ void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, 
 
     auto* form = ClassCast<TCustomForm>(&control);
     std::vector<OffscreenPlace> places;
-    const SIZE size = LayOutOffscreen(children, SIZE{std::max(control.Width(), 0), std::max(control.Height(), 0)}, places);
+    const SIZE size =
+        LayOutOffscreen(children, SIZE{std::max(control.Width(), 0), std::max(control.Height(), 0)}, places);
     std::unique_ptr<TBitmap> forThisPaint;
     TBitmap* offscreen = &PictureOfSize(size, keep != nullptr ? *keep : forThisPaint);
     for (std::size_t i = 0; i < children.size(); ++i) PrefillChild(*offscreen, places[i], *children[i], backdrop);
@@ -419,7 +426,8 @@ void PaintControlToBitmap(TBitmap& bitmap, TControl& control, int x, int y, IFor
         if (child == nullptr || !child->Visible()) continue;
         SavedDCState childState(dc);
         auto* childForm = ClassCast<TCustomForm>(child);
-        if (childForm == nullptr || childForm->Parent() != nullptr) OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
+        if (childForm == nullptr || childForm->Parent() != nullptr)
+            OffsetViewportOrgEx(dc, child->Left(), child->Top(), nullptr);
         PaintControlToBitmap(bitmap, *child, child->Left(), child->Top(), nullptr);
     }
     if (border != 0) OffsetViewportOrgEx(dc, -border, -border, nullptr);
@@ -432,7 +440,6 @@ void PaintControlToBitmap(TBitmap& bitmap, TControl& control, int x, int y, IFor
     }
 }
 
-
 void PaintNonClientFrame(HDC dc, RECT r, int frameWidth, TsCommonData& data, int state, RECT& inner) {
     int f = frameWidth;
     TColor colour = data.GetBackgroundColor(state, nullptr);
@@ -440,8 +447,8 @@ void PaintNonClientFrame(HDC dc, RECT r, int frameWidth, TsCommonData& data, int
     TsBackgroundRequest backdrop;
     if (owner != nullptr && owner->Parent() != nullptr) GetControlBackdrop(backdrop, *owner->Parent(), false);
     TsSkinManager* manager = data.GetSkinManager();
-    bool hasMask = manager != nullptr && data.BordersMaskIndex >= 0 &&
-                   IsValidMaskIndex(manager->Tables(), data.BordersMaskIndex);
+    bool hasMask =
+        manager != nullptr && data.BordersMaskIndex >= 0 && IsValidMaskIndex(manager->Tables(), data.BordersMaskIndex);
     auto shrunk = [](RECT rect, int l, int t, int rr, int b) {
         RECT result{rect.left + l, rect.top + t, rect.right - rr, rect.bottom - b};
         result.right = std::max(result.right, result.left);
@@ -474,7 +481,8 @@ void PaintNonClientFrame(HDC dc, RECT r, int frameWidth, TsCommonData& data, int
     source.X += ownerLeft;
     source.Y += ownerTop;
     DrawBordersMask(cache, r, source, mask, state, true);
-    inner = RECT{r.left + mask.LeftWidth, r.top + mask.TopWidth, r.right - mask.RightWidth, r.bottom - mask.BottomWidth};
+    inner =
+        RECT{r.left + mask.LeftWidth, r.top + mask.TopWidth, r.right - mask.RightWidth, r.bottom - mask.BottomWidth};
     if (f == 0) return;
     int width = RectWidth(r);
     int height = RectHeight(r);
@@ -484,7 +492,8 @@ void PaintNonClientFrame(HDC dc, RECT r, int frameWidth, TsCommonData& data, int
     int gapBottom = std::max(std::min(f, height - mask.TopWidth) - mask.BottomWidth, 0);
     FillFrame32(cache, inner, gapLeft, gapTop, gapRight, gapBottom, static_cast<TColor>(ColorToRGB(colour)));
     inner = shrunk(r, f, f, f, f);
-    if (dc != cache.Canvas().Handle()) CopyFrameStrips(dc, r.left, r.top, width, height, cache.Canvas().Handle(), r.left, r.top, f);
+    if (dc != cache.Canvas().Handle())
+        CopyFrameStrips(dc, r.left, r.top, width, height, cache.Canvas().Handle(), r.left, r.top, f);
 }
 
 }  // namespace parch

@@ -51,7 +51,9 @@ LRESULT SendSkinCommand(TControl* control, int command, LPARAM lParam) {
     return control->Perform(SkinCommandMessage, SkinCommandWParam(command), lParam);
 }
 
-bool WndAnswersSkinCommand(HWND window, int command) { return SendSkinCommandToWnd(window, command, 0) == 1; }
+bool WndAnswersSkinCommand(HWND window, int command) {
+    return SendSkinCommandToWnd(window, command, 0) == 1;
+}
 
 TColor GetControlBgColor(TControl* control) {
     if (control == nullptr) return static_cast<TColor>(TransparentKey);
@@ -62,7 +64,8 @@ TColor GetControlBgColor(TControl* control) {
 
 TColor GetWndBgColor(HWND window) {
     if (window == nullptr) return static_cast<TColor>(TransparentKey);
-    return static_cast<TColor>(ColorToRGB(static_cast<TColor>(SendSkinCommandToWnd(window, scGetBackgroundColor, TransparentKey))));
+    return static_cast<TColor>(
+        ColorToRGB(static_cast<TColor>(SendSkinCommandToWnd(window, scGetBackgroundColor, TransparentKey))));
 }
 
 void RefreshChildControls(TWinControl& control) {

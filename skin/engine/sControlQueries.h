@@ -27,7 +27,9 @@ extern std::function<bool(TWinControl& child)> BroadcastFilter;
 LRESULT SendSkinCommandToWnd(HWND window, int command, LPARAM lParam);
 // A windowed control without a handle (or being destroyed) gets nothing: 0.
 LRESULT SendSkinCommand(TControl* control, int command, LPARAM lParam);
-inline LRESULT SendSkinQuery(TControl* control, int command) { return SendSkinCommand(control, command, 0); }
+inline LRESULT SendSkinQuery(TControl* control, int command) {
+    return SendSkinCommand(control, command, 0);
+}
 // True when the window answers the command with exactly 1.
 bool WndAnswersSkinCommand(HWND window, int command);
 

@@ -11,17 +11,23 @@ TacMessageBoxPos requestedMessageBoxPos;
 
 }  // namespace
 
-TsControlServices* ControlServices() { return registeredControlServices; }
+TsControlServices* ControlServices() {
+    return registeredControlServices;
+}
 
 TsControlServices* SetControlServices(TsControlServices* services) {
     return std::exchange(registeredControlServices, services);
 }
 
 void ShowErrorMessage(const std::string& text) {
-    if (TsControlServices* services = ControlServices()) services->MessageBoxDlg(text, mtError, {mbOK});
-    else MessageDlg(text, mtError, {mbOK}, 0);
+    if (TsControlServices* services = ControlServices())
+        services->MessageBoxDlg(text, mtError, {mbOK});
+    else
+        MessageDlg(text, mtError, {mbOK}, 0);
 }
 
-TacMessageBoxPos& RequestedMessageBoxPos() { return requestedMessageBoxPos; }
+TacMessageBoxPos& RequestedMessageBoxPos() {
+    return requestedMessageBoxPos;
+}
 
 }  // namespace parch

@@ -132,9 +132,9 @@ bool TacGlowEffect::Show(RECT r, RECT v, HWND ownerWindow) {
     }
     if (insertAfter != nullptr)
         SetWindowPos(glow, insertAfter, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    SetWindowLongPtr(glow, GWL_EXSTYLE,
-                     GetWindowLongPtr(glow, GWL_EXSTYLE) | WS_EX_LAYERED | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW |
-                         WS_EX_TRANSPARENT);
+    SetWindowLongPtr(
+        glow, GWL_EXSTYLE,
+        GetWindowLongPtr(glow, GWL_EXSTYLE) | WS_EX_LAYERED | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT);
     SetWindowPos(glow, nullptr, r.left + x0 + margin_ - left, r.top + y0 + margin_ - top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
     SetLayeredWindowImage(glow, picture.get(), 255);
@@ -181,6 +181,8 @@ TForm* GlowWindow(int handle) {
     return nullptr;
 }
 
-int GlowEffectCount() { return static_cast<int>(GlowList().size()); }
+int GlowEffectCount() {
+    return static_cast<int>(GlowList().size());
+}
 
 }  // namespace parch

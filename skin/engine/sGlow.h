@@ -18,8 +18,8 @@ class TsSkinManager;
 // visible, drawn from the section's mask "<maskProperty>0" with its margin. Returns the glow's
 // handle, or -1 when there are no layered windows, the section has no such mask, or the glow
 // would have no area. alpha is not used: glows are drawn fully opaque.
-int ShowGlowEffect(RECT r, RECT v, const std::string& sectionName, TsSkinManager* manager, HWND ownerWindow,
-                   int alpha, int margin, const std::string& maskProperty);
+int ShowGlowEffect(RECT r, RECT v, const std::string& sectionName, TsSkinManager* manager, HWND ownerWindow, int alpha,
+                   int margin, const std::string& maskProperty);
 // Removes the glow; an unknown or stale handle does nothing.
 void RemoveGlowEffect(int handle);
 // Removes every glow. restoreWindowProcedures gives each glow window its own procedure back first.

@@ -62,7 +62,9 @@ GradientFillFunction* BoundGradientFill() {
     return function;
 }
 
-std::uint32_t ChannelOf(std::uint32_t colour, int channel) { return (colour >> (8 * channel)) & 0xFF; }
+std::uint32_t ChannelOf(std::uint32_t colour, int channel) {
+    return (colour >> (8 * channel)) & 0xFF;
+}
 
 // Colour steps of one stop over n steps: single-precision accumulators, double increments.
 class StopRamp {
@@ -99,8 +101,8 @@ bool ClipToBitmap(const TBitmap& bitmap, RECT& rect) {
 
 // Calls paintRow(y, pixel) for every row of mode 0, in order.
 template <typename PaintRow>
-void WalkDownwardStops(const TBitmap& bitmap, const RECT& rect, const TsGradArray& data, int offset, bool solidWhenEqual,
-                       PaintRow paintRow) {
+void WalkDownwardStops(const TBitmap& bitmap, const RECT& rect, const TsGradArray& data, int offset,
+                       bool solidWhenEqual, PaintRow paintRow) {
     int height = rect.bottom - rect.top;
     int lastRow = std::min<int>(rect.bottom, bitmap.Height()) - 1;
     int y = rect.top + offset;
@@ -131,8 +133,8 @@ std::vector<std::uint32_t> RightwardRow(const TBitmap& bitmap, const RECT& rect,
     for (size_t i = 0; i < data.size(); ++i) {
         bool last = i + 1 == data.size();
         int start = x;
-        int end = last ? lastColumn
-                       : std::min(static_cast<int>(std::nearbyint(data[i].Percent * step + start)), lastColumn);
+        int end =
+            last ? lastColumn : std::min(static_cast<int>(std::nearbyint(data[i].Percent * step + start)), lastColumn);
         x = end;
         if (end - start <= 0) continue;
         StopRamp ramp(data[i], end - start);
@@ -215,11 +217,8 @@ void PaintMultiGradient(TBitmap& bitmap, RECT rect, const TsGradArray& data, int
                 std::memcpy(rows.Row(y) + rect.left, gradient.data() + rect.left, static_cast<size_t>(width) * 4);
             break;
         }
-        case 2:
-            PaintTriangles(bitmap, rect, data);
-            break;
-        default:
-            break;
+        case 2: PaintTriangles(bitmap, rect, data); break;
+        default: break;
     }
 }
 
@@ -268,8 +267,7 @@ void PaintMultiGradientTextured(TBitmap& bitmap, RECT rect, const TsGradArray& d
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

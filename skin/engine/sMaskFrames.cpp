@@ -46,7 +46,9 @@ private:
 
 // How far below each picture row its transparency lies: half the mask rectangle for a mask with
 // one extra band, 0 (no band) for any other.
-int MaskBandOffset(const TsMaskData& mask) { return mask.ExtraBands == 1 ? RectHeight(mask.SourceRect) / 2 : 0; }
+int MaskBandOffset(const TsMaskData& mask) {
+    return mask.ExtraBands == 1 ? RectHeight(mask.SourceRect) / 2 : 0;
+}
 
 // Picture pixel s over target pixel d through band pixel m, channel by channel: a band byte of 0
 // gives the picture, 255 nearly keeps the target. The target keeps its alpha.
@@ -72,15 +74,16 @@ void CopyMaskPixels(TBitmap& dst, RECT dstRect, RECT srcRect, bool skipKey, cons
     int maskOffset = MaskBandOffset(mask);
     int width = std::min({RectWidth(srcRect) + 1, RectWidth(dstRect) + 1, dst.Width() - static_cast<int>(dstRect.left),
                           image->Width() - static_cast<int>(srcRect.left)});
-    int height = std::min({RectHeight(srcRect) + 1, RectHeight(dstRect) + 1,
-                           dst.Height() - static_cast<int>(dstRect.top),
-                           image->Height() - static_cast<int>(srcRect.top) - maskOffset});
+    int height =
+        std::min({RectHeight(srcRect) + 1, RectHeight(dstRect) + 1, dst.Height() - static_cast<int>(dstRect.top),
+                  image->Height() - static_cast<int>(srcRect.top) - maskOffset});
     RegionHoles holes(region);
     for (int y = 0; y < height; ++y) {
         const auto* s = reinterpret_cast<const std::uint32_t*>(image->ScanLine(srcRect.top + y)) + srcRect.left;
-        const auto* m = maskOffset ? reinterpret_cast<const std::uint32_t*>(image->ScanLine(srcRect.top + y + maskOffset)) +
-                                         srcRect.left
-                                   : nullptr;
+        const auto* m =
+            maskOffset
+                ? reinterpret_cast<const std::uint32_t*>(image->ScanLine(srcRect.top + y + maskOffset)) + srcRect.left
+                : nullptr;
         auto* d = reinterpret_cast<std::uint32_t*>(dst.ScanLine(dstRect.top + y)) + dstRect.left;
         for (int x = 0; x < width; ++x) {
             if (skipKey && IsSkinKeyPixel(s[x])) {
@@ -106,8 +109,8 @@ void TileMaskPiece(TBitmap& bitmap, RECT to, RECT from, const TsMaskData& mask) 
     for (int y = to.top; y < to.bottom; y += ph)
         for (int x = to.left; x < to.right; x += pw) {
             int w = std::min<int>(pw, to.right - x), h = std::min<int>(ph, to.bottom - y);
-            CopyMaskPixels(bitmap, RECT{x, y, x + w - 1, y + h - 1}, RECT{from.left, from.top, from.left + w - 1, from.top + h - 1},
-                           false, mask, nullptr);
+            CopyMaskPixels(bitmap, RECT{x, y, x + w - 1, y + h - 1},
+                           RECT{from.left, from.top, from.left + w - 1, from.top + h - 1}, false, mask, nullptr);
         }
 }
 
@@ -125,8 +128,9 @@ void StretchMaskPiece(TBitmap& bitmap, RECT to, RECT from, const TsMaskData& mas
         const long long sy = from.top + (ty - to.top) * fh / th;
         if (sy < 0 || sy + maskOffset >= image.Height()) continue;
         const auto* s = reinterpret_cast<const std::uint32_t*>(image.ScanLine(static_cast<int>(sy)));
-        const auto* m = maskOffset ? reinterpret_cast<const std::uint32_t*>(image.ScanLine(static_cast<int>(sy) + maskOffset))
-                                   : nullptr;
+        const auto* m = maskOffset
+                            ? reinterpret_cast<const std::uint32_t*>(image.ScanLine(static_cast<int>(sy) + maskOffset))
+                            : nullptr;
         auto* d = reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(ty));
         for (int tx = left; tx < right; ++tx) {
             const long long sx = from.left + (tx - to.left) * fw / tw;
@@ -154,7 +158,9 @@ void DrawBordersOnly(TBitmap& bitmap, HRGN region, bool drawCentre, const TsMask
     int mh = std::max(sh - mask.TopWidth - mask.BottomWidth, 0);
     int x0 = mask.SourceRect.left + state * fw, y0 = mask.SourceRect.top;
     auto corner = [&](int dx, int dy, int sx, int sy, int w, int h) {
-        if (w > 0 && h > 0) CopyMaskPixels(bitmap, RECT{dx, dy, dx + w - 1, dy + h - 1}, RECT{sx, sy, sx + w - 1, sy + h - 1}, true, mask, region);
+        if (w > 0 && h > 0)
+            CopyMaskPixels(bitmap, RECT{dx, dy, dx + w - 1, dy + h - 1}, RECT{sx, sy, sx + w - 1, sy + h - 1}, true,
+                           mask, region);
     };
     corner(0, 0, x0, y0, l, t);
     corner(W - r, 0, x0 + fw - r, y0, r, t);
@@ -173,7 +179,8 @@ void DrawBordersOnly(TBitmap& bitmap, HRGN region, bool drawCentre, const TsMask
     piece(RECT{l, H - b, W - r, H}, RECT{left, y0 + sh - b, left + mw, y0 + sh});
     piece(RECT{0, t, l, H - b}, RECT{x0, top, x0 + l, top + mh});
     piece(RECT{W - r, t, W, H - b}, RECT{x0 + fw - r, top, x0 + fw, top + mh});
-    if (drawCentre && (mask.DrawFlags & 4) && mw >= 1 && mh >= 1) piece(RECT{l, t, W - r, H - b}, RECT{left, top, left + mw, top + mh});
+    if (drawCentre && (mask.DrawFlags & 4) && mw >= 1 && mh >= 1)
+        piece(RECT{l, t, W - r, H - b}, RECT{left, top, left + mw, top + mh});
 }
 
 }  // namespace parch

@@ -31,10 +31,14 @@ TBitmap* MaskImage(const TsMaskData& mask) {
 
 namespace mask_paint_detail {
 
-inline int MaskByte(std::uint32_t pixel, int channel) { return static_cast<int>((pixel >> (8 * channel)) & 0xFF); }
+inline int MaskByte(std::uint32_t pixel, int channel) {
+    return static_cast<int>((pixel >> (8 * channel)) & 0xFF);
+}
 
 // Picture byte s over destination byte d through mask byte m: 0 shows s, 255 keeps d.
-inline int MaskedChannel(int d, int s, int m) { return ClampToByte(((d - s) * m + s * 256) >> 8); }
+inline int MaskedChannel(int d, int s, int m) {
+    return ClampToByte(((d - s) * m + s * 256) >> 8);
+}
 
 inline std::uint32_t MaskedPixel(std::uint32_t d, std::uint32_t s, std::uint32_t m, int maskBoost) {
     std::uint32_t out = d & 0xFF000000u;
@@ -55,7 +59,8 @@ enum class PieceKind { KeyCopy, Opaque };
 // coordinates can overflow.
 constexpr long kPictureRange = 1L << 24;
 bool WithinPictureRange(const RECT& r) {
-    for (long v : {static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom)})
+    for (long v :
+         {static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom)})
         if (v < -kPictureRange || v > kPictureRange) return false;
     return true;
 }
@@ -66,7 +71,10 @@ bool WithinPictureRange(const RECT& r) {
 class AxisWalk {
 public:
     AxisWalk(int first, int fromSize, int toSize, bool stretch)
-        : fromSize_(fromSize), toSize_(toSize), scaled_(stretch && fromSize != toSize), tiled_(!stretch && fromSize != toSize) {
+        : fromSize_(fromSize),
+          toSize_(toSize),
+          scaled_(stretch && fromSize != toSize),
+          tiled_(!stretch && fromSize != toSize) {
         if (scaled_) {
             const long long scaledFirst = static_cast<long long>(first) * fromSize;
             offset_ = static_cast<int>(scaledFirst / toSize);
@@ -146,7 +154,8 @@ inline void StorePixels(std::uint32_t* p, __m128i pixels, int count) {
 
 // Lanes of pixels whose colour is the key colour.
 inline __m128i KeyLanes(__m128i pixels) {
-    return _mm_cmpeq_epi32(_mm_and_si128(pixels, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(static_cast<int>(TransparentKey)));
+    return _mm_cmpeq_epi32(_mm_and_si128(pixels, _mm_set1_epi32(0x00FFFFFF)),
+                           _mm_set1_epi32(static_cast<int>(TransparentKey)));
 }
 #endif
 
@@ -156,8 +165,10 @@ template <class KeyPixel>
 void MixRowThroughMask(std::uint32_t* d, const std::uint32_t* s, const std::uint32_t* m, int count, int maskBoost,
                        std::uint32_t opaque, KeyPixel&& keyPixel) {
     auto onePixel = [&](int i) {
-        if (IsSkinKeyPixel(s[i])) keyPixel(i);
-        else d[i] = MixedThroughMask(d[i], s[i], m[i], maskBoost, opaque);
+        if (IsSkinKeyPixel(s[i]))
+            keyPixel(i);
+        else
+            d[i] = MixedThroughMask(d[i], s[i], m[i], maskBoost, opaque);
     };
     int i = 0;
 #if defined(__SSE2__)
@@ -184,11 +195,12 @@ void MixRowThroughMask(std::uint32_t* d, const std::uint32_t* s, const std::uint
             const __m128i mask = _mm_adds_epu8(LoadPixels(m + at, n), boost);
             __m128i colours = picture;  // a black mask, common inside borders, shows the picture
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(mask, colourBits), zero)) != 0xFFFF)
-                colours = _mm_packus_epi16(
-                    mix(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(picture, zero), _mm_unpacklo_epi8(mask, zero)),
-                    mix(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(picture, zero), _mm_unpackhi_epi8(mask, zero)));
-            const __m128i out =
-                _mm_or_si128(_mm_or_si128(_mm_and_si128(colours, colourBits), _mm_andnot_si128(colourBits, target)), alphaOr);
+                colours = _mm_packus_epi16(mix(_mm_unpacklo_epi8(target, zero), _mm_unpacklo_epi8(picture, zero),
+                                               _mm_unpacklo_epi8(mask, zero)),
+                                           mix(_mm_unpackhi_epi8(target, zero), _mm_unpackhi_epi8(picture, zero),
+                                               _mm_unpackhi_epi8(mask, zero)));
+            const __m128i out = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(colours, colourBits), _mm_andnot_si128(colourBits, target)), alphaOr);
             StorePixels(d + at, out, n);
         };
         for (; i + 4 <= count; i += 4) group(i, 4);
@@ -210,11 +222,15 @@ struct KeyedLook {
 
 // count target pixels d from the picture pixels s, side by side, through the key colour.
 template <class KeyPixel>
-void CopyRowThroughKey(std::uint32_t* d, const std::uint32_t* s, int count, const KeyedLook& look, KeyPixel&& keyPixel) {
+void CopyRowThroughKey(std::uint32_t* d, const std::uint32_t* s, int count, const KeyedLook& look,
+                       KeyPixel&& keyPixel) {
     auto onePixel = [&](int i) {
-        if (!IsSkinKeyPixel(s[i])) d[i] = s[i] | look.opaque;
-        else if (look.perPixel) keyPixel(i);
-        else d[i] = look.takesColour ? look.colour : d[i] | look.opaque;
+        if (!IsSkinKeyPixel(s[i]))
+            d[i] = s[i] | look.opaque;
+        else if (look.perPixel)
+            keyPixel(i);
+        else
+            d[i] = look.takesColour ? look.colour : d[i] | look.opaque;
     };
     int i = 0;
 #if defined(__SSE2__)
@@ -230,7 +246,9 @@ void CopyRowThroughKey(std::uint32_t* d, const std::uint32_t* s, int count, cons
         }
         const __m128i target = LoadPixels(d + at, n);
         const __m128i behind = look.takesColour ? colour : _mm_or_si128(target, alphaOr);
-        StorePixels(d + at, _mm_or_si128(_mm_and_si128(keys, behind), _mm_andnot_si128(keys, _mm_or_si128(picture, alphaOr))), n);
+        StorePixels(d + at,
+                    _mm_or_si128(_mm_and_si128(keys, behind), _mm_andnot_si128(keys, _mm_or_si128(picture, alphaOr))),
+                    n);
     };
     for (; i + 4 <= count; i += 4) group(i, 4);
     if (i < count) group(i, count - i);
@@ -323,8 +341,8 @@ public:
                 const bool repeats = composesOverTarget && rows.Repeats() > 1;
                 if (repeats) repeater.Remember(d, sy);
                 if (masks != nullptr)
-                    MixRowThroughMask(d, SourcesOf(picture, rowPictures_), SourcesOf(masks, rowMasks_), count, maskBoost,
-                                      opaque, maskedKeyPixel);
+                    MixRowThroughMask(d, SourcesOf(picture, rowPictures_), SourcesOf(masks, rowMasks_), count,
+                                      maskBoost, opaque, maskedKeyPixel);
                 else
                     CopyRowThroughKey(d, SourcesOf(picture, rowPictures_), count, look, keyedKeyPixel);
                 if (repeats) repeater.Composed(d);
@@ -446,8 +464,10 @@ private:
 
     void LaySpans(const std::uint32_t* row, std::uint32_t* out) const {
         for (const Span& span : spans_) {
-            if (span.repeated) std::fill_n(out + span.start, span.length, row[span.column]);
-            else std::copy_n(row + span.column, span.length, out + span.start);
+            if (span.repeated)
+                std::fill_n(out + span.start, span.length, row[span.column]);
+            else
+                std::copy_n(row + span.column, span.length, out + span.start);
         }
     }
 
@@ -462,7 +482,9 @@ private:
     std::vector<std::uint32_t> rowPictures_, rowMasks_;  // picture and mask pixels laid side by side
 };
 
-int FrameOfState(const TsMaskData& mask, int state) { return std::clamp(state, 0, mask.FrameCount - 1); }
+int FrameOfState(const TsMaskData& mask, int state) {
+    return std::clamp(state, 0, mask.FrameCount - 1);
+}
 
 }  // namespace mask_paint_detail
 
@@ -477,7 +499,6 @@ void ShrinkBordersToFit(int size, int& first, int& second) {
     first = std::max(first, 0);
     second = std::max(second, 0);
 }
-
 
 void DrawBordersMask(TBitmap& bitmap, RECT r, const TsBackgroundSource& backdrop, const TsMaskData& mask, int state,
                      bool cornersUseBackdrop) {
@@ -593,12 +614,16 @@ void StretchBitmapRect(TBitmap& dst, RECT to, TBitmap& src, RECT from) {
 
 namespace {
 
-RECT RectAt(int left, int top, int width, int height) { return RECT{left, top, left + width, top + height}; }
+RECT RectAt(int left, int top, int width, int height) {
+    return RECT{left, top, left + width, top + height};
+}
 
 // One piece of a nine-part copy: tiled or stretched by mode; nothing for other modes.
 void CopyPiece(TBitmap& dst, RECT to, TBitmap& src, RECT from, int mode) {
-    if (mode == 0) TileBitmapRect(dst, to, src, from);
-    else if (mode == 1) StretchBitmapRect(dst, to, src, from);
+    if (mode == 0)
+        TileBitmapRect(dst, to, src, from);
+    else if (mode == 1)
+        StretchBitmapRect(dst, to, src, from);
 }
 
 }  // namespace
@@ -630,8 +655,8 @@ void StretchKeepingCorners(TBitmap& dst, TBitmap& src, RECT to, RECT from, RECT 
                   RectAt(from.right - ri, from.top + t, ri, mh), edgeModes.right);
     }
     if (mw > 0) {
-        CopyPiece(dst, RECT{to.left + l, to.top, to.right - r, to.top + ti}, src, RectAt(from.left + l, from.top, mw, ti),
-                  edgeModes.top);
+        CopyPiece(dst, RECT{to.left + l, to.top, to.right - r, to.top + ti}, src,
+                  RectAt(from.left + l, from.top, mw, ti), edgeModes.top);
         CopyPiece(dst, RECT{to.left + l, to.bottom - bi, to.right - r, to.bottom}, src,
                   RectAt(from.left + l, from.bottom - bi, mw, bi), edgeModes.bottom);
     }

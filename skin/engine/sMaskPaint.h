@@ -14,7 +14,9 @@ class TsSkinManager;
 
 // A key-coloured pixel of a skin picture. The loader makes the master bitmap opaque, so the
 // colour bytes alone decide.
-constexpr bool IsSkinKeyPixel(std::uint32_t pixel) { return (pixel & 0xFFFFFFu) == TransparentKey; }
+constexpr bool IsSkinKeyPixel(std::uint32_t pixel) {
+    return (pixel & 0xFFFFFFu) == TransparentKey;
+}
 
 // True when the entry's rectangle lies inside the picture and is not empty.
 bool SourceRectInside(const TsMaskData& mask, const TBitmap& image);

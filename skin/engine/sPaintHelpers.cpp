@@ -73,12 +73,14 @@ void FillRectWithColor(HDC dc, RECT r, TColor color) {
 void FillFrameWithColor(HDC dc, RECT r, int leftWidth, int topWidth, int rightWidth, int bottomWidth, TColor color) {
     SelectedSolidBrush brush(dc, color);
     FrameStrips strips = StripsOf(r, leftWidth, topWidth, rightWidth, bottomWidth);
-    for (const RECT& strip : {strips.top, strips.left, strips.bottom, strips.right}) FillRect(dc, &strip, brush.Brush());
+    for (const RECT& strip : {strips.top, strips.left, strips.bottom, strips.right})
+        FillRect(dc, &strip, brush.Brush());
 }
 
 void FillFrame32(TBitmap& bitmap, RECT r, int leftWidth, int topWidth, int rightWidth, int bottomWidth, TColor color) {
     FrameStrips strips = StripsOf(r, leftWidth, topWidth, rightWidth, bottomWidth);
-    for (const RECT& strip : {strips.top, strips.left, strips.bottom, strips.right}) FillBitmapRect32(bitmap, strip, color);
+    for (const RECT& strip : {strips.top, strips.left, strips.bottom, strips.right})
+        FillBitmapRect32(bitmap, strip, color);
 }
 
 void CopyFrameStrips(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int w) {
@@ -92,8 +94,7 @@ void ExcludeGraphicChildren(HDC dc, TWinControl& parent, int x, int y) {
     std::vector<RECT> children;
     for (int i = 0; i < parent.ControlCount(); ++i) {
         TControl* child = parent.Controls(i);
-        if (!child->Visible() || ClassCast<TGraphicControl>(child) == nullptr ||
-            ClassCast<TSplitter>(child) != nullptr)
+        if (!child->Visible() || ClassCast<TGraphicControl>(child) == nullptr || ClassCast<TSplitter>(child) != nullptr)
             continue;
         children.push_back(RECT{x + child->Left(), y + child->Top(), x + child->Left() + child->Width(),
                                 y + child->Top() + child->Height()});
@@ -374,8 +375,7 @@ void CalcButtonLayout(RECT client, SIZE glyphSize, SIZE textSize, int layout, in
             glyphPos.y = (h - gy) - ((h - gy) - spacing - ty) / 2;
             text.y = glyphPos.y - spacing - ty;
             break;
-        default:
-            break;
+        default: break;
     }
     glyphPos.x += client.left;
     glyphPos.y += client.top;

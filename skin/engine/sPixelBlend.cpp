@@ -18,7 +18,9 @@ namespace parch {
 
 namespace {
 
-inline int ByteOf(std::uint32_t pixel, int channel) { return static_cast<int>((pixel >> (8 * channel)) & 0xFF); }
+inline int ByteOf(std::uint32_t pixel, int channel) {
+    return static_cast<int>((pixel >> (8 * channel)) & 0xFF);
+}
 inline std::uint32_t WithByte(std::uint32_t pixel, int channel, int value) {
     return (pixel & ~(0xFFu << (8 * channel))) | (static_cast<std::uint32_t>(value & 0xFF) << (8 * channel));
 }
@@ -26,20 +28,24 @@ inline std::uint32_t WithByte(std::uint32_t pixel, int channel, int value) {
 inline std::uint32_t PixelOfColor(TColor color) {
     return static_cast<std::uint32_t>(ExchangeRedBlue(static_cast<TColor>(ColorToRGB(color))));
 }
-inline int BlendRound(double v) { return static_cast<int>(std::nearbyint(v)); }
+inline int BlendRound(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 // (d x m + s x (256 - m)) shr 8 per colour channel: mask 0 shows s, 255 keeps d.
-inline int MaskMix(int d, int s, int m) { return ((d - s) * m + s * 256) >> 8; }
+inline int MaskMix(int d, int s, int m) {
+    return ((d - s) * m + s * 256) >> 8;
+}
 
-bool SameSize(TBitmap& a, TBitmap& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
+bool SameSize(TBitmap& a, TBitmap& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height();
+}
 
 // A pixel view that also takes bitmaps of a single row (which TacFast32 refuses). The first
 // row asked for fixes where the rows lie; later rows cost no look-up.
 class RowView {
 public:
     explicit RowView(TBitmap& bitmap) : bitmap_(bitmap) {}
-    bool Usable() const {
-        return bitmap_.PixelFormat() == pf32bit && bitmap_.Width() > 0 && bitmap_.Height() > 0;
-    }
+    bool Usable() const { return bitmap_.PixelFormat() == pf32bit && bitmap_.Width() > 0 && bitmap_.Height() > 0; }
     std::uint32_t* Row(int y) const {
         if (base_ == nullptr) {
             base_ = bitmap_.ScanLine(0);
@@ -69,7 +75,9 @@ bool TacFast32::Attach(TBitmap& bitmap) {
     return true;
 }
 
-TColor TacFast32::GetPixel(int x, int y) const { return ExchangeRedBlue(static_cast<TColor>(Row(y)[x])); }
+TColor TacFast32::GetPixel(int x, int y) const {
+    return ExchangeRedBlue(static_cast<TColor>(Row(y)[x]));
+}
 
 void TacFast32::SetPixel(int x, int y, TColor color) {
     Row(y)[x] = static_cast<std::uint32_t>(ExchangeRedBlue(color));
@@ -79,7 +87,8 @@ void TacFast32::FillRect(RECT r, TColor color) {
     r = IntersectRects(r, RECT{0, 0, Width, Height});
     if (RectIsEmptyOrInverted(r)) return;
     std::uint32_t pixel = PixelOfColor(color) | 0xFF000000u;
-    for (int y = r.top; y < r.bottom; ++y) FillValues(Row(y) + r.left, pixel, static_cast<std::size_t>(r.right - r.left));
+    for (int y = r.top; y < r.bottom; ++y)
+        FillValues(Row(y) + r.left, pixel, static_cast<std::size_t>(r.right - r.left));
 }
 
 bool TacFastSum32::Attach(TBitmap& src, TBitmap& dst) {
@@ -189,8 +198,10 @@ void BlendRectAt(TBitmap& dst, TBitmap& src, int alpha, RECT srcRect, POINT p) {
     if (p.y < 0) srcRect.top -= p.y, p.y = 0;
     if (srcRect.left < 0) p.x -= srcRect.left, srcRect.left = 0;
     if (srcRect.top < 0) p.y -= srcRect.top, srcRect.top = 0;
-    int width = std::min({RectWidth(srcRect), src.Width() - static_cast<int>(srcRect.left), dst.Width() - static_cast<int>(p.x)});
-    int height = std::min({RectHeight(srcRect), src.Height() - static_cast<int>(srcRect.top), dst.Height() - static_cast<int>(p.y)});
+    int width = std::min(
+        {RectWidth(srcRect), src.Width() - static_cast<int>(srcRect.left), dst.Width() - static_cast<int>(p.x)});
+    int height = std::min(
+        {RectHeight(srcRect), src.Height() - static_cast<int>(srcRect.top), dst.Height() - static_cast<int>(p.y)});
     if (width <= 0 || height <= 0) return;
     sum.DstWeight = static_cast<std::uint8_t>(ClampToByte(alpha));
     sum.SrcRect = RECT{srcRect.left, srcRect.top, srcRect.left + width, srcRect.top + height};
@@ -300,8 +311,10 @@ bool ClipPairedRects(RECT& dstRect, RECT& srcRect, TBitmap& dst, TBitmap& src, i
     int cutY = std::max({0, static_cast<int>(-dstRect.top), static_cast<int>(-srcRect.top)});
     dstRect.left += cutX, srcRect.left += cutX, width -= cutX;
     dstRect.top += cutY, srcRect.top += cutY, height -= cutY;
-    width = std::min({width, dst.Width() - static_cast<int>(dstRect.left), src.Width() - static_cast<int>(srcRect.left)});
-    height = std::min({height, dst.Height() - static_cast<int>(dstRect.top), src.Height() - static_cast<int>(srcRect.top)});
+    width =
+        std::min({width, dst.Width() - static_cast<int>(dstRect.left), src.Width() - static_cast<int>(srcRect.left)});
+    height =
+        std::min({height, dst.Height() - static_cast<int>(dstRect.top), src.Height() - static_cast<int>(srcRect.top)});
     return width > 0 && height > 0;
 }
 
@@ -334,7 +347,8 @@ int AlphaMixRowByOwnAlpha(std::uint32_t* d, const std::uint32_t* s, int width, b
     const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const __m128i key = _mm_set1_epi32(static_cast<int>(TransparentKey));
     auto mix = [&](__m128i dl, __m128i sl) {
-        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i a =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
         return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sl, a), _mm_mullo_epi16(dl, _mm_sub_epi16(full, a))), 8);
     };
     for (; col + 4 <= width; col += 4) {
@@ -564,8 +578,10 @@ void LayShadowOnRow(std::uint32_t* row, const std::uint8_t* strength, int width,
         std::memcpy(&four, strength + x, sizeof four);
         const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);  // a0 a1 a2 a3 as 16 bits
         const __m128i pairs = _mm_unpacklo_epi16(a, a);                      // a0 a0 a1 a1 a2 a2 a3 a3
-        const __m128i low = mix(back != nullptr ? backLanes : _mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(pairs, pairs));
-        const __m128i high = mix(back != nullptr ? backLanes : _mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(pairs, pairs));
+        const __m128i low =
+            mix(back != nullptr ? backLanes : _mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(pairs, pairs));
+        const __m128i high =
+            mix(back != nullptr ? backLanes : _mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(pairs, pairs));
         const __m128i mixed = _mm_packus_epi16(low, high);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
                          _mm_or_si128(_mm_andnot_si128(alphaBytes, mixed), _mm_and_si128(alphaBytes, pixels)));

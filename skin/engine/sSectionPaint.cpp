@@ -239,7 +239,9 @@ void BlendLookOverBackdrop(TBitmap& bitmap, RECT r, const Look& look, bool allow
                 RECT{0, 0, composed->Width(), composed->Height()}, POINT{r.left, r.top});
 }
 
-inline std::uint32_t MaskChannel(std::uint32_t pixel, int channel) { return (pixel >> (8 * channel)) & 0xFF; }
+inline std::uint32_t MaskChannel(std::uint32_t pixel, int channel) {
+    return (pixel >> (8 * channel)) & 0xFF;
+}
 
 // A texture carrying its mask in its lower half, laid over R through the mask in tiles of one
 // frame; key-coloured texture pixels show the backdrop (target coordinates). Mode 10 also puts
@@ -298,7 +300,9 @@ void DrawMaskedTexture(TBitmap& bitmap, RECT r, const TsMaskData& texture, const
     }
 }
 
-TsSkinManager* ManagerOrDefault(TsSkinManager* manager) { return manager ? manager : TsSkinManager::DefaultManager(); }
+TsSkinManager* ManagerOrDefault(TsSkinManager* manager) {
+    return manager ? manager : TsSkinManager::DefaultManager();
+}
 
 bool PaintableRect(const RECT& r, const TBitmap& bitmap) {
     return !RectIsEmptyOrInverted(r) && r.left >= 0 && r.top >= 0 && r.right <= bitmap.Width() &&
@@ -442,8 +446,8 @@ void PaintControlBackground(TsCommonData& data, TsBackgroundSource backdrop, int
                            data.GetSkinManager(), data.PatternIndex, data.HotPatternIndex, custom);
 }
 
-void PaintControlFace(TsCommonData& data, TsBackgroundSource backdrop, int state, RECT r, POINT offset,
-                      TBitmap& bitmap, bool cornersUseBackdrop) {
+void PaintControlFace(TsCommonData& data, TsBackgroundSource backdrop, int state, RECT r, POINT offset, TBitmap& bitmap,
+                      bool cornersUseBackdrop) {
     const TsGeneralData* section = PaintableSection(data, r, bitmap);
     if (section == nullptr) return;
     const TsSkinTables& tables = data.GetSkinManager()->Tables();

@@ -32,8 +32,8 @@ void PaintControlBackground(TsCommonData& data, TsBackgroundSource backdrop, int
 // A control's face: background, corner images and its borders mask (none in the normal state
 // when the mask says so), then the control's own hue and saturation over the whole bitmap.
 // Nothing for a rectangle reaching outside the bitmap or an invalid section.
-void PaintControlFace(TsCommonData& data, TsBackgroundSource backdrop, int state, RECT r, POINT offset,
-                      TBitmap& bitmap, bool cornersUseBackdrop);
+void PaintControlFace(TsCommonData& data, TsBackgroundSource backdrop, int state, RECT r, POINT offset, TBitmap& bitmap,
+                      bool cornersUseBackdrop);
 // The control's own hue offset and saturation over the whole bitmap.
 void ApplyHueAndSaturation(const TsCommonData& data, TBitmap& bitmap);
 // As PaintControlFace over what the parent answers lies behind the control; the borders mask

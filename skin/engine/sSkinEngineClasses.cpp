@@ -68,10 +68,11 @@ TacFormAnimation* FormAnimation(TacAnimEffects& effects, const std::string& name
         const char* name;
         TacFormAnimation TacAnimEffects::*animation;
     };
-    static const Entry entries[] = {{"DialogShow", &TacAnimEffects::DialogShow}, {"FormShow", &TacAnimEffects::FormShow},
-                                    {"FormHide", &TacAnimEffects::FormHide},     {"DialogHide", &TacAnimEffects::DialogHide},
-                                    {"Minimizing", &TacAnimEffects::Minimizing}, {"PageChange", &TacAnimEffects::PageChange},
-                                    {"SkinChanging", &TacAnimEffects::SkinChanging}};
+    static const Entry entries[] = {
+        {"DialogShow", &TacAnimEffects::DialogShow},    {"FormShow", &TacAnimEffects::FormShow},
+        {"FormHide", &TacAnimEffects::FormHide},        {"DialogHide", &TacAnimEffects::DialogHide},
+        {"Minimizing", &TacAnimEffects::Minimizing},    {"PageChange", &TacAnimEffects::PageChange},
+        {"SkinChanging", &TacAnimEffects::SkinChanging}};
     for (const Entry& entry : entries)
         if (SameText(entry.name, name)) return &(effects.*entry.animation);
     return nullptr;
@@ -109,7 +110,8 @@ void SetAnimEffect(TsSkinManager& manager, const std::string& name, const std::v
         return void(animation->Time = time);
     }
     if (SameText(path[2], "Mode"))
-        return void(animation->Mode = PropertyEnum<TacAnimType>(name, value, {{"atFading", atFading}, {"atAero", atAero}}));
+        return void(animation->Mode =
+                        PropertyEnum<TacAnimType>(name, value, {{"atFading", atFading}, {"atAero", atAero}}));
     NoSuchProperty("TsSkinManager", name);
 }
 
@@ -122,11 +124,13 @@ void SetStoredSkin(TsSkinManager& manager, const std::string& name, const std::v
     const std::string& field = path[2];
     if (SameText(field, "Name")) return void(skin.Name = value);
     if (SameText(field, "Data")) return void(skin.Data = ResourceData(name, value));
-    if (SameText(field, "Shadow1Color")) return void(skin.Shadow1Color = static_cast<std::int32_t>(PropertyColor(name, value)));
+    if (SameText(field, "Shadow1Color"))
+        return void(skin.Shadow1Color = static_cast<std::int32_t>(PropertyColor(name, value)));
     if (SameText(field, "Shadow1Offset")) return void(skin.Shadow1Offset = PropertyInt(name, value));
     if (SameText(field, "Shadow1Blur")) return void(skin.Shadow1Blur = PropertyInt(name, value));
     if (SameText(field, "Shadow1Transparency")) return void(skin.Shadow1Transparency = PropertyInt(name, value));
-    if (SameText(field, "BorderColor")) return void(skin.BorderColor = static_cast<std::int32_t>(PropertyColor(name, value)));
+    if (SameText(field, "BorderColor"))
+        return void(skin.BorderColor = static_cast<std::int32_t>(PropertyColor(name, value)));
     if (SameText(field, "Author")) return void(skin.Author = value);
     if (SameText(field, "Description")) return void(skin.Description = value);
     NoSuchProperty("TsSkinManager", name);
@@ -167,15 +171,16 @@ void SetSkinManagerProperty(TComponent* component, const std::string& name, cons
     if (SameText(head, "MenuSupport")) return SetMenuSupport(manager, name, path, value);
     if (path.size() == 2 && SameText(head, "Effects")) {
         if (SameText(path[1], "AllowGlowing")) return void(manager.Effects.AllowGlowing = PropertyBool(name, value));
-        if (SameText(path[1], "AllowAeroBluring")) return void(manager.Effects.AllowAeroBluring = PropertyBool(name, value));
+        if (SameText(path[1], "AllowAeroBluring"))
+            return void(manager.Effects.AllowAeroBluring = PropertyBool(name, value));
     }
     if (path.size() == 2 && SameText(head, "ThirdParty")) {
         // In the order of the foreign control kinds.
         static const char* const listNames[ThirdPartyKindCount] = {
-            "ThirdEdits",       "ThirdButtons",     "ThirdBitBtns",      "ThirdCheckBoxes",   "ThirdComboBoxes",
-            "ThirdGrids",       "ThirdGroupBoxes",  "ThirdListViews",    "ThirdPanels",       "ThirdTreeViews",
-            "ThirdWWEdits",     "ThirdGridEh",      "ThirdVirtualTrees", "ThirdPageControl",  "ThirdTabControl",
-            "ThirdToolBar",     "ThirdStatusBar",   "ThirdSpeedButton",  "ThirdScrollControl", "ThirdUpDown"};
+            "ThirdEdits",   "ThirdButtons",    "ThirdBitBtns",      "ThirdCheckBoxes",    "ThirdComboBoxes",
+            "ThirdGrids",   "ThirdGroupBoxes", "ThirdListViews",    "ThirdPanels",        "ThirdTreeViews",
+            "ThirdWWEdits", "ThirdGridEh",     "ThirdVirtualTrees", "ThirdPageControl",   "ThirdTabControl",
+            "ThirdToolBar", "ThirdStatusBar",  "ThirdSpeedButton",  "ThirdScrollControl", "ThirdUpDown"};
         for (int kind = 0; kind < ThirdPartyKindCount; ++kind)
             if (SameText(path[1], listNames[kind])) return manager.ThirdParty.WriteKindList(kind, value);
     }
@@ -191,8 +196,11 @@ void SetAlphaImageListProperty(TComponent* component, const std::string& name, c
         if (SameText(head, "Height")) return list.SetHeight(PropertyInt(name, value));
         if (SameText(head, "BkColor")) return list.SetBkColor(PropertyColor(name, value));
         if (SameText(head, "DrawingStyle"))
-            return list.SetDrawingStyle(PropertyEnum<TDrawingStyle>(
-                name, value, {{"dsFocus", dsFocus}, {"dsSelected", dsSelected}, {"dsNormal", dsNormal}, {"dsTransparent", dsTransparent}}));
+            return list.SetDrawingStyle(PropertyEnum<TDrawingStyle>(name, value,
+                                                                    {{"dsFocus", dsFocus},
+                                                                     {"dsSelected", dsSelected},
+                                                                     {"dsNormal", dsNormal},
+                                                                     {"dsTransparent", dsTransparent}}));
         if (SameText(head, "Tag")) return void(list.Tag = PropertyInt(name, value));
         NoSuchProperty("TsAlphaImageList", name);
     }
@@ -201,7 +209,8 @@ void SetAlphaImageListProperty(TComponent* component, const std::string& name, c
         TsImgListItem& item = CollectionItem([&](int i) -> TsImgListItem& { return *items.Items(i); }, items.Count(),
                                              name, path[1], [&]() -> TsImgListItem& { return *items.Add(); });
         if (SameText(path[2], "ImageFormat"))
-            return void(item.ImageFormat = PropertyEnum<TsImageFormat>(name, value, {{"ifPNG", ifPNG}, {"ifICO", ifICO}}));
+            return void(item.ImageFormat =
+                            PropertyEnum<TsImageFormat>(name, value, {{"ifPNG", ifPNG}, {"ifICO", ifICO}}));
         if (SameText(path[2], "PixelFormat"))
             return void(item.PixelFormat = PropertyEnum<TPixelFormat>(
                             name, value, {{"pf24bit", pf24bit}, {"pf32bit", pf32bit}, {"pf8bit", pf8bit}}));
@@ -219,12 +228,14 @@ void SetAlphaImageListProperty(TComponent* component, const std::string& name, c
 }  // namespace
 
 void RegisterSkinEngineClasses() {
-    RegisterComponentClass("TsSkinManager",
-                           TComponentClass{[](TComponent* owner) -> TComponent* { return new TsSkinManager(owner); },
-                                           SetSkinManagerProperty, {}});
+    RegisterComponentClass(
+        "TsSkinManager",
+        TComponentClass{
+            [](TComponent* owner) -> TComponent* { return new TsSkinManager(owner); }, SetSkinManagerProperty, {}});
     RegisterComponentClass("TsAlphaImageList",
                            TComponentClass{[](TComponent* owner) -> TComponent* { return new TsAlphaImageList(owner); },
-                                           SetAlphaImageListProperty, {}});
+                                           SetAlphaImageListProperty,
+                                           {}});
 }
 
 }  // namespace parch

@@ -84,7 +84,9 @@ std::vector<std::string> ProgramArguments() {
 
 namespace {
 
-bool TestSwitchGiven() { return HasCommandLineSwitch(ProgramArguments(), "/actest"); }
+bool TestSwitchGiven() {
+    return HasCommandLineSwitch(ProgramArguments(), "/actest");
+}
 
 std::string StripPackExtension(const std::string& name) {
     if (name.size() > 4 && EndsText(kPackExtension, name)) return name.substr(0, name.size() - 4);
@@ -123,9 +125,15 @@ bool HasCommandLineSwitch(const std::vector<std::string>& arguments, std::string
     return false;
 }
 
-TBitmap& ActiveShadowPicture() { return ShadowPicture(0); }
-TBitmap& InactiveShadowPicture() { return ShadowPicture(1); }
-int ScrollBarArrowWidth() { return scrollBarArrowWidth; }
+TBitmap& ActiveShadowPicture() {
+    return ShadowPicture(0);
+}
+TBitmap& InactiveShadowPicture() {
+    return ShadowPicture(1);
+}
+int ScrollBarArrowWidth() {
+    return scrollBarArrowWidth;
+}
 
 void StartSkinEngine(const TsMessageSink& sink) {
     scrollBarArrowWidth = GetSystemMetrics(SM_CXHSCROLL);
@@ -133,8 +141,10 @@ void StartSkinEngine(const TsMessageSink& sink) {
     LoadShadowPicture(kInactiveShadowResource, InactiveShadowPicture());
     if (HasCommandLineSwitch(ProgramArguments(), "/acver")) {
         const std::string text = std::string("Velvane v") + TsSkinManager::kVersion;
-        if (sink) sink(text, mtInformation);
-        else MessageDlg(text, mtInformation, {mbOK}, 0);
+        if (sink)
+            sink(text, mtInformation);
+        else
+            MessageDlg(text, mtInformation, {mbOK}, 0);
     }
 }
 
@@ -144,7 +154,8 @@ std::string ResolveSkinDirectoryAgainst(const std::string& skinDirectory, const 
     std::string directory = skinDirectory;
     std::replace(directory.begin(), directory.end(), '\\', '/');
     std::string program = WithSlash(programFolder);
-    if (directory.rfind("..", 0) == 0) return ParentFolder(program) + directory.substr(std::min<size_t>(3, directory.size()));
+    if (directory.rfind("..", 0) == 0)
+        return ParentFolder(program) + directory.substr(std::min<size_t>(3, directory.size()));
     if (directory.rfind("./", 0) == 0) return program + directory.substr(2);
     if (!directory.empty() && directory.front() == '/') return directory;
     return program + directory;
@@ -175,7 +186,8 @@ TsSkinManager::TsSkinManager(TComponent* owner)
     if (defaultManager != nullptr) return;
     defaultManager = this;
     if (Application != nullptr)
-        applicationHookId_ = Application->HookMainWindow([this](TMessage& message) { return ApplicationHook(message); });
+        applicationHookId_ =
+            Application->HookMainWindow([this](TMessage& message) { return ApplicationHook(message); });
 }
 
 TsSkinManager::~TsSkinManager() {
@@ -225,29 +237,29 @@ bool TsSkinManager::ApplicationHook(TMessage& message) {
                 default: sysCommandState_ = 0;
             }
             return false;
-        case kThemeChanged:
-            return true;
+        case kThemeChanged: return true;
         case kFormsRefreshMessage:
             if (Screen != nullptr)
                 for (int i = Screen->FormCount() - 1; i >= 0; --i) {
                     if (i >= Screen->FormCount()) break;
                     TCustomForm* form = Screen->Forms(i);
                     if (form->HandleAllocated())
-                        SendMessage(form->Handle(), SkinCommandMessage, static_cast<WPARAM>(kCommandFormRefresh) << 16, 0);
+                        SendMessage(form->Handle(), SkinCommandMessage, static_cast<WPARAM>(kCommandFormRefresh) << 16,
+                                    0);
                 }
             return false;
         case kPopupMenuOfItemMessage:
         case kPopupMenuWindowMessage: {
             if (!skinnedPopups_) return false;
-            HWND window = message.Msg == kPopupMenuWindowMessage ? reinterpret_cast<HWND>(message.LParam)
-                                                                  : PopupWindowOfItem(reinterpret_cast<TMenuItem*>(message.LParam));
+            HWND window = message.Msg == kPopupMenuWindowMessage
+                              ? reinterpret_cast<HWND>(message.LParam)
+                              : PopupWindowOfItem(reinterpret_cast<TMenuItem*>(message.LParam));
             TsFormSkinningServices* services = FormSkinningServices();
             if (window != nullptr && services != nullptr && GetWindowClassName(window) == kPopupMenuClass)
                 services->PaintPopupMenuBorder(*this, window);
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -292,13 +304,17 @@ bool TsSkinManager::RestoreFromApplication() {
     return false;
 }
 
-TsSkinManager* TsSkinManager::DefaultManager() { return defaultManager; }
+TsSkinManager* TsSkinManager::DefaultManager() {
+    return defaultManager;
+}
 
 void TsSkinManager::SetIsDefault(bool value) {
     if (!value && defaultManager != nullptr) return;
     defaultManager = this;
-    if (active_) UpdateSkin(true);
-    else RemoveSkin();
+    if (active_)
+        UpdateSkin(true);
+    else
+        RemoveSkin();
 }
 
 namespace {
@@ -353,7 +369,8 @@ void TsSkinManager::InitShadowTemplates() {
     const TsSkinData& data = tables_.SkinData;
     // A border narrower than the form's own offset casts no shadow on that side.
     auto beyondOffset = [&](int width) { return std::max(0, width - data.FormOffset); };
-    if (data.BorderMode != 0) shadowSize_ = RECT{data.FormOffset, data.FormOffset, data.FormOffset, data.FormOffset};
+    if (data.BorderMode != 0)
+        shadowSize_ = RECT{data.FormOffset, data.FormOffset, data.FormOffset, data.FormOffset};
     else
         shadowSize_ = RECT{beyondOffset(mask.LeftWidth), beyondOffset(mask.TopWidth), beyondOffset(mask.RightWidth),
                            beyondOffset(mask.BottomWidth)};
@@ -364,8 +381,8 @@ void TsSkinManager::InitShadowTemplates() {
     const int bandHeight = MaskStateHeight(mask);
     const RECT inactive{mask.SourceRect.left, mask.SourceRect.top, mask.SourceRect.left + frameWidth,
                         mask.SourceRect.top + bandHeight};
-    const RECT active = mask.FrameCount > 1 ? RECT{inactive.left + frameWidth, inactive.top, inactive.right + frameWidth,
-                                                   inactive.bottom}
+    const RECT active = mask.FrameCount > 1 ? RECT{inactive.left + frameWidth, inactive.top,
+                                                   inactive.right + frameWidth, inactive.bottom}
                                             : inactive;
     inactiveShadow_ = CopyOfRect(*picture, inactive);
     activeShadow_ = CopyOfRect(*picture, active);
@@ -427,7 +444,9 @@ void TsSkinManager::Loaded() {
     if (active_ && !skinName_.empty()) UpdateSkin(false);
 }
 
-bool TsSkinManager::ExtendedBorders() const { return extendedBorders_ && LayeredWindowsAvailable(); }
+bool TsSkinManager::ExtendedBorders() const {
+    return extendedBorders_ && LayeredWindowsAvailable();
+}
 
 void TsSkinManager::SetExtendedBorders(bool value) {
     if (value == extendedBorders_) return;
@@ -452,7 +471,9 @@ void TsSkinManager::SetSaturation(int value) {
 void TsSkinManager::SetCommonSections(const std::vector<std::string>& lines) {
     commonSections_.clear();
     for (std::string line : lines) {
-        if (!line.empty() && line[0] != ';') line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; }), line.end());
+        if (!line.empty() && line[0] != ';')
+            line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; }),
+                       line.end());
         commonSections_.push_back(std::move(line));
     }
     SetSkinName(skinName_);
@@ -558,8 +579,8 @@ void TsSkinManager::SetSkinName(const std::string& value) {
         if (EditorLinkActive && plainName && DirectoryExists(directory + skinName_)) packed = false;
         bool replaced = false;
         try {
-            std::optional<TsSkinTables> loaded = packed ? LoadSkinPackFile(packFile)
-                                                        : LoadFolderOrStoredSkin(plainName ? directory : std::string());
+            std::optional<TsSkinTables> loaded =
+                packed ? LoadSkinPackFile(packFile) : LoadFolderOrStoredSkin(plainName ? directory : std::string());
             if (loaded) {
                 tables_ = std::move(*loaded);
                 replaced = true;
@@ -574,8 +595,10 @@ void TsSkinManager::SetSkinName(const std::string& value) {
         }
         // A failed first load leaves the program without a skin rather than with empty tables.
         const bool applying = active_ && autoUpdate_ && (replaced || wasActive);
-        if (!active_) RemoveSkin();
-        else if (applying) UpdateSkin(true);
+        if (!active_)
+            RemoveSkin();
+        else if (applying)
+            UpdateSkin(true);
         if (!applying && autoUpdate_) DropPreparedSkinChange();
     }
     if (OnAfterChange) OnAfterChange(*this);
@@ -645,9 +668,10 @@ std::optional<TsSkinTables> TsSkinManager::LoadStoredSkin() {
 
 void TsSkinManager::RunVersionGate(double version) {
     if (version > 7.99) {
-        ShowMessage("This version of the skin have not complete support by used Velvane package release.\r\n"
-                    "Components must be updated up to latest version for using this skin.",
-                    mtWarning);
+        ShowMessage(
+            "This version of the skin have not complete support by used Velvane package release.\r\n"
+            "Components must be updated up to latest version for using this skin.",
+            mtWarning);
     } else if (version < 7.0 && TestSwitchGiven()) {
         ShowMessage("You are using an old version of the \"" + skinName_ +
                         "\" skin. Please, update a skins to latest or link with the Velvane support for upgrading "
@@ -658,8 +682,10 @@ void TsSkinManager::RunVersionGate(double version) {
 }
 
 void TsSkinManager::ShowMessage(const std::string& text, TMsgDlgType type) {
-    if (MessageSink) MessageSink(text, type);
-    else MessageDlg(text, type, {mbOK}, 0);
+    if (MessageSink)
+        MessageSink(text, type);
+    else
+        MessageDlg(text, type, {mbOK}, 0);
 }
 
 void TsSkinManager::EndUpdate(bool freeze, bool animated) {
@@ -673,7 +699,9 @@ void TsSkinManager::EndUpdate(bool freeze, bool animated) {
 
 namespace {
 
-bool ApplicationMinimized() { return Application != nullptr && IsIconic(Application->Handle()); }
+bool ApplicationMinimized() {
+    return Application != nullptr && IsIconic(Application->Handle());
+}
 
 // Forms frozen for a switch draw again however the switch ends: an exception that leaves
 // UpdateSkin must not leave the program's windows frozen.
@@ -804,7 +832,8 @@ void TsSkinManager::FinishFormChange(TCustomForm& form, bool animate, std::uniqu
     auto showNewLook = [&] {
         services->FinishSkinChange(form, animate, animation);
         if (IsWindow(window))
-            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+            RedrawWindow(window, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
     };
     if (oldPicture == nullptr) return showNewLook();
     // Switched off, or a form whose frame the window system draws: the new look comes at once.
@@ -853,7 +882,8 @@ std::vector<std::string> TsSkinManager::BuildSkinCatalogue(int kind, std::string
         directory = WithSlash(directory);
         if (kind == sckFolders || kind == sckBoth)
             for (const std::string& folder : ListFolders(directory, "*"))
-                if (folder.front() != '.' && FileExists(directory + folder + "/" + kOptionsFile)) names.push_back(folder);
+                if (folder.front() != '.' && FileExists(directory + folder + "/" + kOptionsFile))
+                    names.push_back(folder);
         if (kind == sckPacks || kind == sckBoth)
             for (const std::string& file : ListFiles(directory, "*"))
                 if (file.front() != '.' && file.size() > 4 && file.compare(file.size() - 4, 4, kPackExtension) == 0)
@@ -897,7 +927,9 @@ const TsGenState& StateOf(const TsGeneralData& section, bool hot) {
     return section.StateProps[hot && section.StateCount > 1 ? 1 : 0];
 }
 
-bool IsNoColour(std::uint32_t colour) { return colour == 0xFFFFFFFFu || colour == TransparentKey; }
+bool IsNoColour(std::uint32_t colour) {
+    return colour == 0xFFFFFFFFu || colour == TransparentKey;
+}
 
 }  // namespace
 

@@ -21,8 +21,7 @@ namespace {
 // The name's folder parts with "\" and "/" as separators; empty when it would leave the folder.
 std::vector<std::string> SafeRelativeParts(const std::string& name) {
     std::vector<std::string> parts;
-    if (name.empty() || name.front() == '\\' || name.front() == '/' || name.find(':') != std::string::npos)
-        return {};
+    if (name.empty() || name.front() == '\\' || name.front() == '/' || name.find(':') != std::string::npos) return {};
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find_first_of("\\/", start);
@@ -104,8 +103,7 @@ bool SearchParentChain(const TMemIniFile& ini, const std::string& section, LookU
     std::string current = section;
     for (int depth = 0; depth < kMaxParentDepth; ++depth) {
         std::string parent = ini.ReadString(current, "PARENTCLASS", "?");
-        if (parent.empty() || parent == "?" ||
-            std::find(visited.begin(), visited.end(), parent) != visited.end())
+        if (parent.empty() || parent == "?" || std::find(visited.begin(), visited.end(), parent) != visited.end())
             return false;
         if (lookUp(parent)) return true;
         visited.push_back(parent);
@@ -180,7 +178,9 @@ std::vector<std::string> SplitFields(std::string_view text, char separator) {
     }
 }
 
-std::int16_t AtLeast(int value, int low) { return static_cast<std::int16_t>(std::clamp(value, low, 32767)); }
+std::int16_t AtLeast(int value, int low) {
+    return static_cast<std::int16_t>(std::clamp(value, low, 32767));
+}
 
 // Equal widths from the rectangle when a borders mask gives none.
 void DefaultBorderWidths(TsMaskData& mask) {
@@ -231,8 +231,10 @@ public:
             case '^': made = ReadBordersMask(value, mask); break;
             case '!': made = ReadOwnFile(value, mask); break;
             default:
-                if (value.find('#') == std::string::npos) made = ReadPlainBitmap(value, mask);
-                else if (value != "#") made = ReadFreeForm(value, mask);
+                if (value.find('#') == std::string::npos)
+                    made = ReadPlainBitmap(value, mask);
+                else if (value != "#")
+                    made = ReadFreeForm(value, mask);
         }
         if (!made || !NormaliseMask(mask, tables_.MasterBitmap.get())) return;
         if (mask.ImageKind == ikBordersMask) mask.CornerKind = ScanMaskCorners(mask, tables_.MasterBitmap.get());
@@ -301,8 +303,8 @@ private:
     static void RepairDrawMode(TsMaskData& mask) {
         int frameWidth = mask.FrameCount > 0 ? (mask.SourceRect.right - mask.SourceRect.left) / mask.FrameCount : 0;
         int bandHeight = (mask.SourceRect.bottom - mask.SourceRect.top) / (mask.ExtraBands + 1);
-        bool onePixelCentre = frameWidth - mask.LeftWidth - mask.RightWidth == 1 &&
-                              bandHeight - mask.TopWidth - mask.BottomWidth == 1;
+        bool onePixelCentre =
+            frameWidth - mask.LeftWidth - mask.RightWidth == 1 && bandHeight - mask.TopWidth - mask.BottomWidth == 1;
         mask.DrawFlags = static_cast<std::int16_t>(onePixelCentre ? (mask.DrawFlags | 1) : (mask.DrawFlags & ~1));
     }
 
@@ -321,8 +323,10 @@ private:
             picture = std::make_unique<TBitmap>();
             picture->Assign(&png);
             // Layered drawing wants premultiplied alpha; older skins only clear transparent white.
-            if (Version() <= kPremultiplyVersion) BlackenTransparentWhite(*picture);
-            else PremultiplyAlpha32(*picture);
+            if (Version() <= kPremultiplyVersion)
+                BlackenTransparentWhite(*picture);
+            else
+                PremultiplyAlpha32(*picture);
         } else {
             picture = std::make_unique<TBitmap>();
             picture->LoadFromStream(*stream);
@@ -553,7 +557,9 @@ void ReadGlobalInfo(const TMemIniFile& ini, TsSkinData& data) {
     data.ExtShadow = ini.ReadInteger(kGlobalInfo, "EXTSHADOW", 0);
 }
 
-bool IsTrueText(const std::string& value) { return value == "1" || UpperCase(value) == "TRUE"; }
+bool IsTrueText(const std::string& value) {
+    return value == "1" || UpperCase(value) == "TRUE";
+}
 
 // Reads the state values of one state ("" for normal, the hot key names otherwise).
 struct StateKeys {
@@ -569,11 +575,26 @@ struct StateKeys {
     const char* glowSize;
 };
 
-constexpr StateKeys kNormalKeys{"COLOR", "FONTCOLOR", {"TCLEFT", "TCTOP", "TCRIGHT", "TCBOTTOM"}, "TRANSPARENCY",
-                                "GRADIENTPERCENT", "GRADIENTDATA", " ", "IMAGEPERCENT", "GCOL", "GSIZE"};
-constexpr StateKeys kHotKeys{"HOTCOLOR", "HOTFONTCOLOR", {"HOTTCLEFT", "HOTTCTOP", "HOTTCRIGHT", "HOTTCBOTTOM"},
-                             "HOTTRANSPARENCY", "HOTGRADIENTPERCENT", "HOTGRADIENTDATA", "", "HOTIMAGEPERCENT",
-                             "HGCOL", "HGSIZE"};
+constexpr StateKeys kNormalKeys{"COLOR",
+                                "FONTCOLOR",
+                                {"TCLEFT", "TCTOP", "TCRIGHT", "TCBOTTOM"},
+                                "TRANSPARENCY",
+                                "GRADIENTPERCENT",
+                                "GRADIENTDATA",
+                                " ",
+                                "IMAGEPERCENT",
+                                "GCOL",
+                                "GSIZE"};
+constexpr StateKeys kHotKeys{"HOTCOLOR",
+                             "HOTFONTCOLOR",
+                             {"HOTTCLEFT", "HOTTCTOP", "HOTTCRIGHT", "HOTTCBOTTOM"},
+                             "HOTTRANSPARENCY",
+                             "HOTGRADIENTPERCENT",
+                             "HOTGRADIENTDATA",
+                             "",
+                             "HOTIMAGEPERCENT",
+                             "HGCOL",
+                             "HGSIZE"};
 
 TsGenState ReadState(const TMemIniFile& ini, const std::string& section, const StateKeys& keys) {
     auto integer = [&](const char* key, int fallback) { return LookUpInheritedInt(ini, section, key, fallback); };
@@ -589,8 +610,10 @@ TsGenState ReadState(const TMemIniFile& ini, const std::string& section, const S
     state.Transparency = integer(keys.transparency, 0);
     state.GradientPercent = integer(keys.gradientPercent, 0);
     state.GradientData = LookUpInheritedValue(ini, section, keys.gradientData, keys.gradientFallback);
-    if (state.GradientData.size() >= 2) ParseGradientData(state.GradientData, state.GradientArray);
-    else state.GradientPercent = 0;
+    if (state.GradientData.size() >= 2)
+        ParseGradientData(state.GradientData, state.GradientArray);
+    else
+        state.GradientPercent = 0;
     state.ImagePercent = integer(keys.imagePercent, 0);
     state.GlowColor = ColorToRGB(integer(keys.glowColor, 0xFFFFFF));
     state.GlowSize = static_cast<std::uint8_t>(integer(keys.glowSize, 0));
@@ -720,7 +743,9 @@ void SectionMaskIndexes(TsSkinTables& tables) {
 
 namespace {
 
-std::int16_t Short(int value) { return static_cast<std::int16_t>(value); }
+std::int16_t Short(int value) {
+    return static_cast<std::int16_t>(value);
+}
 
 }  // namespace
 
@@ -736,8 +761,8 @@ void InitConstIndexes(TsSkinTables& tables) {
     c.GlobalInfo = Short(section(kGlobalInfo));
     if (c.GlobalInfo >= 0) {
         c.ExBorderMask = globalMask("EXBORDER");
-        const char* checks[9] = {"BOXCHECKED",   "BOXUNCHECKED",   "BOXGRAYED",   "RADIOCHECKED", "RADIOUNCHECKED",
-                                 "RADIOGRAYED",  "SMALLCHECKED",   "SMALLUNCHECKED", "SMALLGRAYED"};
+        const char* checks[9] = {"BOXCHECKED",  "BOXUNCHECKED", "BOXGRAYED",      "RADIOCHECKED", "RADIOUNCHECKED",
+                                 "RADIOGRAYED", "SMALLCHECKED", "SMALLUNCHECKED", "SMALLGRAYED"};
         for (int i = 0; i < 9; ++i) c.CheckGlyph[i] = globalMask(checks[i]);
         c.GripImage = globalMask("GRIPIMAGE");
         c.GripHorz = globalMask("GRIPHORZ");

@@ -38,7 +38,9 @@ int FindMaskEntry(const TsSkinTables& tables, std::string_view sectionName, std:
     return -1;
 }
 
-bool IsKeyColour(const BYTE* pixel) { return pixel[0] == 0xFF && pixel[1] == 0 && pixel[2] == 0xFF; }
+bool IsKeyColour(const BYTE* pixel) {
+    return pixel[0] == 0xFF && pixel[1] == 0 && pixel[2] == 0xFF;
+}
 
 bool BlockHasKeyColour(TBitmap& bitmap, int left, int width, int top, int height) {
     int right = std::min(left + width, bitmap.Width() - 1);
@@ -61,9 +63,8 @@ int GetSectionIndex(const TsSkinTables& tables, std::string_view name) {
 
 int GetMaskIndex(const TsSkinTables& tables, int sectionIndex, std::string_view sectionName,
                  std::string_view propName) {
-    return SearchSectionChain(tables, sectionIndex, sectionName, [&](std::string_view name) {
-        return FindMaskEntry(tables, name, propName, false);
-    });
+    return SearchSectionChain(tables, sectionIndex, sectionName,
+                              [&](std::string_view name) { return FindMaskEntry(tables, name, propName, false); });
 }
 
 int FindOwnMaskIndex(const TsSkinTables& tables, std::string_view sectionName, std::string_view propName) {
@@ -74,9 +75,8 @@ int FindOwnMaskIndex(const TsSkinTables& tables, std::string_view sectionName, s
 int GetTextureIndex(const TsSkinTables& tables, int sectionIndex, std::string_view sectionName,
                     std::string_view propName) {
     if (tables.Masks.empty()) return -1;
-    return SearchSectionChain(tables, sectionIndex, sectionName, [&](std::string_view name) {
-        return FindMaskEntry(tables, name, propName, true);
-    });
+    return SearchSectionChain(tables, sectionIndex, sectionName,
+                              [&](std::string_view name) { return FindMaskEntry(tables, name, propName, true); });
 }
 
 int GetPatternIndex(const TsSkinTables& tables, int sectionIndex, std::string_view sectionName,
@@ -104,8 +104,8 @@ namespace {
 // overflow, saturated to int.
 int SpanPart(std::int64_t from, std::int64_t to, std::int64_t parts) {
     const std::int64_t part = (to - from) / parts;
-    return static_cast<int>(std::clamp<std::int64_t>(part, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(part, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace

@@ -27,8 +27,7 @@ constexpr int kMaxParentDepth = 64;
 int GetSectionIndex(const TsSkinTables& tables, std::string_view name);
 // The first mask entry of the section and key, else of its PARENTCLASS chain; -1 when none.
 // A chain that returns to a section already visited stops there.
-int GetMaskIndex(const TsSkinTables& tables, int sectionIndex, std::string_view sectionName,
-                 std::string_view propName);
+int GetMaskIndex(const TsSkinTables& tables, int sectionIndex, std::string_view sectionName, std::string_view propName);
 int FindOwnMaskIndex(const TsSkinTables& tables, std::string_view sectionName, std::string_view propName);
 // As GetMaskIndex, counting only textures.
 int GetTextureIndex(const TsSkinTables& tables, int sectionIndex, std::string_view sectionName,

@@ -118,7 +118,8 @@ void BlendInkRow(const std::uint32_t* ink, std::uint32_t* target, int first, int
     while (x + 4 <= end) {
         // Most of a caption's rectangle has no ink: sixteen pixels are passed over at once.
         if (x + 16 <= end) {
-            const __m128i any = _mm_or_si128(_mm_or_si128(inkAt(x), inkAt(x + 4)), _mm_or_si128(inkAt(x + 8), inkAt(x + 12)));
+            const __m128i any =
+                _mm_or_si128(_mm_or_si128(inkAt(x), inkAt(x + 4)), _mm_or_si128(inkAt(x + 8), inkAt(x + 12)));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) {
                 x += 16;
                 continue;
@@ -181,16 +182,16 @@ void WriteSectionTextOnBitmap(TBitmap& bitmap, const std::string& text, bool con
     const TsGeneralData& section = tables.Sections[static_cast<size_t>(sectionIndex)];
     hot = hot && section.StateCount > 0;
     if (contour) {
-        const std::uint32_t colours[4] = {hot ? section.HotTCLeft : section.TCLeft, hot ? section.HotTCTop : section.TCTop,
-                                          hot ? section.HotTCRight : section.TCRight,
-                                          hot ? section.HotTCBottom : section.TCBottom};
+        const std::uint32_t colours[4] = {
+            hot ? section.HotTCLeft : section.TCLeft, hot ? section.HotTCTop : section.TCTop,
+            hot ? section.HotTCRight : section.TCRight, hot ? section.HotTCBottom : section.TCBottom};
         const POINT shifts[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
         for (int i = 0; i < 4; ++i)
             if (colours[i] != kNoContour)
-                WriteTextPassOnBitmap(bitmap, text,
-                                      RECT{r.left + shifts[i].x, r.top + shifts[i].y, r.right + shifts[i].x,
-                                           r.bottom + shifts[i].y},
-                                      format, static_cast<TColor>(colours[i]));
+                WriteTextPassOnBitmap(
+                    bitmap, text,
+                    RECT{r.left + shifts[i].x, r.top + shifts[i].y, r.right + shifts[i].x, r.bottom + shifts[i].y},
+                    format, static_cast<TColor>(colours[i]));
     }
     WriteTextPassOnBitmap(bitmap, text, r, format, static_cast<TColor>(hot ? section.HotFontColor : section.FontColor));
 }
@@ -218,13 +219,15 @@ void BlurGreyPlane(std::vector<std::uint8_t>& values, int width, int height, int
             for (int i = 0; i < length; ++i) {
                 double sum = 0;
                 for (int k = -half; k <= half; ++k)
-                    sum += kernel[static_cast<size_t>(k + half)] * line[static_cast<size_t>(std::clamp(i + k, 0, length - 1))];
+                    sum += kernel[static_cast<size_t>(k + half)] *
+                           line[static_cast<size_t>(std::clamp(i + k, 0, length - 1))];
                 at(n, i) = static_cast<std::uint8_t>(std::clamp(static_cast<int>(sum), 0, 255));
             }
         }
     };
     pass(height, width, [&](int row, int i) -> std::uint8_t& { return values[static_cast<size_t>(row * width + i)]; });
-    pass(width, height, [&](int column, int i) -> std::uint8_t& { return values[static_cast<size_t>(i * width + column)]; });
+    pass(width, height,
+         [&](int column, int i) -> std::uint8_t& { return values[static_cast<size_t>(i * width + column)]; });
 }
 
 void DrawTextWithGlow(TBitmap& bitmap, const std::string& text, RECT r, TsGlowCache& cache, TColor glowColor,
@@ -327,8 +330,10 @@ struct ContourCopy {
     std::uint32_t TsGenState::*colour;
     int dx, dy;
 };
-constexpr ContourCopy kContourCopies[4] = {
-    {&TsGenState::TCLeft, -1, 0}, {&TsGenState::TCTop, 0, -1}, {&TsGenState::TCRight, 1, 0}, {&TsGenState::TCBottom, 0, 1}};
+constexpr ContourCopy kContourCopies[4] = {{&TsGenState::TCLeft, -1, 0},
+                                           {&TsGenState::TCTop, 0, -1},
+                                           {&TsGenState::TCRight, 1, 0},
+                                           {&TsGenState::TCBottom, 0, 1}};
 
 template <class Tint>
 void DrawInColours(HDC dc, const std::string& text, RECT r, UINT format, const TsGenState& state, Tint tint) {
@@ -384,14 +389,16 @@ void DrawSectionText(TCanvas& canvas, const std::string& text, bool enabled, REC
         DrawInColours(dc, text, r, format, section.StateProps[hot ? 1 : 0], asIs);
         return;
     }
-    SetTextColor(dc, ColorToRGB(MixColorsByFactor(static_cast<TColor>(section.FontColor), static_cast<TColor>(section.Color), 0.4)));
+    SetTextColor(dc, ColorToRGB(MixColorsByFactor(static_cast<TColor>(section.FontColor),
+                                                  static_cast<TColor>(section.Color), 0.4)));
     DrawTextOnDC(dc, text, r, format);
 }
 
 void DrawControlText(TCanvas& canvas, const std::string& text, bool enabled, RECT r, UINT format, TsCommonData& data,
                      bool hot) {
     TsSkinManager* manager = data.GetSkinManager();
-    if (hot && manager != nullptr && data.SectionIndex >= 0 && data.SectionIndex == manager->ConstData().WebButtonSection)
+    if (hot && manager != nullptr && data.SectionIndex >= 0 &&
+        data.SectionIndex == manager->ConstData().WebButtonSection)
         canvas.Font().SetStyle(canvas.Font().Style() | fsUnderline);
     SavedCanvasState saved(canvas);
     HDC dc = saved.Handle();
@@ -425,7 +432,8 @@ void DrawControlText(TCanvas& canvas, const std::string& text, bool enabled, REC
                          format);
     }
     if (!enabled) {
-        SetTextColor(dc, ColorToRGB(tint(MixColorsByFactor(static_cast<TColor>(section.FontColor), manager->GetGlobalColor(), 0.4))));
+        SetTextColor(dc, ColorToRGB(tint(MixColorsByFactor(static_cast<TColor>(section.FontColor),
+                                                           manager->GetGlobalColor(), 0.4))));
         DrawTextOnDC(dc, text, r, format);
         return;
     }

@@ -47,9 +47,15 @@ inline void WriteSectionText(TCanvas& canvas, const std::string& text, bool enab
 // Thin measuring and drawing wrappers.
 int DrawTextOnDC(HDC dc, const std::string& text, RECT r, UINT format);
 SIZE DCTextExtent(HDC dc, const std::string& text);
-inline int TextWidthOf(TCanvas& canvas, const std::string& text) { return canvas.TextExtent(text).cx; }
-inline int TextHeightOf(TCanvas& canvas, const std::string& text) { return canvas.TextExtent(text).cy; }
-inline SIZE TextExtentOf(TCanvas& canvas, const std::string& text) { return canvas.TextExtent(text); }
+inline int TextWidthOf(TCanvas& canvas, const std::string& text) {
+    return canvas.TextExtent(text).cx;
+}
+inline int TextHeightOf(TCanvas& canvas, const std::string& text) {
+    return canvas.TextExtent(text).cy;
+}
+inline SIZE TextExtentOf(TCanvas& canvas, const std::string& text) {
+    return canvas.TextExtent(text);
+}
 inline void CanvasTextRect(TCanvas& canvas, RECT r, int x, const std::string& text, int y) {
     canvas.TextRect(r, x, y, text);
 }

@@ -17,10 +17,10 @@ using ColourChange = std::function<std::uint32_t(std::uint32_t)>;
 // walked as parsed, so empty fields of the gradient text count for nothing.
 void ChangeSkinColours(TsSkinTables& tables, const ColourChange& change) {
     for (TsGeneralData& section : tables.Sections) {
-        for (std::uint32_t* colour : {&section.Color, &section.HotColor, &section.GlowColor, &section.HotGlowColor,
-                                      &section.FontColor, &section.TCLeft, &section.TCTop, &section.TCRight,
-                                      &section.TCBottom, &section.HotTCLeft, &section.HotTCTop, &section.HotTCRight,
-                                      &section.HotTCBottom})
+        for (std::uint32_t* colour :
+             {&section.Color, &section.HotColor, &section.GlowColor, &section.HotGlowColor, &section.FontColor,
+              &section.TCLeft, &section.TCTop, &section.TCRight, &section.TCBottom, &section.HotTCLeft,
+              &section.HotTCTop, &section.HotTCRight, &section.HotTCBottom})
             *colour = change(*colour);
         for (TsGradArray* stops : {&section.GradientArray, &section.HotGradientArray})
             for (TsGradStop& stop : *stops) {
@@ -41,7 +41,8 @@ std::vector<std::string> HueKeepingIcons(int mode) {
     if (mode == 0) return {};
     std::vector<std::string> names = {"BICONCLOSE", "SICONCLOSE"};
     if (mode == 1)
-        names.insert(names.end(), {"BICONMAX", "BICONMIN", "BICONNORM", "BICONHELP", "SICONMAX", "SICONMIN", "SICONNORM"});
+        names.insert(names.end(),
+                     {"BICONMAX", "BICONMIN", "BICONNORM", "BICONHELP", "SICONMAX", "SICONMIN", "SICONNORM"});
     return names;
 }
 
@@ -72,7 +73,8 @@ void RestoreMasterRect(TBitmap& bitmap, const SavedMasterRect& saved) {
     auto next = saved.pixels.begin();
     LONG width = saved.rect.right - saved.rect.left;
     for (LONG y = saved.rect.top; y < saved.rect.bottom && width > 0; ++y, next += width)
-        std::copy(next, next + width, reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(static_cast<int>(y))) + saved.rect.left);
+        std::copy(next, next + width,
+                  reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(static_cast<int>(y))) + saved.rect.left);
 }
 
 }  // namespace
@@ -86,8 +88,10 @@ void ChangeHue(TsSkinTables& tables, int offset) {
             int index = FindOwnMaskIndex(tables, "GLOBALINFO", name);
             if (index < 0) continue;
             TsMaskData& mask = tables.Masks[static_cast<size_t>(index)];
-            if (mask.Picture) keptPictures.push_back(mask.Picture.get());
-            else if (tables.MasterBitmap) savedIcons.push_back(SaveMasterRect(*tables.MasterBitmap, mask.SourceRect));
+            if (mask.Picture)
+                keptPictures.push_back(mask.Picture.get());
+            else if (tables.MasterBitmap)
+                savedIcons.push_back(SaveMasterRect(*tables.MasterBitmap, mask.SourceRect));
         }
     }
 
@@ -96,9 +100,12 @@ void ChangeHue(TsSkinTables& tables, int offset) {
         for (const SavedMasterRect& saved : savedIcons) RestoreMasterRect(*tables.MasterBitmap, saved);
     }
     for (TsMaskData& mask : tables.Masks)
-        if (mask.Picture && std::find(keptPictures.begin(), keptPictures.end(), mask.Picture.get()) == keptPictures.end())
+        if (mask.Picture &&
+            std::find(keptPictures.begin(), keptPictures.end(), mask.Picture.get()) == keptPictures.end())
             ShiftBitmapHue(mask.Picture.get(), offset);
-    ChangeSkinColours(tables, [offset](std::uint32_t c) { return static_cast<std::uint32_t>(ShiftColorHue(offset, static_cast<TColor>(c))); });
+    ChangeSkinColours(tables, [offset](std::uint32_t c) {
+        return static_cast<std::uint32_t>(ShiftColorHue(offset, static_cast<TColor>(c)));
+    });
 }
 
 void ChangeSaturation(TsSkinTables& tables, int amount) {
@@ -107,7 +114,9 @@ void ChangeSaturation(TsSkinTables& tables, int amount) {
     if (tables.MasterBitmap) AdjustBitmapSaturation(tables.MasterBitmap.get(), amount);
     for (TsMaskData& mask : tables.Masks)
         if (mask.Picture) AdjustBitmapSaturation(mask.Picture.get(), amount);
-    ChangeSkinColours(tables, [amount](std::uint32_t c) { return static_cast<std::uint32_t>(AdjustColorSaturation(static_cast<TColor>(c), amount)); });
+    ChangeSkinColours(tables, [amount](std::uint32_t c) {
+        return static_cast<std::uint32_t>(AdjustColorSaturation(static_cast<TColor>(c), amount));
+    });
 }
 
 }  // namespace parch

@@ -47,25 +47,35 @@ bool AnswersAsSkinned(TCustomForm& form) {
 
 }  // namespace
 
-TsFormSkinningServices* FormSkinningServices() { return registeredServices; }
+TsFormSkinningServices* FormSkinningServices() {
+    return registeredServices;
+}
 
 TsFormSkinningServices* SetFormSkinningServices(TsFormSkinningServices* services) {
     return std::exchange(registeredServices, services);
 }
 
-bool SkinPaintingSuspended() { return skinPaintingSuspended; }
+bool SkinPaintingSuspended() {
+    return skinPaintingSuspended;
+}
 
 TsProcessFlagScope::TsProcessFlagScope(bool& flag) : flag_(flag), previous_(std::exchange(flag, true)) {}
 
-TsProcessFlagScope::~TsProcessFlagScope() { flag_ = previous_; }
+TsProcessFlagScope::~TsProcessFlagScope() {
+    flag_ = previous_;
+}
 
 TsSkinPaintingSuspension::TsSkinPaintingSuspension() : TsProcessFlagScope(skinPaintingSuspended) {}
 
-bool AnimationRunning() { return animationRunning; }
+bool AnimationRunning() {
+    return animationRunning;
+}
 
 TsAnimationRunningScope::TsAnimationRunningScope() : TsProcessFlagScope(animationRunning) {}
 
-void AddSkinnedForm(TCustomForm* form) { SkinnedForms.push_back(form); }
+void AddSkinnedForm(TCustomForm* form) {
+    SkinnedForms.push_back(form);
+}
 
 void RemoveSkinnedForm(TCustomForm* form) {
     // The order of the list means nothing, so every entry of the form simply goes.
@@ -98,7 +108,8 @@ void BroadcastToSkinnedForms(TMessage& message) {
     // A form may leave the list while it handles the message: walk a copy, skipping the gone.
     std::vector<TCustomForm*> forms = SkinnedForms;
     for (TCustomForm* form : forms) {
-        if (form == nullptr || std::find(SkinnedForms.begin(), SkinnedForms.end(), form) == SkinnedForms.end()) continue;
+        if (form == nullptr || std::find(SkinnedForms.begin(), SkinnedForms.end(), form) == SkinnedForms.end())
+            continue;
         if ((form->ComponentState() & csDestroying) != 0) continue;
         DeliverToForm(*form, message);
     }

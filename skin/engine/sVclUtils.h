@@ -22,13 +22,19 @@ inline int RectHeight(const RECT& r, bool clampNegative) {
 }
 // Left and top the larger, right and bottom the smaller; not normalised.
 constexpr RECT IntersectRects(const RECT& a, const RECT& b) {
-    return RECT{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-                a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+    return RECT{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
+                a.bottom < b.bottom ? a.bottom : b.bottom};
 }
-constexpr bool RectIsEmptyOrInverted(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+constexpr bool RectIsEmptyOrInverted(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
 // The lower bound is tested first, so it wins when the bounds cross.
-constexpr int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-constexpr int ClampToByte(int v) { return v < 0 ? 0 : (v >= 256 ? 255 : v); }
+constexpr int ClampInt(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+constexpr int ClampToByte(int v) {
+    return v < 0 ? 0 : (v >= 256 ? 255 : v);
+}
 
 inline TsBackgroundSource InitBackgroundSource(TBitmap* bitmap, int x, int y) {
     return TsBackgroundSource{bitmap, x, y, TransparentKey, true};

@@ -43,7 +43,9 @@ constexpr int kBarCmdResume = 6;
 constexpr int kBarCmdRepaintAll = 18;
 constexpr int kBarCmdApplication = 60;
 
-int BarCommandOf(WPARAM wParam) { return HIWORD(static_cast<DWORD>(wParam)); }
+int BarCommandOf(WPARAM wParam) {
+    return HIWORD(static_cast<DWORD>(wParam));
+}
 
 const TsMaskData* BarSectionMask(const TsSkinManager* manager, int sectionIndex, const std::string& section,
                                  const char* name) {
@@ -64,13 +66,17 @@ TacStatusBarWnd::TacStatusBarWnd(HWND handle, TsSkinManager* manager, const std:
     if (IsWindowVisible(handle)) RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
-TStatusBar* TacStatusBarWnd::StatusBar() const { return dynamic_cast<TStatusBar*>(OwnerControl()); }
+TStatusBar* TacStatusBarWnd::StatusBar() const {
+    return dynamic_cast<TStatusBar*>(OwnerControl());
+}
 
 int TacStatusBarWnd::PartCount() const {
     return std::max(0, static_cast<int>(SendMessage(Handle(), SB_GETPARTS, 0, 0)));
 }
 
-bool TacStatusBarWnd::Simple() const { return SendMessage(Handle(), SB_ISSIMPLE, 0, 0) != 0; }
+bool TacStatusBarWnd::Simple() const {
+    return SendMessage(Handle(), SB_ISSIMPLE, 0, 0) != 0;
+}
 
 std::string TacStatusBarWnd::PanelText(int index) const {
     if (Simple()) return ReadWindowText(Handle());
@@ -152,8 +158,7 @@ void TacStatusBarWnd::PaintPanels(TBitmap& cache) {
 void TacStatusBarWnd::PaintCache() {
     skinData_.BackgroundDirty = true;
     UpdateWndCache(skinData_, Handle(), false, 0);
-    if (!skinData_.CacheBitmap || skinData_.CacheBitmap->Width() <= 0 || skinData_.CacheBitmap->Height() <= 0)
-        return;
+    if (!skinData_.CacheBitmap || skinData_.CacheBitmap->Width() <= 0 || skinData_.CacheBitmap->Height() <= 0) return;
     PaintPanels(*skinData_.CacheBitmap);
     skinData_.BackgroundDirty = false;
 }
@@ -192,9 +197,7 @@ LRESULT TacStatusBarWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             EndPaint(h, &paint);
             return 0;
         }
-        case WM_ERASEBKGND:
-            PaintToDC(nullptr);
-            return 1;
+        case WM_ERASEBKGND: PaintToDC(nullptr); return 1;
         case WM_PRINT: PaintToDC(reinterpret_cast<HDC>(wParam)); return 0;
         case WM_NCPAINT: PaintBorder(nullptr); return 0;
         case WM_SIZE: {
@@ -218,7 +221,9 @@ TacToolBarVCLWnd::TacToolBarVCLWnd(HWND handle, TsSkinManager* manager, const st
     if (IsWindowVisible(handle)) RedrawWindow(handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
-TacToolBarVCLWnd::~TacToolBarVCLWnd() { SetEvents(false); }
+TacToolBarVCLWnd::~TacToolBarVCLWnd() {
+    SetEvents(false);
+}
 
 TToolBar* TacToolBarVCLWnd::ToolBar() const {
     return dynamic_cast<TToolBar*>(barWatch_ ? barWatch_->Control() : nullptr);
@@ -377,8 +382,7 @@ void TacToolBarVCLWnd::PaintButton(TToolButton* button, int state, HDC dc) {
         WriteSectionTextOnBitmap(picture, caption, false, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE, section,
                                  state != 0, manager);
     }
-    if (!button->Enabled() || button->Marked())
-        ApplyDisabledLook(picture, 1, clBtnFace, behind, POINT{0, 0});
+    if (!button->Enabled() || button->Marked()) ApplyDisabledLook(picture, 1, clBtnFace, behind, POINT{0, 0});
     BitBlt(dc, r.left, r.top, width, height, picture.Canvas().Handle(), 0, 0, SRCCOPY);
 }
 
@@ -512,8 +516,8 @@ LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------------------------
 // TacSpeedButtonHandler
 
-TacSpeedButtonHandler::TacSpeedButtonHandler(TSpeedButton* control, const std::string& section,
-                                             TsSkinManager* manager, TsCommonData* skinData)
+TacSpeedButtonHandler::TacSpeedButtonHandler(TSpeedButton* control, const std::string& section, TsSkinManager* manager,
+                                             TsCommonData* skinData)
     : control_(control), manager_(manager), skinData_(skinData) {
     if (!manager_ && skinData_) manager_ = skinData_->GetSkinManager();
     if (skinData_) {
@@ -535,7 +539,9 @@ TacSpeedButtonHandler::~TacSpeedButtonHandler() {
     if (wasJoined && control_) control_->Invalidate();
 }
 
-TSpeedButton* TacSpeedButtonHandler::Control() const { return link_.Joined() ? control_ : nullptr; }
+TSpeedButton* TacSpeedButtonHandler::Control() const {
+    return link_.Joined() ? control_ : nullptr;
+}
 
 void TacSpeedButtonHandler::Repaint() {
     if (TSpeedButton* button = Control(); button && button->Visible()) button->Invalidate();
@@ -615,10 +621,22 @@ RECT TacSpeedButtonHandler::CaptionRect() const {
         return r;
     }
     switch (button->Layout()) {
-        case blGlyphLeft: x = glyph.right + s; y = (h - t.cy) / 2 + pressed; break;
-        case blGlyphRight: x = glyph.left - s - t.cx; y = (h - t.cy) / 2 + pressed; break;
-        case blGlyphTop: x = (w - t.cx) / 2 + pressed; y = glyph.bottom + s; break;
-        case blGlyphBottom: x = (w - t.cx) / 2 + pressed; y = glyph.top - s - t.cy; break;
+        case blGlyphLeft:
+            x = glyph.right + s;
+            y = (h - t.cy) / 2 + pressed;
+            break;
+        case blGlyphRight:
+            x = glyph.left - s - t.cx;
+            y = (h - t.cy) / 2 + pressed;
+            break;
+        case blGlyphTop:
+            x = (w - t.cx) / 2 + pressed;
+            y = glyph.bottom + s;
+            break;
+        case blGlyphBottom:
+            x = (w - t.cx) / 2 + pressed;
+            y = glyph.top - s - t.cy;
+            break;
     }
     return RECT{x, y, x + t.cx, y + t.cy};
 }
@@ -645,8 +663,8 @@ void TacSpeedButtonHandler::PaintCache() {
                          *skinData_, state != 0, manager_);
     }
     if (!button->Glyph().Empty())
-        DrawTransparentGlyph(button->Glyph(), cache, GlyphRect(), button->NumGlyphs(), button->Enabled(), 1,
-                             state, 0, state == 2 ? 1 : 0);
+        DrawTransparentGlyph(button->Glyph(), cache, GlyphRect(), button->NumGlyphs(), button->Enabled(), 1, state, 0,
+                             state == 2 ? 1 : 0);
     if (!button->Enabled()) ApplyDisabledLook(cache, 1, clBtnFace, backdrop, POINT{button->Left(), button->Top()});
     skinData_->BackgroundDirty = false;
 }

@@ -43,8 +43,12 @@ constexpr int kBtnMouseLeft = 30;
 constexpr int kBtnCaptionHeightCommand = 27;
 constexpr int kBtnDefaultGlyph = 16;
 
-DWORD BtnStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
-DWORD BtnExStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)); }
+DWORD BtnStyle(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+}
+DWORD BtnExStyle(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE));
+}
 
 // The extent of the text written with the font and flags in a rectangle as wide as maxWidth.
 SIZE BtnMeasure(TFont* font, const std::string& text, int maxWidth, UINT flags) {
@@ -174,7 +178,9 @@ void TacBtnWnd::PaintTo(HDC given) {
     EndPaint(Handle(), &paint);
 }
 
-void TacBtnWnd::Redraw(UINT flags) { RedrawWindow(Handle(), nullptr, nullptr, flags); }
+void TacBtnWnd::Redraw(UINT flags) {
+    RedrawWindow(Handle(), nullptr, nullptr, flags);
+}
 
 void TacBtnWnd::TrackHover() {
     if (skinData_.MouseInside || !IsWindowEnabled(Handle())) return;

@@ -40,7 +40,9 @@ constexpr UINT kComboListEndTracking = 0x1AF;
 constexpr int kComboMouseEntered = 29;
 constexpr int kComboMouseLeft = 30;
 
-DWORD ComboStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
+DWORD ComboStyle(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+}
 
 }  // namespace
 
@@ -53,7 +55,9 @@ TacComboListWnd::TacComboListWnd(HWND listHandle, bool simpleStyle, bool repaint
     if (repaint && IsWindowVisible(listHandle)) RefreshWindowFrame(listHandle, true);
 }
 
-TacComboListWnd::~TacComboListWnd() { LeaveWindow(); }
+TacComboListWnd::~TacComboListWnd() {
+    LeaveWindow();
+}
 
 void TacComboListWnd::PrepareListCache() {
     if (simpleStyle_) {

@@ -30,26 +30,26 @@ struct CtrlAdapterKindRow {
     const char* section;
 };
 constexpr CtrlAdapterKindRow kCtrlAdapterKinds[ThirdPartyKindCount] = {
-    {"edit", TacAdapterKind::None, ""},                          // Edit
-    {"button", TacAdapterKind::None, ""},                        // Button
-    {nullptr, TacAdapterKind::BitBtn, "BUTTON"},                 // BitBtn
-    {"button", TacAdapterKind::None, ""},                        // CheckBox (the style says check box or radio)
-    {"combobox", TacAdapterKind::None, ""},                      // ComboBox
-    {nullptr, TacAdapterKind::Grid, "EDIT"},                     // Grid
-    {"button", TacAdapterKind::None, ""},                        // GroupBox (the style says group box)
-    {"syslistview32", TacAdapterKind::None, ""},                 // ListView
-    {"tpanel", TacAdapterKind::None, ""},                        // Panel
-    {"systreeview32", TacAdapterKind::None, ""},                 // TreeView
-    {nullptr, TacAdapterKind::None, ""},                         // wwEdit: no such inner edit here
-    {nullptr, TacAdapterKind::GridEh, "EDIT"},                   // GridEh
-    {nullptr, TacAdapterKind::VirtualTree, "EDIT"},              // VirtualTree
-    {nullptr, TacAdapterKind::PageControl, "PAGECONTROL"},       // PageControl
-    {"systabcontrol32", TacAdapterKind::None, ""},               // TabControl
-    {nullptr, TacAdapterKind::ToolBarVCL, "TOOLBAR"},            // ToolBar
-    {nullptr, TacAdapterKind::StatusBar, "STATUSBAR"},           // StatusBar
-    {nullptr, TacAdapterKind::None, ""},                         // SpeedButton: windowless, see AddGraphControl
-    {"listbox", TacAdapterKind::None, ""},                       // ScrollControl
-    {"msctls_updown32", TacAdapterKind::None, ""},               // UpDownBtn
+    {"edit", TacAdapterKind::None, ""},                     // Edit
+    {"button", TacAdapterKind::None, ""},                   // Button
+    {nullptr, TacAdapterKind::BitBtn, "BUTTON"},            // BitBtn
+    {"button", TacAdapterKind::None, ""},                   // CheckBox (the style says check box or radio)
+    {"combobox", TacAdapterKind::None, ""},                 // ComboBox
+    {nullptr, TacAdapterKind::Grid, "EDIT"},                // Grid
+    {"button", TacAdapterKind::None, ""},                   // GroupBox (the style says group box)
+    {"syslistview32", TacAdapterKind::None, ""},            // ListView
+    {"tpanel", TacAdapterKind::None, ""},                   // Panel
+    {"systreeview32", TacAdapterKind::None, ""},            // TreeView
+    {nullptr, TacAdapterKind::None, ""},                    // wwEdit: no such inner edit here
+    {nullptr, TacAdapterKind::GridEh, "EDIT"},              // GridEh
+    {nullptr, TacAdapterKind::VirtualTree, "EDIT"},         // VirtualTree
+    {nullptr, TacAdapterKind::PageControl, "PAGECONTROL"},  // PageControl
+    {"systabcontrol32", TacAdapterKind::None, ""},          // TabControl
+    {nullptr, TacAdapterKind::ToolBarVCL, "TOOLBAR"},       // ToolBar
+    {nullptr, TacAdapterKind::StatusBar, "STATUSBAR"},      // StatusBar
+    {nullptr, TacAdapterKind::None, ""},                    // SpeedButton: windowless, see AddGraphControl
+    {"listbox", TacAdapterKind::None, ""},                  // ScrollControl
+    {"msctls_updown32", TacAdapterKind::None, ""},          // UpDownBtn
 };
 constexpr int kCtrlAdapterCheckBoxKind = 3;
 constexpr int kCtrlAdapterGroupBoxKind = 6;
@@ -58,7 +58,9 @@ constexpr DWORD kCtrlAdapterButtonTypeMask = 0x0F;
 constexpr DWORD kCtrlAdapterCheckBoxType = 0x03;  // BS_AUTOCHECKBOX
 constexpr DWORD kCtrlAdapterGroupBoxType = 0x07;  // BS_GROUPBOX
 
-bool CtrlAdapterAnswersSkinned(TControl* control) { return SendSkinQuery(control, scIsSkinned) == 1; }
+bool CtrlAdapterAnswersSkinned(TControl* control) {
+    return SendSkinQuery(control, scIsSkinned) == 1;
+}
 
 }  // namespace
 
@@ -77,8 +79,7 @@ TacAdapterChoice ThirdPartyChoice(int kind, DWORD style, DWORD exStyle, bool vis
     // A control listed as a check box or group box is one whatever its button style says.
     if (kind == kCtrlAdapterCheckBoxKind && (style & kCtrlAdapterButtonTypeMask) == 0)
         style |= kCtrlAdapterCheckBoxType;
-    if (kind == kCtrlAdapterGroupBoxKind)
-        style = (style & ~kCtrlAdapterButtonTypeMask) | kCtrlAdapterGroupBoxType;
+    if (kind == kCtrlAdapterGroupBoxKind) style = (style & ~kCtrlAdapterButtonTypeMask) | kCtrlAdapterGroupBoxType;
     return ChooseChildAdapter(row.windowClass, style, exStyle, visible);
 }
 
@@ -111,7 +112,9 @@ TacCtrlAdapter::~TacCtrlAdapter() {
     ClearItems();
 }
 
-TsSkinManager* TacCtrlAdapter::Manager() const { return provider_.SkinData().GetSkinManager(); }
+TsSkinManager* TacCtrlAdapter::Manager() const {
+    return provider_.SkinData().GetSkinManager();
+}
 
 bool TacCtrlAdapter::AllowedByEvent(TComponent* item, std::string& section) const {
     bool canBeAdded = true;
@@ -130,7 +133,9 @@ int TacCtrlAdapter::KindOf(const TControl& control, KindCache* kinds) const {
     return kind;
 }
 
-bool TacCtrlAdapter::IsControlSupported(TControl* control) const { return Supported(control, nullptr); }
+bool TacCtrlAdapter::IsControlSupported(TControl* control) const {
+    return Supported(control, nullptr);
+}
 
 bool TacCtrlAdapter::Supported(TControl* control, KindCache* kinds) const {
     TsSkinManager* manager = Manager();
@@ -194,7 +199,8 @@ void TacCtrlAdapter::Adapt(TControl* control, bool ownedPass, KindCache& kinds) 
 void TacCtrlAdapter::PaintLabel(TControl* label) {
     TsSkinManager* manager = TsSkinManager::DefaultManager();
     if (!manager) manager = Manager();
-    const bool known = std::any_of(labels_.begin(), labels_.end(), [label](const LabelLook& look) { return look.Ctrl == label; });
+    const bool known =
+        std::any_of(labels_.begin(), labels_.end(), [label](const LabelLook& look) { return look.Ctrl == label; });
     if (!known) {
         labels_.push_back({label, label->Font().Color(), (label->ControlStyle() & csOpaque) != 0});
         label->FreeNotification(watch_.get());
@@ -230,10 +236,8 @@ bool TacCtrlAdapter::AttachItem(TacAdapterItem& item) {
     const HWND window = control->Handle();
     const int kind = ThirdPartyKindOf(*manager, control->ClassName());
     // Unlike a dialog's hidden edits, a form's controls are adapted whether they show or not.
-    TacAdapterChoice choice = ThirdPartyChoice(kind,
-                                               static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)),
-                                               static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)),
-                                               true);
+    TacAdapterChoice choice = ThirdPartyChoice(kind, static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)),
+                                               static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)), true);
     if (choice.kind == TacAdapterKind::None) return false;
     std::string section = item.Section.empty() ? std::string(choice.section) : UpperCase(item.Section);
     if (item.Section.empty() && kind == kCtrlAdapterScrollControlKind) section = "PANEL_LOW";
@@ -277,7 +281,8 @@ void TacCtrlAdapter::RemoveItem(int index) {
 
 void TacCtrlAdapter::RemoveDestroyed() {
     for (auto& item : adaptedItems_)
-        if (item.WindowAdapter && item.WindowAdapter->Destroyed()) std::exchange(item.WindowAdapter, nullptr)->Release();
+        if (item.WindowAdapter && item.WindowAdapter->Destroyed())
+            std::exchange(item.WindowAdapter, nullptr)->Release();
     std::erase_if(adaptedItems_, [this](TacAdapterItem& item) {
         if (item.WindowAdapter) return false;
         item.Ctrl->RemoveFreeNotification(watch_.get());

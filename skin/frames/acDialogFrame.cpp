@@ -45,7 +45,9 @@ constexpr int kDlgFrameCmdBackgroundColor = 21;
 constexpr int kDlgFrameCmdAdaptChildren = 28;
 constexpr int kDlgFrameCmdClientOffset = 61;
 
-DWORD DlgFrameStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
+DWORD DlgFrameStyle(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+}
 
 SIZE DlgFrameWindowSize(HWND window) {
     RECT r{};
@@ -140,10 +142,16 @@ void TacDialogWnd::LoadSkin() {
 // ---------------------------------------------------------------------------------------------
 // Metrics
 
-int TacDialogWnd::FrameWidth() const { return GetFrameWidth(Handle()); }
+int TacDialogWnd::FrameWidth() const {
+    return GetFrameWidth(Handle());
+}
 
-bool TacDialogWnd::Iconic() const { return IsIconic(Handle()) != 0; }
-bool TacDialogWnd::Maximized() const { return IsZoomed(Handle()) != 0; }
+bool TacDialogWnd::Iconic() const {
+    return IsIconic(Handle()) != 0;
+}
+bool TacDialogWnd::Maximized() const {
+    return IsZoomed(Handle()) != 0;
+}
 
 int TacDialogWnd::CaptionHeight() const {
     if ((DlgFrameStyle(Handle()) & WS_CAPTION) != WS_CAPTION && !Iconic()) return 0;
@@ -182,7 +190,8 @@ void TacDialogWnd::PaintAll() {
     PaintControlFace(skinData_, EmptyBackdrop, frameActive_ ? 1 : 0, face, POINT{0, 0}, *cache, false);
     PaintCaption(*cache);
     const int mask = skinData_.BordersMaskIndex;
-    if (!IsValidMaskIndex(manager->Tables(), mask) || manager->Tables().Masks[static_cast<size_t>(mask)].FrameCount <= 1) {
+    if (!IsValidMaskIndex(manager->Tables(), mask) ||
+        manager->Tables().Masks[static_cast<size_t>(mask)].FrameCount <= 1) {
         const int rows = std::max(1, std::min(height, TitleHeight()));
         titleBackground_ = NewPf32Bitmap(width, rows);
         for (int y = 0; y < rows; ++y)
@@ -353,14 +362,12 @@ LRESULT TacDialogWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
             skinData_.SetUpdating(LOWORD(static_cast<DWORD>(wParam)) == 1);
             if (skinData_.CheckUpdating()) skinData_.BackgroundDirty = true;
             return BaseProc(SkinCommandMessage, wParam, lParam);
-        case kDlgFrameCmdIsUpdating:
-            return skinData_.PaintSuspended ? 1 : 0;
+        case kDlgFrameCmdIsUpdating: return skinData_.PaintSuspended ? 1 : 0;
         case kDlgFrameCmdHasTexture: {
             const TsGeneralData* section = skinData_.Section();
             return section && section->ImagePercent + section->GradientPercent > 0 ? 1 : 0;
         }
-        case kDlgFrameCmdBackgroundColor:
-            return static_cast<LRESULT>(skinData_.GetBackgroundColor(0, Handle()));
+        case kDlgFrameCmdBackgroundColor: return static_cast<LRESULT>(skinData_.GetBackgroundColor(0, Handle()));
         case kDlgFrameCmdAdaptChildren:
             if (Provider) Provider->AdaptChildren(Handle());
             return Destroyed() ? 0 : BaseProc(SkinCommandMessage, wParam, lParam);
@@ -380,10 +387,8 @@ LRESULT TacDialogWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
             request.Y = ClientOffsetY();
             return 1;
         }
-        case kDlgFrameCmdClientOffset:
-            return static_cast<LRESULT>(MAKELONG(ClientOffsetX(), ClientOffsetY()));
-        default:
-            return BaseProc(SkinCommandMessage, wParam, lParam);
+        case kDlgFrameCmdClientOffset: return static_cast<LRESULT>(MAKELONG(ClientOffsetX(), ClientOffsetY()));
+        default: return BaseProc(SkinCommandMessage, wParam, lParam);
     }
 }
 
@@ -406,8 +411,7 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case SkinCommandMessage:
             if (HIWORD(static_cast<DWORD>(wParam)) == kCmdIsSkinned) return 1;
             return OnSkinCommand(wParam, lParam);
-        case WM_SIZE:
-            return OnSize(wParam, lParam);
+        case WM_SIZE: return OnSize(wParam, lParam);
         case WM_SETFOCUS: {
             const LRESULT result = CallPrevWndProc(msg, wParam, lParam);
             if (HWND active = GetActiveWindow())
@@ -432,8 +436,7 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             return CallPrevWndProc(msg, wParam, lParam);
-        case WM_ERASEBKGND:
-            return PaintBackground(reinterpret_cast<HDC>(wParam));
+        case WM_ERASEBKGND: return PaintBackground(reinterpret_cast<HDC>(wParam));
         case WM_DRAWITEM:
             if (lParam) {
                 auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
@@ -444,14 +447,12 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (lParam && (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW))
                 return OnHidingPosChanged(wParam, lParam);
             return CallPrevWndProc(msg, wParam, lParam);
-        case WM_SHOWWINDOW:
-            return OnShowWindow(wParam, lParam);
+        case WM_SHOWWINDOW: return OnShowWindow(wParam, lParam);
         case WM_COMMAND:
             if (wParam == static_cast<WPARAM>(IDCANCEL) || wParam == static_cast<WPARAM>(IDYES))
                 return OnCloseCommand(wParam, lParam);
             return BaseProc(msg, wParam, lParam);
-        case WM_NCHITTEST:
-            return OnNcHitTest(wParam, lParam);
+        case WM_NCHITTEST: return OnNcHitTest(wParam, lParam);
         case WM_NCPAINT:
             if (!visible) return BaseProc(msg, wParam, lParam);
             UpdateFrame();
@@ -466,13 +467,10 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             RepaintAll();
             return result;
         }
-        case WM_GETDLGCODE:
-            return 0;
-        case WM_NCLBUTTONDOWN:
-            return OnNcLButtonDown(wParam, lParam);
+        case WM_GETDLGCODE: return 0;
+        case WM_NCLBUTTONDOWN: return OnNcLButtonDown(wParam, lParam);
         case WM_NCLBUTTONUP:
-        case WM_LBUTTONUP:
-            return OnButtonUp(msg, wParam, lParam);
+        case WM_LBUTTONUP: return OnButtonUp(msg, wParam, lParam);
         case WM_MOUSEMOVE:
             if (pressed_ && capturing_) {
                 // The pressed button shows pressed only while the mouse is over it.
@@ -495,8 +493,7 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             if (IsWindowEnabled(Handle()) && SkinManager()) SkinManager()->SetActiveControl(nullptr);
             return BaseProc(msg, wParam, lParam);
-        case WM_NCLBUTTONDBLCLK:
-            return OnNcLButtonDblClk(wParam, lParam);
+        case WM_NCLBUTTONDBLCLK: return OnNcLButtonDblClk(wParam, lParam);
         case WM_NCRBUTTONDOWN:
             if (wParam == HTCAPTION || wParam == HTSYSMENU) return 0;
             return CallPrevWndProc(msg, wParam, lParam);
@@ -537,8 +534,7 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
             return result;
         }
-        default:
-            return BaseProc(msg, wParam, lParam);
+        default: return BaseProc(msg, wParam, lParam);
     }
 }
 

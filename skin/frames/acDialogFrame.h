@@ -54,7 +54,14 @@ private:
 };
 
 // Frame kinds of a dialog.
-enum TacDialogFrameKind { dfkDialog = 0, dfkSingle = 1, dfkNone = 2, dfkSizeable = 3, dfkToolWindow = 4, dfkSizeToolWin = 5 };
+enum TacDialogFrameKind {
+    dfkDialog = 0,
+    dfkSingle = 1,
+    dfkNone = 2,
+    dfkSizeable = 3,
+    dfkToolWindow = 4,
+    dfkSizeToolWin = 5
+};
 
 class TacDialogWnd : public TacScrollWnd, public TacTitleButtonHost {
 public:

@@ -73,9 +73,13 @@ bool TacDialogWnd::MaxEnabled() const {
            (frameKind_ == dfkSingle || frameKind_ == dfkSizeable || frameKind_ == dfkSizeToolWin);
 }
 
-bool TacDialogWnd::MinEnabled() const { return HasMinButton() && !Iconic(); }
+bool TacDialogWnd::MinEnabled() const {
+    return HasMinButton() && !Iconic();
+}
 
-bool TacDialogWnd::RestoreEnabled() const { return HasMaxButton() && (Iconic() || Maximized()); }
+bool TacDialogWnd::RestoreEnabled() const {
+    return HasMaxButton() && (Iconic() || Maximized());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Buttons and their images
@@ -90,7 +94,8 @@ void TacDialogWnd::LoadTitleButtons() {
     titleSectionIndex_ = -1;
     auto bigSet = [&] {
         const int alone = DlgTitleMask(manager, "BICLOSEALONE");
-        buttonClose_.ImageIndex = !HasMaxButton() && !HasMinButton() && alone >= 0 ? alone : DlgTitleMask(manager, "BICONCLOSE");
+        buttonClose_.ImageIndex =
+            !HasMaxButton() && !HasMinButton() && alone >= 0 ? alone : DlgTitleMask(manager, "BICONCLOSE");
         buttonMin_.ImageIndex = DlgTitleMask(manager, "BICONMIN");
         buttonMax_.ImageIndex = DlgTitleMask(manager, "BICONMAX");
         buttonHelp_.ImageIndex = DlgTitleMask(manager, "BICONHELP");
@@ -156,7 +161,9 @@ const TacTitleButton* TacDialogWnd::Button(int code) const {
     }
 }
 
-TacTitleButton* TacDialogWnd::MutableButton(int code) { return const_cast<TacTitleButton*>(Button(code)); }
+TacTitleButton* TacDialogWnd::MutableButton(int code) {
+    return const_cast<TacTitleButton*>(Button(code));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Painting
@@ -266,8 +273,8 @@ void TacDialogWnd::PlaceTitleButton(TBitmap& image, TacTitleButton& button, int 
     TsBackgroundSource behind{&image, 0, 0, TransparentKey, true};
     // A running animation shows the state over the button; the image keeps it normal.
     const int state = button.Animation ? 0 : std::max(0, button.State);
-    DrawMaskGlyph(image, POINT{button.Rect.left, button.Rect.top}, state,
-                  frameActive_ && enabled ? 1 : 2, manager->Tables().Masks[static_cast<size_t>(imageIndex)], behind);
+    DrawMaskGlyph(image, POINT{button.Rect.left, button.Rect.top}, state, frameActive_ && enabled ? 1 : 2,
+                  manager->Tables().Masks[static_cast<size_t>(imageIndex)], behind);
 }
 
 void TacDialogWnd::PaintTitleButtons(TBitmap& image) {
@@ -275,7 +282,8 @@ void TacDialogWnd::PaintTitleButtons(TBitmap& image) {
     for (TacTitleButton* b : {&buttonMin_, &buttonMax_, &buttonClose_, &buttonHelp_}) b->Rect = RECT{};
     if (!manager || !HasSysMenu() || CaptionHeight() == 0) return;
     int x = image.Width() - manager->SkinData().BIRight - FrameWidth();
-    const bool bigClose = buttonClose_.ImageIndex >= 0 && buttonClose_.ImageIndex == DlgTitleMask(manager, "BICONCLOSE");
+    const bool bigClose =
+        buttonClose_.ImageIndex >= 0 && buttonClose_.ImageIndex == DlgTitleMask(manager, "BICONCLOSE");
     const int spacing =
         frameKind_ == dfkSingle || frameKind_ == dfkSizeable || bigClose ? manager->SkinData().BISpace : 0;
     const TsSkinTables& tables = manager->Tables();
@@ -286,11 +294,13 @@ void TacDialogWnd::PaintTitleButtons(TBitmap& image) {
     }
     if (HasMaxButton()) {
         const int imageIndex = ButtonImage(buttonMax_, disabled);
-        if (IsValidMaskIndex(tables, imageIndex)) PlaceTitleButton(image, buttonMax_, imageIndex, !disabled, x, spacing);
+        if (IsValidMaskIndex(tables, imageIndex))
+            PlaceTitleButton(image, buttonMax_, imageIndex, !disabled, x, spacing);
     }
     if (HasMinButton()) {
         const int imageIndex = ButtonImage(buttonMin_, disabled);
-        if (IsValidMaskIndex(tables, imageIndex)) PlaceTitleButton(image, buttonMin_, imageIndex, !disabled, x, spacing);
+        if (IsValidMaskIndex(tables, imageIndex))
+            PlaceTitleButton(image, buttonMin_, imageIndex, !disabled, x, spacing);
     }
     if (HasHelpButton() && IsValidMaskIndex(tables, buttonHelp_.ImageIndex))
         PlaceTitleButton(image, buttonHelp_, buttonHelp_.ImageIndex, true, x, spacing);
@@ -397,7 +407,9 @@ void TacDialogWnd::ReleasePress() {
     if (GetCapture() == Handle()) ReleaseCapture();
 }
 
-void TacDialogWnd::SendSysCommand(UINT command) { SendMessage(Handle(), WM_SYSCOMMAND, command, 0); }
+void TacDialogWnd::SendSysCommand(UINT command) {
+    SendMessage(Handle(), WM_SYSCOMMAND, command, 0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Hit-testing
@@ -434,9 +446,7 @@ LRESULT TacDialogWnd::TitleHitTest(POINT screen, LRESULT current) {
         if (m < 1 || m > count) return HTCAPTION;
         int code = 0;
         switch (m) {
-            case 1:
-                code = HTCLOSE;
-                break;
+            case 1: code = HTCLOSE; break;
             case 2:
                 if (HasMaxButton())
                     code = MaxEnabled() || RestoreEnabled() ? HTMAXBUTTON : HTCAPTION;
@@ -454,15 +464,15 @@ LRESULT TacDialogWnd::TitleHitTest(POINT screen, LRESULT current) {
             case 4:
                 if (HasHelpButton() && HasMaxButton()) code = HTHELP;
                 break;
-            default:
-                break;
+            default: break;
         }
         if (code != 0) {
             SetHotButton(code);
             return code;
         }
     }
-    if (Maximized() && !(p.x >= 2 && p.y >= 2 && p.x < window.right - window.left - 4 && p.y < window.bottom - window.top - 4)) {
+    if (Maximized() &&
+        !(p.x >= 2 && p.y >= 2 && p.x < window.right - window.left - 4 && p.y < window.bottom - window.top - 4)) {
         SetHotButton(0);
         return -1;
     }
@@ -530,8 +540,8 @@ LRESULT TacDialogWnd::OnButtonUp(UINT msg, WPARAM wParam, LPARAM lParam) {
     RECT window{};
     GetWindowRect(Handle(), &window);
     const int x = screen.x - window.left, y = screen.y - window.top;
-    const bool over = button && x >= button->Rect.left && x < button->Rect.right && y >= button->Rect.top &&
-                      y < button->Rect.bottom;
+    const bool over =
+        button && x >= button->Rect.left && x < button->Rect.right && y >= button->Rect.top && y < button->Rect.bottom;
     if (!over) {
         if (TacTitleButton* b = MutableButton(code)) b->State = 0;
         RepaintTitleButton(code);
@@ -564,8 +574,7 @@ LRESULT TacDialogWnd::OnButtonUp(UINT msg, WPARAM wParam, LPARAM lParam) {
                 SendMessage(Handle(), WM_NCPAINT, 0, 0);
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return 0;
 }
@@ -626,7 +635,9 @@ void TacSystemMenu::Popup(int x, int y) {
     if (command) DispatchCommand(command);
 }
 
-bool TacSystemMenu::VisibleClose() { return owner_->HasSysMenu(); }
+bool TacSystemMenu::VisibleClose() {
+    return owner_->HasSysMenu();
+}
 
 void TacSystemMenu::UpdateItems() {
     const int kind = owner_->FrameKind();

@@ -36,7 +36,6 @@
 #include "skin/frames/acTabAdapters.h"
 #include "skin/frames/sSkinProvider.h"
 
-
 namespace parch {
 namespace {
 
@@ -81,7 +80,8 @@ TacAdapterChoice ChooseChildAdapter(std::string_view name, DWORD style, DWORD ex
     if (name == "combobox") return DialsChoice(K::ComboBox, "COMBOBOX", true, true);
     if (name == "combolbox") return DialsChoice(K::Edit, "COMBOBOX", false, true);
     if (name == "comboboxex32") return DialsChoice(K::ComboBox, "COMBOBOX", false, true);
-    if (name == "scrollbar") return (style & kDialsSizeGripStyle) ? DialsChoice(K::Sizer, "CHECKBOX") : TacAdapterChoice{};
+    if (name == "scrollbar")
+        return (style & kDialsSizeGripStyle) ? DialsChoice(K::Sizer, "CHECKBOX") : TacAdapterChoice{};
     if (name == "systabcontrol32")
         return (style & kDialsTabOwnerDraw) ? TacAdapterChoice{} : DialsChoice(K::TabControl, "PAGECONTROL");
     if (name == "syslistview32") return DialsChoice(K::ListView, "EDIT");
@@ -89,13 +89,11 @@ TacAdapterChoice ChooseChildAdapter(std::string_view name, DWORD style, DWORD ex
     if (name == "msctls_trackbar32") return DialsChoice(K::Track, "TRACKBAR");
     if (name == "listbox") return DialsChoice(K::Edit, "EDIT", false, true);
     if (name == "link window" || name == "syslink") return DialsChoice(K::Link, "CHECKBOX");
-    if (name == "toolbarwindow32")
-        return DialsChoice(K::ToolBar, (style & kDialsToolBarWrapable) ? "BAR" : "CHECKBOX");
+    if (name == "toolbarwindow32") return DialsChoice(K::ToolBar, (style & kDialsToolBarWrapable) ? "BAR" : "CHECKBOX");
     if (name == "systreeview32") return DialsChoice(K::TreeView, "EDIT");
     if (name == "shbrowseforfolder") return DialsChoice(K::TransPanel, "CHECKBOX");
     return {};
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // Window helpers
@@ -114,7 +112,9 @@ DialsHookState& DialsState() {
 }
 
 // Windows of these framework classes are never skinned.
-bool DialsInSkipList(const std::string& className) { return className == "TApplication" || className == "TfcPopup"; }
+bool DialsInSkipList(const std::string& className) {
+    return className == "TApplication" || className == "TfcPopup";
+}
 
 bool DialsRuleOn(const TsSkinManager& manager, TacSkinningRule rule) {
     return (manager.SkinningRules & (1u << static_cast<unsigned>(rule))) != 0;
@@ -124,7 +124,9 @@ bool DialsApplicationGoing() {
     return Application && (Application->ComponentState() & csDestroying) != 0;
 }
 
-DWORD DialsStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
+DWORD DialsStyle(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+}
 
 template <class Adapter>
 Adapter* DialsInDialogMode(Adapter* adapter) {
@@ -250,7 +252,8 @@ TacMainWnd* TacProvider::MakeChildAdapter(HWND window, const TacAdapterChoice& c
     TWinControl* owner = ownerControl;
     bool repaint = true;
     if (choice.repaintWhenCacheShown)
-        repaint = dialogAdapter_ && dialogAdapter_->SkinData().CacheBitmap && !dialogAdapter_->SkinData().CacheBitmap->Empty();
+        repaint = dialogAdapter_ && dialogAdapter_->SkinData().CacheBitmap &&
+                  !dialogAdapter_->SkinData().CacheBitmap->Empty();
     switch (choice.kind) {
         case K::Static: return new TacStaticWnd(window, manager, section, owner);
         case K::TransPanel: return new TacTransPanelWnd(window, manager, section, owner);
@@ -346,7 +349,9 @@ void FreeDestroyedProviders() {
         if (provider->DialogAdapter() && provider->DialogAdapter()->Destroyed() && !provider->Owner()) delete provider;
 }
 
-std::vector<TacProvider*> SkinHookProviders() { return DialsState().providers; }
+std::vector<TacProvider*> SkinHookProviders() {
+    return DialsState().providers;
+}
 
 std::vector<HWND> SkinHookAdapterWindows() {
     std::vector<HWND> windows;
@@ -358,7 +363,6 @@ std::vector<HWND> SkinHookAdapterWindows() {
     }
     return windows;
 }
-
 
 bool TrySkinWindow(HWND window) {
     TsSkinManager* manager = TsSkinManager::DefaultManager();
@@ -373,7 +377,8 @@ bool TrySkinWindow(HWND window) {
         // A dialog page inside another dialog is a child window; an owned dialog (every message
         // box and file dialog of the program has an owner, which GetParent reports) is skinned.
         if (className != "#32770" || (style & WS_CHILD) || !DialsRuleOn(*manager, srStdDialogs)) return false;
-        if (VisibleSkinnedDialogCount() > MaxVisibleSkinnedDialogs - 1 && !HasDescendantOfClass(window, "toolbarwindow32"))
+        if (VisibleSkinnedDialogCount() > MaxVisibleSkinnedDialogs - 1 &&
+            !HasDescendantOfClass(window, "toolbarwindow32"))
             return false;
         auto* provider = new TacProvider(nullptr);
         providers.push_back(provider);
@@ -432,14 +437,9 @@ LRESULT SkinCBTProc(int code, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
-        case HCBT_DESTROYWND:
-            FreeDestroyedProviders();
-            break;
-        case HCBT_ACTIVATE:
-            TrySkinWindow(window);
-            break;
-        default:
-            break;
+        case HCBT_DESTROYWND: FreeDestroyedProviders(); break;
+        case HCBT_ACTIVATE: TrySkinWindow(window); break;
+        default: break;
     }
     return result;
 }

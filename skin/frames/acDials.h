@@ -16,12 +16,12 @@ namespace parch {
 // The adapter families a dialog's child windows can get.
 enum class TacAdapterKind {
     None,
-    Edge,        // framed static
-    Icon,        // icon or bitmap static
+    Edge,  // framed static
+    Icon,  // icon or bitmap static
     Static,
     TransPanel,  // nested dialog page, folder-browser pane
     Panel,
-    Edit,        // edit, list box, combo list
+    Edit,  // edit, list box, combo list
     GroupBox,
     Button,
     CheckBox,

@@ -35,7 +35,9 @@ bool EditHasLeftScrollBar(HWND window) {
     return (static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)) & WS_EX_LEFTSCROLLBAR) != 0;
 }
 
-bool EditControlGoing(const TWinControl* control) { return control && (control->ComponentState() & csDestroying) != 0; }
+bool EditControlGoing(const TWinControl* control) {
+    return control && (control->ComponentState() & csDestroying) != 0;
+}
 
 }  // namespace
 
@@ -51,7 +53,9 @@ TacEditWnd::TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& s
     if (repaint && IsWindowVisible(handle)) RefreshWindowFrame(handle, true);
 }
 
-TacEditWnd::~TacEditWnd() { LeaveWindow(); }
+TacEditWnd::~TacEditWnd() {
+    LeaveWindow();
+}
 
 void TacEditWnd::LeaveWindow() {
     if (left_) return;
@@ -90,7 +94,8 @@ void TacEditWnd::RestoreOwnColors() {
     TWinControl* owner = ColorOwner();
     if (!owner || EditControlGoing(owner)) return;
     // Only what the adapter put there goes back: a colour the control chose since stays.
-    if (appliedColor_ && owner->Color() == *appliedColor_ && owner->Color() != savedColor_) owner->SetColor(savedColor_);
+    if (appliedColor_ && owner->Color() == *appliedColor_ && owner->Color() != savedColor_)
+        owner->SetColor(savedColor_);
     if (appliedFontColor_ && owner->Font().Color() == *appliedFontColor_ && owner->Font().Color() != savedFontColor_)
         owner->Font().SetColor(savedFontColor_);
     appliedColor_.reset();
@@ -147,7 +152,9 @@ void TacEditWnd::PaintFrame(HDC dc) {
     RestoreDC(dc, saved);
 }
 
-LRESULT TacEditWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) { return EditWndProc(msg, wParam, lParam); }
+LRESULT TacEditWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return EditWndProc(msg, wParam, lParam);
+}
 
 LRESULT TacEditWnd::EditWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     // The skin going is answered though the manager is already off: the control's own look comes
@@ -326,7 +333,9 @@ TacTreeViewWnd::TacTreeViewWnd(HWND handle, TsSkinManager* manager, const std::s
     }
 }
 
-TacTreeViewWnd::~TacTreeViewWnd() { LeaveWindow(); }
+TacTreeViewWnd::~TacTreeViewWnd() {
+    LeaveWindow();
+}
 
 TColor TacTreeViewWnd::SkinBackground() const {
     if (DialogMode || !skinData_.IsSkinned(true)) return clWindow;

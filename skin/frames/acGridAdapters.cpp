@@ -101,7 +101,9 @@ bool GridNeedsLook(std::string_view path) {
                        [path](const GridColorRule& rule) { return rule.needLook && path == rule.path; });
 }
 
-bool GridIsGradient(std::string_view path) { return path.starts_with("ControlLook.FixedGradient"); }
+bool GridIsGradient(std::string_view path) {
+    return path.starts_with("ControlLook.FixedGradient");
+}
 
 TColor GridSectionColor(const TsSkinManager& manager, const char* section) {
     const int index = GetSectionIndex(manager.Tables(), section);
@@ -147,8 +149,10 @@ void TacGridWnd::Save(const std::string& path) {
     // One kept colour per property: a grid that publishes two of the properties that name the
     // same thing keeps both.
     auto it = std::find_if(saved_.begin(), saved_.end(), [&](const SavedColor& s) { return s.path == path; });
-    if (it != saved_.end()) it->color = *value;
-    else saved_.push_back(SavedColor{path, *value});
+    if (it != saved_.end())
+        it->color = *value;
+    else
+        saved_.push_back(SavedColor{path, *value});
 }
 
 void TacGridWnd::SaveGridColors() {
@@ -220,7 +224,9 @@ void TacGridWnd::ApplyGridColors(TWinControl& control) {
     }
 }
 
-LRESULT TacGridWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) { return GridWndProc(msg, wParam, lParam); }
+LRESULT TacGridWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return GridWndProc(msg, wParam, lParam);
+}
 
 LRESULT TacGridWnd::GridWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (Destroyed() || !SkinActive() || !skinData_.IsSkinned(true)) return EditWndProc(msg, wParam, lParam);
@@ -234,8 +240,10 @@ LRESULT TacGridWnd::GridWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     const LRESULT result = EditWndProc(msg, wParam, lParam);
     if (Destroyed()) return result;
-    if (msg == WM_PAINT) UpdateScrollInfo(true);
-    else if (msg == WM_WINDOWPOSCHANGED && IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
+    if (msg == WM_PAINT)
+        UpdateScrollInfo(true);
+    else if (msg == WM_WINDOWPOSCHANGED && IsWindowVisible(Handle()))
+        SendMessage(Handle(), WM_NCPAINT, 0, 0);
     return result;
 }
 
@@ -381,7 +389,8 @@ int TreeOrd(const TObject& object, std::string_view path) {
 
 void TreeSetOrd(TObject& object, std::string_view path, int value) {
     std::string_view name;
-    if (TObject* holder = GridPropertyHolder(object, path, name)) SetColorPropIfExists(*holder, name, static_cast<TColor>(value));
+    if (TObject* holder = GridPropertyHolder(object, path, name))
+        SetColorPropIfExists(*holder, name, static_cast<TColor>(value));
 }
 
 }  // namespace
@@ -412,7 +421,8 @@ void TacVirtualTreeViewWnd::SaveTreeColors() {
     if (GetObjectPropertyByName(*control, "PaintInfoColumn"))
         for (const char* path : kTreeLookPaths) keep(path);
     if (TObject* font = TreeHeaderFont(*control); font && HasPublishedProperty(*font, "Color"))
-        saved_.push_back(TacGridWnd::SavedColor{"Header.Font.Color", static_cast<TColor>(GetOrdPropertyByName(*font, "Color"))});
+        saved_.push_back(
+            TacGridWnd::SavedColor{"Header.Font.Color", static_cast<TColor>(GetOrdPropertyByName(*font, "Color"))});
     TPersistent* header = GetObjectPropertyByName(*control, "Header");
     ownerDraw_ = header && SetPropertyHasElement(*header, "Options", kTreeOwnerDraw);
 }
@@ -465,9 +475,8 @@ void TacVirtualTreeViewWnd::InstallHeaderEvents(TWinControl& control) {
     // A painter the program gave the header stays; the skin then leaves the header alone.
     if (drawInstalled_ || !HasPublishedEvent(control, kTreeDrawEvent) || EventAssigned(control, kTreeDrawEvent)) return;
     SetPublishedEvent(control, kTreeDrawEvent,
-                      TacAdvancedHeaderDrawEvent([this](TacHeaderPaintInfo& info, unsigned elements) {
-                          PaintHeader(info, elements);
-                      }));
+                      TacAdvancedHeaderDrawEvent(
+                          [this](TacHeaderPaintInfo& info, unsigned elements) { PaintHeader(info, elements); }));
     drawInstalled_ = true;
     if (HasPublishedEvent(control, kTreeQueryEvent)) {
         if (!EventAssigned(control, kTreeQueryEvent)) {
@@ -516,7 +525,8 @@ void TacVirtualTreeViewWnd::PaintHeader(TacHeaderPaintInfo& info, unsigned eleme
     if (elements & kHeaderBackground) {
         if (section >= 0) {
             const TsBackgroundSource behind{skinData_.CacheBitmap.get(), 0, 0, TransparentKey, false};
-            PaintSkinSection(section, sectionName, behind, state, RECT{0, 0, width, height}, POINT{0, 0}, work, manager);
+            PaintSkinSection(section, sectionName, behind, state, RECT{0, 0, width, height}, POINT{0, 0}, work,
+                             manager);
         }
         BitBlt(target.Handle(), r.left, r.top, width, height, work.Canvas().Handle(), 0, 0, SRCCOPY);
         return;

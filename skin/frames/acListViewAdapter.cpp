@@ -429,7 +429,8 @@ void TacListViewWnd::PaintHeader(HDC dc) {
         if (!headerImage_) headerImage_ = std::make_unique<TBitmap>();
         headerImage_->SetSize(std::max<int>(0, client.right), std::max<int>(0, client.bottom));
         headerImage_->SetPixelFormat(pf32bit);
-        for (const HeaderItemFace& face : faces) DrawHeaderItem(*headerImage_, face, behind, fontKnown ? &font : nullptr);
+        for (const HeaderItemFace& face : faces)
+            DrawHeaderItem(*headerImage_, face, behind, fontKnown ? &font : nullptr);
         headerKey_ = std::move(key);
     }
     HDC image = headerImage_->Canvas().Handle();
@@ -477,7 +478,8 @@ void TacListViewWnd::DrawHeaderItem(TBitmap& target, const HeaderItemFace& face,
             DrawMaskGlyph(picture, at, state, 1, *arrow, InitBackgroundSource(&picture, 0, 0));
         }
         if (state == 2) OffsetRect(&textRect, 1, 1);
-        WriteSectionTextOnBitmap(picture, face.text, false, textRect, kListHeaderTextFlags, section, state != 0, manager);
+        WriteSectionTextOnBitmap(picture, face.text, false, textRect, kListHeaderTextFlags, section, state != 0,
+                                 manager);
     }
     BitBlt(target.Canvas().Handle(), r.left, r.top, width, height, picture.Canvas().Handle(), 0, 0, SRCCOPY);
 }

@@ -65,7 +65,8 @@ TacMDIWnd::~TacMDIWnd() {
 
 bool TacMDIWnd::ActiveChildMaximized() const {
     BOOL maximized = 0;
-    HWND active = reinterpret_cast<HWND>(SendMessage(Handle(), WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
+    HWND active =
+        reinterpret_cast<HWND>(SendMessage(Handle(), WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized)));
     return active != nullptr && maximized != 0;
 }
 
@@ -86,7 +87,9 @@ bool TacMDIWnd::SkinnedArea() const {
            mdiSkinData_->NeedsSkinPainting();
 }
 
-int TacMDIWnd::EdgeWidth() const { return MdiHasClientEdge(Handle()) ? kMdiClientEdge : 0; }
+int TacMDIWnd::EdgeWidth() const {
+    return MdiHasClientEdge(Handle()) ? kMdiClientEdge : 0;
+}
 
 void TacMDIWnd::PaintMDIArea(HDC dc, bool wholeWindow) {
     if (provider_->MinimizeAnimationRunning()) return;
@@ -169,8 +172,7 @@ LRESULT TacMDIWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
             fullThumbPosition_ = false;
             UpdateScrollInfo(true);
             return 0;
-        default:
-            return TacScrollWnd::WndProc(SkinCommandMessage, wParam, lParam);
+        default: return TacScrollWnd::WndProc(SkinCommandMessage, wParam, lParam);
     }
 }
 
@@ -195,16 +197,18 @@ LRESULT TacMDIWnd::AfterArrange(UINT msg, WPARAM wParam, LPARAM lParam) {
 // The thumb was let go at a position: the children move by its distance from the bar's own
 // position, which stays where the client stands until the bars are set anew.
 void TacMDIWnd::ScrollToThumb(UINT msg, WPARAM wParam, LPARAM lParam) {
-    int position = fullThumbPosition_ ? static_cast<int>(lParam)
-                                      : static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
+    int position =
+        fullThumbPosition_ ? static_cast<int>(lParam) : static_cast<short>(HIWORD(static_cast<DWORD>(wParam)));
     SCROLLINFO info;
     info.fMask = SIF_ALL;
     if (!GetScrollInfo(Handle(), msg == WM_HSCROLL ? SB_HORZ : SB_VERT, &info)) return;
     int last = std::max(info.nMin, info.nMax - static_cast<int>(std::max(info.nPage, 1u)) + 1);
     int shift = info.nPos - std::clamp(position, info.nMin, last);
     if (shift == 0) return;
-    if (msg == WM_HSCROLL) ScrollWindow(Handle(), shift, 0, nullptr, nullptr);
-    else ScrollWindow(Handle(), 0, shift, nullptr, nullptr);
+    if (msg == WM_HSCROLL)
+        ScrollWindow(Handle(), shift, 0, nullptr, nullptr);
+    else
+        ScrollWindow(Handle(), 0, shift, nullptr, nullptr);
 }
 
 LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -228,17 +232,14 @@ LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             RestoreDC(dc, saved);
             return 1;
         }
-        case WM_WINDOWPOSCHANGING:
-            mdiSkinData_->BackgroundDirty = true;
-            break;
+        case WM_WINDOWPOSCHANGING: mdiSkinData_->BackgroundDirty = true; break;
         case WM_WINDOWPOSCHANGED: {
             LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
             if (!Destroyed() && form_->HandleAllocated())
                 RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
             return result;
         }
-        case WM_STYLECHANGED:
-            return CallPrevWndProc(msg, wParam, lParam);
+        case WM_STYLECHANGED: return CallPrevWndProc(msg, wParam, lParam);
         case WM_NCPAINT:
             if (!skinned) break;
             if (!ActiveChildMaximized() && !SkinPaintingSuspended()) {
@@ -259,8 +260,7 @@ LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case WM_MDITILE:
-        case WM_MDICASCADE:
-            return AfterArrange(msg, wParam, lParam);
+        case WM_MDICASCADE: return AfterArrange(msg, wParam, lParam);
         case WM_MDISETMENU: {
             LRESULT result = CallPrevWndProc(msg, wParam, lParam);
             if (!Destroyed() && provider_) provider_->InvalidateFrame();
@@ -276,8 +276,7 @@ LRESULT TacMDIWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             RestoreDC(dc, saved);
             return 0;
         }
-        default:
-            break;
+        default: break;
     }
     LRESULT result = TacScrollWnd::WndProc(msg, wParam, lParam);
     if (Destroyed()) return result;

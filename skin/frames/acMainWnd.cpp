@@ -20,7 +20,9 @@ namespace parch {
 TacMainWnd::TacMainWnd(HWND handle, TsSkinManager* manager, std::string section, TWinControl* ownerControl)
     : handle_(handle), manager_(manager), section_(std::move(section)), ownerControl_(ownerControl) {}
 
-TacMainWnd::~TacMainWnd() { Detach(); }
+TacMainWnd::~TacMainWnd() {
+    Detach();
+}
 
 void TacMainWnd::Attach() {
     if (attached_ || !IsWindow(handle_)) return;
@@ -62,7 +64,9 @@ LRESULT TacMainWnd::SubclassProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam, U
     return message.Result;
 }
 
-void TacMainWnd::HandleChainMessage(TMessage& message, const TWndMethod& inherited) { Dispatch(message, &inherited); }
+void TacMainWnd::HandleChainMessage(TMessage& message, const TWndMethod& inherited) {
+    Dispatch(message, &inherited);
+}
 
 void TacMainWnd::Dispatch(TMessage& message, const TWndMethod* inherited) {
     // However the message ends (a handler's exception among the ways), the depth goes back and
@@ -100,13 +104,13 @@ LRESULT TacMainWnd::CallPrevWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefSubclassProc(handle_, msg, wParam, lParam);
 }
 
-bool TacMainWnd::SkinActive() const { return manager_ && manager_->Active(); }
+bool TacMainWnd::SkinActive() const {
+    return manager_ && manager_->Active();
+}
 
 bool TacMainWnd::HandleSkinCommand(WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (HIWORD(static_cast<DWORD>(wParam))) {
-        case kCmdIsSkinned:
-            result = 1;
-            return true;
+        case kCmdIsSkinned: result = 1; return true;
         case kCmdRefresh: {
             // The skin's sections may have moved or changed: pick them up again and paint anew.
             TsCommonData* data = RefreshedSkinData();
@@ -118,8 +122,7 @@ bool TacMainWnd::HandleSkinCommand(WPARAM wParam, LPARAM lParam, LRESULT& result
             result = 0;
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -133,10 +136,8 @@ LRESULT TacMainWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             Detach();
             return result;
         }
-        case WM_UPDATEUISTATE:
-            return 0;
-        default:
-            break;
+        case WM_UPDATEUISTATE: return 0;
+        default: break;
     }
     if (!SkinActive()) return CallPrevWndProc(msg, wParam, lParam);
     if (msg == SkinCommandMessage) {
@@ -146,7 +147,9 @@ LRESULT TacMainWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return CallPrevWndProc(msg, wParam, lParam);
 }
 
-TacMainWnd* GetAdapterOfWnd(HWND handle) { return static_cast<TacMainWnd*>(GetProp(handle, kAdapterProperty)); }
+TacMainWnd* GetAdapterOfWnd(HWND handle) {
+    return static_cast<TacMainWnd*>(GetProp(handle, kAdapterProperty));
+}
 
 void RefreshWindowFrame(HWND handle, bool full) {
     if (full)

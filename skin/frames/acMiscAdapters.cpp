@@ -30,7 +30,9 @@ namespace {
 
 constexpr int kEdgeFrameWidth = 2;
 
-DWORD MiscStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
+DWORD MiscStyle(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+}
 
 // Copies the rectangle (0, 0, width, height) of a bitmap the caller does not own into dst at
 // (x, y). False when the bitmap cannot be selected for reading.
@@ -58,8 +60,10 @@ TacIconWnd::TacIconWnd(HWND handle, TsSkinManager* manager, const std::string& s
 bool TacIconWnd::DrawFace() {
     if (!skinData_.CacheBitmap) return false;
     // Without a picture the skinned background alone is shown.
-    if (isBitmap_) DrawBitmap();
-    else DrawIcon();
+    if (isBitmap_)
+        DrawBitmap();
+    else
+        DrawIcon();
     return true;
 }
 
@@ -79,8 +83,7 @@ bool TacIconWnd::DrawBitmap() {
     const int width = std::min<int>(info.bmWidth, cache.Width());
     const int height = std::min<int>(info.bmHeight, cache.Height());
     if (width <= 0 || height <= 0) return false;
-    if (info.bmBitsPixel != 32)
-        return MiscCopyForeignBitmap(cache.Canvas().Handle(), 0, 0, width, height, image);
+    if (info.bmBitsPixel != 32) return MiscCopyForeignBitmap(cache.Canvas().Handle(), 0, 0, width, height, image);
     // A 32-bit picture keeps its transparency: the part that fits the window is blended over
     // the cache.
     TBitmap picture(width, height, pf32bit);
@@ -155,9 +158,11 @@ void MnuSetAlpha(HWND window, BYTE alpha) {
     setting = true;
     const auto exStyle = static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE));
     if (alpha == kMnuOpaque) {
-        if (exStyle & WS_EX_LAYERED) SetWindowLongPtr(window, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle & ~WS_EX_LAYERED));
+        if (exStyle & WS_EX_LAYERED)
+            SetWindowLongPtr(window, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle & ~WS_EX_LAYERED));
     } else {
-        if (!(exStyle & WS_EX_LAYERED)) SetWindowLongPtr(window, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle | WS_EX_LAYERED));
+        if (!(exStyle & WS_EX_LAYERED))
+            SetWindowLongPtr(window, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle | WS_EX_LAYERED));
         SetLayeredWindowAttributes(window, 0, alpha, LWA_ALPHA);
     }
     setting = false;
@@ -165,7 +170,9 @@ void MnuSetAlpha(HWND window, BYTE alpha) {
 
 }  // namespace
 
-const std::vector<TacMnuWnd*>& MenuWndList() { return MnuList(); }
+const std::vector<TacMnuWnd*>& MenuWndList() {
+    return MnuList();
+}
 
 TacMnuWnd* AdaptPopupMenuWindow(HWND window) {
     TsSkinManager* manager = TsSkinManager::DefaultManager();
@@ -198,8 +205,8 @@ TacMnuWnd::~TacMnuWnd() {
 
 void TacMnuWnd::PrepareCache() {
     const TacWndGeometry geometry = GetWindowGeometry(Handle());
-    if (!skinData_.BackgroundDirty && skinData_.CacheBitmap &&
-        skinData_.CacheBitmap->Width() == geometry.size.cx && skinData_.CacheBitmap->Height() == geometry.size.cy)
+    if (!skinData_.BackgroundDirty && skinData_.CacheBitmap && skinData_.CacheBitmap->Width() == geometry.size.cx &&
+        skinData_.CacheBitmap->Height() == geometry.size.cy)
         return;
     skinData_.PrepareCacheBitmap();
     TBitmap& cache = *skinData_.CacheBitmap;

@@ -39,9 +39,13 @@ constexpr int kPanelCmdRebuildCache = 23;
 constexpr int kPanelCmdApplication = 60;
 constexpr UINT kPanelRedraw = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME;
 
-int PanelCommand(WPARAM wParam) { return HIWORD(static_cast<DWORD>(wParam)); }
+int PanelCommand(WPARAM wParam) {
+    return HIWORD(static_cast<DWORD>(wParam));
+}
 
-bool PanelGoing(const TControl* control) { return control && (control->ComponentState() & csDestroying) != 0; }
+bool PanelGoing(const TControl* control) {
+    return control && (control->ComponentState() & csDestroying) != 0;
+}
 
 int PanelBevelCount(const TCustomPanel& panel) {
     return (panel.BevelOuter() != bvNone ? 1 : 0) + (panel.BevelInner() != bvNone ? 1 : 0);
@@ -77,7 +81,9 @@ TacPanelWnd::TacPanelWnd(HWND handle, TsSkinManager* manager, const std::string&
 
 TacPanelWnd::~TacPanelWnd() = default;
 
-TCustomPanel* TacPanelWnd::Panel() const { return dynamic_cast<TCustomPanel*>(OwnerControl()); }
+TCustomPanel* TacPanelWnd::Panel() const {
+    return dynamic_cast<TCustomPanel*>(OwnerControl());
+}
 
 int TacPanelWnd::BorderWidth() const {
     RECT window{}, client{};
@@ -189,8 +195,8 @@ void TacPanelWnd::PaintText(RECT r, TCanvas& canvas) {
     const int lineHeight = TextHeightOf(canvas, "W");
     const int top = r.top + std::max(0, static_cast<int>(r.bottom - r.top) - lineHeight) / 2;
     RECT line{r.left, top, r.right, std::min<LONG>(r.bottom, top + lineHeight)};
-    const UINT flags = panel ? TextAlignFlags(*panel, panel->Alignment()) | DT_WORDBREAK | DT_VCENTER
-                             : DT_CENTER | DT_VCENTER;
+    const UINT flags =
+        panel ? TextAlignFlags(*panel, panel->Alignment()) | DT_WORDBREAK | DT_VCENTER : DT_CENTER | DT_VCENTER;
     WriteControlText(canvas, text_, panel ? panel->Enabled() : true, line, flags, skinData_, false, SkinManager());
 }
 
@@ -276,7 +282,9 @@ TacBitBtnWnd::TacBitBtnWnd(HWND handle, TsSkinManager* manager, const std::strin
 
 TacBitBtnWnd::~TacBitBtnWnd() = default;
 
-TBitBtn* TacBitBtnWnd::BitButton() const { return dynamic_cast<TBitBtn*>(OwnerControl()); }
+TBitBtn* TacBitBtnWnd::BitButton() const {
+    return dynamic_cast<TBitBtn*>(OwnerControl());
+}
 
 SIZE TacBitBtnWnd::GlyphSize() {
     if (TBitBtn* button = BitButton()) {

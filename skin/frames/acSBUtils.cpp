@@ -37,9 +37,9 @@ constexpr int kSbSectionCount = 5;
 // Skin sections of a bar: first arrow, second arrow, track before and after the thumb's
 // centre, thumb.
 constexpr const char* kSbHorzSections[kSbSectionCount] = {"SCROLLBTNLEFT", "SCROLLBTNRIGHT", "SCROLLBAR1H",
-                                                         "SCROLLBAR2H", "SCROLLSLIDERH"};
+                                                          "SCROLLBAR2H", "SCROLLSLIDERH"};
 constexpr const char* kSbVertSections[kSbSectionCount] = {"SCROLLBTNTOP", "SCROLLBTNBOTTOM", "SCROLLBAR1V",
-                                                         "SCROLLBAR2V", "SCROLLSLIDERV"};
+                                                          "SCROLLBAR2V", "SCROLLSLIDERV"};
 enum SbSectionSlot { kSbSlotFirstArrow, kSbSlotSecondArrow, kSbSlotTrackBefore, kSbSlotTrackAfter, kSbSlotThumb };
 
 const char* SbSectionName(int barKind, SbSectionSlot slot) {
@@ -51,7 +51,7 @@ int SbScale(std::int64_t a, std::int64_t b, std::int64_t c) {
     std::int64_t product = a * b;
     std::int64_t half = (c > 0 ? c : -c) / 2;
     std::int64_t q = (product >= 0) == (c > 0) ? (product + ((product >= 0) ? half : -half)) / c
-                                                 : (product - ((product >= 0) ? half : -half)) / c;
+                                               : (product - ((product >= 0) ? half : -half)) / c;
     return static_cast<int>(std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX));
 }
 
@@ -60,11 +60,17 @@ POINT SbPointOf(LPARAM lParam) {
                  static_cast<short>(HIWORD(static_cast<DWORD>(lParam)))};
 }
 
-POINT SbMessagePoint() { return SbPointOf(static_cast<LPARAM>(GetMessagePos())); }
+POINT SbMessagePoint() {
+    return SbPointOf(static_cast<LPARAM>(GetMessagePos()));
+}
 
-bool SbIsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool SbIsEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
-bool SbContains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool SbContains(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 int SbBarOfHitCode(WPARAM hit) {
     if (hit == static_cast<WPARAM>(HTHSCROLL)) return SB_HORZ;
@@ -111,9 +117,8 @@ int GetScrollBarMetric(const TacScrollBar& bar, int which, bool useSkin, const T
             if (maskIndex >= 0) {
                 const TsMaskData& mask = tables.Masks[static_cast<size_t>(maskIndex)];
                 const int frames = std::max<int>(1, mask.FrameCount);
-                const int image = bar.barKind == SB_HORZ
-                                      ? (mask.SourceRect.right - mask.SourceRect.left) / frames
-                                      : MaskStateHeight(mask);
+                const int image = bar.barKind == SB_HORZ ? (mask.SourceRect.right - mask.SourceRect.left) / frames
+                                                         : MaskStateHeight(mask);
                 length = std::max(systemArrow, image);
             }
         }
@@ -156,8 +161,7 @@ int ScrollPartAt(const TacBarGeometry& g, int offset) {
 }
 
 int ThumbDragPosition(const SCROLLINFO& info, const TacBarGeometry& g, int thumbOffset) {
-    const std::int64_t last =
-        static_cast<std::int64_t>(info.nMax) - std::max<std::int64_t>(1, info.nPage) + 1;
+    const std::int64_t last = static_cast<std::int64_t>(info.nMax) - std::max<std::int64_t>(1, info.nPage) + 1;
     if (last <= info.nMin || g.FreeTrack() <= 0) return info.nMin;
     const int s = std::clamp(thumbOffset, 0, g.FreeTrack());
     const std::int64_t p = info.nMin + SbScale(s, last - info.nMin, g.FreeTrack());
@@ -228,7 +232,9 @@ void TacScrollWnd::UpdateScrollInfo(bool repaint) {
     if (repaint && !SkinPaintingSuspended()) PaintScrollBars(nullptr);
 }
 
-int TacScrollWnd::ArrowLength(int kind) const { return GetScrollBarMetric(Bar(kind), 0, true, SkinManager()); }
+int TacScrollWnd::ArrowLength(int kind) const {
+    return GetScrollBarMetric(Bar(kind), 0, true, SkinManager());
+}
 
 bool TacScrollWnd::IsScrollBarEnabled(int kind) const {
     if (const TWinControl* owner = OwnerControl(); owner && !owner->Enabled()) return false;
@@ -264,8 +270,12 @@ RECT TacScrollWnd::BarRect(int kind) const {
     return r;
 }
 
-RECT TacScrollWnd::GetHorzBarRect() const { return BarRect(SB_HORZ); }
-RECT TacScrollWnd::GetVertBarRect() const { return BarRect(SB_VERT); }
+RECT TacScrollWnd::GetHorzBarRect() const {
+    return BarRect(SB_HORZ);
+}
+RECT TacScrollWnd::GetVertBarRect() const {
+    return BarRect(SB_VERT);
+}
 
 RECT TacScrollWnd::GetCornerRect() const {
     const RECT v = BarRect(SB_VERT);
@@ -277,7 +287,8 @@ TacBarGeometry TacScrollWnd::Geometry(int kind) const {
     const RECT r = BarRect(kind);
     const int length = kind == SB_VERT ? r.bottom - r.top : r.right - r.left;
     const TacScrollBar& bar = Bar(kind);
-    TacBarGeometry g = GetBarGeometry(bar.info, length, ArrowLength(kind), bar.minThumbLength, IsScrollBarEnabled(kind));
+    TacBarGeometry g =
+        GetBarGeometry(bar.info, length, ArrowLength(kind), bar.minThumbLength, IsScrollBarEnabled(kind));
     // While the thumb of this bar is dragged it stands where the mouse put it.
     const TacScrollTracking& t = ScrollTracking();
     if (t.thumbTracking && t.trackedWindow == Handle() && t.pressedBar == kind && g.HasThumb())
@@ -302,16 +313,13 @@ int TacScrollWnd::BarState(int kind, int part) const {
     const bool hoverHere = t.hoverBar == kind && t.hoverPart == part && IsScrollBarEnabled(kind);
     switch (part) {
         case kPartFirstArrow:
-        case kPartSecondArrow:
-            return pressedHere ? 2 : hoverHere ? 1 : 0;
+        case kPartSecondArrow: return pressedHere ? 2 : hoverHere ? 1 : 0;
         case kPartPageBefore:
-        case kPartPageAfter:
-            return pressedHere ? 2 : 0;
+        case kPartPageAfter: return pressedHere ? 2 : 0;
         case kPartThumb:
             if (t.thumbTracking && t.pressedBar == kind) return 2;
             return hoverHere ? 1 : 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -355,11 +363,12 @@ bool TacScrollWnd::PaintBar(int kind, TBitmap& bitmap) {
     // vertical bar.
     auto span = [thickness](int from, int to) { return RECT{from, 0, to, thickness}; };
     const int split = g.HasThumb() ? g.thumbStart + g.thumbLength / 2 : g.length / 2;
-    PaintSection(bitmap, SbSectionName(kind, kSbSlotTrackBefore), span(0, split), BarState(kind, kPartPageBefore), kind);
+    PaintSection(bitmap, SbSectionName(kind, kSbSlotTrackBefore), span(0, split), BarState(kind, kPartPageBefore),
+                 kind);
     PaintSection(bitmap, SbSectionName(kind, kSbSlotTrackAfter), span(split, g.length), BarState(kind, kPartPageAfter),
                  kind);
-    PaintSection(bitmap, SbSectionName(kind, kSbSlotFirstArrow), span(0, g.firstArrow),
-                 BarState(kind, kPartFirstArrow), kind);
+    PaintSection(bitmap, SbSectionName(kind, kSbSlotFirstArrow), span(0, g.firstArrow), BarState(kind, kPartFirstArrow),
+                 kind);
     PaintSection(bitmap, SbSectionName(kind, kSbSlotSecondArrow), span(g.length - g.secondArrow, g.length),
                  BarState(kind, kPartSecondArrow), kind);
     if (g.HasThumb())
@@ -385,8 +394,8 @@ void TacScrollWnd::PaintBarToWindow(int kind, HDC dc) {
     RECT window{};
     GetWindowRect(Handle(), &window);
     const RECT r = BarRect(kind);
-    BitBlt(dc, r.left - window.left, r.top - window.top, r.right - r.left, r.bottom - r.top,
-           bitmap.Canvas().Handle(), 0, 0, SRCCOPY);
+    BitBlt(dc, r.left - window.left, r.top - window.top, r.right - r.left, r.bottom - r.top, bitmap.Canvas().Handle(),
+           0, 0, SRCCOPY);
 }
 
 void TacScrollWnd::PaintScrollBars(HDC dc) {
@@ -400,8 +409,8 @@ void TacScrollWnd::PaintScrollBars(HDC dc) {
         // The corner shows the track's look of the horizontal bar.
         const RECT corner = GetCornerRect();
         TBitmap bitmap(std::max<int>(1, corner.right - corner.left), std::max<int>(1, corner.bottom - corner.top));
-        PaintSection(bitmap, SbSectionName(SB_HORZ, kSbSlotTrackAfter),
-                     RECT{0, 0, bitmap.Width(), bitmap.Height()}, 0, SB_HORZ);
+        PaintSection(bitmap, SbSectionName(SB_HORZ, kSbSlotTrackAfter), RECT{0, 0, bitmap.Width(), bitmap.Height()}, 0,
+                     SB_HORZ);
         RECT window{};
         GetWindowRect(Handle(), &window);
         BitBlt(dc, corner.left - window.left, corner.top - window.top, bitmap.Width(), bitmap.Height(),
@@ -416,8 +425,7 @@ void TacScrollWnd::PaintScrollBars(HDC dc) {
 LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_NCDESTROY:
-        case WM_UPDATEUISTATE:
-            return TacMainWnd::WndProc(msg, wParam, lParam);
+        case WM_UPDATEUISTATE: return TacMainWnd::WndProc(msg, wParam, lParam);
         case WM_CAPTURECHANGED:
             // A click or drag whose mouse went elsewhere ends here; the release that we make
             // ourselves is not such a loss.
@@ -426,8 +434,7 @@ LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CANCELMODE:
             if (ScrollTracking().trackedWindow == Handle()) CancelTracking();
             return CallPrevWndProc(msg, wParam, lParam);
-        default:
-            break;
+        default: break;
     }
     if (Destroyed()) return CallPrevWndProc(msg, wParam, lParam);
     if (!SkinActive()) return CallPrevWndProc(msg, wParam, lParam);
@@ -442,10 +449,8 @@ LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (wParam == static_cast<WPARAM>(GWL_EXSTYLE) && lParam)
                 leftScrollBar_ = (reinterpret_cast<const STYLESTRUCT*>(lParam)->styleNew & WS_EX_LEFTSCROLLBAR) != 0;
             return CallPrevWndProc(msg, wParam, lParam);
-        case WM_NCCALCSIZE:
-            return OnNcCalcSize(wParam, lParam);
-        case WM_NCHITTEST:
-            return OnNcHitTest(wParam, lParam);
+        case WM_NCCALCSIZE: return OnNcCalcSize(wParam, lParam);
+        case WM_NCHITTEST: return OnNcHitTest(wParam, lParam);
         case WM_NCPAINT: {
             // The window's own frame first, then the bars over the system's.
             const LRESULT result = CallPrevWndProc(msg, wParam, lParam);
@@ -456,11 +461,9 @@ LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return result;
         }
-        case WM_NCMOUSEMOVE:
-            return OnNcMouseMove(wParam, lParam);
+        case WM_NCMOUSEMOVE: return OnNcMouseMove(wParam, lParam);
         case WM_NCLBUTTONDOWN:
-        case WM_NCLBUTTONDBLCLK:
-            return OnNcLButtonDown(msg, wParam, lParam);
+        case WM_NCLBUTTONDBLCLK: return OnNcLButtonDown(msg, wParam, lParam);
         case WM_NCRBUTTONDOWN:
         case WM_NCRBUTTONUP:
         case WM_NCMBUTTONDOWN:
@@ -470,12 +473,9 @@ LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_SYSCOMMAND:
             if ((LOWORD(static_cast<DWORD>(wParam)) & 0xFFF0) == kSbSysCommandScrollMenu) return 0;
             return CallPrevWndProc(msg, wParam, lParam);
-        case WM_TIMER:
-            return OnTimer(wParam, lParam);
-        case WM_MOUSEMOVE:
-            return OnMouseMove(wParam, lParam);
-        case WM_LBUTTONUP:
-            return OnLButtonUp(WM_LBUTTONUP, wParam, lParam);
+        case WM_TIMER: return OnTimer(wParam, lParam);
+        case WM_MOUSEMOVE: return OnMouseMove(wParam, lParam);
+        case WM_LBUTTONUP: return OnLButtonUp(WM_LBUTTONUP, wParam, lParam);
         case WM_NCLBUTTONUP:
             // A release that was on its way before the capture was taken ends the click as well.
             return OnLButtonUp(WM_NCLBUTTONUP, wParam, lParam);
@@ -529,8 +529,10 @@ LRESULT TacScrollWnd::OnNcCalcSize(WPARAM wParam, LPARAM lParam) {
     const int vThickness = GetScrollBarMetric(vert_, 1, false, nullptr);
     vert_.shown = vert_.flags && client.right - client.left >= vThickness;
     if (vert_.shown) {
-        if (leftScrollBar_) client.left += vThickness;
-        else client.right -= vThickness;
+        if (leftScrollBar_)
+            client.left += vThickness;
+        else
+            client.right -= vThickness;
     }
     return result;
 }
@@ -539,8 +541,7 @@ LRESULT TacScrollWnd::OnNcHitTest(WPARAM wParam, LPARAM lParam) {
     const POINT p = SbPointOf(lParam);
     if (horz_.shown && SbContains(GetHorzBarRect(), p)) return IsScrollBarEnabled(SB_HORZ) ? HTHSCROLL : HTNOWHERE;
     if (vert_.shown && SbContains(GetVertBarRect(), p)) return IsScrollBarEnabled(SB_VERT) ? HTVSCROLL : HTNOWHERE;
-    if (horz_.shown && vert_.shown && SbContains(GetCornerRect(), p) && !GetParent(Handle()))
-        return HTBOTTOMRIGHT;
+    if (horz_.shown && vert_.shown && SbContains(GetCornerRect(), p) && !GetParent(Handle())) return HTBOTTOMRIGHT;
     return CallPrevWndProc(WM_NCHITTEST, wParam, lParam);
 }
 
@@ -640,14 +641,9 @@ LRESULT TacScrollWnd::OnTimer(WPARAM wParam, LPARAM lParam) {
                 OnRepeatTick();
             }
             return 0;
-        case kRepeatTimerId:
-            OnRepeatTick();
-            return 0;
-        case kHoverTimerId:
-            OnHoverTick();
-            return 0;
-        default:
-            return CallPrevWndProc(WM_TIMER, wParam, lParam);
+        case kRepeatTimerId: OnRepeatTick(); return 0;
+        case kHoverTimerId: OnHoverTick(); return 0;
+        default: return CallPrevWndProc(WM_TIMER, wParam, lParam);
     }
 }
 
@@ -794,6 +790,8 @@ void RefreshScrollWnd(TsCommonData& skinData, std::unique_ptr<TacScrollWnd>& ada
                                                  true, control);
 }
 
-void RemoveScrollWnd(std::unique_ptr<TacScrollWnd>& adapter) { ReleaseAdapter(adapter); }
+void RemoveScrollWnd(std::unique_ptr<TacScrollWnd>& adapter) {
+    ReleaseAdapter(adapter);
+}
 
 }  // namespace parch

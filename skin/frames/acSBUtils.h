@@ -68,11 +68,11 @@ int GetScrollBarMetric(const TacScrollBar& bar, int which, bool useSkin, const T
 // Where the parts of one bar lie along it. Painting and hit-testing both use this, so the part
 // found under a pixel is always the part painted there.
 struct TacBarGeometry {
-    int length = 0;         // along the bar
-    int firstArrow = 0;     // pixels of the first arrow from the start
-    int secondArrow = 0;    // pixels of the second arrow at the end
-    int thumbStart = 0;     // from the bar's start
-    int thumbLength = 0;    // 0: no thumb
+    int length = 0;       // along the bar
+    int firstArrow = 0;   // pixels of the first arrow from the start
+    int secondArrow = 0;  // pixels of the second arrow at the end
+    int thumbStart = 0;   // from the bar's start
+    int thumbLength = 0;  // 0: no thumb
     int Track() const { return length - firstArrow - secondArrow; }
     int FreeTrack() const { return Track() - thumbLength; }
     bool HasThumb() const { return thumbLength > 0; }
@@ -175,8 +175,7 @@ protected:
     bool sending_ = false;
 
 private:
-    static LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR refData);
+    static LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR refData);
     void HandleChainMessage(TMessage& message, const TWndMethod& inherited);
     // Runs WndProc with `inherited` as what hands the message on.
     void Dispatch(TMessage& message, const TWndMethod* inherited);

@@ -30,7 +30,9 @@ constexpr UINT kSpinRedraw = RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME;
 constexpr int kTrackParentNotify = 5;
 constexpr int kTrackDirectThumb = 23;
 
-DWORD SpinStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
+DWORD SpinStyle(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+}
 
 const TsMaskData* SpinGlyph(const TsSkinManager* manager, const char* section) {
     if (!manager) return nullptr;
@@ -68,7 +70,9 @@ TacSpinWnd::~TacSpinWnd() {
     if (wasAttached && IsWindow(Handle()) && IsWindowVisible(Handle())) InvalidateRect(Handle(), nullptr, 1);
 }
 
-bool TacSpinWnd::IsVertical() const { return (SpinStyle(Handle()) & UDS_HORZ) == 0; }
+bool TacSpinWnd::IsVertical() const {
+    return (SpinStyle(Handle()) & UDS_HORZ) == 0;
+}
 
 int TacSpinWnd::UnpaintedLeft() const {
     if (PaintOffsetX <= 0 || !IsVertical()) return 0;
@@ -233,7 +237,9 @@ TacTrackWnd::~TacTrackWnd() {
     if (wasAttached && IsWindow(Handle()) && IsWindowVisible(Handle())) InvalidateRect(Handle(), nullptr, 1);
 }
 
-bool TacTrackWnd::IsVertical() const { return (SpinStyle(Handle()) & TBS_VERT) != 0; }
+bool TacTrackWnd::IsVertical() const {
+    return (SpinStyle(Handle()) & TBS_VERT) != 0;
+}
 
 int TacTrackWnd::TickSide() const {
     const DWORD style = SpinStyle(Handle());

@@ -42,8 +42,12 @@ constexpr int kStaticMustWait = 10;
 constexpr int kStaticResume = 6;
 constexpr int kStaticRebuildCache = 23;
 
-DWORD StaticStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
-DWORD StaticExStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)); }
+DWORD StaticStyle(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+}
+DWORD StaticExStyle(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE));
+}
 
 const TsMaskData* StaticGlobalMask(const TsCommonData& data, const char* name) {
     const TsSkinManager* manager = data.GetSkinManager();
@@ -78,9 +82,13 @@ TacPaintedWnd::~TacPaintedWnd() {
         RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
-bool TacPaintedWnd::Skinned() const { return !Destroyed() && SkinActive() && skinData_.IsSkinned(true); }
+bool TacPaintedWnd::Skinned() const {
+    return !Destroyed() && SkinActive() && skinData_.IsSkinned(true);
+}
 
-void TacPaintedWnd::RedrawNow() { RedrawWindow(Handle(), nullptr, nullptr, kStaticRedraw); }
+void TacPaintedWnd::RedrawNow() {
+    RedrawWindow(Handle(), nullptr, nullptr, kStaticRedraw);
+}
 
 // ---------------------------------------------------------------------------------------------
 // TacStaticWnd
@@ -94,7 +102,9 @@ bool TacStaticWnd::KeepsSystemLook() const {
     return (StaticStyle(Handle()) & kStaticUnskinnedStyle) || (StaticExStyle(Handle()) & WS_EX_STATICEDGE);
 }
 
-LRESULT TacStaticWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) { return StaticWndProc(msg, wParam, lParam); }
+LRESULT TacStaticWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return StaticWndProc(msg, wParam, lParam);
+}
 
 LRESULT TacStaticWnd::StaticWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!Skinned() || KeepsSystemLook()) return TacMainWnd::WndProc(msg, wParam, lParam);

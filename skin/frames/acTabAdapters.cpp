@@ -41,11 +41,17 @@ constexpr int kTabTextLimit = 4096;
 constexpr UINT kTabRedrawAll =
     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_INTERNALPAINT;
 
-DWORD TabStyle(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
+DWORD TabStyle(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+}
 
-bool TabRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool TabRectEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
-int TabCommandOf(WPARAM wParam) { return HIWORD(static_cast<DWORD>(wParam)); }
+int TabCommandOf(WPARAM wParam) {
+    return HIWORD(static_cast<DWORD>(wParam));
+}
 
 bool IsUpDownWindow(HWND window) {
     char name[64] = {};
@@ -146,9 +152,15 @@ TacTabKind TacTabControlWnd::TabKind() const {
     return TacTabKind::Tabs;
 }
 
-int TacTabControlWnd::ItemCount() const { return static_cast<int>(SendMessage(Handle(), TCM_GETITEMCOUNT, 0, 0)); }
-int TacTabControlWnd::Selected() const { return static_cast<int>(SendMessage(Handle(), TCM_GETCURSEL, 0, 0)); }
-int TacTabControlWnd::RowCount() const { return static_cast<int>(SendMessage(Handle(), TCM_GETROWCOUNT, 0, 0)); }
+int TacTabControlWnd::ItemCount() const {
+    return static_cast<int>(SendMessage(Handle(), TCM_GETITEMCOUNT, 0, 0));
+}
+int TacTabControlWnd::Selected() const {
+    return static_cast<int>(SendMessage(Handle(), TCM_GETCURSEL, 0, 0));
+}
+int TacTabControlWnd::RowCount() const {
+    return static_cast<int>(SendMessage(Handle(), TCM_GETROWCOUNT, 0, 0));
+}
 
 RECT TacTabControlWnd::DisplayRect() const {
     const SIZE size = GetWindowGeometry(Handle()).size;
@@ -265,10 +277,10 @@ void TacTabControlWnd::WriteTabFace(TBitmap& bitmap, RECT r, const std::string& 
     HFONT font = CreateFontIndirect(&rotated);
     HDC dc = canvas.Handle();
     HGDIOBJ previous = SelectObject(dc, font);
-    const TsGeneralData* section = sectionIndex >= 0 && manager &&
-                                           sectionIndex < static_cast<int>(manager->Tables().Sections.size())
-                                       ? &manager->Tables().Sections[static_cast<size_t>(sectionIndex)]
-                                       : nullptr;
+    const TsGeneralData* section =
+        sectionIndex >= 0 && manager && sectionIndex < static_cast<int>(manager->Tables().Sections.size())
+            ? &manager->Tables().Sections[static_cast<size_t>(sectionIndex)]
+            : nullptr;
     const bool hot = state != 0 && section && section->StateCount > 1;
     SetTextColor(dc, section ? static_cast<COLORREF>(hot ? section->HotFontColor : section->FontColor)
                              : GetSysColor(COLOR_BTNTEXT));
@@ -415,7 +427,9 @@ void TacTabControlWnd::ForwardToChildren(UINT msg, WPARAM wParam, LPARAM lParam)
         if (IsWindow(child)) SendMessage(child, msg, wParam, lParam);
 }
 
-LRESULT TacTabControlWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) { return TabWndProc(msg, wParam, lParam); }
+LRESULT TacTabControlWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    return TabWndProc(msg, wParam, lParam);
+}
 
 LRESULT TacTabControlWnd::TabWndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (Destroyed() || !SkinActive()) return TacMainWnd::WndProc(msg, wParam, lParam);
@@ -520,13 +534,17 @@ TacPageControlWnd::TacPageControlWnd(HWND handle, TsSkinManager* manager, const 
     AdaptPages();
 }
 
-TacPageControlWnd::~TacPageControlWnd() { pages_.clear(); }
+TacPageControlWnd::~TacPageControlWnd() {
+    pages_.clear();
+}
 
 void TacPageControlWnd::AdaptPages() {
     // Pages whose windows went are dropped first.
-    pages_.erase(std::remove_if(pages_.begin(), pages_.end(), [](const std::unique_ptr<TacPageWnd>& page) {
-                     return page->Destroyed() || !IsWindow(page->Handle());
-                 }), pages_.end());
+    pages_.erase(std::remove_if(pages_.begin(), pages_.end(),
+                                [](const std::unique_ptr<TacPageWnd>& page) {
+                                    return page->Destroyed() || !IsWindow(page->Handle());
+                                }),
+                 pages_.end());
     for (HWND child = GetWindow(Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (IsUpDownWindow(child)) continue;
         if (SendMessage(child, SkinCommandMessage, MAKEWPARAM(0, kCmdIsSkinned), 0) == 1) continue;
@@ -579,7 +597,8 @@ void TacPageWnd::PaintPage(HDC dc) {
     GetWndBackdrop(request, g.parent, false);
     if (request.Kind == 2 && request.Bmp) {
         TBitmap* bitmap = request.Bmp;
-        if (bitmap->Width() == 0) SendMessage(g.parent, WM_PAINT, reinterpret_cast<WPARAM>(bitmap->Canvas().Handle()), 0);
+        if (bitmap->Width() == 0)
+            SendMessage(g.parent, WM_PAINT, reinterpret_cast<WPARAM>(bitmap->Canvas().Handle()), 0);
         if (bitmap->Width() == 0) return;
         BitBlt(dc, 0, 0, g.size.cx, g.size.cy, bitmap->Canvas().Handle(), request.X + g.posInParent.x,
                request.Y + g.posInParent.y, SRCCOPY);
@@ -612,9 +631,7 @@ LRESULT TacPageWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                         return 1;
                     }
                     return 0;
-                case kCmdRefresh:
-                    InvalidateRect(h, nullptr, 1);
-                    break;
+                case kCmdRefresh: InvalidateRect(h, nullptr, 1); break;
                 default: break;
             }
             break;

@@ -53,7 +53,9 @@ LPARAM BorderPointParam(POINT point) {
     return static_cast<LPARAM>((point.x & 0xFFFF) | ((point.y & 0xFFFF) << 16));
 }
 
-DWORD BorderStyleOf(HWND window, int index) { return static_cast<DWORD>(GetWindowLongPtr(window, index)); }
+DWORD BorderStyleOf(HWND window, int index) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, index));
+}
 
 SIZE BorderWindowSize(HWND window) {
     RECT rect{};
@@ -104,7 +106,9 @@ HWND TacBorderForm::LayerHandle() const {
     return layerForm_ && layerForm_->HandleAllocated() ? layerForm_->Handle() : nullptr;
 }
 
-TsSkinManager* TacBorderForm::Manager() const { return skinData_.GetSkinManager(); }
+TsSkinManager* TacBorderForm::Manager() const {
+    return skinData_.GetSkinManager();
+}
 
 // ---- Geometry
 
@@ -133,7 +137,9 @@ int TacBorderForm::ExtraTitleHeight() const {
     return owner_.BorderCaptionHeight(true) - owner_.BorderCaptionHeight(false) - FrameWidth(false);
 }
 
-int TacBorderForm::GetLeftOffset() const { return ExtBorderWidth() + GetShadowSize().left - FrameWidth(false); }
+int TacBorderForm::GetLeftOffset() const {
+    return ExtBorderWidth() + GetShadowSize().left - FrameWidth(false);
+}
 
 int TacBorderForm::GetTopOffset() const {
     int caption = owner_.BorderCaptionHeight(false);
@@ -275,7 +281,9 @@ void TacBorderForm::ShowSnapshot(TBitmap& picture, BYTE alpha) {
                  SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOZORDER);
 }
 
-void TacBorderForm::ReleaseSnapshot() { Updating = false; }
+void TacBorderForm::ReleaseSnapshot() {
+    Updating = false;
+}
 
 std::unique_ptr<TForm> TacBorderForm::TakeLayerForm() {
     Updating = false;
@@ -442,9 +450,7 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
     constexpr auto kOwnerComputes = static_cast<WPARAM>(-1);
     switch (message.Msg) {
         case WM_ERASEBKGND:
-        case WM_NCPAINT:
-            message.Result = 1;
-            return;
+        case WM_NCPAINT: message.Result = 1; return;
         case WM_SHOWWINDOW: {
             bool hiding = message.WParam == 0 && message.LParam <= 1 && !AnimationRunning();
             TacOwnerStates state = owner_.BorderOwnerState();
@@ -491,7 +497,8 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
             if (InShadowArea(LayerPointOf(message))) return;
             Updating = false;
             int code = HitTest(screen);
-            ForwardToOwner(WM_NCLBUTTONDOWN, code == HTSYSMENU ? static_cast<WPARAM>(HTSYSMENU) : kOwnerComputes, screen);
+            ForwardToOwner(WM_NCLBUTTONDOWN, code == HTSYSMENU ? static_cast<WPARAM>(HTSYSMENU) : kOwnerComputes,
+                           screen);
             return;
         }
         case WM_NCLBUTTONUP:
@@ -522,11 +529,8 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
                 case HTLEFT:
                 case HTRIGHT:
                 case HTTOP:
-                case HTBOTTOM:
-                    ToggleStretch(code);
-                    return;
-                default:
-                    return;
+                case HTBOTTOM: ToggleStretch(code); return;
+                default: return;
             }
         }
         default:

@@ -72,9 +72,15 @@ public:
     // The owner is being destroyed or is going: the border window is not to be shown any more.
     virtual bool BorderOwnerGoing() const = 0;
     // The owner's own answer for a screen point, asked before the border window's; 0 for none.
-    virtual int BorderExtHitTest(POINT screen) { (void)screen; return 0; }
+    virtual int BorderExtHitTest(POINT screen) {
+        (void)screen;
+        return 0;
+    }
     // The owner's size grip lies at a frame-image point.
-    virtual bool BorderGripAt(POINT frame) const { (void)frame; return false; }
+    virtual bool BorderGripAt(POINT frame) const {
+        (void)frame;
+        return false;
+    }
 };
 
 class TacBorderForm {

@@ -59,17 +59,25 @@ void TsFormSkinning::FinishSkinChange(TCustomForm& form, bool animate, const TsS
     if (animate && animation.Active && provider->OnAfterAnimation) provider->OnAfterAnimation(aeSkinChanging);
 }
 
-void TsFormSkinning::InstallCreationHook() { InstallSkinHook(); }
+void TsFormSkinning::InstallCreationHook() {
+    InstallSkinHook();
+}
 
-void TsFormSkinning::RemoveCreationHook() { RemoveSkinHook(); }
+void TsFormSkinning::RemoveCreationHook() {
+    RemoveSkinHook();
+}
 
-std::vector<HWND> TsFormSkinning::AdapterWindows() { return SkinHookAdapterWindows(); }
+std::vector<HWND> TsFormSkinning::AdapterWindows() {
+    return SkinHookAdapterWindows();
+}
 
 void TsFormSkinning::ResetMenuBorderWidth() {
     if (TsSkinManager* manager = TsSkinManager::DefaultManager()) SkinableMenusOf(*manager).SkinBorderWidth = -1;
 }
 
-void TsFormSkinning::ApplyMenuSkinState(TsSkinManager& manager) { SkinableMenusOf(manager).ApplySkinState(); }
+void TsFormSkinning::ApplyMenuSkinState(TsSkinManager& manager) {
+    SkinableMenusOf(manager).ApplySkinState();
+}
 
 bool TsFormSkinning::DrawsNonClientArea(TCustomForm& form) {
     TsSkinProvider* provider = ActiveSkinProviderOf(form);
@@ -89,7 +97,9 @@ bool TsFormSkinning::StartRestoreAnimation(TCustomForm& form) {
 void TsFormSkinning::ReleaseBorderHelper(TCustomForm& /*form*/) {}
 
 // The provider prepares no picture ahead of a restore: a restore always starts from the form.
-bool TsFormSkinning::TakePreparedPicture(TCustomForm& /*form*/) { return false; }
+bool TsFormSkinning::TakePreparedPicture(TCustomForm& /*form*/) {
+    return false;
+}
 
 void TsFormSkinning::ShowWithoutRestoreAnimation(TCustomForm& form) {
     if (form.HandleAllocated()) ShowWindow(form.Handle(), SW_RESTORE);

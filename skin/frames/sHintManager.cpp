@@ -94,7 +94,9 @@ void TileHintTexture(TBitmap& bitmap, const RECT& rect, TGraphic& texture) {
 
 }  // namespace
 
-TFrame*& PendingHintFrame() { return pendingHintFrame; }
+TFrame*& PendingHintFrame() {
+    return pendingHintFrame;
+}
 
 TsHintKind::TsHintKind(TsHintManager* owner) : owner_(owner) {}
 
@@ -103,10 +105,14 @@ void TsHintKind::SetStyle(TsHintStyle style) {
     if (owner_) owner_->SetStyleClass(style);
 }
 
-bool TsHintKind::ShadowEnabled() const { return shadowEnabled_ && !(owner_ && owner_->SkinUsed()); }
+bool TsHintKind::ShadowEnabled() const {
+    return shadowEnabled_ && !(owner_ && owner_->SkinUsed());
+}
 
 TsHintManager::TsHintManager(TComponent* owner)
-    : TComponent(owner), hintKind_(std::make_unique<TsHintKind>(this)), scratch_(std::make_unique<TBitmap>(0, 0, pf32bit)) {
+    : TComponent(owner),
+      hintKind_(std::make_unique<TsHintKind>(this)),
+      scratch_(std::make_unique<TBitmap>(0, 0, pf32bit)) {
     if (Application) {
         Application->HintPause = kHintPause;
         Application->HintShortPause = kHintShortPause;
@@ -126,7 +132,9 @@ TsHintManager::~TsHintManager() {
     }
 }
 
-TsHintManager* TsHintManager::Current() { return currentHintManager; }
+TsHintManager* TsHintManager::Current() {
+    return currentHintManager;
+}
 
 void TsHintManager::Loaded() {
     TComponent::Loaded();
@@ -139,21 +147,12 @@ void TsHintManager::Loaded() {
 void TsHintManager::SetStyleClass(TsHintStyle style) {
     THintWindowClass windowClass;
     switch (style) {
-    case hsSimply:
-    case hsNone:
-        windowClass = HintWindowClassOf<TsSimplyHintWindow>("TsSimplyHintWindow");
-        break;
-    case hsComics:
-        windowClass = HintWindowClassOf<TsComicsHintWindow>("TsComicsHintWindow");
-        break;
-    case hsEllipse:
-        windowClass = HintWindowClassOf<TsEllipseHintWindow>("TsEllipseHintWindow");
-        break;
-    case hsBalloon:
-        windowClass = HintWindowClassOf<TsBalloonHintWindow>("TsBalloonHintWindow");
-        break;
-    case hsStandard:
-        break;
+        case hsSimply:
+        case hsNone: windowClass = HintWindowClassOf<TsSimplyHintWindow>("TsSimplyHintWindow"); break;
+        case hsComics: windowClass = HintWindowClassOf<TsComicsHintWindow>("TsComicsHintWindow"); break;
+        case hsEllipse: windowClass = HintWindowClassOf<TsEllipseHintWindow>("TsEllipseHintWindow"); break;
+        case hsBalloon: windowClass = HintWindowClassOf<TsBalloonHintWindow>("TsBalloonHintWindow"); break;
+        case hsStandard: break;
     }
     bool shaped = style == hsSimply || style == hsComics || style == hsEllipse || style == hsBalloon;
     currentHintManager = shaped ? this : nullptr;
@@ -162,16 +161,10 @@ void TsHintManager::SetStyleClass(TsHintStyle style) {
 
 void TsHintManager::ApplyPredefinitions() {
     switch (predefinitions_) {
-    case shStandard:
-        hintKind_->SetStyle(hsStandard);
-        return;
-    case shNone:
-        hintKind_->SetStyle(hsNone);
-        return;
-    case shCustom:
-        return;
-    default:
-        break;
+        case shStandard: hintKind_->SetStyle(hsStandard); return;
+        case shNone: hintKind_->SetStyle(hsNone); return;
+        case shCustom: return;
+        default: break;
     }
     for (const HintPreset& preset : kHintPresets) {
         if (preset.Preset != predefinitions_) continue;
@@ -228,16 +221,20 @@ void TsHintManager::PaintBackground(TBitmap& bitmap, const RECT& rect) {
         if (textured) {
             auto layer = std::make_unique<TBitmap>(RectWidth(rect, true), RectHeight(rect, true), pf32bit);
             RECT all{0, 0, layer->Width(), layer->Height()};
-            if (stops.empty()) FillBitmapRect32(*layer, all, color);
-            else PaintMultiGradient(*layer, all, stops, 0);
+            if (stops.empty())
+                FillBitmapRect32(*layer, all, color);
+            else
+                PaintMultiGradient(*layer, all, stops, 0);
             BlendRectAt(bitmap, *layer, ClampToByte(kind.TexturePercent * 256 / 100), all, {rect.left, rect.top});
         } else if (!stops.empty()) {
             PaintMultiGradient(bitmap, rect, stops, 0);
         }
     }
     int share = kind.GradientPercent + kind.TexturePercent;
-    if (share >= 1 && share <= 99) BlendRectWithColor(bitmap, rect, share, color);
-    else if (share != 100) FillBitmapRect32(bitmap, rect, color);
+    if (share >= 1 && share <= 99)
+        BlendRectWithColor(bitmap, rect, share, color);
+    else if (share != 100)
+        FillBitmapRect32(bitmap, rect, color);
 }
 
 }  // namespace parch

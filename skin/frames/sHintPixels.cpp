@@ -7,13 +7,19 @@ namespace parch {
 
 namespace {
 
-std::uint32_t* HintRow(TBitmap& bitmap, int y) { return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y)); }
+std::uint32_t* HintRow(TBitmap& bitmap, int y) {
+    return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y));
+}
 
-bool SameHintSize(TBitmap& a, TBitmap& b) { return a.Width() == b.Width() && a.Height() == b.Height(); }
+bool SameHintSize(TBitmap& a, TBitmap& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height();
+}
 
 constexpr std::uint32_t kHintWhite = 0xFFFFFFu;
 
-bool IsHintOutside(std::uint32_t maskPixel) { return (maskPixel & kHintWhite) == kHintWhite; }
+bool IsHintOutside(std::uint32_t maskPixel) {
+    return (maskPixel & kHintWhite) == kHintWhite;
+}
 
 // RGB (red in the low byte) to a B, G, R, A pixel, opaque.
 std::uint32_t HintPixelOf(std::uint32_t rgb) {
@@ -51,8 +57,10 @@ void ComposeHintImage(TBitmap& image, TBitmap& body, TBitmap& mask, TBitmap& sha
         const std::uint32_t* shape = HintRow(mask, y);
         const std::uint32_t* shade = HintRow(shadow, y);
         for (int x = 0; x < image.Width(); ++x) {
-            if ((shape[x] & 0xFF) == 0xFF) out[x] = (255u - (shade[x] & 0xFF)) << 24;
-            else out[x] = in[x] | 0xFF000000u;
+            if ((shape[x] & 0xFF) == 0xFF)
+                out[x] = (255u - (shade[x] & 0xFF)) << 24;
+            else
+                out[x] = in[x] | 0xFF000000u;
         }
     }
 }
@@ -104,8 +112,10 @@ void PaintHintOutline(TBitmap& body, TBitmap& mask, std::uint32_t topColor, std:
             if (IsHintOutside(shape[x])) continue;
             bool leftOrTop = x == 0 || !above || IsHintOutside(shape[x - 1]) || IsHintOutside(above[x]);
             bool rightOrBottom = x == w - 1 || !below || IsHintOutside(shape[x + 1]) || IsHintOutside(below[x]);
-            if (leftOrTop) out[x] = top;
-            else if (rightOrBottom) out[x] = bottom;
+            if (leftOrTop)
+                out[x] = top;
+            else if (rightOrBottom)
+                out[x] = bottom;
         }
     }
 }
@@ -116,7 +126,8 @@ void StretchHintKeepingCorners(TBitmap& dst, TBitmap& src, int left, int top, in
         int sy = HintSourceCoordinate(y, dst.Height(), src.Height(), top, bottom);
         const std::uint32_t* in = HintRow(src, sy);
         std::uint32_t* out = HintRow(dst, y);
-        for (int x = 0; x < dst.Width(); ++x) out[x] = in[HintSourceCoordinate(x, dst.Width(), src.Width(), left, right)];
+        for (int x = 0; x < dst.Width(); ++x)
+            out[x] = in[HintSourceCoordinate(x, dst.Width(), src.Width(), left, right)];
     }
 }
 

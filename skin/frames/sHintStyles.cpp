@@ -18,7 +18,6 @@ namespace parch {
 
 namespace {
 
-
 // Percent of shadow transparency once the hint's own transparency is added.
 int CombinedHintShadowTransparency(const TsHintKind& kind) {
     int p = std::max(0, kind.Transparency);
@@ -203,15 +202,21 @@ void TsEllipseHintWindow::GetBody(RECT& rect) {
     rect.bottom = std::min<LONG>(rect.bottom, HintHeight());
 }
 
-void TsEllipseHintWindow::DrawOutlineShape(TCanvas& canvas, const RECT& r) { canvas.Ellipse(r); }
+void TsEllipseHintWindow::DrawOutlineShape(TCanvas& canvas, const RECT& r) {
+    canvas.Ellipse(r);
+}
 
-bool TsEllipseHintWindow::GrowsToEllipse() const { return !frame_; }
+bool TsEllipseHintWindow::GrowsToEllipse() const {
+    return !frame_;
+}
 
 // ---- TsBalloonHintWindow
 
 TsBalloonHintWindow::TsBalloonHintWindow(TComponent* owner) : TsTailHintWindow(owner) {}
 
-void TsBalloonHintWindow::DrawOutlineShape(TCanvas& canvas, const RECT& r) { canvas.Ellipse(r); }
+void TsBalloonHintWindow::DrawOutlineShape(TCanvas& canvas, const RECT& r) {
+    canvas.Ellipse(r);
+}
 
 std::unique_ptr<TBitmap> TsBalloonHintWindow::MakeMask() {
     if (!UnskinnedManager()) return TsCustomHintWindow::MakeMask();
@@ -253,30 +258,30 @@ std::unique_ptr<TBitmap> TsBalloonHintWindow::BalloonShape(bool shadow) {
     const int r0 = h / d;
     int dx = 0, dy = 0, x0 = 0, y0 = 0;
     switch (Corner()) {
-    case 0:
-        dx = (w / 2 - q0) / (n + 1);
-        dy = (h / 6 + r.top - r0) / (n + 1);
-        x0 = cx - q0;
-        y0 = h / 6 + r.top - r0;
-        break;
-    case 1:
-        dx = (w / 2 - q0) / (n - 1);
-        dy = (r.bottom - HintHeight()) / (n - 1);
-        x0 = cx - dx / 2;
-        y0 = r.bottom + dy + dy / 2;
-        break;
-    case 2:
-        dx = (q0 - (s + w) / 2) / n * 2;
-        dy = (h / 6 + r.top - r0) / (n + 1);
-        x0 = cx + dx;
-        y0 = h / 6 + r.top - r0;
-        break;
-    default:
-        dx = (q0 / 2 - (s + HintWidth() - cx)) / (n - 1);
-        dy = (r0 - s - r.bottom - h / 6) / (n - 1);
-        x0 = cx + dx / 2;
-        y0 = r.bottom + dy + dy / 2;
-        break;
+        case 0:
+            dx = (w / 2 - q0) / (n + 1);
+            dy = (h / 6 + r.top - r0) / (n + 1);
+            x0 = cx - q0;
+            y0 = h / 6 + r.top - r0;
+            break;
+        case 1:
+            dx = (w / 2 - q0) / (n - 1);
+            dy = (r.bottom - HintHeight()) / (n - 1);
+            x0 = cx - dx / 2;
+            y0 = r.bottom + dy + dy / 2;
+            break;
+        case 2:
+            dx = (q0 - (s + w) / 2) / n * 2;
+            dy = (h / 6 + r.top - r0) / (n + 1);
+            x0 = cx + dx;
+            y0 = h / 6 + r.top - r0;
+            break;
+        default:
+            dx = (q0 / 2 - (s + HintWidth() - cx)) / (n - 1);
+            dy = (r0 - s - r.bottom - h / 6) / (n - 1);
+            x0 = cx + dx / 2;
+            y0 = r.bottom + dy + dy / 2;
+            break;
     }
     for (int f = 0; f <= levels; ++f) {
         UseHintGreyBrush(canvas, static_cast<int>(std::lround((levels - f) * step)) + a);

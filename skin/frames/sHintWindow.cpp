@@ -47,7 +47,9 @@ HintLayeredUpdateFunction BoundHintLayeredUpdate() {
 }
 
 // The monitor's rectangle: the one screen here.
-RECT HintMonitorRect() { return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+RECT HintMonitorRect() {
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
 
 // Every child of an unskinned frame at its place: windowed ones print themselves (with their
 // own children), windowless ones paint on the DC moved to their corner.
@@ -246,8 +248,10 @@ void TsCustomHintWindow::ActivateHint(const RECT& rect, const std::string& hint)
     RECT r = PlaceAtPoint(rect, p);
     size_ = SIZE{r.right - r.left, r.bottom - r.top};
     manager->ScratchBitmap().SetSize(std::max<LONG>(size_.cx, 1), std::max<LONG>(size_.cy, 1));
-    if (LayeredWindowsAvailable() && BoundHintLayeredUpdate()) ShowLayered(r, wasVisible);
-    else ShowOverScreenCopy(r);
+    if (LayeredWindowsAvailable() && BoundHintLayeredUpdate())
+        ShowLayered(r, wasVisible);
+    else
+        ShowOverScreenCopy(r);
     manager->SetHintPos({-1, manager->HintPos().y});
 }
 
@@ -303,7 +307,8 @@ void TsCustomHintWindow::ShowOverScreenCopy(const RECT& rect) {
     ReleaseDC(nullptr, screen);
     HandleNeeded();
     if (GetWindowLongPtr(Handle(), GWL_EXSTYLE) & WS_EX_LAYERED)
-        SetWindowLongPtr(Handle(), GWL_EXSTYLE, GetWindowLongPtr(Handle(), GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+        SetWindowLongPtr(Handle(), GWL_EXSTYLE,
+                         GetWindowLongPtr(Handle(), GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     SetBounds(rect.left, rect.top, size_.cx, size_.cy);
     SetWindowPos(Handle(), HWND_TOPMOST, rect.left, rect.top, size_.cx, size_.cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     Invalidate();
@@ -362,28 +367,26 @@ void TsCustomHintWindow::Paint() {
 
 void TsCustomHintWindow::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case WM_ERASEBKGND:
-        message.Result = 1;
-        return;
-    case WM_NCPAINT:
-        // The frame is redrawn: the shape and the region follow the current look.
-        if (TsHintManager::Current() && HandleAllocated() && size_.cx > 0 && size_.cy > 0) shapeMask_ = RebuildShape();
-        message.Result = 1;
-        return;
-    case SkinCommandMessage:
-        if (HIWORD(message.WParam) == 19) message.LParam = 1;
-        if (HIWORD(message.WParam) == 34) {
-            auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam);
-            if (request && lastBody_) {
-                request->Kind = 2;
-                request->X = request->Y = 0;
-                request->Bmp = lastBody_.get();
-            }
+        case WM_ERASEBKGND: message.Result = 1; return;
+        case WM_NCPAINT:
+            // The frame is redrawn: the shape and the region follow the current look.
+            if (TsHintManager::Current() && HandleAllocated() && size_.cx > 0 && size_.cy > 0)
+                shapeMask_ = RebuildShape();
+            message.Result = 1;
             return;
-        }
-        break;
-    default:
-        break;
+        case SkinCommandMessage:
+            if (HIWORD(message.WParam) == 19) message.LParam = 1;
+            if (HIWORD(message.WParam) == 34) {
+                auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam);
+                if (request && lastBody_) {
+                    request->Kind = 2;
+                    request->X = request->Y = 0;
+                    request->Bmp = lastBody_.get();
+                }
+                return;
+            }
+            break;
+        default: break;
     }
     THintWindow::Dispatch(message);
 }
@@ -463,8 +466,10 @@ std::unique_ptr<TBitmap> TsCustomHintWindow::MakeSkinnedBody() {
 void TsCustomHintWindow::PaintText(TBitmap& bitmap) {
     RECT body;
     GetBody(body);
-    if (SkinUsed()) PaintSkinnedText(bitmap, body);
-    else PaintUnskinnedText(bitmap, body);
+    if (SkinUsed())
+        PaintSkinnedText(bitmap, body);
+    else
+        PaintUnskinnedText(bitmap, body);
 }
 
 void TsCustomHintWindow::PaintSkinnedText(TBitmap& bitmap, const RECT& body) {

@@ -14,7 +14,9 @@ namespace {
 // Pixels between two lines.
 constexpr int kHtmlLineGap = 2;
 
-char HtmlUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char HtmlUpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string HtmlUpperCopy(const std::string& text) {
     std::string upper = text;
@@ -63,10 +65,22 @@ struct HtmlColorName {
 };
 
 constexpr std::array<HtmlColorName, 16> kHtmlColorNames{{
-    {"AQUA", 0xFFFF00}, {"BLACK", 0x000000}, {"BLUE", 0xFF0000},   {"FUCHSIA", 0xFF00FF},
-    {"GRAY", 0x808080}, {"GREEN", 0x008000}, {"LIME", 0x00FF00},   {"MAROON", 0x000080},
-    {"NAVY", 0x800000}, {"OLIVE", 0x008080}, {"PURPLE", 0x800080}, {"RED", 0x0000FF},
-    {"SILVER", 0xC0C0C0}, {"TEAL", 0x808000}, {"WHITE", 0xFFFFFF}, {"YELLOW", 0x00FFFF},
+    {"AQUA", 0xFFFF00},
+    {"BLACK", 0x000000},
+    {"BLUE", 0xFF0000},
+    {"FUCHSIA", 0xFF00FF},
+    {"GRAY", 0x808080},
+    {"GREEN", 0x008000},
+    {"LIME", 0x00FF00},
+    {"MAROON", 0x000080},
+    {"NAVY", 0x800000},
+    {"OLIVE", 0x008080},
+    {"PURPLE", 0x800080},
+    {"RED", 0x0000FF},
+    {"SILVER", 0xC0C0C0},
+    {"TEAL", 0x808000},
+    {"WHITE", 0xFFFFFF},
+    {"YELLOW", 0x00FFFF},
 }};
 
 // Decimal digits as a number; false when the text is not one. Long numbers saturate, as
@@ -146,9 +160,12 @@ bool TsHtml::ApplyTag(std::string_view tag) {
         return true;
     }
     TFont& font = Canvas().Font();
-    if (tag == "<B>") font.SetStyle(font.Style() | fsBold);
-    else if (tag == "<I>") font.SetStyle(font.Style() | fsItalic);
-    else if (tag == "<U>") font.SetStyle(font.Style() | fsUnderline);
+    if (tag == "<B>")
+        font.SetStyle(font.Style() | fsBold);
+    else if (tag == "<I>")
+        font.SetStyle(font.Style() | fsItalic);
+    else if (tag == "<U>")
+        font.SetStyle(font.Style() | fsUnderline);
     else {
         size_t fontPos = tag.find("FONT");
         if (fontPos == std::string_view::npos || fontPos + 4 >= tag.size()) return false;
@@ -161,11 +178,16 @@ bool TsHtml::ApplyTag(std::string_view tag) {
 bool TsHtml::ApplyClosingTag(std::string_view tag) {
     std::string_view name = tag.substr(2);
     TFont& font = Canvas().Font();
-    if (name.starts_with('B')) font.SetStyle(font.Style() & ~fsBold);
-    else if (name.starts_with('I')) font.SetStyle(font.Style() & ~fsItalic);
-    else if (name.starts_with('U')) font.SetStyle(font.Style() & ~fsUnderline);
-    else if (name.starts_with("FONT")) PopFont();
-    else return false;
+    if (name.starts_with('B'))
+        font.SetStyle(font.Style() & ~fsBold);
+    else if (name.starts_with('I'))
+        font.SetStyle(font.Style() & ~fsItalic);
+    else if (name.starts_with('U'))
+        font.SetStyle(font.Style() & ~fsUnderline);
+    else if (name.starts_with("FONT"))
+        PopFont();
+    else
+        return false;
     return true;
 }
 
@@ -173,9 +195,12 @@ void TsHtml::ApplyFontAttributes(std::string_view tag) {
     std::vector<HtmlWord> words = SplitHtmlTag(tag);
     for (size_t i = 0; i + 1 < words.size(); ++i) {
         std::string_view word = words[i].Text;
-        if (word == "SIZE") ApplySize(words[i + 1].Text);
-        else if (word == "COLOR") ApplyColor(words[i + 1].Text);
-        else if (word == "FACE") ApplyFace(tag, words[i].Pos);
+        if (word == "SIZE")
+            ApplySize(words[i + 1].Text);
+        else if (word == "COLOR")
+            ApplyColor(words[i + 1].Text);
+        else if (word == "FACE")
+            ApplyFace(tag, words[i].Pos);
     }
 }
 

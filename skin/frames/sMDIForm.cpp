@@ -10,7 +10,9 @@ TsMDIForm::TsMDIForm(TsSkinProvider& provider) : ownerProvider_(provider), paren
     if (parentForm_) parentForm_->HandleNeeded();
 }
 
-TsMDIForm::~TsMDIForm() { DetachAdapter(); }
+TsMDIForm::~TsMDIForm() {
+    DetachAdapter();
+}
 
 void TsMDIForm::Connect() {
     if (!parentForm_ || (parentForm_->ComponentState() & csDesigning) || clientAdapter_) return;
@@ -22,12 +24,16 @@ void TsMDIForm::AttachAdapter() {
     if (!parentForm_ || !ownerProvider_.SkinData().IsSkinned(false)) return;
     HWND client = parentForm_->HandleAllocated() ? parentForm_->ClientHandle() : nullptr;
     if (!client) return;
-    clientAdapter_ = std::make_unique<TacMDIWnd>(client, ownerProvider_.SkinData().GetSkinManager(), *parentForm_,
-                                                 ownerProvider_);
+    clientAdapter_ =
+        std::make_unique<TacMDIWnd>(client, ownerProvider_.SkinData().GetSkinManager(), *parentForm_, ownerProvider_);
 }
 
-void TsMDIForm::DetachAdapter() { ReleaseAdapter(clientAdapter_); }
+void TsMDIForm::DetachAdapter() {
+    ReleaseAdapter(clientAdapter_);
+}
 
-void TsMDIForm::RefreshFrame() { ownerProvider_.InvalidateFrame(); }
+void TsMDIForm::RefreshFrame() {
+    ownerProvider_.InvalidateFrame();
+}
 
 }  // namespace parch

@@ -116,9 +116,13 @@ std::string FirstDashWord(const std::string& caption) {
     return caption.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-int MenuRoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+int MenuRoundHalfEven(double value) {
+    return static_cast<int>(std::nearbyint(value));
+}
 
-int SectionIndexOf(TsSkinManager& manager, const std::string& name) { return GetSectionIndex(&manager, name); }
+int SectionIndexOf(TsSkinManager& manager, const std::string& name) {
+    return GetSectionIndex(&manager, name);
+}
 
 bool SectionExists(TsSkinManager& manager, const std::string& name) {
     return IsValidSectionIndex(manager.Tables(), SectionIndexOf(manager, name));
@@ -132,16 +136,33 @@ void CopyBitmapRect(HDC target, int x, int y, int width, int height, TBitmap& so
 }  // namespace
 
 void CopyPixels32(TBitmap& dst, int x, int y, TBitmap& src, int sx, int sy, int width, int height) {
-    if (sx < 0) { x -= sx; width += sx; sx = 0; }
-    if (sy < 0) { y -= sy; height += sy; sy = 0; }
-    if (x < 0) { sx -= x; width += x; x = 0; }
-    if (y < 0) { sy -= y; height += y; y = 0; }
+    if (sx < 0) {
+        x -= sx;
+        width += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        y -= sy;
+        height += sy;
+        sy = 0;
+    }
+    if (x < 0) {
+        sx -= x;
+        width += x;
+        x = 0;
+    }
+    if (y < 0) {
+        sy -= y;
+        height += y;
+        y = 0;
+    }
     width = std::min({width, dst.Width() - x, src.Width() - sx});
     height = std::min({height, dst.Height() - y, src.Height() - sy});
     if (width <= 0 || height <= 0) return;
     for (int row = 0; row < height; ++row)
         std::memcpy(reinterpret_cast<std::uint32_t*>(dst.ScanLine(y + row)) + x,
-                    reinterpret_cast<const std::uint32_t*>(src.ScanLine(sy + row)) + sx, static_cast<size_t>(width) * 4);
+                    reinterpret_cast<const std::uint32_t*>(src.ScanLine(sy + row)) + sx,
+                    static_cast<size_t>(width) * 4);
 }
 
 namespace {
@@ -226,10 +247,18 @@ struct TsSkinableMenus::ExtraLineRequest {
     bool LineVisible = true;
 };
 
-void ClearMenuBgCache() { MenuBgCache().clear(); }
-int MenuBgCacheCount() { return static_cast<int>(MenuBgCache().size()); }
-bool MenusInUse() { return menusInUse; }
-void SetMenusInUse(bool value) { menusInUse = value; }
+void ClearMenuBgCache() {
+    MenuBgCache().clear();
+}
+int MenuBgCacheCount() {
+    return static_cast<int>(MenuBgCache().size());
+}
+bool MenusInUse() {
+    return menusInUse;
+}
+void SetMenusInUse(bool value) {
+    menusInUse = value;
+}
 
 TsSkinableMenus& SkinableMenusOf(TsSkinManager& manager) {
     auto& slot = MenusRegistry()[&manager];
@@ -237,7 +266,9 @@ TsSkinableMenus& SkinableMenusOf(TsSkinManager& manager) {
     return *slot;
 }
 
-void ForgetSkinableMenus(TsSkinManager& manager) { MenusRegistry().erase(&manager); }
+void ForgetSkinableMenus(TsSkinManager& manager) {
+    MenusRegistry().erase(&manager);
+}
 
 // ---- Item classification
 
@@ -274,11 +305,17 @@ SIZE GetGlyphSize(const TMenuItem& item, bool bitmapOnly) {
 
 TsSkinableMenus::TsSkinableMenus(TsSkinManager* owner) : manager_(owner), captionFont_(std::make_unique<TFont>()) {}
 
-TsSkinableMenus::~TsSkinableMenus() { manager_ = nullptr; }
+TsSkinableMenus::~TsSkinableMenus() {
+    manager_ = nullptr;
+}
 
-bool TsSkinableMenus::Skinned() const { return manager_ != nullptr && manager_->Active() && manager_->SkinData().SkinActive; }
+bool TsSkinableMenus::Skinned() const {
+    return manager_ != nullptr && manager_->Active() && manager_->SkinData().SkinActive;
+}
 
-void TsSkinableMenus::ApplySkinState() { SetActive(manager_ != nullptr && manager_->SkinData().SkinActive); }
+void TsSkinableMenus::ApplySkinState() {
+    SetActive(manager_ != nullptr && manager_->SkinData().SkinActive);
+}
 
 void TsSkinableMenus::SetActive(bool value) {
     if (value == menusActive_) return;
@@ -393,7 +430,8 @@ void TsSkinableMenus::UseMenuFont(TCanvas& canvas, TMenuItem* item, bool bold) {
     if (Screen != nullptr) canvas.Font().Assign(Screen->MenuFont());
     if (item != nullptr) {
         const TMenu* menu = item->GetParentMenu();
-        if (TCustomForm* form = FindOwnerForm(const_cast<TMenu*>(menu))) canvas.Font().SetCharset(form->Font().Charset());
+        if (TCustomForm* form = FindOwnerForm(const_cast<TMenu*>(menu)))
+            canvas.Font().SetCharset(form->Font().Charset());
     }
     TFontStyles style = canvas.Font().Style();
     canvas.Font().SetStyle(bold ? (style | fsBold) : (style & ~fsBold));
@@ -458,8 +496,9 @@ void TsSkinableMenus::MeasureItem(TObject* sender, TCanvas& canvas, int& width, 
                        : lastMenuItemType == smDivider ? std::string()
                                                        : item->Caption() + ShortCutToText(item->ShortCut());
     RECT r{0, 0, 0, 0};
-    if (!text.empty()) DrawText(canvas.Handle(), text.c_str(), static_cast<int>(text.size()), &r,
-                                DT_CALCRECT | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE);
+    if (!text.empty())
+        DrawText(canvas.Handle(), text.c_str(), static_cast<int>(text.size()), &r,
+                 DT_CALCRECT | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE);
     int glyphWidth = GetGlyphSize(*item, false).cx;
     width = 2 * glyphWidth + (r.right - r.left) + 3 * Margin + Spacing;
     bool useLine = manager_ != nullptr && manager_->MenuSupport.UseExtraLine && lineVisible;
@@ -521,7 +560,8 @@ TacMenuBgInfo TsSkinableMenus::GetMenuBgInfo(TMenuItem* item, int width, int hei
     return {};
 }
 
-void TsSkinableMenus::PaintExtraLine(TBitmap& target, int height, const ExtraLineRequest& request, TMenuItem* firstItem) {
+void TsSkinableMenus::PaintExtraLine(TBitmap& target, int height, const ExtraLineRequest& request,
+                                     TMenuItem* firstItem) {
     int sectionIndex = SectionIndexOf(*manager_, request.Section);
     if (!IsValidSectionIndex(manager_->Tables(), sectionIndex)) return;
     int sbw = GetSkinBorderWidth();
@@ -530,8 +570,8 @@ void TsSkinableMenus::PaintExtraLine(TBitmap& target, int height, const ExtraLin
     if (stripWidth <= 0 || stripHeight <= 0) return;
     TBitmap strip(stripWidth, stripHeight, pf32bit);
     TsBackgroundSource backdrop{&target, sbw, sbw, TransparentKey, true};
-    PaintSkinSection(sectionIndex, request.Section, backdrop, 0, RECT{0, 0, stripWidth, stripHeight}, POINT{0, 0}, strip,
-                     manager_);
+    PaintSkinSection(sectionIndex, request.Section, backdrop, 0, RECT{0, 0, stripWidth, stripHeight}, POINT{0, 0},
+                     strip, manager_);
     int textBottom = 12;
     if (request.Glyph && !request.Glyph->Empty()) {
         int gx = (stripWidth - request.Glyph->Width()) / 2;
@@ -571,7 +611,8 @@ void TsSkinableMenus::BuildMenuBg(TMenuItem* firstItem, int width, int height, H
     lastGlyphWidth = GetGlyphSize(*firstItem, false).cx;
     lastIconLineWidth = Margin + lastGlyphWidth + Spacing;
     int sbw = GetSkinBorderWidth();
-    int extraLine = manager_->MenuSupport.UseExtraLine && request.LineVisible ? manager_->MenuSupport.ExtraLineWidth : 0;
+    int extraLine =
+        manager_->MenuSupport.UseExtraLine && request.LineVisible ? manager_->MenuSupport.ExtraLineWidth : 0;
 
     int menuIndex = SectionIndexOf(*manager_, "MAINMENU");
     if (IsValidSectionIndex(manager_->Tables(), menuIndex)) {
@@ -584,18 +625,21 @@ void TsSkinableMenus::BuildMenuBg(TMenuItem* firstItem, int width, int height, H
         const std::string& icoLine = manager_->MenuSupport.IcoLineSkin;
         int icoIndex = SectionIndexOf(*manager_, icoLine);
         int icoHeight = height - 2 * sbw;
-        if (!rightAligned && IsValidSectionIndex(manager_->Tables(), icoIndex) && lastIconLineWidth > 0 && icoHeight > 0) {
+        if (!rightAligned && IsValidSectionIndex(manager_->Tables(), icoIndex) && lastIconLineWidth > 0 &&
+            icoHeight > 0) {
             TBitmap column(lastIconLineWidth, icoHeight, pf32bit);
             TsBackgroundSource backdrop{background.get(), extraLine + sbw, sbw, TransparentKey, true};
-            PaintSkinSection(icoIndex, icoLine, backdrop, 0, RECT{0, 0, lastIconLineWidth, icoHeight}, POINT{0, 0}, column,
-                             manager_);
-            CopyBitmapRect(background->Canvas().Handle(), extraLine + sbw, sbw, lastIconLineWidth, icoHeight, column, 0, 0);
+            PaintSkinSection(icoIndex, icoLine, backdrop, 0, RECT{0, 0, lastIconLineWidth, icoHeight}, POINT{0, 0},
+                             column, manager_);
+            CopyBitmapRect(background->Canvas().Handle(), extraLine + sbw, sbw, lastIconLineWidth, icoHeight, column, 0,
+                           0);
         }
 
         int maskIndex = manager_->GetMaskIndex(menuIndex, "MAINMENU", "BORDERSMASK");
         if (IsValidMaskIndex(manager_->Tables(), maskIndex)) {
             TsBackgroundSource behind{background.get(), 0, 0, TransparentKey, true};
-            DrawBordersMask(*background, all, behind, manager_->Tables().Masks[static_cast<size_t>(maskIndex)], 0, true);
+            DrawBordersMask(*background, all, behind, manager_->Tables().Masks[static_cast<size_t>(maskIndex)], 0,
+                            true);
         }
 
         if (extraLine > 0) PaintExtraLine(*background, height, request, firstItem);
@@ -750,11 +794,13 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
     bool hasImage = menu != nullptr && menu->Images() != nullptr && item->ImageIndex() >= 0;
     if ((state & odChecked) && item->Bitmap().Empty() && !hasImage) {
         int checkIndex = manager_->FindOwnMaskIndex("GLOBALINFO", item->RadioItem() ? "RADIOCHECKED" : "CHECK");
-        if (!IsValidMaskIndex(manager_->Tables(), checkIndex)) checkIndex = manager_->FindOwnMaskIndex("GLOBALINFO", "BOXCHECKED");
+        if (!IsValidMaskIndex(manager_->Tables(), checkIndex))
+            checkIndex = manager_->FindOwnMaskIndex("GLOBALINFO", "BOXCHECKED");
         if (IsValidMaskIndex(manager_->Tables(), checkIndex)) {
             const TsMaskData& mask = manager_->Tables().Masks[static_cast<size_t>(checkIndex)];
             TsBackgroundSource glyphBehind{&ib, 0, 0, TransparentKey, true};
-            DrawMaskGlyph(ib, POINT{Margin, (rectHeight - MaskStateHeight(mask)) / 2}, selected ? 1 : 0, 1, mask, glyphBehind);
+            DrawMaskGlyph(ib, POINT{Margin, (rectHeight - MaskStateHeight(mask)) / 2}, selected ? 1 : 0, 1, mask,
+                          glyphBehind);
         }
     }
 
@@ -778,7 +824,8 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
             int textHeight = ib.Canvas().TextHeight(symbol);
             int top = (rectHeight - textHeight) / 2;
             RECT r{4, top, textHeight + 14, top + textHeight};
-            WriteSectionTextOnBitmap(ib, symbol, false, r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX, itemIndex, hot, manager_);
+            WriteSectionTextOnBitmap(ib, symbol, false, r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX, itemIndex, hot,
+                                     manager_);
         }
     } else if (!item->Bitmap().Empty()) {
         TBitmap& picture = item->Bitmap();
@@ -817,8 +864,9 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
     if (OnDrawItem) OnDrawItem(item, ib.Canvas(), RECT{0, 0, ibWidth, rectHeight}, state, lastMenuItemType);
 
     if (!item->Enabled())
-        BlendKeyedRect(ib, 0, 0, *bg, RECT{shift + BorderWidth + rect.left, BorderWidth + rect.top,
-                                           shift + BorderWidth + rect.left + ibWidth, BorderWidth + rect.top + rectHeight},
+        BlendKeyedRect(ib, 0, 0, *bg,
+                       RECT{shift + BorderWidth + rect.left, BorderWidth + rect.top,
+                            shift + BorderWidth + rect.left + ibWidth, BorderWidth + rect.top + rectHeight},
                        0.4, TransparentKey);
     CopyBitmapRect(canvasDC, shift + rect.left, rect.top, ibWidth, rectHeight, ib, 0, 0);
     if (item->Parent()->Items(0) == item && shift > 0)
@@ -840,10 +888,11 @@ void TsSkinableMenus::DrawDivider(TCanvas& canvas, RECT rect, TBitmap& backgroun
                         : -1;
     if (IsValidMaskIndex(manager_->Tables(), maskIndex) && to > from && height > 0) {
         TBitmap line(width, height, pf32bit);
-        CopyBitmapRect(line.Canvas().Handle(), 0, 0, width, height, background, rect.left + kPopupFrame, rect.top + kPopupFrame);
+        CopyBitmapRect(line.Canvas().Handle(), 0, 0, width, height, background, rect.left + kPopupFrame,
+                       rect.top + kPopupFrame);
         TsBackgroundSource behind{&line, 0, 0, TransparentKey, true};
-        DrawBordersMask(line, RECT{from, 0, to, height}, behind, manager_->Tables().Masks[static_cast<size_t>(maskIndex)], 0,
-                        true);
+        DrawBordersMask(line, RECT{from, 0, to, height}, behind,
+                        manager_->Tables().Masks[static_cast<size_t>(maskIndex)], 0, true);
         CopyBitmapRect(canvas.Handle(), rect.left, rect.top, width, height, line, 0, 0);
         return;
     }
@@ -953,7 +1002,8 @@ void TsSkinableMenus::DrawMenuLineItem(TObject* sender, TCanvas& canvas, RECT re
                              manager_);
 
     if (OnDrawItem) OnDrawItem(item, ib.Canvas(), glyphRect, state, smTopLine);
-    if (!item->Enabled()) BlendRectAt(ib, line, 102, RECT{offsetX, offsetY, offsetX + width, offsetY + height}, POINT{0, 0});
+    if (!item->Enabled())
+        BlendRectAt(ib, line, 102, RECT{offsetX, offsetY, offsetX + width, offsetY + height}, POINT{0, 0});
     CopyBitmapRect(canvas.Handle(), rect.left, rect.top, width, height, ib, 0, 0);
 }
 
@@ -971,7 +1021,8 @@ bool PaintMenuLineBackground(TsSkinManager& manager, HWND window, TBitmap& frame
     CopyPixels32(lineImage, 0, 0, frameImage, band.left, band.top, width, height);
     if (IsValidSectionIndex(manager.Tables(), lineIndex)) {
         TsBackgroundSource behind{&frameImage, band.left, band.top, TransparentKey, true};
-        PaintSkinSection(lineIndex, lineSection, behind, 0, RECT{0, 0, width, height}, POINT{0, 0}, lineImage, &manager);
+        PaintSkinSection(lineIndex, lineSection, behind, 0, RECT{0, 0, width, height}, POINT{0, 0}, lineImage,
+                         &manager);
     }
     return true;
 }

@@ -21,8 +21,8 @@ class TsSkinProvider;
 enum class TsMenuItemType { smCaption, smDivider, smNormal, smTopLine };
 using enum TsMenuItemType;
 
-using TsMenuManagerDrawItemEvent = std::function<void(TObject* Sender, TCanvas& ACanvas, RECT ARect,
-                                                      TOwnerDrawState State, TsMenuItemType ItemType)>;
+using TsMenuManagerDrawItemEvent =
+    std::function<void(TObject* Sender, TCanvas& ACanvas, RECT ARect, TOwnerDrawState State, TsMenuItemType ItemType)>;
 
 // Asked before a popup's background is built: the extra line's section, caption and glyph
 // (owned by the caller's unique_ptr once set), and whether the line shows at all.
@@ -123,7 +123,9 @@ void ForgetSkinableMenus(TsSkinManager& manager);
 
 // Frees every cached popup background (popup closed, menus changed).
 void ClearMenuBgCache();
-inline void ResetMenuBgCache() { ClearMenuBgCache(); }
+inline void ResetMenuBgCache() {
+    ClearMenuBgCache();
+}
 int MenuBgCacheCount();
 // Set by the measure handler; the popup window adapter clears it when the last popup closes.
 bool MenusInUse();

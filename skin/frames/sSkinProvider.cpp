@@ -34,9 +34,13 @@ POINT ProviderPointOf(LPARAM lParam) {
     return POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
 }
 
-DWORD ProviderStyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
+DWORD ProviderStyleOf(HWND window) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
+}
 
-bool ProviderIsMDIButtonCode(int code) { return code >= kMDIChildCloseHit && code <= kMDIChildMinimizeHit; }
+bool ProviderIsMDIButtonCode(int code) {
+    return code >= kMDIChildCloseHit && code <= kMDIChildMinimizeHit;
+}
 
 bool ProviderIsButtonCode(int code) {
     return code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE || code == HTHELP ||
@@ -55,7 +59,9 @@ TsTitleButton::TsTitleButton() : name_("TsTitleButton") {
     glyph_.OnChange = [this] { GlyphChanged(); };
 }
 
-TsTitleButton::~TsTitleButton() { Button.Animation.reset(); }
+TsTitleButton::~TsTitleButton() {
+    Button.Animation.reset();
+}
 
 void TsTitleButton::SetGlyph(TBitmap* value) {
     glyph_.Assign(value);
@@ -63,7 +69,9 @@ void TsTitleButton::SetGlyph(TBitmap* value) {
 }
 
 // The hover pictures hold the old glyph: they are made again on the next hover.
-void TsTitleButton::GlyphChanged() { Button.Animation.reset(); }
+void TsTitleButton::GlyphChanged() {
+    Button.Animation.reset();
+}
 
 void TsTitleButton::AssignTo(TsTitleButton& dest) const {
     dest.Enabled = Enabled;
@@ -91,7 +99,9 @@ void TsTitleButton::DoMouseUp(int x, int y) {
 
 // ---- Added title
 
-TacAddedTitle::TacAddedTitle(TsSkinProvider* provider) : provider_(provider) { font_.SetColor(clNone); }
+TacAddedTitle::TacAddedTitle(TsSkinProvider* provider) : provider_(provider) {
+    font_.SetColor(clNone);
+}
 
 void TacAddedTitle::SetFont(const TFont& value) {
     font_.Assign(value);
@@ -145,7 +155,8 @@ TsSkinProvider::TsSkinProvider(TComponent* owner) : TComponent(nullptr) {
     form_ = dynamic_cast<TCustomForm*>(owner);
     if (!form_) throw EAbort("TsSkinProvider component may be used with forms only!");
     if (!(ComponentState() & csDesigning)) RequestSkinEditorLinkFromCommandLine();
-    auto* existing = reinterpret_cast<TsSkinProvider*>(form_->Perform(SkinCommandMessage, static_cast<WPARAM>(scGetProvider) << 16, 0));
+    auto* existing = reinterpret_cast<TsSkinProvider*>(
+        form_->Perform(SkinCommandMessage, static_cast<WPARAM>(scGetProvider) << 16, 0));
     if (existing && existing->runTimeCreated_)
         delete existing;
     else if (existing)
@@ -216,8 +227,10 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
         return;
     }
     if (!IsSkinnedNow()) {
-        if (message.Msg == WM_NCDESTROY && form_->FormStyle() == fsMDIChild) PassMDIChildDestroy(message, inherited);
-        else inherited(message);
+        if (message.Msg == WM_NCDESTROY && form_->FormStyle() == fsMDIChild)
+            PassMDIChildDestroy(message, inherited);
+        else
+            inherited(message);
         return;
     }
     // The client area is the skin's also while the frame is left to the window system.
@@ -280,9 +293,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             NcActivateUnderCover(message, inherited);
             inNcActivate_ = false;
             return;
-        case WM_SETTEXT:
-            SetTextUnderCover(message, inherited);
-            return;
+        case WM_SETTEXT: SetTextUnderCover(message, inherited); return;
         case WM_SIZE:
             inherited(message);
             skinData_->BackgroundDirty = true;
@@ -297,8 +308,10 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             // a translucent move it is the border window that moves, and the form follows it.
             // While the show fades the form's picture in, shadow and borders included, the
             // border window waits until the form has its screen back.
-            if (!borderForm_) UpdateBorderForm(true);
-            else if (!anim_.Blending && !anim_.InAnimation) borderForm_->UpdateBorderWindow(false, 255);
+            if (!borderForm_)
+                UpdateBorderForm(true);
+            else if (!anim_.Blending && !anim_.InAnimation)
+                borderForm_->UpdateBorderWindow(false, 255);
             return;
         case WM_NCHITTEST: {
             if (borderForm_) {
@@ -326,15 +339,9 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
 bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
     int command = static_cast<int>(message.WParam >> 16);
     switch (command) {
-        case scGetProvider:
-            message.Result = reinterpret_cast<LRESULT>(this);
-            return true;
-        case scIsSkinned:
-            message.Result = 1;
-            return true;
-        case 36:
-            message.Result = skinData_->StateFlags;
-            return true;
+        case scGetProvider: message.Result = reinterpret_cast<LRESULT>(this); return true;
+        case scIsSkinned: message.Result = 1; return true;
+        case 36: message.Result = skinData_->StateFlags; return true;
         case 61:
             message.Result = static_cast<LRESULT>((ClientOffsetX() & 0xFFFF) | ((ClientOffsetY() & 0xFFFF) << 16));
             return true;
@@ -498,7 +505,9 @@ void TsSkinProvider::SetDrawNonClientArea(bool value) {
     RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
 }
 
-void TsSkinProvider::RedrawFrameNow() { RepaintButtons(); }
+void TsSkinProvider::RedrawFrameNow() {
+    RepaintButtons();
+}
 
 // ---- Frame measures of the form
 
@@ -581,12 +590,24 @@ RECT TsSkinProvider::IconRect() const {
 
 // ---- What the system menu allows
 
-bool TsSkinProvider::VisibleClose() const { return const_cast<TsSkinProvider*>(this)->SystemMenu().VisibleClose(); }
-bool TsSkinProvider::VisibleMax() const { return const_cast<TsSkinProvider*>(this)->SystemMenu().VisibleMax(); }
-bool TsSkinProvider::VisibleMin() const { return const_cast<TsSkinProvider*>(this)->SystemMenu().VisibleMin(); }
-bool TsSkinProvider::EnabledMax() const { return const_cast<TsSkinProvider*>(this)->SystemMenu().EnabledMax(); }
-bool TsSkinProvider::EnabledMin() const { return const_cast<TsSkinProvider*>(this)->SystemMenu().EnabledMin(); }
-bool TsSkinProvider::EnabledRestore() const { return const_cast<TsSkinProvider*>(this)->SystemMenu().EnabledRestore(); }
+bool TsSkinProvider::VisibleClose() const {
+    return const_cast<TsSkinProvider*>(this)->SystemMenu().VisibleClose();
+}
+bool TsSkinProvider::VisibleMax() const {
+    return const_cast<TsSkinProvider*>(this)->SystemMenu().VisibleMax();
+}
+bool TsSkinProvider::VisibleMin() const {
+    return const_cast<TsSkinProvider*>(this)->SystemMenu().VisibleMin();
+}
+bool TsSkinProvider::EnabledMax() const {
+    return const_cast<TsSkinProvider*>(this)->SystemMenu().EnabledMax();
+}
+bool TsSkinProvider::EnabledMin() const {
+    return const_cast<TsSkinProvider*>(this)->SystemMenu().EnabledMin();
+}
+bool TsSkinProvider::EnabledRestore() const {
+    return const_cast<TsSkinProvider*>(this)->SystemMenu().EnabledRestore();
+}
 
 // ---- Layout of the title buttons
 
@@ -609,14 +630,16 @@ void TsSkinProvider::UpdateButtonImages() {
         buttons_.Max.ImageIndex = image("BICONMAX");
         bool closeAlone = !VisibleMax() || !(form_->BorderIcons() & biSystemMenu);
         buttons_.Close.ImageIndex = closeAlone ? image("BICLOSEALONE") : -1;
-        if (!IsValidMaskIndex(manager->Tables(), buttons_.Close.ImageIndex)) buttons_.Close.ImageIndex = image("BICONCLOSE");
+        if (!IsValidMaskIndex(manager->Tables(), buttons_.Close.ImageIndex))
+            buttons_.Close.ImageIndex = image("BICONCLOSE");
         buttons_.Help.ImageIndex = image("BICONHELP");
     } else {
         buttons_.Close.ImageIndex = image("SICONCLOSE");
         buttons_.Min.ImageIndex = image("SICONMIN");
         buttons_.Max.ImageIndex = image("SICONMAX");
         buttons_.Help.ImageIndex = image("SICONHELP");
-        if (!IsValidMaskIndex(manager->Tables(), buttons_.Help.ImageIndex)) buttons_.Help.ImageIndex = image("BICONHELP");
+        if (!IsValidMaskIndex(manager->Tables(), buttons_.Help.ImageIndex))
+            buttons_.Help.ImageIndex = image("BICONHELP");
     }
     buttons_.Min.Aligned = buttons_.Max.Aligned = buttons_.Close.Aligned = big;
     buttons_.Help.Aligned = false;
@@ -775,8 +798,7 @@ int TsSkinProvider::CodeForPosition(int position) const {
     }
     bool help = (form_->BorderIcons() & biHelp) != 0;
     switch (position) {
-        case 1:
-            return systemMenuRemoved_ ? HTCLOSE : HTCLIENT;
+        case 1: return systemMenuRemoved_ ? HTCLOSE : HTCLIENT;
         case 2:
             if (VisibleMax()) {
                 if (EnabledMax() || (EnabledRestore() && !minimized)) return HTMAXBUTTON;
@@ -787,10 +809,8 @@ int TsSkinProvider::CodeForPosition(int position) const {
         case 3:
             if (minShown) return (minimized || EnabledMin()) ? HTMINBUTTON : HTCAPTION;
             return help ? HTHELP : HTCLIENT;
-        case 4:
-            return help && VisibleMax() ? HTHELP : HTCLIENT;
-        default:
-            return HTCLIENT;
+        case 4: return help && VisibleMax() ? HTHELP : HTCLIENT;
+        default: return HTCLIENT;
     }
 }
 
@@ -815,9 +835,12 @@ int TsSkinProvider::HitTest(POINT screen) {
     if (form_->WindowState() != wsMaximized && (ProviderStyleOf(window) & WS_THICKFRAME)) {
         int border = GetFrameWidth(window);
         int sizing = 0;
-        if (frame.y > height - border) sizing = HTBOTTOM;
-        else if (frame.y < border) sizing = HTTOP;
-        if (frame.x < border) sizing = sizing == HTBOTTOM ? HTBOTTOMLEFT : sizing == HTTOP ? HTTOPLEFT : HTLEFT;
+        if (frame.y > height - border)
+            sizing = HTBOTTOM;
+        else if (frame.y < border)
+            sizing = HTTOP;
+        if (frame.x < border)
+            sizing = sizing == HTBOTTOM ? HTBOTTOMLEFT : sizing == HTTOP ? HTTOPLEFT : HTLEFT;
         else if (frame.x > width - border)
             sizing = sizing == HTBOTTOM ? HTBOTTOMRIGHT : sizing == HTTOP ? HTTOPRIGHT : HTRIGHT;
         if (sizing != 0) return sizing;
@@ -876,16 +899,13 @@ bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited)
         case WM_CAPTURECHANGED:
             if (!releasing_) CancelPress();
             return false;
-        case WM_CANCELMODE:
-            CancelPress();
-            return false;
+        case WM_CANCELMODE: CancelPress(); return false;
         case WM_MOUSEMOVE:
         case WM_MOUSELEAVE:
             // The mouse went into the client area or away: no title button is hot any more.
             if (pressedCode_ == 0) SetHotButton(0);
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -904,7 +924,8 @@ void TsSkinProvider::SetHotButton(int code) {
         if (TsTitleButtonRecord* hot = ButtonByCode(code)) {
             newChanged = hot->State != 1;
             hot->State = 1;
-            if (code >= kUserTitleButtonHitBase) ShowTitleButtonHint(titleButtons_.Items(code - kUserTitleButtonHitBase));
+            if (code >= kUserTitleButtonHitBase)
+                ShowTitleButtonHint(titleButtons_.Items(code - kUserTitleButtonHitBase));
         }
     // The border window shows the frame image as a whole: its buttons change with the image.
     // The MDI child's buttons in the menu line are always painted directly.
@@ -956,8 +977,10 @@ void TsSkinProvider::CancelPress() {
         ReleaseCapture();
         releasing_ = false;
     }
-    if (borderForm_ || ProviderIsMDIButtonCode(code)) RepaintButtons();
-    else RepaintButton(code);
+    if (borderForm_ || ProviderIsMDIButtonCode(code))
+        RepaintButtons();
+    else
+        RepaintButton(code);
 }
 
 void TsSkinProvider::ReleaseButton(int code, POINT screen) {
@@ -968,26 +991,19 @@ void TsSkinProvider::ReleaseButton(int code, POINT screen) {
     bool maximized = form_->WindowState() == wsMaximized;
     bool minimized = form_->WindowState() == wsMinimized;
     switch (code) {
-        case HTMINBUTTON:
-            SendSysCommand(minimized ? SC_RESTORE : SC_MINIMIZE);
-            return;
+        case HTMINBUTTON: SendSysCommand(minimized ? SC_RESTORE : SC_MINIMIZE); return;
         case HTMAXBUTTON:
-            if (maximized && EnabledRestore()) SendSysCommand(SC_RESTORE);
-            else if (EnabledMax()) SendSysCommand(SC_MAXIMIZE);
+            if (maximized && EnabledRestore())
+                SendSysCommand(SC_RESTORE);
+            else if (EnabledMax())
+                SendSysCommand(SC_MAXIMIZE);
             return;
-        case HTCLOSE:
-            SendSysCommand(SC_CLOSE);
-            return;
-        case HTHELP:
-            SendSysCommand(kProviderScContextHelp);
-            return;
+        case HTCLOSE: SendSysCommand(SC_CLOSE); return;
+        case HTHELP: SendSysCommand(kProviderScContextHelp); return;
         case kMDIChildCloseHit:
         case kMDIChildRestoreHit:
-        case kMDIChildMinimizeHit:
-            ClickMDIButton(code);
-            return;
-        default:
-            titleButtons_.Items(code - kUserTitleButtonHitBase).DoMouseUp(frame.x, frame.y);
+        case kMDIChildMinimizeHit: ClickMDIButton(code); return;
+        default: titleButtons_.Items(code - kUserTitleButtonHitBase).DoMouseUp(frame.x, frame.y);
     }
 }
 
@@ -1002,6 +1018,8 @@ void TsSkinProvider::DoubleClickCaption() {
 }
 
 // The command may free the form and this provider with it: nothing may follow it.
-void TsSkinProvider::SendSysCommand(UINT command) { SendMessage(form_->Handle(), WM_SYSCOMMAND, command, 0); }
+void TsSkinProvider::SendSysCommand(UINT command) {
+    SendMessage(form_->Handle(), WM_SYSCOMMAND, command, 0);
+}
 
 }  // namespace parch

@@ -46,7 +46,9 @@ private:
     bool topmost_;
 };
 
-bool AnimIsCaptionButton(int code) { return code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE; }
+bool AnimIsCaptionButton(int code) {
+    return code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE;
+}
 
 void AnimCopyPixels(TBitmap& dst, TBitmap& src, int srcX, int srcY) {
     for (int y = 0; y < dst.Height(); ++y) {
@@ -78,7 +80,9 @@ TacSBAnimation::~TacSBAnimation() {
     FreePicture();
 }
 
-int TacSBAnimation::StepAlpha() const { return FadeSteps > 0 ? std::max(255 / FadeSteps, 0) : 0; }
+int TacSBAnimation::StepAlpha() const {
+    return FadeSteps > 0 ? std::max(255 / FadeSteps, 0) : 0;
+}
 
 void TacSBAnimation::FreePicture() {
     glowForm_.reset();
@@ -217,7 +221,8 @@ void TacSBAnimation::PrepareBitmap() {
         AnimCopyPixels(picture, *mask.Picture, mask.SourceRect.left, mask.SourceRect.top);
         return;
     }
-    for (int y = 0; y < picture.Height(); ++y) std::memset(picture.ScanLine(y), 0, static_cast<size_t>(picture.Width()) * 4);
+    for (int y = 0; y < picture.Height(); ++y)
+        std::memset(picture.ScanLine(y), 0, static_cast<size_t>(picture.Width()) * 4);
     // The clean title under the button, so the button's soft edges mix with it.
     TBitmap* behind = host_.ButtonBackground();
     if (behind) AnimCopyPixels(picture, *behind, button_.Rect.left, button_.Rect.top);
@@ -248,7 +253,8 @@ void TacSBAnimation::ShowFrame(int alpha) {
         r.top -= dy / 2;
     }
     HWND window = glowForm_->Handle();
-    HWND insertAfter = (GetWindowLongPtr(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) ? HWND_TOPMOST : GetWindow(Wnd, GW_HWNDPREV);
+    HWND insertAfter =
+        (GetWindowLongPtr(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) ? HWND_TOPMOST : GetWindow(Wnd, GW_HWNDPREV);
     if (insertAfter == window) insertAfter = nullptr;  // already right above the form
     glowForm_->SetBounds(r.left, r.top, stateBitmap_->Width(), stateBitmap_->Height());
     if (insertAfter)
@@ -293,22 +299,31 @@ void AnimateButtonState(TacTitleButtonHost& host, TsTitleButtonRecord& button, i
     button.Animation->SetState(state, true);
 }
 
-TsSkinManager* TsSkinProvider::ButtonSkinManager() const { return skinData_->GetSkinManager(); }
+TsSkinManager* TsSkinProvider::ButtonSkinManager() const {
+    return skinData_->GetSkinManager();
+}
 
-HWND TsSkinProvider::ButtonWindow() const { return form_->HandleAllocated() ? form_->Handle() : nullptr; }
+HWND TsSkinProvider::ButtonWindow() const {
+    return form_->HandleAllocated() ? form_->Handle() : nullptr;
+}
 
 TBitmap* TsSkinProvider::ButtonBackground() const {
     return titleBackground_ ? titleBackground_.get() : skinData_->CacheBitmap.get();
 }
 
-bool TsSkinProvider::ButtonWindowIconic() const { return form_->WindowState() == wsMinimized; }
+bool TsSkinProvider::ButtonWindowIconic() const {
+    return form_->WindowState() == wsMinimized;
+}
 
-bool TsSkinProvider::ButtonWindowTopmost() const { return form_->FormStyle() == fsStayOnTop; }
+bool TsSkinProvider::ButtonWindowTopmost() const {
+    return form_->FormStyle() == fsStayOnTop;
+}
 
 void TsSkinProvider::DrawButtonExtras(TBitmap& picture, const TsTitleButtonRecord& button, int state) {
     int index = button.HitCode - kUserTitleButtonHitBase;
     if (index < 0 || index >= titleButtons_.Count()) return;
-    DrawTitleButtonGlyph(picture, titleButtons_.Items(index), RECT{0, 0, picture.Width(), picture.Height()}, state == 2);
+    DrawTitleButtonGlyph(picture, titleButtons_.Items(index), RECT{0, 0, picture.Width(), picture.Height()},
+                         state == 2);
 }
 
 void TsSkinProvider::RepaintButton(int code) {

@@ -23,7 +23,9 @@ namespace parch {
 
 namespace {
 
-DWORD BorderProviderStyle(HWND window, int index) { return static_cast<DWORD>(GetWindowLongPtr(window, index)); }
+DWORD BorderProviderStyle(HWND window, int index) {
+    return static_cast<DWORD>(GetWindowLongPtr(window, index));
+}
 
 // The client area's top left corner in window coordinates.
 POINT BorderClientOrigin(HWND window) {
@@ -47,7 +49,8 @@ SIZE BorderWindowSizeOf(HWND window) {
 bool TsSkinProvider::QualifiesForBorderForm() const {
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (!manager || !manager->Active() || !manager->ExtendedBorders() || !AllowExtBorders) return false;
-    if (passive_ || !drawNonClientArea_ || !form_->HandleAllocated() || (form_->ComponentState() & csDestroying)) return false;
+    if (passive_ || !drawNonClientArea_ || !form_->HandleAllocated() || (form_->ComponentState() & csDestroying))
+        return false;
     if (form_->BorderStyle() == bsNone || form_->FormStyle() == fsMDIChild || form_->Parent() != nullptr) return false;
     if (BorderProviderStyle(form_->Handle(), GWL_STYLE) & WS_CHILD) return false;
     return skinData_->IsSkinned(true);
@@ -71,7 +74,9 @@ void TsSkinProvider::UpdateBorderForm(bool on) {
     }
 }
 
-RECT TsSkinProvider::ShadowSize() const { return borderForm_ ? borderForm_->GetShadowSize() : RECT{}; }
+RECT TsSkinProvider::ShadowSize() const {
+    return borderForm_ ? borderForm_->GetShadowSize() : RECT{};
+}
 
 SIZE TsSkinProvider::FrameImageSize() const {
     SIZE size = form_->HandleAllocated() ? BorderWindowSizeOf(form_->Handle()) : SIZE{form_->Width(), form_->Height()};
@@ -141,7 +146,9 @@ void TsSkinProvider::PaintMenuLineInImage(TBitmap& image) {
 
 // ---- What the border window asks
 
-HWND TsSkinProvider::BorderOwnerHandle() const { return form_->HandleAllocated() ? form_->Handle() : nullptr; }
+HWND TsSkinProvider::BorderOwnerHandle() const {
+    return form_->HandleAllocated() ? form_->Handle() : nullptr;
+}
 
 int TsSkinProvider::BorderMenuLineHeight() const {
     if (form_->Menu() == nullptr || !form_->HandleAllocated() || !GetMenu(form_->Handle())) return 0;
@@ -175,7 +182,9 @@ void TsSkinProvider::BorderCaptureOwner() {
     if (auto picture = CopyFormImage(true)) skinData_->CacheBitmap = std::move(picture);
 }
 
-int TsSkinProvider::BorderConstantAlpha() const { return form_->AlphaBlend() ? form_->AlphaBlendValue() : -1; }
+int TsSkinProvider::BorderConstantAlpha() const {
+    return form_->AlphaBlend() ? form_->AlphaBlendValue() : -1;
+}
 
 // The client area with the menu line above it, both shown by the form itself.
 RECT TsSkinProvider::BorderClientHole(int newWidth, int newHeight) const {

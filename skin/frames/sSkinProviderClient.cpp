@@ -34,7 +34,9 @@ private:
 
 }  // namespace
 
-bool TsSkinProvider::ClientFromImage() const { return (skinData_->StateFlags & sfPlainBackground) == 0; }
+bool TsSkinProvider::ClientFromImage() const {
+    return (skinData_->StateFlags & sfPlainBackground) == 0;
+}
 
 TColor TsSkinProvider::FormColor() const {
     return skinData_->IsSkinned() ? skinData_->GetBackgroundColor(0, form_->Handle()) : form_->Color();
@@ -49,7 +51,8 @@ void TsSkinProvider::PaintClient(HDC dc, bool refresh) {
         if (skinData_->BackgroundDirty || !image || image->Width() != size.cx || image->Height() != size.cy) PaintAll();
         if (image) {
             const int x = ClientOffsetX(), y = ClientOffsetY();
-            PaintChildControls(*form_, *skinData_, RECT{x, y, x + client.right, y + client.bottom}, client, dc, false, 0, 0);
+            PaintChildControls(*form_, *skinData_, RECT{x, y, x + client.right, y + client.bottom}, client, dc, false,
+                               0, 0);
         }
     } else {
         FillRectWithColor(dc, client, FormColor());
@@ -107,8 +110,7 @@ bool TsSkinProvider::HandleClientPaint(TMessage& message) {
             // The erase that came first painted the windowless children already.
             message.Result = 0;
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -79,7 +79,8 @@ RECT TsSkinProvider::CaptionCoverRect(bool whole) const {
     RECT window{};
     GetWindowRect(form_->Handle(), &window);
     // An MDI child's top band where it lies on screen inside its parent's client area.
-    if (form_->FormStyle() == fsMDIChild) return RECT{window.left, window.top, window.right, window.top + TopAreaHeight()};
+    if (form_->FormStyle() == fsMDIChild)
+        return RECT{window.left, window.top, window.right, window.top + TopAreaHeight()};
     if (!borderForm_) {
         int height = whole ? window.bottom - window.top : TopAreaHeight();
         return RECT{window.left, window.top, window.right, window.top + height};

@@ -32,7 +32,9 @@ constexpr int kTitleButtonHintMaxWidth = 800;
 const POINT kTitleButtonHintOffset{8, 16};
 constexpr DWORD kTitleButtonHintFadeMs = 200;
 
-bool LookIsOnScreen(TCustomForm& form) { return form.HandleAllocated() && IsWindowVisible(form.Handle()); }
+bool LookIsOnScreen(TCustomForm& form) {
+    return form.HandleAllocated() && IsWindowVisible(form.Handle());
+}
 
 }  // namespace
 
@@ -57,8 +59,10 @@ void TsSkinProvider::SetTitleSkin(const std::string& value) {
     titleSkin_ = value;
     skinData_->BackgroundDirty = true;
     if (!LookIsOnScreen(*form_)) return;
-    if (borderForm_) borderForm_->UpdateBorderWindow(true, 255);
-    else SendMessage(form_->Handle(), WM_NCPAINT, 0, 0);
+    if (borderForm_)
+        borderForm_->UpdateBorderWindow(true, 255);
+    else
+        SendMessage(form_->Handle(), WM_NCPAINT, 0, 0);
 }
 
 void TsSkinProvider::SetMenuLineSkin(const std::string& value) {
@@ -109,7 +113,8 @@ void TsSkinProvider::PaintTitleBarStrip(TBitmap& image) {
     if (!IsValidMaskIndex(manager->Tables(), index)) return;
     const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(index)];
     int inner = borderForm_ ? 0 : GetFrameWidth(form_->Handle());
-    RECT strip{image.Width() - (2 * MaskFrameWidth(mask) + ButtonsWidth()), 0, image.Width(), CaptionHeight(true) + inner};
+    RECT strip{image.Width() - (2 * MaskFrameWidth(mask) + ButtonsWidth()), 0, image.Width(),
+               CaptionHeight(true) + inner};
     strip.left = std::max<LONG>(0, strip.left);
     strip.bottom = std::min<LONG>(image.Height(), strip.bottom);
     if (strip.right <= strip.left || strip.bottom <= strip.top) return;
@@ -129,8 +134,10 @@ void TsSkinProvider::AlignCaption(RECT& text, int captionWidth, int addedWidth) 
     TAlignment alignment = captionAlignment_;
     // A right-to-left form starts from the other side.
     if (form_->UseRightToLeftAlignment()) {
-        if (alignment == taLeftJustify) alignment = taRightJustify;
-        else if (alignment == taRightJustify) alignment = taLeftJustify;
+        if (alignment == taLeftJustify)
+            alignment = taRightJustify;
+        else if (alignment == taRightJustify)
+            alignment = taLeftJustify;
     }
     int needed = captionWidth + addedWidth + (addedWidth > 0 ? 4 : 0);
     int width = text.right - text.left;
@@ -172,7 +179,9 @@ bool TsSkinProvider::GripAt(POINT frame) const {
     return frame.x >= grip.x && frame.y >= grip.y;
 }
 
-bool TsSkinProvider::BorderGripAt(POINT frame) const { return GripAt(frame); }
+bool TsSkinProvider::BorderGripAt(POINT frame) const {
+    return GripAt(frame);
+}
 
 void TsSkinProvider::PaintGrip(HDC dc, POINT origin) {
     int index = GripImageIndex();
@@ -248,7 +257,9 @@ void TsSkinProvider::ShowTitleButtonHint(TsTitleButton& button) {
     titleButtonHint_->Repaint();
 }
 
-void TsSkinProvider::HideTitleButtonHint() { titleButtonHint_.reset(); }
+void TsSkinProvider::HideTitleButtonHint() {
+    titleButtonHint_.reset();
+}
 
 // ---- The form's own painting
 

@@ -155,7 +155,8 @@ void TsSkinProvider::LayOutMDIButtons() {
         int global = manager->ConstData().GlobalInfo;
         auto image = [&](const char* small, const char* big) {
             int index = manager->GetMaskIndex(global, "GLOBALINFO", small);
-            return IsValidMaskIndex(manager->Tables(), index) ? index : manager->GetMaskIndex(global, "GLOBALINFO", big);
+            return IsValidMaskIndex(manager->Tables(), index) ? index
+                                                              : manager->GetMaskIndex(global, "GLOBALINFO", big);
         };
         mdiButtons_.Close.ImageIndex = image("SICONCLOSE", "BICONCLOSE");
         mdiButtons_.Restore.ImageIndex = image("SICONNORM", "BICONNORM");
@@ -209,7 +210,8 @@ void TsSkinProvider::PaintMDIMenuItems(TBitmap& image) {
         if (MdiBarItemData(bar, i) != kMdiBarIconData) continue;
         RECT rect = items[static_cast<size_t>(i)];
         OffsetRect(&rect, origin.x, origin.y);
-        PaintFormIconOnFrame(image, *child, MdiCentred(rect, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)));
+        PaintFormIconOnFrame(image, *child,
+                             MdiCentred(rect, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)));
     }
     TsSkinManager* manager = skinData_->GetSkinManager();
     if (!manager) return;
@@ -304,10 +306,8 @@ bool TsSkinProvider::HandleMDIMessage(TMessage& message, const TWndMethod& inher
             message.Result = code;
             return true;
         }
-        case WM_INITMENUPOPUP:
-            return InitWindowMenu(message);
-        default:
-            return false;
+        case WM_INITMENUPOPUP: return InitWindowMenu(message);
+        default: return false;
     }
 }
 
@@ -337,8 +337,7 @@ bool TsSkinProvider::HandleMDIChildMessage(TMessage& message, const TWndMethod& 
             }
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -350,7 +349,8 @@ void TsSkinProvider::PassMDIChildDestroy(TMessage& message, const TWndMethod& in
     parent->InvalidateFrame();
     HWND client = parent->form_->ClientHandle();
     if (client && !parent->form_->ActiveMDIChild())
-        RedrawWindow(client, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INTERNALPAINT | RDW_INVALIDATE);
+        RedrawWindow(client, nullptr, nullptr,
+                     RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INTERNALPAINT | RDW_INVALIDATE);
 }
 
 }  // namespace parch

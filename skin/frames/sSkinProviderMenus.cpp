@@ -64,7 +64,9 @@ void TsSkinProvider::PopupWindowsSystemMenu(int x, int y) {
     HMENU menu = GetSystemMenu(window, 0);
     if (menu == nullptr) return;
     TsSystemMenu& queries = SystemMenu();
-    auto enable = [menu](UINT command, bool on) { EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+    auto enable = [menu](UINT command, bool on) {
+        EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    };
     TWindowState state = form_->WindowState();
     enable(SC_RESTORE, queries.VisibleRestore() && queries.EnabledRestore());
     enable(SC_MOVE, state != wsMinimized && queries.EnabledMove());
@@ -107,8 +109,7 @@ bool TsSkinProvider::HandleMenuMessage(TMessage& message, const TWndMethod& inhe
             }
             if (message.Msg == WM_EXITMENULOOP) ClearMenuBgCache();
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

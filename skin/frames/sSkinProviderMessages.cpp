@@ -71,7 +71,9 @@ void RequestSkinEditorLinkFromCommandLine() {
     if (!parameters.empty()) editorLinkRequested = parameters.front() == kEditorPreviewSwitch;
 }
 
-HWND SkinEditorLinkedForm() { return editorLinkedForm; }
+HWND SkinEditorLinkedForm() {
+    return editorLinkedForm;
+}
 
 void LinkSkinEditor(HWND handle) {
     if (!editorLinkRequested || editorLinkedForm != nullptr || handle == nullptr) return;
@@ -90,9 +92,7 @@ void LinkSkinEditor(HWND handle) {
 
 bool TsSkinProvider::HandleFrameStateMessage(TMessage& message, const TWndMethod& inherited) {
     switch (message.Msg) {
-        case WM_SETICON:
-            SetIconUnderLock(message, inherited);
-            return true;
+        case WM_SETICON: SetIconUnderLock(message, inherited); return true;
         case CM_ENABLEDCHANGED:
             inherited(message);
             if (!drawNonClientArea_) return true;
@@ -131,7 +131,8 @@ bool TsSkinProvider::HandleFrameStateMessage(TMessage& message, const TWndMethod
             if (borderForm_)
                 for (TacProvider* dialog : SkinHookProviders())
                     if (dialog->DialogHandle() != nullptr)
-                        SendMessage(dialog->DialogHandle(), SkinCommandMessage, SkinCommandWParam(scAnimationFrameReady), 0);
+                        SendMessage(dialog->DialogHandle(), SkinCommandMessage,
+                                    SkinCommandWParam(scAnimationFrameReady), 0);
             return true;
         case WM_QUERYENDSESSION:
             // The session ends: no fade may start, and the steps waiting now are shown. Fade
@@ -163,11 +164,8 @@ bool TsSkinProvider::HandleFrameStateMessage(TMessage& message, const TWndMethod
             inherited(message);
             ReceiveFromSkinEditor(message);
             return true;
-        case kSkinEditorMessage:
-            AnswerSkinEditor(message, inherited);
-            return true;
-        default:
-            return false;
+        case kSkinEditorMessage: AnswerSkinEditor(message, inherited); return true;
+        default: return false;
     }
 }
 
@@ -243,15 +241,9 @@ void TsSkinProvider::AnswerSkinEditor(TMessage& message, const TWndMethod& inher
             message.Result = 0;
             form_->Close();
             return;
-        case kEditorLinkForm:
-            inherited(message);
-            return;
-        case kEditorQuery:
-            message.Result = 1;
-            return;
-        default:
-            message.Result = 0;
-            return;
+        case kEditorLinkForm: inherited(message); return;
+        case kEditorQuery: message.Result = 1; return;
+        default: message.Result = 0; return;
     }
 }
 

@@ -124,8 +124,9 @@ void TsSkinProvider::PaintAll() {
     // is not the main form shows nothing but its title.
     bool minimizedAway = form_->WindowState() == wsMinimized && (!Application || Application->MainForm() != form_);
     int faceHeight = face.bottom - face.top;
-    int top = minimizedAway ? faceHeight
-                            : std::min(faceHeight, (borderForm_ ? 0 : GetFrameWidth(form_->Handle())) + CaptionHeight(true));
+    int top = minimizedAway
+                  ? faceHeight
+                  : std::min(faceHeight, (borderForm_ ? 0 : GetFrameWidth(form_->Handle())) + CaptionHeight(true));
     const std::string titleSection = TitleSection();
     int titleIndex = GetSectionIndex(manager, titleSection);
     bool titled = CaptionHeight() > 0 && top > 0 && IsValidSectionIndex(manager->Tables(), titleIndex);
@@ -150,7 +151,8 @@ void TsSkinProvider::PaintAll() {
         PaintCaptionText(*image, titleIndex);
         RefreshFrameBand(*image, face.top + top, titleBackground_);
         auto drawButton = [&](const TsTitleButtonRecord& button, bool enabled) {
-            if (button.Rect.right <= button.Rect.left || !IsValidMaskIndex(manager->Tables(), button.ImageIndex)) return;
+            if (button.Rect.right <= button.Rect.left || !IsValidMaskIndex(manager->Tables(), button.ImageIndex))
+                return;
             // A running animation shows the state over the button; the frame keeps it normal.
             int state = button.Animation ? 0 : button.State;
             bool dimmed = !enabled || (state == 0 && !activeLook_);
@@ -160,7 +162,8 @@ void TsSkinProvider::PaintAll() {
         };
         if (SystemMenuRemoved()) {
             drawButton(buttons_.Close, VisibleClose());
-            if (VisibleMax()) drawButton(buttons_.Max, form_->WindowState() == wsMaximized ? EnabledRestore() : EnabledMax());
+            if (VisibleMax())
+                drawButton(buttons_.Max, form_->WindowState() == wsMaximized ? EnabledRestore() : EnabledMax());
             if (VisibleMin()) drawButton(buttons_.Min, EnabledMin());
             if (form_->BorderIcons() & biHelp) drawButton(buttons_.Help, true);
         }
@@ -224,8 +227,9 @@ void TsSkinProvider::PaintFrameFace(TBitmap& image, RECT face, int state, int hi
             PaintSectionBackground(index, skinData_->SkinSection(), EmptyBackdrop, state, strip, POINT{0, 0}, image,
                                    manager);
     if (IsValidMaskIndex(manager->Tables(), section.BordersMaskIdx))
-        DrawBordersMask(image, face, EmptyBackdrop, manager->Tables().Masks[static_cast<size_t>(section.BordersMaskIdx)],
-                        state, true, RECT{face.left, face.top + hiddenTopRows, face.right, face.bottom});
+        DrawBordersMask(image, face, EmptyBackdrop,
+                        manager->Tables().Masks[static_cast<size_t>(section.BordersMaskIdx)], state, true,
+                        RECT{face.left, face.top + hiddenTopRows, face.right, face.bottom});
 }
 
 void TsSkinProvider::PaintCaptionText(TBitmap& image, int titleIndex) {
@@ -289,12 +293,15 @@ void TsSkinProvider::PaintAddedTitle(TBitmap& image, RECT text, int titleIndex) 
     TColor sectionColor = image.Canvas().Font().Color();
     if (IsValidSectionIndex(manager->Tables(), titleIndex)) {
         const TsGeneralData& section = manager->Tables().Sections[static_cast<size_t>(titleIndex)];
-        sectionColor = static_cast<TColor>(activeLook_ && section.StateCount > 0 ? section.HotFontColor : section.FontColor);
+        sectionColor =
+            static_cast<TColor>(activeLook_ && section.StateCount > 0 ? section.HotFontColor : section.FontColor);
     }
     TColor fontColor = addedTitle_.Font().Color();
     TColor color = fontColor;
-    if (fontColor == clNone || fontColor == clWindowText) color = sectionColor;
-    else if (!activeLook_) color = MixColorsByFactor(ColorToRGB(fontColor), sectionColor, 0.5);
+    if (fontColor == clNone || fontColor == clWindowText)
+        color = sectionColor;
+    else if (!activeLook_)
+        color = MixColorsByFactor(ColorToRGB(fontColor), sectionColor, 0.5);
     TFont captionFont;
     captionFont.Assign(image.Canvas().Font());
     image.Canvas().SetFont(addedTitle_.Font());
@@ -344,10 +351,12 @@ void PaintFormIconOnFrame(TBitmap& image, TCustomForm& form, RECT rect) {
     saved.reserve(static_cast<size_t>(width) * static_cast<size_t>(rect.bottom - rect.top));
     {
         const PixelRows rows(image);
-        for (int y = rect.top; y < rect.bottom; ++y) saved.insert(saved.end(), rows.Row(y) + rect.left, rows.Row(y) + rect.right);
+        for (int y = rect.top; y < rect.bottom; ++y)
+            saved.insert(saved.end(), rows.Row(y) + rect.left, rows.Row(y) + rect.right);
     }
     HICON icon = FrameIconFor(form);
-    DrawIconEx(image.Canvas().Handle(), rect.left, rect.top, icon, width, rect.bottom - rect.top, 0, nullptr, DI_NORMAL);
+    DrawIconEx(image.Canvas().Handle(), rect.left, rect.top, icon, width, rect.bottom - rect.top, 0, nullptr,
+               DI_NORMAL);
     // Drawing may have moved the pixels: their rows are looked up afresh.
     const PixelRows rows(image);
     const std::uint32_t* before = saved.data();
@@ -360,8 +369,8 @@ void PaintFormIconOnFrame(TBitmap& image, TCustomForm& form, RECT rect) {
 
 void TsSkinProvider::PaintFrameToWindow() {
     SIZE size = FrameImageSize();
-    bool repaint = skinData_->BackgroundDirty || !skinData_->CacheBitmap || skinData_->CacheBitmap->Width() != size.cx ||
-                   skinData_->CacheBitmap->Height() != size.cy;
+    bool repaint = skinData_->BackgroundDirty || !skinData_->CacheBitmap ||
+                   skinData_->CacheBitmap->Width() != size.cx || skinData_->CacheBitmap->Height() != size.cy;
     if (repaint) PaintAll();
     TBitmap* image = skinData_->CacheBitmap.get();
     if (!image || image->Width() == 0) return;
@@ -376,8 +385,8 @@ void TsSkinProvider::PaintFrameToWindow() {
         ClientToScreen(window, &clientOrigin);
         int aboveClient = clientOrigin.y - windowRect.top;
         HDC target = GetWindowDC(window);
-        BitBlt(target, 0, 0, windowRect.right - windowRect.left, aboveClient, image->Canvas().Handle(), origin.x, origin.y,
-               SRCCOPY);
+        BitBlt(target, 0, 0, windowRect.right - windowRect.left, aboveClient, image->Canvas().Handle(), origin.x,
+               origin.y, SRCCOPY);
         ReleaseDC(window, target);
         // A show fading in holds the whole frame in its picture: the border window comes after.
         if (!anim_.InAnimation) borderForm_->UpdateBorderWindow(repaint, 255);

@@ -108,7 +108,8 @@ void TsSkinProvider::UpdateRgn(bool redraw) {
     bool minimized = form_->WindowState() == wsMinimized;
     if (!HasBorder() && !minimized && !(style & WS_THICKFRAME)) return;
     // Some windows keep a region of their own; they are asked until the frame was painted once.
-    if (!firstPainted_ && SendMessage(window, kOwnRegionQuery, kOwnRegionAnswer, 0) == static_cast<LRESULT>(kOwnRegionAnswer))
+    if (!firstPainted_ &&
+        SendMessage(window, kOwnRegionQuery, kOwnRegionAnswer, 0) == static_cast<LRESULT>(kOwnRegionAnswer))
         return;
     if (GetParent(window) && form_->DragKind() == dkDock) {
         SetWindowRgn(window, nullptr, 0);

@@ -25,7 +25,9 @@ void TsSkinProvider::UpdateFormScrollBars() {
     updatingScrollBars_ = false;
 }
 
-void TsSkinProvider::ReleaseScrollWnd() { RemoveScrollWnd(scrollWnd_); }
+void TsSkinProvider::ReleaseScrollWnd() {
+    RemoveScrollWnd(scrollWnd_);
+}
 
 SIZE TsSkinProvider::SkinnedScrollBarSize() const {
     if (!scrollWnd_ || scrollWnd_->Destroyed()) return SIZE{0, 0};

@@ -25,7 +25,9 @@ POINT SizingPointOf(LPARAM lParam) {
     return POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
 }
 
-bool SizingIsEdgeCode(int code) { return code >= HTLEFT && code <= HTBOTTOMRIGHT; }
+bool SizingIsEdgeCode(int code) {
+    return code >= HTLEFT && code <= HTBOTTOMRIGHT;
+}
 
 }  // namespace
 
@@ -80,8 +82,7 @@ bool TsSkinProvider::HandleSizing(TMessage& message, const TWndMethod& inherited
             // The drag cannot go on without the mouse: the outline goes, the form stays.
             if (drag_.Dragging) EndBorderDrag(false);
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -143,8 +144,8 @@ void TsSkinProvider::BeginBorderDrag(int kind, POINT screen) {
 // Drawn twice in R2_NOT the outline is gone again.
 void TsSkinProvider::DrawDragFrame() {
     const RECT& r = drag_.Outline;
-    POINT points[5] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1},
-                       {r.left, r.top}};
+    POINT points[5] = {
+        {r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}, {r.left, r.top}};
     Polyline(drag_.ScreenDC, points, 5);
 }
 

@@ -51,7 +51,9 @@ TsSystemMenu::TsSystemMenu(TsSkinProvider* provider)
     MakeItems();
 }
 
-TsSystemMenu::~TsSystemMenu() { *alive_ = false; }
+TsSystemMenu::~TsSystemMenu() {
+    *alive_ = false;
+}
 
 // ---- Items
 
@@ -179,16 +181,21 @@ void TsSystemMenu::AddSkinItems() {
 
 // ---- Queries
 
-bool TsSystemMenu::HaveSys() const { return (ownerForm_->BorderIcons() & biSystemMenu) != 0; }
+bool TsSystemMenu::HaveSys() const {
+    return (ownerForm_->BorderIcons() & biSystemMenu) != 0;
+}
 
 bool TsSystemMenu::SizeableBorder() const {
     return ownerForm_->BorderStyle() == bsSingle || ownerForm_->BorderStyle() == bsSizeable;
 }
 
-bool TsSystemMenu::IsMDIChild() const { return ownerForm_->FormStyle() == fsMDIChild; }
+bool TsSystemMenu::IsMDIChild() const {
+    return ownerForm_->FormStyle() == fsMDIChild;
+}
 
 bool TsSystemMenu::Iconic() const {
-    return ownerForm_->HandleAllocated() ? IsIconic(ownerForm_->Handle()) != 0 : ownerForm_->WindowState() == wsMinimized;
+    return ownerForm_->HandleAllocated() ? IsIconic(ownerForm_->Handle()) != 0
+                                         : ownerForm_->WindowState() == wsMinimized;
 }
 
 bool TsSystemMenu::VisibleClose() {
@@ -227,14 +234,20 @@ bool TsSystemMenu::EnabledRestore() {
     return ((ownerForm_->BorderIcons() & biMaximize) && state != wsNormal) || state == wsMinimized;
 }
 
-bool TsSystemMenu::VisibleRestore() { return HaveSys() && (IsMDIChild() || SizeableBorder()); }
+bool TsSystemMenu::VisibleRestore() {
+    return HaveSys() && (IsMDIChild() || SizeableBorder());
+}
 
-bool TsSystemMenu::EnabledMove() { return ownerForm_->WindowState() != wsMaximized; }
+bool TsSystemMenu::EnabledMove() {
+    return ownerForm_->WindowState() != wsMaximized;
+}
 
 bool TsSystemMenu::VisibleSize() {
     return IsMDIChild() || SizeableBorder() || ownerForm_->BorderStyle() == bsSizeToolWin;
 }
 
-bool TsSystemMenu::EnabledSize() { return ownerForm_->BorderStyle() != bsSingle && !Iconic(); }
+bool TsSystemMenu::EnabledSize() {
+    return ownerForm_->BorderStyle() != bsSingle && !Iconic();
+}
 
 }  // namespace parch

@@ -52,7 +52,9 @@ TacMinTimer::TacMinTimer(TsSkinProvider& provider) : TacThreadedTimer(nullptr, t
     Snapshot = NewPf32Bitmap(0, 0);
 }
 
-TacMinTimer::~TacMinTimer() { SetEnabled(false); }
+TacMinTimer::~TacMinTimer() {
+    SetEnabled(false);
+}
 
 void TacMinTimer::Init() {
     SetInterval(kInterval);
@@ -84,8 +86,10 @@ void TacMinTimer::Init() {
     AlphaStep = static_cast<double>(StartAlpha - EndAlpha) / std::max(1, Steps - 1);
     int width = std::max<int>(StartRect.right - StartRect.left, 0);
     int height = std::max<int>(StartRect.bottom - StartRect.top, 0);
-    if (FrameBitmap == nullptr) FrameBitmap = NewPf32Bitmap(width, height);
-    else FrameBitmap->SetSize(width, height);
+    if (FrameBitmap == nullptr)
+        FrameBitmap = NewPf32Bitmap(width, height);
+    else
+        FrameBitmap->SetSize(width, height);
     flyForm_.reset();
     flyForm_ = CreateCoverForm(FormWnd);
     SetWindowRgn(flyForm_->Handle(), nullptr, 0);
@@ -111,8 +115,10 @@ void TacMinTimer::Tick() {
         SetEnabled(false);
         return;
     }
-    if (AtTaskbar) RestoreStep();
-    else MinimizeStep();
+    if (AtTaskbar)
+        RestoreStep();
+    else
+        MinimizeStep();
 }
 
 void TacMinTimer::RestoreStep() {
@@ -152,10 +158,12 @@ void TacMinTimer::FinishRestore() {
     if (form.AlphaBlend())
         SetLayeredWindowAttributes(FormWnd, kMinTimerNoKey, form.AlphaBlendValue(), LWA_ALPHA);
     else
-        SetWindowLongPtr(FormWnd, GWL_EXSTYLE, GetWindowLongPtr(FormWnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+        SetWindowLongPtr(FormWnd, GWL_EXSTYLE,
+                         GetWindowLongPtr(FormWnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     provider_.anim_.Animating = false;
     provider_.anim_.Restoring = false;
-    RedrawWindow(FormWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(FormWnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     AtTaskbar = false;
     SetWindowPos(fly, FormWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
     flyForm_.reset();
@@ -167,7 +175,8 @@ void TacMinTimer::FinishMinimize() {
     SetEnabled(false);
     provider_.SetHotButton(0);
     provider_.anim_.Minimizing = false;
-    SetWindowLongPtr(FormWnd, GWL_EXSTYLE, GetWindowLongPtr(FormWnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    SetWindowLongPtr(FormWnd, GWL_EXSTYLE,
+                     GetWindowLongPtr(FormWnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     MinTimerClear(*FrameBitmap);
     SetLayeredWindowImage(flyForm_->Handle(), FrameBitmap.get(), 0);
     ShowWindow(flyForm_->Handle(), SW_HIDE);
@@ -197,7 +206,9 @@ void TacMinTimer::ShowFrame() {
                      SWP_NOSIZE);
 }
 
-RECT FindTaskbarButtonRect() { return RECT{0, 0, 0, 0}; }
+RECT FindTaskbarButtonRect() {
+    return RECT{0, 0, 0, 0};
+}
 
 RECT GetTaskbarTarget(TacMinTimer& timer) {
     HWND taskbar = FindWindow("Shell_TrayWnd", nullptr);
@@ -208,9 +219,12 @@ RECT GetTaskbarTarget(TacMinTimer& timer) {
     }
     RECT t = MinTimerWindowRect(taskbar);
     int edge;
-    if (t.top != 0) edge = (t.left >= -4 && t.left <= 0) ? kTaskbarEdgeBottom : kTaskbarEdgeRight;
-    else if (t.left == 0) edge = (t.right - t.left > t.bottom - t.top) ? kTaskbarEdgeTop : kTaskbarEdgeLeft;
-    else edge = kTaskbarEdgeRight;
+    if (t.top != 0)
+        edge = (t.left >= -4 && t.left <= 0) ? kTaskbarEdgeBottom : kTaskbarEdgeRight;
+    else if (t.left == 0)
+        edge = (t.right - t.left > t.bottom - t.top) ? kTaskbarEdgeTop : kTaskbarEdgeLeft;
+    else
+        edge = kTaskbarEdgeRight;
     timer.TaskbarEdge = edge;
     switch (edge) {
         case kTaskbarEdgeLeft: return RECT{t.right, timer.StartY, t.right, timer.StartY};
@@ -245,7 +259,8 @@ void TacMoveTimer::Tick() {
     }
     MinTimerSetLayeredAlpha(FormWnd, MoveAlpha);
     // The fade stops at the target: a step that would pass it lands on it.
-    if (TargetAlpha < MoveAlpha) MoveAlpha = static_cast<std::uint8_t>(std::max<int>(MoveAlpha - AlphaStep, TargetAlpha));
+    if (TargetAlpha < MoveAlpha)
+        MoveAlpha = static_cast<std::uint8_t>(std::max<int>(MoveAlpha - AlphaStep, TargetAlpha));
 }
 
 }  // namespace parch

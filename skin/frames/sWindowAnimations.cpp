@@ -57,7 +57,8 @@ void PaintWindowedChildren(TBitmap& picture, TWinControl& form, POINT client) {
 }
 
 void FormAnimDropLayered(HWND window) {
-    SetWindowLongPtr(window, GWL_EXSTYLE, GetWindowLongPtr(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+    SetWindowLongPtr(window, GWL_EXSTYLE,
+                     GetWindowLongPtr(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
 }
 
 void FormAnimMakeTransparent(HWND window, BYTE alpha) {
@@ -96,7 +97,8 @@ protected:
             return;
         }
         SetLayeredWindowImage(layer, picture, MoveAlpha);
-        if (TargetAlpha < MoveAlpha) MoveAlpha = static_cast<std::uint8_t>(std::max<int>(MoveAlpha - AlphaStep, TargetAlpha));
+        if (TargetAlpha < MoveAlpha)
+            MoveAlpha = static_cast<std::uint8_t>(std::max<int>(MoveAlpha - AlphaStep, TargetAlpha));
     }
 
 private:
@@ -142,7 +144,8 @@ std::unique_ptr<TBitmap> TsSkinProvider::CopyFormImage(bool freeCache) {
     HDC dc = picture->Canvas().Handle();
     BitBlt(dc, 0, 0, cache->Width(), cache->Height(), cache->Canvas().Handle(), 0, 0, SRCCOPY);
     if (borderForm_ == nullptr) {
-        SendMessage(form_->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+        SendMessage(form_->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                    PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
         const RECT client = GetClientRectInWindow(form_->Handle());
         PaintWindowedChildren(*picture, *form_, POINT{client.left, client.top});
         SetAlphaInRect(*picture, RECT{0, 0, picture->Width(), picture->Height()}, 255, false);
@@ -180,7 +183,9 @@ void TsSkinProvider::PrintClientIntoFrameImage(TBitmap& picture) {
     SetAlphaInRect(picture, target, 255, false);
 }
 
-void TsSkinProvider::FreeAnimationTimer() { animTimer_.reset(); }
+void TsSkinProvider::FreeAnimationTimer() {
+    animTimer_.reset();
+}
 
 bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod& inherited) {
     switch (message.Msg) {
@@ -221,8 +226,7 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
                 if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
             }
             return false;
-        case WM_SYSCOMMAND:
-            return HandleAnimationSysCommand(message, inherited);
+        case WM_SYSCOMMAND: return HandleAnimationSysCommand(message, inherited);
         case WM_SETTINGCHANGE:
             // The taskbar may have moved: a picture flies to where it is now.
             if (message.WParam == SPI_SETWORKAREA)
@@ -242,8 +246,7 @@ bool TsSkinProvider::HandleAnimationMessage(TMessage& message, const TWndMethod&
             StartBlendMoving();
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -298,8 +301,10 @@ void TsSkinProvider::ShowAnimated(TMessage& message, const TWndMethod& inherited
         inherited(message);  // the window comes up, transparent
     } catch (...) {
         FormAnimSetRedrawOfChildren(*form_, true);
-        if (madeLayered) FormAnimDropLayered(window);
-        else form_->SetAlphaBlendValue(finalAlpha);
+        if (madeLayered)
+            FormAnimDropLayered(window);
+        else
+            form_->SetAlphaBlendValue(finalAlpha);
         throw;
     }
     FormAnimSetRedrawOfChildren(*form_, true);
@@ -401,7 +406,8 @@ void TsSkinProvider::StartMinimizeAnimation() {
 bool TsSkinProvider::StartRestoreAnimation() {
     TsSkinManager* manager = skinData_->GetSkinManager();
     auto* timer = dynamic_cast<TacMinTimer*>(animTimer_.get());
-    if (timer == nullptr || manager == nullptr || !manager->AnimEffects.Minimizing.Active || anim_.Restoring) return false;
+    if (timer == nullptr || manager == nullptr || !manager->AnimEffects.Minimizing.Active || anim_.Restoring)
+        return false;
     anim_.Minimizing = false;
     anim_.Restoring = true;
     anim_.Animating = true;
@@ -457,7 +463,8 @@ void TsSkinProvider::BlendMoveWithBorder(BYTE start, BYTE target, BYTE step) {
         FreeAnimationTimer();
         return;
     }
-    SetWindowPos(window, layer, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
+    SetWindowPos(window, layer, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOOWNERZORDER);
     SetLayeredWindowImage(window, nullptr, 0);
     moveTimer.SetEnabled(true);
     std::shared_ptr<bool> alive = alive_;

@@ -57,7 +57,7 @@ struct ShownMessage {
 class ScriptedPrompts : public DesktopPrompts {
 public:
     std::vector<ShownMessage> Messages;
-    std::deque<TModalResult> Answers;  // for dialogs with more than an OK button
+    std::deque<TModalResult> Answers;                  // for dialogs with more than an OK button
     std::deque<std::optional<std::string>> Passwords;  // nothing: Cancel
     std::vector<std::string> PasswordPrompts;
     std::vector<std::string> FilesToChoose;
@@ -181,8 +181,10 @@ protected:
         options.ProgramFolder = program.Path();
         options.Prompts = &prompts;
         options.RunLoop = [this, &script](TMainForm& form) {
-            if (ShowMainWindow) ShowMainWindow(form);
-            else form.Show();
+            if (ShowMainWindow)
+                ShowMainWindow(form);
+            else
+                form.Show();
             Pump();
             script(form);
             form.Close();
@@ -278,7 +280,8 @@ protected:
 
     static std::vector<std::string> Captions(TMainForm& form) {
         std::vector<std::string> captions;
-        for (int i = 0; i < form.sListViewPDF->Items().Count(); ++i) captions.push_back(form.sListViewPDF->Items()[i]->Caption());
+        for (int i = 0; i < form.sListViewPDF->Items().Count(); ++i)
+            captions.push_back(form.sListViewPDF->Items()[i]->Caption());
         return captions;
     }
     static std::vector<std::string> Row(TMainForm& form, int index) {

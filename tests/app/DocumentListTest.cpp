@@ -22,7 +22,8 @@ class CorpusFolder {
 public:
     CorpusFolder() {
         path_ = std::string(PARCH_BINARY_DIR) + "/test-data/desk-" + std::to_string(::getpid()) + "/";
-        const std::string command = "python3 '" + std::string(PARCH_SOURCE_DIR) + "/tools/make_pdf_corpus.py' '" + path_ + "' >/dev/null";
+        const std::string command =
+            "python3 '" + std::string(PARCH_SOURCE_DIR) + "/tools/make_pdf_corpus.py' '" + path_ + "' >/dev/null";
         made_ = std::system(command.c_str()) == 0;
     }
     ~CorpusFolder() {
@@ -80,9 +81,16 @@ bool TakesRoom(const std::string& path) {
 // to the nearest unit with halves to the even neighbour.
 TEST(SizeTextTest, FilesShowTheirSizeRoundedWithHalvesToEven) {
     const test::ScratchDir folder;
-    const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0"}, {873, "873"}, {1023, "1023"}, {1024, "1 KB"}, {1536, "2 KB"}, {2560, "2 KB"},
-        {1048575, "1024 KB"}, {1048576, "1 MB"}, {3 * 1048576 / 2, "2 MB"}, {5 * 1048576 / 2, "2 MB"}};
+    const std::pair<std::uint64_t, const char*> cases[] = {{0, "0"},
+                                                           {873, "873"},
+                                                           {1023, "1023"},
+                                                           {1024, "1 KB"},
+                                                           {1536, "2 KB"},
+                                                           {2560, "2 KB"},
+                                                           {1048575, "1024 KB"},
+                                                           {1048576, "1 MB"},
+                                                           {3 * 1048576 / 2, "2 MB"},
+                                                           {5 * 1048576 / 2, "2 MB"}};
     for (const auto& [bytes, text] : cases) {
         const std::string path = folder.Path() + std::to_string(bytes) + ".pdf";
         ASSERT_TRUE(MakeFileOfSize(path, bytes));
@@ -113,8 +121,9 @@ TEST_F(DocumentListTest, FolderScanTakesPdfInAnyCaseAndLinksToFiles) {
     Doc("hand-1page.pdf", "notes.pdf.txt");
     fs::create_directory(docs.Path() + "inner.pdf");
     fs::create_symlink(docs.Path() + "lower.pdf", docs.Path() + "link.pdf");
-    EXPECT_EQ(FindDocumentsInFolder(docs.Path()),
-              (std::vector<std::string>{docs.Path() + "link.pdf", docs.Path() + "lower.pdf", docs.Path() + "upper.PDF"}));
+    EXPECT_EQ(
+        FindDocumentsInFolder(docs.Path()),
+        (std::vector<std::string>{docs.Path() + "link.pdf", docs.Path() + "lower.pdf", docs.Path() + "upper.PDF"}));
 }
 
 TEST_F(DocumentListTest, ReadingAddsEachKindOfDocumentAsTheUserExpects) {
@@ -128,7 +137,8 @@ TEST_F(DocumentListTest, ReadingAddsEachKindOfDocumentAsTheUserExpects) {
         EXPECT_EQ(Row(form, 0), (std::vector<std::string>{plain, "5", plainSize, "", "", "picture 0", "checked"}));
         EXPECT_EQ(Row(form, 1)[5], "picture 0");
         ASSERT_EQ(prompts.Messages.size(), 2u);
-        for (const auto& [message, path] : {std::pair{prompts.Messages[0], damaged}, std::pair{prompts.Messages[1], unsupported}}) {
+        for (const auto& [message, path] :
+             {std::pair{prompts.Messages[0], damaged}, std::pair{prompts.Messages[1], unsupported}}) {
             EXPECT_EQ(message.Text, path + "\r\n\r\nCouldn't read PDF header info!\r\nProbably this file is damaged!");
             EXPECT_EQ(message.Type, mtWarning);
         }
@@ -164,10 +174,9 @@ TEST_F(DocumentListTest, ReadingShutsHelpAboutAndTheDocumentButtonsUntilItEnds) 
 // table is a hole that the file system stores as nothing. Empty when the file cannot be made.
 std::string MakeSparseDocument(const std::string& path) {
     constexpr std::uint64_t kTableOffset = (std::uint64_t{3} << 30) - 4096;
-    const std::string objects[] = {
-        "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
-        "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n",
-        "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"};
+    const std::string objects[] = {"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
+                                   "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n",
+                                   "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>\nendobj\n"};
     std::string head = "%PDF-1.4\n";
     std::string table = "xref\n0 4\n0000000000 65535 f\r\n";
     for (const std::string& object : objects) {
@@ -195,7 +204,8 @@ TEST_F(DocumentListTest, DocumentOfThreeGigabytesIsRefusedAndTheReadingEnds) {
     RunDesktop([&](TMainForm& form) {
         ASSERT_EQ(AddFolderAndRead(form, docs.Path()), (std::vector<std::string>{small}));
         ASSERT_EQ(prompts.Messages.size(), 1u);
-        EXPECT_EQ(prompts.Messages[0].Text, big + "\r\n\r\nCouldn't read PDF header info!\r\nProbably this file is damaged!");
+        EXPECT_EQ(prompts.Messages[0].Text,
+                  big + "\r\n\r\nCouldn't read PDF header info!\r\nProbably this file is damaged!");
         EXPECT_EQ(form.sLabelListInfo->Caption(), "1 / 1");
     });
 }
@@ -221,7 +231,8 @@ TEST_P(PasswordLoopTest, AsksUntilRightCancelledOrBlank) {
         for (const auto& message : prompts.Messages) errors += message.Text == "Wrong password, please try it again!";
         EXPECT_EQ(errors, c.WrongPasswordErrors);
         ASSERT_FALSE(prompts.PasswordPrompts.empty());
-        EXPECT_EQ(prompts.PasswordPrompts[0], locked + "\r\n\r\nThis PDF is password protected! Please enter the password:\r\n");
+        EXPECT_EQ(prompts.PasswordPrompts[0],
+                  locked + "\r\n\r\nThis PDF is password protected! Please enter the password:\r\n");
         if (!c.StoredPassword) {
             EXPECT_EQ(form.sListViewPDF->Items().Count(), 0);
             return;
@@ -232,13 +243,14 @@ TEST_P(PasswordLoopTest, AsksUntilRightCancelledOrBlank) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, PasswordLoopTest,
-    ::testing::Values(PasswordCase{"WrongThenRight", {"nope", "user"}, 1, "user"},
-                      PasswordCase{"Cancel", {std::nullopt}, 0, nullptr},
-                      PasswordCase{"WrongThenCancel", {"nope", std::nullopt}, 1, nullptr},
-                      PasswordCase{"BlankAnswer", {"   "}, 0, nullptr}),
-    [](const ::testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Answers, PasswordLoopTest,
+                         ::testing::Values(PasswordCase{"WrongThenRight", {"nope", "user"}, 1, "user"},
+                                           PasswordCase{"Cancel", {std::nullopt}, 0, nullptr},
+                                           PasswordCase{"WrongThenCancel", {"nope", std::nullopt}, 1, nullptr},
+                                           PasswordCase{"BlankAnswer", {"   "}, 0, nullptr}),
+                         [](const ::testing::TestParamInfo<PasswordCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 }  // namespace
 }  // namespace parch

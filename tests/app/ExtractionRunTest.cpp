@@ -28,7 +28,8 @@ FileTree ReadTree(const std::string& folder) {
     if (!fs::exists(folder)) return tree;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            tree[fs::relative(entry.path(), folder).string()] = ReadFileBytes(entry.path().string(), 1 << 26).value_or("?");
+            tree[fs::relative(entry.path(), folder).string()] =
+                ReadFileBytes(entry.path().string(), 1 << 26).value_or("?");
     return tree;
 }
 
@@ -120,12 +121,14 @@ TEST_P(RunMatchesParchcliTest, WritesTheSameFiles) {
 
 const OptionCase kOptionCases[] = {
     {"TextLayout", true, nullptr, {}, ""},
-    {"TextRawNoBreaks", true,
+    {"TextRawNoBreaks",
+     true,
      [](TMainForm& f) {
          SetCombo(f.sComboBoxTextFormat, "Raw");
          f.sCheckBoxTextPageBreaks->SetChecked(false);
      },
-     {"-raw", "-nbr"}, ""},
+     {"-raw", "-nbr"},
+     ""},
     {"TextPerPageRange", true, [](TMainForm& f) { f.sCheckBoxSeparatePages->SetChecked(true); }, {"-spa"}, "2-3"},
     {"TextOpenRange", true, nullptr, {}, "2-"},
     {"TextPrefixWithBlanks", true, [](TMainForm& f) { f.sEditOutputPrefix->SetText("  out  "); }, {"-pre", "out"}, ""},
@@ -136,29 +139,34 @@ const OptionCase kOptionCases[] = {
     {"ImagesJpeg2000", false, [](TMainForm& f) { SetCombo(f.sComboBoxImageFormat, "JPEG-2000"); }, {"-imf", "jp2"}, ""},
     {"ImagesPng", false, [](TMainForm& f) { SetCombo(f.sComboBoxImageFormat, "PNG"); }, {"-imf", "png"}, ""},
     {"ImagesTiff", false, [](TMainForm& f) { SetCombo(f.sComboBoxImageFormat, "TIFF"); }, {"-imf", "tiff"}, ""},
-    {"ImagesSmallerThan", false,
+    {"ImagesSmallerThan",
+     false,
      [](TMainForm& f) {
          SetCombo(f.sComboBoxSizeFilter, "Smaller than");
          f.sDecimalSpinEditSizeFilter->SetText("40");
      },
-     {"-fil", "st", "40"}, ""},
-    {"ImagesLargerThan", false,
+     {"-fil", "st", "40"},
+     ""},
+    {"ImagesLargerThan",
+     false,
      [](TMainForm& f) {
          SetCombo(f.sComboBoxSizeFilter, "Larger than");
          f.sDecimalSpinEditSizeFilter->SetText("20");
      },
-     {"-fil", "lt", "20"}, ""},
-    {"ImagesDpiPerPage", false,
+     {"-fil", "lt", "20"},
+     ""},
+    {"ImagesDpiPerPage",
+     false,
      [](TMainForm& f) {
          SetCombo(f.sComboBoxDPI, "150");
          f.sCheckBoxSeparatePages->SetChecked(true);
      },
-     {"-dpi", "150", "-spa"}, "1-2"},
+     {"-dpi", "150", "-spa"},
+     "1-2"},
 };
 
 INSTANTIATE_TEST_SUITE_P(OptionSets, RunMatchesParchcliTest, ::testing::ValuesIn(kOptionCases),
                          [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.Name); });
-
 
 // Runs over fake engines: each document's text engine, the image engine real.
 class RunBehaviourTest : public RunFixture {
@@ -186,7 +194,7 @@ protected:
         const std::string record = docs.Path() + "opened.txt";
         const std::string opener = docs.Path() + "opener.sh";
         docs.Write("opener.sh",
-                      "#!/bin/sh\necho \"$@\" > '" + record + ".tmp'; mv '" + record + ".tmp' '" + record + "'\n");
+                   "#!/bin/sh\necho \"$@\" > '" + record + ".tmp'; mv '" + record + ".tmp' '" + record + "'\n");
         fs::permissions(opener, fs::perms::owner_all);
         ::setenv("PARCH_SHELL_OPEN", opener.c_str(), 1);
         return record;
@@ -291,7 +299,8 @@ TEST_F(RunBehaviourTest, StopOnErrorShowsTheOutputAndEndsTheRun) {
         Start(form);
         ASSERT_EQ(prompts.Messages.size(), 1u);
         EXPECT_EQ(prompts.Messages[0].Type, mtError);
-        EXPECT_EQ(prompts.Messages[0].Text.rfind(paths[0] + "\r\n\r\nSyntax Error: damaged", 0), 0u) << prompts.Messages[0].Text;
+        EXPECT_EQ(prompts.Messages[0].Text.rfind(paths[0] + "\r\n\r\nSyntax Error: damaged", 0), 0u)
+            << prompts.Messages[0].Text;
         EXPECT_EQ(Row(form, 0)[5], "picture 6");
         EXPECT_EQ(Row(form, 1)[5], "picture 0");
         EXPECT_EQ(Row(form, 1)[6], "checked");
@@ -348,7 +357,8 @@ TEST_F(RunBehaviourTest, OutputFolderThatCannotBeMadeFailsEveryPass) {
 TEST_F(RunBehaviourTest, StopFinishesTheCurrentEngineRunAndLeavesTheRestUntouched) {
     const std::string started = docs.Path() + "started";
     const std::string release = docs.Path() + "release";
-    InstallEngine("textract.bin", "touch '" + started + "'; while [ ! -e '" + release + "' ]; do sleep 0.02; done; exit 0");
+    InstallEngine("textract.bin",
+                  "touch '" + started + "'; while [ ! -e '" + release + "' ]; do sleep 0.02; done; exit 0");
     const std::string record = InstallOpener();
     RunDesktop([&](TMainForm& form) {
         AddAll(form, Inputs(4));
@@ -415,7 +425,8 @@ TEST_F(RunBehaviourTest, EachDocumentShowsItsOutcomeBeforeTheNextEngineRuns) {
 TEST_F(RunBehaviourTest, ClosingDuringARunAsksAndWaitsForTheWorker) {
     const std::string started = docs.Path() + "started";
     const std::string release = docs.Path() + "release";
-    InstallEngine("textract.bin", "touch '" + started + "'; while [ ! -e '" + release + "' ]; do sleep 0.02; done; exit 0");
+    InstallEngine("textract.bin",
+                  "touch '" + started + "'; while [ ! -e '" + release + "' ]; do sleep 0.02; done; exit 0");
     RunDesktop([&](TMainForm& form) {
         AddAll(form, Inputs(2));
         form.sBitBtnStartClick(&form);
@@ -433,7 +444,8 @@ TEST_F(RunBehaviourTest, ClosingDuringARunAsksAndWaitsForTheWorker) {
 
 TEST_F(RunBehaviourTest, PasswordWithBlanksOpensAndExtractsAsTyped) {
     const std::string locked = docs.Path() + "locked.pdf";
-    ASSERT_EQ(RunProcessCaptured({"qpdf", "--encrypt", " pw ", " pw ", "256", "--", input, locked}, docs.Path()).ExitCode, 0);
+    ASSERT_EQ(
+        RunProcessCaptured({"qpdf", "--encrypt", " pw ", " pw ", "256", "--", input, locked}, docs.Path()).ExitCode, 0);
     prompts.Passwords = {std::string(" pw ")};
     RunDesktop([&](TMainForm& form) {
         AddAll(form, {locked});
@@ -449,7 +461,9 @@ TEST_F(RunBehaviourTest, PasswordWithBlanksOpensAndExtractsAsTyped) {
 // A document opens with its user's or its owner's password; the engines must take either.
 TEST_F(RunBehaviourTest, UserAndOwnerPasswordsBothExtract) {
     const std::string locked = docs.Path() + "locked.pdf";
-    ASSERT_EQ(RunProcessCaptured({"qpdf", "--encrypt", "reader", "keeper", "256", "--", input, locked}, docs.Path()).ExitCode, 0);
+    ASSERT_EQ(
+        RunProcessCaptured({"qpdf", "--encrypt", "reader", "keeper", "256", "--", input, locked}, docs.Path()).ExitCode,
+        0);
     for (const char* password : {"reader", "keeper"}) {
         SCOPED_TRACE(password);
         fs::remove_all(docs.Path() + "out");
@@ -488,7 +502,6 @@ TEST_F(RunBehaviourTest, OutputNamingAFileIsReplacedByAFolderOnYesOnly) {
     EXPECT_TRUE(fs::exists(target + "/doc1.txt"));
 }
 
-
 TEST_F(RunBehaviourTest, SecondStopEndsAHungEngineAndThatPassFails) {
     const std::string started = docs.Path() + "started";
     // Ignores SIGTERM, so only the SIGKILL that follows ends it.
@@ -525,10 +538,13 @@ TEST_P(StoppedDocumentTest, IsNotReportedAsDone) {
     const std::string started = docs.Path() + "started";
     const std::string release = docs.Path() + "release";
     // Page 2 (per page) or the whole range (at once) holds until released; the rest pass.
-    InstallEngine("textract.bin", "case \"$*\" in *'-f 2 '*|*'-f 1 -l 3 '*) touch '" + started +
-                                      "'; while [ ! -e '" + release + "' ]; do sleep 0.02; done;; esac; exit 0");
+    InstallEngine("textract.bin", "case \"$*\" in *'-f 2 '*|*'-f 1 -l 3 '*) touch '" + started + "'; while [ ! -e '" +
+                                      release + "' ]; do sleep 0.02; done;; esac; exit 0");
     const std::string document = docs.Path() + "three.pdf";
-    ASSERT_EQ(RunProcessCaptured({"qpdf", "--empty", "--pages", input, "1", input, "1", input, "1", "--", document}, docs.Path()).ExitCode, 0);
+    ASSERT_EQ(RunProcessCaptured({"qpdf", "--empty", "--pages", input, "1", input, "1", input, "1", "--", document},
+                                 docs.Path())
+                  .ExitCode,
+              0);
     RunDesktop([&](TMainForm& form) {
         AddAll(form, {document});
         ASSERT_EQ(Row(form, 0)[1], "3");
@@ -598,7 +614,8 @@ TEST_F(RunBehaviourTest, ClosingEndsAHungEngine) {
     });
     const std::string pid = Trim(ReadFileBytes(pidFile, 64).value_or(""));
     ASSERT_FALSE(pid.empty());
-    EXPECT_FALSE(fs::exists("/proc/" + pid + "/cmdline") && ReadFileBytes("/proc/" + pid + "/cmdline", 4096).value_or("").find("sleep") != std::string::npos)
+    EXPECT_FALSE(fs::exists("/proc/" + pid + "/cmdline") &&
+                 ReadFileBytes("/proc/" + pid + "/cmdline", 4096).value_or("").find("sleep") != std::string::npos)
         << "the engine outlived the window";
     ExpectNothingLeftInTemp();
 }

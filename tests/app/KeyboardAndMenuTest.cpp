@@ -195,13 +195,15 @@ TEST_F(KeyboardAndMenuTest, WebMailAndViewerCommandsReachTheOpener) {
         prompts.Answers = {mrCancel, mrOk};
         form.Feedback1Click(&form);
         form.Feedback1Click(&form);
-        EXPECT_EQ(prompts.Messages.back().Text,
-                  "Feedback\r\n\r\n  Please click on OK button to send any\r\n  comments or questions you may have!\r\n");
+        EXPECT_EQ(
+            prompts.Messages.back().Text,
+            "Feedback\r\n\r\n  Please click on OK button to send any\r\n  comments or questions you may have!\r\n");
         CtrlKey('V');
         std::vector<std::string> opened = OpenedTargets(log, 4);
         std::sort(opened.begin(), opened.end());  // the opener runs detached
         EXPECT_EQ(opened, (std::vector<std::string>{Doc("small-page.pdf"), "http://www.parchwise.test/",
-                                                    "http://www.parchwise.test/?playvideo", "mailto:feedback@www.parchwise.test"}));
+                                                    "http://www.parchwise.test/?playvideo",
+                                                    "mailto:feedback@www.parchwise.test"}));
     });
 }
 
@@ -222,8 +224,9 @@ TEST_F(KeyboardAndMenuTest, AboutBoxShowsTheProductAndItsDescriptionOpensTheWebs
         ClickInAboutBoxSoon(form, "sBitBtnOK");
         CtrlKey('B');
         EXPECT_EQ(form.AboutBox, nullptr);
-        EXPECT_EQ(aboutCaptions, (std::vector<std::string>{"About Parchwise", "Parchwise 9.8.7", "http://www.parchwise.test/",
-                                                           "Professional PDF image and text content\r\nextraction tool."}));
+        EXPECT_EQ(aboutCaptions,
+                  (std::vector<std::string>{"About Parchwise", "Parchwise 9.8.7", "http://www.parchwise.test/",
+                                            "Professional PDF image and text content\r\nextraction tool."}));
         ClickInAboutBoxSoon(form, "sLabelDescription");
         form.sBitBtnAboutClick(&form);
         EXPECT_EQ(OpenedTargets(log, 1), (std::vector<std::string>{"http://www.parchwise.test/"}));

@@ -127,8 +127,9 @@ TEST_F(ListCommandsTest, ClickInPageRangeColumnPromptsForThatRow) {
         Pump();
         ASSERT_EQ(prompts.TextQueries.size(), 1u);
         EXPECT_EQ(prompts.TextQueries[0][0], "Page Range setting");
-        EXPECT_EQ(prompts.TextQueries[0][1],
-                  "Please enter the page range for\r\n\r\n/d/4.pdf\r\n\r\nExample: 1-5  (leave it blank for all pages):\r\n");
+        EXPECT_EQ(
+            prompts.TextQueries[0][1],
+            "Please enter the page range for\r\n\r\n/d/4.pdf\r\n\r\nExample: 1-5  (leave it blank for all pages):\r\n");
         EXPECT_EQ(prompts.TextQueries[0][2], "2-3");
         EXPECT_EQ(Row(form, 3)[3], "1-5");
 

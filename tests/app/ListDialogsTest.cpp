@@ -80,7 +80,12 @@ TEST_F(ListDialogsTest, DialogsStartInTheLastFolderUsedAndSavedListsGetTheirExte
             {"first open, in the home folder", false, kListFilter, "", {"home.lst"}, ""},
             {"a list elsewhere", false, kListFilter, "", {"home.lst"}, docs.Path() + "lists/kept.lst"},
             {"saved without extension", true, kListFilter, "mylist", {"kept.lst"}, docs.Path() + "lists/mylist.lst"},
-            {"the saved list shows", false, kListFilter, "mylist.lst", {"kept.lst", "mylist.lst"}, docs.Path() + "lists/mylist.lst"},
+            {"the saved list shows",
+             false,
+             kListFilter,
+             "mylist.lst",
+             {"kept.lst", "mylist.lst"},
+             docs.Path() + "lists/mylist.lst"},
             {"documents in the same folder", false, kPdfFilter, "a.pdf", {"a.pdf"}, docs.Path() + "lists/a.pdf"},
         };
         for (const auto& step : kSteps) {
@@ -88,8 +93,10 @@ TEST_F(ListDialogsTest, DialogsStartInTheLastFolderUsedAndSavedListsGetTheirExte
             const std::string typed = *step.Typed ? step.Typed : step.Chosen;
             InNextDialog(form, [&](HWND dialog) {
                 listed = test::ListedFileNames(dialog);
-                if (typed.empty()) display.PressKey(VK_ESCAPE);
-                else TypeAndEnter(dialog, typed);
+                if (typed.empty())
+                    display.PressKey(VK_ESCAPE);
+                else
+                    TypeAndEnter(dialog, typed);
             });
             std::string chosen;
             if (step.Save) {

@@ -47,18 +47,54 @@ struct PlacedPanel {
 // splitter of 4 on the left, and the preview half holding header, preview and options; the page
 // picture sits inside a 4-pixel frame over the 27-pixel page bar.
 const PlacedPanel kPlacedPanels[] = {
-    {"sPageControl", [](int w, int) { return RECT{0, 0, w, 90}; }},
-    {"sStatusBar1", [](int w, int h) { return RECT{0, h - 24, w, h}; }},
-    {"sPanel1", [](int, int h) { return RECT{0, 90, 540, h - 24}; }},
-    {"sListViewPDF", [](int, int h) { return RECT{0, 90, 540, h - 54}; }},
-    {"sPanel8", [](int, int h) { return RECT{0, h - 54, 540, h - 24}; }},
-    {"sSplitter1", [](int, int h) { return RECT{540, 90, 544, h - 24}; }},
-    {"sPanel4", [](int w, int h) { return RECT{544, 90, w, h - 24}; }},
-    {"sPanel5", [](int w, int) { return RECT{544, 90, w, 120}; }},
-    {"sPanelPreviewImage", [](int w, int h) { return RECT{544, 120, w, h - 210}; }},
-    {"sPanelContent", [](int w, int h) { return RECT{548, 124, w - 4, h - 241}; }},
-    {"sPanel10", [](int w, int h) { return RECT{544, h - 237, w, h - 210}; }},
-    {"sPanel6", [](int w, int h) { return RECT{544, h - 210, w, h - 24}; }},
+    {"sPageControl",
+     [](int w, int) {
+         return RECT{0, 0, w, 90};
+     }},
+    {"sStatusBar1",
+     [](int w, int h) {
+         return RECT{0, h - 24, w, h};
+     }},
+    {"sPanel1",
+     [](int, int h) {
+         return RECT{0, 90, 540, h - 24};
+     }},
+    {"sListViewPDF",
+     [](int, int h) {
+         return RECT{0, 90, 540, h - 54};
+     }},
+    {"sPanel8",
+     [](int, int h) {
+         return RECT{0, h - 54, 540, h - 24};
+     }},
+    {"sSplitter1",
+     [](int, int h) {
+         return RECT{540, 90, 544, h - 24};
+     }},
+    {"sPanel4",
+     [](int w, int h) {
+         return RECT{544, 90, w, h - 24};
+     }},
+    {"sPanel5",
+     [](int w, int) {
+         return RECT{544, 90, w, 120};
+     }},
+    {"sPanelPreviewImage",
+     [](int w, int h) {
+         return RECT{544, 120, w, h - 210};
+     }},
+    {"sPanelContent",
+     [](int w, int h) {
+         return RECT{548, 124, w - 4, h - 241};
+     }},
+    {"sPanel10",
+     [](int w, int h) {
+         return RECT{544, h - 237, w, h - 210};
+     }},
+    {"sPanel6",
+     [](int w, int h) {
+         return RECT{544, h - 210, w, h - 24};
+     }},
 };
 
 // Controls kept at a fixed distance from their parent's right edge: (name, distance).
@@ -72,7 +108,8 @@ void ExpectLayout(TMainForm& form, const std::string& when) {
             << panel.name << " " << when;
     for (const auto& [name, distance] : kRightAnchored) {
         TControl& control = Named(form, name);
-        EXPECT_EQ(control.Parent()->ClientRect().right - (control.Left() + control.Width()), distance) << name << " " << when;
+        EXPECT_EQ(control.Parent()->ClientRect().right - (control.Left() + control.Width()), distance)
+            << name << " " << when;
     }
     EXPECT_EQ(form.sPanel1->Width() - (form.sLabelListInfo->Left() + form.sLabelListInfo->Width()), 8) << when;
     EXPECT_EQ(form.sLabelFXWebpage->Left() + form.sLabelFXWebpage->Width(), form.Width() - 25) << when;
@@ -82,7 +119,8 @@ TEST_F(MainLayoutTest, PanelsKeepTheirPlacesAtTheFormsSizeAndAfterAResize) {
     RunDesktop([&](TMainForm& form) {
         EXPECT_EQ(form.Width(), 952);
         EXPECT_EQ(form.Height(), 656);
-        EXPECT_GE(Named(form, "sPanel4").Width(), 390) << "the preview half has room for the options at the form's size";
+        EXPECT_GE(Named(form, "sPanel4").Width(), 390)
+            << "the preview half has room for the options at the form's size";
         ExpectLayout(form, "at 952 x 656");
         SaveScreen("main-window-layout");
         form.SetBounds(form.Left(), form.Top(), 1180, 820);
@@ -93,7 +131,8 @@ TEST_F(MainLayoutTest, PanelsKeepTheirPlacesAtTheFormsSizeAndAfterAResize) {
         TControl* bars[] = {&Named(form, "sPanel8"), &Named(form, "sPanel10")};
         std::vector<std::unique_ptr<TBitmap>> shown;
         for (TControl* bar : bars) shown.push_back(test::ScreenImage(form, *bar));
-        RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RedrawWindow(form.Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump();
         for (std::size_t i = 0; i < shown.size(); ++i)
             EXPECT_EQ(test::DifferingPixels(*shown[i], *test::ScreenImage(form, *bars[i])), 0) << bars[i]->Name();
@@ -119,7 +158,9 @@ TEST_F(MainLayoutTest, DraggingTheSplitterResizesTheListWithinItsLimits) {
             const POINT from = splitter.ClientToScreen({splitter.Width() / 2, splitter.Height() / 2});
             display.Drag(from, {from.x + drag.dx, from.y}, 8);
             Pump();
-            const int expected = drag.listWidth > 0 ? drag.listWidth : drag.listWidth == 0 ? total - 4 - right.Constraints().MinWidth : before - 20;
+            const int expected = drag.listWidth > 0    ? drag.listWidth
+                                 : drag.listWidth == 0 ? total - 4 - right.Constraints().MinWidth
+                                                       : before - 20;
             EXPECT_EQ(form.sPanel1->Width(), expected) << "drag by " << drag.dx;
             EXPECT_EQ(splitter.Left(), form.sPanel1->Width()) << "the bar follows the list, drag by " << drag.dx;
             EXPECT_EQ(right.Left(), splitter.Left() + splitter.Width()) << "drag by " << drag.dx;
@@ -169,10 +210,13 @@ std::vector<std::string> LayoutFaults(TMainForm& form) {
             faults.push_back("outside: " + control->Name());
         for (int k = 0; k < control->Parent()->ControlCount(); ++k) {
             TControl* other = control->Parent()->Controls(k);
-            if (other == control || !other->Visible() || other->Align() != alNone || other->Name() < control->Name()) continue;
+            if (other == control || !other->Visible() || other->Align() != alNone || other->Name() < control->Name())
+                continue;
             const RECT a = control->BoundsRect(), b = other->BoundsRect();
-            if (std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom))
-                faults.push_back("covering: " + control->Name() + " " + Text(a) + " / " + other->Name() + " " + Text(b));
+            if (std::max(a.left, b.left) < std::min(a.right, b.right) &&
+                std::max(a.top, b.top) < std::min(a.bottom, b.bottom))
+                faults.push_back("covering: " + control->Name() + " " + Text(a) + " / " + other->Name() + " " +
+                                 Text(b));
         }
     }
     if (Named(form, "sPanelPreviewImage").Height() < 120) faults.push_back("the preview is below its least height");
@@ -199,12 +243,9 @@ TEST_F(MainLayoutTest, EverythingFitsAtEverySizeTheWindowAllows) {
             int Width, Height;  // asked for; 0: the form's own size
             int Drag;
         } kCases[] = {
-            {"own size, splitter right", 0, 0, +400},
-            {"own size, splitter left", 0, 0, -400},
-            {"asked for 480 x 336", 480, 336, 0},
-            {"least size, splitter right", 1, 1, +400},
-            {"least size, splitter left", 1, 1, -400},
-            {"wider again", 1100, 700, +400},
+            {"own size, splitter right", 0, 0, +400},  {"own size, splitter left", 0, 0, -400},
+            {"asked for 480 x 336", 480, 336, 0},      {"least size, splitter right", 1, 1, +400},
+            {"least size, splitter left", 1, 1, -400}, {"wider again", 1100, 700, +400},
             {"least size after a wide list", 1, 1, 0},
         };
         const int ownWidth = form.Width(), ownHeight = form.Height();
@@ -212,7 +253,8 @@ TEST_F(MainLayoutTest, EverythingFitsAtEverySizeTheWindowAllows) {
             form.SetBounds(form.Left(), form.Top(), c.Width ? c.Width : ownWidth, c.Height ? c.Height : ownHeight);
             Pump();
             if (c.Drag) dragSplitter(c.Drag);
-            EXPECT_EQ(LayoutFaults(form), std::vector<std::string>{}) << c.What << " at " << form.Width() << " x " << form.Height();
+            EXPECT_EQ(LayoutFaults(form), std::vector<std::string>{})
+                << c.What << " at " << form.Width() << " x " << form.Height();
             EXPECT_GE(form.sPanel1->Width(), 466) << c.What;
             if (c.Width == 1) {
                 EXPECT_LE(form.Width(), ownWidth) << c.What << ": the least size is below the form's own";
@@ -229,8 +271,12 @@ TEST_F(MainLayoutTest, EverythingFitsAtEverySizeTheWindowAllows) {
 
 // Where a shadowed label's text lies in its parent: the label keeps room for the shadow on both
 // sides of it.
-int TextLeft(TsLabelFX& label) { return label.Left() - label.TopLeftExtent(); }
-int TextRight(TsLabelFX& label) { return label.Left() + label.Width() - label.RightBottomExtent(); }
+int TextLeft(TsLabelFX& label) {
+    return label.Left() - label.TopLeftExtent();
+}
+int TextRight(TsLabelFX& label) {
+    return label.Left() + label.Width() - label.RightBottomExtent();
+}
 
 // How many pixels of the control's area on the screen are yellow (the text's smoothing included).
 int YellowPixels(TControl& control) {
@@ -265,7 +311,10 @@ TEST_F(MainLayoutTest, ProcessingLabelAndPathStandApart) {
             ASSERT_GT(label.RightBottomExtent(), 0) << "the label is painted with its shadow, " << what;
             const int gauge = form.sStatusBar1->Panels().Items(0)->Width();
             EXPECT_GE(TextLeft(label), gauge) << "the label's text starts past the gauge's panel, " << what;
-            EXPECT_GE(TextLeft(path) - TextRight(label), 3) << "a space between label and path, " << what << ": label " << label.Left() << "+" << label.Width() << " extents " << label.TopLeftExtent() << "/" << label.RightBottomExtent() << ", path " << path.Left() << " extents " << path.TopLeftExtent() << "/" << path.RightBottomExtent();
+            EXPECT_GE(TextLeft(path) - TextRight(label), 3)
+                << "a space between label and path, " << what << ": label " << label.Left() << "+" << label.Width()
+                << " extents " << label.TopLeftExtent() << "/" << label.RightBottomExtent() << ", path " << path.Left()
+                << " extents " << path.TopLeftExtent() << "/" << path.RightBottomExtent();
             EXPECT_LE(TextRight(path), gauge + form.sStatusBar1->Panels().Items(1)->Width()) << what;
             // The form gives "Processing:" its own text colour, yellow; the path keeps the default white.
             EXPECT_GT(YellowPixels(label), 20) << what;

@@ -124,35 +124,38 @@ protected:
     // <name>.png.
     std::string ShowAndShoot(SdlDisplay& screen, const LargeXvfb& server, HWND window, const std::string& name) {
         std::string difference = "never compared";
-        onscreen::WaitUntil([&] {
-            Serve(screen);
-            RECT place;
-            GetWindowRect(window, &place);
-            const int width = place.right - place.left, height = place.bottom - place.top;
-            HBITMAP captured = CaptureWindow(window);
-            const std::vector<long> expected = onscreen::PicturePixels(captured, width, height);
-            DeleteObject(captured);
-            const Screenshot shot = server.Take();
-            // A window with a region (the skinned menu's cut corners) shows what lies beneath
-            // outside it; only its region is the window's own.
-            HRGN region = CreateRectRgn(0, 0, 0, 0);
-            const bool hasRegion = GetWindowRgn(window, region) != ERROR;
-            std::size_t differing = 0;
-            std::string first;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    const long seen = shot.At(place.left + x, place.top + y);
-                    const long wanted = expected[static_cast<std::size_t>(y) * width + x];
-                    if (seen == wanted || (hasRegion && !PtInRegion(region, x, y))) continue;
-                    if (differing++ == 0)
-                        first = ", first at " + std::to_string(x) + "," + std::to_string(y) + ": screen " + std::to_string(seen) +
-                                ", captured " + std::to_string(wanted);
-                }
-            DeleteObject(region);
-            difference = differing == 0 ? ""
-                                        : std::to_string(differing) + " of " + std::to_string(width * height) + " pixels differ" + first;
-            return differing == 0;
-        }, onscreen::kGenerousBound / 4);
+        onscreen::WaitUntil(
+            [&] {
+                Serve(screen);
+                RECT place;
+                GetWindowRect(window, &place);
+                const int width = place.right - place.left, height = place.bottom - place.top;
+                HBITMAP captured = CaptureWindow(window);
+                const std::vector<long> expected = onscreen::PicturePixels(captured, width, height);
+                DeleteObject(captured);
+                const Screenshot shot = server.Take();
+                // A window with a region (the skinned menu's cut corners) shows what lies beneath
+                // outside it; only its region is the window's own.
+                HRGN region = CreateRectRgn(0, 0, 0, 0);
+                const bool hasRegion = GetWindowRgn(window, region) != ERROR;
+                std::size_t differing = 0;
+                std::string first;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const long seen = shot.At(place.left + x, place.top + y);
+                        const long wanted = expected[static_cast<std::size_t>(y) * width + x];
+                        if (seen == wanted || (hasRegion && !PtInRegion(region, x, y))) continue;
+                        if (differing++ == 0)
+                            first = ", first at " + std::to_string(x) + "," + std::to_string(y) + ": screen " +
+                                    std::to_string(seen) + ", captured " + std::to_string(wanted);
+                    }
+                DeleteObject(region);
+                difference = differing == 0 ? ""
+                                            : std::to_string(differing) + " of " + std::to_string(width * height) +
+                                                  " pixels differ" + first;
+                return differing == 0;
+            },
+            onscreen::kGenerousBound / 4);
         if (!server.SavePngShot(outputFolder + "/" + name + ".png")) difference += " (no screenshot saved)";
         return difference.empty() ? "" : name + ": " + difference + "; ";
     }
@@ -178,8 +181,9 @@ TEST_F(OnScreenTest, TheSkinnedProgramLooksOnScreenAsItsWindowsAreDrawn) {
     ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
     // An engine that holds the run until released, so the gauge and "Processing:" stay up.
     const std::string release = docs.Path() + "release";
-    fs::permissions(program.Write("textract.bin", "#!/bin/sh\nwhile [ ! -e '" + release + "' ]; do sleep 0.02; done\nexit 0\n"),
-                    fs::perms::owner_all);
+    fs::permissions(
+        program.Write("textract.bin", "#!/bin/sh\nwhile [ ! -e '" + release + "' ]; do sleep 0.02; done\nexit 0\n"),
+        fs::perms::owner_all);
     const std::string report = onscreen::RunInChild([&]() -> std::string {
         setenv("DISPLAY", server.Name().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -195,22 +199,28 @@ TEST_F(OnScreenTest, TheSkinnedProgramLooksOnScreenAsItsWindowsAreDrawn) {
             problems += ShowAndShoot(*screen, server, form.Handle(), "idle-main-window");
             if (PixelsNear(server.Take(), *form.sBitBtnStart, kStartGreen) < 30) problems += "Start shows no picture; ";
 
-            WhenShown(form, [] { return FindWindow("#32768", nullptr); }, [&](HWND menu) {
-                problems += ShowAndShoot(*screen, server, menu, "menu-tab-menu");
-                EndMenu();
-            });
+            WhenShown(
+                form, [] { return FindWindow("#32768", nullptr); },
+                [&](HWND menu) {
+                    problems += ShowAndShoot(*screen, server, menu, "menu-tab-menu");
+                    EndMenu();
+                });
             ClickMenuTab(form);
 
-            WhenShown(form, [&form] { return form.AboutBox ? form.AboutBox->Handle() : HWND{}; }, [&](HWND about) {
-                problems += ShowAndShoot(*screen, server, about, "about-box");
-                form.AboutBox->Close();
-            });
+            WhenShown(
+                form, [&form] { return form.AboutBox ? form.AboutBox->Handle() : HWND{}; },
+                [&](HWND about) {
+                    problems += ShowAndShoot(*screen, server, about, "about-box");
+                    form.AboutBox->Close();
+                });
             form.sBitBtnAboutClick(&form);
 
-            WhenShown(form, [] { return PathDialogForm() ? PathDialogForm()->Handle() : HWND{}; }, [&](HWND dialog) {
-                problems += ShowAndShoot(*screen, server, dialog, "folder-dialog");
-                PathDialogForm()->SetModalResult(mrCancel);
-            });
+            WhenShown(
+                form, [] { return PathDialogForm() ? PathDialogForm()->Handle() : HWND{}; },
+                [&](HWND dialog) {
+                    problems += ShowAndShoot(*screen, server, dialog, "folder-dialog");
+                    PathDialogForm()->SetModalResult(mrCancel);
+                });
             form.sFilenameEditOutputClick(&form);
 
             prompts.FilesToChoose = {docs.Path() + "sample.pdf"};
@@ -233,7 +243,8 @@ TEST_F(OnScreenTest, TheSkinnedProgramLooksOnScreenAsItsWindowsAreDrawn) {
             problems += ShowAndShoot(*screen, server, form.Handle(), "run-with-gauge");
             {
                 const Screenshot shot = server.Take();
-                if (PixelsNear(shot, *form.sBitBtnStart, kStopRed) < 30 || PixelsNear(shot, *form.sBitBtnStart, kStartGreen) > 0)
+                if (PixelsNear(shot, *form.sBitBtnStart, kStopRed) < 30 ||
+                    PixelsNear(shot, *form.sBitBtnStart, kStartGreen) > 0)
                     problems += "Stop does not show its own picture; ";
             }
             docs.Write("release", "");

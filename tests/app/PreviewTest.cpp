@@ -17,7 +17,8 @@ using test::DesktopFixture;
 // The colour bands of the three-page fixture, as 0xRRGGBB with some tolerance.
 bool Near(TColor32 pixel, std::uint32_t rgb) {
     for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 12) return false;
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)) > 12)
+            return false;
     return true;
 }
 
@@ -118,18 +119,17 @@ TEST_F(PreviewTest, TypedPageNumbersShowThePageTheBoxSays) {
             const char* Text;
             int Page;
         } kSteps[] = {
-            {true, "2", "2", 2},
-            {false, "7", "3", 3},  // "27", beyond the last page
-            {true, "9", "3", 3},
-            {true, "\b", "", 3},
-            {false, "1", "1", 1},
+            {true, "2", "2", 2}, {false, "7", "3", 3},  // "27", beyond the last page
+            {true, "9", "3", 3}, {true, "\b", "", 3},  {false, "1", "1", 1},
         };
         pager.SetFocus();
         Pump();
         for (const auto& step : kSteps) {
             if (step.SelectAll) pager.SelectAll();
-            if (std::string(step.Keys) == "\b") display.PressKey(VK_BACK);
-            else display.TypeText(step.Keys);
+            if (std::string(step.Keys) == "\b")
+                display.PressKey(VK_BACK);
+            else
+                display.TypeText(step.Keys);
             Pump();
             ASSERT_TRUE(WaitRendered(form));
             EXPECT_EQ(pager.Text(), step.Text) << step.Keys;
@@ -227,7 +227,9 @@ TEST_F(PreviewTest, PageButtonHoverFrameGoesWhenThePointerLeaves) {
             return pixels;
         };
         const std::vector<COLORREF> normal = face();
-        const auto centreOf = [](TControl& control) { return control.ClientToScreen({control.Width() / 2, control.Height() / 2}); };
+        const auto centreOf = [](TControl& control) {
+            return control.ClientToScreen({control.Width() / 2, control.Height() / 2});
+        };
         const POINT outside = form.ClientToScreen({form.ClientWidth() + 40, form.ClientHeight() + 40});
         const std::pair<std::string, POINT> aways[] = {{"pager", centreOf(*form.sDecimalSpinEditPDFPager)},
                                                        {"last-page-button", centreOf(*form.PageButtons[3])},

@@ -57,8 +57,8 @@ TEST_P(RegistryValuesTest, MissingValueIsReportedAndTheProgramEnds) {
     EXPECT_FALSE(loopRan);
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_EQ(prompts.Messages[0].Type, mtError);
-    EXPECT_EQ(prompts.Messages[0].Text, std::string("Could not determinated the application's\r\n") + GetParam().Missing +
-                                            "\r\n\r\nPlease re-install this software!\r\n");
+    EXPECT_EQ(prompts.Messages[0].Text, std::string("Could not determinated the application's\r\n") +
+                                            GetParam().Missing + "\r\n\r\nPlease re-install this software!\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Hives, RegistryValuesTest,
@@ -145,8 +145,9 @@ TEST_F(ProgramTest, OptionHintsAreLaidOutByTheHintManager) {
         const COLORREF body = GetPixel(screen, r.left + 4, r.bottom - 4);
         ReleaseDC(nullptr, screen);
         const std::vector<TsGeneralData>& sections = form.sSkinManager1->Tables().Sections;
-        const auto hintSection = std::find_if(sections.begin(), sections.end(),
-                                              [](const TsGeneralData& section) { return section.SectionName == "HINT"; });
+        const auto hintSection = std::find_if(sections.begin(), sections.end(), [](const TsGeneralData& section) {
+            return section.SectionName == "HINT";
+        });
         ASSERT_NE(hintSection, sections.end());
         EXPECT_EQ(body, static_cast<COLORREF>(ColorToRGB(static_cast<TColor>(hintSection->Color))));
     });
@@ -235,7 +236,8 @@ TEST_F(ProgramTest, DroppedNamesAreTakenWholeAndFoldersScanned) {
     RunDesktop([&](TMainForm& form) {
         RECT r;
         GetWindowRect(form.sListViewPDF->Handle(), &r);
-        ASSERT_TRUE(win::DropFiles({r.left + 20, r.top + 40}, {deep + "long.pdf", docs.Path() + "empty", docs.Path() + "x.txt"}));
+        ASSERT_TRUE(win::DropFiles({r.left + 20, r.top + 40},
+                                   {deep + "long.pdf", docs.Path() + "empty", docs.Path() + "x.txt"}));
         ASSERT_TRUE(PumpUntil([&] { return form.Shared().Reading && form.Shared().Reading.Finished(); }));
         ASSERT_TRUE(WaitIdle(form));
         EXPECT_EQ(Captions(form), std::vector<std::string>{deep + "long.pdf"});
@@ -253,8 +255,9 @@ TEST_F(ProgramTest, DroppedNamesAreTakenWholeAndFoldersScanned) {
 TEST_F(ProgramTest, FilesDroppedOneByOneAreReadInOrderAndTheOptionsComeBack) {
     const std::vector<std::string> files{Sample("c.pdf"), Sample("a.pdf"), Sample("b.pdf")};
     RunDesktop([&](TMainForm& form) {
-        const std::vector<TControl*> options{form.sCheckBoxImagesEnabled, form.sComboBoxImageFormat, form.sEditOutputPrefix,
-                                             form.sFilenameEditOutput, form.sCheckBoxSeparatePages};
+        const std::vector<TControl*> options{form.sCheckBoxImagesEnabled, form.sComboBoxImageFormat,
+                                             form.sEditOutputPrefix, form.sFilenameEditOutput,
+                                             form.sCheckBoxSeparatePages};
         RECT r;
         GetWindowRect(form.sListViewPDF->Handle(), &r);
         for (const std::string& file : files) ASSERT_TRUE(win::DropFiles({r.left + 20, r.top + 40}, {file}));

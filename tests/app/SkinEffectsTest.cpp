@@ -63,9 +63,13 @@ private:
     HBITMAP screen_;
 };
 
-int ChannelOf(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+int ChannelOf(COLORREF c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
-int Brightness(COLORREF c) { return ChannelOf(c, 0) + ChannelOf(c, 8) + ChannelOf(c, 16); }
+int Brightness(COLORREF c) {
+    return ChannelOf(c, 0) + ChannelOf(c, 8) + ChannelOf(c, 16);
+}
 
 // The constant alpha a frame was shown with, from the pixel it gave over a known background,
 // read on the channel where picture and background differ most.
@@ -85,9 +89,13 @@ RECT ScreenRectOf(HWND window) {
     return r;
 }
 
-POINT CentreOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+POINT CentreOf(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
-bool IsLayeredWindow(HWND window) { return (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
+bool IsLayeredWindow(HWND window) {
+    return (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+}
 
 // The alphas of a 100 ms fade: a frame every 12 ms, an eighth more each, the last one held.
 const std::vector<int> kFadeOf100Ms{32, 64, 96, 128, 159, 191, 223, 255, 255};
@@ -99,14 +107,18 @@ protected:
         SetClock(std::make_shared<test::FrameWatchClock>(display.Clock(), look));
         struct Restore {
             HeadlessDisplay& display;
-            ~Restore() { SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {})); }
+            ~Restore() {
+                SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
+            }
         } restore{display};
         show();
     }
 
     // The frames' alphas at `at` on the screen, against the background and the final picture.
-    static void ExpectFadeIn(const std::vector<COLORREF>& frames, COLORREF background, COLORREF shown, const char* what) {
-        ASSERT_GT(std::abs(Brightness(shown) - Brightness(background)), 60) << what << ": the point shows little contrast";
+    static void ExpectFadeIn(const std::vector<COLORREF>& frames, COLORREF background, COLORREF shown,
+                             const char* what) {
+        ASSERT_GT(std::abs(Brightness(shown) - Brightness(background)), 60)
+            << what << ": the point shows little contrast";
         ASSERT_EQ(frames.size(), kFadeOf100Ms.size()) << what;
         for (std::size_t i = 0; i < frames.size(); ++i)
             EXPECT_NEAR(FrameAlpha(frames[i], background, shown), kFadeOf100Ms[i], 6) << what << ", frame " << i;
@@ -123,7 +135,8 @@ TEST_F(SkinEffectsTest, StoredManagerCarriesTheWindowsSettings) {
         EXPECT_EQ(manager.SkinDirectory(), program.Path()) << "the program folder replaces the stored one";
 
         TacAnimEffects& effects = manager.AnimEffects;
-        EXPECT_EQ(effects.Buttons.Events, BtnEventBit(beMouseLeave) | BtnEventBit(beMouseDown) | BtnEventBit(beMouseUp));
+        EXPECT_EQ(effects.Buttons.Events,
+                  BtnEventBit(beMouseLeave) | BtnEventBit(beMouseDown) | BtnEventBit(beMouseUp));
         const struct {
             const char* Name;
             const TacFormAnimation& Animation;
@@ -131,9 +144,12 @@ TEST_F(SkinEffectsTest, StoredManagerCarriesTheWindowsSettings) {
             int Time;
             TacAnimType Mode;
         } animations[] = {
-            {"DialogShow", effects.DialogShow, true, 100, atAero},  {"FormShow", effects.FormShow, true, 100, atAero},
-            {"FormHide", effects.FormHide, true, 100, atAero},      {"DialogHide", effects.DialogHide, true, 100, atAero},
-            {"PageChange", effects.PageChange, true, 100, atAero},  {"Minimizing", effects.Minimizing, false, 200, atAero},
+            {"DialogShow", effects.DialogShow, true, 100, atAero},
+            {"FormShow", effects.FormShow, true, 100, atAero},
+            {"FormHide", effects.FormHide, true, 100, atAero},
+            {"DialogHide", effects.DialogHide, true, 100, atAero},
+            {"PageChange", effects.PageChange, true, 100, atAero},
+            {"Minimizing", effects.Minimizing, false, 200, atAero},
             {"SkinChanging", effects.SkinChanging, true, 100, atFading},
         };
         for (const auto& a : animations) {
@@ -147,7 +163,9 @@ TEST_F(SkinEffectsTest, StoredManagerCarriesTheWindowsSettings) {
             int Kind;
             Classes Names;
         } foreign[] = {
-            {0, {"TEdit", "TMemo", "TMaskEdit", "TLabeledEdit", "THotKey", "TListBox", "TCheckListBox", "TRichEdit", "TDateTimePicker"}},
+            {0,
+             {"TEdit", "TMemo", "TMaskEdit", "TLabeledEdit", "THotKey", "TListBox", "TCheckListBox", "TRichEdit",
+              "TDateTimePicker"}},
             {1, {"TButton"}},
             {2, {"TBitBtn"}},
             {3, {"TCheckBox", "TRadioButton", "TGroupButton"}},
@@ -218,7 +236,8 @@ TEST_F(SkinEffectsTest, MainWindowFadesIn) {
                 frames.push_back(PixelOfScreen(point));
                 formDrawnDuringShow = formDrawnDuringShow || !IsLayeredWindow(form.Handle());
                 const TacBorderForm* border = form.sSkinProvider1->BorderForm();
-                borderWindowDuringShow = borderWindowDuringShow || (border && border->LayerHandle() && IsWindowVisible(border->LayerHandle()));
+                borderWindowDuringShow = borderWindowDuringShow ||
+                                         (border && border->LayerHandle() && IsWindowVisible(border->LayerHandle()));
                 if (HWND picture = TopLevelOfClass("TacShowHelperForm")) pictureRect = ScreenRectOf(picture);
                 if (frames.size() == 4) SaveScreen("main_window_mid_fade");
             },
@@ -271,7 +290,9 @@ TEST_F(SkinEffectsTest, FileDialogFadesIn) {
                 frames.push_back(PixelOfScreen(point));
                 if (frames.size() == 4) SaveScreen("file_dialog_mid_fade");
             },
-            [&] { form.Prompts().DesktopPrompts::ChooseFiles("Add PDF", "Portable Document Format (*.pdf)|*.pdf", true); });
+            [&] {
+                form.Prompts().DesktopPrompts::ChooseFiles("Add PDF", "Portable Document Format (*.pdf)|*.pdf", true);
+            });
         ExpectFadeIn(frames, before.Pixel(point), shown, "file dialog");
     });
 }
@@ -284,7 +305,8 @@ TEST_F(SkinEffectsTest, MainWindowHasALayeredBorderWindowWithItsShadow) {
         desktop->SetColor(clWhite);
         desktop->Tag = -98;  // no skin of its own
         desktop->SetBounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-        SetWindowLongPtr(desktop->Handle(), GWL_EXSTYLE, GetWindowLongPtr(desktop->Handle(), GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+        SetWindowLongPtr(desktop->Handle(), GWL_EXSTYLE,
+                         GetWindowLongPtr(desktop->Handle(), GWL_EXSTYLE) | WS_EX_NOACTIVATE);
         ShowWindow(desktop->Handle(), SW_SHOWNOACTIVATE);
         SetWindowPos(desktop->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         Pump();

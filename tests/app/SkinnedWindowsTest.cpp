@@ -21,7 +21,6 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/app/DesktopFixture.h"
 
-
 namespace parch {
 namespace {
 
@@ -67,7 +66,8 @@ bool IsPartOfSkinnedParent(HWND window) {
     HWND parent = GetParent(window);
     if (!parent || !AnswersSkinned(parent)) return false;
     TWinControl* control = TWinControl::FindControl(window);
-    return !control || (control->Owner() == TWinControl::FindControl(parent) && !dynamic_cast<TCustomForm*>(control->Owner()));
+    return !control ||
+           (control->Owner() == TWinControl::FindControl(parent) && !dynamic_cast<TCustomForm*>(control->Owner()));
 }
 
 // A window the skin makes for a form's extended borders and shadow beside the form, which also
@@ -104,7 +104,8 @@ TEST_F(SkinnedWindowsTest, MainWindowAboutBoxFolderDialogAndPromptAreAllSkinned)
         for (int i = 0; i < form.ComponentCount(); ++i) {
             TComponent* component = form.Components(i);
             const TPropertyInfo* property = FindPublishedProperty(*component, "SkinData");
-            auto* data = property && property->GetObject ? dynamic_cast<TsCommonData*>(property->GetObject(*component)) : nullptr;
+            auto* data = property && property->GetObject ? dynamic_cast<TsCommonData*>(property->GetObject(*component))
+                                                         : nullptr;
             if (!data) continue;
             ++withSkinData;
             if (!data->IsSkinned()) notSkinned.push_back(component->Name());
@@ -192,8 +193,10 @@ TEST(SkinDataPropertyTest, DescriptionsReachTheSkinDataByName) {
 // The description's values reach the skinned controls as they reached the standard ones.
 TEST_F(SkinnedWindowsTest, OptionsStartFromTheirDefaults) {
     RunDesktop([&](TMainForm& form) {
-        const std::pair<TsCheckBox*, bool> boxes[] = {{form.sCheckBoxImagesEnabled, true}, {form.sCheckBoxTextEnabled, true},
-                                                      {form.sCheckBoxTextPageBreaks, true}, {form.sCheckBoxCreateSubfolders, false},
+        const std::pair<TsCheckBox*, bool> boxes[] = {{form.sCheckBoxImagesEnabled, true},
+                                                      {form.sCheckBoxTextEnabled, true},
+                                                      {form.sCheckBoxTextPageBreaks, true},
+                                                      {form.sCheckBoxCreateSubfolders, false},
                                                       {form.sCheckBoxSeparatePages, false}};
         for (const auto& [box, ticked] : boxes) EXPECT_EQ(box->Checked(), ticked) << box->Name();
         const std::pair<TsComboBox*, const char*> combos[] = {{form.sComboBoxImageFormat, "Original"},
@@ -256,7 +259,9 @@ TEST_F(SkinnedWindowsTest, ListStartAndOperationsPicturesAreTheBuiltInPngsWithTh
         for (const Case& c : cases) {
             std::unique_ptr<TBitmap> picture = c.list->CreateBitmap32(c.index, c.list->Width(), c.list->Height());
             ASSERT_NE(picture, nullptr) << c.what;
-            const auto pixel = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(picture->ScanLine(y))[x]; };
+            const auto pixel = [&](int x, int y) {
+                return reinterpret_cast<const std::uint32_t*>(picture->ScanLine(y))[x];
+            };
             EXPECT_EQ(pixel(c.probe.x, c.probe.y), c.argb) << c.what;
             EXPECT_EQ(pixel(0, 0) >> 24, 0u) << c.what << ": the corner is transparent";
         }
@@ -292,7 +297,7 @@ TEST_F(SkinnedWindowsTest, SizeFilterKeepsWhatIsTypedAndLimitsItOnLeaving) {
         const struct {
             const char* Keys;
             std::vector<std::string> WhileTyping;  // after each key
-            const char* Left;                       // once the focus has gone
+            const char* Left;                      // once the focus has gone
         } kCases[] = {
             {"100", {"1", "10", "100"}, "100"},
             {"12345", {"1", "12", "123", "1234", "12345"}, "9999"},

@@ -42,7 +42,8 @@ std::map<std::string, std::string> OutputTree(const std::string& folder) {
     if (!fs::exists(folder)) return tree;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            tree[fs::relative(entry.path(), folder).string()] = ReadFileBytes(entry.path().string(), 1 << 26).value_or("?");
+            tree[fs::relative(entry.path(), folder).string()] =
+                ReadFileBytes(entry.path().string(), 1 << 26).value_or("?");
     return tree;
 }
 
@@ -112,10 +113,10 @@ TEST_F(WalkThroughTest, AUsersSessionFromListToOutput) {
         ASSERT_TRUE(win::DropFiles(list, {D("dropped"), D("sample.pdf")}));
         Pump();
         ASSERT_TRUE(WaitIdle(form));
-        EXPECT_EQ(Captions(form),
-                  (std::vector<std::string>{D("three-pages.pdf"), D("sample.pdf"), D("small-page.pdf"), D("damaged-page.pdf"),
-                                            D("three-pages.pdf"), D("folder/locked.pdf"), D("folder/small-copy.pdf"),
-                                            D("dropped/dropped-copy.pdf"), D("sample.pdf")}));
+        EXPECT_EQ(Captions(form), (std::vector<std::string>{D("three-pages.pdf"), D("sample.pdf"), D("small-page.pdf"),
+                                                            D("damaged-page.pdf"), D("three-pages.pdf"),
+                                                            D("folder/locked.pdf"), D("folder/small-copy.pdf"),
+                                                            D("dropped/dropped-copy.pdf"), D("sample.pdf")}));
         EXPECT_EQ(Row(form, 5)[4], "user");
         EXPECT_EQ(Row(form, 5)[5], "picture 1");
 
@@ -148,8 +149,9 @@ TEST_F(WalkThroughTest, AUsersSessionFromListToOutput) {
         form.sListViewPDF->Items()[4]->SetChecked(true);  // locked
         p.Answers = {mrYes};
         form.sBitBtnRemoveClick(&form);
-        EXPECT_EQ(Captions(form), (std::vector<std::string>{D("three-pages.pdf"), D("sample.pdf"), D("small-page.pdf"),
-                                                            D("folder/small-copy.pdf"), D("dropped/dropped-copy.pdf")}));
+        EXPECT_EQ(Captions(form),
+                  (std::vector<std::string>{D("three-pages.pdf"), D("sample.pdf"), D("small-page.pdf"),
+                                            D("folder/small-copy.pdf"), D("dropped/dropped-copy.pdf")}));
         EXPECT_FALSE(form.tImage32Preview->Visible());
         form.sButtonSelectAllClick(&form);
 
@@ -231,8 +233,8 @@ TEST_F(WalkThroughTest, AUsersSessionFromListToOutput) {
                                                              {"folder/small-copy.pdf", "1"},
                                                              {"dropped/dropped-copy.pdf", "1"}};
     for (const auto& [document, range] : documents) {
-        const ProcessResult r =
-            RunProcessCaptured({program.Path() + "Parchcli", "-inp", D(document), "-etx", "-out", cli, "-rng", range}, docs.Path());
+        const ProcessResult r = RunProcessCaptured(
+            {program.Path() + "Parchcli", "-inp", D(document), "-etx", "-out", cli, "-rng", range}, docs.Path());
         ASSERT_EQ(r.ExitCode, 0) << r.Output;
     }
     const auto expected = OutputTree(cli);

@@ -29,8 +29,8 @@ public:
             ::close(out[1]);
             const std::string video = "requests/getytvideoid.php=" + videoReply;
             const std::string version = "requests/checkversionid.php=" + versionReply;
-            ::execl("/usr/bin/python3", "python3", PARCH_SOURCE_DIR "/tests/app/web_check_server.py", log.c_str(), video.c_str(),
-                    version.c_str(), static_cast<char*>(nullptr));
+            ::execl("/usr/bin/python3", "python3", PARCH_SOURCE_DIR "/tests/app/web_check_server.py", log.c_str(),
+                    video.c_str(), version.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -84,25 +84,24 @@ TEST_P(WebCheckTest, AnswersShowTheItemAndTheQuestionAsTheRepliesSay) {
         return;
     }
     ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0].Text, std::string("Newer Parchwise available!\r\nVersion number: ") + c.OfferedVersion +
-                                            "\r\n\r\nWould you like to upgrade now?\r\n");
+    EXPECT_EQ(prompts.Messages[0].Text, std::string("Newer Parchwise available!\r\nVersion number: ") +
+                                            c.OfferedVersion + "\r\n\r\nWould you like to upgrade now?\r\n");
     EXPECT_EQ(prompts.Messages[0].Type, mtConfirmation);
     EXPECT_EQ(OpenedTargets(opened, 1), (std::vector<std::string>{"http://www.parchwise.test/"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, WebCheckTest,
-    ::testing::Values(WebCase{"FalseTwice", "1.1", "false", "false", false, nullptr},
-                      WebCase{"VideoOnly", "1.1", "dQw4w9WgXcQ", "false", true, nullptr},
-                      WebCase{"NewerVersion", "1.1", "false", "1.2", false, "1.20"},
-                      WebCase{"NoLeadingZero", "0.4", "false", "0.5", false, ".50"},
-                      WebCase{"SameVersionLonger", "1.1", "false", "1.10", false, nullptr},
-                      WebCase{"SameVersion", "1.1", "false", "1.1", false, nullptr},
-                      WebCase{"OlderVersion", "1.1", "false", "0.9", false, nullptr},
-                      WebCase{"NotANumber", "1.1", "false", "soon", false, nullptr},
-                      WebCase{"ErrorStatus", "1.1", "!500", "!500", false, nullptr},
-                      WebCase{"HugeReply", "1.1", "!big", "!big", false, nullptr}),
-    [](const ::testing::TestParamInfo<WebCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Replies, WebCheckTest,
+                         ::testing::Values(WebCase{"FalseTwice", "1.1", "false", "false", false, nullptr},
+                                           WebCase{"VideoOnly", "1.1", "dQw4w9WgXcQ", "false", true, nullptr},
+                                           WebCase{"NewerVersion", "1.1", "false", "1.2", false, "1.20"},
+                                           WebCase{"NoLeadingZero", "0.4", "false", "0.5", false, ".50"},
+                                           WebCase{"SameVersionLonger", "1.1", "false", "1.10", false, nullptr},
+                                           WebCase{"SameVersion", "1.1", "false", "1.1", false, nullptr},
+                                           WebCase{"OlderVersion", "1.1", "false", "0.9", false, nullptr},
+                                           WebCase{"NotANumber", "1.1", "false", "soon", false, nullptr},
+                                           WebCase{"ErrorStatus", "1.1", "!500", "!500", false, nullptr},
+                                           WebCase{"HugeReply", "1.1", "!big", "!big", false, nullptr}),
+                         [](const ::testing::TestParamInfo<WebCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(DesktopFixture, WebCheckSendsTheProductFieldAsAFormWithItsUserAgent) {
     const std::string requests = docs.Path() + "requests.log";
@@ -112,9 +111,9 @@ TEST_F(DesktopFixture, WebCheckSendsTheProductFieldAsAFormWithItsUserAgent) {
     RunDesktop([&](TMainForm& form) { ASSERT_TRUE(PumpUntil([&form] { return form.Shared().WebCheck.Finished(); })); });
     const std::string form = "application/x-www-form-urlencoded";
     const std::string agent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)";
-    EXPECT_EQ(ReadFileBytes(requests, 4096).value_or(""),
-              "requests/getytvideoid.php\t" + agent + "\t" + form + "\tproduct_id=12\n" +
-              "requests/checkversionid.php\t" + agent + "\t" + form + "\tproduct_id=12\n");
+    EXPECT_EQ(ReadFileBytes(requests, 4096).value_or(""), "requests/getytvideoid.php\t" + agent + "\t" + form +
+                                                              "\tproduct_id=12\n" + "requests/checkversionid.php\t" +
+                                                              agent + "\t" + form + "\tproduct_id=12\n");
 }
 
 TEST_F(DesktopFixture, StalledServerNeitherShowsAnythingNorHoldsTheProgram) {
@@ -136,9 +135,10 @@ TEST_F(DesktopFixture, StalledServerNeitherShowsAnythingNorHoldsTheProgram) {
 
 TEST(VersionReplyTest, NewerVersionsAreFormattedWithTwoDecimalsAndNoLeadingZero) {
     const std::tuple<const char*, const char*, std::optional<std::string>> cases[] = {
-        {"1.1", "1.2", "1.20"},    {"0.4", "0.5", ".50"},      {"1.1", "1.10", std::nullopt}, {"1.1", "1", std::nullopt},
-        {"2", "10", "10.00"},      {"1.1", "1.125", "1.13"},   {"1.1", "", std::nullopt},     {"1.1", "-", std::nullopt},
-        {"9.8.7", "10", std::nullopt}, {"1.1", "1,5", std::nullopt}, {"1", "1.2\r\n", "1.20"}};
+        {"1.1", "1.2", "1.20"},       {"0.4", "0.5", ".50"},      {"1.1", "1.10", std::nullopt},
+        {"1.1", "1", std::nullopt},   {"2", "10", "10.00"},       {"1.1", "1.125", "1.13"},
+        {"1.1", "", std::nullopt},    {"1.1", "-", std::nullopt}, {"9.8.7", "10", std::nullopt},
+        {"1.1", "1,5", std::nullopt}, {"1", "1.2\r\n", "1.20"}};
     for (const auto& [installed, reply, expected] : cases)
         EXPECT_EQ(NewerVersionText(installed, reply), expected) << installed << " vs " << reply;
 }

@@ -146,9 +146,12 @@ TEST(Lists, EditingOperations) {
         const char* what;
         std::function<void()> call;
     } bad[] = {
-        {"Items", [&] { list.Items(3); }},        {"negative", [&] { list.Items(-1); }},
-        {"Insert", [&] { list.Insert(5, nullptr); }}, {"Delete", [&] { list.Delete(3); }},
-        {"Exchange", [&] { list.Exchange(0, 9); }},   {"Move", [&] { list.Move(9, 0); }},
+        {"Items", [&] { list.Items(3); }},
+        {"negative", [&] { list.Items(-1); }},
+        {"Insert", [&] { list.Insert(5, nullptr); }},
+        {"Delete", [&] { list.Delete(3); }},
+        {"Exchange", [&] { list.Exchange(0, 9); }},
+        {"Move", [&] { list.Move(9, 0); }},
     };
     for (const Bad& b : bad) EXPECT_THROW(b.call(), EListError) << b.what;
     EXPECT_EQ(list.Count(), 3);

@@ -15,9 +15,7 @@ using Log = std::vector<std::string>;
 // call, with the states it saw then.
 class TRecorded : public TComponent {
 public:
-    TRecorded(TComponent* owner, const std::string& name, Log* log) : TComponent(owner), log_(log) {
-        SetName(name);
-    }
+    TRecorded(TComponent* owner, const std::string& name, Log* log) : TComponent(owner), log_(log) { SetName(name); }
     ~TRecorded() override { log_->push_back("~" + Name()); }
 
     void Loaded() override {
@@ -112,7 +110,7 @@ TEST(Components, Names) {
     struct Case {
         const char* name;
         bool valid;
-    } cases[] = {{"Button1", true}, {"_hidden", true}, {"a", true}, {"", true},
+    } cases[] = {{"Button1", true}, {"_hidden", true},    {"a", true},        {"", true},
                  {"1st", false},    {"two words", false}, {"dash-ed", false}, {"Ünï", false}};
     for (const Case& c : cases) {
         TComponent owner(nullptr);

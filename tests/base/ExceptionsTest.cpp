@@ -21,7 +21,8 @@ TEST(ReportProgramFaultTest, ReportsFaultsAndLeavesErrorsOfTheRunToTheCaller) {
     const BoundaryCase cases[] = {
         {"library error", [] { throw EReadError("short read"); }, false, ""},
         {"runtime error", [] { throw std::runtime_error("failed call"); }, false, ""},
-        {"logic error", [] { throw std::logic_error("table is full"); }, true, "worker: program fault: table is full\n"},
+        {"logic error", [] { throw std::logic_error("table is full"); }, true,
+         "worker: program fault: table is full\n"},
         {"out of range", [] { throw std::out_of_range("index"); }, true, "worker: program fault: index\n"},
         {"no memory", [] { throw std::bad_alloc(); }, true, "worker: program fault: std::bad_alloc\n"},
         {"no class", [] { throw 42; }, true, "worker: program fault: an exception of no known class\n"},

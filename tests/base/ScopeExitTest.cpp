@@ -50,8 +50,7 @@ TEST(ScopeExitDeathTest, AFaultWhileUndoingEndsTheProgram) {
         {
             try {
                 run();
-            } catch (const Exception&) {
-            }
+            } catch (const Exception&) {}
         },
         "");
 }

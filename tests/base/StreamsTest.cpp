@@ -16,7 +16,7 @@ TEST(StreamsTest, MemoryStreamReadsWritesAndSeeks) {
     EXPECT_EQ(stream.ReadToEnd(), "world");
     char buffer[4];
     EXPECT_EQ(stream.Read(buffer, 4), 0);  // at the end
-    stream.SetPosition(20);                  // writing past the end fills with zeros
+    stream.SetPosition(20);                // writing past the end fills with zeros
     stream.WriteString("!");
     EXPECT_EQ(stream.Bytes(), std::string("hello world") + std::string(9, '\0') + "!");
     stream.SetSize(5);

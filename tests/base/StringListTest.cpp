@@ -88,7 +88,7 @@ TEST(StringLists, NameValueLines) {
         const char* value;
         int index;
     } cases[] = {
-        {"Version", "1.2", 0}, {"VERSION", "1.2", 0}, {"Website", "http://x/?a=b", 2},
+        {"Version", "1.2", 0}, {"VERSION", "1.2", 0},  {"Website", "http://x/?a=b", 2},
         {"", "nameless", 3},   {"plain line", "", -1}, {"Missing", "", -1},
     };
     for (const Case& c : cases) {

@@ -24,13 +24,26 @@ TEST(SysUtilsTest, CaseMappingTouchesOnlyAsciiLetters) {
 }
 
 TEST(SysUtilsTest, IntegerConversion) {
-    struct Case { const char* text; std::optional<std::int32_t> value; };
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> value;
+    };
     const Case cases[] = {
-        {"0", 0},          {"  42", 42},       {"-17", -17},       {"+5", 5},
-        {"$1F", 31},       {"0x10", 16},       {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1},      {"2147483648", std::nullopt},
-        {"", std::nullopt}, {"-", std::nullopt}, {"12 ", std::nullopt}, {"1a", std::nullopt},
-        {"abc", std::nullopt}, {"$", std::nullopt},
+        {"0", 0},
+        {"  42", 42},
+        {"-17", -17},
+        {"+5", 5},
+        {"$1F", 31},
+        {"0x10", 16},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"12 ", std::nullopt},
+        {"1a", std::nullopt},
+        {"abc", std::nullopt},
+        {"$", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(TryStrToInt(c.text), c.value) << c.text;
     EXPECT_THROW(StrToInt("x"), EConvertError);
@@ -48,9 +61,21 @@ TEST(SysUtilsTest, RoundHalfEven) {
     EXPECT_THROW(RoundHalfEven(1.0 / 0.0), EConvertError);
     // Ties go to the even neighbour on both sides of zero, and near-ties are no ties, at every
     // magnitude: the classic add-a-half rounding fails the first of these.
-    const double cases[] = {0.49999999999999994, -0.49999999999999994, -0.5, -1.5, 3.5, -3.5, 1e-300,
-                            4503599627370495.5, -4503599627370495.5, 4503599627370497.0, 9007199254740993.0,
-                            -9.1e18, 9.1e18, 2.5000000000000004, -2.4999999999999996};
+    const double cases[] = {0.49999999999999994,
+                            -0.49999999999999994,
+                            -0.5,
+                            -1.5,
+                            3.5,
+                            -3.5,
+                            1e-300,
+                            4503599627370495.5,
+                            -4503599627370495.5,
+                            4503599627370497.0,
+                            9007199254740993.0,
+                            -9.1e18,
+                            9.1e18,
+                            2.5000000000000004,
+                            -2.4999999999999996};
     for (const double value : cases)
         EXPECT_EQ(RoundHalfEven(value), static_cast<std::int64_t>(std::nearbyint(value))) << value;
     for (int quarter = -41; quarter <= 41; ++quarter)

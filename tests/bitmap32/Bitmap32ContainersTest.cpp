@@ -10,7 +10,9 @@
 namespace parch {
 namespace {
 
-const void* Address(std::uintptr_t value) { return reinterpret_cast<const void*>(value); }
+const void* Address(std::uintptr_t value) {
+    return reinterpret_cast<const void*>(value);
+}
 
 TEST(PointerMap, KeysSharingABucketStayApart) {
     TPointerMap map;
@@ -22,7 +24,7 @@ TEST(PointerMap, KeysSharingABucketStayApart) {
     map.AddEntry(Address(0x1234), &second, isNew);
     EXPECT_FALSE(isNew);
     EXPECT_EQ(map.DataOf(Address(0x1234)), &first);  // the first data stays
-    map.AddEntry(Address(0x41234), &second, isNew);   // same bucket, 0x12
+    map.AddEntry(Address(0x41234), &second, isNew);  // same bucket, 0x12
     EXPECT_EQ(map.Count(), 2);
     EXPECT_EQ(map.RemoveKey(Address(0x1234)), &first);
     EXPECT_EQ(map.DataOf(Address(0x41234)), &second);
@@ -103,10 +105,14 @@ public:
         static const TPropertyTable table = {
             {"Coeff", TTypeKind::tkFloat,
              [](const TObject& o) { return FloatPropertyText(static_cast<const TSampleKernel&>(o).Coeff); },
-             [](TObject& o, const std::string& t) { static_cast<TSampleKernel&>(o).Coeff = FloatPropertyValue("Coeff", t); },
+             [](TObject& o, const std::string& t) {
+                 static_cast<TSampleKernel&>(o).Coeff = FloatPropertyValue("Coeff", t);
+             },
              nullptr},
             {"Mode", TTypeKind::tkEnumeration,
-             [](const TObject& o) { return std::string(static_cast<const TSampleKernel&>(o).Mode ? "kmTable" : "kmDynamic"); },
+             [](const TObject& o) {
+                 return std::string(static_cast<const TSampleKernel&>(o).Mode ? "kmTable" : "kmDynamic");
+             },
              [](TObject& o, const std::string& t) {
                  static_cast<TSampleKernel&>(o).Mode = EnumPropertyValue("Mode", t, {"kmDynamic", "kmTable"});
              },
@@ -117,8 +123,10 @@ public:
 
 protected:
     void AssignTo(TPersistent* dest) const override {
-        if (auto* kernel = dynamic_cast<TSampleKernel*>(dest)) CopyPublishedProperties(*this, *kernel, TTypeKinds::All());
-        else TPersistent::AssignTo(dest);
+        if (auto* kernel = dynamic_cast<TSampleKernel*>(dest))
+            CopyPublishedProperties(*this, *kernel, TTypeKinds::All());
+        else
+            TPersistent::AssignTo(dest);
     }
 };
 
@@ -128,7 +136,9 @@ public:
     const TPropertyTable& PublishedProperties() const override {
         static const TPropertyTable table = {
             {"Kernel", TTypeKind::tkClass, nullptr, nullptr,
-             [](const TObject& o) -> TPersistent* { return &const_cast<TSampleResampler&>(static_cast<const TSampleResampler&>(o)).Kernel; }},
+             [](const TObject& o) -> TPersistent* {
+                 return &const_cast<TSampleResampler&>(static_cast<const TSampleResampler&>(o)).Kernel;
+             }},
         };
         return table;
     }

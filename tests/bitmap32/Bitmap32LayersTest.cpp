@@ -33,7 +33,9 @@ class TBoxHitLayer : public TCustomLayer {
 public:
     using TCustomLayer::TCustomLayer;
     RECT box{0, 0, 10, 10};
-    TCustomLayer* NewLayerOfSameClass(TLayerCollection* collection) const override { return new TBoxHitLayer(collection); }
+    TCustomLayer* NewLayerOfSameClass(TLayerCollection* collection) const override {
+        return new TBoxHitLayer(collection);
+    }
 
 protected:
     bool TestHit(int x, int y) override { return x >= box.left && x < box.right && y >= box.top && y < box.bottom; }

@@ -30,8 +30,9 @@ void FillPattern(TCustomBitmap32& bitmap, int width, int height) {
     bitmap.SetSize(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            bitmap.SetPixel(x, y, Color32(static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 70),
-                                          static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(x * 50 + y)));
+            bitmap.SetPixel(x, y,
+                            Color32(static_cast<std::uint8_t>(x * 40), static_cast<std::uint8_t>(y * 70),
+                                    static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(x * 50 + y)));
 }
 
 bool SamePixels(const TCustomBitmap32& a, const TCustomBitmap32& b) {

@@ -141,7 +141,7 @@ TEST(Bitmap32, ClippedAndWrappedReads) {
     EXPECT_EQ(bitmap.GetPixelClipped(2, 2), 0xFF000202u);
 
     bitmap.SetWrapMode(wmRepeat);
-    EXPECT_EQ(bitmap.GetPixelWrapped(3, 1), 0xFF000101u);   // columns 1..2 repeat
+    EXPECT_EQ(bitmap.GetPixelWrapped(3, 1), 0xFF000101u);  // columns 1..2 repeat
     bitmap.SetWrapMode(wmMirror);
     EXPECT_EQ(bitmap.GetPixelWrapped(3, -1), 0xFF000002u);  // mirrored at both edges
     bitmap.SetWrapMode(wmClamp);
@@ -253,7 +253,9 @@ TEST(Bitmap32Backends, PaintSurfaceCopiesTheInvalidRectanglesOrTheViewport) {
     buffer.Clear(0xFF2040A0u);
     auto* paint = buffer.BackendAs<IPaintSupport>();
     ASSERT_NE(paint, nullptr);
-    auto pixel = [](TBitmap& screen, int x, int y) { return reinterpret_cast<std::uint32_t*>(screen.ScanLine(y))[x] & 0xFFFFFF; };
+    auto pixel = [](TBitmap& screen, int x, int y) {
+        return reinterpret_cast<std::uint32_t*>(screen.ScanLine(y))[x] & 0xFFFFFF;
+    };
 
     TBitmap screen(8, 4, pf32bit);
     TRectList invalid;

@@ -15,9 +15,13 @@ namespace parch {
 namespace {
 
 // The formulas, one channel at a time, written without the two-channels-per-word shortcuts.
-int ModelMix255(int f, int b, int w) { return ((f * w + 128) >> 8) + ((b * (255 - w) + 128) >> 8); }
+int ModelMix255(int f, int b, int w) {
+    return ((f * w + 128) >> 8) + ((b * (255 - w) + 128) >> 8);
+}
 
-int ChannelOf(TColor32 c, int channel) { return static_cast<int>((c >> (8 * channel)) & 0xFF); }
+int ChannelOf(TColor32 c, int channel) {
+    return static_cast<int>((c >> (8 * channel)) & 0xFF);
+}
 
 TColor32 Pack(int b, int g, int r, int a) {
     return static_cast<TColor32>(b) | (static_cast<TColor32>(g) << 8) | (static_cast<TColor32>(r) << 16) |
@@ -26,8 +30,12 @@ TColor32 Pack(int b, int g, int r, int a) {
 
 // A foreground whose four channels carry f in different disguises, and a background likewise
 // with b: every channel sees its own (f, b) pair, so carries between channels show.
-TColor32 Foreground(int f, int alpha) { return Pack(f, 255 - f, f ^ 0x5A, alpha); }
-TColor32 Background(int b) { return Pack(255 - b, b, b ^ 0xA5, b); }
+TColor32 Foreground(int f, int alpha) {
+    return Pack(f, 255 - f, f ^ 0x5A, alpha);
+}
+TColor32 Background(int b) {
+    return Pack(255 - b, b, b ^ 0xA5, b);
+}
 
 TEST(BlendPortable, CombinePixelOverEveryTriple) {
     for (int w = 0; w < 256; ++w)
@@ -85,10 +93,11 @@ TEST(BlendPortable, WeightedBlendMixesAlphaLikeTheColours) {
                 const TColor32 fg = Foreground(f, a), bg = Background(b);
                 const int w = (255 * a) >> 8;
                 const TColor32 got = portable::BlendPixelWeighted(fg, bg, 254);
-                const TColor32 expected =
-                    w == 0 ? bg
-                           : Pack(ModelMix255(ChannelOf(fg, 0), ChannelOf(bg, 0), w), ModelMix255(ChannelOf(fg, 1), ChannelOf(bg, 1), w),
-                                  ModelMix255(ChannelOf(fg, 2), ChannelOf(bg, 2), w), ModelMix255(a, ChannelOf(bg, 3), w));
+                const TColor32 expected = w == 0 ? bg
+                                                 : Pack(ModelMix255(ChannelOf(fg, 0), ChannelOf(bg, 0), w),
+                                                        ModelMix255(ChannelOf(fg, 1), ChannelOf(bg, 1), w),
+                                                        ModelMix255(ChannelOf(fg, 2), ChannelOf(bg, 2), w),
+                                                        ModelMix255(a, ChannelOf(bg, 3), w));
                 if (got != expected) return ADD_FAILURE() << "a " << a << " f " << f << " b " << b;
             }
     // Half-transparent drawing over an opaque background stays opaque.
@@ -167,7 +176,8 @@ TEST(BlendPortable, MergeOverEveryAlphaPair) {
                     return ADD_FAILURE() << std::hex << "merge " << f << " over " << b << ": " << got << " against "
                                          << ModelMerge(f, b);
                 if (ba == 255 && (got >> 24) != 255) return ADD_FAILURE() << "an opaque background stays opaque";
-                if (portable::MergePixelWeighted(f, b, 255) != got) return ADD_FAILURE() << "weight 255 is the plain merge";
+                if (portable::MergePixelWeighted(f, b, 255) != got)
+                    return ADD_FAILURE() << "weight 255 is the plain merge";
             }
     // Over a half-covered background, a half-covered colour: the result is more covered than
     // either and lies between the two colours.
@@ -254,11 +264,11 @@ TEST_P(BlendVariants, PixelRoutinesMatchPortable) {
         for (int w : {0, 255}) {
             const TColor32 f = Pack(0, 255, 7, a), b = Pack(255, 0, 9, 255 - a);
             if (pixel) {
-            EXPECT_EQ(pixel(f, b), portable::BlendPixel(f, b));
-        }
+                EXPECT_EQ(pixel(f, b), portable::BlendPixel(f, b));
+            }
             if (combine) {
-            EXPECT_EQ(combine(f, b, w), portable::CombinePixel(f, b, w));
-        }
+                EXPECT_EQ(combine(f, b, w), portable::CombinePixel(f, b, w));
+            }
         }
 }
 

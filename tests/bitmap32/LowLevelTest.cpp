@@ -15,11 +15,11 @@ struct WrapCase {
 
 TEST(LowLevelWrap, RepeatAndMirrorFoldIntoTheRange) {
     const WrapCase cases[] = {
-        {WrapRepeat, -3, 0, 9, 7},      {WrapRepeat, -11, 0, 9, 9},     {WrapRepeat, 12, 0, 9, 2},
-        {WrapRepeat, 5, 3, 7, 5},       {WrapMirror, 10, 0, 9, 9},      {WrapMirror, -1, 0, 9, 0},
-        {WrapMirror, 19, 0, 9, 0},      {WrapMirror, 20, 0, 9, 0},      {WrapMirror, -12, 0, 9, 8},
-        {WrapRepeatPow2, -1, 0, 7, 7},  {WrapRepeatPow2, 9, 0, 7, 1},   {WrapMirrorPow2, 8, 0, 7, 7},
-        {WrapMirrorPow2, -1, 0, 7, 0},  {WrapMirrorPow2, 17, 0, 7, 1},
+        {WrapRepeat, -3, 0, 9, 7},     {WrapRepeat, -11, 0, 9, 9},    {WrapRepeat, 12, 0, 9, 2},
+        {WrapRepeat, 5, 3, 7, 5},      {WrapMirror, 10, 0, 9, 9},     {WrapMirror, -1, 0, 9, 0},
+        {WrapMirror, 19, 0, 9, 0},     {WrapMirror, 20, 0, 9, 0},     {WrapMirror, -12, 0, 9, 8},
+        {WrapRepeatPow2, -1, 0, 7, 7}, {WrapRepeatPow2, 9, 0, 7, 1},  {WrapMirrorPow2, 8, 0, 7, 7},
+        {WrapMirrorPow2, -1, 0, 7, 0}, {WrapMirrorPow2, 17, 0, 7, 1},
     };
     for (const WrapCase& c : cases)
         EXPECT_EQ(c.Proc(c.Value, c.Min, c.Max), c.Expected) << c.Value << " in " << c.Min << ".." << c.Max;

@@ -196,14 +196,14 @@ protected:
     TMicroTile RandomTile() {
         auto side = [&] { return static_cast<int>(random() % 33); };
         switch (random() % 6) {
-        case 0: return TileEmpty;
-        case 1: return TileFull;
-        case 2: {
-            const int l = side(), t = side();
-            return random() % 2 ? PackTile(l, t, l, side()) : PackTile(l, t, side(), t);
-        }
-        case 3: return static_cast<TMicroTile>(random());
-        default: return PackTile(side(), side(), side(), side());
+            case 0: return TileEmpty;
+            case 1: return TileFull;
+            case 2: {
+                const int l = side(), t = side();
+                return random() % 2 ? PackTile(l, t, l, side()) : PackTile(l, t, side(), t);
+            }
+            case 3: return static_cast<TMicroTile>(random());
+            default: return PackTile(side(), side(), side(), side());
         }
     }
 
@@ -285,7 +285,9 @@ public:
     RECT box{10, 10, 20, 20};
 
 protected:
-    void Paint(TBitmap32* buffer) override { buffer->FillRectClipped(box.left, box.top, box.right, box.bottom, 0xFFFFFFFFu); }
+    void Paint(TBitmap32* buffer) override {
+        buffer->FillRectClipped(box.left, box.top, box.right, box.bottom, 0xFFFFFFFFu);
+    }
 };
 
 class RepaintOptimizer : public ::testing::Test {

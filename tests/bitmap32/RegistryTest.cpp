@@ -5,9 +5,15 @@
 namespace parch {
 namespace {
 
-int RegistryFirst() { return 1; }
-int RegistrySecond() { return 2; }
-int RegistryThird() { return 3; }
+int RegistryFirst() {
+    return 1;
+}
+int RegistrySecond() {
+    return 2;
+}
+int RegistryThird() {
+    return 3;
+}
 
 using Routine = int();
 

@@ -21,9 +21,9 @@ namespace {
 using namespace resample_test;
 
 struct PeerCase {
-    const char* Name;       // test name
-    const char* Source;     // page or picture
-    const char* Result;     // file name of the peer's result
+    const char* Name;    // test name
+    const char* Source;  // page or picture
+    const char* Result;  // file name of the peer's result
     int Width, Height;
     const char* Resampler;  // resampler class
     const char* Kernel;     // kernel class, for the kernel resampler
@@ -63,19 +63,31 @@ TEST_P(ResamplePeers, StaysCloseToThePeer) {
 const PeerCase kPeerCases[] = {
     {"PageCubicPillow", "page", "page-cubic-227x293-pillow", 227, 293, "TKernelResampler", "TCubicKernel", 0.04, 2},
     {"PageCubicMagick", "page", "page-cubic-227x293-magick", 227, 293, "TKernelResampler", "TCubicKernel", 0.04, 2},
-    {"PageCubicSmallPillow", "page", "page-cubic-153x198-pillow", 153, 198, "TKernelResampler", "TCubicKernel", 0.04, 2},
-    {"PageCubicSmallMagick", "page", "page-cubic-153x198-magick", 153, 198, "TKernelResampler", "TCubicKernel", 0.04, 2},
-    {"PageLanczosPillow", "page", "page-lanczos-227x293-pillow", 227, 293, "TKernelResampler", "TLanczosKernel", 0.04, 2},
-    {"PageLanczosMagick", "page", "page-lanczos-227x293-magick", 227, 293, "TKernelResampler", "TLanczosKernel", 0.04, 2},
-    {"PageMitchellMagick", "page", "page-mitchell-227x293-magick", 227, 293, "TKernelResampler", "TMitchellKernel", 0.04, 2},
+    {"PageCubicSmallPillow", "page", "page-cubic-153x198-pillow", 153, 198, "TKernelResampler", "TCubicKernel", 0.04,
+     2},
+    {"PageCubicSmallMagick", "page", "page-cubic-153x198-magick", 153, 198, "TKernelResampler", "TCubicKernel", 0.04,
+     2},
+    {"PageLanczosPillow", "page", "page-lanczos-227x293-pillow", 227, 293, "TKernelResampler", "TLanczosKernel", 0.04,
+     2},
+    {"PageLanczosMagick", "page", "page-lanczos-227x293-magick", 227, 293, "TKernelResampler", "TLanczosKernel", 0.04,
+     2},
+    {"PageMitchellMagick", "page", "page-mitchell-227x293-magick", 227, 293, "TKernelResampler", "TMitchellKernel",
+     0.04, 2},
     {"PageLinearPillow", "page", "page-linear-227x293-pillow", 227, 293, "TLinearResampler", "", 0.07, 6},
-    {"PictureCubicUpPillow", "picture", "picture-cubic-300x225-pillow", 300, 225, "TKernelResampler", "TCubicKernel", 0.4, 10},
-    {"PictureCubicUpMagick", "picture", "picture-cubic-300x225-magick", 300, 225, "TKernelResampler", "TCubicKernel", 0.1, 10},
-    {"PictureCubicDownPillow", "picture", "picture-cubic-80x60-pillow", 80, 60, "TKernelResampler", "TCubicKernel", 0.42, 5},
-    {"PictureCubicDownMagick", "picture", "picture-cubic-80x60-magick", 80, 60, "TKernelResampler", "TCubicKernel", 0.07, 5},
-    {"PictureLanczosUpPillow", "picture", "picture-lanczos-300x225-pillow", 300, 225, "TKernelResampler", "TLanczosKernel", 0.5, 20},
-    {"PictureLanczosUpMagick", "picture", "picture-lanczos-300x225-magick", 300, 225, "TKernelResampler", "TLanczosKernel", 0.2, 20},
-    {"PictureMitchellUpMagick", "picture", "picture-mitchell-300x225-magick", 300, 225, "TKernelResampler", "TMitchellKernel", 0.06, 6},
+    {"PictureCubicUpPillow", "picture", "picture-cubic-300x225-pillow", 300, 225, "TKernelResampler", "TCubicKernel",
+     0.4, 10},
+    {"PictureCubicUpMagick", "picture", "picture-cubic-300x225-magick", 300, 225, "TKernelResampler", "TCubicKernel",
+     0.1, 10},
+    {"PictureCubicDownPillow", "picture", "picture-cubic-80x60-pillow", 80, 60, "TKernelResampler", "TCubicKernel",
+     0.42, 5},
+    {"PictureCubicDownMagick", "picture", "picture-cubic-80x60-magick", 80, 60, "TKernelResampler", "TCubicKernel",
+     0.07, 5},
+    {"PictureLanczosUpPillow", "picture", "picture-lanczos-300x225-pillow", 300, 225, "TKernelResampler",
+     "TLanczosKernel", 0.5, 20},
+    {"PictureLanczosUpMagick", "picture", "picture-lanczos-300x225-magick", 300, 225, "TKernelResampler",
+     "TLanczosKernel", 0.2, 20},
+    {"PictureMitchellUpMagick", "picture", "picture-mitchell-300x225-magick", 300, 225, "TKernelResampler",
+     "TMitchellKernel", 0.06, 6},
     {"PictureLinearUpPillow", "picture", "picture-linear-300x225-pillow", 300, 225, "TLinearResampler", "", 0.8, 3},
     {"PictureLinearDownPillow", "picture", "picture-linear-80x60-pillow", 80, 60, "TLinearResampler", "", 0.45, 11},
 };

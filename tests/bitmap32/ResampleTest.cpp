@@ -62,8 +62,10 @@ TEST(ScaleTransfer, ClippedTransferEqualsTheUnclippedOneInsideTheClip) {
         const char* Resampler;
         const char* Kernel;
     };
-    const Setup setups[] = {{"TKernelResampler", "TCubicKernel"}, {"TKernelResampler", "TLanczosKernel"},
-                            {"TKernelResampler", "TBoxKernel"},   {"TNearestResampler", ""},
+    const Setup setups[] = {{"TKernelResampler", "TCubicKernel"},
+                            {"TKernelResampler", "TLanczosKernel"},
+                            {"TKernelResampler", "TBoxKernel"},
+                            {"TNearestResampler", ""},
                             {"TLinearResampler", ""}};
     const int sizes[][2] = {{10, 30}, {30, 10}, {37, 23}, {9, 64}};
     for (const Setup& setup : setups)
@@ -86,7 +88,8 @@ TEST(ScaleTransfer, ClippedTransferEqualsTheUnclippedOneInsideTheClip) {
                 for (int x = 0; x < size[1]; ++x) {
                     const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
                     ASSERT_EQ(clipped->GetPixel(x, y), inside ? whole->GetPixel(x, y) : 0u)
-                        << setup.Resampler << " " << setup.Kernel << " " << size[0] << "->" << size[1] << " at " << x << "," << y;
+                        << setup.Resampler << " " << setup.Kernel << " " << size[0] << "->" << size[1] << " at " << x
+                        << "," << y;
                 }
         }
 }
@@ -116,12 +119,16 @@ TEST(ScaleTransfer, QuietCasesDrawAndReportNothing) {
     dst->OnAreaChanged = [&](TObject*, const RECT&, std::uint32_t) { ++reports; };
     const std::vector<TColor32> before = Pixels(*dst);
     // An empty source rectangle that also reaches outside the source.
-    ScaleTransfer(dst.get(), RECT{0, 0, 16, 16}, dst->BoundsRect(), src.get(), RECT{-5, 0, -5, 8}, src->Resampler(), dmOpaque, {});
-    ScaleTransfer(dst.get(), RECT{0, 0, 16, 16}, dst->BoundsRect(), src.get(), RECT{3, 9, 12, 9}, src->Resampler(), dmOpaque, {});
+    ScaleTransfer(dst.get(), RECT{0, 0, 16, 16}, dst->BoundsRect(), src.get(), RECT{-5, 0, -5, 8}, src->Resampler(),
+                  dmOpaque, {});
+    ScaleTransfer(dst.get(), RECT{0, 0, 16, 16}, dst->BoundsRect(), src.get(), RECT{3, 9, 12, 9}, src->Resampler(),
+                  dmOpaque, {});
     // A clip outside the destination rectangle; a fully transparent blend.
-    ScaleTransfer(dst.get(), RECT{0, 0, 4, 4}, RECT{8, 8, 16, 16}, src.get(), src->BoundsRect(), src->Resampler(), dmOpaque, {});
+    ScaleTransfer(dst.get(), RECT{0, 0, 4, 4}, RECT{8, 8, 16, 16}, src.get(), src->BoundsRect(), src->Resampler(),
+                  dmOpaque, {});
     src->SetMasterAlpha(0);
-    ScaleTransfer(dst.get(), RECT{0, 0, 16, 16}, dst->BoundsRect(), src.get(), src->BoundsRect(), src->Resampler(), dmBlend, {});
+    ScaleTransfer(dst.get(), RECT{0, 0, 16, 16}, dst->BoundsRect(), src.get(), src->BoundsRect(), src->Resampler(),
+                  dmBlend, {});
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(Pixels(*dst), before);
     EXPECT_THROW(ScaleTransfer(nullptr, RECT{}, RECT{}, src.get(), RECT{}, nullptr, dmOpaque, {}), EBitmapException);
@@ -136,8 +143,8 @@ TEST(TransferBlock, WithinOneBitmapReadsTheOriginal) {
         auto bitmap = MakeBitmap(1, 8, column);
         bitmap->SetDrawMode(mode);
         bitmap->DrawOnto(bitmap.get(), RECT{0, 2, 1, 10});
-        EXPECT_EQ(Pixels(*bitmap), (std::vector<TColor32>{0xFF000000u, 0xFF000001u, 0xFF000000u, 0xFF000001u, 0xFF000002u,
-                                                           0xFF000003u, 0xFF000004u, 0xFF000005u}))
+        EXPECT_EQ(Pixels(*bitmap), (std::vector<TColor32>{0xFF000000u, 0xFF000001u, 0xFF000000u, 0xFF000001u,
+                                                          0xFF000002u, 0xFF000003u, 0xFF000004u, 0xFF000005u}))
             << "mode " << mode;
         auto row = MakeBitmap(8, 1, column);
         row->SetDrawMode(mode);
@@ -374,7 +381,8 @@ TEST(KernelResampler, PointSamplesInEveryMode) {
         const TColor32 c = resampler->SampleAtFloat(5.3f, 4.6f);
         resampler->EndSampling();
         for (int ch = 0; ch < 4; ++ch)
-            EXPECT_NEAR(static_cast<int>((c >> (8 * ch)) & 0xFF), static_cast<int>((dynamic >> (8 * ch)) & 0xFF), 3) << mode;
+            EXPECT_NEAR(static_cast<int>((c >> (8 * ch)) & 0xFF), static_cast<int>((dynamic >> (8 * ch)) & 0xFF), 3)
+                << mode;
     }
     resampler->SetKernelMode(kmDynamic);
     resampler->SetPixelAccessMode(pamWrap);
@@ -457,9 +465,8 @@ protected:
     template <class F>
     F* Variant(int id) const {
         const TCpuFeatures wanted = FeatureSet(GetParam());
-        return ResamplerBindings().Registry->Find<F>(id, [wanted](const TFunctionInfo& v) {
-            return v.Features == wanted ? 0 : NoPriority;
-        });
+        return ResamplerBindings().Registry->Find<F>(
+            id, [wanted](const TFunctionInfo& v) { return v.Features == wanted ? 0 : NoPriority; });
     }
 };
 
@@ -471,7 +478,8 @@ TEST_P(BlockVariants, AverageBlockMatchesPortableForEveryWidth) {
     for (TColor32& p : pixels) p = random() | 0xF0F0F0F0u;
     for (int w = 1; w <= 600; ++w)
         for (int h = 1; h <= 3; ++h)
-            ASSERT_EQ(average(w, h, pixels.data(), 600 * 4), portable::AverageBlock(w, h, pixels.data(), 600 * 4)) << w << "x" << h;
+            ASSERT_EQ(average(w, h, pixels.data(), 600 * 4), portable::AverageBlock(w, h, pixels.data(), 600 * 4))
+                << w << "x" << h;
     // Past 2^24 pixels the factor is 0 and the average black, whatever the pixels; black stays black.
     const std::vector<TColor32> white(600, 0xFFFFFFFFu), black(600, 0);
     for (int h : {27962, 27963}) {
@@ -509,7 +517,8 @@ TEST_P(BlockVariants, SeparablePassesMatchPortable) {
             for (int k = 0; k < taps; ++k) {
                 rows.push_back(pixels.data() + k * 80 + static_cast<int>(random() % 10));
                 // Mostly kernel-like weights, sometimes beyond 16 bits.
-                weights.push_back(random() % 16 == 0 ? static_cast<int>(random()) : static_cast<int>(random() % 700) - 200);
+                weights.push_back(random() % 16 == 0 ? static_cast<int>(random())
+                                                     : static_cast<int>(random() % 700) - 200);
             }
             std::vector<std::uint32_t> ours(span * 4, 7), theirs(span * 4, 9);
             if (vertical) {
@@ -530,7 +539,8 @@ TEST_P(BlockVariants, SeparablePassesMatchPortable) {
             for (bool clamp : {false, true}) {
                 std::vector<TColor32> a(span), b(span);
                 horizontal(theirs.data(), offsets.data(), entryWeights.data(), starts.data(), span, clamp, a.data());
-                portable::ResampleHorizontal(theirs.data(), offsets.data(), entryWeights.data(), starts.data(), span, clamp, b.data());
+                portable::ResampleHorizontal(theirs.data(), offsets.data(), entryWeights.data(), starts.data(), span,
+                                             clamp, b.data());
                 ASSERT_EQ(a, b) << "horizontal, span " << span << " clamp " << clamp;
             }
         }

@@ -39,7 +39,8 @@ std::unique_ptr<TCustomBitmap32> NoiseBitmap(int width, int height, unsigned see
 }
 
 std::vector<TColor32> Pixels(const TCustomBitmap32& bitmap) {
-    return std::vector<TColor32>(bitmap.Bits(), bitmap.Bits() + static_cast<std::ptrdiff_t>(bitmap.Width()) * bitmap.Height());
+    return std::vector<TColor32>(bitmap.Bits(),
+                                 bitmap.Bits() + static_cast<std::ptrdiff_t>(bitmap.Width()) * bitmap.Height());
 }
 
 Difference Compare(const TCustomBitmap32& a, const TCustomBitmap32& b) {
@@ -54,7 +55,8 @@ Difference Compare(const TCustomBitmap32& a, const TCustomBitmap32& b) {
     double total = 0;
     for (std::size_t i = 0; i < pa.size(); ++i)
         for (int c = 0; c < 3; ++c) {
-            const int d = std::abs(static_cast<int>((pa[i] >> (8 * c)) & 0xFF) - static_cast<int>((pb[i] >> (8 * c)) & 0xFF));
+            const int d =
+                std::abs(static_cast<int>((pa[i] >> (8 * c)) & 0xFF) - static_cast<int>((pb[i] >> (8 * c)) & 0xFF));
             diffs.push_back(d);
             total += d;
         }

@@ -19,7 +19,8 @@ namespace {
 
 // A binary PNM picture as the engine writes one: 'P6' colour, 'P5' grey, 'P4' one bit.
 std::string EnginePicture(char kind, unsigned width, unsigned height) {
-    const std::size_t size = kind == '4' ? (width + 7) / 8 * height : std::size_t{width} * height * (kind == '6' ? 3 : 1);
+    const std::size_t size =
+        kind == '4' ? (width + 7) / 8 * height : std::size_t{width} * height * (kind == '6' ? 3 : 1);
     std::string pixels(size, '\0');
     for (std::size_t i = 0; i < size; ++i) pixels[i] = static_cast<char>(i * 29 + width);
     return std::string("P") + kind + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n" +
@@ -72,7 +73,9 @@ protected:
     LinePrinter print_ = [this](std::string_view line) { (lines_ += line) += "\n"; };
 };
 
-bool operator==(const Dump& a, const Dump& b) { return a.Name == b.Name && a.Bytes == b.Bytes; }
+bool operator==(const Dump& a, const Dump& b) {
+    return a.Name == b.Name && a.Bytes == b.Bytes;
+}
 
 TEST_F(ConversionWhileExtractingTest, EachFileIsConvertedOnceClosedAndTheResultIsTheSame) {
     const std::vector<Dump> dumps = {{"tmp-000.ppm", EnginePicture('6', 12, 10)},
@@ -91,7 +94,8 @@ TEST_F(ConversionWhileExtractingTest, EachFileIsConvertedOnceClosedAndTheResultI
                     ASSERT_EQ(::write(fd, dump.Bytes.data(), 8), 8);
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     EXPECT_TRUE(FileExists(scratch_.Path() + dump.Name)) << "taken before it was complete";
-                    ASSERT_EQ(::write(fd, dump.Bytes.data() + 8, dump.Bytes.size() - 8), static_cast<ssize_t>(dump.Bytes.size() - 8));
+                    ASSERT_EQ(::write(fd, dump.Bytes.data() + 8, dump.Bytes.size() - 8),
+                              static_cast<ssize_t>(dump.Bytes.size() - 8));
                     ::close(fd);
                 } else {
                     scratch_.Write(dump.Name, dump.Bytes);
@@ -148,7 +152,8 @@ TEST_F(ConversionWhileExtractingTest, AFailedRunTakesBackWhatItConvertedAndRepla
             scratch_.Write("tmp-001.pbm", EnginePicture('4', 3, 3));  // would replace report-2.bmp
             scratch_.Write("tmp-002.ppm", "not a picture");
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            EXPECT_EQ(ReadFileBytes(out_.Path() + "report-2.bmp", 100), "the user's own file") << "replaced during the run";
+            EXPECT_EQ(ReadFileBytes(out_.Path() + "report-2.bmp", 100), "the user's own file")
+                << "replaced during the run";
             if (succeeded) {
                 EXPECT_FALSE(conversion.Complete(print_));
             }

@@ -33,9 +33,9 @@ struct Shape {
 
 TEST(DirectImageFilesTest, JpegFilesAreFreeImagesByteForByte) {
     const test::ScratchDir folder;
-    const Shape shapes[] = {{'6', 64, 48}, {'6', 1, 1}, {'6', 17, 13}, {'6', 8, 8}, {'6', 33, 250},
-                            {'5', 32, 32}, {'5', 1, 7}, {'5', 19, 21},
-                            {'4', 1, 1}, {'4', 7, 3}, {'4', 8, 8}, {'4', 9, 9}, {'4', 33, 20}, {'4', 200, 3}};
+    const Shape shapes[] = {{'6', 64, 48}, {'6', 1, 1}, {'6', 17, 13}, {'6', 8, 8},  {'6', 33, 250},
+                            {'5', 32, 32}, {'5', 1, 7}, {'5', 19, 21}, {'4', 1, 1},  {'4', 7, 3},
+                            {'4', 8, 8},   {'4', 9, 9}, {'4', 33, 20}, {'4', 200, 3}};
     // 0: the picture's own resolution; the others as "-dpi" sets them, including the rounding
     // edges of the inch conversion and a resolution the 16-bit field cannot hold.
     const unsigned resolutions[] = {0, 39, 2835, 5906, 11811, 1, 1000000, 2580000, 3937008};
@@ -53,7 +53,8 @@ TEST(DirectImageFilesTest, JpegFilesAreFreeImagesByteForByte) {
                 const std::optional<std::string> ours = EncodeJpeg(*layout, picture, quality, resolution);
                 ASSERT_TRUE(ours);
                 EXPECT_EQ(*ours, test::FreeImageFile(folder, picture, FIF_JPEG, quality, dotsPerMeter))
-                    << shape.Kind << " " << shape.Width << "x" << shape.Height << " at " << dotsPerMeter << " q" << quality;
+                    << shape.Kind << " " << shape.Width << "x" << shape.Height << " at " << dotsPerMeter << " q"
+                    << quality;
                 EXPECT_EQ(reused.Encode(*layout, picture, quality, resolution), ours)
                     << "reused: " << shape.Kind << " " << shape.Width << "x" << shape.Height << " at " << dotsPerMeter;
             }
@@ -84,10 +85,10 @@ TEST(DirectImageFilesTest, AReusedJpegEncoderKeepsNothingOfThePreviousPicture) {
 TEST(DirectImageFilesTest, BmpFilesAreFreeImagesByteForByte) {
     const test::ScratchDir folder;
     // Widths on every side of the 4-byte row padding for each kind.
-    const Shape shapes[] = {{'4', 40, 32}, {'4', 1, 1}, {'4', 7, 3}, {'4', 8, 5}, {'4', 9, 9}, {'4', 13, 2},
-                            {'4', 31, 17}, {'4', 33, 1}, {'4', 200, 3},
-                            {'5', 1, 1}, {'5', 2, 3}, {'5', 3, 2}, {'5', 4, 4}, {'5', 5, 7}, {'5', 19, 21}, {'5', 64, 2},
-                            {'6', 1, 1}, {'6', 2, 3}, {'6', 3, 2}, {'6', 4, 4}, {'6', 5, 7}, {'6', 17, 13}, {'6', 64, 2}};
+    const Shape shapes[] = {{'4', 40, 32}, {'4', 1, 1},  {'4', 7, 3},   {'4', 8, 5},   {'4', 9, 9}, {'4', 13, 2},
+                            {'4', 31, 17}, {'4', 33, 1}, {'4', 200, 3}, {'5', 1, 1},   {'5', 2, 3}, {'5', 3, 2},
+                            {'5', 4, 4},   {'5', 5, 7},  {'5', 19, 21}, {'5', 64, 2},  {'6', 1, 1}, {'6', 2, 3},
+                            {'6', 3, 2},   {'6', 4, 4},  {'6', 5, 7},   {'6', 17, 13}, {'6', 64, 2}};
     std::uint32_t seed = 7;
     for (const Shape& shape : shapes) {
         for (const unsigned dotsPerMeter : {0u, 5906u, 1u, 3937008u}) {
@@ -120,19 +121,19 @@ TEST(DirectImageFilesTest, OnlyThePlainFormTheEngineWritesIsParsed) {
         {"P6\r\n2\t1\n255\n" + rgb2x1, true},
         {"P5\n3 2\n255\n" + std::string(6, 'g'), true},
         {"P4\n9 2\n" + std::string(4, 'b'), true},
-        {"P6\n2 1\n255\n" + rgb2x1 + "x", false},           // more than the rows
-        {"P6\n2 1\n255\n" + rgb2x1.substr(1), false},       // fewer
-        {"P6\n2 1\n65535\n" + rgb2x1 + rgb2x1, false},      // 16 bits a sample
-        {"P6\n2 1\n100\n" + rgb2x1, false},                 // another maximum
-        {"P6\n# made by hand\n2 1\n255\n" + rgb2x1, false}, // comments are left to FreeImage
+        {"P6\n2 1\n255\n" + rgb2x1 + "x", false},            // more than the rows
+        {"P6\n2 1\n255\n" + rgb2x1.substr(1), false},        // fewer
+        {"P6\n2 1\n65535\n" + rgb2x1 + rgb2x1, false},       // 16 bits a sample
+        {"P6\n2 1\n100\n" + rgb2x1, false},                  // another maximum
+        {"P6\n# made by hand\n2 1\n255\n" + rgb2x1, false},  // comments are left to FreeImage
         {"P6\n0 1\n255\n", false},
         {"P6\n2 0\n255\n", false},
-        {"P6\n2 1\n255" + rgb2x1, false},                   // no blank before the rows
+        {"P6\n2 1\n255" + rgb2x1, false},  // no blank before the rows
         {"P62 1\n255\n" + rgb2x1, false},
-        {"P3\n1 1\n255\n1 2 3\n", false},                   // text PNM
+        {"P3\n1 1\n255\n1 2 3\n", false},  // text PNM
         {"P7\nWIDTH 1\n", false},
         {"P6\n99999999999 1\n255\n", false},
-        {"P6\n4294967297 1\n255\n" + rgb2x1, false},        // a side that wraps 32 bits
+        {"P6\n4294967297 1\n255\n" + rgb2x1, false},  // a side that wraps 32 bits
         {"", false},
         {"P", false},
     };
@@ -157,7 +158,8 @@ TEST(DirectImageFilesTest, APictureLibjpegRefusesGivesNoFile) {
     const std::string before = Picture('5', 19, 21, 3), after = Picture('5', 40, 30, 4);
     const std::optional<AnymapLayout> beforeLayout = ParseAnymap(before), afterLayout = ParseAnymap(after);
     ASSERT_TRUE(beforeLayout && afterLayout);
-    EXPECT_EQ(reused.Encode(*beforeLayout, before, 80, kFreeImageDefault), EncodeJpeg(*beforeLayout, before, 80, kFreeImageDefault));
+    EXPECT_EQ(reused.Encode(*beforeLayout, before, 80, kFreeImageDefault),
+              EncodeJpeg(*beforeLayout, before, 80, kFreeImageDefault));
     EXPECT_FALSE(reused.Encode(*layout, picture, 80, kFreeImageDefault));
     const std::optional<std::string> next = reused.Encode(*afterLayout, after, 80, kFreeImageDefault);
     ASSERT_TRUE(next);

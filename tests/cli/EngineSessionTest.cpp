@@ -44,8 +44,9 @@ TEST(EngineSessionTest, PackagesRunSideBySide) {
         program.AddScript(std::string(engine) + ".dat",
                           std::string("touch ") + engine + ".running; i=0; while [ ! -e " + other +
                               ".running ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
-                              "[ -e " + other + ".running ] && echo together > " + engine + ".bin || echo alone > " +
-                              engine + ".bin");
+                              "[ -e " +
+                              other + ".running ] && echo together > " + engine + ".bin || echo alone > " + engine +
+                              ".bin");
     EngineSession session(program.Path());
     session.Prepare({"pdfi", "textract"});
     for (const char* engine : {"pdfi.bin", "textract.bin"})

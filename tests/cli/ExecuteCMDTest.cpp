@@ -28,7 +28,9 @@ TEST(ExecuteCMDTest, RunsFromTheWorkingFolderWithoutAShell) {
 TEST(ExecuteCMDTest, TheTextFormNeverGivesAnEmptyTextForAFailure) {
     const test::FakeProgramFolder program;
     program.AddFakeEngines();
-    struct Case { std::string command, folder, expected; };
+    struct Case {
+        std::string command, folder, expected;
+    };
     const Case cases[] = {
         {"textract.bin -layout x.pdf", program.Path(), "textract.bin"},
         {"crash.bin", program.Path(), "signal 11"},
@@ -47,7 +49,11 @@ TEST(EngineVerdictTest, TheExitStatusDecidesAndPrintedTextIsOnlyAWarning) {
     const test::FakeProgramFolder program;
     program.AddFakeEngines();
     using Lines = std::vector<std::string>;
-    struct Case { std::string program; bool succeeded; Lines lines; };
+    struct Case {
+        std::string program;
+        bool succeeded;
+        Lines lines;
+    };
     const Case cases[] = {
         {"warns.bin", true, {"Syntax Warning: odd", "Syntax Error: damaged"}},
         {"quiet.bin", true, {}},

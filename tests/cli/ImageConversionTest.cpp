@@ -107,9 +107,12 @@ TEST_F(ImageConversionTest, PlainPictureFilesAreFreeImagesWithAndWithoutResoluti
             };
             const auto flags = [](FREE_IMAGE_FORMAT format) { return format == FIF_JPEG ? 80 : 0; };
             const FREE_IMAGE_FORMAT plain = c.colourAndGrey;
-            EXPECT_EQ(written(1, plain), test::FreeImageFile(out_, colour, plain, flags(plain), dotsPerMeter)) << c.format << dpi;
-            EXPECT_EQ(written(2, plain), test::FreeImageFile(out_, grey, plain, flags(plain), dotsPerMeter)) << c.format << dpi;
-            EXPECT_EQ(written(3, c.mono), test::FreeImageFile(out_, mono, c.mono, flags(c.mono), dotsPerMeter)) << c.format << dpi;
+            EXPECT_EQ(written(1, plain), test::FreeImageFile(out_, colour, plain, flags(plain), dotsPerMeter))
+                << c.format << dpi;
+            EXPECT_EQ(written(2, plain), test::FreeImageFile(out_, grey, plain, flags(plain), dotsPerMeter))
+                << c.format << dpi;
+            EXPECT_EQ(written(3, c.mono), test::FreeImageFile(out_, mono, c.mono, flags(c.mono), dotsPerMeter))
+                << c.format << dpi;
             for (const std::string& name : Outputs()) DeleteFile(out_.Path() + name);
         }
     }
@@ -126,7 +129,10 @@ TEST_F(ImageConversionTest, ImagesBeyondTheReadAheadComeInTheirOrder) {
 }
 
 TEST_F(ImageConversionTest, EveryForcedFormatTakesEveryScratchKind) {
-    struct Case { const char* format; FREE_IMAGE_FORMAT expected; };
+    struct Case {
+        const char* format;
+        FREE_IMAGE_FORMAT expected;
+    };
     const Case cases[] = {{"bmp", FIF_BMP}, {"jpg", FIF_JPEG}, {"jp2", FIF_JP2},
                           {"png", FIF_PNG}, {"tif", FIF_TIFF}, {"tiff", FIF_TIFF}};
     for (const Case& c : cases) {
@@ -169,9 +175,13 @@ TEST_F(ImageConversionTest, SizeFilterResolutionAndPerPageNames) {
 }
 
 TEST(ImageConversionRulesTest, FilterFormatAndResolutionTables) {
-    struct FilterCase { const char* filter; unsigned w, h; bool kept; };
+    struct FilterCase {
+        const char* filter;
+        unsigned w, h;
+        bool kept;
+    };
     const FilterCase filters[] = {
-        {"st 100", 50, 200, false}, {"st 100", 50, 50, true},  {"lt 16", 16, 400, false},
+        {"st 100", 50, 200, false}, {"st 100", 50, 50, true},   {"lt 16", 16, 400, false},
         {"lt 16", 17, 17, true},    {"st abc", 500, 500, true}, {"xx 10", 500, 500, true},
         {"", 1, 1, true},           {"st", 500, 500, true},     {"lt -1", 0, 0, true},
     };
@@ -222,15 +232,18 @@ TEST_F(ImageConversionTest, AScratchFileCutShortIsUnreadableNotFilledUp) {
         scratch_.Write("tmp-001.pgm", grey.substr(0, grey.size() / 2));
         scratch_.Write("tmp-002.pbm", bits.substr(0, bits.size() - 1));
         EXPECT_FALSE(Convert(Params(format)));
-        EXPECT_EQ(log_, "Couldn't read the extracted image \"tmp-000.ppm\"!\r\n"
-                        "Couldn't read the extracted image \"tmp-001.pgm\"!\r\n"
-                        "Couldn't read the extracted image \"tmp-002.pbm\"!\r\n") << format;
+        EXPECT_EQ(log_,
+                  "Couldn't read the extracted image \"tmp-000.ppm\"!\r\n"
+                  "Couldn't read the extracted image \"tmp-001.pgm\"!\r\n"
+                  "Couldn't read the extracted image \"tmp-002.pbm\"!\r\n")
+            << format;
         EXPECT_EQ(Outputs(), std::vector<std::string>{}) << format;
     }
 }
 
 TEST_F(ImageConversionTest, AnInterruptedConversionStopsAndLeavesTheRestToTheScratchFolder) {
-    for (const char* name : {"tmp-000.ppm", "tmp-001.ppm", "tmp-002.ppm", "tmp-003.ppm"}) scratch_.Write(name, Pnm('6', 64, 48));
+    for (const char* name : {"tmp-000.ppm", "tmp-001.ppm", "tmp-002.ppm", "tmp-003.ppm"})
+        scratch_.Write(name, Pnm('6', 64, 48));
     {
         const TerminationSignals signals;
         ::raise(SIGINT);

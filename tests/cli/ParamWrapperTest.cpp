@@ -33,14 +33,19 @@ const ParseCase kParseCases[] = {
     {{"-inp", "Q3 -final.pdf", "-out", "sp ace/d  ir"}, true, "Q3 -final.pdf", "sp ace/d  ir", "", "", ""},
     {{"-inp", " lead", "trail ", "-out", "  "}, true, " lead trail ", "  ", "", "", ""},
     {{"-inp", "My", "Files/Report.PDF", "-EIM"}, true, "My Files/Report.PDF", "", "", "", ""},
-    {{"-INPUT", "a.pdf", "-inp", "b.pdf", "-pas", "Se", "Cret", "-pre", "Img-", "-rng", "2-5"}, true,
-     "b.pdf", "", "Img-", "Se Cret", "2-5"},
+    {{"-INPUT", "a.pdf", "-inp", "b.pdf", "-pas", "Se", "Cret", "-pre", "Img-", "-rng", "2-5"},
+     true,
+     "b.pdf",
+     "",
+     "Img-",
+     "Se Cret",
+     "2-5"},
     {{"-inp", "a\tb\nc.pdf", "-pas", "x-y", "-Pre", "p-"}, true, "a\tb\nc.pdf", "", "p-", "x-y", ""},
-    {{"-inp", "a.pdf", "-pre", "-"}, false, "", "", "", "", ""},           // a lone "-" is no option word
-    {{"-inp", "-final.pdf"}, false, "", "", "", "", ""},                   // nor is a value beginning with "-"
+    {{"-inp", "a.pdf", "-pre", "-"}, false, "", "", "", "", ""},  // a lone "-" is no option word
+    {{"-inp", "-final.pdf"}, false, "", "", "", "", ""},          // nor is a value beginning with "-"
     {{"-inp", "a.pdf", "-rng", "-5"}, false, "", "", "", "", ""},
     {{"-inp", "a.pdf", "-xyz"}, false, "", "", "", "", ""},
-    {{"-inp a.pdf", "-eim"}, false, "", "", "", "", ""},                   // option and value in one argument
+    {{"-inp a.pdf", "-eim"}, false, "", "", "", "", ""},  // option and value in one argument
     {{"-inp"}, false, "", "", "", "", ""},
     {{"-inp", "-eim"}, false, "", "", "", "", ""},
     {{"-inp", "", "-eim"}, false, "", "", "", "", ""},
@@ -50,7 +55,9 @@ const ParseCase kParseCases[] = {
 TEST(ParseParametersTest, ArgumentsAreKeptByteForByte) {
     for (const ParseCase& c : kParseCases) {
         RunParameters p;
-        const std::string label = c.arguments.empty() ? std::string("<none>") : c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : "");
+        const std::string label = c.arguments.empty()
+                                      ? std::string("<none>")
+                                      : c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : "");
         ASSERT_EQ(ParseParameters(c.arguments, p), c.usable) << label;
         if (!c.usable) continue;
         EXPECT_EQ(p.InputPath, c.input) << label;
@@ -63,7 +70,8 @@ TEST(ParseParametersTest, ArgumentsAreKeptByteForByte) {
 }
 
 TEST(GetParamValueTest, ValueRunsToTheNextOptionWordAndTheLastOccurrenceWins) {
-    const Words arguments = {"-inp", "/My Files/Report.pdf", "-EIM", "-Out", "/res", "-inp", " /b.pdf", "-pas", "Se", "Cret"};
+    const Words arguments = {"-inp", "/My Files/Report.pdf", "-EIM", "-Out", "/res", "-inp", " /b.pdf", "-pas", "Se",
+                             "Cret"};
     EXPECT_EQ(GetParamValue(arguments, "inp"), " /b.pdf");
     EXPECT_EQ(GetParamValue(arguments, "out"), "/res");
     EXPECT_EQ(GetParamValue(arguments, "pas"), "Se Cret");
@@ -77,8 +85,17 @@ TEST(GetParamValueTest, ValueRunsToTheNextOptionWordAndTheLastOccurrenceWins) {
 
 TEST(CheckParametersTest, OptionWordsInAnyCaseValuesAsTyped) {
     RunParameters p;
-    ASSERT_TRUE(CheckParameters({"-INP", "/My Files/Report.PDF", "-Eim", "-pre", "Img", "-pas", "PassWord", "-imf", "PNG",
-                                 "-FIL", "ST", "100", "-dpi", "150", "-sub", "-spa", "-raw", "-nbr", "-out", "/Out Dir"}, p));
+    ASSERT_TRUE(CheckParameters({"-INP",     "/My Files/Report.PDF",
+                                 "-Eim",     "-pre",
+                                 "Img",      "-pas",
+                                 "PassWord", "-imf",
+                                 "PNG",      "-FIL",
+                                 "ST",       "100",
+                                 "-dpi",     "150",
+                                 "-sub",     "-spa",
+                                 "-raw",     "-nbr",
+                                 "-out",     "/Out Dir"},
+                                p));
     EXPECT_EQ(p.InputPath, "/My Files/Report.PDF");
     EXPECT_FALSE(p.TextMode);
     EXPECT_EQ(p.Prefix, "Img");
@@ -119,12 +136,14 @@ TEST(CheckParametersTest, UnusableArguments) {
 }
 
 TEST(ParsePageRangeTest, RangesOnATenPageDocument) {
-    struct Case { Words line; int first, last; };
+    struct Case {
+        Words line;
+        int first, last;
+    };
     const Case cases[] = {
-        {{"-rng", "3"}, 3, 3},    {{"-rng", "3-"}, 3, 10},   {{"-rng", "2-5"}, 2, 5},
-        {{"-RNG", "2-5"}, 2, 5},  {{"-rng", "5-2"}, 1, 10},  {{"-rng", "0-4"}, 1, 10},
-        {{"-rng", "x"}, 1, 10},   {{"-rng", "2-99"}, 1, 10}, {{"-rng", "2-x"}, 1, 10},
-        {{"-rng", "2-4-9"}, 2, 4}, {{"-rng", "10"}, 10, 10}, {{}, 0, 0},
+        {{"-rng", "3"}, 3, 3},    {{"-rng", "3-"}, 3, 10},   {{"-rng", "2-5"}, 2, 5},  {{"-RNG", "2-5"}, 2, 5},
+        {{"-rng", "5-2"}, 1, 10}, {{"-rng", "0-4"}, 1, 10},  {{"-rng", "x"}, 1, 10},   {{"-rng", "2-99"}, 1, 10},
+        {{"-rng", "2-x"}, 1, 10}, {{"-rng", "2-4-9"}, 2, 4}, {{"-rng", "10"}, 10, 10}, {{}, 0, 0},
     };
     for (const Case& c : cases) {
         Words arguments = {"-inp", "a.pdf"};
@@ -150,11 +169,18 @@ TEST(PagesCountTest, ReadsTheLastPagesLineAndKnowsTheUsageTextByItsFirstLine) {
 }
 
 TEST(BuildOutputPathTest, NamesFromPrefixFolderAndDocument) {
-    struct Case { const char* input; const char* out; const char* prefix; bool text; const char* path; const char* folder; };
+    struct Case {
+        const char* input;
+        const char* out;
+        const char* prefix;
+        bool text;
+        const char* path;
+        const char* folder;
+    };
     const Case cases[] = {
         {"/in/doc.pdf", "", "", true, "/in/doc.txt", "/in/"},
         {"/in/doc.pdf", "/res", "p", true, "/res/p-doc.txt", "/res/"},
-        {"/in/doc.pdf", "/res/ ", "p-", true, "/res/ /p-doc.txt", "/res/ /"},  // the folder as given
+        {"/in/doc.pdf", "/res/ ", "p-", true, "/res/ /p-doc.txt", "/res/ /"},    // the folder as given
         {"/in/Report.tiff", "/res", "", true, "/res/Report.tiff.txt", "/res/"},  // no three-letter extension
         {"/in/doc.pdf", "/res", "img", false, "/res/", "/res"},
     };
@@ -209,11 +235,11 @@ TEST(EngineCommandLineTest, LinesAndArgumentsOfTheEngines) {
     p.NoPageBreaks = true;
     EngineCommandLine text = EngineHead(p);
     text.Append(RangeArguments(2, 5)).Append(EngineTail(p, ""));
-    EXPECT_EQ(text.Text(), "textract.bin -enc UTF-8 -eol dos -f 2 -l 5 -layout -nopgbrk -upw pa ss\"$(x);| "
-                           "\"/in/my doc.pdf\" \"/out/p-my doc.txt\"");
-    EXPECT_EQ(text.Arguments(), (Words{"textract.bin", "-enc", "UTF-8", "-eol", "dos", "-f", "2", "-l", "5",
-                                       "-layout", "-nopgbrk", "-upw", "pa ss\"$(x);|", "/in/my doc.pdf",
-                                       "/out/p-my doc.txt"}));
+    EXPECT_EQ(text.Text(),
+              "textract.bin -enc UTF-8 -eol dos -f 2 -l 5 -layout -nopgbrk -upw pa ss\"$(x);| "
+              "\"/in/my doc.pdf\" \"/out/p-my doc.txt\"");
+    EXPECT_EQ(text.Arguments(), (Words{"textract.bin", "-enc", "UTF-8", "-eol", "dos", "-f", "2", "-l", "5", "-layout",
+                                       "-nopgbrk", "-upw", "pa ss\"$(x);|", "/in/my doc.pdf", "/out/p-my doc.txt"}));
     text.InsertPageIntoTextPath(3);
     EXPECT_EQ(text.Arguments().back(), "/out/p-my doc-p3.txt");
 
@@ -247,7 +273,8 @@ TEST(ParseParametersTest, PathsResolvedAgainstTheCallersFolderThenThePageCountCo
     const test::FakeProgramFolder program;
     program.AddScript("pdfi.bin", "printf '%s|' \"$@\" > args.txt; echo 'Pages: 10'");
     RunParameters p;
-    ASSERT_TRUE(ParseParameters({"-inp", "In Dir/Doc.pdf", "-out", "Res", "-pre", "X", "-pas", "My Secret", "-spa", "-rng", "4-"}, p));
+    ASSERT_TRUE(ParseParameters(
+        {"-inp", "In Dir/Doc.pdf", "-out", "Res", "-pre", "X", "-pas", "My Secret", "-spa", "-rng", "4-"}, p));
     ResolvePaths(p, "/base/");
     EXPECT_EQ(p.InputPath, "/base/In Dir/Doc.pdf");
     const PagesCount pages = GetPagesCount(p, program.Path());
@@ -270,12 +297,21 @@ TEST(ParseParametersTest, PathsResolvedAgainstTheCallersFolderThenThePageCountCo
 }
 
 TEST(BaseNameTest, OnlyAThreeCharacterExtensionGoesAndNoCharacterIsCut) {
-    struct Case { const char* input; const char* base; };
+    struct Case {
+        const char* input;
+        const char* base;
+    };
     const Case cases[] = {
-        {"/in/report.pdf", "report"},      {"/in/ab", "ab"},                {"/in/a.pdf", "a"},
-        {"/in/.pdf", ".pdf"},              {"/in/ab.c", "ab.c"},            {"/in/Report.tiff", "Report.tiff"},
-        {"/in/a.b.c", "a.b.c"},            {"/in/x..pdf", "x."},            {"/in/\u5831\u544a.pdf", "\u5831\u544a"},
-        {"/in/ab\u20ac", "ab\u20ac"},        // five bytes, three characters
+        {"/in/report.pdf", "report"},
+        {"/in/ab", "ab"},
+        {"/in/a.pdf", "a"},
+        {"/in/.pdf", ".pdf"},
+        {"/in/ab.c", "ab.c"},
+        {"/in/Report.tiff", "Report.tiff"},
+        {"/in/a.b.c", "a.b.c"},
+        {"/in/x..pdf", "x."},
+        {"/in/\u5831\u544a.pdf", "\u5831\u544a"},
+        {"/in/ab\u20ac", "ab\u20ac"},       // five bytes, three characters
         {"/in/z.\u65e5\u672c\u8a9e", "z"},  // a dot and three characters, nine bytes
         {"/in/\u00e9t\u00e9.pdf", "\u00e9t\u00e9"},
     };

@@ -30,7 +30,9 @@ struct RunResult {
     int ExitCode = -1;
 };
 
-std::string ReadText(const std::string& path) { return ReadFileBytes(path, 1 << 24).value_or("<missing>"); }
+std::string ReadText(const std::string& path) {
+    return ReadFileBytes(path, 1 << 24).value_or("<missing>");
+}
 
 class ParchcliTest : public ::testing::Test {
 protected:
@@ -63,11 +65,13 @@ protected:
 
     // Format, size and resolution in dots per inch as ImageMagick reads them.
     static std::string Identify(const std::string& path) {
-        const std::vector<std::string> fields = SplitCommandWords(
-            RunProcessCaptured({"identify", "-format", "%m %wx%h %x %y %U", path}, "/").Output);
+        const std::vector<std::string> fields =
+            SplitCommandWords(RunProcessCaptured({"identify", "-format", "%m %wx%h %x %y %U", path}, "/").Output);
         if (fields.size() != 5) return "unreadable";
         const double toInch = fields[4] == "PixelsPerCentimeter" ? 2.54 : 1.0;
-        const auto dpi = [&](const std::string& value) { return std::to_string(std::lround(std::stod(value) * toInch)); };
+        const auto dpi = [&](const std::string& value) {
+            return std::to_string(std::lround(std::stod(value) * toInch));
+        };
         return fields[0] + " " + fields[1] + " " + dpi(fields[2]) + "x" + dpi(fields[3]);
     }
 
@@ -110,7 +114,7 @@ TEST_F(ParchcliTest, UsageAndInitializationErrorAreTheProgramsOwnTexts) {
     const std::string usage = ReadText(std::string(PARCH_SOURCE_DIR) + "/tests/cli/data/usage.txt");
     const std::vector<std::vector<std::string>> unusable = {
         {},
-        {"-inp sample.pdf"},                    // option and value in one argument
+        {"-inp sample.pdf"},  // option and value in one argument
         {"-INP sample.pdf", "-eim"},
         {"-inp", "sample.pdf", "-xyz"},
         {"-inp", "sample.pdf", "-eim", "-imf", "gif"},
@@ -125,7 +129,8 @@ TEST_F(ParchcliTest, UsageAndInitializationErrorAreTheProgramsOwnTexts) {
     ExpectNothingLeftBehind();
 
     const std::string block = ReadText(std::string(PARCH_SOURCE_DIR) + "/tests/cli/data/initialization-error.txt");
-    program_.Write("Parchwise.reg", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Parchwise]\r\n\"Version\"=\"1\"\r\n");
+    program_.Write("Parchwise.reg",
+                   "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Parchwise]\r\n\"Version\"=\"1\"\r\n");
     EXPECT_EQ(Parchcli({"-inp", "sample.pdf"}).Output, block);
     DeleteFile(program_.Path() + "Parchwise.reg");
     const RunResult missing = Parchcli({"-inp", "sample.pdf"});
@@ -134,7 +139,10 @@ TEST_F(ParchcliTest, UsageAndInitializationErrorAreTheProgramsOwnTexts) {
 }
 
 TEST_F(ParchcliTest, TextRunsWriteWhatThePopplerToolWrites) {
-    struct Case { std::vector<std::string> options; std::vector<std::string> oracle; };
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> oracle;
+    };
     const Case cases[] = {
         {{}, {"-layout"}},
         {{"-raw"}, {"-raw"}},
@@ -158,7 +166,8 @@ TEST_F(ParchcliTest, PerPageTextRunsNameEachPage) {
     const RunResult run = Parchcli({"-inp", "sample.pdf", "-spa", "-rng", "2-3", "-pre", "Pre", "-out", "Out Dir"});
     EXPECT_EQ(run.Output, kBanner + "Processing page 2...\r\nProcessing page 3...\r\nDone.\r\n");
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(ListFiles(docs_.Path() + "Out Dir", "*.*"), (std::vector<std::string>{"Pre-sample-p2.txt", "Pre-sample-p3.txt"}));
+    EXPECT_EQ(ListFiles(docs_.Path() + "Out Dir", "*.*"),
+              (std::vector<std::string>{"Pre-sample-p2.txt", "Pre-sample-p3.txt"}));
     for (const char* page : {"2", "3"})
         EXPECT_EQ(ReadText(docs_.Path() + "Out Dir/Pre-sample-p" + page + ".txt"),
                   Pdftotext({"-f", page, "-l", page, "-layout"}));
@@ -167,14 +176,18 @@ TEST_F(ParchcliTest, PerPageTextRunsNameEachPage) {
 TEST_F(ParchcliTest, PathsPrefixAndPasswordKeepTheirCaseAndCharacters) {
     const std::string password = "My pa$s;|'\"x";  // two words on the command line
     ASSERT_EQ(RunProcessCaptured({"qpdf", "--encrypt", password, "owner", "256", "--", "sample.pdf", "Locked File.PDF"},
-                                 docs_.Path()).ExitCode, 0);
+                                 docs_.Path())
+                  .ExitCode,
+              0);
     const RunResult run = Parchcli({"-inp", "Locked", "File.PDF", "-pas", "My", "pa$s;|'\"x", "-pre", "Big"});
     EXPECT_EQ(run.ExitCode, 0) << run.Output;
-    EXPECT_EQ(ReadText(docs_.Path() + "Big-Locked File.txt"), Pdftotext({"-layout", "-upw", password}, "Locked File.PDF"));
+    EXPECT_EQ(ReadText(docs_.Path() + "Big-Locked File.txt"),
+              Pdftotext({"-layout", "-upw", password}, "Locked File.PDF"));
 
     const RunResult wrong = Parchcli({"-inp", "Locked", "File.PDF", "-pas", "my", "pa$s;|'\"x"});
-    EXPECT_EQ(wrong.Output, kBanner + "Couldn't determinated \"" + docs_.Path() + "Locked File.PDF\" pages count!\r\n"
-                                      "The password is wrong (Command Line Error: Incorrect password).\r\n");
+    EXPECT_EQ(wrong.Output, kBanner + "Couldn't determinated \"" + docs_.Path() +
+                                "Locked File.PDF\" pages count!\r\n"
+                                "The password is wrong (Command Line Error: Incorrect password).\r\n");
     EXPECT_EQ(wrong.ExitCode, 1);
     ExpectNothingLeftBehind();
 }
@@ -182,27 +195,35 @@ TEST_F(ParchcliTest, PathsPrefixAndPasswordKeepTheirCaseAndCharacters) {
 // The owner's password opens a document as well as the user's; the engines take it as such.
 TEST_F(ParchcliTest, OwnerPasswordOpensTheDocumentForEveryEngine) {
     ASSERT_EQ(RunProcessCaptured({"qpdf", "--encrypt", "reader", "keeper", "256", "--", "sample.pdf", "locked.pdf"},
-                                 docs_.Path()).ExitCode, 0);
+                                 docs_.Path())
+                  .ExitCode,
+              0);
     const RunResult text = Parchcli({"-inp", "locked.pdf", "-pas", "keeper", "-out", "text"});
     EXPECT_EQ(text.Output, kBanner + "Processing...\r\nDone.\r\n");
     EXPECT_EQ(ReadText(docs_.Path() + "text/locked.txt"), Pdftotext({"-layout", "-opw", "keeper"}, "locked.pdf"));
-    const RunResult pages = Parchcli({"-inp", "locked.pdf", "-pas", "keeper", "-eim", "-spa", "-rng", "1-2", "-out", "img"});
+    const RunResult pages =
+        Parchcli({"-inp", "locked.pdf", "-pas", "keeper", "-eim", "-spa", "-rng", "1-2", "-out", "img"});
     EXPECT_EQ(pages.Output, kBanner + "Processing page 1...\r\nProcessing page 2...\r\nDone.\r\n");
     EXPECT_FALSE(ListFiles(docs_.Path() + "img", "locked-p*").empty());
     ExpectNothingLeftBehind();
 }
 
 TEST_F(ParchcliTest, ImageRunsConvertFilterAndStampEveryFormat) {
-    struct Case { std::string format; std::string kind; };
-    const Case cases[] = {{"bmp", "BMP"}, {"JPG", "JPEG"}, {"jp2", "JP2"}, {"png", "PNG"}, {"tif", "TIFF"}, {"tiff", "TIFF"}};
+    struct Case {
+        std::string format;
+        std::string kind;
+    };
+    const Case cases[] = {{"bmp", "BMP"}, {"JPG", "JPEG"}, {"jp2", "JP2"},
+                          {"png", "PNG"}, {"tif", "TIFF"}, {"tiff", "TIFF"}};
     for (const Case& c : cases) {
         const std::string out = "img-" + c.format;
-        const RunResult run = Parchcli({"-inp", "sample.pdf", "-eim", "-imf", c.format, "-fil", "LT", "16",
-                                  "-dpi", "150", "-out", out});
+        const RunResult run =
+            Parchcli({"-inp", "sample.pdf", "-eim", "-imf", c.format, "-fil", "LT", "16", "-dpi", "150", "-out", out});
         EXPECT_EQ(run.Output, kBanner + "Processing...\r\nDone.\r\n") << c.format;
         EXPECT_EQ(run.ExitCode, 0);
         const std::string extension = LowerCase(c.format);
-        const std::vector<std::string> expected = {"sample-1." + extension, "sample-2." + extension, "sample-3." + extension};
+        const std::vector<std::string> expected = {"sample-1." + extension, "sample-2." + extension,
+                                                   "sample-3." + extension};
         ASSERT_EQ(ListFiles(docs_.Path() + out, "*.*"), expected) << c.format;
         const std::string sizes[] = {"64x48", "32x32", "40x32"};
         for (int i = 0; i < 3; ++i) {
@@ -227,10 +248,14 @@ TEST_F(ParchcliTest, ImageRunsKeepTheEngineKindAndNumberEachPageRun) {
     EXPECT_EQ(jp2.ExitCode, 0) << jp2.Output;
     const std::string sizes[] = {"64x48", "8x8", "32x32", "40x32"};
     for (int k = 1; k <= 4; ++k)
-        EXPECT_TRUE(Identify(docs_.Path() + "jp2/sample-" + std::to_string(k) + ".jp2").starts_with("JP2 " + sizes[k - 1] + " ")) << k;
+        EXPECT_TRUE(Identify(docs_.Path() + "jp2/sample-" + std::to_string(k) + ".jp2")
+                        .starts_with("JP2 " + sizes[k - 1] + " "))
+            << k;
 
-    const RunResult pages = Parchcli({"-inp", "sample.pdf", "-eim", "-spa", "-fil", "st", "16", "-out", "small", "-pre", "s"});
-    EXPECT_EQ(pages.Output, kBanner + "Processing page 1...\r\nProcessing page 2...\r\nProcessing page 3...\r\nDone.\r\n");
+    const RunResult pages =
+        Parchcli({"-inp", "sample.pdf", "-eim", "-spa", "-fil", "st", "16", "-out", "small", "-pre", "s"});
+    EXPECT_EQ(pages.Output,
+              kBanner + "Processing page 1...\r\nProcessing page 2...\r\nProcessing page 3...\r\nDone.\r\n");
     EXPECT_EQ(ListFiles(docs_.Path() + "small", "*.*"), (std::vector<std::string>{"s-sample-p1-1.jpg"}));
     EXPECT_NE(Identify(docs_.Path() + "small/s-sample-p1-1.jpg").find("8x8"), std::string::npos);
     ExpectNothingLeftBehind();
@@ -266,17 +291,22 @@ TEST_F(ParchcliTest, SubfolderBesideTheDocumentAndOutputFailuresAreReported) {
 }
 
 TEST_F(ParchcliTest, AClosedOrBrokenStandardOutputLeavesTheRunWhole) {
-    struct Case { std::string name; std::vector<std::string> starter; };
+    struct Case {
+        std::string name;
+        std::vector<std::string> starter;
+    };
     const Case cases[] = {
         {"closed", {"sh", "-c", "exec \"$0\" \"$@\" >&-"}},
         // A pipe whose reader is gone before the run starts, with SIGPIPE's default action.
-        {"broken", {"python3", "-c", "import os, subprocess, sys\nr, w = os.pipe()\nos.close(r)\n"
-                                     "sys.exit(subprocess.call(sys.argv[1:], stdout=w))"}},
+        {"broken",
+         {"python3", "-c",
+          "import os, subprocess, sys\nr, w = os.pipe()\nos.close(r)\n"
+          "sys.exit(subprocess.call(sys.argv[1:], stdout=w))"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.starter;
-        for (const std::string& argument : {program_.Path() + "Parchcli", std::string("-inp"), std::string("sample.pdf"),
-                                            std::string("-out"), c.name})
+        for (const std::string& argument : {program_.Path() + "Parchcli", std::string("-inp"),
+                                            std::string("sample.pdf"), std::string("-out"), c.name})
             arguments.push_back(argument);
         const ProcessResult run = RunProcessCaptured(arguments, docs_.Path());
         EXPECT_EQ(run.ExitCode, 0) << c.name << ": " << run.Output << " signal " << run.Signal;
@@ -293,7 +323,10 @@ TEST_F(ParchcliTest, ATextFileThatIsTheDocumentItselfIsNotWritten) {
     fs::create_symlink("linked.pdf", docs_.Path() + "linked.txt");
     docs_.Write("paged.pdf", document);
     fs::create_hard_link(docs_.Path() + "paged.pdf", docs_.Path() + "paged-p1.txt");
-    struct Case { std::vector<std::string> arguments; std::string refused, printed; };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string refused, printed;
+    };
     const Case cases[] = {
         {{"-inp", "notes.txt"}, "notes.txt", "Processing...\r\n"},
         {{"-inp", "linked.pdf"}, "linked.txt", "Processing...\r\n"},
@@ -301,8 +334,8 @@ TEST_F(ParchcliTest, ATextFileThatIsTheDocumentItselfIsNotWritten) {
     };
     for (const Case& c : cases) {
         const RunResult run = Parchcli(c.arguments);
-        std::string expected = kBanner + c.printed + "Couldn't write \"" + docs_.Path() + c.refused +
-                               "\": it is the document itself!\r\n";
+        std::string expected =
+            kBanner + c.printed + "Couldn't write \"" + docs_.Path() + c.refused + "\": it is the document itself!\r\n";
         if (c.arguments.size() > 2) expected += "Processing page 2...\r\n";  // the other pages go on
         EXPECT_EQ(run.Output, expected);
         EXPECT_EQ(run.ExitCode, 1);
@@ -319,9 +352,20 @@ TEST_F(ParchcliTest, ATextRunOntoAFullDiskIsNoSuccess) {
     const std::string full = docs_.Path() + "full";
     ASSERT_TRUE(CreateDir(full));
     const std::vector<std::string> arguments = {
-        "unshare", "--mount", "sh", "-c",
+        "unshare",
+        "--mount",
+        "sh",
+        "-c",
         "mount -t tmpfs -o size=64k tmpfs \"$0\" && { cat /dev/zero > \"$0/filler\" 2>/dev/null; exec \"$@\"; }",
-        full, program_.Path() + "Parchcli", "-inp", "sample.pdf", "-out", full, "-spa", "-rng", "2"};
+        full,
+        program_.Path() + "Parchcli",
+        "-inp",
+        "sample.pdf",
+        "-out",
+        full,
+        "-spa",
+        "-rng",
+        "2"};
     const ProcessResult run = RunProcessCaptured(arguments, docs_.Path());
     EXPECT_EQ(run.Output, kBanner + "Processing page 2...\r\nCouldn't write \"" + full +
                               "/sample-p2.txt\" completely: the disk is full!\r\n");
@@ -338,27 +382,34 @@ TEST_F(ParchcliTest, AWriteProtectedFileUnderAnImagesNameIsKept) {
             ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
     }
     const std::string kept = "the user's own file, write-protected";
-    struct Case { std::string format, image; };
+    struct Case {
+        std::string format, image;
+    };
     const Case cases[] = {{"", "sample-1.jpg"}, {"png", "sample-2.png"}};  // written directly / by FreeImage
     for (const Case& c : cases) {
         const std::string protectedFile = docs_.Write(c.image, kept);
         ASSERT_EQ(::chown(protectedFile.c_str(), 65534, 65534), 0);
         fs::permissions(protectedFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        std::vector<std::string> arguments = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                              program_.Path() + "Parchcli", "-inp", "sample.pdf", "-eim"};
+        std::vector<std::string> arguments = {
+            "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program_.Path() + "Parchcli",
+            "-inp",    "sample.pdf",    "-eim"};
         if (!c.format.empty()) arguments.insert(arguments.end(), {"-imf", c.format});
         const ProcessResult run = RunProcessCaptured(arguments, docs_.Path());
         EXPECT_EQ(run.Output, kBanner + "Processing...\r\nCouldn't save the image \"" + protectedFile + "\"!\r\n");
         EXPECT_EQ(run.ExitCode, 1);
         EXPECT_EQ(ReadText(protectedFile), kept) << c.image;
-        EXPECT_TRUE(FileExists(docs_.Path() + (c.format.empty() ? "sample-4.bmp" : "sample-4.png"))) << "the others are saved";
+        EXPECT_TRUE(FileExists(docs_.Path() + (c.format.empty() ? "sample-4.bmp" : "sample-4.png")))
+            << "the others are saved";
     }
     ExpectNothingLeftBehind();
 }
 
 TEST_F(ParchcliTest, MetadataNamingThePageEngineDoesNotHideThePageCount) {
-    ASSERT_EQ(RunProcessCaptured({"python3", std::string(PARCH_SOURCE_DIR) + "/samples/make_sample.py",
-                                  "--title", "Converted by pdfinfo", "titled.pdf"}, docs_.Path()).ExitCode, 0);
+    ASSERT_EQ(RunProcessCaptured({"python3", std::string(PARCH_SOURCE_DIR) + "/samples/make_sample.py", "--title",
+                                  "Converted by pdfinfo", "titled.pdf"},
+                                 docs_.Path())
+                  .ExitCode,
+              0);
     const RunResult run = Parchcli({"-inp", "titled.pdf"});
     EXPECT_EQ(run.Output, kBanner + "Processing...\r\nDone.\r\n");
     EXPECT_EQ(ReadText(docs_.Path() + "titled.txt"), Pdftotext({"-layout"}, "titled.pdf"));
@@ -366,7 +417,13 @@ TEST_F(ParchcliTest, MetadataNamingThePageEngineDoesNotHideThePageCount) {
 
 TEST_F(ParchcliTest, TheEnginesExitStatusDecidesTheVerdict) {
     using test::FakeEngine;
-    struct Case { const char* pageInfo; const char* engine; std::string body; std::string printed; int exitCode; };
+    struct Case {
+        const char* pageInfo;
+        const char* engine;
+        std::string body;
+        std::string printed;
+        int exitCode;
+    };
     const Case cases[] = {
         {"Pages: 3", "textract.bin", "printf 'pdftotext version 22\\nUsage: pdftotext [options]\\n'; exit 99",
          "Processing...\r\nZembrix text extraction engine error!\r\n\"textract.bin\" ended with exit code 99\r\n", 1},
@@ -398,20 +455,27 @@ TEST_F(ParchcliTest, TheEnginesExitStatusDecidesTheVerdict) {
 TEST_F(ParchcliTest, AWarningKeepsThePagesImagesAFailureDiscardsThem) {
     InstallEngine("pdfi.bin", "echo 'Pages: 3'");
     // Arguments: -f n -l n input root. Each page writes an image; page 1 warns, page 2 fails.
-    InstallEngine("iextract.bin", "printf 'P5\\n1 1\\n255\\n\\200' > \"$6-00$2.pgm\"\n"
-                                  "case $2 in 1) echo 'Syntax Warning: odd';; 2) echo 'Syntax Error: damaged'; exit 1;; esac");
+    InstallEngine("iextract.bin",
+                  "printf 'P5\\n1 1\\n255\\n\\200' > \"$6-00$2.pgm\"\n"
+                  "case $2 in 1) echo 'Syntax Warning: odd';; 2) echo 'Syntax Error: damaged'; exit 1;; esac");
     const RunResult run = Parchcli({"-inp", "sample.pdf", "-eim", "-spa", "-out", "pages"});
-    EXPECT_EQ(run.Output, kBanner + "Processing page 1...\r\n Warning: Syntax Warning: odd\r\n"
-                                    "Processing page 2...\r\nSyntax Error: damaged\r\n\"iextract.bin\" ended with exit code 1\r\n"
-                                    "Processing page 3...\r\n");
+    EXPECT_EQ(run.Output,
+              kBanner +
+                  "Processing page 1...\r\n Warning: Syntax Warning: odd\r\n"
+                  "Processing page 2...\r\nSyntax Error: damaged\r\n\"iextract.bin\" ended with exit code 1\r\n"
+                  "Processing page 3...\r\n");
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(ListFiles(docs_.Path() + "pages", "*.*"), (std::vector<std::string>{"sample-p1-1.bmp", "sample-p3-1.bmp"}));
+    EXPECT_EQ(ListFiles(docs_.Path() + "pages", "*.*"),
+              (std::vector<std::string>{"sample-p1-1.bmp", "sample-p3-1.bmp"}));
     ExpectNothingLeftBehind();
 }
 
 TEST_F(ParchcliTest, ArgumentsReachTheEnginesByteForByte) {
     const std::string record = docs_.Path() + "arguments";
-    struct Case { std::vector<std::string> arguments; std::string input, text; };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input, text;
+    };
     const Case cases[] = {
         {{"-inp", "report - Copy.pdf"}, "report - Copy.pdf", "report - Copy.txt"},
         {{"-inp", "Q3 -final.pdf", "-out", "sp ace/d  ir"}, "Q3 -final.pdf", "sp ace/d  ir/Q3 -final.txt"},
@@ -437,14 +501,19 @@ TEST_F(ParchcliTest, ArgumentsReachTheEnginesByteForByte) {
 
 TEST_F(ParchcliTest, AnUnreadablePageCountSaysWhy) {
     ASSERT_EQ(RunProcessCaptured({"qpdf", "--encrypt", "secret", "owner", "256", "--", "sample.pdf", "locked.pdf"},
-                                 docs_.Path()).ExitCode, 0);
+                                 docs_.Path())
+                  .ExitCode,
+              0);
     docs_.Write("empty.pdf", "");
     docs_.Write("text.pdf", "just some text\n");
     docs_.Write("damaged.pdf", ReadText(docs_.Path() + "sample.pdf").substr(0, 300));
     ASSERT_TRUE(CreateDir(docs_.Path() + "folder.pdf"));
     fs::create_symlink("/dev/null", docs_.Path() + "device.pdf");
     ASSERT_EQ(::mkfifo((docs_.Path() + "pipe.pdf").c_str(), 0600), 0);  // no writer ever comes
-    struct Case { std::vector<std::string> arguments; std::string cause; };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string cause;
+    };
     const Case cases[] = {
         {{"-inp", "missing.pdf"}, "No such file."},
         {{"-inp", "folder.pdf"}, "It is a folder, not a file."},
@@ -458,8 +527,8 @@ TEST_F(ParchcliTest, AnUnreadablePageCountSaysWhy) {
     };
     for (const Case& c : cases) {
         const RunResult run = Parchcli(c.arguments);
-        EXPECT_EQ(run.Output, kBanner + "Couldn't determinated \"" + docs_.Path() + c.arguments[1] + "\" pages count!\r\n" +
-                                  c.cause + "\r\n");
+        EXPECT_EQ(run.Output, kBanner + "Couldn't determinated \"" + docs_.Path() + c.arguments[1] +
+                                  "\" pages count!\r\n" + c.cause + "\r\n");
         EXPECT_EQ(run.ExitCode, 1);
     }
     ExpectNothingLeftBehind();
@@ -477,7 +546,9 @@ TEST_F(ParchcliTest, ParallelRunsIntoOneNewFolderChainAllSucceed) {
         std::vector<RunResult> runs(8);
         std::vector<std::thread> threads;
         for (std::size_t i = 0; i < runs.size(); ++i)
-            threads.emplace_back([&, i] { runs[i] = Parchcli({"-inp", "sample.pdf", "-out", chain, "-pre", std::to_string(i)}); });
+            threads.emplace_back([&, i] {
+                runs[i] = Parchcli({"-inp", "sample.pdf", "-out", chain, "-pre", std::to_string(i)});
+            });
         for (std::thread& thread : threads) thread.join();
         for (std::size_t i = 0; i < runs.size(); ++i) {
             ASSERT_EQ(runs[i].ExitCode, 0) << "round " << round << ": " << runs[i].Output;
@@ -497,9 +568,14 @@ constexpr const char* kWritesAnImageAndWaitsForItsConversion =
     "while [ -e \"$2-000.pgm\" ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; ";
 
 TEST_F(ParchcliTest, ImagesAreConvertedWhileTheEngineRunsAndShownAfterItsVerdict) {
-    struct Case { int exitCode; std::string printed; std::vector<std::string> images; };
+    struct Case {
+        int exitCode;
+        std::string printed;
+        std::vector<std::string> images;
+    };
     const Case cases[] = {
-        {0, "Processing...\r\n Warning: Syntax Warning: odd\r\nCouldn't read the extracted image \"tmp-002.ppm\"!\r\n",
+        {0,
+         "Processing...\r\n Warning: Syntax Warning: odd\r\nCouldn't read the extracted image \"tmp-002.ppm\"!\r\n",
          {"sample-1.bmp", "sample-2.jpg"}},
         {1, "Processing...\r\nSyntax Warning: odd\r\n\"iextract.bin\" ended with exit code 1\r\n", {}},
     };
@@ -508,7 +584,8 @@ TEST_F(ParchcliTest, ImagesAreConvertedWhileTheEngineRunsAndShownAfterItsVerdict
         DeleteFile(marker);
         InstallEngine("pdfi.bin", "echo 'Pages: 1'");
         InstallEngine("iextract.bin", std::string(kWritesAnImageAndWaitsForItsConversion) +
-                                          "[ -e \"$2-000.pgm\" ] || : > '" + marker + "'; "
+                                          "[ -e \"$2-000.pgm\" ] || : > '" + marker +
+                                          "'; "
                                           "printf 'P6\\n1 1\\n255\\n\\001\\002\\003' > \"$2-001.ppm\"; "
                                           "echo junk > \"$2-002.ppm\"; echo 'Syntax Warning: odd'; exit " +
                                           std::to_string(c.exitCode));
@@ -546,10 +623,12 @@ TEST_F(ParchcliTest, AnInterruptedRunTakesItsEngineAlongAndTheNextRunLeavesNothi
         DeleteFile(pidFile);
         InstallEngine("pdfi.bin", "echo 'Pages: 1'");
         // Arguments: input root. It writes an image, waits until it is converted, then hangs.
-        InstallEngine("iextract.bin", std::string(kWritesAnImageAndWaitsForItsConversion) + "echo $PPID > '" +
-                                          pidFile + ".parent'; " + test::FakeEngine::Hangs(pidFile));
+        InstallEngine("iextract.bin", std::string(kWritesAnImageAndWaitsForItsConversion) + "echo $PPID > '" + pidFile +
+                                          ".parent'; " + test::FakeEngine::Hangs(pidFile));
         RunResult interrupted;
-        std::thread run([&] { interrupted = Parchcli({"-inp", "sample.pdf", "-eim", "-out", "stopped" + std::to_string(signal)}); });
+        std::thread run([&] {
+            interrupted = Parchcli({"-inp", "sample.pdf", "-eim", "-out", "stopped" + std::to_string(signal)});
+        });
         const bool started = WaitFor([&] { return FileExists(pidFile); }, std::chrono::seconds(60));
         const std::string engine = Trim(ReadText(pidFile));
         if (started) {
@@ -563,7 +642,8 @@ TEST_F(ParchcliTest, AnInterruptedRunTakesItsEngineAlongAndTheNextRunLeavesNothi
         if (signal == SIGINT) {
             EXPECT_EQ(interrupted.ExitCode, 130);
             EXPECT_EQ(interrupted.Output, kBanner + "Processing...\r\nInterrupted by signal 2!\r\n");
-            EXPECT_EQ(ListFiles(docs_.Path() + "stopped2", "*.*"), std::vector<std::string>{}) << "an image converted meanwhile";
+            EXPECT_EQ(ListFiles(docs_.Path() + "stopped2", "*.*"), std::vector<std::string>{})
+                << "an image converted meanwhile";
             ExpectNothingLeftBehind();
         }
         // The next run (with the real engines) removes what a killed run left.
@@ -580,8 +660,9 @@ TEST_F(ParchcliTest, ConcurrentRunsKeepTheirOwnImagesAndEngines) {
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < runs.size(); ++i)
         threads.emplace_back([&, i] {
-            runs[i] = i % 2 ? Parchcli({"-inp", "sample.pdf", "-eim", "-spa", "-imf", "png", "-out", "c" + std::to_string(i)})
-                            : Parchcli({"-inp", "sample.pdf", "-out", "c" + std::to_string(i)});
+            runs[i] =
+                i % 2 ? Parchcli({"-inp", "sample.pdf", "-eim", "-spa", "-imf", "png", "-out", "c" + std::to_string(i)})
+                      : Parchcli({"-inp", "sample.pdf", "-out", "c" + std::to_string(i)});
         });
     for (std::thread& thread : threads) thread.join();
     for (std::size_t i = 0; i < runs.size(); ++i) {

@@ -11,13 +11,19 @@ namespace {
 
 TEST(RegistryAccessTest, ReadsTheProductValuesAndAnswersEmptyWhenMissing) {
     const test::ScratchDir dir;
-    struct Case { const char* hive; const char* version; const char* website; };
+    struct Case {
+        const char* hive;
+        const char* version;
+        const char* website;
+    };
     const Case cases[] = {
         {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Parchwise]\n\"Version\"=\"2.1\"\n"
-         "\"Website\"=\"http://w.example/\"\n", "2.1", "http://w.example/"},
+         "\"Website\"=\"http://w.example/\"\n",
+         "2.1", "http://w.example/"},
         {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Parchwise]\n\"Version\"=\"2.1\"\n", "2.1", ""},
         {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Parchwise]\n\"Version\"=dword:00000002\n"
-         "\"Website\"=\"w\"\n", "", "w"},
+         "\"Website\"=\"w\"\n",
+         "", "w"},
         {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Other]\n\"Version\"=\"2.1\"\n", "", ""},
     };
     for (const Case& c : cases) {

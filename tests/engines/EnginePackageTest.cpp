@@ -46,7 +46,11 @@ std::size_t EntriesIn(const std::string& folder) {
 
 // Each package, run twice (the second run finds its engine there), started from elsewhere.
 void ExpectEnginesProducedIn(const std::string& program) {
-    struct Case { const char* package; const char* engine; const char* tool; };
+    struct Case {
+        const char* package;
+        const char* engine;
+        const char* tool;
+    };
     const Case cases[] = {{"textract.dat", "textract.bin", "pdftotext"},
                           {"iextract.dat", "iextract.bin", "pdfimages"},
                           {"pdfi.dat", "pdfi.bin", "pdfinfo"}};
@@ -95,7 +99,8 @@ TEST(EnginePackageTest, AnythingButThePackageSwitchIsRefused) {
 TEST(EnginePackageTest, AMissingToolIsReportedAndNothingIsLeft) {
     const test::ScratchDir program;
     fs::copy_file(std::string(PARCH_PROGRAM_DIR) + "pdfi.dat", program.Path() + "pdfi.dat");
-    const ProcessResult run = RunProcessCaptured({"env", "PATH=" + program.Path(), program.Path() + "pdfi.dat", "-ptelmova"}, "/");
+    const ProcessResult run =
+        RunProcessCaptured({"env", "PATH=" + program.Path(), program.Path() + "pdfi.dat", "-ptelmova"}, "/");
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Output.find("pdfinfo is not installed"), std::string::npos) << run.Output;
     EXPECT_EQ(EntriesIn(program.Path()), 1u);

@@ -294,9 +294,8 @@ TEST_F(Screens, CursorsTableAndTheProgramsCursor) {
     struct Case {
         TCursor cursor;
         const char* system;
-    } cases[] = {{crDefault, IDC_ARROW}, {crArrow, IDC_ARROW},  {crHourGlass, IDC_WAIT},
-                 {crHandPoint, IDC_HAND}, {crSizeWE, IDC_SIZEWE}, {crHSplit, IDC_SIZEWE},
-                 {crNo, IDC_NO},          {1234, IDC_ARROW}};
+    } cases[] = {{crDefault, IDC_ARROW}, {crArrow, IDC_ARROW},   {crHourGlass, IDC_WAIT}, {crHandPoint, IDC_HAND},
+                 {crSizeWE, IDC_SIZEWE}, {crHSplit, IDC_SIZEWE}, {crNo, IDC_NO},          {1234, IDC_ARROW}};
     for (const Case& c : cases) EXPECT_EQ(Screen->Cursors(c.cursor), LoadCursor(nullptr, c.system)) << c.cursor;
     EXPECT_EQ(Screen->Cursors(crNone), nullptr);
 

@@ -156,15 +156,13 @@ TEST(ButtonArrangement, GlyphAndCaptionArePlacedByLayoutMarginAndSpacing) {
     };
     // A 100 x 40 face, a 16 x 16 glyph and a 30 x 13 caption.
     const Case cases[] = {
-        {blGlyphLeft, -1, 4, {25, 12}, {45, 14, 75, 27}},
-        {blGlyphLeft, 5, 4, {5, 12}, {25, 14, 55, 27}},
-        {blGlyphRight, 5, 4, {79, 12}, {45, 14, 75, 27}},
-        {blGlyphTop, -1, 2, {42, 5}, {35, 23, 65, 36}},
-        {blGlyphBottom, 3, 2, {42, 21}, {35, 6, 65, 19}},
-        {blGlyphLeft, -1, -1, {18, 12}, {52, 14, 82, 27}},
+        {blGlyphLeft, -1, 4, {25, 12}, {45, 14, 75, 27}}, {blGlyphLeft, 5, 4, {5, 12}, {25, 14, 55, 27}},
+        {blGlyphRight, 5, 4, {79, 12}, {45, 14, 75, 27}}, {blGlyphTop, -1, 2, {42, 5}, {35, 23, 65, 36}},
+        {blGlyphBottom, 3, 2, {42, 21}, {35, 6, 65, 19}}, {blGlyphLeft, -1, -1, {18, 12}, {52, 14, 82, 27}},
     };
     for (const Case& c : cases) {
-        TButtonArrangement a = ArrangeButtonGlyph({0, 0, 100, 40}, {0, 0}, {16, 16}, {30, 13}, c.layout, c.margin, c.spacing);
+        TButtonArrangement a =
+            ArrangeButtonGlyph({0, 0, 100, 40}, {0, 0}, {16, 16}, {30, 13}, c.layout, c.margin, c.spacing);
         EXPECT_EQ(a.GlyphPos.x, c.glyph.x) << static_cast<int>(c.layout) << " " << c.margin;
         EXPECT_EQ(a.GlyphPos.y, c.glyph.y) << static_cast<int>(c.layout) << " " << c.margin;
         EXPECT_EQ(a.TextBounds, c.text) << static_cast<int>(c.layout) << " " << c.margin;

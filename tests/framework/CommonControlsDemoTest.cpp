@@ -63,11 +63,10 @@ TEST_F(CommonControlsDemo, EveryCommonControlOnOneForm) {
     tools->SetList(true);
     tools->SetShowCaptions(true);
     tools->SetButtonWidth(96);
-    for (auto [caption, style, image] : {std::tuple{"Add PDF", tbsButton, pdfIcon},
-                                         std::tuple{"Add folder", tbsButton, folderIcon},
-                                         std::tuple{"", tbsSeparator, -1},
-                                         std::tuple{"Text", tbsCheck, textIcon},
-                                         std::tuple{"Open list", tbsDropDown, listIcon}}) {
+    for (auto [caption, style, image] :
+         {std::tuple{"Add PDF", tbsButton, pdfIcon}, std::tuple{"Add folder", tbsButton, folderIcon},
+          std::tuple{"", tbsSeparator, -1}, std::tuple{"Text", tbsCheck, textIcon},
+          std::tuple{"Open list", tbsDropDown, listIcon}}) {
         auto* button = new TToolButton(form);
         button->SetCaption(caption);
         button->SetStyle(style);
@@ -91,7 +90,8 @@ TEST_F(CommonControlsDemo, EveryCommonControlOnOneForm) {
 
     auto* pages = Child<TPageControl>(form, 196, 40, 456, 250);
     TTabSheet* documentsPage = nullptr;
-    for (const char* caption : {"Documents", "Text options", "Image options", "Output", "Preview", "Menu", "Log", "Help", "About"}) {
+    for (const char* caption :
+         {"Documents", "Text options", "Image options", "Output", "Preview", "Menu", "Log", "Help", "About"}) {
         auto* sheet = new TTabSheet(form);
         sheet->SetCaption(caption);
         sheet->SetPageControl(pages);
@@ -108,10 +108,9 @@ TEST_F(CommonControlsDemo, EveryCommonControlOnOneForm) {
     list->SetGridLines(true);
     list->SetColor(clWhite);
     list->SetSmallImages(&icons);
-    for (auto [caption, width, alignment] : {std::tuple{"Input PDF File", 230, taLeftJustify},
-                                             std::tuple{"Pages", 50, taCenter},
-                                             std::tuple{"Size", 60, taCenter},
-                                             std::tuple{"Page Range", 90, taCenter}}) {
+    for (auto [caption, width, alignment] :
+         {std::tuple{"Input PDF File", 230, taLeftJustify}, std::tuple{"Pages", 50, taCenter},
+          std::tuple{"Size", 60, taCenter}, std::tuple{"Page Range", 90, taCenter}}) {
         TListColumn* column = list->Columns().Add();
         column->SetCaption(caption);
         column->SetWidth(width);
@@ -151,9 +150,9 @@ TEST_F(CommonControlsDemo, EveryCommonControlOnOneForm) {
 
     auto* status = new TStatusBar(form);
     status->SetParent(form);
-    for (auto [width, text, alignment] : {std::tuple{300, "/home/ann/Documents/papers/slides.pdf", taLeftJustify},
-                                          std::tuple{240, "Zoom: 60%", taCenter},
-                                          std::tuple{50, "2/5", taRightJustify}}) {
+    for (auto [width, text, alignment] :
+         {std::tuple{300, "/home/ann/Documents/papers/slides.pdf", taLeftJustify},
+          std::tuple{240, "Zoom: 60%", taCenter}, std::tuple{50, "2/5", taRightJustify}}) {
         TStatusPanel* panel = status->Panels().Add();
         panel->SetWidth(width);
         panel->SetText(text);

@@ -16,7 +16,9 @@ namespace {
 // A windowed box in its colour that counts the changes it is told of.
 class TNoticingBox : public TCustomControl {
 public:
-    explicit TNoticingBox(TComponent* owner) : TCustomControl(owner) { SetControlStyle(ControlStyle() | csAcceptsControls); }
+    explicit TNoticingBox(TComponent* owner) : TCustomControl(owner) {
+        SetControlStyle(ControlStyle() | csAcceptsControls);
+    }
     int ctl3DChanges = 0;
     int biDiChanges = 0;
 

@@ -121,10 +121,8 @@ TEST_F(ControlsTest, AnchorsKeepTheirDistancesWhenTheParentResizes) {
     };
     // Client 400 x 300 grows to 500 x 350; the child starts at (10, 20) with 100 x 50.
     const Case cases[] = {
-        {akLeft | akTop, {10, 20, 110, 70}},
-        {akLeft | akTop | akRight, {10, 20, 210, 70}},
-        {akRight | akBottom, {110, 70, 210, 120}},
-        {akLeft | akTop | akRight | akBottom, {10, 20, 210, 120}},
+        {akLeft | akTop, {10, 20, 110, 70}},       {akLeft | akTop | akRight, {10, 20, 210, 70}},
+        {akRight | akBottom, {110, 70, 210, 120}}, {akLeft | akTop | akRight | akBottom, {10, 20, 210, 120}},
         {akTop | akBottom, {10, 20, 110, 120}},
     };
     for (const Case& c : cases) {

@@ -305,9 +305,10 @@ TEST_F(DialogsDemo, AMessageDialogOverTheForm) {
             display.PressKey(VK_ESCAPE);
         },
         [] {
-            return MessageDlg("The document list holds files that were not extracted yet.\n\n"
-                              "Do you want to save the list before you leave?",
-                              mtConfirmation, {mbYes, mbNo, mbCancel}, 0);
+            return MessageDlg(
+                "The document list holds files that were not extracted yet.\n\n"
+                "Do you want to save the list before you leave?",
+                mtConfirmation, {mbYes, mbNo, mbCancel}, 0);
         });
     EXPECT_EQ(result, mrCancel);
 }

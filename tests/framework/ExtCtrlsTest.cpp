@@ -93,12 +93,9 @@ TEST_F(ExtCtrlsTest, BevelShapesDrawTheirLinesAtTheEdges) {
     };
     // 40 x 30 bevels: first colour is the shadow for bsLowered, the highlight for bsRaised.
     const Case cases[] = {
-        {bsBox, bsLowered, {0, 15}, {39, 15}, {20, 15}},
-        {bsBox, bsRaised, {20, 0}, {20, 29}, {20, 15}},
-        {bsTopLine, bsLowered, {20, 0}, {20, 1}, {20, 2}},
-        {bsBottomLine, bsLowered, {20, 28}, {20, 29}, {20, 27}},
-        {bsLeftLine, bsRaised, {0, 15}, {1, 15}, {2, 15}},
-        {bsRightLine, bsLowered, {38, 15}, {39, 15}, {37, 15}},
+        {bsBox, bsLowered, {0, 15}, {39, 15}, {20, 15}},   {bsBox, bsRaised, {20, 0}, {20, 29}, {20, 15}},
+        {bsTopLine, bsLowered, {20, 0}, {20, 1}, {20, 2}}, {bsBottomLine, bsLowered, {20, 28}, {20, 29}, {20, 27}},
+        {bsLeftLine, bsRaised, {0, 15}, {1, 15}, {2, 15}}, {bsRightLine, bsLowered, {38, 15}, {39, 15}, {37, 15}},
         {bsFrame, bsLowered, {0, 15}, {1, 15}, {20, 15}},
     };
     TForm* form = MakeForm(300, 200);
@@ -198,10 +195,10 @@ TEST_P(SplitterTest, DraggingTheBarResizesItsNeighbour) {
     // The bar follows its neighbour.
     RECT bar = splitter->BoundsRect(), neighbour = side->BoundsRect();
     switch (c.align) {
-    case alLeft: EXPECT_EQ(bar.left, neighbour.right); break;
-    case alRight: EXPECT_EQ(bar.right, neighbour.left); break;
-    case alTop: EXPECT_EQ(bar.top, neighbour.bottom); break;
-    default: EXPECT_EQ(bar.bottom, neighbour.top); break;
+        case alLeft: EXPECT_EQ(bar.left, neighbour.right); break;
+        case alRight: EXPECT_EQ(bar.right, neighbour.left); break;
+        case alTop: EXPECT_EQ(bar.top, neighbour.bottom); break;
+        default: EXPECT_EQ(bar.bottom, neighbour.top); break;
     }
 }
 
@@ -209,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Drags, SplitterTest,
                          ::testing::Values(SplitterCase{alLeft, rsUpdate, 50, true, 150},
                                            SplitterCase{alLeft, rsPattern, 50, true, 150},
                                            SplitterCase{alLeft, rsLine, -40, true, 60},
-                                           SplitterCase{alLeft, rsUpdate, -90, true, 0},     // snapped shut
-                                           SplitterCase{alLeft, rsUpdate, -90, false, 30},   // stops at MinSize
+                                           SplitterCase{alLeft, rsUpdate, -90, true, 0},    // snapped shut
+                                           SplitterCase{alLeft, rsUpdate, -90, false, 30},  // stops at MinSize
                                            SplitterCase{alLeft, rsUpdate, 1000, true, 400 - 5 - 30},  // leaves MinSize
                                            SplitterCase{alRight, rsUpdate, -50, true, 150},
                                            SplitterCase{alTop, rsPattern, 30, true, 130},
@@ -286,13 +283,29 @@ namespace {
 
 TEST_F(ExtCtrlsTest, DescriptionsBuildTheNewControls) {
     TComponentDescription description{
-        "TForm", "Described", {{"ClientWidth", "300"}, {"ClientHeight", "200"}}, {},
+        "TForm",
+        "Described",
+        {{"ClientWidth", "300"}, {"ClientHeight", "200"}},
+        {},
         {
-            {"TPanel", "Bar", {{"Align", "alTop"}, {"Height", "40"}, {"BevelOuter", "bvLowered"}, {"Caption", "Bar"}}, {},
-             {{"TSpeedButton", "Toggle", {{"Left", "4"}, {"GroupIndex", "3"}, {"AllowAllUp", "True"}, {"Down", "True"},
-                                          {"Flat", "True"}}, {}, {}}}},
-            {"TSplitter", "Split", {{"Align", "alTop"}, {"Top", "40"}, {"Height", "4"}, {"ResizeStyle", "rsUpdate"}}, {}, {}},
-            {"TScrollBox", "Box", {{"Align", "alClient"}, {"BorderStyle", "bsNone"}}, {},
+            {"TPanel",
+             "Bar",
+             {{"Align", "alTop"}, {"Height", "40"}, {"BevelOuter", "bvLowered"}, {"Caption", "Bar"}},
+             {},
+             {{"TSpeedButton",
+               "Toggle",
+               {{"Left", "4"}, {"GroupIndex", "3"}, {"AllowAllUp", "True"}, {"Down", "True"}, {"Flat", "True"}},
+               {},
+               {}}}},
+            {"TSplitter",
+             "Split",
+             {{"Align", "alTop"}, {"Top", "40"}, {"Height", "4"}, {"ResizeStyle", "rsUpdate"}},
+             {},
+             {}},
+            {"TScrollBox",
+             "Box",
+             {{"Align", "alClient"}, {"BorderStyle", "bsNone"}},
+             {},
              {{"TLabel", "Caption", {{"Caption", "&Name"}, {"WordWrap", "True"}, {"Layout", "tlCenter"}}, {}, {}},
               {"TBevel", "Line", {{"Shape", "bsTopLine"}, {"Style", "bsRaised"}}, {}, {}},
               {"TImage", "Picture", {{"Stretch", "True"}, {"Proportional", "True"}}, {}, {}}}},

@@ -99,14 +99,22 @@ TEST_F(FormsTest, DescriptionBuildsComponentsInOrderThenLoadsThemAndFiresOnCreat
         {"PanelResize", TNotifyEvent([&](TObject*) { order.push_back("resize"); })},
     };
     TComponentDescription description{
-        "TForm", "Form1",
+        "TForm",
+        "Form1",
         {{"Caption", "Demo"}, {"ClientWidth", "300"}, {"ClientHeight", "200"}, {"Color", "clWhite"}},
         {{"OnCreate", "FormCreate"}},
         {
-            {"TTestPanel", "Holder", {{"Width", "200"}, {"Align", "alTop"}, {"Height", "50"}}, {}, {
-                {"TTestPanel", "Panel1", {{"Left", "10"}, {"Width", "40"}, {"Anchors", "[akLeft, akTop, akRight]"}},
-                 {{"OnResize", "PanelResize"}}, {}},
-            }},
+            {"TTestPanel",
+             "Holder",
+             {{"Width", "200"}, {"Align", "alTop"}, {"Height", "50"}},
+             {},
+             {
+                 {"TTestPanel",
+                  "Panel1",
+                  {{"Left", "10"}, {"Width", "40"}, {"Anchors", "[akLeft, akTop, akRight]"}},
+                  {{"OnResize", "PanelResize"}},
+                  {}},
+             }},
             {"TTimer", "Timer1", {{"Interval", "250"}, {"Enabled", "False"}}, {{"OnTimer", "Tick"}}, {}},
         }};
     auto* form = new TForm(&app);
@@ -547,17 +555,29 @@ TEST_F(FormsTest, TheCursorIsTheScreensOrTheOneOfTheControlUnderTheMouse) {
 
 TEST_F(FormsTest, DemonstrationFormFromADescriptionOnTheHeadlessScreen) {
     TComponentDescription description{
-        "TForm", "DemoForm",
-        {{"Caption", "Demonstration"}, {"Left", "40"}, {"Top", "30"}, {"ClientWidth", "240"}, {"ClientHeight", "160"},
-         {"Color", "clWhite"}, {"BorderStyle", "bsSingle"}},
+        "TForm",
+        "DemoForm",
+        {{"Caption", "Demonstration"},
+         {"Left", "40"},
+         {"Top", "30"},
+         {"ClientWidth", "240"},
+         {"ClientHeight", "160"},
+         {"Color", "clWhite"},
+         {"BorderStyle", "bsSingle"}},
         {},
         {
             {"TTestPanel", "Band", {{"Align", "alTop"}, {"Height", "40"}, {"Color", "clRed"}}, {}, {}},
             {"TTestPanel", "Side", {{"Align", "alLeft"}, {"Width", "60"}, {"Color", "clNavy"}}, {}, {}},
-            {"TTestDisc", "Disc", {{"Left", "120"}, {"Top", "70"}, {"Width", "60"}, {"Height", "60"},
-                                   {"Color", "clLime"}}, {}, {}},
-            {"TButton", "OkButton", {{"Left", "150"}, {"Top", "130"}, {"Caption", "OK"}, {"Default", "True"},
-                                     {"ModalResult", "1"}}, {}, {}},
+            {"TTestDisc",
+             "Disc",
+             {{"Left", "120"}, {"Top", "70"}, {"Width", "60"}, {"Height", "60"}, {"Color", "clLime"}},
+             {},
+             {}},
+            {"TButton",
+             "OkButton",
+             {{"Left", "150"}, {"Top", "130"}, {"Caption", "OK"}, {"Default", "True"}, {"ModalResult", "1"}},
+             {},
+             {}},
         }};
     auto* form = new TForm(&app);
     form->ReadDescription(description, {});

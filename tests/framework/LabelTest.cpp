@@ -198,8 +198,8 @@ TEST(Accelerators, TheCharacterAfterASingleAmpersand) {
         bool expected;
     };
     const Case cases[] = {
-        {'f', "&File", true}, {'F', "&file", true}, {'i', "&File", false}, {'x', "E&xit", true},
-        {'&', "Save && Quit", false}, {'q', "Save && &Quit", true}, {'a', "a&", false}, {'a', "", false},
+        {'f', "&File", true},         {'F', "&file", true},         {'i', "&File", false}, {'x', "E&xit", true},
+        {'&', "Save && Quit", false}, {'q', "Save && &Quit", true}, {'a', "a&", false},    {'a', "", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsAccel(c.key, c.caption), c.expected) << c.caption;
 }

@@ -44,11 +44,11 @@ protected:
         auto* list = Child<TListView>(form, 10, 10, 560, 200);
         list->SetViewStyle(vsReport);
         list->SetRowSelect(true);
-        for (auto [caption, width, alignment] : std::vector<std::tuple<std::string, int, TAlignment>>{
-                 {"Input PDF File", 317, taLeftJustify},
-                 {"Pages", 50, taCenter},
-                 {"Size", 50, taCenter},
-                 {"Page Range", 100, taCenter}}) {
+        for (auto [caption, width, alignment] :
+             std::vector<std::tuple<std::string, int, TAlignment>>{{"Input PDF File", 317, taLeftJustify},
+                                                                   {"Pages", 50, taCenter},
+                                                                   {"Size", 50, taCenter},
+                                                                   {"Page Range", 100, taCenter}}) {
             TListColumn* column = list->Columns().Add();
             column->SetCaption(caption);
             column->SetWidth(width);
@@ -134,9 +134,8 @@ TEST_F(ListViewTest, SelectionNotificationsBecomeEventsInOrder) {
     display.PumpMessages();
     // The old item gives up selection and focus first, then the new one takes both; each
     // change is asked, told, and a selection change is told as one.
-    std::vector<std::string> expected = {"changing a", "change a off", "select a off",
-                                         "changing a", "change a off",
-                                         "changing b", "change b on", "select b on"};
+    std::vector<std::string> expected = {"changing a",   "change a off", "select a off", "changing a",
+                                         "change a off", "changing b",   "change b on",  "select b on"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(list->ItemIndex(), 1);
 
@@ -237,9 +236,8 @@ TEST_F(ListViewTest, CustomDrawEventsRunPerStageAndDefaultDrawFalseSkipsTheItem)
     };
     list->Invalidate();
     list->Update();
-    std::vector<std::string> expected = {"control pre", "item 0 pre",  "sub 0.0 pre", "sub 0.0 post",
-                                         "sub 0.1 pre", "sub 0.1 post", "item 0 post", "item 1 pre",
-                                         "control post"};
+    std::vector<std::string> expected = {"control pre",  "item 0 pre",  "sub 0.0 pre", "sub 0.0 post", "sub 0.1 pre",
+                                         "sub 0.1 post", "item 0 post", "item 1 pre",  "control post"};
     EXPECT_EQ(log, expected);
 
     // The window drew the first row's red text and nothing of the second.
@@ -269,8 +267,8 @@ TEST_F(ListViewTest, AnItemEventsBrushColourShadesTheRow) {
     for (int i = 0; i < 3; ++i) {
         RECT r = list->Items()[i]->DisplayRect(LVIR_BOUNDS);
         COLORREF wanted = i % 2 == 1 ? RGB(245, 245, 245) : RGB(255, 255, 255);
-        EXPECT_EQ(pixels.At(list, 300, r.top + 1), wanted) << "row " << i;       // column 0, right of the text
-        EXPECT_EQ(pixels.At(list, 480, r.top + 1), wanted) << "row " << i;       // the last column
+        EXPECT_EQ(pixels.At(list, 300, r.top + 1), wanted) << "row " << i;  // column 0, right of the text
+        EXPECT_EQ(pixels.At(list, 480, r.top + 1), wanted) << "row " << i;  // the last column
     }
 }
 

@@ -43,8 +43,8 @@ TEST_F(MaskEditTest, KeystrokesFollowTheMask) {
         {"(999) 000-0000;1;_", "5551234567", "(555) 123-4567", "(555) 123-4567"},
         {"00/00/0000;1;_", "12252026", "12/25/2026", "12/25/2026"},
         {">LL-000;0;_", "ab123", "AB-123", "AB123"},
-        {"000;1;_", "1a2", "12_", "12 "},         // a letter is refused where a digit goes
-        {"000;1;*", "12\b", "1**", "1  "},         // backspace blanks with the mask's blank
+        {"000;1;_", "1a2", "12_", "12 "},            // a letter is refused where a digit goes
+        {"000;1;*", "12\b", "1**", "1  "},           // backspace blanks with the mask's blank
         {"00-00;1;_", "123\b\b", "1_-__", "1 -  "},  // backspace skips the literal
         {"LL;1;_", "a1b", "ab", "ab"},
     };

@@ -15,11 +15,8 @@ TEST(MaskTest, SectionsGiveSaveFlagAndBlank) {
         char blank;
     };
     const Case cases[] = {
-        {"000", -1, true, '_'},
-        {"000;0;*", 3, false, '*'},
-        {"000;1; ", 3, true, ' '},
-        {"000;0", 3, false, '_'},
-        {"a\\;b;0;#", 4, false, '#'},  // an escaped ';' is a literal
+        {"000", -1, true, '_'},   {"000;0;*", 3, false, '*'},   {"000;1; ", 3, true, ' '},
+        {"000;0", 3, false, '_'}, {"a\\;b;0;#", 4, false, '#'},  // an escaped ';' is a literal
         {"!99;;", 3, true, '_'},
     };
     for (const Case& c : cases) {
@@ -94,7 +91,7 @@ TEST(MaskTest, FormatPutsValueAroundTheLiterals) {
         {">LLL<lll;0;_", "aBcDeF", "ABCdef"},
         {">L<>lll;0;_", "aBcD", "ABcD"},
         {"00_00;0;_", "1234", "12 34"},  // '_' is a space in the text
-        {"000;0;_", "1 3", "1_3"},        // a space in the value is an empty place
+        {"000;0;_", "1 3", "1_3"},       // a space in the value is an empty place
         {"", "abc", ""},
         {"\\!00;0;_", "1", "!1_"},  // an escaped '!' is a literal, not the direction
     };
@@ -111,10 +108,10 @@ TEST(MaskTest, WhatMayBeTypedWhere) {
         char stored;
     };
     const Case cases[] = {
-        {0, 'q', true, 'Q'}, {0, '5', false, '5'}, {1, 'Z', true, 'z'}, {1, '7', true, '7'},
+        {0, 'q', true, 'Q'},  {0, '5', false, '5'}, {1, 'Z', true, 'z'},  {1, '7', true, '7'},
         {1, '*', false, '*'}, {2, '-', false, '-'},  // the literal is not typed
-        {3, '*', true, '*'}, {4, '3', true, '3'},  {4, 'x', false, 'x'}, {5, '8', true, '8'},
-        {6, '+', true, '+'}, {6, '-', true, '-'}, {6, 'e', false, 'e'}, {7, '1', false, '1'},
+        {3, '*', true, '*'},  {4, '3', true, '3'},  {4, 'x', false, 'x'}, {5, '8', true, '8'},
+        {6, '+', true, '+'},  {6, '-', true, '-'},  {6, 'e', false, 'e'}, {7, '1', false, '1'},
     };
     for (const Case& c : cases) {
         char ch = c.typed;
@@ -133,12 +130,8 @@ TEST(MaskTest, RequiredPlacesAndTheTextOfAnEditText) {
         const char* text;
     };
     const Case cases[] = {
-        {&saving, "12-__", -1, "12-  "},
-        {&saving, "1_-34", 1, "1 -34"},
-        {&saving, "__-__", 0, "  -  "},
-        {&stripping, "12-3*", -1, "123 "},
-        {&stripping, "*2-**", 0, " 2  "},
-        {&stripping, "12", -1, "12"},
+        {&saving, "12-__", -1, "12-  "},   {&saving, "1_-34", 1, "1 -34"},   {&saving, "__-__", 0, "  -  "},
+        {&stripping, "12-3*", -1, "123 "}, {&stripping, "*2-**", 0, " 2  "}, {&stripping, "12", -1, "12"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MaskFirstMissing(*c.mask, c.editText), c.missing) << c.editText;

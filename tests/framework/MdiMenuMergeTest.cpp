@@ -68,15 +68,21 @@ TEST_P(MenuMergeTest, ItemsSortInByGroupAndReplaceTheirGroup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, MenuMergeTest,
-    ::testing::Values(
-        MergeCase{"BetweenTheParentsGroups", {{"File", 0}, {"Window", 9}}, {{"Edit", 1}, {"View", 2}},
-                  {"File", "Edit", "View", "Window"}},
-        MergeCase{"ReplacingAWholeGroup", {{"File", 0}, {"Edit", 1}, {"Copy", 1}, {"Help", 9}},
-                  {{"Paste", 1}}, {"File", "Paste", "Help"}},
-        MergeCase{"SameGroupAsTheFirst", {{"File", 0}, {"Help", 9}}, {{"Document", 0}, {"Tools", 5}},
-                  {"Document", "Tools", "Help"}},
-        MergeCase{"AfterEverything", {{"File", 0}}, {{"Extra", 7}, {"More", 8}}, {"File", "Extra", "More"}},
-        MergeCase{"EmptyChildMenu", {{"File", 0}, {"Help", 9}}, {}, {"File", "Help"}}),
+    ::testing::Values(MergeCase{"BetweenTheParentsGroups",
+                                {{"File", 0}, {"Window", 9}},
+                                {{"Edit", 1}, {"View", 2}},
+                                {"File", "Edit", "View", "Window"}},
+                      MergeCase{"ReplacingAWholeGroup",
+                                {{"File", 0}, {"Edit", 1}, {"Copy", 1}, {"Help", 9}},
+                                {{"Paste", 1}},
+                                {"File", "Paste", "Help"}},
+                      MergeCase{"SameGroupAsTheFirst",
+                                {{"File", 0}, {"Help", 9}},
+                                {{"Document", 0}, {"Tools", 5}},
+                                {"Document", "Tools", "Help"}},
+                      MergeCase{
+                          "AfterEverything", {{"File", 0}}, {{"Extra", 7}, {"More", 8}}, {"File", "Extra", "More"}},
+                      MergeCase{"EmptyChildMenu", {{"File", 0}, {"Help", 9}}, {}, {"File", "Help"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class MdiMenuMergeTest : public FormFixture {

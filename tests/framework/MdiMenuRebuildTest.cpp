@@ -53,12 +53,18 @@ protected:
             GetMenuItemInfo(menu, static_cast<UINT>(i), 1, &info);
             char text[64] = {};
             GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-            if (info.fType & MFT_SEPARATOR) result.push_back("-");
-            else if (info.dwItemData == kMdiBarIconData) result.push_back("<icon>");
-            else if (info.dwItemData == kMdiBarMinimizeData) result.push_back("<min>");
-            else if (info.dwItemData == kMdiBarRestoreData) result.push_back("<restore>");
-            else if (info.dwItemData == kMdiBarCloseData) result.push_back("<close>");
-            else result.push_back(text);
+            if (info.fType & MFT_SEPARATOR)
+                result.push_back("-");
+            else if (info.dwItemData == kMdiBarIconData)
+                result.push_back("<icon>");
+            else if (info.dwItemData == kMdiBarMinimizeData)
+                result.push_back("<min>");
+            else if (info.dwItemData == kMdiBarRestoreData)
+                result.push_back("<restore>");
+            else if (info.dwItemData == kMdiBarCloseData)
+                result.push_back("<close>");
+            else
+                result.push_back(text);
         }
         return result;
     }
@@ -86,7 +92,8 @@ TEST_F(MdiMenuRebuildTest, ClientEntriesSurviveChangesToTheMenu) {
 
     // A new item in the bar lands among the menu's own items.
     Add(main->Menu()->Items(), "&Help");
-    EXPECT_EQ(Entries(bar), (std::vector<std::string>{"<icon>", "&File", "&Window", "&Help", "<min>", "<restore>", "<close>"}));
+    EXPECT_EQ(Entries(bar),
+              (std::vector<std::string>{"<icon>", "&File", "&Window", "&Help", "<min>", "<restore>", "<close>"}));
     fileItem->SetCaption("&Document");
     EXPECT_EQ(Entries(bar)[1], "&Document");
 

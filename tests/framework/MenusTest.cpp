@@ -170,8 +170,7 @@ TEST_F(MenusTest, MenuBarShowsTheItemsWithTheirStates) {
         std::string text;
         UINT flags;  // what GetMenuState answers, submenus aside
     };
-    const Expected items[] = {
-        {"&Open\tCtrl+O", 0}, {"&Save", MF_GRAYED}, {"", MF_SEPARATOR}, {"&View", MF_POPUP}};
+    const Expected items[] = {{"&Open\tCtrl+O", 0}, {"&Save", MF_GRAYED}, {"", MF_SEPARATOR}, {"&View", MF_POPUP}};
     ASSERT_EQ(GetMenuItemCount(fileMenu), 4);  // the hidden item is left out
     for (UINT i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -300,7 +299,7 @@ TEST_F(MenusTest, ContextMenuRequestShowsTheControlsPopupMenu) {
     struct Case {
         const char* name;
         bool autoPopup;
-        POINT sent;          // the message's point, (-1, -1) from the keyboard
+        POINT sent;  // the message's point, (-1, -1) from the keyboard
         bool shows;
         POINT expectedAt;
     };
@@ -410,12 +409,15 @@ TEST_F(MenusTest, AShortCutActsOnceAcrossMainMenuAndPopupMenu) {
         {"popup menu of the focused control", [] {}, 'P', {0, 0, 1}},
         {"greyed main item leaves it to the popup", [&] { save->SetEnabled(false); }, 'S', {0, 1, 0}},
         {"the form's OnShortCut before all", [&] { formTakes = true; }, 'S', {0, 0, 0}},
-        {"hidden parent", [&] {
+        {"hidden parent",
+         [&] {
              formTakes = false;
              save->SetEnabled(true);
              file->SetVisible(false);
              popup->Items()->Items(0)->SetEnabled(false);
-         }, 'S', {0, 0, 0}},
+         },
+         'S',
+         {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

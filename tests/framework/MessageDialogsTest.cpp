@@ -226,8 +226,10 @@ TEST_F(MessageDialogsTest, CaptionAndIconFollowTheKind) {
         const char* icon;  // nullptr: no icon
     };
     const Case cases[] = {
-        {mtWarning, "Warning", IDI_WARNING},       {mtError, "Error", IDI_ERROR},
-        {mtInformation, "Information", IDI_INFORMATION}, {mtConfirmation, "Confirm", IDI_QUESTION},
+        {mtWarning, "Warning", IDI_WARNING},
+        {mtError, "Error", IDI_ERROR},
+        {mtInformation, "Information", IDI_INFORMATION},
+        {mtConfirmation, "Confirm", IDI_QUESTION},
         {mtCustom, "Parchwise test", nullptr},
     };
     for (const Case& c : cases) {
@@ -312,8 +314,8 @@ TEST_F(MessageDialogsTest, LongTextWrapsAndTheDialogGrowsAroundIt) {
     auto lookOf = [&](const std::string& text) {
         std::unique_ptr<TForm> dialog = CreateMessageDialog(text, mtError, {mbOK});
         auto* message = static_cast<TLabel*>(dialog->FindComponent("Message"));
-        Look look{message->BoundsRect(), ButtonsOf(*dialog).front()->Top(),
-                  {dialog->ClientWidth(), dialog->ClientHeight()}};
+        Look look{
+            message->BoundsRect(), ButtonsOf(*dialog).front()->Top(), {dialog->ClientWidth(), dialog->ClientHeight()}};
         // The label's own drawing needs no more room than it has: nothing is cut off.
         RECT needed{0, 0, message->Width(), 0};
         HDC dc = CreateCompatibleDC(nullptr);
@@ -421,11 +423,12 @@ TEST_F(MessageDialogsTest, InputQueryAnswersTheTypedTextOnOkAndKeepsTheValueOthe
         std::string value;
     };
     const Case cases[] = {
-        {"typed, Enter", [](MessageDialogsTest& t, TCustomForm&) {
+        {"typed, Enter",
+         [](MessageDialogsTest& t, TCustomForm&) {
              t.Type("new text");
              t.Press(VK_RETURN);
-         }, true,
-         "new text"},
+         },
+         true, "new text"},
         {"typed, OK clicked",
          [](MessageDialogsTest& t, TCustomForm& d) {
              t.Type("clicked");
@@ -433,11 +436,12 @@ TEST_F(MessageDialogsTest, InputQueryAnswersTheTypedTextOnOkAndKeepsTheValueOthe
          },
          true, "clicked"},
         {"kept, Enter", [](MessageDialogsTest& t, TCustomForm&) { t.Press(VK_RETURN); }, true, "old value"},
-        {"typed, Escape", [](MessageDialogsTest& t, TCustomForm&) {
+        {"typed, Escape",
+         [](MessageDialogsTest& t, TCustomForm&) {
              t.Type("lost");
              t.Press(VK_ESCAPE);
-         }, false,
-         "old value"},
+         },
+         false, "old value"},
         {"typed, Cancel clicked",
          [](MessageDialogsTest& t, TCustomForm& d) {
              t.Type("lost");
@@ -474,15 +478,16 @@ TEST_F(MessageDialogsTest, InputQueryAnswersTheTypedTextOnOkAndKeepsTheValueOthe
         EXPECT_EQ(confirmed, c.confirmed);
         EXPECT_EQ(value, c.value);
     }
-    std::string boxed = WhileShown([&](TCustomForm&) { Press(VK_ESCAPE); },
-                                   [] { return InputBox("Box", "Value:", "default"); });
+    std::string boxed =
+        WhileShown([&](TCustomForm&) { Press(VK_ESCAPE); }, [] { return InputBox("Box", "Value:", "default"); });
     EXPECT_EQ(boxed, "default");
 }
 
 TEST_F(MessageDialogsTest, AMultiLinePromptStandsAboveTheEdit) {
     // The desktop program's password prompt: a path, a blank line, a sentence, a line end.
-    const std::string prompt = "/home/user/Documents/a rather long folder name/report & summary.pdf\r\n\r\n"
-                               "This PDF is password protected! Please enter the password:\r\n";
+    const std::string prompt =
+        "/home/user/Documents/a rather long folder name/report & summary.pdf\r\n\r\n"
+        "This PDF is password protected! Please enter the password:\r\n";
     std::string value;
     WhileShown(
         [&](TCustomForm& dialog) {

@@ -134,7 +134,8 @@ TEST_F(PageControlTest, TheTabsStandOnTheSideTheirPositionNames) {
         TTabPosition position;
         DWORD style;
     };
-    const Case cases[] = {{tpTop, 0}, {tpBottom, TCS_BOTTOM}, {tpLeft, TCS_VERTICAL}, {tpRight, TCS_VERTICAL | TCS_RIGHT}};
+    const Case cases[] = {
+        {tpTop, 0}, {tpBottom, TCS_BOTTOM}, {tpLeft, TCS_VERTICAL}, {tpRight, TCS_VERTICAL | TCS_RIGHT}};
     for (const Case& c : cases) {
         pages->SetTabPosition(c.position);
         const auto style = static_cast<DWORD>(GetWindowLongPtr(pages->Handle(), GWL_STYLE));
@@ -146,9 +147,15 @@ TEST_F(PageControlTest, TheTabsStandOnTheSideTheirPositionNames) {
         const RECT client = pages->ClientRect();
         switch (c.position) {
             case tpTop: EXPECT_LE(tab.bottom, sheet.top); break;
-            case tpBottom: EXPECT_GE(tab.top, sheet.bottom); EXPECT_LE(tab.bottom, client.bottom); break;
+            case tpBottom:
+                EXPECT_GE(tab.top, sheet.bottom);
+                EXPECT_LE(tab.bottom, client.bottom);
+                break;
             case tpLeft: EXPECT_LE(tab.right, sheet.left); break;
-            case tpRight: EXPECT_GE(tab.left, sheet.right); EXPECT_LE(tab.right, client.right); break;
+            case tpRight:
+                EXPECT_GE(tab.left, sheet.right);
+                EXPECT_LE(tab.right, client.right);
+                break;
         }
         EXPECT_EQ(pages->ActivePage(), sheets[0]);
         EXPECT_EQ(pages->TabCount(), 2);

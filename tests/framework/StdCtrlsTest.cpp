@@ -153,10 +153,7 @@ TEST(PasswordMask, OneCharacterPerCodePoint) {
         char32_t passwordChar;
         std::string shown;
     } cases[] = {
-        {"abc", U'*', "***"},
-        {"Grüße", U'*', "*****"},
-        {"日本", U'*', "**"},
-        {"a😀", U'\u25CF', "\u25CF\u25CF"},
+        {"abc", U'*', "***"},    {"Grüße", U'*', "*****"}, {"日本", U'*', "**"}, {"a😀", U'\u25CF', "\u25CF\u25CF"},
         {"secret", 0, "secret"},
     };
     for (const Case& c : cases) EXPECT_EQ(PasswordMaskText(c.text, c.passwordChar), c.shown) << c.text;
@@ -192,7 +189,8 @@ TEST_F(StdCtrlsTest, EnterClicksTheFocusedOrElseTheDefaultButtonAndEscapeTheCanc
         TWinControl* focus;
         UINT key;
         TObject* clicked;
-    } steps[] = {{edit, VK_RETURN, ok}, {edit, VK_ESCAPE, cancel}, {other, VK_RETURN, other}, {other, VK_ESCAPE, cancel}};
+    } steps[] = {
+        {edit, VK_RETURN, ok}, {edit, VK_ESCAPE, cancel}, {other, VK_RETURN, other}, {other, VK_ESCAPE, cancel}};
     for (const Step& s : steps) {
         s.focus->SetFocus();
         app.ProcessMessages();
@@ -509,7 +507,11 @@ TEST_F(StdCtrlsTest, ComboKeepsItemsIndexAndTextAcrossRecreation) {
 
 TEST_F(StdCtrlsTest, DescriptionsMakeTheStandardControls) {
     TComponentDescription description{
-        "TForm", "Dialog", {{"ClientWidth", "300"}, {"ClientHeight", "200"}}, {}, {
+        "TForm",
+        "Dialog",
+        {{"ClientWidth", "300"}, {"ClientHeight", "200"}},
+        {},
+        {
             {"TEdit", "NameEdit", {{"Text", "Ann"}, {"MaxLength", "8"}}, {}, {}},
             {"TCheckBox", "Keep", {{"Checked", "True"}}, {}, {}},
             {"TComboBox", "Kind", {{"Style", "csDropDownList"}, {"DropDownCount", "4"}}, {}, {}},

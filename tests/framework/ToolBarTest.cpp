@@ -114,8 +114,8 @@ TEST_F(ToolBarTest, DropDownButtonsClickOnTheirFaceAndButtonsDrawThroughTheEvent
     plain->SetImageIndex(1);
     auto* drop = AddButton("Drop", tbsDropDown);
     std::vector<std::pair<TToolButton*, TCustomDrawStage>> stages;
-    bar->OnAdvancedCustomDrawButton = [&](TToolBar* sender, TToolButton* button, TCustomDrawState, TCustomDrawStage stage,
-                                          TTBCustomDrawFlags&, bool& defaultDraw) {
+    bar->OnAdvancedCustomDrawButton = [&](TToolBar* sender, TToolButton* button, TCustomDrawState,
+                                          TCustomDrawStage stage, TTBCustomDrawFlags&, bool& defaultDraw) {
         stages.emplace_back(button, stage);
         if (button != plain) return;
         defaultDraw = false;

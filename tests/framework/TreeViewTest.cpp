@@ -156,7 +156,8 @@ TEST_F(TreeViewTest, SortingFollowsOnCompareAndAThrowingComparisonLosesNoNode) {
     Show(form);
     tree->AlphaSort();
     std::vector<std::string> order;
-    for (TTreeNode* n = tree->Items().GetFirstNode(); n; n = n->GetNextSibling()) order.push_back(WindowNodeText(tree, n));
+    for (TTreeNode* n = tree->Items().GetFirstNode(); n; n = n->GetNextSibling())
+        order.push_back(WindowNodeText(tree, n));
     EXPECT_EQ(order, (std::vector<std::string>{"Apple", "fig", "pear"}));
     HTREEITEM first = reinterpret_cast<HTREEITEM>(SendMessage(tree->Handle(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
     EXPECT_EQ(first, tree->Items().GetFirstNode()->ItemId());
@@ -186,8 +187,8 @@ TEST_F(TreeViewTest, CustomDrawRunsPerStageAndAnUpdateGuardSurvivesExceptions) {
     };
     tree->Invalidate();
     tree->Update();
-    EXPECT_EQ(log, (std::vector<std::string>{"control pre", "a pre", "a post", "b pre", "c pre", "c post",
-                                             "control post"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"control pre", "a pre", "a post", "b pre", "c pre", "c post", "control post"}));
     display.PumpMessages();
     WindowPixels pixels(form);
     auto redIn = [&](TTreeNode* node) {

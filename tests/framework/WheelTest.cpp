@@ -54,7 +54,7 @@ TEST_F(WheelTest, FineMotionReachesTheWindowInWholeSteps) {
     const Case cases[] = {
         {{30, 30, 30, 30}, {120}},
         {{-60, -60, -60}, {-120}},
-        {{40, -20, 100}, {120}},     // back and forth adds up
+        {{40, -20, 100}, {120}},              // back and forth adds up
         {{90, 90, 90, 90}, {120, 120, 120}},  // the rest of one turn goes into the next
         {{119}, {}},
         {{240}, {240}},
@@ -120,11 +120,7 @@ TEST_F(WheelTest, UpAndDownStepsKeepTheFractionForTheNextTurn) {
         int downs;
     };
     const Case cases[] = {
-        {{60, 60}, 1, 0},
-        {{-40, -40, -40}, 0, 1},
-        {{360}, 3, 0},
-        {{100, 100, -80}, 1, 0},
-        {{50}, 0, 0},
+        {{60, 60}, 1, 0}, {{-40, -40, -40}, 0, 1}, {{360}, 3, 0}, {{100, 100, -80}, 1, 0}, {{50}, 0, 0},
     };
     for (const Case& c : cases) {
         auto* box = Child<TWheelBox>(form, 0, 0, 10, 10);

@@ -164,7 +164,7 @@ TEST_F(WindowProcChainFormTest, AFormDestroyedFirstLeavesItsMembersHarmless) {
     TWindowProcChain::Link member = form->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
         ++calls;
         if (m.Msg == kProbe) {
-            delete form;  // a queued close freeing the form in the middle of a member's handler
+            delete form;   // a queued close freeing the form in the middle of a member's handler
             inherited(m);  // must not reach the freed form
             return;
         }

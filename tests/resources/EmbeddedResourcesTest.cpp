@@ -31,8 +31,7 @@ TEST(EmbeddedResources, EveryResourceIsFoundByNumber) {
     EXPECT_FALSE(FindEmbeddedResource(0));
     EXPECT_FALSE(ReadEmbeddedResource(15905));
     // The font is embedded as it was committed.
-    EXPECT_TRUE(ReadEmbeddedResource(15903) ==
-                FileBytes(PARCH_SOURCE_DIR "/resources/data/SVLDingbats.ttf"));
+    EXPECT_TRUE(ReadEmbeddedResource(15903) == FileBytes(PARCH_SOURCE_DIR "/resources/data/SVLDingbats.ttf"));
 }
 
 TEST(EmbeddedResources, NamedResourcesAreFoundByNameInAnyLetterCase) {
@@ -40,8 +39,7 @@ TEST(EmbeddedResources, NamedResourcesAreFoundByNameInAnyLetterCase) {
     ASSERT_FALSE(shadow.empty());
     EXPECT_TRUE(ReadEmbeddedResource("acSHDA") == shadow);
     EXPECT_TRUE(ReadEmbeddedResource("ACSHDA") == shadow);
-    EXPECT_TRUE(ReadEmbeddedResource("acSHDI") ==
-                FileBytes(PARCH_SOURCE_DIR "/resources/skins/acSHDI.png"));
+    EXPECT_TRUE(ReadEmbeddedResource("acSHDI") == FileBytes(PARCH_SOURCE_DIR "/resources/skins/acSHDI.png"));
     EXPECT_FALSE(FindEmbeddedResource("acSHD"));
     EXPECT_FALSE(FindEmbeddedResource(""));
     // Named resources have no number: number 0 finds none of them.
@@ -66,8 +64,7 @@ TEST(EmbeddedResources, GlyphListIndexPointsAtTheFirstRecordOfEachLetter) {
     EXPECT_EQ(records, 4281u);
     for (char c = 'A'; c <= 'z'; ++c) {
         const char group = (c >= '[' && c <= '`') ? 'a' : c;
-        EXPECT_EQ(Little(data, 3 * static_cast<std::size_t>(c - 'A'), 3), firstOffset.at(group))
-            << c;
+        EXPECT_EQ(Little(data, 3 * static_cast<std::size_t>(c - 'A'), 3), firstOffset.at(group)) << c;
     }
 }
 

@@ -114,8 +114,10 @@ TEST_F(ImageStages, TilingRepeatsTheBitmapAcrossTheControl) {
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 100; ++x) {
             const std::uint32_t pixel = shown[static_cast<std::size_t>(y) * 100 + x];
-            if (pixel == 0xFF0000) marks.push_back({x, y});
-            else EXPECT_EQ(pixel, 0x0000FFu) << x << "," << y;
+            if (pixel == 0xFF0000)
+                marks.push_back({x, y});
+            else
+                EXPECT_EQ(pixel, 0x0000FFu) << x << "," << y;
         }
     // Columns 0-3 and rows 0-2, the last ones clipped by the control.
     ASSERT_EQ(marks.size(), 12u);

@@ -70,7 +70,9 @@ TEST_P(ImageGeometry, PlacesTheBitmapByModeAndAlignment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImageGeometry, ::testing::ValuesIn(kGeometry),
-                         [](const ::testing::TestParamInfo<GeometryCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GeometryCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class Image32 : public ViewFixture {
 protected:
@@ -169,7 +171,8 @@ TEST_F(Image32, MouseIsReleasedOnceNoButtonIsHeld) {
     image->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int, TCustomLayer* l) { downs.push_back(l); };
     const POINT p = image->ClientToScreen({50, 50});
     display.MoveMouse(p.x, p.y);
-    for (auto button : {HeadlessDisplay::Button::Right, HeadlessDisplay::Button::Middle, HeadlessDisplay::Button::Left}) {
+    for (auto button :
+         {HeadlessDisplay::Button::Right, HeadlessDisplay::Button::Middle, HeadlessDisplay::Button::Left}) {
         display.MouseDown(button);
         display.PumpMessages();
         EXPECT_TRUE(image->MouseCapture());
@@ -216,8 +219,8 @@ TEST_F(Image32, DescriptionSetsBitmapAndResamplerByNameAndLetsStagesBeSetUp) {
         const char* value;
     };
     const Bad bad[] = {
-        {"Bitmap.Data", "0G"},          // not hexadecimal
-        {"Bitmap.Data", "123"},         // half a byte
+        {"Bitmap.Data", "0G"},                  // not hexadecimal
+        {"Bitmap.Data", "123"},                 // half a byte
         {"Bitmap.Data", "FFFFFF7FFFFFFF7F00"},  // a huge size with no pixels behind it
         {"Bitmap.NoSuch", "1"},
         {"BitmapAlign", "baMiddle"},
@@ -228,7 +231,8 @@ TEST_F(Image32, DescriptionSetsBitmapAndResamplerByNameAndLetsStagesBeSetUp) {
     };
     for (const Bad& b : bad) {
         auto* owner = MakeForm(100, 100);
-        TComponentDescription description{"TForm", "", {}, {}, {{"TImage32", "Image", {{b.property, b.value}}, {}, {}}}};
+        TComponentDescription description{
+            "TForm", "", {}, {}, {{"TImage32", "Image", {{b.property, b.value}}, {}, {}}}};
         EXPECT_THROW(owner->ReadDescription(description, THandlerTable{}), Exception) << b.property << " " << b.value;
         delete owner;
     }

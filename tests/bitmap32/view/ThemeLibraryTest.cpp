@@ -37,10 +37,18 @@ HRESULT FakeCloseThemeData(HTHEME theme) {
     fake->calls.push_back("close " + std::to_string(reinterpret_cast<std::uintptr_t>(theme)));
     return 0;
 }
-BOOL FakeIsThemeActive() { return fake->themeActive; }
-BOOL FakeIsAppThemed() { return fake->appThemed; }
-HRESULT FakeEnableTheming(BOOL) { return 0; }
-BOOL FakeSetWindowTheme(HWND, const char16_t*, const char16_t*) { return 0; }
+BOOL FakeIsThemeActive() {
+    return fake->themeActive;
+}
+BOOL FakeIsAppThemed() {
+    return fake->appThemed;
+}
+HRESULT FakeEnableTheming(BOOL) {
+    return 0;
+}
+BOOL FakeSetWindowTheme(HWND, const char16_t*, const char16_t*) {
+    return 0;
+}
 
 class ThemeLibrary : public FormFixture {
 protected:
@@ -65,8 +73,8 @@ protected:
     static bool NoEntryPoints() {
         const TThemeEntryPoints& e = ThemeEntryPoints();
         return !e.OpenThemeData && !e.CloseThemeData && !e.DrawThemeBackground && !e.DrawThemeEdge &&
-               !e.GetThemeColor && !e.GetThemeMetric && !e.GetThemeMargins && !e.SetWindowTheme &&
-               !e.IsThemeActive && !e.IsAppThemed && !e.EnableTheming;
+               !e.GetThemeColor && !e.GetThemeMetric && !e.GetThemeMargins && !e.SetWindowTheme && !e.IsThemeActive &&
+               !e.IsAppThemed && !e.EnableTheming;
     }
     static void ExpectNoThemes() {
         EXPECT_FALSE(ThemeLibraryLoaded());
@@ -106,7 +114,7 @@ TEST_F(ThemeLibrary, OpensBothThemesAndReopensThemOnAThemeChange) {
         EXPECT_EQ(GlobalsTheme(), reinterpret_cast<HTHEME>(4));
     }
     EXPECT_EQ(state.calls, (std::vector<std::string>{"open SCROLLBAR", "open GLOBALS", "close 1", "close 2",
-                                                      "open SCROLLBAR", "open GLOBALS", "close 3", "close 4"}));
+                                                     "open SCROLLBAR", "open GLOBALS", "close 3", "close 4"}));
     ExpectNoThemes();
     // Every load was matched by a release.
     EXPECT_FALSE(FreeLibrary(GetModuleHandle("uxtheme")));

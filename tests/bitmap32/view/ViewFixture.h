@@ -78,8 +78,9 @@ protected:
     TImage32* ShowDemoForm(int clientWidth, int clientHeight) {
         const auto page = resample_test::LoadPng(kPagePng);
         form = MakeForm(clientWidth, clientHeight);
-        form->ReadDescription(TComponentDescription{"TForm", "Demo", {}, {}, {DemoImageDescription(PixelDataHex(*page))}},
-                              THandlerTable{});
+        form->ReadDescription(
+            TComponentDescription{"TForm", "Demo", {}, {}, {DemoImageDescription(PixelDataHex(*page))}},
+            THandlerTable{});
         auto* image = static_cast<TImage32*>(form->FindComponent("Image"));
         Show(form);
         return image;

@@ -43,7 +43,10 @@ TEST(BitmapTest, SizeScanLinesAndFormats) {
     EXPECT_EQ(PixelAt(bitmap, 4, 0), clBlack);
 
     // Format changes convert the pixels.
-    struct Case { TPixelFormat format; int bytesPerRow; };
+    struct Case {
+        TPixelFormat format;
+        int bytesPerRow;
+    };
     const Case cases[] = {{pf24bit, 20}, {pf8bit, 8}, {pf4bit, 4}, {pf32bit, 24}};
     for (const Case& c : cases) {
         bitmap.SetPixelFormat(c.format);
@@ -80,7 +83,13 @@ TEST(BitmapTest, BmpRoundTripKeepsPixelsAndFormat) {
         EXPECT_EQ(loaded.PixelFormat(), format);
         ASSERT_EQ(loaded.Width(), 7);
         ASSERT_EQ(loaded.Height(), 5);
-        const int rowBytes = (7 * (format == pf1bit ? 1 : format == pf4bit ? 4 : format == pf8bit ? 8 : format == pf24bit ? 24 : 32) + 7) / 8;
+        const int rowBytes = (7 * (format == pf1bit    ? 1
+                                   : format == pf4bit  ? 4
+                                   : format == pf8bit  ? 8
+                                   : format == pf24bit ? 24
+                                                       : 32) +
+                              7) /
+                             8;
         for (int y = 0; y < 5; ++y)
             EXPECT_EQ(std::memcmp(original.ScanLine(y), loaded.ScanLine(y), rowBytes), 0) << format << " row " << y;
     }

@@ -11,13 +11,24 @@ namespace {
 TEST(GraphicsTest, ColorToRGBResolvesSystemColoursAndKeepsOthers) {
     EXPECT_EQ(static_cast<std::uint32_t>(clBtnFace), 0x8000000Fu);
     EXPECT_EQ(static_cast<std::uint32_t>(clWindow), 0x80000005u);
-    struct Case { TColor color; COLORREF rgb; };
+    struct Case {
+        TColor color;
+        COLORREF rgb;
+    };
     const Case cases[] = {
-        {clBtnFace, RGB(240, 240, 240)}, {clWindow, RGB(255, 255, 255)}, {clWindowText, RGB(0, 0, 0)},
-        {clBtnShadow, RGB(160, 160, 160)}, {clBtnHighlight, RGB(255, 255, 255)},
-        {clHighlight, RGB(0, 120, 215)}, {clInfoBk, RGB(255, 255, 225)}, {clGrayText, RGB(109, 109, 109)},
-        {clRed, RGB(255, 0, 0)}, {clBlue, RGB(0, 0, 255)}, {clOlive, RGB(128, 128, 0)},
-        {0x123456, 0x123456}, {clNone, 0x1FFFFFFF},
+        {clBtnFace, RGB(240, 240, 240)},
+        {clWindow, RGB(255, 255, 255)},
+        {clWindowText, RGB(0, 0, 0)},
+        {clBtnShadow, RGB(160, 160, 160)},
+        {clBtnHighlight, RGB(255, 255, 255)},
+        {clHighlight, RGB(0, 120, 215)},
+        {clInfoBk, RGB(255, 255, 225)},
+        {clGrayText, RGB(109, 109, 109)},
+        {clRed, RGB(255, 0, 0)},
+        {clBlue, RGB(0, 0, 255)},
+        {clOlive, RGB(128, 128, 0)},
+        {0x123456, 0x123456},
+        {clNone, 0x1FFFFFFF},
         {SystemColor(200), 0},  // unknown index
     };
     for (const Case& c : cases) EXPECT_EQ(ColorToRGB(c.color), c.rgb) << std::hex << c.color;

@@ -85,7 +85,8 @@ std::set<int> FrameMarkers(const std::string& jpeg) {
         if (static_cast<BYTE>(jpeg[i]) != 0xFF) break;
         const int marker = static_cast<BYTE>(jpeg[i + 1]);
         if (marker == 0xDA) break;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) kinds.insert(marker);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            kinds.insert(marker);
         i += 2 + (static_cast<BYTE>(jpeg[i + 2]) << 8 | static_cast<BYTE>(jpeg[i + 3]));
     }
     return kinds;

@@ -63,7 +63,8 @@ inline std::string Page(int parent) {
 class TempFile {
 public:
     TempFile(const std::string& name, const std::string& bytes)
-        : path_((std::filesystem::temp_directory_path() / ("parch-doc-" + std::to_string(::getpid()) + "-" + name)).string()) {
+        : path_((std::filesystem::temp_directory_path() / ("parch-doc-" + std::to_string(::getpid()) + "-" + name))
+                    .string()) {
         std::ofstream(path_, std::ios::binary) << bytes;
     }
     ~TempFile() { std::filesystem::remove(path_); }

@@ -60,8 +60,8 @@ TEST(ScrivletApi, EveryFailedOpenSaysSo) {
     TScrivlet0813 api;
     TPDFDocument* blank = api.SelectedDocument();
     const std::string garbage = WriteFile("garbage.pdf", "not a pdf");
-    for (const std::string& path : {std::string(), std::string("/no/such/file.pdf"),
-                                    fs::temp_directory_path().string(), garbage}) {
+    for (const std::string& path :
+         {std::string(), std::string("/no/such/file.pdf"), fs::temp_directory_path().string(), garbage}) {
         EXPECT_EQ(api.OpenPdfFile(path, u""), 0) << path;
         EXPECT_EQ(api.ErrorCode(), kScrivletUnreadable) << path;
         EXPECT_EQ(api.SelectedDocument(), blank);
@@ -123,8 +123,8 @@ TEST(ScrivletApi, PagesAndFonts) {
     EXPECT_DOUBLE_EQ(api.FontSize(), 20);
     EXPECT_EQ(api.GoToPage(3), 1);
     EXPECT_DOUBLE_EQ(api.FontSize(), 20);  // the size survives the page change
-    auto* fonts = static_cast<TPDFDictionary*>(
-        api.SelectedDocument()->PageTree()->GetResources()->GetValue("Font", true));
+    auto* fonts =
+        static_cast<TPDFDictionary*>(api.SelectedDocument()->PageTree()->GetResources()->GetValue("Font", true));
     ASSERT_NE(fonts, nullptr);
     EXPECT_NE(fonts->GetValue(api.FontFromId(helvetica)->ResourceName), nullptr);
 

@@ -88,23 +88,19 @@ std::u16string WithoutVariationSelectors(const std::u16string& text) {
 TEST(ScrivletCMap, ShiftJisAgreesWithIconvCP932) {
     // Where Microsoft's CP932 and Adobe's table pick different code points for one character.
     const std::map<char16_t, char16_t> adobeForMicrosoft = {
-        {u'\uFF5E', u'\u301C'}, {u'\u2225', u'\u2016'}, {u'\uFF0D', u'\u2212'},
-        {u'\uFFE0', u'\u00A2'}, {u'\uFFE1', u'\u00A3'}, {u'\uFFE2', u'\u00AC'},
-        {u'\u2015', u'\u2014'}, {u'\uFFE4', u'\u00A6'}};
+        {u'\uFF5E', u'\u301C'}, {u'\u2225', u'\u2016'}, {u'\uFF0D', u'\u2212'}, {u'\uFFE0', u'\u00A2'},
+        {u'\uFFE1', u'\u00A3'}, {u'\uFFE2', u'\u00AC'}, {u'\u2015', u'\u2014'}, {u'\uFFE4', u'\u00A6'}};
     // The half-width JIS-Roman characters and two IBM-extension kanji that Adobe maps apart.
-    const std::map<std::uint32_t, char16_t> adobeOwn = {
-        {0x20, u'\u2002'}, {0x5C, u'\u00A5'}, {0x7C, u'\uFFE8'}, {0xED8E, u'\u5BDB'},
-        {0xEDB4, u'\u6602'}, {0xFAAA, u'\u5BDB'}, {0xFAD0, u'\u6602'}};
+    const std::map<std::uint32_t, char16_t> adobeOwn = {{0x20, u'\u2002'},   {0x5C, u'\u00A5'},   {0x7C, u'\uFFE8'},
+                                                        {0xED8E, u'\u5BDB'}, {0xEDB4, u'\u6602'}, {0xFAAA, u'\u5BDB'},
+                                                        {0xFAD0, u'\u6602'}};
     auto rksj = LoadBuiltInCMap(kCMap90msRKSJH);
     int compared = 0, compatibilityIdeographs = 0;
     for (const auto& section : rksj->Sections) {
         for (std::uint32_t code : section->Codes) {
-            std::string bytes = section->CodeLength == 1
-                                    ? Bytes({code})
-                                    : Bytes({code >> 8, code & 0xFF});
+            std::string bytes = section->CodeLength == 1 ? Bytes({code}) : Bytes({code >> 8, code & 0xFF});
             std::u16string expected = DecodeCP932(bytes);
-            std::u16string ours =
-                WithoutVariationSelectors(MapCIDToUnicode("90ms-RKSJ-H", "Adobe-Japan1-6", code));
+            std::u16string ours = WithoutVariationSelectors(MapCIDToUnicode("90ms-RKSJ-H", "Adobe-Japan1-6", code));
             if (expected.empty()) continue;  // beyond what CP932 defines
             ++compared;
             ASSERT_EQ(ours.size(), 1u) << std::hex << code;
@@ -117,8 +113,8 @@ TEST(ScrivletCMap, ShiftJisAgreesWithIconvCP932) {
             auto own = adobeOwn.find(code);
             const bool explained = (known != adobeForMicrosoft.end() && ours[0] == known->second) ||
                                    (own != adobeOwn.end() && ours[0] == own->second);
-            EXPECT_TRUE(explained) << std::hex << "code " << code << " iconv U+" << int(expected[0])
-                                   << " ours U+" << int(ours[0]);
+            EXPECT_TRUE(explained) << std::hex << "code " << code << " iconv U+" << int(expected[0]) << " ours U+"
+                                   << int(ours[0]);
         }
     }
     EXPECT_GT(compared, 7800);
@@ -173,8 +169,7 @@ TEST(ScrivletCMap, SplitCharCodes) {
     ASSERT_TRUE(SplitCharCodes("90ms-RKSJ-H", "any", Bytes({0x41, 0x82, 0xA0}), codes));
     EXPECT_EQ(codes, (TScrivletCodeList{0x41, 0x82A0}));
     // A pair in neither section is skipped and the walk goes on pair by pair.
-    ASSERT_TRUE(SplitCharCodes("90msp-RKSJ-H", "any", Bytes({0x85, 0x40, 0x82, 0xA0, 0x41}),
-                               codes));
+    ASSERT_TRUE(SplitCharCodes("90msp-RKSJ-H", "any", Bytes({0x85, 0x40, 0x82, 0xA0, 0x41}), codes));
     EXPECT_EQ(codes, (TScrivletCodeList{0x82A0, 0x41}));
     // A lead byte cut off at the end is dropped.
     ASSERT_TRUE(SplitCharCodes("90ms-RKSJ-H", "any", Bytes({0x41, 0x82}), codes));
@@ -247,9 +242,7 @@ TEST(ScrivletCMap, CompiledFormLimitsAndDamage) {
 // The walk over Shift-JIS bytes with the map's own look-ups: a one-byte code if there is one,
 // else byte pairs (a last lone byte on its own) until one is a two-byte code.
 TScrivletCodeList SplitWithMap(const TScrivletCMap& map, const std::string& bytes) {
-    const auto byteAt = [&bytes](std::size_t i) {
-        return std::uint32_t{static_cast<std::uint8_t>(bytes[i])};
-    };
+    const auto byteAt = [&bytes](std::size_t i) { return std::uint32_t{static_cast<std::uint8_t>(bytes[i])}; };
     TScrivletCodeList codes;
     std::size_t next = 0;
     while (next < bytes.size()) {
@@ -258,8 +251,7 @@ TScrivletCodeList SplitWithMap(const TScrivletCMap& map, const std::string& byte
             continue;
         }
         for (bool matched = false; !matched && next < bytes.size(); next += 2) {
-            const std::uint32_t pair =
-                next + 1 < bytes.size() ? (byteAt(next) << 8) | byteAt(next + 1) : byteAt(next);
+            const std::uint32_t pair = next + 1 < bytes.size() ? (byteAt(next) << 8) | byteAt(next + 1) : byteAt(next);
             matched = map.HasCode(2, pair);
             if (matched) codes.push_back(pair);
         }
@@ -316,9 +308,7 @@ TEST(ScrivletCMap, BuiltInMapsLoadOnceFromManyThreads) {
     std::vector<std::u16string> results(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < results.size(); ++i)
-        threads.emplace_back([&results, i] {
-            results[i] = MapCIDToUnicode("90msp-RKSJ-H", "Adobe-Japan1-6", 0x82A0);
-        });
+        threads.emplace_back([&results, i] { results[i] = MapCIDToUnicode("90msp-RKSJ-H", "Adobe-Japan1-6", 0x82A0); });
     for (std::thread& thread : threads) thread.join();
     for (const std::u16string& text : results) EXPECT_EQ(text, u"\u3042");  // hiragana a
 }

@@ -12,8 +12,12 @@ using oracle::FromHex;
 using oracle::RandomBytes;
 using oracle::ToHex;
 
-const std::uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
-std::uint8_t* Bytes(std::string& s) { return reinterpret_cast<std::uint8_t*>(s.data()); }
+const std::uint8_t* Bytes(const std::string& s) {
+    return reinterpret_cast<const std::uint8_t*>(s.data());
+}
+std::uint8_t* Bytes(std::string& s) {
+    return reinterpret_cast<std::uint8_t*>(s.data());
+}
 
 // openssl's cipher output for data in a scratch file; the legacy provider holds RC4.
 std::string Openssl(const std::string& cipher, const std::string& key, const std::string& iv, const std::string& data,
@@ -90,8 +94,7 @@ TEST(AES, KeySetUpAcceptsByteAndBitLengthsOnly) {
 }
 
 void IncrementCounter(std::uint8_t* counter) {
-    for (int i = 15; i >= 0 && ++counter[i] == 0; --i) {
-    }
+    for (int i = 15; i >= 0 && ++counter[i] == 0; --i) {}
 }
 
 // Every mode against openssl on random data; the streaming modes are run in uneven pieces to
@@ -125,9 +128,10 @@ TEST(AES, ModesAgreeWithOpensslOnRandomData) {
             AESModeReset(encryption);
             for (std::size_t start = 0, piece = 5; start < odd.size(); start += piece, piece += 6) {
                 const std::size_t count = std::min(piece, odd.size() - start);
-                const int code = mode ? mode(Bytes(result) + start, Bytes(result) + start, count, Bytes(chain), encryption)
-                                      : AESCTRCrypt(Bytes(result) + start, Bytes(result) + start, count, Bytes(chain),
-                                                    IncrementCounter, encryption);
+                const int code =
+                    mode ? mode(Bytes(result) + start, Bytes(result) + start, count, Bytes(chain), encryption)
+                         : AESCTRCrypt(Bytes(result) + start, Bytes(result) + start, count, Bytes(chain),
+                                       IncrementCounter, encryption);
                 ASSERT_EQ(code, AESOk);
             }
             EXPECT_EQ(result, Openssl("aes-" + bits + "-" + name, key, iv, odd)) << name << " " << bits;

@@ -7,7 +7,6 @@
 #include <map>
 #include <string>
 
-
 #include "base/Streams.h"
 #include "pdf/core/ScrivletDocument.h"
 #include "pdf/core/ScrivletPageTree.h"
@@ -18,11 +17,10 @@ namespace parch {
 namespace {
 
 using testpdf::BuildPdf;
-using testpdf::PagesParts;
 using testpdf::Page;
+using testpdf::PagesParts;
 using testpdf::PdfParts;
 using testpdf::Read;
-
 
 std::string ObjectText(TPDFDocument& document, int number) {
     const TPDFObject* object = document.LookupObject(number);
@@ -31,9 +29,11 @@ std::string ObjectText(TPDFDocument& document, int number) {
 
 // What qpdf shows of an object; empty when qpdf cannot read the file (exit code 2).
 std::string QpdfObject(const std::string& path, int number) {
-    oracle::ToolResult shown = oracle::RunCommand("qpdf --show-object=" + std::to_string(number) + " " + path + " 2>/dev/null");
+    oracle::ToolResult shown =
+        oracle::RunCommand("qpdf --show-object=" + std::to_string(number) + " " + path + " 2>/dev/null");
     if (shown.ExitCode != 0 && shown.ExitCode != 3) return {};
-    while (!shown.Output.empty() && (shown.Output.back() == '\n' || shown.Output.back() == ' ')) shown.Output.pop_back();
+    while (!shown.Output.empty() && (shown.Output.back() == '\n' || shown.Output.back() == ' '))
+        shown.Output.pop_back();
     return shown.Output;
 }
 
@@ -60,7 +60,8 @@ void AppendTable(std::string& file, const std::map<int, std::size_t>& offsets, c
 }
 
 // An uncompressed cross-reference stream (object `self`) with /W [1 4 2].
-void AppendXRefStream(std::string& file, int self, const std::map<int, std::size_t>& offsets, const std::string& trailer) {
+void AppendXRefStream(std::string& file, int self, const std::map<int, std::size_t>& offsets,
+                      const std::string& trailer) {
     std::string index;
     std::string data;
     for (const auto& [number, offset] : offsets) {
@@ -84,8 +85,8 @@ struct TwoRevisions {
 
 enum class Older { kTable, kStream, kHybridStream };
 
-TwoRevisions MakeTwoRevisions(Older older, const std::string& filler, long shift,
-                              const std::string& beforeFirst = "", const std::string& beforeUpdate = "") {
+TwoRevisions MakeTwoRevisions(Older older, const std::string& filler, long shift, const std::string& beforeFirst = "",
+                              const std::string& beforeUpdate = "") {
     TwoRevisions made;
     std::string& file = made.File;
     file = "%PDF-1.5\n" + beforeFirst;
@@ -209,9 +210,9 @@ TEST(DamagedFile, LargeFilesReadTheSameFromTheirEndOrWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
-        const TwoRevisions made = MakeTwoRevisions(Older::kTable, c.Filler, c.Shift,
-                                                   c.PadBeforeFirstRevision ? padding : "",
-                                                   c.PadBeforeFirstRevision ? "" : padding);
+        const TwoRevisions made =
+            MakeTwoRevisions(Older::kTable, c.Filler, c.Shift, c.PadBeforeFirstRevision ? padding : "",
+                             c.PadBeforeFirstRevision ? "" : padding);
         const std::string path = oracle::WriteScratchFile("large-two-revisions.pdf", made.File);
         TFileStream stream(path, fmOpenRead);
         TPDFDocument document;
@@ -245,7 +246,8 @@ TEST(DamagedFile, ObjectStreamEntriesAreFoundByTheirNumber) {
         SCOPED_TRACE(c.Case);
         PdfParts parts = PagesParts("<< /Type /Pages /Count 1 /Kids [6 0 R] >>");
         parts.Objects[5] = "<< /Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " /Length " +
-                           std::to_string(header.size() + body.size()) + " >>\nstream\n" + header + body + "\nendstream";
+                           std::to_string(header.size() + body.size()) + " >>\nstream\n" + header + body +
+                           "\nendstream";
         parts.Objects[6] = Page(2);
         std::string file = BuildPdf(parts);
         std::string entries("\x02\x00\x05", 3);
@@ -308,7 +310,11 @@ TEST(DamagedFile, FalseCountsAreReplacedByTheLeavesCounted) {
          3,
          false},
         {"a root that is a page", "<< /Type /Page /MediaBox [0 0 612 792] >>", {}, 1, false},
-        {"a root without /Kids but with content", "<< /Type /Pages /Contents 7 0 R >>", {{7, "<< /Length 0 >>\nstream\n\nendstream"}}, 1, false},
+        {"a root without /Kids but with content",
+         "<< /Type /Pages /Contents 7 0 R >>",
+         {{7, "<< /Length 0 >>\nstream\n\nendstream"}},
+         1,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);

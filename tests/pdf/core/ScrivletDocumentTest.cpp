@@ -29,12 +29,11 @@ namespace parch {
 namespace {
 
 using testpdf::BuildPdf;
-using testpdf::PagesParts;
 using testpdf::Page;
+using testpdf::PagesParts;
 using testpdf::PdfParts;
 using testpdf::Read;
 using testpdf::TempFile;
-
 
 TEST(XRefReader, FindsTheOffsetAfterTheLastStartxref) {
     const struct {
@@ -72,8 +71,9 @@ Reported ReadChain(const std::string& file, std::int64_t offset, bool* result = 
 }
 
 TEST(XRefReader, ReadsEntriesWithAnyLineEnd) {
-    const std::string file = "xref\n0 3\n0000000000 65535 f\n0000000017 00000 n \r0000000081 00002 n\r\n"
-                             "trailer\n<< /Size 3 >>\n";
+    const std::string file =
+        "xref\n0 3\n0000000000 65535 f\n0000000017 00000 n \r0000000081 00002 n\r\n"
+        "trailer\n<< /Size 3 >>\n";
     bool result = false;
     const Reported reported = ReadChain(file, 0, &result);
     EXPECT_TRUE(result);
@@ -83,8 +83,8 @@ TEST(XRefReader, ReadsEntriesWithAnyLineEnd) {
 TEST(XRefReader, ReadsStreamEntriesByTheirWidths) {
     // /W [0 3 0]: every entry is in use with generation 0; no /Index means 0 to Size - 1.
     const std::string data("\x00\x00\x10\x00\x00\x20", 6);
-    const std::string file = "1 0 obj\n<< /Type /XRef /Size 2 /W [0 3 0] /Length 6 >>\nstream\n" + data +
-                             "\nendstream\nendobj\n";
+    const std::string file =
+        "1 0 obj\n<< /Type /XRef /Size 2 /W [0 3 0] /Length 6 >>\nstream\n" + data + "\nendstream\nendobj\n";
     const Reported reported = ReadChain(file, 0);
     EXPECT_EQ(reported.Entries, (std::vector<std::string>{"0 16 0 n", "1 32 0 n"}));
 }
@@ -311,7 +311,7 @@ std::vector<std::string> LoadedStreamData(const std::string& file, int number) {
         }
         TPDFObject* object = result == kOpenOk ? document.LookupObject(number) : nullptr;
         loaded.push_back(object && object->Kind == kPDFKindStream ? static_cast<TPDFStream*>(object)->Data
-                                                                   : "(no stream)");
+                                                                  : "(no stream)");
     }
     return loaded;
 }
@@ -324,12 +324,11 @@ TEST(LazyObjects, StreamDataToleratesWrongLengths) {
         bool Indirect;
         std::string Expected;
     } cases[] = {
-        {10, false, "0123456789"},
-        {8, false, "0123456789\n"},   // short: up to endstream, line end included
-        {-1, false, "0123456789\n"},  // far too short: the same
-        {400, false, "0123456789"},   // beyond the object: up to endstream
-        {11, false, "0123456789\n"},  // ends on the line end before endstream
-        {10, true, "0123456789"},     // an indirect length
+        {10, false, "0123456789"},   {8, false, "0123456789\n"},  // short: up to endstream, line end included
+        {-1, false, "0123456789\n"},                              // far too short: the same
+        {400, false, "0123456789"},                               // beyond the object: up to endstream
+        {11, false, "0123456789\n"},                              // ends on the line end before endstream
+        {10, true, "0123456789"},                                 // an indirect length
     };
     std::string longData(150000, '\0');
     for (std::size_t i = 0; i < longData.size(); ++i) longData[i] = static_cast<char>("stream\r\n\x01\xff"[i % 10]);
@@ -338,8 +337,8 @@ TEST(LazyObjects, StreamDataToleratesWrongLengths) {
             const std::int64_t length = c.Extra < 0 ? static_cast<std::int64_t>(first.size() + 10) / 2
                                                     : static_cast<std::int64_t>(first.size()) + c.Extra;
             PdfParts parts = PagesParts("<< /Type /Pages /Count 0 /Kids [] >>");
-            parts.Objects[3] = "<< /Length " + (c.Indirect ? "4 0 R" : std::to_string(length)) + " >>\nstream\n" + first +
-                               "0123456789\nendstream";
+            parts.Objects[3] = "<< /Length " + (c.Indirect ? "4 0 R" : std::to_string(length)) + " >>\nstream\n" +
+                               first + "0123456789\nendstream";
             parts.Objects[4] = std::to_string(length);
             parts.Objects[5] = "(after)";
             for (const std::string& data : LoadedStreamData(BuildPdf(parts), 3))
@@ -357,7 +356,8 @@ TEST(LazyObjects, LongObjectsReadWhole) {
     parts.Objects[3] = "<< /Pad (" + pad + ") /Length 3 >>\nstream\nabc\nendstream";
     parts.Objects[4] = "(" + pad + ")";
     parts.Objects[5] = "<< /Pad (" + pad + ") /Length 3 >>\nno stream here";
-    parts.Objects[6] = "<< /Pad (" + std::string(10000, 'p') + ") /Length 100000 >>\nstream\n" + longData + "\nendstream";
+    parts.Objects[6] =
+        "<< /Pad (" + std::string(10000, 'p') + ") /Length 100000 >>\nstream\n" + longData + "\nendstream";
     const std::string file = BuildPdf(parts);
     for (const std::string& data : LoadedStreamData(file, 3)) EXPECT_EQ(data, "abc");
     for (const std::string& data : LoadedStreamData(file, 6)) EXPECT_EQ(data, longData);
@@ -394,9 +394,8 @@ TEST(LazyObjects, ObjectStreamMembersIncludingTheLast) {
     const std::string entries = std::string("\x02\x00\x05\x00", 4) + std::string("\x02\x00\x05\x01", 4);
     const std::size_t at = file.size();
     const std::size_t previous = std::stoul(file.substr(file.rfind("startxref\n") + 10));
-    file += "6 0 obj\n<< /Type /XRef /Size 7 /Index [3 2] /W [1 2 1] /Root 1 0 R /Prev " +
-            std::to_string(previous) + " /Length 8 >>\nstream\n" + entries + "\nendstream\nendobj\nstartxref\n" +
-            std::to_string(at) + "\n%%EOF\n";
+    file += "6 0 obj\n<< /Type /XRef /Size 7 /Index [3 2] /W [1 2 1] /Root 1 0 R /Prev " + std::to_string(previous) +
+            " /Length 8 >>\nstream\n" + entries + "\nendstream\nendobj\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
     TPDFDocument document;
     ASSERT_EQ(Read(document, file), kOpenOk);
     TPDFObject* three = document.LookupObject(3);
@@ -461,9 +460,9 @@ TEST(PageTree, FalseCountsAndLoopsEndQuickly) {
 
 TEST(PageTree, SelectingPagesPreparesTheirContentStreams) {
     PdfParts parts = PagesParts("<< /Type /Pages /Count 3 /Kids [3 0 R 4 0 R 5 0 R] >>");
-    parts.Objects[3] = "<< /Type /Page /Parent 2 0 R >>";                    // no /Contents
-    parts.Objects[4] = "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>";    // one stream
-    parts.Objects[5] = "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>";    // a big marked stream
+    parts.Objects[3] = "<< /Type /Page /Parent 2 0 R >>";                  // no /Contents
+    parts.Objects[4] = "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>";  // one stream
+    parts.Objects[5] = "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>";  // a big marked stream
     parts.Objects[6] = "<< /Length 5 >>\nstream\nBT ET\nendstream";
     parts.Objects[7] = "<< /LC /dWRM /Length 600000 >>\nstream\n" + std::string(600000, ' ') + "\nendstream";
     TPDFDocument document;

@@ -6,7 +6,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-
 #include "base/Exceptions.h"
 #include "tests/platform/os/ScratchDir.h"
 
@@ -44,15 +43,14 @@ TEST(ScrivletStringListTest, SortingAnUnsortedListUsesOrdinalOrder) {
     for (const char* s : {"zeta", "Alpha", "beta", "_x", "\xE4", "alpha2"}) list.Add(s);
     list.SetSorted(true);
     // ASCII folding only: "_" (0x5F) sorts after the upper-cased letters, 0xE4 after ASCII.
-    EXPECT_EQ(Strings(list),
-              (std::vector<std::string>{"Alpha", "alpha2", "beta", "zeta", "_x", "\xE4"}));
+    EXPECT_EQ(Strings(list), (std::vector<std::string>{"Alpha", "alpha2", "beta", "zeta", "_x", "\xE4"}));
 }
 
 TEST(ScrivletStringListTest, CaseFoldingDependsOnTheClass) {
     TScrivletStringList folded;
     TScrivletCaseSensitiveStringList exact;
-    for (TScrivletStringList* list : {static_cast<TScrivletStringList*>(&folded),
-                                      static_cast<TScrivletStringList*>(&exact)}) {
+    for (TScrivletStringList* list :
+         {static_cast<TScrivletStringList*>(&folded), static_cast<TScrivletStringList*>(&exact)}) {
         list->Add("key");
         list->Add("Size=12");
     }
@@ -101,7 +99,10 @@ TEST(ScrivletStringListTest, ObjectsAndIndexRules) {
 }
 
 TEST(ScrivletStringListTest, TextSplitsAtLineBreaksAndNul) {
-    struct Case { std::string text; std::vector<std::string> lines; };
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
     const Case cases[] = {
         {"", {""}},
         {"abc", {"abc"}},
@@ -233,10 +234,17 @@ bool HasShape(std::string_view text, std::string_view shape) {
         const char c = text[i];
         const bool digit = c >= '0' && c <= '9';
         switch (shape[i]) {
-            case '9': if (!digit) return false; break;
-            case 'h': if (!digit && !(c >= 'a' && c <= 'f')) return false; break;
-            case '+': if (c != '+' && c != '-') return false; break;
-            default: if (c != shape[i]) return false;
+            case '9':
+                if (!digit) return false;
+                break;
+            case 'h':
+                if (!digit && !(c >= 'a' && c <= 'f')) return false;
+                break;
+            case '+':
+                if (c != '+' && c != '-') return false;
+                break;
+            default:
+                if (c != shape[i]) return false;
         }
     }
     return true;
@@ -244,15 +252,16 @@ bool HasShape(std::string_view text, std::string_view shape) {
 
 TEST(ScrivletDateTest, PdfDateAndRandomIdentifiers) {
     const std::string date = CurrentPDFDate();
-    EXPECT_TRUE(HasShape(date, "D:99999999999999Z") || HasShape(date, "D:99999999999999+99'99'"))
-        << date;
+    EXPECT_TRUE(HasShape(date, "D:99999999999999Z") || HasShape(date, "D:99999999999999+99'99'")) << date;
     const std::string first = NewRandomId();
     EXPECT_TRUE(HasShape(first, "hhhhhhhh")) << first;
     EXPECT_NE(NewRandomId(), first);
 }
 
 TEST(ScrivletStreamTest, InsertIntoStreamMovesTheTailAndThePosition) {
-    struct Case { std::int64_t position, before, after; };
+    struct Case {
+        std::int64_t position, before, after;
+    };
     for (Case c : {Case{2, 4, 7}, Case{2, 1, 1}, Case{2, 2, 5}}) {
         TStringStream stream("abcdef");
         stream.SetPosition(c.before);

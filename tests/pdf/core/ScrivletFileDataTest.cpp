@@ -76,16 +76,24 @@ TEST(FileData, EverySourceGivesTheSameBytes) {
         for (const Source source : {Source::FileFromPosition, Source::Pipe, Source::Memory}) {
             SCOPED_TRACE(testing::Message() << size << " bytes, source " << static_cast<int>(source));
             TPDFFileData data = ReadAfterSeven(source, all, file);
-            EXPECT_EQ(data.OnDemand(), source == Source::FileFromPosition && expected.size() > TPDFFileData::kWholeReadLimit);
+            EXPECT_EQ(data.OnDemand(),
+                      source == Source::FileFromPosition && expected.size() > TPDFFileData::kWholeReadLimit);
             ASSERT_EQ(data.Size(), expected.size());
             const struct {
                 std::size_t Offset, Count;
-            } reads[] = {{0, 10}, {5, 5000}, {expected.size() / 2, 70000}, {expected.size() - 3, 100},
-                         {expected.size(), 1}, {expected.size() + 10, 1}, {12, 0}, {0, expected.size()}};
+            } reads[] = {{0, 10},
+                         {5, 5000},
+                         {expected.size() / 2, 70000},
+                         {expected.size() - 3, 100},
+                         {expected.size(), 1},
+                         {expected.size() + 10, 1},
+                         {12, 0},
+                         {0, expected.size()}};
             // Twice: reads kept while opening must give what the file gives.
             for (int pass = 0; pass < 2; ++pass)
                 for (const auto& read : reads)
-                    EXPECT_TRUE(data.Copy(read.Offset, read.Count) == expected.substr(std::min(read.Offset, expected.size()), read.Count))
+                    EXPECT_TRUE(data.Copy(read.Offset, read.Count) ==
+                                expected.substr(std::min(read.Offset, expected.size()), read.Count))
                         << read.Offset << "+" << read.Count;
             data.EndOpening();
             EXPECT_TRUE(data.Copy(100, 20) == expected.substr(100, 20));

@@ -96,16 +96,20 @@ TEST(GetDecodedData, FollowsTheFilterAndParameterLists) {
     const std::string rows = std::string("\x02\x01\x01\x01\x01\x02\x01\x01\x01\x01", 10);
     const std::string encoded = ASCII85EncodeStr(Zlib(rows));
     const std::string expected = "\x01\x01\x01\x01\x02\x02\x02\x02";
-    EXPECT_EQ(Decoded(encoded, "<< /Filter [ /ASCII85Decode /FlateDecode ] /DP [ null << /Predictor 12 /Columns 4 >> ] >>"),
-              expected);
-    EXPECT_EQ(Decoded(encoded, "<< /Filter [ /ASCII85Decode /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns 4 >> ] "
-                               "/DP [ null << /Predictor 1 >> ] >>"),
+    EXPECT_EQ(
+        Decoded(encoded, "<< /Filter [ /ASCII85Decode /FlateDecode ] /DP [ null << /Predictor 12 /Columns 4 >> ] >>"),
+        expected);
+    EXPECT_EQ(Decoded(encoded,
+                      "<< /Filter [ /ASCII85Decode /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns 4 >> ] "
+                      "/DP [ null << /Predictor 1 >> ] >>"),
               expected);
     EXPECT_EQ(Decoded(Zlib(rows), "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >> >>"), expected);
     // Parameters belong to the filter at their own place, even after an element that names none.
-    EXPECT_EQ(Decoded(Zlib(rows), "<< /Filter [ 1 /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns 4 >> ] >>"),
-              expected);
-    EXPECT_EQ(Decoded(Zlib(rows), "<< /Filter [ 9 0 R /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns 4 >> ] >>"),
+    EXPECT_EQ(
+        Decoded(Zlib(rows), "<< /Filter [ 1 /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns 4 >> ] >>"),
+        expected);
+    EXPECT_EQ(Decoded(Zlib(rows),
+                      "<< /Filter [ 9 0 R /FlateDecode ] /DecodeParms [ null << /Predictor 12 /Columns 4 >> ] >>"),
               expected);
 }
 
@@ -117,7 +121,8 @@ TEST(GetDecodedData, ResolvesReferencesToFiltersAndParameters) {
         return number == 5 ? filter : number == 6 ? columns : nullptr;
     };
     const std::string rows = std::string("\x02\x01\x01\x01\x01\x02\x01\x01\x01\x01", 10);
-    TPDFStream* stream = MakeStream(structure, Zlib(rows), "<< /Filter 5 0 R /DecodeParms << /Predictor 12 /Columns 6 0 R >> >>");
+    TPDFStream* stream =
+        MakeStream(structure, Zlib(rows), "<< /Filter 5 0 R /DecodeParms << /Predictor 12 /Columns 6 0 R >> >>");
     EXPECT_EQ(GetDecodedData(*stream), "\x01\x01\x01\x01\x02\x02\x02\x02");
     // The same as elements of the two arrays.
     TPDFObject* parms = ParseObject(structure, "<< /Predictor 12 /Columns 6 0 R >>");
@@ -135,12 +140,17 @@ TEST(Flate, AgreesWithPythonZlibOnCutAndCompressedData) {
     EXPECT_EQ(FlateDecompressStr(packed), text);
 
     const std::string file = oracle::WriteScratchFile("flate.bin", packed);
-    EXPECT_EQ(oracle::RunTool("python3 -c \"import sys,zlib; sys.stdout.buffer.write(zlib.decompress(open(sys.argv[1],'rb').read()))\" " + file),
-              text);
+    EXPECT_EQ(
+        oracle::RunTool(
+            "python3 -c \"import sys,zlib; sys.stdout.buffer.write(zlib.decompress(open(sys.argv[1],'rb').read()))\" " +
+            file),
+        text);
     // A cut stream gives what python's streaming inflate gives for the same bytes.
     const std::string cut = oracle::WriteScratchFile("cut.bin", packed.substr(0, packed.size() / 2));
     const std::string partial = oracle::RunTool(
-        "python3 -c \"import sys,zlib; sys.stdout.buffer.write(zlib.decompressobj().decompress(open(sys.argv[1],'rb').read()))\" " + cut);
+        "python3 -c \"import sys,zlib; "
+        "sys.stdout.buffer.write(zlib.decompressobj().decompress(open(sys.argv[1],'rb').read()))\" " +
+        cut);
     EXPECT_FALSE(partial.empty());
     EXPECT_EQ(FlateDecompressStr(packed.substr(0, packed.size() / 2)), partial);
 }
@@ -160,7 +170,7 @@ TEST(Flate, HeaderThatOnlyOverstatesTheWindowIsReadPast) {
         {"\xf8\x1f", true},   // an 8M window
         {"\x79\x18", false},  // method 9
         {"\x88\x1d", false},  // check bits wrong
-        {"", false},            // raw deflate data
+        {"", false},          // raw deflate data
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.header)));
@@ -257,8 +267,8 @@ TEST(DecodedSizeLimit, StopsAFlateBombInTheFilterChain) {
 TEST(Flate, ExpectedSizeChangesNothingButTheFirstBuffer) {
     const std::string plain = RandomBytes(3000, 7) + std::string(70000, 'x');
     const std::string packed = Zlib(plain);
-    for (const std::size_t expected : {std::size_t{0}, std::size_t{1}, plain.size() - 1, plain.size(), plain.size() + 1,
-                                       std::size_t{1} << 40}) {
+    for (const std::size_t expected :
+         {std::size_t{0}, std::size_t{1}, plain.size() - 1, plain.size(), plain.size() + 1, std::size_t{1} << 40}) {
         SCOPED_TRACE(expected);
         EXPECT_EQ(FlateDecompressStr(packed, kMaxDecodedSize, expected), plain);
         EXPECT_EQ(FlateDecompressStr(packed, plain.size(), expected), plain);
@@ -282,7 +292,10 @@ struct PredictorCase {
 TEST(Predictors, UndoPngAndTiffRowsByComponentSize) {
     using S = std::string;
     const PredictorCase cases[] = {
-        {"png up", {12, 1, 8, 4}, S("\x02\x01\x01\x01\x01\x02\x01\x01\x01\x01", 10), "\x01\x01\x01\x01\x02\x02\x02\x02"},
+        {"png up",
+         {12, 1, 8, 4},
+         S("\x02\x01\x01\x01\x01\x02\x01\x01\x01\x01", 10),
+         "\x01\x01\x01\x01\x02\x02\x02\x02"},
         {"png partial row dropped", {12, 1, 8, 2}, S("\x00\x05\x06\x01\x07", 5), "\x05\x06"},
         {"png unknown type keeps the row", {12, 1, 8, 2}, S("\x09\x05\x06", 3), "\x05\x06"},
         {"png sub, 3 colours", {10, 3, 8, 2}, S("\x01\x01\x02\x03\x01\x01\x01", 7), "\x01\x02\x03\x02\x03\x04"},
@@ -337,7 +350,10 @@ TEST(ASCII85, EncodesLikePythonInLinesOf71To75Characters) {
         start = end == std::string::npos ? encoded.size() : end + 2;
     }
     const std::string file = oracle::WriteScratchFile("a85.bin", data);
-    EXPECT_EQ(joined, oracle::RunTool("python3 -c \"import sys,base64; sys.stdout.buffer.write(base64.a85encode(open(sys.argv[1],'rb').read()))\" " + file) + "~>");
+    EXPECT_EQ(joined, oracle::RunTool("python3 -c \"import sys,base64; "
+                                      "sys.stdout.buffer.write(base64.a85encode(open(sys.argv[1],'rb').read()))\" " +
+                                      file) +
+                          "~>");
     EXPECT_EQ(ASCII85DecodeStr(encoded), data);
 
     TStringStream source(data);
@@ -348,8 +364,17 @@ TEST(ASCII85, EncodesLikePythonInLinesOf71To75Characters) {
 }
 
 TEST(RunLength, CopiesRepeatsAndStops) {
-    EXPECT_EQ(RunLengthDecodeStr(std::string("\x02" "abc" "\xfe" "x" "\x80" "ignored", 14)), "abcxxx");
-    EXPECT_EQ(RunLengthDecodeStr("\x05" "ab"), "ab");
+    EXPECT_EQ(RunLengthDecodeStr(std::string("\x02"
+                                             "abc"
+                                             "\xfe"
+                                             "x"
+                                             "\x80"
+                                             "ignored",
+                                             14)),
+              "abcxxx");
+    EXPECT_EQ(RunLengthDecodeStr("\x05"
+                                 "ab"),
+              "ab");
     EXPECT_EQ(RunLengthDecodeStr("\xff"), "");
 }
 

@@ -18,8 +18,7 @@ namespace {
 
 // Every test of this executable sees only the fonts that the font-family tests' configuration
 // links, whatever the machine has.
-const bool kFontsPinned =
-    setenv("FONTCONFIG_FILE", PARCH_SOURCE_DIR "/tests/platform/os/fonts.conf", 1) == 0;
+const bool kFontsPinned = setenv("FONTCONFIG_FILE", PARCH_SOURCE_DIR "/tests/platform/os/fonts.conf", 1) == 0;
 
 TGlyphNames Names(int encoding) {
     TGlyphNames names;
@@ -39,8 +38,7 @@ char16_t DecodeByte(const char* charset, int code) {
     const size_t status = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
     iconv_close(cd);
     if (status == static_cast<size_t>(-1)) return 0;
-    return static_cast<char16_t>(static_cast<std::uint8_t>(out[0]) |
-                                 (static_cast<std::uint8_t>(out[1]) << 8));
+    return static_cast<char16_t>(static_cast<std::uint8_t>(out[0]) | (static_cast<std::uint8_t>(out[1]) << 8));
 }
 
 TEST(ScrivletFontConst, EncodingGlyphNames) {
@@ -50,21 +48,32 @@ TEST(ScrivletFontConst, EncodingGlyphNames) {
         const char* name;
     };
     const Case cases[] = {
-        {kWinAnsiEncoding, 65, "A"},        {kWinAnsiEncoding, 128, "Euro"},
-        {kWinAnsiEncoding, 127, "bullet"},  {kWinAnsiEncoding, 160, "space"},
-        {kWinAnsiEncoding, 173, "hyphen"},  {kWinAnsiEncoding, 31, ".notdef"},
-        {kWinAnsiEncoding, 32, "space"},    {kStandardEncoding, 39, "quoteright"},
-        {kStandardEncoding, 96, "quoteleft"}, {kStandardEncoding, 127, ".notdef"},
-        {kMacRomanEncoding, 202, "space"},  {kMacRomanEncoding, 219, "currency"},
-        {kMacRomanEncoding, 173, ".notdef"}, {kPDFDocEncoding, 24, "breve"},
-        {kPDFDocEncoding, 160, "Euro"},     {kPDFDocEncoding, 173, ".notdef"},
-        {kMacExpertEncoding, 190, "AEsmall"}, {kMacExpertEncoding, 65, ".notdef"},
-        {kMacExpertEncoding, 39, "Acutesmall"}, {kMacExpertEncoding, 32, "space"},
-        {kSymbolEncoding, 65, "Alpha"},     {kSymbolEncoding, 160, "Euro"},
-        {kSymbolEncoding, 127, ""},         {6, 65, ".notdef"},
+        {kWinAnsiEncoding, 65, "A"},
+        {kWinAnsiEncoding, 128, "Euro"},
+        {kWinAnsiEncoding, 127, "bullet"},
+        {kWinAnsiEncoding, 160, "space"},
+        {kWinAnsiEncoding, 173, "hyphen"},
+        {kWinAnsiEncoding, 31, ".notdef"},
+        {kWinAnsiEncoding, 32, "space"},
+        {kStandardEncoding, 39, "quoteright"},
+        {kStandardEncoding, 96, "quoteleft"},
+        {kStandardEncoding, 127, ".notdef"},
+        {kMacRomanEncoding, 202, "space"},
+        {kMacRomanEncoding, 219, "currency"},
+        {kMacRomanEncoding, 173, ".notdef"},
+        {kPDFDocEncoding, 24, "breve"},
+        {kPDFDocEncoding, 160, "Euro"},
+        {kPDFDocEncoding, 173, ".notdef"},
+        {kMacExpertEncoding, 190, "AEsmall"},
+        {kMacExpertEncoding, 65, ".notdef"},
+        {kMacExpertEncoding, 39, "Acutesmall"},
+        {kMacExpertEncoding, 32, "space"},
+        {kSymbolEncoding, 65, "Alpha"},
+        {kSymbolEncoding, 160, "Euro"},
+        {kSymbolEncoding, 127, ""},
+        {6, 65, ".notdef"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Names(c.encoding)[c.code], c.name) << c.encoding << "/" << c.code;
+    for (const Case& c : cases) EXPECT_EQ(Names(c.encoding)[c.code], c.name) << c.encoding << "/" << c.code;
 
     TGlyphNames unicodeNames;
     GetSymbolUnicodeNames(kSymbolEncoding, unicodeNames);
@@ -97,8 +106,7 @@ TEST(ScrivletFontConst, LatinColumnsAgreeWithOutsideTables) {
         if (!line.starts_with("C ")) continue;
         int code = 0, width = 0;
         char name[64] = {};
-        if (std::sscanf(line.c_str(), "C %d ; WX %d ; N %63s", &code, &width, name) == 3)
-            metrics[name] = {code, width};
+        if (std::sscanf(line.c_str(), "C %d ; WX %d ; N %63s", &code, &width, name) == 3) metrics[name] = {code, width};
     }
     for (std::size_t i = 0; i < LatinGlyphs().size(); ++i) {
         const TLatinGlyph& glyph = LatinGlyphs()[i];
@@ -116,8 +124,7 @@ TEST(ScrivletFontConst, EveryNameOfTheGlyphListFile) {
         if (line.empty() || line[0] == '#') continue;
         const std::size_t semicolon = line.find(';');
         const std::string name = line.substr(0, semicolon);
-        const auto first =
-            static_cast<char16_t>(std::stoul(line.substr(semicolon + 1, 4), nullptr, 16));
+        const auto first = static_cast<char16_t>(std::stoul(line.substr(semicolon + 1, 4), nullptr, 16));
         EXPECT_EQ(GlyphNameToUnicode(name), first) << name;
         ++names;
     }
@@ -187,9 +194,8 @@ TEST(ScrivletFontConst, StandardFontWidths) {
         std::array<double, 5> widths;
     };
     const Case cases[] = {
-        {1, {600, 600, 750, 600, 600}},   {5, {667, 278, 750, 556, 191}},
-        {6, {722, 278, 750, 556, 238}},   {9, {722, 250, 750, 500, 180}},
-        {12, {667, 250, 750, 500, 278}},  {13, {750, 250, 722, 750, 750}},
+        {1, {600, 600, 750, 600, 600}}, {5, {667, 278, 750, 556, 191}},  {6, {722, 278, 750, 556, 238}},
+        {9, {722, 250, 750, 500, 180}}, {12, {667, 250, 750, 500, 278}}, {13, {750, 250, 722, 750, 750}},
     };
     for (const Case& c : cases) {
         TGlyphWidths widths{};
@@ -213,7 +219,7 @@ TEST(ScrivletFontConst, ApplyDifferences) {
     number(32), name("a"), name("b");
     number(255), name("c"), name("d");  // 256 is out of range
     number(-1), name("e"), name("f");   // -1 out of range, then code 0
-    number(3.5), name("g");              // rounded half to even: 4
+    number(3.5), name("g");             // rounded half to even: 4
     differences->Add(structure.NewString("x", 0));
     name("h");
     TGlyphNames names = Names(kStandardEncoding);
@@ -236,9 +242,8 @@ TEST(ScrivletFontConst, FontFamiliesAreSortedAndCached) {
     const TScrivletStringList& latin = GetFontFamilies(ANSI_CHARSET);
     std::vector<std::string> names;
     for (int i = 0; i < latin.GetCount(); ++i) names.push_back(latin.Get(i));
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"Arial", "DejaVu Sans", "IPAGothic", "Liberation Sans",
-                                        "Liberation Serif", "Times New Roman"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Arial", "DejaVu Sans", "IPAGothic", "Liberation Sans",
+                                               "Liberation Serif", "Times New Roman"}));
     EXPECT_TRUE(latin.GetSorted());
     EXPECT_EQ(&GetFontFamilies(ANSI_CHARSET), &latin);
 }

@@ -138,8 +138,10 @@ std::string FirstAttachment(TPDFDocument& document) {
     const TPDFObject* list = files ? files->GetValue("Names", true) : nullptr;
     if (!list || list->Kind != kPDFKindArray) return {};
     const TPDFObject* fileEntry = static_cast<const TPDFArray*>(list)->GetItem(1);
-    if (fileEntry && fileEntry->Kind == kPDFKindIndRef) fileEntry = static_cast<const TPDFIndRef*>(fileEntry)->Resolve();
-    const TPDFDictionary* ef = DictionaryValue(DictionaryValue(fileEntry) ? DictionaryValue(fileEntry)->GetValue("EF", true) : nullptr);
+    if (fileEntry && fileEntry->Kind == kPDFKindIndRef)
+        fileEntry = static_cast<const TPDFIndRef*>(fileEntry)->Resolve();
+    const TPDFDictionary* ef =
+        DictionaryValue(DictionaryValue(fileEntry) ? DictionaryValue(fileEntry)->GetValue("EF", true) : nullptr);
     return DecodedOrEmpty(StreamValue(ef, "F"));
 }
 
@@ -188,7 +190,8 @@ TEST_F(GeneratedCorpus, EncryptedStringsAndStreamsReadBack) {
 // folder above it when the checkout is a worktree further down.
 fs::path SharedCorpus() {
     for (fs::path folder = fs::path(PARCH_SOURCE_DIR); folder.has_relative_path(); folder = folder.parent_path())
-        if (fs::exists(folder.parent_path() / "shared" / "corpus" / "qpdf")) return folder.parent_path() / "shared" / "corpus";
+        if (fs::exists(folder.parent_path() / "shared" / "corpus" / "qpdf"))
+            return folder.parent_path() / "shared" / "corpus";
     return {};
 }
 
@@ -218,8 +221,7 @@ TEST(QpdfCorpus, EveryFileAnswersAndCountsLikeQpdf) {
         SCOPED_TRACE(name);
         const Opened opened = Open(file, password);
         const bool known = opened.Error == kScrivletOk || opened.Error == kScrivletUnreadable ||
-                           opened.Error == kScrivletPasswordNeeded ||
-                           opened.Error == kScrivletUnsupportedEncryption;
+                           opened.Error == kScrivletPasswordNeeded || opened.Error == kScrivletUnsupportedEncryption;
         EXPECT_TRUE(known) << opened.Error;
         if (opened.Error == kScrivletOk) ++readable;
         const int expected = oracle::QpdfPages(file.string(), password);
@@ -279,9 +281,8 @@ const std::map<std::string, std::string> kPeersFallShort = {
 // Files cut so short that the page tree's root stays but none of its pages: MuPDF repeats the
 // root's /Count, which the objects left cannot hold; we count the pages that remain, as qpdf's
 // page walk does, and find none.
-const std::set<std::string> kNoPageLeft = {
-    "classic-truncated-10.pdf", "incremental-truncated-10.pdf", "xrefstream-truncated-10.pdf",
-    "hybrid-truncated-10.pdf"};
+const std::set<std::string> kNoPageLeft = {"classic-truncated-10.pdf", "incremental-truncated-10.pdf",
+                                           "xrefstream-truncated-10.pdf", "hybrid-truncated-10.pdf"};
 
 // Where qpdf reads a file we open it with qpdf's page count. qpdf gives up on damaged files
 // without a classic trailer (cross-reference streams only, or no trailer at all); MuPDF rebuilds

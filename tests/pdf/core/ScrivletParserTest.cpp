@@ -18,33 +18,70 @@ Parsed Parse(TPDFStructure& s, std::string_view text) {
     return {object, end};
 }
 
-double NumberOf(TPDFObject* object) { return static_cast<TPDFNumeric*>(object)->Number; }
+double NumberOf(TPDFObject* object) {
+    return static_cast<TPDFNumeric*>(object)->Number;
+}
 
 TEST(ScrivletParserTest, ScalarsAndTheirEnds) {
-    struct Case { std::string text; std::string written; std::int64_t end; };
+    struct Case {
+        std::string text;
+        std::string written;
+        std::int64_t end;
+    };
     const Case cases[] = {
-        {"", "null", 0},             {"   ", "null", 2},          {"123", "123", 3},
-        {"12345678", "12345678", 8}, {"123456789", "123456789", 9},
-        {".5", "0.5", 2},            {"5.", "5", 2},             {"-.5", "-0.5", 3},
-        {"-", "0", 1},               {"+5", "null", 0},          {"1.5 0 R", "1.5", 3},
-        {"12 0 R", "12 0 R", 6},     {"12 0 obj", "12", 2},      {"1 0 RG", "1 0 R", 5},
-        {"truex", "null", 0},        {"true", "true", 4},        {"true]", "true", 4},
-        {"false ", "false", 5},      {"null", "null", 4},        {"% c\n 7", "7", 6},
-        {"/A#20B", "/A#20B", 6},     {"/A#2", "/A#232", 4},      {"/a}b", "/a#7Db", 4},
-        {"/", "null", 0},            {"/ ", "/", 1},             {"1 2", "1", 1},
+        {"", "null", 0},
+        {"   ", "null", 2},
+        {"123", "123", 3},
+        {"12345678", "12345678", 8},
+        {"123456789", "123456789", 9},
+        {".5", "0.5", 2},
+        {"5.", "5", 2},
+        {"-.5", "-0.5", 3},
+        {"-", "0", 1},
+        {"+5", "null", 0},
+        {"1.5 0 R", "1.5", 3},
+        {"12 0 R", "12 0 R", 6},
+        {"12 0 obj", "12", 2},
+        {"1 0 RG", "1 0 R", 5},
+        {"truex", "null", 0},
+        {"true", "true", 4},
+        {"true]", "true", 4},
+        {"false ", "false", 5},
+        {"null", "null", 4},
+        {"% c\n 7", "7", 6},
+        {"/A#20B", "/A#20B", 6},
+        {"/A#2", "/A#232", 4},
+        {"/a}b", "/a#7Db", 4},
+        {"/", "null", 0},
+        {"/ ", "/", 1},
+        {"1 2", "1", 1},
         {"9999999999 0 R", "2147483647 0 R", 14},
-        {"<</A 1>> 5", "<<\n/A 1\n>>\n", 8},  {"[1] 2", "[ 1 ]", 3},
+        {"<</A 1>> 5", "<<\n/A 1\n>>\n", 8},
+        {"[1] 2", "[ 1 ]", 3},
         {" %x\r[ ]%y", "[ ]", 7},
         // number and reference edges: padding of a bare dot, lone signs, long and odd parts
-        {".", "0", 1},               {"-.", "0", 2},             {"-0", "0", 2},
-        {"-12345678", "-12345678", 9}, {"-123456789", "-123456789", 10},
-        {"1 5. R", "1 5 R", 6},      {"1 2.5 R", "1 2 R", 7},    {"-7 0 R", "-7 0 R", 6},
-        {"1 12345678901 R", "1 0 R", 15}, {"1 123456789 R", "1 123456789 R", 13},
-        {"0.5.5", "0.5", 3},         {"12a", "12", 2},
+        {".", "0", 1},
+        {"-.", "0", 2},
+        {"-0", "0", 2},
+        {"-12345678", "-12345678", 9},
+        {"-123456789", "-123456789", 10},
+        {"1 5. R", "1 5 R", 6},
+        {"1 2.5 R", "1 2 R", 7},
+        {"-7 0 R", "-7 0 R", 6},
+        {"1 12345678901 R", "1 0 R", 15},
+        {"1 123456789 R", "1 123456789 R", 13},
+        {"0.5.5", "0.5", 3},
+        {"12a", "12", 2},
         // first characters shared by several kinds of token
-        {"t", "null", 0},            {"nul", "null", 0},         {"f", "null", 0},
-        {"<", "null", 0},            {"<<", "<>", 2},            {"<<>", "<>", 3},
-        {"/A#41#", "/AA#23", 6},     {"/#4g", "/#234g", 4},      {"/Ab(c)", "/Ab", 3},
+        {"t", "null", 0},
+        {"nul", "null", 0},
+        {"f", "null", 0},
+        {"<", "null", 0},
+        {"<<", "<>", 2},
+        {"<<>", "<>", 3},
+        {"/A#41#", "/AA#23", 6},
+        {"/#4g", "/#234g", 4},
+        {"/Ab(c)", "/Ab", 3},
     };
     for (const Case& c : cases) {
         TPDFStructure s;
@@ -63,14 +100,31 @@ TEST(ScrivletParserTest, NumbersAreExact) {
 }
 
 TEST(ScrivletParserTest, Strings) {
-    struct Case { std::string text; std::string bytes; int form; };
+    struct Case {
+        std::string text;
+        std::string bytes;
+        int form;
+    };
     const Case cases[] = {
-        {"<48 65 6c 6C 6f>", "Hello", 1},  {"<4>", "\x40", 1},        {"<48", "\x40", 1},
-        {"(a(b)c)", "a(b)c", 0},           {"(a\\)b)", "a)b", 0},    {"(\\101\\102)", "AB", 0},
-        {"(\\q)", "\\q", 0},               {"(line\\\r\nnext)", "linenext", 0},
-        {"(a\r\nb)", "a\nb", 0},           {"(\\1a)", "\x01" "a", 0}, {"(\\7)", "\x07", 0},
-        {"(\\n\\r\\t\\b\\f\\\\)", "\n\r\t\b\f\\", 0},           {"(\\\nx)", "x", 0},
-        {"(\\501)", "A", 0},               {"(a\rb)", "a\nb", 0},     {"<>", "", 1},
+        {"<48 65 6c 6C 6f>", "Hello", 1},
+        {"<4>", "\x40", 1},
+        {"<48", "\x40", 1},
+        {"(a(b)c)", "a(b)c", 0},
+        {"(a\\)b)", "a)b", 0},
+        {"(\\101\\102)", "AB", 0},
+        {"(\\q)", "\\q", 0},
+        {"(line\\\r\nnext)", "linenext", 0},
+        {"(a\r\nb)", "a\nb", 0},
+        {"(\\1a)",
+         "\x01"
+         "a",
+         0},
+        {"(\\7)", "\x07", 0},
+        {"(\\n\\r\\t\\b\\f\\\\)", "\n\r\t\b\f\\", 0},
+        {"(\\\nx)", "x", 0},
+        {"(\\501)", "A", 0},
+        {"(a\rb)", "a\nb", 0},
+        {"<>", "", 1},
         {"<4G>", "\x40", 1},
     };
     for (const Case& c : cases) {
@@ -86,7 +140,10 @@ TEST(ScrivletParserTest, Strings) {
 }
 
 TEST(ScrivletParserTest, DamagedContainersKeepWhatWasRead) {
-    struct Case { std::string text; std::string written; };
+    struct Case {
+        std::string text;
+        std::string written;
+    };
     const Case cases[] = {
         {"<< /A 1 /A 2 >>", "<< /A 2 >>\n"},
         {"<< /A 1 2 3 >>", "<< /A 1 >>\n"},
@@ -165,8 +222,7 @@ TEST(ScrivletParserTest, WriterAndParserRoundTripEveryKind) {
         ASSERT_EQ(back->Kind, kPDFKindDictionary);
         EXPECT_EQ(back->ToText(), text);
         auto* dict = static_cast<TPDFDictionary*>(back);
-        EXPECT_EQ(static_cast<TPDFName*>(dict->GetValue("Name"))->NameBytes,
-                  std::string("A B#/\x01\xFF", 7));
+        EXPECT_EQ(static_cast<TPDFName*>(dict->GetValue("Name"))->NameBytes, std::string("A B#/\x01\xFF", 7));
         EXPECT_EQ(static_cast<TPDFString*>(dict->GetValue("Literal"))->Bytes,
                   std::string("a(b\\c)\r\n\t\b\f\0\xFF", 14));
         EXPECT_EQ(static_cast<TPDFArray*>(dict->GetValue("Array"))->GetCount(), 41);
@@ -207,24 +263,45 @@ TEST(ScrivletParserTest, WriterForms) {
 }
 
 TEST(ScrivletParserTest, ContentStreamLiteralStrings) {
-    struct Case { std::string text; std::string bytes; };
-    const Case cases[] = {
-        {"(\\q)", "q"},         {"(\\18)", "\x10"},     {"(\\8)", "8"},
-        {"(\\101)", "A"},       {"(\\0053)", "\x05" "3"}, {"(a\rb)", "a\rb"},
-        {"(a\\\r\nb)", "ab"},   {"(\\()", "("},         {"(\\777)", "\xFF"},
-        {"(\\7)", "\x07"},      {"()", ""},             {"(", ""},
-        {"(ab\\)", "ab"},       {"(\\12", "\x01"},
+    struct Case {
+        std::string text;
+        std::string bytes;
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(DecodeLiteralString(c.text), c.bytes) << c.text;
+    const Case cases[] = {
+        {"(\\q)", "q"},
+        {"(\\18)", "\x10"},
+        {"(\\8)", "8"},
+        {"(\\101)", "A"},
+        {"(\\0053)",
+         "\x05"
+         "3"},
+        {"(a\rb)", "a\rb"},
+        {"(a\\\r\nb)", "ab"},
+        {"(\\()", "("},
+        {"(\\777)", "\xFF"},
+        {"(\\7)", "\x07"},
+        {"()", ""},
+        {"(", ""},
+        {"(ab\\)", "ab"},
+        {"(\\12", "\x01"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeLiteralString(c.text), c.bytes) << c.text;
 }
 
 TEST(ScrivletParserTest, HexStringToBytes) {
-    struct Case { std::string text; std::string bytes; };
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
     const Case cases[] = {
-        {"<4G>", std::string(1, '\0')}, {"48>", ""},     {"<48656C6C6F>", "Hello"},
-        {"<6 1 6>", "a`"},              {"<>", ""},      {"<", ""},
-        {"<7>", "\x70"},                {"<zz41>", std::string("\0A", 2)},
+        {"<4G>", std::string(1, '\0')},
+        {"48>", ""},
+        {"<48656C6C6F>", "Hello"},
+        {"<6 1 6>", "a`"},
+        {"<>", ""},
+        {"<", ""},
+        {"<7>", "\x70"},
+        {"<zz41>", std::string("\0A", 2)},
     };
     for (const Case& c : cases) EXPECT_EQ(HexStringToBytes(c.text), c.bytes) << c.text;
     EXPECT_EQ(DecodeHexString("<41>"), "A");

@@ -21,12 +21,12 @@ TEST(SecurityHandler, PasswordBytesPerRevision) {
         std::string Bytes;
     } cases[] = {
         {u"user", 2, "user"},
-        {u"\u00e4\u20ac", 4, "\xe4\x80"},              // Windows-1252
-        {u"\u0416", 3, "?"},                            // no code there
-        {u"p\u00e4ss", 6, "p\xc3\xa4ss"},               // UTF-8
-        {u"\u2163", 5, "IV"},                           // compatibility form folded
-        {u"a\u00adb", 6, "ab"},                         // mapped to nothing
-        {u"a\u00a0b", 6, "a b"},                        // non-ASCII space
+        {u"\u00e4\u20ac", 4, "\xe4\x80"},  // Windows-1252
+        {u"\u0416", 3, "?"},               // no code there
+        {u"p\u00e4ss", 6, "p\xc3\xa4ss"},  // UTF-8
+        {u"\u2163", 5, "IV"},              // compatibility form folded
+        {u"a\u00adb", 6, "ab"},            // mapped to nothing
+        {u"a\u00a0b", 6, "a b"},           // non-ASCII space
         {std::u16string(200, u'x'), 6, std::string(127, 'x')},
     };
     for (const auto& c : cases)
@@ -122,27 +122,26 @@ TEST(SecurityHandler, DictionariesItCannotServe) {
              values + " >>",
          kOpenUnsupportedEncryption},
         {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /V2 /Length 5 >> /AesCF << /CFM /AESV2 >> >> "
-         "/StmF /AesCF /StrF /StdCF" + values + " >>",
+         "/StmF /AesCF /StrF /StdCF" +
+             values + " >>",
          kOpenUnsupportedEncryption},
         {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /V2 /Length 5 >> /LongCF << /CFM /V2 >> >> "
-         "/StmF /LongCF /StrF /StdCF" + values + " >>",
+         "/StmF /LongCF /StrF /StdCF" +
+             values + " >>",
          kOpenUnsupportedEncryption},
-        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV3 >> >> /StmF /StdCF /StrF /StdCF" + values +
-             " >>",
+        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV3 >> >> /StmF /StdCF /StrF /StdCF" + values + " >>",
          kOpenUnsupportedEncryption},
-        {"<< /Filter /Standard /V 5 /R 6 /CF << /StdCF << /CFM /AESV2 >> >> /StmF /StdCF /StrF /StdCF" + values +
-             " >>",
+        {"<< /Filter /Standard /V 5 /R 6 /CF << /StdCF << /CFM /AESV2 >> >> /StmF /StdCF /StrF /StdCF" + values + " >>",
          kOpenUnsupportedEncryption},
         {"[ /not /a /dictionary ]", kOpenUnreadable},
         // Supported, but the password is wrong (the values were made by no password).
         {"<< /Filter /Standard /V 2 /R 3 /Length 128" + values + " >>", kOpenPasswordNeeded},
         {"<< /Filter /Standard /V 2 /R 3" + values + " >>", kOpenPasswordNeeded},
         {"<< /Filter /Standard /V 2 /R 3 /Length 44" + values + " >>", kOpenPasswordNeeded},
-        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /None >> >> /StmF /StdCF /StrF /StdCF" + values +
-             " >>",
+        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /None >> >> /StmF /StdCF /StrF /StdCF" + values + " >>",
          kOpenPasswordNeeded},
-        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 >> >> /StmF /Identity /StrF /StdCF" +
-             values + " >>",
+        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 >> >> /StmF /Identity /StrF /StdCF" + values +
+             " >>",
          kOpenPasswordNeeded},
     };
     for (const auto& c : cases) {
@@ -182,8 +181,8 @@ TEST(SecurityHandler, ReadsCryptFilters) {
         {"/V 4 /R 4", false, false, false, TPDFSecurityHandler::kRC4, 128},
         {"/V 5 /R 6 /CF << /StdCF << /CFM /AESV3 >> >> /StmF /Identity /StrF /StdCF", true, false, false,
          TPDFSecurityHandler::kAESV3, 256},
-        {"/V 5 /R 6 /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> /StmF /Identity /StrF /Identity /EFF /StdCF",
-         false, false, true, TPDFSecurityHandler::kAESV3, 256},
+        {"/V 5 /R 6 /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> /StmF /Identity /StrF /Identity /EFF /StdCF", false,
+         false, true, TPDFSecurityHandler::kAESV3, 256},
         {"/V 5 /R 5", false, false, false, TPDFSecurityHandler::kAESV3, 256},
     };
     for (const auto& c : cases) {
@@ -211,8 +210,7 @@ TEST(SecurityHandler, ReadsKeyLengthAndMetadataFlag) {
         {"/V 2 /R 3 /Length 56", 56, true},
         {"/V 4 /R 4 /CF << /StdCF << /CFM /V2 /Length 16 >> >> /StmF /StdCF /StrF /StdCF", 128, true},
         {"/V 4 /R 4 /CF << /StdCF << /CFM /V2 /Length 80 >> >> /StmF /StdCF /StrF /StdCF", 80, true},
-        {"/V 4 /R 4 /CF << /StdCF << /CFM /AESV2 >> >> /StmF /StdCF /StrF /StdCF /EncryptMetadata false", 128,
-         false},
+        {"/V 4 /R 4 /CF << /StdCF << /CFM /AESV2 >> >> /StmF /StdCF /StrF /StdCF /EncryptMetadata false", 128, false},
     };
     for (const auto& c : cases) {
         TPDFStructure structure;

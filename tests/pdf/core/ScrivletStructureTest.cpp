@@ -21,9 +21,9 @@ bool InPool(const TPDFStructure& s, const TPDFObject* object) {
 TEST(ScrivletStructureTest, FactoriesSetKindsAndOwner) {
     TPDFStructure s;
     const std::pair<TPDFObject*, char> made[] = {
-        {s.NewNull(), '0'},          {s.NewDictionary(), 'D'},   {s.NewArray(), 'A'},
-        {s.NewBoolean(true), 'B'},   {s.NewNumeric(1.5), 'n'},   {s.NewName("N"), 'N'},
-        {s.NewString("x", 0), 's'},  {s.NewIndRef(3, 0), 'I'},   {s.NewStream("", false), 'S'},
+        {s.NewNull(), '0'},         {s.NewDictionary(), 'D'}, {s.NewArray(), 'A'},
+        {s.NewBoolean(true), 'B'},  {s.NewNumeric(1.5), 'n'}, {s.NewName("N"), 'N'},
+        {s.NewString("x", 0), 's'}, {s.NewIndRef(3, 0), 'I'}, {s.NewStream("", false), 'S'},
     };
     for (auto [object, kind] : made) {
         EXPECT_EQ(object->Kind, kind);
@@ -211,8 +211,7 @@ TEST(ScrivletStructureTest, StreamDataKeepsTheLength) {
     TPDFStream* packed = s.NewStream(std::string(1000, 'a'), true);
     EXPECT_EQ(packed->StreamDict->GetValue("Filter")->ToText(), "/FlateDecode");
     EXPECT_LT(packed->Data.size(), 100u);
-    EXPECT_EQ(packed->StreamDict->GetInteger("Length", -1),
-              static_cast<std::int64_t>(packed->Data.size()));
+    EXPECT_EQ(packed->StreamDict->GetInteger("Length", -1), static_cast<std::int64_t>(packed->Data.size()));
     packed->SetData("plain", false);
     EXPECT_EQ(packed->StreamDict->GetValue("Filter"), nullptr);
 
@@ -250,9 +249,9 @@ TEST(ScrivletStructureTest, FreedObjectsMakeRoomForNewOnesWithoutHarmingTheKept)
         const std::string tag = std::to_string(round);
         const std::string longText = tag + std::string(40, '.');  // beyond the short-string buffer
         TPDFObject* const made[] = {
-            s.NewName("name" + tag),  s.NewNumeric(round),  s.NewString(longText, 0),
-            s.NewIndRef(round, 1),    s.NewArray(),         s.NewDictionary(),
-            s.NewStream(tag, false),  s.NewBoolean(true),   s.NewNull(),
+            s.NewName("name" + tag), s.NewNumeric(round), s.NewString(longText, 0),
+            s.NewIndRef(round, 1),   s.NewArray(),        s.NewDictionary(),
+            s.NewStream(tag, false), s.NewBoolean(true),  s.NewNull(),
         };
         for (std::size_t i = 0; i < std::size(made); ++i) {
             if ((round + i) % 3 == 0)

@@ -13,8 +13,7 @@ namespace parch {
 namespace {
 
 bool IsInvalidCodePoint(char32_t c) {
-    return (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE ||
-           c == 0xFFFD;
+    return (c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || c == 0xFFFD;
 }
 
 // Converts with the C library's iconv, the oracle for well-formed text; nothing when it
@@ -83,9 +82,8 @@ TEST(ScrivletUnicode, EveryValidCodePointRoundTripsAndMatchesIconv) {
 TEST(ScrivletUnicode, EveryInvalidCodePointFollowsTheErrorPolicy) {
     for (char32_t c = 0xD800; c <= 0x10FFFF; ++c) {
         if (!IsInvalidCodePoint(c)) continue;
-        std::u16string in = c < 0x10000
-                                ? std::u16string(1, static_cast<char16_t>(c))
-                                : FromBytesLE(Iconv("UTF-16LE", "UTF-32LE", Utf32LE({c})).value());
+        std::u16string in = c < 0x10000 ? std::u16string(1, static_cast<char16_t>(c))
+                                        : FromBytesLE(Iconv("UTF-16LE", "UTF-32LE", Utf32LE({c})).value());
         in = u"a" + in + u"b";
         // A lone high surrogate would take the "b" with it when pairs are read.
         const int form = c >= 0xD800 && c <= 0xDFFF ? 3 : 1;
@@ -116,8 +114,7 @@ TEST(ScrivletUnicode, Utf8ValidityAgreesWithIconvOnAllShortSequences) {
         bool theirsValid = theirs.has_value();
         if (theirsValid) {
             for (char16_t unit : FromBytesLE(*theirs))
-                if (IsInvalidCodePoint(unit) && (unit < 0xD800 || unit > 0xDFFF))
-                    theirsValid = false;
+                if (IsInvalidCodePoint(unit) && (unit < 0xD800 || unit > 0xDFFF)) theirsValid = false;
         }
         EXPECT_EQ(ours, theirsValid) << "bytes " << testing::PrintToString(bytes);
         if (!ours) {
@@ -140,34 +137,50 @@ TEST(ScrivletUnicode, IllFormedSequencesConsumeWhatTheTableSays) {
         std::u16string expected;
     };
     const Case cases[] = {
-        {"\xEF\xBB\xBF" "A", u"A"},
-        {"\xC3\x28", u"\uFFFD"},                    // the "(" goes with the bad sequence
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD"},          // two bytes, then a lone continuation byte
-        {"\xE2\x82\x41" "B", u"\uFFFDB"},           // a bad third byte takes three bytes
-        {"\xF0\x9F\x98\x41" "B", u"\uFFFDB"},       // a bad fourth byte takes four
-        {"\xE2\x82", u"\uFFFD\uFFFD"},              // cut short: the lead byte alone
-        {"\xC0\xAF\xF5", u"\uFFFD\uFFFD\uFFFD"},    // never-valid lead bytes
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD"},// above U+10FFFF
-        {"\xEF\xBF\xBE", u"\uFFFD"},                // U+FFFE
-        {"a\xEF\xBB\xBF", u"a\uFEFF"},              // a mark after the start is kept
+        {"\xEF\xBB\xBF"
+         "A",
+         u"A"},
+        {"\xC3\x28", u"\uFFFD"},            // the "(" goes with the bad sequence
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD"},  // two bytes, then a lone continuation byte
+        {"\xE2\x82\x41"
+         "B",
+         u"\uFFFDB"},  // a bad third byte takes three bytes
+        {"\xF0\x9F\x98\x41"
+         "B",
+         u"\uFFFDB"},                                 // a bad fourth byte takes four
+        {"\xE2\x82", u"\uFFFD\uFFFD"},                // cut short: the lead byte alone
+        {"\xC0\xAF\xF5", u"\uFFFD\uFFFD\uFFFD"},      // never-valid lead bytes
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+        {"\xEF\xBF\xBE", u"\uFFFD"},                  // U+FFFE
+        {"a\xEF\xBB\xBF", u"a\uFEFF"},                // a mark after the start is kept
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Utf8ToWide(c.input), c.expected) << testing::PrintToString(c.input);
+    for (const Case& c : cases) EXPECT_EQ(Utf8ToWide(c.input), c.expected) << testing::PrintToString(c.input);
 }
 
 TEST(ScrivletUnicode, PoliciesAndForms) {
     std::u16string wide;
     std::string bytes;
     // Stop with policy 0 cuts back to the mark; policy 1 keeps what was written.
-    EXPECT_FALSE(Utf8ToUtf16("ab\xFF" "c", wide, false, 0, 2, 1));
+    EXPECT_FALSE(
+        Utf8ToUtf16("ab\xFF"
+                    "c",
+                    wide, false, 0, 2, 1));
     EXPECT_EQ(wide, u"\uFEFF");
-    EXPECT_FALSE(Utf8ToUtf16("ab\xFF" "c", wide, false, 1, 2, 1));
+    EXPECT_FALSE(
+        Utf8ToUtf16("ab\xFF"
+                    "c",
+                    wide, false, 1, 2, 1));
     EXPECT_EQ(wide, u"\uFEFFab");
     // Written mark in the output's byte order; the input's mark is then kept.
-    EXPECT_TRUE(Utf8ToUtf16("\xEF\xBB\xBF" "A", wide, false, 0, 2, 2));
+    EXPECT_TRUE(
+        Utf8ToUtf16("\xEF\xBB\xBF"
+                    "A",
+                    wide, false, 0, 2, 2));
     EXPECT_EQ(wide, Swapped(u"\uFEFF\uFEFFA"));
     EXPECT_TRUE(Utf16ToUtf8(u"A", bytes, 1, 0, 2, 0));
-    EXPECT_EQ(bytes, "\xEF\xBB\xBF" "A");
+    EXPECT_EQ(bytes,
+              "\xEF\xBB\xBF"
+              "A");
     EXPECT_TRUE(Utf16ToUtf8(u"\uFEFFA", bytes, 1, 0, 1, 0));
     EXPECT_EQ(bytes, "A");
     // Skip, reserved, form 0.
@@ -177,15 +190,26 @@ TEST(ScrivletUnicode, PoliciesAndForms) {
     EXPECT_FALSE(Utf16Recode(u"A", wide, 0, 0, 0, 1));
     EXPECT_FALSE(Utf16Recode(u"A", wide, 1, 0, 0, 0));
     // Output up to U+FFFF: a character above it is invalid.
-    EXPECT_TRUE(Utf8ToUtf16("\xF0\x9F\x98\x80" "A", wide, false, 3, 0, 3));
+    EXPECT_TRUE(
+        Utf8ToUtf16("\xF0\x9F\x98\x80"
+                    "A",
+                    wide, false, 3, 0, 3));
     EXPECT_EQ(wide, u"\uFFFDA");
     EXPECT_TRUE(Utf8ToUtf16("\xF0\x9F\x98\x80", wide, false, 0, 0, 1));
     EXPECT_EQ(wide, u"\U0001F600");
     // Pairs: a high surrogate before anything else takes both units; without pairs every
     // surrogate is invalid by itself.
-    EXPECT_TRUE(Utf16Recode(u"\xD83D" u"A" u"B", wide, 1, 3, 0, 1));
+    EXPECT_TRUE(
+        Utf16Recode(u"\xD83D"
+                    u"A"
+                    u"B",
+                    wide, 1, 3, 0, 1));
     EXPECT_EQ(wide, u"\uFFFDB");
-    EXPECT_TRUE(Utf16Recode(u"\xD83D" u"A" u"B", wide, 1, 4, 0, 1));
+    EXPECT_TRUE(
+        Utf16Recode(u"\xD83D"
+                    u"A"
+                    u"B",
+                    wide, 1, 4, 0, 1));
     EXPECT_EQ(wide, u"\uFFFDB");
     EXPECT_TRUE(Utf16Recode(u"\U0001F600", wide, 3, 3, 0, 1));
     EXPECT_EQ(wide, u"\uFFFD\uFFFD");
@@ -205,10 +229,11 @@ TEST(ScrivletTextString, PDFTextStrings) {
     EXPECT_EQ(WideToPDFTextString(u"Hello", false), "Hello");
     EXPECT_EQ(WideToPDFTextString(u"\u4E2D", false), "\xFE\xFF\x4E\x2D");
     EXPECT_EQ(WideToPDFTextString(u"A", true), std::string("\xFE\xFF\x00\x41", 4));
-    EXPECT_EQ(WideToPDFTextString(u"\U0001F600", false),
-              std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6));
+    EXPECT_EQ(WideToPDFTextString(u"\U0001F600", false), std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6));
     EXPECT_EQ(WideToPDFTextString(u"\u20AC\u2022\u02D8", false), "\xA0\x80\x18");
-    EXPECT_EQ(WideToPDFTextString(u"a\xDC00", false), std::string("\xFE\xFF\x00" "a\xFF\xFD", 6));
+    EXPECT_EQ(WideToPDFTextString(u"a\xDC00", false), std::string("\xFE\xFF\x00"
+                                                                  "a\xFF\xFD",
+                                                                  6));
     EXPECT_EQ(WideToPDFTextString(u"", true), "");
     EXPECT_EQ(StripWideLengthMarker(u"\uE703\uF800abcdef"), u"abc");
     EXPECT_EQ(StripWideLengthMarker(u"\uE709\uF800abc"), u"abc");

@@ -115,10 +115,11 @@ TEST(XMPPacket, SettersReplaceTheirPropertyOnce) {
 
 TEST(XMPPacket, LastDescriptionOfTheNamespaceTakesTheProperty) {
     TScrivletXMP xmp;
-    xmp.Load("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-             "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"first\"/>"
-             "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"last\"/>"
-             "</rdf:RDF></x:xmpmeta>");
+    xmp.Load(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"first\"/>"
+        "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" rdf:about=\"last\"/>"
+        "</rdf:RDF></x:xmpmeta>");
     xmp.SetTitle("T");
     const std::string packet = xmp.Save();
     const std::size_t last = packet.find("rdf:about=\"last\"");

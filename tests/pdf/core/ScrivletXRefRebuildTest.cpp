@@ -25,9 +25,13 @@ std::vector<ScannedHeader> HeadersFound(const TPDFXRefScan& scan) {
     return found;
 }
 
-bool operator==(const ScannedHeader& a, const ScannedHeader& b) { return a.Number == b.Number && a.Offset == b.Offset; }
+bool operator==(const ScannedHeader& a, const ScannedHeader& b) {
+    return a.Number == b.Number && a.Offset == b.Offset;
+}
 
-void PrintTo(const ScannedHeader& found, std::ostream* out) { *out << found.Number << "@" << found.Offset; }
+void PrintTo(const ScannedHeader& found, std::ostream* out) {
+    *out << found.Number << "@" << found.Offset;
+}
 
 struct ScanCase {
     const char* Name;
@@ -47,14 +51,15 @@ TEST(XRefScan, FindsHeadersAtTokenBoundariesOnly) {
         {"two numbers before, the last two count", "5 0 R 9 1 0 obj (a) endobj", {{1, 8}}},
         {"a comment between the numbers", "1 % c\n0 obj 2 0 obj", {{2, 12}}},
         {"inside a string", "1 0 obj\n(say 10 0 obj \\) (and) 11 0 obj)\nendobj\n", {{1, 0}}},
-        {"inside stream data", "1 0 obj\n<< /Length 9 >>\nstream\n10 0 obj\nendstream\nendobj\n2 0 obj 3 endobj",
+        {"inside stream data",
+         "1 0 obj\n<< /Length 9 >>\nstream\n10 0 obj\nendstream\nendobj\n2 0 obj 3 endobj",
          {{1, 0}, {2, 57}}},
         {"inside a comment", "% 5 0 obj\n6 0 obj null endobj", {{6, 10}}},
         {"a duplicate: the last one wins", "1 0 obj\n(a)\nendobj\n1 0 obj\n(b)\nendobj\n", {{1, 19}}},
-        {"numbers over the caps", "8388608 0 obj (a) endobj 2 65536 obj (b) endobj 0 0 obj (c) endobj 8388607 0 obj",
+        {"numbers over the caps",
+         "8388608 0 obj (a) endobj 2 65536 obj (b) endobj 0 0 obj (c) endobj 8388607 0 obj",
          {{8388607, 67}}},
-        {"a string that never closes hides nothing", "1 0 obj\n(abc\nendobj\n2 0 obj\n<<>>\nendobj",
-         {{1, 0}, {2, 20}}},
+        {"a string that never closes hides nothing", "1 0 obj\n(abc\nendobj\n2 0 obj\n<<>>\nendobj", {{1, 0}, {2, 20}}},
         {"stream data without endstream hides nothing", endless, {{1, 0}, {2, 37}}},
         {"a stray parenthesis between objects", "1 0 obj 1 endobj ( 2 0 obj 2 endobj", {{1, 0}, {2, 19}}},
     };
@@ -76,8 +81,9 @@ TEST(XRefScan, KeepsTheLastTrailerThatNamesARoot) {
 
     // A cross-reference stream's dictionary is a trailer too; a nested /Root is no key of it.
     const std::string streams = data +
-        "7 0 obj << /Type /XRef /Size 8 /Root 1 0 R /W [1 2 1] /Length 4 >>\nstream\n\x01\x02\x03\x04\nendstream endobj\n"
-        "trailer << /Size 9 /Info << /Root 1 0 R >> >>\n";
+                                "7 0 obj << /Type /XRef /Size 8 /Root 1 0 R /W [1 2 1] /Length 4 "
+                                ">>\nstream\n\x01\x02\x03\x04\nendstream endobj\n"
+                                "trailer << /Size 9 /Info << /Root 1 0 R >> >>\n";
     scan = ScanForObjects(streams, kHighestNumber);
     EXPECT_EQ(scan.TrailerText, "<< /Type /XRef /Size 8 /Root 1 0 R /W [1 2 1] /Length 4 >>");
 
@@ -122,8 +128,9 @@ TEST(XRefScan, ReadsObjectStreamHeaders) {
     EXPECT_TRUE(ListedNumbers("10 0", 4, -1).empty());
     EXPECT_TRUE(ListedNumbers("", 4, 1000000000).empty());
 
-    const std::string catalogs = "7 0 8 21 9 51 9 60\n<< /Type /Catalog >> << /A << /Type /Catalog >> >> "
-                                 "<</Type/Catalog>> (x)";
+    const std::string catalogs =
+        "7 0 8 21 9 51 9 60\n<< /Type /Catalog >> << /A << /Type /Catalog >> >> "
+        "<</Type/Catalog>> (x)";
     const std::size_t first = catalogs.find('<');
     EXPECT_EQ(ReadObjectStreamIndex(catalogs, static_cast<std::int64_t>(first), 2).CatalogIndex, 0);
     EXPECT_EQ(ReadObjectStreamIndex(catalogs, static_cast<std::int64_t>(first), 3).CatalogIndex, 2);
@@ -134,8 +141,8 @@ TEST(XRefScan, ReadsObjectStreamHeaders) {
 TEST(XRefScan, ObjectStreamContentsKeepTheLatestDefinition) {
     // 3 is written before the stream, 5 after it; the stream lists 3, 5, itself, 8 and a number
     // over the cap.
-    TPDFXRefScan scan = ScanForObjects(
-        "3 0 obj (old) endobj 4 0 obj << /Type /ObjStm >> endobj 5 0 obj (new) endobj", 100);
+    TPDFXRefScan scan =
+        ScanForObjects("3 0 obj (old) endobj 4 0 obj << /Type /ObjStm >> endobj 5 0 obj (new) endobj", 100);
     ASSERT_EQ(scan.ObjectStreams, std::vector<std::int32_t>{4});
     TPDFObjectStreamIndex index;
     index.Numbers = {3, 5, 4, 8, 101};

@@ -18,7 +18,8 @@ namespace parch::oracle {
 
 inline std::string FromHex(std::string_view hex) {
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
     return bytes;
 }
 
@@ -109,9 +110,9 @@ inline std::string Quote(const std::string& text) {
 // The pages qpdf finds by walking the page tree (--show-npages only repeats the root's /Count,
 // which damaged files get wrong); -1 when qpdf cannot read the file (exit code 2).
 inline int QpdfPages(const std::string& path, const std::string& password = "") {
-    const ToolResult result = RunCommand("qpdf --show-pages " +
-                                         (password.empty() ? std::string() : "--password=" + Quote(password) + " ") +
-                                         Quote(path) + " 2>/dev/null");
+    const ToolResult result =
+        RunCommand("qpdf --show-pages " + (password.empty() ? std::string() : "--password=" + Quote(password) + " ") +
+                   Quote(path) + " 2>/dev/null");
     if (result.ExitCode != 0 && result.ExitCode != 3) return -1;
     int pages = 0;
     for (std::size_t at = 0; (at = result.Output.find("page ", at)) != std::string::npos; at += 5)

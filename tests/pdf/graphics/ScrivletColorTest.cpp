@@ -29,9 +29,9 @@ TEST(FormatPSNumber, AtMostThreeDecimalsAndABlank) {
         double value;
         std::string expected;
     };
-    for (const Case& c : {Case{0, "0 "}, Case{1, "1 "}, Case{0.5, "0.5 "}, Case{0.12345, "0.123 "},
-                          Case{0.1235, "0.124 "}, Case{-0.25, "-0.25 "}, Case{-0.0004, "0 "}, Case{12.3, "12.3 "},
-                          Case{kNaN, "0 "}}) {
+    for (const Case& c :
+         {Case{0, "0 "}, Case{1, "1 "}, Case{0.5, "0.5 "}, Case{0.12345, "0.123 "}, Case{0.1235, "0.124 "},
+          Case{-0.25, "-0.25 "}, Case{-0.0004, "0 "}, Case{12.3, "12.3 "}, Case{kNaN, "0 "}}) {
         EXPECT_EQ(FormatPSNumber(c.value), c.expected) << c.value;
     }
 }
@@ -68,12 +68,8 @@ TEST(TPDFSimpleColorManager, AccurateCMYK) {
         double r, g, b;
     };
     const std::vector<Case> cases = {
-        {{0, 0, 0, 0}, 1, 1, 1},
-        {{0, 0, 0, 1}, 0.1373, 0.1216, 0.1255},
-        {{1, 1, 1, 1}, 0, 0, 0},
-        {{1, 0, 0, 0}, 0, 0.6784, 0.9373},
-        {{0, 1, 0, 0}, 0.9255, 0, 0.549},
-        {{0, 0, 1, 0}, 1, 0.949, 0},
+        {{0, 0, 0, 0}, 1, 1, 1},           {{0, 0, 0, 1}, 0.1373, 0.1216, 0.1255}, {{1, 1, 1, 1}, 0, 0, 0},
+        {{1, 0, 0, 0}, 0, 0.6784, 0.9373}, {{0, 1, 0, 0}, 0.9255, 0, 0.549},       {{0, 0, 1, 0}, 1, 0.949, 0},
     };
     for (const Case& c : cases) {
         TPDFRGBValue rgb;
@@ -93,9 +89,9 @@ TEST(TPDFSimpleColorManager, SimpleCMYK) {
         TPDFCMYKValue cmyk;
         double r, g, b;
     };
-    for (const Case& c : {Case{{0, 0, 0, 0}, 1, 1, 1}, Case{{0.5, 0, 0, 0.5}, 0.25, 0.5, 0.5},
-                          Case{{1, 0.2, 0, 0}, 0, 0.8, 1}, Case{{0.5, 0.5, 0.5, 1}, 0, 0, 0},
-                          Case{{2, 0, 0, 0}, 0, 1, 1}}) {
+    for (const Case& c :
+         {Case{{0, 0, 0, 0}, 1, 1, 1}, Case{{0.5, 0, 0, 0.5}, 0.25, 0.5, 0.5}, Case{{1, 0.2, 0, 0}, 0, 0.8, 1},
+          Case{{0.5, 0.5, 0.5, 1}, 0, 0, 0}, Case{{2, 0, 0, 0}, 0, 1, 1}}) {
         TPDFRGBValue rgb;
         manager.CMYKToRGB(c.cmyk, rgb);
         ExpectRGB(rgb, c.r, c.g, c.b, 1e-12);
@@ -169,25 +165,25 @@ TEST(TPDFSimpleColorManager, SetWhitePointAndABRange) {
 TEST(TPDFCalRGBColorSpace, ConvertsThroughMatrixGammaAndWhitePoint) {
     Objects objects;
     TPDFCalRGBColorSpace space;
-    space.LoadFromArray(AsArray(objects.Parse(
-        "[/CalRGB << /WhitePoint [0.9505 1 1.089] "
-        "/Matrix [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 0.9505] >>]")));
+    space.LoadFromArray(
+        AsArray(objects.Parse("[/CalRGB << /WhitePoint [0.9505 1 1.089] "
+                              "/Matrix [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 0.9505] >>]")));
     ASSERT_TRUE(space.Calibrated());
     struct Case {
         double a, b, c, r, g, bl;
     };
-    for (const Case& c : {Case{1, 0, 0, 1, 0, 0}, Case{0, 1, 0, 0, 1, 0}, Case{0, 0, 1, 0, 0, 1},
-                          Case{1, 1, 1, 1, 1, 1}, Case{0.2140, 0.2140, 0.2140, 0.5, 0.5, 0.5},
-                          Case{0.0331, 0.2140, 0.6038, 0.2, 0.5, 0.8}}) {
+    for (const Case& c :
+         {Case{1, 0, 0, 1, 0, 0}, Case{0, 1, 0, 0, 1, 0}, Case{0, 0, 1, 0, 0, 1}, Case{1, 1, 1, 1, 1, 1},
+          Case{0.2140, 0.2140, 0.2140, 0.5, 0.5, 0.5}, Case{0.0331, 0.2140, 0.6038, 0.2, 0.5, 0.8}}) {
         SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.c);
         ExpectRGB(space.ToRGB(c.a, c.b, c.c), c.r, c.g, c.bl, 0.01);
     }
 
     // A gamma of 2.2 takes 0.5 to 0.2176 of linear light before sRGB's own curve; greys stay grey.
     TPDFCalRGBColorSpace gamma;
-    gamma.LoadFromArray(AsArray(objects.Parse(
-        "[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] "
-        "/Matrix [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 0.9505] >>]")));
+    gamma.LoadFromArray(
+        AsArray(objects.Parse("[/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [2.2 2.2 2.2] "
+                              "/Matrix [0.4124 0.2126 0.0193 0.3576 0.7152 0.1192 0.1805 0.0722 0.9505] >>]")));
     ExpectRGB(gamma.ToRGB(0.5, 0.5, 0.5), 0.504, 0.504, 0.504, 0.01);
 }
 
@@ -281,8 +277,8 @@ TEST(TPDFSeparationColorSpace, GreyAlternate) {
     Objects objects;
     TPDFSimpleColorManager manager;
     TPDFSeparationColorSpace space(&manager);
-    space.LoadFromArray(SeparationArray(objects, "/DeviceGray", "<< /FunctionType 2 /Domain [0 1] /C0 [0.5] /C1 [0.5] >>"),
-                        "CS0");
+    space.LoadFromArray(
+        SeparationArray(objects, "/DeviceGray", "<< /FunctionType 2 /Domain [0 1] /C0 [0.5] /C1 [0.5] >>"), "CS0");
     EXPECT_EQ(space.ResourceName, "CS0");
     EXPECT_EQ(space.ColorantName, "Spot");
     EXPECT_EQ(space.AlternateName, "DeviceGray");
@@ -322,8 +318,8 @@ TEST(TPDFSeparationColorSpace, Alternates) {
         {"[/ICCBased 21 0 R]", "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] >>", 0.25, PackColor(0.25, 0.25, 0.25),
          "0.25 0.25 0.25 setrgbcolor"},
         // Lab: through the manager, the text of the RGB values.
-        {"[/Lab << /WhitePoint [0.9505 1 1.089] >>]", "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [100 0 0] >>", 1,
-         0xFFFFFF, "1 1 1 setrgbcolor"},
+        {"[/Lab << /WhitePoint [0.9505 1 1.089] >>]", "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [100 0 0] >>",
+         1, 0xFFFFFF, "1 1 1 setrgbcolor"},
         {"[/Lab << >>]", "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [100 0 0] >>", 0, 0, "0 0 0 setrgbcolor"},
         // Anything else keeps the defaults.
         {"/DeviceRGB", "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] >>", 1, 0, "0.5 setgray"},
@@ -377,8 +373,8 @@ TEST(TPDFSeparationColorSpace, CMYKAlternateAndItsCustomColour) {
     Objects objects;
     TPDFSimpleColorManager manager;
     TPDFSeparationColorSpace space(&manager);
-    space.LoadFromArray(SeparationArray(objects, "/DeviceCMYK",
-                                        "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.5 1 0] >>", "/Orange"));
+    space.LoadFromArray(SeparationArray(
+        objects, "/DeviceCMYK", "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.5 1 0] >>", "/Orange"));
     space.SetTint(0.3);
     EXPECT_EQ(space.PostScript, "0 0.5 1 0 (Orange) findcmykcustomcolor 0.3 setcustomcolor");
     TPDFRGBValue rgb;
@@ -500,11 +496,11 @@ TEST(TPDFDeviceNColorSpace, OtherAlternates) {
         TColor color;
         std::string postScript;
     };
-    for (const Case& c : {Case{"/DeviceRGB", "{ 0.5 }", PackColor(0.25, 0.75, 0.5), "0.25 0.75 0.5 setrgbcolor"},
-                          Case{"/DeviceRGB", "{ 2 }", PackColor(0.25, 0.75, 1), "0.25 0.75 2 setrgbcolor"},
-                          Case{"[/Lab << >>]", "{ pop pop 100 0 0 }", 0xFFFFFF, "1 1 1 setrgbcolor"},
-                          Case{"/DeviceGray", "{ pop }", 0, "0.5 setgray"},
-                          Case{"/DeviceCMYK", "{ 1 }", 0, "0.5 setgray"}}) {
+    for (const Case& c :
+         {Case{"/DeviceRGB", "{ 0.5 }", PackColor(0.25, 0.75, 0.5), "0.25 0.75 0.5 setrgbcolor"},
+          Case{"/DeviceRGB", "{ 2 }", PackColor(0.25, 0.75, 1), "0.25 0.75 2 setrgbcolor"},
+          Case{"[/Lab << >>]", "{ pop pop 100 0 0 }", 0xFFFFFF, "1 1 1 setrgbcolor"},
+          Case{"/DeviceGray", "{ pop }", 0, "0.5 setgray"}, Case{"/DeviceCMYK", "{ 1 }", 0, "0.5 setgray"}}) {
         Objects objects;
         objects.Number(42, objects.Stream("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] >>", c.program));
         TPDFDeviceNColorSpace space;

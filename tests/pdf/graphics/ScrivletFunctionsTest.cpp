@@ -41,12 +41,12 @@ double CalculatorResult(const std::string& program) {
 
 TEST(CreatePDFFunction, MakesTheClassOfTheFunctionType) {
     Objects objects;
-    EXPECT_NE(dynamic_cast<TPDFType2Function*>(
-                  CreatePDFFunction(objects.Parse("<< /FunctionType 2 /Domain [0 1] >>")).get()),
-              nullptr);
-    EXPECT_NE(dynamic_cast<TPDFType3Function*>(
-                  CreatePDFFunction(objects.Parse("<< /FunctionType 3 /Domain [0 1] >>")).get()),
-              nullptr);
+    EXPECT_NE(
+        dynamic_cast<TPDFType2Function*>(CreatePDFFunction(objects.Parse("<< /FunctionType 2 /Domain [0 1] >>")).get()),
+        nullptr);
+    EXPECT_NE(
+        dynamic_cast<TPDFType3Function*>(CreatePDFFunction(objects.Parse("<< /FunctionType 3 /Domain [0 1] >>")).get()),
+        nullptr);
     EXPECT_NE(dynamic_cast<TPDFType0Function*>(
                   CreatePDFFunction(objects.Stream("<< /FunctionType 0 /Domain [0 1] >>", "")).get()),
               nullptr);
@@ -93,7 +93,8 @@ TEST(Interpolate, MapsLinearlyAndRefusesAnEmptyInterval) {
 
 TEST(TPDFType2Function, WithoutRangeHasTheOutputsOfC0) {
     Objects objects;
-    auto function = CreatePDFFunction(objects.Parse("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 0] /N 1 >>"));
+    auto function =
+        CreatePDFFunction(objects.Parse("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 0 0] /N 1 >>"));
     ASSERT_NE(function, nullptr);
     EXPECT_EQ(function->OutputCount(), 3);
     EXPECT_EQ(Eval(*function, {0.4}), (TPDFDoubleArray{0.4, 0, 0}));
@@ -107,11 +108,13 @@ TEST(TPDFType2Function, DefaultsAndExponent) {
         TPDFDoubleArray expected;
     };
     const std::vector<Case> cases = {
-        {"<< /FunctionType 2 /Domain [0 1] >>", 0.3, {0.3}},                         // C0 [0], C1 [1], N 1
-        {"<< /FunctionType 2 /Domain [0 1] /N 2 >>", 0.5, {0.25}},                   // x^N
+        {"<< /FunctionType 2 /Domain [0 1] >>", 0.3, {0.3}},        // C0 [0], C1 [1], N 1
+        {"<< /FunctionType 2 /Domain [0 1] /N 2 >>", 0.5, {0.25}},  // x^N
         {"<< /FunctionType 2 /Domain [0 1] /C0 [1 2] /C1 [3 6] /N 0.5 >>", 0.25, {2, 4}},
-        {"<< /FunctionType 2 /Domain [0 1] /N 1 >>", 2, {2}},                         // not clipped
-        {"<< /FunctionType 2 /Domain [0 1] /Range [0 1 0 1] /C0 [5] >>", 1, {1, 0}},  // n from Range, C0/C1 read 0 past their ends
+        {"<< /FunctionType 2 /Domain [0 1] /N 1 >>", 2, {2}},  // not clipped
+        {"<< /FunctionType 2 /Domain [0 1] /Range [0 1 0 1] /C0 [5] >>",
+         1,
+         {1, 0}},  // n from Range, C0/C1 read 0 past their ends
     };
     for (const Case& c : cases) {
         auto function = CreatePDFFunction(objects.Parse(c.dictionary));
@@ -135,10 +138,10 @@ TEST(TPDFType2Function, FaultsRaiseArithmeticErrors) {
 
 TEST(TPDFType3Function, SendsEachSubdomainToItsFunction) {
     Objects objects;
-    auto function = CreatePDFFunction(objects.Parse(
-        "<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
-        " << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] >>"
-        " << /FunctionType 2 /Domain [0 1] /C0 [100] /C1 [200] >> ] >>"));
+    auto function =
+        CreatePDFFunction(objects.Parse("<< /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] /Functions ["
+                                        " << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] >>"
+                                        " << /FunctionType 2 /Domain [0 1] /C0 [100] /C1 [200] >> ] >>"));
     ASSERT_NE(function, nullptr);
     auto* stitching = dynamic_cast<TPDFType3Function*>(function.get());
     ASSERT_NE(stitching, nullptr);
@@ -146,8 +149,8 @@ TEST(TPDFType3Function, SendsEachSubdomainToItsFunction) {
     struct Case {
         double input, expected;
     };
-    for (const Case c : {Case{0.25, 0.5}, Case{0, 0}, Case{0.5, 100}, Case{0.75, 150}, Case{1.0, 200},
-                         Case{1.5, 200}, Case{-3, 0}}) {
+    for (const Case c :
+         {Case{0.25, 0.5}, Case{0, 0}, Case{0.5, 100}, Case{0.75, 150}, Case{1.0, 200}, Case{1.5, 200}, Case{-3, 0}}) {
         const TPDFDoubleArray outputs = Eval(*function, {c.input});
         ASSERT_EQ(outputs.size(), 1u) << c.input;
         EXPECT_DOUBLE_EQ(outputs[0], c.expected) << c.input;
@@ -158,7 +161,8 @@ TEST(TPDFType3Function, ResolvesFunctionsAndKeepsNilEntries) {
     Objects objects;
     objects.Number(10, objects.Parse("[ 11 0 R << /FunctionType 9 >> ]"));
     objects.Number(11, objects.Parse("<< /FunctionType 2 /Domain [0 1] /C0 [7] /C1 [7] >>"));
-    auto function = CreatePDFFunction(objects.Parse("<< /FunctionType 3 /Domain [0 2] /Bounds [1] /Functions 10 0 R >>"));
+    auto function =
+        CreatePDFFunction(objects.Parse("<< /FunctionType 3 /Domain [0 2] /Bounds [1] /Functions 10 0 R >>"));
     auto* stitching = dynamic_cast<TPDFType3Function*>(function.get());
     ASSERT_NE(stitching, nullptr);
     ASSERT_EQ(stitching->Functions.size(), 2u);
@@ -174,9 +178,9 @@ TEST(TPDFType3Function, ResolvesFunctionsAndKeepsNilEntries) {
 
 TEST(TPDFType3Function, ASubdomainOfZeroWidthRaises) {
     Objects objects;
-    auto function = CreatePDFFunction(objects.Parse(
-        "<< /FunctionType 3 /Domain [0 1] /Bounds [1] /Encode [0 1 0 1] /Functions ["
-        " << /FunctionType 2 /Domain [0 1] >> << /FunctionType 2 /Domain [0 1] >> ] >>"));
+    auto function = CreatePDFFunction(
+        objects.Parse("<< /FunctionType 3 /Domain [0 1] /Bounds [1] /Encode [0 1 0 1] /Functions ["
+                      " << /FunctionType 2 /Domain [0 1] >> << /FunctionType 2 /Domain [0 1] >> ] >>"));
     ASSERT_NE(function, nullptr);
     EXPECT_DOUBLE_EQ(Eval(*function, {0.5})[0], 0.5);
     EXPECT_THROW(Eval(*function, {1}), EZeroDivide);  // the closed last subdomain [1, 1]
@@ -227,8 +231,8 @@ TEST(TPDFType3Function, NestingAndSizeAreBounded) {
     Objects objects;
     // A chain 100 deep is cut at the depth limit.
     for (int i = 100; i < 200; ++i)
-        objects.Number(i, objects.Parse("<< /FunctionType 3 /Domain [0 1] /Functions [ " + std::to_string(i + 1) +
-                                        " 0 R ] >>"));
+        objects.Number(
+            i, objects.Parse("<< /FunctionType 3 /Domain [0 1] /Functions [ " + std::to_string(i + 1) + " 0 R ] >>"));
     objects.Number(200, objects.Parse("<< /FunctionType 2 /Domain [0 1] >>"));
     auto chain = CreatePDFFunction(objects.Parse("100 0 R"));
     int count = 0, deepest = 0;
@@ -239,7 +243,8 @@ TEST(TPDFType3Function, NestingAndSizeAreBounded) {
     for (int level = 0; level < 10; ++level) {
         std::string functions;
         for (int k = 0; k < 10; ++k) functions += std::to_string(301 + level) + " 0 R ";
-        objects.Number(300 + level, objects.Parse("<< /FunctionType 3 /Domain [0 1] /Functions [ " + functions + "] >>"));
+        objects.Number(300 + level,
+                       objects.Parse("<< /FunctionType 3 /Domain [0 1] /Functions [ " + functions + "] >>"));
     }
     objects.Number(310, objects.Parse("<< /FunctionType 2 /Domain [0 1] >>"));
     const auto start = std::chrono::steady_clock::now();
@@ -291,32 +296,52 @@ TEST(TPDFType0Function, SampleWidthsDecodeAndRange) {
     const std::vector<Case> cases = {
         // Two 4-bit outputs per sample, most significant bits first.
         {"<< /FunctionType 0 /Domain [0 1] /Range [0 15 0 15] /Decode [0 15 0 15] /Size [2] /BitsPerSample 4 >>",
-         std::string("\x12\x34", 2), 1, {3, 4}},
+         std::string("\x12\x34", 2),
+         1,
+         {3, 4}},
         // 12 bits, the second sample straddling a byte.
         {"<< /FunctionType 0 /Domain [0 1] /Range [0 4095] /Decode [0 4095] /Size [2] /BitsPerSample 12 >>",
-         std::string("\x00\x0A\xBC", 3), 1, {0xABC}},
+         std::string("\x00\x0A\xBC", 3),
+         1,
+         {0xABC}},
         // 32 bits: the largest sample is the top of Decode.
         {"<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [1] /BitsPerSample 32 >>",
-         std::string("\xff\xff\xff\xff", 4), 0.5, {1}},
+         std::string("\xff\xff\xff\xff", 4),
+         0.5,
+         {1}},
         {"<< /FunctionType 0 /Domain [0 1] /Range [0 10] /Decode [0 10] /Size [1] /BitsPerSample 32 >>",
-         std::string("\x80\x00\x00\x00", 4), 0.5, {10.0 * 2147483648.0 / 4294967295.0}},
+         std::string("\x80\x00\x00\x00", 4),
+         0.5,
+         {10.0 * 2147483648.0 / 4294967295.0}},
         // 1 bit.
-        {"<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [8] /BitsPerSample 1 >>", std::string("\x40", 1),
-         1.0 / 7, {1}},
+        {"<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [8] /BitsPerSample 1 >>",
+         std::string("\x40", 1),
+         1.0 / 7,
+         {1}},
         // Decode inverts; the result is clipped to Range.
         {"<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Decode [1 0] /Size [2] /BitsPerSample 8 >>",
-         std::string("\x00\xff", 2), 0, {1}},
+         std::string("\x00\xff", 2),
+         0,
+         {1}},
         {"<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Decode [0 2] /Size [2] /BitsPerSample 8 >>",
-         std::string("\x00\xff", 2), 1, {1}},
+         std::string("\x00\xff", 2),
+         1,
+         {1}},
         // Encode picks the samples backwards.
         {"<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Encode [1 0] /Size [2] /BitsPerSample 8 >>",
-         std::string("\x00\xff", 2), 0, {1}},
+         std::string("\x00\xff", 2),
+         0,
+         {1}},
         // Samples past the end of the data read 0.
-        {"<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [4] /BitsPerSample 8 >>", std::string("\xff\xff", 2),
-         1, {0}},
+        {"<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [4] /BitsPerSample 8 >>",
+         std::string("\xff\xff", 2),
+         1,
+         {0}},
         // Negative and missing sizes.
-        {"<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [-5] /BitsPerSample 8 >>", std::string("\xff", 1),
-         1, {1}},
+        {"<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [-5] /BitsPerSample 8 >>",
+         std::string("\xff", 1),
+         1,
+         {1}},
     };
     for (const Case& c : cases) {
         auto function = CreatePDFFunction(objects.Stream(c.dictionary, c.data));
@@ -329,9 +354,9 @@ TEST(TPDFType0Function, SampleWidthsDecodeAndRange) {
 
 TEST(TPDFType0Function, HugeSizesSaturatePastTheData) {
     Objects objects;
-    auto function = CreatePDFFunction(objects.Stream(
-        "<< /FunctionType 0 /Domain [0 1 0 1 0 1 0 1] /Range [0 1] /Size [2 2 2 2] /BitsPerSample 8 >>",
-        std::string("\xff", 1)));
+    auto function = CreatePDFFunction(
+        objects.Stream("<< /FunctionType 0 /Domain [0 1 0 1 0 1 0 1] /Range [0 1] /Size [2 2 2 2] /BitsPerSample 8 >>",
+                       std::string("\xff", 1)));
     auto* sampled = dynamic_cast<TPDFType0Function*>(function.get());
     ASSERT_NE(sampled, nullptr);
     sampled->Size = {1e300, 1e300, 4e9, 4e9};
@@ -386,30 +411,86 @@ TEST(TPDFType4Function, Operators) {
         double expected;
     };
     const std::vector<Case> cases = {
-        {"{ 1 0 atan }", 90},       {"{ 0 -1 atan }", 180},   {"{ -1 0 atan }", 270},   {"{ 0 1 atan }", 0},
-        {"{ -1.7 cvi }", -2},       {"{ -1.2 truncate }", -1}, {"{ 2.5 round }", 2},     {"{ 3.5 round }", 4},
-        {"{ 1 3 bitshift }", 8},    {"{ 8 -3 bitshift }", 1}, {"{ -1 -1 bitshift }", 2147483647},
-        {"{ 1 31 bitshift }", -2147483648.0}, {"{ 1 40 bitshift }", 0},
-        {"{ 7 2 add }", 9},         {"{ 7 2 sub }", 5},       {"{ 7 2 mul }", 14},      {"{ 7 2 div }", 3.5},
-        {"{ -7 2 idiv }", -3},      {"{ -7 3 mod }", -1},     {"{ 7 -3 mod }", 1},      {"{ 7.6 2 idiv }", 4},
-        {"{ 5 neg }", -5},          {"{ -5 abs }", 5},        {"{ 1.2 ceiling }", 2},   {"{ -1.2 floor }", -2},
-        {"{ 3.25 cvr }", 3.25},     {"{ 16 sqrt }", 4},       {"{ 90 sin }", 1},        {"{ 0 cos }", 1},
-        {"{ 2 10 exp }", 1024},     {"{ 100 log }", 2},       {"{ 1 ln }", 0},
-        {"{ 1 1 eq }", 1},          {"{ 1 2 eq }", 0},        {"{ 1 2 ne }", 1},        {"{ 2 1 gt }", 1},
-        {"{ 1 1 ge }", 1},          {"{ 1 2 lt }", 1},        {"{ 2 2 le }", 1},        {"{ 3 2 le }", 0},
-        {"{ 12 10 and }", 8},       {"{ 12 10 or }", 14},     {"{ 12 10 xor }", 6},     {"{ 5 not }", -6},
-        {"{ true }", 1},            {"{ false }", 0},         {"{ 1 2 pop }", 1},       {"{ 1 2 exch }", 1},
-        {"{ 4 dup add }", 8},       {"{ 1 2 3 2 index }", 1}, {"{ 1 2 3 0 index }", 3}, {"{ 1 2 3 5 index }", 0},
+        {"{ 1 0 atan }", 90},
+        {"{ 0 -1 atan }", 180},
+        {"{ -1 0 atan }", 270},
+        {"{ 0 1 atan }", 0},
+        {"{ -1.7 cvi }", -2},
+        {"{ -1.2 truncate }", -1},
+        {"{ 2.5 round }", 2},
+        {"{ 3.5 round }", 4},
+        {"{ 1 3 bitshift }", 8},
+        {"{ 8 -3 bitshift }", 1},
+        {"{ -1 -1 bitshift }", 2147483647},
+        {"{ 1 31 bitshift }", -2147483648.0},
+        {"{ 1 40 bitshift }", 0},
+        {"{ 7 2 add }", 9},
+        {"{ 7 2 sub }", 5},
+        {"{ 7 2 mul }", 14},
+        {"{ 7 2 div }", 3.5},
+        {"{ -7 2 idiv }", -3},
+        {"{ -7 3 mod }", -1},
+        {"{ 7 -3 mod }", 1},
+        {"{ 7.6 2 idiv }", 4},
+        {"{ 5 neg }", -5},
+        {"{ -5 abs }", 5},
+        {"{ 1.2 ceiling }", 2},
+        {"{ -1.2 floor }", -2},
+        {"{ 3.25 cvr }", 3.25},
+        {"{ 16 sqrt }", 4},
+        {"{ 90 sin }", 1},
+        {"{ 0 cos }", 1},
+        {"{ 2 10 exp }", 1024},
+        {"{ 100 log }", 2},
+        {"{ 1 ln }", 0},
+        {"{ 1 1 eq }", 1},
+        {"{ 1 2 eq }", 0},
+        {"{ 1 2 ne }", 1},
+        {"{ 2 1 gt }", 1},
+        {"{ 1 1 ge }", 1},
+        {"{ 1 2 lt }", 1},
+        {"{ 2 2 le }", 1},
+        {"{ 3 2 le }", 0},
+        {"{ 12 10 and }", 8},
+        {"{ 12 10 or }", 14},
+        {"{ 12 10 xor }", 6},
+        {"{ 5 not }", -6},
+        {"{ true }", 1},
+        {"{ false }", 0},
+        {"{ 1 2 pop }", 1},
+        {"{ 1 2 exch }", 1},
+        {"{ 4 dup add }", 8},
+        {"{ 1 2 3 2 index }", 1},
+        {"{ 1 2 3 0 index }", 3},
+        {"{ 1 2 3 5 index }", 0},
         {"{ 1 2 3 -1 index }", 0},
-        {"{ 1 2 3 3 1 roll }", 2},  {"{ 1 2 3 3 -1 roll }", 1}, {"{ 1 2 3 3 1000000000 roll }", 2},
-        {"{ 1 2 3 3 -1000000001 roll }", 2}, {"{ 1 2 3 4 1 roll }", 3},
-        {"{ 1 2 2 copy add add add }", 6}, {"{ 1 2 5 copy }", 2},
-        {"{ 0 { 10 } { 20 } ifelse }", 20}, {"{ 1 { 10 } { 20 } ifelse }", 10}, {"{ 2 { 10 } { 20 } ifelse }", 20},
-        {"{ 5 1 { 10 } if }", 10},   {"{ 5 0 { 10 } if }", 5}, {"{ 5 2 { 10 } if }", 5}, {"{ 5 0.6 { 10 } if }", 10},
-        {"{ 1 { 1 { 7 } if } if }", 7}, {"{ 1 { 0 { 7 } { 8 } ifelse } if }", 8},
-        {"{ 5 1 { 10 } { 20 } { 30 } ifelse }", 10}, {"{ 5 1 if }", 5}, {"{ 5 1 { 10 } ifelse }", 5},
-        {"{ pop pop pop }", 0},      {"{ 4 unknown }", 4},     {"{ 3 } } 4", 3},         {"{ 1.5 x9 }", 1.5},
-        {"{ 6 Q }", 0},              {"\n { 6 }", 6},          {"{ 1 2 { 3 4 }", 2},     {"6 }", 6},
+        {"{ 1 2 3 3 1 roll }", 2},
+        {"{ 1 2 3 3 -1 roll }", 1},
+        {"{ 1 2 3 3 1000000000 roll }", 2},
+        {"{ 1 2 3 3 -1000000001 roll }", 2},
+        {"{ 1 2 3 4 1 roll }", 3},
+        {"{ 1 2 2 copy add add add }", 6},
+        {"{ 1 2 5 copy }", 2},
+        {"{ 0 { 10 } { 20 } ifelse }", 20},
+        {"{ 1 { 10 } { 20 } ifelse }", 10},
+        {"{ 2 { 10 } { 20 } ifelse }", 20},
+        {"{ 5 1 { 10 } if }", 10},
+        {"{ 5 0 { 10 } if }", 5},
+        {"{ 5 2 { 10 } if }", 5},
+        {"{ 5 0.6 { 10 } if }", 10},
+        {"{ 1 { 1 { 7 } if } if }", 7},
+        {"{ 1 { 0 { 7 } { 8 } ifelse } if }", 8},
+        {"{ 5 1 { 10 } { 20 } { 30 } ifelse }", 10},
+        {"{ 5 1 if }", 5},
+        {"{ 5 1 { 10 } ifelse }", 5},
+        {"{ pop pop pop }", 0},
+        {"{ 4 unknown }", 4},
+        {"{ 3 } } 4", 3},
+        {"{ 1.5 x9 }", 1.5},
+        {"{ 6 Q }", 0},
+        {"\n { 6 }", 6},
+        {"{ 1 2 { 3 4 }", 2},
+        {"6 }", 6},
     };
     for (const Case& c : cases) {
         double result = 0;
@@ -498,11 +579,11 @@ TEST(TPDFType4Function, DeeplyNestedProceduresStopAtTheTokenLimit) {
 }
 
 TEST(TPDFType4Function, ArithmeticFaultsRaise) {
-    for (const std::string program : {"{ 1 0 div }", "{ 1 0 idiv }", "{ 1 0 mod }", "{ 0.4 0 idiv }", "{ -1 sqrt }",
-                                      "{ 0 ln }", "{ -1 ln }", "{ 0 log }", "{ -5 log }", "{ 0 -1 exp }",
-                                      "{ -8 0.5 exp }", "{ 10 300 exp dup mul }", "{ 10 308 exp dup add }",
-                                      "{ 10 400 exp }", "{ 1 10 300 exp roll }", "{ 10 300 exp 1 and }",
-                                      "{ 10 300 exp 2 idiv }"}) {
+    for (const std::string program :
+         {"{ 1 0 div }", "{ 1 0 idiv }", "{ 1 0 mod }", "{ 0.4 0 idiv }", "{ -1 sqrt }", "{ 0 ln }", "{ -1 ln }",
+          "{ 0 log }", "{ -5 log }", "{ 0 -1 exp }", "{ -8 0.5 exp }", "{ 10 300 exp dup mul }",
+          "{ 10 308 exp dup add }", "{ 10 400 exp }", "{ 1 10 300 exp roll }", "{ 10 300 exp 1 and }",
+          "{ 10 300 exp 2 idiv }"}) {
         EXPECT_THROW(CalculatorResult(program), EMathError) << program;
     }
     // The error is one of the framework's exceptions.

@@ -35,7 +35,9 @@ public:
     void CurveTo(double, double, double, double, double x3, double y3) override {
         calls.push_back("c " + Text(x3) + " " + Text(y3));
     }
-    void QuadCurveTo(double, double, double x2, double y2) override { calls.push_back("q " + Text(x2) + " " + Text(y2)); }
+    void QuadCurveTo(double, double, double x2, double y2) override {
+        calls.push_back("q " + Text(x2) + " " + Text(y2));
+    }
     void ClosePath() override { calls.push_back("h"); }
     void Stroke() override { calls.push_back("S"); }
     void Fill() override { calls.push_back("f"); }

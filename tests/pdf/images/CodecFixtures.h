@@ -26,7 +26,7 @@ inline std::string ReadCodecFile(const std::string& name) {
 
 struct CodecCase {
     std::string name;
-    std::string kind;  // "ccitt", "dct", "jpx"
+    std::string kind;                           // "ccitt", "dct", "jpx"
     std::map<std::string, std::string> values;  // Width=300, K=-1, Decode=[1 0] ...
 
     std::int32_t Integer(const std::string& key, std::int32_t fallback) const {
@@ -43,7 +43,9 @@ struct CodecCase {
     }
 };
 
-inline void PrintTo(const CodecCase& c, std::ostream* out) { *out << c.name; }
+inline void PrintTo(const CodecCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // Every case of one kind, in the order the script wrote them.
 inline std::vector<CodecCase> CodecCases(const std::string& kind) {

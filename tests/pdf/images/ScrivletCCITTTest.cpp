@@ -12,7 +12,9 @@ namespace {
 
 using test::CodecCase;
 
-TCCITTByteArray ByteArray(const std::string& text) { return TCCITTByteArray(text.begin(), text.end()); }
+TCCITTByteArray ByteArray(const std::string& text) {
+    return TCCITTByteArray(text.begin(), text.end());
+}
 
 // Packs a string of '0' and '1' into bytes, most significant bit first, padded with zeros.
 TCCITTByteArray PackedBits(const std::string& bits) {
@@ -29,7 +31,8 @@ struct FaxRows {
 };
 
 // Decodes with the stream parameters of a fixture case (and data of one's choosing).
-FaxRows DecodeFaxCase(const CodecCase& c, const TCCITTByteArray& data, std::int32_t bitOrder = 1, bool fillBits = false) {
+FaxRows DecodeFaxCase(const CodecCase& c, const TCCITTByteArray& data, std::int32_t bitOrder = 1,
+                      bool fillBits = false) {
     const std::int32_t columns = c.Integer("Columns", 1728);
     const std::int32_t rows = c.Integer("Rows", 0);
     TSVLCCITTDecoder decoder(columns, fillBits, c.Flag("EncodedByteAlign"), bitOrder, rows);
@@ -37,9 +40,12 @@ FaxRows DecodeFaxCase(const CodecCase& c, const TCCITTByteArray& data, std::int3
     FaxRows result;
     result.rows.assign(static_cast<std::size_t>(decoder.RowBytes() * rows), 0);
     const std::int32_t k = c.Integer("K", 0);
-    if (k < 0) result.ok = decoder.DecodeG4(result.rows, data);
-    else if (k == 0) decoder.DecodeG3OneD(result.rows, data);
-    else decoder.DecodeG3TwoD(result.rows, data);
+    if (k < 0)
+        result.ok = decoder.DecodeG4(result.rows, data);
+    else if (k == 0)
+        decoder.DecodeG3OneD(result.rows, data);
+    else
+        decoder.DecodeG3TwoD(result.rows, data);
     result.rowsDecoded = decoder.RowsDecoded();
     return result;
 }
@@ -108,8 +114,12 @@ TEST(CCITTDecoderTest, Group4OnesAreWhiteRows) {
 TEST(CCITTDecoderTest, LongRunsUseExtendedMakeUpCodesAndStopAtTheRowEnd) {
     // One-dimensional rows without end-of-line codes, 2,600 columns: a white run of
     // 2,560 + 0, then a black run of 64 + 0 that is clipped at the row end after 40 pixels.
-    const std::string white2560 = "000000011111" "00110101";
-    const std::string black64 = "0000001111" "0000110111";
+    const std::string white2560 =
+        "000000011111"
+        "00110101";
+    const std::string black64 =
+        "0000001111"
+        "0000110111";
     TSVLCCITTDecoder decoder(2600, false, false, 1, 2);
     TCCITTByteArray rows(325 * 2, 0);
     decoder.DecodeG3OneD(rows, PackedBits(white2560 + black64 + white2560 + black64));
@@ -150,7 +160,8 @@ TEST(CCITTDecoderTest, Group4FaultsZeroTheOutputAndKeepTheRowsBeforeThem) {
     const TCCITTByteArray& before = decoder.RowsBeforeFault();
     ASSERT_EQ(before.size(), expected.bytes.size());
     const std::size_t kept = expected.RowBytes() * static_cast<std::size_t>(decoder.RowsDecoded());
-    EXPECT_EQ(std::string(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept)), expected.bytes.substr(0, kept));
+    EXPECT_EQ(std::string(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept)),
+              expected.bytes.substr(0, kept));
 
     // A decode that succeeds keeps nothing aside.
     EXPECT_TRUE(decoder.DecodeG4(rows, ByteArray(test::ReadCodecFile(c.name + ".data"))));
@@ -165,12 +176,32 @@ TEST(CCITTDecoderTest, TwoDimensionalErrorsRaiseWithTheirMessages) {
         const char* message;
     };
     const Case cases[] = {
-        {"first row two-dimensional", "0" "1" "1", false, "First scanline must be 1D encoded."},
-        {"no EOL code where codes are declared", "1" "10011000", true, "EOL not found"},
-        {"EOL inside a horizontal run", "000000000001" "1" "10011" "000000000001" "0" "001" "000000000001", true,
-         "EOL code word encountered in White run."},
-        {"no mode code", "000000000001" "1" "10011" "000000000001" "0" "0000000000", true,
-         "Invalid code encountered while decoding 2D group 3 compressed data."},
+        {"first row two-dimensional",
+         "0"
+         "1"
+         "1",
+         false, "First scanline must be 1D encoded."},
+        {"no EOL code where codes are declared",
+         "1"
+         "10011000",
+         true, "EOL not found"},
+        {"EOL inside a horizontal run",
+         "000000000001"
+         "1"
+         "10011"
+         "000000000001"
+         "0"
+         "001"
+         "000000000001",
+         true, "EOL code word encountered in White run."},
+        {"no mode code",
+         "000000000001"
+         "1"
+         "10011"
+         "000000000001"
+         "0"
+         "0000000000",
+         true, "Invalid code encountered while decoding 2D group 3 compressed data."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,7 +224,11 @@ TEST(CCITTDecoderTest, TwoDimensionalErrorsRaiseWithTheirMessages) {
 // before one are passed over, and a code that never comes is an error.
 TEST(CCITTDecoderTest, EndOfLineCodesAndFillBits) {
     const std::string eol = "000000000001";
-    const std::string row = "1" "0111" "10" "1000";  // the tag bit, then the runs
+    const std::string row =
+        "1"
+        "0111"
+        "10"
+        "1000";  // the tag bit, then the runs
     struct Case {
         const char* name;
         std::string bits;
@@ -205,7 +240,8 @@ TEST(CCITTDecoderTest, EndOfLineCodesAndFillBits) {
         {"padded codes, fill bits declared", "0000" + eol + row + "0" + eol + row, true, true, nullptr},
         {"padded codes, fill bits not declared", "0000" + eol + row + "0" + eol + row, false, true, nullptr},
         {"first code unpadded: no fill bits after all", eol + row + eol + row, true, true, nullptr},
-        {"a set fill bit", "0000" + eol + row + "1" + eol + row, true, true, "All fill bits preceding EOL code must be 0."},
+        {"a set fill bit", "0000" + eol + row + "1" + eol + row, true, true,
+         "All fill bits preceding EOL code must be 0."},
         {"a set bit before a required code", "0000" + eol + row + "1" + eol + row, false, true, nullptr},
         {"a later code ending inside a byte", "0000" + eol + row + eol + row, true, true, "0 bits expected before EOL"},
         {"unpadded later code, fill bits not declared", "0000" + eol + row + eol + row, false, true, nullptr},
@@ -249,9 +285,12 @@ TEST(CCITTDecoderTest, LibtiffsFillBitsReadDeclaredOrNotAndASetOneIsCaughtOnlyWh
         for (int bit = 7; bit >= 0; --bit) bits += (byte >> bit & 1) ? '1' : '0';
     std::size_t zeros = 0, fillBit = 0;
     for (std::size_t at = bits.size() / 2; at < bits.size() && fillBit == 0; ++at) {
-        if (bits[at] == '0') ++zeros;
-        else if (zeros >= 15) fillBit = at - 12;
-        else zeros = 0;
+        if (bits[at] == '0')
+            ++zeros;
+        else if (zeros >= 15)
+            fillBit = at - 12;
+        else
+            zeros = 0;
     }
     ASSERT_NE(fillBit, 0u);
     bits[fillBit] = '1';
@@ -270,7 +309,11 @@ TEST(CCITTDecoderTest, ChangingElementsNeverOverrunTheirLists) {
     // Horizontal mode with two empty runs, over and over: each records two elements at the
     // same place, far more than a row of 8 columns can have.
     std::string bits;
-    for (int i = 0; i < 40; ++i) bits += "001" "00110101" "0000110111";
+    for (int i = 0; i < 40; ++i)
+        bits +=
+            "001"
+            "00110101"
+            "0000110111";
     TSVLCCITTDecoder decoder(8, false, false, 1, 1);
     TCCITTByteArray rows(1, 0);
     EXPECT_FALSE(decoder.DecodeG4(rows, PackedBits(bits)));
@@ -283,7 +326,12 @@ TEST(CCITTDecoderTest, Group4UncompressedModeSetsItsPixels) {
     // row against the all-white reference line.
     TSVLCCITTDecoder decoder(8, false, false, 1, 1);
     TCCITTByteArray rows(1, 0);
-    EXPECT_TRUE(decoder.DecodeG4(rows, PackedBits("0000001111" "1" "01" "0000001" "0" "1")));
+    EXPECT_TRUE(decoder.DecodeG4(rows, PackedBits("0000001111"
+                                                  "1"
+                                                  "01"
+                                                  "0000001"
+                                                  "0"
+                                                  "1")));
     EXPECT_EQ(rows[0], 0xA0);
 }
 

@@ -133,10 +133,10 @@ TEST(Dither, BitmapDitheringMatchesTheEnginePixelByPixel) {
         bool Colour;
         int Border = 0;  // plain pixels around the noise
         BYTE Plain = 255;
-        int Stripe = 0;         // when set, plain columns in bands of this width between the noise
-        bool Extreme = false;   // noise near black and white only, where the corrections clamp
-        bool Bars = false;      // plain pixels alternate between black and white every 21 columns
-        int RowStripe = 0;      // when set, plain rows in bands of this height between the noise
+        int Stripe = 0;        // when set, plain columns in bands of this width between the noise
+        bool Extreme = false;  // noise near black and white only, where the corrections clamp
+        bool Bars = false;     // plain pixels alternate between black and white every 21 columns
+        int RowStripe = 0;     // when set, plain rows in bands of this height between the noise
     };
     const Case cases[] = {
         {"colour", 37, 23, true},

@@ -98,29 +98,52 @@ void EpsReplay(const fs::path& callsFile, TPDFEPSExport& eps) {
             continue;
         }
         for (double value; words >> value;) n.push_back(value);
-        if (op == "page") eps.BeginDocument(n[0], n[1], n[2], n[3]);
-        else if (op == "n") eps.NewPath();
-        else if (op == "h") eps.ClosePath();
-        else if (op == "s") eps.Stroke();
-        else if (op == "f") eps.Fill(false);
-        else if (op == "f*") eps.Fill(true);
-        else if (op == "B") eps.FillAndStroke();
-        else if (op == "W") eps.Clip(false);
-        else if (op == "W*") eps.Clip(true);
-        else if (op == "q") eps.SaveState();
-        else if (op == "Q") eps.RestoreState();
-        else if (op == "m") eps.MoveTo(n[0], n[1]);
-        else if (op == "l") eps.LineTo(n[0], n[1]);
-        else if (op == "c") eps.CurveTo(n[0], n[1], n[2], n[3], n[4], n[5]);
-        else if (op == "v") eps.CurveToV(n[0], n[1], n[2], n[3]);
-        else if (op == "y") eps.CurveToY(n[0], n[1], n[2], n[3]);
-        else if (op == "quad") eps.QuadCurveTo(n[0], n[1], n[2], n[3]);
-        else if (op == "cm") eps.ConcatMatrix(n[0], n[1], n[2], n[3], n[4], n[5]);
-        else if (op == "w") eps.SetLineWidth(n[0]);
-        else if (op == "J") eps.SetLineCap(static_cast<int>(n[0]));
-        else if (op == "j") eps.SetLineJoin(static_cast<int>(n[0]));
-        else if (op == "M") eps.SetMiterLimit(n[0]);
-        else FAIL() << "unknown call: " << line;
+        if (op == "page")
+            eps.BeginDocument(n[0], n[1], n[2], n[3]);
+        else if (op == "n")
+            eps.NewPath();
+        else if (op == "h")
+            eps.ClosePath();
+        else if (op == "s")
+            eps.Stroke();
+        else if (op == "f")
+            eps.Fill(false);
+        else if (op == "f*")
+            eps.Fill(true);
+        else if (op == "B")
+            eps.FillAndStroke();
+        else if (op == "W")
+            eps.Clip(false);
+        else if (op == "W*")
+            eps.Clip(true);
+        else if (op == "q")
+            eps.SaveState();
+        else if (op == "Q")
+            eps.RestoreState();
+        else if (op == "m")
+            eps.MoveTo(n[0], n[1]);
+        else if (op == "l")
+            eps.LineTo(n[0], n[1]);
+        else if (op == "c")
+            eps.CurveTo(n[0], n[1], n[2], n[3], n[4], n[5]);
+        else if (op == "v")
+            eps.CurveToV(n[0], n[1], n[2], n[3]);
+        else if (op == "y")
+            eps.CurveToY(n[0], n[1], n[2], n[3]);
+        else if (op == "quad")
+            eps.QuadCurveTo(n[0], n[1], n[2], n[3]);
+        else if (op == "cm")
+            eps.ConcatMatrix(n[0], n[1], n[2], n[3], n[4], n[5]);
+        else if (op == "w")
+            eps.SetLineWidth(n[0]);
+        else if (op == "J")
+            eps.SetLineCap(static_cast<int>(n[0]));
+        else if (op == "j")
+            eps.SetLineJoin(static_cast<int>(n[0]));
+        else if (op == "M")
+            eps.SetMiterLimit(n[0]);
+        else
+            FAIL() << "unknown call: " << line;
     }
     eps.EndDocument();
 }
@@ -137,7 +160,9 @@ std::string EpsViewingPrefix(const std::string& name) {
     return folder == nullptr ? std::string() : " " + oracle::Quote((fs::path(folder) / name).string());
 }
 
-std::string EpsPython() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+std::string EpsPython() {
+    return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
 
 // ---- Lines ----
 
@@ -150,7 +175,9 @@ TEST(EPSExport, HeaderHasTheBoxOutwardsAndTheCustomColourProcedures) {
     EXPECT_EQ(lines[0], "%!PS-Adobe-3.0 EPSF-3.0");
     EXPECT_EQ(lines[1], "%%BoundingBox: 1 2 613 792");
     EXPECT_EQ(lines[2], "%%HiResBoundingBox: 1.5 2.5 612.5 791.25");
-    EXPECT_EQ(EpsCount(lines, "/findcmykcustomcolor where { pop } { /findcmykcustomcolor { 5 array astore } def } ifelse"), 1);
+    EXPECT_EQ(
+        EpsCount(lines, "/findcmykcustomcolor where { pop } { /findcmykcustomcolor { 5 array astore } def } ifelse"),
+        1);
     EXPECT_EQ(lines.back(), "%%EOF");
 }
 
@@ -161,23 +188,63 @@ TEST(EPSExport, DrawingCallsGiveTheirLines) {
         std::vector<std::string> Expected;
     };
     const std::vector<Case> cases = {
-        {"line widths", [](TPDFEPSExport& e) { e.SetLineWidth(0.5); e.SetLineWidth(2); e.SetLineWidth(1.0 / 3); },
+        {"line widths",
+         [](TPDFEPSExport& e) {
+             e.SetLineWidth(0.5);
+             e.SetLineWidth(2);
+             e.SetLineWidth(1.0 / 3);
+         },
          {"0.5 w", "2 w", "0.3333 w"}},
-        {"path", [](TPDFEPSExport& e) { e.NewPath(); e.MoveTo(1, 2); e.LineTo(-3.25, 4); e.ClosePath(); e.Stroke(); },
+        {"path",
+         [](TPDFEPSExport& e) {
+             e.NewPath();
+             e.MoveTo(1, 2);
+             e.LineTo(-3.25, 4);
+             e.ClosePath();
+             e.Stroke();
+         },
          {"n", "1 2 m", "-3.25 4 l", "h", "s"}},
-        {"curves", [](TPDFEPSExport& e) { e.MoveTo(0, 0); e.CurveTo(1, 2, 3, 4, 5, 6); e.CurveToV(7, 8, 9, 10); e.CurveToY(11, 12, 13, 14); },
+        {"curves",
+         [](TPDFEPSExport& e) {
+             e.MoveTo(0, 0);
+             e.CurveTo(1, 2, 3, 4, 5, 6);
+             e.CurveToV(7, 8, 9, 10);
+             e.CurveToY(11, 12, 13, 14);
+         },
          {"0 0 m", "1 2 3 4 5 6 c", "cp 7 8 9 10 c", "11 12 13 14 13 14 c"}},
-        {"quadratic from the current point", [](TPDFEPSExport& e) { e.MoveTo(0, 0); e.QuadCurveTo(3, 6, 6, 0); },
+        {"quadratic from the current point",
+         [](TPDFEPSExport& e) {
+             e.MoveTo(0, 0);
+             e.QuadCurveTo(3, 6, 6, 0);
+         },
          {"0 0 m", "2 4 4 4 6 0 c"}},
         {"fills, clips, fill and stroke",
-         [](TPDFEPSExport& e) { e.Fill(false); e.Fill(true); e.Clip(false); e.Clip(true); static_cast<TPDFGenericCanvas&>(e).Fill(); e.FillAndStroke(); },
+         [](TPDFEPSExport& e) {
+             e.Fill(false);
+             e.Fill(true);
+             e.Clip(false);
+             e.Clip(true);
+             static_cast<TPDFGenericCanvas&>(e).Fill();
+             e.FillAndStroke();
+         },
          {"f", "f*", "W", "W*", "f", "q", "f", "Q", "s"}},
-        {"state", [](TPDFEPSExport& e) { e.ConcatMatrix(1, 0, 0, -1, 0.5, 792); e.SetLineCap(1); e.SetLineJoin(2); e.SetMiterLimit(10); },
+        {"state",
+         [](TPDFEPSExport& e) {
+             e.ConcatMatrix(1, 0, 0, -1, 0.5, 792);
+             e.SetLineCap(1);
+             e.SetLineJoin(2);
+             e.SetMiterLimit(10);
+         },
          {"[ 1 0 0 -1 0.5 792 ] cm", "1 J", "2 j", "10 M"}},
-        {"a first fill of pure green is written", [](TPDFEPSExport& e) { e.SetColor("0 1 0 setrgbcolor"); },
+        {"a first fill of pure green is written",
+         [](TPDFEPSExport& e) { e.SetColor("0 1 0 setrgbcolor"); },
          {"0 1 0 setrgbcolor"}},
         {"the same colour twice is written once",
-         [](TPDFEPSExport& e) { e.SetColor("1 0 0 setrgbcolor"); e.SetColor("1 0 0 setrgbcolor"); e.SetColor("0.5 setgray"); },
+         [](TPDFEPSExport& e) {
+             e.SetColor("1 0 0 setrgbcolor");
+             e.SetColor("1 0 0 setrgbcolor");
+             e.SetColor("0.5 setgray");
+         },
          {"1 0 0 setrgbcolor", "0.5 setgray"}},
         {"after Q the colour of the matching q counts as written",
          [](TPDFEPSExport& e) {
@@ -248,8 +315,9 @@ TEST(EPSExport, PrologCustomColoursScaleTheCmykByTheTint) {
                                    {"setcustomcolor", "ownsetcustom"}})
         for (std::size_t at = 0; (at = program.find(from, at)) != std::string::npos; at += to.size())
             program.replace(at, from.size(), to);
-    program += "0.2 0.4 0.6 0.8 (Shade) ownfindcmyk 0.5 ownsetcustom currentcmykcolor 4 array astore "
-               "{ 100 mul round cvi =only ( ) print } forall\n";
+    program +=
+        "0.2 0.4 0.6 0.8 (Shade) ownfindcmyk 0.5 ownsetcustom currentcmykcolor 4 array astore "
+        "{ 100 mul round cvi =only ( ) print } forall\n";
     const std::string file = oracle::WriteScratchFile("customcolour.ps", program);
     const oracle::ToolResult result =
         oracle::RunCommand("gs -q -dNODISPLAY -dSAFER -dBATCH -dNOPAUSE " + oracle::Quote(file) + " 2>&1");
@@ -262,8 +330,8 @@ TEST(EPSExport, PrologCustomColoursScaleTheCmykByTheTint) {
 struct EpsPicture {
     static constexpr int kWidth = 4, kHeight = 2;
     static RGBQUAD Colour(int index) {
-        static const RGBQUAD colours[] = {{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}, {0, 255, 0, 0},
-                                          {255, 0, 0, 0}, {40, 80, 120, 0}, {200, 100, 50, 0}, {7, 9, 11, 0}};
+        static const RGBQUAD colours[] = {{0, 0, 0, 0},   {255, 255, 255, 0}, {0, 0, 255, 0},    {0, 255, 0, 0},
+                                          {255, 0, 0, 0}, {40, 80, 120, 0},   {200, 100, 50, 0}, {7, 9, 11, 0}};
         return colours[index];
     }
     // Indices of a two-colour picture for the one-bit form.
@@ -273,17 +341,21 @@ struct EpsPicture {
         auto bitmap = std::make_unique<TBitmap>(kWidth, kHeight, format);
         GdiBitmap* bits = ResolveHandle(bitmap->Handle());
         if (bits->IsPaletted())
-            for (int i = 0; i < 8 && i < static_cast<int>(bits->ColorTable().size()); ++i) bits->ColorTable()[i] = Colour(i);
+            for (int i = 0; i < 8 && i < static_cast<int>(bits->ColorTable().size()); ++i)
+                bits->ColorTable()[i] = Colour(i);
         for (int y = 0; y < kHeight; ++y) {
             BYTE* row = bitmap->ScanLine(y);
             for (int x = 0; x < kWidth; ++x) {
                 const int index = twoColours ? Bit(x, y) : y * kWidth + x;
                 const RGBQUAD c = Colour(index);
                 switch (format) {
-                case pf1bit: row[0] = static_cast<BYTE>(row[0] | (index << (7 - x))); break;
-                case pf8bit: row[x] = static_cast<BYTE>(index); break;
-                case pf24bit: row[3 * x] = c.rgbBlue, row[3 * x + 1] = c.rgbGreen, row[3 * x + 2] = c.rgbRed; break;
-                default: row[4 * x] = c.rgbBlue, row[4 * x + 1] = c.rgbGreen, row[4 * x + 2] = c.rgbRed, row[4 * x + 3] = 255; break;
+                    case pf1bit: row[0] = static_cast<BYTE>(row[0] | (index << (7 - x))); break;
+                    case pf8bit: row[x] = static_cast<BYTE>(index); break;
+                    case pf24bit: row[3 * x] = c.rgbBlue, row[3 * x + 1] = c.rgbGreen, row[3 * x + 2] = c.rgbRed; break;
+                    default:
+                        row[4 * x] = c.rgbBlue, row[4 * x + 1] = c.rgbGreen, row[4 * x + 2] = c.rgbRed,
+                                row[4 * x + 3] = 255;
+                        break;
                 }
             }
         }
@@ -513,7 +585,9 @@ struct EpsDrawing {
     const char* Name;
 };
 
-void PrintTo(const EpsDrawing& drawing, std::ostream* out) { *out << drawing.Name; }
+void PrintTo(const EpsDrawing& drawing, std::ostream* out) {
+    *out << drawing.Name;
+}
 
 class EPSDrawings : public ::testing::TestWithParam<EpsDrawing> {};
 
@@ -541,8 +615,8 @@ TEST(EPSExport, ABoxOffTheGridHoldsTheWholeDrawing) {
     EpsReplay(kEpsFixtures / "box.calls", eps);
     EXPECT_EQ(EpsLines(eps)[1], "%%BoundingBox: 1 2 121 81");
     const std::string file = EpsSave(eps, "box.eps");
-    const oracle::ToolResult result =
-        oracle::RunCommand(EpsPython() + " " + PARCH_SOURCE_DIR "/tools/export_oracle.py bbox " + oracle::Quote(file) + " 2>&1");
+    const oracle::ToolResult result = oracle::RunCommand(
+        EpsPython() + " " + PARCH_SOURCE_DIR "/tools/export_oracle.py bbox " + oracle::Quote(file) + " 2>&1");
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
 }
 
@@ -568,7 +642,8 @@ void EpsPaintPinnedPictures(TPDFEPSExport& eps) {
     fill(bits, (333 + 7) / 8);
     if (GdiBitmap* table = ResolveHandle(paletted.Handle()))
         for (std::size_t i = 0; i < table->ColorTable().size(); ++i)
-            table->ColorTable()[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
+            table->ColorTable()[i] =
+                RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
     TBitmap masked(160, 100, pf24bit), mask(160, 100, pf24bit);
     fill(masked, 3 * 160);
     for (int y = 0; y < 100; ++y)
@@ -594,7 +669,9 @@ TEST(EPSExport, FilesStayByteForByteTheSame) {
         std::function<void(TPDFEPSExport&)> Draw;
         const char* MD5;
     };
-    const auto replay = [](const char* name) { return [name](TPDFEPSExport& eps) { EpsReplay(kEpsFixtures / name, eps); }; };
+    const auto replay = [](const char* name) {
+        return [name](TPDFEPSExport& eps) { EpsReplay(kEpsFixtures / name, eps); };
+    };
     const Case cases[] = {
         {"paths", replay("paths.calls"), "421ebbd28b481a707a2fe15535ea23e7"},
         {"colours", replay("colours.calls"), "0062cf020bf121257a64ed0b04d1c504"},

@@ -141,7 +141,9 @@ GifDecoded GifDecode(const std::string& file) {
     return d;
 }
 
-std::string GifPython() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+std::string GifPython() {
+    return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
 
 // gif2rgb, giftext, Pillow and ImageMagick read the file; their pixels against the page's.
 void GifCheckReaders(const std::string& name, const std::string& gif, TBitmap& page, int maxError, double meanError) {
@@ -153,10 +155,11 @@ void GifCheckReaders(const std::string& name, const std::string& gif, TBitmap& p
         }
     const std::string gifPath = oracle::WriteScratchFile(name + ".gif", gif);
     const std::string ppmPath = oracle::WriteScratchFile(name + ".ppm", ppm);
-    if (const char* folder = std::getenv("PARCH_EXPORT_VIEW_FOLDER")) fs::copy_file(gifPath, fs::path(folder) / (name + ".gif"), fs::copy_options::overwrite_existing);
-    const oracle::ToolResult result = oracle::RunCommand(GifPython() + " " + PARCH_SOURCE_DIR "/tools/export_oracle.py gif " +
-                                                         oracle::Quote(gifPath) + " " + oracle::Quote(ppmPath) + " " +
-                                                         std::to_string(maxError) + " " + std::to_string(meanError) + " 2>&1");
+    if (const char* folder = std::getenv("PARCH_EXPORT_VIEW_FOLDER"))
+        fs::copy_file(gifPath, fs::path(folder) / (name + ".gif"), fs::copy_options::overwrite_existing);
+    const oracle::ToolResult result = oracle::RunCommand(
+        GifPython() + " " + PARCH_SOURCE_DIR "/tools/export_oracle.py gif " + oracle::Quote(gifPath) + " " +
+        oracle::Quote(ppmPath) + " " + std::to_string(maxError) + " " + std::to_string(meanError) + " 2>&1");
     EXPECT_EQ(result.ExitCode, 0) << name << "\n" << result.Output;
 }
 
@@ -209,7 +212,8 @@ TEST(GIFWriter, TheStringTableClearsInsteadOfTakingCode4095AndCodesStayWithin12B
     EXPECT_LT(*std::max_element(d.Codes.begin(), d.Codes.end()), 4095);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 200; ++x)
-            ASSERT_EQ(d.Table[static_cast<std::size_t>(d.Indices[static_cast<std::size_t>(y * 200 + x)])], GifPixel(*page, x, y));
+            ASSERT_EQ(d.Table[static_cast<std::size_t>(d.Indices[static_cast<std::size_t>(y * 200 + x)])],
+                      GifPixel(*page, x, y));
 }
 
 TEST(GIFWriter, SidesAbove65535AreRefused) {
@@ -249,10 +253,22 @@ TEST(GIFWriter, OutsideReadersGetTheExactPixelsOfPagesWithFewColours) {
         std::function<GifRgb(int, int)> Colour;
     };
     const std::vector<Case> cases = {
-        {"one-pixel", 1, 1, [](int, int) { return GifRgb{255, 255, 255}; }},
-        {"text-like", 320, 120, [](int x, int y) { return ((x / 7) * (y / 9)) % 5 == 0 ? GifRgb{0, 0, 0} : GifRgb{255, 255, 255}; }},
-        {"256-colours", 256, 64, [](int x, int y) { return GifRgb{static_cast<BYTE>(x), static_cast<BYTE>(x ^ 0x5A), 90}; }},
-        {"near-colours", 50, 50, [](int x, int) { return GifRgb{static_cast<BYTE>(100 + x % 4), 100, 100}; }},
+        {"one-pixel", 1, 1,
+         [](int, int) {
+             return GifRgb{255, 255, 255};
+         }},
+        {"text-like", 320, 120,
+         [](int x, int y) {
+             return ((x / 7) * (y / 9)) % 5 == 0 ? GifRgb{0, 0, 0} : GifRgb{255, 255, 255};
+         }},
+        {"256-colours", 256, 64,
+         [](int x, int y) {
+             return GifRgb{static_cast<BYTE>(x), static_cast<BYTE>(x ^ 0x5A), 90};
+         }},
+        {"near-colours", 50, 50,
+         [](int x, int) {
+             return GifRgb{static_cast<BYTE>(100 + x % 4), 100, 100};
+         }},
     };
     for (const Case& c : cases) {
         auto page = GifPage(c.Width, c.Height, c.Colour);
@@ -269,7 +285,8 @@ TEST(GIFWriter, OutsideReadersAgreeOnRandomPages) {
         const int colours = 1 + static_cast<int>(random() % 256);
         std::vector<GifRgb> palette;
         for (int i = 0; i < colours; ++i)
-            palette.push_back(GifRgb{static_cast<BYTE>(random()), static_cast<BYTE>(random()), static_cast<BYTE>(random())});
+            palette.push_back(
+                GifRgb{static_cast<BYTE>(random()), static_cast<BYTE>(random()), static_cast<BYTE>(random())});
         const int run = 1 + static_cast<int>(random() % 20);
         auto page = GifPage(width, height, [&](int x, int y) {
             return palette[static_cast<std::size_t>((x / run + y * 7 + static_cast<int>(random() % 2)) % colours)];
@@ -284,8 +301,11 @@ TEST(GIFWriter, PhotographsComeBackWithinTheQuantisersError) {
     auto page = GifPage(240, 160, [&](int x, int y) {
         const double u = x / 240.0, v = y / 160.0;
         const int noise = static_cast<int>(random() % 9) - 4;
-        const auto channel = [&](double value) { return static_cast<BYTE>(std::clamp(static_cast<int>(value * 255) + noise, 0, 255)); };
-        return GifRgb{channel(0.5 + 0.5 * std::sin(6 * u + 2 * v)), channel(v * (1 - u) + 0.3 * u), channel(0.2 + 0.6 * u * v)};
+        const auto channel = [&](double value) {
+            return static_cast<BYTE>(std::clamp(static_cast<int>(value * 255) + noise, 0, 255));
+        };
+        return GifRgb{channel(0.5 + 0.5 * std::sin(6 * u + 2 * v)), channel(v * (1 - u) + 0.3 * u),
+                      channel(0.2 + 0.6 * u * v)};
     });
     // 256 leaves of the colour tree, none above the third level, span at most 32 values per
     // channel; the mean stays far below.

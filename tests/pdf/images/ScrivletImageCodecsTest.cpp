@@ -39,7 +39,9 @@ std::string CodecDictionary(const CodecCase& c) {
     std::string text = "<< /Type /XObject /Subtype /Image";
     for (const char* key : kImageKeys)
         if (!c.Text(key).empty()) text += std::string(" /") + key + " " + c.Text(key);
-    text += c.kind == "ccitt" ? " /Filter /CCITTFaxDecode" : c.kind == "dct" ? " /Filter /DCTDecode" : " /Filter /JPXDecode";
+    text += c.kind == "ccitt" ? " /Filter /CCITTFaxDecode"
+            : c.kind == "dct" ? " /Filter /DCTDecode"
+                              : " /Filter /JPXDecode";
     std::string parameters;
     for (const char* key : kParameterKeys)
         if (!c.Text(key).empty()) parameters += std::string(" /") + key + " " + c.Text(key);
@@ -76,7 +78,8 @@ std::array<int, 3> DecodedPixel(const TBitmap& bitmap, int x, int y) {
 // The expected picture's pixel (x, y) in red, green, blue; PBM pixels of 1 are black.
 std::array<int, 3> OraclePixel(const test::PNMPicture& picture, int x, int y) {
     if (picture.channels == 0) {
-        const bool black = (static_cast<std::uint8_t>(picture.bytes[y * picture.RowBytes() + x / 8]) >> (7 - x % 8)) & 1;
+        const bool black =
+            (static_cast<std::uint8_t>(picture.bytes[y * picture.RowBytes() + x / 8]) >> (7 - x % 8)) & 1;
         return black ? std::array<int, 3>{0, 0, 0} : std::array<int, 3>{255, 255, 255};
     }
     if (picture.channels == 1) return {picture.Sample(x, y, 0), picture.Sample(x, y, 0), picture.Sample(x, y, 0)};
@@ -136,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ImageCodecFixtureTest, ::testing::ValuesIn(Or
 // The CMYK and YCCK fixtures are bars of known inks: stored as they are, or inverted as Adobe
 // stores them with a Decode array of [1 0 ...]. All show the inks through the colour manager.
 TEST(ImageCodecsTest, CMYKJpegsShowTheirInks) {
-    const double inks[][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {128 / 255.0, 64 / 255.0, 0, 32 / 255.0}, {0, 0, 0, 0}};
+    const double inks[][4] = {
+        {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {128 / 255.0, 64 / 255.0, 0, 32 / 255.0}, {0, 0, 0, 0}};
     TPDFSimpleColorManager colors;
     for (const CodecCase& c : test::CodecCases("dct")) {
         if (c.Text("ColorSpace") != "/DeviceCMYK") continue;
@@ -174,9 +178,9 @@ TEST(ImageCodecsTest, CCITTSizesBeyondTheBoundStayUndrawn) {
     for (const char* parameters : {"/K -1 /Columns 1073741824", "/K -1 /Columns 0", "/K 0 /Columns -8"}) {
         SCOPED_TRACE(parameters);
         const auto loaded = LoadCodecImage(std::string("<< /Width 100 /Height 60000 /ColorSpace /DeviceGray "
-                                                  "/BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << ") +
-                                          parameters + " >> >>",
-                                      kWhiteG4);
+                                                       "/BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << ") +
+                                               parameters + " >> >>",
+                                           kWhiteG4);
         EXPECT_FALSE(loaded->decoder.Drawable);
     }
 }
@@ -194,10 +198,10 @@ TEST(ImageCodecsTest, IndexedCCITTTakesItsTwoColoursFromTheLookup) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto loaded = LoadCodecImage(
-            std::string("<< /Width 64 /Height 2 /ColorSpace [/Indexed /DeviceRGB 1 ") + c.lookup +
-                "] /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 >> >>",
-            kWhiteG4);
+        const auto loaded =
+            LoadCodecImage(std::string("<< /Width 64 /Height 2 /ColorSpace [/Indexed /DeviceRGB 1 ") + c.lookup +
+                               "] /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 64 >> >>",
+                           kWhiteG4);
         ASSERT_TRUE(loaded->decoder.Bitmap);
         EXPECT_EQ(DecodedPixel(*loaded->decoder.Bitmap, 5, 1), c.white);
     }
@@ -246,9 +250,10 @@ TEST(ImageCodecsTest, KeptEncodedJPEGBytesAreNotDecoded) {
 }
 
 TEST(ImageCodecsTest, BrokenJpegRaisesEJPEGAndDamagedJPXStaysUndrawn) {
-    EXPECT_THROW(LoadCodecImage("<< /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>",
-                           "\xFF\xD8\xFF\xE0 not really"),
-                 EJPEG);
+    EXPECT_THROW(
+        LoadCodecImage("<< /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>",
+                       "\xFF\xD8\xFF\xE0 not really"),
+        EJPEG);
     const auto jpx = LoadCodecImage("<< /Width 8 /Height 8 /Filter /JPXDecode >>", "\xFF\x4F\xFF\x51 short");
     EXPECT_FALSE(jpx->decoder.Drawable);
 }
@@ -273,7 +278,7 @@ TEST(ImageCodecsTest, IndexedJPXLooksTheIndicesUp) {
         TPDFImageDecoder decoder;
         // No BitsPerComponent, as JPEG 2000 images often come.
         TPDFStream* image = CodecImageStream(structure, "<< /Width 96 /Height 64 /Filter /JPXDecode >>",
-                                        test::ReadCodecFile("jpx_gray_lossy.data"));
+                                             test::ReadCodecFile("jpx_gray_lossy.data"));
         auto* space = dynamic_cast<TPDFArray*>(ParseObject(structure, std::string("[/Indexed ") + c.base + " 255 ()]"));
         ASSERT_NE(space, nullptr);
         dynamic_cast<TPDFString*>(space->GetItem(3))->SetValue(c.lookup);
@@ -288,7 +293,8 @@ TEST(ImageCodecsTest, IndexedJPXLooksTheIndicesUp) {
                 if (c.base == std::string("/DeviceCMYK")) {
                     TPDFRGBValue rgb;
                     colors.CMYKToRGB(TPDFCMYKValue{0, 0, 0, index / 255.0}, rgb);
-                    expected = {int(std::lround(rgb.R * 255)), int(std::lround(rgb.G * 255)), int(std::lround(rgb.B * 255))};
+                    expected = {int(std::lround(rgb.R * 255)), int(std::lround(rgb.G * 255)),
+                                int(std::lround(rgb.B * 255))};
                 }
                 wrong += DecodedPixel(*decoder.Bitmap, x, y) != expected;
             }

@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                    0xFFFFFF, 0x000000},
         SampleCase{"Grey2", "/ColorSpace /DeviceGray /BitsPerComponent 2", Bytes({0x90}), 0xAAAAAA, 0x555555},
         SampleCase{"Grey4", "/ColorSpace /DeviceGray /BitsPerComponent 4", Bytes({0x5F}), 0x555555, 0xFFFFFF},
-        SampleCase{"Grey16KeepsHighByte", "/ColorSpace /DeviceGray /BitsPerComponent 16", Bytes({0x12, 0x34, 0xFF, 0x00}),
-                   0x121212, 0xFFFFFF},
+        SampleCase{"Grey16KeepsHighByte", "/ColorSpace /DeviceGray /BitsPerComponent 16",
+                   Bytes({0x12, 0x34, 0xFF, 0x00}), 0x121212, 0xFFFFFF},
         // Decode is applied by value, not by its first characters.
         SampleCase{"GreyHalfDecode", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0.5]", Bytes({0, 255}),
                    0xFFFFFF, 0x808080},
@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Bytes({0, 0, 0, 255, 255, 255}), 0xFF00FF, 0x00FF00},
         SampleCase{"RGB4", "/ColorSpace /DeviceRGB /BitsPerComponent 4", Bytes({0xF0, 0x5A, 0x12, 0x30}), 0xFF0055,
                    0xAA1122},
-        SampleCase{"CalRGBIsRGB", "/ColorSpace [/CalRGB << >>] /BitsPerComponent 8", Bytes({1, 2, 3, 4, 5, 6}), 0x010203,
-                   0x040506},
+        SampleCase{"CalRGBIsRGB", "/ColorSpace [/CalRGB << >>] /BitsPerComponent 8", Bytes({1, 2, 3, 4, 5, 6}),
+                   0x010203, 0x040506},
         SampleCase{"CMYKThroughManager", "/ColorSpace /DeviceCMYK /BitsPerComponent 8",
                    Bytes({0, 0, 0, 0, 0, 0, 0, 255}), 0xFFFFFF, 0x231F20},
         SampleCase{"CMYKDecodeInverts", "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0]",
@@ -109,12 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"IndexedShortLookupIsBlack", "/ColorSpace [/Indexed /DeviceGray 3 <80>] /BitsPerComponent 8",
                    Bytes({0, 2}), 0x808080, 0x000000},
         SampleCase{"PatternIsBlack", "/ColorSpace /Pattern /BitsPerComponent 8", Bytes({200, 100}), 0x000000, 0x000000},
-        SampleCase{"LabWhiteAndBlack", "/ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127] >>] /BitsPerComponent 8",
-                   Bytes({255, 128, 128, 0, 128, 128}), 0xFFFFFF, 0x000000},
-        SampleCase{"SeparationTint",
-                   "/ColorSpace [/Separation /Spot /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]"
-                   " /BitsPerComponent 8",
-                   Bytes({0, 255}), 0xFFFFFF, 0x000000}),
+        SampleCase{
+            "LabWhiteAndBlack",
+            "/ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127] >>] /BitsPerComponent 8",
+            Bytes({255, 128, 128, 0, 128, 128}), 0xFFFFFF, 0x000000},
+        SampleCase{
+            "SeparationTint",
+            "/ColorSpace [/Separation /Spot /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]"
+            " /BitsPerComponent 8",
+            Bytes({0, 255}), 0xFFFFFF, 0x000000}),
     [](const auto& info) { return info.param.Name; });
 
 TEST(ImageDecoder, IndexedBaseThatIsIndexedDrawsNothingInsteadOfRecursing) {
@@ -154,7 +157,8 @@ TEST(ImageDecoder, UnknownColourSpaceNameLeavesTheImageUndrawn) {
     for (const auto& [entries, drawn] : cases) {
         TPDFStructure structure;
         TPDFImageDecoder decoder;
-        decoder.LoadFromObject(MakeImage(structure, std::string("/Width 2 /Height 2 ") + entries, std::string(12, '\x7F')));
+        decoder.LoadFromObject(
+            MakeImage(structure, std::string("/Width 2 /Height 2 ") + entries, std::string(12, '\x7F')));
         EXPECT_EQ(decoder.Drawable, drawn) << entries;
     }
 }
@@ -162,8 +166,9 @@ TEST(ImageDecoder, UnknownColourSpaceNameLeavesTheImageUndrawn) {
 TEST(ImageDecoder, ShortDataIsExtendedAndUnmaskedImagesAreKeptAsPNG) {
     TPDFStructure structure;
     TPDFImageDecoder decoder;
-    decoder.LoadFromObject(MakeImage(structure, "/Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
-                                     FlateCompressStr(Bytes({255, 0, 0}))));
+    decoder.LoadFromObject(
+        MakeImage(structure, "/Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                  FlateCompressStr(Bytes({255, 0, 0}))));
     ASSERT_TRUE(decoder.Drawable);
     EXPECT_EQ(decoder.Bitmap, nullptr);
     ASSERT_NE(decoder.EncodedStream, nullptr);
@@ -180,8 +185,9 @@ TEST(ImageDecoder, UnfilteredSamplesLeaveTheStreamAsItWas) {
     for (const std::string& data : {Bytes({255, 0, 0, 0, 255, 0}), Bytes({255, 0, 0, 0})}) {
         TPDFStructure structure;
         TPDFStream* image = MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8", data);
-        image->StreamDict->SetValue("SMask", MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
-                                                       Bytes({255, 255})));
+        image->StreamDict->SetValue(
+            "SMask",
+            MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({255, 255})));
         for (const bool keepBitmap : {false, true}) {
             TPDFImageDecoder decoder;
             decoder.KeepBitmap = keepBitmap;
@@ -198,9 +204,11 @@ TEST(ImageDecoder, UnfilteredSamplesLeaveTheStreamAsItWas) {
 TEST(ImageDecoder, DataSizeCountsDecodedPixelsNotOnlyEncodedBytes) {
     // 1,000 x 1,000 RGB from a few hundred bytes, held as a bitmap because of its soft mask.
     TPDFStructure structure;
-    TPDFStream* mask = MakeImage(structure, "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({255}));
-    TPDFStream* image = MakeImage(structure, "/Width 1000 /Height 1000 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
-                                  FlateCompressStr(std::string(3'000'000, '\0')));
+    TPDFStream* mask =
+        MakeImage(structure, "/Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({255}));
+    TPDFStream* image =
+        MakeImage(structure, "/Width 1000 /Height 1000 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                  FlateCompressStr(std::string(3'000'000, '\0')));
     image->StreamDict->SetValue("SMask", mask);
     TPDFImageDecoder decoder;
     decoder.LoadFromObject(image);
@@ -210,9 +218,10 @@ TEST(ImageDecoder, DataSizeCountsDecodedPixelsNotOnlyEncodedBytes) {
 
 TEST(ImageDecoder, RunLengthAndFilterArraysAreUndoneInOrder) {
     const std::string runs = Bytes({2, 10, 20, 30, 0x80});  // three literal bytes, then the end
-    const Decoded a = Decode("/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /RunLengthDecode", runs);
-    const Decoded b = Decode("/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/AHx /RL]",
-                             "020A141E80>");
+    const Decoded a =
+        Decode("/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /RunLengthDecode", runs);
+    const Decoded b =
+        Decode("/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/AHx /RL]", "020A141E80>");
     for (const Decoded* d : {&a, &b}) {
         EXPECT_EQ(d->At(0, 0), 0x0A0A0Au);
         EXPECT_EQ(d->At(2, 0), 0x1E1E1Eu);
@@ -253,8 +262,8 @@ TEST(ImageDecoder, FilterArrayElementsGivenByReferenceAreFollowed) {
             return found == objects.end() ? nullptr : found->second;
         };
         TPDFImageDecoder decoder;
-        decoder.LoadFromObject(
-            MakeImage(structure, "/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 " + c.entries, c.data));
+        decoder.LoadFromObject(MakeImage(
+            structure, "/Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 " + c.entries, c.data));
         ASSERT_TRUE(decoder.Drawable);
         const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
         EXPECT_EQ(PixelRGB(*picture, 0, 0), 0x0A0A0Au);
@@ -268,7 +277,8 @@ TEST(ImageDecoder, FilterArrayElementsGivenByReferenceAreFollowed) {
 TEST(ImageDecoder, EightBitRowsPutEveryPixelInPlace) {
     const Decoded rgb = Decode("/Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
                                Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
-    const Decoded grey = Decode("/Width 3 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({1, 2, 3, 4, 5, 6}));
+    const Decoded grey =
+        Decode("/Width 3 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({1, 2, 3, 4, 5, 6}));
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             const auto red = static_cast<std::uint32_t>(9 * y + 3 * x + 1);
@@ -291,9 +301,11 @@ TEST(ImageMasks, StencilPaintsTheFillColourWhereSamplesAreZero) {
 
 TEST(ImageMasks, SoftMaskWinsOverMaskAndBlendsOnWhite) {
     TPDFStructure structure;
-    TPDFStream* soft = MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({0, 255}));
-    TPDFStream* image = MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [0 255 0 255 0 255]",
-                                  Bytes({0, 0, 0, 0, 0, 0}));
+    TPDFStream* soft =
+        MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({0, 255}));
+    TPDFStream* image =
+        MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [0 255 0 255 0 255]",
+                  Bytes({0, 0, 0, 0, 0, 0}));
     image->StreamDict->SetValue("SMask", soft);
     TPDFImageDecoder decoder;
     decoder.LoadFromObject(image);
@@ -323,9 +335,10 @@ TEST(ImageMasks, AnUnreadableSoftMaskIsDroppedButAFaultGoesOn) {
             c.raise();
             return nullptr;
         };
-        TPDFStream* soft =
-            MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter 7 0 R", Bytes({0, 255}));
-        TPDFStream* image = MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({0, 0}));
+        TPDFStream* soft = MakeImage(
+            structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter 7 0 R", Bytes({0, 255}));
+        TPDFStream* image =
+            MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({0, 0}));
         image->StreamDict->SetValue("SMask", soft);
         TPDFImageDecoder decoder;
         if (c.reachesCaller) {
@@ -342,7 +355,8 @@ TEST(ImageMasks, AnUnreadableSoftMaskIsDroppedButAFaultGoesOn) {
 TEST(ImageMasks, ExplicitStencilMaskHidesItsPaintedSamplesOpposite) {
     TPDFStructure structure;
     TPDFStream* mask = MakeImage(structure, "/Width 2 /Height 1 /ImageMask true", Bytes({0x40}));
-    TPDFStream* image = MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({0, 0}));
+    TPDFStream* image =
+        MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({0, 0}));
     image->StreamDict->SetValue("Mask", mask);
     TPDFImageDecoder decoder;
     decoder.LoadFromObject(image);
@@ -375,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
         ColorKeyCase{"RGB8", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [250 255 0 10 0 10]",
                      Bytes({252, 5, 0, 252, 20, 0}), true, false},
         // Grey keys hide their range only, never black as such.
-        ColorKeyCase{"Grey8", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [100 120]", Bytes({0, 110}), false, true},
+        ColorKeyCase{"Grey8", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [100 120]", Bytes({0, 110}), false,
+                     true},
         // Keys are in sample units: 4-bit 3..7 and 16-bit ranges.
         ColorKeyCase{"Grey4", "/ColorSpace /DeviceGray /BitsPerComponent 4 /Mask [3 7]", Bytes({0x52}), true, false},
         ColorKeyCase{"RGB16", "/ColorSpace /DeviceRGB /BitsPerComponent 16 /Mask [0 300 0 65535 0 65535]",
@@ -383,8 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
         ColorKeyCase{"Indexed", "/ColorSpace [/Indexed /DeviceRGB 1 <00000000FF00>] /BitsPerComponent 8 /Mask [0 0]",
                      Bytes({0, 1}), true, false},
         // Malformed arrays mask nothing.
-        ColorKeyCase{"IndexedOneNumber", "/ColorSpace [/Indexed /DeviceRGB 1 <00000000FF00>] /BitsPerComponent 8 /Mask [0]",
-                     Bytes({0, 1}), false, false},
+        ColorKeyCase{"IndexedOneNumber",
+                     "/ColorSpace [/Indexed /DeviceRGB 1 <00000000FF00>] /BitsPerComponent 8 /Mask [0]", Bytes({0, 1}),
+                     false, false},
         ColorKeyCase{"RGBWrongCount", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Mask [0 255]",
                      Bytes({0, 0, 0, 255, 0, 0}), false, false}),
     [](const auto& info) { return info.param.Name; });

@@ -70,13 +70,14 @@ TEST(ImageReduction, SidesShrinkOnlyTowardASmallerDevice) {
 std::string StripedSamples() {
     std::string samples;
     for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x) samples += x % 2 ? std::string("\x00\xFF\x00", 3) : std::string("\xFF\x00\x00", 3);
+        for (int x = 0; x < 400; ++x)
+            samples += x % 2 ? std::string("\x00\xFF\x00", 3) : std::string("\xFF\x00\x00", 3);
     return samples;
 }
 
 struct DeviceCase {
     const char* Name;
-    std::string MaskEntry;  // the image's mask, as dictionary text naming object 9
+    std::string MaskEntry;   // the image's mask, as dictionary text naming object 9
     std::string MaskObject;  // object 9: the entries of a 400 x 300 mask, or empty
     double DeviceWidth, DeviceHeight;
     bool KeepBitmap;
@@ -100,10 +101,13 @@ TEST(ImageReduction, DecoderBoundsItsBitmapsByTheDeviceSize) {
     };
     for (const DeviceCase& c : cases) {
         TPDFStructure structure;
-        TPDFStream* image = MakeImage(structure, "/Width 400 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
-                                      FlateCompressStr(StripedSamples()));
-        const std::string maskBits = c.MaskObject == stencilMask ? std::string(300 * 50, '\0') : std::string(400 * 300, '\xFF');
-        image->StreamDict->SetValue(c.MaskEntry.substr(1, c.MaskEntry.find(' ') - 1), MakeImage(structure, c.MaskObject, maskBits));
+        TPDFStream* image = MakeImage(
+            structure, "/Width 400 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+            FlateCompressStr(StripedSamples()));
+        const std::string maskBits =
+            c.MaskObject == stencilMask ? std::string(300 * 50, '\0') : std::string(400 * 300, '\xFF');
+        image->StreamDict->SetValue(c.MaskEntry.substr(1, c.MaskEntry.find(' ') - 1),
+                                    MakeImage(structure, c.MaskObject, maskBits));
         TPDFImageDecoder decoder;
         decoder.DeviceWidth = c.DeviceWidth;
         decoder.DeviceHeight = c.DeviceHeight;
@@ -158,8 +162,10 @@ TEST(ImageReduction, FaxPagesDrawnSmallKeepTheirColours) {
         TPDFImageDecoder decoder;
         decoder.DeviceWidth = 100;
         decoder.DeviceHeight = 75;
-        decoder.LoadFromObject(MakeImage(structure, "/Width 400 /Height 300 /ColorSpace /DeviceGray /BitsPerComponent 1 "
-                                                    "/Filter /CCITTFaxDecode " + c.Entries,
+        decoder.LoadFromObject(MakeImage(structure,
+                                         "/Width 400 /Height 300 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+                                         "/Filter /CCITTFaxDecode " +
+                                             c.Entries,
                                          std::string(38, '\xFF')));
         ASSERT_TRUE(decoder.Bitmap) << c.Name;
         EXPECT_EQ(decoder.Bitmap->Width(), 100) << c.Name;

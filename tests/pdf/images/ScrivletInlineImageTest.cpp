@@ -78,8 +78,8 @@ TEST(InlineImage, MissingEndMarkerIsNotAnImage) {
 
 TEST(InlineImage, ResourceIndexedSpaceBecomesAnArrayAndDecodes) {
     TPDFStructure structure;
-    TPDFDictionary* resources = AsDictionary(
-        ParseObject(structure, "<< /ColorSpace << /CS0 [/Indexed /DeviceRGB 1 <FF00000000FF>] >> >>"));
+    TPDFDictionary* resources =
+        AsDictionary(ParseObject(structure, "<< /ColorSpace << /CS0 [/Indexed /DeviceRGB 1 <FF00000000FF>] >> >>"));
     const Parsed p = Parse(" /W 2 /H 1 /CS /CS0 /BPC 1 ID \x40 EI", resources);
     ASSERT_TRUE(p.Found);
     EXPECT_EQ(p.Image.ColorSpace.rfind("[ /Indexed /DeviceRGB 1 ", 0), 0u);
@@ -93,15 +93,16 @@ TEST(InlineImage, ResourceIndexedSpaceBecomesAnArrayAndDecodes) {
 
 TEST(InlineImage, ShortResourceLookupIsExtendedOnlyToItsEntries) {
     TPDFStructure structure;
-    TPDFDictionary* resources = AsDictionary(
-        ParseObject(structure, "<< /ColorSpace << /CS0 [/Indexed /DeviceRGB 99999999 <FF>] >> >>"));
+    TPDFDictionary* resources =
+        AsDictionary(ParseObject(structure, "<< /ColorSpace << /CS0 [/Indexed /DeviceRGB 99999999 <FF>] >> >>"));
     const std::string space = ResolveInlineColorSpace("/CS0", {}, resources);
     // At most 256 entries of three bytes, written as hexadecimal digits.
     EXPECT_LE(space.size(), 2 * 768 + 64);
 }
 
 TEST(InlineImage, AbbreviatedFiltersAndStencilsDecode) {
-    for (const char* text : {" /W 2 /H 1 /IM true /F /AHx ID 40> EI", " /W 2 /H 1 /IM true /F /ASCIIHexDecode ID 40> EI"}) {
+    for (const char* text :
+         {" /W 2 /H 1 /IM true /F /AHx ID 40> EI", " /W 2 /H 1 /IM true /F /ASCIIHexDecode ID 40> EI"}) {
         const Parsed p = Parse(text);
         ASSERT_TRUE(p.Found) << text;
         TPDFStructure structure;

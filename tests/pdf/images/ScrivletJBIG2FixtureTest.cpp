@@ -97,7 +97,9 @@ TEST_P(JBIG2Fixture, DecodesToJbig2decsBitmap) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, JBIG2Fixture, ::testing::ValuesIn(FixtureNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-TEST(JBIG2Fixtures, ArePresent) { EXPECT_GE(FixtureNames().size(), 20u); }
+TEST(JBIG2Fixtures, ArePresent) {
+    EXPECT_GE(FixtureNames().size(), 20u);
+}
 
 }  // namespace
 }  // namespace parch

@@ -17,7 +17,6 @@
 namespace parch {
 namespace {
 
-
 // ---- test encoders: what the streams of these tests are made with
 
 // The MQ encoder of T.88 Annex E (software conventions), with the integer encoders of Annex A.
@@ -57,10 +56,15 @@ public:
     }
 
     void EncodeInt(std::vector<std::uint8_t>& contexts, std::int64_t value) {
-        const std::uint64_t magnitude = value < 0 ? static_cast<std::uint64_t>(-value) : static_cast<std::uint64_t>(value);
+        const std::uint64_t magnitude =
+            value < 0 ? static_cast<std::uint64_t>(-value) : static_cast<std::uint64_t>(value);
         prev_ = 1;
         IntBit(contexts, value < 0 ? 1 : 0);
-        struct Class { int PrefixOnes; int Bits; std::uint64_t Offset; };
+        struct Class {
+            int PrefixOnes;
+            int Bits;
+            std::uint64_t Offset;
+        };
         static constexpr Class kClasses[] = {{0, 2, 0}, {1, 4, 4}, {2, 6, 20}, {3, 8, 84}, {4, 12, 340}, {5, 32, 4436}};
         for (const Class& c : kClasses) {
             if (c.PrefixOnes < 5 && magnitude >= kClasses[c.PrefixOnes + 1].Offset) continue;
@@ -189,7 +193,8 @@ TEST(JBIG2Arithmetic, DecodesTheAnnexHTestSequence) {
     // The test encoder that builds the other streams here makes the same code.
     Jbig2MQEncoder encoder;
     std::vector<std::uint8_t> contexts(1, 0);
-    for (std::size_t i = 0; i < kAnnexHInput.size() * 8; ++i) encoder.Encode(contexts, 0, (kAnnexHInput[i / 8] >> (7 - i % 8)) & 1);
+    for (std::size_t i = 0; i < kAnnexHInput.size() * 8; ++i)
+        encoder.Encode(contexts, 0, (kAnnexHInput[i / 8] >> (7 - i % 8)) & 1);
     EXPECT_EQ(encoder.Finish(), kAnnexHCoded);
 }
 
@@ -211,9 +216,8 @@ TEST(JBIG2Arithmetic, AMarkerOrTheSegmentEndFeedsOneBitsWithoutAdvancing) {
 
 TEST(JBIG2Arithmetic, IntegerProceduresRoundTripEveryMagnitudeClassAndOutOfBand) {
     // The boundaries of the six magnitude classes, both signs, and OOB (sign 1, magnitude 0).
-    const std::vector<std::int64_t> values = {0,   1,    3,    4,    19,    20,   83,         84,
-                                              339, 340,  4435, 4436, -1,    -4,   -20,        -340,
-                                              -4436, 2147483647, -2147483647, 65536};
+    const std::vector<std::int64_t> values = {0,    1,    3,  4,  19,  20,   83,    84,         339,         340,
+                                              4435, 4436, -1, -4, -20, -340, -4436, 2147483647, -2147483647, 65536};
     Jbig2MQEncoder encoder;
     std::vector<std::uint8_t> contexts(512, 0);
     for (std::int64_t value : values) encoder.EncodeInt(contexts, value);
@@ -282,21 +286,54 @@ struct HuffmanCase {
 
 TEST(JBIG2Huffman, StandardTablesDecodeTheirRangesAndOutOfBand) {
     const HuffmanCase cases[] = {
-        {1, "0" "1010", true, 10},
-        {1, "111" "00000000000000000000000000000101", true, 65813},
+        {1,
+         "0"
+         "1010",
+         true, 10},
+        {1,
+         "111"
+         "00000000000000000000000000000101",
+         true, 65813},
         {2, "111111", false, -1},
-        {2, "111110" "00000000000000000000000000000011", true, 78},
-        {2, "11110" "000000", true, 11},
-        {3, "1111110" "00000000000000000000000000000001", true, 76},
-        {3, "11111110" "00000101", true, -251},
-        {3, "11111111" "00000000000000000000000000000010", true, -259},
+        {2,
+         "111110"
+         "00000000000000000000000000000011",
+         true, 78},
+        {2,
+         "11110"
+         "000000",
+         true, 11},
+        {3,
+         "1111110"
+         "00000000000000000000000000000001",
+         true, 76},
+        {3,
+         "11111110"
+         "00000101",
+         true, -251},
+        {3,
+         "11111111"
+         "00000000000000000000000000000010",
+         true, -259},
         {3, "111110", false, -1},
-        {6, "11100" "0000000000", true, -2048},
-        {6, "111110" "00000000000000000000000000000001", true, -2050},
+        {6,
+         "11100"
+         "0000000000",
+         true, -2048},
+        {6,
+         "111110"
+         "00000000000000000000000000000001",
+         true, -2050},
         {8, "01", false, -1},
-        {8, "00" "1", true, 1},
+        {8,
+         "00"
+         "1",
+         true, 1},
         {15, "0", true, 0},
-        {15, "1111110" "00000000000000000000000000000100", true, -29},
+        {15,
+         "1111110"
+         "00000000000000000000000000000100",
+         true, -29},
     };
     for (const HuffmanCase& c : cases) {
         Jbig2BitWriter writer;
@@ -305,7 +342,8 @@ TEST(JBIG2Huffman, StandardTablesDecodeTheirRangesAndOutOfBand) {
         TStreamReader reader(data);
         THuffmanDecoder decoder(reader);
         std::int64_t value = 0;
-        EXPECT_EQ(decoder.Decode(THuffmanDecoder::StandardTable(c.Table), value), c.Valid) << "B." << c.Table << " " << c.Bits;
+        EXPECT_EQ(decoder.Decode(THuffmanDecoder::StandardTable(c.Table), value), c.Valid)
+            << "B." << c.Table << " " << c.Bits;
         EXPECT_EQ(value, c.Value) << "B." << c.Table << " " << c.Bits;
     }
 }
@@ -338,7 +376,8 @@ TEST(JBIG2Huffman, PrefixAssignmentOrdersByLengthAndDropsZeroLengths) {
     };
     for (const Case& c : cases) {
         std::vector<THuffmanRow> rows;
-        for (std::size_t i = 0; i < c.Lengths.size(); ++i) rows.push_back({static_cast<std::int32_t>(i), c.Lengths[i], 0, 0});
+        for (std::size_t i = 0; i < c.Lengths.size(); ++i)
+            rows.push_back({static_cast<std::int32_t>(i), c.Lengths[i], 0, 0});
         const THuffmanTableArray table = THuffmanDecoder::AssignPrefixCodes(rows);
         ASSERT_EQ(table.size(), c.OrderedLows.size() + 1);
         for (std::size_t i = 0; i < c.OrderedLows.size(); ++i) {
@@ -366,7 +405,8 @@ protected:
     TJBIG2Bitmap* Make(std::int32_t width, std::int32_t height, std::vector<const char*> rows = {}) {
         TJBIG2Bitmap* bitmap = factory_.Create(width, height, nullptr, nullptr, nullptr);
         for (std::size_t y = 0; y < rows.size(); ++y) {
-            for (std::int32_t x = 0; x < width; ++x) bitmap->SetPixel(x, static_cast<std::int32_t>(y), rows[y][x] == '#');
+            for (std::int32_t x = 0; x < width; ++x)
+                bitmap->SetPixel(x, static_cast<std::int32_t>(y), rows[y][x] == '#');
         }
         return bitmap;
     }
@@ -390,16 +430,12 @@ TEST_F(JBIG2BitmapTest, CombineAppliesEachOperatorAndClipsOnEverySide) {
     };
     // Destination ..## / ..## (4 x 2); source #.#. / #.#. (4 x 2) unless moved.
     const Case cases[] = {
-        {0, 0, 0, "#.##|#.##|"},
-        {1, 0, 0, "..#.|..#.|"},
-        {2, 0, 0, "#..#|#..#|"},
-        {3, 0, 0, ".##.|.##.|"},  // XNOR: white under white turns black
-        {4, 0, 0, "#.#.|#.#.|"},
-        {7, 0, 0, "..##|..##|"},  // no such operator: unchanged
-        {4, -1, 0, ".#.#|.#.#|"},  // left column dropped
-        {4, 2, 1, "..##|..#.|"},   // right and bottom clipped
-        {4, -2, -1, "#.##|..##|"},
-        {0, 4, 0, "..##|..##|"},   // wholly outside
+        {0, 0, 0, "#.##|#.##|"},   {1, 0, 0, "..#.|..#.|"},
+        {2, 0, 0, "#..#|#..#|"},   {3, 0, 0, ".##.|.##.|"},  // XNOR: white under white turns black
+        {4, 0, 0, "#.#.|#.#.|"},   {7, 0, 0, "..##|..##|"},  // no such operator: unchanged
+        {4, -1, 0, ".#.#|.#.#|"},                            // left column dropped
+        {4, 2, 1, "..##|..#.|"},                             // right and bottom clipped
+        {4, -2, -1, "#.##|..##|"}, {0, 4, 0, "..##|..##|"},  // wholly outside
     };
     for (const Case& c : cases) {
         TJBIG2Bitmap* destination = Make(4, 2, {"..##", "..##"});
@@ -432,7 +468,8 @@ TEST_F(JBIG2BitmapTest, CombineOfEveryRowLengthMatchesPixelByPixel) {
     constexpr std::int32_t kWidth = 300;
     for (std::int32_t length = 1; length <= 270; length += length < 40 ? 1 : 23) {
         for (std::int32_t op = 0; op <= 4; ++op) {
-            for (const std::int64_t x : {std::int64_t{5}, std::int64_t{kWidth - length / 2}, std::int64_t{-length / 2}}) {
+            for (const std::int64_t x :
+                 {std::int64_t{5}, std::int64_t{kWidth - length / 2}, std::int64_t{-length / 2}}) {
                 TJBIG2Bitmap* source = Make(length, 3);
                 TJBIG2Bitmap* destination = Make(kWidth, 5);
                 fillRandomly(*source);
@@ -554,7 +591,8 @@ std::vector<std::uint8_t> Jbig2Stream(const std::vector<Jbig2Segment>& segments)
         } else {
             out.push_back(static_cast<std::uint8_t>(segment.Page));
         }
-        PutU32(out, static_cast<std::uint64_t>(segment.Length.value_or(static_cast<std::int64_t>(segment.Data.size()))));
+        PutU32(out,
+               static_cast<std::uint64_t>(segment.Length.value_or(static_cast<std::int64_t>(segment.Data.size()))));
         Append(out, segment.Data);
     }
     return out;
@@ -661,7 +699,9 @@ void Draw(Jbig2Rows& page, const Jbig2Rows& rows, int x, int y) {
     }
 }
 
-Jbig2Segment Page(std::uint32_t width, std::uint32_t height) { return {0, 48, {}, PageInformation(width, height)}; }
+Jbig2Segment Page(std::uint32_t width, std::uint32_t height) {
+    return {0, 48, {}, PageInformation(width, height)};
+}
 
 TEST(JBIG2Stream, EmptyDataFailsAndRowsOutsideThePageAreZero) {
     TSVLJBIG2Decoder decoder;
@@ -683,7 +723,8 @@ TEST(JBIG2Stream, EachSegmentEndsWhereItsLengthSaysWhateverItsReadingLeft) {
     std::vector<std::uint8_t> padded = GenericRegion(first);
     padded.insert(padded.end(), {0x30, 0x00, 0x00, 0x00, 0x05, 0x26});  // could pass for a header
     TSVLJBIG2Decoder decoder;
-    ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(20, 9), {1, 38, {}, padded}, {2, 38, {}, GenericRegion(second, 4, 2)}})));
+    ASSERT_TRUE(
+        decoder.Decode(Jbig2Stream({Page(20, 9), {1, 38, {}, padded}, {2, 38, {}, GenericRegion(second, 4, 2)}})));
     Jbig2Rows expected = first;
     Draw(expected, second, 4, 2);
     EXPECT_EQ(PageRows(decoder), expected);
@@ -692,8 +733,11 @@ TEST(JBIG2Stream, EachSegmentEndsWhereItsLengthSaysWhateverItsReadingLeft) {
 TEST(JBIG2Stream, SegmentsAfterAnEndOfPageAreReadAndNothingAfterAnEndOfFile) {
     const Jbig2Rows first = RandomRows(16, 8, 4);
     const Jbig2Rows second = RandomRows(5, 5, 5);
-    std::vector<std::uint8_t> data = Jbig2Stream({Page(16, 8), {1, 38, {}, GenericRegion(first)}, {2, 49, {}, {}},
-                                                  {3, 38, {}, GenericRegion(second, 1, 1)}, {4, 51, {}, {}}});
+    std::vector<std::uint8_t> data = Jbig2Stream({Page(16, 8),
+                                                  {1, 38, {}, GenericRegion(first)},
+                                                  {2, 49, {}, {}},
+                                                  {3, 38, {}, GenericRegion(second, 1, 1)},
+                                                  {4, 51, {}, {}}});
     data.insert(data.end(), {0xDE, 0xAD, 0xBE, 0xEF, 0x00});
     TSVLJBIG2Decoder decoder;
     ASSERT_TRUE(decoder.Decode(data));
@@ -707,7 +751,8 @@ TEST(JBIG2Stream, ReferredToNumbersTakeOneTwoOrFourBytesByTheSegmentsOwnNumber) 
     const Jbig2Rows rows = RandomRows(9, 4, 6);
     for (std::uint32_t number : {255u, 256u, 257u, 300u, 65536u, 65537u}) {
         TSVLJBIG2Decoder decoder;
-        ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(9, 4), {number, 62, {1, 2}, {0xAA}}, {number + 1, 38, {}, GenericRegion(rows)}})))
+        ASSERT_TRUE(decoder.Decode(
+            Jbig2Stream({Page(9, 4), {number, 62, {1, 2}, {0xAA}}, {number + 1, 38, {}, GenericRegion(rows)}})))
             << number;
         EXPECT_EQ(PageRows(decoder), rows) << number;
     }
@@ -729,10 +774,11 @@ TEST(JBIG2Stream, APageOfUnknownHeightStartsAtItsStripeAndGrowsWithGenericRegion
 TEST(JBIG2Stream, UnknownLengthRegionsEndAtTheirMarkerOrAtTheEndOfTheData) {
     const Jbig2Rows rows = RandomRows(12, 7, 8);
     std::vector<std::uint8_t> data = GenericRegion(rows);  // ends with 0xFF 0xAC
-    PutU32(data, 7);                                        // the row count after the marker
+    PutU32(data, 7);                                       // the row count after the marker
     const Jbig2Rows second = RandomRows(3, 3, 9);
     TSVLJBIG2Decoder decoder;
-    ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(12, 7), {1, 38, {}, data, -1}, {2, 38, {}, GenericRegion(second, 9, 4, 2)}})));
+    ASSERT_TRUE(
+        decoder.Decode(Jbig2Stream({Page(12, 7), {1, 38, {}, data, -1}, {2, 38, {}, GenericRegion(second, 9, 4, 2)}})));
     Jbig2Rows expected = rows;
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
@@ -764,11 +810,17 @@ TEST(JBIG2Stream, MmrRowsAndCodesThatNeverAdvance) {
         Jbig2Rows Expected;
     } cases[] = {
         // Horizontal: white run 0, black run 10, then end of block.
-        {"one horizontal code", "001" "00110101" "0000100" "000000000001000000000001", {"##########", ".........."}},
+        {"one horizontal code",
+         "001"
+         "00110101"
+         "0000100"
+         "000000000001000000000001",
+         {"##########", ".........."}},
         // Vertical-left codes at column 0 add changing elements without moving a0: the line
         // would overflow, so decoding ends with the rows decoded so far.
-        {"vertical-left codes", "0000010000001000000100000010000001000000100000010000001000000100000010000001"
-                                "0000010000001000000100000010000001",
+        {"vertical-left codes",
+         "0000010000001000000100000010000001000000100000010000001000000100000010000001"
+         "0000010000001000000100000010000001",
          {"..........", ".........."}},
     };
     for (const auto& c : cases) {
@@ -789,17 +841,20 @@ struct DamageCase {
 std::vector<DamageCase> DamageCases() {
     const Jbig2Rows rows = RandomRows(10, 6, 10);
     std::vector<DamageCase> cases;
-    cases.push_back({"negative length", Jbig2Stream({Page(10, 6), {1, 62, {}, {1, 2, 3}, -2}, {2, 38, {}, GenericRegion(rows)}})});
+    cases.push_back(
+        {"negative length", Jbig2Stream({Page(10, 6), {1, 62, {}, {1, 2, 3}, -2}, {2, 38, {}, GenericRegion(rows)}})});
     cases.push_back({"unknown length outside generic regions", Jbig2Stream({Page(10, 6), {1, 62, {}, {1, 2, 3}, -1}})});
     cases.push_back({"length past the data", Jbig2Stream({Page(10, 6), {1, 38, {}, GenericRegion(rows), 5000}})});
     cases.push_back({"page beyond the pixel limit", Jbig2Stream({Page(65535, 65535)})});
     cases.push_back({"page of negative width", Jbig2Stream({Page(0xFFFFFFF0u, 6)})});
     cases.push_back({"region beyond the pixel limit",
-                     Jbig2Stream({Page(10, 6), {1, 38, {}, GenericRegion({"#"})}, {2, 38, {}, [] {
-                                      std::vector<std::uint8_t> data = RegionInformation(40000, 40000, 0, 0, 0);
-                                      data.insert(data.end(), {0, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE});
-                                      return data;
-                                  }()}})});
+                     Jbig2Stream({Page(10, 6),
+                                  {1, 38, {}, GenericRegion({"#"})},
+                                  {2, 38, {}, [] {
+                                       std::vector<std::uint8_t> data = RegionInformation(40000, 40000, 0, 0, 0);
+                                       data.insert(data.end(), {0, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE});
+                                       return data;
+                                   }()}})});
     {
         // The 29-bit referred-to count of the long form, with almost no data behind it.
         std::vector<std::uint8_t> data = Jbig2Stream({Page(10, 6)});
@@ -811,8 +866,9 @@ std::vector<DamageCase> DamageCases() {
                                   {1, 38, {}, GenericRegion({"#"}, 0, 0x7FFFFFF0)}})});
     {
         std::vector<std::uint8_t> pattern = {0x01, 255, 255};  // MMR, 255 x 255 patterns
-        PutU32(pattern, 0xFFFFFFFF);                            // GRAYMAX
-        cases.push_back({"pattern collective bitmap beyond the limit", Jbig2Stream({Page(10, 6), {1, 16, {}, pattern}})});
+        PutU32(pattern, 0xFFFFFFFF);                           // GRAYMAX
+        cases.push_back(
+            {"pattern collective bitmap beyond the limit", Jbig2Stream({Page(10, 6), {1, 16, {}, pattern}})});
     }
     {
         std::vector<std::uint8_t> dictionary = {0x00, 0x00};
@@ -833,7 +889,6 @@ TEST(JBIG2Stream, DamagedStreamsFail) {
         EXPECT_EQ(decoder.Height(), 0) << c.Name;
     }
 }
-
 
 // ---- symbol dictionaries and text regions
 
@@ -1019,19 +1074,38 @@ TEST(JBIG2Symbols, DamagedDictionariesAndReferencesFail) {
         const char* Name;
         std::vector<std::uint8_t> Data;
     } cases[] = {
-        {"class height of zero", Jbig2Stream({Page(10, 5), {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2}, 0)}, {2, 6, {1}, text}})},
-        {"class height below zero", Jbig2Stream({Page(10, 5), {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2}, -3)}, {2, 6, {1}, text}})},
-        {"symbol width of zero", Jbig2Stream({Page(10, 5), {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2}, std::nullopt, 0)}, {2, 6, {1}, text}})},
-        {"refined instance of no width", Jbig2Stream({Page(10, 5), {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2})}, {2, 6, {1}, RefinedTextRegion(2, -3)}})},
-        {"refined instance of negative width", Jbig2Stream({Page(10, 5), {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2})}, {2, 6, {1}, RefinedTextRegion(2, -5)}})},
+        {"class height of zero",
+         Jbig2Stream(
+             {Page(10, 5), {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2}, 0)}, {2, 6, {1}, text}})},
+        {"class height below zero",
+         Jbig2Stream(
+             {Page(10, 5), {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2}, -3)}, {2, 6, {1}, text}})},
+        {"symbol width of zero",
+         Jbig2Stream({Page(10, 5),
+                      {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2}, std::nullopt, 0)},
+                      {2, 6, {1}, text}})},
+        {"refined instance of no width", Jbig2Stream({Page(10, 5),
+                                                      {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2})},
+                                                      {2, 6, {1}, RefinedTextRegion(2, -3)}})},
+        {"refined instance of negative width",
+         Jbig2Stream({Page(10, 5),
+                      {1, 0, {}, ArithmeticDictionary({kSymbolA, kSymbolB}, 2, {0, 2})},
+                      {2, 6, {1}, RefinedTextRegion(2, -5)}})},
         {"refinement of a symbol not yet decoded", Jbig2Stream({Page(10, 5), {1, 0, {}, RefiningDictionary(1)}})},
         {"text region referring to a page", Jbig2Stream({Page(10, 5), {2, 6, {0}, text}})},
         {"text region referring to a missing segment", Jbig2Stream({Page(10, 5), {2, 6, {9}, text}})},
         {"text region selecting a user table", Jbig2Stream({Page(10, 5), {2, 6, {}, userTableText}})},
         {"dictionary selecting a user table", Jbig2Stream({Page(10, 5), {1, 0, {}, userTableDictionary}})},
-        {"halftone referring to a generic region", Jbig2Stream({Page(10, 5), {1, 36, {}, GenericRegion(rows)}, {2, 22, {1}, halftone}})},
-        {"refinement of an immediate region", Jbig2Stream({Page(10, 5), {1, 38, {}, GenericRegion(rows)}, {2, 42, {1}, [] {
-                                                                std::vector<std::uint8_t> data = RegionInformation(4, 4, 0, 0, 0);
+        {"halftone referring to a generic region",
+         Jbig2Stream({Page(10, 5), {1, 36, {}, GenericRegion(rows)}, {2, 22, {1}, halftone}})},
+        {"refinement of an immediate region", Jbig2Stream({Page(10, 5),
+                                                           {1, 38, {}, GenericRegion(rows)},
+                                                           {2,
+                                                            42,
+                                                            {1},
+                                                            [] {
+                                                                std::vector<std::uint8_t> data =
+                                                                    RegionInformation(4, 4, 0, 0, 0);
                                                                 data.insert(data.end(), {0x01, 0xFF, 0xAC});
                                                                 return data;
                                                             }()}})},
@@ -1047,7 +1121,8 @@ TEST(JBIG2Symbols, DamagedDictionariesAndReferencesFail) {
 void PutHuffman(Jbig2BitWriter& writer, const THuffmanTableArray& table, std::int64_t value) {
     for (const THuffmanRow& row : table) {
         if (row.RangeLength < 0) continue;
-        const std::int64_t span = row.RangeLength == 32 ? (std::int64_t{1} << 32) : (std::int64_t{1} << row.RangeLength);
+        const std::int64_t span =
+            row.RangeLength == 32 ? (std::int64_t{1} << 32) : (std::int64_t{1} << row.RangeLength);
         if (value >= row.RangeLow && value - row.RangeLow < span) {
             writer.PutBits(static_cast<std::uint64_t>(row.Code), row.PrefixLength);
             writer.PutBits(static_cast<std::uint64_t>(value - row.RangeLow), row.RangeLength);
@@ -1115,7 +1190,8 @@ std::vector<std::uint8_t> HuffmanTextRegion(std::uint32_t width, std::uint32_t h
     for (std::int32_t code : runCodes) PutHuffman(writer, runTable, code);
     writer.Align();
     std::vector<THuffmanRow> symbolRows;
-    for (std::size_t i = 0; i < symbolLengths.size(); ++i) symbolRows.push_back({static_cast<std::int32_t>(i), symbolLengths[i], 0, 0});
+    for (std::size_t i = 0; i < symbolLengths.size(); ++i)
+        symbolRows.push_back({static_cast<std::int32_t>(i), symbolLengths[i], 0, 0});
     const THuffmanTableArray symbolTable = THuffmanDecoder::AssignPrefixCodes(symbolRows);
     // T deltas of table B.11 start at 1: the strips start one row up and move down.
     PutHuffman(writer, THuffmanDecoder::StandardTable(11), 1);
@@ -1147,7 +1223,8 @@ std::vector<std::int32_t> RunCodeLengths() {
 TEST(JBIG2Symbols, HuffmanDictionaryAndTextRegionWithARunCodedSymbolIdTable) {
     // Total width 13 (4 + 4 + 5): uncompressed rows of two bytes, the second giving 5 pixels.
     const Jbig2Rows symbolD = {"#..#", ".##.", "#..#", "#..#"};
-    const std::vector<std::uint8_t> dictionary = HuffmanDictionary({kSymbolB, symbolD, {"#####", "#...#", "#...#", "#####"}});
+    const std::vector<std::uint8_t> dictionary =
+        HuffmanDictionary({kSymbolB, symbolD, {"#####", "#...#", "#...#", "#####"}});
     // Symbol ID lengths 1, 2, 2 from run codes 1, 2 and a repeat of the last length.
     const std::vector<std::uint8_t> text =
         HuffmanTextRegion(20, 8, RunCodeLengths(), {1, 2, 2}, {1, 2, 2}, {{0, 0, 1}, {13, 1, 0}, {6, 3, 2}});
@@ -1220,12 +1297,14 @@ TEST(JBIG2Halftone, CellsDrawTheirGrayValuesPatternClippedAndWithoutPatternUndra
     // Three patterns: two bits per value, so value 3 has no pattern. The grid starts at x = -1.
     const std::vector<std::vector<std::uint32_t>> grays = {{2, 1, 3, 2}, {1, 2, 0, 3}};
     TSVLJBIG2Decoder decoder;
-    ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(11, 6), {1, 16, {}, PatternDictionary(patterns)},
+    ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(11, 6),
+                                            {1, 16, {}, PatternDictionary(patterns)},
                                             {2, 22, {1}, HalftoneRegion(11, 6, -256, 3, 2, grays)}})));
     Jbig2Rows expected = Blank(11, 6);
     for (std::size_t m = 0; m < grays.size(); ++m) {
         for (std::size_t n = 0; n < grays[m].size(); ++n) {
-            if (grays[m][n] < patterns.size()) Draw(expected, patterns[grays[m][n]], static_cast<int>(n) * 3 - 1, static_cast<int>(m) * 3);
+            if (grays[m][n] < patterns.size())
+                Draw(expected, patterns[grays[m][n]], static_cast<int>(n) * 3 - 1, static_cast<int>(m) * 3);
         }
     }
     EXPECT_EQ(PageRows(decoder), expected);
@@ -1234,7 +1313,8 @@ TEST(JBIG2Halftone, CellsDrawTheirGrayValuesPatternClippedAndWithoutPatternUndra
 TEST(JBIG2Halftone, OnePatternNeedsNoPlanes) {
     const std::vector<Jbig2Rows> patterns = {{"#.", ".#"}};
     TSVLJBIG2Decoder decoder;
-    ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(6, 4), {1, 16, {}, PatternDictionary(patterns)},
+    ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(6, 4),
+                                            {1, 16, {}, PatternDictionary(patterns)},
                                             {2, 22, {1}, HalftoneRegion(6, 4, 0, 2, 0, {{0, 0, 0}, {0, 0, 0}})}})));
     EXPECT_EQ(PageRows(decoder), (Jbig2Rows{"#.#.#.", ".#.#.#", "#.#.#.", ".#.#.#"}));
 }
@@ -1252,7 +1332,8 @@ TEST(JBIG2Halftone, GridsOfMillionsOfTinyCellsAreDamage) {
     PutU16(region, 0);  // every cell on the same spot
     PutU16(region, 0);
     TSVLJBIG2Decoder decoder;
-    EXPECT_FALSE(decoder.Decode(Jbig2Stream({Page(64, 64), {1, 16, {}, PatternDictionary(patterns)}, {2, 22, {1}, region}})));
+    EXPECT_FALSE(
+        decoder.Decode(Jbig2Stream({Page(64, 64), {1, 16, {}, PatternDictionary(patterns)}, {2, 22, {1}, region}})));
 }
 
 }  // namespace

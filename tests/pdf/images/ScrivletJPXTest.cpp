@@ -116,7 +116,7 @@ std::string TiledCodestream(int width, int height, int components, int tile, con
     for (int c = 0; c < components; ++c) siz += std::string("\x07\x01\x01", 3);
     std::string stream = "\xFF\x4F\xFF\x51" + BigEndianBytes(siz.size() + 2, 2) + siz;
     stream += std::string("\xFF\x52\x00\x0C\x00\x00\x00\x01\x00\x00\x04\x04\x00\x01", 14);  // COD
-    stream += std::string("\xFF\x5C\x00\x04\x40\x40", 6);                                      // QCD
+    stream += std::string("\xFF\x5C\x00\x04\x40\x40", 6);                                   // QCD
     for (const int index : tiles) {
         stream += "\xFF\x90" + BigEndianBytes(10, 2) + BigEndianBytes(index, 2) + BigEndianBytes(14 + components, 4);
         stream += std::string("\x00\x01\xFF\x93", 4) + std::string(components, '\0');
@@ -130,11 +130,12 @@ std::string Box(const char* type, const std::string& contents) {
 
 // The codestream in a JP2 file, said to be grey or sRGB.
 std::string InJP2(const std::string& codestream, int width, int height, int components) {
-    const std::string header = Box("ihdr", BigEndianBytes(height, 4) + BigEndianBytes(width, 4) +
-                                               BigEndianBytes(components, 2) + std::string("\x07\x07\x00\x00", 4)) +
-                               Box("colr", std::string("\x01\x00\x00", 3) + BigEndianBytes(components == 1 ? 17 : 16, 4));
-    return std::string("\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A", 12) + Box("ftyp", "jp2 " + BigEndianBytes(0, 4) + "jp2 ") +
-           Box("jp2h", header) + Box("jp2c", codestream);
+    const std::string header =
+        Box("ihdr", BigEndianBytes(height, 4) + BigEndianBytes(width, 4) + BigEndianBytes(components, 2) +
+                        std::string("\x07\x07\x00\x00", 4)) +
+        Box("colr", std::string("\x01\x00\x00", 3) + BigEndianBytes(components == 1 ? 17 : 16, 4));
+    return std::string("\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A", 12) +
+           Box("ftyp", "jp2 " + BigEndianBytes(0, 4) + "jp2 ") + Box("jp2h", header) + Box("jp2c", codestream);
 }
 
 std::size_t PeakAddressSpace() {
@@ -152,8 +153,7 @@ std::size_t PeakAddressSpace() {
     setrlimit(RLIMIT_AS, &limit);
     try {
         LoadJPX(bytes);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     std::exit(PeakAddressSpace() - before < (std::size_t{64} << 20) ? 0 : 1);
 }
 
@@ -257,7 +257,8 @@ TEST(Jpeg2000BitmapTest, SavesJP2FilesOpenJPEGReads) {
         ASSERT_EQ(loaded->PixelFormat(), c.format);
         if (c.lossless) {
             for (int y = 0; y < c.height; ++y)
-                EXPECT_EQ(std::memcmp(loaded->ScanLine(y), pixels.ScanLine(y), c.width * (c.format == pf32bit ? 4 : 3)), 0);
+                EXPECT_EQ(std::memcmp(loaded->ScanLine(y), pixels.ScanLine(y), c.width * (c.format == pf32bit ? 4 : 3)),
+                          0);
         }
     }
 }

@@ -143,7 +143,8 @@ TEST(PNGReader, ColourTypesWithDepthsTheyDoNotAllowGiveNothing) {
         header[12] = static_cast<char>(c.Depth);
         header[13] = static_cast<char>(c.ColorType);
         const std::string idat = "IDAT" + FlateCompressStr(std::string(3 * (1 + 64 * 8), '\x5A'));
-        const std::string file = Chunks({{13, header}, {static_cast<std::uint32_t>(idat.size() - 4), idat}, {0, "IEND"}});
+        const std::string file =
+            Chunks({{13, header}, {static_cast<std::uint32_t>(idat.size() - 4), idat}, {0, "IEND"}});
         TStringStream stream(file);
         TPNGReader reader;
         reader.LoadFromStream(stream);

@@ -40,7 +40,9 @@ int DecodePNGFile(const char* in, const char* out) {
     return 0;
 }
 
-void Save(TMemoryStream& stream, const std::string& path) { stream.SaveToFile(path); }
+void Save(TMemoryStream& stream, const std::string& path) {
+    stream.SaveToFile(path);
+}
 
 int WriteFiles(const std::string& folder) {
     TBitmap picture(37, 21, pf24bit);

@@ -36,7 +36,7 @@ struct PlacementCase {
 // picture is drawn at; a rest that rounds to a whole pixel moves by one more.
 TEST(GlyphPictureCache, OriginsSplitIntoWholePixelsAndTheNearestQuarter) {
     const PlacementCase cases[] = {
-        {10.9, 3.1, 11, 3, 0, 0},   {-0.3, 7.5, -1, 7, 0.75, 0.5}, {2.125, -4.0, 2, -4, 0.25, 0},
+        {10.9, 3.1, 11, 3, 0, 0},      {-0.3, 7.5, -1, 7, 0.75, 0.5}, {2.125, -4.0, 2, -4, 0.25, 0},
         {0.62, 0.37, 0, 0, 0.5, 0.25}, {-7.99, 1.0, -8, 1, 0, 0},
     };
     for (const PlacementCase& c : cases) {

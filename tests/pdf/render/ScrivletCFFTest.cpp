@@ -226,8 +226,8 @@ void CffTestCompareAllGlyphs(const std::string& bytes) {
         bool drawn = false;
         const auto ours = CffTestRender(*decoder, name, drawn);
         // FreeType indexes the glyphs of a CID-keyed font by CID.
-        const unsigned index = decoder->CIDKeyed() ? static_cast<unsigned>(std::stoul(name.substr(4)))
-                                                   : static_cast<unsigned>(gid);
+        const unsigned index =
+            decoder->CIDKeyed() ? static_cast<unsigned>(std::stoul(name.substr(4))) : static_cast<unsigned>(gid);
         const auto theirs = freeType.Outline(index);
         if (gid > 0) {
             EXPECT_TRUE(drawn) << name;
@@ -275,8 +275,8 @@ TEST(ScrivletCFFCommands, ArithmeticHintMasksAndWidthsOfTheFixture) {
     const auto hinted = CffTestCommands(*decoder, "J");
     ASSERT_GE(hinted.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(hinted.begin(), hinted.begin() + 6),
-              (std::vector<std::string>{"hsbw(0,0)", "hstem(0,50,600,50)", "vstem(100,60,400,60)",
-                                        "hintmask(1,1,1,0)", "rmoveto(100,0)", "rlineto(300,0)"}));
+              (std::vector<std::string>{"hsbw(0,0)", "hstem(0,50,600,50)", "vstem(100,60,400,60)", "hintmask(1,1,1,0)",
+                                        "rmoveto(100,0)", "rlineto(300,0)"}));
     EXPECT_NE(std::find(hinted.begin(), hinted.end(), "hintmask(0,1,0,1)"), hinted.end());
     // The accented glyph: base, the accent's offset, accent.
     const auto accented = CffTestCommands(*decoder, "Aacute");
@@ -337,7 +337,8 @@ std::string CffTestBuild(const CffTestFont& font) {
     const std::string charStrings = CffTestIndex(font.CharStrings);
     const std::string subrs = CffTestIndex(font.LocalSubrs);
     const std::string privateDict = CffTestDictInt(0) + "\x14" + CffTestDictInt(0) + "\x15";  // widths
-    const std::string privateWithSubrs = privateDict + CffTestDictInt(static_cast<std::int32_t>(privateDict.size() + 6)) + "\x13";
+    const std::string privateWithSubrs =
+        privateDict + CffTestDictInt(static_cast<std::int32_t>(privateDict.size() + 6)) + "\x13";
     const std::size_t topSize = font.TopDictExtra.size() + 5 + 1 + 5 + 5 + 1;
     const std::size_t topIndexSize = CffTestIndex({std::string(topSize, ' ')}).size();
     const std::size_t charStringsAt = header.size() + names.size() + topIndexSize + strings.size() + globals.size();
@@ -349,7 +350,9 @@ std::string CffTestBuild(const CffTestFont& font) {
 }
 
 // Type 2 bytes of a small integer (-107 to 107).
-std::string CffTestNum(int value) { return std::string(1, static_cast<char>(value + 139)); }
+std::string CffTestNum(int value) {
+    return std::string(1, static_cast<char>(value + 139));
+}
 
 TEST(ScrivletCFFCommands, SubroutineBiasFollowsTheListSize) {
     // The subroutine at index 0 is reached with the number -bias.
@@ -363,7 +366,8 @@ TEST(ScrivletCFFCommands, SubroutineBiasFollowsTheListSize) {
         font.LocalSubrs.assign(c.Count, std::string("\x0b", 1));
         font.LocalSubrs[0] = CffTestNum(5) + CffTestNum(6) + "\x05\x0b";  // 5 6 rlineto return
         const std::int16_t number = static_cast<std::int16_t>(-c.Bias);
-        const std::string call = std::string("\x1c", 1) + static_cast<char>(number >> 8) + static_cast<char>(number & 255) + "\x0a";
+        const std::string call =
+            std::string("\x1c", 1) + static_cast<char>(number >> 8) + static_cast<char>(number & 255) + "\x0a";
         font.CharStrings = {"\x0e", CffTestNum(0) + CffTestNum(0) + "\x15" + call + "\x0e"};
         auto decoder = CffTestLoad(CffTestBuild(font));
         EXPECT_EQ(CffTestCommands(*decoder, "space"),
@@ -379,15 +383,14 @@ TEST(ScrivletCFFCommands, FlexFormsWidthsAndMasks) {
     const std::string n = "";
     const Case cases[] = {
         // width dx dy rmoveto: the width is dropped, the move kept
-        {CffTestNum(50) + CffTestNum(10) + CffTestNum(20) + "\x15",
-         {"rmoveto(10,20)"}},
+        {CffTestNum(50) + CffTestNum(10) + CffTestNum(20) + "\x15", {"rmoveto(10,20)"}},
         // hflex ends on its starting line
-        {CffTestNum(1) + CffTestNum(2) + CffTestNum(3) + CffTestNum(4) + CffTestNum(5) + CffTestNum(6) +
-             CffTestNum(7) + "\x0c\x22",
+        {CffTestNum(1) + CffTestNum(2) + CffTestNum(3) + CffTestNum(4) + CffTestNum(5) + CffTestNum(6) + CffTestNum(7) +
+             "\x0c\x22",
          {"t2flex(1,0,2,3,4,0,5,0,6,-3,7,0,50)"}},
         // hflex1: dy6 brings the end back to the start's y
-        {CffTestNum(1) + CffTestNum(2) + CffTestNum(3) + CffTestNum(4) + CffTestNum(5) + CffTestNum(6) +
-             CffTestNum(7) + CffTestNum(8) + CffTestNum(9) + "\x0c\x24",
+        {CffTestNum(1) + CffTestNum(2) + CffTestNum(3) + CffTestNum(4) + CffTestNum(5) + CffTestNum(6) + CffTestNum(7) +
+             CffTestNum(8) + CffTestNum(9) + "\x0c\x24",
          {"t2flex(1,2,3,4,5,0,6,0,7,8,9,-14,50)"}},
         // flex1, mostly vertical: the last x returns to the start, d6 is the last y
         {CffTestNum(1) + CffTestNum(10) + CffTestNum(1) + CffTestNum(10) + CffTestNum(1) + CffTestNum(10) +
@@ -400,10 +403,8 @@ TEST(ScrivletCFFCommands, FlexFormsWidthsAndMasks) {
         {std::string(18, static_cast<char>(139)) + "\x12\x13\xff\x80" + CffTestNum(1) + CffTestNum(2) + "\x05",
          {"hstem(0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0)", "hintmask(1,1,1,1,1,1,1,1,1)", "rlineto(1,2)"}},
         // no stems: hintmask still skips one byte, cntrmask none
-        {std::string("\x13\x8c", 2) + CffTestNum(1) + CffTestNum(2) + "\x05",
-         {"hintmask()", "rlineto(1,2)"}},
-        {std::string("\x14", 1) + CffTestNum(1) + CffTestNum(2) + "\x05",
-         {"cntrmask()", "rlineto(1,2)"}},
+        {std::string("\x13\x8c", 2) + CffTestNum(1) + CffTestNum(2) + "\x05", {"hintmask()", "rlineto(1,2)"}},
+        {std::string("\x14", 1) + CffTestNum(1) + CffTestNum(2) + "\x05", {"cntrmask()", "rlineto(1,2)"}},
         // 16.16 fixed numbers and an operand roll by 2^31 places (taken mod n)
         {std::string("\xff\x00\x01\x80\x00", 5) + CffTestNum(2) + CffTestNum(2) + "\xff\x7f\xff\xff\xff\x0c\x1e\x05",
          {"rlineto(2,1.5)"}},

@@ -17,16 +17,15 @@
 namespace parch {
 namespace {
 
+using rendertest::kBlack;
+using rendertest::kRed;
+using rendertest::kWhite;
 using rendertest::PageRender;
 using rendertest::PageSpec;
 using rendertest::RenderPage;
-using rendertest::kRed;
-using rendertest::kWhite;
-using rendertest::kBlack;
-
 
 std::unique_ptr<PageRender> GraphicsRenderContent(const std::string& content, const std::string& resources = "",
-                                          double resolution = 72) {
+                                                  double resolution = 72) {
     PageSpec pageSpec;
     pageSpec.Content = content;
     pageSpec.Resources = resources;
@@ -168,7 +167,8 @@ struct GraphicsColorCase {
 class ContentColor : public ::testing::TestWithParam<GraphicsColorCase> {};
 
 const std::string kGraphicsColorResources =
-    "/ColorSpace << /ICC3 [/ICCBased 5 0 R] /ICC1 [/ICCBased 6 0 R] /Gray [/CalGray << /WhitePoint [0.9505 1 1.089] >>] "
+    "/ColorSpace << /ICC3 [/ICCBased 5 0 R] /ICC1 [/ICCBased 6 0 R] /Gray [/CalGray << /WhitePoint [0.9505 1 1.089] "
+    ">>] "
     "/Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] /Idx [/Indexed /DeviceRGB 2 <FF000000FF000000FF>] "
     "/IdxGray [/Indexed [/ICCBased 6 0 R] 1 <0080>] /Pat [/Pattern /DeviceRGB] "
     "/Sep [/Separation /Orange /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >>] >>";
@@ -185,26 +185,31 @@ TEST_P(ContentColor, OperandsBecomeTheFillColour) {
     EXPECT_EQ(render->PageState().FillColor, c.Color);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ContentColor,
-    ::testing::Values(GraphicsColorCase{"0.5 g", "DeviceGray", 0x808080}, GraphicsColorCase{"1.2 g", "DeviceGray", 0xFFFFFF},
-                      GraphicsColorCase{"-3 g", "DeviceGray", 0}, GraphicsColorCase{"1 0 0 rg", "DeviceRGB", 0x0000FF},
-                      GraphicsColorCase{"2 -1 0 rg", "DeviceRGB", 0x0000FF}, GraphicsColorCase{"0 0 0 0 k", "DeviceCMYK", 0xFFFFFF},
-                      GraphicsColorCase{"/ICC3 cs 0.2 0.4 0.6 sc", "DeviceRGB", 0x996633},
-                      GraphicsColorCase{"/ICC1 cs 1 sc", "DeviceGray", 0xFFFFFF},
-                      GraphicsColorCase{"/Gray cs 0.5 sc", "DeviceGray", 0x808080},
-                      GraphicsColorCase{"/Cal cs 1 0 0 sc", "CalRGB0", 0x4300FF},
-                      GraphicsColorCase{"/Idx cs 1 sc", "Indexed0", 0x00FF00}, GraphicsColorCase{"/Idx cs 7 sc", "Indexed0", 0xFF0000},
-                      GraphicsColorCase{"/IdxGray cs 1 scn", "Indexed0", 0x808080},
-                      GraphicsColorCase{"/Sep cs 1 scn", "Separation0", 0x0000FF},
-                      GraphicsColorCase{"1 0 0 rg /Pat cs /P0 scn", "Pattern", 0x0000FF},
-                      GraphicsColorCase{"/Pattern cs /P0 scn", "Pattern", 0}, GraphicsColorCase{"/Nowhere cs 1 0 0 sc", "DeviceRGB", 0xFF}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, ContentColor,
+                         ::testing::Values(GraphicsColorCase{"0.5 g", "DeviceGray", 0x808080},
+                                           GraphicsColorCase{"1.2 g", "DeviceGray", 0xFFFFFF},
+                                           GraphicsColorCase{"-3 g", "DeviceGray", 0},
+                                           GraphicsColorCase{"1 0 0 rg", "DeviceRGB", 0x0000FF},
+                                           GraphicsColorCase{"2 -1 0 rg", "DeviceRGB", 0x0000FF},
+                                           GraphicsColorCase{"0 0 0 0 k", "DeviceCMYK", 0xFFFFFF},
+                                           GraphicsColorCase{"/ICC3 cs 0.2 0.4 0.6 sc", "DeviceRGB", 0x996633},
+                                           GraphicsColorCase{"/ICC1 cs 1 sc", "DeviceGray", 0xFFFFFF},
+                                           GraphicsColorCase{"/Gray cs 0.5 sc", "DeviceGray", 0x808080},
+                                           GraphicsColorCase{"/Cal cs 1 0 0 sc", "CalRGB0", 0x4300FF},
+                                           GraphicsColorCase{"/Idx cs 1 sc", "Indexed0", 0x00FF00},
+                                           GraphicsColorCase{"/Idx cs 7 sc", "Indexed0", 0xFF0000},
+                                           GraphicsColorCase{"/IdxGray cs 1 scn", "Indexed0", 0x808080},
+                                           GraphicsColorCase{"/Sep cs 1 scn", "Separation0", 0x0000FF},
+                                           GraphicsColorCase{"1 0 0 rg /Pat cs /P0 scn", "Pattern", 0x0000FF},
+                                           GraphicsColorCase{"/Pattern cs /P0 scn", "Pattern", 0},
+                                           GraphicsColorCase{"/Nowhere cs 1 0 0 sc", "DeviceRGB", 0xFF}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ContentColorPaint, PatternPaintsEndThePathUnpainted) {
     PageSpec pageSpec;
     pageSpec.Resources = kGraphicsColorResources;
-    pageSpec.Content = "1 0 0 rg /Pattern cs /P0 scn 0 0 100 100 re f 0 0 1 RG /Pattern CS /P0 SCN 10 w 0 50 m 100 50 l S";
+    pageSpec.Content =
+        "1 0 0 rg /Pattern cs /P0 scn 0 0 100 100 re f 0 0 1 RG /Pattern CS /P0 SCN 10 w 0 50 m 100 50 l S";
     auto render = RenderPage(pageSpec);
     EXPECT_EQ(render->CountColor(kWhite), 100 * 100);
     // A fill and stroke paints the part that is no pattern.
@@ -217,8 +222,9 @@ TEST(ContentColorPaint, PatternPaintsEndThePathUnpainted) {
 // One resource name may stand for different spaces in a page and its forms.
 TEST(ContentColorPaint, SpacesAreTheArraysTheResourcesName) {
     PageSpec pageSpec;
-    pageSpec.Resources = "/ColorSpace << /CS0 [/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] "
-                     "/C1 [1 0 0] /N 1 >>] >> /XObject << /Fm0 5 0 R >>";
+    pageSpec.Resources =
+        "/ColorSpace << /CS0 [/Separation /Red /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] "
+        "/C1 [1 0 0] /N 1 >>] >> /XObject << /Fm0 5 0 R >>";
     pageSpec.Content = "/CS0 cs 1 sc 0 0 10 10 re f /Fm0 Do /CS0 cs 1 sc 40 0 10 10 re f";
     pageSpec.Objects[5] = rendertest::StreamObject(
         "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /ColorSpace << /CS0 [/Separation /Blue "
@@ -289,10 +295,54 @@ TEST(ContentEPS, WriterGetsUserSpaceCalls) {
     render.Renderer().EPSExport = std::move(recorder);
     ASSERT_TRUE(render.Render());
     const std::vector<std::string> expected = {
-        "begin 0 0 200 100 ", "n", "0 0 m", "200 0 l", "200 100 l", "0 100 l", "h", "W", "n", "q", "q", "2 0 0 2 5 5 cm", "3 w", "1 J", "2 j", "4 M", "n", "10 10 m", "20 10 l",
-        "1 2 3 4 5 6 c", "7 8 9 10 v", "11 12 13 14 y", "h", "q", "1 0 0 setrgbcolor", "f", "Q", "0 0 1 setrgbcolor", "S", "Q",
-        "n", "0 0 m", "10 0 l", "10 10 l", "0 10 l", "h", "W", "n", "1 1 m", "2 2 l", "h", "q", "0.5 setgray", "f*", "Q",
-        "", "S", "end"};  // the stroke colour of the start state was never written; fills before strokes keep the path
+        "begin 0 0 200 100 ",
+        "n",
+        "0 0 m",
+        "200 0 l",
+        "200 100 l",
+        "0 100 l",
+        "h",
+        "W",
+        "n",
+        "q",
+        "q",
+        "2 0 0 2 5 5 cm",
+        "3 w",
+        "1 J",
+        "2 j",
+        "4 M",
+        "n",
+        "10 10 m",
+        "20 10 l",
+        "1 2 3 4 5 6 c",
+        "7 8 9 10 v",
+        "11 12 13 14 y",
+        "h",
+        "q",
+        "1 0 0 setrgbcolor",
+        "f",
+        "Q",
+        "0 0 1 setrgbcolor",
+        "S",
+        "Q",
+        "n",
+        "0 0 m",
+        "10 0 l",
+        "10 10 l",
+        "0 10 l",
+        "h",
+        "W",
+        "n",
+        "1 1 m",
+        "2 2 l",
+        "h",
+        "q",
+        "0.5 setgray",
+        "f*",
+        "Q",
+        "",
+        "S",
+        "end"};  // the stroke colour of the start state was never written; fills before strokes keep the path
     EXPECT_EQ(writer.Log, expected);
 }
 

@@ -34,7 +34,8 @@ const std::string kTextSimpleFont =
 std::string TextType3Font(const std::string& fontMatrix, int width, const std::string& extraEntries = "") {
     return "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix " + fontMatrix +
            " /CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 "
-           "/LastChar 97 /Widths [" + std::to_string(width) + "] " + extraEntries + " >>";
+           "/LastChar 97 /Widths [" +
+           std::to_string(width) + "] " + extraEntries + " >>";
 }
 
 PageSpec TextTestPage(const std::string& content) {
@@ -134,9 +135,12 @@ TEST(ContentText, CompositeFontsAdvanceByTheirCIDWidths) {
         PageSpec pageSpec;
         pageSpec.Content = "BT /C0 10 Tf 5 Tw " + c.Shown + " Tj ET";
         pageSpec.Resources = "/Font << /C0 5 0 R >>";
-        pageSpec.Objects[5] = "<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H /DescendantFonts [6 0 R] >>";
-        pageSpec.Objects[6] = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) "
-                          "/Ordering (Identity) /Supplement 0 >> " + c.Widths + " >>";
+        pageSpec.Objects[5] =
+            "<< /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H /DescendantFonts [6 0 R] >>";
+        pageSpec.Objects[6] =
+            "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) "
+            "/Ordering (Identity) /Supplement 0 >> " +
+            c.Widths + " >>";
         auto render = RenderPage(pageSpec);
         EXPECT_NEAR(render->PageState().TextMatrix.e, c.TextX, 1e-9);
     }
@@ -165,7 +169,8 @@ TEST(ContentType3, FontMatrixAppliesBeforeTheTextSize) {
 
 TEST(ContentType3, AGlyphShowingItselfIsDrawnOnce) {
     PageSpec pageSpec = TextTestPage("1 0 0 rg BT /T3 50 Tf 10 10 Td (a) Tj ET");
-    pageSpec.Objects[6] = rendertest::StreamObject("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f BT /T3 1 Tf (a) Tj ET");
+    pageSpec.Objects[6] =
+        rendertest::StreamObject("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f BT /T3 1 Tf (a) Tj ET");
     pageSpec.Objects[7] = TextType3Font("[0.001 0 0 0.001 0 0]", 1000, "/Resources << /Font << /T3 7 0 R >> >>");
     auto render = RenderPage(pageSpec);
     EXPECT_TRUE(render->Renderer().ErrorText.empty());
@@ -178,7 +183,7 @@ TEST(ContentTextClip, ClipIsTheUnionOfAllGlyphsOfTheTextObject) {
     pageSpec.MediaBox = "[0 0 100 100]";
     auto render = RenderPage(pageSpec);
     rendertest::SaveForLook(*render, "text-clip");
-    EXPECT_GT(render->CountColor(0xFF0000, 0, 0, 50, 50), 50);    // the "A" at the top left
+    EXPECT_GT(render->CountColor(0xFF0000, 0, 0, 50, 50), 50);      // the "A" at the top left
     EXPECT_GT(render->CountColor(0xFF0000, 50, 50, 100, 100), 50);  // the "B" at the bottom right
     EXPECT_EQ(render->CountColor(0xFF0000, 50, 0, 100, 40), 0);
     EXPECT_LT(render->CountColor(0xFF0000), 100 * 100 / 2);
@@ -225,8 +230,9 @@ struct ClipPpm {
 // the page gives it: ghostscript shows the red square only through the glyphs, as our bitmap
 // does, and the blue square after Q unclipped.
 TEST(ContentTextClip, EpsPagesClipToTheGlyphsWithinTheirSavedState) {
-    const std::string content = "q BT 7 Tr /F1 40 Tf 5 55 Td (A) Tj 50 -50 Td (B) Tj ET 1 0 0 rg 0 0 100 100 re f Q "
-                                "0 0 1 rg 80 80 20 20 re f";
+    const std::string content =
+        "q BT 7 Tr /F1 40 Tf 5 55 Td (A) Tj 50 -50 Td (B) Tj ET 1 0 0 rg 0 0 100 100 re f Q "
+        "0 0 1 rg 80 80 20 20 re f";
     auto bitmap = RenderPage(TextTestPage(content));
     auto eps = RenderPage(TextTestPage(content), kRenderEPS);
     ASSERT_TRUE(eps->Answer);
@@ -235,13 +241,12 @@ TEST(ContentTextClip, EpsPagesClipToTheGlyphsWithinTheirSavedState) {
     const std::string path = ::testing::TempDir() + "text-clip.eps";
     file.SaveToFile(path);
     const oracle::ToolResult rendered = oracle::RunCommand(
-        "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=ppmraw -r72 -sOutputFile=- " +
-        oracle::Quote(path));
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=ppmraw -r72 -sOutputFile=- " + oracle::Quote(path));
     ASSERT_EQ(rendered.ExitCode, 0);
     const ClipPpm ppm(rendered.Output);
     ASSERT_EQ(ppm.Width, 100);
     ASSERT_EQ(ppm.Height(), 100);
-    EXPECT_GT(ppm.RedIn(0, 0, 50, 50), 50);    // the "A" at the top left
+    EXPECT_GT(ppm.RedIn(0, 0, 50, 50), 50);      // the "A" at the top left
     EXPECT_GT(ppm.RedIn(50, 50, 100, 100), 50);  // the "B" at the bottom right
     EXPECT_EQ(ppm.RedIn(50, 0, 100, 40), 0);
     // The same glyphs: each red pixel of either rendering has a red one of the other within a
@@ -301,7 +306,9 @@ TEST(ContentTextClip, EpsFillAndStrokeModesKeepThePathForTheStroke) {
         ASSERT_NE(fill, body.end());
         const auto save = std::find(std::make_reverse_iterator(fill), body.rend(), "q");
         ASSERT_NE(save, body.rend());
-        EXPECT_EQ(std::find_if(save.base(), fill, [](const std::string& line) { return line.ends_with(" l") || line.ends_with(" c"); }), fill)
+        EXPECT_EQ(std::find_if(save.base(), fill,
+                               [](const std::string& line) { return line.ends_with(" l") || line.ends_with(" c"); }),
+                  fill)
             << "the path comes before the saved state";
         ASSERT_LT(fill + 1, body.end());
         EXPECT_EQ(*(fill + 1), "Q");
@@ -336,7 +343,8 @@ TEST(ContentGlyphPictures, FilledGlyphsLandWhereTheirOutlinesFill) {
         SCOPED_TRACE(show);
         auto pictured = RenderPage(TextTestPage(std::string("BT 0 Tr ") + show + " ET"));
         auto outlined = RenderPage(TextTestPage(std::string("BT 4 Tr ") + show + " ET"));
-        static int n = 0; ++n;
+        static int n = 0;
+        ++n;
         rendertest::SaveForLook(*pictured, "pic" + std::to_string(n));
         rendertest::SaveForLook(*outlined, "out" + std::to_string(n));
         int worst = 0;
@@ -344,7 +352,7 @@ TEST(ContentGlyphPictures, FilledGlyphsLandWhereTheirOutlinesFill) {
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 100; ++x) {
                 const int a = pictured->Pixel(x, y) & 0xFF, b = outlined->Pixel(x, y) & 0xFF;
-                if (std::abs(a - b) > worst) printf("worst %d at %d,%d: %d vs %d\n", std::abs(a-b), x, y, a, b);
+                if (std::abs(a - b) > worst) printf("worst %d at %d,%d: %d vs %d\n", std::abs(a - b), x, y, a, b);
                 worst = std::max(worst, std::abs(a - b));
                 inkPictured += 255 - a;
                 inkOutlined += 255 - b;
@@ -359,8 +367,9 @@ TEST(ContentGlyphPictures, FilledGlyphsLandWhereTheirOutlinesFill) {
 // A glyph shown again at the same quarter-pixel place is the same picture, painted in the colour
 // of its own show.
 TEST(ContentGlyphPictures, AGlyphShownAgainIsTheSamePictureInItsOwnColour) {
-    auto render = RenderPage(TextTestPage("1 0 0 rg BT /F1 20 Tf 10.3 60.6 Td [(A) -300 (B)] TJ ET "
-                                          "0 0 1 rg BT /F1 20 Tf 10.3 20.6 Td [(A) -300 (B)] TJ ET"));
+    auto render =
+        RenderPage(TextTestPage("1 0 0 rg BT /F1 20 Tf 10.3 60.6 Td [(A) -300 (B)] TJ ET "
+                                "0 0 1 rg BT /F1 20 Tf 10.3 20.6 Td [(A) -300 (B)] TJ ET"));
     std::int64_t ink = 0;
     for (int y = 10; y < 50; ++y)
         for (int x = 0; x < 100; ++x) {
@@ -418,9 +427,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextFunnelJoin,
                          ::testing::Values(FunnelJoinCase{21, "F", {u"abcd"}}, FunnelJoinCase{25, "F", {u"ab cd"}},
                                            FunnelJoinCase{35, "F", {u"ab", u"cd"}},
                                            // Overprinted text joins the block it starts in.
-                                           FunnelJoinCase{10, "F", {u"abcd"}},
-                                           FunnelJoinCase{21, "G", {u"ab", u"cd"}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+                                           FunnelJoinCase{10, "F", {u"abcd"}}, FunnelJoinCase{21, "G", {u"ab", u"cd"}}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(TextFunnelJoinGap, AWideGapAddsOneAdvanceAndABaselineOffTwoUnitsNeverJoins) {
     TPDFTextFunnel funnel;

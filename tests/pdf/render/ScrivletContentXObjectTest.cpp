@@ -15,15 +15,14 @@
 namespace parch {
 namespace {
 
+using rendertest::kBlack;
+using rendertest::kBlue;
+using rendertest::kRed;
+using rendertest::kWhite;
 using rendertest::PageRender;
 using rendertest::PageSpec;
 using rendertest::RenderPage;
-using rendertest::kBlack;
-using rendertest::kRed;
-using rendertest::kWhite;
-using rendertest::kBlue;
 using rendertest::StreamObject;
-
 
 std::string XObjectForm(const std::string& content, const std::string& extra = "/BBox [0 0 1000 1000]") {
     return StreamObject("/Type /XObject /Subtype /Form " + extra, content);
@@ -55,7 +54,7 @@ TEST(ContentForms, FormsStartFromTheCallersStateAndLeaveItUnchanged) {
 TEST(ContentForms, FormsDrawingThemselvesEndAtTheRepeat) {
     struct Case {
         std::string Name;
-        int Forms;       // form n calls form n + 1; the last paints
+        int Forms;  // form n calls form n + 1; the last paints
         bool LastCallsFirst;
         int Red;
     };
@@ -71,7 +70,8 @@ TEST(ContentForms, FormsDrawingThemselvesEndAtTheRepeat) {
             const bool last = i + 1 == c.Forms;
             std::string content = last ? (c.LastCallsFirst ? "/F0 Do " : "") + std::string("1 0 0 rg 0 0 10 10 re f")
                                        : "/F" + std::to_string(i + 1) + " Do";
-            pageSpec.Objects[5 + i] = XObjectForm(content, "/BBox [0 0 100 100] /Resources << /XObject << " + xobjects + ">> >>");
+            pageSpec.Objects[5 + i] =
+                XObjectForm(content, "/BBox [0 0 100 100] /Resources << /XObject << " + xobjects + ">> >>");
         }
         auto render = RenderPage(pageSpec);
         EXPECT_EQ(render->CountColor(kRed), c.Red);
@@ -83,10 +83,12 @@ TEST(ContentImages, ImagesAndInlineImagesAreDecodedInTheirPlace) {
     PageSpec pageSpec;
     pageSpec.Resources = "/XObject << /Im0 5 0 R >>";
     // The inline image's four grey samples are the bytes "0 0 ": 0x30 and 0x20 in turn.
-    pageSpec.Content = "q 50 0 0 50 0 50 cm /Im0 Do Q q 40 0 0 40 60 0 cm BI /W 4 /H 1 /BPC 8 /CS /G ID 0 0 100 100 re f\nEI Q";
-    pageSpec.Objects[5] = StreamObject("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
-                                   "/ColorSpace /DeviceGray",
-                                   "\x80");
+    pageSpec.Content =
+        "q 50 0 0 50 0 50 cm /Im0 Do Q q 40 0 0 40 60 0 cm BI /W 4 /H 1 /BPC 8 /CS /G ID 0 0 100 100 re f\nEI Q";
+    pageSpec.Objects[5] = StreamObject(
+        "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+        "/ColorSpace /DeviceGray",
+        "\x80");
     auto render = RenderPage(pageSpec);
     rendertest::SaveForLook(*render, "image-places");
     EXPECT_EQ(render->CountColor(0x808080), 50 * 50);
@@ -117,9 +119,10 @@ TEST(ContentImages, AnImageDrawnSmallThenLargeKeepsItsDetailWhenLarge) {
     PageSpec pageSpec;
     pageSpec.Resources = "/XObject << /Im 5 0 R >>";
     pageSpec.Content = "q 10 0 0 10 0 0 cm /Im Do Q q 60 0 0 60 30 30 cm /Im Do Q";
-    pageSpec.Objects[5] = StreamObject("/Type /XObject /Subtype /Image /Width 60 /Height 60 /BitsPerComponent 8 "
-                                       "/ColorSpace /DeviceGray",
-                                       columns);
+    pageSpec.Objects[5] = StreamObject(
+        "/Type /XObject /Subtype /Image /Width 60 /Height 60 /BitsPerComponent 8 "
+        "/ColorSpace /DeviceGray",
+        columns);
     auto render = RenderPage(pageSpec);
     rendertest::SaveForLook(*render, "image-small-then-large");
     EXPECT_EQ(render->CountColor(kBlack, 30, 10, 90, 70), 30 * 60);
@@ -129,9 +132,8 @@ TEST(ContentImages, AnImageDrawnSmallThenLargeKeepsItsDetailWhenLarge) {
 }
 
 TEST(ContentImages, InlineImageDataEndsAtEIBetweenWhiteSpace) {
-    for (const char* content :
-         {"BI /W 1 /H 1 ID xEIx EI 1 0 0 rg 0 0 10 10 re f", "BI ID EI 1 0 0 rg 0 0 10 10 re f",
-          "BI /W 1 ID ab\nEI\n1 0 0 rg 0 0 10 10 re f"}) {
+    for (const char* content : {"BI /W 1 /H 1 ID xEIx EI 1 0 0 rg 0 0 10 10 re f", "BI ID EI 1 0 0 rg 0 0 10 10 re f",
+                                "BI /W 1 ID ab\nEI\n1 0 0 rg 0 0 10 10 re f"}) {
         SCOPED_TRACE(content);
         PageSpec pageSpec;
         pageSpec.Content = content;
@@ -152,12 +154,13 @@ TEST(ContentOptional, ContentShowsOnlyWhenEveryEnclosingGroupIsOn) {
         int Red;
     };
     const std::string square = " 1 0 0 rg 0 0 10 10 re f ";
-    for (const Case& c : {Case{"/OC /Off BDC" + square + "EMC", 0}, Case{"/OC /On BDC" + square + "EMC", 100},
-                          Case{"/OC /Off BDC /OC /On BDC" + square + "EMC EMC", 0},
-                          Case{"/OC /Off BDC /OC /On BDC EMC" + square + "EMC", 0},
-                          Case{"/OC /Off BDC EMC" + square, 100}, Case{"/OC /Off BDC /Span BMC EMC" + square + "EMC", 0},
-                          Case{"EMC EMC" + square, 100}, Case{"/OC /Missing BDC" + square + "EMC", 100},
-                          Case{"/OC /Off BDC BI ID 1 0 0 rg 0 0 50 50 re f EI EMC", 0}}) {
+    for (const Case& c :
+         {Case{"/OC /Off BDC" + square + "EMC", 0}, Case{"/OC /On BDC" + square + "EMC", 100},
+          Case{"/OC /Off BDC /OC /On BDC" + square + "EMC EMC", 0},
+          Case{"/OC /Off BDC /OC /On BDC EMC" + square + "EMC", 0}, Case{"/OC /Off BDC EMC" + square, 100},
+          Case{"/OC /Off BDC /Span BMC EMC" + square + "EMC", 0}, Case{"EMC EMC" + square, 100},
+          Case{"/OC /Missing BDC" + square + "EMC", 100},
+          Case{"/OC /Off BDC BI ID 1 0 0 rg 0 0 50 50 re f EI EMC", 0}}) {
         SCOPED_TRACE(c.Content);
         PageSpec pageSpec;
         pageSpec.Resources = kXObjectGroups + " /XObject << /Fm0 5 0 R >>";
@@ -174,7 +177,7 @@ TEST(ContentOptional, ContentShowsOnlyWhenEveryEnclosingGroupIsOn) {
 
 // Page 300 × 300; the appearance paints its whole box red.
 PageSpec XObjectAnnotatedPage(const std::string& annotation, const std::string& appearanceEntries,
-                       const std::string& appearanceContent = "1 0 0 rg -1000 -1000 3000 3000 re f") {
+                              const std::string& appearanceContent = "1 0 0 rg -1000 -1000 3000 3000 re f") {
     PageSpec pageSpec;
     pageSpec.MediaBox = "[0 0 300 300]";
     pageSpec.PageExtra = "/Annots [5 0 R]";
@@ -211,7 +214,7 @@ TEST(ContentAnnotations, AppearanceBoxLandsOnTheRectangle) {
 
 TEST(ContentAnnotations, AppearanceContentIsScaledOntoTheRectangle) {
     auto render = RenderPage(XObjectAnnotatedPage("/Rect [100 100 200 150] /AP << /N 6 0 R >>", "/BBox [10 10 60 35]",
-                                           "1 0 0 rg 10 10 10 5 re f"));
+                                                  "1 0 0 rg 10 10 10 5 re f"));
     EXPECT_EQ(render->CountColor(kRed), 20 * 10);
     EXPECT_EQ(render->Pixel(100, 199), kRed);
     EXPECT_EQ(render->Pixel(119, 190), kRed);
@@ -226,8 +229,8 @@ void XObjectFailDecoding(PageRender& render, int objectNumber) {
 }
 
 PageSpec XObjectFailurePage(const std::string& content) {
-    PageSpec pageSpec = XObjectAnnotatedPage("/Rect [200 200 300 300] /AP << /N 6 0 R >>", "/BBox [0 0 1 1]",
-                                  "0 0 1 rg 0 0 1 1 re f");
+    PageSpec pageSpec =
+        XObjectAnnotatedPage("/Rect [200 200 300 300] /AP << /N 6 0 R >>", "/BBox [0 0 1 1]", "0 0 1 rg 0 0 1 1 re f");
     pageSpec.Resources = "/XObject << /Fa 7 0 R /Fb 8 0 R /Fc 9 0 R >>";
     pageSpec.Content = content;
     pageSpec.Objects[7] = XObjectForm("/Fb Do 0 0 1 rg 0 0 5 5 re f");

@@ -100,7 +100,8 @@ TEST_F(ScrivletFontCollectionTest, StyledAndSymbolStandardFontsPickTheirInstalle
         const char* family;
     };
     const Case cases[] = {
-        {"Times-BoldItalic", "Nimbus Roman"}, {"Courier", "Nimbus Mono PS"},
+        {"Times-BoldItalic", "Nimbus Roman"},
+        {"Courier", "Nimbus Mono PS"},
         {"Symbol", "Standard Symbols PS"},
     };
     int number = 10;
@@ -127,15 +128,15 @@ TEST_F(ScrivletFontCollectionTest, SubstitutionSearchesTheFamiliesTheCollectionI
 TEST_F(ScrivletFontCollectionTest, SymbolFontDrawsUnicodeNamesButMeasuresAndReadsItsGlyphNames) {
     const TPDFFontCollectionData& font = Select("<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
     EXPECT_EQ(font.GlyphNames['A'], "U+0391");
-    EXPECT_EQ(font.Widths['A'], 722);           // Alpha in the Symbol metrics
+    EXPECT_EQ(font.Widths['A'], 722);             // Alpha in the Symbol metrics
     EXPECT_EQ(font.UnicodeText['a'], u"\u03B1");  // alpha
 }
 
 TEST_F(ScrivletFontCollectionTest, DescriptorGivesMetricsMissingWidthAndFlags) {
     objects.Define(6, "<< /Type /FontDescriptor /Ascent 0.9 /Descent -0.25 /Flags 34 /MissingWidth 333 >>");
-    const TPDFFontCollectionData& font =
-        Select("<< /Subtype /TrueType /BaseFont /Garamond /FontDescriptor 6 0 R /FirstChar 65 /LastChar 66 "
-               "/Widths [600 700] >>");
+    const TPDFFontCollectionData& font = Select(
+        "<< /Subtype /TrueType /BaseFont /Garamond /FontDescriptor 6 0 R /FirstChar 65 /LastChar 66 "
+        "/Widths [600 700] >>");
     EXPECT_DOUBLE_EQ(font.Ascent, 900);
     EXPECT_DOUBLE_EQ(font.Descent, -250);
     EXPECT_EQ(font.Widths['A'], 600);
@@ -148,9 +149,9 @@ TEST_F(ScrivletFontCollectionTest, DescriptorGivesMetricsMissingWidthAndFlags) {
 TEST_F(ScrivletFontCollectionTest, SerifFlagWithoutMatchingFamilyFallsBackToTimes) {
     fonts.RasterizeGlyphs = true;
     objects.Define(6, "<< /Type /FontDescriptor /Ascent 700 /Descent -200 /Flags 34 >>");
-    const TPDFFontCollectionData& font =
-        Select("<< /Subtype /TrueType /BaseFont /Garamond,Bold /FontDescriptor 6 0 R /FirstChar 65 /LastChar 65 "
-               "/Widths [612] >>");
+    const TPDFFontCollectionData& font = Select(
+        "<< /Subtype /TrueType /BaseFont /Garamond,Bold /FontDescriptor 6 0 R /FirstChar 65 /LastChar 65 "
+        "/Widths [612] >>");
     EXPECT_EQ(InstalledFamily(font), "Nimbus Roman");
     EXPECT_DOUBLE_EQ(font.Ascent, 700);
     EXPECT_EQ(font.Widths['A'], 612);  // the file's widths stay
@@ -185,15 +186,14 @@ TEST_F(ScrivletFontCollectionTest, EncodingDifferencesRenameCodesAndTheirText) {
     EXPECT_EQ(font.GlyphNames[128], "Euro");  // WinAnsi's own
     EXPECT_EQ(font.UnicodeText[65], u"\u20AC");
     EXPECT_EQ(font.AnsiCodes[65], "\x80");
-    EXPECT_EQ(font.Widths[65], 556);  // the Euro in Helvetica's metrics
+    EXPECT_EQ(font.Widths[65], 556);   // the Euro in Helvetica's metrics
     EXPECT_EQ(font.EncodingName, "");  // kept by composite fonts only
 }
 
 TEST_F(ScrivletFontCollectionTest, FontWhoseNamesGiveNoTextGetsItsCodesAsText) {
     std::string names;
     for (int code = 0; code < 256; ++code) names += " /g" + std::to_string(code);
-    const TPDFFontCollectionData& font =
-        Select("<< /Subtype /Type3 /Encoding << /Differences [0" + names + "] >> >>");
+    const TPDFFontCollectionData& font = Select("<< /Subtype /Type3 /Encoding << /Differences [0" + names + "] >> >>");
     EXPECT_EQ(font.GlyphNames[7], "g7");
     EXPECT_EQ(font.AnsiText[7], "\x07");
     EXPECT_EQ(font.UnicodeText[200], u"\u00C8");
@@ -208,9 +208,9 @@ TEST_F(ScrivletFontCollectionTest, CIDWidthsFromW) {
     const Case cases[] = {
         {"[1 [500 600] 10 12 700]", {{1, 500}, {2, 600}, {10, 700}, {11, 700}, {12, 700}, {3, 800}, {13, 800}}, 3},
         {"[1 /Name 600]", {{1, 800}}, 0},
-        {"[1 [500] 2]", {{1, 500}, {2, 800}}, 1},  // a lone last item is not read
-        {"[-3 [1 2 3 4 5] 4 2 9]", {{0, 4}, {1, 5}, {2, 800}}, 2},  // negative CIDs and empty ranges
-        {"[0 2 500 1 [900]]", {{1, 500}, {2, 500}}, 1},  // the first width given wins
+        {"[1 [500] 2]", {{1, 500}, {2, 800}}, 1},                           // a lone last item is not read
+        {"[-3 [1 2 3 4 5] 4 2 9]", {{0, 4}, {1, 5}, {2, 800}}, 2},          // negative CIDs and empty ranges
+        {"[0 2 500 1 [900]]", {{1, 500}, {2, 500}}, 1},                     // the first width given wins
         {"[0 2000000000 500]", {{0, 500}, {65535, 500}, {70000, 800}}, 1},  // one range, CIDs to 65535
         {"[5 9 300 0 20 400]", {{4, 400}, {5, 300}, {9, 300}, {10, 400}, {20, 400}}, 3},  // gaps around a range
         {"[0 1 7 0]", {{1, 7}}, 1},
@@ -227,11 +227,12 @@ TEST_F(ScrivletFontCollectionTest, CIDWidthsFromW) {
 }
 
 TEST_F(ScrivletFontCollectionTest, CompositeFontCompletesItsDescendant) {
-    objects.Define(6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPro-Regular "
-                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >> /W [1 [250]] >>");
-    const TPDFFontCollectionData& font =
-        Select("<< /Type /Font /Subtype /Type0 /BaseFont /KozMinPro-Regular /Encoding /Identity-H "
-               "/DescendantFonts [6 0 R] >>");
+    objects.Define(6,
+                   "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPro-Regular "
+                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >> /W [1 [250]] >>");
+    const TPDFFontCollectionData& font = Select(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /KozMinPro-Regular /Encoding /Identity-H "
+        "/DescendantFonts [6 0 R] >>");
     EXPECT_EQ(fonts.FontCount(), 1);
     EXPECT_TRUE(font.Composite);
     EXPECT_FALSE(font.OneByteCodes);
@@ -300,11 +301,10 @@ TEST_F(ScrivletFontCollectionTest, EmbeddedEncodingCMapGivesCodesAndCIDs) {
         const char* glyph;
     };
     const Case cases[] = {
-        {0x41, 10, "GID:10"},   // past the map's end the CID is the index
-        {0x8001, 3, "GID:7"},   // through the map
-        {0x8002, 400, "GID:400"},
-        {0x42, 11, "GID:11"},
-        {0x10, 0, "GID:0"},     // a code no entry names is the missing glyph
+        {0x41, 10, "GID:10"},  // past the map's end the CID is the index
+        {0x8001, 3, "GID:7"},  // through the map
+        {0x8002, 400, "GID:400"}, {0x42, 11, "GID:11"},
+        {0x10, 0, "GID:0"},  // a code no entry names is the missing glyph
     };
     for (const Case& c : cases) {
         EXPECT_EQ(font.CIDOfCode(c.code), c.cid) << c.code;
@@ -326,16 +326,18 @@ TEST_F(ScrivletFontCollectionTest, UnembeddedCIDFontsNameTheCharactersOfTheirCID
         const char* glyph;
     };
     const Case cases[] = {
-        {"Japan1", "Identity-H", 3284, "U+65E5"}, {"GB1", "Identity-H", 4559, "U+4E2D"},
-        {"CNS1", "Identity-V", 661, "U+4E2D"},    {"Korea1", "Identity-H", 3296, "U+D55C"},
+        {"Japan1", "Identity-H", 3284, "U+65E5"},  {"GB1", "Identity-H", 4559, "U+4E2D"},
+        {"CNS1", "Identity-V", 661, "U+4E2D"},     {"Korea1", "Identity-H", 3296, "U+D55C"},
         {"GB1", "UniGB-UCS2-H", 0x4E2D, "U+4E2D"}, {"Japan1", "Identity-H", 34, "U+0041"},
-        {"GB1", "GBK-EUC-H", 0xD6D0, "GID:0"},     // a CMap the library lacks names no character
+        {"GB1", "GBK-EUC-H", 0xD6D0, "GID:0"},      // a CMap the library lacks names no character
         {"Korea1", "Identity-H", 0xFFFF, "GID:0"},  // nor does a CID past the ordering's map
     };
     int number = 10;
     for (const Case& c : cases) {
-        objects.Define(number, "<< /Subtype /CIDFontType0 /BaseFont /NotInstalled /CIDSystemInfo << /Registry "
-                               "(Adobe) /Ordering (" + std::string(c.ordering) + ") /Supplement 2 >> >>");
+        objects.Define(number,
+                       "<< /Subtype /CIDFontType0 /BaseFont /NotInstalled /CIDSystemInfo << /Registry "
+                       "(Adobe) /Ordering (" +
+                           std::string(c.ordering) + ") /Supplement 2 >> >>");
         objects.Define(number + 1, "<< /Subtype /Type0 /BaseFont /NotInstalled /Encoding /" + std::string(c.cmap) +
                                        " /DescendantFonts [" + std::to_string(number) + " 0 R] >>");
         fonts.SelectFont(objects.Ref(number + 1));
@@ -365,10 +367,14 @@ TEST_F(ScrivletFontCollectionTest, UnembeddedCIDFontsDrawFromTrueTypeAndCFFFaces
     int number = 10;
     for (const Case& c : cases) {
         fonts.SetScriptFamily(c.charset, c.family);
-        objects.Define(number, "<< /Subtype /CIDFontType0 /BaseFont /NotInstalled /CIDSystemInfo << /Registry "
-                               "(Adobe) /Ordering (" + std::string(c.ordering) + ") /Supplement 2 >> >>");
-        objects.Define(number + 1, "<< /Subtype /Type0 /BaseFont /NotInstalled /Encoding /Identity-H "
-                                   "/DescendantFonts [" + std::to_string(number) + " 0 R] >>");
+        objects.Define(number,
+                       "<< /Subtype /CIDFontType0 /BaseFont /NotInstalled /CIDSystemInfo << /Registry "
+                       "(Adobe) /Ordering (" +
+                           std::string(c.ordering) + ") /Supplement 2 >> >>");
+        objects.Define(number + 1,
+                       "<< /Subtype /Type0 /BaseFont /NotInstalled /Encoding /Identity-H "
+                       "/DescendantFonts [" +
+                           std::to_string(number) + " 0 R] >>");
         fonts.SelectFont(objects.Ref(number + 1));
         const TPDFFontCollectionData& font = *fonts.CurrentFont;
         EXPECT_TRUE(font.GlyphsByUnicode) << c.family;
@@ -493,8 +499,8 @@ TEST_F(ScrivletFontCollectionTest, UnreadableEmbeddedProgramGivesWayToAnInstalle
     const Case cases[] = {
         {"TrueType of no tables", "FontFile2", "<< >>", "not really a font program", "TrueType"},
         {"empty CFF", "FontFile3", "<< /Subtype /Type1C >>", "", "Type1"},
-        {"damaged CFF", "FontFile3", "<< /Subtype /Type1C >>", std::string("\x01\x00\x04\x01") + std::string(40, '\xff'),
-         "Type1"},
+        {"damaged CFF", "FontFile3", "<< /Subtype /Type1C >>",
+         std::string("\x01\x00\x04\x01") + std::string(40, '\xff'), "Type1"},
         {"Type 1 without eexec", "FontFile", "<< /Length1 20 /Length2 20 /Length3 0 >>", std::string(40, 'x'), "Type1"},
     };
     for (const Case& c : cases) {

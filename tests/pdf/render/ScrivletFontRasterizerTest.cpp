@@ -83,7 +83,6 @@ private:
     cairo_t* cr_;
 };
 
-
 std::string RasterizerTestReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
@@ -135,8 +134,8 @@ protected:
                                            const std::string& program, const std::string& streamDictionary = "<< >>") {
         objects.DefineStream(++lastNumber_, streamDictionary, program);
         const int stream = lastNumber_;
-        objects.Define(++lastNumber_, "<< /Type /FontDescriptor /Flags 32 /" + key + " " + std::to_string(stream) +
-                                          " 0 R >>");
+        objects.Define(++lastNumber_,
+                       "<< /Type /FontDescriptor /Flags 32 /" + key + " " + std::to_string(stream) + " 0 R >>");
         return Select("<< /Subtype /" + subtype + " /BaseFont /Embedded /FontDescriptor " +
                       std::to_string(lastNumber_) + " 0 R >>");
     }
@@ -159,10 +158,10 @@ TEST_F(ScrivletFontRasterizerTest, EmbeddedProgramsDrawThroughTheirDecoders) {
     const std::string trueType = RasterizerTestReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
 
     const testtype1::FontFileLengths lengths = testtype1::SplitLengths(type1);
-    TPDFFontCollectionData& t1 = SelectEmbedded(
-        "Type1", "FontFile", type1,
-        "<< /Length1 " + std::to_string(lengths.length1) + " /Length2 " + std::to_string(lengths.length2) +
-            " /Length3 " + std::to_string(lengths.length3) + " >>");
+    TPDFFontCollectionData& t1 =
+        SelectEmbedded("Type1", "FontFile", type1,
+                       "<< /Length1 " + std::to_string(lengths.length1) + " /Length2 " +
+                           std::to_string(lengths.length2) + " /Length3 " + std::to_string(lengths.length3) + " >>");
     auto* t1Decoder = dynamic_cast<TPDFType1Decoder*>(t1.Rasterizer.get());
     ASSERT_NE(t1Decoder, nullptr);
     ASSERT_GT(t1Decoder->GlyphNames().GetCount(), 1);
@@ -177,8 +176,8 @@ TEST_F(ScrivletFontRasterizerTest, EmbeddedProgramsDrawThroughTheirDecoders) {
         const char* glyph;  // empty: the loaded font's last glyph
     };
     const Case cases[] = {
-        {"Type1", "FontFile3", &openType, ""},    // OpenType (or Type1C) in FontFile3
-        {"TrueType", "FontFile2", &openType, ""}, // an OpenType program in FontFile2 goes to the CFF decoder
+        {"Type1", "FontFile3", &openType, ""},     // OpenType (or Type1C) in FontFile3
+        {"TrueType", "FontFile2", &openType, ""},  // an OpenType program in FontFile2 goes to the CFF decoder
         {"TrueType", "FontFile2", &trueType, "g"},
     };
     for (const Case& c : cases) {
@@ -203,8 +202,9 @@ TEST_F(ScrivletFontRasterizerTest, CompositeFontsDrawTheirCIDKeyedProgramsByCID)
     const std::string cid = RasterizerTestFixture("ScrivletCFFFixtures", "cid.cff");
     objects.DefineStream(50, "<< /Subtype /CIDFontType0C >>", cid);
     objects.Define(51, "<< /Type /FontDescriptor /Flags 4 /FontFile3 50 0 R >>");
-    objects.Define(52, "<< /Subtype /CIDFontType0 /BaseFont /Embedded /FontDescriptor 51 0 R "
-                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /W [1 [600]] >>");
+    objects.Define(52,
+                   "<< /Subtype /CIDFontType0 /BaseFont /Embedded /FontDescriptor 51 0 R "
+                   "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /W [1 [600]] >>");
     TPDFFontCollectionData& font =
         Select("<< /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-H /DescendantFonts [52 0 R] >>");
     EXPECT_TRUE(font.Composite);
@@ -264,7 +264,8 @@ TEST_F(ScrivletFontRasterizerTest, StandardFontsDrawInstalledFacesThroughTheCFFD
 
 TEST_F(ScrivletFontRasterizerTest, SubstitutedTrueTypeFaceKeepsItsQuadraticCurvesAndWidths) {
     TPDFFontCollectionData& font = Select(
-        "<< /Subtype /TrueType /BaseFont /DejaVuSans-Bold /FontDescriptor << /Flags 32 /Ascent 760 /Descent -240 >> >>");
+        "<< /Subtype /TrueType /BaseFont /DejaVuSans-Bold /FontDescriptor << /Flags 32 /Ascent 760 /Descent -240 >> "
+        ">>");
     auto* trueType = dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get());
     ASSERT_NE(trueType, nullptr);
     EXPECT_EQ(trueType->FontOf().Name(), "DejaVu Sans");
@@ -275,10 +276,10 @@ TEST_F(ScrivletFontRasterizerTest, SubstitutedTrueTypeFaceKeepsItsQuadraticCurve
 }
 
 TEST_F(ScrivletFontRasterizerTest, JapaneseGothicNamesItsStandInButAddsNoOutline) {
-    TPDFFontCollectionData& font =
-        Select("<< /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding /UniJIS-UCS2-H /DescendantFonts "
-               "[<< /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 /FontDescriptor << /Flags 4 >> /DW 1000 "
-               "/W [32 [5]] /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>] >>");
+    TPDFFontCollectionData& font = Select(
+        "<< /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding /UniJIS-UCS2-H /DescendantFonts "
+        "[<< /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 /FontDescriptor << /Flags 4 >> /DW 1000 "
+        "/W [32 [5]] /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>] >>");
     auto* japanese = dynamic_cast<TPDFSimpleTrueTypeRasterizer*>(font.Rasterizer.get());
     ASSERT_NE(japanese, nullptr);
     testfont::RecordingCanvas canvas;
@@ -306,12 +307,9 @@ TEST_F(ScrivletFontRasterizerTest, WordsDrawnThroughTheRasterizerLookLikeText) {
         double size, x, baseline;
     };
     const Line lines[] = {
-        {"Helvetica", "Parchwise", 36, 20, 50},
-        {"Times-BoldItalic", "Parchwise", 36, 240, 50},
-        {"Courier-Bold", "Parchwise", 30, 20, 110},
-        {"Symbol", "abgdpW", 36, 240, 110},
-        {"ZapfDingbats", "3456", 30, 420, 110},
-        {"Helvetica-Oblique", "Glyph outlines", 24, 20, 170},
+        {"Helvetica", "Parchwise", 36, 20, 50},     {"Times-BoldItalic", "Parchwise", 36, 240, 50},
+        {"Courier-Bold", "Parchwise", 30, 20, 110}, {"Symbol", "abgdpW", 36, 240, 110},
+        {"ZapfDingbats", "3456", 30, 420, 110},     {"Helvetica-Oblique", "Glyph outlines", 24, 20, 170},
     };
     double lineEnd[std::size(lines)] = {};
     int index = 0;

@@ -51,7 +51,8 @@ TEST(ScrivletFontSubstitution, NamesRewriteToInstalledFamilyAndStyle) {
         {"Roman", 2, {"Times New Roman", false, false}},
         {"", 0, {"Arial", false, false}},
     };
-    for (const Case& c : cases) EXPECT_EQ(SubstituteFont(c.name, c.flags, families), c.expected) << c.name << " " << c.flags;
+    for (const Case& c : cases)
+        EXPECT_EQ(SubstituteFont(c.name, c.flags, families), c.expected) << c.name << " " << c.flags;
 }
 
 TEST(ScrivletFontSubstitution, FamiliesAreSearchedInOrderAndNeedNotBeInstalled) {

@@ -112,8 +112,9 @@ TEST_F(ScrivletFontType3Test, InlineImageDataIsSkippedUpToItsEnd) {
 
 TEST_F(ScrivletFontType3Test, CollectionGivesType3FontsTheirRasterizerWithCallbacks) {
     objects.DefineStream(7, "<< >>", "0 0 m");
-    objects.Define(5, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /CharProcs << /x 7 0 R >> "
-                      "/Encoding << /Differences [65 /x] >> /FirstChar 65 /LastChar 65 /Widths [50] >>");
+    objects.Define(5,
+                   "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /CharProcs << /x 7 0 R >> "
+                   "/Encoding << /Differences [65 /x] >> /FirstChar 65 /LastChar 65 /Widths [50] >>");
     TPDFFontCollection fonts;
     fonts.RasterizeGlyphs = true;
     int lookups = 0;

@@ -26,7 +26,9 @@ protected:
 
     bool Shows(const std::string& catalog, int object) {
         TPDFOptionalContent content;
-        const auto resolve = [](TPDFObject* o) { return o && o->Kind == kPDFKindIndRef ? static_cast<TPDFIndRef*>(o)->Resolve() : o; };
+        const auto resolve = [](TPDFObject* o) {
+            return o && o->Kind == kPDFKindIndRef ? static_cast<TPDFIndRef*>(o)->Resolve() : o;
+        };
         content.Load(objects.Dictionary(catalog), resolve);
         return content.Shows(objects.Ref(object), resolve);
     }

@@ -39,7 +39,8 @@ std::string PageOutputTwoPages() {
 
 std::int32_t PageOutputLittleEndian(const std::string& bytes, std::size_t at, int size) {
     std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
     return size == 2 ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
 }
 
@@ -51,7 +52,8 @@ PageOutputBmp PageOutputHeader(const std::string& bytes) {
     EXPECT_GE(bytes.size(), 54u);
     if (bytes.size() < 54) return {0, 0, 0};
     EXPECT_EQ(bytes.substr(0, 2), "BM");
-    return {PageOutputLittleEndian(bytes, 18, 4), PageOutputLittleEndian(bytes, 22, 4), PageOutputLittleEndian(bytes, 28, 2)};
+    return {PageOutputLittleEndian(bytes, 18, 4), PageOutputLittleEndian(bytes, 22, 4),
+            PageOutputLittleEndian(bytes, 28, 2)};
 }
 
 class PageOutput : public ::testing::Test {
@@ -194,9 +196,8 @@ std::vector<std::string> PageOutputEpsLines(const std::string& bytes) {
 }
 
 std::size_t PageOutputCountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
 }
 
 // An image XObject drawn twice is defined once; inline images at the same offset of the page and
@@ -206,11 +207,10 @@ TEST(PageOutputEPS, ImagesOfThePageReachTheWriter) {
     parts.Objects[3] =
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 40] /Contents 4 0 R "
         "/Resources << /XObject << /Im1 5 0 R /St 6 0 R /Fm 7 0 R >> >> >>";
-    parts.Objects[4] = rendertest::StreamObject(
-        "",
-        "BI /W 1 /H 1 /CS /G /BPC 8 ID A EI "
-        "q 10 0 0 10 0 0 cm /Im1 Do Q q 10 0 0 10 20 0 cm /Im1 Do Q "
-        "0 0 1 rg q 10 0 0 10 40 0 cm /St Do Q /Fm Do");
+    parts.Objects[4] = rendertest::StreamObject("",
+                                                "BI /W 1 /H 1 /CS /G /BPC 8 ID A EI "
+                                                "q 10 0 0 10 0 0 cm /Im1 Do Q q 10 0 0 10 20 0 cm /Im1 Do Q "
+                                                "0 0 1 rg q 10 0 0 10 40 0 cm /St Do Q /Fm Do");
     parts.Objects[5] = rendertest::StreamObject(
         "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
         std::string("\xFF\x00\x00\x00\x00\xFF", 6));
@@ -226,9 +226,11 @@ TEST(PageOutputEPS, ImagesOfThePageReachTheWriter) {
     const std::vector<std::string> lines = PageOutputEpsLines(stream.Bytes());
 
     EXPECT_EQ(PageOutputCountPrefix(lines, "/ImageDataDictionaryfor"), 3u);  // Im1 and two inline images
-    const auto imageDraws = static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.rfind("ImageDataDictionaryfor", 0) == 0 && line.size() > 6 && line.substr(line.size() - 6) == " image";
-    }));
+    const auto imageDraws =
+        static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("ImageDataDictionaryfor", 0) == 0 && line.size() > 6 &&
+                   line.substr(line.size() - 6) == " image";
+        }));
     EXPECT_EQ(imageDraws, 4u);
 
     const auto stencil = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
@@ -270,7 +272,8 @@ TEST_F(PageOutput, HtmlPageDrawsTheContentAsCanvasStatements) {
 // The shared corpus lives beside the checkout.
 fs::path PageOutputCorpusFolder() {
     for (fs::path folder = fs::path(PARCH_SOURCE_DIR); folder.has_relative_path(); folder = folder.parent_path())
-        if (fs::exists(folder.parent_path() / "shared" / "corpus" / "qpdf")) return folder.parent_path() / "shared" / "corpus";
+        if (fs::exists(folder.parent_path() / "shared" / "corpus" / "qpdf"))
+            return folder.parent_path() / "shared" / "corpus";
     return {};
 }
 
@@ -294,7 +297,8 @@ TEST_P(PageOutputCorpus, FirstPagesOfEveryReadableFileRender) {
         if (item.path().extension() == ".pdf") files.push_back(item.path());
     std::sort(files.begin(), files.end());
     int rendered = 0;
-    for (std::size_t index = static_cast<std::size_t>(GetParam()); index < files.size(); index += kPageOutputCorpusShards) {
+    for (std::size_t index = static_cast<std::size_t>(GetParam()); index < files.size();
+         index += kPageOutputCorpusShards) {
         const fs::path& file = files[index];
         SCOPED_TRACE(file.filename().string());
         TScrivlet0813 api;

@@ -238,16 +238,17 @@ TEST_F(PicassoTest, CairoFillsWindingAndStrokesTheSamePathAfterFilling) {
     picasso.SetStrokeColor(kPicassoTestBlack);
     picasso.SetLineWidth(1);
     picasso.FillAndStroke();
-    EXPECT_EQ(page.Picture(), "##########\n"
-                              "#RRRRRRRR#\n"
-                              "#RRRRRRRR#\n"
-                              "#RR####RR#\n"
-                              "#RR#RR#RR#\n"
-                              "#RR#RR#RR#\n"
-                              "#RR####RR#\n"
-                              "#RRRRRRRR#\n"
-                              "#RRRRRRRR#\n"
-                              "##########\n");
+    EXPECT_EQ(page.Picture(),
+              "##########\n"
+              "#RRRRRRRR#\n"
+              "#RRRRRRRR#\n"
+              "#RR####RR#\n"
+              "#RR#RR#RR#\n"
+              "#RR#RR#RR#\n"
+              "#RR####RR#\n"
+              "#RRRRRRRR#\n"
+              "#RRRRRRRR#\n"
+              "##########\n");
 }
 
 TEST_F(PicassoTest, QuadraticSegmentsBecomeCubicsFromTheCurrentPoint) {
@@ -264,7 +265,8 @@ TEST_F(PicassoTest, QuadraticSegmentsBecomeCubicsFromTheCurrentPoint) {
     std::vector<POINT> points(7);
     std::vector<BYTE> types(7);
     ASSERT_EQ(GetPath(dc, points.data(), types.data(), 7), 7);
-    const std::vector<std::pair<int, int>> expected = {{0, 0}, {20, 40}, {50, 40}, {90, 0}, {90, 20}, {80, 50}, {60, 90}};
+    const std::vector<std::pair<int, int>> expected = {{0, 0},   {20, 40}, {50, 40}, {90, 0},
+                                                       {90, 20}, {80, 50}, {60, 90}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(points[i].x, expected[i].first) << i;
         EXPECT_EQ(points[i].y, expected[i].second) << i;
@@ -327,12 +329,13 @@ TEST_F(PicassoTest, StrokesFollowWidthCapsAndDashes) {
     picasso.MoveTo(0, 4);
     picasso.LineTo(16, 4);
     picasso.Stroke();
-    EXPECT_EQ(page.Picture(), ".######.........\n"
-                              ".######.........\n"
-                              "................\n"
-                              "..##..##..##..##\n"
-                              "..##..##..##..##\n"
-                              "................\n");
+    EXPECT_EQ(page.Picture(),
+              ".######.........\n"
+              ".######.........\n"
+              "................\n"
+              "..##..##..##..##\n"
+              "..##..##..##..##\n"
+              "................\n");
 }
 
 TEST_F(PicassoTest, ClipTokensCaptureAndBringBackClips) {
@@ -361,17 +364,19 @@ TEST_F(PicassoTest, ClipTokensCaptureAndBringBackClips) {
     picasso.Fill();
     // Row 0: the first fill, clipped to the left clip only; row 1: outside the clip the first
     // fill left (row 0, x 2..3); row 2: the left clip again.
-    EXPECT_EQ(page.Picture(), "..##..\n"
-                              "......\n"
-                              "####..\n");
+    EXPECT_EQ(page.Picture(),
+              "..##..\n"
+              "......\n"
+              "####..\n");
 
     picasso.RestoreState(unclipped);
     picasso.RestoreState(12345);  // never handed out: ignored
     PicassoTestRectangle(picasso, 4, 0, 6, 3);
     picasso.Fill();
-    EXPECT_EQ(page.Picture(), "..####\n"
-                              "....##\n"
-                              "######\n");
+    EXPECT_EQ(page.Picture(),
+              "..####\n"
+              "....##\n"
+              "######\n");
 }
 
 TEST_F(PicassoTest, PlainGdiIgnoresClips) {
@@ -433,10 +438,11 @@ TEST_F(PicassoTest, BrokenDashesAndFarCoordinatesDoNotStopLaterDrawing) {
         picasso.SetFillColor(kPicassoTestRed);
         PicassoTestRectangle(picasso, -1e15, 3, 9e6, 4);
         picasso.Fill();
-        EXPECT_EQ(page.Picture(), "########\n"
-                                  "########\n"
-                                  "........\n"
-                                  "RRRRRRRR\n")
+        EXPECT_EQ(page.Picture(),
+                  "########\n"
+                  "########\n"
+                  "........\n"
+                  "RRRRRRRR\n")
             << cairo;
     }
 }
@@ -453,10 +459,11 @@ TEST_F(PicassoTest, LoneSegmentIsStrokedAndEndingAPathWithoutClipDrawsNothing) {
     PicassoTestRectangle(picasso, 0, 0, 6, 4);
     picasso.EndPath();
     picasso.Fill();  // the path is gone
-    EXPECT_EQ(page.Picture(), ".####.\n"
-                              ".####.\n"
-                              "......\n"
-                              "......\n");
+    EXPECT_EQ(page.Picture(),
+              ".####.\n"
+              ".####.\n"
+              "......\n"
+              "......\n");
 }
 
 // --- Images --------------------------------------------------------------------------------
@@ -691,7 +698,7 @@ TEST_F(PicassoTest, SceneOfPathsDashesClipAndImage) {
     picasso.Fill();
 
     EXPECT_EQ(page.At(60, 60), kPicassoTestWhite);    // the star's centre
-    EXPECT_EQ(page.At(60, 35), 0x00A0FF);              // the star's upper arm
+    EXPECT_EQ(page.At(60, 35), 0x00A0FF);             // the star's upper arm
     EXPECT_EQ(page.At(130, 25), kPicassoTestWhite);   // clipped off the image
     EXPECT_EQ(page.At(170, 30), kPicassoTestRed);     // the image's upper-left quarter, rotated
     EXPECT_EQ(page.At(215, 140), kPicassoTestBlack);  // drawn after the clip was restored

@@ -38,7 +38,8 @@ TEST_P(RendererPageSize, BitmapHasThePixelSizeOfTheBox) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RendererPageSize,
-    ::testing::Values(RendererPageSizeCase{"[0 0 612 792]", "", 72, 612, 792}, RendererPageSizeCase{"[0 0 612 792]", "", 96, 816, 1056},
+    ::testing::Values(RendererPageSizeCase{"[0 0 612 792]", "", 72, 612, 792},
+                      RendererPageSizeCase{"[0 0 612 792]", "", 96, 816, 1056},
                       RendererPageSizeCase{"[0 0 612 792]", "", 100, 850, 1100},
                       // Rounding lost part of a pixel: one more.
                       RendererPageSizeCase{"[0 0 100.3 50]", "", 72, 101, 50},

@@ -29,8 +29,8 @@ inline constexpr std::uint32_t kBlack = 0x000000;
 struct PageSpec {
     std::string Content;
     std::string MediaBox = "[0 0 100 100]";
-    std::string PageExtra;   // more page entries
-    std::string Resources;   // the resource dictionary's entries
+    std::string PageExtra;               // more page entries
+    std::string Resources;               // the resource dictionary's entries
     std::map<int, std::string> Objects;  // more objects, numbered from 5
 };
 

@@ -34,7 +34,8 @@ struct ToUnicodeExpectedEntry {
 
 std::string ToUnicodeCMapText(const std::string& codeSpace, const std::string& body) {
     return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-           "/CMapName /Test def 1 begincodespacerange\n" + codeSpace + "\nendcodespacerange\n" + body +
+           "/CMapName /Test def 1 begincodespacerange\n" +
+           codeSpace + "\nendcodespacerange\n" + body +
            "\nendcmap CMapName currentdict /CMap defineresource pop end end";
 }
 
@@ -48,38 +49,56 @@ struct ToUnicodeParseCase {
 TEST(ToUnicodeParse, TableOfCMapTexts) {
     const std::string twoBytes = "<0000> <FFFF>";
     const ToUnicodeParseCase cases[] = {
-        {"one-byte code space and bfchar", ToUnicodeCMapText("<00> <FF>", "1 beginbfchar <01> <0041> endbfchar"), true,
+        {"one-byte code space and bfchar",
+         ToUnicodeCMapText("<00> <FF>", "1 beginbfchar <01> <0041> endbfchar"),
+         true,
          {{1, 1, {0x41}}}},
         {"two units for eight digits, short group dropped",
-         ToUnicodeCMapText(twoBytes, "2 beginbfchar <0003> <00660069> <0004> <0041004> endbfchar"), false,
+         ToUnicodeCMapText(twoBytes, "2 beginbfchar <0003> <00660069> <0004> <0041004> endbfchar"),
+         false,
          {{3, 3, {0x66, 0x69}}, {4, 4, {0x41}}}},
         {"bfrange array and single destination",
-         ToUnicodeCMapText(twoBytes, "2 beginbfrange <0010> <0012> [<0041> <0042> <0043>]\n<0020> <0022> <0061> endbfrange"),
-         false, {{0x10, 0x10, {0x41}}, {0x11, 0x11, {0x42}}, {0x12, 0x12, {0x43}}, {0x20, 0x22, {0x61}}}},
+         ToUnicodeCMapText(twoBytes,
+                           "2 beginbfrange <0010> <0012> [<0041> <0042> <0043>]\n<0020> <0022> <0061> endbfrange"),
+         false,
+         {{0x10, 0x10, {0x41}}, {0x11, 0x11, {0x42}}, {0x12, 0x12, {0x43}}, {0x20, 0x22, {0x61}}}},
         {"an array shorter than its range does not eat the next range",
-         ToUnicodeCMapText(twoBytes, "2 beginbfrange <0010> <0014> [<0041>] <0030> <0030> <0062> endbfrange"), false,
+         ToUnicodeCMapText(twoBytes, "2 beginbfrange <0010> <0014> [<0041>] <0030> <0030> <0062> endbfrange"),
+         false,
          {{0x10, 0x10, {0x41}}, {0x30, 0x30, {0x62}}}},
         {"array items of FFFF or worse are skipped",
-         ToUnicodeCMapText(twoBytes, "1 beginbfrange <0001> <0003> [<FFFF> <zz> <0043>] endbfrange"), false,
+         ToUnicodeCMapText(twoBytes, "1 beginbfrange <0001> <0003> [<FFFF> <zz> <0043>] endbfrange"),
+         false,
          {{3, 3, {0x43}}}},
         {"missing endbfchar ends at endcmap",
-         ToUnicodeCMapText(twoBytes, "1 beginbfchar <0001> <0041>") + " <0002> <0042>", false, {{1, 1, {0x41}}}},
+         ToUnicodeCMapText(twoBytes, "1 beginbfchar <0001> <0041>") + " <0002> <0042>",
+         false,
+         {{1, 1, {0x41}}}},
         {"a malformed code ends its block, the next block is still read",
-         ToUnicodeCMapText(twoBytes, "3 beginbfchar <0001> <0041> <zz> <0042> <0003> <0043> endbfchar\n"
-                                     "1 beginbfrange <0005> <0006> <0050> endbfrange"),
-         false, {{1, 1, {0x41}}, {5, 6, {0x50}}}},
+         ToUnicodeCMapText(twoBytes,
+                           "3 beginbfchar <0001> <0041> <zz> <0042> <0003> <0043> endbfchar\n"
+                           "1 beginbfrange <0005> <0006> <0050> endbfrange"),
+         false,
+         {{1, 1, {0x41}}, {5, 6, {0x50}}}},
         {"codes past 16 bits are skipped, past 31 bits end the block",
-         ToUnicodeCMapText(twoBytes, "3 beginbfchar <10000> <0041> <0002> <0042> <80000000> <0043> <0004> <0044> "
-                                     "endbfchar"),
-         false, {{2, 2, {0x42}}}},
+         ToUnicodeCMapText(twoBytes,
+                           "3 beginbfchar <10000> <0041> <0002> <0042> <80000000> <0043> <0004> <0044> "
+                           "endbfchar"),
+         false,
+         {{2, 2, {0x42}}}},
         {"a range past 16 bits is dropped, blanks inside tokens are ignored",
-         ToUnicodeCMapText(twoBytes, "2 beginbfrange <0001> <10000> <0041> <00 07> <0008> <00 4 1> endbfrange"), false,
+         ToUnicodeCMapText(twoBytes, "2 beginbfrange <0001> <10000> <0041> <00 07> <0008> <00 4 1> endbfrange"),
+         false,
          {{7, 8, {0x41}}}},
         {"an array destination in bfchar ends the block",
-         ToUnicodeCMapText(twoBytes, "2 beginbfchar <0001> [<0041>] <0002> <0042> endbfchar"), false, {}},
+         ToUnicodeCMapText(twoBytes, "2 beginbfchar <0001> [<0041>] <0002> <0042> endbfchar"),
+         false,
+         {}},
         {"no code space: nothing", "1 beginbfchar <01> <0041> endbfchar endcmap", false, {}},
-        {"a bad high code: the flag, but nothing more", ToUnicodeCMapText("<00> <zz>", "1 beginbfchar <01> <0041> endbfchar"),
-         true, {}},
+        {"a bad high code: the flag, but nothing more",
+         ToUnicodeCMapText("<00> <zz>", "1 beginbfchar <01> <0041> endbfchar"),
+         true,
+         {}},
         {"unterminated token", ToUnicodeCMapText(twoBytes, "1 beginbfchar <0001> <0041"), false, {}},
     };
     for (const ToUnicodeParseCase& c : cases) {
@@ -122,11 +141,11 @@ TEST(ToUnicodeParse, LargeMapsAndHugeRangesAreReadInOnePass) {
 
 TEST(ToUnicodeTables, LastCoveringEntryWinsAndUncoveredCodesKeepTheirDefaults) {
     const TPDFCMap map = {
-        {0x41, 0x43, {0x61}},          // A..C -> a..c
-        {0x42, 0x42, {0x20AC}},        // B -> euro, later, so it wins
-        {0x44, 0x45, {0x66, 0x66}},    // D -> ff, E -> fg: a range counts up its last unit
-        {0x46, 0x46, {0x4E2D}},        // no Windows-1252 character
-        {0x100, 0x1FF, {0x30}},        // beyond a simple font's codes
+        {0x41, 0x43, {0x61}},        // A..C -> a..c
+        {0x42, 0x42, {0x20AC}},      // B -> euro, later, so it wins
+        {0x44, 0x45, {0x66, 0x66}},  // D -> ff, E -> fg: a range counts up its last unit
+        {0x46, 0x46, {0x4E2D}},      // no Windows-1252 character
+        {0x100, 0x1FF, {0x30}},      // beyond a simple font's codes
     };
     std::array<std::u16string, 256> unicodeDefaults;
     std::array<std::string, 256> ansiDefaults;
@@ -138,11 +157,11 @@ TEST(ToUnicodeTables, LastCoveringEntryWinsAndUncoveredCodesKeepTheirDefaults) {
     BuildAnsiTextFromToUnicode(map, ansiDefaults, ansi);
 
     const std::vector<std::pair<int, std::u16string>> expectedUnicode = {
-        {0x41, u"a"}, {0x42, u"\u20AC"}, {0x43, u"c"}, {0x44, u"ff"}, {0x45, u"fg"}, {0x46, u"\u4E2D"}, {0x47, u"G"},
-        {0xFF, u""}};
+        {0x41, u"a"},  {0x42, u"\u20AC"}, {0x43, u"c"}, {0x44, u"ff"},
+        {0x45, u"fg"}, {0x46, u"\u4E2D"}, {0x47, u"G"}, {0xFF, u""}};
     for (const auto& [code, text] : expectedUnicode) EXPECT_EQ(unicode[code], text) << code;
-    const std::vector<std::pair<int, std::string>> expectedAnsi = {
-        {0x41, "a"}, {0x42, "\x80"}, {0x44, "ff"}, {0x46, "?"}, {0x47, "G"}, {0xFF, ""}};
+    const std::vector<std::pair<int, std::string>> expectedAnsi = {{0x41, "a"}, {0x42, "\x80"}, {0x44, "ff"},
+                                                                   {0x46, "?"}, {0x47, "G"},    {0xFF, ""}};
     for (const auto& [code, text] : expectedAnsi) EXPECT_EQ(ansi[code], text) << code;
 
     // The defaults and the result may be one table.
@@ -171,8 +190,9 @@ protected:
 
 TEST_F(ToUnicodeCollectionTest, SimpleFontTextComesFromItsMapOverItsGlyphNames) {
     objects.DefineStream(7, "<< >>",
-                         ToUnicodeCMapText("<00> <FF>", "1 beginbfchar <41> <00E9> endbfchar\n"
-                                                        "1 beginbfrange <61> <62> <0391> endbfrange"));
+                         ToUnicodeCMapText("<00> <FF>",
+                                           "1 beginbfchar <41> <00E9> endbfchar\n"
+                                           "1 beginbfrange <61> <62> <0391> endbfrange"));
     const TPDFFontCollectionData& font = Select(5, "<< /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 7 0 R >>");
     EXPECT_TRUE(font.OneByteCodes);
     EXPECT_EQ(font.ToUnicode.size(), 2u);
@@ -186,11 +206,13 @@ TEST_F(ToUnicodeCollectionTest, SimpleFontTextComesFromItsMapOverItsGlyphNames) 
 }
 
 TEST_F(ToUnicodeCollectionTest, CompositeFontLooksCodesUpInItsMapFirstEntryFirst) {
-    objects.Define(6, "<< /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) "
-                      "/Ordering (Japan1) /Supplement 4 >> >>");
+    objects.Define(6,
+                   "<< /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) "
+                   "/Ordering (Japan1) /Supplement 4 >> >>");
     objects.DefineStream(7, "<< >>",
-                         ToUnicodeCMapText("<0000> <FFFF>", "2 beginbfchar <0003> <0041> <0003> <0042> endbfchar\n"
-                                                            "1 beginbfrange <0100> <0102> <4E00> endbfrange"));
+                         ToUnicodeCMapText("<0000> <FFFF>",
+                                           "2 beginbfchar <0003> <0041> <0003> <0042> endbfchar\n"
+                                           "1 beginbfrange <0100> <0102> <4E00> endbfrange"));
     const TPDFFontCollectionData& font = Select(
         5, "<< /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H /DescendantFonts [6 0 R] /ToUnicode 7 0 R >>");
     EXPECT_TRUE(font.Composite);
@@ -219,8 +241,8 @@ TEST_F(ToUnicodeCollectionTest, SingleByteFlagOfCompositeFontsComesFromTheEncodi
         std::u16string TextOfA;
     };
     int number = 10;
-    for (const Case& c : {Case{"7 0 R", 8, true, u"X"}, Case{"/Identity-H", 9, true, u"Y"},
-                          Case{"/Identity-H", 8, false, u"X"}}) {
+    for (const Case& c :
+         {Case{"7 0 R", 8, true, u"X"}, Case{"/Identity-H", 9, true, u"Y"}, Case{"/Identity-H", 8, false, u"X"}}) {
         SCOPED_TRACE(number);
         Select(number++, std::string("<< /Subtype /Type0 /Encoding ") + c.Encoding +
                              " /DescendantFonts [6 0 R] /ToUnicode " + std::to_string(c.ToUnicode) + " 0 R >>");
@@ -238,13 +260,16 @@ rendertest::PageSpec ToUnicodeFunnelPage() {
     pageSpec.MediaBox = "[0 0 300 100]";
     pageSpec.Content = "BT /C0 12 Tf 10 50 Td <0001000200030004> Tj ET";
     pageSpec.Resources = "/Font << /C0 5 0 R >>";
-    pageSpec.Objects[5] = "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H /DescendantFonts [6 0 R] "
-                      "/ToUnicode 7 0 R >>";
-    pageSpec.Objects[6] = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) "
-                      "/Ordering (Identity) /Supplement 0 >> /DW 600 >>";
-    pageSpec.Objects[7] = rendertest::StreamObject(
-        "", ToUnicodeCMapText("<0000> <FFFF>", "2 beginbfchar <0001> <0048> <0004> <00660069> endbfchar\n"
-                                               "1 beginbfrange <0002> <0003> [<00E9> <03A9>] endbfrange"));
+    pageSpec.Objects[5] =
+        "<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H /DescendantFonts [6 0 R] "
+        "/ToUnicode 7 0 R >>";
+    pageSpec.Objects[6] =
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /DW 600 >>";
+    pageSpec.Objects[7] =
+        rendertest::StreamObject("", ToUnicodeCMapText("<0000> <FFFF>",
+                                                       "2 beginbfchar <0001> <0048> <0004> <00660069> endbfchar\n"
+                                                       "1 beginbfrange <0002> <0003> [<00E9> <03A9>] endbfrange"));
     return pageSpec;
 }
 
@@ -256,8 +281,8 @@ TEST(ToUnicodeFunnel, TextFunnelCollectsTheMappedCharactersAsPdftotextDoes) {
     EXPECT_EQ(text, u"H\u00E9\u03A9fi");
 
     const oracle::ToolResult pdftotext = oracle::RunCommand(
-        "pdftotext -raw -enc UTF-8 " + oracle::WriteScratchFile("tounicode-funnel.pdf", rendertest::OnePagePdf(pageSpec)) +
-        " - 2>/dev/null");
+        "pdftotext -raw -enc UTF-8 " +
+        oracle::WriteScratchFile("tounicode-funnel.pdf", rendertest::OnePagePdf(pageSpec)) + " - 2>/dev/null");
     if (pdftotext.ExitCode == -1 || pdftotext.ExitCode == 127) GTEST_SKIP() << "pdftotext is not installed";
     std::string expected = pdftotext.Output;
     while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\f')) expected.pop_back();

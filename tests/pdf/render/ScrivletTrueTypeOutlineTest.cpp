@@ -107,7 +107,9 @@ int TrueTypeFtConic(const FT_Vector* control, const FT_Vector* to, void* user) {
     static_cast<TrueTypeOutlineBuilder*>(user)->Quad(control->x, control->y, to->x, to->y);
     return 0;
 }
-int TrueTypeFtCubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) { return 1; }
+int TrueTypeFtCubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void*) {
+    return 1;
+}
 
 class TrueTypeFreeTypeFace {
 public:
@@ -181,7 +183,9 @@ bool TrueTypeSameOutline(const std::vector<TrueTypeOutlineSegment>& ours,
     return true;
 }
 
-std::string TrueTypeReadFile(const std::string& path) { return oracle::ReadWholeFile(path); }
+std::string TrueTypeReadFile(const std::string& path) {
+    return oracle::ReadWholeFile(path);
+}
 
 // Every `step`-th glyph of the font through RenderGlyph equals FreeType's outline. Gives the
 // number of glyphs compared.

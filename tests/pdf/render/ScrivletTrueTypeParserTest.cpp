@@ -37,7 +37,8 @@ std::string TTBytes16(std::initializer_list<int> values) {
 
 std::string TTBytes32(std::initializer_list<std::uint32_t> values) {
     std::string bytes;
-    for (std::uint32_t value : values) bytes += TTBytes16({static_cast<int>(value >> 16), static_cast<int>(value & 0xFFFF)});
+    for (std::uint32_t value : values)
+        bytes += TTBytes16({static_cast<int>(value >> 16), static_cast<int>(value & 0xFFFF)});
     return bytes;
 }
 
@@ -47,7 +48,8 @@ std::string TTMakeFont(const std::map<std::string, std::string>& tables) {
     std::string body;
     const std::size_t start = 12 + 16 * tables.size();
     for (const auto& [tag, data] : tables) {
-        directory += tag + TTBytes32({0, static_cast<std::uint32_t>(start + body.size()), static_cast<std::uint32_t>(data.size())});
+        directory += tag + TTBytes32({0, static_cast<std::uint32_t>(start + body.size()),
+                                      static_cast<std::uint32_t>(data.size())});
         body += data;
         while (body.size() % 4) body += '\0';
     }
@@ -59,7 +61,9 @@ std::string TTHead(int unitsPerEm, int indexToLocFormat) {
            TTBytes16({0, 0, 0, 0, 0, 0, 2, indexToLocFormat, 0});
 }
 
-std::string TTMaxp(int numGlyphs) { return TTBytes32({0x00005000}) + TTBytes16({numGlyphs}); }
+std::string TTMaxp(int numGlyphs) {
+    return TTBytes32({0x00005000}) + TTBytes16({numGlyphs});
+}
 
 // A one-contour triangle (0,0) (100,0) (0,100): the first point repeats nothing, the second
 // moves +100 in x, the third -100 in x and +100 in y, all as short values.
@@ -79,14 +83,17 @@ const fs::path& TTFixtureFolder() {
     return folder;
 }
 
-std::string TTFixture(const std::string& name) { return oracle::ReadWholeFile((TTFixtureFolder() / name).string()); }
+std::string TTFixture(const std::string& name) {
+    return oracle::ReadWholeFile((TTFixtureFolder() / name).string());
+}
 
 TEST(TrueTypeParser, UnitsPerEmOutsideTheUsableRangeCountsAsMissing) {
     struct Case {
         int UnitsPerEm;  // -1: no 'head'
         int Expected;
     };
-    for (const Case& c : {Case{-1, 2048}, Case{0, 2048}, Case{8, 2048}, Case{20000, 2048}, Case{16, 16}, Case{1000, 1000}}) {
+    for (const Case& c :
+         {Case{-1, 2048}, Case{0, 2048}, Case{8, 2048}, Case{20000, 2048}, Case{16, 16}, Case{1000, 1000}}) {
         std::map<std::string, std::string> tables{{"maxp", TTMaxp(1)}};
         if (c.UnitsPerEm >= 0) tables["head"] = TTHead(c.UnitsPerEm, 0);
         TPDFTrueTypeParser parser;
@@ -124,12 +131,15 @@ TEST(TrueTypeParser, LongLocaEntryAboveTwentyFourBitsReadsAsZero) {
 
 TEST(TrueTypeParser, PostNamesAndCharacterMaps) {
     // 'post' 2.0: glyph 1 is the standard "A", glyph 2 the first string after the index array.
-    const std::string post = TTBytes32({0x00020000, 0, 0, 0, 0, 0, 0, 0}) + TTBytes16({3, 0, 36, 258}) + "\x05" "alpha";
+    const std::string post = TTBytes32({0x00020000, 0, 0, 0, 0, 0, 0, 0}) + TTBytes16({3, 0, 36, 258}) +
+                             "\x05"
+                             "alpha";
     // format 4: codes 0x41..0x43 with idDelta -29, and the closing 0xFFFF segment.
     const std::string format4 = TTBytes16({4, 32, 0, 4, 0, 0, 0, 0x43, 0xFFFF, 0, 0x41, 0xFFFF, -29 & 0xFFFF, 1, 0, 0});
     const std::string cmap = TTBytes16({0, 1, 3, 1}) + TTBytes32({12}) + format4;
     TPDFTrueTypeParser parser;
-    parser.LoadFromString(TTMakeFont({{"head", TTHead(1000, 0)}, {"maxp", TTMaxp(40)}, {"post", post}, {"cmap", cmap}}));
+    parser.LoadFromString(
+        TTMakeFont({{"head", TTHead(1000, 0)}, {"maxp", TTMaxp(40)}, {"post", post}, {"cmap", cmap}}));
     EXPECT_EQ(parser.FindGlyphName("A"), 1);
     EXPECT_EQ(parser.FindGlyphName("alpha"), 2);
     EXPECT_EQ(parser.FindGlyphName("beta"), -1);

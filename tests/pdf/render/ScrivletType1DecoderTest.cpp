@@ -29,7 +29,8 @@ const std::string kType1UrwFolder = "/usr/share/fonts/type1/urw-base35/";
 class Type1LoadedFont {
 public:
     explicit Type1LoadedFont(const std::string& path)
-        : path_(path), program_(testtype1::ReadFile(path)),
+        : path_(path),
+          program_(testtype1::ReadFile(path)),
           decoder_(testtype1::LoadProgram(objects_, program_, testtype1::SplitLengths(program_))) {}
 
     TPDFType1Decoder& Decoder() { return *decoder_; }
@@ -70,9 +71,9 @@ void Type1ExpectMatchesFreeType(const std::string& path, const std::vector<std::
 }
 
 TEST(ScrivletType1Decoder, UrwFontsDrawFreeTypeOutlines) {
-    for (const char* name : {"NimbusSans-Regular", "NimbusRoman-Italic", "NimbusMonoPS-Bold", "C059-BdIta",
-                             "URWBookman-Light", "URWGothic-DemiOblique", "Z003-MediumItalic", "StandardSymbolsPS",
-                             "D050000L", "P052-Roman"}) {
+    for (const char* name :
+         {"NimbusSans-Regular", "NimbusRoman-Italic", "NimbusMonoPS-Bold", "C059-BdIta", "URWBookman-Light",
+          "URWGothic-DemiOblique", "Z003-MediumItalic", "StandardSymbolsPS", "D050000L", "P052-Roman"}) {
         std::string path = kType1UrwFolder + name + ".t1";
         if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
         Type1ExpectMatchesFreeType(path);
@@ -115,12 +116,14 @@ TEST(ScrivletType1Decoder, CommandTextOfFlexDivAndHints) {
     std::vector<std::string> flexed = Type1CommandTexts(font.Decoder(), "flexed");
     EXPECT_NE(std::find(flexed.begin(), flexed.end(), "flex(200,0,-100,0,50,20,50,0,50,0,50,-20,50,0)"), flexed.end());
     EXPECT_NE(std::find(flexed.begin(), flexed.end(), "setcurrentpoint(450,0)"), flexed.end());
-    EXPECT_EQ(std::count_if(flexed.begin(), flexed.end(), [](const std::string& s) { return s.rfind("rmoveto", 0) == 0; }), 1);
+    EXPECT_EQ(
+        std::count_if(flexed.begin(), flexed.end(), [](const std::string& s) { return s.rfind("rmoveto", 0) == 0; }),
+        1);
 
     std::vector<std::string> curves = Type1CommandTexts(font.Decoder(), "curves");
-    for (const char* expected : {"hstem3", "vstem3", "dotsection", "rrcurveto(0,50,100,150,200,0) vh",
-                                 "rrcurveto(200,0,50,-100,0,-150) hv", "rrcurveto(-30,-20,-40,-10,-100,-50) rr",
-                                 "rlineto(300,0)"})
+    for (const char* expected :
+         {"hstem3", "vstem3", "dotsection", "rrcurveto(0,50,100,150,200,0) vh", "rrcurveto(200,0,50,-100,0,-150) hv",
+          "rrcurveto(-30,-20,-40,-10,-100,-50) rr", "rlineto(300,0)"})
         EXPECT_NE(std::find(curves.begin(), curves.end(), expected), curves.end()) << expected;
 }
 
@@ -185,10 +188,11 @@ TEST(ScrivletType1Decoder, FontFileWithoutLengthsHasNoGlyphs) {
     // Lengths beyond the data cut what there is and report it.
     testtype1::FontFileLengths huge = lengths;
     huge.length3 = 1LL << 62;
-    TPDFStream* stream = objects.DefineStream(
-        2, "<< /Length1 " + std::to_string(huge.length1) + " /Length2 " + std::to_string(huge.length2) +
-               " /Length3 " + std::to_string(huge.length3) + " >>",
-        program);
+    TPDFStream* stream =
+        objects.DefineStream(2,
+                             "<< /Length1 " + std::to_string(huge.length1) + " /Length2 " +
+                                 std::to_string(huge.length2) + " /Length3 " + std::to_string(huge.length3) + " >>",
+                             program);
     TPDFType1Decoder decoder;
     EXPECT_FALSE(decoder.SplitFontFile(stream));
 }

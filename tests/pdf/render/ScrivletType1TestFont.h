@@ -39,8 +39,8 @@ inline FontFileLengths SplitLengths(const std::string& program) {
     std::size_t eexec = program.find("eexec");
     std::size_t trailer = program.rfind("cleartomark");
     if (eexec == std::string::npos || trailer == std::string::npos) return lengths;
-    while (trailer > eexec + 6 && (program[trailer - 1] == '0' || program[trailer - 1] == '\r' ||
-                                   program[trailer - 1] == '\n'))
+    while (trailer > eexec + 6 &&
+           (program[trailer - 1] == '0' || program[trailer - 1] == '\r' || program[trailer - 1] == '\n'))
         --trailer;
     lengths.length1 = static_cast<long long>(eexec + 6);
     lengths.length2 = static_cast<long long>(trailer) - lengths.length1;
@@ -52,8 +52,7 @@ inline FontFileLengths SplitLengths(const std::string& program) {
 inline std::unique_ptr<TPDFType1Decoder> LoadProgram(testfont::FontObjects& objects, const std::string& program,
                                                      const FontFileLengths& lengths) {
     std::string dictionary = "<< /Length1 " + std::to_string(lengths.length1) + " /Length2 " +
-                             std::to_string(lengths.length2) + " /Length3 " + std::to_string(lengths.length3) +
-                             " >>";
+                             std::to_string(lengths.length2) + " /Length3 " + std::to_string(lengths.length3) + " >>";
     TPDFStream* stream = objects.DefineStream(1, dictionary, program);
     auto decoder = std::make_unique<TPDFType1Decoder>();
     decoder->SplitFontFile(stream);
@@ -63,7 +62,7 @@ inline std::unique_ptr<TPDFType1Decoder> LoadProgram(testfont::FontObjects& obje
 }
 
 struct Segment {
-    char kind = 'l';  // 'l' line, 'c' cubic
+    char kind = 'l';             // 'l' line, 'c' cubic
     std::vector<double> points;  // x, y pairs ending with the segment's end
 };
 
@@ -205,7 +204,8 @@ inline ::testing::AssertionResult SameOutline(const Outline& expected, const Out
         for (std::size_t s = 0; s < want.segments.size(); ++s) {
             const Segment& a = want.segments[s];
             const Segment& b = got.segments[s];
-            if (a.kind != b.kind) return ::testing::AssertionFailure() << "contour " << c << " segment " << s << " kind";
+            if (a.kind != b.kind)
+                return ::testing::AssertionFailure() << "contour " << c << " segment " << s << " kind";
             for (std::size_t p = 0; p < a.points.size(); ++p)
                 if (std::fabs(a.points[p] - b.points[p]) > tolerance)
                     return ::testing::AssertionFailure() << "contour " << c << " segment " << s << " value " << p

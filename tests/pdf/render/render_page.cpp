@@ -40,9 +40,9 @@ std::u16string TextOnPage(const parch::TPDFTextFunnelBlock& block, const PageBox
     const double dx = block.BaseEnd.X - block.BaseStart.X, dy = block.BaseEnd.Y - block.BaseStart.Y;
     const double length = std::hypot(dx, dy);
     auto point = [&](double along) {
-        return length > 0 ? parch::TPDFPoint{block.BaseStart.X + dx / length * along,
-                                             block.BaseStart.Y + dy / length * along}
-                          : block.BaseStart;
+        return length > 0
+                   ? parch::TPDFPoint{block.BaseStart.X + dx / length * along, block.BaseStart.Y + dy / length * along}
+                   : block.BaseStart;
     };
     // A block wholly on the page keeps every character, whichever way its text runs.
     if (box.Holds(block.BaseStart) && box.Holds(block.BaseEnd) && box.Holds(block.TopStart) && box.Holds(block.TopEnd))

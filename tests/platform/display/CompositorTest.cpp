@@ -252,10 +252,10 @@ TEST_F(Screen, AnAreaComposesOverThePictureBeneath) {
         POINT at;  // screen coordinates
         COLORREF expected;
     } cases[] = {
-        {{45, 45}, kRed},                    // an opaque window hides the desktop
-        {{140, 45}, kWhite},                 // the desktop as given
-        {{60, 100}, RGB(127, 0, 128)},       // the glass over the red window
-        {{140, 100}, RGB(127, 127, 255)},    // the glass over the desktop, not over black
+        {{45, 45}, kRed},                  // an opaque window hides the desktop
+        {{140, 45}, kWhite},               // the desktop as given
+        {{60, 100}, RGB(127, 0, 128)},     // the glass over the red window
+        {{140, 100}, RGB(127, 127, 255)},  // the glass over the desktop, not over black
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetPixel(dc, c.at.x - area.left, c.at.y - area.top), c.expected) << c.at.x << "," << c.at.y;
@@ -298,9 +298,9 @@ TEST_F(Screen, PrintDrawsAWindowWithChildrenIntoAForeignContextAtAnOffset) {
         int x, y;
         COLORREF expected;
     };
-    for (const Probe& p : {Probe{55, 45, kGreen}, Probe{65, 55, kBlue}, Probe{89, 69, kBlue}, Probe{90, 70, kGreen},
-                           Probe{105, 55, kGreen}, Probe{45, 35, kWhite}, Probe{150, 45, kWhite},
-                           Probe{55, 120, kWhite}}) {
+    for (const Probe& p :
+         {Probe{55, 45, kGreen}, Probe{65, 55, kBlue}, Probe{89, 69, kBlue}, Probe{90, 70, kGreen},
+          Probe{105, 55, kGreen}, Probe{45, 35, kWhite}, Probe{150, 45, kWhite}, Probe{55, 120, kWhite}}) {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         EXPECT_EQ(GetPixel(dc, p.x, p.y), p.expected);
     }

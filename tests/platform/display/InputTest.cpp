@@ -74,8 +74,8 @@ TEST_F(Input, MouseActivationAnswersAreHonoured) {
 }
 
 TEST_F(Input, DoubleClicksOnlyForClassesThatAskAndInTime) {
-    HWND dbl = rec.Create("dbl", WS_CHILD | WS_VISIBLE, top, {200, 10, 300, 40}, 0,
-                          test::MessageRecorder::kDoubleClickClass);
+    HWND dbl =
+        rec.Create("dbl", WS_CHILD | WS_VISIBLE, top, {200, 10, 300, 40}, 0, test::MessageRecorder::kDoubleClickClass);
     ASSERT_TRUE(dbl);
     SetActiveWindow(top);
     rec.Ignore(WM_MOUSEMOVE);
@@ -102,7 +102,7 @@ TEST_F(Input, CaptureTakesTheMouseEverywhere) {
     display.PumpMessages();
     rec.Clear();
     display.MouseDown();
-    display.PumpMessages();  // the button-down handler takes the capture
+    display.PumpMessages();       // the button-down handler takes the capture
     display.MoveMouse(700, 200);  // over "other", but captured
     display.MouseUp();
     display.PumpMessages();  // the button-up handler gives the capture back

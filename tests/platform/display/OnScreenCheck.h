@@ -44,15 +44,17 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds bo
 
 // Reads fd to its end; false when the writer kept it open beyond the bound.
 inline bool ReadToEnd(int fd, std::string& text, std::chrono::seconds bound = kGenerousBound) {
-    return WaitUntil([&] {
-        pollfd waiting{fd, POLLIN, 0};
-        if (poll(&waiting, 1, 0) <= 0) return false;
-        char buffer[256];
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) return true;
-        text.append(buffer, static_cast<std::size_t>(n));
-        return false;
-    }, bound);
+    return WaitUntil(
+        [&] {
+            pollfd waiting{fd, POLLIN, 0};
+            if (poll(&waiting, 1, 0) <= 0) return false;
+            char buffer[256];
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return true;
+            text.append(buffer, static_cast<std::size_t>(n));
+            return false;
+        },
+        bound);
 }
 
 // Reads fd up to its first line end (kept out of line); false when none came within the bound.
@@ -121,8 +123,8 @@ public:
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return shot;
         int width = 0, height = 0, maximum = 0;
-        if (std::fscanf(pipe, "P6 %d %d %d", &width, &height, &maximum) == 3 && std::fgetc(pipe) != EOF &&
-            width > 0 && height > 0 && width <= 8192 && height <= 8192) {
+        if (std::fscanf(pipe, "P6 %d %d %d", &width, &height, &maximum) == 3 && std::fgetc(pipe) != EOF && width > 0 &&
+            height > 0 && width <= 8192 && height <= 8192) {
             std::vector<unsigned char> bytes(static_cast<std::size_t>(width) * height * 3);
             if (std::fread(bytes.data(), 1, bytes.size(), pipe) == bytes.size()) {
                 shot.width = width;
@@ -214,28 +216,31 @@ inline std::string CompareWithScreen(HWND window, HBITMAP headless, const std::s
         std::size_t differing = 0;
         std::string first;
         Screenshot shot;
-        WaitUntil([&] {
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-            display->Pump();
-            shot = server.Take();
-            differing = 0;
-            first.clear();
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    long seen = shot.At(place.left + x, place.top + y);
-                    long wanted = expected[static_cast<std::size_t>(y) * width + x];
-                    if (seen == wanted) continue;
-                    if (differing++ == 0)
-                        first = "first at " + std::to_string(x) + "," + std::to_string(y) + ": screen " +
-                                std::to_string(seen) + ", headless " + std::to_string(wanted);
-                }
-            return differing == 0;
-        }, kGenerousBound / 2);  // within the parent's bound, so a difference is reported as such
+        WaitUntil(
+            [&] {
+                MSG msg;
+                while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+                display->Pump();
+                shot = server.Take();
+                differing = 0;
+                first.clear();
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        long seen = shot.At(place.left + x, place.top + y);
+                        long wanted = expected[static_cast<std::size_t>(y) * width + x];
+                        if (seen == wanted) continue;
+                        if (differing++ == 0)
+                            first = "first at " + std::to_string(x) + "," + std::to_string(y) + ": screen " +
+                                    std::to_string(seen) + ", headless " + std::to_string(wanted);
+                    }
+                return differing == 0;
+            },
+            kGenerousBound / 2);  // within the parent's bound, so a difference is reported as such
         if (const char* folder = std::getenv("PARCH_SAVE_PICTURES")) {
             // Opaque 32-bit pixels (0xAARRGGBB), as the screen shows them.
             std::vector<std::uint32_t> bits(shot.pixels.size());
-            for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = 0xFF000000u | static_cast<std::uint32_t>(shot.pixels[i]);
+            for (std::size_t i = 0; i < bits.size(); ++i)
+                bits[i] = 0xFF000000u | static_cast<std::uint32_t>(shot.pixels[i]);
             HBITMAP saved = CreateBitmap(shot.width, shot.height, 1, 32, bits.data());
             SavePng(saved, std::string(folder) + "/" + name + "-screen.png");
             DeleteObject(saved);

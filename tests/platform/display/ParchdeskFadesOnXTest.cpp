@@ -32,8 +32,12 @@ constexpr POINT kAboutButton{539, 81};  // in the main window, from its top-left
 constexpr long kDesktop = 0xC8D2DC;     // light, so that a shadow on it shows
 constexpr int kReach = 12;              // beyond the skin's extended border and shadow
 
-int Channel(long pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
-int Brightness(long pixel) { return Channel(pixel, 16) + Channel(pixel, 8) + Channel(pixel, 0); }
+int Channel(long pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xFF);
+}
+int Brightness(long pixel) {
+    return Channel(pixel, 16) + Channel(pixel, 8) + Channel(pixel, 0);
+}
 
 // A picture of part of the screen, 0xRRGGBB per pixel.
 struct Picture {
@@ -91,14 +95,15 @@ public:
 
     Picture Capture(const Place& area) {
         Picture picture{area, {}};
-        XImage* image = XGetImage(display_, DefaultRootWindow(display_), area.x, area.y,
-                                  static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), AllPlanes,
-                                  ZPixmap);
+        XImage* image =
+            XGetImage(display_, DefaultRootWindow(display_), area.x, area.y, static_cast<unsigned>(area.width),
+                      static_cast<unsigned>(area.height), AllPlanes, ZPixmap);
         if (!image) return picture;
         picture.pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
         const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;  // Xvfb's 24-bit depth
         for (int y = 0; y < area.height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
+            const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) *
+                                                                                       image->bytes_per_line);
             for (int x = 0; x < area.width; ++x)
                 picture.pixels.push_back(static_cast<long>((direct ? row[x] : XGetPixel(image, x, y)) & 0xFFFFFF));
         }
@@ -165,7 +170,8 @@ protected:
 
     void Save(const Picture& picture, const std::string& name) const {
         std::vector<std::uint32_t> bits(picture.pixels.size());
-        for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = 0xFF000000u | static_cast<std::uint32_t>(picture.pixels[i]);
+        for (std::size_t i = 0; i < bits.size(); ++i)
+            bits[i] = 0xFF000000u | static_cast<std::uint32_t>(picture.pixels[i]);
         HBITMAP saved = CreateBitmap(picture.area.width, picture.area.height, 1, 32, bits.data());
         EXPECT_TRUE(SavePng(saved, (shots_ / (name + ".png")).string())) << name;
         DeleteObject(saved);
@@ -221,9 +227,8 @@ TEST_P(ParchdeskFadesOnX, DISABLED_AboutBoxFadesIn) {
     // fade differ one from the next; a screen at rest adds nothing).
     PatchChanges changes(before);
     Place box;
-    ASSERT_TRUE(WaitUntil([&] {
-        return changes.Take(screen_->Capture(patch)) && WindowOverMain(box);
-    })) << "the About box did not come to rest over the main window";
+    ASSERT_TRUE(WaitUntil([&] { return changes.Take(screen_->Capture(patch)) && WindowOverMain(box); }))
+        << "the About box did not come to rest over the main window";
     const std::vector<Picture>& frames = changes.frames;
     Save(screen_->Capture(home_), "about-box");
     ASSERT_TRUE(box.x <= patch.x && box.y <= patch.y && box.x + box.width >= patch.x + patch.width &&
@@ -293,7 +298,8 @@ TEST_P(ParchdeskFadesOnX, MainWindowFadesInOverTheDesktop) {
         const long darker = DarkerThanBoth(frames[i], before, final);
         EXPECT_LT(darker, area / 100) << "frame " << i << " of " << frames.size() << " comes up dark";
         if (darker >= area / 100) Save(frames[i], "patch-dark-" + std::to_string(i));
-        if (f.differFromBefore > area / 4 && f.differFromFinal > area / 4 && f.outsideBoth < area / 100 && blends++ == 0)
+        if (f.differFromBefore > area / 4 && f.differFromFinal > area / 4 && f.outsideBoth < area / 100 &&
+            blends++ == 0)
             Save(frames[i], "patch-fading");
     }
     EXPECT_GT(blends, 0) << "none of " << frames.size() - 2 << " frames between showed a blend";
@@ -343,7 +349,8 @@ TEST_P(ParchdeskFadesOnX, MainWindowCastsTheSkinsShadow) {
         const auto shaded = std::count_if(shadow.begin(), shadow.end(), [](const BeyondEdge& b) {
             return Brightness(b.darkest) < Brightness(kDesktop) - 6;
         });
-        EXPECT_GT(shaded, static_cast<long>(shadow.size()) * 3 / 4) << shaded << " of " << shadow.size() << " places show a shadow";
+        EXPECT_GT(shaded, static_cast<long>(shadow.size()) * 3 / 4)
+            << shaded << " of " << shadow.size() << " places show a shadow";
     }
     // Far from the window the desktop shows as it is.
     EXPECT_EQ(shot.pixels.front(), kDesktop);
@@ -356,7 +363,8 @@ TEST_P(ParchdeskFadesOnX, ShadowLetsTheDesktopThrough) {
     const Picture shot = AroundMainWindow();
     for (const Edge& edge : kEdges) {
         SCOPED_TRACE(edge.name);
-        for (const BeyondEdge& b : BeforeDesktop(shot, home_, edge)) EXPECT_GT(Brightness(b.last), Brightness(kDesktop) / 3);
+        for (const BeyondEdge& b : BeforeDesktop(shot, home_, edge))
+            EXPECT_GT(Brightness(b.last), Brightness(kDesktop) / 3);
     }
 }
 

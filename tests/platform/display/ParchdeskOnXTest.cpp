@@ -59,7 +59,9 @@ constexpr RECT kRowCheck{6, 1, 22, 15};
 constexpr RECT kRowPicture{23, 1, 40, 15};
 constexpr int kRowNameLeft = 100;
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
 
 class ParchdeskOnX : public onscreen::ParchdeskDesktop {
 protected:
@@ -117,7 +119,11 @@ protected:
     // Types the text with the keys, as a user does.
     void Type(const std::string& text) {
         for (char c : text)
-            x_->Tap(c == '/' ? XK_slash : c == '.' ? XK_period : c == '-' ? XK_minus : c == '_' ? XK_underscore : static_cast<KeySym>(c));
+            x_->Tap(c == '/'   ? XK_slash
+                    : c == '.' ? XK_period
+                    : c == '-' ? XK_minus
+                    : c == '_' ? XK_underscore
+                               : static_cast<KeySym>(c));
     }
     void Chord(KeySym held, KeySym key) {
         x_->Key(held, true);
@@ -183,8 +189,8 @@ protected:
     }
 
     void SaveShot(const std::string& name) const {
-        const std::string command = "import -display " + server_->Name() + " -window root " +
-                                    Quoted(shots_ / (name + ".png")) + " 2>/dev/null";
+        const std::string command =
+            "import -display " + server_->Name() + " -window root " + Quoted(shots_ / (name + ".png")) + " 2>/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << "no screenshot " << name;
     }
 
@@ -213,7 +219,8 @@ std::vector<std::string> Documents(const fs::path& folder, int count) {
     for (int i = 0; i < count; ++i) {
         // Descending names: an order taken from sorting would show.
         const fs::path path = folder / ("doc-" + std::to_string(100 - i) + ".pdf");
-        fs::copy_file(fs::path(PARCH_SOURCE_DIR) / "samples" / "sample.pdf", path, fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(PARCH_SOURCE_DIR) / "samples" / "sample.pdf", path,
+                      fs::copy_options::overwrite_existing);
         paths.push_back(path.string());
     }
     return paths;
@@ -338,7 +345,8 @@ TEST_P(ParchdeskOnX, DISABLED_DocumentStoppedMidwayKeepsItsCheckAndShowsFailure)
     const fs::path sample = fs::path(PARCH_SOURCE_DIR) / "samples" / "sample.pdf";
     std::string pages;
     for (int i = 0; i < 100; ++i) pages += " " + Quoted(sample) + " 1-3";
-    ASSERT_EQ(std::system(("qpdf --empty --pages " + Quoted(sample) + " 1 -- " + Quoted(docs / "a-short.pdf")).c_str()), 0);
+    ASSERT_EQ(std::system(("qpdf --empty --pages " + Quoted(sample) + " 1 -- " + Quoted(docs / "a-short.pdf")).c_str()),
+              0);
     ASSERT_EQ(std::system(("qpdf --empty --pages" + pages + " -- " + Quoted(docs / "b-long.pdf")).c_str()), 0);
     ASSERT_NO_FATAL_FAILURE(DropOnList({(docs / "a-short.pdf").string(), (docs / "b-long.pdf").string()}, idleOptions));
     const std::vector<long> checked = Patch(RowPart(1, kRowCheck));

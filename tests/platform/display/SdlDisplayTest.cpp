@@ -112,8 +112,8 @@ std::vector<std::string> RunOnScreen(const Xvfb& server) {
     wc.lpfnWndProc = &BlueProc;
     wc.lpszClassName = "SdlBlue";
     RegisterClassEx(&wc);
-    HWND window = CreateWindowEx(WS_EX_ACCEPTFILES, "SdlBlue", "blue", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowEx(WS_EX_ACCEPTFILES, "SdlBlue", "blue", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
     long pixel = -1;
     onscreen::WaitUntil([&] {
         PumpAll(*display);
@@ -237,7 +237,9 @@ TEST_F(SdlDisplayOnXvfb, DragEndsWhereThePointerIsReleased) {
 TEST_F(SdlDisplayOnXvfb, ShowsWindowsAndFeedsInputUnderXvfb) {
     std::string report = Report(&RunOnScreen);
     // Posted messages come before input, as the queue orders them.
-    EXPECT_EQ(report, "inside 255\noutside 0\ndrop 1 /tmp/dropped.pdf\ndrop 3 /tmp/first.pdf\nclick 12,7\nclipboard caf\xC3\xA9\n");
+    EXPECT_EQ(
+        report,
+        "inside 255\noutside 0\ndrop 1 /tmp/dropped.pdf\ndrop 3 /tmp/first.pdf\nclick 12,7\nclipboard caf\xC3\xA9\n");
 }
 
 // Which of the named windows holds the X keyboard: its name, or "none". Looked at once the
@@ -248,18 +250,20 @@ std::string KeyboardHolder(SdlDisplay& display, const std::vector<std::pair<std:
     constexpr int kSteadyLooks = 30;
     std::string holder;
     int steady = 0;
-    onscreen::WaitUntil([&] {
-        PumpAll(display);
-        holder = "none";
-        bool mirrored = true;
-        for (const auto& [name, hwnd] : windows) {
-            const unsigned id = display.WindowId(hwnd);
-            mirrored = mirrored && (id != 0) == (IsWindow(hwnd) && IsWindowVisible(hwnd));
-            if (id != 0 && SDL_GetKeyboardFocus() == SDL_GetWindowFromID(id)) holder = name;
-        }
-        steady = mirrored && holder == wanted ? steady + 1 : 0;
-        return steady == kSteadyLooks;
-    }, onscreen::kGenerousBound / 8);  // five looks within the parent's bound
+    onscreen::WaitUntil(
+        [&] {
+            PumpAll(display);
+            holder = "none";
+            bool mirrored = true;
+            for (const auto& [name, hwnd] : windows) {
+                const unsigned id = display.WindowId(hwnd);
+                mirrored = mirrored && (id != 0) == (IsWindow(hwnd) && IsWindowVisible(hwnd));
+                if (id != 0 && SDL_GetKeyboardFocus() == SDL_GetWindowFromID(id)) holder = name;
+            }
+            steady = mirrored && holder == wanted ? steady + 1 : 0;
+            return steady == kSteadyLooks;
+        },
+        onscreen::kGenerousBound / 8);  // five looks within the parent's bound
     return holder;
 }
 
@@ -273,12 +277,14 @@ std::vector<std::string> FollowKeyboard(const Xvfb& server) {
     wc.lpfnWndProc = &BlueProc;
     wc.lpszClassName = "SdlKeyboard";
     RegisterClassEx(&wc);
-    HWND main = CreateWindowEx(0, "SdlKeyboard", "main", WS_POPUP, 40, 30, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND main =
+        CreateWindowEx(0, "SdlKeyboard", "main", WS_POPUP, 40, 30, 300, 200, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(main, SW_SHOW);
     // A hint: shown over the main window without activating it, hidden again.
     HWND hint = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "SdlKeyboard", "hint", WS_POPUP, 60,
                                50, 120, 30, main, nullptr, nullptr, nullptr);
-    HWND dialog = CreateWindowEx(0, "SdlKeyboard", "dialog", WS_POPUP, 100, 80, 150, 100, main, nullptr, nullptr, nullptr);
+    HWND dialog =
+        CreateWindowEx(0, "SdlKeyboard", "dialog", WS_POPUP, 100, 80, 150, 100, main, nullptr, nullptr, nullptr);
     const std::vector<std::pair<std::string, HWND>> ours{{"main", main}, {"hint", hint}, {"dialog", dialog}};
     std::vector<std::string> seen;
     seen.push_back("shown: " + KeyboardHolder(*display, ours, "main"));

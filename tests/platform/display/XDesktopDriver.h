@@ -111,8 +111,8 @@ public:
         unsigned long count, after;
         unsigned char* data = nullptr;
         std::string name;
-        if (XGetWindowProperty(display_, w, Intern("_NET_WM_WINDOW_TYPE"), 0, 1, False, XA_ATOM, &type, &format,
-                               &count, &after, &data) == Success &&
+        if (XGetWindowProperty(display_, w, Intern("_NET_WM_WINDOW_TYPE"), 0, 1, False, XA_ATOM, &type, &format, &count,
+                               &after, &data) == Success &&
             data && count == 1)
             if (char* atomName = XGetAtomName(display_, reinterpret_cast<Atom*>(data)[0])) {
                 name = atomName;
@@ -154,10 +154,10 @@ public:
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
-        const bool announced = XGetWindowProperty(display_, DefaultRootWindow(display_),
-                                                  Intern("_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &type,
-                                                  &format, &count, &after, &data) == Success &&
-                               data && count == 1;
+        const bool announced =
+            XGetWindowProperty(display_, DefaultRootWindow(display_), Intern("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            data && count == 1;
         if (data) XFree(data);
         return announced;
     }
@@ -203,8 +203,8 @@ public:
             unsigned long count, after;
             unsigned char* data = nullptr;
             std::string text;
-            if (XGetWindowProperty(display_, own, into, 0, 1 << 16, True, AnyPropertyType, &type, &format,
-                                   &count, &after, &data) == Success &&
+            if (XGetWindowProperty(display_, own, into, 0, 1 << 16, True, AnyPropertyType, &type, &format, &count,
+                                   &after, &data) == Success &&
                 data)
                 text.assign(reinterpret_cast<const char*>(data), count);
             if (data) XFree(data);
@@ -245,8 +245,9 @@ public:
                 SendDnd(target, "XdndEnter", {static_cast<long>(source), (5L << 24) | 1, 0, 0, 0});
                 entered = true;
             }
-            SendDnd(target, "XdndPosition", {static_cast<long>(source), 0, (static_cast<long>(px) << 16) | py,
-                                             CurrentTime, static_cast<long>(Intern("XdndActionCopy"))});
+            SendDnd(target, "XdndPosition",
+                    {static_cast<long>(source), 0, (static_cast<long>(px) << 16) | py, CurrentTime,
+                     static_cast<long>(Intern("XdndActionCopy"))});
             XEvent reply;
             if (!AwaitClientMessage("XdndStatus", reply)) return "no status came back";
             if (step == kSteps && !(reply.xclient.data.l[1] & 1)) return "the window refused the drop";
@@ -271,9 +272,9 @@ private:
         attributes.override_redirect = True;
         attributes.background_pixel = 0x3366CC;
         attributes.event_mask = PropertyChangeMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-        dragSource_ = XCreateWindow(display_, DefaultRootWindow(display_), 8, 400, 48, 48, 0, CopyFromParent,
-                                    InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask,
-                                    &attributes);
+        dragSource_ =
+            XCreateWindow(display_, DefaultRootWindow(display_), 8, 400, 48, 48, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
         XMapRaised(display_, dragSource_);
         XSync(display_, False);
         return dragSource_;

@@ -49,7 +49,8 @@ std::vector<BYTE> AaTestBmp(int width, int height, const std::vector<std::uint32
     std::unique_ptr<GdiBitmap> bitmap = GdiBitmap::Create(width, height, 24, false, true);
     const PixelView view = PixelView::Of(*bitmap);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) view.WriteValue(x, y, pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF);
+        for (int x = 0; x < width; ++x)
+            view.WriteValue(x, y, pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF);
     return EncodeBmp(*bitmap);
 }
 
@@ -65,9 +66,9 @@ std::unique_ptr<AaImage> AaTestQuarters() {
     return AaTestImage(AaTestBmp(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00}));
 }
 
-const std::vector<std::pair<COLORREF, char>> kAaTestLegend = {{RGB(255, 0, 0), 'R'}, {RGB(0, 255, 0), 'G'},
-                                                             {RGB(0, 0, 255), 'B'}, {RGB(255, 255, 0), 'Y'},
-                                                             {RGB(255, 255, 255), '.'}, {RGB(0, 0, 0), '#'}};
+const std::vector<std::pair<COLORREF, char>> kAaTestLegend = {{RGB(255, 0, 0), 'R'},     {RGB(0, 255, 0), 'G'},
+                                                              {RGB(0, 0, 255), 'B'},     {RGB(255, 255, 0), 'Y'},
+                                                              {RGB(255, 255, 255), '.'}, {RGB(0, 0, 0), '#'}};
 
 TEST(AntiAliasedGraphics, FillsFollowTheFillMode) {
     struct Case {
@@ -146,8 +147,8 @@ TEST(AntiAliasedGraphics, DashesAreMultiplesOfTheWidthAndTheOffsetShiftsThem) {
 }
 
 TEST(AntiAliasedGraphics, UndrawableDashPatternsDrawSolidAndLaterDrawingStillWorks) {
-    for (const std::vector<double>& dashes : std::vector<std::vector<double>>{
-             {-1, 2}, {0, 0}, {2, std::nan("")}, {1e-6, 1e-6}}) {
+    for (const std::vector<double>& dashes :
+         std::vector<std::vector<double>>{{-1, 2}, {0, 0}, {2, std::nan("")}, {1e-6, 1e-6}}) {
         Surface s(8, 4);
         s.Fill(test::kWhite);
         auto g = AaTestGraphics(s);
@@ -416,8 +417,8 @@ TEST(AntiAliasedGraphics, CoveragesFarApartPaintOnlyWhereTheBitmapIs) {
     auto g = AaTestGraphics(s);
     AaCoverage square;
     ASSERT_TRUE(g->CoverageOf(AaTestRectangle(1, 1, 3, 3, AaFillMode::Winding), 64, square));
-    ASSERT_TRUE(g->FillCoverages({{&square, -900000, -900000}, {&square, 2, 0}, {&square, 900000, 900000}},
-                                 kAaTestBlack));
+    ASSERT_TRUE(
+        g->FillCoverages({{&square, -900000, -900000}, {&square, 2, 0}, {&square, 900000, 900000}}, kAaTestBlack));
     EXPECT_EQ(s.Picture(test::kBlack), Rows({"......", "...##.", "...##.", "......"}));
 }
 
@@ -472,7 +473,8 @@ TEST(AntiAliasedImage, DamagedOrHugePicturesAreRefused) {
     const std::int32_t side = 100000;
     std::memcpy(&huge[18], &side, 4);
     std::memcpy(&huge[22], &side, 4);
-    const std::vector<std::vector<BYTE>> inputs = {{}, {'B', 'M', 1, 2}, {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0}, huge};
+    const std::vector<std::vector<BYTE>> inputs = {
+        {}, {'B', 'M', 1, 2}, {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0}, huge};
     for (const auto& input : inputs) {
         std::string error;
         EXPECT_EQ(AaImage::Decode(input.data(), input.size(), error), nullptr);

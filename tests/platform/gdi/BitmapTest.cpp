@@ -30,7 +30,9 @@ std::vector<BYTE> InfoFor(int width, int height, int bitsPerPixel, const std::ve
     return storage;
 }
 
-BITMAPINFO* Info(std::vector<BYTE>& storage) { return reinterpret_cast<BITMAPINFO*>(storage.data()); }
+BITMAPINFO* Info(std::vector<BYTE>& storage) {
+    return reinterpret_cast<BITMAPINFO*>(storage.data());
+}
 
 TEST(Bitmap, DibSectionsHaveTheirLayoutStrideAndZeroedPixels) {
     struct Case {
@@ -58,8 +60,8 @@ TEST(Bitmap, DibSectionsHaveTheirLayoutStrideAndZeroedPixels) {
 }
 
 TEST(Bitmap, UnsupportedDescriptionsCreateNothing) {
-    for (auto [width, height, bits] : {std::tuple{0, 1, 32}, {-1, 1, 32}, {1, 0, 32}, {1, 1, 16}, {1, 1, 7},
-                                       {1 << 20, 1 << 20, 32}}) {
+    for (auto [width, height, bits] :
+         {std::tuple{0, 1, 32}, {-1, 1, 32}, {1, 0, 32}, {1, 1, 16}, {1, 1, 7}, {1 << 20, 1 << 20, 32}}) {
         auto storage = InfoFor(width, height, bits);
         void* pixels = reinterpret_cast<void*>(1);
         EXPECT_EQ(CreateDIBSection(nullptr, Info(storage), DIB_RGB_COLORS, &pixels, nullptr, 0), nullptr);
@@ -118,11 +120,13 @@ TEST(Bitmap, BmpFilesRoundTripInEveryLayout) {
             ASSERT_EQ(decoded->ByteSize(), original.ByteSize());
             const PixelView a = PixelView::Of(original), b = PixelView::Of(*decoded);
             for (int y = 0; y < 5; ++y)
-                for (int x = 0; x < 13; ++x) ASSERT_EQ(a.ReadValue(x, y), b.ReadValue(x, y)) << bits << " " << x << "," << y;
+                for (int x = 0; x < 13; ++x)
+                    ASSERT_EQ(a.ReadValue(x, y), b.ReadValue(x, y)) << bits << " " << x << "," << y;
             if (bits <= 8) {
                 ASSERT_EQ(decoded->ColorTable().size(), original.ColorTable().size());
                 EXPECT_EQ(std::memcmp(decoded->ColorTable().data(), original.ColorTable().data(),
-                                      original.ColorTable().size() * sizeof(RGBQUAD)), 0);
+                                      original.ColorTable().size() * sizeof(RGBQUAD)),
+                          0);
             }
         }
     }
@@ -130,7 +134,8 @@ TEST(Bitmap, BmpFilesRoundTripInEveryLayout) {
 
 // Runs the PIL oracle; empty when the system Python with PIL is missing.
 std::string Oracle(const std::string& arguments) {
-    const std::string command = "/usr/bin/python3 " PARCH_SOURCE_DIR "/tests/platform/gdi/bmp_oracle.py " + arguments + " 2>/dev/null";
+    const std::string command =
+        "/usr/bin/python3 " PARCH_SOURCE_DIR "/tests/platform/gdi/bmp_oracle.py " + arguments + " 2>/dev/null";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -214,14 +219,16 @@ TEST_F(BmpOracle, PilReadsWhatWeWrite) {
             for (std::int64_t i = 0; i < s.pixels().ByteSize(); ++i) s.pixels().Bits()[i] = static_cast<BYTE>(random());
             const auto file = WriteBmp(s.bitmap());
             const auto path = folder_ / ("ours_" + std::to_string(bits) + (topDown ? "_td" : "_bu") + ".bmp");
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
             EXPECT_EQ(Dump(s.pixels(), false), WithoutAlpha(Oracle("dump " + path.string()))) << path;
         }
     }
 }
 
 std::vector<BYTE> SmallBmp(int bits) {
-    test::Surface s(5, 3, bits, false, bits <= 8 ? std::vector<RGBQUAD>(1 << bits, RGBQUAD{1, 2, 3, 0}) : std::vector<RGBQUAD>{});
+    test::Surface s(5, 3, bits, false,
+                    bits <= 8 ? std::vector<RGBQUAD>(1 << bits, RGBQUAD{1, 2, 3, 0}) : std::vector<RGBQUAD>{});
     for (std::int64_t i = 0; i < s.pixels().ByteSize(); ++i) s.pixels().Bits()[i] = static_cast<BYTE>(i * 7);
     return WriteBmp(s.bitmap());
 }
@@ -248,11 +255,20 @@ TEST(BmpFile, DamagedHeadersAreErrors) {
         const char* what;
     };
     const std::vector<Damage> damages = {
-        {0, 0x4D43, "magic"},           {10, 0xFFFFFFF0, "pixel offset"}, {10, 20, "pixel offset in header"},
-        {14, 41 - 1 + 200, "header size"}, {14, 13, "header size"},     {18, 0, "width"},
-        {18, 0x80000000, "width"},      {22, 0, "height"},               {22, 0x00200000, "height"},
-        {26, 0x00200002, "planes"},     {26, 0x00070001, "bit depth"},   {30, 7, "compression"},
-        {30, BI_RLE4, "compression"},   {18, 0x00100000, "size"},
+        {0, 0x4D43, "magic"},
+        {10, 0xFFFFFFF0, "pixel offset"},
+        {10, 20, "pixel offset in header"},
+        {14, 41 - 1 + 200, "header size"},
+        {14, 13, "header size"},
+        {18, 0, "width"},
+        {18, 0x80000000, "width"},
+        {22, 0, "height"},
+        {22, 0x00200000, "height"},
+        {26, 0x00200002, "planes"},
+        {26, 0x00070001, "bit depth"},
+        {30, 7, "compression"},
+        {30, BI_RLE4, "compression"},
+        {18, 0x00100000, "size"},
     };
     for (const Damage& d : damages) {
         auto file = SmallBmp(24);
@@ -339,7 +355,8 @@ TEST(BmpFile, DataIsCheckedBeforeThePictureIsAllocated) {
         const std::vector<BYTE>& file;
         const char* error;
     };
-    for (const Case& c : {Case{"plain", plain, "BMP pixel data is truncated"}, Case{"RLE8", rle, "BMP compressed data is truncated"}})
+    for (const Case& c :
+         {Case{"plain", plain, "BMP pixel data is truncated"}, Case{"RLE8", rle, "BMP compressed data is truncated"}})
         EXPECT_EXIT(DecodeWithLittleMemoryAndExit(c.file, c.error), ::testing::ExitedWithCode(0), "") << c.what;
 }
 

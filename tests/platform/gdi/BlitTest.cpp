@@ -289,7 +289,9 @@ TEST(Blit, CopiesWithinOneBitmapReadTheOriginalPixels) {
 namespace parch {
 namespace {
 
-int Scaled(int x, int a) { return static_cast<int>(std::lround(x * a / 255.0)); }
+int Scaled(int x, int a) {
+    return static_cast<int>(std::lround(x * a / 255.0));
+}
 
 TEST(Blit, AlphaBlendRowsMatchThePerPixelFormula) {
     std::mt19937 random(5);
@@ -305,7 +307,8 @@ TEST(Blit, AlphaBlendRowsMatchThePerPixelFormula) {
                     before[y * width + x] = static_cast<DWORD>(random());
                     to.SetValue(x, y, before[y * width + x]);
                 }
-            const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(constant), static_cast<BYTE>(perPixel ? AC_SRC_ALPHA : 0)};
+            const BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(constant),
+                                      static_cast<BYTE>(perPixel ? AC_SRC_ALPHA : 0)};
             ASSERT_TRUE(AlphaBlend(to.dc(), 0, 0, width, 2, from.dc(), 0, 0, width, 2, blend));
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < width; ++x) {
@@ -315,7 +318,8 @@ TEST(Blit, AlphaBlendRowsMatchThePerPixelFormula) {
                         const int sc = Scaled((s >> (8 * c)) & 0xFF, constant);
                         const int expected = std::min(255, sc + Scaled((d >> (8 * c)) & 0xFF, 255 - sa));
                         ASSERT_EQ(static_cast<int>((to.Value(x, y) >> (8 * c)) & 0xFF), expected)
-                            << "constant " << constant << " per pixel " << perPixel << " at " << x << "," << y << " channel " << c;
+                            << "constant " << constant << " per pixel " << perPixel << " at " << x << "," << y
+                            << " channel " << c;
                     }
                 }
         }
@@ -389,7 +393,8 @@ TEST(Blit, HalftoneAtExactlyHalfMatchesTheGeneralAverage) {
             for (int y = 0; y < th; ++y)
                 for (int x = 0; x < tw; ++x)
                     ASSERT_EQ(fast.Value(x, y), general.Value(x, y))
-                        << c.targetBits << " bits, " << dw << "x" << dh << " from " << sx << "," << sy << " at " << x << "," << y;
+                        << c.targetBits << " bits, " << dw << "x" << dh << " from " << sx << "," << sy << " at " << x
+                        << "," << y;
         }
     }
 }

@@ -37,8 +37,10 @@ TEST(Handles, AHandleResolvedJustBeforeItsObjectGoesNoLongerResolves) {
         HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
         ASSERT_EQ(GetObjectType(brush), OBJ_BRUSH);
         ASSERT_EQ(GetObjectType(brush), OBJ_BRUSH);
-        if (elsewhere) std::thread([brush] { DeleteObject(brush); }).join();
-        else DeleteObject(brush);
+        if (elsewhere)
+            std::thread([brush] { DeleteObject(brush); }).join();
+        else
+            DeleteObject(brush);
         EXPECT_EQ(GetObjectType(brush), 0u) << (elsewhere ? "deleted on another thread" : "deleted here");
         EXPECT_FALSE(DeleteObject(brush));
     }
@@ -52,8 +54,7 @@ TEST(Handles, OneOfSeveralHandlesInTurnGoesAloneWhenDeleted) {
     for (int round = 0; round < 3; ++round)
         for (HBRUSH brush : brushes) ASSERT_EQ(GetObjectType(brush), OBJ_BRUSH);
     DeleteObject(brushes[2]);
-    for (std::size_t i = 0; i < brushes.size(); ++i)
-        EXPECT_EQ(GetObjectType(brushes[i]), i == 2 ? 0u : OBJ_BRUSH) << i;
+    for (std::size_t i = 0; i < brushes.size(); ++i) EXPECT_EQ(GetObjectType(brushes[i]), i == 2 ? 0u : OBJ_BRUSH) << i;
     for (std::size_t i = 0; i < brushes.size(); ++i)
         if (i != 2) DeleteObject(brushes[i]);
 }
@@ -257,7 +258,8 @@ TEST(DeviceContext, KeptEffectiveClipEqualsTheOneBuiltAfresh) {
         {"exclude", [](HDC h) { ExcludeClipRect(h, 4, 4, 9, 8); }},
         {"save", [&](HDC h) { saved = SaveDC(h); }},
         {"intersect", [](HDC h) { IntersectClipRect(h, 1, 1, 22, 20); }},
-        {"moved origin", [](HDC h) {
+        {"moved origin",
+         [](HDC h) {
              SetViewportOrgEx(h, 2, 1, nullptr);
              ExcludeClipRect(h, 0, 0, 3, 3);
          }},
@@ -361,7 +363,7 @@ TEST(DeviceContext, CoverageMasksMixTheInkThroughBothClips) {
     test::Surface s(4, 1);
     for (int x = 0; x < 4; ++x) s.SetValue(x, 0, 0xFF000000);  // opaque black
     SetViewportOrgEx(s.dc(), 5, 5, nullptr);                   // services take device coordinates
-    ExcludeClipRect(s.dc(), -5 + 3, -5, -5 + 4, -4);            // device column 3 is clipped away
+    ExcludeClipRect(s.dc(), -5 + 3, -5, -5 + 4, -4);           // device column 3 is clipped away
     const BYTE coverage[4] = {0, 128, 255, 255};
     DeviceContext* dc = ResolveHandle(s.dc());
     const RECT extra{0, 0, 4, 1};
@@ -393,7 +395,9 @@ namespace parch {
 namespace {
 
 // The mixing rule, written out: `from` moves towards `to` by coverage / 255, rounded half away.
-int ExpectedMix(int from, int to, int coverage) { return from + ((to - from) * coverage + (to > from ? 127 : -127)) / 255; }
+int ExpectedMix(int from, int to, int coverage) {
+    return from + ((to - from) * coverage + (to > from ? 127 : -127)) / 255;
+}
 
 // Every coverage level over every channel value towards every ink value, on both direct
 // layouts: row y starts from channel values (y, 255 - y, 7y mod 256), column 16 + c has
@@ -404,7 +408,8 @@ TEST(DeviceContext, CoverageMixesEveryLevelByTheRoundedRule) {
     auto coverageAt = [](int maskX) { return maskX < kBlank ? 0 : std::min(maskX - kBlank, 255); };
     std::vector<BYTE> mask(static_cast<size_t>(kMaskWidth) * 256);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < kMaskWidth; ++x) mask[static_cast<size_t>(y) * kMaskWidth + x] = static_cast<BYTE>(coverageAt(x));
+        for (int x = 0; x < kMaskWidth; ++x)
+            mask[static_cast<size_t>(y) * kMaskWidth + x] = static_cast<BYTE>(coverageAt(x));
     auto start = [](int y, int channel) {
         const int values[4] = {y, 255 - y, (7 * y) & 0xFF, 0x80 | y};
         return values[channel];
@@ -421,17 +426,21 @@ TEST(DeviceContext, CoverageMixesEveryLevelByTheRoundedRule) {
                     for (int c = 0; c < bytes; ++c) row[x * bytes + c] = static_cast<BYTE>(start(y, c));
             }
             const int ink[3] = {k, k + 85, k + 170};  // blue, green, red as stored
-            dc->PaintCoverage(kLeft, 0, CoverageMask{mask.data(), kMaskWidth, 256, kMaskWidth}, RGB(ink[2], ink[1], ink[0]));
+            dc->PaintCoverage(kLeft, 0, CoverageMask{mask.data(), kMaskWidth, 256, kMaskWidth},
+                              RGB(ink[2], ink[1], ink[0]));
             for (int y = 0; y < 256; ++y) {
                 const BYTE* row = view.Row(y);
                 for (int x = 0; x < s.width(); ++x) {
                     const int coverage = x >= kLeft && x < kLeft + kMaskWidth ? coverageAt(x - kLeft) : 0;
                     for (int c = 0; c < bytes; ++c) {
-                        const int expected = coverage == 0 ? start(y, c) : c == 3 ? 0 : ExpectedMix(start(y, c), ink[c], coverage);
+                        const int expected = coverage == 0 ? start(y, c)
+                                             : c == 3      ? 0
+                                                           : ExpectedMix(start(y, c), ink[c], coverage);
                         // Checked without a macro per channel: there are millions.
                         if (row[x * bytes + c] != expected)
-                            FAIL() << bits << " bits, ink " << (c < 3 ? ink[c] : 0) << ", from " << start(y, c) << ", coverage "
-                                   << coverage << ", channel " << c << ": " << int{row[x * bytes + c]} << " not " << expected;
+                            FAIL() << bits << " bits, ink " << (c < 3 ? ink[c] : 0) << ", from " << start(y, c)
+                                   << ", coverage " << coverage << ", channel " << c << ": " << int{row[x * bytes + c]}
+                                   << " not " << expected;
                     }
                 }
             }

@@ -77,8 +77,8 @@ TEST(Drawing, WidePensCentreOnTheOutlineUnlessInsideFrame) {
         Selected pen(s.dc(), CreatePen(PS_INSIDEFRAME, 2, kBlack));
         Selected brush(s.dc(), CreateSolidBrush(kRed));
         Rectangle(s.dc(), 1, 1, 7, 7);
-        EXPECT_EQ(s.Picture(kLegend), Rows({"........", ".######.", ".######.", ".##rr##.", ".##rr##.",
-                                            ".######.", ".######.", "........"}));
+        EXPECT_EQ(s.Picture(kLegend), Rows({"........", ".######.", ".######.", ".##rr##.", ".##rr##.", ".######.",
+                                            ".######.", "........"}));
     }
     {
         Surface s(8, 8);
@@ -87,8 +87,8 @@ TEST(Drawing, WidePensCentreOnTheOutlineUnlessInsideFrame) {
         Selected brush(s.dc(), CreateSolidBrush(kRed));
         Rectangle(s.dc(), 2, 2, 7, 7);
         // The pen's middle runs along columns and rows 2 and 6, one pixel to either side.
-        EXPECT_EQ(s.Picture(kLegend), Rows({"........", ".#######", ".#######", ".#######", ".###r###",
-                                            ".#######", ".#######", ".#######"}));
+        EXPECT_EQ(s.Picture(kLegend), Rows({"........", ".#######", ".#######", ".#######", ".###r###", ".#######",
+                                            ".#######", ".#######"}));
     }
 }
 
@@ -120,7 +120,8 @@ TEST(Drawing, EllipseOutlineIsClosedAroundTheBrush) {
         for (int x = 1; x < 11; ++x) {
             if (s.Color(x, y) != kRed) continue;
             ++inside;
-            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) EXPECT_NE(s.Color(x + dx, y + dy), kWhite);
+            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+                EXPECT_NE(s.Color(x + dx, y + dy), kWhite);
         }
     EXPECT_GT(inside, 40);
 }
@@ -183,11 +184,22 @@ TEST(Drawing, PolylineDrawsEachJointOnceSoXorLinesStayClean) {
 
 TEST(Drawing, EveryBinaryRasterOperationCombinesPenAndDestinationBits) {
     const DWORD pen = 0x00F0CC55, dst = 0x003355AA;
-    const std::vector<std::pair<int, DWORD>> cases = {
-        {R2_BLACK, 0}, {R2_NOTMERGEPEN, ~(pen | dst)}, {R2_MASKNOTPEN, ~pen & dst}, {R2_NOTCOPYPEN, ~pen},
-        {R2_MASKPENNOT, pen & ~dst}, {R2_NOT, ~dst}, {R2_XORPEN, pen ^ dst}, {R2_NOTMASKPEN, ~(pen & dst)},
-        {R2_MASKPEN, pen & dst}, {R2_NOTXORPEN, ~(pen ^ dst)}, {R2_NOP, dst}, {R2_MERGENOTPEN, ~pen | dst},
-        {R2_COPYPEN, pen}, {R2_MERGEPENNOT, pen | ~dst}, {R2_MERGEPEN, pen | dst}, {R2_WHITE, 0xFFFFFFFF}};
+    const std::vector<std::pair<int, DWORD>> cases = {{R2_BLACK, 0},
+                                                      {R2_NOTMERGEPEN, ~(pen | dst)},
+                                                      {R2_MASKNOTPEN, ~pen & dst},
+                                                      {R2_NOTCOPYPEN, ~pen},
+                                                      {R2_MASKPENNOT, pen & ~dst},
+                                                      {R2_NOT, ~dst},
+                                                      {R2_XORPEN, pen ^ dst},
+                                                      {R2_NOTMASKPEN, ~(pen & dst)},
+                                                      {R2_MASKPEN, pen & dst},
+                                                      {R2_NOTXORPEN, ~(pen ^ dst)},
+                                                      {R2_NOP, dst},
+                                                      {R2_MERGENOTPEN, ~pen | dst},
+                                                      {R2_COPYPEN, pen},
+                                                      {R2_MERGEPENNOT, pen | ~dst},
+                                                      {R2_MERGEPEN, pen | dst},
+                                                      {R2_WHITE, 0xFFFFFFFF}};
     for (const auto& [rop, expected] : cases) {
         Surface s(2, 1, 24);
         s.SetValue(0, 0, dst);
@@ -254,8 +266,8 @@ TEST(Drawing, ClippingCombinesRectanglesRegionsAndOrigins) {
     HBRUSH black = CreateSolidBrush(kBlack);
     // Logical clip rectangles follow the origin; region clips are in device pixels.
     SetWindowOrgEx(s.dc(), -1, 0, nullptr);
-    IntersectClipRect(s.dc(), 0, 0, 6, 3);   // device 1..6
-    ExcludeClipRect(s.dc(), 2, 1, 4, 2);     // device 3..4, row 1
+    IntersectClipRect(s.dc(), 0, 0, 6, 3);    // device 1..6
+    ExcludeClipRect(s.dc(), 2, 1, 4, 2);      // device 3..4, row 1
     HRGN region = CreateRectRgn(0, 0, 6, 4);  // device 0..5
     ExtSelectClipRgn(s.dc(), region, RGN_AND);
     const RECT all{-10, -10, 20, 20};
@@ -468,8 +480,9 @@ TEST(Drawing, EveryLayoutTakesTheSameDrawing) {
                                           RGBQUAD{0, 255, 0, 0}};
     std::string reference;
     for (int bits : {32, 24, 8, 4, 1}) {
-        test::Surface s(9, 7, bits, bits != 8, bits <= 8 ? std::vector<RGBQUAD>(palette.begin(), palette.begin() + (bits == 1 ? 2 : 4))
-                                                        : std::vector<RGBQUAD>{});
+        test::Surface s(9, 7, bits, bits != 8,
+                        bits <= 8 ? std::vector<RGBQUAD>(palette.begin(), palette.begin() + (bits == 1 ? 2 : 4))
+                                  : std::vector<RGBQUAD>{});
         s.Fill(kWhite);
         SelectObject(s.dc(), GetStockObject(BLACK_BRUSH));
         Ellipse(s.dc(), 0, 0, 9, 7);
@@ -495,8 +508,8 @@ TEST(Drawing, EveryLayoutTakesTheSameDrawing) {
         if (reference.empty()) reference = picture;
         EXPECT_EQ(picture, reference) << bits << " bits";
     }
-    EXPECT_EQ(reference, Rows({"..#####..", ".#######.", "###...###", "...###...", "###...###", ".#######.",
-                               "..#####.."}));
+    EXPECT_EQ(reference,
+              Rows({"..#####..", ".#######.", "###...###", "...###...", "###...###", ".#######.", "..#####.."}));
 }
 
 }  // namespace

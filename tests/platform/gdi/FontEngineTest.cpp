@@ -23,13 +23,21 @@ LOGFONT Font(const char* face, LONG height, LONG weight = FW_NORMAL) {
 }
 
 TEST(FontEngineTest, WindowsFamiliesResolveToMetricCompatibleFaces) {
-    struct Case { const char* asked; const char* family; };
+    struct Case {
+        const char* asked;
+        const char* family;
+    };
     const Case cases[] = {
-        {"Arial", "Liberation Sans"},         {"MS Sans Serif", "Liberation Sans"},
-        {"tahoma", "Liberation Sans"},        {"Segoe UI", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
-        {"Verdana", "DejaVu Sans"},           {"", "Liberation Sans"},
-        {"No Such Family", "Liberation Sans"}, {"DejaVu Serif", "DejaVu Serif"},
+        {"Arial", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},
+        {"tahoma", "Liberation Sans"},
+        {"Segoe UI", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Verdana", "DejaVu Sans"},
+        {"", "Liberation Sans"},
+        {"No Such Family", "Liberation Sans"},
+        {"DejaVu Serif", "DejaVu Serif"},
         {"DejaVu Sans Light", "DejaVu Sans"},  // a second family name of the light face
     };
     for (const Case& c : cases) {
@@ -168,7 +176,8 @@ TEST(FontEngineTest, OverlappingGlyphsAddTheirCoverageSaturating) {
             for (LONG x = together.bounds.left; x < together.bounds.right; ++x) {
                 int sum = 0;
                 for (int offset : offsets) sum += alone.At(x - offset, y);
-                ASSERT_EQ(together.At(x, y), std::min(sum, 255)) << "offsets " << offsets.size() << " at " << x << "," << y;
+                ASSERT_EQ(together.At(x, y), std::min(sum, 255))
+                    << "offsets " << offsets.size() << " at " << x << "," << y;
             }
     }
 }

@@ -9,8 +9,8 @@ namespace {
 
 TEST(FontEnumeration, FormatsGiveTheWindowsFontTypes) {
     const std::pair<const char*, DWORD> cases[] = {
-        {"TrueType", TRUETYPE_FONTTYPE}, {"CFF", TRUETYPE_FONTTYPE},  {"Type 1", DEVICE_FONTTYPE},
-        {"CID Type 1", DEVICE_FONTTYPE}, {"PCF", RASTER_FONTTYPE},     {"BDF", RASTER_FONTTYPE},
+        {"TrueType", TRUETYPE_FONTTYPE}, {"CFF", TRUETYPE_FONTTYPE}, {"Type 1", DEVICE_FONTTYPE},
+        {"CID Type 1", DEVICE_FONTTYPE}, {"PCF", RASTER_FONTTYPE},   {"BDF", RASTER_FONTTYPE},
     };
     for (const auto& [format, type] : cases) EXPECT_EQ(FontTypeOfFormat(format), type) << format;
 }

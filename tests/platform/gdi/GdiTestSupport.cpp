@@ -30,15 +30,21 @@ Surface::~Surface() {
     DeleteObject(bitmap_);
 }
 
-GdiBitmap& Surface::pixels() const { return *ResolveHandle(bitmap_); }
+GdiBitmap& Surface::pixels() const {
+    return *ResolveHandle(bitmap_);
+}
 
-DWORD Surface::Value(int x, int y) const { return PixelView::Of(pixels()).ReadValue(x, y); }
+DWORD Surface::Value(int x, int y) const {
+    return PixelView::Of(pixels()).ReadValue(x, y);
+}
 
 COLORREF Surface::Color(int x, int y) const {
     return ColorRefOfColor(PixelView::Of(pixels()).ReadColor(x, y) & 0xFFFFFF);
 }
 
-void Surface::SetValue(int x, int y, DWORD value) { PixelView::Of(pixels()).WriteValue(x, y, value); }
+void Surface::SetValue(int x, int y, DWORD value) {
+    PixelView::Of(pixels()).WriteValue(x, y, value);
+}
 
 void Surface::Fill(COLORREF color) {
     HBRUSH brush = CreateSolidBrush(color);
@@ -53,7 +59,9 @@ void Surface::Fill(COLORREF color) {
     DeleteObject(brush);
 }
 
-std::string Surface::Picture(COLORREF ink) const { return Picture({{ink, '#'}, {CLR_INVALID, '.'}}); }
+std::string Surface::Picture(COLORREF ink) const {
+    return Picture({{ink, '#'}, {CLR_INVALID, '.'}});
+}
 
 std::string Surface::Picture(const std::vector<std::pair<COLORREF, char>>& legend) const {
     std::string out;

@@ -18,7 +18,8 @@ namespace {
 // A memory context over a white 32-bit top-down DIB, with a font selected.
 class TextCanvas {
 public:
-    TextCanvas(int width, int height, const char* face = "Arial", LONG fontHeight = -20) : width_(width), height_(height) {
+    TextCanvas(int width, int height, const char* face = "Arial", LONG fontHeight = -20)
+        : width_(width), height_(height) {
         BITMAPINFO info{};
         info.bmiHeader.biWidth = width;
         info.bmiHeader.biHeight = -height;
@@ -142,7 +143,11 @@ TEST(GdiTextTest, AlignmentMovesTheSamePictureByTheTextExtent) {
     TEXTMETRIC metrics{};
     ASSERT_TRUE(GetTextMetrics(reference.dc(), &metrics));
     Draw(reference, 10, 10, text);
-    struct Case { UINT align; int dx; int dy; };
+    struct Case {
+        UINT align;
+        int dx;
+        int dy;
+    };
     const Case cases[] = {
         {TA_RIGHT | TA_TOP, -extent.cx, 0},
         {TA_CENTER | TA_TOP, -extent.cx / 2, 0},
@@ -329,7 +334,11 @@ TEST(GdiTextTest, DrawTextAlignsClipsAndUnderlinesPrefixes) {
     const std::string text = "Box";
     const SIZE extent = Extent(left, text);
     DrawIn(left, text, box, DT_SINGLELINE);
-    struct Case { UINT format; int dx; int dy; };
+    struct Case {
+        UINT format;
+        int dx;
+        int dy;
+    };
     const Case cases[] = {
         {DT_SINGLELINE | DT_RIGHT, 180 - extent.cx, 0},
         {DT_SINGLELINE | DT_CENTER, (180 - extent.cx) / 2, 0},
@@ -378,7 +387,9 @@ TEST(GdiTextTest, DrawTextOfOneLineIsTheClippedTextOutAtItsPlace) {
         UINT format;
     } cases[] = {
         {"Extract", RECT{12, 6, 150, 46}, DT_SINGLELINE | DT_CENTER | DT_VCENTER},
-        {"Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC 12", RECT{3, 2, 180, 40}, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC 12",
+         RECT{3, 2, 180, 40}, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM},
         {"Wide caption here", RECT{20, 10, 70, 24}, DT_SINGLELINE | DT_CENTER | DT_VCENTER},
         {"left top", RECT{0, 0, 200, 60}, DT_SINGLELINE},
     };

@@ -23,8 +23,8 @@
 namespace parch {
 namespace {
 
-using test::Surface;
 using test::kWhite;
+using test::Surface;
 
 constexpr int kSide = 48;
 
@@ -352,8 +352,10 @@ TEST(WinMetafile, ConvertedRecordsPlayLikeTheCalls) {
     const struct {
         Script script;
         int allowed;
-    } cases[] = {{{"Shapes", Shapes}, 0},   {{"Pixels", Pixels}, 0},
-                 {{"Blits", Blits}, 0},     {{"Text", Text}, 0},
+    } cases[] = {{{"Shapes", Shapes}, 0},
+                 {{"Pixels", Pixels}, 0},
+                 {{"Blits", Blits}, 0},
+                 {{"Text", Text}, 0},
                  {{"BezierPaths", BezierPaths}, 150}};
     for (const auto& c : cases) {
         const std::vector<BYTE> wmf = WmfOf(Record(c.script.draw, &frame));

@@ -29,11 +29,11 @@ std::vector<bool> Pixels(HRGN region) {
 
 bool Expected(int mode, bool a, bool b) {
     switch (mode) {
-    case RGN_AND: return a && b;
-    case RGN_OR: return a || b;
-    case RGN_XOR: return a != b;
-    case RGN_DIFF: return a && !b;
-    default: return a;
+        case RGN_AND: return a && b;
+        case RGN_OR: return a || b;
+        case RGN_XOR: return a != b;
+        case RGN_DIFF: return a && !b;
+        default: return a;
     }
 }
 
@@ -43,8 +43,10 @@ TEST(Region, EveryCombineModeMatchesThePixelSets) {
     auto randomRegion = [&] {
         HRGN region = CreateRectRgn(0, 0, 0, 0);
         for (int i = 0; i < 4; ++i) {
-            HRGN piece = i % 2 ? CreateEllipticRgn(coordinate(random), coordinate(random), coordinate(random), coordinate(random))
-                               : CreateRectRgn(coordinate(random), coordinate(random), coordinate(random), coordinate(random));
+            HRGN piece =
+                i % 2
+                    ? CreateEllipticRgn(coordinate(random), coordinate(random), coordinate(random), coordinate(random))
+                    : CreateRectRgn(coordinate(random), coordinate(random), coordinate(random), coordinate(random));
             CombineRgn(region, region, piece, i == 3 ? RGN_XOR : RGN_OR);
             DeleteObject(piece);
         }
@@ -204,11 +206,11 @@ TEST(Region, CombinationsComeOutInTheOneBandedFormOfTheirArea) {
         return RegionRects::FromSpans(spans);
     };
     const std::vector<std::pair<RegionRects, RegionRects>> fixed = {
-        {RegionRects(RECT{0, 0, 10, 10}), RegionRects(RECT{2, 2, 5, 5})},      // inside
+        {RegionRects(RECT{0, 0, 10, 10}), RegionRects(RECT{2, 2, 5, 5})},  // inside
         {RegionRects(RECT{2, 2, 5, 5}), RegionRects(RECT{0, 0, 10, 10})},
-        {RegionRects(RECT{0, 0, 4, 4}), RegionRects(RECT{6, 0, 9, 4})},        // apart, one band
-        {RegionRects(RECT{0, 0, 4, 4}), RegionRects(RECT{4, 0, 9, 4})},        // touching
-        {RegionRects(RECT{0, 0, 4, 4}), RegionRects(RECT{0, 4, 4, 9})},        // stacked
+        {RegionRects(RECT{0, 0, 4, 4}), RegionRects(RECT{6, 0, 9, 4})},  // apart, one band
+        {RegionRects(RECT{0, 0, 4, 4}), RegionRects(RECT{4, 0, 9, 4})},  // touching
+        {RegionRects(RECT{0, 0, 4, 4}), RegionRects(RECT{0, 4, 4, 9})},  // stacked
         {RegionRects(), RegionRects(RECT{1, 1, 3, 3})},
         {RegionRects::FromRects({RECT{0, 0, 3, 10}, RECT{0, 0, 10, 3}}), RegionRects(RECT{0, 0, 3, 10})},
     };
@@ -217,11 +219,13 @@ TEST(Region, CombinationsComeOutInTheOneBandedFormOfTheirArea) {
     // A single rectangle cutting into or out of many bands, as clipping does.
     for (int round = 0; round < 200; ++round) {
         const int x0 = coordinate(random), y0 = coordinate(random);
-        const int x1 = std::min(x0 + coordinate(random) / 2 + 1, 25), y1 = std::min(y0 + coordinate(random) / 2 + 1, 25);
+        const int x1 = std::min(x0 + coordinate(random) / 2 + 1, 25),
+                  y1 = std::min(y0 + coordinate(random) / 2 + 1, 25);
         cases.emplace_back(randomRegion(), RegionRects(RECT{x0, y0, x1, y1}));
     }
     for (const auto& [a, b] : cases)
-        for (int op : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF}) ASSERT_EQ(RegionRects::Combine(a, b, op), canonical(a, b, op)) << "op " << op;
+        for (int op : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF})
+            ASSERT_EQ(RegionRects::Combine(a, b, op), canonical(a, b, op)) << "op " << op;
 }
 
 TEST(Region, SpansOfARangeOfRowsAreThoseOfEachRowInTurn) {
@@ -240,7 +244,8 @@ TEST(Region, SpansOfARangeOfRowsAreThoseOfEachRowInTurn) {
         region.ForEachClippedSpanInRows(top, bottom, x0, x1, [&](int y, int a, int b) { walked.push_back({y, a, b}); });
         ASSERT_EQ(walked.size(), rowByRow.size()) << "round " << round;
         for (std::size_t i = 0; i < walked.size(); ++i)
-            ASSERT_TRUE(walked[i].y == rowByRow[i].y && walked[i].x0 == rowByRow[i].x0 && walked[i].x1 == rowByRow[i].x1)
+            ASSERT_TRUE(walked[i].y == rowByRow[i].y && walked[i].x0 == rowByRow[i].x0 &&
+                        walked[i].x1 == rowByRow[i].x1)
                 << "round " << round << " span " << i;
         // Blocks of rows cover the same spans, each once.
         std::vector<std::array<int, 3>> fromBlocks, expected;
@@ -258,7 +263,8 @@ TEST(Region, ErosionBySteppedShiftsMatchesPixelByPixelErosion) {
     std::uniform_int_distribution<int> coordinate(0, 30);
     for (int round = 0; round < 20; ++round) {
         std::vector<RECT> rects;
-        for (int i = 0; i < 5; ++i) rects.push_back(RECT{coordinate(random), coordinate(random), coordinate(random), coordinate(random)});
+        for (int i = 0; i < 5; ++i)
+            rects.push_back(RECT{coordinate(random), coordinate(random), coordinate(random), coordinate(random)});
         const RegionRects region = RegionRects::FromRects(rects);
         for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 3}, {2, 5}, {7, 1}, {12, 12}}) {
             const RegionRects eroded = region.ErodedBy(dx, dy);

@@ -9,11 +9,10 @@
 namespace parch {
 namespace {
 
-using test::CommandOutput;
-using test::ShellFixtureFolder;
 using test::AskGio;
+using test::CommandOutput;
 using test::GioAnswer;
-
+using test::ShellFixtureFolder;
 
 // Every fixture, against gio. Files whose type gio finds by their content only (no name
 // rule: run.sh is one by name, "data.unknownext" is sniffed) are covered by our text/binary
@@ -44,8 +43,10 @@ TEST(FileTypesTest, TypeNamesAndIconFiles) {
     struct Case {
         const char* type;
         const char* name;
-    } cases[] = {{"application/pdf", "PDF document"}, {"text/plain", "plain text document"},
-                 {"inode/directory", "folder"}, {"application/acrobat", "PDF document"}};
+    } cases[] = {{"application/pdf", "PDF document"},
+                 {"text/plain", "plain text document"},
+                 {"inode/directory", "folder"},
+                 {"application/acrobat", "PDF document"}};
     for (const auto& c : cases) {
         FileTypeInfo info = types.Describe(c.type);
         EXPECT_EQ(info.typeName, c.name) << c.type;
@@ -62,24 +63,32 @@ TEST(FileTypesTest, SniffingTellsTextFromBinary) {
     struct Case {
         std::string head;
         const char* type;
-    } cases[] = {{"", "text/plain"}, {"hello\r\n\tworld", "text/plain"}, {"caf\xC3\xA9", "text/plain"},
-                 {std::string("a\0b", 3), "application/octet-stream"}, {"\xFF\xFE", "application/octet-stream"},
+    } cases[] = {{"", "text/plain"},
+                 {"hello\r\n\tworld", "text/plain"},
+                 {"caf\xC3\xA9", "text/plain"},
+                 {std::string("a\0b", 3), "application/octet-stream"},
+                 {"\xFF\xFE", "application/octet-stream"},
                  {"cut \xE6\x97", "text/plain"}};
     for (const auto& c : cases) EXPECT_EQ(SniffTextOrBinary(c.head), c.type) << c.head;
 }
 
 TEST(MimeDatabaseTest, GlobRulesWeightsCaseAndAliases) {
     MimeDatabase db;
-    db.AddGlobs2("# comment\n50:text/x-c++src:*.C:cs\n50:text/x-csrc:*.c\n50:application/x-tar:*.tar\n"
-                 "60:application/x-compressed-tar:*.tar.gz\n50:application/gzip:*.gz\n"
-                 "10:text/x-makefile:makefile\n50:text/x-readme:README*\nbroken line\n60:a/b\n");
+    db.AddGlobs2(
+        "# comment\n50:text/x-c++src:*.C:cs\n50:text/x-csrc:*.c\n50:application/x-tar:*.tar\n"
+        "60:application/x-compressed-tar:*.tar.gz\n50:application/gzip:*.gz\n"
+        "10:text/x-makefile:makefile\n50:text/x-readme:README*\nbroken line\n60:a/b\n");
     db.AddAliases("application/x-gzip application/gzip\n");
     db.AddSubclasses("application/x-compressed-tar application/x-gzip\n");
     struct Case {
         const char* name;
         std::vector<std::string> types;
-    } cases[] = {{"x.C", {"text/x-c++src"}}, {"x.c", {"text/x-csrc"}}, {"a.TAR.GZ", {"application/x-compressed-tar"}},
-                 {"Makefile", {"text/x-makefile"}}, {"README.md", {"text/x-readme"}}, {"none", {}}};
+    } cases[] = {{"x.C", {"text/x-c++src"}},
+                 {"x.c", {"text/x-csrc"}},
+                 {"a.TAR.GZ", {"application/x-compressed-tar"}},
+                 {"Makefile", {"text/x-makefile"}},
+                 {"README.md", {"text/x-readme"}},
+                 {"none", {}}};
     for (const auto& c : cases) EXPECT_EQ(db.TypesForFileName(c.name), c.types) << c.name;
     EXPECT_TRUE(db.IsSubclassOf("application/x-compressed-tar", "application/gzip"));
     EXPECT_FALSE(db.IsSubclassOf("application/gzip", "application/x-compressed-tar"));
@@ -98,20 +107,24 @@ std::string MagicRule(std::string_view head, std::string_view value, std::string
 
 TEST(MimeDatabaseTest, MagicWithNestingMasksRangesAndPriorities) {
     MimeDatabase db;
-    std::string magic = std::string("MIME-Magic\0\n", 12) +
-                        "[50:application/pdf]\n" + MagicRule(">0=", "%PDF-", "+1024") +
-                        "[60:x/nested]\n" + MagicRule(">0=", "AB") + MagicRule("1>2=", "CD") +
-                        MagicRule("1>2=", "EF") + MagicRule(">10=", "ZZ") +
-                        "[40:x/masked]\n" + MagicRule(">0=", "\x50", std::string("&\xF0", 2)) +
-                        "[80:x/word]\n" + MagicRule(">0=", std::string("\x12\x34", 2), "~2") +
-                        "[bad header\n";
+    std::string magic = std::string("MIME-Magic\0\n", 12) + "[50:application/pdf]\n" +
+                        MagicRule(">0=", "%PDF-", "+1024") + "[60:x/nested]\n" + MagicRule(">0=", "AB") +
+                        MagicRule("1>2=", "CD") + MagicRule("1>2=", "EF") + MagicRule(">10=", "ZZ") +
+                        "[40:x/masked]\n" + MagicRule(">0=", "\x50", std::string("&\xF0", 2)) + "[80:x/word]\n" +
+                        MagicRule(">0=", std::string("\x12\x34", 2), "~2") + "[bad header\n";
     db.AddMagic(magic);
     struct Case {
         std::string head;
         const char* type;
-    } cases[] = {{"%PDF-1.4", "application/pdf"}, {"junk then %PDF-1.7", "application/pdf"},
-                 {"ABCD", "x/nested"}, {"ABEF", "x/nested"}, {"ABXX", ""}, {"XXXXXXXXXXZZ", "x/nested"},
-                 {"\x5F", "x/masked"}, {std::string("\x34\x12", 2), "x/word"}, {"", ""}};
+    } cases[] = {{"%PDF-1.4", "application/pdf"},
+                 {"junk then %PDF-1.7", "application/pdf"},
+                 {"ABCD", "x/nested"},
+                 {"ABEF", "x/nested"},
+                 {"ABXX", ""},
+                 {"XXXXXXXXXXZZ", "x/nested"},
+                 {"\x5F", "x/masked"},
+                 {std::string("\x34\x12", 2), "x/word"},
+                 {"", ""}};
     for (const auto& c : cases) EXPECT_EQ(db.TypeFromMagic(c.head), c.type) << c.head;
     // Whatever is cut off or malformed is skipped without reading past the end.
     for (std::size_t cut = 0; cut < magic.size(); cut += 3) MimeDatabase().AddMagic(magic.substr(0, cut));

@@ -33,14 +33,24 @@ TEST(FilesTest, PathParts) {
 }
 
 TEST(FilesTest, MasksMatchLikeTheClassicWildcards) {
-    struct Case { const char* name; const char* mask; bool match; };
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool match;
+    };
     const Case cases[] = {
-        {"tmp-000.ppm", "tmp-*.*", true},  {"tmp-000", "tmp-*.*", true},
-        {"tmp.ppm", "tmp-*.*", false},     {"xtmp-1.ppm", "tmp-*.*", false},
-        {"anything", "*.*", true},         {"a.b.c", "*.*", true},
-        {"abc", "a?c", true},              {"abbc", "a?c", false},
-        {"report.pdf", "*.pdf", true},     {"report.pdfx", "*.pdf", false},
-        {"aXbXc", "a*b*c", true},          {"", "*", true},
+        {"tmp-000.ppm", "tmp-*.*", true},
+        {"tmp-000", "tmp-*.*", true},
+        {"tmp.ppm", "tmp-*.*", false},
+        {"xtmp-1.ppm", "tmp-*.*", false},
+        {"anything", "*.*", true},
+        {"a.b.c", "*.*", true},
+        {"abc", "a?c", true},
+        {"abbc", "a?c", false},
+        {"report.pdf", "*.pdf", true},
+        {"report.pdfx", "*.pdf", false},
+        {"aXbXc", "a*b*c", true},
+        {"", "*", true},
     };
     for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
 }

@@ -10,8 +10,7 @@ namespace parch {
 namespace {
 
 // The tests see only the fonts that their own configuration links, whatever the machine has.
-const bool kFontsPinned =
-    setenv("FONTCONFIG_FILE", PARCH_SOURCE_DIR "/tests/platform/os/fonts.conf", 1) == 0;
+const bool kFontsPinned = setenv("FONTCONFIG_FILE", PARCH_SOURCE_DIR "/tests/platform/os/fonts.conf", 1) == 0;
 
 std::set<std::string> Families(std::uint8_t charset) {
     std::vector<std::string> list = InstalledFontFamilies(charset);
@@ -22,7 +21,7 @@ std::set<std::string> Families(std::uint8_t charset) {
 
 TEST(FontFamilies, EachCharacterSetListsTheFontsOfItsLanguage) {
     ASSERT_TRUE(kFontsPinned);
-    const std::set<std::string> all = {"Arial",           "DejaVu Sans",     "IPAGothic",
+    const std::set<std::string> all = {"Arial",           "DejaVu Sans",      "IPAGothic",
                                        "Liberation Sans", "Liberation Serif", "Times New Roman"};
     EXPECT_EQ(Families(SHIFTJIS_CHARSET), std::set<std::string>{"IPAGothic"});
     EXPECT_EQ(Families(ANSI_CHARSET), all);

@@ -12,8 +12,12 @@ namespace {
 // Preparing a buffer for filling changes none of its bytes, and a prepared resize keeps the old
 // bytes and zeroes the new ones as resize() does, for sizes on either side of the thresholds.
 TEST(LargeBuffers, PreparingChangesNoByteAndResizingKeepsWhatWasThere) {
-    const std::size_t sizes[] = {0, 100, kPresentBufferSize - 1, kPresentBufferSize + 4097,
-                                 kLargePageBufferSize + 12345, 3 * kLargePageBufferSize};
+    const std::size_t sizes[] = {0,
+                                 100,
+                                 kPresentBufferSize - 1,
+                                 kPresentBufferSize + 4097,
+                                 kLargePageBufferSize + 12345,
+                                 3 * kLargePageBufferSize};
     for (std::size_t from : sizes)
         for (std::size_t to : sizes) {
             std::string text(from, '\0');

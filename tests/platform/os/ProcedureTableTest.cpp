@@ -60,13 +60,18 @@ TEST(KernelCalls, MulDivRoundsAndReportsOverflow) {
         std::int32_t number, numerator, denominator, result;
     };
     const Case cases[] = {
-        {10, 3, 4, 8},     // 7.5 rounds up
-        {-10, 3, 4, -8},   // and away from zero
-        {10, -3, 4, -8},   {10, 3, -4, -8},  {-10, -3, -4, -8}, {5, 1, 3, 2},  {4, 1, 3, 1},
-        {7, 0, 3, 0},      {1, 1, 0, -1},     // zero divisor
-        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},   // 64-bit intermediate
-        {INT_MAX, 2, 1, -1},                    // overflow
-        {INT_MIN, 1, 1, -1},                    // -2^31 is refused too
+        {10, 3, 4, 8},    // 7.5 rounds up
+        {-10, 3, 4, -8},  // and away from zero
+        {10, -3, 4, -8},
+        {10, 3, -4, -8},
+        {-10, -3, -4, -8},
+        {5, 1, 3, 2},
+        {4, 1, 3, 1},
+        {7, 0, 3, 0},
+        {1, 1, 0, -1},                         // zero divisor
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},  // 64-bit intermediate
+        {INT_MAX, 2, 1, -1},                   // overflow
+        {INT_MIN, 1, 1, -1},                   // -2^31 is refused too
         {INT_MIN, 1, -1, -1},
         {INT_MIN, 1, 2, -1073741824},
         {100, 96, 72, 133},

@@ -63,8 +63,7 @@ TEST(RunProcessCapturedTest, WaitsForTheChildToEnd) {
 TEST(RunProcessCapturedTest, ArgumentsReachTheProgramUntouchedByAnyShell) {
     const std::string nasty = "pa ss\"$(touch pwned);|&`x`'";
     const test::ScratchDir dir;
-    const ProcessResult result =
-        RunProcessCaptured({"printf", "%s|", nasty, "two words"}, dir.Path());
+    const ProcessResult result = RunProcessCaptured({"printf", "%s|", nasty, "two words"}, dir.Path());
     EXPECT_EQ(result.Output, nasty + "|two words|");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "pwned"));
 }
@@ -82,7 +81,10 @@ TEST(RunProcessCapturedTest, RunsInTheWorkingFolderAndFindsProgramsThereFirst) {
 TEST(RunProcessCapturedTest, AFailedStartSaysWhy) {
     const test::ScratchDir dir;
     dir.Write("notexec", "data");
-    struct Case { std::vector<std::string> arguments; std::string folder; };
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string folder;
+    };
     const Case cases[] = {
         {{"no-such-program-parch"}, dir.Path()},
         {{"./notexec"}, dir.Path()},
@@ -117,9 +119,11 @@ TEST(RunProcessCapturedTest, TheChildLeadsAGroupOfItsOwnAndKeepsOnlyTheGivenDesc
     const int lockFile = ::open((dir.Path() + "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lockFile, 3);
     const std::string fd = std::to_string(lockFile);
-    const ProcessResult kept = RunProcessCaptured({"sh", "-c", "[ -e /proc/self/fd/" + fd + " ] && echo kept"}, "/", {lockFile});
+    const ProcessResult kept =
+        RunProcessCaptured({"sh", "-c", "[ -e /proc/self/fd/" + fd + " ] && echo kept"}, "/", {lockFile});
     EXPECT_EQ(kept.Output, "kept\n");
-    const ProcessResult dropped = RunProcessCaptured({"sh", "-c", "[ -e /proc/self/fd/" + fd + " ] || echo dropped"}, "/");
+    const ProcessResult dropped =
+        RunProcessCaptured({"sh", "-c", "[ -e /proc/self/fd/" + fd + " ] || echo dropped"}, "/");
     EXPECT_EQ(dropped.Output, "dropped\n");
     ::close(lockFile);
 }
@@ -145,7 +149,8 @@ TEST(RunProcessCapturedTest, ACallerWithoutStandardDescriptorsStillCapturesTheOu
 TEST(RunProcessCapturedTest, TheChildStartsWithDefaultSignalsAndNoneBlocked) {
     // The caller's ignored SIGPIPE and blocked signals must not reach the child; another ignored
     // signal stays ignored, as across any exec.
-    struct sigaction ignored {}, oldUsr2 {}, oldPipe {};
+    struct sigaction ignored {
+    }, oldUsr2{}, oldPipe{};
     ignored.sa_handler = SIG_IGN;
     ::sigaction(SIGUSR2, &ignored, &oldUsr2);
     ::sigaction(SIGPIPE, &ignored, &oldPipe);
@@ -188,8 +193,8 @@ TEST(RunProcessCapturedTest, TheChildGetsExactlyTheCallersProcessorsAndTheCaller
         if (CPU_ISSET(cpu, &available)) processors.push_back(cpu);
     if (processors.size() < 2) GTEST_SKIP() << "needs two processors";
     // All of them, two apart (so the list shows a gap), and one: no narrowing needed.
-    const std::vector<std::vector<int>> masks = {processors, {processors.front(), processors.back()},
-                                                 {processors.back()}};
+    const std::vector<std::vector<int>> masks = {
+        processors, {processors.front(), processors.back()}, {processors.back()}};
     for (const std::vector<int>& mask : masks) {
         std::string before, child, after;
         // A thread of its own, whose mask the test may change.
@@ -216,7 +221,8 @@ TEST(StartProcessCapturedTest, OneThreadRunsProgramsSideBySideAndCollectsEach) {
         return StartProcessCaptured({"sh", "-c",
                                      "touch " + self + "; i=0; while [ ! -e " + other +
                                          " ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
-                                         "[ -e " + other + " ] && echo together || echo alone; exit 4"},
+                                         "[ -e " +
+                                         other + " ] && echo together || echo alone; exit 4"},
                                     dir.Path());
     };
     StartedProcess first = meet("a", "b");
@@ -240,7 +246,8 @@ TEST(StartProcessCapturedTest, OneThreadRunsProgramsSideBySideAndCollectsEach) {
 TEST(RunProcessCapturedTest, CaughtSignalsAreThoseWithAHandler) {
     // Only a handler counts: an ignored signal stays ignored across an exec and needs no reset.
     const auto bit = [](int signal) { return std::uint64_t{1} << (signal - 1); };
-    struct sigaction caught {}, ignored {}, oldUsr1 {}, oldUsr2 {}, oldRt {};
+    struct sigaction caught {
+    }, ignored{}, oldUsr1{}, oldUsr2{}, oldRt{};
     caught.sa_handler = [](int) {};
     ignored.sa_handler = SIG_IGN;
     ::sigaction(SIGUSR1, &caught, &oldUsr1);
@@ -265,7 +272,8 @@ TEST(TerminationSignalsTest, ASignalEndsEveryRunningChildAndNoOtherStarts) {
         std::thread runners[2];
         for (int i = 0; i < 2; ++i) {
             const std::string marker = "started" + std::to_string(i);
-            runners[i] = std::thread([&, i, marker] { results[i] = RunShell("touch " + marker + "; exec sleep 60", dir.Path()); });
+            runners[i] = std::thread(
+                [&, i, marker] { results[i] = RunShell("touch " + marker + "; exec sleep 60", dir.Path()); });
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         auto bothStarted = [&] {

@@ -53,7 +53,8 @@ TEST(RegistryHiveTest, MalformedOrMissingHivesAreEmpty) {
 
 TEST(RegistryHiveTest, TheEnvironmentPointsAtAnotherHive) {
     const test::ScratchDir dir;
-    const std::string path = dir.Write("test.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Parchwise]\n\"Version\"=\"7\"\n");
+    const std::string path =
+        dir.Write("test.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Tolvane\\Parchwise]\n\"Version\"=\"7\"\n");
     ::setenv("PARCH_REGISTRY_HIVE", path.c_str(), 1);
     EXPECT_EQ(RegistryHive::DefaultPath(), path);
     EXPECT_EQ(RegistryHive::Load(RegistryHive::DefaultPath()).ReadString(kKey, "Version").value_or("?"), "7");

@@ -31,7 +31,6 @@ std::optional<std::string> AwaitFile(const std::string& path) {
     return std::nullopt;
 }
 
-
 class ShellExecuteTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,9 +106,9 @@ TEST_F(ShellExecuteTest, RealXdgOpenRunsTheHandlerOfTheTestHome) {
     std::filesystem::create_directories(home + "/.config");
     std::filesystem::create_directories(home + "/.local/share/applications");
     std::ofstream(home + "/.local/share/applications/parch-recorder.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << recorder_
-        << " %f\nMimeType=application/pdf;\n";
-    std::ofstream(home + "/.config/mimeapps.list") << "[Default Applications]\napplication/pdf=parch-recorder.desktop\n";
+        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << recorder_ << " %f\nMimeType=application/pdf;\n";
+    std::ofstream(home + "/.config/mimeapps.list")
+        << "[Default Applications]\napplication/pdf=parch-recorder.desktop\n";
     std::string document = test::ShellFixtureFolder() + "doc.pdf";
     std::string display = ":parch";  // xdg-open asks mimeapps.list only with a display named
     ScopedEnv homeEnv("HOME", &home), displayEnv("DISPLAY", &display), noHook("PARCH_SHELL_OPEN", nullptr),

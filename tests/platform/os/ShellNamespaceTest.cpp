@@ -44,8 +44,8 @@ TEST(FindFilesTest, PatternsIgnoreAsciiCaseOfNamesOnly) {
         std::vector<std::string> names;
     } cases[] = {
         {fx + "nested/*", {"deeper", "inner.pdf"}},
-        {fx + "*.PDF", {"UPPER.PDF", "dangling.pdf", "doc.pdf", "fifo.pdf", "link-to-file.pdf", "star*name.pdf",
-                        "Überraschung.pdf"}},
+        {fx + "*.PDF",
+         {"UPPER.PDF", "dangling.pdf", "doc.pdf", "fifo.pdf", "link-to-file.pdf", "star*name.pdf", "Überraschung.pdf"}},
         {fx + "what?.txt", {"what?.txt"}},
         {fx + "NESTED/*", {}},  // the folder part is exact
         {fx + "doc.pdf", {"doc.pdf"}},

@@ -24,12 +24,9 @@ protected:
         AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
         SetMenu(w, bar);
         const ACCEL entries[] = {
-            {FVIRTKEY | FCONTROL, 'S', 10},
-            {FVIRTKEY | FCONTROL, 'P', 11},
-            {FVIRTKEY | FSHIFT, VK_DELETE, 12},
-            {FVIRTKEY, kF5, 13},
-            {FVIRTKEY | FALT, VK_RETURN, 14},
-            {0, 'a', 15},
+            {FVIRTKEY | FCONTROL, 'S', 10},     {FVIRTKEY | FCONTROL, 'P', 11},
+            {FVIRTKEY | FSHIFT, VK_DELETE, 12}, {FVIRTKEY, kF5, 13},
+            {FVIRTKEY | FALT, VK_RETURN, 14},   {0, 'a', 15},
         };
         table = CreateAcceleratorTable(entries, 6);
         rec.SetHandler([this](HWND, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {

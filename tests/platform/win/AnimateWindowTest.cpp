@@ -91,12 +91,12 @@ TEST_F(Animation, RefusedCallsChangeNothing) {
         bool makeVisible;
     };
     const Case cases[] = {
-        {window, AW_SLIDE, false},                            // no direction
-        {window, 0, false},                                   // no direction
-        {window, AW_BLEND | AW_CENTER, false},                // two kinds at once
-        {child, AW_BLEND, false},                             // a child cannot be faded
-        {window, AW_HIDE | AW_BLEND, false},                  // already hidden
-        {window, AW_BLEND, true},                             // already shown
+        {window, AW_SLIDE, false},              // no direction
+        {window, 0, false},                     // no direction
+        {window, AW_BLEND | AW_CENTER, false},  // two kinds at once
+        {child, AW_BLEND, false},               // a child cannot be faded
+        {window, AW_HIDE | AW_BLEND, false},    // already hidden
+        {window, AW_BLEND, true},               // already shown
     };
     for (const Case& c : cases) {
         ShowWindow(window, c.makeVisible ? SW_SHOWNA : SW_HIDE);
@@ -133,12 +133,18 @@ TEST_F(Animation, RollSlideAndCentreHalfWay) {
         char shows;   // 'r'ed, 'b'lue or '-' background
     };
     const Case cases[] = {
-        {AW_HOR_POSITIVE, {120, 150}, 'r'},            {AW_HOR_POSITIVE, {250, 150}, '-'},
-        {AW_HOR_POSITIVE | AW_SLIDE, {120, 150}, 'b'}, {AW_HOR_POSITIVE | AW_SLIDE, {250, 150}, '-'},
-        {AW_HOR_NEGATIVE, {120, 150}, '-'},            {AW_HOR_NEGATIVE, {280, 150}, 'b'},
-        {AW_HOR_NEGATIVE | AW_SLIDE, {280, 150}, 'r'}, {AW_VER_POSITIVE, {120, 110}, 'r'},
-        {AW_VER_POSITIVE, {120, 190}, '-'},            {AW_VER_NEGATIVE, {280, 110}, '-'},
-        {AW_CENTER, {195, 150}, 'r'},                  {AW_CENTER, {105, 105}, '-'},
+        {AW_HOR_POSITIVE, {120, 150}, 'r'},
+        {AW_HOR_POSITIVE, {250, 150}, '-'},
+        {AW_HOR_POSITIVE | AW_SLIDE, {120, 150}, 'b'},
+        {AW_HOR_POSITIVE | AW_SLIDE, {250, 150}, '-'},
+        {AW_HOR_NEGATIVE, {120, 150}, '-'},
+        {AW_HOR_NEGATIVE, {280, 150}, 'b'},
+        {AW_HOR_NEGATIVE | AW_SLIDE, {280, 150}, 'r'},
+        {AW_VER_POSITIVE, {120, 110}, 'r'},
+        {AW_VER_POSITIVE, {120, 190}, '-'},
+        {AW_VER_NEGATIVE, {280, 110}, '-'},
+        {AW_CENTER, {195, 150}, 'r'},
+        {AW_CENTER, {105, 105}, '-'},
     };
     for (const Case& c : cases) {
         ShowWindow(window, SW_HIDE);
@@ -159,9 +165,8 @@ TEST_F(Animation, HidingRunsBackwardsAndEndsHidden) {
     ShowWindow(window, SW_SHOWNA);
     display.PumpMessages();
     std::vector<bool> rightEdgeShown;
-    ASSERT_TRUE(Animate(window, 100, AW_HIDE | AW_HOR_POSITIVE, [&](std::uint64_t) {
-        rightEdgeShown.push_back(ScreenShot().Pixel(290, 150) == kBlue);
-    }));
+    ASSERT_TRUE(Animate(window, 100, AW_HIDE | AW_HOR_POSITIVE,
+                        [&](std::uint64_t) { rightEdgeShown.push_back(ScreenShot().Pixel(290, 150) == kBlue); }));
     EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_FALSE(GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_LAYERED);
     EXPECT_EQ(ScreenShot().Pixel(120, 150), background);
@@ -195,8 +200,8 @@ TEST_F(Animation, ActivatesOnlyWhenAsked) {
 // A child is revealed through its window region, and is left without one.
 TEST_F(Animation, ChildWindowsRollThroughTheirRegion) {
     ShowWindow(window, SW_SHOWNA);
-    HWND child = CreateWindowEx(0, "Static", "", WS_CHILD | SS_BLACKRECT, 0, 0, 200, 100, window, nullptr, nullptr,
-                                nullptr);
+    HWND child =
+        CreateWindowEx(0, "Static", "", WS_CHILD | SS_BLACKRECT, 0, 0, 200, 100, window, nullptr, nullptr, nullptr);
     display.PumpMessages();
     const COLORREF black = GetSysColor(COLOR_WINDOWFRAME);
     char half = '?';

@@ -79,7 +79,7 @@ protected:
     // Runs once a move or size loop has begun (the user's moves inside it).
     std::function<void()> duringSizeMove;
     HWND commandFrom = nullptr;  // LParam of the last WM_COMMAND
-    std::vector<int> notes;  // WM_NOTIFY codes other than custom draw
+    std::vector<int> notes;      // WM_NOTIFY codes other than custom draw
     Lines stages;
     bool recordDraw = false;
     std::function<LRESULT(const NMCUSTOMDRAW&)> customDraw;

@@ -19,15 +19,21 @@ class Button : public test::ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        codeNames = {{BN_CLICKED, "BN_CLICKED"},     {BN_DOUBLECLICKED, "BN_DOUBLECLICKED"},
-                     {BN_SETFOCUS, "BN_SETFOCUS"},   {BN_KILLFOCUS, "BN_KILLFOCUS"},
-                     {BN_HILITE, "BN_HILITE"},       {BN_UNHILITE, "BN_UNHILITE"}};
-        logged = {{WM_LBUTTONDOWN, "WM_LBUTTONDOWN"}, {WM_LBUTTONUP, "WM_LBUTTONUP"},
-                  {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"}, {WM_SETFOCUS, "WM_SETFOCUS"},
-                  {WM_KILLFOCUS, "WM_KILLFOCUS"},       {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"},
-                  {WM_KEYDOWN, "WM_KEYDOWN"},           {WM_KEYUP, "WM_KEYUP"},
-                  {BM_SETSTATE, "BM_SETSTATE"},         {BM_SETCHECK, "BM_SETCHECK"},
-                  {WM_MOUSEHOVER, "WM_MOUSEHOVER"},     {WM_MOUSELEAVE, "WM_MOUSELEAVE"}};
+        codeNames = {{BN_CLICKED, "BN_CLICKED"},   {BN_DOUBLECLICKED, "BN_DOUBLECLICKED"},
+                     {BN_SETFOCUS, "BN_SETFOCUS"}, {BN_KILLFOCUS, "BN_KILLFOCUS"},
+                     {BN_HILITE, "BN_HILITE"},     {BN_UNHILITE, "BN_UNHILITE"}};
+        logged = {{WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
+                  {WM_LBUTTONUP, "WM_LBUTTONUP"},
+                  {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"},
+                  {WM_SETFOCUS, "WM_SETFOCUS"},
+                  {WM_KILLFOCUS, "WM_KILLFOCUS"},
+                  {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"},
+                  {WM_KEYDOWN, "WM_KEYDOWN"},
+                  {WM_KEYUP, "WM_KEYUP"},
+                  {BM_SETSTATE, "BM_SETSTATE"},
+                  {BM_SETCHECK, "BM_SETCHECK"},
+                  {WM_MOUSEHOVER, "WM_MOUSEHOVER"},
+                  {WM_MOUSELEAVE, "WM_MOUSELEAVE"}};
     }
 
     // A button at (20, 20) of the parent, 100 x 24, id 7.
@@ -204,7 +210,7 @@ TEST_F(Button, CheckValuesAreKeptWithinWhatTheStyleCanShow) {
         LRESULT got;
     };
     const Case cases[] = {
-        {BS_PUSHBUTTON, BST_CHECKED, BST_UNCHECKED},      {BS_GROUPBOX, BST_CHECKED, BST_UNCHECKED},
+        {BS_PUSHBUTTON, BST_CHECKED, BST_UNCHECKED},       {BS_GROUPBOX, BST_CHECKED, BST_UNCHECKED},
         {BS_CHECKBOX, BST_CHECKED, BST_CHECKED},           {BS_CHECKBOX, BST_INDETERMINATE, BST_CHECKED},
         {BS_3STATE, BST_INDETERMINATE, BST_INDETERMINATE}, {BS_AUTO3STATE, BST_CHECKED, BST_CHECKED},
         {BS_RADIOBUTTON, BST_INDETERMINATE, BST_CHECKED},  {BS_AUTOCHECKBOX, BST_UNCHECKED, BST_UNCHECKED},
@@ -267,8 +273,9 @@ TEST_F(Button, AutoRadioClearsTheOtherRadiosOfItsGroup) {
 TEST_F(Button, ClickMessageClicksOnlyAnEnabledButton) {
     HWND b = MakeButton(BS_AUTOCHECKBOX);
     SendMessage(b, BM_CLICK, 0, 0);
-    EXPECT_EQ(Pump(), (Lines{"btn WM_LBUTTONDOWN", "btn WM_SETFOCUS", "btn BM_SETSTATE 1", "btn WM_LBUTTONUP",
-                             "btn BM_SETSTATE 0", "btn BM_SETCHECK 1", "btn WM_CAPTURECHANGED", "parent BN_CLICKED 7"}));
+    EXPECT_EQ(Pump(),
+              (Lines{"btn WM_LBUTTONDOWN", "btn WM_SETFOCUS", "btn BM_SETSTATE 1", "btn WM_LBUTTONUP",
+                     "btn BM_SETSTATE 0", "btn BM_SETCHECK 1", "btn WM_CAPTURECHANGED", "parent BN_CLICKED 7"}));
     EnableWindow(b, 0);
     Pump();
     SendMessage(b, BM_CLICK, 0, 0);
@@ -415,7 +422,8 @@ TEST_F(Button, SystemCheckBoxBitmapHoldsTheFrameControlCells) {
             int differing = 0;
             for (int y = 0; y < kCheckGlyphSize; ++y)
                 for (int x = 0; x < kCheckGlyphSize; ++x)
-                    differing += GetPixel(dc, column * kCheckGlyphSize + x, row * kCheckGlyphSize + y) != cell.Pixel(x, y);
+                    differing +=
+                        GetPixel(dc, column * kCheckGlyphSize + x, row * kCheckGlyphSize + y) != cell.Pixel(x, y);
             EXPECT_EQ(differing, 0) << "row " << row << " column " << column;
         }
     SelectObject(dc, old);
@@ -429,8 +437,13 @@ TEST_F(Button, SystemCheckBoxBitmapHoldsTheFrameControlCells) {
 
 // WM_PRINTCLIENT draws what WM_PAINT put on the screen.
 TEST_F(Button, PrintClientGivesThePaintedPixels) {
-    const DWORD styles[] = {BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_AUTOCHECKBOX, BS_AUTORADIOBUTTON,
-                            BS_3STATE | BS_LEFTTEXT, BS_AUTOCHECKBOX | BS_PUSHLIKE, BS_PUSHBUTTON | WS_DISABLED};
+    const DWORD styles[] = {BS_PUSHBUTTON,
+                            BS_DEFPUSHBUTTON,
+                            BS_AUTOCHECKBOX,
+                            BS_AUTORADIOBUTTON,
+                            BS_3STATE | BS_LEFTTEXT,
+                            BS_AUTOCHECKBOX | BS_PUSHLIKE,
+                            BS_PUSHBUTTON | WS_DISABLED};
     for (DWORD style : styles) {
         HWND b = MakeButton(style, "&Print me");
         SendMessage(b, BM_SETCHECK, BST_CHECKED, 0);
@@ -452,8 +465,8 @@ TEST_F(Button, GroupBoxFrameCaptionAndTransparency) {
     HWND g = Make("Button", "Group", BS_GROUPBOX, {20, 20, 220, 120}, 9);
     Pump();
     const ScreenShot shot;
-    EXPECT_EQ(shot.ClientPixel(g, 100, 50), GetSysColor(COLOR_3DFACE));  // inside: the parent's paint
-    EXPECT_EQ(shot.ClientPixel(g, 0, 60), GetSysColor(COLOR_3DSHADOW));  // etched frame: shadow, then
+    EXPECT_EQ(shot.ClientPixel(g, 100, 50), GetSysColor(COLOR_3DFACE));   // inside: the parent's paint
+    EXPECT_EQ(shot.ClientPixel(g, 0, 60), GetSysColor(COLOR_3DSHADOW));   // etched frame: shadow, then
     EXPECT_EQ(shot.ClientPixel(g, 1, 60), GetSysColor(COLOR_3DHILIGHT));  // highlight
     EXPECT_EQ(shot.ClientPixel(g, 100, 99), GetSysColor(COLOR_3DHILIGHT));
     EXPECT_EQ(SendMessage(g, WM_NCHITTEST, 0, MAKELPARAM(150, 170)), HTTRANSPARENT);
@@ -564,7 +577,8 @@ TEST_F(Button, MultilineCaptionWraps) {
         int rows = 0;
         for (int y = 0; y < 50; ++y) {
             bool ink = false;
-            for (int x = kCheckGlyphSize + 1; x < 70; ++x) ink |= shot.ClientPixel(b, x, y) != GetSysColor(COLOR_3DFACE);
+            for (int x = kCheckGlyphSize + 1; x < 70; ++x)
+                ink |= shot.ClientPixel(b, x, y) != GetSysColor(COLOR_3DFACE);
             rows += ink;
         }
         DestroyWindow(b);

@@ -101,7 +101,7 @@ TEST(IconPicture, IconsAndImageListOverAColour) {
     ImageList_Draw(list, 0, t.dc(), 88, 44, ILD_SELECTED);
     ImageList_Draw(list, 1, t.dc(), 128, 44, ILD_BLEND25);
     // Spot checks of what the picture shows.
-    EXPECT_EQ(t.Rgb(10, 10), 0x3060A0u);   // the transparent quarter
+    EXPECT_EQ(t.Rgb(10, 10), 0x3060A0u);  // the transparent quarter
     EXPECT_EQ(t.Rgb(30, 30), 0xFFD000u);
     EXPECT_EQ(t.Rgb(48, 20), 0x3060A0u);   // fully clear edge of the fading icon
     EXPECT_EQ(t.Rgb(79, 20), 0xFFFFFFu);   // and its opaque edge

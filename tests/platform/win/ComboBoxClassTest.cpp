@@ -49,7 +49,8 @@ struct Spy {
 
     static LRESULT Combo(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         Spy* s = Current();
-        if (m == WM_CTLCOLORLISTBOX) s->seen.push_back("combo CTLCOLORLISTBOX from " + ClassOf(reinterpret_cast<HWND>(lp)));
+        if (m == WM_CTLCOLORLISTBOX)
+            s->seen.push_back("combo CTLCOLORLISTBOX from " + ClassOf(reinterpret_cast<HWND>(lp)));
         return CallWindowProc(s->comboNext, h, m, wp, lp);
     }
     static LRESULT List(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -73,8 +74,9 @@ protected:
     }
 
     static std::string NoteName(WORD code) {
-        static const char* const kNames[] = {"?",        "SELCHANGE", "DBLCLK",  "SETFOCUS", "KILLFOCUS", "EDITCHANGE",
-                                             "EDITUPDATE", "DROPDOWN", "CLOSEUP", "SELENDOK", "SELENDCANCEL"};
+        static const char* const kNames[] = {"?",         "SELCHANGE",  "DBLCLK",      "SETFOCUS",
+                                             "KILLFOCUS", "EDITCHANGE", "EDITUPDATE",  "DROPDOWN",
+                                             "CLOSEUP",   "SELENDOK",   "SELENDCANCEL"};
         return code < 11 ? kNames[code] : std::to_string(code);
     }
 
@@ -152,8 +154,10 @@ TEST_F(ComboBox, ADropDownListOpensByClickAndClosesOnTheChosenItem) {
 
     Spy spy;
     Spy::Current() = &spy;
-    spy.comboNext = reinterpret_cast<WNDPROC>(SetWindowLongPtr(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Spy::Combo)));
-    spy.listNext = reinterpret_cast<WNDPROC>(SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Spy::List)));
+    spy.comboNext =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtr(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Spy::Combo)));
+    spy.listNext =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Spy::List)));
 
     RECT field = info.rcItem;
     POINT middle{(field.left + field.right) / 2, (field.top + field.bottom) / 2};
@@ -216,7 +220,14 @@ TEST_F(ComboBox, KeysOpenCloseAndMoveTheSelection) {
         {"Enter keeps", [&] { Press(VK_RETURN); }, {"SELENDOK", "CLOSEUP"}, 0, false},
         {"Alt+Up opens", [&] { AltPress(VK_UP); }, {"DROPDOWN"}, 0, true},
         {"Alt+Up closes", [&] { AltPress(VK_UP); }, {"SELENDOK", "CLOSEUP"}, 0, false},
-        {"a letter", [&] { display.TypeText("i"); display.PumpMessages(); }, {"SELCHANGE"}, 1, false},
+        {"a letter",
+         [&] {
+             display.TypeText("i");
+             display.PumpMessages();
+         },
+         {"SELCHANGE"},
+         1,
+         false},
     };
     for (const Step& s : steps) {
         notes.clear();
@@ -359,7 +370,7 @@ TEST_F(ComboBox, MessagesAnswerAsDocumentedAndNeverNotify) {
     EXPECT_EQ(send(CB_GETDROPPEDWIDTH, 0, 0), 200);
     EXPECT_EQ(send(CB_SETDROPPEDWIDTH, 300, 0), 300);
     EXPECT_EQ(send(CB_SETDROPPEDWIDTH, 50, 0), 200);  // never narrower than the combo
-    EXPECT_EQ(send(CB_GETEDITSEL, 0, 0), CB_ERR);       // no edit in this style
+    EXPECT_EQ(send(CB_GETEDITSEL, 0, 0), CB_ERR);     // no edit in this style
     EXPECT_EQ(send(CB_LIMITTEXT, 5, 0), CB_ERR);
     EXPECT_EQ(send(WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_WANTARROWS);
 
@@ -387,7 +398,9 @@ TEST_F(ComboBox, TheFieldItsEditAndItsListShareOneFont) {
         HWND combo = MakeCombo(style, 3);
         COMBOBOXINFO info = Info(combo);
         auto fontOf = [](HWND h) { return reinterpret_cast<HGDIOBJ>(SendMessage(h, WM_GETFONT, 0, 0)); };
-        auto itemHeight = [combo](int item) { return SendMessage(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(item), 0); };
+        auto itemHeight = [combo](int item) {
+            return SendMessage(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(item), 0);
+        };
         // Until it is given a font the combo and its parts all draw in the system font.
         EXPECT_EQ(fontOf(info.hwndList), nullptr) << style;
         EXPECT_EQ(itemHeight(-1), itemHeight(0) + 2) << style;
@@ -428,7 +441,8 @@ TEST_F(ComboBox, TheDropButtonIsTheFrameControlsCell) {
         ClientToScreen(combo, &origin);
         int differences = 0;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) differences += GetPixel(memory, x, y) != GetPixel(now, origin.x + x, origin.y + y);
+            for (int x = 0; x < w; ++x)
+                differences += GetPixel(memory, x, y) != GetPixel(now, origin.x + x, origin.y + y);
         ReleaseDC(nullptr, now);
         return differences;
     };
@@ -496,7 +510,8 @@ TEST_F(ComboBox, OwnerDrawnFieldIsDrawnAsTheComboEdit) {
         if (m == WM_DRAWITEM) {
             auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
             drawn.push_back(std::to_string(di->CtlType) + " " + std::to_string(static_cast<int>(di->itemID)) + " s" +
-                            std::to_string(di->itemState) + (di->hwndItem == ChildWithId(parent, 9) ? " combo" : " list"));
+                            std::to_string(di->itemState) +
+                            (di->hwndItem == ChildWithId(parent, 9) ? " combo" : " list"));
             return 1;
         }
         return std::nullopt;
@@ -550,7 +565,14 @@ TEST_F(ComboBox, ADropDownsEditShowsTheSelectionAndTellsOfTyping) {
         {"F4 in the edit", [&] { Press(VK_F4); }, {"DROPDOWN"}, "item 3", true},
         {"Down while dropped", [&] { Press(VK_DOWN); }, {"SELCHANGE"}, "item 4", true},
         {"Escape", [&] { Press(VK_ESCAPE); }, {"SELENDCANCEL", "CLOSEUP"}, "item 3", false},
-        {"typing", [&] { display.TypeText("x"); display.PumpMessages(); }, {"EDITUPDATE", "EDITCHANGE"}, "x", false},
+        {"typing",
+         [&] {
+             display.TypeText("x");
+             display.PumpMessages();
+         },
+         {"EDITUPDATE", "EDITCHANGE"},
+         "x",
+         false},
         {"Alt+Down in the edit", [&] { AltPress(VK_DOWN); }, {"DROPDOWN"}, "x", true},
         {"Enter", [&] { Press(VK_RETURN); }, {"SELENDOK", "CLOSEUP"}, "x", false},
     };

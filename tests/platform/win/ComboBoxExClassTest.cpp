@@ -79,7 +79,8 @@ TEST_F(ComboBoxEx, ItemsAreKeptToldAndReadInBothForms) {
     EXPECT_EQ(GetDlgCtrlID(inner), 9);
     EXPECT_TRUE(GetWindowLongPtr(inner, GWL_STYLE) & CBS_OWNERDRAWFIXED);
     EXPECT_EQ(SendMessage(combo, CBEM_GETEDITCONTROL, 0, 0), 0);  // no edit for a drop-down list
-    EXPECT_EQ(told, (std::vector<std::pair<int, std::string>>{{0, "insert item 0"}, {1, "insert item 1"}, {2, "insert item 2"}}));
+    EXPECT_EQ(told, (std::vector<std::pair<int, std::string>>{
+                        {0, "insert item 0"}, {1, "insert item 1"}, {2, "insert item 2"}}));
     EXPECT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 3);
 
     EXPECT_EQ(Insert(combo, 1, "between", 2, 2, 0), 1);
@@ -90,7 +91,9 @@ TEST_F(ComboBoxEx, ItemsAreKeptToldAndReadInBothForms) {
     w.pszText = const_cast<char16_t*>(wide);
     EXPECT_EQ(SendMessage(combo, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&w)), 4);
     EXPECT_EQ(TextOf(combo, 1), "between");
-    EXPECT_EQ(TextOf(combo, 4), "\xC3\xBC" "ber");
+    EXPECT_EQ(TextOf(combo, 4),
+              "\xC3\xBC"
+              "ber");
     char16_t back[16] = {};
     COMBOBOXEXITEMW readBack;
     readBack.mask = CBEIF_TEXT | CBEIF_INDENT | CBEIF_LPARAM;
@@ -168,7 +171,7 @@ TEST_F(ComboBoxEx, TheEditTellsBeginAndEndOfEditing) {
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0], "begin");
     EXPECT_EQ(told[1].substr(0, 16), "end 2 changed 1 ");
-    EXPECT_EQ(told[1].back(), '2');  // the selection is still item 2
+    EXPECT_EQ(told[1].back(), '2');                       // the selection is still item 2
     EXPECT_EQ(TextOf(combo, -1), win::WindowText(edit));  // item -1 is the field
     notify = nullptr;
 }
@@ -218,10 +221,11 @@ TEST_F(ComboBoxEx, TheParentMayChangeTheItemsWhileItAnswersForOne) {
     enum class Strike { InsertBefore, DeleteIt, Destroy };
     struct Case {
         Strike strike;
-        LRESULT count;        // items afterwards, -1 when the combo is gone
-        INT_PTR keptAt;       // where the kept answer is read, -1 for nowhere
+        LRESULT count;   // items afterwards, -1 when the combo is gone
+        INT_PTR keptAt;  // where the kept answer is read, -1 for nowhere
     };
-    for (const Case& c : {Case{Strike::InsertBefore, 9, 8}, Case{Strike::DeleteIt, 0, -1}, Case{Strike::Destroy, -1, -1}}) {
+    for (const Case& c :
+         {Case{Strike::InsertBefore, 9, 8}, Case{Strike::DeleteIt, 0, -1}, Case{Strike::Destroy, -1, -1}}) {
         SCOPED_TRACE(static_cast<int>(c.strike));
         HWND combo = MakeCombo(CBS_DROPDOWNLIST, 0);
         COMBOBOXEXITEMA item;
@@ -238,8 +242,10 @@ TEST_F(ComboBoxEx, TheParentMayChangeTheItemsWhileItAnswersForOne) {
             if (std::exchange(struck, true)) return 0;
             if (c.strike == Strike::InsertBefore)
                 for (int i = 0; i < 8; ++i) Insert(combo, 0, "new " + std::to_string(i), 0, 0, 0);
-            else if (c.strike == Strike::DeleteIt) SendMessage(combo, CBEM_DELETEITEM, 0, 0);
-            else DestroyWindow(combo);
+            else if (c.strike == Strike::DeleteIt)
+                SendMessage(combo, CBEM_DELETEITEM, 0, 0);
+            else
+                DestroyWindow(combo);
             return 0;
         };
         SendMessage(combo, CB_SETCURSEL, 0, 0);

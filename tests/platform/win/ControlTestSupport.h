@@ -179,7 +179,8 @@ private:
         auto* test = reinterpret_cast<ControlTest*>(self);
         if (auto it = test->logged.find(m); it != test->logged.end()) {
             std::string line = test->names[h] + " " + it->second;
-            if (m == WM_KEYDOWN || m == WM_KEYUP || (m >= 0x00F0 && m <= 0x00F7) || (m >= 0x0170 && m <= 0x0173)) line += " " + std::to_string(wp);
+            if (m == WM_KEYDOWN || m == WM_KEYUP || (m >= 0x00F0 && m <= 0x00F7) || (m >= 0x0170 && m <= 0x0173))
+                line += " " + std::to_string(wp);
             test->log.push_back(line);
         }
         return DefSubclassProc(h, m, wp, lp);

@@ -194,11 +194,11 @@ TEST_F(DialogNavigation, DialogItemCalls) {
         BOOL translated;
         UINT value;
     };
-    for (const IntCase& c : {IntCase{"42", 0, 1, 42}, IntCase{"  -12 ", 1, 1, static_cast<UINT>(-12)},
-                             IntCase{"+5", 1, 1, 5}, IntCase{"-5", 0, 0, 0}, IntCase{"4294967295", 0, 1, 4294967295u},
-                             IntCase{"4294967296", 0, 0, 0}, IntCase{"2147483648", 1, 0, 0},
-                             IntCase{"-2147483648", 1, 1, 0x80000000u}, IntCase{"12a", 0, 0, 0}, IntCase{"", 0, 0, 0},
-                             IntCase{"-", 1, 0, 0}}) {
+    for (const IntCase& c :
+         {IntCase{"42", 0, 1, 42}, IntCase{"  -12 ", 1, 1, static_cast<UINT>(-12)}, IntCase{"+5", 1, 1, 5},
+          IntCase{"-5", 0, 0, 0}, IntCase{"4294967295", 0, 1, 4294967295u}, IntCase{"4294967296", 0, 0, 0},
+          IntCase{"2147483648", 1, 0, 0}, IntCase{"-2147483648", 1, 1, 0x80000000u}, IntCase{"12a", 0, 0, 0},
+          IntCase{"", 0, 0, 0}, IntCase{"-", 1, 0, 0}}) {
         SetDlgItemText(dlg, 10, c.text);
         BOOL translated = 7;
         EXPECT_EQ(GetDlgItemInt(dlg, 10, &translated, c.isSigned), c.value) << c.text;
@@ -215,8 +215,9 @@ TEST_F(DialogNavigation, DialogItemCalls) {
     EXPECT_STREQ(text, "");
 
     CheckRadioButton(dlg, 20, 22, 21);
-    EXPECT_EQ((std::vector<UINT>{IsDlgButtonChecked(dlg, 20), IsDlgButtonChecked(dlg, 21), IsDlgButtonChecked(dlg, 22)}),
-              (std::vector<UINT>{0, 1, 0}));
+    EXPECT_EQ(
+        (std::vector<UINT>{IsDlgButtonChecked(dlg, 20), IsDlgButtonChecked(dlg, 21), IsDlgButtonChecked(dlg, 22)}),
+        (std::vector<UINT>{0, 1, 0}));
     CheckDlgButton(dlg, 20, 1);
     EXPECT_EQ(IsDlgButtonChecked(dlg, 20), 1u);
     EXPECT_EQ(SendDlgItemMessage(dlg, 20, test::kBmGetCheck, 0, 0), 1);

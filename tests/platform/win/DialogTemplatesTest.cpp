@@ -42,15 +42,15 @@ std::vector<BYTE> ClassicSample() {
     Bytes b;
     b.D(WS_POPUP | WS_CAPTION | DS_SETFONT | DS_MODALFRAME).D(WS_EX_TOPMOST).W(2);
     b.W(10).W(20).W(180).W(90);
-    b.W(0);                       // no menu
-    b.W(0);                       // the dialog class
-    b.S(u"Find");                 // title
-    b.W(8).S(u"MS Shell Dlg");    // font
+    b.W(0);                     // no menu
+    b.W(0);                     // the dialog class
+    b.S(u"Find");               // title
+    b.W(8).S(u"MS Shell Dlg");  // font
     b.Align();
     b.D(WS_CHILD | WS_TABSTOP).D(0).W(7).W(70).W(50).W(14).W(1);
-    b.W(0xFFFF).W(0x0080);        // Button
+    b.W(0xFFFF).W(0x0080);  // Button
     b.S(u"OK");
-    b.W(0);                       // no creation data
+    b.W(0);  // no creation data
     b.Align();
     b.D(WS_CHILD | 3).D(WS_EX_STATICEDGE).W(7).W(7).W(20).W(20).W(100);
     b.S(u"MyClass");
@@ -132,7 +132,8 @@ TEST(DialogTemplates, BuilderWritesTheDocumentedBytes) {
         .CreationData({0xA, 0xB, 0xC});
     EXPECT_EQ(classic.Build(), ClassicSample());
 
-    DialogTemplateBuilder extended(WS_CHILD | DS_SHELLFONT | DS_CONTROL, WS_EX_CONTROLPARENT, {0, 0, 100, 50}, "", true);
+    DialogTemplateBuilder extended(WS_CHILD | DS_SHELLFONT | DS_CONTROL, WS_EX_CONTROLPARENT, {0, 0, 100, 50}, "",
+                                   true);
     extended.Font(9, "Tahoma", 700, 1, 0).WindowClass("PanelClass").Menu(5);
     extended.AddItem(kDialogClassComboBox, WS_CHILD | WS_VISIBLE, {1, 2, 4, 6}, 0x12345, "Caf\xC3\xA9");
     std::vector<BYTE> expected = ExtendedSample();
@@ -173,7 +174,8 @@ TEST(DialogTemplates, MalformedFieldsAreRefused) {
         }
     std::vector<BYTE> moreItemsThanBytes = ClassicSample();
     moreItemsThanBytes[8] = 0xFF;  // cdit
-    std::vector<BYTE> unterminatedTitle = Bytes().D(WS_POPUP).D(0).W(0).W(0).W(0).W(0).W(0).W(0).W(0).W('A').W('B').Get();
+    std::vector<BYTE> unterminatedTitle =
+        Bytes().D(WS_POPUP).D(0).W(0).W(0).W(0).W(0).W(0).W(0).W(0).W('A').W('B').Get();
     std::vector<BYTE> creationDataPastEnd = ClassicSample();
     creationDataPastEnd[creationDataPastEnd.size() - 5] = 0x40;  // announces 64 bytes, three follow
     for (const Case& c : std::vector<Case>{{"unknown class ordinal", unknownOrdinal},

@@ -188,8 +188,8 @@ TEST_F(Dialogs, MalformedTemplateFailsWithoutMakingAWindow) {
                                            nullptr, &TestDialogProc::Proc, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
     EXPECT_TRUE(rec.Take().empty());
-    EXPECT_EQ(DialogBoxIndirectParam(nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), bytes.size(),
-                                     nullptr, &TestDialogProc::Proc, 0),
+    EXPECT_EQ(DialogBoxIndirectParam(nullptr, reinterpret_cast<const DLGTEMPLATE*>(bytes.data()), bytes.size(), nullptr,
+                                     &TestDialogProc::Proc, 0),
               -1);
 }
 
@@ -295,8 +295,8 @@ TEST_F(Dialogs, OwnedPopupsHideWithAMinimizedOwnerAndComeBack) {
     ShowWindow(owner, SW_RESTORE);
     EXPECT_TRUE(IsWindowVisible(shown));
     EXPECT_FALSE(IsWindowVisible(hidden));
-    EXPECT_EQ(reasons, (Lines{"shown 0 " + std::to_string(SW_PARENTCLOSING),
-                              "shown 1 " + std::to_string(SW_PARENTOPENING)}));
+    EXPECT_EQ(reasons,
+              (Lines{"shown 0 " + std::to_string(SW_PARENTCLOSING), "shown 1 " + std::to_string(SW_PARENTOPENING)}));
     // A second round goes the same way.
     ShowWindow(owner, SW_MINIMIZE);
     ShowWindow(owner, SW_SHOWNORMAL);

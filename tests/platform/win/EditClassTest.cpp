@@ -103,7 +103,8 @@ public:
     // Screen point of a character position's top-left corner.
     POINT ScreenPosOf(std::size_t position) {
         LRESULT answer = Send(EM_POSFROMCHAR, position);
-        POINT p{static_cast<short>(LOWORD(static_cast<DWORD>(answer))), static_cast<short>(HIWORD(static_cast<DWORD>(answer)))};
+        POINT p{static_cast<short>(LOWORD(static_cast<DWORD>(answer))),
+                static_cast<short>(HIWORD(static_cast<DWORD>(answer)))};
         ClientToScreen(edit, &p);
         return p;
     }
@@ -181,11 +182,11 @@ TEST_F(EditClass, KeyboardMovesAndExtendsTheSelection) {
     const Step steps[] = {
         {{}, VK_END, 10, 10},
         {{VK_SHIFT}, VK_HOME, 0, 10},
-        {{}, VK_RIGHT, 10, 10},                   // a selection collapses to its end
-        {{}, VK_RIGHT, 12, 12},                   // over "\r\n" in one step
-        {{VK_CONTROL}, VK_RIGHT, 18, 18},         // to the next word
+        {{}, VK_RIGHT, 10, 10},            // a selection collapses to its end
+        {{}, VK_RIGHT, 12, 12},            // over "\r\n" in one step
+        {{VK_CONTROL}, VK_RIGHT, 18, 18},  // to the next word
         {{VK_CONTROL, VK_SHIFT}, VK_LEFT, 12, 18},
-        {{VK_SHIFT}, VK_UP, 0, 18},               // the caret goes up, the anchor stays
+        {{VK_SHIFT}, VK_UP, 0, 18},  // the caret goes up, the anchor stays
         {{VK_CONTROL}, VK_END, 23, 23},
         {{VK_CONTROL}, VK_HOME, 0, 0},
         {{}, VK_DOWN, 12, 12},
@@ -267,8 +268,18 @@ TEST_F(EditClass, SingleLineRefusesLineBreaksFromEveryPath) {
         {"Ctrl+Enter", [](EditClass& t) { t.Chord({VK_CONTROL}, VK_RETURN); }, "ab"},
         {"WM_CHAR CR", [](EditClass& t) { t.Send(WM_CHAR, '\r'); }, "ab"},
         {"WM_CHAR LF", [](EditClass& t) { t.Send(WM_CHAR, '\n'); }, "ab"},
-        {"paste", [](EditClass& t) { SetClipboardText("one\r\ntwo"); t.Chord({VK_CONTROL}, 'V'); }, "abone"},
-        {"paste LF", [](EditClass& t) { SetClipboardText("x\ny"); t.Send(WM_PASTE); }, "abx"},
+        {"paste",
+         [](EditClass& t) {
+             SetClipboardText("one\r\ntwo");
+             t.Chord({VK_CONTROL}, 'V');
+         },
+         "abone"},
+        {"paste LF",
+         [](EditClass& t) {
+             SetClipboardText("x\ny");
+             t.Send(WM_PASTE);
+         },
+         "abx"},
         {"replace", [](EditClass& t) { t.SendText(EM_REPLACESEL, 1, "p\rq"); }, "abp"},
     };
     for (const Path& p : paths) {
@@ -360,7 +371,7 @@ TEST_F(EditClass, SetSelFollowsTheMinusOneConventions) {
     const Case cases[] = {
         {0, -1, 0, 11, MAKELONG(0, 11)},
         {2, 5, 2, 5, MAKELONG(2, 5)},
-        {5, 2, 2, 5, MAKELONG(2, 5)},  // the caret at 2, the selection the same
+        {5, 2, 2, 5, MAKELONG(2, 5)},                        // the caret at 2, the selection the same
         {static_cast<WPARAM>(-1), 0, 2, 2, MAKELONG(2, 2)},  // deselects, caret stays
         {3, 99, 3, 11, MAKELONG(3, 11)},
     };
@@ -381,9 +392,9 @@ TEST_F(EditClass, LineMessagesOfAMultiLineEdit) {
         LRESULT answer;
     };
     const Case cases[] = {
-        {EM_LINEINDEX, 0, 0},     {EM_LINEINDEX, 1, 7},    {EM_LINEINDEX, 2, 20},  {EM_LINEINDEX, 3, -1},
-        {EM_LINELENGTH, 9, 11},   {EM_LINELENGTH, 21, 3},  {EM_LINEFROMCHAR, 6, 0}, {EM_LINEFROMCHAR, 7, 1},
-        {EM_LINEFROMCHAR, 22, 2},
+        {EM_LINEINDEX, 0, 0},    {EM_LINEINDEX, 1, 7},    {EM_LINEINDEX, 2, 20},
+        {EM_LINEINDEX, 3, -1},   {EM_LINELENGTH, 9, 11},  {EM_LINELENGTH, 21, 3},
+        {EM_LINEFROMCHAR, 6, 0}, {EM_LINEFROMCHAR, 7, 1}, {EM_LINEFROMCHAR, 22, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(Send(c.message, c.wParam), c.answer) << c.message << " " << c.wParam;
     Send(EM_SETSEL, 9, 9);
@@ -404,7 +415,9 @@ TEST_F(EditClass, LineMessagesOfAMultiLineEdit) {
 }
 
 TEST_F(EditClass, GetTextStopsAtACharacterBoundary) {
-    Make(ES_AUTOHSCROLL, "a\xE2\x82\xAC" "b");
+    Make(ES_AUTOHSCROLL,
+         "a\xE2\x82\xAC"
+         "b");
     char buffer[8] = {};
     EXPECT_EQ(Send(WM_GETTEXT, 3, reinterpret_cast<LPARAM>(buffer)), 1);
     EXPECT_STREQ(buffer, "a");
@@ -518,7 +531,8 @@ TEST_F(EditClass, HugeLineScrollCountsGoToTheEdges) {
         Send(EM_LINESCROLL, 0, 3 - Send(EM_GETFIRSTVISIBLELINE));
         Send(EM_LINESCROLL, 0, lines);
         EXPECT_EQ(Send(EM_GETFIRSTVISIBLELINE), lastTop) << lines;
-        Send(EM_LINESCROLL, 0, lines == std::numeric_limits<LPARAM>::max() ? std::numeric_limits<LPARAM>::min() : -lines);
+        Send(EM_LINESCROLL, 0,
+             lines == std::numeric_limits<LPARAM>::max() ? std::numeric_limits<LPARAM>::min() : -lines);
         EXPECT_EQ(Send(EM_GETFIRSTVISIBLELINE), 0) << -lines;
     }
     RECT client{};
@@ -527,9 +541,11 @@ TEST_F(EditClass, HugeLineScrollCountsGoToTheEdges) {
         Send(EM_LINESCROLL, 2, 0);  // off the left edge first
         Send(EM_LINESCROLL, columns, 0);
         const LRESULT end = Send(EM_POSFROMCHAR, 299);
-        EXPECT_LT(static_cast<short>(LOWORD(static_cast<DWORD>(end))), client.right) << columns;  // the line's end shows
+        EXPECT_LT(static_cast<short>(LOWORD(static_cast<DWORD>(end))), client.right)
+            << columns;  // the line's end shows
         Send(EM_LINESCROLL, static_cast<WPARAM>(-static_cast<std::intptr_t>(columns)), 0);
-        EXPECT_GE(static_cast<short>(LOWORD(static_cast<DWORD>(Send(EM_POSFROMCHAR, 0)))), 0) << columns;  // and its start again
+        EXPECT_GE(static_cast<short>(LOWORD(static_cast<DWORD>(Send(EM_POSFROMCHAR, 0)))), 0)
+            << columns;  // and its start again
     }
 }
 
@@ -579,8 +595,8 @@ TEST_F(EditClass, PositionsAndCharactersAtPoints) {
     EXPECT_EQ(LOWORD(static_cast<DWORD>(first)), LOWORD(static_cast<DWORD>(second)));
     EXPECT_GT(HIWORD(static_cast<DWORD>(second)), HIWORD(static_cast<DWORD>(first)));
     EXPECT_EQ(Send(EM_POSFROMCHAR, 6), -1);  // past the last character
-    const LRESULT at = Send(EM_CHARFROMPOS, 0, MAKELPARAM(LOWORD(static_cast<DWORD>(second)) + 1,
-                                                        HIWORD(static_cast<DWORD>(second)) + 2));
+    const LRESULT at = Send(EM_CHARFROMPOS, 0,
+                            MAKELPARAM(LOWORD(static_cast<DWORD>(second)) + 1, HIWORD(static_cast<DWORD>(second)) + 2));
     EXPECT_EQ(at, MAKELONG(4, 1));
 }
 
@@ -601,8 +617,8 @@ TEST_F(EditClass, AsksTheParentForColoursAsWindowsDoes) {
         bool disabled;
         const char* expected;
     };
-    const Case cases[] = {{0, false, "WM_CTLCOLOREDIT"}, {ES_READONLY, false, "WM_CTLCOLORSTATIC"},
-                          {0, true, "WM_CTLCOLORSTATIC"}};
+    const Case cases[] = {
+        {0, false, "WM_CTLCOLOREDIT"}, {ES_READONLY, false, "WM_CTLCOLORSTATIC"}, {0, true, "WM_CTLCOLORSTATIC"}};
     for (const Case& c : cases) {
         Make(c.style | (c.disabled ? WS_DISABLED : 0), "text");
         watchColours = true;
@@ -661,7 +677,8 @@ TEST_F(EditClass, PrintGivesThePaintedPixels) {
     Send(WM_PRINT, reinterpret_cast<WPARAM>(memory), PRF_NONCLIENT | PRF_CLIENT);
     int differing = 0;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) differing += GetPixel(memory, x, y) != GetPixel(screen, window.left + x, window.top + y);
+        for (int x = 0; x < w; ++x)
+            differing += GetPixel(memory, x, y) != GetPixel(screen, window.left + x, window.top + y);
     EXPECT_EQ(differing, 0);
     SelectObject(memory, old);
     DeleteObject(bitmap);
@@ -757,9 +774,11 @@ TEST_F(EditClass, SingleAndMultiLineLayOutDifferently) {
 TEST_F(EditClass, PictureOfTheThreeKinds) {
     HWND single = Make(ES_AUTOHSCROLL, "Single line \xE2\x82\xAC", {220, 24});
     edit = nullptr;  // kept
-    HWND password = CreateWindowEx(WS_EX_CLIENTEDGE, "Edit", "secret\xF0\x9F\x98\x80", WS_CHILD | WS_VISIBLE | ES_PASSWORD,
-                                   10, 44, 220, 24, parent, nullptr, nullptr, nullptr);
-    HWND memo = CreateWindowEx(WS_EX_CLIENTEDGE, "Edit", "A multi-line edit wraps its words at the right edge.\r\nSecond paragraph.",
+    HWND password =
+        CreateWindowEx(WS_EX_CLIENTEDGE, "Edit", "secret\xF0\x9F\x98\x80", WS_CHILD | WS_VISIBLE | ES_PASSWORD, 10, 44,
+                       220, 24, parent, nullptr, nullptr, nullptr);
+    HWND memo = CreateWindowEx(WS_EX_CLIENTEDGE, "Edit",
+                               "A multi-line edit wraps its words at the right edge.\r\nSecond paragraph.",
                                WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL | ES_NOHIDESEL, 10, 78, 220, 90,
                                parent, nullptr, nullptr, nullptr);
     SendMessage(memo, EM_SETSEL, 2, 20);

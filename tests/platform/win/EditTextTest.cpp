@@ -92,8 +92,8 @@ TEST(EditText, OneLevelOfUndoThatRedoesWhenRepeated) {
 TEST(EditText, HardBreaksMakeLinesInMultiLineTextOnly) {
     EditText multi(true);
     multi.SetText("one\r\ntwo\nthree\rfour\r\n");
-    EXPECT_EQ(LinesOf(multi), (std::vector<std::string>{"0+3/2 one", "5+3/1 two", "9+5/1 three", "15+4/2 four",
-                                                         "21+0/0 "}));
+    EXPECT_EQ(LinesOf(multi),
+              (std::vector<std::string>{"0+3/2 one", "5+3/1 two", "9+5/1 three", "15+4/2 four", "21+0/0 "}));
     EXPECT_EQ(multi.LineFromChar(4), 0u);  // inside the break
     EXPECT_EQ(multi.LineFromChar(5), 1u);
     EXPECT_EQ(multi.LineFromChar(21), 4u);
@@ -107,8 +107,8 @@ TEST(EditText, WrapsAtSpacesLetsSpacesHangAndBreaksLongWords) {
     EditText t(true);
     t.SetLayout(&TenEach, 60);  // six characters a line
     t.SetText("aa bb cc\r\nabcdefghij   k");
-    EXPECT_EQ(LinesOf(t), (std::vector<std::string>{"0+6/0 aa bb ", "6+2/2 cc", "10+6/0 abcdef",
-                                                      "16+7/0 ghij   ", "23+1/0 k"}));
+    EXPECT_EQ(LinesOf(t),
+              (std::vector<std::string>{"0+6/0 aa bb ", "6+2/2 cc", "10+6/0 abcdef", "16+7/0 ghij   ", "23+1/0 k"}));
     EXPECT_EQ(t.Line(0).width, 60);
 }
 
@@ -119,9 +119,9 @@ TEST(EditText, IncrementalLayoutMatchesAFreshOne) {
         const char* insert;
     };
     const Edit edits[] = {
-        {0, 0, "word "},  {7, 7, "\r\n"},       {3, 12, ""},          {5, 5, "a very long sentence here"},
-        {2, 3, "\r"},     {3, 3, "\n"},          {0, 400, "x\ny\r\nz"}, {6, 6, "\r\n\r\n"},
-        {1, 2, ""},       {4, 4, "tail words"},
+        {0, 0, "word "}, {7, 7, "\r\n"},       {3, 12, ""},           {5, 5, "a very long sentence here"},
+        {2, 3, "\r"},    {3, 3, "\n"},         {0, 400, "x\ny\r\nz"}, {6, 6, "\r\n\r\n"},
+        {1, 2, ""},      {4, 4, "tail words"},
     };
     EditText t(true);
     t.SetLayout(&TenEach, 50);

@@ -28,7 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kUnicodeName = "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xC3\xB1" "ame.pdf";  // "Ünïcødé ñame.pdf"
+constexpr const char* kUnicodeName =
+    "\xC3\x9Cn\xC3\xAF"
+    "c\xC3\xB8"
+    "d\xC3\xA9 \xC3\xB1"
+    "ame.pdf";  // "Ünïcødé ñame.pdf"
 
 // The folder every test works in, removed afterwards.
 class FileDialogFolder {
@@ -76,7 +80,9 @@ FileDialogBoxes& Boxes() {
     static FileDialogBoxes boxes;
     return boxes;
 }
-Lines& SeenBoxes() { return Boxes().seen; }
+Lines& SeenBoxes() {
+    return Boxes().seen;
+}
 constexpr UINT kAnswerBox = WM_APP + 10;
 
 LRESULT RecordFileDialogBoxes(int code, WPARAM wp, LPARAM lp) {
@@ -332,7 +338,8 @@ TEST(FileDialogModel, TypedNamesResolveAgainstTheFolder) {
         {"nowhere/", save, Kind::Refuse, ""},
     };
     for (const Case& c : cases) {
-        win::TypedNameAction action = win::ResolveTypedNames(win::SplitTypedNames(c.typed, false), folder.Root(), c.rules);
+        win::TypedNameAction action =
+            win::ResolveTypedNames(win::SplitTypedNames(c.typed, false), folder.Root(), c.rules);
         EXPECT_EQ(action.kind, c.kind) << c.typed;
         if (c.kind == Kind::Accept) {
             ASSERT_EQ(action.names.size(), 1u) << c.typed;
@@ -452,9 +459,11 @@ TEST_F(FileDialogsTest, FoldersAreEnteredByNamePathOrListAndLeftByTheToolBar) {
 }
 
 TEST_F(FileDialogsTest, APatternOrTheTypeComboFiltersTheFiles) {
-    FileDialogCall call(folder.Root(), {"PDF files (*.pdf)", "*.pdf", "Lists and texts", "*.lst;*.TXT", "All", "*.*"}, 0);
+    FileDialogCall call(folder.Root(), {"PDF files (*.pdf)", "*.pdf", "Lists and texts", "*.lst;*.TXT", "All", "*.*"},
+                        0);
     BOOL chosen = Run(call, false, [&](HWND dialog) {
-        EXPECT_EQ(ListNames(dialog), (Lines{"sub", "zeta", "alpha.pdf", "Beta.PDF", "star*name.pdf", "what?.pdf", kUnicodeName}));
+        EXPECT_EQ(ListNames(dialog),
+                  (Lines{"sub", "zeta", "alpha.pdf", "Beta.PDF", "star*name.pdf", "what?.pdf", kUnicodeName}));
         TypeAndEnter(dialog, "*.TXT");
         EXPECT_EQ(ListNames(dialog), (Lines{"sub", "zeta", "notes.txt"}));
         EXPECT_EQ(EditText(dialog), "*.TXT");

@@ -121,9 +121,10 @@ TEST_F(Header, HitTestsTellHeadersDividersAndOpenings) {
         UINT flags;
         int item;
     };
-    for (const Case& c : {Case{{50, 10}, HHT_ONHEADER, 0}, Case{{98, 10}, HHT_ONDIVIDER, 0}, Case{{101, 10}, HHT_ONDIVOPEN, 1},
-                          Case{{130, 10}, HHT_ONHEADER, 2}, Case{{300, 10}, HHT_NOWHERE, -1}, Case{{-5, 10}, HHT_TOLEFT, -1},
-                          Case{{50, 40}, HHT_BELOW, -1}}) {
+    for (const Case& c :
+         {Case{{50, 10}, HHT_ONHEADER, 0}, Case{{98, 10}, HHT_ONDIVIDER, 0}, Case{{101, 10}, HHT_ONDIVOPEN, 1},
+          Case{{130, 10}, HHT_ONHEADER, 2}, Case{{300, 10}, HHT_NOWHERE, -1}, Case{{-5, 10}, HHT_TOLEFT, -1},
+          Case{{50, 40}, HHT_BELOW, -1}}) {
         HDHITTESTINFO info;
         info.pt = c.pt;
         EXPECT_EQ(SendMessage(h, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)), c.item) << c.pt.x << "," << c.pt.y;
@@ -139,8 +140,13 @@ TEST_F(Header, DraggingADividerTracksWithTheParentsConsent) {
     };
     // Mouse moves queued together arrive as one, so each case sees one move.
     for (const Case& c : {
-             Case{0, {"HDN_BEGINTRACK 0 w100", "HDN_TRACK 0 w120", "HDN_ENDTRACK 0 w120", "HDN_ITEMCHANGING 0 w120", "HDN_ITEMCHANGED 0 w120"}, 120},
-             Case{HDS_FULLDRAG, {"HDN_BEGINTRACK 0 w100", "HDN_ITEMCHANGING 0 w120", "HDN_ITEMCHANGED 0 w120", "HDN_ENDTRACK 0 w120"}, 120},
+             Case{0,
+                  {"HDN_BEGINTRACK 0 w100", "HDN_TRACK 0 w120", "HDN_ENDTRACK 0 w120", "HDN_ITEMCHANGING 0 w120",
+                   "HDN_ITEMCHANGED 0 w120"},
+                  120},
+             Case{HDS_FULLDRAG,
+                  {"HDN_BEGINTRACK 0 w100", "HDN_ITEMCHANGING 0 w120", "HDN_ITEMCHANGED 0 w120", "HDN_ENDTRACK 0 w120"},
+                  120},
          }) {
         HWND h = Make(HDS_BUTTONS | c.style);
         display.Drag(ScreenPointOf(h, POINT{100, 10}), ScreenPointOf(h, POINT{120, 10}), 2);
@@ -184,8 +190,10 @@ TEST_F(Header, TheParentMayEmptyOrDestroyItFromInsideItsNotifications) {
         answers[c.code] = [&c, h](NMHDR* hdr) -> LRESULT {
             if (c.code == NM_CUSTOMDRAW && reinterpret_cast<NMCUSTOMDRAW*>(hdr)->dwDrawStage == CDDS_PREPAINT)
                 return CDRF_NOTIFYITEMDRAW;
-            if (c.then == Then::Destroy) DestroyWindow(h);
-            else while (SendMessage(h, HDM_DELETEITEM, 0, 0)) {}
+            if (c.then == Then::Destroy)
+                DestroyWindow(h);
+            else
+                while (SendMessage(h, HDM_DELETEITEM, 0, 0)) {}
             return 0;
         };
         if (c.code == NM_CUSTOMDRAW) {
@@ -276,7 +284,8 @@ TEST_F(Header, OwnerDrawnItemsAndSortArrowsArePainted) {
         test::ScreenShot shot;
         int n = 0;
         for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.right - 24; x < r.right - 2; ++x) n += shot.ClientPixel(h, x, y) == GetSysColor(COLOR_BTNSHADOW);
+            for (int x = r.right - 24; x < r.right - 2; ++x)
+                n += shot.ClientPixel(h, x, y) == GetSysColor(COLOR_BTNSHADOW);
         return n;
     };
     int before = arrowPixels(0);

@@ -17,7 +17,9 @@ namespace {
 using test::Bitmap32;
 using test::Target;
 
-constexpr std::uint32_t RgbValue(unsigned r, unsigned g, unsigned b) { return r << 16 | g << 8 | b; }
+constexpr std::uint32_t RgbValue(unsigned r, unsigned g, unsigned b) {
+    return r << 16 | g << 8 | b;
+}
 
 // A 1-bit bitmap from rows of '1' (white) and '0'.
 HBITMAP Mask(std::initializer_list<const char*> rows) {

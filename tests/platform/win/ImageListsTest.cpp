@@ -47,8 +47,8 @@ TEST(ImageLists, AddSplitsWideBitmapsAndKeepsOrder) {
 
     // Remove one, replace one, swap and move.
     ASSERT_TRUE(ImageList_Remove(list.get(), 1));
-    EXPECT_EQ(ImageList_GetImageCount(list.get()), 3);  // red, blue, 123456
-    ASSERT_TRUE(ImageList_Replace(list.get(), 0, one, nullptr));  // 123456, blue, 123456
+    EXPECT_EQ(ImageList_GetImageCount(list.get()), 3);                     // red, blue, 123456
+    ASSERT_TRUE(ImageList_Replace(list.get(), 0, one, nullptr));           // 123456, blue, 123456
     ASSERT_TRUE(ImageList_Copy(list.get(), 2, list.get(), 1, ILCF_MOVE));  // 123456, blue, blue
     ASSERT_TRUE(ImageList_Copy(list.get(), 0, list.get(), 1, ILCF_SWAP));  // blue, 123456, blue
     Target u(6, 2, 0);
@@ -81,8 +81,8 @@ TEST(ImageLists, MaskedImagesAndBackgroundColours) {
         {RGB(255, 0, 0), ILD_NORMAL, 0xFF0000, 0x00FF00},       // background fills the mask
         {RGB(255, 0, 0), ILD_TRANSPARENT, 0x0000FF, 0x00FF00},  // unless drawn transparent
         {CLR_NONE, ILD_MASK, 0xFFFFFF, 0x000000},
-        {CLR_NONE, ILD_IMAGE, 0x000000, 0x00FF00},              // the image without its mask
-        {CLR_NONE, ILD_BLEND50, 0x0000FF, 0x00FF00},            // blended below
+        {CLR_NONE, ILD_IMAGE, 0x000000, 0x00FF00},    // the image without its mask
+        {CLR_NONE, ILD_BLEND50, 0x0000FF, 0x00FF00},  // blended below
     };
     for (const Case& c : cases) {
         ImageList_SetBkColor(list.get(), c.listBackground);

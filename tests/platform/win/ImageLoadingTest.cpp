@@ -41,7 +41,8 @@ std::vector<Expected> ReadExpected(const std::string& path) {
         at += 6;
         const std::size_t n = static_cast<std::size_t>(e.width) * e.height * 4;
         if (at + n > bytes.size()) break;
-        e.rgba.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+        e.rgba.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
         at += n;
         out.push_back(std::move(e));
     }
@@ -103,7 +104,8 @@ TEST_F(ImageLoading, EveryIconEntryMatchesPillow) {
             EXPECT_EQ(entry.bitCount, expected[i].bits) << name << " entry " << i;
             IconImage image;
             ASSERT_TRUE(DecodeIconPicture(data + entry.offset, entry.size, image, error)) << error;
-            EXPECT_EQ(Difference(image, expected[i]), "") << name << " entry " << i << " (" << expected[i].bits << " bits)";
+            EXPECT_EQ(Difference(image, expected[i]), "")
+                << name << " entry " << i << " (" << expected[i].bits << " bits)";
         }
     }
 }
@@ -136,12 +138,14 @@ TEST_F(ImageLoading, LoadImageTakesTheBestSizeAndCopyFromResourceRetakesIt) {
         int entry;  // the expected entry; its picture scaled to the size asked for
     };
     const Case cases[] = {
-        {16, 16, 0, 0},  {32, 32, 0, 2},  {30, 30, 0, 2}, {40, 40, 0, 2},  // a tie goes to the first
-        {48, 48, 0, 3},  {0, 0, 0, 0},    {0, 0, LR_DEFAULTSIZE, 2},      {64, 64, 0, 3},
-        {20, 12, 0, 0},
+        {16, 16, 0, 0}, {32, 32, 0, 2}, {30, 30, 0, 2},
+        {40, 40, 0, 2},  // a tie goes to the first
+        {48, 48, 0, 3}, {0, 0, 0, 0},   {0, 0, LR_DEFAULTSIZE, 2},
+        {64, 64, 0, 3}, {20, 12, 0, 0},
     };
     for (const Case& c : cases) {
-        auto icon = static_cast<HICON>(LoadImage(nullptr, Path("sizes.ico").c_str(), IMAGE_ICON, c.cx, c.cy, LR_LOADFROMFILE | c.flags));
+        auto icon = static_cast<HICON>(
+            LoadImage(nullptr, Path("sizes.ico").c_str(), IMAGE_ICON, c.cx, c.cy, LR_LOADFROMFILE | c.flags));
         ASSERT_NE(icon, nullptr) << c.cx;
         IconImage image;
         ASSERT_TRUE(GetIconImage(icon, image));
@@ -289,15 +293,15 @@ TEST_F(ImageLoading, DamagedDataFails) {
     const std::string cases[] = {
         "",
         ico.substr(0, 5),
-        ico.substr(0, 6 + 16 * 2),                                 // directory only
-        patched(ico, 4, {0, 0}),                                   // no entries
-        patched(ico, 4, {0xFF, 0xFF}),                             // more entries than data
-        patched(ico, 6 + 8, {0xFF, 0xFF, 0xFF, 0x7F}),             // entry size beyond the file
-        patched(ico, 6 + 12, {0xF0, 0xFF, 0xFF, 0xFF}),            // entry offset beyond the file
-        ico.substr(0, ico.size() - 300),                           // last entry cut
+        ico.substr(0, 6 + 16 * 2),                       // directory only
+        patched(ico, 4, {0, 0}),                         // no entries
+        patched(ico, 4, {0xFF, 0xFF}),                   // more entries than data
+        patched(ico, 6 + 8, {0xFF, 0xFF, 0xFF, 0x7F}),   // entry size beyond the file
+        patched(ico, 6 + 12, {0xF0, 0xFF, 0xFF, 0xFF}),  // entry offset beyond the file
+        ico.substr(0, ico.size() - 300),                 // last entry cut
         png.substr(0, png.size() / 2),
-        patched(png, 16, {0x7F, 0xFF, 0xFF, 0xFF}),                // enormous width
-        patched(png, 40, {0, 0, 0, 0}),                            // damaged header checksum area
+        patched(png, 16, {0x7F, 0xFF, 0xFF, 0xFF}),  // enormous width
+        patched(png, 40, {0, 0, 0, 0}),              // damaged header checksum area
     };
     for (const std::string& c : cases) {
         const auto* data = reinterpret_cast<const BYTE*>(c.data());

@@ -55,9 +55,9 @@ TEST(ListBoxItems, SearchesWrapFromAfterTheStartAndIndexesFollowTheirItems) {
         bool exact;
         int expected;
     };
-    for (const Case& c : {Case{"al", -1, false, 0}, Case{"AL", 0, false, 2}, Case{"al", 3, false, 0},
-                          Case{"al", -1, true, 3}, Case{"alp", 2, false, 0}, Case{"gamma", -1, false, -1},
-                          Case{"", 1, false, 2}, Case{"al", 99, false, 0}}) {
+    for (const Case& c :
+         {Case{"al", -1, false, 0}, Case{"AL", 0, false, 2}, Case{"al", 3, false, 0}, Case{"al", -1, true, 3},
+          Case{"alp", 2, false, 0}, Case{"gamma", -1, false, -1}, Case{"", 1, false, 2}, Case{"al", 99, false, 0}}) {
         EXPECT_EQ(items.FindText(c.text, c.start, c.exact), c.expected) << c.text << " from " << c.start;
     }
 
@@ -145,7 +145,7 @@ TEST_F(ListBox, MessagesAnswerAsDocumentedAndNeverNotify) {
     EXPECT_EQ(send(LB_ADDSTRING, 0, "pear"), 0);
     EXPECT_EQ(send(LB_ADDSTRING, 0, "Apple"), 0);
     EXPECT_EQ(send(LB_ADDSTRING, 0, "\xC3\x84pfel"), 2);  // "Äpfel": two bytes for the first letter
-    EXPECT_EQ(send(LB_INSERTSTRING, 1, "fig"), 1);           // inserting never sorts
+    EXPECT_EQ(send(LB_INSERTSTRING, 1, "fig"), 1);        // inserting never sorts
     EXPECT_EQ(send(LB_INSERTSTRING, 9, "far"), LB_ERR);
     EXPECT_EQ(send(LB_GETCOUNT, 0, 0), 4);
     EXPECT_EQ(send(LB_GETTEXTLEN, 3, 0), 6);  // bytes of UTF-8, what LB_GETTEXT copies
@@ -159,7 +159,7 @@ TEST_F(ListBox, MessagesAnswerAsDocumentedAndNeverNotify) {
     EXPECT_EQ(send(LB_SELECTSTRING, static_cast<WPARAM>(-1), "fi"), 1);
     EXPECT_EQ(send(LB_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(send(LB_SETCURSEL, 7, 0), LB_ERR);
-    EXPECT_EQ(send(LB_GETCURSEL, 0, 0), 1);  // a bad index leaves the selection
+    EXPECT_EQ(send(LB_GETCURSEL, 0, 0), 1);                             // a bad index leaves the selection
     EXPECT_EQ(send(LB_SETCURSEL, static_cast<WPARAM>(-1), 0), LB_ERR);  // cleared, and answered so
     EXPECT_EQ(send(LB_GETCURSEL, 0, 0), LB_ERR);
     EXPECT_EQ(send(LB_SETCURSEL, 2, 0), 2);
@@ -170,7 +170,7 @@ TEST_F(ListBox, MessagesAnswerAsDocumentedAndNeverNotify) {
     EXPECT_EQ(send(LB_SETITEMDATA, 2, 0x1234), LB_OKAY);
     EXPECT_EQ(send(LB_GETITEMDATA, 2, 0), 0x1234);
     EXPECT_EQ(send(LB_SETITEMHEIGHT, 0, 300), LB_ERR);  // beyond 255
-    EXPECT_EQ(send(LB_SETCOUNT, 10, 0), LB_ERR);         // only for no-data lists, which are not kept
+    EXPECT_EQ(send(LB_SETCOUNT, 10, 0), LB_ERR);        // only for no-data lists, which are not kept
     EXPECT_EQ(send(LB_INITSTORAGE, 100, 1000), 104);
     EXPECT_EQ(send(LB_DELETESTRING, 0, 0), 3);  // answers how many are left
     EXPECT_EQ(send(LB_GETCURSEL, 0, 0), 1);     // the selection moved with its item
@@ -195,7 +195,7 @@ TEST_F(ListBox, SingleSelectionFollowsClicksAndKeysAndNotifiesOnlyChanges) {
     EXPECT_EQ(notes, (Lines{"SETFOCUS", "SELCHANGE"}));
     notes.clear();
     display.AdvanceTime(1000);  // not a double click
-    ClickItem(list, 2);  // the same item again: no change to tell
+    ClickItem(list, 2);         // the same item again: no change to tell
     EXPECT_TRUE(notes.empty());
     display.AdvanceTime(1000);
     POINT p = ItemPoint(list, 4);

@@ -83,11 +83,14 @@ protected:
     }
     static std::string Selected(HWND h) {
         std::string out;
-        for (int i = -1; (i = static_cast<int>(SendMessage(h, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
+        for (int i = -1;
+             (i = static_cast<int>(SendMessage(h, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
             out += (out.empty() ? "" : ",") + std::to_string(i);
         return out;
     }
-    static int Focused(HWND h) { return static_cast<int>(SendMessage(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)); }
+    static int Focused(HWND h) {
+        return static_cast<int>(SendMessage(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    }
     static void SetState(HWND h, int index, UINT state, UINT mask) {
         LVITEM item;
         item.state = state;
@@ -341,7 +344,10 @@ TEST_F(ListView, KeysMoveTheFocusAndTheSelection) {
     for (const Case& c : {
              Case{"down twice", {{VK_DOWN, 0}, {VK_DOWN, 0}}, "2", 2},
              Case{"shift down", {{VK_DOWN, 0}, {VK_DOWN, VK_SHIFT}, {VK_DOWN, VK_SHIFT}}, "1,2,3", 3},
-             Case{"control walks, space toggles", {{VK_DOWN, VK_CONTROL}, {VK_DOWN, VK_CONTROL}, {VK_SPACE, VK_CONTROL}}, "0,2", 2},
+             Case{"control walks, space toggles",
+                  {{VK_DOWN, VK_CONTROL}, {VK_DOWN, VK_CONTROL}, {VK_SPACE, VK_CONTROL}},
+                  "0,2",
+                  2},
              Case{"end then up", {{VK_END, 0}, {VK_UP, 0}}, "18", 18},
              Case{"home", {{VK_END, 0}, {VK_HOME, 0}}, "0", 0},
              Case{"page down", {{VK_NEXT, 0}}, nullptr, -1},
@@ -411,7 +417,8 @@ TEST_F(ListView, CheckBoxesAreStateImagesToggledByClickAndSpace) {
     answers[LVN_ITEMCHANGING] = [](NMHDR*) { return LRESULT{1}; };
     display.PressKey(VK_SPACE);
     display.PumpMessages();
-    EXPECT_EQ(SendMessage(h, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK), static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(1))) << "vetoed";
+    EXPECT_EQ(SendMessage(h, LVM_GETITEMSTATE, 1, LVIS_STATEIMAGEMASK), static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(1)))
+        << "vetoed";
     answers.clear();
     SetState(h, 2, INDEXTOSTATEIMAGEMASK(2), LVIS_STATEIMAGEMASK);
     Pump();
@@ -422,10 +429,12 @@ TEST_F(ListView, CheckBoxesAreStateImagesToggledByClickAndSpace) {
         RECT row = ItemRect(h, index, LVIR_BOUNDS);
         test::MemoryPicture expected(kCheckGlyphSize, kCheckGlyphSize);
         RECT cell{0, 0, kCheckGlyphSize, kCheckGlyphSize};
-        DrawFrameControl(expected.Dc(), &cell, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (index == 2 ? DFCS_CHECKED : 0));
+        DrawFrameControl(expected.Dc(), &cell, DFC_BUTTON,
+                         DFCS_BUTTONCHECK | DFCS_FLAT | (index == 2 ? DFCS_CHECKED : 0));
         bool found = false;
         for (int y = row.top; y + kCheckGlyphSize <= row.bottom && !found; ++y)
-            for (int x = 0; x < 24 && !found; ++x) found = test::CompareClientWithPicture(h, expected, POINT{x, y}).empty();
+            for (int x = 0; x < 24 && !found; ++x)
+                found = test::CompareClientWithPicture(h, expected, POINT{x, y}).empty();
         EXPECT_TRUE(found) << "no check box cell in row " << index;
     }
 }
@@ -471,9 +480,9 @@ TEST_F(ListView, CustomDrawGoesThroughItsStagesAndTakesTheColoursOfTheAnswers) {
         }
     };
     InvalidateRect(h, nullptr, 1);
-    EXPECT_EQ(Pump(), (Lines{"PREPAINT", "ITEMPREPAINT 0", "SUBITEMPREPAINT 0/0", "SUBITEMPREPAINT 0/1", "ITEMPOSTPAINT 0",
-                             "ITEMPREPAINT 1", "SUBITEMPREPAINT 1/0", "SUBITEMPREPAINT 1/1", "ITEMPOSTPAINT 1",
-                             "POSTPAINT"}));
+    EXPECT_EQ(Pump(),
+              (Lines{"PREPAINT", "ITEMPREPAINT 0", "SUBITEMPREPAINT 0/0", "SUBITEMPREPAINT 0/1", "ITEMPOSTPAINT 0",
+                     "ITEMPREPAINT 1", "SUBITEMPREPAINT 1/0", "SUBITEMPREPAINT 1/1", "ITEMPOSTPAINT 1", "POSTPAINT"}));
     test::ScreenShot shot;
     RECT row0 = ItemRect(h, 0, LVIR_BOUNDS), row1 = ItemRect(h, 1, LVIR_BOUNDS);
     int y0 = row0.bottom - 2, y1 = row1.bottom - 2;
@@ -585,8 +594,10 @@ TEST_F(ListView, DisplayTextsFromTheParentComeBackAsValidUtf8) {
         SendMessage(h, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
         answers[LVN_GETDISPINFO] = [byPointer](NMHDR* hdr) -> LRESULT {
             auto& asked = reinterpret_cast<NMLVDISPINFO*>(hdr)->item;
-            if (byPointer) asked.pszText = const_cast<char*>(kBroken);
-            else std::strncpy(asked.pszText, kBroken, static_cast<std::size_t>(asked.cchTextMax));
+            if (byPointer)
+                asked.pszText = const_cast<char*>(kBroken);
+            else
+                std::strncpy(asked.pszText, kBroken, static_cast<std::size_t>(asked.cchTextMax));
             return 0;
         };
         const std::string text = Text(h, 0);
@@ -603,8 +614,10 @@ TEST_F(ListView, ScrollingByExtremePixelCountsStopsAtTheEnds) {
         int dx, dy;
         bool toEnd;
     };
-    const Case cases[] = {{LVS_REPORT, 0, INT_MAX, true},   {LVS_REPORT, INT_MAX, INT_MAX, true},
-                          {LVS_REPORT, INT_MIN, INT_MIN, false}, {LVS_LIST, INT_MAX, 0, true},
+    const Case cases[] = {{LVS_REPORT, 0, INT_MAX, true},
+                          {LVS_REPORT, INT_MAX, INT_MAX, true},
+                          {LVS_REPORT, INT_MIN, INT_MIN, false},
+                          {LVS_LIST, INT_MAX, 0, true},
                           {LVS_LIST, INT_MIN, 0, false}};
     for (const Case& c : cases) {
         HWND h = Report(300);
@@ -613,8 +626,10 @@ TEST_F(ListView, ScrollingByExtremePixelCountsStopsAtTheEnds) {
         EXPECT_EQ(SendMessage(h, LVM_SCROLL, static_cast<WPARAM>(c.dx), c.dy), 1);
         const LRESULT perPage = SendMessage(h, LVM_GETCOUNTPERPAGE, 0, 0);
         const LRESULT top = SendMessage(h, LVM_GETTOPINDEX, 0, 0);
-        if (c.toEnd) EXPECT_GT(top + perPage, 299) << c.dx << " " << c.dy;
-        else EXPECT_EQ(top, 0) << c.dx << " " << c.dy;
+        if (c.toEnd)
+            EXPECT_GT(top + perPage, 299) << c.dx << " " << c.dy;
+        else
+            EXPECT_EQ(top, 0) << c.dx << " " << c.dy;
         DestroyWindow(h);
     }
 }
@@ -662,7 +677,9 @@ TEST_F(ListView, TheHeadersPlainNotificationsPassThroughUnread) {
     HWND h = Report(2);
     HWND header = reinterpret_cast<HWND>(SendMessage(h, LVM_GETHEADER, 0, 0));
     ASSERT_TRUE(header);
-    describe = [header](NMHDR* hdr) { return test::NotifyName(hdr->code) + (hdr->hwndFrom == header ? " header" : " list"); };
+    describe = [header](NMHDR* hdr) {
+        return test::NotifyName(hdr->code) + (hdr->hwndFrom == header ? " header" : " list");
+    };
     SendMessage(header, WM_RBUTTONUP, 0, MAKELPARAM(10, 5));
     EXPECT_EQ(Pump(), (Lines{"NM_RCLICK header"}));
 }
@@ -683,7 +700,9 @@ TEST_F(ListView, SortingIsStableAndKeepsTheFocusWithItsItem) {
     EXPECT_EQ(Focused(h), 2);
     EXPECT_EQ(Selected(h), "2");
     // SORTITEMSEX compares by index: reverse the current order.
-    EXPECT_TRUE(SendMessage(h, LVM_SORTITEMSEX, 0, reinterpret_cast<LPARAM>(+[](LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(b - a); })));
+    EXPECT_TRUE(SendMessage(h, LVM_SORTITEMSEX, 0, reinterpret_cast<LPARAM>(+[](LPARAM a, LPARAM b, LPARAM) {
+                                return static_cast<int>(b - a);
+                            })));
     EXPECT_EQ(Text(h, 0), "33");
 }
 
@@ -693,7 +712,8 @@ std::string EditText(NMHDR* hdr) {
     auto* info = reinterpret_cast<NMLVDISPINFO*>(hdr);
     std::string name = test::NotifyName(hdr->code);
     if (hdr->code != LVN_BEGINLABELEDIT && hdr->code != LVN_ENDLABELEDIT) return StateChange(hdr);
-    return name + " " + std::to_string(info->item.iItem) + " " + (info->item.pszText ? "\"" + std::string(info->item.pszText) + "\"" : "null");
+    return name + " " + std::to_string(info->item.iItem) + " " +
+           (info->item.pszText ? "\"" + std::string(info->item.pszText) + "\"" : "null");
 }
 
 TEST_F(ListView, LabelEditingAsksBeforeAndTellsTheTextAfter) {
@@ -785,7 +805,8 @@ TEST_F(ListView, ScrollingUsesWholeRowsAndThirtyTwoBitPositions) {
     EXPECT_EQ(SendMessage(h, LVM_GETTOPINDEX, 0, 0), 100000 - page);
     RECT header;
     GetWindowRect(reinterpret_cast<HWND>(SendMessage(h, LVM_GETHEADER, 0, 0)), &header);
-    EXPECT_EQ(ItemRect(h, 100000 - page, LVIR_BOUNDS).top, header.bottom - header.top) << "the top row starts under the header";
+    EXPECT_EQ(ItemRect(h, 100000 - page, LVIR_BOUNDS).top, header.bottom - header.top)
+        << "the top row starts under the header";
 }
 
 TEST_F(ListView, SetRedrawSuspendsPaintingUntilItIsBack) {
@@ -939,7 +960,8 @@ TEST_F(ListView, AReportWithChecksIconsSortArrowGridAndShadedRows) {
     }
     SendMessage(h, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(small));
     for (int i = 0; i < 8; ++i) {
-        int index = AddItem(h, "Document " + std::to_string(i) + ".pdf", i, {std::to_string((i + 1) * 1234) + " KB", i % 2 ? "PDF" : "Text"});
+        int index = AddItem(h, "Document " + std::to_string(i) + ".pdf", i,
+                            {std::to_string((i + 1) * 1234) + " KB", i % 2 ? "PDF" : "Text"});
         LVITEM image;
         image.mask = LVIF_IMAGE;
         image.iItem = index;
@@ -978,7 +1000,8 @@ TEST_F(ListView, AReportWithChecksIconsSortArrowGridAndShadedRows) {
     SendMessage(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&headerItem));
     int arrow = 0;
     for (int y = headerItem.top; y < headerItem.bottom; ++y)
-        for (int x = headerItem.right - 24; x < headerItem.right; ++x) arrow += shot.ClientPixel(header, x, y) == GetSysColor(COLOR_BTNSHADOW);
+        for (int x = headerItem.right - 24; x < headerItem.right; ++x)
+            arrow += shot.ClientPixel(header, x, y) == GetSysColor(COLOR_BTNSHADOW);
     EXPECT_GT(arrow, 10) << "a sort arrow at the right of the sorted column";
 
     if (const char* folder = std::getenv("PARCH_SAVE_PICTURES")) {

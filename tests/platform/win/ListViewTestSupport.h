@@ -20,16 +20,34 @@ inline std::string Hex(UINT value) {
 }
 
 inline std::string NotifyName(UINT code) {
-    static const std::map<UINT, const char*> kNames{
-        {LVN_ITEMCHANGING, "ITEMCHANGING"}, {LVN_ITEMCHANGED, "ITEMCHANGED"}, {LVN_INSERTITEM, "INSERTITEM"},
-        {LVN_DELETEITEM, "DELETEITEM"}, {LVN_DELETEALLITEMS, "DELETEALLITEMS"}, {LVN_BEGINLABELEDIT, "BEGINLABELEDIT"},
-        {LVN_ENDLABELEDIT, "ENDLABELEDIT"}, {LVN_COLUMNCLICK, "COLUMNCLICK"}, {LVN_ITEMACTIVATE, "ITEMACTIVATE"},
-        {LVN_GETDISPINFO, "GETDISPINFO"}, {LVN_KEYDOWN, "KEYDOWN"}, {NM_CLICK, "NM_CLICK"}, {NM_DBLCLK, "NM_DBLCLK"},
-        {NM_RCLICK, "NM_RCLICK"}, {NM_RETURN, "NM_RETURN"}, {NM_SETFOCUS, "NM_SETFOCUS"}, {NM_KILLFOCUS, "NM_KILLFOCUS"},
-        {NM_CUSTOMDRAW, "NM_CUSTOMDRAW"}, {HDN_ITEMCHANGING, "HDN_ITEMCHANGING"}, {HDN_ITEMCHANGED, "HDN_ITEMCHANGED"},
-        {HDN_ITEMCLICK, "HDN_ITEMCLICK"}, {HDN_ITEMDBLCLICK, "HDN_ITEMDBLCLICK"}, {HDN_DIVIDERDBLCLICK, "HDN_DIVIDERDBLCLICK"},
-        {HDN_BEGINTRACK, "HDN_BEGINTRACK"}, {HDN_ENDTRACK, "HDN_ENDTRACK"}, {HDN_TRACK, "HDN_TRACK"},
-        {HDN_BEGINDRAG, "HDN_BEGINDRAG"}, {HDN_ENDDRAG, "HDN_ENDDRAG"}};
+    static const std::map<UINT, const char*> kNames{{LVN_ITEMCHANGING, "ITEMCHANGING"},
+                                                    {LVN_ITEMCHANGED, "ITEMCHANGED"},
+                                                    {LVN_INSERTITEM, "INSERTITEM"},
+                                                    {LVN_DELETEITEM, "DELETEITEM"},
+                                                    {LVN_DELETEALLITEMS, "DELETEALLITEMS"},
+                                                    {LVN_BEGINLABELEDIT, "BEGINLABELEDIT"},
+                                                    {LVN_ENDLABELEDIT, "ENDLABELEDIT"},
+                                                    {LVN_COLUMNCLICK, "COLUMNCLICK"},
+                                                    {LVN_ITEMACTIVATE, "ITEMACTIVATE"},
+                                                    {LVN_GETDISPINFO, "GETDISPINFO"},
+                                                    {LVN_KEYDOWN, "KEYDOWN"},
+                                                    {NM_CLICK, "NM_CLICK"},
+                                                    {NM_DBLCLK, "NM_DBLCLK"},
+                                                    {NM_RCLICK, "NM_RCLICK"},
+                                                    {NM_RETURN, "NM_RETURN"},
+                                                    {NM_SETFOCUS, "NM_SETFOCUS"},
+                                                    {NM_KILLFOCUS, "NM_KILLFOCUS"},
+                                                    {NM_CUSTOMDRAW, "NM_CUSTOMDRAW"},
+                                                    {HDN_ITEMCHANGING, "HDN_ITEMCHANGING"},
+                                                    {HDN_ITEMCHANGED, "HDN_ITEMCHANGED"},
+                                                    {HDN_ITEMCLICK, "HDN_ITEMCLICK"},
+                                                    {HDN_ITEMDBLCLICK, "HDN_ITEMDBLCLICK"},
+                                                    {HDN_DIVIDERDBLCLICK, "HDN_DIVIDERDBLCLICK"},
+                                                    {HDN_BEGINTRACK, "HDN_BEGINTRACK"},
+                                                    {HDN_ENDTRACK, "HDN_ENDTRACK"},
+                                                    {HDN_TRACK, "HDN_TRACK"},
+                                                    {HDN_BEGINDRAG, "HDN_BEGINDRAG"},
+                                                    {HDN_ENDDRAG, "HDN_ENDDRAG"}};
     auto it = kNames.find(code);
     return it == kNames.end() ? "code" + std::to_string(static_cast<int>(code)) : it->second;
 }

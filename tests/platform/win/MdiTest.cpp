@@ -37,8 +37,8 @@ protected:
         frame = rec.Create("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, {0, 0, 640, 480});
         SetMenu(frame, bar);
         CLIENTCREATESTRUCT ccs{windowMenu, kFirstChild};
-        client = CreateWindowEx(0, kMdiClientClass, nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 600,
-                                400, frame, nullptr, nullptr, &ccs);
+        client = CreateWindowEx(0, kMdiClientClass, nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 600, 400,
+                                frame, nullptr, nullptr, &ccs);
         rec.Name(client, "client");
         // The frame and the children hand what they leave to the MDI procedures; the
         // activation messages are written down with their parameters.
@@ -56,8 +56,8 @@ protected:
         ASSERT_EQ(GetActiveWindow(), frame);
     }
 
-    HWND NewChild(const std::string& name, DWORD style = 0, RECT r = {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                                                     CW_USEDEFAULT}) {
+    HWND NewChild(const std::string& name, DWORD style = 0,
+                  RECT r = {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT}) {
         rec.NameNext(name);
         pendingName = name;
         MDICREATESTRUCT cs{MessageRecorder::kClass, name.c_str(), nullptr, r.left, r.top, r.right, r.bottom, style, 0};
@@ -131,15 +131,15 @@ TEST_F(MdiTest, ActivationTellsTheChildLosingItFirstWithBothHandles) {
     HWND a = NewChild("a");
     EXPECT_EQ(TakeLog(), (Lines{"a WM_NCACTIVATE 1", "a WM_MDIACTIVATE -->a"}));
     HWND b = NewChild("b");
-    EXPECT_EQ(TakeLog(), (Lines{"a WM_NCACTIVATE 0", "a WM_MDIACTIVATE a->b", "b WM_NCACTIVATE 1",
-                                "b WM_MDIACTIVATE a->b"}));
+    EXPECT_EQ(TakeLog(),
+              (Lines{"a WM_NCACTIVATE 0", "a WM_MDIACTIVATE a->b", "b WM_NCACTIVATE 1", "b WM_MDIACTIVATE a->b"}));
     EXPECT_EQ(Active(), b);
     EXPECT_EQ(GetFocus(), b);
     EXPECT_EQ(GetWindow(client, GW_CHILD), b);
 
     SendMessage(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
-    EXPECT_EQ(TakeLog(), (Lines{"b WM_NCACTIVATE 0", "b WM_MDIACTIVATE b->a", "a WM_NCACTIVATE 1",
-                                "a WM_MDIACTIVATE b->a"}));
+    EXPECT_EQ(TakeLog(),
+              (Lines{"b WM_NCACTIVATE 0", "b WM_MDIACTIVATE b->a", "a WM_NCACTIVATE 1", "a WM_MDIACTIVATE b->a"}));
     EXPECT_EQ(GetWindow(client, GW_CHILD), a);
     EXPECT_TRUE(win::FrameLooksActive(a));
     EXPECT_FALSE(win::FrameLooksActive(b));
@@ -173,10 +173,17 @@ TEST_F(MdiTest, TileAndCascadeGeometry) {
         {2, WM_MDITILE, MDITILE_HORIZONTAL, {{0, 0, 600, 200}, {0, 200, 600, 400}}},
         {3, WM_MDITILE, MDITILE_VERTICAL, {{0, 0, 200, 400}, {200, 0, 400, 400}, {400, 0, 600, 400}}},
         {3, WM_MDITILE, MDITILE_HORIZONTAL, {{0, 0, 600, 133}, {0, 133, 600, 266}, {0, 266, 600, 400}}},
-        {4, WM_MDITILE, MDITILE_VERTICAL, {{0, 0, 300, 200}, {0, 200, 300, 400}, {300, 0, 600, 200}, {300, 200, 600, 400}}},
-        {5, WM_MDITILE, MDITILE_VERTICAL,
+        {4,
+         WM_MDITILE,
+         MDITILE_VERTICAL,
+         {{0, 0, 300, 200}, {0, 200, 300, 400}, {300, 0, 600, 200}, {300, 200, 600, 400}}},
+        {5,
+         WM_MDITILE,
+         MDITILE_VERTICAL,
          {{0, 0, 200, 400}, {200, 0, 400, 200}, {200, 200, 400, 400}, {400, 0, 600, 200}, {400, 200, 600, 400}}},
-        {5, WM_MDITILE, MDITILE_HORIZONTAL,
+        {5,
+         WM_MDITILE,
+         MDITILE_HORIZONTAL,
          {{0, 0, 600, 133}, {0, 133, 300, 266}, {300, 133, 600, 266}, {0, 266, 300, 400}, {300, 266, 600, 400}}},
     };
     for (const Case& c : cases) {
@@ -246,7 +253,8 @@ TEST_F(MdiTest, ScrollBarsFollowTheChildrenAndMoveThem) {
     DestroyWindow(client);
     CLIENTCREATESTRUCT ccs{windowMenu, kFirstChild};
     constexpr DWORD kScrolledClient = WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL;
-    client = CreateWindowEx(0, kMdiClientClass, nullptr, kScrolledClient, 0, 0, 600, 400, frame, nullptr, nullptr, &ccs);
+    client =
+        CreateWindowEx(0, kMdiClientClass, nullptr, kScrolledClient, 0, 0, 600, 400, frame, nullptr, nullptr, &ccs);
     EXPECT_EQ(MdiBarsShown(display, client), "--") << "no children";
     HWND a = NewChild("a", 0, {20, 20, 200, 150});
     EXPECT_EQ(MdiBarsShown(display, client), "--") << "the child fits";
@@ -307,7 +315,8 @@ TEST_F(MdiTest, ScrollBarsFollowTheChildrenAndMoveThem) {
             EXPECT_EQ(info.nPos, 0);
             EXPECT_EQ(info.nMin, std::min<int>(0, bar == SB_HORZ ? placedA.left : placedA.top));
             EXPECT_EQ(info.nMax, std::max<int>(bar == SB_HORZ ? area.right : area.bottom,
-                                               bar == SB_HORZ ? placedB.right : placedB.bottom) - 1);
+                                               bar == SB_HORZ ? placedB.right : placedB.bottom) -
+                                     1);
         }
     }
     // Scrolled to the bottom, b ends at the client's bottom edge.
@@ -351,10 +360,14 @@ TEST_F(MdiTest, MaximizedChildFillsTheClientAndPutsItsButtonsInTheFrameBar) {
     GetClientRect(b, &inner);
     MapWindowPoints(b, client, reinterpret_cast<POINT*>(&inner), 2);
     const RECT whole{0, 0, 600, 400};
-    EXPECT_TRUE(EqualRect(&inner, &whole)) << inner.left << "," << inner.top << "," << inner.right << ","
-                                           << inner.bottom;
-    const Lines maximizedBar{"popup drawn", "popup", "popup", std::to_string(SC_MINIMIZE) + " drawn",
-                             std::to_string(SC_RESTORE) + " drawn", std::to_string(SC_CLOSE) + " drawn"};
+    EXPECT_TRUE(EqualRect(&inner, &whole))
+        << inner.left << "," << inner.top << "," << inner.right << "," << inner.bottom;
+    const Lines maximizedBar{"popup drawn",
+                             "popup",
+                             "popup",
+                             std::to_string(SC_MINIMIZE) + " drawn",
+                             std::to_string(SC_RESTORE) + " drawn",
+                             std::to_string(SC_CLOSE) + " drawn"};
     EXPECT_EQ(BarItems(), maximizedBar);
     // The buttons sit at the right end of the bar.
     std::vector<RECT> items = win::MenuBarItemRects(frame, win::MenuBarRect(frame));
@@ -424,8 +437,8 @@ TEST_F(MdiTest, ClosingTheActiveChildActivatesTheNext) {
     // Through the caption's close command: WM_CLOSE becomes WM_MDIDESTROY.
     SendMessage(c, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_FALSE(IsWindow(c));
-    EXPECT_EQ(TakeLog(), (Lines{"c WM_NCACTIVATE 0", "c WM_MDIACTIVATE c->b", "b WM_NCACTIVATE 1",
-                                "b WM_MDIACTIVATE c->b"}));
+    EXPECT_EQ(TakeLog(),
+              (Lines{"c WM_NCACTIVATE 0", "c WM_MDIACTIVATE c->b", "b WM_NCACTIVATE 1", "b WM_MDIACTIVATE c->b"}));
     EXPECT_EQ(Active(), b);
     EXPECT_EQ(WindowMenuEntries(), (Lines{"2 &Cascade", "-", "100 &1 a", "101 &2 b checked"}));
 

@@ -39,7 +39,7 @@ TEST_F(MenuObjects, ItemsAnswerByCommandAndByPosition) {
     EXPECT_EQ(GetSubMenu(bar, 0), file);
     EXPECT_EQ(GetMenuItemID(file, 0), 10u);
     EXPECT_EQ(GetMenuItemID(file, 3), static_cast<UINT>(-1));  // a submenu item has no command
-    EXPECT_EQ(Text(bar, 10, MF_BYCOMMAND), "&Open\tCtrl+O");  // found through the submenu
+    EXPECT_EQ(Text(bar, 10, MF_BYCOMMAND), "&Open\tCtrl+O");   // found through the submenu
     EXPECT_EQ(Text(bar, 20, MF_BYCOMMAND), "&Doc");
     EXPECT_EQ(Text(file, 1, MF_BYPOSITION), "&Save");
     EXPECT_EQ(GetMenuState(bar, 11, MF_BYCOMMAND), MF_GRAYED | MF_DISABLED);
@@ -136,9 +136,10 @@ TEST_F(MenuObjects, SystemMenuHoldsTheStandardItemsGreyedByState) {
     ASSERT_TRUE(system);
     EXPECT_EQ(GetSystemMenu(w, 0), system);
     std::vector<std::string> texts;
-    for (int i = 0; i < GetMenuItemCount(system); ++i) texts.push_back(Text(system, static_cast<UINT>(i), MF_BYPOSITION));
-    EXPECT_EQ(texts, (std::vector<std::string>{"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "",
-                                                "&Close\tAlt+F4"}));
+    for (int i = 0; i < GetMenuItemCount(system); ++i)
+        texts.push_back(Text(system, static_cast<UINT>(i), MF_BYPOSITION));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "", "&Close\tAlt+F4"}));
     EXPECT_EQ(GetMenuDefaultItem(system, 0, 0), SC_CLOSE);
 
     // Opened and closed at once by Escape: the states are set for the window as it is.
@@ -150,7 +151,7 @@ TEST_F(MenuObjects, SystemMenuHoldsTheStandardItemsGreyedByState) {
     auto greyed = [&](UINT command) { return (GetMenuState(system, command, MF_BYCOMMAND) & MF_GRAYED) != 0; };
     EXPECT_TRUE(greyed(SC_RESTORE));
     EXPECT_FALSE(greyed(SC_MOVE));
-    EXPECT_TRUE(greyed(SC_SIZE));      // no sizing frame
+    EXPECT_TRUE(greyed(SC_SIZE));  // no sizing frame
     EXPECT_FALSE(greyed(SC_MINIMIZE));
     EXPECT_TRUE(greyed(SC_MAXIMIZE));  // no maximize box
     EXPECT_FALSE(greyed(SC_CLOSE));
@@ -168,10 +169,17 @@ TEST_F(MenuObjects, DestroyedWindowTakesItsMenusAlong) {
         bool barSurvives;
     };
     const Case cases[] = {
-        {"set", [&](HMENU m) { HWND w = rec.Create("w", WS_OVERLAPPEDWINDOW); SetMenu(w, m); return w; }, false},
+        {"set",
+         [&](HMENU m) {
+             HWND w = rec.Create("w", WS_OVERLAPPEDWINDOW);
+             SetMenu(w, m);
+             return w;
+         },
+         false},
         {"given at creation",
          [&](HMENU m) {
-             return CreateWindowEx(0, test::MessageRecorder::kClass, "w", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr, m, nullptr, nullptr);
+             return CreateWindowEx(0, test::MessageRecorder::kClass, "w", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150, nullptr,
+                                   m, nullptr, nullptr);
          },
          false},
         {"taken off",
@@ -211,7 +219,8 @@ TEST_F(MenuObjects, DestroyedWindowTakesItsMenusAlong) {
 // A child window's identifier is no menu: destroying the child leaves a menu of that number alone.
 TEST_F(MenuObjects, ChildWindowIdentifierIsNoMenu) {
     HWND parent = rec.Create("p", WS_OVERLAPPEDWINDOW);
-    HWND child = CreateWindowEx(0, test::MessageRecorder::kClass, "c", WS_CHILD, 0, 0, 20, 20, parent, file, nullptr, nullptr);
+    HWND child =
+        CreateWindowEx(0, test::MessageRecorder::kClass, "c", WS_CHILD, 0, 0, 20, 20, parent, file, nullptr, nullptr);
     ASSERT_TRUE(child);
     DestroyWindow(child);
     EXPECT_TRUE(IsMenu(file));

@@ -283,9 +283,10 @@ TEST_F(MessageBoxes, StockIconsAreDrawnAndShared) {
         const char* idi;
         const char* themeName;
     };
-    for (const Case& c : {Case{MB_ICONERROR, IDI_ERROR, "dialog-error"}, Case{MB_ICONQUESTION, IDI_QUESTION, "dialog-question"},
-                          Case{MB_ICONWARNING, IDI_WARNING, "dialog-warning"},
-                          Case{MB_ICONINFORMATION, IDI_INFORMATION, "dialog-information"}}) {
+    for (const Case& c :
+         {Case{MB_ICONERROR, IDI_ERROR, "dialog-error"}, Case{MB_ICONQUESTION, IDI_QUESTION, "dialog-question"},
+          Case{MB_ICONWARNING, IDI_WARNING, "dialog-warning"},
+          Case{MB_ICONINFORMATION, IDI_INFORMATION, "dialog-information"}}) {
         // The stock icon is the theme's picture where the theme has one.
         HICON stock = LoadIcon(nullptr, c.idi);
         IconImage shown;
@@ -331,11 +332,12 @@ TEST_F(MessageBoxes, PicturesOfBoxesAndATemplateDialog) {
         const char* name;
         const char* text;
     };
-    for (const Case& c : {Case{MB_OK | MB_ICONERROR, "msgbox-error", "The file could not be opened."},
-                          Case{MB_YESNOCANCEL | MB_ICONQUESTION, "msgbox-question", "Save the list before closing?"},
-                          Case{MB_OKCANCEL | MB_ICONWARNING, "msgbox-warning",
-                               "Newer Parchwise available!\r\nVersion number: 2.10\r\n\r\nWould you like to upgrade now?"},
-                          Case{MB_OK | MB_ICONINFORMATION | MB_HELP, "msgbox-information", "All documents were extracted."}}) {
+    for (const Case& c :
+         {Case{MB_OK | MB_ICONERROR, "msgbox-error", "The file could not be opened."},
+          Case{MB_YESNOCANCEL | MB_ICONQUESTION, "msgbox-question", "Save the list before closing?"},
+          Case{MB_OKCANCEL | MB_ICONWARNING, "msgbox-warning",
+               "Newer Parchwise available!\r\nVersion number: 2.10\r\n\r\nWould you like to upgrade now?"},
+          Case{MB_OK | MB_ICONINFORMATION | MB_HELP, "msgbox-information", "All documents were extracted."}}) {
         Show(nullptr, c.text, "Parchwise", c.type, [&](HWND box) {
             UpdateWindow(box);
             EXPECT_TRUE(SaveWindowPng(box, ::testing::TempDir() + c.name + ".png")) << c.name;
@@ -349,7 +351,8 @@ TEST_F(MessageBoxes, PicturesOfBoxesAndATemplateDialog) {
                             {0, 0, 200, 96}, "Page range");
     b.Font(8, "MS Shell Dlg");
     b.AddItem(kDialogClassButton, WS_VISIBLE | BS_GROUPBOX, {7, 4, 193, 60}, 100, "Pages");
-    b.AddItem(kDialogClassButton, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, {14, 16, 90, 26}, 101, "&All");
+    b.AddItem(kDialogClassButton, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, {14, 16, 90, 26}, 101,
+              "&All");
     b.AddItem(kDialogClassButton, WS_VISIBLE | BS_AUTORADIOBUTTON, {14, 30, 90, 40}, 102, "&From page:");
     b.AddItem(kDialogClassStatic, WS_VISIBLE | SS_LEFT, {96, 31, 186, 41}, 103, "1 to 12");
     b.AddItem(kDialogClassButton, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, {14, 44, 150, 54}, 104,

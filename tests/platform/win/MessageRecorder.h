@@ -93,28 +93,65 @@ private:
 
     static std::string MessageText(UINT m, WPARAM wp, LPARAM lp) {
         static const std::map<UINT, const char*> kNames{
-            {WM_CREATE, "WM_CREATE"}, {WM_DESTROY, "WM_DESTROY"}, {WM_MOVE, "WM_MOVE"}, {WM_SIZE, "WM_SIZE"},
-            {WM_ACTIVATE, "WM_ACTIVATE"}, {WM_SETFOCUS, "WM_SETFOCUS"}, {WM_KILLFOCUS, "WM_KILLFOCUS"},
-            {WM_ENABLE, "WM_ENABLE"}, {WM_SETTEXT, "WM_SETTEXT"}, {WM_CLOSE, "WM_CLOSE"},
-            {WM_SHOWWINDOW, "WM_SHOWWINDOW"}, {WM_ACTIVATEAPP, "WM_ACTIVATEAPP"}, {WM_CANCELMODE, "WM_CANCELMODE"},
-            {WM_MOUSEACTIVATE, "WM_MOUSEACTIVATE"}, {WM_GETMINMAXINFO, "WM_GETMINMAXINFO"},
-            {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"}, {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
-            {WM_STYLECHANGING, "WM_STYLECHANGING"}, {WM_STYLECHANGED, "WM_STYLECHANGED"},
-            {WM_NCCREATE, "WM_NCCREATE"}, {WM_NCDESTROY, "WM_NCDESTROY"}, {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
-            {WM_NCACTIVATE, "WM_NCACTIVATE"}, {WM_PARENTNOTIFY, "WM_PARENTNOTIFY"},
-            {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"}, {WM_TIMER, "WM_TIMER"}, {WM_KEYDOWN, "WM_KEYDOWN"},
-            {WM_KEYUP, "WM_KEYUP"}, {WM_CHAR, "WM_CHAR"}, {WM_SYSKEYDOWN, "WM_SYSKEYDOWN"},
-            {WM_SYSKEYUP, "WM_SYSKEYUP"}, {WM_SYSCHAR, "WM_SYSCHAR"}, {WM_MOUSEMOVE, "WM_MOUSEMOVE"},
-            {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"}, {WM_LBUTTONUP, "WM_LBUTTONUP"},
-            {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"}, {WM_RBUTTONDOWN, "WM_RBUTTONDOWN"},
-            {WM_RBUTTONUP, "WM_RBUTTONUP"}, {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
-            {WM_NCMOUSEMOVE, "WM_NCMOUSEMOVE"}, {WM_NCLBUTTONDOWN, "WM_NCLBUTTONDOWN"},
-            {WM_NCLBUTTONUP, "WM_NCLBUTTONUP"}, {WM_NCLBUTTONDBLCLK, "WM_NCLBUTTONDBLCLK"},
-            {WM_MOUSELEAVE, "WM_MOUSELEAVE"}, {WM_MOUSEHOVER, "WM_MOUSEHOVER"}, {WM_SETCURSOR, "WM_SETCURSOR"},
-            {WM_NCHITTEST, "WM_NCHITTEST"}, {WM_SETFONT, "WM_SETFONT"}, {WM_SETICON, "WM_SETICON"},
-            {WM_USER, "WM_USER"}, {WM_CHILDACTIVATE, "WM_CHILDACTIVATE"}, {WM_SETTINGCHANGE, "WM_SETTINGCHANGE"}, {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
-            {WM_PAINT, "WM_PAINT"}, {WM_NCPAINT, "WM_NCPAINT"}, {WM_ERASEBKGND, "WM_ERASEBKGND"},
-            {WM_PRINT, "WM_PRINT"}, {WM_PRINTCLIENT, "WM_PRINTCLIENT"}, {WM_SETREDRAW, "WM_SETREDRAW"},
+            {WM_CREATE, "WM_CREATE"},
+            {WM_DESTROY, "WM_DESTROY"},
+            {WM_MOVE, "WM_MOVE"},
+            {WM_SIZE, "WM_SIZE"},
+            {WM_ACTIVATE, "WM_ACTIVATE"},
+            {WM_SETFOCUS, "WM_SETFOCUS"},
+            {WM_KILLFOCUS, "WM_KILLFOCUS"},
+            {WM_ENABLE, "WM_ENABLE"},
+            {WM_SETTEXT, "WM_SETTEXT"},
+            {WM_CLOSE, "WM_CLOSE"},
+            {WM_SHOWWINDOW, "WM_SHOWWINDOW"},
+            {WM_ACTIVATEAPP, "WM_ACTIVATEAPP"},
+            {WM_CANCELMODE, "WM_CANCELMODE"},
+            {WM_MOUSEACTIVATE, "WM_MOUSEACTIVATE"},
+            {WM_GETMINMAXINFO, "WM_GETMINMAXINFO"},
+            {WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"},
+            {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
+            {WM_STYLECHANGING, "WM_STYLECHANGING"},
+            {WM_STYLECHANGED, "WM_STYLECHANGED"},
+            {WM_NCCREATE, "WM_NCCREATE"},
+            {WM_NCDESTROY, "WM_NCDESTROY"},
+            {WM_NCCALCSIZE, "WM_NCCALCSIZE"},
+            {WM_NCACTIVATE, "WM_NCACTIVATE"},
+            {WM_PARENTNOTIFY, "WM_PARENTNOTIFY"},
+            {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"},
+            {WM_TIMER, "WM_TIMER"},
+            {WM_KEYDOWN, "WM_KEYDOWN"},
+            {WM_KEYUP, "WM_KEYUP"},
+            {WM_CHAR, "WM_CHAR"},
+            {WM_SYSKEYDOWN, "WM_SYSKEYDOWN"},
+            {WM_SYSKEYUP, "WM_SYSKEYUP"},
+            {WM_SYSCHAR, "WM_SYSCHAR"},
+            {WM_MOUSEMOVE, "WM_MOUSEMOVE"},
+            {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
+            {WM_LBUTTONUP, "WM_LBUTTONUP"},
+            {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"},
+            {WM_RBUTTONDOWN, "WM_RBUTTONDOWN"},
+            {WM_RBUTTONUP, "WM_RBUTTONUP"},
+            {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
+            {WM_NCMOUSEMOVE, "WM_NCMOUSEMOVE"},
+            {WM_NCLBUTTONDOWN, "WM_NCLBUTTONDOWN"},
+            {WM_NCLBUTTONUP, "WM_NCLBUTTONUP"},
+            {WM_NCLBUTTONDBLCLK, "WM_NCLBUTTONDBLCLK"},
+            {WM_MOUSELEAVE, "WM_MOUSELEAVE"},
+            {WM_MOUSEHOVER, "WM_MOUSEHOVER"},
+            {WM_SETCURSOR, "WM_SETCURSOR"},
+            {WM_NCHITTEST, "WM_NCHITTEST"},
+            {WM_SETFONT, "WM_SETFONT"},
+            {WM_SETICON, "WM_SETICON"},
+            {WM_USER, "WM_USER"},
+            {WM_CHILDACTIVATE, "WM_CHILDACTIVATE"},
+            {WM_SETTINGCHANGE, "WM_SETTINGCHANGE"},
+            {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
+            {WM_PAINT, "WM_PAINT"},
+            {WM_NCPAINT, "WM_NCPAINT"},
+            {WM_ERASEBKGND, "WM_ERASEBKGND"},
+            {WM_PRINT, "WM_PRINT"},
+            {WM_PRINTCLIENT, "WM_PRINTCLIENT"},
+            {WM_SETREDRAW, "WM_SETREDRAW"},
         };
         auto it = kNames.find(m);
         std::string text = it != kNames.end() ? it->second : "0x" + std::to_string(m);
@@ -139,7 +176,8 @@ private:
             case WM_ACTIVATE:
             case WM_PARENTNOTIFY: return text + " " + std::to_string(LOWORD(wp));
             case WM_CHAR:
-            case WM_SYSCHAR: return text + " " + (wp < 128 ? std::string(1, static_cast<char>(wp)) : std::to_string(wp));
+            case WM_SYSCHAR:
+                return text + " " + (wp < 128 ? std::string(1, static_cast<char>(wp)) : std::to_string(wp));
             default: return text;
         }
     }
@@ -188,15 +226,16 @@ private:
 // Destroys every window a test leaves behind and empties the thread's queue.
 inline void DestroyAllWindows() {
     std::vector<HWND> all;
-    EnumWindows([](HWND h, LPARAM lp) {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-        return BOOL{1};
-    }, reinterpret_cast<LPARAM>(&all));
+    EnumWindows(
+        [](HWND h, LPARAM lp) {
+            reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+            return BOOL{1};
+        },
+        reinterpret_cast<LPARAM>(&all));
     for (HWND h : all)
         if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) DestroyWindow(h);
     MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {}
 }
 
 // A test on the headless display with a recorder; whatever windows it leaves are destroyed.

@@ -84,7 +84,8 @@ public:
             wc.lpfnWndProc = &DefWindowProc;
             wc.lpszClassName = "WorkerWindow";
             RegisterClassEx(&wc);
-            HWND h = CreateWindowEx(0, "WorkerWindow", "", WS_POPUP, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            HWND h =
+                CreateWindowEx(0, "WorkerWindow", "", WS_POPUP, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
             SetWindowLongPtr(h, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(instance));
             threadId_ = GetCurrentThreadId();
             hwnd_ = h;

@@ -125,7 +125,8 @@ TEST_F(MoveSize, EscapeAndARefusingHookPutTheWindowBack) {
 
     static bool refuse = false;
     HHOOK hook = SetWindowsHookEx(
-        WH_CBT, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        WH_CBT,
+        [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
             if (code == HCBT_MOVESIZE && refuse) return 1;
             return CallNextHookEx(nullptr, code, wp, lp);
         },

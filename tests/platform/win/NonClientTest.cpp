@@ -44,11 +44,11 @@ TEST_F(NonClient, HitTestCodesOfTheStandardFrame) {
         LRESULT code;
     };
     const Case cases[] = {
-        {99, 200, HTNOWHERE},      {100, 200, HTLEFT},       {499, 200, HTRIGHT},        {300, 100, HTTOP},
-        {300, 399, HTBOTTOM},      {100, 100, HTTOPLEFT},    {102, 110, HTTOPLEFT},      {499, 100, HTTOPRIGHT},
-        {100, 399, HTBOTTOMLEFT},  {499, 399, HTBOTTOMRIGHT}, {300, 115, HTCAPTION},     {110, 115, HTSYSMENU},
-        {470, 115, HTCLOSE},       {440, 115, HTMAXBUTTON},  {400, 115, HTMINBUTTON},    {459, 115, HTCAPTION},
-        {300, 250, HTCLIENT},      {485, 250, HTVSCROLL},    {300, 385, HTHSCROLL},      {485, 385, HTBOTTOMRIGHT},
+        {99, 200, HTNOWHERE},     {100, 200, HTLEFT},        {499, 200, HTRIGHT},     {300, 100, HTTOP},
+        {300, 399, HTBOTTOM},     {100, 100, HTTOPLEFT},     {102, 110, HTTOPLEFT},   {499, 100, HTTOPRIGHT},
+        {100, 399, HTBOTTOMLEFT}, {499, 399, HTBOTTOMRIGHT}, {300, 115, HTCAPTION},   {110, 115, HTSYSMENU},
+        {470, 115, HTCLOSE},      {440, 115, HTMAXBUTTON},   {400, 115, HTMINBUTTON}, {459, 115, HTCAPTION},
+        {300, 250, HTCLIENT},     {485, 250, HTVSCROLL},     {300, 385, HTHSCROLL},   {485, 385, HTBOTTOMRIGHT},
     };
     for (const Case& c : cases) EXPECT_EQ(HitAt(w, c.x, c.y), c.code) << c.x << "," << c.y;
 
@@ -132,24 +132,23 @@ TEST_F(NonClient, DefaultFramePixelsOnTheScreen) {
     };
     // Window coordinates; the window's top-left corner is at (100, 100).
     const Case cases[] = {
-        {0, 150, COLOR_3DLIGHT},            // raised outer edge, left
-        {1, 150, COLOR_3DHILIGHT},          // raised inner edge, left
-        {2, 150, COLOR_ACTIVEBORDER},       // sizing border
+        {0, 150, COLOR_3DLIGHT},       // raised outer edge, left
+        {1, 150, COLOR_3DHILIGHT},     // raised inner edge, left
+        {2, 150, COLOR_ACTIVEBORDER},  // sizing border
         {3, 150, COLOR_ACTIVEBORDER},
-        {399, 150, COLOR_3DDKSHADOW},       // raised outer edge, right
-        {398, 150, COLOR_3DSHADOW},         // raised inner edge, right
-        {200, 5, COLOR_ACTIVECAPTION},      // caption, away from the text
+        {399, 150, COLOR_3DDKSHADOW},   // raised outer edge, right
+        {398, 150, COLOR_3DSHADOW},     // raised inner edge, right
+        {200, 5, COLOR_ACTIVECAPTION},  // caption, away from the text
         {200, 25, COLOR_ACTIVECAPTION},
-        {387, 70, COLOR_3DFACE},            // vertical thumb: 54 long (a quarter of the track) below the arrow
-        {387, 100, COLOR_SCROLLBAR},        // track below it
-        {30, 287, COLOR_3DFACE},            // horizontal thumb, as long as the bar is thick
+        {387, 70, COLOR_3DFACE},      // vertical thumb: 54 long (a quarter of the track) below the arrow
+        {387, 100, COLOR_SCROLLBAR},  // track below it
+        {30, 287, COLOR_3DFACE},      // horizontal thumb, as long as the bar is thick
         {200, 287, COLOR_SCROLLBAR},
-        {380, 280, COLOR_3DFACE},           // the box between the bars
-        {363, 8, COLOR_3DFACE},             // close button face, beside its cross
-        {360, 15, COLOR_3DLIGHT},           // and its raised edge
+        {380, 280, COLOR_3DFACE},  // the box between the bars
+        {363, 8, COLOR_3DFACE},    // close button face, beside its cross
+        {360, 15, COLOR_3DLIGHT},  // and its raised edge
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ScreenPixel(100 + c.x, 100 + c.y), GetSysColor(c.color)) << c.x << "," << c.y;
+    for (const Case& c : cases) EXPECT_EQ(ScreenPixel(100 + c.x, 100 + c.y), GetSysColor(c.color)) << c.x << "," << c.y;
     auto titleInk = [] {
         return ScreenSnapshot().CountInRect(RECT{127, 104, 160, 127}, GetSysColor(COLOR_CAPTIONTEXT));
     };

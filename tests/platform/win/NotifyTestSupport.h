@@ -35,7 +35,8 @@ protected:
                 auto& header = *reinterpret_cast<NMHDR*>(lp);
                 if (!ignored.count(header.code)) {
                     auto name = codeNames.find(header.code);
-                    std::string line = name != codeNames.end() ? name->second : std::to_string(static_cast<int>(header.code));
+                    std::string line =
+                        name != codeNames.end() ? name->second : std::to_string(static_cast<int>(header.code));
                     if (describe) line += describe(header);
                     log.push_back(line);
                 }
@@ -44,8 +45,8 @@ protected:
                 return 0;
             }
             if (m == WM_VSCROLL || m == WM_HSCROLL) {
-                log.push_back(std::string(m == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") + std::to_string(LOWORD(wp)) +
-                              " " + std::to_string(static_cast<short>(HIWORD(wp))));
+                log.push_back(std::string(m == WM_VSCROLL ? "WM_VSCROLL " : "WM_HSCROLL ") +
+                              std::to_string(LOWORD(wp)) + " " + std::to_string(static_cast<short>(HIWORD(wp))));
                 return 0;
             }
             if (m == WM_DRAWITEM) {
@@ -60,8 +61,9 @@ protected:
     }
 
     HWND Make(const char* cls, DWORD style, RECT r, int id = 1) {
-        return CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                              parent, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
+        return CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                              r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)),
+                              nullptr, nullptr);
     }
 
     std::vector<std::string> Pump() {

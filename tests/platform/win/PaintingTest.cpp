@@ -59,7 +59,8 @@ protected:
     Lines PumpedPaint() {
         Lines paint;
         for (const std::string& line : Pumped())
-            if (line.find("PAINT") != std::string::npos || line.find("ERASE") != std::string::npos) paint.push_back(line);
+            if (line.find("PAINT") != std::string::npos || line.find("ERASE") != std::string::npos)
+                paint.push_back(line);
         return paint;
     }
     HWND top = nullptr;
@@ -117,8 +118,10 @@ TEST_F(Painting, RedrawWindowFlags) {
         {"update now", inv | RDW_UPDATENOW | RDW_NOCHILDREN, {"top WM_PAINT"}, {}},
         {"update all now", inv | RDW_UPDATENOW | RDW_ALLCHILDREN, {"top WM_PAINT", "kid WM_PAINT"}, {}},
         {"erase now", inv | RDW_ERASE | RDW_ERASENOW | RDW_NOCHILDREN, {"top WM_ERASEBKGND"}, {"top WM_PAINT"}},
-        {"frame", inv | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW | RDW_NOCHILDREN,
-         {"top WM_PAINT", "top WM_NCPAINT", "top WM_ERASEBKGND"}, {}},
+        {"frame",
+         inv | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW | RDW_NOCHILDREN,
+         {"top WM_PAINT", "top WM_NCPAINT", "top WM_ERASEBKGND"},
+         {}},
         {"frame erased now", inv | RDW_FRAME | RDW_ERASENOW | RDW_NOCHILDREN, {"top WM_NCPAINT"}, {"top WM_PAINT"}},
         {"internal paint", RDW_INTERNALPAINT, {}, {"top WM_PAINT"}},
         {"invalidate and no erase", inv | RDW_ERASE | RDW_NOERASE | RDW_NOCHILDREN, {}, {"top WM_PAINT"}},
@@ -255,27 +258,48 @@ TEST_F(Painting, ContextsFollowEveryChangeOfWhatCoversAWindow) {
     };
     const std::vector<Step> steps = {
         {"nothing yet: low covers its part of area", [] {}, area, {20, 20}, false},
-        {"high put above low", [&] { SetWindowPos(high, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); },
-         low, {50, 40}, false},
+        {"high put above low",
+         [&] { SetWindowPos(high, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); },
+         low,
+         {50, 40},
+         false},
         {"high put below low",
-         [&] { SetWindowPos(high, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }, low, {50, 40}, true},
+         [&] { SetWindowPos(high, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); },
+         low,
+         {50, 40},
+         true},
         {"high now lies under low", [] {}, high, {20, 20}, false},
-        {"low moved away", [&] { SetWindowPos(low, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
-         area, {20, 20}, true},
+        {"low moved away",
+         [&] { SetWindowPos(low, nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         area,
+         {20, 20},
+         true},
         {"low moved there", [] {}, area, {150, 120}, false},
         {"low hidden", [&] { ShowWindow(low, SW_HIDE); }, area, {150, 120}, true},
         {"low shown", [&] { ShowWindow(low, SW_SHOWNA); }, area, {150, 120}, false},
         {"area no longer clips its children",
-         [&] { SetWindowLongPtr(area, GWL_STYLE, areaStyle & ~WS_CLIPCHILDREN); }, area, {150, 120}, true},
+         [&] { SetWindowLongPtr(area, GWL_STYLE, areaStyle & ~WS_CLIPCHILDREN); },
+         area,
+         {150, 120},
+         true},
         {"area clips again", [&] { SetWindowLongPtr(area, GWL_STYLE, areaStyle); }, area, {150, 120}, false},
-        {"low cut to its top-left corner", [&] { SetWindowRgn(low, CreateRectRgn(0, 0, 10, 10), 0); }, area,
-         {150, 120}, true},
+        {"low cut to its top-left corner",
+         [&] { SetWindowRgn(low, CreateRectRgn(0, 0, 10, 10), 0); },
+         area,
+         {150, 120},
+         true},
         {"the corner still covers", [] {}, area, {105, 105}, false},
         {"high destroyed", [&] { DestroyWindow(high); }, area, {50, 40}, true},
-        {"area made smaller", [&] { SetWindowPos(area, nullptr, 0, 0, 40, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); },
-         area, {50, 20}, false},
-        {"top moved: nothing inside changes", [&] { SetWindowPos(top, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
-         area, {20, 20}, true},
+        {"area made smaller",
+         [&] { SetWindowPos(area, nullptr, 0, 0, 40, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         area,
+         {50, 20},
+         false},
+        {"top moved: nothing inside changes",
+         [&] { SetWindowPos(top, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         area,
+         {20, 20},
+         true},
     };
     for (const Step& step : steps) {
         step.make();
@@ -372,7 +396,6 @@ TEST_F(Painting, WindowDCsAreKnownUntilReleased) {
     EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x1234)), nullptr);
 }
 
-
 // A grandchild reaching past its bordered parent and past the top window's client area, whose
 // every way of drawing covers all it can (its own non-client area through GetWindowDC, its
 // client through BeginPaint and through GetDC): nothing shows outside the client areas of its
@@ -384,8 +407,10 @@ TEST_F(Painting, ChildrenAreClippedToEveryAncestorsClientArea) {
     HWND inner = rec.Create("inner", WS_CHILD | WS_VISIBLE | WS_BORDER, framed, {10, 10, 200, 200});
     const auto paintRed = [](HDC dc, HWND h, bool whole) {
         RECT r{};
-        if (whole) GetWindowRect(h, &r), r = {0, 0, r.right - r.left, r.bottom - r.top};
-        else GetClientRect(h, &r);
+        if (whole)
+            GetWindowRect(h, &r), r = {0, 0, r.right - r.left, r.bottom - r.top};
+        else
+            GetClientRect(h, &r);
         HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
         FillRect(dc, &r, red);
         DeleteObject(red);
@@ -431,13 +456,16 @@ TEST_F(Painting, ChildrenAreClippedToEveryAncestorsClientArea) {
     HDC picture = CreateCompatibleDC(nullptr);
     HBITMAP bits = CreateBitmap(200, 150, 1, 32, nullptr);
     HGDIOBJ old = SelectObject(picture, bits);
-    SendMessage(top, WM_PRINT, reinterpret_cast<WPARAM>(picture), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    SendMessage(top, WM_PRINT, reinterpret_cast<WPARAM>(picture),
+                PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
     EXPECT_EQ(GetPixel(picture, 22 + 15, 62 + 15), RGB(255, 0, 0));  // inside framed
     for (int i = 0; i < 60; i += 3) {
         EXPECT_NE(GetPixel(picture, 22 + i, 100), RGB(255, 0, 0)) << "printed: framed's bottom border at x " << 22 + i;
-        EXPECT_NE(GetPixel(picture, 80, 62 + i % 38), RGB(255, 0, 0)) << "printed: framed's right border at y " << 62 + i % 38;
+        EXPECT_NE(GetPixel(picture, 80, 62 + i % 38), RGB(255, 0, 0))
+            << "printed: framed's right border at y " << 62 + i % 38;
     }
-    for (int x = 0; x < 200; x += 7) EXPECT_NE(GetPixel(picture, x, 149), RGB(255, 0, 0)) << "printed: top's border at x " << x;
+    for (int x = 0; x < 200; x += 7)
+        EXPECT_NE(GetPixel(picture, x, 149), RGB(255, 0, 0)) << "printed: top's border at x " << x;
     SelectObject(picture, old);
     DeleteObject(bits);
     DeleteDC(picture);
@@ -459,7 +487,9 @@ void InvertOutline(HDC screen, const RECT& r) {
     SetROP2(screen, oldRop);
 }
 
-COLORREF Inverted(COLORREF c) { return c ^ 0x00FFFFFFu; }
+COLORREF Inverted(COLORREF c) {
+    return c ^ 0x00FFFFFFu;
+}
 
 TEST_F(Painting, ScreenDrawingStaysAboveTheWindowsUntilDrawnAway) {
     const RECT outline{5, 5, 120, 90};  // its top-left corner over the desktop, its sides over "top"

@@ -37,8 +37,8 @@ protected:
     void SetUp() override {
         owner = rec.Create("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, {100, 100, 600, 500});
         display.PumpMessages();
-        for (UINT m : {WM_MOUSEMOVE, WM_NCMOUSEMOVE, WM_TIMER, WM_ENTERIDLE, WM_ACTIVATE, WM_NCACTIVATE,
-                       WM_ACTIVATEAPP, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SETFOCUS, WM_KILLFOCUS})
+        for (UINT m : {WM_MOUSEMOVE, WM_NCMOUSEMOVE, WM_TIMER, WM_ENTERIDLE, WM_ACTIVATE, WM_NCACTIVATE, WM_ACTIVATEAPP,
+                       WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SETFOCUS, WM_KILLFOCUS})
             rec.Ignore(m);
         menu = CreatePopupMenu();
         sub = CreatePopupMenu();
@@ -87,14 +87,17 @@ TEST_F(PopupMenus, KeyboardChoiceRunsTheLoopInOrderAndPostsTheCommand) {
         return std::nullopt;
     };
     // Greyed items can be selected, separators are passed over.
-    UINT result = Track(0, [&] {
-        display.PressKey(VK_DOWN);
-        display.PressKey(VK_DOWN);
-        display.PressKey(VK_DOWN);
-        display.PressKey(VK_UP);
-        display.PressKey(VK_UP);
-        display.PressKey(VK_RETURN);
-    }, log);
+    UINT result = Track(
+        0,
+        [&] {
+            display.PressKey(VK_DOWN);
+            display.PressKey(VK_DOWN);
+            display.PressKey(VK_DOWN);
+            display.PressKey(VK_UP);
+            display.PressKey(VK_UP);
+            display.PressKey(VK_RETURN);
+        },
+        log);
     EXPECT_EQ(result, 1u);
     EXPECT_EQ(details, (Lines{"popup 0 sys 0", "select 10 flags " + std::to_string(MF_HILITE),
                               "select 11 flags " + std::to_string(MF_HILITE | MF_GRAYED | MF_DISABLED),
@@ -106,7 +109,8 @@ TEST_F(PopupMenus, KeyboardChoiceRunsTheLoopInOrderAndPostsTheCommand) {
     EXPECT_EQ(order[1], "w " + MenuMessage(WM_INITMENU));
     EXPECT_EQ(order[2], "w " + MenuMessage(WM_INITMENUPOPUP));
     EXPECT_EQ(Lines(order.end() - 3, order.end()),
-              (Lines{"w " + MenuMessage(WM_UNINITMENUPOPUP), "w " + MenuMessage(WM_MENUSELECT), "w " + MenuMessage(WM_EXITMENULOOP)}));
+              (Lines{"w " + MenuMessage(WM_UNINITMENUPOPUP), "w " + MenuMessage(WM_MENUSELECT),
+                     "w " + MenuMessage(WM_EXITMENULOOP)}));
     EXPECT_EQ(OpenPopupWindow(), nullptr);
 
     // The command arrives after the loop, posted.
@@ -151,26 +155,29 @@ TEST_F(PopupMenus, MnemonicsPickAndUnmatchedLettersAskTheOwner) {
         bool asked;
     };
     const Case cases[] = {
-        {'d', 0, 12, false},                            // a unique mnemonic executes
-        {'z', MAKELONG(4, MNC_EXECUTE), 12, true},      // the owner executes item 4
-        {'z', MAKELONG(0, MNC_SELECT), 10, true},       // selects item 0; Enter then picks it
-        {'z', MAKELONG(0, MNC_CLOSE), 0, true},         // closes the menu
-        {'z', MAKELONG(0, MNC_IGNORE), 10, true},       // nothing happens; Down and Enter follow
+        {'d', 0, 12, false},                        // a unique mnemonic executes
+        {'z', MAKELONG(4, MNC_EXECUTE), 12, true},  // the owner executes item 4
+        {'z', MAKELONG(0, MNC_SELECT), 10, true},   // selects item 0; Enter then picks it
+        {'z', MAKELONG(0, MNC_CLOSE), 0, true},     // closes the menu
+        {'z', MAKELONG(0, MNC_IGNORE), 10, true},   // nothing happens; Down and Enter follow
     };
     for (const Case& c : cases) {
         bool asked = false;
-        UINT result = Track(TPM_RETURNCMD, [&] {
-            display.TypeText(std::string(1, c.letter));
-            display.PressKey(c.answer == MAKELONG(0, MNC_IGNORE) ? VK_DOWN : VK_SHIFT);
-            display.PressKey(VK_RETURN);
-        }, [&](HWND, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
-            if (m != WM_MENUCHAR) return std::nullopt;
-            asked = true;
-            EXPECT_EQ(LOWORD(wp), static_cast<WORD>(c.letter));
-            EXPECT_EQ(HIWORD(wp), MF_POPUP);
-            EXPECT_EQ(reinterpret_cast<HMENU>(lp), menu);
-            return c.answer;
-        });
+        UINT result = Track(
+            TPM_RETURNCMD,
+            [&] {
+                display.TypeText(std::string(1, c.letter));
+                display.PressKey(c.answer == MAKELONG(0, MNC_IGNORE) ? VK_DOWN : VK_SHIFT);
+                display.PressKey(VK_RETURN);
+            },
+            [&](HWND, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+                if (m != WM_MENUCHAR) return std::nullopt;
+                asked = true;
+                EXPECT_EQ(LOWORD(wp), static_cast<WORD>(c.letter));
+                EXPECT_EQ(HIWORD(wp), MF_POPUP);
+                EXPECT_EQ(reinterpret_cast<HMENU>(lp), menu);
+                return c.answer;
+            });
         EXPECT_EQ(result, c.result) << c.letter << " " << c.answer;
         EXPECT_EQ(asked, c.asked) << c.letter;
         display.PumpMessages();
@@ -180,24 +187,27 @@ TEST_F(PopupMenus, MnemonicsPickAndUnmatchedLettersAskTheOwner) {
 TEST_F(PopupMenus, MouseHoverOpensSubmenuAfterTheDelayAndClickChooses) {
     RECT more{};
     std::vector<std::string> seen;
-    UINT result = Track(TPM_RETURNCMD, [&] {
-        ASSERT_TRUE(GetMenuItemRect(owner, menu, 3, &more));
-        display.MoveMouse(more.left + 10, (more.top + more.bottom) / 2);
-    }, [&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
-        if (m == WM_INITMENUPOPUP && reinterpret_cast<HMENU>(wp) == sub) {
-            seen.push_back("sub opened at " + std::to_string(GetTickCount()));
-            PostMessage(owner, WM_USER, 0, 0);
-        }
-        if (m == WM_USER) {
-            // The submenu lies right of its item, its first item level with it.
-            RECT inner{};
-            EXPECT_TRUE(GetMenuItemRect(owner, sub, 0, &inner));
-            EXPECT_GE(inner.left, more.right - 6);
-            EXPECT_EQ(inner.top, more.top);
-            display.Click((inner.left + inner.right) / 2, (inner.top + inner.bottom) / 2);
-        }
-        return std::nullopt;
-    });
+    UINT result = Track(
+        TPM_RETURNCMD,
+        [&] {
+            ASSERT_TRUE(GetMenuItemRect(owner, menu, 3, &more));
+            display.MoveMouse(more.left + 10, (more.top + more.bottom) / 2);
+        },
+        [&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+            if (m == WM_INITMENUPOPUP && reinterpret_cast<HMENU>(wp) == sub) {
+                seen.push_back("sub opened at " + std::to_string(GetTickCount()));
+                PostMessage(owner, WM_USER, 0, 0);
+            }
+            if (m == WM_USER) {
+                // The submenu lies right of its item, its first item level with it.
+                RECT inner{};
+                EXPECT_TRUE(GetMenuItemRect(owner, sub, 0, &inner));
+                EXPECT_GE(inner.left, more.right - 6);
+                EXPECT_EQ(inner.top, more.top);
+                display.Click((inner.left + inner.right) / 2, (inner.top + inner.bottom) / 2);
+            }
+            return std::nullopt;
+        });
     EXPECT_EQ(result, 30u);
     ASSERT_EQ(seen.size(), 1u);
 }
@@ -296,32 +306,33 @@ TEST_F(PopupMenus, OwnerDrawnItemsDrawIntoThePopupWindowsDC) {
     HWND popup = nullptr;
     UINT measured = 0;
     DRAWITEMSTRUCT last;
-    UINT result = Track(TPM_RETURNCMD, [&] { PostMessage(owner, WM_USER, 0, 0); },
-                        [&](HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
-        if (m == WM_MEASUREITEM) {
-            auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
-            EXPECT_EQ(mi->CtlType, ODT_MENU);
-            measured = mi->itemID;
-            EXPECT_EQ(mi->itemData, 0x77u);
-            mi->itemWidth = 120;
-            mi->itemHeight = 30;
-            return 1;
-        }
-        if (m == WM_DRAWITEM) {
-            last = *reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-            drawnInto = WindowFromDC(last.hDC);
-            HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-            FillRect(last.hDC, &last.rcItem, red);
-            DeleteObject(red);
-            return 1;
-        }
-        if (m == WM_USER) {
-            popup = OpenPopupWindow();
-            display.PressKey(VK_UP);
-            display.PressKey(VK_RETURN);
-        }
-        return std::nullopt;
-    });
+    UINT result = Track(
+        TPM_RETURNCMD, [&] { PostMessage(owner, WM_USER, 0, 0); },
+        [&](HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+            if (m == WM_MEASUREITEM) {
+                auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+                EXPECT_EQ(mi->CtlType, ODT_MENU);
+                measured = mi->itemID;
+                EXPECT_EQ(mi->itemData, 0x77u);
+                mi->itemWidth = 120;
+                mi->itemHeight = 30;
+                return 1;
+            }
+            if (m == WM_DRAWITEM) {
+                last = *reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+                drawnInto = WindowFromDC(last.hDC);
+                HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+                FillRect(last.hDC, &last.rcItem, red);
+                DeleteObject(red);
+                return 1;
+            }
+            if (m == WM_USER) {
+                popup = OpenPopupWindow();
+                display.PressKey(VK_UP);
+                display.PressKey(VK_RETURN);
+            }
+            return std::nullopt;
+        });
     EXPECT_EQ(result, 50u);
     EXPECT_EQ(measured, 50u);
     ASSERT_TRUE(popup);
@@ -389,41 +400,42 @@ TEST_F(PopupMenus, PopupWindowIsOfTheMenuClassWithARaisedFrameAndMarks) {
     SetMenuItemInfo(menu, 12, 0, &radio);
     HWND popup = nullptr;
     RECT window{};
-    Track(TPM_RETURNCMD, [&] { PostMessage(owner, WM_USER, 0, 0); },
-          [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (m != WM_USER) return std::nullopt;
-        popup = OpenPopupWindow();
-        EXPECT_EQ(GetClassLongPtr(popup, GCW_ATOM), 0x8000u);
-        EXPECT_EQ(SendMessage(popup, MN_GETHMENU, 0, 0), reinterpret_cast<LRESULT>(menu));
-        EXPECT_EQ(GetWindowLongPtr(popup, GWL_STYLE) & WS_POPUP, static_cast<LONG_PTR>(WS_POPUP));
-        GetWindowRect(popup, &window);
-        RECT client;
-        GetClientRect(popup, &client);
-        EXPECT_EQ(window.right - window.left - client.right, 6);  // a 3-pixel frame all round
-        // The frame: light outside top-left, dark outside bottom-right, face inside.
-        EXPECT_EQ(ScreenPixel(window.left + 1, window.top + 10), GetSysColor(COLOR_3DHILIGHT));
-        EXPECT_EQ(ScreenPixel(window.right - 1, window.top + 10), GetSysColor(COLOR_3DDKSHADOW));
-        EXPECT_EQ(ScreenPixel(window.left + 2, window.top + 10), GetSysColor(COLOR_3DFACE));
-        // A check mark in the first item's check column, a bullet in the last's.
-        RECT copy, del, paste;
-        GetMenuItemRect(owner, menu, 0, &copy);
-        GetMenuItemRect(owner, menu, 4, &del);
-        GetMenuItemRect(owner, menu, 1, &paste);
-        const ScreenSnapshot screen;
-        auto darkIn = [&](RECT r, int width) {
-            r.right = r.left + width;
-            return screen.CountInRect(r, GetSysColor(COLOR_MENUTEXT));
-        };
-        EXPECT_GT(darkIn(copy, 17), 5);
-        EXPECT_GT(darkIn(del, 17), 5);
-        EXPECT_EQ(darkIn(paste, 17), 0);
-        // Greyed text is drawn embossed: shadow grey, no menu-text pixels.
-        EXPECT_EQ(darkIn(paste, paste.right - paste.left), 0);
-        EXPECT_GT(screen.CountInRect(paste, GetSysColor(COLOR_3DSHADOW)), 5);
-        // The default item is bold: its label is wider than the same text plain.
-        EndMenu();
-        return std::nullopt;
-    });
+    Track(
+        TPM_RETURNCMD, [&] { PostMessage(owner, WM_USER, 0, 0); },
+        [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m != WM_USER) return std::nullopt;
+            popup = OpenPopupWindow();
+            EXPECT_EQ(GetClassLongPtr(popup, GCW_ATOM), 0x8000u);
+            EXPECT_EQ(SendMessage(popup, MN_GETHMENU, 0, 0), reinterpret_cast<LRESULT>(menu));
+            EXPECT_EQ(GetWindowLongPtr(popup, GWL_STYLE) & WS_POPUP, static_cast<LONG_PTR>(WS_POPUP));
+            GetWindowRect(popup, &window);
+            RECT client;
+            GetClientRect(popup, &client);
+            EXPECT_EQ(window.right - window.left - client.right, 6);  // a 3-pixel frame all round
+            // The frame: light outside top-left, dark outside bottom-right, face inside.
+            EXPECT_EQ(ScreenPixel(window.left + 1, window.top + 10), GetSysColor(COLOR_3DHILIGHT));
+            EXPECT_EQ(ScreenPixel(window.right - 1, window.top + 10), GetSysColor(COLOR_3DDKSHADOW));
+            EXPECT_EQ(ScreenPixel(window.left + 2, window.top + 10), GetSysColor(COLOR_3DFACE));
+            // A check mark in the first item's check column, a bullet in the last's.
+            RECT copy, del, paste;
+            GetMenuItemRect(owner, menu, 0, &copy);
+            GetMenuItemRect(owner, menu, 4, &del);
+            GetMenuItemRect(owner, menu, 1, &paste);
+            const ScreenSnapshot screen;
+            auto darkIn = [&](RECT r, int width) {
+                r.right = r.left + width;
+                return screen.CountInRect(r, GetSysColor(COLOR_MENUTEXT));
+            };
+            EXPECT_GT(darkIn(copy, 17), 5);
+            EXPECT_GT(darkIn(del, 17), 5);
+            EXPECT_EQ(darkIn(paste, 17), 0);
+            // Greyed text is drawn embossed: shadow grey, no menu-text pixels.
+            EXPECT_EQ(darkIn(paste, paste.right - paste.left), 0);
+            EXPECT_GT(screen.CountInRect(paste, GetSysColor(COLOR_3DSHADOW)), 5);
+            // The default item is bold: its label is wider than the same text plain.
+            EndMenu();
+            return std::nullopt;
+        });
     ASSERT_TRUE(popup);
 }
 

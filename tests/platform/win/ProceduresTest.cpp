@@ -106,7 +106,9 @@ TEST_F(Procedures, PropertiesTextFontAndIcons) {
     EXPECT_EQ(RemoveProp(top, "ACSBSC"), &value);
     EXPECT_EQ(GetProp(top, "ACSBSC"), nullptr);
 
-    SetWindowText(top, "Gr\xC3\xBC\xC3\x9F" "e");  // "Grüße": 7 bytes
+    SetWindowText(top,
+                  "Gr\xC3\xBC\xC3\x9F"
+                  "e");  // "Grüße": 7 bytes
     EXPECT_EQ(GetWindowTextLength(top), 7);
     char buffer[4];
     // Three bytes fit, but that would cut the "ü" in half: two are copied.
@@ -197,7 +199,8 @@ TEST_F(Procedures, SubclassChainsSurviveRemovalInAnyOrder) {
         HWND top = rec.Create("top", WS_POPUP);
         auto original = GetWindowLongPtr(top, GWL_WNDPROC);
         ChainLog log;
-        for (UINT_PTR id : {1, 2, 3}) ASSERT_TRUE(SetWindowSubclass(top, &Member, id, reinterpret_cast<DWORD_PTR>(&log)));
+        for (UINT_PTR id : {1, 2, 3})
+            ASSERT_TRUE(SetWindowSubclass(top, &Member, id, reinterpret_cast<DWORD_PTR>(&log)));
         std::vector<UINT_PTR> expected{3, 2, 1};
         for (UINT_PTR id : ids) {
             rec.Clear();

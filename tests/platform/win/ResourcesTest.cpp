@@ -34,9 +34,10 @@ TEST(Resources, FoundByNameOrNumberAndMissingOnesFail) {
         const char* bytes;  // null: not found
     };
     const Case cases[] = {
-        {"Config", RT_RCDATA, "abc"},  {"CONFIG", RT_RCDATA, "abc"}, {"config", RT_RCDATA, "abc"},
-        {MAKEINTRESOURCE(7), RT_RCDATA, "seven"}, {"#7", RT_RCDATA, "seven"},
-        {"Config", RT_BITMAP, nullptr}, {"Other", RT_RCDATA, nullptr}, {MAKEINTRESOURCE(8), RT_RCDATA, nullptr},
+        {"Config", RT_RCDATA, "abc"},  {"CONFIG", RT_RCDATA, "abc"},
+        {"config", RT_RCDATA, "abc"},  {MAKEINTRESOURCE(7), RT_RCDATA, "seven"},
+        {"#7", RT_RCDATA, "seven"},    {"Config", RT_BITMAP, nullptr},
+        {"Other", RT_RCDATA, nullptr}, {MAKEINTRESOURCE(8), RT_RCDATA, nullptr},
     };
     for (const Case& c : cases) {
         HRSRC r = FindResource(m, c.name, c.type);
@@ -101,7 +102,8 @@ TEST(Resources, BitmapsAndIconGroups) {
 
     // An icon file becomes a group; LoadImage takes the entry closest to the size.
     std::vector<BYTE> ico = EncodeIconFile({Square(16, 0xFF0000FF), Square(32, 0xFF00FF00), Square(48, 0xFFFF0000)});
-    ASSERT_TRUE(RegisterIconResource(m, "APPICON", std::string_view(reinterpret_cast<const char*>(ico.data()), ico.size())));
+    ASSERT_TRUE(
+        RegisterIconResource(m, "APPICON", std::string_view(reinterpret_cast<const char*>(ico.data()), ico.size())));
     EXPECT_FALSE(RegisterIconResource(m, "BAD", "nonsense"));
     EXPECT_EQ(FindResource(m, "BAD", RT_GROUP_ICON), nullptr);
     ASSERT_NE(FindResource(m, "AppIcon", RT_GROUP_ICON), nullptr);

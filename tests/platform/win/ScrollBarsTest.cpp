@@ -20,8 +20,8 @@ SCROLLINFO InfoOf(HWND hwnd, int bar) {
 }
 
 std::string Request(UINT message, WPARAM wp) {
-    static const char* const kCodes[] = {"LINEUP", "LINEDOWN", "PAGEUP", "PAGEDOWN", "THUMBPOSITION",
-                                         "THUMBTRACK", "TOP", "BOTTOM", "ENDSCROLL"};
+    static const char* const kCodes[] = {"LINEUP",     "LINEDOWN", "PAGEUP", "PAGEDOWN", "THUMBPOSITION",
+                                         "THUMBTRACK", "TOP",      "BOTTOM", "ENDSCROLL"};
     std::string text = (message == WM_VSCROLL ? "V " : "H ") + std::string(kCodes[LOWORD(wp) % 9]);
     if (LOWORD(wp) == SB_THUMBTRACK || LOWORD(wp) == SB_THUMBPOSITION) text += " " + std::to_string(HIWORD(wp));
     return text;
@@ -47,8 +47,7 @@ protected:
         start_ = GetTickCount();
         rec.SetHandler([this, react](HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
             if (m != WM_VSCROLL && m != WM_HSCROLL) return std::nullopt;
-            requests.push_back(Request(m, wp) + " @" + std::to_string(GetTickCount() - start_) +
-                               (lp ? " ctl" : ""));
+            requests.push_back(Request(m, wp) + " @" + std::to_string(GetTickCount() - start_) + (lp ? " ctl" : ""));
             if (react) react(h, wp);
             return 0;
         });
@@ -80,7 +79,7 @@ TEST_F(ScrollBars, ValuesAreKeptInsideTheRange) {
     info.nPage = 11;
     SetScrollInfo(w, SB_VERT, &info, 0);
     EXPECT_EQ(SetScrollPos(w, SB_VERT, 45, 0), 10);  // answers the old position
-    EXPECT_EQ(GetScrollPos(w, SB_VERT), 40);           // the last page starts at 50 - 11 + 1
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 40);         // the last page starts at 50 - 11 + 1
     SetScrollRange(w, SB_VERT, 0, 20, 0);
     EXPECT_EQ(GetScrollPos(w, SB_VERT), 10);
     int low = -1, high = -1;
@@ -138,8 +137,8 @@ TEST_F(ScrollBars, HeldArrowRepeatsOnTheClock) {
     display.MoveMouse(290, 290);
     display.MouseDown();
     display.PumpMessages();
-    EXPECT_EQ(requests, (Lines{"V LINEDOWN @0", "V LINEDOWN @300", "V LINEDOWN @355", "V LINEDOWN @410",
-                               "V ENDSCROLL @410"}));
+    EXPECT_EQ(requests,
+              (Lines{"V LINEDOWN @0", "V LINEDOWN @300", "V LINEDOWN @355", "V LINEDOWN @410", "V ENDSCROLL @410"}));
     EXPECT_EQ(GetScrollPos(w, SB_VERT), 4);
     EXPECT_EQ(GetCapture(), nullptr);
     // Sunken while held (the window's own redraws keep it so), raised again once let go.
@@ -267,10 +266,10 @@ TEST_F(ScrollBars, PaintedParts) {
     state.pressed = win::ScrollPart::PageUp;
     win::PaintScrollBar(dc, {0, 0, 17, 200}, true, state);
     // Track 166 long, thumb 16 at 17 + 45 * 150 / 90 = 92.
-    EXPECT_EQ(GetPixel(dc, 8, 0), GetSysColor(COLOR_3DLIGHT));     // arrow button edge
-    EXPECT_EQ(GetPixel(dc, 8, 50), GetSysColor(COLOR_3DDKSHADOW)); // the page area held down
-    EXPECT_EQ(GetPixel(dc, 8, 100), GetSysColor(COLOR_3DFACE));    // thumb
-    EXPECT_EQ(GetPixel(dc, 8, 150), GetSysColor(COLOR_SCROLLBAR)); // track below it
+    EXPECT_EQ(GetPixel(dc, 8, 0), GetSysColor(COLOR_3DLIGHT));      // arrow button edge
+    EXPECT_EQ(GetPixel(dc, 8, 50), GetSysColor(COLOR_3DDKSHADOW));  // the page area held down
+    EXPECT_EQ(GetPixel(dc, 8, 100), GetSysColor(COLOR_3DFACE));     // thumb
+    EXPECT_EQ(GetPixel(dc, 8, 150), GetSysColor(COLOR_SCROLLBAR));  // track below it
     DeleteDC(dc);
     DeleteObject(bitmap);
 }

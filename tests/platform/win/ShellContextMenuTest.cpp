@@ -25,7 +25,6 @@ using test::ScratchDir;
 using test::ShellQuote;
 namespace fs = std::filesystem;
 
-
 struct IdList {
     LPITEMIDLIST p = nullptr;
     ~IdList() { ILFree(p); }
@@ -197,11 +196,14 @@ TrashInfo ReadTrashInfo(const std::string& file) {
         if (line.rfind("Path=", 0) == 0) info.path = line.substr(5);
         if (line.rfind("DeletionDate=", 0) == 0) info.date = line.substr(13);
     }
-    std::string decoded = CommandOutput("/usr/bin/python3 -c 'import sys, urllib.parse; "
-                                        "sys.stdout.write(urllib.parse.unquote(sys.argv[1], errors=\"strict\"))' " +
-                                        ShellQuote(info.path));
-    if (info.path.find_first_of(" #?\xC3") != std::string::npos) info.path = "not escaped: " + info.path;
-    else info.path = decoded;
+    std::string decoded = CommandOutput(
+        "/usr/bin/python3 -c 'import sys, urllib.parse; "
+        "sys.stdout.write(urllib.parse.unquote(sys.argv[1], errors=\"strict\"))' " +
+        ShellQuote(info.path));
+    if (info.path.find_first_of(" #?\xC3") != std::string::npos)
+        info.path = "not escaped: " + info.path;
+    else
+        info.path = decoded;
     return info;
 }
 
@@ -224,7 +226,7 @@ TEST_F(ShellContextMenuTest, MoveToTrashWritesTheFreedesktopTrash) {
 
     EXPECT_FALSE(fs::exists(folderPath_ + name));
     EXPECT_FALSE(fs::exists(folderPath_ + "sub"));
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(stat(trash.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 
@@ -269,7 +271,8 @@ TEST_F(ShellContextMenuTest, MoveToTrashWritesTheFreedesktopTrash) {
 
 TEST_F(ShellContextMenuTest, TrashOnAnotherFileSystemIsRefusedAndNothingMoves) {
     const std::string other = "/dev/shm/parch-trash-" + std::to_string(getpid());
-    struct stat shm{}, here{};
+    struct stat shm {
+    }, here{};
     if (stat("/dev/shm", &shm) != 0 || stat(dir_.Path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
         GTEST_SKIP() << "no second file system beside the scratch folder";
     ScopedEnv dataHome("XDG_DATA_HOME", &other);

@@ -25,7 +25,6 @@ using test::GioAnswer;
 using test::ShellFixtureFolder;
 using test::ShellQuote;
 
-
 // Straight-alpha BGRA pixels, as image lists and icons keep them.
 struct Picture {
     int width = 0;
@@ -47,7 +46,8 @@ std::map<std::string, Picture> DecodeWithPillow(const std::set<std::string>& fil
         picture.pixels.clear();
         for (std::size_t i = 0; i + 8 <= hex.size(); i += 8) {
             auto byte = [&](std::size_t at) { return std::stoul(hex.substr(i + at, 2), nullptr, 16); };
-            picture.pixels.push_back(static_cast<std::uint32_t>(byte(4) | byte(2) << 8 | byte(0) << 16 | byte(6) << 24));
+            picture.pixels.push_back(
+                static_cast<std::uint32_t>(byte(4) | byte(2) << 8 | byte(0) << 16 | byte(6) << 24));
         }
         pictures[file] = picture;
     }
@@ -109,8 +109,8 @@ TEST(ShellFileInfoTest, TypeNamesAndIconsFollowGioAndTheTheme) {
         ASSERT_EQ(list, reinterpret_cast<DWORD_PTR>(win::SystemImageLists::Process().Small())) << name;
         EXPECT_STREQ(s.info.szDisplayName, name.c_str());
         const bool isFolder = gio.contentType == "inode/directory";
-        EXPECT_EQ(s.info.szTypeName, isFolder ? std::string("Folder")
-                                              : FileTypes::System().Mime().Comment(gio.contentType))
+        EXPECT_EQ(s.info.szTypeName,
+                  isFolder ? std::string("Folder") : FileTypes::System().Mime().Comment(gio.contentType))
             << name;
         auto file = theme.FindIcon(gio.icons, win::kSmallShellIconSize);
         if (!file) file = theme.FindIcon({isFolder ? "folder" : "text-x-generic"}, win::kSmallShellIconSize);
@@ -151,7 +151,8 @@ TEST(ShellFileInfoTest, AttributesDisplayNamesAndNameOnlyTypes) {
                  {"/", SFGAO_FOLDER, 0, "/"}};
     for (const Case& c : cases) {
         SHFILEINFO info;
-        ASSERT_EQ(SHGetFileInfo(c.path.c_str(), 0, &info, sizeof info, SHGFI_ATTRIBUTES | SHGFI_DISPLAYNAME), 1u) << c.path;
+        ASSERT_EQ(SHGetFileInfo(c.path.c_str(), 0, &info, sizeof info, SHGFI_ATTRIBUTES | SHGFI_DISPLAYNAME), 1u)
+            << c.path;
         EXPECT_EQ(info.dwAttributes & c.set, c.set) << c.path;
         EXPECT_EQ(info.dwAttributes & c.clear, 0u) << c.path;
         EXPECT_STREQ(info.szDisplayName, c.displayName);
@@ -159,7 +160,8 @@ TEST(ShellFileInfoTest, AttributesDisplayNamesAndNameOnlyTypes) {
     // Only what is asked with SHGFI_ATTR_SPECIFIED.
     SHFILEINFO asked;
     asked.dwAttributes = SFGAO_HIDDEN;
-    ASSERT_TRUE(SHGetFileInfo((folder + "nested").c_str(), 0, &asked, sizeof asked, SHGFI_ATTRIBUTES | SHGFI_ATTR_SPECIFIED));
+    ASSERT_TRUE(
+        SHGetFileInfo((folder + "nested").c_str(), 0, &asked, sizeof asked, SHGFI_ATTRIBUTES | SHGFI_ATTR_SPECIFIED));
     EXPECT_EQ(asked.dwAttributes, 0u);
 
     // Item-ID lists: the desktop and Computer.
@@ -167,10 +169,12 @@ TEST(ShellFileInfoTest, AttributesDisplayNamesAndNameOnlyTypes) {
     LPITEMIDLIST desktop = nullptr, computer = nullptr;
     ASSERT_EQ(SHGetSpecialFolderLocation(CSIDL_DESKTOP, &desktop), S_OK);
     ASSERT_EQ(SHGetSpecialFolderLocation(CSIDL_DRIVES, &computer), S_OK);
-    ASSERT_TRUE(SHGetFileInfo(reinterpret_cast<const char*>(desktop), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME | SHGFI_TYPENAME));
+    ASSERT_TRUE(SHGetFileInfo(reinterpret_cast<const char*>(desktop), 0, &info, sizeof info,
+                              SHGFI_PIDL | SHGFI_DISPLAYNAME | SHGFI_TYPENAME));
     EXPECT_STREQ(info.szDisplayName, "Desktop");
     EXPECT_STREQ(info.szTypeName, "Folder");
-    ASSERT_TRUE(SHGetFileInfo(reinterpret_cast<const char*>(computer), 0, &info, sizeof info, SHGFI_PIDL | SHGFI_DISPLAYNAME | SHGFI_ATTRIBUTES));
+    ASSERT_TRUE(SHGetFileInfo(reinterpret_cast<const char*>(computer), 0, &info, sizeof info,
+                              SHGFI_PIDL | SHGFI_DISPLAYNAME | SHGFI_ATTRIBUTES));
     EXPECT_STREQ(info.szDisplayName, "Computer");
     EXPECT_TRUE(info.dwAttributes & SFGAO_FOLDER);
     ILFree(desktop);
@@ -192,7 +196,8 @@ TEST(ShellFileInfoTest, AttributesDisplayNamesAndNameOnlyTypes) {
                  {"notes.txt", 0, "plain text document", "notes.txt"},
                  {"/nowhere/report.pdf", 0x10 /* FILE_ATTRIBUTE_DIRECTORY */, "Folder", "report.pdf"}};
     for (const NameCase& c : names) {
-        ASSERT_TRUE(SHGetFileInfo(c.path, c.attributes, &info, sizeof info, SHGFI_USEFILEATTRIBUTES | SHGFI_TYPENAME | SHGFI_DISPLAYNAME));
+        ASSERT_TRUE(SHGetFileInfo(c.path, c.attributes, &info, sizeof info,
+                                  SHGFI_USEFILEATTRIBUTES | SHGFI_TYPENAME | SHGFI_DISPLAYNAME));
         EXPECT_STREQ(info.szTypeName, c.typeName) << c.path;
         EXPECT_STREQ(info.szDisplayName, c.displayName);
     }
@@ -206,7 +211,8 @@ TEST(ShellFileInfoTest, AttributesDisplayNamesAndNameOnlyTypes) {
 TEST(ShellFileInfoTest, SystemListsAreSharedLazyAndCannotBeDestroyed) {
     const std::string& folder = ShellFixtureFolder();
     SHFILEINFO info;
-    HIMAGELIST small = reinterpret_cast<HIMAGELIST>(SHGetFileInfo("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    HIMAGELIST small = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfo("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
     HIMAGELIST large = reinterpret_cast<HIMAGELIST>(SHGetFileInfo("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX));
     ASSERT_TRUE(small && large);
     EXPECT_NE(small, large);
@@ -233,11 +239,13 @@ TEST(ShellFileInfoTest, SystemListsAreSharedLazyAndCannotBeDestroyed) {
     // Open folders have their own picture; SHGFI_ICON hands out an icon of the list's size.
     SHFILEINFO closed, open;
     SHGetFileInfo((folder + "nested").c_str(), 0, &closed, sizeof closed, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-    SHGetFileInfo((folder + "nested").c_str(), 0, &open, sizeof open, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
+    SHGetFileInfo((folder + "nested").c_str(), 0, &open, sizeof open,
+                  SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_OPENICON);
     EXPECT_GE(closed.iIcon, 1);
     EXPECT_NE(open.iIcon, closed.iIcon);
     SHFILEINFO withIcon;
-    ASSERT_EQ(SHGetFileInfo((folder + "doc.pdf").c_str(), 0, &withIcon, sizeof withIcon, SHGFI_ICON | SHGFI_LARGEICON), 1u);
+    ASSERT_EQ(SHGetFileInfo((folder + "doc.pdf").c_str(), 0, &withIcon, sizeof withIcon, SHGFI_ICON | SHGFI_LARGEICON),
+              1u);
     SIZE size{};
     ASSERT_TRUE(GetIconSize(withIcon.hIcon, size));
     EXPECT_EQ(size.cx, 32);
@@ -266,7 +274,8 @@ TEST(ShellFileInfoTest, MissingIconsFallBackAlongTheNamesThenToTheGenericOnes) {
         ASSERT_TRUE(GetIconImage(drawn, image));
         DestroyIcon(drawn);
         std::string why;
-        EXPECT_TRUE(SamePicture(ListPicture(lists.Large(), static_cast<int>(generic)), {32, 32, image.color}, why)) << why;
+        EXPECT_TRUE(SamePicture(ListPicture(lists.Large(), static_cast<int>(generic)), {32, 32, image.color}, why))
+            << why;
         const std::uint32_t centre = image.color[16 * 32 + 16], corner = image.color[0];
         EXPECT_EQ(centre >> 24, 255u);
         EXPECT_EQ(corner >> 24, 0u);
@@ -282,9 +291,9 @@ TEST(ShellFileInfoTest, MissingIconsFallBackAlongTheNamesThenToTheGenericOnes) {
 // A list of files drawn as a shell list shows them: small and large icon, name, type.
 TEST(ShellFileInfoTest, ListOfFilesDrawsWithSystemIcons) {
     const std::string& folder = ShellFixtureFolder();
-    const std::vector<std::string> names{"nested", "emptydir", "doc.pdf", "notes.txt", "pic.png", "photo.jpg",
-                                         "page.html", "archive.zip", "letter.odt", "run.sh", "blob.bin",
-                                         "link-to-folder", ".hidden.txt", "fifo.pdf"};
+    const std::vector<std::string> names{"nested",    "emptydir",       "doc.pdf",     "notes.txt",  "pic.png",
+                                         "photo.jpg", "page.html",      "archive.zip", "letter.odt", "run.sh",
+                                         "blob.bin",  "link-to-folder", ".hidden.txt", "fifo.pdf"};
     const int rowHeight = 36, width = 520;
     test::Target target(width, rowHeight * static_cast<int>(names.size() + 1), 0xFFFFFFFF);
     SetBkMode(target.dc(), TRANSPARENT);
@@ -298,10 +307,12 @@ TEST(ShellFileInfoTest, ListOfFilesDrawsWithSystemIcons) {
         SHFILEINFO info;
         const int y = row++ * rowHeight;
         HIMAGELIST small = reinterpret_cast<HIMAGELIST>(
-            SHGetFileInfo((folder + name).c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_DISPLAYNAME | SHGFI_TYPENAME));
+            SHGetFileInfo((folder + name).c_str(), 0, &info, sizeof info,
+                          SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_DISPLAYNAME | SHGFI_TYPENAME));
         ASSERT_TRUE(small) << name;
         ASSERT_TRUE(ImageList_Draw(small, info.iIcon, target.dc(), 4, y + 10, ILD_TRANSPARENT));
-        ASSERT_TRUE(ImageList_Draw(win::SystemImageLists::Process().Large(), info.iIcon, target.dc(), 26, y + 2, ILD_TRANSPARENT));
+        ASSERT_TRUE(ImageList_Draw(win::SystemImageLists::Process().Large(), info.iIcon, target.dc(), 26, y + 2,
+                                   ILD_TRANSPARENT));
         RECT nameRect{66, y, 260, y + rowHeight}, typeRect{270, y, width, y + rowHeight};
         DrawText(target.dc(), info.szDisplayName, -1, &nameRect, DT_SINGLELINE | DT_VCENTER);
         DrawText(target.dc(), info.szTypeName, -1, &typeRect, DT_SINGLELINE | DT_VCENTER);

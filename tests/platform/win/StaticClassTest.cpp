@@ -20,10 +20,14 @@ class StaticControl : public test::ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        codeNames = {{STN_CLICKED, "STN_CLICKED"}, {STN_DBLCLK, "STN_DBLCLK"}, {STN_ENABLE, "STN_ENABLE"},
+        codeNames = {{STN_CLICKED, "STN_CLICKED"},
+                     {STN_DBLCLK, "STN_DBLCLK"},
+                     {STN_ENABLE, "STN_ENABLE"},
                      {STN_DISABLE, "STN_DISABLE"}};
-        logged = {{WM_LBUTTONDOWN, "WM_LBUTTONDOWN"}, {WM_LBUTTONUP, "WM_LBUTTONUP"},
-                  {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"}, {WM_ENABLE, "WM_ENABLE"}};
+        logged = {{WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
+                  {WM_LBUTTONUP, "WM_LBUTTONUP"},
+                  {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"},
+                  {WM_ENABLE, "WM_ENABLE"}};
     }
 };
 
@@ -77,7 +81,6 @@ TEST_F(StaticControl, GalleryOfEveryStyleDrawsEachControl) {
         EXPECT_LT(test::CountPixels(made[i], client, GetSysColor(COLOR_3DFACE)), area) << items[i].text << " " << i;
     }
 }
-
 
 TEST_F(StaticControl, TransparentToTheMouseUnlessNotify) {
     HWND plain = Make("Static", "plain", SS_LEFT, {10, 10, 110, 30}, 1);
@@ -184,8 +187,8 @@ TEST_F(StaticControl, TextAlignmentFollowsTheStyle) {
         int minLeft;
         int maxLeft;
     };
-    const Case cases[] = {{SS_LEFT, 0, 1}, {SS_SIMPLE, 0, 1}, {SS_LEFTNOWORDWRAP, 0, 1}, {SS_CENTER, 60, 90},
-                          {SS_RIGHT, 130, 180}};
+    const Case cases[] = {
+        {SS_LEFT, 0, 1}, {SS_SIMPLE, 0, 1}, {SS_LEFTNOWORDWRAP, 0, 1}, {SS_CENTER, 60, 90}, {SS_RIGHT, 130, 180}};
     for (const Case& c : cases) {
         HWND s = Make("Static", "Label", c.style, {10, 10, 210, 30}, 1);
         Pump();

@@ -164,9 +164,9 @@ TEST_F(StatusBar, MouseNotificationsCarryThePartHit) {
     const std::string click = std::to_string(static_cast<int>(NM_CLICK));
     const std::string rclick = std::to_string(static_cast<int>(NM_RCLICK));
     const std::string dblclk = std::to_string(static_cast<int>(NM_DBLCLK));
-    EXPECT_EQ(heard, (Lines{click + " part 1 at 150 from 7", click + " part 0 at 20 from 7",
-                            rclick + " part 2 at 300 from 7", click + " part 0 at 30 from 7",
-                            dblclk + " part 0 at 30 from 7", click + " part 0 at 30 from 7"}));
+    EXPECT_EQ(heard,
+              (Lines{click + " part 1 at 150 from 7", click + " part 0 at 20 from 7", rclick + " part 2 at 300 from 7",
+                     click + " part 0 at 30 from 7", dblclk + " part 0 at 30 from 7", click + " part 0 at 30 from 7"}));
 }
 
 TEST_F(StatusBar, FollowsTheParentsSizeAlongTheChosenEdge) {

@@ -143,8 +143,8 @@ TEST_F(ChangeNotification, FilterAndNoSubtree) {
     fs::create_directory(root_ + "/sub");
     HANDLE handle = FindFirstChangeNotification(root_, false, FILE_NOTIFY_CHANGE_DIR_NAME);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    Touch(root_ + "/file.txt");           // a file name: not in the filter
-    Touch(root_ + "/sub/below.txt");      // below the root: not watched
+    Touch(root_ + "/file.txt");            // a file name: not in the filter
+    Touch(root_ + "/sub/below.txt");       // below the root: not watched
     fs::create_directory(root_ + "/dir");  // reported, and proves the two above came first
     ASSERT_TRUE(Changed(handle));
     // Nothing else was pending: the file events were not counted as changes.
@@ -203,7 +203,7 @@ TEST(FolderWatchCap, ALargeTreeStopsAtTheCapAndReportsAChange) {
     auto watch = FolderWatch::Start(root, true, FILE_NOTIFY_CHANGE_FILE_NAME, 10);
     ASSERT_TRUE(watch);
     EXPECT_EQ(watch->WatchCount(), 10u);
-    EXPECT_TRUE(watch->ReadEvents());   // the cut-short tree counts as a change, once
+    EXPECT_TRUE(watch->ReadEvents());  // the cut-short tree counts as a change, once
     EXPECT_FALSE(watch->ReadEvents());
     // "/" as a root stays within the cap as well.
     auto everything = FolderWatch::Start("/", true, FILE_NOTIFY_CHANGE_FILE_NAME, 64);

@@ -24,7 +24,9 @@ class TabControl : public test::NotifyTest {
 protected:
     void SetUp() override {
         NotifyTest::SetUp();
-        codeNames = {{TCN_SELCHANGING, "SELCHANGING"}, {TCN_SELCHANGE, "SELCHANGE"}, {NM_CLICK, "NM_CLICK"},
+        codeNames = {{TCN_SELCHANGING, "SELCHANGING"},
+                     {TCN_SELCHANGE, "SELCHANGE"},
+                     {NM_CLICK, "NM_CLICK"},
                      {NM_RCLICK, "NM_RCLICK"}};
         ignored = {TCN_KEYDOWN, NM_RELEASEDCAPTURE};
     }
@@ -129,7 +131,9 @@ TEST_F(TabControl, TheUserChoiceIsAskedThenToldAndMayBeRefused) {
     ClickTab(2);
     EXPECT_EQ(Pump(), (Lines{"NM_CLICK"})) << "the selected tab again: nothing changes";
 
-    answer = [](NMHDR& h) -> std::optional<LRESULT> { return h.code == TCN_SELCHANGING ? std::optional<LRESULT>(1) : std::nullopt; };
+    answer = [](NMHDR& h) -> std::optional<LRESULT> {
+        return h.code == TCN_SELCHANGING ? std::optional<LRESULT>(1) : std::nullopt;
+    };
     ClickTab(1);
     EXPECT_EQ(Pump(), (Lines{"SELCHANGING", "NM_CLICK"}));
     EXPECT_EQ(Current(), 2);
@@ -141,9 +145,10 @@ TEST_F(TabControl, TheUserChoiceIsAskedThenToldAndMayBeRefused) {
         int current;
         Lines notes;
     };
-    for (const Case& k : {Case{VK_LEFT, 1, {"SELCHANGING", "SELCHANGE"}}, Case{VK_RIGHT, 2, {"SELCHANGING", "SELCHANGE"}},
-                          Case{VK_END, 3, {"SELCHANGING", "SELCHANGE"}}, Case{VK_RIGHT, 3, {}},
-                          Case{VK_HOME, 0, {"SELCHANGING", "SELCHANGE"}}, Case{VK_LEFT, 0, {}}}) {
+    for (const Case& k :
+         {Case{VK_LEFT, 1, {"SELCHANGING", "SELCHANGE"}}, Case{VK_RIGHT, 2, {"SELCHANGING", "SELCHANGE"}},
+          Case{VK_END, 3, {"SELCHANGING", "SELCHANGE"}}, Case{VK_RIGHT, 3, {}},
+          Case{VK_HOME, 0, {"SELCHANGING", "SELCHANGE"}}, Case{VK_LEFT, 0, {}}}) {
         display.PressKey(k.key);
         EXPECT_EQ(Pump(), k.notes) << k.key;
         EXPECT_EQ(Current(), k.current) << k.key;

@@ -220,7 +220,7 @@ TEST_F(ToolBar, TheDropDownArrowAsksTheParentAndFollowsItsAnswer) {
         {TBDDRET_NODEFAULT, true, true, {drop}},
         {TBDDRET_TREATPRESSED, true, true, {drop, Command(kDrop)}},
         {TBDDRET_DEFAULT, true, false, {Command(kDrop)}},  // the button part is a button
-        {TBDDRET_DEFAULT, false, false, {drop}},             // without split arrows all of it drops
+        {TBDDRET_DEFAULT, false, false, {drop}},           // without split arrows all of it drops
     };
     for (const Case& c : cases) {
         HWND bar = MakeBar();
@@ -307,7 +307,8 @@ TEST_F(ToolBar, ANarrowWrapableBarWrapsIntoRows) {
     HWND bar = MakeBar(TBSTYLE_FLAT | TBSTYLE_WRAPABLE | CCS_NORESIZE | CCS_NOPARENTALIGN);
     SetWindowPos(bar, nullptr, 0, 0, 390, 200, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_EQ(SendMessage(bar, TB_GETROWS, 0, 0), 1);
-    const SIZE button{LOWORD(SendMessage(bar, TB_GETBUTTONSIZE, 0, 0)), HIWORD(SendMessage(bar, TB_GETBUTTONSIZE, 0, 0))};
+    const SIZE button{LOWORD(SendMessage(bar, TB_GETBUTTONSIZE, 0, 0)),
+                      HIWORD(SendMessage(bar, TB_GETBUTTONSIZE, 0, 0))};
     // Room for three buttons in a row.
     SetWindowPos(bar, nullptr, 0, 0, button.cx * 3 + 4, 200, SWP_NOMOVE | SWP_NOZORDER);
     const LRESULT rows = SendMessage(bar, TB_GETROWS, 0, 0);
@@ -413,7 +414,8 @@ TEST_F(ToolBar, TheEraseAndThePrePaintStageLayTheBackground) {
         EXPECT_EQ(shot.ClientPixel(bar, last.right + 4, (last.top + last.bottom) / 2), c.background);
         // The buttons are still drawn over it.
         const RECT first = Item(bar, 0);
-        EXPECT_EQ(shot.ClientPixel(bar, (first.left + first.right) / 2, (first.top + first.bottom) / 2), RGB(200, 0, 0));
+        EXPECT_EQ(shot.ClientPixel(bar, (first.left + first.right) / 2, (first.top + first.bottom) / 2),
+                  RGB(200, 0, 0));
         RemoveWindowSubclass(bar, &EraseInColour, 1);
         RemoveWindowSubclass(parent, &EraseInColour, 2);
         customDraw = nullptr;
@@ -440,11 +442,11 @@ TEST_F(ToolBar, HotPressedCheckedAndDisabledLooks) {
     const COLORREF face = GetSysColor(COLOR_3DFACE);
     const COLORREF light = GetSysColor(COLOR_3DHILIGHT);
     const COLORREF shadow = GetSysColor(COLOR_3DSHADOW);
-    EXPECT_EQ(at(0, 0, 5), face);     // a flat button at rest has no edge
-    EXPECT_EQ(at(1, 0, 5), light);    // hot: raised, light on the left
-    EXPECT_EQ(at(3, 0, 5), shadow);   // pressed: sunken
-    EXPECT_EQ(at(4, 0, 5), shadow);   // checked: sunken
-    EXPECT_EQ(at(4, 3, 3), light);    // over a light face
+    EXPECT_EQ(at(0, 0, 5), face);    // a flat button at rest has no edge
+    EXPECT_EQ(at(1, 0, 5), light);   // hot: raised, light on the left
+    EXPECT_EQ(at(3, 0, 5), shadow);  // pressed: sunken
+    EXPECT_EQ(at(4, 0, 5), shadow);  // checked: sunken
+    EXPECT_EQ(at(4, 3, 3), light);   // over a light face
     // The icons: red at rest, the hot one green, the disabled one embossed in grey.
     const RECT first = Item(bar, 0);
     EXPECT_EQ(at(0, (first.right - first.left) / 2, 8), RGB(200, 0, 0));

@@ -65,7 +65,7 @@ TEST_F(TrackBar, NumberOfTicsCountsBothEndsUnlessThereAreNone) {
     EXPECT_TRUE(SendMessage(bar, TBM_SETTIC, 0, 50));
     EXPECT_TRUE(SendMessage(bar, TBM_SETTIC, 0, 25));
     EXPECT_FALSE(SendMessage(bar, TBM_SETTIC, 0, 150));  // outside the range
-    EXPECT_EQ(SendMessage(bar, TBM_GETTIC, 0, 0), 25);  // in order, the ends not among them
+    EXPECT_EQ(SendMessage(bar, TBM_GETTIC, 0, 0), 25);   // in order, the ends not among them
     EXPECT_EQ(SendMessage(bar, TBM_GETTIC, 1, 0), 50);
     EXPECT_EQ(SendMessage(bar, TBM_GETTIC, 2, 0), -1);
     const auto* tics = reinterpret_cast<const int*>(SendMessage(bar, TBM_GETPTICS, 0, 0));
@@ -99,7 +99,7 @@ TEST_F(TrackBar, ValuesAreKeptInsideTheRange) {
     EXPECT_EQ(Pos(bar), 10);
     SendMessage(bar, TBM_SETPOS, 1, -50);
     EXPECT_EQ(Pos(bar), -10);
-    EXPECT_TRUE(log.empty());  // setting is not telling
+    EXPECT_TRUE(log.empty());                                // setting is not telling
     EXPECT_EQ(SendMessage(bar, TBM_SETPAGESIZE, 0, 5), 20);  // the old page size
     EXPECT_EQ(SendMessage(bar, TBM_GETPAGESIZE, 0, 0), 5);
     EXPECT_EQ(SendMessage(bar, TBM_SETLINESIZE, 0, 3), 1);

@@ -11,10 +11,13 @@ class Tree : public test::RecorderTest {};
 
 std::vector<HWND> ChildrenOf(HWND parent) {
     std::vector<HWND> list;
-    EnumChildWindows(parent, [](HWND h, LPARAM lp) {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-        return BOOL{1};
-    }, reinterpret_cast<LPARAM>(&list));
+    EnumChildWindows(
+        parent,
+        [](HWND h, LPARAM lp) {
+            reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+            return BOOL{1};
+        },
+        reinterpret_cast<LPARAM>(&list));
     return list;
 }
 
@@ -49,12 +52,15 @@ TEST_F(Tree, EnumerationFindingAndAncestors) {
         std::vector<HWND>* seen;
         HWND victim;
     } walk{&seen, b};
-    EnumChildWindows(top, [](HWND h, LPARAM lp) {
-        auto* w = reinterpret_cast<Walk*>(lp);
-        w->seen->push_back(h);
-        if (w->seen->size() == 1) DestroyWindow(w->victim);
-        return BOOL{1};
-    }, reinterpret_cast<LPARAM>(&walk));
+    EnumChildWindows(
+        top,
+        [](HWND h, LPARAM lp) {
+            auto* w = reinterpret_cast<Walk*>(lp);
+            w->seen->push_back(h);
+            if (w->seen->size() == 1) DestroyWindow(w->victim);
+            return BOOL{1};
+        },
+        reinterpret_cast<LPARAM>(&walk));
     EXPECT_EQ(seen, (std::vector<HWND>{a, a1, b2}));
 }
 
@@ -72,8 +78,8 @@ TEST_F(Tree, ReparentingKeepsTheOffsetInTheNewParent) {
 }
 
 TEST_F(Tree, MessageOnlyWindowsStayOutOfTheScreenTree) {
-    HWND hidden = CreateWindowEx(0, test::MessageRecorder::kClass, "msg", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 nullptr, nullptr);
+    HWND hidden =
+        CreateWindowEx(0, test::MessageRecorder::kClass, "msg", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(hidden);
     EXPECT_EQ(FindWindowEx(HWND_MESSAGE, nullptr, nullptr, "msg"), hidden);
     EXPECT_EQ(FindWindow(nullptr, "msg"), nullptr);

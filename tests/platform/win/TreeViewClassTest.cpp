@@ -65,7 +65,7 @@ class TreeView : public test::NotifyTest {
 protected:
     void SetUp() override {
         NotifyTest::SetUp();
-        codeNames = {{TVN_SELCHANGING, "SELCHANGING"}, {TVN_SELCHANGED, "SELCHANGED"},
+        codeNames = {{TVN_SELCHANGING, "SELCHANGING"},  {TVN_SELCHANGED, "SELCHANGED"},
                      {TVN_ITEMEXPANDING, "EXPANDING"},  {TVN_ITEMEXPANDED, "EXPANDED"},
                      {TVN_DELETEITEM, "DELETE"},        {TVN_GETDISPINFO, "GETDISPINFO"},
                      {TVN_BEGINLABELEDIT, "BEGINEDIT"}, {TVN_ENDLABELEDIT, "ENDEDIT"},
@@ -78,7 +78,8 @@ protected:
                 case TVN_SELCHANGING:
                 case TVN_SELCHANGED: {
                     const auto& nm = reinterpret_cast<const NMTREEVIEW&>(h);
-                    return " " + std::to_string(nm.action) + " " + NameOf(nm.itemOld.hItem) + ">" + NameOf(nm.itemNew.hItem);
+                    return " " + std::to_string(nm.action) + " " + NameOf(nm.itemOld.hItem) + ">" +
+                           NameOf(nm.itemNew.hItem);
                 }
                 case TVN_ITEMEXPANDING:
                 case TVN_ITEMEXPANDED: {
@@ -94,7 +95,8 @@ protected:
                     const auto& cd = reinterpret_cast<const NMTVCUSTOMDRAW&>(h);
                     std::string s = " " + std::to_string(cd.nmcd.dwDrawStage);
                     if (cd.nmcd.dwDrawStage & CDDS_ITEM)
-                        s += " " + NameOf(reinterpret_cast<HTREEITEM>(cd.nmcd.dwItemSpec)) + " L" + std::to_string(cd.iLevel);
+                        s += " " + NameOf(reinterpret_cast<HTREEITEM>(cd.nmcd.dwItemSpec)) + " L" +
+                             std::to_string(cd.iLevel);
                     return s;
                 }
                 default: return "";
@@ -113,7 +115,8 @@ protected:
         return tree;
     }
 
-    HTREEITEM Insert(const std::string& text, HTREEITEM parentItem = TVI_ROOT, HTREEITEM after = TVI_LAST, int children = -2) {
+    HTREEITEM Insert(const std::string& text, HTREEITEM parentItem = TVI_ROOT, HTREEITEM after = TVI_LAST,
+                     int children = -2) {
         TVINSERTSTRUCT ins;
         ins.hParent = parentItem;
         ins.hInsertAfter = after;
@@ -145,9 +148,13 @@ protected:
         return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
     }
     HTREEITEM Caret() { return Next(nullptr, TVGN_CARET); }
-    UINT State(HTREEITEM item) { return static_cast<UINT>(SendMessage(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), 0xFFFF)); }
+    UINT State(HTREEITEM item) {
+        return static_cast<UINT>(SendMessage(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), 0xFFFF));
+    }
     bool Expanded(HTREEITEM item) { return (State(item) & TVIS_EXPANDED) != 0; }
-    LRESULT Expand(HTREEITEM item, UINT code) { return SendMessage(tree, TVM_EXPAND, code, reinterpret_cast<LPARAM>(item)); }
+    LRESULT Expand(HTREEITEM item, UINT code) {
+        return SendMessage(tree, TVM_EXPAND, code, reinterpret_cast<LPARAM>(item));
+    }
     std::string Text(HTREEITEM item) {
         char buffer[64] = {};
         TVITEM it;
@@ -170,7 +177,8 @@ protected:
     UINT HitFlags(int x, int y, HTREEITEM* hit = nullptr) {
         TVHITTESTINFO info;
         info.pt = POINT{x, y};
-        HTREEITEM found = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
+        HTREEITEM found =
+            reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
         if (hit) *hit = found;
         return info.flags;
     }
@@ -213,7 +221,9 @@ TEST_F(TreeView, InsertionPlacesAndNavigationFindsItems) {
 
 TEST_F(TreeView, TextsTravelAsUtf8AndUtf16AndCallbacksAreAsked) {
     MakeTree(TVS_HASBUTTONS | TVS_LINESATROOT);
-    HTREEITEM item = Insert("Gr\xC3\xBC\xC3\x9F" "e");
+    HTREEITEM item = Insert(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e");
     TVITEMW wide;
     char16_t buffer[16] = {};
     wide.mask = TVIF_TEXT;
@@ -241,7 +251,8 @@ TEST_F(TreeView, TextsTravelAsUtf8AndUtf16AndCallbacksAreAsked) {
     answer = [](NMHDR& h) -> std::optional<LRESULT> {
         if (h.code != TVN_GETDISPINFO) return std::nullopt;
         auto& di = reinterpret_cast<NMTVDISPINFO&>(h);
-        if (di.item.mask & TVIF_TEXT) std::snprintf(di.item.pszText, static_cast<std::size_t>(di.item.cchTextMax), "asked");
+        if (di.item.mask & TVIF_TEXT)
+            std::snprintf(di.item.pszText, static_cast<std::size_t>(di.item.cchTextMax), "asked");
         if (di.item.mask & TVIF_CHILDREN) di.item.cChildren = 1;
         return 0;
     };
@@ -251,7 +262,8 @@ TEST_F(TreeView, TextsTravelAsUtf8AndUtf16AndCallbacksAreAsked) {
     EXPECT_EQ(Take(), (Lines{"GETDISPINFO"}));
     RECT line = ItemRect(lazy, false);
     int indent = static_cast<int>(SendMessage(tree, TVM_GETINDENT, 0, 0));
-    EXPECT_EQ(HitFlags(indent / 2, (line.top + line.bottom) / 2), TVHT_ONITEMBUTTON) << "the asked child makes a button";
+    EXPECT_EQ(HitFlags(indent / 2, (line.top + line.bottom) / 2), TVHT_ONITEMBUTTON)
+        << "the asked child makes a button";
 }
 
 TEST_F(TreeView, ExpandByMessageTellsOnlyUntilExpandedOnceButTheUserAlways) {
@@ -264,8 +276,9 @@ TEST_F(TreeView, ExpandByMessageTellsOnlyUntilExpandedOnceButTheUserAlways) {
         Lines notes;
         bool expanded;
     };
-    for (const Step& s : {Step{TVE_EXPAND, 1, {"EXPANDING +A", "EXPANDED +A"}, true}, Step{TVE_EXPAND, 1, {}, true},
-                          Step{TVE_COLLAPSE, 1, {}, false}, Step{TVE_TOGGLE, 1, {}, true}, Step{TVE_TOGGLE, 1, {}, false}}) {
+    for (const Step& s :
+         {Step{TVE_EXPAND, 1, {"EXPANDING +A", "EXPANDED +A"}, true}, Step{TVE_EXPAND, 1, {}, true},
+          Step{TVE_COLLAPSE, 1, {}, false}, Step{TVE_TOGGLE, 1, {}, true}, Step{TVE_TOGGLE, 1, {}, false}}) {
         EXPECT_EQ(Expand(a, s.code), s.result);
         EXPECT_EQ(Take(), s.notes) << s.code;
         EXPECT_EQ(Expanded(a), s.expanded);
@@ -274,7 +287,9 @@ TEST_F(TreeView, ExpandByMessageTellsOnlyUntilExpandedOnceButTheUserAlways) {
     EXPECT_EQ(Expand(b, TVE_EXPAND), 0) << "no children, nothing to expand";
 
     // A veto keeps the item closed.
-    answer = [](NMHDR& h) -> std::optional<LRESULT> { return h.code == TVN_ITEMEXPANDING ? std::optional<LRESULT>(1) : std::nullopt; };
+    answer = [](NMHDR& h) -> std::optional<LRESULT> {
+        return h.code == TVN_ITEMEXPANDING ? std::optional<LRESULT>(1) : std::nullopt;
+    };
     EXPECT_EQ(Expand(c, TVE_EXPAND), 0);
     EXPECT_EQ(Take(), (Lines{"EXPANDING +C"}));
     EXPECT_FALSE(Expanded(c));
@@ -312,7 +327,9 @@ TEST_F(TreeView, SelectionAsksThenTellsAndMayBeRefused) {
     EXPECT_EQ(SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a2a)), 1);
     EXPECT_EQ(Take(), Lines{}) << "the caret already there: nothing to tell";
 
-    answer = [](NMHDR& h) -> std::optional<LRESULT> { return h.code == TVN_SELCHANGING ? std::optional<LRESULT>(1) : std::nullopt; };
+    answer = [](NMHDR& h) -> std::optional<LRESULT> {
+        return h.code == TVN_SELCHANGING ? std::optional<LRESULT>(1) : std::nullopt;
+    };
     EXPECT_EQ(SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(b)), 0);
     EXPECT_EQ(Take(), (Lines{"SELCHANGING 0 A2a>B"}));
     EXPECT_EQ(NameOf(Caret()), "A2a");
@@ -369,7 +386,7 @@ TEST_F(TreeView, KeyboardWalksTheVisibleRows) {
     display.AdvanceTime(2000);
     display.TypeText("c1");
     Pump();
-    EXPECT_EQ(NameOf(Caret()), "C") << "C1 is hidden in C: the search stops at C"; 
+    EXPECT_EQ(NameOf(Caret()), "C") << "C1 is hidden in C: the search stops at C";
     display.AdvanceTime(2000);
     display.TypeText("a2a");
     Pump();
@@ -383,7 +400,8 @@ TEST_F(TreeView, DeletingTellsEveryItemAndHandsTheCaretOn) {
     SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a2));
     Take();
     SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(a));
-    EXPECT_EQ(Take(), (Lines{"DELETE A1", "DELETE A2a", "DELETE A2", "DELETE A", "SELCHANGING 0 ->B", "SELCHANGED 0 ->B"}));
+    EXPECT_EQ(Take(),
+              (Lines{"DELETE A1", "DELETE A2a", "DELETE A2", "DELETE A", "SELCHANGING 0 ->B", "SELCHANGED 0 ->B"}));
     EXPECT_EQ(NameOf(Caret()), "B");
     SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     EXPECT_EQ(Take(), (Lines{"DELETE B", "DELETE C1", "DELETE C"}));
@@ -476,8 +494,8 @@ TEST_F(TreeView, TheParentMayDeleteItemsWhileAncestorsOpenForAnItem) {
         UINT message;
         const char* deletedAtOpening;
     };
-    const Case cases[] = {{TVM_EDITLABEL, "A2a"},          {TVM_EDITLABEL, "A"},       {TVM_EDITLABEL, "@root"},
-                          {TVM_ENSUREVISIBLE, "A2a"},      {TVM_ENSUREVISIBLE, "A2"},  {TVM_SELECTITEM, "A2a"},
+    const Case cases[] = {{TVM_EDITLABEL, "A2a"},     {TVM_EDITLABEL, "A"},      {TVM_EDITLABEL, "@root"},
+                          {TVM_ENSUREVISIBLE, "A2a"}, {TVM_ENSUREVISIBLE, "A2"}, {TVM_SELECTITEM, "A2a"},
                           {TVM_SELECTITEM, "A"}};
     for (const Case& c : cases) {
         MakeTree(TVS_EDITLABELS | TVS_HASLINES | TVS_HASBUTTONS);
@@ -489,7 +507,8 @@ TEST_F(TreeView, TheParentMayDeleteItemsWhileAncestorsOpenForAnItem) {
         answer = [&](NMHDR& h) -> std::optional<LRESULT> {
             if (h.code == TVN_ITEMEXPANDING && !std::exchange(struck, true)) {
                 const bool all = std::strcmp(c.deletedAtOpening, "@root") == 0;
-                SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(all ? TVI_ROOT : byName[c.deletedAtOpening]));
+                SendMessage(tree, TVM_DELETEITEM, 0,
+                            reinterpret_cast<LPARAM>(all ? TVI_ROOT : byName[c.deletedAtOpening]));
             }
             return std::nullopt;
         };
@@ -543,8 +562,10 @@ TEST_F(TreeView, ItemsHoldStillWhileTheParentIsAskedForTexts) {
         answer = [this, destroy](NMHDR& h) -> std::optional<LRESULT> {
             if (h.code != TVN_GETDISPINFO) return std::nullopt;
             reinterpret_cast<NMTVDISPINFO&>(h).item.pszText = const_cast<char*>("asked");
-            if (destroy) DestroyWindow(tree);
-            else EXPECT_EQ(SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)), 0);
+            if (destroy)
+                DestroyWindow(tree);
+            else
+                EXPECT_EQ(SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)), 0);
             return std::nullopt;
         };
         SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(Next(nullptr, TVGN_ROOT)));
@@ -602,10 +623,11 @@ TEST_F(TreeView, HitTestsAndRectanglesFollowTheRowLayout) {
         UINT flags;
         HTREEITEM item;
     };
-    for (const Case& k : {Case{indent / 2, height / 2, TVHT_ONITEMBUTTON, a}, Case{indent / 2, y, TVHT_ONITEMINDENT, b},
-                          Case{indent + 3, y, TVHT_ONITEMICON, b}, Case{label.left + 2, y, TVHT_ONITEMLABEL, b},
-                          Case{label.right + 5, y, TVHT_ONITEMRIGHT, b}, Case{20, 3 * height + 2, TVHT_NOWHERE, nullptr},
-                          Case{20, -5, TVHT_ABOVE, nullptr}, Case{-3, 5, TVHT_TOLEFT, nullptr}}) {
+    for (const Case& k :
+         {Case{indent / 2, height / 2, TVHT_ONITEMBUTTON, a}, Case{indent / 2, y, TVHT_ONITEMINDENT, b},
+          Case{indent + 3, y, TVHT_ONITEMICON, b}, Case{label.left + 2, y, TVHT_ONITEMLABEL, b},
+          Case{label.right + 5, y, TVHT_ONITEMRIGHT, b}, Case{20, 3 * height + 2, TVHT_NOWHERE, nullptr},
+          Case{20, -5, TVHT_ABOVE, nullptr}, Case{-3, 5, TVHT_TOLEFT, nullptr}}) {
         EXPECT_EQ(HitFlags(k.x, k.y, &hit), k.flags) << k.x << "," << k.y;
         EXPECT_EQ(NameOf(hit), NameOf(k.item)) << k.x << "," << k.y;
     }
@@ -629,7 +651,8 @@ TEST_F(TreeView, ScrollingUsesWholeRowsAndThirtyTwoBitPositions) {
         ins.item.mask = TVIF_TEXT;
         std::string text = "row " + std::to_string(i);
         ins.item.pszText = text.data();
-        items.push_back(reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins))));
+        items.push_back(
+            reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins))));
     }
     SendMessage(tree, WM_SETREDRAW, 1, 0);
     display.PumpMessages();
@@ -695,15 +718,17 @@ TEST_F(TreeView, CustomDrawStagesFollowTheAnswers) {
     Take();
     InvalidateRect(tree, nullptr, 1);
     Lines notes = Pump();
-    EXPECT_EQ(notes, (Lines{"CUSTOMDRAW 1", "CUSTOMDRAW 65537 A L0", "CUSTOMDRAW 65537 A1 L1", "CUSTOMDRAW 65538 A1 L1",
-                            "CUSTOMDRAW 65537 A2 L1", "CUSTOMDRAW 65537 B L0", "CUSTOMDRAW 65537 C L0", "CUSTOMDRAW 2"}));
+    EXPECT_EQ(notes,
+              (Lines{"CUSTOMDRAW 1", "CUSTOMDRAW 65537 A L0", "CUSTOMDRAW 65537 A1 L1", "CUSTOMDRAW 65538 A1 L1",
+                     "CUSTOMDRAW 65537 A2 L1", "CUSTOMDRAW 65537 B L0", "CUSTOMDRAW 65537 C L0", "CUSTOMDRAW 2"}));
     test::ScreenShot shot;
     RECT label = ItemRect(a1, true);
     EXPECT_EQ(shot.ClientPixel(tree, label.left + 1, label.top + 1), RGB(0, 200, 0));
     RECT skipped = ItemRect(b, true);
     int inked = 0;
     for (int x = skipped.left; x < skipped.right; ++x)
-        for (int y = skipped.top; y < skipped.bottom; ++y) inked += shot.ClientPixel(tree, x, y) != GetSysColor(COLOR_WINDOW);
+        for (int y = skipped.top; y < skipped.bottom; ++y)
+            inked += shot.ClientPixel(tree, x, y) != GetSysColor(COLOR_WINDOW);
     EXPECT_EQ(inked, 0) << "a skipped item is not drawn";
 
     // Without item notifications asked, only the control's stages come.
@@ -716,7 +741,9 @@ TEST_F(TreeView, LabelEditingAsksAndTellsTheOutcome) {
     MakeTree(TVS_EDITLABELS | TVS_HASLINES);
     Fill();
     Take();
-    answer = [](NMHDR& h) -> std::optional<LRESULT> { return h.code == TVN_BEGINLABELEDIT ? std::optional<LRESULT>(1) : std::nullopt; };
+    answer = [](NMHDR& h) -> std::optional<LRESULT> {
+        return h.code == TVN_BEGINLABELEDIT ? std::optional<LRESULT>(1) : std::nullopt;
+    };
     EXPECT_EQ(SendMessage(tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(b)), 0) << "refused";
     EXPECT_EQ(Take(), (Lines{"BEGINEDIT"}));
 
@@ -810,7 +837,8 @@ TEST_F(TreeView, DrawsLinesButtonsAndSelectionColours) {
     // The dotted line from A down to B passes A1's row in A's column.
     RECT lineA1 = ItemRect(a1, false);
     int dots = 0;
-    for (int y = lineA1.top; y < lineA1.bottom; ++y) dots += shot.ClientPixel(tree, cx, y) == GetSysColor(COLOR_GRAYTEXT);
+    for (int y = lineA1.top; y < lineA1.bottom; ++y)
+        dots += shot.ClientPixel(tree, cx, y) == GetSysColor(COLOR_GRAYTEXT);
     EXPECT_GE(dots, (lineA1.bottom - lineA1.top) / 2 - 1);
     // Selected and focused: highlight behind the label; the image shown is the selected one.
     RECT label = ItemRect(a2a, true);

@@ -17,10 +17,10 @@ TEST_F(WindowLife, OverlappedWindowCreationWaitsWithSizeAndMoveUntilShown) {
     EXPECT_EQ(rec.Take(), (Lines{"hook CREATEWND top", "top WM_GETMINMAXINFO", "top WM_NCCREATE", "top WM_NCCALCSIZE 0",
                                  "top WM_CREATE"}));
     ShowWindow(top, SW_SHOW);
-    EXPECT_EQ(rec.Take(), (Lines{"top WM_SHOWWINDOW 1", "top WM_WINDOWPOSCHANGING", "hook ACTIVATE top",
-                                 "top WM_ACTIVATEAPP 1", "top WM_NCACTIVATE 1", "top WM_ACTIVATE 1",
-                                 "hook SETFOCUS top", "top WM_SETFOCUS", "top WM_WINDOWPOSCHANGED", "top WM_SIZE 0",
-                                 "top WM_MOVE"}));
+    EXPECT_EQ(rec.Take(),
+              (Lines{"top WM_SHOWWINDOW 1", "top WM_WINDOWPOSCHANGING", "hook ACTIVATE top", "top WM_ACTIVATEAPP 1",
+                     "top WM_NCACTIVATE 1", "top WM_ACTIVATE 1", "hook SETFOCUS top", "top WM_SETFOCUS",
+                     "top WM_WINDOWPOSCHANGED", "top WM_SIZE 0", "top WM_MOVE"}));
     EXPECT_EQ(GetActiveWindow(), top);
     EXPECT_EQ(GetFocus(), top);
 }
@@ -187,10 +187,11 @@ TEST_F(WindowLife, DestroyingTheActiveWindowActivatesTheNext) {
     ASSERT_EQ(GetActiveWindow(), b);
     rec.Clear();
     DestroyWindow(b);
-    EXPECT_EQ(rec.Take(), (Lines{"hook DESTROYWND b", "b WM_SHOWWINDOW 0", "b WM_WINDOWPOSCHANGING",
-                                 "b WM_WINDOWPOSCHANGED", "hook ACTIVATE a", "b WM_NCACTIVATE 0", "b WM_ACTIVATE 0",
-                                 "a WM_WINDOWPOSCHANGING", "a WM_WINDOWPOSCHANGED", "a WM_NCACTIVATE 1", "a WM_ACTIVATE 1", "hook SETFOCUS a", "b WM_KILLFOCUS",
-                                 "a WM_SETFOCUS", "b WM_DESTROY", "b WM_NCDESTROY"}));
+    EXPECT_EQ(rec.Take(),
+              (Lines{"hook DESTROYWND b", "b WM_SHOWWINDOW 0", "b WM_WINDOWPOSCHANGING", "b WM_WINDOWPOSCHANGED",
+                     "hook ACTIVATE a", "b WM_NCACTIVATE 0", "b WM_ACTIVATE 0", "a WM_WINDOWPOSCHANGING",
+                     "a WM_WINDOWPOSCHANGED", "a WM_NCACTIVATE 1", "a WM_ACTIVATE 1", "hook SETFOCUS a",
+                     "b WM_KILLFOCUS", "a WM_SETFOCUS", "b WM_DESTROY", "b WM_NCDESTROY"}));
     EXPECT_EQ(GetActiveWindow(), a);
     EXPECT_EQ(GetFocus(), a);
     DestroyWindow(a);
@@ -206,10 +207,10 @@ TEST_F(WindowLife, DestroyGoesDownForWmDestroyAndUpForWmNcDestroy) {
     HWND owned = rec.Create("owned", WS_POPUP, top);
     rec.Clear();
     DestroyWindow(top);
-    EXPECT_EQ(rec.Take(), (Lines{"hook DESTROYWND top", "hook DESTROYWND owned", "owned WM_DESTROY",
-                                 "owned WM_NCDESTROY", "top WM_DESTROY", "a WM_DESTROY", "a1 WM_DESTROY",
-                                 "b WM_DESTROY", "a1 WM_NCDESTROY", "a WM_NCDESTROY", "b WM_NCDESTROY",
-                                 "top WM_NCDESTROY"}));
+    EXPECT_EQ(rec.Take(),
+              (Lines{"hook DESTROYWND top", "hook DESTROYWND owned", "owned WM_DESTROY", "owned WM_NCDESTROY",
+                     "top WM_DESTROY", "a WM_DESTROY", "a1 WM_DESTROY", "b WM_DESTROY", "a1 WM_NCDESTROY",
+                     "a WM_NCDESTROY", "b WM_NCDESTROY", "top WM_NCDESTROY"}));
     EXPECT_FALSE(IsWindow(a));
     EXPECT_FALSE(IsWindow(owned));
 }

@@ -247,10 +247,10 @@ TEST_F(Placement, ActivationMovesBetweenWindowsWithFocus) {
                                  "b WM_ACTIVATE 1", "hook SETFOCUS b", "edit WM_KILLFOCUS", "b WM_SETFOCUS"}));
     // Focusing a child of an inactive window activates that window first.
     SetFocus(edit);
-    EXPECT_EQ(rec.Take(), (Lines{"hook SETFOCUS edit", "hook ACTIVATE a", "b WM_NCACTIVATE 0", "b WM_ACTIVATE 0",
-                                 "a WM_WINDOWPOSCHANGING", "a WM_WINDOWPOSCHANGED", "a WM_NCACTIVATE 1",
-                                 "a WM_ACTIVATE 1", "hook SETFOCUS a", "b WM_KILLFOCUS", "a WM_SETFOCUS",
-                                 "a WM_KILLFOCUS", "edit WM_SETFOCUS"}));
+    EXPECT_EQ(rec.Take(),
+              (Lines{"hook SETFOCUS edit", "hook ACTIVATE a", "b WM_NCACTIVATE 0", "b WM_ACTIVATE 0",
+                     "a WM_WINDOWPOSCHANGING", "a WM_WINDOWPOSCHANGED", "a WM_NCACTIVATE 1", "a WM_ACTIVATE 1",
+                     "hook SETFOCUS a", "b WM_KILLFOCUS", "a WM_SETFOCUS", "a WM_KILLFOCUS", "edit WM_SETFOCUS"}));
     // Hiding the active window activates the next one.
     ShowWindow(a, SW_HIDE);
     EXPECT_EQ(GetActiveWindow(), nullptr);  // b is not visible, so nothing is left
@@ -291,8 +291,8 @@ TEST_F(Placement, CaptureAndItsChanges) {
     SetFocus(b);
     rec.Clear();
     EXPECT_FALSE(EnableWindow(b, 0));
-    EXPECT_EQ(rec.Take(), (Lines{"b WM_CANCELMODE", "b WM_CAPTURECHANGED", "hook SETFOCUS ?", "b WM_KILLFOCUS",
-                                 "b WM_ENABLE 0"}));
+    EXPECT_EQ(rec.Take(),
+              (Lines{"b WM_CANCELMODE", "b WM_CAPTURECHANGED", "hook SETFOCUS ?", "b WM_KILLFOCUS", "b WM_ENABLE 0"}));
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(GetFocus(), nullptr);
     EXPECT_FALSE(IsWindowEnabled(b));

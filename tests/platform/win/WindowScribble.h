@@ -49,7 +49,8 @@ inline std::vector<COLORREF> WindowColors(HWND window) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, picture);
     for (int y = 0; y < size.bmHeight; ++y)
-        for (int x = 0; x < size.bmWidth; ++x) colors[static_cast<std::size_t>(y) * size.bmWidth + x] = GetPixel(dc, x, y);
+        for (int x = 0; x < size.bmWidth; ++x)
+            colors[static_cast<std::size_t>(y) * size.bmWidth + x] = GetPixel(dc, x, y);
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(picture);

@@ -21,7 +21,8 @@ std::string ThreeFramePng() {
     const std::uint8_t colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     std::vector<std::uint8_t> samples;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 48; ++x) samples.insert(samples.end(), {colours[x / 16][0], colours[x / 16][1], colours[x / 16][2], 255});
+        for (int x = 0; x < 48; ++x)
+            samples.insert(samples.end(), {colours[x / 16][0], colours[x / 16][1], colours[x / 16][2], 255});
     return test::EncodePng(48, 16, samples);
 }
 

@@ -50,8 +50,8 @@ TEST_F(CheckBoxCaption, ShowsForEverySizeAndAutoSize) {
         int width, height;
         bool autoSize;
     };
-    const Case cases[] = {{120, 20, false}, {120, 20, true}, {90, 17, false}, {160, 24, false},
-                          {160, 24, true}, {120, 40, false}};
+    const Case cases[] = {{120, 20, false}, {120, 20, true}, {90, 17, false},
+                          {160, 24, false}, {160, 24, true}, {120, 40, false}};
     for (TWinControl* parent : {static_cast<TWinControl*>(form), static_cast<TWinControl*>(group)})
         for (const Case& c : cases) {
             EXPECT_GT(CaptionPixels(parent, c.width, c.height, c.autoSize), 20)

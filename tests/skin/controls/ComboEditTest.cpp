@@ -26,8 +26,8 @@ std::unique_ptr<TBitmap> ComboEditWindowImage(TWinControl* form, TWinControl* co
     for (int y = 0; y < control->Height(); ++y)
         for (int x = 0; x < control->Width(); ++x) {
             COLORREF c = pixels.AtWindow(control, x, y);
-            test::PixelAt(*image, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
-                                          (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            test::PixelAt(*image, x, y) =
+                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         }
     return image;
 }
@@ -35,8 +35,8 @@ std::unique_ptr<TBitmap> ComboEditWindowImage(TWinControl* form, TWinControl* co
 class ComboEdit : public FormFixture {
 protected:
     void SetUp() override {
-        test::LoadSections(manager, {test::MakeSection("EDIT", 0x00F0F0F0, 0),
-                                     test::MakeSection("SPEEDBUTTON_SMALL", 0x00A06020, 0)});
+        test::LoadSections(
+            manager, {test::MakeSection("EDIT", 0x00F0F0F0, 0), test::MakeSection("SPEEDBUTTON_SMALL", 0x00A06020, 0)});
         form = MakeForm(300, 200);
         Show(form);
         edit = Child<TsCustomComboEdit>(form, 10, 10, 150, 21);
@@ -81,8 +81,8 @@ TEST_F(ComboEdit, ButtonKeyAndTypingFollowReadOnlyAndDirectInput) {
     };
     const Case cases[] = {
         {false, true, 3, true},
-        {true, true, 0, false},   // read-only: the button does nothing either
-        {false, false, 3, false}, // no typing, but the button works
+        {true, true, 0, false},    // read-only: the button does nothing either
+        {false, false, 3, false},  // no typing, but the button works
         {true, false, 0, false},
     };
     for (const Case& c : cases) {
@@ -160,13 +160,13 @@ TEST(ComboPopupPlacement, OpensBelowOrAboveAndStaysOnTheDesktop) {
         POINT expected;
     };
     const Case cases[] = {
-        {{400, 100}, true, {400 + 150 - 197, 121}},  // below, right edges aligned
-        {{400, 100}, false, {400, 121}},             // below, left edges aligned
-        {{400, 700}, true, {353, 700 - 166}},        // would pass the bottom: above
-        {{20, 100}, true, {20, 121}},                // right-aligned would leave the left edge
-        {{820, 100}, false, {820 + 150 - 197, 121}}, // left-aligned would pass the right edge
-        {{-30, 100}, false, {0, 121}},               // clamped to the desktop's left
-        {{990, 100}, false, {1000 - 197, 121}},      // clamped to the desktop's right
+        {{400, 100}, true, {400 + 150 - 197, 121}},   // below, right edges aligned
+        {{400, 100}, false, {400, 121}},              // below, left edges aligned
+        {{400, 700}, true, {353, 700 - 166}},         // would pass the bottom: above
+        {{20, 100}, true, {20, 121}},                 // right-aligned would leave the left edge
+        {{820, 100}, false, {820 + 150 - 197, 121}},  // left-aligned would pass the right edge
+        {{-30, 100}, false, {0, 121}},                // clamped to the desktop's left
+        {{990, 100}, false, {1000 - 197, 121}},       // clamped to the desktop's right
     };
     for (const Case& c : cases) {
         POINT at = ComboPopupPosition(c.edit, edit, popup, desktop, c.alignRight);

@@ -149,8 +149,12 @@ TEST_F(FolderDialog, TheDirectoryEditWritesOnlyWhatOkChose) {
         });
         edit->ClickButton();
         EXPECT_EQ(edit->Text(), c.expected);
-        if (!c.text.empty() && c.text != gone) { EXPECT_EQ(startedAt, c.text); }
-        if (c.text.empty() && !c.initialDir.empty()) { EXPECT_EQ(startedAt, c.initialDir); }
+        if (!c.text.empty() && c.text != gone) {
+            EXPECT_EQ(startedAt, c.text);
+        }
+        if (c.text.empty() && !c.initialDir.empty()) {
+            EXPECT_EQ(startedAt, c.initialDir);
+        }
         EXPECT_EQ(CurrentFolder(), startFolder);
     }
     bool asked = false;

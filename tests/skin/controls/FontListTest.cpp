@@ -33,15 +33,15 @@ TEST(FontList, FamiliesAreListedOnceWithTheirTechnology) {
         DWORD type;
     };
     const Entry reported[] = {
-        {"", TRUETYPE_FONTTYPE},                               // an empty first name is kept
+        {"", TRUETYPE_FONTTYPE},  // an empty first name is kept
         {"DejaVu Sans", TRUETYPE_FONTTYPE},
-        {"dejavu SANS", RASTER_FONTTYPE},                      // the same family in other case
+        {"dejavu SANS", RASTER_FONTTYPE},  // the same family in other case
         {"Nimbus Roman", DEVICE_FONTTYPE},
         {"Fixed", RASTER_FONTTYPE},
-        {"", DEVICE_FONTTYPE},                                 // a later empty name is not
-        {"Mixed", TRUETYPE_FONTTYPE | DEVICE_FONTTYPE},        // combined flags: other
+        {"", DEVICE_FONTTYPE},                           // a later empty name is not
+        {"Mixed", TRUETYPE_FONTTYPE | DEVICE_FONTTYPE},  // combined flags: other
         {"Odd", 0x40},
-        {std::string(32, 'W'), TRUETYPE_FONTTYPE},             // a face name with no terminator
+        {std::string(32, 'W'), TRUETYPE_FONTTYPE},  // a face name with no terminator
     };
     TFontsArray fonts;
     for (const Entry& e : reported) AddFontFamily(fonts, FaceNamed(e.name), e.type);
@@ -49,9 +49,12 @@ TEST(FontList, FamiliesAreListedOnceWithTheirTechnology) {
         std::string name;
         std::uint8_t type;
     };
-    const Expected expected[] = {{"", ftTrueType},       {"DejaVu Sans", ftTrueType},
-                                 {"Nimbus Roman", ftDevice}, {"Fixed", ftRaster},
-                                 {"Mixed", ftOther},     {"Odd", ftOther},
+    const Expected expected[] = {{"", ftTrueType},
+                                 {"DejaVu Sans", ftTrueType},
+                                 {"Nimbus Roman", ftDevice},
+                                 {"Fixed", ftRaster},
+                                 {"Mixed", ftOther},
+                                 {"Odd", ftOther},
                                  {std::string(32, 'W'), ftTrueType}};
     ASSERT_EQ(fonts.size(), std::size(expected));
     for (size_t i = 0; i < fonts.size(); ++i) {

@@ -92,7 +92,9 @@ TEST_F(FrameAdapterFixture, AnswersTheSkinCommandsOfItsChildren) {
     const TsGeneralData* section = adapter->SkinData().Section();
     ASSERT_NE(section, nullptr);
     auto colour = static_cast<TColor>(Ask(frame, scGetBackgroundColor));
-    if (section->Transparency == 0) { EXPECT_EQ(colour, static_cast<TColor>(section->Color)); }
+    if (section->Transparency == 0) {
+        EXPECT_EQ(colour, static_cast<TColor>(section->Color));
+    }
 
     // Skin changes of its own manager reach the children; another manager's do not.
     TsSkinManager other;
@@ -110,7 +112,8 @@ TEST_F(FrameAdapterFixture, AnswersTheSkinCommandsOfItsChildren) {
     for (const Case& c : cases) {
         recorder->Commands.clear();
         Ask(frame, c.command, c.from);
-        bool reached = std::find(recorder->Commands.begin(), recorder->Commands.end(), c.command) != recorder->Commands.end();
+        bool reached =
+            std::find(recorder->Commands.begin(), recorder->Commands.end(), c.command) != recorder->Commands.end();
         EXPECT_EQ(reached, c.passedOn) << "command " << c.command << (c.passedOn ? " own" : " other");
     }
 }
@@ -219,7 +222,8 @@ TEST_F(FrameAdapterFixture, PaintsTheSectionOverTheFormsBackdropAroundItsChildre
         EXPECT_TRUE(SavePng(picture, std::string("build/frame_adapter_") + c.section + ".png"));
         // The same form on a private X screen through the SDL display looks the same.
         if (onscreen::Xvfb::Installed()) {
-            EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), picture, std::string("frame_adapter_") + c.section), "");
+            EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), picture, std::string("frame_adapter_") + c.section),
+                      "");
         }
         DeleteObject(picture);
     }

@@ -35,11 +35,8 @@ public:
                         Frames.push_back(test::PixelAt(*reinterpret_cast<TBitmap*>(message.LParam), 1, 1) & 0xFF);
                         message.Result = 1;
                         return;
-                    case scNextFadeFrame:
-                        StopControlFade(Timer);
-                        return;
-                    default:
-                        break;
+                    case scNextFadeFrame: StopControlFade(Timer); return;
+                    default: break;
                 }
             }
             inherited(message);
@@ -170,9 +167,9 @@ TEST(AnimatEvents, EventsFadeByTheControlsSetOrTheManagersButtonEvents) {
         bool allowed;
     };
     const Case cases[] = {
-        {aeMouseEnter, 0, false},                                    // empty set never fades
-        {aeMouseDown, 1u << aeMouseDown, true},                      // own set
-        {aeMouseDown, 1u << aeGlobalDef, false},                     // manager lacks beMouseDown
+        {aeMouseEnter, 0, false},                 // empty set never fades
+        {aeMouseDown, 1u << aeMouseDown, true},   // own set
+        {aeMouseDown, 1u << aeGlobalDef, false},  // manager lacks beMouseDown
         {aeMouseUp, 1u << aeGlobalDef, true},
         {aeMouseEnter, (1u << aeMouseLeave) | (1u << aeGlobalDef), true},
     };

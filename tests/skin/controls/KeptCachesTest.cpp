@@ -115,11 +115,13 @@ TEST_F(KeptCaches, ABorderedPanelsFrameFollowsWhatItIsDrawnFrom) {
     };
     const Case cases[] = {
         {"size", [](TsPanel& framed) { framed.SetBounds(10, 10, 120, 70); }},
-        {"own colour", [](TsPanel& framed) {
+        {"own colour",
+         [](TsPanel& framed) {
              framed.SkinData().SetCustomColor(true);
              framed.SetColor(clYellow);
          }},
-        {"colour behind", [&](TsPanel&) {
+        {"colour behind",
+         [&](TsPanel&) {
              flat->SkinData().SetCustomColor(true);
              flat->SetColor(clNavy);
          }},

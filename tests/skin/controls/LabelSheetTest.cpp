@@ -31,8 +31,8 @@ protected:
     void Paint() override {
         TBitmap& cache = *SkinData.CacheBitmap;
         cache.SetSize(Width(), Height());
-        PaintSkinSection(SkinData.SectionIndex, SkinData.SkinSection(), EmptyBackdrop, 0,
-                         RECT{0, 0, Width(), Height()}, POINT{0, 0}, cache, nullptr);
+        PaintSkinSection(SkinData.SectionIndex, SkinData.SkinSection(), EmptyBackdrop, 0, RECT{0, 0, Width(), Height()},
+                         POINT{0, 0}, cache, nullptr);
         SkinData.BackgroundDirty = false;
         BitBlt(Canvas().Handle(), 0, 0, Width(), Height(), cache.Canvas().Handle(), 0, 0, SRCCOPY);
     }

@@ -54,11 +54,11 @@ protected:
     void LoadSkin() {
         TsGeneralData global = SectionWithFont("GLOBALINFO", 0x00C8C8C8, 0, kGlobalFont, false);
         global.TCLeft = 0xFFFFFFFFu;
-        test::LoadSections(manager, {global, SectionWithFont("PANEL", 0x00F0F0F0, 0, kPanelFont, true),
-                                     SectionWithFont("PLAIN", 0x00F0F0F0, 0, clLime, false),
-                                     SectionWithFont("GLASS", 0x00F0F0F0, 80, clAqua, true),
-                                     SectionWithFont("BAND", static_cast<std::uint32_t>(kBandColor), 0, kBandFont,
-                                                     false)});
+        test::LoadSections(manager,
+                           {global, SectionWithFont("PANEL", 0x00F0F0F0, 0, kPanelFont, true),
+                            SectionWithFont("PLAIN", 0x00F0F0F0, 0, clLime, false),
+                            SectionWithFont("GLASS", 0x00F0F0F0, 80, clAqua, true),
+                            SectionWithFont("BAND", static_cast<std::uint32_t>(kBandColor), 0, kBandFont, false)});
         manager.SkinData().Shadow1Blur = -1;
     }
 
@@ -154,7 +154,9 @@ TEST_F(SkinnedLabels, SkinRemovalResetsEveryLabelKindButOnlyFromTheDefaultManage
     EXPECT_EQ(fx->Font().Color(), clWindowText);
 }
 
-int Mix(int a, int b, double k) { return static_cast<int>(std::lround(a * k + b * (1 - k))); }
+int Mix(int a, int b, double k) {
+    return static_cast<int>(std::lround(a * k + b * (1 - k)));
+}
 
 TEST_F(SkinnedLabels, DisabledLabelShowsFortyPercentFontOverTheBackground) {
     auto* label = AddLabel<TsLabel>(form, 20, 20, kBlock);

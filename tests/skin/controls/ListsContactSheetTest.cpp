@@ -132,8 +132,8 @@ TEST_F(ListsContactSheet, PageControlListAndShellListInTheInternalSkin) {
     for (int y = 0; y < client.bottom; ++y)
         for (int x = 0; x < client.right; ++x) {
             COLORREF c = pixels.At(form, x, y);
-            PixelAt(*sheet, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
-                                    (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            PixelAt(*sheet, x, y) =
+                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         }
     std::filesystem::create_directories(kListsSheetDir);
     ASSERT_TRUE(SavePng(sheet->Handle(), std::string(kListsSheetDir) + "lists.png"));
@@ -163,10 +163,13 @@ void ExpectFaceAsReference(TBitmap& shown, const std::string& reference, RECT ca
     int differing = 0, ink = 0;
     for (int y = compared.top; y < compared.bottom; ++y)
         for (int x = compared.left; x < compared.right; ++x) {
-            const bool inCaption = x >= captionBox.left && x < captionBox.right && y >= captionBox.top && y < captionBox.bottom;
+            const bool inCaption =
+                x >= captionBox.left && x < captionBox.right && y >= captionBox.top && y < captionBox.bottom;
             const bool same = (PixelAt(shown, x, y) & 0xFFFFFF) == (PixelAt(*expected, x, y) & 0xFFFFFF);
-            if (inCaption) ink += !same;
-            else differing += !same;
+            if (inCaption)
+                ink += !same;
+            else
+                differing += !same;
         }
     EXPECT_EQ(differing, 0) << reference;
     EXPECT_GT(ink, 20) << reference << ": the caption";
@@ -191,7 +194,8 @@ void SaveCells(const std::vector<std::unique_ptr<TBitmap>>& cells, const std::st
     int top = 4;
     for (const auto& cell : cells) {
         for (int y = 0; y < cell->Height(); ++y)
-            for (int x = 0; x < cell->Width(); ++x) PixelAt(*sheet, 4 + x, top + y) = PixelAt(*cell, x, y) | 0xFF000000u;
+            for (int x = 0; x < cell->Width(); ++x)
+                PixelAt(*sheet, 4 + x, top + y) = PixelAt(*cell, x, y) | 0xFF000000u;
         top += cell->Height() + 4;
     }
     std::filesystem::create_directories(kListsSheetDir);
@@ -231,8 +235,10 @@ TEST_F(ListsContactSheet, SelectedHotAndDisabledRowsShowTheirReferenceFaces) {
 
     std::vector<std::unique_ptr<TBitmap>> cells;
     for (int focused : {0, 1}) {
-        if (focused) list->SetFocus();
-        else elsewhere->SetFocus();
+        if (focused)
+            list->SetFocus();
+        else
+            elsewhere->SetFocus();
         const POINT over = At(list, 150, (hotRow.top + hotRow.bottom) / 2);
         display.MoveMouse(over.x, over.y);
         display.PumpMessages();
@@ -251,7 +257,8 @@ TEST_F(ListsContactSheet, SelectedHotAndDisabledRowsShowTheirReferenceFaces) {
     auto darkestInk = [&](TBitmap& row, RECT box) {
         int darkest = 255;
         for (int y = box.top; y < box.bottom; ++y)
-            for (int x = box.left; x < box.right; ++x) darkest = std::min(darkest, test::ChannelOf(PixelAt(row, x, y), 1));
+            for (int x = box.left; x < box.right; ++x)
+                darkest = std::min(darkest, test::ChannelOf(PixelAt(row, x, y), 1));
         return darkest;
     };
     const int enabledInk = darkestInk(*cells[1], captionBox("selected row"));
@@ -261,8 +268,8 @@ TEST_F(ListsContactSheet, SelectedHotAndDisabledRowsShowTheirReferenceFaces) {
     display.PumpMessages();
     auto disabled = test::ScreenImage(*form, *list);
     cells.push_back(rowImage(*disabled, 1));
-    ExpectFaceAsReference(*cells.back(), "listrow_selected_0_" + std::to_string(kRowWidth) + "x" +
-                                             std::to_string(kRowHeight) + ".png",
+    ExpectFaceAsReference(*cells.back(),
+                          "listrow_selected_0_" + std::to_string(kRowWidth) + "x" + std::to_string(kRowHeight) + ".png",
                           captionBox("selected row"), wholeRow);
     EXPECT_GT(darkestInk(*cells.back(), captionBox("selected row")), enabledInk + 40) << "the caption fades";
     // Plain, then selected and hot unfocused, then focused, then selected in a disabled list.

@@ -174,7 +174,8 @@ void SavePlainSheet(const std::vector<std::unique_ptr<TBitmap>>& pictures, const
     int top = 4;
     for (const auto& picture : pictures) {
         for (int y = 0; y < picture->Height(); ++y)
-            for (int x = 0; x < picture->Width(); ++x) PixelAt(*sheet, 4 + x, top + y) = PixelAt(*picture, x, y) | 0xFF000000u;
+            for (int x = 0; x < picture->Width(); ++x)
+                PixelAt(*sheet, 4 + x, top + y) = PixelAt(*picture, x, y) | 0xFF000000u;
         top += picture->Height() + 4;
     }
     std::filesystem::create_directories("build/test-output/skinned_controls/");
@@ -292,12 +293,13 @@ TEST_F(PlainPageControl, ContactSheetOfTabsWithoutSkin) {
         // The cross is white where its strokes meet and at their four ends.
         for (POINT p : {POINT{size / 2, size / 2}, POINT{4, 4}, POINT{size - 5, size - 5}, POINT{4, size - 5},
                         POINT{size - 5, 4}})
-            EXPECT_EQ(PixelAt(cell, p.x, p.y) & 0xFFFFFF, 0xFFFFFFu) << "state " << state << " at " << p.x << "," << p.y;
+            EXPECT_EQ(PixelAt(cell, p.x, p.y) & 0xFFFFFF, 0xFFFFFFu)
+                << "state " << state << " at " << p.x << "," << p.y;
     }
     // The caption of a tab as it is laid out; the menu tab's arrow beside it.
     auto captionOf = [&](int page, int state) {
-        TsTabLayout layout = top->LayoutTab(measure->Canvas(), *top->Page(page), true, state,
-                                            RECT{0, 0, kTabWidth - 6, kTabHeight - 2});
+        TsTabLayout layout =
+            top->LayoutTab(measure->Canvas(), *top->Page(page), true, state, RECT{0, 0, kTabWidth - 6, kTabHeight - 2});
         return layout;
     };
     const TsTabLayout runHot = captionOf(4, 1), runPressed = captionOf(4, 2), menuHot = captionOf(0, 1);

@@ -28,7 +28,9 @@ using test::PixelAt;
 // The internal skin's text colour (red, green, blue) of the EDIT and PANEL sections.
 constexpr int kInkColour[3] = {32, 38, 46};
 
-bool Inside(RECT r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool Inside(RECT r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 // The control's whole window (its border included) as its form's picture shows it.
 std::unique_ptr<TBitmap> WholeWindowImage(TForm& form, TWinControl& control) {
@@ -37,8 +39,8 @@ std::unique_ptr<TBitmap> WholeWindowImage(TForm& form, TWinControl& control) {
     for (int y = 0; y < control.Height(); ++y)
         for (int x = 0; x < control.Width(); ++x) {
             COLORREF c = pixels.AtWindow(&control, x, y);
-            PixelAt(*image, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
-                                    (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            PixelAt(*image, x, y) =
+                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         }
     return image;
 }
@@ -65,7 +67,8 @@ void ExpectAsPicture(TBitmap& shown, TBitmap* reference, Boxes boxes, const std:
             const std::uint32_t p = PixelAt(shown, x, y), r = PixelAt(*reference, x, y);
             if (Inside(boxes.text, x, y)) {
                 ink += ChannelOf(p, 0) < 110 && ChannelOf(p, 1) < 110 && ChannelOf(p, 2) < 110;
-                core += std::abs(ChannelOf(p, 2) - kInkColour[0]) < 12 && std::abs(ChannelOf(p, 1) - kInkColour[1]) < 12 &&
+                core += std::abs(ChannelOf(p, 2) - kInkColour[0]) < 12 &&
+                        std::abs(ChannelOf(p, 1) - kInkColour[1]) < 12 &&
                         std::abs(ChannelOf(p, 0) - kInkColour[2]) < 12;
             } else if (Inside(boxes.glyph, x, y) || Inside(boxes.ownClient, x, y)) {
                 for (int c = 0; c < 3; ++c) glyphOff += std::abs(ChannelOf(p, c) - ChannelOf(r, c)) > 1;
@@ -204,8 +207,9 @@ TEST_F(ReferenceFaces, GroupBoxFrameBelowTheMiddleOfItsCaptionBand) {
     ASSERT_TRUE(frame);
     WindowPixels pixels(form);
     const COLORREF parent = pixels.At(form, 10, 10);
-    auto expected = test::FilledBitmap(160, 70, 0xFF000000u | (std::uint32_t{GetRValue(parent)} << 16) |
-                                                    (std::uint32_t{GetGValue(parent)} << 8) | GetBValue(parent));
+    auto expected = test::FilledBitmap(160, 70,
+                                       0xFF000000u | (std::uint32_t{GetRValue(parent)} << 16) |
+                                           (std::uint32_t{GetGValue(parent)} << 8) | GetBValue(parent));
     for (int y = 0; y < frame->Height(); ++y)
         for (int x = 0; x < frame->Width(); ++x) PixelAt(*expected, x, frameTop + y) = PixelAt(*frame, x, y);
     auto shown = test::ScreenImage(*form, *box);

@@ -34,7 +34,9 @@ using test::PixelAt;
 
 const char* const kSectionFacesDir = "build/test-output/skinned_controls/faces/";
 
-bool InsideBox(RECT r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool InsideBox(RECT r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 // What a comparison leaves out of the exact match.
 struct FaceBoxes {
@@ -50,8 +52,8 @@ std::unique_ptr<TBitmap> WindowImageOf(TForm& form, TControl& control) {
     for (int y = 0; y < control.Height(); ++y)
         for (int x = 0; x < control.Width(); ++x) {
             COLORREF c = windowed != nullptr ? pixels.AtWindow(windowed, x, y) : pixels.At(&control, x, y);
-            PixelAt(*image, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
-                                    (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            PixelAt(*image, x, y) =
+                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         }
     return image;
 }
@@ -86,7 +88,9 @@ void ExpectFace(TBitmap& shown, const std::string& file, const FaceBoxes& boxes)
         }
     EXPECT_EQ(faceDiffering, 0) << file << ": the face outside the text and glyph boxes";
     EXPECT_EQ(closeOff, 0) << file << ": the glyph boxes within 1";
-    if (!boxes.ink.empty()) { EXPECT_GT(ink, 10) << file << ": the text or arrows are drawn"; }
+    if (!boxes.ink.empty()) {
+        EXPECT_GT(ink, 10) << file << ": the text or arrows are drawn";
+    }
 }
 
 class SectionFaces : public test::SkinnedFaceForm {
@@ -119,7 +123,11 @@ TEST_F(SectionFaces, MemoFrameIsTheEditFace) {
     auto* memo = Place<TsMemo>(150, 60);
     const SectionLook looks[] = {
         {"normal", [&] { Rest(); }},
-        {"focused", [&] { memo->SetFocus(); RunClock(100); }},
+        {"focused",
+         [&] {
+             memo->SetFocus();
+             RunClock(100);
+         }},
     };
     for (const SectionLook& look : looks) {
         Rest();
@@ -187,7 +195,7 @@ TEST_F(SectionFaces, ExtendedComboBoxFaceButtonAndGlyph) {
     combo->ItemsEx().AddItem("First", -1, -1, -1, 0, nullptr);
     combo->SetItemIndex(0);
     display.PumpMessages();
-    
+
     // Its height is that of the inner combo window, which does the painting.
     RECT outer{}, inner{};
     GetWindowRect(combo->Handle(), &outer);
@@ -240,8 +248,7 @@ TEST_F(SectionFaces, DisabledEditAndButtonAreHalfWayToTheForm) {
     Rest();
     ExpectFace(*WindowImageOf(*form, *edit), "edit_disabled_150x24.png",
                FaceBoxes{{TextBoxOf(*edit, "Prefix_", 2, 2)}, {}});
-    ExpectFace(*WindowImageOf(*form, *button), "button_disabled_90x30.png",
-               FaceBoxes{{RECT{25, 5, 65, 25}}, {}});
+    ExpectFace(*WindowImageOf(*form, *button), "button_disabled_90x30.png", FaceBoxes{{RECT{25, 5, 65, 25}}, {}});
 }
 
 }  // namespace

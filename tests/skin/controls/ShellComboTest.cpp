@@ -68,15 +68,15 @@ protected:
         std::vector<std::string> lines;
         for (int i = 0; i < box.ItemsEx().Count(); ++i) {
             TComboExItem* item = box.ItemsEx().Items(i);
-            lines.push_back(std::string(2 * item->Indent(), ' ') + (i == box.ItemIndex() ? ">" : "") +
-                            item->Caption());
+            lines.push_back(std::string(2 * item->Indent(), ' ') + (i == box.ItemIndex() ? ">" : "") + item->Caption());
         }
         return lines;
     }
 
     static std::vector<std::string> ListNames(TacCustomShellListView& view) {
         std::vector<std::string> names;
-        for (int i = 0; i < view.FolderCount(); ++i) names.push_back(view.FolderAt(i)->ShownName(TacShowExtension::seShow));
+        for (int i = 0; i < view.FolderCount(); ++i)
+            names.push_back(view.FolderAt(i)->ShownName(TacShowExtension::seShow));
         return names;
     }
 
@@ -144,8 +144,10 @@ TEST_F(ShellCombo, ARootThatCannotBeUsedOrListedStillMakesTheWindow) {
     fs::permissions(root + "/alpha", fs::perms::owner_read, fs::perm_options::add);
     EXPECT_TRUE(box->HandleAllocated());
     EXPECT_TRUE(errors.empty());
-    if (refused) EXPECT_EQ(Lines(*box), std::vector<std::string>{">alpha"});
-    else EXPECT_EQ(Lines(*box), (std::vector<std::string>{">alpha", "  beta"}));
+    if (refused)
+        EXPECT_EQ(Lines(*box), std::vector<std::string>{">alpha"});
+    else
+        EXPECT_EQ(Lines(*box), (std::vector<std::string>{">alpha", "  beta"}));
 }
 
 TEST_F(ShellCombo, LinkingGivesTheTreesRootAndTheTreeMovesTheOthers) {
@@ -299,7 +301,9 @@ TEST_F(ShellCombo, ContactSheet) {
     display.PumpMessages();
     HBITMAP closed = CaptureWindow(form->Handle());
     EXPECT_TRUE(SavePng(closed, "build/shell_combo_contact_sheet.png"));
-    if (onscreen::Xvfb::Installed()) { EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), closed, "shell_combo_form"), ""); }
+    if (onscreen::Xvfb::Installed()) {
+        EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), closed, "shell_combo_form"), "");
+    }
     DeleteObject(closed);
     combo->SetDroppedDown(true);
     display.PumpMessages();

@@ -86,7 +86,11 @@ TEST_F(ShellContextMenu, ChosenVerbsGoToTheControlFirstThenToTheShell) {
         bool fileStays;
     } cases[] = {
         {"open taken by the control", {VK_DOWN, VK_RETURN}, "open", {"handle open", "done open ok"}, true},
-        {"trash left to the shell", {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, "open", {"handle delete", "done delete ok"}, false},
+        {"trash left to the shell",
+         {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN},
+         "open",
+         {"handle delete", "done delete ok"},
+         false},
         {"escape chooses nothing", {VK_ESCAPE}, "open", {}, true},
     };
     for (const auto& c : cases) {

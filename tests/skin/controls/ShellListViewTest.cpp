@@ -32,7 +32,9 @@ class CountingShellList : public TacShellListView {
 public:
     using TacShellListView::TacShellListView;
     int Enumerations = 0;
-    int Find(const std::string& prefix, bool wrap, int start) { return OwnerDataFind(ifPartialString, prefix, wrap, start); }
+    int Find(const std::string& prefix, bool wrap, int start) {
+        return OwnerDataFind(ifPartialString, prefix, wrap, start);
+    }
 
 protected:
     void EnumerateFolder() override {
@@ -140,7 +142,7 @@ TEST_F(ShellListView, ReportViewShowsTheFoldersColumns) {
     ASSERT_NE(notes, names.end());
     TListItem* item = list->Items()[static_cast<int>(notes - names.begin())];
     ASSERT_EQ(item->SubItems().Count(), list->Columns().Count() - 1);
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(stat((root + "/notes.txt").c_str(), &status), 0);
     // Some column carries the size the file system gives, in one form or another.
     bool sizeShown = false;
@@ -180,12 +182,9 @@ TEST_F(ShellListView, IncrementalSearchFindsEveryItemOnceAndWrapsOnlyWhenAsked) 
     };
     const Case cases[] = {
         {"ZE", false, 0, 5},  // the last item
-        {"al", false, 1, -1},
-        {"al", true, 1, 0},
-        {"no", true, 5, 4},
-        {"be", true, 99, 1},  // a start past the end begins at the top
-        {"be", false, -3, 1},
-        {"missing", true, 3, -1},
+        {"al", false, 1, -1}, {"al", true, 1, 0},
+        {"no", true, 5, 4},   {"be", true, 99, 1},  // a start past the end begins at the top
+        {"be", false, -3, 1}, {"missing", true, 3, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(list->Find(c.prefix, c.wrap, c.start), c.expected) << c.prefix << " from " << c.start;

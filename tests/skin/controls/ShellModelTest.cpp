@@ -76,7 +76,8 @@ protected:
         if (FAILED(parent.ShellFolder()->ParseDisplayName(name, &eaten, &id, nullptr))) return nullptr;
         TIdList owned(id);
         std::shared_ptr<IShellFolder> folder;
-        if (ItemIsContainer(parent.ShellFolder().get(), id)) folder = BindShellFolder(parent.ShellFolder().get(), id, nullptr);
+        if (ItemIsContainer(parent.ShellFolder().get(), id))
+            folder = BindShellFolder(parent.ShellFolder().get(), id, nullptr);
         return std::make_unique<TacShellFolder>(&parent, folder, id);
     }
 
@@ -203,7 +204,8 @@ TEST(ShellIdLists, FittingListsFromABufferAnswerAsTheListsMadeHere) {
     }
     const UINT size = IdListSize(deep.get());
     ASSERT_GE(IdItemCount(deep.get()), 2u);
-    std::vector<BYTE> received(reinterpret_cast<const BYTE*>(deep.get()), reinterpret_cast<const BYTE*>(deep.get()) + size);
+    std::vector<BYTE> received(reinterpret_cast<const BYTE*>(deep.get()),
+                               reinterpret_cast<const BYTE*>(deep.get()) + size);
     TIdListBytes list = IdListBytes(received.data(), received.size());
     EXPECT_EQ(IdListSize(list), size);
     EXPECT_EQ(IdItemCount(list), IdItemCount(deep.get()));
@@ -285,7 +287,7 @@ TEST_F(ShellModel, UnknownRootsFallBackOrRaise) {
         const char* oldRoot;
         bool raises;
     } cases[] = {
-        {"rfNetwork", "rfPersonal", false},       // a special folder this desktop does not have
+        {"rfNetwork", "rfPersonal", false},        // a special folder this desktop does not have
         {"/no/such/folder", "rfPersonal", false},  // a path that does not resolve
         {"", "rfPersonal", false},                 // an empty path counts as failure
         {"rfRecycleBin", "/no/such/either", true},
@@ -374,7 +376,7 @@ TEST_F(ShellModel, CaptionsAttributesAndColumnsAgainstStatAndGio) {
         types[i].item->LoadColumnDetails(folder_.get(), nullptr, 3);
         EXPECT_EQ(types[i].item->ColumnText(2), types[i].comment) << types[i].path;
     }
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(stat((root_ + "/notes.txt").c_str(), &status), 0);
     auto notes = Child(*folder_, "notes.txt");
     notes->LoadColumnDetails(folder_.get(), nullptr, 3);
@@ -390,7 +392,7 @@ TEST_F(ShellModel, FindDataOfLargeFilesFoldersAndVanishedItems) {
     EXPECT_EQ(FindDataColumnText(data, 1), std::to_string(kSparseSize));
     EXPECT_EQ(FindDataColumnText(data, 2), ".bin");
     EXPECT_EQ(FindDataColumnText(data, 9), "");
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(stat((root_ + "/huge.bin").c_str(), &status), 0);
     std::tm local{};
     localtime_r(&status.st_mtime, &local);
@@ -516,12 +518,15 @@ struct IconPicture {
 IconPicture DecodedByPillow(const std::string& png) {
     std::istringstream answer(CommandOutput(
         "/usr/bin/python3 -c \"import sys\nfrom PIL import Image\ni = Image.open(sys.argv[1]).convert('RGBA')\n"
-        "print(i.width, i.height, i.tobytes().hex())\" " + ShellQuote(png) + " 2>/dev/null"));
+        "print(i.width, i.height, i.tobytes().hex())\" " +
+        ShellQuote(png) + " 2>/dev/null"));
     IconPicture picture;
     std::string hex;
     answer >> picture.width >> picture.height >> hex;
     for (std::size_t i = 0; i + 8 <= hex.size(); i += 8) {
-        auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(std::stoul(hex.substr(i + at, 2), nullptr, 16)); };
+        auto byte = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(std::stoul(hex.substr(i + at, 2), nullptr, 16));
+        };
         picture.pixels.push_back(byte(4) | byte(2) << 8 | byte(0) << 16 | byte(6) << 24);
     }
     return picture;
@@ -545,7 +550,8 @@ TEST_F(ShellModel, IconsAreTheThemePicturesOfGiosIconNames) {
     auto themePicture = [&](const std::string& path) {
         for (const auto& name : AskGio(path).icons)
             for (const char* context : {"mimetypes/", "places/"})
-                if (fs::exists(theme + context + name + ".png")) return DecodedByPillow(theme + context + name + ".png");
+                if (fs::exists(theme + context + name + ".png"))
+                    return DecodedByPillow(theme + context + name + ".png");
         return IconPicture{};
     };
     auto cleared = [](IconPicture picture) {
@@ -573,8 +579,8 @@ TEST_F(ShellModel, ComboListsTheDesktopTheDrivesAndTheChainToASelection) {
     TacShellComboItems combo;
     TacRoot root = "rfDesktop";
     combo.BuildRoot(root, "rfDesktop", {TacShellObjectType::otFolders}, FailOnError);
-    std::vector<std::string> desktop = {"Desktop",   "  Home",       "  Desktop",       "  Documents",
-                                        "  Computer", "    /",       "    usb stick",   "    share"};
+    std::vector<std::string> desktop = {"Desktop",    "  Home", "  Desktop",     "  Documents",
+                                        "  Computer", "    /",  "    usb stick", "    share"};
     EXPECT_EQ(captions(combo), desktop);
     EXPECT_EQ(combo.ItemIndex(), 0);
 
@@ -608,8 +614,10 @@ TEST_F(ShellModel, ComboListsTheDesktopTheDrivesAndTheChainToASelection) {
     const bool refused = access((root_ + "/a").c_str(), R_OK) != 0;  // root may read anything
     combo.BuildRoot(other, "rfDesktop", {TacShellObjectType::otFolders}, FailOnError);
     fs::permissions(root_ + "/a", fs::perms::owner_read, fs::perm_options::add);
-    if (refused) EXPECT_EQ(captions(combo), std::vector<std::string>{"a"});
-    else EXPECT_EQ(captions(combo), (std::vector<std::string>{"a", "  b"}));
+    if (refused)
+        EXPECT_EQ(captions(combo), std::vector<std::string>{"a"});
+    else
+        EXPECT_EQ(captions(combo), (std::vector<std::string>{"a", "  b"}));
 }
 
 TEST(ShellFolderFill, MasksMatchAsTheirCharactersSay) {
@@ -618,13 +626,26 @@ TEST(ShellFolderFill, MasksMatchAsTheirCharactersSay) {
         const char* mask;
         bool matches;
     } cases[] = {
-        {"doc.pdf", "*.pdf", true},    {"DOC.PDF", "*.pdf", true},    {"doc.pdf.txt", "*.pdf", false},
-        {"abc", "a?c", true},          {"ac", "a?c", false},          {"abbc", "a?c", false},
-        {"AxxBxxC", "A*B*C", true},    {"ABC", "a*b*c", true},        {"AxxCxxB", "A*B*C", false},
-        {"ABCx", "A*B*C", false},      {"x", "**", true},             {"", "*", true},
-        {"", "", false},               {"abab", "*ab", true},         {"aXbYb", "a*b", true},
-        {"report-2024.pdf", "report-????.pdf", true},                 {"a", "a*", true},
-        {"ba", "a*", false},           {"abcabd", "*ab?", true},      {"ab", "*a*b*", true},
+        {"doc.pdf", "*.pdf", true},
+        {"DOC.PDF", "*.pdf", true},
+        {"doc.pdf.txt", "*.pdf", false},
+        {"abc", "a?c", true},
+        {"ac", "a?c", false},
+        {"abbc", "a?c", false},
+        {"AxxBxxC", "A*B*C", true},
+        {"ABC", "a*b*c", true},
+        {"AxxCxxB", "A*B*C", false},
+        {"ABCx", "A*B*C", false},
+        {"x", "**", true},
+        {"", "*", true},
+        {"", "", false},
+        {"abab", "*ab", true},
+        {"aXbYb", "a*b", true},
+        {"report-2024.pdf", "report-????.pdf", true},
+        {"a", "a*", true},
+        {"ba", "a*", false},
+        {"abcabd", "*ab?", true},
+        {"ab", "*a*b*", true},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskMatches(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
 }
@@ -639,9 +660,9 @@ TEST(ShellFolderFill, IncrementalSearchVisitsEachItemOnce) {
         int start;
         int found;
     } cases[] = {
-        {"GA", false, 0, 2}, {"ga", false, 3, 3}, {"ze", false, 0, 4},  // the last item is found
-        {"al", false, 3, -1}, {"al", true, 3, 0}, {"none", true, 2, -1},  // once round, then stop
-        {"be", false, 99, 1}, {"be", true, -5, 1},                        // a start outside begins at 0
+        {"GA", false, 0, 2},  {"ga", false, 3, 3}, {"ze", false, 0, 4},    // the last item is found
+        {"al", false, 3, -1}, {"al", true, 3, 0},  {"none", true, 2, -1},  // once round, then stop
+        {"be", false, 99, 1}, {"be", true, -5, 1},                         // a start outside begins at 0
         {"", false, 2, 2},
     };
     for (const auto& c : cases)
@@ -668,7 +689,7 @@ TEST_F(ShellModel, FolderFillMasksSortsAndAsksTheHandler) {
         asked.push_back(folder->ShownName(TacShowExtension::seSystem));
         canAdd = asked.back() != "pipe";
     };
-    std::vector<std::string> files = {"archive.zip", "doc.pdf", "huge.bin", "link.pdf", "notes.txt",
+    std::vector<std::string> files = {"archive.zip",        "doc.pdf",       "huge.bin",     "link.pdf", "notes.txt",
                                       "sample.parchsample", "star*name.txt", "Überblick.txt"};
     EXPECT_EQ(names(EnumerateShellFolder(*folder_, fill)), files);
     EXPECT_EQ(asked.size(), files.size() + 1);  // the FIFO was offered and refused

@@ -14,9 +14,9 @@
 namespace parch::test {
 
 struct ShellPins {
-    std::string home;        // no trailing "/"
-    std::string dataDirs;    // the fixture's share folder
-    std::string openerLog;   // what the recording opener was given, one argument a line
+    std::string home;       // no trailing "/"
+    std::string dataDirs;   // the fixture's share folder
+    std::string openerLog;  // what the recording opener was given, one argument a line
 };
 
 // Mount points the fixture table holds besides "/", in table order.
@@ -34,17 +34,18 @@ inline const ShellPins& PinShellEnvironment() {
         std::ofstream(made.home + "/.config/user-dirs.dirs")
             << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
                "XDG_TEMPLATES_DIR=\"$HOME/Vorlagen/\"\n";
-        std::string command = "/usr/bin/python3 '" PARCH_SOURCE_DIR "/tools/make_shell_xdg_fixture.py' '" + root + "xdg'";
+        std::string command =
+            "/usr/bin/python3 '" PARCH_SOURCE_DIR "/tools/make_shell_xdg_fixture.py' '" + root + "xdg'";
         if (std::system(command.c_str()) != 0) std::ofstream(root + "xdg-fixture-failed");
         made.dataDirs = root + "xdg/share";
-        std::ofstream(root + "mountinfo")
-            << "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-               "23 22 0:5 / /proc rw - proc proc rw\n"
-               "24 22 8:17 / /media/usb\\040stick rw - vfat /dev/sdb1 rw\n"
-               "25 22 0:40 / /tmp rw - tmpfs tmpfs rw\n"
-               "26 22 0:41 / /srv/share rw - nfs4 server:/export rw\n";
+        std::ofstream(root + "mountinfo") << "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                             "23 22 0:5 / /proc rw - proc proc rw\n"
+                                             "24 22 8:17 / /media/usb\\040stick rw - vfat /dev/sdb1 rw\n"
+                                             "25 22 0:40 / /tmp rw - tmpfs tmpfs rw\n"
+                                             "26 22 0:41 / /srv/share rw - nfs4 server:/export rw\n";
         made.openerLog = root + "opened.txt";
-        std::ofstream(root + "opener") << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> '" + made.openerLog + "'\n";
+        std::ofstream(root + "opener") << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> '" + made.openerLog +
+                                              "'\n";
         fs::permissions(root + "opener", fs::perms::owner_all);
         setenv("HOME", made.home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (made.home + "/.config").c_str(), 1);

@@ -126,8 +126,8 @@ TEST_F(ShellTree, KeysWalkAndExpandTheTree) {
         bool alphaExpanded;
     };
     const Step steps[] = {
-        {VK_DOWN, "/alpha", false}, {VK_RIGHT, "/alpha", true},  {VK_RIGHT, "/alpha/beta", true},
-        {VK_LEFT, "/alpha", true},  {VK_LEFT, "/alpha", false},  {VK_DOWN, "/gamma", false},
+        {VK_DOWN, "/alpha", false}, {VK_RIGHT, "/alpha", true}, {VK_RIGHT, "/alpha/beta", true},
+        {VK_LEFT, "/alpha", true},  {VK_LEFT, "/alpha", false}, {VK_DOWN, "/gamma", false},
         {VK_UP, "/alpha", false},   {VK_HOME, "", false},
     };
     for (const Step& step : steps) {

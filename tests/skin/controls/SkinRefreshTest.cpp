@@ -76,7 +76,8 @@ TEST_F(SkinRefresh, AControlToldToWaitPaintsWhenTheFormResumesIt) {
         provider->SkinData().BackgroundDirty = true;
         RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
         test::ScribbleOverWindows(form->Handle(), kScribble);
-        RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RedrawWindow(form->Handle(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         display.PumpMessages();
         EXPECT_EQ(Unpainted(), 0) << control->ClassName();
     }
@@ -87,7 +88,8 @@ TEST_F(SkinRefresh, WithTheFormsFrozenTheRefreshAloneRepaintsTheWholeWindow) {
     manager.RepaintForms(true);
     EXPECT_EQ(Unpainted(), 0);
     auto refreshed = test::WindowColors(form->Handle());
-    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(form->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     EXPECT_EQ(test::WindowColors(form->Handle()), refreshed) << "a warm repaint draws the same";
 }
 

@@ -10,14 +10,15 @@
 namespace parch {
 namespace {
 
-constexpr std::uint32_t kRaised = 0x0000FF;    // red as TColor
+constexpr std::uint32_t kRaised = 0x0000FF;      // red as TColor
 constexpr std::uint32_t kFormColour = 0xFF0000;  // blue as TColor
 
 class SkinnedBevel : public FormFixture {
 protected:
     void SetUp() override {
-        test::LoadSections(manager, {test::MakeSection("PANEL", kRaised, 0), test::MakeSection("PANEL_LOW", 0x00FF00, 0),
-                                     test::MakeSection("GROUPBOX", 0x808080, 0)});
+        test::LoadSections(manager,
+                           {test::MakeSection("PANEL", kRaised, 0), test::MakeSection("PANEL_LOW", 0x00FF00, 0),
+                            test::MakeSection("GROUPBOX", 0x808080, 0)});
         form = MakeForm(200, 100);
         form->SetColor(static_cast<TColor>(kFormColour));
         Show(form);

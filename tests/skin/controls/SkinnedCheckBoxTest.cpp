@@ -28,7 +28,9 @@ using test::PixelAt;
 
 constexpr std::uint32_t kBoxFace = 0x00404040;
 
-LPARAM At(int x, int y) { return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y))); }
+LPARAM At(int x, int y) {
+    return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
+}
 
 // Colours equal but for the rounding of a blend.
 bool NearColour(std::uint32_t shown, std::uint32_t expected) {
@@ -43,14 +45,16 @@ std::unique_ptr<TBitmap> FrameStrip(int height, const std::vector<std::uint32_t>
     auto strip = NewPf32Bitmap(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            PixelAt(*strip, x, y) = colours[static_cast<size_t>(std::min(x / height, static_cast<int>(colours.size()) - 1))];
+            PixelAt(*strip, x, y) =
+                colours[static_cast<size_t>(std::min(x / height, static_cast<int>(colours.size()) - 1))];
     return strip;
 }
 
 class SkinnedCheckBox : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::LoadSections(manager, {test::MakeSection("CHECKBOX", kBoxFace, 0), test::MakeSection("GLOBALINFO", 0, 0)});
+        test::LoadSections(manager,
+                           {test::MakeSection("CHECKBOX", kBoxFace, 0), test::MakeSection("GLOBALINFO", 0, 0)});
         form.SetBounds(0, 0, 300, 200);
         form.Show();
     }
@@ -223,7 +227,10 @@ TEST_F(SkinnedCheckBox, UserGlyphFramesFollowTheLook) {
     };
     const std::uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
     const Case cases[] = {
-        {0, false, false, red}, {0, true, false, green}, {0, true, true, blue}, {-8, true, true, red},
+        {0, false, false, red},
+        {0, true, false, green},
+        {0, true, true, blue},
+        {-8, true, true, red},
     };
     for (const Case& c : cases) {
         TsCheckBox* box = NewBox("");
@@ -333,7 +340,7 @@ TEST_F(SkinnedCheckBox, AnAbsurdSkinGlyphKeepsTheBoxWithinAWindowsExtent) {
     };
     const Case cases[] = {
         {RECT{0, -2147483647, 48, 2147483647}, 32767, 32767},  // taller than any window
-        {RECT{0, 2147483647, 48, -2147483647 - 1}, 0, -1},      // upside down: no glyph height
+        {RECT{0, 2147483647, 48, -2147483647 - 1}, 0, -1},     // upside down: no glyph height
     };
     for (const Case& c : cases) {
         const int index = AddSkinGlyph(0, 1, 0);

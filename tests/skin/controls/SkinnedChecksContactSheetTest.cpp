@@ -52,7 +52,8 @@ protected:
         auto picture = test::FilledBitmap(control.Width(), control.Height(), 0xFFD8D8D8u);
         HDC dc = picture->Canvas().Handle();
         if (print)
-            SendMessage(static_cast<TWinControl&>(control).Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+            SendMessage(static_cast<TWinControl&>(control).Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                        PRF_CLIENT);
         else
             control.Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
         for (int py = 0; py < control.Height() && y + py < sheet.Height(); ++py)

@@ -138,8 +138,7 @@ TEST_F(SkinnedComboBoxEx, AnExitHandlerThatThrowsLeavesLaterFocusChangesHandled)
     display.PumpMessages();
     try {
         other->SetFocus();
-    } catch (const EAbort&) {
-    }
+    } catch (const EAbort&) {}
     display.PumpMessages();
     ASSERT_EQ(exits, 1);
     for (TsComboBoxEx* target : {combo, other}) {

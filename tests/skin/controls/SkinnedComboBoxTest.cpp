@@ -101,9 +101,9 @@ TEST(ComboReadOnlyKeys, BlockedKeysAreTheSelectingOnes) {
         WPARAM key;
         bool blocked;
     };
-    const Case cases[] = {{VK_SPACE, true}, {VK_PRIOR, true}, {VK_END, true}, {VK_HOME, true}, {VK_LEFT, true},
-                          {VK_DOWN, true},  {'9', true},      {'A', true},    {'Z', true},    {VK_F4, true},
-                          {VK_TAB, false},  {VK_RETURN, false}, {'0', false}, {0x72, false}, {VK_INSERT, false}};
+    const Case cases[] = {{VK_SPACE, true}, {VK_PRIOR, true},   {VK_END, true}, {VK_HOME, true}, {VK_LEFT, true},
+                          {VK_DOWN, true},  {'9', true},        {'A', true},    {'Z', true},     {VK_F4, true},
+                          {VK_TAB, false},  {VK_RETURN, false}, {'0', false},   {0x72, false},   {VK_INSERT, false}};
     for (const Case& c : cases) EXPECT_EQ(ComboReadOnlyBlocksKey(c.key, true), c.blocked) << c.key;
     EXPECT_FALSE(ComboReadOnlyBlocksKey(VK_F4, false));
 }
@@ -333,7 +333,8 @@ TEST_F(SkinnedComboBox, DroppedListShowsItsItemsAndTheSelection) {
         ASSERT_TRUE(IsWindowVisible(list)) << where;
         HBITMAP picture = CaptureWindow(list);
         ASSERT_NE(picture, nullptr) << where;
-        EXPECT_TRUE(SavePng(picture, "build/combo_box_dropped_list_on_" + std::string(parent == form ? "form" : "group_box") + ".png"));
+        EXPECT_TRUE(SavePng(
+            picture, "build/combo_box_dropped_list_on_" + std::string(parent == form ? "form" : "group_box") + ".png"));
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, picture);
         RECT window{}, client{};
@@ -341,7 +342,9 @@ TEST_F(SkinnedComboBox, DroppedListShowsItsItemsAndTheSelection) {
         GetClientRect(list, &client);
         POINT origin{0, 0};
         ClientToScreen(list, &origin);
-        const auto at = [&](int x, int y) { return GetPixel(dc, origin.x - window.left + x, origin.y - window.top + y); };
+        const auto at = [&](int x, int y) {
+            return GetPixel(dc, origin.x - window.left + x, origin.y - window.top + y);
+        };
         const int rowHeight = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
         ASSERT_GT(rowHeight, 0);
         const auto darkPixels = [&](int row) {
@@ -372,7 +375,8 @@ TEST_F(SkinnedComboBox, ContactSheet) {
     form->SetClientSize(200, 5 * 30 + 10);
     std::vector<ProbedComboBox*> rows;
     for (int i = 0; i < 5; ++i) {
-        ProbedComboBox* row = NewCombo(i == 4 ? csDropDown : csDropDownList, {"Portable Network Graphics", "JPEG", "TIFF"});
+        ProbedComboBox* row =
+            NewCombo(i == 4 ? csDropDown : csDropDownList, {"Portable Network Graphics", "JPEG", "TIFF"});
         row->SetItemIndex(0);
         rows.push_back(row);
     }
@@ -397,4 +401,3 @@ TEST_F(SkinnedComboBox, ContactSheet) {
 
 }  // namespace
 }  // namespace parch
-

@@ -26,15 +26,16 @@ inline std::unique_ptr<TBitmap> ScreenImage(TForm& form, const TControl& control
     for (int y = 0; y < control.Height(); ++y)
         for (int x = 0; x < control.Width(); ++x) {
             COLORREF c = pixels.At(&control, x, y);
-            PixelAt(*image, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
-                                    (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            PixelAt(*image, x, y) =
+                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         }
     return image;
 }
 
 // The whole window repainted at once, as a user's repaint does; then the control's area.
 inline std::unique_ptr<TBitmap> RepaintedImage(HeadlessDisplay& display, TForm& form, const TControl& control) {
-    RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(form.Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     display.PumpMessages();
     return ScreenImage(form, control);
 }

@@ -104,7 +104,8 @@ protected:
         int x = kSheetGap;
         for (const auto& look : looks) {
             for (int y = 0; y < look->Height(); ++y)
-                for (int i = 0; i < look->Width(); ++i) PixelAt(*sheet, x + i, kSheetGap + y) = PixelAt(*look, i, y) | 0xFF000000u;
+                for (int i = 0; i < look->Width(); ++i)
+                    PixelAt(*sheet, x + i, kSheetGap + y) = PixelAt(*look, i, y) | 0xFF000000u;
             x += look->Width() + kSheetGap;
         }
         std::filesystem::create_directories(kSheetDir);
@@ -119,13 +120,15 @@ protected:
 // The face outside the caption box equals the reference pixel for pixel; the caption is ink of
 // the section's font colour.
 void ExpectFaceAsReference(TBitmap& shown, int state, RECT captionBox, const char* what) {
-    auto reference = test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/controls/refs/button_" + std::to_string(state) + "_90x30.png");
+    auto reference =
+        test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/controls/refs/button_" + std::to_string(state) + "_90x30.png");
     ASSERT_TRUE(reference) << "run tools/make_skinned_control_refs.py tests/skin/controls/refs";
     ASSERT_EQ(reference->Width(), shown.Width());
     int differing = 0;
     for (int y = 0; y < shown.Height(); ++y)
         for (int x = 0; x < shown.Width(); ++x) {
-            bool inCaption = x >= captionBox.left && x < captionBox.right && y >= captionBox.top && y < captionBox.bottom;
+            bool inCaption =
+                x >= captionBox.left && x < captionBox.right && y >= captionBox.top && y < captionBox.bottom;
             if (!inCaption) differing += (PixelAt(shown, x, y) & 0xFFFFFF) != (PixelAt(*reference, x, y) & 0xFFFFFF);
         }
     EXPECT_EQ(differing, 0) << what << " state " << state;
@@ -143,7 +146,9 @@ void ExpectFaceAsReference(TBitmap& shown, int state, RECT captionBox, const cha
     EXPECT_GT(ink, 20) << what << " state " << state;
 }
 
-RECT Grown(RECT r, int d) { return RECT{r.left - d, r.top - d, r.right + d, r.bottom + d}; }
+RECT Grown(RECT r, int d) {
+    return RECT{r.left - d, r.top - d, r.right + d, r.bottom + d};
+}
 
 // Pixels of the picture that differ from the reference file (alpha left out); -1 when the sizes
 // differ.

@@ -67,8 +67,10 @@ protected:
             for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
                 char cls[16];
                 GetClassName(c, cls, sizeof cls);
-                if (std::string(cls) == "Button") seen.buttons.push_back(win::WindowText(c));
-                else if (HICON icon = reinterpret_cast<HICON>(SendMessage(c, STM_GETICON, 0, 0))) seen.icon = icon;
+                if (std::string(cls) == "Button")
+                    seen.buttons.push_back(win::WindowText(c));
+                else if (HICON icon = reinterpret_cast<HICON>(SendMessage(c, STM_GETICON, 0, 0)))
+                    seen.icon = icon;
             }
             seen.requested = RequestedMessageBoxPos();
             seen.modalLevel = app.ModalLevel();
@@ -96,12 +98,27 @@ TEST_F(SkinnedMessageBox, CaptionsIconsAndTheButtonTable) {
     };
     const std::vector<Case> cases{
         {mtError, {mbOK}, "", "Error", IDI_ERROR, {"OK"}, MB_ICONERROR | MB_OK},
-        {mtWarning, {mbYes, mbNo, mbCancel, mbOK}, "", "Warning", IDI_WARNING, {"OK", "Cancel"},
+        {mtWarning,
+         {mbYes, mbNo, mbCancel, mbOK},
+         "",
+         "Warning",
+         IDI_WARNING,
+         {"OK", "Cancel"},
          MB_ICONWARNING | MB_OKCANCEL},
         {mtInformation, {}, "", "Information", IDI_INFORMATION, {"OK"}, MB_ICONINFORMATION | MB_OK},
-        {mtConfirmation, {mbYes, mbNo, mbCancel}, "", "Confirm", IDI_QUESTION, {"&Yes", "&No", "Cancel"},
+        {mtConfirmation,
+         {mbYes, mbNo, mbCancel},
+         "",
+         "Confirm",
+         IDI_QUESTION,
+         {"&Yes", "&No", "Cancel"},
          MB_ICONQUESTION | MB_YESNOCANCEL},
-        {mtConfirmation, {mbNo}, "Own caption", "Own caption", IDI_QUESTION, {"&Yes", "&No"},
+        {mtConfirmation,
+         {mbNo},
+         "Own caption",
+         "Own caption",
+         IDI_QUESTION,
+         {"&Yes", "&No"},
          MB_ICONQUESTION | MB_YESNO},
         {mtCustom, {mbIgnore, mbRetry}, "", "", nullptr, {"&Abort", "&Retry", "&Ignore"}, MB_ABORTRETRYIGNORE},
         {mtCustom, {mbRetry}, "", "", nullptr, {"&Retry", "Cancel"}, MB_RETRYCANCEL},
@@ -111,8 +128,8 @@ TEST_F(SkinnedMessageBox, CaptionsIconsAndTheButtonTable) {
         SCOPED_TRACE(c.shownCaption + " " + std::to_string(c.style));
         EXPECT_EQ(MessageBoxStyle(c.kind, c.buttons), c.style);
         ShownBox seen;
-        int result = Run([&] { return MessageBoxDlgPos(c.caption, "text", c.kind, c.buttons, 0, -1, -1); },
-                         VK_RETURN, seen);
+        int result =
+            Run([&] { return MessageBoxDlgPos(c.caption, "text", c.kind, c.buttons, 0, -1, -1); }, VK_RETURN, seen);
         EXPECT_EQ(seen.caption, c.shownCaption);
         EXPECT_EQ(seen.buttons, c.shownButtons);
         EXPECT_EQ(seen.icon, c.icon ? LoadIcon(nullptr, c.icon) : nullptr);
@@ -122,8 +139,11 @@ TEST_F(SkinnedMessageBox, CaptionsIconsAndTheButtonTable) {
 
 TEST_F(SkinnedMessageBox, PlaceAndModalTimeLastExactlyAsLongAsTheBox) {
     ShownBox seen;
-    int result = Run([] { return MessageBoxDlgPos("", "placed", mtInformation, {mbOK, mbCancel}, 0, 40, 60); },
-                     VK_ESCAPE, seen);
+    int result = Run(
+        [] {
+            return MessageBoxDlgPos("", "placed", mtInformation, {mbOK, mbCancel}, 0, 40, 60);
+        },
+        VK_ESCAPE, seen);
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(seen.requested.x, 40);
     EXPECT_EQ(seen.requested.y, 60);
@@ -161,10 +181,11 @@ TEST_F(SkinnedMessageBox, EngineErrorsGoThroughTheRegisteredServices) {
     {
         TsDialogServices services;
         EXPECT_EQ(ControlServices(), &services);
-        Run([] {
-            ShowErrorMessage("Skin not found");
-            return 0;
-        },
+        Run(
+            [] {
+                ShowErrorMessage("Skin not found");
+                return 0;
+            },
             VK_RETURN, seen);
     }
     EXPECT_EQ(seen.caption, "Error");

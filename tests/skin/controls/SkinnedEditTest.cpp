@@ -38,8 +38,8 @@ std::unique_ptr<TBitmap> WindowImage(TWinControl* form, TWinControl* control) {
     for (int y = 0; y < control->Height(); ++y)
         for (int x = 0; x < control->Width(); ++x) {
             COLORREF c = pixels.AtWindow(control, x, y);
-            test::PixelAt(*image, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
-                                          (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            test::PixelAt(*image, x, y) =
+                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         }
     return image;
 }

@@ -57,9 +57,9 @@ protected:
         // A light that does not decode, so no light shows unless a test gives one (an empty entry
         // would fall back to the light built into the program).
         RegisterResource(nullptr, RT_RCDATA, "ACGL", "not a picture");
-        test::LoadSections(manager, {test::MakeSection("GAUGE", kGaugeFace, 0),
-                                     test::MakeSection("PROGRESSH", kBarColor, 0),
-                                     test::MakeSection("PROGRESSV", 0x00C00000, 0)});
+        test::LoadSections(manager,
+                           {test::MakeSection("GAUGE", kGaugeFace, 0), test::MakeSection("PROGRESSH", kBarColor, 0),
+                            test::MakeSection("PROGRESSV", 0x00C00000, 0)});
         form.SetBounds(0, 0, 300, 200);
         form.Show();
     }
@@ -171,11 +171,11 @@ TEST_F(SkinnedGauge, ProgressIsClampedAndRepaintsOnlyOnANewPercentage) {
         bool repaint;
     };
     const Step steps[] = {
-        {250, 250, true, true},     // 4 % -> 25 %
-        {251, 251, true, false},    // still 25 %
-        {5000, 1000, true, true},   // clamped to the maximum
-        {1000, 1000, false, false}, // the same again: nothing
-        {-7, 0, true, true},        // clamped to the minimum
+        {250, 250, true, true},      // 4 % -> 25 %
+        {251, 251, true, false},     // still 25 %
+        {5000, 1000, true, true},    // clamped to the maximum
+        {1000, 1000, false, false},  // the same again: nothing
+        {-7, 0, true, true},         // clamped to the minimum
     };
     for (const Step& s : steps) {
         int changesBefore = changes;
@@ -218,8 +218,8 @@ TEST_F(SkinnedGauge, SkinnedBarFillsTheScaledShareOverTheFace) {
         int filledColumns;  // horizontal: from the left; vertical: rows from the bottom
     };
     const Case cases[] = {
-        {gkHorizontalBar, 0, 0},  {gkHorizontalBar, 47, 56}, {gkHorizontalBar, 100, 120},
-        {gkVerticalBar, 47, 14},  {gkVerticalBar, 100, 30},
+        {gkHorizontalBar, 0, 0}, {gkHorizontalBar, 47, 56}, {gkHorizontalBar, 100, 120},
+        {gkVerticalBar, 47, 14}, {gkVerticalBar, 100, 30},
     };
     for (const Case& c : cases) {
         auto* gauge = NewGauge();
@@ -249,8 +249,7 @@ TEST_F(SkinnedGauge, PaintingThatMustWaitLeavesTheScreenAlone) {
     ASSERT_TRUE(gauge->SkinData().CheckUpdating());
     auto picture = Painted(*gauge);
     for (int y = 0; y < gauge->Height(); ++y)
-        for (int x = 0; x < gauge->Width(); ++x)
-            ASSERT_EQ(PixelAt(*picture, x, y), 0xFF123456u) << x << "," << y;
+        for (int x = 0; x < gauge->Width(); ++x) ASSERT_EQ(PixelAt(*picture, x, y), 0xFF123456u) << x << "," << y;
     // Command 6 lets it paint again.
     gauge->Perform(SkinCommandMessage, SkinCommandWParam(scResumePainting), 0);
     EXPECT_FALSE(gauge->SkinData().CheckUpdating());

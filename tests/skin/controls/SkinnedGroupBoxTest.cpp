@@ -14,7 +14,8 @@ namespace {
 class SkinnedGroupBox : public FormFixture {
 protected:
     void SetUp() override {
-        test::LoadSections(manager, {test::MakeSection("GROUPBOX", 0x00C000, 0), test::MakeSection("CHECKBOX", 0xC00000, 0)});
+        test::LoadSections(manager,
+                           {test::MakeSection("GROUPBOX", 0x00C000, 0), test::MakeSection("CHECKBOX", 0xC00000, 0)});
         form = MakeForm(300, 200);
         form->SetColor(static_cast<TColor>(0x0000FF));
         Show(form);
@@ -131,12 +132,13 @@ TEST_F(SkinnedGroupBox, OnAFlatPanelTheBoxKeepsItsCacheAndFollowsThePanel) {
     test::PixelAt(*box->SkinData().CacheBitmap, 150, 60) = 0xFF00FF00u;
     EXPECT_EQ(test::PixelAt(*repaintWhole(), 150, 60) & 0xFFFFFF, 0x00FF00u) << "the cache is copied as it stands";
 
-    test::ExpectKeptCachesFollow({{"panel's colour", [&] {
-                                       panel->SkinData().SetCustomColor(true);
-                                       panel->SetColor(static_cast<TColor>(0x00FFFF));
-                                   }}},
-                                 repaintWhole, [&] { display.PumpMessages(); },
-                                 [&] { box->SkinData().BackgroundDirty = true; });
+    test::ExpectKeptCachesFollow(
+        {{"panel's colour",
+          [&] {
+              panel->SkinData().SetCustomColor(true);
+              panel->SetColor(static_cast<TColor>(0x00FFFF));
+          }}},
+        repaintWhole, [&] { display.PumpMessages(); }, [&] { box->SkinData().BackgroundDirty = true; });
 }
 
 }  // namespace

@@ -114,8 +114,10 @@ TEST_F(SkinnedListView, ReportRowsAreDrawnThroughTheSkin) {
         ASSERT_TRUE(list->SkinData().IsSkinned()) << c.what;
         ASSERT_TRUE(list->DrawsItems()) << c.what;
         list->Items()[1]->SetSelected(true);
-        if (c.focused) list->SetFocus();
-        else parking->SetFocus();
+        if (c.focused)
+            list->SetFocus();
+        else
+            parking->SetFocus();
         auto picture = Screen(*list);
         RECT row = list->Items()[1]->DisplayRect(LVIR_BOUNDS);
         const int y = (row.top + row.bottom) / 2;
@@ -162,7 +164,9 @@ TEST_F(SkinnedListView, HeaderSectionsLightUpAndPressOnlyWhenColumnsAreClickable
         bool hot;
         bool pressed;
     };
-    const Case cases[] = {{true, true, true, true}, {true, false, false, true}, {false, true, false, false},
+    const Case cases[] = {{true, true, true, true},
+                          {true, false, false, true},
+                          {false, true, false, false},
                           {false, false, false, false}};
     for (const Case& c : cases) {
         TsListView* list = NewReport(true, false);
@@ -381,7 +385,8 @@ TEST(ListViewCaptions, CaptionsAreCutToTheirHeight) {
         {"a caption far too long for one line of forty pixels", 40, 0, "..."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TruncateTextToHeight(dc, c.text, c.width, DT_WORDBREAK | DT_CENTER, c.maxHeight), c.expected) << c.text;
+        EXPECT_EQ(TruncateTextToHeight(dc, c.text, c.width, DT_WORDBREAK | DT_CENTER, c.maxHeight), c.expected)
+            << c.text;
     const std::string cut = TruncateTextToHeight(dc, "a caption far too long for one line", 60, DT_WORDBREAK, line);
     ASSERT_GE(cut.size(), 4u);
     EXPECT_EQ(cut.substr(cut.size() - 3), "...");

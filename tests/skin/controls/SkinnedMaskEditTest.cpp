@@ -22,8 +22,8 @@ std::unique_ptr<TBitmap> MaskEditWindowImage(TWinControl* form, TWinControl* con
     for (int y = 0; y < control->Height(); ++y)
         for (int x = 0; x < control->Width(); ++x) {
             COLORREF c = pixels.AtWindow(control, x, y);
-            test::PixelAt(*image, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
-                                          (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            test::PixelAt(*image, x, y) =
+                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         }
     return image;
 }
@@ -57,7 +57,8 @@ TEST_F(SkinnedMaskEdit, UnfocusedPictureShowsTheEditTextWithItsLiterals) {
         TsMaskEdit* unmasked = NewMaskEdit(90, "", "12", skinned);
         auto maskedImage = MaskEditWindowImage(form, masked);
         EXPECT_EQ(test::DifferingPixels(*maskedImage, *MaskEditWindowImage(form, plain)), 0) << "skinned " << skinned;
-        EXPECT_GT(test::DifferingPixels(*maskedImage, *MaskEditWindowImage(form, unmasked)), 0) << "skinned " << skinned;
+        EXPECT_GT(test::DifferingPixels(*maskedImage, *MaskEditWindowImage(form, unmasked)), 0)
+            << "skinned " << skinned;
         if (skinned) {
             HBITMAP picture = CaptureWindow(form->Handle());
             EXPECT_TRUE(SavePng(picture, "build/mask_edit_contact_sheet.png"));
@@ -109,10 +110,8 @@ TEST_F(SkinnedMaskEdit, GraphicChildIsPaintedAtItsPlaceWithNothingStaleBesideIt)
         bool printed;
     };
     const Row rows[] = {
-        {"sunken frame on screen", bsSingle, true, false},
-        {"flat frame on screen", bsSingle, false, false},
-        {"no frame on screen", bsNone, true, false},
-        {"sunken frame printed", bsSingle, true, true},
+        {"sunken frame on screen", bsSingle, true, false}, {"flat frame on screen", bsSingle, false, false},
+        {"no frame on screen", bsNone, true, false},       {"sunken frame printed", bsSingle, true, true},
         {"flat frame printed", bsSingle, false, true},
     };
     for (const Row& row : rows) {

@@ -57,12 +57,15 @@ TsGeneralData StatedSection(const std::string& name, std::uint32_t normal, std::
 class SkinnedPageControl : public PageControlFixture {
 protected:
     void SetUp() override {
-        std::vector<TsGeneralData> sections = {
-            test::MakeSection("PAGECONTROL", kPageFace, 0), test::MakeSection("PAGECONTROLBOTTOM", kPageBottomFace, 0),
-            test::MakeSection("PAGECONTROLLEFT", kPageBottomFace, 0),
-            test::MakeSection("PAGECONTROLRIGHT", kPageBottomFace, 0), StatedSection("SPEEDBUTTON", kButtonTabFace, 0xA0A0A0),
-            StatedSection("MENUBTN", kButtonTabFace, 0xB0B0B0), StatedSection("CLOSEBTN", kCloseFace, 0xE0E0E0),
-            test::MakeSection("OWNPAGE", kOwnPageFace, 0), test::MakeSection("GLOBALINFO", 0, 0)};
+        std::vector<TsGeneralData> sections = {test::MakeSection("PAGECONTROL", kPageFace, 0),
+                                               test::MakeSection("PAGECONTROLBOTTOM", kPageBottomFace, 0),
+                                               test::MakeSection("PAGECONTROLLEFT", kPageBottomFace, 0),
+                                               test::MakeSection("PAGECONTROLRIGHT", kPageBottomFace, 0),
+                                               StatedSection("SPEEDBUTTON", kButtonTabFace, 0xA0A0A0),
+                                               StatedSection("MENUBTN", kButtonTabFace, 0xB0B0B0),
+                                               StatedSection("CLOSEBTN", kCloseFace, 0xE0E0E0),
+                                               test::MakeSection("OWNPAGE", kOwnPageFace, 0),
+                                               test::MakeSection("GLOBALINFO", 0, 0)};
         for (const char* side : {"TABTOP", "TABBOTTOM", "TABLEFT", "TABRIGHT"})
             sections.push_back(StatedSection(side, kTabFace, kTabHotFace));
         test::LoadSections(manager, sections);
@@ -106,18 +109,38 @@ TEST_F(SkinnedPageControl, OnlyOrdinaryTabsBecomeActive) {
         {"SelectPage of a button tab", {ttTab, ttButton}, {}, 0, [](TsPageControl& c) { c.SelectPage(1); }, 0},
         {"SelectPage out of range", {ttTab, ttTab}, {}, 1, [](TsPageControl& c) { c.SelectPage(7); }, 1},
         {"SelectPage of an ordinary tab", {ttMenu, ttTab, ttTab}, {}, 1, [](TsPageControl& c) { c.SelectPage(2); }, 2},
-        {"SetActivePage of a menu tab goes up", {ttMenu, ttTab, ttTab}, {}, 2,
-         [](TsPageControl& c) { c.SetActivePage(c.Pages(0)); }, 1},
-        {"SetActivePage with nothing above goes down", {ttTab, ttTab, ttButton}, {}, 0,
-         [](TsPageControl& c) { c.SetActivePage(c.Pages(2)); }, 1},
-        {"SetActivePage of a hidden tab's page goes on", {ttTab, ttTab, ttTab}, {1}, 0,
-         [](TsPageControl& c) { c.SetActivePage(c.Pages(1)); }, 2},
+        {"SetActivePage of a menu tab goes up",
+         {ttMenu, ttTab, ttTab},
+         {},
+         2,
+         [](TsPageControl& c) { c.SetActivePage(c.Pages(0)); },
+         1},
+        {"SetActivePage with nothing above goes down",
+         {ttTab, ttTab, ttButton},
+         {},
+         0,
+         [](TsPageControl& c) { c.SetActivePage(c.Pages(2)); },
+         1},
+        {"SetActivePage of a hidden tab's page goes on",
+         {ttTab, ttTab, ttTab},
+         {1},
+         0,
+         [](TsPageControl& c) { c.SetActivePage(c.Pages(1)); },
+         2},
         // The second shown tab is page 2 when page 1's tab is hidden.
         {"SetTabIndex counts shown tabs", {ttTab, ttTab, ttTab}, {1}, 0, [](TsPageControl& c) { c.SetTabIndex(1); }, 2},
-        {"SetTabIndex past a hidden tab onto a button tab", {ttTab, ttTab, ttButton, ttTab}, {0}, 1,
-         [](TsPageControl& c) { c.SetTabIndex(1); }, 1},
-        {"a page turned into a menu tab hands over", {ttTab, ttTab}, {}, 0,
-         [](TsPageControl& c) { c.Page(0)->SetTabType(ttMenu); }, 1},
+        {"SetTabIndex past a hidden tab onto a button tab",
+         {ttTab, ttTab, ttButton, ttTab},
+         {0},
+         1,
+         [](TsPageControl& c) { c.SetTabIndex(1); },
+         1},
+        {"a page turned into a menu tab hands over",
+         {ttTab, ttTab},
+         {},
+         0,
+         [](TsPageControl& c) { c.Page(0)->SetTabType(ttMenu); },
+         1},
     };
     for (const Case& c : cases) {
         TsPageControl* control = NewControl(c.kinds);
@@ -136,7 +159,8 @@ TEST_F(SkinnedPageControl, PagesAnswerThatTheyAreSkinnedOnlyOnAPageControl) {
         EXPECT_EQ(SendMessage(control->Page(i)->Handle(), SkinCommandMessage, isSkinned, 0), 1) << "page " << i;
     TsTabSheet loose(form);
     loose.SetParent(form);
-    EXPECT_EQ(SendMessage(loose.Handle(), SkinCommandMessage, isSkinned, 0), 0) << "a page on no page control draws nothing";
+    EXPECT_EQ(SendMessage(loose.Handle(), SkinCommandMessage, isSkinned, 0), 0)
+        << "a page on no page control draws nothing";
     delete control;
 }
 
@@ -294,14 +318,10 @@ TEST_F(SkinnedPageControl, KeysMoveOnlyOntoSelectablePages) {
         int expected;
     };
     const std::vector<Case> cases = {
-        {{ttTab, ttTab, ttTab}, 0, VK_RIGHT, 1},
-        {{ttTab, ttTab, ttTab}, 2, VK_LEFT, 1},
-        {{ttTab, ttButton, ttTab}, 0, VK_RIGHT, 0},
-        {{ttMenu, ttTab, ttTab}, 1, VK_LEFT, 1},
-        {{ttTab, ttTab}, 1, VK_RIGHT, 1},
-        {{ttMenu, ttTab, ttTab}, 2, VK_HOME, 2},
-        {{ttTab, ttTab, ttButton}, 0, VK_END, 0},
-        {{ttTab, ttTab, ttTab}, 0, VK_END, 2},
+        {{ttTab, ttTab, ttTab}, 0, VK_RIGHT, 1},    {{ttTab, ttTab, ttTab}, 2, VK_LEFT, 1},
+        {{ttTab, ttButton, ttTab}, 0, VK_RIGHT, 0}, {{ttMenu, ttTab, ttTab}, 1, VK_LEFT, 1},
+        {{ttTab, ttTab}, 1, VK_RIGHT, 1},           {{ttMenu, ttTab, ttTab}, 2, VK_HOME, 2},
+        {{ttTab, ttTab, ttButton}, 0, VK_END, 0},   {{ttTab, ttTab, ttTab}, 0, VK_END, 2},
         {{ttTab, ttButton, ttTab}, 2, VK_UP, 2},
     };
     for (const Case& c : cases) {
@@ -515,7 +535,8 @@ TEST_F(SkinnedPageControl, AMenuTabHasRoomForItsArrowBesideItsCaption) {
                                                       RECT{0, 0, tab.right - tab.left - 6, tab.bottom - tab.top - 2});
         ASSERT_LT(layout.Arrow.left, layout.Arrow.right) << caption;
         RECT overlap{};
-        EXPECT_FALSE(IntersectRect(&overlap, &layout.Text, &layout.Arrow)) << caption << ": the arrow covers the caption";
+        EXPECT_FALSE(IntersectRect(&overlap, &layout.Text, &layout.Arrow))
+            << caption << ": the arrow covers the caption";
         EXPECT_LE(layout.Arrow.right, tab.right - tab.left - 6) << caption << ": the arrow inside the tab";
         delete control;
     }
@@ -547,7 +568,9 @@ public:
     ClockInstalled(HeadlessDisplay& display, std::shared_ptr<Clock> clock) : display_(display) {
         SetClock(std::move(clock));
     }
-    ~ClockInstalled() { SetClock(std::shared_ptr<Clock>(&display_.Clock(), [](Clock*) {})); }
+    ~ClockInstalled() {
+        SetClock(std::shared_ptr<Clock>(&display_.Clock(), [](Clock*) {}));
+    }
 
 private:
     HeadlessDisplay& display_;
@@ -584,9 +607,9 @@ TEST_F(SkinnedPageControl, APageChangeCrossFadesOnTheClockFromTheOldPageToTheNew
         std::vector<std::unique_ptr<TBitmap>> strip;
         {
             ClockInstalled recording(display, std::make_shared<FrameRecordingClock>(display, [&] {
-                strip.push_back(test::ScreenImage(*form, *control));
-                frames.push_back(PixelAt(*strip.back(), probe.x, probe.y) & 0xFFFFFF);
-            }));
+                                         strip.push_back(test::ScreenImage(*form, *control));
+                                         frames.push_back(PixelAt(*strip.back(), probe.x, probe.y) & 0xFFFFFF);
+                                     }));
             const POINT tab = TabCentre(*control, 1);
             display.AdvanceTime(1000);
             display.MoveMouse(tab.x, tab.y);
@@ -622,7 +645,8 @@ TEST_F(SkinnedPageControl, APageChangeCrossFadesOnTheClockFromTheOldPageToTheNew
             for (std::size_t i = 0; i < strip.size(); ++i)
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x)
-                        PixelAt(*sheet, 4 + static_cast<int>(i) * (w + 4) + x, 4 + y) = PixelAt(*strip[i], x, y) | 0xFF000000u;
+                        PixelAt(*sheet, 4 + static_cast<int>(i) * (w + 4) + x, 4 + y) =
+                            PixelAt(*strip[i], x, y) | 0xFF000000u;
             std::filesystem::create_directories("build/test-output/skinned_controls/");
             EXPECT_TRUE(SavePng(sheet->Handle(), "build/test-output/skinned_controls/page_change.png"));
         }

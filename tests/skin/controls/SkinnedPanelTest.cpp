@@ -30,11 +30,10 @@ protected:
     void SetUp() override {
         // "GLASS" shows the form through it: such a panel paints through its cache; the
         // opaque ones are filled flat.
-        test::LoadSections(manager, {test::MakeSection("PANEL", kPanelColor, 0),
-                                     test::MakeSection("PANEL_LOW", 0x00202020, 0),
-                                     test::MakeSection("CHECKBOX", 0x00404040, 0),
-                                     test::MakeSection("BAR", 0x00606060, 0),
-                                     test::MakeSection("GLASS", 0x00FF0000, 50)});
+        test::LoadSections(manager,
+                           {test::MakeSection("PANEL", kPanelColor, 0), test::MakeSection("PANEL_LOW", 0x00202020, 0),
+                            test::MakeSection("CHECKBOX", 0x00404040, 0), test::MakeSection("BAR", 0x00606060, 0),
+                            test::MakeSection("GLASS", 0x00FF0000, 50)});
         form.SetColor(static_cast<TColor>(0x000000FF));
         form.SetBounds(0, 0, 300, 200);
         form.Show();
@@ -70,9 +69,12 @@ TEST_F(SkinnedPanel, BevelChangeSwitchesOnlyTheSectionThatBelongsToTheOldBevel) 
         std::string expected;
     };
     const Case cases[] = {
-        {"PANEL", bvRaised, bvNone, "CHECKBOX"},      {"PANEL", bvRaised, bvLowered, "PANEL_LOW"},
-        {"PANEL_LOW", bvLowered, bvRaised, "PANEL"},  {"CHECKBOX", bvNone, bvLowered, "PANEL_LOW"},
-        {"BAR", bvRaised, bvNone, "BAR"},             {"PANEL", bvRaised, bvSpace, "PANEL"},
+        {"PANEL", bvRaised, bvNone, "CHECKBOX"},
+        {"PANEL", bvRaised, bvLowered, "PANEL_LOW"},
+        {"PANEL_LOW", bvLowered, bvRaised, "PANEL"},
+        {"CHECKBOX", bvNone, bvLowered, "PANEL_LOW"},
+        {"BAR", bvRaised, bvNone, "BAR"},
+        {"PANEL", bvRaised, bvSpace, "PANEL"},
         {"PANEL_LOW", bvRaised, bvNone, "PANEL_LOW"},  // section not the raised one: kept
     };
     for (const Case& c : cases) {

@@ -26,16 +26,17 @@ namespace {
 
 using test::PixelAt;
 
-constexpr std::uint32_t kBarFace = 0x00303030;   // BGR as the skin stores it
-constexpr std::uint32_t kFacePixel = 0x303030;   // RGB in a pixel
+constexpr std::uint32_t kBarFace = 0x00303030;  // BGR as the skin stores it
+constexpr std::uint32_t kFacePixel = 0x303030;  // RGB in a pixel
 constexpr std::uint32_t kDividerPixel = 0x606060;
 constexpr std::uint32_t kGripPixel = 0xFF0000;
 
 class SkinnedStatusBar : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::LoadSections(manager, {test::MakeSection("STATUSBAR", kBarFace, 0), test::MakeSection("DIVIDER", 0x00606060, 0),
-                                     test::MakeSection("GLOBALINFO", 0, 0), test::MakeSection("PANELBAR", kBarFace, 0)});
+        test::LoadSections(manager,
+                           {test::MakeSection("STATUSBAR", kBarFace, 0), test::MakeSection("DIVIDER", 0x00606060, 0),
+                            test::MakeSection("GLOBALINFO", 0, 0), test::MakeSection("PANELBAR", kBarFace, 0)});
         // The divider's borders mask: 4 pixels wide in all.
         manager.Tables().Masks.push_back(test::MakeMask(manager, "DIVIDER", "BORDERSMASK", 6, 6, 2));
         form.SetBounds(0, 0, 400, 200);

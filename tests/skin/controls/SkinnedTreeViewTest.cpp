@@ -100,8 +100,8 @@ TEST_F(SkinnedTree, SelectionIsPaintedWithTheSectionByFocusAndHideSelection) {
         bool hideSelection;
         COLORREF expected;  // 0: no skinned selection, the tree's own background shows
     };
-    for (const Case& c : {Case{true, true, kSelectionFocused}, Case{false, false, kSelectionUnfocused},
-                          Case{false, true, 0}}) {
+    for (const Case& c :
+         {Case{true, true, kSelectionFocused}, Case{false, false, kSelectionUnfocused}, Case{false, true, 0}}) {
         SCOPED_TRACE(testing::Message() << "focused " << c.focused << ", hide selection " << c.hideSelection);
         tree->SetHideSelection(c.hideSelection);
         Focus(c.focused ? static_cast<TWinControl*>(tree) : elsewhere);
@@ -185,8 +185,8 @@ TEST_F(SkinnedTree, ContactSheet) {
         auto shown = test::ScreenImage(*form, *c.tree);
         const RECT box = c.node->DisplayRect(true);
         const int width = box.right - box.left, height = box.bottom - box.top;
-        const std::string name = PARCH_SOURCE_DIR "/tests/skin/controls/refs/treeselection_" + std::to_string(c.state) + "_" +
-                                 std::to_string(width) + "x" + std::to_string(height) + ".png";
+        const std::string name = PARCH_SOURCE_DIR "/tests/skin/controls/refs/treeselection_" + std::to_string(c.state) +
+                                 "_" + std::to_string(width) + "x" + std::to_string(height) + ".png";
         auto expected = test::ReadPngFile(name);
         ASSERT_TRUE(expected) << name << ": run tools/make_skinned_control_refs.py tests/skin/controls/refs";
         // The caption is written 2 pixels in.
@@ -199,8 +199,10 @@ TEST_F(SkinnedTree, ContactSheet) {
                 const bool same = (test::PixelAt(*shown, box.left + x, box.top + y) & 0xFFFFFF) ==
                                   (test::PixelAt(*expected, x, y) & 0xFFFFFF);
                 const bool inText = x >= textLeft && x < textRight;
-                if (inText) ink += !same;
-                else differing += !same;
+                if (inText)
+                    ink += !same;
+                else
+                    differing += !same;
             }
         EXPECT_EQ(differing, 0) << name;
         EXPECT_GT(ink, 10) << name << ": the caption";

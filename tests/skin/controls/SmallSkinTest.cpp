@@ -118,8 +118,7 @@ TEST_F(PebbleSkin, MagentaCornersOfAHugeButtonAreCutFromItsRegion) {
     auto shown = test::ScreenImage(*form, *button);
     std::filesystem::create_directories("build/test-output/skinned_controls/");
     SavePng(shown->Handle(), "build/test-output/skinned_controls/pebble_huge_button.png");
-    EXPECT_EQ(DifferingFromPebble(*shown, "pebble_huge_0", holes), 0)
-        << "the face inside the region";
+    EXPECT_EQ(DifferingFromPebble(*shown, "pebble_huge_0", holes), 0) << "the face inside the region";
 }
 
 // FADINGITERATIONS 5: one frame each 10 ms, the old look weighted 204, 153, 102, 51 and 0.
@@ -131,7 +130,8 @@ TEST_F(PebbleSkin, HoverFadeFramesAreBlendsOfTheEndLooks) {
     display.PumpMessages();
     for (int alpha : {204, 153, 102, 51, 0}) {
         RunClock(10);
-        EXPECT_EQ(DifferingFromPebble(*test::ScreenImage(*form, *button), "pebble_button_fade_" + std::to_string(alpha)), 0)
+        EXPECT_EQ(
+            DifferingFromPebble(*test::ScreenImage(*form, *button), "pebble_button_fade_" + std::to_string(alpha)), 0)
             << "A = " << alpha;
     }
     RunClock(50);

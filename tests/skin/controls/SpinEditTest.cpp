@@ -20,8 +20,8 @@ namespace {
 class SpinEdit : public FormFixture {
 protected:
     void SetUp() override {
-        test::LoadSections(manager, {test::MakeSection("EDIT", 0x00F0F0F0, 0),
-                                     test::MakeSection("SPEEDBUTTON_SMALL", 0x00A06020, 0)});
+        test::LoadSections(
+            manager, {test::MakeSection("EDIT", 0x00F0F0F0, 0), test::MakeSection("SPEEDBUTTON_SMALL", 0x00A06020, 0)});
         form = MakeForm(240, 100);
         Show(form);
         spin = Child<TsDecimalSpinEdit>(form, 10, 10, 100, 24);
@@ -56,11 +56,11 @@ TEST_F(SpinEdit, ValueIsStoredLimitedExactlyAsTheTextShowsIt) {
         std::string text;
     };
     const Case cases[] = {
-        {1, 0, 0, -5, 1, "1"},          // lower bound alone: shown and stored alike
-        {0, 0, 2, -5, -5, "-5.00"},     // no bounds
+        {1, 0, 0, -5, 1, "1"},       // lower bound alone: shown and stored alike
+        {0, 0, 2, -5, -5, "-5.00"},  // no bounds
         {0, 0, 2, 1234.5, 1234.5, "1234.50"},
-        {0, 10, 1, 12, 10, "10.0"},     // upper bound
-        {0, 10, 1, -3, -3, "-3.0"},     // a bound of 0 is no bound
+        {0, 10, 1, 12, 10, "10.0"},  // upper bound
+        {0, 10, 1, -3, -3, "-3.0"},  // a bound of 0 is no bound
         {-2, 2, 3, -7, -2, "-2.000"},
         {0, 0, 2, -0.001, -0.001, "0.00"},  // no "-0.00"
         {0, 0, 0, 2.5, 2.5, "2"},
@@ -86,16 +86,12 @@ TEST_F(SpinEdit, TypedTextFollowsTheKeyRules) {
         double value;
     };
     const Case cases[] = {
-        {"12.5", 2, "12.5", 12.5},
-        {"+", 2, "+", 0},      // not a number yet: reads as 0, raises nothing
-        {".", 2, ".", 0},
-        {"-.", 2, "-.", 0},
-        {"-.5", 2, "-.5", -0.5},
-        {"1.2.3", 2, "1.23", 1.23},  // a second separator is refused
-        {"1.5", 0, "15", 15},        // no decimals, no separator
-        {"1-2", 2, "12", 12},        // a sign only at the start
-        {"a1b2", 2, "12", 12},
-        {"7\r", 2, "7", 7},          // Enter is consumed
+        {"12.5", 2, "12.5", 12.5}, {"+", 2, "+", 0},  // not a number yet: reads as 0, raises nothing
+        {".", 2, ".", 0},          {"-.", 2, "-.", 0},
+        {"-.5", 2, "-.5", -0.5},   {"1.2.3", 2, "1.23", 1.23},  // a second separator is refused
+        {"1.5", 0, "15", 15},                                   // no decimals, no separator
+        {"1-2", 2, "12", 12},                                   // a sign only at the start
+        {"a1b2", 2, "12", 12},     {"7\r", 2, "7", 7},          // Enter is consumed
     };
     for (const Case& c : cases) {
         spin->SetDecimalPlaces(c.decimals);
@@ -149,10 +145,10 @@ TEST_F(SpinEdit, StepsByKeysButtonsAndWheel) {
         double expected;  // from 5, increment 0.5
     };
     const Case cases[] = {
-        {"up key", false, false, 5.5},   {"down key", false, false, 4.5}, {"up button", false, false, 5.5},
+        {"up key", false, false, 5.5},      {"down key", false, false, 4.5},    {"up button", false, false, 5.5},
         {"down button", false, false, 4.5}, {"wheel notch", false, false, 5.5}, {"two notches down", false, false, 4},
-        {"small wheel", false, false, 5},   {"up key", true, false, 5},      {"up button", true, false, 5},
-        {"wheel notch", true, false, 5.5},  {"up key", false, true, 5},      {"wheel notch", false, true, 5},
+        {"small wheel", false, false, 5},   {"up key", true, false, 5},         {"up button", true, false, 5},
+        {"wheel notch", true, false, 5.5},  {"up key", false, true, 5},         {"wheel notch", false, true, 5},
     };
     for (const Case& c : cases) {
         spin->SetIncrement(0.5);
@@ -257,9 +253,9 @@ TEST_F(SpinEdit, NumberTextReadsOnlyWhatTheKeysCanType) {
         double value;
     };
     const Case cases[] = {
-        {"12", true, 12},   {"-1.5", true, -1.5}, {"+.25", true, 0.25}, {"3.", true, 3},   {"", false, 0},
-        {"-", false, 0},    {"+", false, 0},      {".", false, 0},      {"-.", false, 0},  {"1e3", false, 0},
-        {" 1", false, 0},   {"1.2.3", false, 0},  {"inf", false, 0},    {"3-5", false, 0}, {"0x10", false, 0},
+        {"12", true, 12}, {"-1.5", true, -1.5}, {"+.25", true, 0.25}, {"3.", true, 3},   {"", false, 0},
+        {"-", false, 0},  {"+", false, 0},      {".", false, 0},      {"-.", false, 0},  {"1e3", false, 0},
+        {" 1", false, 0}, {"1.2.3", false, 0},  {"inf", false, 0},    {"3-5", false, 0}, {"0x10", false, 0},
     };
     for (const Case& c : cases) {
         double value = 0;

@@ -27,14 +27,9 @@ TEST(ToolButtonGlyph, StateOfACustomDrawState) {
         TCustomDrawState state;
         int expected;
     };
-    const Case cases[] = {{0, 0},
-                          {cdsDisabled, 0},
-                          {cdsHot, 1},
-                          {cdsFocused, 1},
-                          {cdsDisabled | cdsHot, 1},
-                          {cdsSelected, 2},
-                          {cdsChecked, 2},
-                          {cdsHot | cdsChecked, 2}};
+    const Case cases[] = {{0, 0},          {cdsDisabled, 0},          {cdsHot, 1},
+                          {cdsFocused, 1}, {cdsDisabled | cdsHot, 1}, {cdsSelected, 2},
+                          {cdsChecked, 2}, {cdsHot | cdsChecked, 2}};
     for (const Case& c : cases) EXPECT_EQ(ToolButtonGlyphState(c.state), c.expected) << c.state;
 }
 
@@ -59,13 +54,16 @@ TEST_F(ToolButtonGlyphDrawing, ListAndPlaceFollowTheState) {
         std::uint32_t colour;
         int shift;
     };
-    const Case cases[] = {{cdsDisabled, 0x2060C0u, 0}, {0, 0x2060C0u, 0}, {cdsHot, 0xC04020u, 0}, {cdsSelected, 0xC04020u, 1}};
+    const Case cases[] = {
+        {cdsDisabled, 0x2060C0u, 0}, {0, 0x2060C0u, 0}, {cdsHot, 0xC04020u, 0}, {cdsSelected, 0xC04020u, 1}};
     for (const Case& c : cases) {
         auto target = NewPf32Bitmap(button->Width(), button->Height());
         DrawToolButtonGlyph(*bar, *button, c.state, *target);
         EXPECT_EQ(test::PixelAt(*target, left + c.shift, top + c.shift) & 0xFFFFFF, c.colour) << c.state;
         EXPECT_EQ(test::PixelAt(*target, left + 15 + c.shift, top + 15 + c.shift) & 0xFFFFFF, c.colour) << c.state;
-        if (c.shift != 0) { EXPECT_NE(test::PixelAt(*target, left, top) & 0xFFFFFF, c.colour) << c.state; }
+        if (c.shift != 0) {
+            EXPECT_NE(test::PixelAt(*target, left, top) & 0xFFFFFF, c.colour) << c.state;
+        }
     }
 }
 

@@ -228,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, AlphaImageListGlyph,
                                          ListGlyphCase{"NegativeIsTheFirst", -3, 4, 0xFF0000u, 16},
                                          ListGlyphCase{"NoFramesIsOne", 2, 0, 0xFF0000u, 64},
                                          ListGlyphCase{"NegativeCountIsOne", 0, -5, 0xFF0000u, 64}),
-                         [](const testing::TestParamInfo<ListGlyphCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ListGlyphCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(AlphaImageListGlyphs, OtherListsDrawThroughTheFramework) {
     TImageList list(nullptr, 64, 16);

@@ -51,7 +51,9 @@ public:
         : inner_(inner), clock_(std::make_shared<FrameWatchClock>(inner, std::move(watch))) {
         SetClock(clock_);
     }
-    ~WatchingFrames() { SetClock(std::shared_ptr<Clock>(&inner_, [](Clock*) {})); }
+    ~WatchingFrames() {
+        SetClock(std::shared_ptr<Clock>(&inner_, [](Clock*) {}));
+    }
     WatchingFrames(const WatchingFrames&) = delete;
     WatchingFrames& operator=(const WatchingFrames&) = delete;
 

@@ -100,7 +100,6 @@ TEST_F(ApplicationHookMessages, OnlyPopupMenuWindowsGetTheSkinnedBorder) {
     SendMessage(app.Handle(), 0xBCB4, 0, reinterpret_cast<LPARAM>(popup));
     EXPECT_EQ(formSkinning.paintedMenus.size(), 1u);
     DestroyWindow(popup);
-
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 namespace parch {
 namespace {
 
-using test::FilledBitmap;
 using test::ChannelOf;
+using test::FilledBitmap;
 using test::PixelAt;
 
 std::unique_ptr<TBitmap> ReadPngFixture(const std::string& name) {
@@ -39,7 +39,8 @@ TEST(Resample, TriangleFilterMatchesPillowBilinear) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < 4; ++c)
-                    worst = std::max(worst, std::abs(ChannelOf(PixelAt(scaled, x, y), c) - ChannelOf(PixelAt(*expected, x, y), c)));
+                    worst = std::max(
+                        worst, std::abs(ChannelOf(PixelAt(scaled, x, y), c) - ChannelOf(PixelAt(*expected, x, y), c)));
         EXPECT_LE(worst, 2) << w << "x" << h;
     }
 }
@@ -52,7 +53,8 @@ double Kernel(int kind, double h) {
         case 3: return h < 0.5 ? 0.75 - h * h : 0.5 * (h - 1.5) * (h - 1.5);
         case 4: return h < 1 ? h * h * (h / 2 - 1) + 2.0 / 3 : std::pow(2 - h, 3) / 6;
         case 5: return h == 0 ? 1 : std::sin(std::numbers::pi * h) * std::sin(h) / (std::numbers::pi * h * h);
-        default: return h < 1 ? h * h * (7.0 / 6 * h - 2) + 8.0 / 9 : h * h * (-7.0 / 18 * h + 2) - 10.0 / 3 * h + 16.0 / 9;
+        default:
+            return h < 1 ? h * h * (7.0 / 6 * h - 2) + 8.0 / 9 : h * h * (-7.0 / 18 * h + 2) - 10.0 / 3 * h + 16.0 / 9;
     }
 }
 
@@ -94,7 +96,8 @@ TEST(Resample, OtherKindsMatchAFloatingPointModel) {
                             for (auto [sx, wx] : columns) across += wx * ChannelOf(PixelAt(*source, sx, sy), c);
                             sum += wy * std::clamp(across, 0.0, 255.0);
                         }
-                        worst = std::max(worst, std::abs(ChannelOf(PixelAt(scaled, x, y), c) - static_cast<int>(std::clamp(sum, 0.0, 255.0))));
+                        worst = std::max(worst, std::abs(ChannelOf(PixelAt(scaled, x, y), c) -
+                                                         static_cast<int>(std::clamp(sum, 0.0, 255.0))));
                     }
                 }
             }

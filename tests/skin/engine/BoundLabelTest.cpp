@@ -59,12 +59,9 @@ TEST_F(BoundLabel, LayoutsPlaceTheLabelAroundTheControl) {
     int lw = label.Width();
     int lh = label.Height();
     const Case cases[] = {
-        {sclTopLeft, 100, 100 - lh - 2},
-        {sclTopCenter, 100 + (120 - lw) / 2, 100 - lh - 2},
-        {sclTopRight, 220 - lw, 100 - lh - 2},
-        {sclLeftTop, 100 - lw - 2 - 4, 103},
-        {sclBottomLeft, 100, 121 + 2},
-        {sclBottomCenter, 100 + (120 - lw) / 2, 123},
+        {sclTopLeft, 100, 100 - lh - 2},       {sclTopCenter, 100 + (120 - lw) / 2, 100 - lh - 2},
+        {sclTopRight, 220 - lw, 100 - lh - 2}, {sclLeftTop, 100 - lw - 2 - 4, 103},
+        {sclBottomLeft, 100, 121 + 2},         {sclBottomCenter, 100 + (120 - lw) / 2, 123},
         {sclBottomRight, 220 - lw, 123},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,8 @@ struct DeepWindowed : Windowed {};
 // Each question is asked twice, so that the second answer comes from what the first one kept.
 template <typename To, typename From>
 void ExpectSameAsDynamicCast(From* object, const char* what) {
-    for (int round = 0; round < 2; ++round) EXPECT_EQ(ClassCast<To>(object), dynamic_cast<To*>(object)) << what << round;
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(ClassCast<To>(object), dynamic_cast<To*>(object)) << what << round;
 }
 
 TEST(ClassCastTest, AnswersAsDynamicCastForEveryClassAndPlace) {

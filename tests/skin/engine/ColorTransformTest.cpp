@@ -16,7 +16,9 @@ namespace {
 using test::FilledBitmap;
 using test::PixelAt;
 
-TColor Rgb(int r, int g, int b) { return static_cast<TColor>(r | (g << 8) | (b << 16)); }
+TColor Rgb(int r, int g, int b) {
+    return static_cast<TColor>(r | (g << 8) | (b << 16));
+}
 
 // Hues are whole degrees here, so colorsys's exact rotation is met within 3 per channel.
 TEST(ColorTransform, HueShiftMatchesColorsysForOffsetsOfBothSigns) {
@@ -33,8 +35,7 @@ TEST(ColorTransform, HueShiftMatchesColorsysForOffsetsOfBothSigns) {
             value = std::atoi(field.c_str());
         }
         TColor turned = ShiftColorHue(v[3], Rgb(v[0], v[1], v[2]));
-        for (int c = 0; c < 3; ++c)
-            ASSERT_LE(std::abs(((turned >> (8 * c)) & 0xFF) - v[4 + c]), 3) << line;
+        for (int c = 0; c < 3; ++c) ASSERT_LE(std::abs(((turned >> (8 * c)) & 0xFF) - v[4 + c]), 3) << line;
         ++rows;
     }
     EXPECT_GT(rows, 100);

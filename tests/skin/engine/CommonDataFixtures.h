@@ -55,8 +55,8 @@ public:
 };
 
 // A section with the values the skin data reads.
-inline TsGeneralData MakeSection(const std::string& name, std::uint32_t color, int transparency, int gradientPercent = 0,
-                                 int imagePercent = 0) {
+inline TsGeneralData MakeSection(const std::string& name, std::uint32_t color, int transparency,
+                                 int gradientPercent = 0, int imagePercent = 0) {
     TsGeneralData section;
     section.SectionName = name;
     section.StateCount = 2;

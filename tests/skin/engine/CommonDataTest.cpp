@@ -94,8 +94,9 @@ TEST_F(CommonData, CommandAnswers) {
         {"section colour", scGetBackgroundColor, 0, 0, 0x00FF0000},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SendMessage(panel->Handle(), SkinCommandMessage, SkinCommandWParam(c.command, c.subArgument), c.lParam),
-                  c.expected)
+        EXPECT_EQ(
+            SendMessage(panel->Handle(), SkinCommandMessage, SkinCommandWParam(c.command, c.subArgument), c.lParam),
+            c.expected)
             << c.what;
 
     SendMessage(panel->Handle(), SkinCommandMessage, SkinCommandWParam(scSetUpdating, 1), 0);
@@ -104,7 +105,8 @@ TEST_F(CommonData, CommandAnswers) {
     EXPECT_FALSE(data.PaintSuspended);
     SendMessage(panel->Handle(), SkinCommandMessage, SkinCommandWParam(scSetUrgentPainting, 1), 0);
     EXPECT_TRUE(data.PaintUrgent);
-    SendMessage(panel->Handle(), SkinCommandMessage, SkinCommandWParam(scPrinting), reinterpret_cast<LPARAM>(printTarget));
+    SendMessage(panel->Handle(), SkinCommandMessage, SkinCommandWParam(scPrinting),
+                reinterpret_cast<LPARAM>(printTarget));
     EXPECT_EQ(data.PrintTarget, printTarget);
     EXPECT_NE(data.StateFlags & sfPrinting, 0);
     SendMessage(panel->Handle(), SkinCommandMessage, SkinCommandWParam(scPrinting), 0);
@@ -139,7 +141,8 @@ TEST_F(CommonData, SkinLoadAndRemovalActOnlyForTheOwnManager) {
     edit->SetColor(clRed);
     TsSkinManager other;
 
-    TMessage removedElsewhere{SkinCommandMessage, SkinCommandWParam(scSkinRemoved), reinterpret_cast<LPARAM>(&other), 0};
+    TMessage removedElsewhere{SkinCommandMessage, SkinCommandWParam(scSkinRemoved), reinterpret_cast<LPARAM>(&other),
+                              0};
     HandleSkinCommand(removedElsewhere, &data);
     EXPECT_EQ(data.SectionIndex, 1);
     EXPECT_EQ(data.CacheBitmap->Width(), 20);
@@ -196,8 +199,8 @@ TEST_F(CommonData, BackgroundColourMixesTheParentByTransparency) {
     // takes the parent's colour.
     TsPanel* plain = AddPanel(form, "NOSUCH");
     plain->SetColor(clBtnFace);
-    EXPECT_EQ(static_cast<COLORREF>(SendMessage(plain->Handle(), SkinCommandMessage,
-                                                SkinCommandWParam(scGetBackgroundColor), 0)),
+    EXPECT_EQ(static_cast<COLORREF>(
+                  SendMessage(plain->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackgroundColor), 0)),
               ColorToRGB(clBtnFace));
     TsPanel* clear = AddPanel(*plain, "CLEAR");
     EXPECT_EQ(GetControlBgColor(clear), static_cast<TColor>(ColorToRGB(clBtnFace)));
@@ -211,7 +214,8 @@ TEST_F(CommonData, BackgroundRequestsAnswerFromTheCacheOrTheParent) {
 
     TsBackgroundRequest request;
     clear->SkinData.BackgroundDirty = true;
-    SendMessage(clear->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackground), reinterpret_cast<LPARAM>(&request));
+    SendMessage(clear->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackground),
+                reinterpret_cast<LPARAM>(&request));
     EXPECT_EQ(request.Kind, 2);
     EXPECT_EQ(request.Bmp, shaded->SkinData.CacheBitmap.get());
     EXPECT_EQ(request.X, 7);
@@ -219,7 +223,8 @@ TEST_F(CommonData, BackgroundRequestsAnswerFromTheCacheOrTheParent) {
 
     request = TsBackgroundRequest{};
     clear->SkinData.BackgroundDirty = false;
-    SendMessage(clear->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackground), reinterpret_cast<LPARAM>(&request));
+    SendMessage(clear->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackground),
+                reinterpret_cast<LPARAM>(&request));
     EXPECT_EQ(request.Kind, 2);
     EXPECT_EQ(request.Bmp, clear->SkinData.CacheBitmap.get());
     EXPECT_EQ(request.X, 0);
@@ -234,7 +239,8 @@ TEST_F(CommonData, BackgroundRequestsAnswerFromTheCacheOrTheParent) {
     TsPanel* uncached = AddPanel(form, "HALF");
     uncached->SkinData.CacheBitmap.reset();
     request = TsBackgroundRequest{};
-    SendMessage(uncached->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackground), reinterpret_cast<LPARAM>(&request));
+    SendMessage(uncached->Handle(), SkinCommandMessage, SkinCommandWParam(scGetBackground),
+                reinterpret_cast<LPARAM>(&request));
     EXPECT_EQ(request.Kind, 1);
     EXPECT_EQ(request.Color, TransparentKey);
 }

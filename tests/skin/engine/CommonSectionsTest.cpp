@@ -35,8 +35,8 @@ protected:
 };
 
 TEST_F(CommonSectionsTest, NewSectionsTakeTheirKeysThenTheParentsThenDefaults) {
-    manager.SetCommonSections({"[MYPANEL]", "PARENT CLASS = panel", "COLOR = 255", "HOTCOLOR=-1",
-                               "FONTCOLOR=?", "[LONE]", "GLOW=3", "; a comment stays as it is", "[BUTTON]", "COLOR=1"});
+    manager.SetCommonSections({"[MYPANEL]", "PARENT CLASS = panel", "COLOR = 255", "HOTCOLOR=-1", "FONTCOLOR=?",
+                               "[LONE]", "GLOW=3", "; a comment stays as it is", "[BUTTON]", "COLOR=1"});
     ASSERT_EQ(manager.CommonSections()[1], "PARENTCLASS=panel");
     EXPECT_EQ(manager.CommonSections()[7], "; a comment stays as it is");
 

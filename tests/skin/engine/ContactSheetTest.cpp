@@ -30,7 +30,8 @@ std::unique_ptr<TBitmap> DrawContactSheet(TsSkinManager& manager) {
     int height = kGap + static_cast<int>(tables.Sections.size()) * rowHeight;
     auto sheet = test::StripedBackdrop(width, height);
     int glyphIndex = tables.ConstData.CheckGlyph[0];
-    const TsMaskData* glyph = IsValidMaskIndex(tables, glyphIndex) ? &tables.Masks[static_cast<size_t>(glyphIndex)] : nullptr;
+    const TsMaskData* glyph =
+        IsValidMaskIndex(tables, glyphIndex) ? &tables.Masks[static_cast<size_t>(glyphIndex)] : nullptr;
     for (size_t index = 0; index < tables.Sections.size(); ++index) {
         const TsGeneralData& section = tables.Sections[index];
         int top = kGap + static_cast<int>(index) * rowHeight;
@@ -38,8 +39,9 @@ std::unique_ptr<TBitmap> DrawContactSheet(TsSkinManager& manager) {
             int left = kGap + state * cellWidth;
             for (auto [x, w, h] : {std::tuple{left, kWide, kWideH}, std::tuple{left + kWide + kGap, kTall, kTallH}}) {
                 auto cache = NewPf32Bitmap(w, h);
-                PaintSkinSection(static_cast<int>(index), section.SectionName, InitBackgroundSource(sheet.get(), x, top),
-                                 state, RECT{0, 0, w, h}, POINT{0, 0}, *cache, &manager);
+                PaintSkinSection(static_cast<int>(index), section.SectionName,
+                                 InitBackgroundSource(sheet.get(), x, top), state, RECT{0, 0, w, h}, POINT{0, 0},
+                                 *cache, &manager);
                 if (w == kWide) {
                     cache->Canvas().Font().SetName("DejaVu Sans");
                     cache->Canvas().Font().SetHeight(-11);
@@ -51,7 +53,8 @@ std::unique_ptr<TBitmap> DrawContactSheet(TsSkinManager& manager) {
                                   state, 1, *glyph, InitBackgroundSource(cache.get(), 0, 0));
                 }
                 for (int y = 0; y < h; ++y)
-                    for (int cx = 0; cx < w; ++cx) PixelAt(*sheet, x + cx, top + y) = PixelAt(*cache, cx, y) | 0xFF000000u;
+                    for (int cx = 0; cx < w; ++cx)
+                        PixelAt(*sheet, x + cx, top + y) = PixelAt(*cache, cx, y) | 0xFF000000u;
             }
         }
     }
@@ -70,7 +73,8 @@ TEST(ContactSheet, InternalSkinMatchesTheCommittedReference) {
     ASSERT_EQ(reference->Width(), sheet->Width());
     ASSERT_EQ(reference->Height(), sheet->Height());
     for (int y = 0; y < sheet->Height(); ++y)
-        for (int x = 0; x < sheet->Width(); ++x) ASSERT_EQ(PixelAt(*sheet, x, y), PixelAt(*reference, x, y)) << x << "," << y;
+        for (int x = 0; x < sheet->Width(); ++x)
+            ASSERT_EQ(PixelAt(*sheet, x, y), PixelAt(*reference, x, y)) << x << "," << y;
 }
 
 }  // namespace

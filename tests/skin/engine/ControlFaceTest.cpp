@@ -18,7 +18,9 @@ using test::MakeSection;
 using test::PixelAt;
 using test::TsPanel;
 
-std::uint32_t Rgb(TBitmap& bitmap, int x, int y) { return PixelAt(bitmap, x, y) & 0xFFFFFFu; }
+std::uint32_t Rgb(TBitmap& bitmap, int x, int y) {
+    return PixelAt(bitmap, x, y) & 0xFFFFFFu;
+}
 
 class ControlFace : public ::testing::Test {
 protected:
@@ -41,7 +43,8 @@ protected:
 
     // A borders mask of the section, three pixels wide, that draws nothing in the normal state.
     void GiveBorders(TsPanel& panel) {
-        manager.Tables().Masks.push_back(test::MakeMask(manager, panel.SkinData.SkinSection(), "BORDERSMASK", 12, 12, 3));
+        manager.Tables().Masks.push_back(
+            test::MakeMask(manager, panel.SkinData.SkinSection(), "BORDERSMASK", 12, 12, 3));
         manager.Tables().Masks.back().DrawFlags = 2 | 1;
         panel.SkinData.BordersMaskIndex = static_cast<int>(manager.Tables().Masks.size() - 1);
     }
@@ -97,7 +100,8 @@ TEST_F(ControlFace, HueTurnsTheFaceUnlessItIsSeeThroughWithoutBorders) {
         PaintControlFace(panel->SkinData, black, c.state, RECT{0, 0, 20, 20}, POINT{0, 0}, *bitmap, true);
         std::uint32_t pixel = Rgb(*bitmap, c.state == 1 ? 1 : 10, 10);
         for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(static_cast<int>((pixel >> (8 * channel)) & 0xFF), static_cast<int>((c.expected >> (8 * channel)) & 0xFF), 2)
+            EXPECT_NEAR(static_cast<int>((pixel >> (8 * channel)) & 0xFF),
+                        static_cast<int>((c.expected >> (8 * channel)) & 0xFF), 2)
                 << c.section << " state " << c.state << " channel " << channel;
     }
 }
@@ -108,7 +112,8 @@ TEST_F(ControlFace, OnTheParentTheFaceShowsWhatTheParentHolds) {
     parent->SkinData.PrepareCacheBitmap();
     TBitmap& cache = *parent->SkinData.CacheBitmap;
     for (int y = 0; y < cache.Height(); ++y)
-        for (int x = 0; x < cache.Width(); ++x) PixelAt(cache, x, y) = 0xFF000000u | static_cast<std::uint32_t>(y * 256 + x);
+        for (int x = 0; x < cache.Width(); ++x)
+            PixelAt(cache, x, y) = 0xFF000000u | static_cast<std::uint32_t>(y * 256 + x);
     parent->SkinData.BackgroundDirty = false;
     TsPanel* child = AddPanel(*parent, "CLEAR", {7, 9, 37, 29});
     auto bitmap = FilledBitmap(30, 20, 0xFF000000u);

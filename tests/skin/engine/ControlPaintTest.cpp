@@ -108,7 +108,7 @@ TEST_F(ControlPaint, GraphicChildrenOverlapAndCutAsOnOnePicture) {
     seeThrough->SetParent(panel);
     seeThrough->SetBoundsRect(RECT{20, 10, 40, 30});
     seeThrough->SetControlStyle(seeThrough->ControlStyle() & ~csOpaque);
-    seeThrough->WindowProc = [](TMessage&) {};  // paints nothing
+    seeThrough->WindowProc = [](TMessage&) {};                       // paints nothing
     AddPaintingChild(*panel, &form, {90, 35, 110, 60}, 0x000000FF);  // red, partly outside
     AddPaintingChild(*panel, &form, {60, 10, 80, 30}, 0x00FF0000);   // blue, alone
     auto target = FilledBitmap(120, 70, 0xFF00FF00u);

@@ -133,8 +133,8 @@ TEST_F(ControlQueries, BroadcastsGoInChildOrderThroughUnskinnedContainers) {
     inner->SetParent(container);
     auto* last = new TsPanel(&form, 0);
     last->SetParent(&form);
-    for (TWinControl* windowed : {static_cast<TWinControl*>(container), static_cast<TWinControl*>(inner),
-                                  static_cast<TWinControl*>(last)})
+    for (TWinControl* windowed :
+         {static_cast<TWinControl*>(container), static_cast<TWinControl*>(inner), static_cast<TWinControl*>(last)})
         windowed->HandleNeeded();
     record(graphic, "graphic");
     record(container, "container");

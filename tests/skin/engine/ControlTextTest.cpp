@@ -40,8 +40,10 @@ struct Ink {
             int litLeast = 255, darkMost = 0;
             for (int channel = 0; channel < 3; ++channel) {
                 int want = (colour >> (8 * channel)) & 0xFF, have = (pixel >> (8 * channel)) & 0xFF;
-                if (want != 0) litLeast = std::min(litLeast, have);
-                else darkMost = std::max(darkMost, have);
+                if (want != 0)
+                    litLeast = std::min(litLeast, have);
+                else
+                    darkMost = std::max(darkMost, have);
             }
             if (litLeast > 40 && litLeast > 2 * darkMost) return true;
         }
@@ -54,7 +56,9 @@ struct Ink {
     }
     std::vector<TColor> pixels;
 };
-Ink ColoursOn(TBitmap& bitmap) { return Ink(bitmap); }
+Ink ColoursOn(TBitmap& bitmap) {
+    return Ink(bitmap);
+}
 
 std::unique_ptr<TBitmap> TextBitmap() {
     auto bitmap = FilledBitmap(80, 40, 0xFF000000u);

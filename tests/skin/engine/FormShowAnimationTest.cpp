@@ -78,7 +78,8 @@ public:
     FakeAnimatedDialog(TForm& form, DialogFault fault, POINT clientOffset, SIZE cacheSize)
         : form_(form), fault_(fault), offset_(clientOffset), cache_(NewPf32Bitmap(cacheSize.cx, cacheSize.cy)) {
         for (int y = 0; y < cache_->Height(); ++y)
-            std::fill_n(reinterpret_cast<std::uint32_t*>(cache_->ScanLine(y)), cache_->Width(), kFakeFace & 0x00FFFFFFu);
+            std::fill_n(reinterpret_cast<std::uint32_t*>(cache_->ScanLine(y)), cache_->Width(),
+                        kFakeFace & 0x00FFFFFFu);
     }
     HWND DialogWindow() override { return form_.Handle(); }
     void RenderCache() override {
@@ -223,13 +224,13 @@ TEST_F(FormShowAnimation, ADialogsChildrenArePaintedAtItsClientOffsetAndClippedT
     FakeAnimatedDialog dialog(form, DialogFault::None, POINT{4, 6}, SIZE{100, 70});
     TBitmap& cache = *dialog.Cache();
     PaintDialogToBitmap(dialog, cache, false);
-    const std::uint32_t child = 0xFF000000u | (GetRValue(kFakeChild) << 16) | (GetGValue(kFakeChild) << 8) |
-                                GetBValue(kFakeChild);
+    const std::uint32_t child =
+        0xFF000000u | (GetRValue(kFakeChild) << 16) | (GetGValue(kFakeChild) << 8) | GetBValue(kFakeChild);
     const struct {
         int x, y;
         std::uint32_t want;
-    } points[] = {{3, 6, kFakeFace}, {4, 5, kFakeFace}, {4, 6, child}, {83, 55, child}, {84, 55, kFakeFace},
-                  {83, 56, kFakeFace}, {99, 69, kFakeFace}};
+    } points[] = {{3, 6, kFakeFace},   {4, 5, kFakeFace},   {4, 6, child},      {83, 55, child},
+                  {84, 55, kFakeFace}, {83, 56, kFakeFace}, {99, 69, kFakeFace}};
     for (const auto& p : points) EXPECT_EQ(PixelOf(cache, p.x, p.y), p.want) << p.x << "," << p.y;
 }
 

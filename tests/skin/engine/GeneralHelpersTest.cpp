@@ -173,15 +173,28 @@ struct Published : TPersistent, IPublishedProperties {
     TPersistent Held;
     const TPropertyTable& PublishedProperties() const override {
         static const TPropertyTable table = {
-            {"Count", TTypeKind::tkInteger, [](const TObject& o) { return std::to_string(static_cast<const Published&>(o).Count); },
-             [](TObject& o, const std::string& t) { static_cast<Published&>(o).Count = std::stoi(t); }, {}},
-            {"Flag", TTypeKind::tkEnumeration,
+            {"Count",
+             TTypeKind::tkInteger,
+             [](const TObject& o) { return std::to_string(static_cast<const Published&>(o).Count); },
+             [](TObject& o, const std::string& t) { static_cast<Published&>(o).Count = std::stoi(t); },
+             {}},
+            {"Flag",
+             TTypeKind::tkEnumeration,
              [](const TObject& o) { return std::string(static_cast<const Published&>(o).Flag ? "True" : "False"); },
-             [](TObject& o, const std::string& t) { static_cast<Published&>(o).Flag = t == "True"; }, {}},
-            {"Styles", TTypeKind::tkSet, [](const TObject& o) { return static_cast<const Published&>(o).Styles; },
-             [](TObject& o, const std::string& t) { static_cast<Published&>(o).Styles = t; }, {}},
-            {"Held", TTypeKind::tkClass, {}, {},
-             [](const TObject& o) -> TPersistent* { return &const_cast<Published&>(static_cast<const Published&>(o)).Held; }},
+             [](TObject& o, const std::string& t) { static_cast<Published&>(o).Flag = t == "True"; },
+             {}},
+            {"Styles",
+             TTypeKind::tkSet,
+             [](const TObject& o) { return static_cast<const Published&>(o).Styles; },
+             [](TObject& o, const std::string& t) { static_cast<Published&>(o).Styles = t; },
+             {}},
+            {"Held",
+             TTypeKind::tkClass,
+             {},
+             {},
+             [](const TObject& o) -> TPersistent* {
+                 return &const_cast<Published&>(static_cast<const Published&>(o)).Held;
+             }},
         };
         return table;
     }

@@ -106,11 +106,9 @@ TEST(GradientPainting, DegenerateTilesAreSafe) {
                                narrow.bitmap);
     EXPECT_EQ(canvas.At(0, 0), kUntouched);
     GradientCanvas flat(5, 2);
-    PaintMultiGradientTextured(canvas.bitmap, RECT{0, 0, 4, 6}, Stops("0;0;100;1;0"), 0, RECT{0, 0, 0, 0},
-                               flat.bitmap);
+    PaintMultiGradientTextured(canvas.bitmap, RECT{0, 0, 4, 6}, Stops("0;0;100;1;0"), 0, RECT{0, 0, 0, 0}, flat.bitmap);
     for (int y = 0; y < 6; ++y) EXPECT_EQ(canvas.At(3, y), 0xFF000000u) << y;
-    PaintMultiGradientTextured(canvas.bitmap, RECT{0, 0, 4, 6}, Stops("0;0;100;0;0"), 0, RECT{0, 0, 0, 0},
-                               flat.bitmap);
+    PaintMultiGradientTextured(canvas.bitmap, RECT{0, 0, 4, 6}, Stops("0;0;100;0;0"), 0, RECT{0, 0, 0, 0}, flat.bitmap);
     EXPECT_EQ(canvas.At(0, 5), 0xFF000000u);
 }
 
@@ -126,7 +124,8 @@ TEST(GradientPainting, TexturedMixMatchesTheFormulaForEveryByte) {
         for (int y = 0; y < 2; ++y)
             for (int x = 3; x < 600; ++x) {
                 const std::uint32_t t = static_cast<std::uint32_t>((x % 257) & 0xFF);
-                const std::uint32_t channel = (0x80u * static_cast<std::uint32_t>(256 - blend) + t * static_cast<std::uint32_t>(blend)) >> 8;
+                const std::uint32_t channel =
+                    (0x80u * static_cast<std::uint32_t>(256 - blend) + t * static_cast<std::uint32_t>(blend)) >> 8;
                 ASSERT_EQ(canvas.At(x, y), 0xFF000000u | channel * 0x010101u) << x << " " << y << " blend " << blend;
             }
     }

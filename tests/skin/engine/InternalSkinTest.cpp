@@ -22,7 +22,8 @@ std::string ReadFileBytes(const std::string& path) {
 
 std::unique_ptr<TBitmap> DecodePicture(const std::string& name, const std::string& bytes) {
     TStringStream stream(bytes);
-    std::unique_ptr<TBitmap> picture = EndsText(".png", name) ? std::make_unique<TPNGGraphic>() : std::make_unique<TBitmap>();
+    std::unique_ptr<TBitmap> picture =
+        EndsText(".png", name) ? std::make_unique<TPNGGraphic>() : std::make_unique<TBitmap>();
     picture->LoadFromStream(stream);
     return picture;
 }
@@ -127,16 +128,69 @@ TEST_F(InternalSkinLoad, EverySectionAndImageResolves) {
     const TsSkinTables& tables = manager.Tables();
     EXPECT_DOUBLE_EQ(tables.SkinData.Version, 7.5);
     EXPECT_EQ(tables.MasterBitmap->PixelFormat(), pf32bit);
-    for (const char* section :
-         {"GLOBALINFO", "FORM", "FORMTITLE", "DIALOG", "DIALOGTITLE", "CAPTION", "MAINMENU", "MENUITEM", "MENULINE",
-          "MENUCAPTION", "ICOLINE", "EXTRALINE", "DIVIDER", "DIVIDERV", "SELECTION", "HINT", "MDIAREA", "EDIT",
-          "COMBOBOX", "COMBOBTN", "BUTTON", "BUTTON_HUGE", "WEBBUTTON", "SPEEDBUTTON", "SPEEDBUTTON_SMALL",
-          "TOOLBUTTON", "MENUBTN", "UPDOWNBTN", "CHECKBOX", "RADIOBUTTON", "GROUPBOX", "PANEL", "PANEL_LOW", "BAR",
-          "BARTITLE", "TOOLBAR", "DRAGBAR", "SPLITTER", "TABSHEET", "PAGECONTROL", "PAGECONTROLBOTTOM",
-          "PAGECONTROLLEFT", "PAGECONTROLRIGHT", "TABTOP", "TABBOTTOM", "TABLEFT", "TABRIGHT", "STATUSBAR", "GAUGE",
-          "PROGRESSH", "PROGRESSV", "TRACKBAR", "COLHEADER", "SCROLLBTNTOP", "SCROLLBTNBOTTOM", "SCROLLBTNLEFT",
-          "SCROLLBTNRIGHT", "SCROLLSLIDERH", "SCROLLSLIDERV", "SCROLLBAR1H", "SCROLLBAR1V", "SCROLLBAR2H",
-          "SCROLLBAR2V"}) {
+    for (const char* section : {"GLOBALINFO",
+                                "FORM",
+                                "FORMTITLE",
+                                "DIALOG",
+                                "DIALOGTITLE",
+                                "CAPTION",
+                                "MAINMENU",
+                                "MENUITEM",
+                                "MENULINE",
+                                "MENUCAPTION",
+                                "ICOLINE",
+                                "EXTRALINE",
+                                "DIVIDER",
+                                "DIVIDERV",
+                                "SELECTION",
+                                "HINT",
+                                "MDIAREA",
+                                "EDIT",
+                                "COMBOBOX",
+                                "COMBOBTN",
+                                "BUTTON",
+                                "BUTTON_HUGE",
+                                "WEBBUTTON",
+                                "SPEEDBUTTON",
+                                "SPEEDBUTTON_SMALL",
+                                "TOOLBUTTON",
+                                "MENUBTN",
+                                "UPDOWNBTN",
+                                "CHECKBOX",
+                                "RADIOBUTTON",
+                                "GROUPBOX",
+                                "PANEL",
+                                "PANEL_LOW",
+                                "BAR",
+                                "BARTITLE",
+                                "TOOLBAR",
+                                "DRAGBAR",
+                                "SPLITTER",
+                                "TABSHEET",
+                                "PAGECONTROL",
+                                "PAGECONTROLBOTTOM",
+                                "PAGECONTROLLEFT",
+                                "PAGECONTROLRIGHT",
+                                "TABTOP",
+                                "TABBOTTOM",
+                                "TABLEFT",
+                                "TABRIGHT",
+                                "STATUSBAR",
+                                "GAUGE",
+                                "PROGRESSH",
+                                "PROGRESSV",
+                                "TRACKBAR",
+                                "COLHEADER",
+                                "SCROLLBTNTOP",
+                                "SCROLLBTNBOTTOM",
+                                "SCROLLBTNLEFT",
+                                "SCROLLBTNRIGHT",
+                                "SCROLLSLIDERH",
+                                "SCROLLSLIDERV",
+                                "SCROLLBAR1H",
+                                "SCROLLBAR1V",
+                                "SCROLLBAR2H",
+                                "SCROLLBAR2V"}) {
         SCOPED_TRACE(section);
         EXPECT_GE(GetSectionIndex(&manager, section), 0);
     }
@@ -149,9 +203,9 @@ TEST_F(InternalSkinLoad, EverySectionAndImageResolves) {
     EXPECT_GE(c.GripImage, 0);
     EXPECT_GE(c.ComboBoxGlyph, 0);
     EXPECT_GE(c.SliderHPattern, -1);
-    for (const char* key : {"BICONCLOSE", "BICONHELP", "BICONMAX", "BICONMIN", "BICONNORM", "SICONCLOSE",
-                            "SICONMAX", "SICONMIN", "SICONNORM", "BICLOSEALONE", "BICONCLOSEGLOW0", "TITLEBUTTON",
-                            "CHECK", "GRIPHORZ", "GRIPVERT"}) {
+    for (const char* key :
+         {"BICONCLOSE", "BICONHELP", "BICONMAX", "BICONMIN", "BICONNORM", "SICONCLOSE", "SICONMAX", "SICONMIN",
+          "SICONNORM", "BICLOSEALONE", "BICONCLOSEGLOW0", "TITLEBUTTON", "CHECK", "GRIPHORZ", "GRIPVERT"}) {
         SCOPED_TRACE(key);
         EXPECT_GE(manager.FindOwnMaskIndex("GLOBALINFO", key), 0);
     }
@@ -159,11 +213,10 @@ TEST_F(InternalSkinLoad, EverySectionAndImageResolves) {
         const char* section;
         const char* key;
     };
-    for (Image image : {Image{"FORMTITLE", "TITLEBAR"}, Image{"STATUSBAR", "STATUSPANELMASK"},
-                        Image{"CAPTION", "LRGN"}, Image{"TRACKBAR", "SLIDERMASK"}, Image{"TRACKBAR", "SLIDERCHANNEL"},
-                        Image{"TRACKBAR", "TICKHORZ"}, Image{"TRACKBAR", "TICKVERT"},
-                        Image{"TABBOTTOM", "BORDERSMASK"}, Image{"TOOLBUTTON", "BORDERSMASK"},
-                        Image{"PROGRESSV", "PATTERN"}}) {
+    for (Image image : {Image{"FORMTITLE", "TITLEBAR"}, Image{"STATUSBAR", "STATUSPANELMASK"}, Image{"CAPTION", "LRGN"},
+                        Image{"TRACKBAR", "SLIDERMASK"}, Image{"TRACKBAR", "SLIDERCHANNEL"},
+                        Image{"TRACKBAR", "TICKHORZ"}, Image{"TRACKBAR", "TICKVERT"}, Image{"TABBOTTOM", "BORDERSMASK"},
+                        Image{"TOOLBUTTON", "BORDERSMASK"}, Image{"PROGRESSV", "PATTERN"}}) {
         SCOPED_TRACE(std::string(image.section) + "/" + image.key);
         EXPECT_GE(manager.GetMaskIndex(GetSectionIndex(&manager, image.section), image.section, image.key), 0);
     }
@@ -171,7 +224,8 @@ TEST_F(InternalSkinLoad, EverySectionAndImageResolves) {
     const TsMaskData& huge = tables.Masks[static_cast<size_t>(manager.FindOwnMaskIndex("BUTTON_HUGE", "BORDERSMASK"))];
     EXPECT_EQ(huge.CornerKind, 2);
     EXPECT_EQ(MaskFrameWidth(huge), 96);
-    const TsMaskData& glow = tables.Masks[static_cast<size_t>(manager.FindOwnMaskIndex("GLOBALINFO", "BICONCLOSEGLOW0"))];
+    const TsMaskData& glow =
+        tables.Masks[static_cast<size_t>(manager.FindOwnMaskIndex("GLOBALINFO", "BICONCLOSEGLOW0"))];
     ASSERT_NE(glow.Picture, nullptr);
     const BYTE* centre = glow.Picture->ScanLine(glow.Picture->Height() / 2) + glow.Picture->Width() / 2 * 4;
     EXPECT_GT(centre[3], 0);

@@ -62,7 +62,8 @@ protected:
     // Three channels that differ from pixel to pixel and from each other.
     static std::uint32_t Channels(int seed, int x, int y, int cx, int cy) {
         std::uint32_t pixel = 0;
-        for (int c = 0; c < 3; ++c) pixel |= static_cast<std::uint32_t>((seed + x * cx + y * cy + c * 71) % 256) << (8 * c);
+        for (int c = 0; c < 3; ++c)
+            pixel |= static_cast<std::uint32_t>((seed + x * cx + y * cy + c * 71) % 256) << (8 * c);
         return pixel;
     }
 
@@ -78,8 +79,8 @@ TEST_F(MaskPaint, NinePartsTileOrStretchAndSkipTheCentre) {
         for (int y = 0; y < 11; ++y)
             for (int x = 0; x < 14; ++x) {
                 bool centre = x >= 3 && x < 11 && y >= 3 && y < 8;
-                std::uint32_t expected = centre ? 0xFF777777u
-                                                : Source(1, SourceAxis(x, 14, 3, stretch), SourceAxis(y, 11, 3, stretch));
+                std::uint32_t expected =
+                    centre ? 0xFF777777u : Source(1, SourceAxis(x, 14, 3, stretch), SourceAxis(y, 11, 3, stretch));
                 ASSERT_EQ(PixelAt(*target, x + 1, y + 1), expected) << stretch << " " << x << "," << y;
             }
         EXPECT_EQ(PixelAt(*target, 0, 0), 0xFF777777u);
@@ -198,7 +199,7 @@ TEST_F(MaskPaint, BordersOnlyCutKeyCornersFromTheRegion) {
     EXPECT_EQ(PixelAt(*bitmap, 0, 0), Source(0, 0, 0));
     EXPECT_EQ(PixelAt(*bitmap, 11, 11), Source(0, 8, 8));
     EXPECT_EQ(PixelAt(*bitmap, 5, 0), Source(0, 3 + (5 - 3) % 3, 0));  // tiled top edge
-    EXPECT_EQ(PixelAt(*bitmap, 6, 6), 0xFF444444u);                  // centre untouched
+    EXPECT_EQ(PixelAt(*bitmap, 6, 6), 0xFF444444u);                    // centre untouched
     DeleteObject(region);
 }
 
@@ -209,12 +210,15 @@ TEST_F(MaskPaint, BordersOnlyCutKeyCornersFromTheRegion) {
 TEST_F(MaskPaint, BordersOnlyMixEveryPieceThroughTheBand) {
     auto channels = [](int seed, int x, int y, int cx, int cy) {
         std::uint32_t pixel = 0;
-        for (int c = 0; c < 3; ++c) pixel |= static_cast<std::uint32_t>((seed + x * cx + y * cy + c * 83) % 256) << (8 * c);
+        for (int c = 0; c < 3; ++c)
+            pixel |= static_cast<std::uint32_t>((seed + x * cx + y * cy + c * 83) % 256) << (8 * c);
         return pixel;
     };
     auto picture = [&](int f, int x, int y) { return 0xFF000000u | channels(f * 90, x, y, 47, 29); };
     auto band = [&](int f, int x, int y) { return 0xFF000000u | channels(f * 61 + 5, x, y, 37, 113); };
-    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x40 + x + y) << 24 | channels(7, x, y, 13, 59); };
+    auto under = [&](int x, int y) {
+        return static_cast<std::uint32_t>(0x40 + x + y) << 24 | channels(7, x, y, 13, 59);
+    };
     mask.ExtraBands = 1;
     mask.SourceRect.bottom = 2 * kFrame;
     for (int f = 0; f < 2; ++f)
@@ -242,11 +246,13 @@ TEST_F(MaskPaint, BordersOnlyMixEveryPieceThroughTheBand) {
                 for (int x = 0; x < W; ++x) {
                     bool inCentre = x >= 3 && x < W - 3 && y >= 3 && y < H - 3;
                     int sx = SourceAxis(x, W, 3, stretch), sy = SourceAxis(y, H, 3, stretch);
-                    std::uint32_t expected = inCentre && !centre ? under(x, y)
-                                                                 : mixed(under(x, y), picture(state, sx, sy), band(state, sx, sy));
+                    std::uint32_t expected = inCentre && !centre
+                                                 ? under(x, y)
+                                                 : mixed(under(x, y), picture(state, sx, sy), band(state, sx, sy));
                     if (PixelAt(*bitmap, x, y) != expected && ++wrong <= 3)
-                        ADD_FAILURE() << (stretch ? "stretched" : "tiled") << (centre ? " with centre" : "") << " at " << x << ","
-                                      << y << ": " << std::hex << PixelAt(*bitmap, x, y) << " != " << expected;
+                        ADD_FAILURE() << (stretch ? "stretched" : "tiled") << (centre ? " with centre" : "") << " at "
+                                      << x << "," << y << ": " << std::hex << PixelAt(*bitmap, x, y)
+                                      << " != " << expected;
                 }
             EXPECT_EQ(wrong, 0) << (stretch ? "stretched" : "tiled") << (centre ? " with centre" : "");
         }
@@ -257,9 +263,13 @@ TEST_F(MaskPaint, BordersOnlyMixEveryPieceThroughTheBand) {
 // pixel must be the band's mix, its alpha made opaque exactly where the corners read the backdrop.
 TEST_F(MaskPaint, WideBandedFramesMixEveryPixelAroundKeyPixels) {
     auto isKey = [](int f, int x, int y) { return (f * 5 + x * 7 + y * 3) % 11 == 0; };
-    auto picture = [&](int f, int x, int y) { return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | Channels(f * 40, x, y, 53, 31); };
+    auto picture = [&](int f, int x, int y) {
+        return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | Channels(f * 40, x, y, 53, 31);
+    };
     auto band = [&](int f, int x, int y) { return 0xFF000000u | Channels(f * 17 + 9, x, y, 41, 107); };
-    auto under = [&](int x, int y) { return static_cast<std::uint32_t>(0x30 + x + 3 * y) << 24 | Channels(3, x, y, 11, 67); };
+    auto under = [&](int x, int y) {
+        return static_cast<std::uint32_t>(0x30 + x + 3 * y) << 24 | Channels(3, x, y, 11, 67);
+    };
     auto behind = [&](int x, int y) { return 0x20000000u | Channels(101, x, y, 5, 19); };
     mask.ExtraBands = 1;
     mask.CornerKind = 1;
@@ -284,7 +294,8 @@ TEST_F(MaskPaint, WideBandedFramesMixEveryPixelAroundKeyPixels) {
             auto bitmap = NewPf32Bitmap(W, H);
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x) PixelAt(*bitmap, x, y) = under(x, y);
-            DrawBordersMask(*bitmap, RECT{0, 0, W, H}, InitBackgroundSource(backdrop.get(), 0, 0), mask, state, useBackdrop);
+            DrawBordersMask(*bitmap, RECT{0, 0, W, H}, InitBackgroundSource(backdrop.get(), 0, 0), mask, state,
+                            useBackdrop);
             int wrong = 0;
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x) {
@@ -316,9 +327,13 @@ TEST_F(MaskPaint, WideBandedFramesMixEveryPixelAroundKeyPixels) {
 // row copied from the one above where the two held different pixels.
 TEST_F(MaskPaint, EverySizeAndPlacementMatchesTheNinePartModel) {
     auto isKey = [](int f, int x, int y) { return (f * 3 + x * 5 + y * 7) % 13 == 0; };
-    auto picture = [&](int f, int x, int y) { return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | Channels(f * 40, x, y, 53, 31); };
+    auto picture = [&](int f, int x, int y) {
+        return isKey(f, x, y) ? 0xFF000000u | TransparentKey : 0xFF000000u | Channels(f * 40, x, y, 53, 31);
+    };
     // Black (the picture as it is) in a third of the band's pixels.
-    auto band = [&](int f, int x, int y) { return (x + 2 * y) % 3 == 0 ? 0xFF000000u : 0xFF000000u | Channels(f * 17 + 9, x, y, 41, 107); };
+    auto band = [&](int f, int x, int y) {
+        return (x + 2 * y) % 3 == 0 ? 0xFF000000u : 0xFF000000u | Channels(f * 17 + 9, x, y, 41, 107);
+    };
     bool rowsInRuns = false;
     auto under = [&](int x, int y) {
         const int row = rowsInRuns ? y / 4 : y;
@@ -329,7 +344,8 @@ TEST_F(MaskPaint, EverySizeAndPlacementMatchesTheNinePartModel) {
         std::uint32_t out = d & 0xFF000000u;
         for (int c = 0; c < 3; ++c)
             out |= static_cast<std::uint32_t>((test::ChannelOf(d, c) * test::ChannelOf(m, c) +
-                                               test::ChannelOf(s, c) * (256 - test::ChannelOf(m, c))) / 256)
+                                               test::ChannelOf(s, c) * (256 - test::ChannelOf(m, c))) /
+                                              256)
                    << (8 * c);
         return out;
     };
@@ -353,11 +369,13 @@ TEST_F(MaskPaint, EverySizeAndPlacementMatchesTheNinePartModel) {
                             auto bitmap = NewPf32Bitmap(T, T);
                             for (int y = 0; y < T; ++y)
                                 for (int x = 0; x < T; ++x) PixelAt(*bitmap, x, y) = under(x, y);
-                            const TsBackgroundSource backdrop = kind == Behind::OtherBitmap ? InitBackgroundSource(others.get(), 0, 0)
-                                                                : kind == Behind::Target    ? InitBackgroundSource(bitmap.get(), 0, 0)
-                                                                                            : EmptyBackdrop;
+                            const TsBackgroundSource backdrop =
+                                kind == Behind::OtherBitmap ? InitBackgroundSource(others.get(), 0, 0)
+                                : kind == Behind::Target    ? InitBackgroundSource(bitmap.get(), 0, 0)
+                                                            : EmptyBackdrop;
                             const int W = size, H = size - 1;
-                            DrawBordersMask(*bitmap, RECT{shift, shift, shift + W, shift + H}, backdrop, mask, state, true);
+                            DrawBordersMask(*bitmap, RECT{shift, shift, shift + W, shift + H}, backdrop, mask, state,
+                                            true);
                             int wrong = 0;
                             for (int y = 0; y < T; ++y)
                                 for (int x = 0; x < T; ++x) {
@@ -367,23 +385,26 @@ TEST_F(MaskPaint, EverySizeAndPlacementMatchesTheNinePartModel) {
                                     const bool corner = (lx < 3 || lx >= W - 3) && (ly < 3 || ly >= H - 3);
                                     std::uint32_t expected = under(x, y);
                                     if (inside && !inCentre) {
-                                        const int sx = SourceAxis(lx, W, 3, stretch), sy = SourceAxis(ly, H, 3, stretch);
+                                        const int sx = SourceAxis(lx, W, 3, stretch),
+                                                  sy = SourceAxis(ly, H, 3, stretch);
                                         const bool readsBackdrop = corner && kind != Behind::Nothing;
                                         const std::uint32_t opaque = readsBackdrop ? 0xFF000000u : 0;
                                         if (!banded && !corner)  // edges without a band are copied as they are
                                             expected = picture(state, sx, sy);
                                         else if (!isKey(state, sx, sy))
-                                            expected = (banded ? mixed(under(x, y), picture(state, sx, sy), band(state, sx, sy))
+                                            expected = (banded ? mixed(under(x, y), picture(state, sx, sy),
+                                                                       band(state, sx, sy))
                                                                : picture(state, sx, sy)) |
                                                        opaque;
                                         else if (readsBackdrop)
-                                            expected = (kind == Behind::Target ? under(x, y) : behind(x, y)) | 0xFF000000u;
+                                            expected =
+                                                (kind == Behind::Target ? under(x, y) : behind(x, y)) | 0xFF000000u;
                                     }
                                     if (PixelAt(*bitmap, x, y) != expected && ++wrong <= 3)
-                                        ADD_FAILURE() << "runs " << runs << " banded " << banded << " stretch " << stretch << " behind "
-                                                      << static_cast<int>(kind) << " size " << size << " shift " << shift << " at "
-                                                      << x << "," << y << ": " << std::hex << PixelAt(*bitmap, x, y)
-                                                      << " != " << expected;
+                                        ADD_FAILURE() << "runs " << runs << " banded " << banded << " stretch "
+                                                      << stretch << " behind " << static_cast<int>(kind) << " size "
+                                                      << size << " shift " << shift << " at " << x << "," << y << ": "
+                                                      << std::hex << PixelAt(*bitmap, x, y) << " != " << expected;
                                 }
                             ASSERT_EQ(wrong, 0);
                         }
@@ -406,8 +427,10 @@ TEST_F(MaskPaint, AClipKeepsWhatLiesOutsideIt) {
         for (int y = 0; y < T; ++y)
             for (int x = 0; x < T; ++x) PixelAt(*bitmap, x, y) = under(x, y);
         const RECT r{1, 1, 15, 14};
-        if (clip) DrawBordersMask(*bitmap, r, EmptyBackdrop, mask, 1, true, *clip);
-        else DrawBordersMask(*bitmap, r, EmptyBackdrop, mask, 1, true);
+        if (clip)
+            DrawBordersMask(*bitmap, r, EmptyBackdrop, mask, 1, true, *clip);
+        else
+            DrawBordersMask(*bitmap, r, EmptyBackdrop, mask, 1, true);
         return bitmap;
     };
     const auto whole = painted(nullptr);
@@ -448,11 +471,14 @@ namespace {
 std::unique_ptr<TBitmap> NineZones() {
     auto picture = test::FilledBitmap(9, 9, 0);
     for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 9; ++x) test::PixelAt(*picture, x, y) = 0xFF000000u | static_cast<std::uint32_t>((y / 3) * 3 + x / 3 + 1);
+        for (int x = 0; x < 9; ++x)
+            test::PixelAt(*picture, x, y) = 0xFF000000u | static_cast<std::uint32_t>((y / 3) * 3 + x / 3 + 1);
     return picture;
 }
 
-int ZoneAt(TBitmap& bitmap, int x, int y) { return static_cast<int>(test::PixelAt(bitmap, x, y) & 0xFFFFFFu); }
+int ZoneAt(TBitmap& bitmap, int x, int y) {
+    return static_cast<int>(test::PixelAt(bitmap, x, y) & 0xFFFFFFu);
+}
 
 TEST(KeepingCorners, CornersStayEdgesAndCentreFill) {
     auto source = NineZones();
@@ -469,24 +495,42 @@ TEST(KeepingCorners, CornersStayEdgesAndCentreFill) {
     const RECT all{3, 3, 3, 3};
     const Case cases[] = {
         {"tiled edges and centre",
-         all, RECT{0, 0, 0, 0}, 0, true,
-         {{0, 0, 1}, {2, 2, 1}, {7, 1, 2}, {11, 2, 2}, {14, 0, 3}, {12, 2, 3}, {1, 6, 4}, {7, 6, 5}, {13, 8, 6},
-          {0, 11, 7}, {8, 10, 8}, {14, 11, 9}}},
+         all,
+         RECT{0, 0, 0, 0},
+         0,
+         true,
+         {{0, 0, 1},
+          {2, 2, 1},
+          {7, 1, 2},
+          {11, 2, 2},
+          {14, 0, 3},
+          {12, 2, 3},
+          {1, 6, 4},
+          {7, 6, 5},
+          {13, 8, 6},
+          {0, 11, 7},
+          {8, 10, 8},
+          {14, 11, 9}}},
         {"stretched edges, no centre",
-         all, RECT{1, 1, 1, 1}, 1, false,
+         all,
+         RECT{1, 1, 1, 1},
+         1,
+         false,
          {{1, 5, 4}, {7, 1, 2}, {7, 6, 0}, {13, 6, 6}, {7, 10, 8}}},
-        {"an edge mode of 2 draws no edge",
-         all, RECT{2, 0, 0, 0}, 0, false,
-         {{1, 5, 0}, {13, 5, 6}}},
+        {"an edge mode of 2 draws no edge", all, RECT{2, 0, 0, 0}, 0, false, {{1, 5, 0}, {13, 5, 6}}},
         {"a smaller inner margin narrows the corner below it",
-         RECT{1, 1, 3, 3}, RECT{0, 0, 0, 0}, 0, false,
+         RECT{1, 1, 3, 3},
+         RECT{0, 0, 0, 0},
+         0,
+         false,
          {{2, 0, 1}, {0, 2, 1}, {2, 2, 0}, {1, 2, 0}, {5, 0, 2}, {5, 1, 0}, {0, 5, 4}, {1, 5, 0}}},
     };
     for (const Case& c : cases) {
         auto target = test::FilledBitmap(15, 12, 0xFF000000u);
-        StretchKeepingCorners(*target, *source, RECT{0, 0, 15, 12}, RECT{0, 0, 9, 9}, all, c.inner, c.modes, c.centreMode,
-                              c.centre);
-        for (const Probe& p : c.probes) EXPECT_EQ(ZoneAt(*target, p.x, p.y), p.zone) << c.what << " at " << p.x << "," << p.y;
+        StretchKeepingCorners(*target, *source, RECT{0, 0, 15, 12}, RECT{0, 0, 9, 9}, all, c.inner, c.modes,
+                              c.centreMode, c.centre);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(ZoneAt(*target, p.x, p.y), p.zone) << c.what << " at " << p.x << "," << p.y;
     }
 }
 

@@ -19,7 +19,9 @@ using test::PixelAt;
 
 constexpr std::uint32_t kBlank = 0xFF000000u;
 
-std::uint32_t Rgb(TBitmap& bitmap, int x, int y) { return PixelAt(bitmap, x, y) & 0xFFFFFFu; }
+std::uint32_t Rgb(TBitmap& bitmap, int x, int y) {
+    return PixelAt(bitmap, x, y) & 0xFFFFFFu;
+}
 
 TEST(PaintHelpers, FrameFillsCoverTheFourStripsOnly) {
     struct Probe {
@@ -27,8 +29,8 @@ TEST(PaintHelpers, FrameFillsCoverTheFourStripsOnly) {
         bool inFrame;
     };
     // R (1, 1, 11, 11); left 1, top 2, right 3, bottom 4.
-    const Probe probes[] = {{1, 1, true},  {10, 2, true},  {1, 10, true}, {10, 10, true}, {8, 5, true},
-                            {7, 5, false}, {2, 3, false},  {2, 6, false}, {2, 7, true},   {0, 0, false}};
+    const Probe probes[] = {{1, 1, true},  {10, 2, true}, {1, 10, true}, {10, 10, true}, {8, 5, true},
+                            {7, 5, false}, {2, 3, false}, {2, 6, false}, {2, 7, true},   {0, 0, false}};
     auto gdi = FilledBitmap(12, 12, kBlank);
     FillFrameWithColor(gdi->Canvas().Handle(), RECT{1, 1, 11, 11}, 1, 2, 3, 4, clRed);
     auto direct = FilledBitmap(12, 12, kBlank);
@@ -84,8 +86,8 @@ TEST(PaintHelpers, DottedFramesMarkEveryThirdPixel) {
         int x, y;
         std::uint32_t rgb;
     };
-    const Probe probes[] = {{1, 1, 0xFFFFFF}, {4, 1, 0xFFFFFF}, {3, 1, 0x0000FF}, {5, 1, 0},        {10, 7, 0xFFFFFF},
-                            {1, 4, 0xFFFFFF}, {1, 3, 0x0000FF}, {10, 4, 0xFFFFFF}, {5, 4, 0},       {7, 7, 0xFFFFFF}};
+    const Probe probes[] = {{1, 1, 0xFFFFFF}, {4, 1, 0xFFFFFF}, {3, 1, 0x0000FF},  {5, 1, 0}, {10, 7, 0xFFFFFF},
+                            {1, 4, 0xFFFFFF}, {1, 3, 0x0000FF}, {10, 4, 0xFFFFFF}, {5, 4, 0}, {7, 7, 0xFFFFFF}};
     for (const Probe& p : probes) EXPECT_EQ(Rgb(bitmap, p.x, p.y), p.rgb) << p.x << "," << p.y;
 }
 
@@ -203,7 +205,8 @@ TEST(ButtonLayout, GlyphAndCaptionPlaces) {
     for (const Case& c : cases) {
         POINT glyphPos{};
         RECT textBounds{};
-        CalcButtonLayout(c.client, glyph, c.text, c.layout, c.alignment, c.margin, c.spacing, glyphPos, textBounds, c.biDi);
+        CalcButtonLayout(c.client, glyph, c.text, c.layout, c.alignment, c.margin, c.spacing, glyphPos, textBounds,
+                         c.biDi);
         EXPECT_EQ(glyphPos.x, c.glyph.x) << c.what;
         EXPECT_EQ(glyphPos.y, c.glyph.y) << c.what;
         EXPECT_EQ(textBounds.left, c.textBounds.left) << c.what;
@@ -266,9 +269,11 @@ TEST(PaintHelpers, SmallCheckBoxesFromTheSkinOrTheSystem) {
 
     test::LoadSections(manager, {test::MakeSection("GLOBALINFO", 0, 0)});
     for (int glyph : {6, 7}) {
-        manager.Tables().Masks.push_back(test::MakeMask(manager, "GLOBALINFO", glyph == 6 ? "SMALLCHECKED" : "SMALLUNCHECKED", 24, 9, 0));
+        manager.Tables().Masks.push_back(
+            test::MakeMask(manager, "GLOBALINFO", glyph == 6 ? "SMALLCHECKED" : "SMALLUNCHECKED", 24, 9, 0));
         manager.Tables().Masks.back().FrameCount = 3;
-        manager.Tables().ConstData.CheckGlyph[static_cast<size_t>(glyph)] = static_cast<std::int16_t>(manager.Tables().Masks.size() - 1);
+        manager.Tables().ConstData.CheckGlyph[static_cast<size_t>(glyph)] =
+            static_cast<std::int16_t>(manager.Tables().Masks.size() - 1);
     }
     EXPECT_EQ(SmallCheckBoxWidth(&manager), 10);
     EXPECT_EQ(SmallCheckBoxHeight(&manager), 9);

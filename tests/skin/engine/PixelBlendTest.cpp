@@ -10,8 +10,8 @@
 namespace parch {
 namespace {
 
-using test::FilledBitmap;
 using test::ChannelOf;
+using test::FilledBitmap;
 using test::PixelAt;
 
 // Destination bytes run along x and source bytes along y, so one blend per weight covers every
@@ -55,7 +55,8 @@ TEST(PixelBlend, ShadowRowsFollowTheFormulaForEveryStrengthAndChannel) {
                 for (std::uint32_t below = 0; below < 256; ++below) {
                     std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
                     for (int x = 0; x < width; ++x)
-                        row[static_cast<std::size_t>(x)] = static_cast<std::uint32_t>(x) << 24 | below << 16 | (255 - below) << 8 | below;
+                        row[static_cast<std::size_t>(x)] =
+                            static_cast<std::uint32_t>(x) << 24 | below << 16 | (255 - below) << 8 | below;
                     LayShadowOnRow(row.data(), strength.data(), width, shadow, ownPixels ? nullptr : back);
                     for (int x = 0; x < width; ++x) {
                         const std::uint32_t a = static_cast<std::uint32_t>(x);
@@ -64,7 +65,8 @@ TEST(PixelBlend, ShadowRowsFollowTheFormulaForEveryStrengthAndChannel) {
                         const std::uint32_t want = a << 24 | expected(r, a, shadow[2]) << 16 |
                                                    expected(g, a, shadow[1]) << 8 | expected(b, a, shadow[0]);
                         ASSERT_EQ(row[static_cast<std::size_t>(x)], want)
-                            << "below " << below << " strength " << a << " width " << width << (ownPixels ? "" : " on a colour");
+                            << "below " << below << " strength " << a << " width " << width
+                            << (ownPixels ? "" : " on a colour");
                     }
                 }
             }
@@ -101,7 +103,8 @@ TEST(PixelBlend, AlphaImageByOwnAlphaOverAllByteTriples) {
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 PixelAt(*dst, x, y) = static_cast<std::uint32_t>(x) * 0x01010101u;
-                PixelAt(*src, x, y) = static_cast<std::uint32_t>(alpha) << 24 | static_cast<std::uint32_t>(y) * 0x010101u;
+                PixelAt(*src, x, y) =
+                    static_cast<std::uint32_t>(alpha) << 24 | static_cast<std::uint32_t>(y) * 0x010101u;
             }
         // Key pixels scattered through the groups the rows are taken in.
         for (int y = 0; y < 256; y += 37) PixelAt(*src, (y * 7) % 256, y) = TransparentKey;

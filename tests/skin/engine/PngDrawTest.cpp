@@ -29,7 +29,9 @@ std::unique_ptr<TPNGGraphic> DrawQuadrants() {
     return DecodeDrawPng(EncodePng(2, 2, {255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 128, 255, 255, 255, 255}));
 }
 
-std::uint32_t DrawnColour(std::uint32_t pixel) { return pixel & 0xFFFFFFu; }
+std::uint32_t DrawnColour(std::uint32_t pixel) {
+    return pixel & 0xFFFFFFu;
+}
 
 // Opaque pixels blended at full weight may come out one step below their colour.
 bool SameColourWithinOne(std::uint32_t actual, std::uint32_t expected) {
@@ -46,7 +48,7 @@ TEST(PngDraw, BlendsByAlphaAtItsOwnSize) {
     auto canvas = FilledBitmap(6, 6, kDrawBackdrop);
     canvas->Canvas().Draw(2, 1, png.get());
     EXPECT_PRED2(SameColourWithinOne, DrawnColour(PixelAt(*canvas, 2, 1)), 0xFF0000u);  // opaque: the picture
-    EXPECT_EQ(DrawnColour(PixelAt(*canvas, 3, 1)), 0x404040u);  // transparent: what was there
+    EXPECT_EQ(DrawnColour(PixelAt(*canvas, 3, 1)), 0x404040u);                          // transparent: what was there
     EXPECT_PRED2(SameColourWithinOne, DrawnColour(PixelAt(*canvas, 3, 2)), 0xFFFFFFu);
     std::uint32_t half = PixelAt(*canvas, 2, 2);
     EXPECT_GT(test::ChannelOf(half, 0), 0x80);  // blue mixed over grey

@@ -48,7 +48,8 @@ inline std::string WithPngSize(std::string png, std::uint32_t width, std::uint32
     };
     put(16, width);
     put(20, height);
-    put(29, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));  // "IHDR" and its data
+    put(29, static_cast<std::uint32_t>(
+                crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));  // "IHDR" and its data
     return png;
 }
 

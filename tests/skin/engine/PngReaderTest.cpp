@@ -211,8 +211,10 @@ struct GreyTransparencyCase {
 
 // The grey tRNS sample (1 in every file) is scaled to 8 bits at every depth.
 TEST(PngReader, GreyTransparencyIsScaledToEightBits) {
-    const GreyTransparencyCase cases[] = {{"c0_d01_trns.png", 0xFFFFFF}, {"c0_d02_trns.png", 0x555555},
-                                          {"c0_d04_trns.png", 0x111111}, {"c0_d08_trns.png", 0x010101},
+    const GreyTransparencyCase cases[] = {{"c0_d01_trns.png", 0xFFFFFF},
+                                          {"c0_d02_trns.png", 0x555555},
+                                          {"c0_d04_trns.png", 0x111111},
+                                          {"c0_d08_trns.png", 0x010101},
                                           {"c0_d16_trns.png", 0}};
     for (const GreyTransparencyCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,8 +44,7 @@ protected:
 
     void Load(const std::string& name, const std::string& globalKeys) {
         std::filesystem::create_directory(skins.Path() + name);
-        skins.Write(name + "/Options.dat",
-                    "[GLOBALINFO]\r\nMASTERBITMAP=Master.bmp\r\nVERSION=7.50\r\n" + globalKeys);
+        skins.Write(name + "/Options.dat", "[GLOBALINFO]\r\nMASTERBITMAP=Master.bmp\r\nVERSION=7.50\r\n" + globalKeys);
         skins.Write(name + "/Master.bmp", TwoFrameMaster());
         manager.SetSkinName(name);
         ASSERT_EQ(manager.SkinName(), name);

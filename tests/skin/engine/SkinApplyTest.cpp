@@ -43,13 +43,12 @@ TEST_F(SkinApply, ASwitchFreezesTellsEveryFormOnceAndFadesIn) {
     manager.SetSkinName("Ocean");
     // The skinned form changes out of sight and comes back with the fade: no half-painted
     // frame of it is ever on the screen.
-    EXPECT_EQ(events, (std::vector<std::string>{
-                          "snapshot", "skinned: redraw 0",
-                          // Forms without a provider through the application's list, then the
-                          // skinned forms.
-                          "plain: applied Ocean", "skinned: applied Ocean frozen", "hook on",
-                          "plain: repainted", "skinned: repainted frozen",
-                          "skinned: redraw 1", "fade 100"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"snapshot", "skinned: redraw 0",
+                                                // Forms without a provider through the application's list, then the
+                                                // skinned forms.
+                                                "plain: applied Ocean", "skinned: applied Ocean frozen", "hook on",
+                                                "plain: repainted", "skinned: repainted frozen", "skinned: redraw 1",
+                                                "fade 100"}));
     // Before the repaint every form hears to end its running fades, so none shows a frame of
     // the old skin afterwards.
     for (const test::RecordingForm* form : {&plain, &skinned}) {

@@ -154,11 +154,12 @@ TEST_F(SkinChangeFade, InAeroModeTheOldPictureShrinksAwayFromTheEdges) {
     manager.AnimEffects.SkinChanging = TacFormAnimation{true, 96, atAero};
     std::vector<COLORREF> corners;
     std::vector<COLORREF> centres;
-    SwitchWatchingFrames([&] { SwitchSkin(); }, [&] {
-        ScreenSnapshot screen;
-        corners.push_back(screen.Pixel(61, 41));
-        centres.push_back(screen.Pixel(120, 80));
-    });
+    SwitchWatchingFrames([&] { SwitchSkin(); },
+                         [&] {
+                             ScreenSnapshot screen;
+                             corners.push_back(screen.Pixel(61, 41));
+                             centres.push_back(screen.Pixel(120, 80));
+                         });
     ASSERT_EQ(corners.size(), 9u);
     // The first frame is the whole old picture; later ones leave the corner to the new look.
     EXPECT_TRUE(Near(corners.front(), Mixed(FormChangeAlphas(96).front())));
@@ -178,10 +179,10 @@ TEST_F(SkinChangeFade, AHalfWayFrameIsSavedToLookAt) {
         HDC dc = BeginPaint(form->Handle(), &paint);
         PaintSectionToDC(GetSectionIndex(&manager, "FORM"), "FORM", EmptyBackdrop, 0, RECT{0, 0, 320, 200}, {}, dc,
                          &manager);
-        PaintSectionToDC(GetSectionIndex(&manager, "BUTTON"), "BUTTON", EmptyBackdrop, 0, RECT{30, 140, 130, 170},
-                         {}, dc, &manager);
-        PaintSectionToDC(GetSectionIndex(&manager, "BUTTON"), "BUTTON", EmptyBackdrop, 1, RECT{160, 140, 260, 170},
-                         {}, dc, &manager);
+        PaintSectionToDC(GetSectionIndex(&manager, "BUTTON"), "BUTTON", EmptyBackdrop, 0, RECT{30, 140, 130, 170}, {},
+                         dc, &manager);
+        PaintSectionToDC(GetSectionIndex(&manager, "BUTTON"), "BUTTON", EmptyBackdrop, 1, RECT{160, 140, 260, 170}, {},
+                         dc, &manager);
         PaintSectionToDC(GetSectionIndex(&manager, "EDIT"), "EDIT", EmptyBackdrop, 0, RECT{30, 30, 290, 56}, {}, dc,
                          &manager);
         EndPaint(form->Handle(), &paint);
@@ -192,13 +193,14 @@ TEST_F(SkinChangeFade, AHalfWayFrameIsSavedToLookAt) {
     manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
     std::vector<COLORREF> buttonAtEachFrame;
     bool saved = false;
-    SwitchWatchingFrames([&] { manager.SetHueOffset(120); }, [&] {
-        buttonAtEachFrame.push_back(ScreenPixel(40 + 80, 30 + 155));
-        if (buttonAtEachFrame.size() != 4) return;
-        HBITMAP screen = CaptureScreen();
-        saved = SavePng(screen, "build/skin_change_half_way.png");
-        DeleteObject(screen);
-    });
+    SwitchWatchingFrames([&] { manager.SetHueOffset(120); },
+                         [&] {
+                             buttonAtEachFrame.push_back(ScreenPixel(40 + 80, 30 + 155));
+                             if (buttonAtEachFrame.size() != 4) return;
+                             HBITMAP screen = CaptureScreen();
+                             saved = SavePng(screen, "build/skin_change_half_way.png");
+                             DeleteObject(screen);
+                         });
     EXPECT_TRUE(saved);
     ASSERT_EQ(buttonAtEachFrame.size(), 9u);
     const COLORREF buttonAfter = ScreenPixel(40 + 80, 30 + 155);

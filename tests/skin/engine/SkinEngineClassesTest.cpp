@@ -24,9 +24,10 @@ class SkinEngineClasses : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterSkinEngineClasses();
-        RegisterResource(nullptr, RT_RCDATA, "DESCRIBEDSKIN",
-                         test::MakePack({{"Options.dat", "[GLOBALINFO]\r\nMASTERBITMAP=Master.bmp\r\nVERSION=7.50\r\nCOLOR=11\r\n"},
-                                         {"Master.bmp", test::MakeBmp(20, 20)}}));
+        RegisterResource(
+            nullptr, RT_RCDATA, "DESCRIBEDSKIN",
+            test::MakePack({{"Options.dat", "[GLOBALINFO]\r\nMASTERBITMAP=Master.bmp\r\nVERSION=7.50\r\nCOLOR=11\r\n"},
+                            {"Master.bmp", test::MakeBmp(20, 20)}}));
         RegisterResource(nullptr, RT_RCDATA, "DESCRIBEDGLYPH", test::SolidPng(16, 16, 200, 100, 50, 128));
     }
 
@@ -40,33 +41,32 @@ protected:
 
 TEST_F(SkinEngineClasses, ManagerAndImageListComeFromTheDescription) {
     auto* form = new TForm(&app);
-    form->ReadDescription(
-        FormWith({{"TsSkinManager",
-                   "Skins",
-                   {{"AnimEffects.Buttons.Events", "[beMouseLeave,beMouseDown]"},
-                    {"AnimEffects.FormShow.Time", "100"},
-                    {"AnimEffects.Minimizing.Active", "False"},
-                    {"InternalSkins.0.Name", "Described (internal)"},
-                    {"InternalSkins.0.Data", "DESCRIBEDSKIN"},
-                    {"MenuSupport.IcoLineSkin", "ICOLINE"},
-                    {"SkinDirectory", "c:\\Skins"},
-                    {"SkinName", "Described (internal)"},
-                    {"SkinInfo", "7.2"},
-                    {"ThirdParty.ThirdEdits", "TEdit\r\nTMemo"},
-                    {"ThirdParty.ThirdUpDown", "TUpDown"}},
-                   {},
-                   {}},
-                  {"TsAlphaImageList",
-                   "Glyphs",
-                   {{"DrawingStyle", "dsTransparent"},
-                    {"Width", "16"},
-                    {"Height", "16"},
-                    {"Items.0.ImageFormat", "ifPNG"},
-                    {"Items.0.ImgData", "DESCRIBEDGLYPH"},
-                    {"Items.1.ImgData", "DESCRIBEDGLYPH"}},
-                   {},
-                   {}}}),
-        {});
+    form->ReadDescription(FormWith({{"TsSkinManager",
+                                     "Skins",
+                                     {{"AnimEffects.Buttons.Events", "[beMouseLeave,beMouseDown]"},
+                                      {"AnimEffects.FormShow.Time", "100"},
+                                      {"AnimEffects.Minimizing.Active", "False"},
+                                      {"InternalSkins.0.Name", "Described (internal)"},
+                                      {"InternalSkins.0.Data", "DESCRIBEDSKIN"},
+                                      {"MenuSupport.IcoLineSkin", "ICOLINE"},
+                                      {"SkinDirectory", "c:\\Skins"},
+                                      {"SkinName", "Described (internal)"},
+                                      {"SkinInfo", "7.2"},
+                                      {"ThirdParty.ThirdEdits", "TEdit\r\nTMemo"},
+                                      {"ThirdParty.ThirdUpDown", "TUpDown"}},
+                                     {},
+                                     {}},
+                                    {"TsAlphaImageList",
+                                     "Glyphs",
+                                     {{"DrawingStyle", "dsTransparent"},
+                                      {"Width", "16"},
+                                      {"Height", "16"},
+                                      {"Items.0.ImageFormat", "ifPNG"},
+                                      {"Items.0.ImgData", "DESCRIBEDGLYPH"},
+                                      {"Items.1.ImgData", "DESCRIBEDGLYPH"}},
+                                     {},
+                                     {}}}),
+                          {});
 
     auto* manager = dynamic_cast<TsSkinManager*>(form->FindComponent("Skins"));
     ASSERT_NE(manager, nullptr);

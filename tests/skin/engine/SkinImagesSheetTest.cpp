@@ -26,7 +26,8 @@ std::unique_ptr<TBitmap> DrawSkinImagesSheet(const TsSkinTables& tables) {
     }
     auto sheet = std::make_unique<TBitmap>(width, height, pf32bit);
     auto put = [&](int x, int y, std::uint32_t value) {
-        if (x >= 0 && y >= 0 && x < width && y < height) reinterpret_cast<std::uint32_t*>(sheet->ScanLine(y))[x] = value;
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            reinterpret_cast<std::uint32_t*>(sheet->ScanLine(y))[x] = value;
     };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) put(x, y, 0xFFFFFFFFu);
@@ -37,12 +38,14 @@ std::unique_ptr<TBitmap> DrawSkinImagesSheet(const TsSkinTables& tables) {
         for (int b = 0; b <= mask.ExtraBands; ++b) {
             for (int f = 0; f < mask.FrameCount; ++f) {
                 int left = kGap + f * (frame + kGap), cellTop = top + b * (band + kGap);
-                for (int x = -1; x <= frame; ++x) put(left + x, cellTop - 1, 0xFF4682B4u), put(left + x, cellTop + band, 0xFF4682B4u);
+                for (int x = -1; x <= frame; ++x)
+                    put(left + x, cellTop - 1, 0xFF4682B4u), put(left + x, cellTop + band, 0xFF4682B4u);
                 for (int y = 0; y < band; ++y) {
                     put(left - 1, cellTop + y, 0xFF4682B4u);
                     put(left + frame, cellTop + y, 0xFF4682B4u);
-                    const std::uint32_t* source = reinterpret_cast<const std::uint32_t*>(
-                        picture.ScanLine(mask.SourceRect.top + b * band + y)) + mask.SourceRect.left + f * frame;
+                    const std::uint32_t* source =
+                        reinterpret_cast<const std::uint32_t*>(picture.ScanLine(mask.SourceRect.top + b * band + y)) +
+                        mask.SourceRect.left + f * frame;
                     for (int x = 0; x < frame; ++x) {
                         std::uint32_t pixel = source[x];
                         std::uint32_t checker = ((x / 4 + y / 4) & 1) ? 0xFFDDDDDDu : 0xFFFFFFFFu;

@@ -27,7 +27,9 @@ protected:
     void SetUp() override {
         formSkinning.logSteps = false;
         formSkinning.providers.insert(skinnedForm.form);
-        manager.MessageSink = [this](const std::string& text, TMsgDlgType) { recorder.events.push_back("message " + text); };
+        manager.MessageSink = [this](const std::string& text, TMsgDlgType) {
+            recorder.events.push_back("message " + text);
+        };
         manager.OnBeforeChange = [this](TsSkinManager&) { recorder.events.push_back("before"); };
         manager.OnAfterChange = [this](TsSkinManager& m) {
             recorder.events.push_back(std::string("after") + (SkinLoading ? " loading" : ""));
@@ -47,8 +49,8 @@ protected:
     void AddInternalSkin(const std::string& name, const std::string& color) {
         TsStoredSkin& stored = manager.InternalSkins().Add();
         stored.Name = name;
-        stored.Data = test::MakePack({{"Options.dat", SkinOptions("7.50", color.c_str())},
-                                      {"Master.bmp", test::MakeBmp(20, 20)}});
+        stored.Data = test::MakePack(
+            {{"Options.dat", SkinOptions("7.50", color.c_str())}, {"Master.bmp", test::MakeBmp(20, 20)}});
     }
 
     TColor GlobalColor() const { return manager.GetGlobalColor(); }
@@ -64,8 +66,8 @@ protected:
 
 TEST_F(SkinManagerTest, FolderPackAndInternalSkinsLoadAndApplyInOrder) {
     WriteFolderSkin("Ocean", SkinOptions("7.50", "11"));
-    skins.Write("Forest.vlz", test::MakePack({{"OPTIONS.dat", SkinOptions("7.50", "22")},
-                                                {"master.BMP", test::MakeBmp(20, 20)}}));
+    skins.Write("Forest.vlz",
+                test::MakePack({{"OPTIONS.dat", SkinOptions("7.50", "22")}, {"master.BMP", test::MakeBmp(20, 20)}}));
     AddInternalSkin("Steelmoor (internal)", "33");
 
     manager.SetSkinName("Ocean");
@@ -84,9 +86,9 @@ TEST_F(SkinManagerTest, FolderPackAndInternalSkinsLoadAndApplyInOrder) {
     EXPECT_EQ(GlobalColor(), 33);
     EXPECT_EQ(manager.GetSkinInfo(), "7.5");
 
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"before", "applied Ocean frozen", "after",
-                                                         "before", "applied Forest frozen", "after",
-                                                         "before", "applied Steelmoor (internal) frozen", "after"}));
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"before", "applied Ocean frozen", "after", "before", "applied Forest frozen",
+                                        "after", "before", "applied Steelmoor (internal) frozen", "after"}));
     EXPECT_FALSE(SkinLoading);
     EXPECT_FALSE(SkinApplying);
 }
@@ -121,7 +123,8 @@ TEST_F(SkinManagerTest, WithoutAnySourceTheManagerTurnsOff) {
 // A damaged skin keeps the skin in use: its name, its tables, and the windows' look.
 TEST_F(SkinManagerTest, AFailedLoadKeepsTheSkinInUse) {
     WriteFolderSkin("Ocean", SkinOptions("7.50", "11"));
-    WriteFolderSkin("Broken", "[GLOBALINFO]\r\nMASTERBITMAP=Master.bmp\r\nCOLOR=99\r\n[EDIT]\r\nBORDERSMASK=^0000^00\r\n");
+    WriteFolderSkin("Broken",
+                    "[GLOBALINFO]\r\nMASTERBITMAP=Master.bmp\r\nCOLOR=99\r\n[EDIT]\r\nBORDERSMASK=^0000^00\r\n");
     skins.Write("Bad.vlz", "PK\x03\x04 not a pack");
     manager.SetSkinName("Ocean");
     size_t masks = manager.Tables().Masks.size();
@@ -152,14 +155,16 @@ TEST_F(SkinManagerTest, TheLoadingFlagDoesNotOutliveAnException) {
 }
 
 TEST_F(SkinManagerTest, SelectionAndEditColours) {
-    WriteFolderSkin("One", SkinOptions("7.50", "11") + "[SELECTION]\r\nSTATES=1\r\nCOLOR=500\r\nHOTCOLOR=600\r\n"
-                                                      "FONTCOLOR=7\r\n[EDIT2]\r\nFONTCOLOR=3\r\n");
-    WriteFolderSkin("Two", SkinOptions("7.50", "11") + "[MENUITEM]\r\nHOTCOLOR=16777215\r\nHOTFONTCOLOR=9\r\n"
-                                                      "[EDIT]\r\nFONTCOLOR=3\r\n");
+    WriteFolderSkin("One", SkinOptions("7.50", "11") +
+                               "[SELECTION]\r\nSTATES=1\r\nCOLOR=500\r\nHOTCOLOR=600\r\n"
+                               "FONTCOLOR=7\r\n[EDIT2]\r\nFONTCOLOR=3\r\n");
+    WriteFolderSkin("Two", SkinOptions("7.50", "11") +
+                               "[MENUITEM]\r\nHOTCOLOR=16777215\r\nHOTFONTCOLOR=9\r\n"
+                               "[EDIT]\r\nFONTCOLOR=3\r\n");
     manager.SetSkinName("One");
     EXPECT_EQ(manager.GetSelectionColor(true), 500);  // one state: the normal colour
     EXPECT_EQ(manager.GetSelectionFontColor(false), 7);
-    EXPECT_EQ(manager.GetEditFontColor(), 0);          // EDIT without FONTCOLOR
+    EXPECT_EQ(manager.GetEditFontColor(), 0);  // EDIT without FONTCOLOR
     manager.SetSkinName("Two");
     EXPECT_EQ(manager.GetSelectionColor(false), clHighlight);
     EXPECT_EQ(manager.GetSelectionFontColor(true), 9);
@@ -238,9 +243,14 @@ struct DirectoryCase {
 
 TEST(SkinDirectory, ResolvesAgainstTheProgramFolder) {
     const DirectoryCase cases[] = {
-        {"..\\Skins", "/apps/Skins"}, {"../Skins/", "/apps/Skins/"}, {".\\Skins", "/apps/tool/Skins"},
-        {"./Skins", "/apps/tool/Skins"}, {"Skins", "/apps/tool/Skins"}, {"/opt/skins", "/opt/skins"},
-        {"c:\\Skins", ""}, {"\\\\server\\share", ""},
+        {"..\\Skins", "/apps/Skins"},
+        {"../Skins/", "/apps/Skins/"},
+        {".\\Skins", "/apps/tool/Skins"},
+        {"./Skins", "/apps/tool/Skins"},
+        {"Skins", "/apps/tool/Skins"},
+        {"/opt/skins", "/opt/skins"},
+        {"c:\\Skins", ""},
+        {"\\\\server\\share", ""},
     };
     for (const DirectoryCase& c : cases) {
         SCOPED_TRACE(c.directory);

@@ -99,7 +99,8 @@ TEST(ZDecompressionStream, LeavesTheSourceAfterTheStreamAndRestartsAtItsStart) {
 
     TZDecompressionStream stream(source);
     std::string out(payload.size(), '\0');
-    ASSERT_EQ(stream.Read(out.data(), static_cast<std::int64_t>(out.size()) + 10), static_cast<std::int64_t>(payload.size()));
+    ASSERT_EQ(stream.Read(out.data(), static_cast<std::int64_t>(out.size()) + 10),
+              static_cast<std::int64_t>(payload.size()));
     EXPECT_EQ(out, payload);
     EXPECT_EQ(source.ReadToEnd(), "NEXT");
 

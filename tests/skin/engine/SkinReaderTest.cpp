@@ -49,12 +49,48 @@ struct MaskExpectation {
 // The image value forms at their fixed positions, with the frame and band geometry they give.
 TEST(SkinImageValues, FixedPositionFormsGiveTheirEntries) {
     const MaskExpectation cases[] = {
-        {"^0132^0000^0144^0021^0003^0003^0003^0009^1^0^1^1", {132, 0, 144, 21}, 1, 0, 12, 21, 3, 3, 3, 9, 1, 1, ikBordersMask},
+        {"^0132^0000^0144^0021^0003^0003^0003^0009^1^0^1^1",
+         {132, 0, 144, 21},
+         1,
+         0,
+         12,
+         21,
+         3,
+         3,
+         3,
+         9,
+         1,
+         1,
+         ikBordersMask},
         {"@0108@0114@0165@0148@3@1", {108, 114, 165, 148}, 3, 1, 19, 17, 0, 0, 0, 0, 0, 0, ikPicture},
         {"~0000~0274~0126~0331~00~0", {0, 274, 126, 331}, 1, 0, 126, 57, 0, 0, 0, 0, 0, 0, ikTexture},
         {"~0000~0274~0126~0331~00", {0, 274, 126, 331}, 1, 0, 126, 57, 0, 0, 0, 0, 0, 0, ikTexture},
-        {"^0126^0298^0198^0331^0000^0000^0000^0000^1^0^1^2", {126, 298, 198, 331}, 1, 0, 72, 33, 2, 2, 2, 2, 1, 2, ikBordersMask},
-        {"^0000^0000^0060^0030^0000^0000^0000^0000^2^1^0^0", {0, 0, 60, 30}, 2, 1, 30, 15, 10, 5, 10, 5, 0, 0, ikBordersMask},
+        {"^0126^0298^0198^0331^0000^0000^0000^0000^1^0^1^2",
+         {126, 298, 198, 331},
+         1,
+         0,
+         72,
+         33,
+         2,
+         2,
+         2,
+         2,
+         1,
+         2,
+         ikBordersMask},
+        {"^0000^0000^0060^0030^0000^0000^0000^0000^2^1^0^0",
+         {0, 0, 60, 30},
+         2,
+         1,
+         30,
+         15,
+         10,
+         5,
+         10,
+         5,
+         0,
+         0,
+         ikBordersMask},
         {"X#free (10, 20, 40, 50) (3, 1, 0, 4)", {10, 20, 40, 50}, 3, 1, 10, 15, 3, 5, 3, 5, 4, 0, ikBordersMask},
     };
     for (const MaskExpectation& c : cases) {
@@ -125,8 +161,10 @@ TEST(SkinImageValues, PicturesFromTheirOwnFiles) {
 TEST(SkinImageValues, NamesThatLeaveTheSkinFolderNameNothing) {
     test::ScratchDir outside;
     outside.Write("Secret.bmp", test::MakeBmp(9, 6));
-    std::string relative = "../" + std::filesystem::path(outside.Path()).parent_path().filename().string() + "/Secret.bmp";
-    SkinText skin(WithVersion("7.50", "[A]\nUP=" + relative + "\nABS=" + outside.Path() + "Secret.bmp\nDRIVE=c:\\Secret.bmp\n"));
+    std::string relative =
+        "../" + std::filesystem::path(outside.Path()).parent_path().filename().string() + "/Secret.bmp";
+    SkinText skin(
+        WithVersion("7.50", "[A]\nUP=" + relative + "\nABS=" + outside.Path() + "Secret.bmp\nDRIVE=c:\\Secret.bmp\n"));
     EXPECT_TRUE(skin.Read().Masks.empty());
 }
 
@@ -199,7 +237,8 @@ TEST(SkinInheritance, KeysComeFromTheParentChainAndLoopsStop) {
 }
 
 TEST(SkinInheritance, MaskLookUpsFollowParentsAndStopAtLoops) {
-    SkinText skin(WithVersion("7.50", std::string(kInheritanceText).substr(std::string("[GLOBALINFO]\nCOLOR=1\n").size())));
+    SkinText skin(
+        WithVersion("7.50", std::string(kInheritanceText).substr(std::string("[GLOBALINFO]\nCOLOR=1\n").size())));
     TsSkinTables tables = skin.Read();
     int grandMask = FindOwnMaskIndex(tables, "GRAND", "BORDERSMASK");
     ASSERT_GE(grandMask, 0);

@@ -97,8 +97,9 @@ TEST(SkinText, TextPassMatchesItsFormulaEverywhere) {
                         const int g = (ChannelOf(i, 0) + ChannelOf(i, 1) + ChannelOf(i, 2)) / 3;
                         want = 0xFF000000u;
                         for (int ch = 0; ch < 3; ++ch)
-                            want |= static_cast<std::uint32_t>((channels[ch] * (256 - g) + ChannelOf(old, ch) * g) / 256)
-                                    << (8 * ch);
+                            want |=
+                                static_cast<std::uint32_t>((channels[ch] * (256 - g) + ChannelOf(old, ch) * g) / 256)
+                                << (8 * ch);
                     }
                 }
                 ASSERT_EQ(PixelAt(*bitmap, x, y), want) << x << "," << y << " of case " << c.width;

@@ -32,7 +32,8 @@ struct FakeFormSkinning : TsFormSkinningServices {
     void MarkFrozen(TCustomForm& form) override { frozen.insert(&form); }
     bool IsFrozen(TCustomForm& form) override { return frozen.count(&form) != 0; }
     void FinishSkinChange(TCustomForm& form, bool animate, const TsSkinChangeAnimation& animation) override {
-        if (logSteps) events.push_back(animate && animation.Active ? "fade " + std::to_string(animation.Time) : "shown");
+        if (logSteps)
+            events.push_back(animate && animation.Active ? "fade " + std::to_string(animation.Time) : "shown");
         frozen.erase(&form);
     }
     void InstallCreationHook() override {

@@ -41,8 +41,8 @@ inline std::unique_ptr<TBitmap> ShownFace(const RECT& r) {
     for (int y = 0; y < image->Height(); ++y)
         for (int x = 0; x < image->Width(); ++x) {
             const COLORREF c = shot.Pixel(r.left + x, r.top + y);
-            PixelAt(*image, x, y) = 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) |
-                                    (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            PixelAt(*image, x, y) =
+                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         }
     return image;
 }
@@ -116,8 +116,8 @@ inline void ExpectFaceMatchesRef(const RECT& onScreen, const std::string& name, 
         for (int x = 0; x < shown->Width(); ++x) {
             if (within && !InsideFaceBox(*within, x, y)) continue;
             const std::uint32_t p = PixelAt(*shown, x, y) & 0xFFFFFF, r = PixelAt(*reference, x, y) & 0xFFFFFF;
-            const bool inMask = std::any_of(masked.begin(), masked.end(),
-                                            [&](const RECT& box) { return InsideFaceBox(box, x, y); });
+            const bool inMask =
+                std::any_of(masked.begin(), masked.end(), [&](const RECT& box) { return InsideFaceBox(box, x, y); });
             if (inMask) {
                 ink += p != r;
             } else if (p != r && !differing++) {

@@ -108,7 +108,8 @@ protected:
             TCITEMA item{};
             item.mask = TCIF_TEXT;
             item.pszText = const_cast<char*>(name);
-            SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&item));
+            SendMessage(tabs, TCM_INSERTITEM, SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0),
+                        reinterpret_cast<LPARAM>(&item));
         }
         return tabs;
     }
@@ -346,7 +347,8 @@ TEST_F(AdapterFaces, StaticAndLinkOnTheirSection) {
     HWND label = Make("Static", "A label", SS_LEFT, 120, 20);
     auto labelAdapter = std::make_unique<TacStaticWnd>(label, &manager, "");
     const RECT text{0, 0, 80, 20};
-    ExpectCells(label, "static", {{"normal", [] {}, {text}}, {"disabled", [&] { EnableWindow(label, false); }, {text}}});
+    ExpectCells(label, "static",
+                {{"normal", [] {}, {text}}, {"disabled", [&] { EnableWindow(label, false); }, {text}}});
     ShowWindow(label, SW_HIDE);
     HWND link = Make("Static", "See <A>the page</A>", SS_LEFT, 120, 20);
     auto linkAdapter = std::make_unique<TacLinkWnd>(link, &manager, "");
@@ -381,17 +383,18 @@ TEST_F(AdapterFaces, ToolBarButtonsInEachState) {
         const RECT& r = items[static_cast<size_t>(i)];
         captionBoxes.push_back(RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
     }
-    ExpectCells(bar, "tool_bar",
-                {
-                    {"normal", [] {}, captionBoxes},
-                    {"hot", [&] { Hover(bar, (items[0].left + items[0].right) / 2, items[0].bottom - 2); }, captionBoxes},
-                    {"pressed",
-                     [&] {
-                         SendMessage(bar, TB_PRESSBUTTON, 2, 1);
-                         display.PumpMessages();
-                     },
-                     captionBoxes},
-                });
+    ExpectCells(
+        bar, "tool_bar",
+        {
+            {"normal", [] {}, captionBoxes},
+            {"hot", [&] { Hover(bar, (items[0].left + items[0].right) / 2, items[0].bottom - 2); }, captionBoxes},
+            {"pressed",
+             [&] {
+                 SendMessage(bar, TB_PRESSBUTTON, 2, 1);
+                 display.PumpMessages();
+             },
+             captionBoxes},
+        });
 }
 
 // The editable combo box: the drop-down list's face and button, its field the inner edit's.
@@ -782,13 +785,22 @@ TEST_F(AdapterFaces, TabControlOnEachSide) {
         RECT selectedTabs[3];
     };
     const Side sides[] = {
-        {"tab_bottom", TCS_BOTTOM, 100, {0, 0, 240, 75},
+        {"tab_bottom",
+         TCS_BOTTOM,
+         100,
+         {0, 0, 240, 75},
          {{2, 73, 66, 98}, {67, 73, 126, 98}, {127, 73, 173, 98}},
          {{0, 72, 69, 99}, {65, 72, 129, 99}, {125, 72, 176, 99}}},
-        {"tab_left", TCS_VERTICAL | TCS_MULTILINE, 178, {26, 0, 240, 178},
+        {"tab_left",
+         TCS_VERTICAL | TCS_MULTILINE,
+         178,
+         {26, 0, 240, 178},
          {{2, 1, 28, 67}, {2, 66, 28, 127}, {2, 126, 28, 174}},
          {{1, 0, 28, 68}, {1, 65, 28, 128}, {1, 125, 28, 175}}},
-        {"tab_right", TCS_VERTICAL | TCS_RIGHT | TCS_MULTILINE, 178, {0, 0, 214, 178},
+        {"tab_right",
+         TCS_VERTICAL | TCS_RIGHT | TCS_MULTILINE,
+         178,
+         {0, 0, 214, 178},
          {{213, 1, 237, 67}, {213, 66, 237, 127}, {213, 126, 237, 174}},
          {{212, 0, 239, 69}, {212, 65, 239, 129}, {212, 125, 239, 176}}},
     };
@@ -911,10 +923,11 @@ TEST_F(AdapterFaces, PageControlLooksAsTheTabControlBehindItsPage) {
         const RECT plain = adapter->TabRect(i, false);
         captions.push_back(RECT{plain.left + 4, plain.top + 3, plain.right - 4, plain.bottom - 5});
     }
-    ExpectCells(tabs, "tab_control",
-                {{"first",
-                  [&] { RedrawWindow(tabs, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW); },
-                  captions}});
+    ExpectCells(
+        tabs, "tab_control",
+        {{"first",
+          [&] { RedrawWindow(tabs, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW); },
+          captions}});
 }
 
 // The status bar: the "STATUSBAR" colour with the section's panel borders round each part's
@@ -924,7 +937,8 @@ TEST_F(AdapterFaces, StatusBarWithThreeParts) {
     int rights[3] = {120, 260, -1};
     SendMessage(bar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(rights));
     for (int i = 0; i < 3; ++i)
-        SendMessage(bar, SB_SETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(("Part " + std::to_string(i)).c_str()));
+        SendMessage(bar, SB_SETTEXT, static_cast<WPARAM>(i),
+                    reinterpret_cast<LPARAM>(("Part " + std::to_string(i)).c_str()));
     auto adapter = std::make_unique<TacStatusBarWnd>(bar, &manager, "");
     // The reference script's STATUS_BAR_PARTS: each part's rectangle as the bar gives it.
     const RECT parts[3] = {{0, 2, 120, 22}, {122, 2, 260, 22}, {262, 2, 360, 22}};

@@ -175,8 +175,7 @@ TEST_F(AdapterSheet, EveryAdaptedControlInTheInternalSkin) {
     EXPECT_TRUE(SavePng(shot, "build/adapter_families-headless.png"));
     // Glyphs and masks leave what lies under their key-coloured pixels: no key colour shows.
     const RECT whole = test::WindowRect(parent);
-    const std::vector<long> pixels =
-        onscreen::PicturePixels(shot, whole.right - whole.left, whole.bottom - whole.top);
+    const std::vector<long> pixels = onscreen::PicturePixels(shot, whole.right - whole.left, whole.bottom - whole.top);
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xFF00FFL), 0);
     // Shown through SDL on a private X screen, the window looks as the headless screen drew it.
     EXPECT_EQ(onscreen::CompareWithScreen(parent, shot, "adapter_families"), "");

@@ -43,7 +43,9 @@ TEST(BorderFormOnScreenTest, FormWithBorderWindowLooksTheSameOnScreen) {
     HBITMAP headless = CaptureScreen();
     EXPECT_TRUE(SavePng(headless, "build/border_window-headless.png"));
     DeleteObject(headless);
-    EXPECT_EQ(CompareWindowsOnScreen({provider->BorderForm()->LayerHandle(), form->Handle()}, "border_window-screen.png"), "");
+    EXPECT_EQ(
+        CompareWindowsOnScreen({provider->BorderForm()->LayerHandle(), form->Handle()}, "border_window-screen.png"),
+        "");
     delete form;
 }
 

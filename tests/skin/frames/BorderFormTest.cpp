@@ -161,7 +161,8 @@ TEST_F(BorderFormTest, ShownSkinnedFormGetsALayeredWindowBehindItsFrame) {
     HWND layer = border->LayerHandle();
     ASSERT_NE(layer, nullptr);
     EXPECT_TRUE(IsWindowVisible(layer));
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtr(layer, GWL_EXSTYLE)) & (WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_APPWINDOW),
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtr(layer, GWL_EXSTYLE)) &
+                  (WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_APPWINDOW),
               WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW);
     EXPECT_EQ(GetWindow(layer, GW_OWNER), form->Handle());
 
@@ -193,17 +194,20 @@ TEST_F(BorderFormTest, ShownSkinnedFormGetsALayeredWindowBehindItsFrame) {
         {"left frame", POINT{formRect.left, (formRect.top + formRect.bottom) / 2}, false, true},
         {"client centre", POINT{clientOrigin.x + client.right / 2, clientOrigin.y + client.bottom / 2}, true, false},
         {"client top left", clientOrigin, true, false},
-        {"client bottom right", POINT{clientOrigin.x + client.right - 1, clientOrigin.y + client.bottom - 1}, true, false},
+        {"client bottom right", POINT{clientOrigin.x + client.right - 1, clientOrigin.y + client.bottom - 1}, true,
+         false},
         {"beside the client", POINT{clientOrigin.x - 1, clientOrigin.y + 5}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(BorderTestRegionHolds(form->Handle(), POINT{c.Screen.x - formRect.left, c.Screen.y - formRect.top}), c.InForm);
-        EXPECT_EQ(BorderTestRegionHolds(layer, POINT{c.Screen.x - layerRect.left, c.Screen.y - layerRect.top}), c.InLayer);
+        EXPECT_EQ(BorderTestRegionHolds(form->Handle(), POINT{c.Screen.x - formRect.left, c.Screen.y - formRect.top}),
+                  c.InForm);
+        EXPECT_EQ(BorderTestRegionHolds(layer, POINT{c.Screen.x - layerRect.left, c.Screen.y - layerRect.top}),
+                  c.InLayer);
     }
     // What the screen shows over the client is the form's; over the title the layer's.
-    EXPECT_EQ(WindowFromPoint(Centre(RECT{clientOrigin.x, clientOrigin.y, clientOrigin.x + client.right,
-                                          clientOrigin.y + client.bottom})),
+    EXPECT_EQ(WindowFromPoint(Centre(
+                  RECT{clientOrigin.x, clientOrigin.y, clientOrigin.x + client.right, clientOrigin.y + client.bottom})),
               form->Handle());
     EXPECT_EQ(WindowFromPoint(POINT{formRect.left + 40, formRect.top + 2}), layer);
     delete form;
@@ -525,7 +529,10 @@ TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
         ASSERT_TRUE(IsWindow(layer));
         switch (c.How) {
             case Ending::ProviderFreed: delete provider; break;
-            case Ending::FormFreed: delete form; form = nullptr; break;
+            case Ending::FormFreed:
+                delete form;
+                form = nullptr;
+                break;
             case Ending::SkinRemoved: manager.SetActive(false); break;
             case Ending::FormHidden: form->Hide(); break;
         }
@@ -689,7 +696,8 @@ TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDrop
     auto blended = [&](COLORREF colour, int alpha, COLORREF now) {
         for (int shift : {0, 8, 16}) {
             int from = static_cast<int>((colour >> shift) & 0xFF), back = static_cast<int>((green >> shift) & 0xFF);
-            if (std::abs(static_cast<int>((now >> shift) & 0xFF) - (back + (from - back) * alpha / 255)) > 4) return false;
+            if (std::abs(static_cast<int>((now >> shift) & 0xFF) - (back + (from - back) * alpha / 255)) > 4)
+                return false;
         }
         return true;
     };
@@ -700,8 +708,9 @@ TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDrop
             sawBlending = true;
             // The form itself shows nothing; the border window shows all of it.
             RECT formNow = BorderTestWindowRect(form->Handle());
-            formHidden = formHidden && formNow.left == before.left && WindowFromPoint(POINT{formNow.left + clientInForm.x,
-                                                                                           formNow.top + clientInForm.y}) == border.LayerHandle();
+            formHidden = formHidden && formNow.left == before.left &&
+                         WindowFromPoint(POINT{formNow.left + clientInForm.x, formNow.top + clientInForm.y}) ==
+                             border.LayerHandle();
             if (elapsed >= 200) {
                 RECT layerNow = BorderTestWindowRect(border.LayerHandle());
                 POINT client{layerNow.left + border.GetLeftOffset() + clientInForm.x,
@@ -712,8 +721,9 @@ TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDrop
                     DeleteObject(screen);
                 }
                 clientTranslucent = blended(face, 170, BorderTestScreenPixel(client));
-                titleTranslucent = blended(titleShown, 170,
-                                           BorderTestScreenPixel(POINT{layerNow.left + titleInLayer.x, layerNow.top + titleInLayer.y}));
+                titleTranslucent = blended(
+                    titleShown, 170,
+                    BorderTestScreenPixel(POINT{layerNow.left + titleInLayer.x, layerNow.top + titleInLayer.y}));
             }
         }
     });
@@ -735,7 +745,8 @@ TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDrop
     POINT clientAfter{after.left + clientInForm.x, after.top + clientInForm.y};
     EXPECT_EQ(WindowFromPoint(clientAfter), form->Handle());
     EXPECT_EQ(BorderTestScreenPixel(clientAfter), face);
-    EXPECT_EQ(BorderTestScreenPixel(POINT{layerAfter.left + titleInLayer.x, layerAfter.top + titleInLayer.y}), titleShown);
+    EXPECT_EQ(BorderTestScreenPixel(POINT{layerAfter.left + titleInLayer.x, layerAfter.top + titleInLayer.y}),
+              titleShown);
     delete form;
     delete below;
 }
@@ -802,12 +813,14 @@ TEST_F(BorderFormTest, TranslucentMoveSnapsTheFaceToTheWorkArea) {
         TacBorderForm& border = *provider->BorderForm();
         RECT shadow = border.GetShadowSize();
         RECT layer = BorderTestWindowRect(border.LayerHandle());
-        RECT face{layer.left + shadow.left, layer.top + shadow.top, layer.right - shadow.right, layer.bottom - shadow.bottom};
+        RECT face{layer.left + shadow.left, layer.top + shadow.top, layer.right - shadow.right,
+                  layer.bottom - shadow.bottom};
         POINT by = c.TopLeft ? POINT{work.left + 6 - face.left, work.top + 6 - face.top}
                              : POINT{work.right - 6 - face.right, work.bottom - 6 - face.bottom};
         DragTitle(border, POINT{60, shadow.top + 6}, by, 60);
         layer = BorderTestWindowRect(border.LayerHandle());
-        face = RECT{layer.left + shadow.left, layer.top + shadow.top, layer.right - shadow.right, layer.bottom - shadow.bottom};
+        face = RECT{layer.left + shadow.left, layer.top + shadow.top, layer.right - shadow.right,
+                    layer.bottom - shadow.bottom};
         if (c.TopLeft) {
             EXPECT_EQ(face.left - work.left, c.Expected);
             EXPECT_EQ(face.top - work.top, c.Expected);
@@ -903,12 +916,14 @@ TEST_F(BorderFormTest, ContactSheetOfAFormWithItsBorderWindow) {
     int rightFace = layerRect.right - provider->BorderForm()->GetShadowSize().right;
     for (int column = 0; column < 2; ++column) {
         // The client shows the skin's face in both looks: the frame is painted around it.
-        POINT centre{clientOrigin.x + client.right / 2 - cellOrigin.x, clientOrigin.y + client.bottom / 2 - cellOrigin.y};
+        POINT centre{clientOrigin.x + client.right / 2 - cellOrigin.x,
+                     clientOrigin.y + client.bottom / 2 - cellOrigin.y};
         EXPECT_EQ(GetPixel(sheet.Canvas().Handle(), column * cellWidth + centre.x, centre.y), ClientFace(*provider))
             << "column " << column;
         for (int y : {clientOrigin.y + 10, clientOrigin.y + client.bottom / 2, clientOrigin.y + client.bottom - 3})
             for (int x = clientOrigin.x; x < rightFace; ++x) {
-                COLORREF pixel = GetPixel(sheet.Canvas().Handle(), column * cellWidth + x - cellOrigin.x, y - cellOrigin.y);
+                COLORREF pixel =
+                    GetPixel(sheet.Canvas().Handle(), column * cellWidth + x - cellOrigin.x, y - cellOrigin.y);
                 ASSERT_NE(pixel, static_cast<COLORREF>(0xE0D8C8)) << "column " << column << " x " << x << " y " << y;
             }
     }

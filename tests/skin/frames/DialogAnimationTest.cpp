@@ -35,7 +35,9 @@ COLORREF DialogScreenPixel(POINT at) {
     return pixel;
 }
 
-int DialogChannel(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+int DialogChannel(COLORREF c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
 // The constant alpha a frame was shown with, from the pixel it gave over a known background;
 // -1 when picture and background do not differ.
@@ -62,7 +64,9 @@ std::unique_ptr<TBitmap> CaptureDialogArea(const RECT& area) {
     return shot;
 }
 
-COLORREF AreaPixel(TBitmap& area, int x, int y) { return GetPixel(area.Canvas().Handle(), x, y); }
+COLORREF AreaPixel(TBitmap& area, int x, int y) {
+    return GetPixel(area.Canvas().Handle(), x, y);
+}
 
 int VisibleTopLevelWindowsNow() {
     int count = 0;
@@ -185,7 +189,8 @@ TEST_F(DialogAnimationTest, ShowFadesThePictureInOverNineFramesAndHandsTheScreen
     for (int y = buttonRect.top; y < buttonRect.bottom && button.x < 0; ++y)
         for (int x = buttonRect.left; x < buttonRect.right && button.x < 0; ++x)
             if (AreaPixel(*shown, x - bounds.left, y - bounds.top) != AreaPixel(*shown, face.x, face.y) &&
-                AreaPixel(*shown, x - bounds.left, y - bounds.top) != AreaPixel(*background, x - bounds.left, y - bounds.top))
+                AreaPixel(*shown, x - bounds.left, y - bounds.top) !=
+                    AreaPixel(*background, x - bounds.left, y - bounds.top))
                 button = POINT{x - bounds.left, y - bounds.top};
     ASSERT_GE(button.x, 0) << "the button is not drawn";
     ASSERT_NE(AreaPixel(*shown, face.x, face.y), AreaPixel(*background, face.x, face.y));
@@ -241,7 +246,8 @@ TEST_F(DialogAnimationTest, ShowWithoutAStepOrWithTheEffectOffAppearsAtOnce) {
     const struct {
         const char* name;
         TacFormAnimation show;
-    } cases[] = {{"time 11", {true, 11, atFading}}, {"time 0", {true, 0, atAero}}, {"effect off", {false, 100, atFading}}};
+    } cases[] = {
+        {"time 11", {true, 11, atFading}}, {"time 0", {true, 0, atAero}}, {"effect off", {false, 100, atFading}}};
     for (const auto& c : cases) {
         manager.AnimEffects.DialogShow = c.show;
         HWND dialog = MakeHiddenDialog();
@@ -346,7 +352,8 @@ TEST_F(DialogAnimationTest, HideWithoutAStepLeavesNothing) {
     const struct {
         const char* name;
         TacFormAnimation hide;
-    } cases[] = {{"time 11", {true, 11, atFading}}, {"time 0", {true, 0, atFading}}, {"effect off", {false, 60, atAero}}};
+    } cases[] = {
+        {"time 11", {true, 11, atFading}}, {"time 0", {true, 0, atFading}}, {"effect off", {false, 60, atAero}}};
     for (const auto& c : cases) {
         manager.AnimEffects.DialogHide = c.hide;
         HWND dialog = ShownDialog();

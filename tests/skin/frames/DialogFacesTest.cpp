@@ -71,7 +71,10 @@ TEST_F(DialogFaces, MessageBoxAndSizeableDialog) {
     };
     const Kind kinds[] = {
         {"dialog_message_box", kMessageBoxStyle, 3, {{HTCLOSE, 285, 6}}, true},
-        {"dialog_sizeable", kSizeableDialogStyle, 4, {{HTCLOSE, 280, 3}, {HTMAXBUTTON, 258, 3}, {HTMINBUTTON, 236, 3}},
+        {"dialog_sizeable",
+         kSizeableDialogStyle,
+         4,
+         {{HTCLOSE, 280, 3}, {HTMAXBUTTON, 258, 3}, {HTMINBUTTON, 236, 3}},
          false},
     };
     for (const Kind& kind : kinds) {
@@ -132,7 +135,8 @@ TEST_F(DialogFaces, StaticsAndCheckBoxesShowTheDialogsFace) {
     for (const auto& [look, arrange] : looks) {
         SCOPED_TRACE(look);
         arrange();
-        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RedrawWindow(dialog, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         display.PumpMessages();
         const ScreenShot shot;
         RECT client;

@@ -84,7 +84,8 @@ protected:
     // The centre of a title button on the screen.
     static POINT ButtonCentre(HWND dialog, const TacTitleButton& button) {
         const RECT w = WindowRect(dialog);
-        return POINT{w.left + (button.Rect.left + button.Rect.right) / 2, w.top + (button.Rect.top + button.Rect.bottom) / 2};
+        return POINT{w.left + (button.Rect.left + button.Rect.right) / 2,
+                     w.top + (button.Rect.top + button.Rect.bottom) / 2};
     }
 
     TsSkinManager manager;

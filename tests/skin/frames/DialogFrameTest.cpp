@@ -137,9 +137,10 @@ TEST_F(DialogFrameTest, BeyondTwoVisibleSkinnedDialogsOnlyOneWithAToolBarIsSkinn
     EXPECT_EQ(DialogAdapterOf(plain), nullptr);
 
     // A dialog that holds a tool bar (as the open dialog does) is skinned when activated.
-    HWND withBar = MakeDialog(kMessageBoxStyle & ~static_cast<DWORD>(WS_VISIBLE), 0, "Open", [](DialogTemplateBuilder& b) {
-        b.AddItem("ToolbarWindow32", WS_CHILD | WS_VISIBLE, RECT{4, 4, 100, 20}, 100, "");
-    });
+    HWND withBar =
+        MakeDialog(kMessageBoxStyle & ~static_cast<DWORD>(WS_VISIBLE), 0, "Open", [](DialogTemplateBuilder& b) {
+            b.AddItem("ToolbarWindow32", WS_CHILD | WS_VISIBLE, RECT{4, 4, 100, 20}, 100, "");
+        });
     ASSERT_TRUE(withBar);
     EXPECT_EQ(DialogAdapterOf(withBar), nullptr);
     ShowWindow(withBar, SW_SHOW);
@@ -296,7 +297,8 @@ TEST_F(DialogFrameTest, FrameKindTitleSectionAndButtonImagesFollowTheStyle) {
 // ---- Hit-testing
 
 TEST_F(DialogFrameTest, CaptionHitTestingFindsTheButtonPaintedUnderEveryPixel) {
-    for (DWORD style : {kMessageBoxStyle, kSizeableDialogStyle, kSizeableDialogStyle & ~static_cast<DWORD>(WS_SYSMENU)}) {
+    for (DWORD style :
+         {kMessageBoxStyle, kSizeableDialogStyle, kSizeableDialogStyle & ~static_cast<DWORD>(WS_SYSMENU)}) {
         SCOPED_TRACE("style " + std::to_string(style));
         HWND dialog = MakeDialog(style, style == kMessageBoxStyle ? WS_EX_CONTEXTHELP : 0);
         TacDialogWnd* adapter = DialogAdapterOf(dialog);
@@ -362,8 +364,10 @@ TEST_F(DialogFrameTest, TitleButtonStatesFadeAndGlowWhenGlowingIsAllowed) {
             ASSERT_NE(button.Animation->GlowForm(), nullptr);
             EXPECT_TRUE(IsWindowVisible(button.Animation->GlowForm()->Handle()));
             const RECT shown = WindowRect(button.Animation->GlowForm()->Handle());
-            if (code == HTCLOSE) EXPECT_EQ(shown.right - shown.left, glowWidth);
-            else EXPECT_EQ(shown.right - shown.left, button.Rect.right - button.Rect.left);
+            if (code == HTCLOSE)
+                EXPECT_EQ(shown.right - shown.left, glowWidth);
+            else
+                EXPECT_EQ(shown.right - shown.left, button.Rect.right - button.Rect.left);
             // Away from the button: the animation notices, the button turns normal and fades out.
             SetCursorPos(centre.x, centre.y + 200);
             tick(TacSBAnimation::kHoverSteps + 4);
@@ -562,11 +566,13 @@ TEST_F(DialogFrameTest, TheDialogBrushIsMadeOnceAndNothingOutlivesTheDialog) {
     });
     ASSERT_NE(DialogAdapterOf(dialog), nullptr);
     const LRESULT first = SendMessage(dialog, WM_CTLCOLORDLG, 0, reinterpret_cast<LPARAM>(dialog));
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(SendMessage(dialog, WM_CTLCOLORDLG, 0, reinterpret_cast<LPARAM>(dialog)), first);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(SendMessage(dialog, WM_CTLCOLORDLG, 0, reinterpret_cast<LPARAM>(dialog)), first);
     EXPECT_NE(first, 0);
     for (int i = 0; i < 20; ++i) {
         SendMessage(dialog, WM_NCACTIVATE, i % 2, 0);
-        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RedrawWindow(dialog, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
     DestroyWindow(dialog);
     HWND other = rec.Create("other", WS_POPUP);

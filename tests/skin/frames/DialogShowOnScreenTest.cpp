@@ -20,7 +20,9 @@
 namespace parch::test {
 namespace {
 
-INT_PTR DialogShowOnScreenProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? 1 : 0; }
+INT_PTR DialogShowOnScreenProc(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG ? 1 : 0;
+}
 
 class DialogShowOnScreenTest : public DialogFrameTest {
 protected:

@@ -50,7 +50,9 @@ COLORREF ScreenPixel(POINT at) {
     return pixel;
 }
 
-int Channel(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+int Channel(COLORREF c, int shift) {
+    return static_cast<int>((c >> shift) & 0xFF);
+}
 
 // The constant alpha a frame was shown with, from the pixel it gave over a known background.
 int AlphaFromPixels(COLORREF shown, COLORREF background, COLORREF picture) {
@@ -63,7 +65,9 @@ int AlphaFromPixels(COLORREF shown, COLORREF background, COLORREF picture) {
     return way == 0 ? -1 : (Channel(shown, best) - Channel(background, best)) * 255 / way;
 }
 
-bool IsLayered(HWND window) { return (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
+bool IsLayered(HWND window) {
+    return (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+}
 
 LRESULT TaskbarStripProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
@@ -151,7 +155,8 @@ TEST_F(FormAnimationTest, ShowFadesTheFormInOverNineFramesAndHandsTheScreenBack)
     });
     EXPECT_EQ(display.Clock().NowMs() - start, 9u * 12u);
     COLORREF shown = ScreenPixel(centre);
-    ASSERT_GT(std::abs(Channel(shown, 0) - Channel(background, 0)) + std::abs(Channel(shown, 8) - Channel(background, 8)) +
+    ASSERT_GT(std::abs(Channel(shown, 0) - Channel(background, 0)) +
+                  std::abs(Channel(shown, 8) - Channel(background, 8)) +
                   std::abs(Channel(shown, 16) - Channel(background, 16)),
               60);
 
@@ -494,7 +499,8 @@ TEST_F(FormAnimationTest, MaximizingAFormMinimizedWithTheAnimationFliesItBack) {
 TEST(FormBlendMove, StepReachesTheTargetAndNeverStalls) {
     struct Case {
         int target, time, step;
-    } cases[] = {{170, 12, 85}, {170, 0, 85}, {170, 1000, 1}, {170, 120, 9}, {250, 1000, 1}, {255, 1000, 0}, {0, 24, 128}};
+    } cases[] = {{170, 12, 85},  {170, 0, 85},   {170, 1000, 1}, {170, 120, 9},
+                 {250, 1000, 1}, {255, 1000, 0}, {0, 24, 128}};
     for (const Case& c : cases)
         EXPECT_EQ(BlendMoveStep(static_cast<std::uint8_t>(c.target), c.time), c.step) << c.target << " " << c.time;
 }

@@ -55,9 +55,15 @@ namespace {
 // The manager's class lists as a program would fill them for the framework's standard controls.
 void ListStandardControls(TsSkinManager& manager) {
     const std::vector<std::pair<int, const char*>> lists = {
-        {0, "TEdit\r\nTMemo\r\nTListBox"}, {1, "TButton"},   {3, "TCheckBox\r\nTRadioButton"},
-        {4, "TComboBox"},                  {6, "TGroupBox"}, {7, "TListView"},
-        {9, "TTreeView"},                  {14, "TTabControl"}, {17, "TSpeedButton"},
+        {0, "TEdit\r\nTMemo\r\nTListBox"},
+        {1, "TButton"},
+        {3, "TCheckBox\r\nTRadioButton"},
+        {4, "TComboBox"},
+        {6, "TGroupBox"},
+        {7, "TListView"},
+        {9, "TTreeView"},
+        {14, "TTabControl"},
+        {17, "TSpeedButton"},
     };
     for (const auto& [kind, names] : lists) manager.ThirdParty.WriteKindList(kind, names);
     manager.FillThirdLists(false);
@@ -71,7 +77,9 @@ T* PlaceOn(TWinControl* parent, int left, int top, int width, int height) {
     return control;
 }
 
-bool IsAdapted(TWinControl* control) { return GetAdapterOfWnd(control->Handle()) != nullptr; }
+bool IsAdapted(TWinControl* control) {
+    return GetAdapterOfWnd(control->Handle()) != nullptr;
+}
 
 class FormControlAdapter : public FormFixture {
 protected:
@@ -109,22 +117,15 @@ TEST_F(FormControlAdapter, EachStandardControlGetsTheAdapterOfItsKind) {
     const std::vector<KindRow> rows = {
         {"edit", [](TForm* f) { return PlaceOn<TEdit>(f, 10, 10, 120, 24); }, AdapterIs<TacEditWnd>},
         {"memo", [](TForm* f) { return PlaceOn<TMemo>(f, 10, 40, 120, 60); }, AdapterIs<TacEditWnd>},
-        {"list box", [](TForm* f) { return PlaceOn<TListBox>(f, 10, 110, 120, 80); },
-         AdapterIs<TacEditWnd>},
-        {"combo box", [](TForm* f) { return PlaceOn<TComboBox>(f, 140, 10, 120, 24); },
-         AdapterIs<TacComboBoxWnd>},
-        {"button", [](TForm* f) { return PlaceOn<TButton>(f, 140, 40, 90, 26); },
-         AdapterIs<TacBtnWnd>},
-        {"check box", [](TForm* f) { return PlaceOn<TCheckBox>(f, 140, 70, 120, 20); },
-         AdapterIs<TacCheckBoxWnd>},
+        {"list box", [](TForm* f) { return PlaceOn<TListBox>(f, 10, 110, 120, 80); }, AdapterIs<TacEditWnd>},
+        {"combo box", [](TForm* f) { return PlaceOn<TComboBox>(f, 140, 10, 120, 24); }, AdapterIs<TacComboBoxWnd>},
+        {"button", [](TForm* f) { return PlaceOn<TButton>(f, 140, 40, 90, 26); }, AdapterIs<TacBtnWnd>},
+        {"check box", [](TForm* f) { return PlaceOn<TCheckBox>(f, 140, 70, 120, 20); }, AdapterIs<TacCheckBoxWnd>},
         {"radio button", [](TForm* f) { return PlaceOn<TRadioButton>(f, 140, 95, 120, 20); },
          AdapterIs<TacCheckBoxWnd>},
-        {"group box", [](TForm* f) { return PlaceOn<TGroupBox>(f, 270, 10, 140, 80); },
-         AdapterIs<TacGroupBoxWnd>},
-        {"list view", [](TForm* f) { return PlaceOn<TListView>(f, 270, 100, 140, 80); },
-         AdapterIs<TacListViewWnd>},
-        {"tree view", [](TForm* f) { return PlaceOn<TTreeView>(f, 140, 120, 120, 80); },
-         AdapterIs<TacTreeViewWnd>},
+        {"group box", [](TForm* f) { return PlaceOn<TGroupBox>(f, 270, 10, 140, 80); }, AdapterIs<TacGroupBoxWnd>},
+        {"list view", [](TForm* f) { return PlaceOn<TListView>(f, 270, 100, 140, 80); }, AdapterIs<TacListViewWnd>},
+        {"tree view", [](TForm* f) { return PlaceOn<TTreeView>(f, 140, 120, 120, 80); }, AdapterIs<TacTreeViewWnd>},
         {"tab control", [](TForm* f) { return PlaceOn<TTabControl>(f, 10, 200, 200, 90); },
          AdapterIs<TacTabControlWnd>},
     };
@@ -177,8 +178,7 @@ TEST_F(FormControlAdapter, KindsOfOtherLibrariesGetTheirOwnAdapterFamilies) {
              return grid;
          },
          AdapterIs<TacGridEhWnd>},
-        {12, "TTestVirtualTree",
-         [](TForm* f) { return PlaceOn<test::TTestVirtualTree>(f, 10, 100, 140, 80); },
+        {12, "TTestVirtualTree", [](TForm* f) { return PlaceOn<test::TTestVirtualTree>(f, 10, 100, 140, 80); },
          AdapterIs<TacVirtualTreeViewWnd>},
         {13, "TPageControl",
          [](TForm* f) {
@@ -219,7 +219,8 @@ TEST_F(FormControlAdapter, KindsOfOtherLibrariesGetTheirOwnAdapterFamilies) {
     EXPECT_EQ(GetColorPropIfExists(*grid, "FixedColor"), ColorToRGB(manager.GetGlobalColor()));
     manager.SetActive(false);
     display.PumpMessages();
-    for (TWinControl* control : controls) EXPECT_EQ(GetAdapterOfWnd(control->Handle()), nullptr) << control->ClassName();
+    for (TWinControl* control : controls)
+        EXPECT_EQ(GetAdapterOfWnd(control->Handle()), nullptr) << control->ClassName();
     EXPECT_EQ(GetColorPropIfExists(*grid, "FixedColor"), kGridOwnFixed);
     delete form;
 }
@@ -237,7 +238,8 @@ TEST_F(FormControlAdapter, EditLikeControlsGetTheirOwnColoursBack) {
         {"edit", [](TForm* f) { return PlaceOn<TEdit>(f, 10, 10, 120, 24); }},
         {"list box", [](TForm* f) { return PlaceOn<TListBox>(f, 10, 40, 120, 80); }},
         {"tree view", [](TForm* f) { return PlaceOn<TTreeView>(f, 140, 10, 120, 110); }},
-        {"grid", [](TForm* f) {
+        {"grid",
+         [](TForm* f) {
              auto* grid = new test::TTestGrid(f, {{"FixedColor", static_cast<TColor>(kGridOwnFixed)}});
              grid->SetParent(f);
              grid->SetBounds(270, 10, 120, 80);
@@ -249,7 +251,8 @@ TEST_F(FormControlAdapter, EditLikeControlsGetTheirOwnColoursBack) {
     enum class Leaving { ItemRemoved, SkinRemoved };
     for (Leaving leaving : {Leaving::ItemRemoved, Leaving::SkinRemoved})
         for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(row.name) + (leaving == Leaving::ItemRemoved ? ", item removed" : ", skin removed"));
+            SCOPED_TRACE(std::string(row.name) +
+                         (leaving == Leaving::ItemRemoved ? ", item removed" : ", skin removed"));
             manager.SetActive(true);
             TWinControl* control = nullptr;
             TForm* form = MakeSkinnedForm([&](TForm* f) {
@@ -354,13 +357,15 @@ TEST_F(FormControlAdapter, ChoiceFollowsTheListsTheRulesAndTheEvent) {
     };
     const std::vector<Case> cases = {
         {"listed", [](auto&, auto*) {}, 0, true, "EDIT"},
-        {"foreign controls off", [](TsSkinManager& m, auto*) { m.SkinningRules &= ~(1u << srThirdParty); }, 0,
-         false, ""},
+        {"foreign controls off", [](TsSkinManager& m, auto*) { m.SkinningRules &= ~(1u << srThirdParty); }, 0, false,
+         ""},
         {"tagged never", [](auto&, auto*) {}, kNoAdapterTag, false, ""},
-        {"not listed", [](TsSkinManager& m, auto*) {
+        {"not listed",
+         [](TsSkinManager& m, auto*) {
              m.ThirdParty.WriteKindList(0, "TMemo");
              m.FillThirdLists(false);
-         }, 0, false, ""},
+         },
+         0, false, ""},
         {"listed twice: lower kind wins",
          [](TsSkinManager& m, auto*) {
              m.ThirdParty.WriteKindList(18, "TEdit");
@@ -375,8 +380,8 @@ TEST_F(FormControlAdapter, ChoiceFollowsTheListsTheRulesAndTheEvent) {
          },
          0, true, "PANEL_LOW"},
         {"event refuses",
-         [](auto&, TsSkinProvider* p) { p->OnSkinItem = [](TComponent*, bool& add, std::string&) { add = false; }; },
-         0, false, ""},
+         [](auto&, TsSkinProvider* p) { p->OnSkinItem = [](TComponent*, bool& add, std::string&) { add = false; }; }, 0,
+         false, ""},
         {"event names the section",
          [](auto&, TsSkinProvider* p) {
              p->OnSkinItem = [](TComponent*, bool&, std::string& section) { section = "panel"; };
@@ -413,9 +418,9 @@ TEST_F(FormControlAdapter, SkinCommandsAdaptControlsListedLater) {
         int command;
         bool passControl;
     };
-    for (const Case& c : {Case{"attach this control", scAttachAdapters, true},
-                          Case{"attach all", scAttachAdapters, false},
-                          Case{"refresh from the skin", scRefreshFromSkin, false}}) {
+    for (const Case& c :
+         {Case{"attach this control", scAttachAdapters, true}, Case{"attach all", scAttachAdapters, false},
+          Case{"refresh from the skin", scRefreshFromSkin, false}}) {
         SCOPED_TRACE(c.name);
         manager.ThirdParty.WriteKindList(0, "TMemo");
         manager.FillThirdLists(false);
@@ -423,7 +428,7 @@ TEST_F(FormControlAdapter, SkinCommandsAdaptControlsListedLater) {
         TForm* form = MakeSkinnedForm([&](TForm* f) { edit = PlaceOn<TEdit>(f, 10, 10, 120, 24); });
         ASSERT_FALSE(IsAdapted(edit));
         ListStandardControls(manager);
-        const LPARAM lParam = c.passControl ? reinterpret_cast<LPARAM>(static_cast<TControl*>(edit))
+        const LPARAM lParam = c.passControl                    ? reinterpret_cast<LPARAM>(static_cast<TControl*>(edit))
                               : c.command == scRefreshFromSkin ? reinterpret_cast<LPARAM>(&manager)
                                                                : 0;
         SendMessage(form->Handle(), SkinCommandMessage, static_cast<WPARAM>(c.command) << 16, lParam);
@@ -529,7 +534,8 @@ TEST_F(FormControlAdapter, RefreshShowsAChangedSectionAtOnce) {
         faces.push_back({Child<TButton>(f, 180, 10, 100, 28)->Handle(), "BUTTON", {50, 14}});
         faces.push_back({Child<TGroupBox>(f, 180, 50, 140, 90)->Handle(), "GROUPBOX", {70, 50}});
     });
-    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(form->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     auto shown = [](const Face& face) {
         const RECT r = test::WindowRect(face.window);
         return test::ScreenShot().Pixel(r.left + face.at.x, r.top + face.at.y) & 0xFFFFFF;
@@ -586,7 +592,8 @@ TEST_F(FormControlAdapter, ContactSheet) {
     GetObject(skinned, sizeof left, &left);
     GetObject(plain, sizeof right, &right);
     HDC screen = GetDC(nullptr);
-    HBITMAP sheet = CreateCompatibleBitmap(screen, left.bmWidth + right.bmWidth + 30, std::max(left.bmHeight, right.bmHeight) + 20);
+    HBITMAP sheet =
+        CreateCompatibleBitmap(screen, left.bmWidth + right.bmWidth + 30, std::max(left.bmHeight, right.bmHeight) + 20);
     ReleaseDC(nullptr, screen);
     HDC sheetDC = CreateCompatibleDC(nullptr);
     HDC source = CreateCompatibleDC(nullptr);

@@ -58,14 +58,16 @@ struct BarsCase {
 
 TEST_F(FormControlBars, AShownControlsBarIsTheAdaptersAtOnce) {
     const std::vector<BarsCase> cases = {
-        {"list box", [](TForm* f) {
+        {"list box",
+         [](TForm* f) {
              auto* list = new TListBox(f);
              list->SetParent(f);
              list->SetBounds(10, 10, 200, 160);
              for (int i = 0; i < 200; ++i) list->Items().Add("Line " + std::to_string(i));
              return list;
          }},
-        {"memo", [](TForm* f) {
+        {"memo",
+         [](TForm* f) {
              auto* memo = new TMemo(f);
              memo->SetParent(f);
              memo->SetBounds(10, 10, 200, 160);
@@ -140,7 +142,8 @@ TEST_F(FormControlBars, AScrollBoxShowsItsBarsOverContentReachingUnderThem) {
             ExpectedBar(box->Handle(), adapter, kind, expected, bar);
             ASSERT_EQ(expected.Width(), bar.right - bar.left);
             ASSERT_EQ(expected.Height(), bar.bottom - bar.top);
-            EXPECT_EQ(DifferencesOnScreen(form, box, bar, expected), 0) << "of " << expected.Width() * expected.Height();
+            EXPECT_EQ(DifferencesOnScreen(form, box, bar, expected), 0)
+                << "of " << expected.Width() * expected.Height();
         }
         delete form;
     }

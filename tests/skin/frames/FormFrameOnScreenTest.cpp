@@ -69,7 +69,8 @@ TEST(FormFrameOnScreenTest, CutCornersTitleAndFadingButtonLookTheSameOnScreen) {
     HBITMAP headless = CaptureScreen();
     EXPECT_TRUE(SavePng(headless, "build/skinned_form_frame-headless.png"));
     DeleteObject(headless);
-    EXPECT_EQ(CompareWindowsOnScreen({form->Handle(), fade->GlowForm()->Handle()}, "skinned_form_frame-screen.png"), "");
+    EXPECT_EQ(CompareWindowsOnScreen({form->Handle(), fade->GlowForm()->Handle()}, "skinned_form_frame-screen.png"),
+              "");
     delete form;
 }
 

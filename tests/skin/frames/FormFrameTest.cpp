@@ -49,7 +49,8 @@ std::vector<COLORREF> FrameTestScreenPixels(const RECT& rect) {
 long FrameTestDistance(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
     long sum = 0;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        for (int shift : {0, 8, 16}) sum += std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF));
+        for (int shift : {0, 8, 16})
+            sum += std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF));
     return sum;
 }
 
@@ -128,16 +129,18 @@ TEST_F(FormFrameTest, RegionCutsTheKeyColouredCorners) {
     display.PumpMessages();
 
     int w = form->Width(), h = form->Height();
-    struct { POINT At; bool Held; } cases[] = {
-        {{0, 0}, false},     {{2, 0}, false},     {{3, 0}, true},      {{1, 1}, false},     {{2, 1}, true},
-        {{0, 2}, false},     {{0, 3}, true},      {{w - 1, 0}, false}, {{w - 3, 0}, false}, {{w - 4, 0}, true},
-        {{w - 1, 2}, false}, {{0, h - 1}, false}, {{1, h - 2}, false}, {{2, h - 2}, true},  {{w - 1, h - 1}, false},
-        {{w - 2, h - 2}, false}, {{w - 3, h - 2}, true}, {{w / 2, 0}, true}, {{w / 2, h / 2}, true}};
+    struct {
+        POINT At;
+        bool Held;
+    } cases[] = {{{0, 0}, false},        {{2, 0}, false},    {{3, 0}, true},          {{1, 1}, false},
+                 {{2, 1}, true},         {{0, 2}, false},    {{0, 3}, true},          {{w - 1, 0}, false},
+                 {{w - 3, 0}, false},    {{w - 4, 0}, true}, {{w - 1, 2}, false},     {{0, h - 1}, false},
+                 {{1, h - 2}, false},    {{2, h - 2}, true}, {{w - 1, h - 1}, false}, {{w - 2, h - 2}, false},
+                 {{w - 3, h - 2}, true}, {{w / 2, 0}, true}, {{w / 2, h / 2}, true}};
     std::vector<POINT> points;
     for (const auto& c : cases) points.push_back(c.At);
     std::vector<bool> held = RegionHolds(form->Handle(), points);
-    for (size_t i = 0; i < points.size(); ++i)
-            EXPECT_EQ(held[i], cases[i].Held) << points[i].x << "," << points[i].y;
+    for (size_t i = 0; i < points.size(); ++i) EXPECT_EQ(held[i], cases[i].Held) << points[i].x << "," << points[i].y;
     EXPECT_EQ(provider->CornerRects().size(), 12u);  // three runs in each corner
 
     // The shape goes with the skin and comes back with it.
@@ -182,7 +185,8 @@ TEST_F(FormFrameTest, RegionByFormState) {
         display.PumpMessages();
         form->Perform(WM_NCPAINT, 1, 0);
         int frame = GetFrameWidth(form->Handle());
-        std::vector<bool> held = RegionHolds(form->Handle(), {POINT{0, 0}, POINT{frame - 1, frame}, POINT{frame, frame}});
+        std::vector<bool> held =
+            RegionHolds(form->Handle(), {POINT{0, 0}, POINT{frame - 1, frame}, POINT{frame, frame}});
         EXPECT_EQ(held[0], !c.CornerCut && !c.InsetByFrame);
         EXPECT_EQ(held[1], !c.InsetByFrame);
         EXPECT_TRUE(held[2]);
@@ -214,7 +218,13 @@ TEST_F(FormFrameTest, WindowWithItsOwnRegionKeepsIt) {
 // ---- Title icon and added title
 
 TEST_F(FormFrameTest, TitleIconShowsAndAnswersAsSystemMenu) {
-    struct { const char* Name; TFormBorderStyle Style; TBorderIcons Icons; bool ShowAppIcon; bool Shown; } cases[] = {
+    struct {
+        const char* Name;
+        TFormBorderStyle Style;
+        TBorderIcons Icons;
+        bool ShowAppIcon;
+        bool Shown;
+    } cases[] = {
         {"sizeable", bsSizeable, biSystemMenu | biMinimize | biMaximize, true, true},
         {"single", bsSingle, biSystemMenu, true, true},
         {"dialog", bsDialog, biSystemMenu, true, false},

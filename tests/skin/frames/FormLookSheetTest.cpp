@@ -66,7 +66,9 @@ bool LookCaptionBox(const std::string& cellName, RECT& box) {
     return false;
 }
 
-bool LookInside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool LookInside(const RECT& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 std::unique_ptr<TBitmap> LookWindowPicture(HWND window, int width, int height) {
     HBITMAP captured = CaptureWindow(window);

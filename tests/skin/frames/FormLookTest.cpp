@@ -132,8 +132,11 @@ TEST_F(FormLookTest, CaptionAlignmentPlacesTheCaptionAndMirrorsForRightToLeft) {
         bool RightToLeft;
         int Side;  // -1 against the icon, 0 centred, 1 against the buttons
     } cases[] = {
-        {"left", taLeftJustify, false, -1}, {"centre", taCenter, false, 0},  {"right", taRightJustify, false, 1},
-        {"left, right to left", taLeftJustify, true, 1}, {"right, right to left", taRightJustify, true, -1},
+        {"left", taLeftJustify, false, -1},
+        {"centre", taCenter, false, 0},
+        {"right", taRightJustify, false, 1},
+        {"left, right to left", taLeftJustify, true, 1},
+        {"right, right to left", taRightJustify, true, -1},
         {"centre, right to left", taCenter, true, 0},
     };
     for (const Case& c : cases) {

@@ -38,7 +38,9 @@ COLORREF FormBarsColorRef(std::uint32_t pixel) {
     return ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
 }
 
-LPARAM FormBarsPoint(POINT p) { return static_cast<LPARAM>((p.x & 0xFFFF) | ((p.y & 0xFFFF) << 16)); }
+LPARAM FormBarsPoint(POINT p) {
+    return static_cast<LPARAM>((p.x & 0xFFFF) | ((p.y & 0xFFFF) << 16));
+}
 
 // A window picture to read pixels from.
 class FormBarsShot {
@@ -183,7 +185,8 @@ TEST_F(FormScrollBarsTest, BarsArePaintedWhereTheyAreHit) {
         POINT centre = Centre(bar);
         EXPECT_EQ(SendMessage(window, WM_NCHITTEST, 0, FormBarsPoint(centre)), kind == SB_VERT ? HTVSCROLL : HTHSCROLL);
         // Just outside the bar lies the sizing frame.
-        POINT outside = kind == SB_VERT ? POINT{windowRect.right - 1, centre.y} : POINT{centre.x, windowRect.bottom - 1};
+        POINT outside =
+            kind == SB_VERT ? POINT{windowRect.right - 1, centre.y} : POINT{centre.x, windowRect.bottom - 1};
         EXPECT_EQ(SendMessage(window, WM_NCHITTEST, 0, FormBarsPoint(outside)), kind == SB_VERT ? HTRIGHT : HTBOTTOM);
     }
 
@@ -253,10 +256,14 @@ TEST_F(FormScrollBarsTest, ChildBeyondTheClientAreaBringsTheBars) {
 TEST_F(FormScrollBarsTest, ProviderScrollAdapterAndForeignMemberLeaveInAnyOrder) {
     enum Step { kProvider, kScrollAdapter, kForeign, kForm };
     const std::vector<std::vector<Step>> orders = {
-        {kProvider, kScrollAdapter, kForeign}, {kProvider, kForeign, kScrollAdapter},
-        {kScrollAdapter, kProvider, kForeign}, {kScrollAdapter, kForeign, kProvider},
-        {kForeign, kProvider, kScrollAdapter}, {kForeign, kScrollAdapter, kProvider},
-        {kForm},                               {kScrollAdapter, kForm},
+        {kProvider, kScrollAdapter, kForeign},
+        {kProvider, kForeign, kScrollAdapter},
+        {kScrollAdapter, kProvider, kForeign},
+        {kScrollAdapter, kForeign, kProvider},
+        {kForeign, kProvider, kScrollAdapter},
+        {kForeign, kScrollAdapter, kProvider},
+        {kForm},
+        {kScrollAdapter, kForm},
         {kForeign, kForm},
     };
     for (size_t i = 0; i < orders.size(); ++i) {
@@ -336,7 +343,8 @@ TEST_F(FormScrollBarsTest, BorderWindowHoleHoldsTheBars) {
     RECT corner = adapter->GetCornerRect();
     auto layerHolds = [&](POINT screen) {
         HRGN region = CreateRectRgn(0, 0, 0, 0);
-        bool holds = GetWindowRgn(layer, region) == ERROR || PtInRegion(region, screen.x - layerRect.left, screen.y - layerRect.top);
+        bool holds = GetWindowRgn(layer, region) == ERROR ||
+                     PtInRegion(region, screen.x - layerRect.left, screen.y - layerRect.top);
         DeleteObject(region);
         return holds;
     };

@@ -66,7 +66,12 @@ protected:
 };
 
 TEST_F(FormSizingTest, SnapsWithinTheBufferOnly) {
-    struct { const char* Name; bool Snap; POINT To; POINT Expected; } cases[] = {
+    struct {
+        const char* Name;
+        bool Snap;
+        POINT To;
+        POINT Expected;
+    } cases[] = {
         {"9 from the right", true, {800 - 320 - 9, 200}, {480, 200}},
         {"10 from the right", true, {800 - 320 - 10, 200}, {470, 200}},
         {"9 from the bottom", true, {200, 560 - 200 - 9}, {200, 360}},
@@ -125,8 +130,10 @@ TEST_F(FormSizingTest, LostCaptureOrCancelEndsTheDrag) {
         RECT start = WindowRect();
         Drag(POINT{start.left + 80, start.top + 12}, POINT{start.left + 140, start.top + 52});
         ASSERT_TRUE(provider->BorderDragging());
-        if (ending == WM_CANCELMODE) SendMessage(form->Handle(), WM_CANCELMODE, 0, 0);
-        else ReleaseCapture();
+        if (ending == WM_CANCELMODE)
+            SendMessage(form->Handle(), WM_CANCELMODE, 0, 0);
+        else
+            ReleaseCapture();
         display.PumpMessages();
         EXPECT_FALSE(provider->BorderDragging());
         EXPECT_FALSE(OutlineShown());

@@ -21,7 +21,9 @@
 namespace parch {
 namespace {
 
-INT_PTR QuietDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? 1 : 0; }
+INT_PTR QuietDialogProc(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG ? 1 : 0;
+}
 
 class FormSkinningServicesTest : public FormFixture {
 protected:

@@ -49,7 +49,9 @@ COLORREF WindowPixel(HWND window, POINT at) {
     return colour;
 }
 
-POINT MiddleOf(const RECT& rect) { return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
+POINT MiddleOf(const RECT& rect) {
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
 
 class FormWindowProcTest : public ::testing::Test {
 protected:
@@ -168,8 +170,7 @@ TEST_F(FormWindowProcTest, ATranslucentFormTakesItsBorderWindowAlong) {
 }
 
 // Counts the skin commands of a kind that reach a window.
-LRESULT CountSkinCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR command,
-                                  DWORD_PTR counter) {
+LRESULT CountSkinCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR command, DWORD_PTR counter) {
     if (message == SkinCommandMessage && SkinCommandOf(wParam) == static_cast<int>(command))
         ++*reinterpret_cast<int*>(counter);
     return DefSubclassProc(window, message, wParam, lParam);
@@ -475,9 +476,10 @@ TEST_F(SkinEditorLink, AProgramStartedForPreviewLinksItsMainFormBothWays) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     for (const char* child : {"DISABLED_StartedForPreview", "DISABLED_StartedForPreviewWithAnEditorThatNeverAnswers"}) {
         SCOPED_TRACE(child);
-        ProcessResult run = RunProcessCaptured({self, "/acpreview", std::string("--gtest_filter=SkinEditorLink.") + child,
-                                                "--gtest_also_run_disabled_tests"},
-                                               std::filesystem::current_path().string());
+        ProcessResult run =
+            RunProcessCaptured({self, "/acpreview", std::string("--gtest_filter=SkinEditorLink.") + child,
+                                "--gtest_also_run_disabled_tests"},
+                               std::filesystem::current_path().string());
         ASSERT_TRUE(run.Started) << run.StartError;
         EXPECT_EQ(run.ExitCode, 0) << run.Output;
         EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;

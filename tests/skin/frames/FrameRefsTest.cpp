@@ -47,11 +47,11 @@ struct FrameRefCell {
     int FrameWidth, CaptionHeight;
     bool Active = true;
     FrameRefWindow Window = FrameRefWindow::Normal;
-    int HotCode = 0;  // the title button under the mouse, 0 none
+    int HotCode = 0;       // the title button under the mouse, 0 none
     bool Pressed = false;  // and held down
     bool Menu = false;
     bool Border = false;  // with the border window of the extended borders
-    bool Mdi = false;  // an MDI parent whose active child is maximized
+    bool Mdi = false;     // an MDI parent whose active child is maximized
 };
 
 constexpr FrameRefWindow kMaximized = FrameRefWindow::Maximized;
@@ -112,7 +112,9 @@ std::multimap<std::string, PaintedBox> PaintedBoxes() {
     return boxes;
 }
 
-bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool Inside(const RECT& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 // A part of a capture (of a window, or of the screen) from (x, y).
 std::unique_ptr<TBitmap> CapturedPart(HBITMAP captured, int x, int y, int width, int height) {
@@ -169,7 +171,8 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         else
             form = new TForm(&app);
         form->SetBorderStyle(cell.Style);
-        form->SetBounds(60, 50, cell.Window == kMinimized ? 320 : cell.Width, cell.Window == kMinimized ? 200 : cell.Height);
+        form->SetBounds(60, 50, cell.Window == kMinimized ? 320 : cell.Width,
+                        cell.Window == kMinimized ? 200 : cell.Height);
         form->SetCaption("Parchwise frame");
         if (cell.Mdi) form->SetFormStyle(fsMDIForm);
         if (cell.Menu) GiveMenu(*form);
@@ -238,8 +241,9 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         // border window only its client part below the window system's caption.
         RECT held{0, 0, cell.Width, cell.Height};
         if (cell.Window == kMaximized) InflateRect(&held, -cell.FrameWidth, -cell.FrameWidth);
-        if (cell.Border) held = RECT{cell.FrameWidth, cell.FrameWidth + cell.CaptionHeight, cell.Width - cell.FrameWidth,
-                                     cell.Height - cell.FrameWidth};
+        if (cell.Border)
+            held = RECT{cell.FrameWidth, cell.FrameWidth + cell.CaptionHeight, cell.Width - cell.FrameWidth,
+                        cell.Height - cell.FrameWidth};
         // Checked along the window's edges and the edges of what it holds, where the shape can
         // go wrong.
         auto nearEdge = [](const RECT& r, int x, int y) {
@@ -253,10 +257,11 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         for (int y = 0; y < cell.Height; ++y)
             for (int x = 0; x < cell.Width; ++x)
                 if (nearEdge(whole, x, y) || nearEdge(held, x, y))
-                    wrong += (!shaped || PtInRegion(region, x, y)) !=
-                         (Inside(held, x, y) && std::none_of(holes.begin(), holes.end(), [&](const PaintedBox& hole) {
-                              return Inside(hole.Rect, x, y);
-                          }));
+                    wrong +=
+                        (!shaped || PtInRegion(region, x, y)) !=
+                        (Inside(held, x, y) && std::none_of(holes.begin(), holes.end(), [&](const PaintedBox& hole) {
+                             return Inside(hole.Rect, x, y);
+                         }));
         DeleteObject(region);
         EXPECT_EQ(wrong, 0) << "pixels the region holds wrongly";
 
@@ -286,7 +291,8 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
                     }
                 }
             EXPECT_EQ(differing, 0) << what << ", first at " << firstAt;
-            for (const PaintedBox& box : shownOnly) EXPECT_GT(ink[box.What], 20) << what << ": the " << box.What << " shows";
+            for (const PaintedBox& box : shownOnly)
+                EXPECT_GT(ink[box.What], 20) << what << ": the " << box.What << " shows";
         };
         compare("frame image", frame, RECT{0, 0, frame.Width(), frame.Height()});
         // The screen shows that image around the client area: the window itself, or the
@@ -497,8 +503,8 @@ TEST_F(FrameRefsTest, MaximizeButtonFollowsTheStateWithoutAForcedRepaint) {
         const char* Name;
         RECT Bounds;
     };
-    for (const Case& c : {Case{"smaller than maximized", {60, 50, 380, 250}},
-                          Case{"where maximized", {-4, -4, 804, 604}}}) {
+    for (const Case& c :
+         {Case{"smaller than maximized", {60, 50, 380, 250}}, Case{"where maximized", {-4, -4, 804, 604}}}) {
         SCOPED_TRACE(c.Name);
         auto* form = new TForm(&app);
         form->SetBorderStyle(bsSizeable);

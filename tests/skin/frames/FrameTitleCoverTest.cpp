@@ -61,8 +61,7 @@ TEST_F(FrameTitleCoverTest, AYesHoldsForEveryPixelOfTheBand) {
     const RECT band{0, 0, 200, 27};
     const Case cases[] = {
         {"the skin's own title", [](TsGeneralData&) {}, band, true},
-        {"see-through",
-         [](TsGeneralData& s) { s.Transparency = s.HotTransparency = 40; }, band, false},
+        {"see-through", [](TsGeneralData& s) { s.Transparency = s.HotTransparency = 40; }, band, false},
         {"a triangle gradient",
          [](TsGeneralData& s) {
              for (auto* stops : {&s.GradientArray, &s.HotGradientArray})
@@ -71,8 +70,8 @@ TEST_F(FrameTitleCoverTest, AYesHoldsForEveryPixelOfTheBand) {
          band, false},
         {"a gradient one row high", [](TsGeneralData&) {}, RECT{0, 4, 200, 5}, false},
         {"textured", [](TsGeneralData& s) { s.ImagePercent = s.HotImagePercent = 50; }, band, false},
-        {"plain colour one row high",
-         [](TsGeneralData& s) { s.GradientPercent = s.HotGradientPercent = 0; }, RECT{0, 4, 200, 5}, true},
+        {"plain colour one row high", [](TsGeneralData& s) { s.GradientPercent = s.HotGradientPercent = 0; },
+         RECT{0, 4, 200, 5}, true},
         {"a borders mask whose corners show the backdrop",
          [&](TsGeneralData& s) {
              s.BordersMaskIdx = formMask;

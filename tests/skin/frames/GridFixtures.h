@@ -57,26 +57,29 @@ public:
     TTestGrid(TComponent* owner, std::map<std::string, TColor> colors,
               std::map<std::string, std::map<std::string, TColor>> objects = {}, bool withDataSource = false,
               std::string optionsEh = "")
-        : TCustomControl(owner), colors_(std::move(colors)), optionsEh_(std::move(optionsEh)), dataAware_(withDataSource) {
+        : TCustomControl(owner),
+          colors_(std::move(colors)),
+          optionsEh_(std::move(optionsEh)),
+          dataAware_(withDataSource) {
         for (const auto& entry : colors_) {
             const std::string name = entry.first;
-            table_.push_back(TPropertyInfo{
-                name, TTypeKind::tkInteger,
-                [name](const TObject& o) {
-                    return std::to_string(static_cast<int>(static_cast<const TTestGrid&>(o).colors_.at(name)));
-                },
-                [name](TObject& o, const std::string& text) {
-                    auto& grid = static_cast<TTestGrid&>(o);
-                    grid.colors_[name] = static_cast<TColor>(std::stoi(text));
-                    grid.Invalidate();
-                },
-                nullptr});
+            table_.push_back(TPropertyInfo{name, TTypeKind::tkInteger,
+                                           [name](const TObject& o) {
+                                               return std::to_string(
+                                                   static_cast<int>(static_cast<const TTestGrid&>(o).colors_.at(name)));
+                                           },
+                                           [name](TObject& o, const std::string& text) {
+                                               auto& grid = static_cast<TTestGrid&>(o);
+                                               grid.colors_[name] = static_cast<TColor>(std::stoi(text));
+                                               grid.Invalidate();
+                                           },
+                                           nullptr});
         }
         for (const auto& [name, held] : objects) {
             auto& object = objects_[name] = std::make_unique<TTestColorHolder>(held);
             TPersistent* raw = object.get();
-            table_.push_back(TPropertyInfo{name, TTypeKind::tkClass, nullptr, nullptr,
-                                           [raw](const TObject&) { return raw; }});
+            table_.push_back(
+                TPropertyInfo{name, TTypeKind::tkClass, nullptr, nullptr, [raw](const TObject&) { return raw; }});
         }
         if (withDataSource)
             table_.push_back(TPropertyInfo{"DataSource", TTypeKind::tkClass, nullptr, nullptr,
@@ -152,7 +155,8 @@ class TTestTextHolder : public TPersistent, public IPublishedProperties {
 public:
     // kinds: the kind of each property (tkString, tkSet or tkInteger).
     TTestTextHolder(std::map<std::string, std::string> values, std::map<std::string, TTypeKind> kinds,
-                    std::map<std::string, TPersistent*> objects = {}) : values_(std::move(values)) {
+                    std::map<std::string, TPersistent*> objects = {})
+        : values_(std::move(values)) {
         for (const auto& entry : values_) {
             const std::string name = entry.first;
             table_.push_back(TPropertyInfo{
@@ -161,15 +165,16 @@ public:
                 [name](TObject& o, const std::string& text) {
                     // Sets are written in brackets; they are kept as their bare element list.
                     std::string bare = text;
-                    if (!bare.empty() && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+                    if (!bare.empty() && bare.front() == '[' && bare.back() == ']')
+                        bare = bare.substr(1, bare.size() - 2);
                     static_cast<TTestTextHolder&>(o).values_[name] = bare;
                 },
                 nullptr});
         }
         for (const auto& [name, object] : objects) {
             TPersistent* raw = object;
-            table_.push_back(TPropertyInfo{name, TTypeKind::tkClass, nullptr, nullptr,
-                                           [raw](const TObject&) { return raw; }});
+            table_.push_back(
+                TPropertyInfo{name, TTypeKind::tkClass, nullptr, nullptr, [raw](const TObject&) { return raw; }});
         }
     }
     const TPropertyTable& PublishedProperties() const override { return table_; }
@@ -194,27 +199,33 @@ public:
     TTestVirtualTree(TComponent* owner, const std::string& headerOptions = "hoVisible")
         : TCustomControl(owner),
           headerFont_({{"Color", clBtnText}}),
-          header_({{"Options", headerOptions}, {"Height", "20"}, {"Color", std::to_string(static_cast<int>(clBtnFace))},
+          header_({{"Options", headerOptions},
+                   {"Height", "20"},
+                   {"Color", std::to_string(static_cast<int>(clBtnFace))},
                    {"SortDirection", "0"}},
-                  {{"Options", TTypeKind::tkSet}, {"Height", TTypeKind::tkInteger}, {"Color", TTypeKind::tkInteger},
+                  {{"Options", TTypeKind::tkSet},
+                   {"Height", TTypeKind::tkInteger},
+                   {"Color", TTypeKind::tkInteger},
                    {"SortDirection", TTypeKind::tkInteger}},
                   {{"Font", &headerFont_}}),
           vetColors_({{"CompressedTextColor", clBlue}, {"FileTextColor", clBlack}, {"FolderTextColor", clNavy}}),
           paintInfoColumn_({{"Color", clWindow}, {"Style", static_cast<TColor>(0)}}) {
         for (const char* text : {"Name", "Size"})
-            columns_.push_back(std::make_unique<TTestTextHolder>(
-                std::map<std::string, std::string>{{"Text", text}, {"Options", ""}},
-                std::map<std::string, TTypeKind>{{"Options", TTypeKind::tkSet}}));
+            columns_.push_back(
+                std::make_unique<TTestTextHolder>(std::map<std::string, std::string>{{"Text", text}, {"Options", ""}},
+                                                  std::map<std::string, TTypeKind>{{"Options", TTypeKind::tkSet}}));
         const auto object = [this](const char* name, TPersistent* held) {
-            table_.push_back(TPropertyInfo{name, TTypeKind::tkClass, nullptr, nullptr,
-                                           [held](const TObject&) { return held; }});
+            table_.push_back(
+                TPropertyInfo{name, TTypeKind::tkClass, nullptr, nullptr, [held](const TObject&) { return held; }});
         };
         object("Header", &header_);
         object("VETColors", &vetColors_);
         object("PaintInfoColumn", &paintInfoColumn_);
         table_.push_back(TPropertyInfo{
             "Themed", TTypeKind::tkEnumeration,
-            [](const TObject& o) { return std::string(static_cast<const TTestVirtualTree&>(o).themed_ ? "True" : "False"); },
+            [](const TObject& o) {
+                return std::string(static_cast<const TTestVirtualTree&>(o).themed_ ? "True" : "False");
+            },
             [](TObject& o, const std::string& text) { static_cast<TTestVirtualTree&>(o).themed_ = text == "True"; },
             nullptr});
     }

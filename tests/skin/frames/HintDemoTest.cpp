@@ -77,7 +77,8 @@ std::string CompareHintDemoOnScreen(const std::vector<HWND>& bottomToTop) {
                             long wanted = windows[i].Pixels[static_cast<size_t>((y - r.top) * width + (x - r.left))];
                             if (shot.At(x, y) == wanted) continue;
                             if (differing++ == 0)
-                                first = "window " + std::to_string(i) + " at " + std::to_string(x) + "," + std::to_string(y);
+                                first = "window " + std::to_string(i) + " at " + std::to_string(x) + "," +
+                                        std::to_string(y);
                         }
                 }
                 return differing == 0;
@@ -128,8 +129,8 @@ TEST_F(HintDemoTest, FormWithAHintOfEachStyleAndAnHtmlHintLooksTheSameOnScreen) 
         TsHintsPredefinitions Preset;
         POINT Mouse;
     };
-    const StyleAt styles[] = {{shSimply, {360, 30}}, {shComicsGradient, {570, 30}}, {shEllipse, {360, 250}},
-                              {shBalloon, {570, 250}}};
+    const StyleAt styles[] = {
+        {shSimply, {360, 30}}, {shComicsGradient, {570, 30}}, {shEllipse, {360, 250}}, {shBalloon, {570, 250}}};
     std::vector<std::unique_ptr<TsCustomHintWindow>> hints;
     std::vector<HWND> bottomToTop{form->Handle(), htmlHint};
     for (const StyleAt& style : styles) {
@@ -139,10 +140,10 @@ TEST_F(HintDemoTest, FormWithAHintOfEachStyleAndAnHtmlHintLooksTheSameOnScreen) 
         display.MoveMouse(style.Mouse.x, style.Mouse.y);
         std::unique_ptr<TsCustomHintWindow> hint;
         switch (manager->HintKind().Style()) {
-        case hsComics: hint = std::make_unique<TsComicsHintWindow>(nullptr); break;
-        case hsEllipse: hint = std::make_unique<TsEllipseHintWindow>(nullptr); break;
-        case hsBalloon: hint = std::make_unique<TsBalloonHintWindow>(nullptr); break;
-        default: hint = std::make_unique<TsSimplyHintWindow>(nullptr); break;
+            case hsComics: hint = std::make_unique<TsComicsHintWindow>(nullptr); break;
+            case hsEllipse: hint = std::make_unique<TsEllipseHintWindow>(nullptr); break;
+            case hsBalloon: hint = std::make_unique<TsBalloonHintWindow>(nullptr); break;
+            default: hint = std::make_unique<TsSimplyHintWindow>(nullptr); break;
         }
         RECT r = hint->CalcHintRect(0, "A <i>hint</i> in this style");
         hint->ActivateHint(r, "A <i>hint</i> in this style");

@@ -48,7 +48,9 @@ struct HtmlPiece {
     std::string Face = "DejaVu Sans";
 };
 
-HtmlPiece HtmlBreak() { return HtmlPiece{"", 0, kHtmlBaseSize, clBlack, true}; }
+HtmlPiece HtmlBreak() {
+    return HtmlPiece{"", 0, kHtmlBaseSize, clBlack, true};
+}
 
 // Lays the pieces out as the markup should be: runs side by side, a break moves down by the
 // line's height plus 2 (2 alone after an empty line).
@@ -104,14 +106,18 @@ std::vector<HtmlCase> HtmlCases() {
         {"LoneLessThanIsDropped", "a<b", {{"a"}, {"b"}}},
         {"UnknownTagIsText", "<BIG>x", {{"<"}, {"BIG>x"}}},
         {"ClosingByFirstLetterEndsBold", "<b>x</BIG>y", {{"x", fsBold}, {"y"}}},
-        {"StylesNest", "<b>a<i>b<u>c</u></i></b>d",
+        {"StylesNest",
+         "<b>a<i>b<u>c</u></i></b>d",
          {{"a", fsBold}, {"b", fsBold | fsItalic}, {"c", fsBold | fsItalic | fsUnderline}, {"d"}}},
-        {"FontSizeAndColourRestored", "<font size=+2 color=red>A</font>B",
+        {"FontSizeAndColourRestored",
+         "<font size=+2 color=red>A</font>B",
          {{"A", 0, kHtmlBaseSize + 2, kHtmlRed}, {"B"}}},
-        {"NestedFontChanges", "<font size=14><font color=\"#00ff00\">g</font>s</font>n",
+        {"NestedFontChanges",
+         "<font size=14><font color=\"#00ff00\">g</font>s</font>n",
          {{"g", 0, 14, 0x00FF00}, {"s", 0, 14}, {"n"}}},
         {"HexColourWithoutHash", "<font color=FF0000>r</font>", {{"r", 0, kHtmlBaseSize, kHtmlRed}}},
-        {"FaceInQuotes", "<font face=\"DejaVu Serif\">f</font>g",
+        {"FaceInQuotes",
+         "<font face=\"DejaVu Serif\">f</font>g",
          {{"f", 0, kHtmlBaseSize, clBlack, false, "DEJAVU SERIF"}, {"g"}}},
         {"ClosingFontWithoutOpeningChangesNothing", "</font>x", {{"x"}}},
         {"LineBreakCharactersAreNotDrawn", "a\r\nb", {{"ab"}}},
@@ -143,8 +149,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HintHtmlTest, ::testing::ValuesIn(HtmlCases()),
 TEST(HintHtmlLayout, ReportedSizeCoversEveryDrawnPixel) {
     auto bitmap = WhiteHtmlCanvas();
     TsHtml html;
-    html.Init(bitmap.get(), "<b>Bold</b> and <font size=+4 color=navy>big</font><br>second <u>line</u><p>"
-                            "<font face=\"DejaVu Serif\" size=12>serif é ß</font>", kHtmlStart);
+    html.Init(bitmap.get(),
+              "<b>Bold</b> and <font size=+4 color=navy>big</font><br>second <u>line</u><p>"
+              "<font face=\"DejaVu Serif\" size=12>serif é ß</font>",
+              kHtmlStart);
     RECT size = html.Render();
     for (int y = 0; y < bitmap->Height(); ++y) {
         auto* row = reinterpret_cast<const std::uint32_t*>(bitmap->ScanLine(y));

@@ -20,7 +20,9 @@ namespace {
 constexpr int kPangoBaseSize = 10;
 
 // The pixel height the framework gives a point size on a 96 dpi screen.
-int PangoPixelsOfPoints(int points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
+int PangoPixelsOfPoints(int points) {
+    return static_cast<int>(std::lround(points * 96.0 / 72.0));
+}
 
 // Pango at 72 dpi, where a point is a pixel, so sizes can be given in the framework's pixels.
 class PangoLines {
@@ -62,7 +64,9 @@ private:
 };
 
 // A Pango size attribute for a point size of the framework.
-std::string PangoSize(int points) { return std::to_string(PangoPixelsOfPoints(points) * PANGO_SCALE); }
+std::string PangoSize(int points) {
+    return std::to_string(PangoPixelsOfPoints(points) * PANGO_SCALE);
+}
 
 struct PangoCase {
     const char* Name;

@@ -21,10 +21,10 @@ constexpr POINT kHintShapeMouse{400, 300};
 
 std::unique_ptr<TsCustomHintWindow> MakeStyledWindow(TsHintStyle style) {
     switch (style) {
-    case hsComics: return std::make_unique<TsComicsHintWindow>(nullptr);
-    case hsEllipse: return std::make_unique<TsEllipseHintWindow>(nullptr);
-    case hsBalloon: return std::make_unique<TsBalloonHintWindow>(nullptr);
-    default: return std::make_unique<TsSimplyHintWindow>(nullptr);
+        case hsComics: return std::make_unique<TsComicsHintWindow>(nullptr);
+        case hsEllipse: return std::make_unique<TsEllipseHintWindow>(nullptr);
+        case hsBalloon: return std::make_unique<TsBalloonHintWindow>(nullptr);
+        default: return std::make_unique<TsSimplyHintWindow>(nullptr);
     }
 }
 
@@ -98,7 +98,8 @@ TEST_P(HintShapeTest, MatchesPillowAlongTheEdges) {
     window->ActivateHint(kHintShapeBox, "");
     ASSERT_EQ(window->Corner(), c.Corner);
     auto ours = HintPicture(window->Handle());
-    auto reference = ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/frames/shapes/" + std::string(c.Name) + "-" + std::to_string(c.Corner) + ".png");
+    auto reference = ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/frames/shapes/" + std::string(c.Name) + "-" +
+                                 std::to_string(c.Corner) + ".png");
     ASSERT_TRUE(reference);
     ASSERT_EQ(ours->Width(), reference->Width());
     ASSERT_EQ(ours->Height(), reference->Height());
@@ -106,8 +107,9 @@ TEST_P(HintShapeTest, MatchesPillowAlongTheEdges) {
     EXPECT_EQ(MisplacedHintPixels(*ours, *reference, where), 0) << where;
 }
 
-INSTANTIATE_TEST_SUITE_P(StylesAndCorners, HintShapeTest, ::testing::ValuesIn(HintShapeCases()),
-                         [](const auto& info) { return std::string(info.param.Name) + std::to_string(info.param.Corner); });
+INSTANTIATE_TEST_SUITE_P(StylesAndCorners, HintShapeTest, ::testing::ValuesIn(HintShapeCases()), [](const auto& info) {
+    return std::string(info.param.Name) + std::to_string(info.param.Corner);
+});
 
 using HintLookTest = HintFixture;
 
@@ -200,7 +202,8 @@ TEST_F(HintLookTest, SkinnedHintMatchesTheSectionComposedByPillow) {
     for (int y = 0; y < ours->Height(); ++y)
         for (int x = 0; x < ours->Width(); ++x)
             for (int channel = 0; channel < 3; ++channel) {
-                int difference = std::abs(ChannelOf(PixelAt(*ours, x, y), channel) - ChannelOf(PixelAt(*reference, x, y), channel));
+                int difference =
+                    std::abs(ChannelOf(PixelAt(*ours, x, y), channel) - ChannelOf(PixelAt(*reference, x, y), channel));
                 if (difference > worst) {
                     worst = difference;
                     where = std::to_string(x) + "," + std::to_string(y);
@@ -265,8 +268,7 @@ TEST_F(HintLookTest, ContactSheetOfEveryStyleCornerAndLook) {
             HintScreenPixels screen;
             BitBlt(sheet.Canvas().Handle(), corner * kCell + 10, row * kCell + 10, kCell - 20, kCell - 20, screen.Dc(),
                    placed.left - 10, placed.top - 10, SRCCOPY);
-            EXPECT_NE(screen.At((placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2),
-                      screen.At(5, 5));
+            EXPECT_NE(screen.At((placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2), screen.At(5, 5));
             // Beyond the shape and its shadow the window leaves the screen as it was.
             if (row > 0 && corner == 1) {
                 EXPECT_EQ(screen.At(placed.right - 1, placed.top), screen.At(5, 5)) << row;

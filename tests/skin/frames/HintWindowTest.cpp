@@ -18,10 +18,10 @@ constexpr RECT kHintBox{0, 0, 120, 60};
 
 std::unique_ptr<TsCustomHintWindow> MakeHintWindow(TsHintStyle style) {
     switch (style) {
-    case hsComics: return std::make_unique<TsComicsHintWindow>(nullptr);
-    case hsEllipse: return std::make_unique<TsEllipseHintWindow>(nullptr);
-    case hsBalloon: return std::make_unique<TsBalloonHintWindow>(nullptr);
-    default: return std::make_unique<TsSimplyHintWindow>(nullptr);
+        case hsComics: return std::make_unique<TsComicsHintWindow>(nullptr);
+        case hsEllipse: return std::make_unique<TsEllipseHintWindow>(nullptr);
+        case hsBalloon: return std::make_unique<TsBalloonHintWindow>(nullptr);
+        default: return std::make_unique<TsSimplyHintWindow>(nullptr);
     }
 }
 
@@ -86,7 +86,8 @@ TEST_F(HintFadeTest, FadesInOver31StepsOf8MsAndAShownHintChangesAtOnce) {
     std::vector<std::uint64_t> firstSleeps, secondSleeps;
     auto window = MakeHintWindow(hsSimply);
     {
-        WatchingFrames watching(display.Clock(), [&] { reds.push_back(GetRValue(HintScreenPixels().At(probe.x, probe.y))); });
+        WatchingFrames watching(display.Clock(),
+                                [&] { reds.push_back(GetRValue(HintScreenPixels().At(probe.x, probe.y))); });
         window->ActivateHint(kHintBox, "");
         firstSleeps = watching.Watcher().Sleeps();
         window->ActivateHint(kHintBox, "");  // visible already: no fade
@@ -102,7 +103,8 @@ TEST_F(HintFadeTest, FadesInOver31StepsOf8MsAndAShownHintChangesAtOnce) {
         int expected = (255 * alpha + desktopRed * (255 - alpha)) / 255;
         EXPECT_NEAR(reds[k], expected, 2) << "step " << k + 1;
     }
-    EXPECT_NEAR(GetRValue(HintScreenPixels().At(probe.x, probe.y)), (255 * finalAlpha + desktopRed * (255 - finalAlpha)) / 255, 2);
+    EXPECT_NEAR(GetRValue(HintScreenPixels().At(probe.x, probe.y)),
+                (255 * finalAlpha + desktopRed * (255 - finalAlpha)) / 255, 2);
 }
 
 TEST_F(HintFadeTest, TransparencyBeyond100ShowsNothingInsteadOfWrappingRound) {
@@ -132,7 +134,7 @@ TEST_F(HintManagerTest, WithoutLayeredWindowsTheHintPaintsOverTheScreenCopy) {
     EXPECT_FALSE(GetWindowLongPtr(window->Handle(), GWL_EXSTYLE) & WS_EX_LAYERED);
     HintScreenPixels screen;
     EXPECT_EQ(screen.At(260, 240), RGB(0, 200, 0));  // inside the body, below the tail zone
-    EXPECT_EQ(screen.At(318, 202), desktop);          // the top-right corner beside the tail
+    EXPECT_EQ(screen.At(318, 202), desktop);         // the top-right corner beside the tail
 }
 
 TEST_F(HintManagerTest, StyleNoneShowsNothingAndStandardGivesTheFrameworkWindow) {

@@ -104,7 +104,8 @@ TEST_F(ListViewAdapter, KeptHeaderFaceFollowsEveryChange) {
         {"width", [&] { setColumn(HDI_WIDTH, 60, nullptr); }},
         {"hover", [&] { SendMessage(header, WM_NCHITTEST, 0, MAKELPARAM(headerRect.left + 80, headerRect.top + 3)); }},
         {"font", [&] { SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(bold), 0); }},
-        {"skin", [&] {
+        {"skin",
+         [&] {
              for (TsGeneralData& section : manager.Tables().Sections)
                  if (section.SectionName == "BUTTON") section.Color = section.HotColor = RGB(200, 40, 40);
              SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, kCmdRefresh), reinterpret_cast<LPARAM>(&manager));

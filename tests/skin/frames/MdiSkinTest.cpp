@@ -44,7 +44,9 @@
 namespace parch::test {
 namespace {
 
-LPARAM MdiTestPoint(POINT p) { return (p.x & 0xFFFF) | ((p.y & 0xFFFF) << 16); }
+LPARAM MdiTestPoint(POINT p) {
+    return (p.x & 0xFFFF) | ((p.y & 0xFFFF) << 16);
+}
 
 // Counts what reaches the window below every subclasser put on after it.
 struct MdiTestCounter {
@@ -83,7 +85,8 @@ struct MdiBackdropRequests {
     std::vector<TsBackgroundRequest> seen;
     static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
         if (msg == SkinCommandMessage && SkinCommandOf(wParam) == scGetBackground && lParam != 0)
-            reinterpret_cast<MdiBackdropRequests*>(data)->seen.push_back(*reinterpret_cast<TsBackgroundRequest*>(lParam));
+            reinterpret_cast<MdiBackdropRequests*>(data)->seen.push_back(
+                *reinterpret_cast<TsBackgroundRequest*>(lParam));
         return DefSubclassProc(hwnd, msg, wParam, lParam);
     }
     void Join(HWND hwnd) { SetWindowSubclass(hwnd, &Proc, Id(), reinterpret_cast<DWORD_PTR>(this)); }
@@ -328,22 +331,26 @@ struct MdiLeaveOrder {
 };
 
 const MdiLeaveOrder kMdiLeaveOrders[] = {
-    {"ProviderThenForm", [](MdiSkinTest& t, MdiTestCounter&) {
+    {"ProviderThenForm",
+     [](MdiSkinTest& t, MdiTestCounter&) {
          delete t.provider;
          delete t.main;
      }},
     {"FormWithItsProvider", [](MdiSkinTest& t, MdiTestCounter&) { delete t.main; }},
-    {"SkinThenProviderThenForm", [](MdiSkinTest& t, MdiTestCounter&) {
+    {"SkinThenProviderThenForm",
+     [](MdiSkinTest& t, MdiTestCounter&) {
          t.manager.SetActive(false);
          delete t.provider;
          delete t.main;
      }},
-    {"ClientWindowThenForm", [](MdiSkinTest& t, MdiTestCounter&) {
+    {"ClientWindowThenForm",
+     [](MdiSkinTest& t, MdiTestCounter&) {
          DestroyWindow(t.main->ClientHandle());
          t.display.PumpMessages();
          delete t.main;
      }},
-    {"ProviderUnderALaterSubclasser", [](MdiSkinTest& t, MdiTestCounter& front) {
+    {"ProviderUnderALaterSubclasser",
+     [](MdiSkinTest& t, MdiTestCounter& front) {
          HWND client = t.main->ClientHandle();
          front.Join(client);
          delete t.provider;
@@ -443,8 +450,8 @@ TEST_F(MdiSkinTest, LeavingMaximizedChildRepaintsTheParentsFrameAndClient) {
         parentSeen.Join(main->Handle());
         clientSeen.Join(Client());
         if (destroyed) {
-            auto* childProvider = reinterpret_cast<TsSkinProvider*>(SendMessage(
-                report->Handle(), SkinCommandMessage, static_cast<WPARAM>(scGetProvider) << 16, 0));
+            auto* childProvider = reinterpret_cast<TsSkinProvider*>(
+                SendMessage(report->Handle(), SkinCommandMessage, static_cast<WPARAM>(scGetProvider) << 16, 0));
             ASSERT_NE(childProvider, nullptr);
             childProvider->SkinData().SetSkinSection("NO SUCH SECTION");
             DestroyWindow(report->Handle());
@@ -458,7 +465,8 @@ TEST_F(MdiSkinTest, LeavingMaximizedChildRepaintsTheParentsFrameAndClient) {
         display.PumpMessages();
         EXPECT_FALSE(provider->ShowsMDIButtons());
         auto shot = Screenshot();
-        ASSERT_TRUE(SavePng(shot->Handle(), destroyed ? "build/mdi_child_destroyed.png" : "build/mdi_child_minimized.png"));
+        ASSERT_TRUE(
+            SavePng(shot->Handle(), destroyed ? "build/mdi_child_destroyed.png" : "build/mdi_child_minimized.png"));
         delete report;
     }
 }
@@ -574,9 +582,7 @@ TEST_F(MdiSkinTest, WindowMenuListsTheChildrenAsSkinnedItems) {
     TForm* report = NewChild("Report");
     Maximize(report);
     HMENU popup = windowItem->Handle();
-    auto initPopup = [&] {
-        return SendMessage(main->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 1);
-    };
+    auto initPopup = [&] { return SendMessage(main->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 1); };
     auto captions = [&] {
         std::vector<std::string> result;
         for (int i = 0; i < windowItem->Count(); ++i) result.push_back(windowItem->Items(i)->Caption());
@@ -631,7 +637,8 @@ TEST_F(MdiBorderWindowTest, AreaAndButtonsLieAtTheFormsPlaceInTheImage) {
     ASSERT_GT(origin.x + origin.y, 0);
     TForm* child = NewChild("Notes", true);
     int areaIndex = GetSectionIndex(&manager, "MDIAREA");
-    COLORREF areaColour = static_cast<COLORREF>(manager.Tables().Sections[static_cast<size_t>(areaIndex)].Color) & 0xFFFFFF;
+    COLORREF areaColour =
+        static_cast<COLORREF>(manager.Tables().Sections[static_cast<size_t>(areaIndex)].Color) & 0xFFFFFF;
     RECT client{};
     GetWindowRect(Client(), &client);
     auto shot = Screenshot();
@@ -671,7 +678,8 @@ TEST_F(MdiSkinTest, MaximizedChildsMenuItemsShowInTheMenuLineWhereTheyAreHit) {
     main->Menu()->Items()->Insert(1, edit);
     windowItem->SetGroupIndex(9);
     std::vector<std::string> painted;
-    SkinableMenusOf(manager).OnDrawItem = [&painted](TObject* sender, TCanvas&, RECT, TOwnerDrawState, TsMenuItemType kind) {
+    SkinableMenusOf(manager).OnDrawItem = [&painted](TObject* sender, TCanvas&, RECT, TOwnerDrawState,
+                                                     TsMenuItemType kind) {
         if (kind == smTopLine) painted.push_back(static_cast<TMenuItem*>(sender)->Caption());
     };
 
@@ -720,13 +728,15 @@ TEST_F(MdiSkinTest, MaximizedChildsMenuItemsShowInTheMenuLineWhereTheyAreHit) {
             RECT screen = places[static_cast<size_t>(position)];
             OffsetRect(&screen, windowRect.left, windowRect.top);
             EXPECT_EQ(HitAt(Centre(screen)), HTMENU);
-            EXPECT_EQ(MdiPixelsOf(shot->Canvas().Handle(), local, POINT{windowRect.left + band.left, windowRect.top + band.top}),
+            EXPECT_EQ(MdiPixelsOf(shot->Canvas().Handle(), local,
+                                  POINT{windowRect.left + band.left, windowRect.top + band.top}),
                       MdiPixelsOf(expected.Canvas().Handle(), local, POINT{0, 0}))
                 << "the item is painted where the bar has it";
             EXPECT_GT(InkIn(screen), 3);
         }
         EXPECT_EQ(lines, c.wraps ? 2 : 1);
-        ASSERT_TRUE(SavePng(shot->Handle(), c.wraps ? "build/mdi_merged_menu_wrapped.png" : "build/mdi_merged_menu.png"));
+        ASSERT_TRUE(
+            SavePng(shot->Handle(), c.wraps ? "build/mdi_merged_menu_wrapped.png" : "build/mdi_merged_menu.png"));
 
         delete child;
         display.PumpMessages();
@@ -839,7 +849,8 @@ TEST_F(MdiSkinTest, ContactSheetOfMaximizedAndNormalChild) {
     display.PumpMessages();
     int areaIndex = GetSectionIndex(&manager, "MDIAREA");
     ASSERT_GE(areaIndex, 0);
-    COLORREF areaColour = static_cast<COLORREF>(manager.Tables().Sections[static_cast<size_t>(areaIndex)].Color) & 0xFFFFFF;
+    COLORREF areaColour =
+        static_cast<COLORREF>(manager.Tables().Sections[static_cast<size_t>(areaIndex)].Color) & 0xFFFFFF;
 
     RECT window{};
     GetWindowRect(main->Handle(), &window);
@@ -850,8 +861,8 @@ TEST_F(MdiSkinTest, ContactSheetOfMaximizedAndNormalChild) {
     sheet.Canvas().FillRect(RECT{0, 0, sheet.Width(), sheet.Height()});
     auto cell = [&](int index) {
         auto shot = Screenshot();
-        BitBlt(sheet.Canvas().Handle(), 10 + index * (width + 10), 10, width, height, shot->Canvas().Handle(), window.left,
-               window.top, SRCCOPY);
+        BitBlt(sheet.Canvas().Handle(), 10 + index * (width + 10), 10, width, height, shot->Canvas().Handle(),
+               window.left, window.top, SRCCOPY);
         return shot;
     };
 

@@ -150,10 +150,15 @@ const std::vector<ChainCase>& ChainCases() {
              return b;
          },
          [](TWinControl* c, TsSkinManager* m) { return std::make_unique<TacBitBtnWnd>(c->Handle(), m, "", c); }},
-        {"grid", [](TForm* f) { return MakeGrid(f, {{"FixedColor", clBtnFace}}, {}, true); },
+        {"grid",
+         [](TForm* f) {
+             return MakeGrid(f, {{"FixedColor", clBtnFace}}, {}, true);
+         },
          [](TWinControl* c, TsSkinManager* m) { return std::make_unique<TacGridWnd>(c->Handle(), m, "", true, c); }},
         {"grid with options",
-         [](TForm* f) { return MakeGrid(f, {{"FixedColor", clBtnFace}}, {}, false, "dghFixed3D"); },
+         [](TForm* f) {
+             return MakeGrid(f, {{"FixedColor", clBtnFace}}, {}, false, "dghFixed3D");
+         },
          [](TWinControl* c, TsSkinManager* m) { return std::make_unique<TacGridEhWnd>(c->Handle(), m, "", true, c); }},
         {"virtual tree",
          [](TForm* f) {
@@ -342,7 +347,8 @@ TEST_F(PanelGridAdapters, BitButtonOfAKindShowsTheKindsGlyphUnlessItHasItsOwn) {
     std::vector<std::unique_ptr<TacBitBtnWnd>> adapters;
     for (TBitBtn* button : buttons)
         adapters.push_back(std::make_unique<TacBitBtnWnd>(button->Handle(), &manager, "", button));
-    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(form->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     display.PumpMessages();
     WindowPixels pixels(form);
     auto marksIn = [&](TBitBtn* button, RECT r, COLORREF mark) {
@@ -359,7 +365,8 @@ TEST_F(PanelGridAdapters, BitButtonOfAKindShowsTheKindsGlyphUnlessItHasItsOwn) {
         EXPECT_EQ(glyph.right - glyph.left, shown.Width());
         EXPECT_EQ(glyph.bottom - glyph.top, shown.Height());
         // Left of the caption, and the kind's picture on the skinned face.
-        EXPECT_LE(glyph.right, adapters[i]->BitCaptionRect().left + (adapters[i]->BitCaptionRect().right - adapters[i]->BitCaptionRect().left) / 2);
+        EXPECT_LE(glyph.right, adapters[i]->BitCaptionRect().left +
+                                   (adapters[i]->BitCaptionRect().right - adapters[i]->BitCaptionRect().left) / 2);
         EXPECT_GT(marksIn(buttons[i], glyph, rows[i].mark), 4);
         // The glyph's see-through corner shows the face beside it.
         EXPECT_EQ(pixels.AtWindow(buttons[i], glyph.left, glyph.top),
@@ -415,8 +422,9 @@ TEST_F(PanelGridAdapters, GridColoursTakeTheSkinAndComeBack) {
                            {"TitleFont", {{"Color", kOwnA}}},
                            {"FixedFont", {{"Color", kOwnB}}}});
     // Line colours without a "ControlLook" belong to some other meaning: left alone.
-    auto* lineColors = MakeGrid(form, {{"GridLineColor", kOwnB}, {"FooterColor", kOwnC}},
-                                {{"LineColors", {{"FixedColor", kOwnA}, {"DataColor", kOwnB}, {"ShadowColor", kOwnC}}}});
+    auto* lineColors =
+        MakeGrid(form, {{"GridLineColor", kOwnB}, {"FooterColor", kOwnC}},
+                 {{"LineColors", {{"FixedColor", kOwnA}, {"DataColor", kOwnB}, {"ShadowColor", kOwnC}}}});
     lineColors->SetLeft(230);
     Show(form);
     auto lookAdapter = std::make_unique<TacGridWnd>(look->Handle(), &manager, "", true, look);
@@ -468,7 +476,8 @@ TEST_F(PanelGridAdapters, GridColoursTakeTheSkinAndComeBack) {
 }
 
 TEST_F(PanelGridAdapters, OwnColoursSurviveTheSkinGoingAndComingBack) {
-    auto* grid = MakeGrid(form, {{"FixedColor", kOwnA}}, {{"LineColors", {{"DataColor", kOwnB}, {"ShadowColor", kOwnC}}}});
+    auto* grid =
+        MakeGrid(form, {{"FixedColor", kOwnA}}, {{"LineColors", {{"DataColor", kOwnB}, {"ShadowColor", kOwnC}}}});
     test::TTestVirtualTree* tree = MakeTreeAt(form, 230);
     Show(form);
     auto gridAdapter = std::make_unique<TacGridWnd>(grid->Handle(), &manager, "", true, grid);
@@ -518,8 +527,10 @@ TEST_F(PanelGridAdapters, ThumbDragEndOnDataAwareGridSendsTheFinalPosition) {
         int topRow;
     };
     const Row rows[] = {
-        {"data-aware", [](TForm* f) { return MakeGrid(f, {}, {}, true); },
-         {SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}, 40},
+        {"data-aware",
+         [](TForm* f) { return MakeGrid(f, {}, {}, true); },
+         {SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL},
+         40},
         {"data-aware that scrolls itself",
          [](TForm* f) {
              auto* g = new test::TwwDBGrid(f, {}, {}, true);
@@ -527,7 +538,8 @@ TEST_F(PanelGridAdapters, ThumbDragEndOnDataAwareGridSendsTheFinalPosition) {
              g->SetBounds(10, 10, 200, 150);
              return g;
          },
-         {SB_THUMBTRACK, SB_ENDSCROLL}, 40},
+         {SB_THUMBTRACK, SB_ENDSCROLL},
+         40},
         {"plain", [](TForm* f) { return MakeGrid(f, {}); }, {SB_THUMBTRACK, SB_ENDSCROLL}, 40},
     };
     Show(form);
@@ -753,7 +765,8 @@ TEST_F(PanelGridAdapters, ContactSheet) {
     SetScrollInfo(grid->Handle(), SB_VERT, &info, true);
     SetScrollInfo(grid->Handle(), SB_HORZ, &info, true);
     SetScrollInfo(tree->Handle(), SB_VERT, &info, true);
-    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(form->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     display.PumpMessages();
     WindowPixels pixels(form);
     EXPECT_TRUE(SavePng(pixels.Picture(), "build/panel_grid_adapters-headless.png"));

@@ -55,7 +55,9 @@ HBITMAP MakePicture(int width, int height, int bits, const std::function<std::ui
     return bitmap;
 }
 
-std::uint32_t Opaque(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+std::uint32_t Opaque(COLORREF c) {
+    return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
 
 HICON MakeIcon(int size, COLORREF colour) {
     ICONINFO info;
@@ -110,7 +112,9 @@ TEST_F(PictureStatics, PictureOverTheSkinnedBackground) {
     const COLORREF face = FamilyColour("CHECKBOX");
     const std::vector<PictureCase> cases = {
         {"24-bit bitmap", SS_BITMAP,
-         [](PictureStatics& t) { return t.Keep(MakePicture(10, 10, 24, [](int, int) { return Opaque(kPictureRed); })); },
+         [](PictureStatics& t) {
+             return t.Keep(MakePicture(10, 10, 24, [](int, int) { return Opaque(kPictureRed); }));
+         },
          kPictureRed, face},
         // Rows 10 and below are fully transparent: the skin shows through them.
         {"32-bit bitmap with alpha", SS_BITMAP,
@@ -131,7 +135,8 @@ TEST_F(PictureStatics, PictureOverTheSkinnedBackground) {
         SCOPED_TRACE(c.name);
         HWND h = Make("Static", "", c.type | SS_REALSIZEIMAGE, {20, 20, 80, 60});
         if (HANDLE picture = c.picture(*this))
-            SendMessage(h, STM_SETIMAGE, c.type == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+            SendMessage(h, STM_SETIMAGE, c.type == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP,
+                        reinterpret_cast<LPARAM>(picture));
         auto adapter = std::make_unique<TacIconWnd>(h, &manager, "");
         EXPECT_EQ(adapter->IsBitmap(), c.type == SS_BITMAP);
         Repaint(h);
@@ -258,7 +263,6 @@ TEST_F(PictureStatics, DialogsGivePictureStaticsTheirAdapters) {
     EXPECT_NE(dynamic_cast<TacEdgeWnd*>(provider.SkinnedControls()[2]), nullptr);
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // A sheet to look at: build/picture_statics-headless.png
 
@@ -308,9 +312,8 @@ TEST_F(PictureStatics, SheetInTheInternalSkin) {
         HWND empty = Make("Static", "", SS_ICON | SS_REALSIZEIMAGE, {340, top, 430, top + 80});
         HWND edged = Make("Static", "", SS_BITMAP | SS_REALSIZEIMAGE, {450, top, 540, top + 80}, WS_EX_STATICEDGE);
         SendMessage(edged, STM_SETIMAGE, IMAGE_BITMAP,
-                    reinterpret_cast<LPARAM>(Keep(MakePicture(90, 90, 24, [](int x, int) {
-                        return Opaque(RGB(40 + x * 2, 120, 200 - x * 2));
-                    }))));
+                    reinterpret_cast<LPARAM>(Keep(MakePicture(
+                        90, 90, 24, [](int x, int) { return Opaque(RGB(40 + x * 2, 120, 200 - x * 2)); }))));
         if (row == 0) {
             for (HWND h : {plain, alpha, icon, empty})
                 adapters.push_back(std::make_unique<TacIconWnd>(h, &manager, ""));

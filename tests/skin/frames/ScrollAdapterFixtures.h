@@ -21,16 +21,11 @@ struct BarSectionColour {
 
 inline const std::vector<BarSectionColour>& BarSectionColours() {
     static const std::vector<BarSectionColour> colours = {
-        {"SCROLLBTNTOP", RGB(200, 0, 0), RGB(255, 80, 80)},
-        {"SCROLLBTNBOTTOM", RGB(0, 200, 0), RGB(80, 255, 80)},
-        {"SCROLLBAR1V", RGB(0, 0, 200), RGB(80, 80, 255)},
-        {"SCROLLBAR2V", RGB(200, 200, 0), RGB(255, 255, 80)},
-        {"SCROLLSLIDERV", RGB(0, 200, 200), RGB(80, 255, 255)},
-        {"SCROLLBTNLEFT", RGB(200, 0, 0), RGB(255, 80, 80)},
-        {"SCROLLBTNRIGHT", RGB(0, 200, 0), RGB(80, 255, 80)},
-        {"SCROLLBAR1H", RGB(0, 0, 200), RGB(80, 80, 255)},
-        {"SCROLLBAR2H", RGB(200, 200, 0), RGB(255, 255, 80)},
-        {"SCROLLSLIDERH", RGB(0, 200, 200), RGB(80, 255, 255)},
+        {"SCROLLBTNTOP", RGB(200, 0, 0), RGB(255, 80, 80)},     {"SCROLLBTNBOTTOM", RGB(0, 200, 0), RGB(80, 255, 80)},
+        {"SCROLLBAR1V", RGB(0, 0, 200), RGB(80, 80, 255)},      {"SCROLLBAR2V", RGB(200, 200, 0), RGB(255, 255, 80)},
+        {"SCROLLSLIDERV", RGB(0, 200, 200), RGB(80, 255, 255)}, {"SCROLLBTNLEFT", RGB(200, 0, 0), RGB(255, 80, 80)},
+        {"SCROLLBTNRIGHT", RGB(0, 200, 0), RGB(80, 255, 80)},   {"SCROLLBAR1H", RGB(0, 0, 200), RGB(80, 80, 255)},
+        {"SCROLLBAR2H", RGB(200, 200, 0), RGB(255, 255, 80)},   {"SCROLLSLIDERH", RGB(0, 200, 200), RGB(80, 255, 255)},
     };
     return colours;
 }

@@ -37,9 +37,10 @@ TEST(ScrollGeometry, DragPositionReachesBothEndsOfEveryRange) {
         int last;  // the position at the end of the track
     };
     const Case cases[] = {
-        {0, 100, 10, 200, 16, 91},     {-50, 49, 0, 200, 16, 49},  {10, 20, 3, 120, 16, 18},
-        {0, 1000000, 1000, 300, 16, 999001}, {0, 99, 100, 200, 16, 0},  // page covers the range: no thumb
-        {5, 2, 1, 200, 16, 5},         // empty range
+        {0, 100, 10, 200, 16, 91}, {-50, 49, 0, 200, 16, 49},
+        {10, 20, 3, 120, 16, 18},  {0, 1000000, 1000, 300, 16, 999001},
+        {0, 99, 100, 200, 16, 0},  // page covers the range: no thumb
+        {5, 2, 1, 200, 16, 5},     // empty range
     };
     for (const Case& c : cases) {
         SCROLLINFO info = SbInfo(c.nMin, c.nMax, c.nPage, c.nMin);
@@ -135,12 +136,9 @@ TEST_P(PaintedParts, EveryPixelHitsThePartPaintedThere) {
 }
 
 const SbBarCase kSbBarCases[] = {
-    {"Middle", 200, SbInfo(0, 100, 10, 30), false},
-    {"NonZeroMinimumNoPage", 200, SbInfo(-40, 60, 0, 10), false},
-    {"PageBeyondRange", 200, SbInfo(0, 10, 50, 0), true},
-    {"HugeRange", 200, SbInfo(0, 1000000, 1, 500000), false},
-    {"AtTheEnd", 150, SbInfo(0, 100, 30, 71), false},
-    {"ShortBar", 45, SbInfo(0, 100, 10, 0), false},
+    {"Middle", 200, SbInfo(0, 100, 10, 30), false},       {"NonZeroMinimumNoPage", 200, SbInfo(-40, 60, 0, 10), false},
+    {"PageBeyondRange", 200, SbInfo(0, 10, 50, 0), true}, {"HugeRange", 200, SbInfo(0, 1000000, 1, 500000), false},
+    {"AtTheEnd", 150, SbInfo(0, 100, 30, 71), false},     {"ShortBar", 45, SbInfo(0, 100, 10, 0), false},
 };
 INSTANTIATE_TEST_SUITE_P(Ranges, PaintedParts, ::testing::ValuesIn(kSbBarCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -212,8 +210,8 @@ TEST_F(ScrollAdapterTest, HeldArrowRepeatsOnTheClockAndPausesOffIt) {
     display.PumpMessages();
     display.AdvanceTime(500);
     display.PumpMessages();
-    EXPECT_EQ(requests, (std::vector<std::string>{"V 1 @0", "V 1 @300", "V 1 @355", "V 1 @410", "V 1 @630",
-                                                  "V 8 @630"}));
+    EXPECT_EQ(requests,
+              (std::vector<std::string>{"V 1 @0", "V 1 @300", "V 1 @355", "V 1 @410", "V 1 @630", "V 8 @630"}));
     EXPECT_EQ(ScrollTracking().clickedPart, kPartNone);
 }
 
@@ -265,8 +263,7 @@ TEST_F(ScrollAdapterTest, AdapterLeavesTheChainInAnyOrder) {
     enum Order { AdapterFirst, OtherFirst, WindowFirst };
     for (bool otherInFront : {false, true})
         for (Order order : {AdapterFirst, OtherFirst, WindowFirst}) {
-            SCOPED_TRACE(std::string(otherInFront ? "other in front, " : "adapter in front, ") +
-                         std::to_string(order));
+            SCOPED_TRACE(std::string(otherInFront ? "other in front, " : "adapter in front, ") + std::to_string(order));
             int otherSaw = 0;
             HWND w = rec.Create("w", WS_POPUP | WS_VISIBLE | WS_VSCROLL, nullptr, {100, 100, 300, 300});
             auto installOther = [&] {

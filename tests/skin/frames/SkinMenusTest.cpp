@@ -42,7 +42,9 @@ namespace {
 
 constexpr UINT kMenuStep = WM_USER + 0x3A1;
 
-int Brightness(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); }
+int Brightness(COLORREF c) {
+    return GetRValue(c) + GetGValue(c) + GetBValue(c);
+}
 
 class SkinMenusTest : public ::testing::Test {
 protected:
@@ -208,8 +210,11 @@ TEST_F(SkinMenusTest, ItemKindsAndColumns) {
         bool caption;
         bool later;
     };
-    const Case cases[] = {{heading, true, false}, {line, false, false}, {half, false, false},
-                          {second, false, true}, {after, false, true}};
+    const Case cases[] = {{heading, true, false},
+                          {line, false, false},
+                          {half, false, false},
+                          {second, false, true},
+                          {after, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item->Caption());
         EXPECT_EQ(IsCaptionItem(*c.item), c.caption);
@@ -244,7 +249,8 @@ TEST_F(SkinMenusTest, MeasuringFollowsTheItemKindAndTheExtraLine) {
     EXPECT_EQ(menus.ItemHeight(canvas, pictured), std::max(textRow, 24) + 2 * menus.Margin);
 
     int requests = 0;
-    menus.OnGetMenuExtraLineData = [&](TMenuItem*, std::string&, std::string& caption, std::unique_ptr<TBitmap>&, bool&) {
+    menus.OnGetMenuExtraLineData = [&](TMenuItem*, std::string&, std::string& caption, std::unique_ptr<TBitmap>&,
+                                       bool&) {
         ++requests;
         caption = "&Parch";
     };
@@ -282,8 +288,9 @@ TEST_F(SkinMenusTest, SkinBorderWidthComesFromTheMenuMask) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.declared);
         auto& masks = manager.Tables().Masks;
-        masks.erase(std::remove_if(masks.begin(), masks.end(),
-                                   [](const TsMaskData& m) { return m.SectionName == "MAINMENU" && m.KeyName == "BORDERSMASK"; }),
+        masks.erase(std::remove_if(
+                        masks.begin(), masks.end(),
+                        [](const TsMaskData& m) { return m.SectionName == "MAINMENU" && m.KeyName == "BORDERSMASK"; }),
                     masks.end());
         if (c.mask) {
             TsMaskData mask;
@@ -406,7 +413,8 @@ TEST_F(SkinMenusTest, MenuLineIsDrawnFromTheSkinAndOpensSkinnedPopups) {
     COLORREF lineColour = At(*screen, window.left + bar.right - 6, window.top + (bar.top + bar.bottom) / 2);
     EXPECT_EQ(lineColour, ColorToRGB(SectionColor("MENULINE", false)));
     auto ink = [&](const RECT& r) {
-        return DarkestIn(*screen, RECT{window.left + r.left, window.top + r.top, window.left + r.right, window.top + r.bottom});
+        return DarkestIn(*screen,
+                         RECT{window.left + r.left, window.top + r.top, window.left + r.right, window.top + r.bottom});
     };
     EXPECT_LT(ink(items[0]), 200);
     EXPECT_GT(ink(items[1]), ink(items[0]) + 60);  // the disabled item is blended with the line
@@ -425,7 +433,8 @@ TEST_F(SkinMenusTest, MenuLineIsDrawnFromTheSkinAndOpensSkinnedPopups) {
         GetMenuItemRect(form->Handle(), shownMenu, 1, &item);
         display.Click(item.left + 8, (item.top + item.bottom) / 2);
     });
-    display.Click(window.left + (items[0].left + items[0].right) / 2, window.top + (items[0].top + items[0].bottom) / 2);
+    display.Click(window.left + (items[0].left + items[0].right) / 2,
+                  window.top + (items[0].top + items[0].bottom) / 2);
     app.ProcessMessages();
     app.ProcessMessages();
     EXPECT_EQ(popupsSeen, 1);

@@ -212,12 +212,12 @@ TEST_P(SkinProviderHitTest, ButtonsAnswerTheirCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, SkinProviderHitTest,
-    ::testing::Values(HitCase{"Sizeable", bsSizeable, biSystemMenu | biMinimize | biMaximize,
-                              {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}, {}},
-                      HitCase{"NoMaximize", bsSizeable, biSystemMenu | biMinimize, {HTCLOSE, HTMINBUTTON}, {HTMAXBUTTON}},
-                      HitCase{"CloseOnly", bsSingle, biSystemMenu, {HTCLOSE}, {HTMAXBUTTON, HTMINBUTTON}},
-                      HitCase{"Dialog", bsDialog, biSystemMenu | biMinimize | biMaximize, {HTCLOSE},
-                              {HTMAXBUTTON, HTMINBUTTON}}),
+    ::testing::Values(
+        HitCase{
+            "Sizeable", bsSizeable, biSystemMenu | biMinimize | biMaximize, {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}, {}},
+        HitCase{"NoMaximize", bsSizeable, biSystemMenu | biMinimize, {HTCLOSE, HTMINBUTTON}, {HTMAXBUTTON}},
+        HitCase{"CloseOnly", bsSingle, biSystemMenu, {HTCLOSE}, {HTMAXBUTTON, HTMINBUTTON}},
+        HitCase{"Dialog", bsDialog, biSystemMenu | biMinimize | biMaximize, {HTCLOSE}, {HTMAXBUTTON, HTMINBUTTON}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SkinProviderTest, SizingBordersAndCaption) {
@@ -226,13 +226,13 @@ TEST_F(SkinProviderTest, SizingBordersAndCaption) {
     new TsSkinProvider(form);
     RECT window{};
     GetWindowRect(form->Handle(), &window);
-    struct { POINT At; LRESULT Code; } cases[] = {
-        {{window.left + 1, window.top + 1}, HTTOPLEFT},
-        {{window.right - 2, window.bottom - 2}, HTBOTTOMRIGHT},
-        {{window.left + 1, window.top + 100}, HTLEFT},
-        {{window.left + 150, window.bottom - 2}, HTBOTTOM},
-        {{window.left + 60, window.top + 12}, HTCAPTION},
-        {{window.left + 150, window.top + 120}, HTCLIENT},
+    struct {
+        POINT At;
+        LRESULT Code;
+    } cases[] = {
+        {{window.left + 1, window.top + 1}, HTTOPLEFT},   {{window.right - 2, window.bottom - 2}, HTBOTTOMRIGHT},
+        {{window.left + 1, window.top + 100}, HTLEFT},    {{window.left + 150, window.bottom - 2}, HTBOTTOM},
+        {{window.left + 60, window.top + 12}, HTCAPTION}, {{window.left + 150, window.top + 120}, HTCLIENT},
     };
     for (const auto& c : cases) EXPECT_EQ(HitAt(form, c.At), c.Code) << c.At.x << "," << c.At.y;
     delete form;
@@ -252,7 +252,11 @@ TEST_F(SkinProviderTest, TitleButtonClicksGiveOneCommandOrNone) {
     GetWindowRect(form->Handle(), &window);
     POINT client{window.left + 150, window.top + 120};
 
-    struct { const char* Name; POINT Down, Up; std::vector<UINT> Expected; } cases[] = {
+    struct {
+        const char* Name;
+        POINT Down, Up;
+        std::vector<UINT> Expected;
+    } cases[] = {
         {"close", close, close, {SC_CLOSE}},
         {"maximize", maximize, maximize, {SC_MAXIMIZE}},
         {"minimize", minimize, minimize, {SC_MINIMIZE}},
@@ -309,7 +313,11 @@ TEST_F(SkinProviderTest, HoverPaintsTheButtonHot) {
 }
 
 TEST_F(SkinProviderTest, CaptionDoubleClickMaximizesWhenAllowed) {
-    struct { const char* Name; TBorderIcons Icons; std::vector<UINT> Expected; } cases[] = {
+    struct {
+        const char* Name;
+        TBorderIcons Icons;
+        std::vector<UINT> Expected;
+    } cases[] = {
         {"maximizable", biSystemMenu | biMinimize | biMaximize, {SC_MAXIMIZE}},
         {"no maximize", biSystemMenu | biMinimize, {}},
     };

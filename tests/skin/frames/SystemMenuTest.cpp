@@ -80,15 +80,17 @@ TEST_F(SystemMenuTest, StandardItemsFollowTheBorderAndTheBorderIcons) {
         TBorderIcons icons;
         std::vector<std::string> shown;
     };
-    const std::vector<std::string> everything = {"acIR &Restore", "acIM &Move",     "acIS &Size", "acIN Mi&nimize",
-                                                 "acIX Ma&ximize", "-",             "acIC &Close"};
+    const std::vector<std::string> everything = {"acIR &Restore",  "acIM &Move", "acIS &Size", "acIN Mi&nimize",
+                                                 "acIX Ma&ximize", "-",          "acIC &Close"};
     const std::vector<Case> cases = {
         {"sizeable", bsSizeable, all, everything},
         {"single", bsSingle, all, everything},
         {"dialog", bsDialog, all, {"acIM &Move", "-", "acIC &Close"}},
         {"tool window", bsToolWindow, all, {"acIM &Move", "-", "acIC &Close"}},
         {"sizeable tool window", bsSizeToolWin, all, {"acIM &Move", "acIS &Size", "-", "acIC &Close"}},
-        {"no maximize icon", bsSizeable, biSystemMenu | biMinimize,
+        {"no maximize icon",
+         bsSizeable,
+         biSystemMenu | biMinimize,
          {"acIR &Restore", "acIM &Move", "acIS &Size", "acIN Mi&nimize", "-", "acIC &Close"}},
         {"no system menu", bsSizeable, biMinimize | biMaximize, {"acIM &Move", "acIS &Size", "-"}},
     };
@@ -153,10 +155,9 @@ TEST_F(SystemMenuTest, TheApplicationsItemsStandBetweenTwoSeparatorsAndPostTheir
     TsSystemMenu& menu = ProviderOf(*form).SystemMenu();
     menu.UpdateItems(true);
     EXPECT_EQ(menu.ExtItemCount(), 2);
-    const std::vector<std::string> expected = {"acIR &Restore",  "acIM &Move", "acIS &Size",
-                                               "acIN Mi&nimize", "acIX Ma&ximize", "-",
-                                               " &About Parchwise", " Always on &top", "-",
-                                               "acIC &Close"};
+    const std::vector<std::string> expected = {
+        "acIR &Restore",     "acIM &Move",      "acIS &Size", "acIN Mi&nimize", "acIX Ma&ximize", "-",
+        " &About Parchwise", " Always on &top", "-",          "acIC &Close"};
     EXPECT_EQ(Shown(*menu.Items()), expected);
     TMenuItem* about = menu.Items()->Items(6);
     EXPECT_EQ(about->Tag, 0x0110);

@@ -83,8 +83,7 @@ TEST_F(TabAdapters, FaceAndTabsComeFromTheSectionsOfTheTabsSide) {
                   PanelColour(row.face));
         // A tab that is not selected in its normal colour, the selected one drawn active.
         const RECT other = adapter->TabRect(1, false);
-        EXPECT_EQ(shot.ClientPixel(h, other.left + 3, other.top + 3),
-                  PanelColour(row.tab));
+        EXPECT_EQ(shot.ClientPixel(h, other.left + 3, other.top + 3), PanelColour(row.tab));
         const RECT selected = adapter->TabRect(0, true);
         EXPECT_EQ(shot.ClientPixel(h, selected.left + 3, selected.top + 2), PanelColour(row.tab, true));
         // Beyond the last tab the parent shows through.
