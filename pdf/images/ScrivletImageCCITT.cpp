@@ -219,17 +219,18 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals) {
 
     const bool inverts = DecodeInverts();
     const std::int32_t width = jbig2.Width(), height = jbig2.Height();
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    const std::size_t rowBytes = jbig2.RowBytes();
     TCCITTByteArray rows(rowBytes * static_cast<std::size_t>(height), 0);
-    TJBIG2ByteArray row;
+    // A mask decoder reads the stencil inverted by its Decode array; the pixels past the width
+    // stay white.
+    const bool invertRows = IsMaskDecoder && inverts;
+    const auto lastByteMask = static_cast<std::uint8_t>(width % 8 == 0 ? 0xFF : 0xFF00 >> (width % 8));
     for (std::int32_t y = 0; y < height; ++y) {
-        jbig2.GetRow(y, row);
         std::uint8_t* packed = rows.data() + static_cast<std::size_t>(y) * rowBytes;
-        for (std::int32_t x = 0; x < width && x < static_cast<std::int32_t>(row.size()); ++x) {
-            // A mask decoder reads the stencil inverted by its Decode array.
-            const bool black = (row[static_cast<std::size_t>(x)] != 0) != (IsMaskDecoder && inverts);
-            if (black) packed[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-        }
+        std::memcpy(packed, jbig2.PackedRow(y), rowBytes);
+        if (!invertRows) continue;
+        for (std::size_t i = 0; i < rowBytes; ++i) packed[i] = static_cast<std::uint8_t>(~packed[i]);
+        packed[rowBytes - 1] &= lastByteMask;
     }
     // JBIG2 pixels of 1 are PDF samples 1: the Decode array alone decides the colours.
     std::vector<RGBQUAD> palette = BilevelPalette(*this);
