@@ -3,6 +3,7 @@
 // the bitmap of page 1, held packed: eight pixels to the byte, the first in the high bit, 1 for
 // black and 0 for white, rows padded to whole bytes.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
