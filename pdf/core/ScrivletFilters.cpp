@@ -32,6 +32,9 @@ std::uint8_t Byte(std::string_view data, std::size_t index) {
 
 // --- Flate -------------------------------------------------------------------------------------
 
+}  // namespace
+
+// Outside the unnamed namespace: the row reader's state holds one.
 class Inflater {
 public:
     // windowBits as inflateInit2 takes them: 15 for zlib data, -15 for raw deflate data.
@@ -82,10 +85,43 @@ public:
         return out;
     }
 
+    // Piecewise use, for readers that take the output in parts: Start once, then each Read
+    // fills up to `size` bytes, fewer once the stream has ended (or broke off: what was decoded
+    // before the damage stands).
+    void Start(std::string_view data) {
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        stream_.avail_in = 0;
+        inputLeft_ = data.size();
+        ended_ = !ok_;
+    }
+    std::size_t Read(std::uint8_t* out, std::size_t size) {
+        std::size_t produced = 0;
+        while (!ended_ && produced < size) {
+            if (stream_.avail_in == 0 && inputLeft_ > 0) {
+                stream_.avail_in = static_cast<uInt>(std::min<std::size_t>(inputLeft_, UINT_MAX));
+                inputLeft_ -= stream_.avail_in;
+            }
+            const std::size_t room = std::min<std::size_t>(size - produced, UINT_MAX);
+            stream_.next_out = out + produced;
+            stream_.avail_out = static_cast<uInt>(room);
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            produced += room - stream_.avail_out;
+            ended_ = result == Z_STREAM_END || result == Z_DATA_ERROR || result == Z_NEED_DICT ||
+                     result == Z_STREAM_ERROR || result == Z_MEM_ERROR ||
+                     (result == Z_BUF_ERROR && stream_.avail_out > 0) ||
+                     (stream_.avail_in == 0 && inputLeft_ == 0 && stream_.avail_out > 0);
+        }
+        return produced;
+    }
+
 private:
     z_stream stream_{};
     bool ok_ = false;
+    std::size_t inputLeft_ = 0;
+    bool ended_ = true;
 };
+
+namespace {
 
 // --- Predictors --------------------------------------------------------------------------------
 
@@ -302,6 +338,25 @@ std::string FlateDecompressStr(std::string_view data, std::size_t limit, std::si
     if (data.empty()) return {};
     if (FlateHeaderOnlyOverstatesWindow(data)) return Inflater(-15).Run(data.substr(2), limit, expectedSize);
     return Inflater().Run(data, limit, expectedSize);
+}
+
+struct TPDFFlateRowReader::State {
+    explicit State(bool raw) : Inflater(raw ? -15 : 15) {}
+    parch::Inflater Inflater;
+};
+
+TPDFFlateRowReader::TPDFFlateRowReader(std::string_view data, std::size_t rowLength) : row_(rowLength, 0) {
+    const bool raw = FlateHeaderOnlyOverstatesWindow(data);
+    state_ = std::make_unique<State>(raw);
+    state_->Inflater.Start(raw ? data.substr(2) : data);
+}
+
+TPDFFlateRowReader::~TPDFFlateRowReader() = default;
+
+const std::uint8_t* TPDFFlateRowReader::NextRow() {
+    const std::size_t filled = state_->Inflater.Read(row_.data(), row_.size());
+    std::fill(row_.begin() + static_cast<std::ptrdiff_t>(filled), row_.end(), std::uint8_t{0});
+    return row_.data();
 }
 
 std::string FlateDecodePredicted(std::string_view data, const TPDFFlateParms& parms, std::size_t limit,

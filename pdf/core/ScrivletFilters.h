@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,23 @@ std::string FlateCompressStr(std::string_view data);
 // output once (it changes nothing else).
 std::string FlateDecompressStr(std::string_view data, std::size_t limit = kMaxDecodedSize,
                                std::size_t expectedSize = 0);
+// A zlib stream inflated a row at a time, for readers that use each row once and in order:
+// the whole output is never held. Rows past the stream's end (or past damage) are zero.
+class TPDFFlateRowReader {
+public:
+    TPDFFlateRowReader(std::string_view data, std::size_t rowLength);
+    ~TPDFFlateRowReader();
+    TPDFFlateRowReader(const TPDFFlateRowReader&) = delete;
+    TPDFFlateRowReader& operator=(const TPDFFlateRowReader&) = delete;
+    // The next rowLength bytes, valid until the next call.
+    const std::uint8_t* NextRow();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::vector<std::uint8_t> row_;
+};
+
 std::string FlateDecodePredicted(std::string_view data, const TPDFFlateParms& parms,
                                  std::size_t limit = kMaxDecodedSize, std::size_t expectedSize = 0);
 

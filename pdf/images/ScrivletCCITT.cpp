@@ -422,16 +422,21 @@ TSVLCCITTDecoder::TSVLCCITTDecoder(std::int32_t columns, bool fillBits, bool byt
     if (columns < 1 || columns > kMaxImagePixels) throw EInvalidOperation("Invalid number of columns.");
 }
 
-void TSVLCCITTDecoder::Prepare(TCCITTByteArray& output, const TCCITTByteArray& input) {
+TCCITTRows TSVLCCITTDecoder::RowsOf(TCCITTByteArray& output) const {
+    const std::int64_t count = static_cast<std::int64_t>(output.size()) / RowBytes();
+    return {output.data(), static_cast<std::ptrdiff_t>(RowBytes()),
+            static_cast<std::int32_t>(std::min<std::int64_t>(count, rows_))};
+}
+
+TCCITTInput TSVLCCITTDecoder::Prepare(const TCCITTRows& output, TCCITTInput input) {
     rowsDecoded_ = 0;
     filled_ = fillBits_;
     rowsBeforeFault_.clear();
-    rowsToDecode_ =
-        static_cast<std::int32_t>(std::min<std::int64_t>(rows_, static_cast<std::int64_t>(output.size()) / RowBytes()));
-    if (bitOrder_ == 2) {
-        reversed_.resize(input.size());
-        std::transform(input.begin(), input.end(), reversed_.begin(), ReverseBits);
-    }
+    rowsToDecode_ = std::clamp(output.Count, 0, rows_);
+    if (bitOrder_ != 2) return input;
+    reversed_.resize(input.size());
+    std::transform(input.begin(), input.end(), reversed_.begin(), ReverseBits);
+    return reversed_;
 }
 
 // Moves to the start of the next row's data: past an end-of-line code, or to the next byte
@@ -596,16 +601,27 @@ void TSVLCCITTDecoder::DecodeTwoDRow(BitReader& reader, Lines& lines, std::uint8
     }
 }
 
+namespace {
+
+std::uint8_t* RowAt(const TCCITTRows& rows, std::int32_t y) {
+    return rows.First + static_cast<std::ptrdiff_t>(y) * rows.Stride;
+}
+
+}  // namespace
+
 void TSVLCCITTDecoder::DecodeG3OneD(TCCITTByteArray& output, const TCCITTByteArray& input) {
-    Prepare(output, input);
-    const TCCITTByteArray& data = bitOrder_ == 2 ? reversed_ : input;
+    DecodeG3OneD(RowsOf(output), input);
+}
+
+void TSVLCCITTDecoder::DecodeG3OneD(const TCCITTRows& output, TCCITTInput input) {
+    const TCCITTInput data = Prepare(output, input);
     BitReader reader(data.data(), data.size());
     Lines lines(columns_);
     try {
         for (std::int32_t y = 0; y < rowsToDecode_; ++y) {
             StartRow(reader);
             if (reader.AtEnd()) break;
-            DecodeOneDRow(reader, lines, output.data() + y * RowBytes());
+            DecodeOneDRow(reader, lines, RowAt(output, y));
             lines.Advance();
             ++rowsDecoded_;
         }
@@ -615,8 +631,11 @@ void TSVLCCITTDecoder::DecodeG3OneD(TCCITTByteArray& output, const TCCITTByteArr
 }
 
 void TSVLCCITTDecoder::DecodeG3TwoD(TCCITTByteArray& output, const TCCITTByteArray& input) {
-    Prepare(output, input);
-    const TCCITTByteArray& data = bitOrder_ == 2 ? reversed_ : input;
+    DecodeG3TwoD(RowsOf(output), input);
+}
+
+void TSVLCCITTDecoder::DecodeG3TwoD(const TCCITTRows& output, TCCITTInput input) {
+    const TCCITTInput data = Prepare(output, input);
     BitReader reader(data.data(), data.size());
     Lines lines(columns_);
     try {
@@ -624,7 +643,7 @@ void TSVLCCITTDecoder::DecodeG3TwoD(TCCITTByteArray& output, const TCCITTByteArr
             if (ReadEndOfLine(reader, y == 0) == RowStart::EndOfData || reader.AtEnd()) break;
             const bool oneDimensional = reader.Read(1) == 1;
             if (y == 0 && !oneDimensional) throw CCITTDataError{kFirstRow2D};
-            std::uint8_t* row = output.data() + y * RowBytes();
+            std::uint8_t* row = RowAt(output, y);
             if (oneDimensional)
                 DecodeOneDRow(reader, lines, row);
             else
@@ -637,30 +656,31 @@ void TSVLCCITTDecoder::DecodeG3TwoD(TCCITTByteArray& output, const TCCITTByteArr
     }
 }
 
+// A failed decode zeroes the output for the caller's next attempt; the rows before the fault
+// stay aside.
 bool TSVLCCITTDecoder::DecodeG4(TCCITTByteArray& output, const TCCITTByteArray& input) {
-    Prepare(output, input);
-    const TCCITTByteArray& data = bitOrder_ == 2 ? reversed_ : input;
+    if (DecodeG4(RowsOf(output), input)) return true;
+    rowsBeforeFault_.assign(output.size(), 0);
+    rowsBeforeFault_.swap(output);
+    return false;
+}
+
+bool TSVLCCITTDecoder::DecodeG4(const TCCITTRows& output, TCCITTInput input) {
+    const TCCITTInput data = Prepare(output, input);
     BitReader reader(data.data(), data.size());
     Lines lines(columns_);  // the reference line starts all white
     try {
         for (std::int32_t y = 0; y < rowsToDecode_; ++y) {
             if (byteAlign_) reader.AlignToByte();
-            if (reader.AtEnd()) return FailGroup4(output);
-            DecodeTwoDRow(reader, lines, output.data() + y * RowBytes(), true);
+            if (reader.AtEnd()) return false;
+            DecodeTwoDRow(reader, lines, RowAt(output, y), true);
             lines.Advance();
             ++rowsDecoded_;
         }
     } catch (const CCITTDataError&) {
-        return FailGroup4(output);
+        return false;
     }
-    return rowsDecoded_ == rows_ || FailGroup4(output);
-}
-
-// The output is zeroed for the caller's next attempt; the rows before the fault stay aside.
-bool TSVLCCITTDecoder::FailGroup4(TCCITTByteArray& output) {
-    rowsBeforeFault_.assign(output.size(), 0);
-    rowsBeforeFault_.swap(output);
-    return false;
+    return rowsDecoded_ == rows_;
 }
 
 }  // namespace parch

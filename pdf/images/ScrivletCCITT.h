@@ -6,13 +6,25 @@
 // first pixel. The decoder only sets bits, so the caller hands over a zeroed buffer; rows that
 // the buffer cannot hold are not decoded.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace parch {
 
 using TCCITTByteArray = std::vector<std::uint8_t>;
 using TCCITTIntegerArray = std::vector<std::int32_t>;
+using TCCITTInput = std::span<const std::uint8_t>;
+
+// Rows the decoder writes into where they are kept (a bitmap's own rows): row y starts at
+// First + y * Stride (a bottom-up bitmap's stride is negative) and holds at least RowBytes()
+// bytes, zeroed before the decode.
+struct TCCITTRows {
+    std::uint8_t* First = nullptr;
+    std::ptrdiff_t Stride = 0;
+    std::int32_t Count = 0;
+};
 
 class TSVLCCITTDecoder {
 public:
@@ -29,12 +41,18 @@ public:
 
     // Group 3 one-dimensional. Damaged data ends decoding quietly, keeping the rows before it.
     void DecodeG3OneD(TCCITTByteArray& output, const TCCITTByteArray& input);
+    void DecodeG3OneD(const TCCITTRows& output, TCCITTInput input);
     // Group 3 two-dimensional (mixed with one-dimensional rows by a tag bit after each
     // end-of-line position). Damaged data raises EInvalidOperation; the rows before it stay.
     void DecodeG3TwoD(TCCITTByteArray& output, const TCCITTByteArray& input);
+    void DecodeG3TwoD(const TCCITTRows& output, TCCITTInput input);
     // Group 4. False for damaged or short data, with the whole output zeroed, so that the
     // caller can try another decoder; the rows decoded before the fault are kept aside.
     bool DecodeG4(TCCITTByteArray& output, const TCCITTByteArray& input);
+    // Group 4 into rows kept elsewhere. False for damaged or short data; the rows then hold
+    // what was decoded before the fault (the row at the fault as far as it got), the rest
+    // stays zero.
+    bool DecodeG4(const TCCITTRows& output, TCCITTInput input);
 
     // Complete rows written by the last decode (by a failed Group 4 decode: before the fault).
     std::int32_t RowsDecoded() const { return rowsDecoded_; }
@@ -48,13 +66,15 @@ private:
     struct Lines;
     enum class RowStart : std::uint8_t { EndOfLine, NoEndOfLine, EndOfData };
 
-    void Prepare(TCCITTByteArray& output, const TCCITTByteArray& input);
+    // The vector's whole rows as a row target.
+    TCCITTRows RowsOf(TCCITTByteArray& output) const;
+    // Starts a decode; the input as the decoder reads it (bit-reversed for bit order 2).
+    TCCITTInput Prepare(const TCCITTRows& output, TCCITTInput input);
     bool StartRow(BitReader& reader) const;
     RowStart ReadEndOfLine(BitReader& reader, bool firstRow);
     RowStart ReadFilledEndOfLine(BitReader& reader, bool firstRow);
     void DecodeOneDRow(BitReader& reader, Lines& lines, std::uint8_t* row) const;
     void DecodeTwoDRow(BitReader& reader, Lines& lines, std::uint8_t* row, bool group4) const;
-    bool FailGroup4(TCCITTByteArray& output);
 
     std::int32_t columns_;
     std::int32_t rows_;

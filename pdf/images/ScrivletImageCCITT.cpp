@@ -63,9 +63,9 @@ int QuietTIFFMessage(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
-// libtiff's decoding of a one-strip bilevel TIFF into rows like ours; false unless it decodes
-// every row.
-bool DecodeTIFFRows(const std::string& tiff, std::int32_t rows, std::int64_t rowBytes, TCCITTByteArray& output) {
+// libtiff's decoding of a one-strip bilevel TIFF into rows like ours; false, with the output
+// untouched, unless it decodes every row.
+bool DecodeTIFFRows(const std::string& tiff, std::int32_t rows, std::int64_t rowBytes, const TCCITTRows& output) {
     TIFFMemory memory{tiff};
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     if (!options) return false;
@@ -77,12 +77,15 @@ bool DecodeTIFFRows(const std::string& tiff, std::int32_t rows, std::int64_t row
                           SizeTIFFMemory, MapNothing, UnmapNothing, options.get()),
         TIFFClose);
     if (!file || TIFFScanlineSize64(file.get()) != static_cast<std::uint64_t>(rowBytes)) return false;
-    TCCITTByteArray decoded(output.size(), 0);
+    TCCITTByteArray decoded(static_cast<std::size_t>(rowBytes * rows), 0);
     for (std::int32_t y = 0; y < rows; ++y) {
         if (TIFFReadScanline(file.get(), decoded.data() + y * rowBytes, static_cast<std::uint32_t>(y), 0) != 1)
             return false;
     }
-    output = std::move(decoded);
+    for (std::int32_t y = 0; y < rows && y < output.Count; ++y) {
+        std::memcpy(output.First + static_cast<std::ptrdiff_t>(y) * output.Stride, decoded.data() + y * rowBytes,
+                    static_cast<std::size_t>(rowBytes));
+    }
     return true;
 }
 
@@ -122,6 +125,13 @@ std::vector<RGBQUAD> BilevelPalette(const TPDFImageDecoder& decoder) {
     return colors;
 }
 
+// The rows of a one-bit bitmap as the fax decoder writes them.
+TCCITTRows BitmapRows(TBitmap& bitmap) {
+    BYTE* first = bitmap.ScanLine(0);
+    const std::ptrdiff_t stride = bitmap.Height() > 1 ? bitmap.ScanLine(1) - first : 0;
+    return {first, stride, bitmap.Height()};
+}
+
 // A one-bit bitmap of the first `width` pixels of each packed row (`columns` pixels long).
 std::unique_ptr<TBitmap> BilevelBitmap(const TCCITTByteArray& rows, std::int32_t columns, std::int32_t width,
                                        std::int32_t height, std::vector<RGBQUAD> palette, bool swap) {
@@ -152,14 +162,31 @@ void TPDFImageDecoder::DecodeCCITT(const TPDFImageFilterParms& parameters) {
 
     TSVLCCITTDecoder decoder(columns, false, byteAlign, 1, Height);
     decoder.SetEndOfLine(endOfLine);
-    TCCITTByteArray rows(static_cast<std::size_t>(decoder.RowBytes() * Height), 0);
-    const TCCITTByteArray input(Data.begin(), Data.end());
+    // The bitmap is cut to the image's width when the rows are wider. Drawn small, the page is
+    // averaged down from the decoded rows themselves.
+    const std::int32_t width = Width >= 1 && Width < columns ? Width : columns;
+    const std::int32_t reducedWidth = MayReduce() ? ReducedSide(width, DeviceWidth) : 0;
+    const std::int32_t reducedHeight = MayReduce() ? ReducedSide(Height, DeviceHeight) : 0;
+    const bool reduced = reducedWidth > 0 || reducedHeight > 0;
+    // Rows of the bitmap's own size are decoded straight into its (zeroed) rows; others into a
+    // buffer that is then cut or averaged down.
+    std::unique_ptr<TBitmap> bitmap;
+    TCCITTByteArray buffer;
+    TCCITTRows rows;
+    if (!reduced && width == columns && Height > 0) {
+        bitmap = std::make_unique<TBitmap>(width, Height, pf1bit);
+        rows = BitmapRows(*bitmap);
+    } else {
+        buffer.assign(static_cast<std::size_t>(decoder.RowBytes() * Height), 0);
+        rows = {buffer.data(), static_cast<std::ptrdiff_t>(decoder.RowBytes()), Height};
+    }
+    const TCCITTInput input(reinterpret_cast<const std::uint8_t*>(Data.data()), Data.size());
     if (k < 0) {
+        // A failed decode leaves the rows before the fault in place; with byte-aligned rows
+        // they are the image.
         if (decoder.DecodeG4(rows, input)) {
             Data.clear();
-        } else if (byteAlign) {
-            rows = decoder.RowsBeforeFault();
-        } else {
+        } else if (!byteAlign) {
             // libtiff's reading counts only when it gets every row; otherwise the rows we
             // decoded before the fault stand, as other readers show them.
             TPDFTIFFMaker maker;
@@ -177,7 +204,7 @@ void TPDFImageDecoder::DecodeCCITT(const TPDFImageFilterParms& parameters) {
                 Data.clear();
                 return;
             }
-            if (!DecodeTIFFRows(tiff.Bytes(), Height, decoder.RowBytes(), rows)) rows = decoder.RowsBeforeFault();
+            DecodeTIFFRows(tiff.Bytes(), Height, decoder.RowBytes(), rows);
         }
     } else if (k == 0) {
         decoder.DecodeG3OneD(rows, input);
@@ -185,19 +212,21 @@ void TPDFImageDecoder::DecodeCCITT(const TPDFImageFilterParms& parameters) {
         decoder.DecodeG3TwoD(rows, input);
     }
 
-    // The bitmap is cut to the image's width when the rows are wider. Drawn small, the page is
-    // averaged down from the decoded rows themselves.
-    const std::int32_t width = Width >= 1 && Width < columns ? Width : columns;
-    const std::int32_t reducedWidth = MayReduce() ? ReducedSide(width, DeviceWidth) : 0;
-    const std::int32_t reducedHeight = MayReduce() ? ReducedSide(Height, DeviceHeight) : 0;
-    if (reducedWidth > 0 || reducedHeight > 0) {
-        std::vector<RGBQUAD> palette = BilevelPalette(*this);
+    std::vector<RGBQUAD> palette = BilevelPalette(*this);
+    if (reduced) {
         if (swap) std::swap(palette[0], palette[1]);
-        Bitmap = ReducedPackedRows(rows.data(), static_cast<std::size_t>(decoder.RowBytes()), width, Height, 1, palette,
-                                   reducedWidth ? reducedWidth : width, reducedHeight ? reducedHeight : Height);
+        Bitmap =
+            ReducedPackedRows(buffer.data(), static_cast<std::size_t>(decoder.RowBytes()), width, Height, 1, palette,
+                              reducedWidth ? reducedWidth : width, reducedHeight ? reducedHeight : Height);
         return;
     }
-    Bitmap = BilevelBitmap(rows, columns, width, Height, BilevelPalette(*this), swap);
+    if (bitmap) {
+        if (swap) std::swap(palette[0], palette[1]);
+        SetBitmapColorTable(*bitmap, palette);
+        Bitmap = std::move(bitmap);
+    } else {
+        Bitmap = BilevelBitmap(buffer, columns, width, Height, std::move(palette), swap);
+    }
     if (MaskKind == kMaskStencil && !IsMaskDecoder && !KeepEncoded) {
         EncodeBitmapAsPNG();
         if (EncodedStream) PatchPNGPalette(*EncodedStream, TPDFPaletteOperation::Swap, 0);
@@ -219,17 +248,18 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals) {
 
     const bool inverts = DecodeInverts();
     const std::int32_t width = jbig2.Width(), height = jbig2.Height();
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+    const std::size_t rowBytes = jbig2.RowBytes();
     TCCITTByteArray rows(rowBytes * static_cast<std::size_t>(height), 0);
-    TJBIG2ByteArray row;
+    // A mask decoder reads the stencil inverted by its Decode array; the pixels past the width
+    // stay white.
+    const bool invertRows = IsMaskDecoder && inverts;
+    const auto lastByteMask = static_cast<std::uint8_t>(width % 8 == 0 ? 0xFF : 0xFF00 >> (width % 8));
     for (std::int32_t y = 0; y < height; ++y) {
-        jbig2.GetRow(y, row);
         std::uint8_t* packed = rows.data() + static_cast<std::size_t>(y) * rowBytes;
-        for (std::int32_t x = 0; x < width && x < static_cast<std::int32_t>(row.size()); ++x) {
-            // A mask decoder reads the stencil inverted by its Decode array.
-            const bool black = (row[static_cast<std::size_t>(x)] != 0) != (IsMaskDecoder && inverts);
-            if (black) packed[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-        }
+        std::memcpy(packed, jbig2.PackedRow(y), rowBytes);
+        if (!invertRows) continue;
+        for (std::size_t i = 0; i < rowBytes; ++i) packed[i] = static_cast<std::uint8_t>(~packed[i]);
+        packed[rowBytes - 1] &= lastByteMask;
     }
     // JBIG2 pixels of 1 are PDF samples 1: the Decode array alone decides the colours.
     std::vector<RGBQUAD> palette = BilevelPalette(*this);

@@ -435,7 +435,18 @@ void TPDFImageDecoder::ReadDecode(TPDFObject* decode) {
     }
 }
 
+bool TPDFImageDecoder::InflatesSamplesByRow() const {
+    return Filter.size() == 1 && Filter[0] == TPDFImageFilter::Flate &&
+           (DecodeParms.empty() || DecodeParms[0].Predictor.value_or(1) < 2) && MaskKind == kMaskNone &&
+           !IsMaskDecoder && !KeepEncoded;
+}
+
 void TPDFImageDecoder::DecodeFilters() {
+    if (InflatesSamplesByRow()) {
+        DecodeSamples();
+        ReduceToDevice();
+        return;
+    }
     TPDFImageFilter codec = TPDFImageFilter::Unknown;
     const TPDFImageFilterParms noParms;
     const TPDFImageFilterParms* codecParms = &noParms;

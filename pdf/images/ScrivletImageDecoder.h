@@ -238,6 +238,10 @@ private:
     // the stream holds them all.
     std::string_view SampleData(std::size_t size);
     bool ColorKeyLimits(std::uint32_t& low, std::uint32_t& high);
+    // Whether the samples are inflated a row at a time as they are converted, never held whole:
+    // plain samples behind a lone Flate filter without a predictor, read once, in order, and
+    // not kept afterwards (no mask of any kind, not a mask, not kept encoded).
+    bool InflatesSamplesByRow() const;
 
     TPDFObject* image_ = nullptr;              // not owned
     TPDFStructure* structure_ = nullptr;       // not owned

@@ -10,6 +10,7 @@
 
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
+#include "pdf/core/ScrivletFilters.h"
 #include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletImageLimits.h"
@@ -195,7 +196,13 @@ void TPDFImageDecoder::DecodeSamples() {
         Drawable = false;
         return;
     }
-    const std::string_view sampleBytes = SampleData(static_cast<std::size_t>(stride * Height));
+    std::unique_ptr<TPDFFlateRowReader> inflater;
+    std::string_view sampleBytes;
+    if (InflatesSamplesByRow()) {
+        inflater = std::make_unique<TPDFFlateRowReader>(CurrentData(), static_cast<std::size_t>(stride));
+    } else {
+        sampleBytes = SampleData(static_cast<std::size_t>(stride * Height));
+    }
     const std::uint32_t maximum = (1u << bits) - 1;
 
     // Natural ranges of the components, which the Decode array maps samples into.
@@ -222,7 +229,10 @@ void TPDFImageDecoder::DecodeSamples() {
             MaskKind = kMaskNone;  // a malformed key array masks nothing
         }
     }
-    auto sampleRow = [&](int y) { return reinterpret_cast<const std::uint8_t*>(sampleBytes.data()) + y * stride; };
+    // Inflated rows come one after the other: every pass below asks for each row once, in order.
+    auto sampleRow = [&](int y) {
+        return inflater ? inflater->NextRow() : reinterpret_cast<const std::uint8_t*>(sampleBytes.data()) + y * stride;
+    };
     if (!keyMask.empty()) {
         for (int y = 0; y < Height; ++y) {
             const std::uint8_t* row = sampleRow(y);

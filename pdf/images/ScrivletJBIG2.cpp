@@ -36,13 +36,20 @@ bool TSVLJBIG2Decoder::Decode(const TJBIG2ByteArray& data) {
     return Decode(data, TJBIG2ByteArray{});
 }
 
+const std::uint8_t* TSVLJBIG2Decoder::PackedRow(std::int32_t rowIndex) const {
+    if (rowIndex < 0 || rowIndex >= height_ || pixels_ == nullptr) return nullptr;
+    return pixels_.get() + static_cast<std::size_t>(rowIndex) * RowBytes();
+}
+
 bool TSVLJBIG2Decoder::GetRow(std::int32_t rowIndex, TJBIG2ByteArray& row) const {
-    if (rowIndex < 0 || rowIndex >= height_ || pixels_ == nullptr) {
+    const std::uint8_t* packed = PackedRow(rowIndex);
+    if (packed == nullptr) {
         row.assign(static_cast<std::size_t>(width_), 0);
         return false;
     }
-    const std::uint8_t* start = pixels_.get() + static_cast<std::size_t>(rowIndex) * static_cast<std::size_t>(width_);
-    row.assign(start, start + width_);
+    row.resize(RowBytes() * 8);
+    Jbig2UnpackRow(packed, width_, row.data());
+    row.resize(static_cast<std::size_t>(width_));
     return true;
 }
 

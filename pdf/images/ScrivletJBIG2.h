@@ -1,7 +1,9 @@
 #pragma once
 // JBIG2 image data as PDF embeds it (/JBIG2Decode, optionally with /JBIG2Globals) decoded to
-// the bitmap of page 1: one byte per pixel, 1 for black and 0 for white.
+// the bitmap of page 1, held packed: eight pixels to the byte, the first in the high bit, 1 for
+// black and 0 for white, rows padded to whole bytes.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,11 +22,16 @@ public:
     // Row rowIndex of the decoded page, width bytes; width zero bytes and false outside it.
     bool GetRow(std::int32_t rowIndex, TJBIG2ByteArray& row) const;
 
+    // Row rowIndex as it is held: RowBytes() bytes, pixels past the width 0; null outside the
+    // page.
+    const std::uint8_t* PackedRow(std::int32_t rowIndex) const;
+    std::size_t RowBytes() const { return (static_cast<std::size_t>(width_) + 7) / 8; }
+
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
 
 private:
-    // The decoded page, one byte per pixel, row after row: the page bitmap's own memory, taken
+    // The decoded page, packed rows one after the other: the page bitmap's own memory, taken
     // over when the decode ends rather than copied.
     std::shared_ptr<const std::uint8_t> pixels_;
     std::int32_t width_ = 0;

@@ -1,6 +1,7 @@
 #include "pdf/images/ScrivletJBIG2Bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -33,38 +34,104 @@ void TJBIG2PixelBuffer::Release::operator()(std::uint8_t* data) const {
     std::free(data);
 }
 
+// ---- packed rows
+
+namespace {
+
+std::size_t Jbig2Stride(std::int64_t width) {
+    return static_cast<std::size_t>((width + 7) / 8);
+}
+
+// The eight pixels of a packed byte as eight bytes, the first pixel in the lowest address.
+const std::array<std::uint64_t, 256>& Jbig2SpreadBytes() {
+    static const std::array<std::uint64_t, 256> kTable = [] {
+        std::array<std::uint64_t, 256> table{};
+        for (std::uint32_t byte = 0; byte < 256; ++byte) {
+            std::uint8_t pixels[8];
+            for (int bit = 0; bit < 8; ++bit) pixels[bit] = static_cast<std::uint8_t>((byte >> (7 - bit)) & 1);
+            std::memcpy(&table[byte], pixels, 8);
+        }
+        return table;
+    }();
+    return kTable;
+}
+
+}  // namespace
+
+void Jbig2PackRow(const std::uint8_t* pixels, std::int64_t width, std::uint8_t* packed) {
+    for (std::int64_t i = 0, x = 0; x < width; ++i, x += 8) {
+        std::uint8_t eight[8];
+        std::memcpy(eight, pixels + x, 8);
+        std::uint8_t byte = 0;
+        for (int bit = 0; bit < 8; ++bit) byte = static_cast<std::uint8_t>(byte << 1 | (eight[bit] & 1));
+        packed[i] = byte;
+    }
+    // Pixels past the width are white.
+    if (width % 8 != 0) packed[width / 8] &= static_cast<std::uint8_t>(0xFF00 >> (width % 8));
+}
+
+void Jbig2UnpackRow(const std::uint8_t* packed, std::int64_t width, std::uint8_t* pixels) {
+    const std::array<std::uint64_t, 256>& spread = Jbig2SpreadBytes();
+    for (std::int64_t i = 0, x = 0; x < width; ++i, x += 8) std::memcpy(pixels + x, &spread[packed[i]], 8);
+}
+
+void Jbig2SetPixels(std::uint8_t* packed, std::int64_t from, std::int64_t to) {
+    if (from >= to) return;
+    const std::int64_t first = from >> 3, last = (to - 1) >> 3;
+    const auto head = static_cast<std::uint8_t>(0xFF >> (from & 7));
+    const auto tail = static_cast<std::uint8_t>(0xFF << (7 - ((to - 1) & 7)));
+    if (first == last) {
+        packed[first] |= static_cast<std::uint8_t>(head & tail);
+        return;
+    }
+    packed[first] |= head;
+    if (last > first + 1) std::memset(packed + first + 1, 0xFF, static_cast<std::size_t>(last - first - 1));
+    packed[last] |= tail;
+}
+
 // ---- TJBIG2Bitmap
 
 TJBIG2Bitmap::TJBIG2Bitmap(std::int32_t width, std::int32_t height, TJBIG2BitmapFactory& factory, TMMRDecoder* mmr,
                            THuffmanDecoder* huffman, TArithmeticDecoder* arithmetic)
     : width_(width),
       height_(height),
-      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
+      stride_(Jbig2Stride(width)),
+      pixels_(stride_ * static_cast<std::size_t>(height)),
       factory_(factory),
       mmrDecoder_(mmr),
       huffmanDecoder_(huffman),
       arithmeticDecoder_(arithmetic) {}
 
+namespace {
+
+// Every pixel of a bitmap's rows set to 1, the padding after the last one left at 0.
+void Jbig2FillBlack(std::uint8_t* rows, std::size_t stride, std::int64_t width, std::int64_t height) {
+    if (stride == 0) return;
+    std::memset(rows, 0xFF, stride * static_cast<std::size_t>(height));
+    if (width % 8 == 0) return;
+    const auto last = static_cast<std::uint8_t>(0xFF00 >> (width % 8));
+    for (std::int64_t y = 0; y < height; ++y) rows[static_cast<std::size_t>(y) * stride + stride - 1] = last;
+}
+
+}  // namespace
+
 void TJBIG2Bitmap::Fill(std::int32_t value) {
-    std::memset(pixels_.Data(), value != 0 ? 1 : 0, pixels_.Size());
+    if (value != 0) {
+        Jbig2FillBlack(pixels_.Data(), stride_, width_, height_);
+    } else {
+        std::memset(pixels_.Data(), 0, pixels_.Size());
+    }
 }
 
 void TJBIG2Bitmap::CopyRow(std::int32_t toRow, std::int32_t fromRow) {
-    if (width_ > 0) std::memcpy(Row(toRow), Row(fromRow), static_cast<std::size_t>(width_));
+    if (stride_ > 0) std::memcpy(Row(toRow), Row(fromRow), stride_);
 }
 
 TJBIG2Bitmap* TJBIG2Bitmap::Extract(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
     TJBIG2Bitmap* result = factory_.Create(width, height, mmrDecoder_, huffmanDecoder_, arithmeticDecoder_);
-    // Parts of the rectangle outside this bitmap stay white.
-    for (std::int32_t j = 0; j < height; ++j) {
-        const std::int64_t sourceY = std::int64_t{y} + j;
-        if (sourceY < 0 || sourceY >= height_) continue;
-        const std::int64_t from = std::max<std::int64_t>(x, 0);
-        const std::int64_t to = std::min<std::int64_t>(std::int64_t{x} + width, width_);
-        if (from >= to) continue;
-        std::memcpy(result->Row(j) + (from - x), Row(static_cast<std::int32_t>(sourceY)) + from,
-                    static_cast<std::size_t>(to - from));
-    }
+    // Parts of the rectangle outside this bitmap stay white: the new bitmap takes this one's
+    // pixels as they are placed over it.
+    result->Combine(*this, -std::int64_t{x}, -std::int64_t{y}, 4);
     return result;
 }
 
@@ -72,7 +139,9 @@ void TJBIG2Bitmap::GrowHeight(std::int32_t newHeight, std::int32_t value) {
     if (newHeight <= height_) return;
     const std::int64_t added = (std::int64_t{newHeight} - height_) * width_;
     factory_.AccountPixels(added);
-    pixels_.Grow(static_cast<std::size_t>(newHeight) * static_cast<std::size_t>(width_), value != 0 ? 1 : 0);
+    const std::size_t oldSize = static_cast<std::size_t>(height_) * stride_;
+    pixels_.Grow(static_cast<std::size_t>(newHeight) * stride_, 0);
+    if (value != 0) Jbig2FillBlack(pixels_.Data() + oldSize, stride_, width_, std::int64_t{newHeight} - height_);
     height_ = newHeight;
 }
 
@@ -88,88 +157,87 @@ std::shared_ptr<const std::uint8_t> TJBIG2Bitmap::TakePixels() {
 
 TJBIG2ByteArray TJBIG2Bitmap::RowCopyOut(std::int32_t rowIndex) const {
     if (rowIndex < 0 || rowIndex >= height_) return TJBIG2ByteArray(static_cast<std::size_t>(width_), 0);
-    return TJBIG2ByteArray(Row(rowIndex), Row(rowIndex) + width_);
+    TJBIG2ByteArray row(stride_ * 8);
+    Jbig2UnpackRow(Row(rowIndex), width_, row.data());
+    row.resize(static_cast<std::size_t>(width_));
+    return row;
 }
 
 namespace {
 
-// Rows up to this long (a symbol's, a pattern's) are OR-ed word by word without looking at
-// them; longer ones skip white stretches.
-constexpr std::int64_t kJbig2ShortRow = 256;
-
-template <typename Word>
-Word Jbig2LoadWord(const std::uint8_t* p) {
-    Word word;
-    std::memcpy(&word, p, sizeof(Word));
-    return word;
-}
-
-template <typename Word>
-void Jbig2StoreWord(std::uint8_t* p, Word word) {
-    std::memcpy(p, &word, sizeof(Word));
-}
-
-template <typename Word>
-void Jbig2OrWord(std::uint8_t* d, const std::uint8_t* s) {
-    Jbig2StoreWord<Word>(d, static_cast<Word>(Jbig2LoadWord<Word>(d) | Jbig2LoadWord<Word>(s)));
-}
-
-// OR of a row of Words words, Words / 2 from the row's start and as many ending at its end,
-// overlapping where the row is shorter. Every word is read before any is written, so the
-// overlapping bytes are written twice with the same value and no read waits for a write.
-template <typename Word, int Words>
-void Jbig2OrRowInWords(std::uint8_t* d, const std::uint8_t* s, std::int64_t count) {
-    constexpr std::int64_t kSize = sizeof(Word);
-    constexpr int kHalf = Words / 2;
-    std::int64_t offsets[Words];
-    Word words[Words];
-    for (int k = 0; k < kHalf; ++k) {
-        offsets[k] = k * kSize;
-        offsets[kHalf + k] = count - (kHalf - k) * kSize;
+// The eight source pixels that land on one destination byte, for a source row read from a
+// bit offset that is the same for every byte of the row: byte `index` of the source and the
+// one after it, shifted. Bytes outside the source row read as white.
+class Jbig2SourceBytes {
+public:
+    Jbig2SourceBytes(const std::uint8_t* row, std::int64_t stride, std::int64_t firstBit)
+        : row_(row), stride_(stride), index_(firstBit >> 3), shift_(static_cast<int>(firstBit & 7)) {}
+    std::uint8_t Next() {
+        const std::uint32_t high = ByteAt(index_), low = shift_ != 0 ? ByteAt(index_ + 1) : 0u;
+        ++index_;
+        return static_cast<std::uint8_t>((high << shift_ | low >> (8 - shift_)) & 0xFF);
     }
-    for (int k = 0; k < Words; ++k) {
-        words[k] = static_cast<Word>(Jbig2LoadWord<Word>(d + offsets[k]) | Jbig2LoadWord<Word>(s + offsets[k]));
-    }
-    for (int k = 0; k < Words; ++k) Jbig2StoreWord<Word>(d + offsets[k], words[k]);
-}
 
-// The last 0 to 7 bytes of a row: a word, a half word and a byte at most. (A byte loop here is
-// vectorised with overlap checks that cost more than the few bytes themselves.)
-void Jbig2OrRowTail(std::uint8_t* d, const std::uint8_t* s, std::int64_t count) {
-    std::int64_t i = 0;
-    if (count - i >= 4) {
-        Jbig2OrWord<std::uint32_t>(d + i, s + i);
-        i += 4;
-    }
-    if (count - i >= 2) {
-        Jbig2OrWord<std::uint16_t>(d + i, s + i);
-        i += 2;
-    }
-    if (count - i >= 1) d[i] |= s[i];
-}
+private:
+    std::uint32_t ByteAt(std::int64_t index) const { return index >= 0 && index < stride_ ? row_[index] : 0u; }
+    const std::uint8_t* row_;
+    std::int64_t stride_;
+    std::int64_t index_;
+    int shift_;
+};
 
-// OR of a row. Rows of a symbol's or a pattern's width take a few words; a long source row is
-// mostly white: blocks of white source leave the destination untouched (and its memory
-// unwritten).
-void Jbig2OrRows(std::uint8_t* d, const std::uint8_t* s, std::int64_t count) {
-    if (count == 8) return Jbig2OrWord<std::uint64_t>(d, s);
-    if (count > 8 && count <= 16) return Jbig2OrRowInWords<std::uint64_t, 2>(d, s, count);
-    if (count > 16 && count <= 32) return Jbig2OrRowInWords<std::uint64_t, 4>(d, s, count);
-    if (count >= 4 && count < 8) return Jbig2OrRowInWords<std::uint32_t, 2>(d, s, count);
-    std::int64_t i = 0;
-    if (count <= kJbig2ShortRow) {
-        for (; i + 8 <= count; i += 8) Jbig2OrWord<std::uint64_t>(d + i, s + i);
-    } else {
-        for (; i + 8 <= count; i += 8) {
-            if (Jbig2LoadWord<std::uint64_t>(s + i) != 0) Jbig2OrWord<std::uint64_t>(d + i, s + i);
-        }
-    }
-    Jbig2OrRowTail(d + i, s + i, count - i);
-}
-
+// One row of source pixels combined into count destination pixels from column `to` on; the
+// source pixel at column `from` meets the destination pixel at `to`. Destination pixels outside
+// those count keep their values.
 template <typename Op>
-void Jbig2CombineRows(std::uint8_t* d, const std::uint8_t* s, std::int64_t count, Op op) {
-    for (std::int64_t i = 0; i < count; ++i) d[i] = op(s[i], d[i]);
+void Jbig2CombineRow(std::uint8_t* destination, const std::uint8_t* source, std::int64_t sourceStride,
+                     std::int64_t from, std::int64_t to, std::int64_t count, Op op) {
+    const std::int64_t firstByte = to >> 3, lastByte = (to + count - 1) >> 3;
+    Jbig2SourceBytes bytes(source, sourceStride, from - (to & 7));
+    const auto headMask = static_cast<std::uint8_t>(0xFF >> (to & 7));
+    const auto tailMask = static_cast<std::uint8_t>(0xFF << (7 - ((to + count - 1) & 7)));
+    for (std::int64_t k = firstByte; k <= lastByte; ++k) {
+        std::uint8_t mask = 0xFF;
+        if (k == firstByte) mask &= headMask;
+        if (k == lastByte) mask &= tailMask;
+        const std::uint8_t s = bytes.Next();
+        std::uint8_t& d = destination[k];
+        d = static_cast<std::uint8_t>((d & ~mask) | (op(s, d) & mask));
+    }
+}
+
+// OR of a row: white source bytes leave the destination untouched (and its memory unwritten).
+void Jbig2OrRow(std::uint8_t* destination, const std::uint8_t* source, std::int64_t sourceStride, std::int64_t from,
+                std::int64_t to, std::int64_t count) {
+    const std::int64_t firstByte = to >> 3, lastByte = (to + count - 1) >> 3;
+    if ((to & 7) == 0 && (from & 7) == 0) {
+        // Aligned: whole bytes, the last one masked.
+        const std::uint8_t* s = source + (from >> 3);
+        std::uint8_t* d = destination + firstByte;
+        const std::int64_t bytes = lastByte - firstByte;
+        std::int64_t i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word == 0) continue;
+            std::uint64_t under;
+            std::memcpy(&under, d + i, 8);
+            under |= word;
+            std::memcpy(d + i, &under, 8);
+        }
+        for (; i < bytes; ++i) d[i] |= s[i];
+        d[bytes] |= static_cast<std::uint8_t>(s[bytes] & (0xFF << (7 - ((to + count - 1) & 7))));
+        return;
+    }
+    Jbig2SourceBytes bytes(source, sourceStride, from - (to & 7));
+    const auto headMask = static_cast<std::uint8_t>(0xFF >> (to & 7));
+    const auto tailMask = static_cast<std::uint8_t>(0xFF << (7 - ((to + count - 1) & 7)));
+    for (std::int64_t k = firstByte; k <= lastByte; ++k) {
+        std::uint8_t s = bytes.Next();
+        if (k == firstByte) s &= headMask;
+        if (k == lastByte) s &= tailMask;
+        if (s != 0) destination[k] |= s;
+    }
 }
 
 // One row operation applied to every row of a rectangle: rows of the source, from its row
@@ -178,10 +246,12 @@ template <typename RowOp>
 void Jbig2CombineRectangle(TJBIG2Bitmap& destination, const TJBIG2Bitmap& source, std::int64_t firstRow,
                            std::int64_t rows, std::int64_t destinationRow, std::int64_t sourceColumn,
                            std::int64_t destinationColumn, std::int64_t count, RowOp rowOp) {
-    const std::uint8_t* s = source.Row(static_cast<std::int32_t>(firstRow)) + sourceColumn;
-    std::uint8_t* d = destination.Row(static_cast<std::int32_t>(destinationRow)) + destinationColumn;
-    const std::int64_t sourceStride = source.Width(), destinationStride = destination.Width();
-    for (std::int64_t j = 0; j < rows; ++j, s += sourceStride, d += destinationStride) rowOp(d, s, count);
+    const auto sourceStride = static_cast<std::int64_t>(source.Stride());
+    for (std::int64_t j = 0; j < rows; ++j) {
+        rowOp(destination.Row(static_cast<std::int32_t>(destinationRow + j)),
+              source.Row(static_cast<std::int32_t>(firstRow + j)), sourceStride, sourceColumn, destinationColumn,
+              count);
+    }
 }
 
 }  // namespace
@@ -207,28 +277,18 @@ void TJBIG2Bitmap::CombineClipped(const TJBIG2Bitmap& source, std::int64_t x, st
     const auto apply = [&](auto rowOp) {
         Jbig2CombineRectangle(*this, source, firstRow, rows, y + firstRow, firstColumn, x + firstColumn, count, rowOp);
     };
+    const auto withOp = [](auto op) {
+        return [op](std::uint8_t* d, const std::uint8_t* s, std::int64_t stride, std::int64_t from, std::int64_t to,
+                    std::int64_t n) { Jbig2CombineRow(d, s, stride, from, to, n, op); };
+    };
     switch (op) {
-        case 0: apply(Jbig2OrRows); break;
-        case 1:
-            apply([](std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
-                Jbig2CombineRows(d, s, n, [](std::uint8_t a, std::uint8_t b) { return std::uint8_t(a & b); });
-            });
-            break;
-        case 2:
-            apply([](std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
-                Jbig2CombineRows(d, s, n, [](std::uint8_t a, std::uint8_t b) { return std::uint8_t(a ^ b); });
-            });
-            break;
+        case 0: apply(Jbig2OrRow); break;
+        case 1: apply(withOp([](std::uint8_t s, std::uint8_t d) { return static_cast<std::uint8_t>(s & d); })); break;
+        case 2: apply(withOp([](std::uint8_t s, std::uint8_t d) { return static_cast<std::uint8_t>(s ^ d); })); break;
         case 3:
-            apply([](std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
-                Jbig2CombineRows(d, s, n, [](std::uint8_t a, std::uint8_t b) { return std::uint8_t(a == b); });
-            });
+            apply(withOp([](std::uint8_t s, std::uint8_t d) { return static_cast<std::uint8_t>(~(s ^ d)); }));
             break;
-        default:
-            apply([](std::uint8_t* d, const std::uint8_t* s, std::int64_t n) {
-                std::memcpy(d, s, static_cast<std::size_t>(n));
-            });
-            break;
+        default: apply(withOp([](std::uint8_t s, std::uint8_t) { return s; })); break;
     }
 }
 

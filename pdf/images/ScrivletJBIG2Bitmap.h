@@ -1,5 +1,6 @@
 #pragma once
-// JBIG2 bitmaps (one byte per pixel, 1 black), the factory that owns every bitmap of a decode,
+// JBIG2 bitmaps (packed: eight pixels to the byte, the first in the high bit, 1 black, rows
+// padded to whole bytes), the factory that owns every bitmap of a decode,
 // the pixel cursor, region segment information, page information and the placing of a region's
 // result into its page or into the stream decoder's list of intermediate results.
 
@@ -58,6 +59,15 @@ struct TJBIG2TextRegionParams {
     std::int64_t TargetHeight = 0;
 };
 
+// Packed rows and rows of one byte per pixel (0 or 1) turned into each other: the decoding
+// procedures read and write single pixels in a few byte rows while every bitmap stays packed.
+// Both take whole bytes: width rounded up to a multiple of 8 bytes is read and written on the
+// byte side, so its buffer must be that long.
+void Jbig2PackRow(const std::uint8_t* pixels, std::int64_t width, std::uint8_t* packed);
+void Jbig2UnpackRow(const std::uint8_t* packed, std::int64_t width, std::uint8_t* pixels);
+// Sets the pixels from..to - 1 of a packed row to 1.
+void Jbig2SetPixels(std::uint8_t* packed, std::int64_t from, std::int64_t to);
+
 // Zeroed pixel memory that the system hands out page by page as it is first written: a large,
 // mostly white bitmap costs only the pages that are drawn on.
 class TJBIG2PixelBuffer {
@@ -90,23 +100,30 @@ public:
 
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
-    std::uint8_t* Row(std::int32_t y) {
-        return pixels_.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-    }
-    const std::uint8_t* Row(std::int32_t y) const {
-        return pixels_.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-    }
+    // Bytes per packed row.
+    std::size_t Stride() const { return stride_; }
+    std::uint8_t* Row(std::int32_t y) { return pixels_.Data() + static_cast<std::size_t>(y) * stride_; }
+    const std::uint8_t* Row(std::int32_t y) const { return pixels_.Data() + static_cast<std::size_t>(y) * stride_; }
 
-    std::uint8_t GetPixel(std::int32_t x, std::int32_t y) const { return Row(y)[x]; }
-    void SetPixel(std::int32_t x, std::int32_t y, std::uint8_t value) { Row(y)[x] = value; }
+    std::uint8_t GetPixel(std::int32_t x, std::int32_t y) const {
+        return static_cast<std::uint8_t>((Row(y)[x >> 3] >> (7 - (x & 7))) & 1);
+    }
+    void SetPixel(std::int32_t x, std::int32_t y, std::uint8_t value) {
+        const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+        std::uint8_t& byte = Row(y)[x >> 3];
+        byte = static_cast<std::uint8_t>(value != 0 ? byte | bit : byte & ~bit);
+    }
     // 0 outside the bitmap.
     std::uint8_t PixelOrZero(std::int64_t x, std::int64_t y) const {
-        return x >= 0 && y >= 0 && x < width_ && y < height_ ? Row(static_cast<std::int32_t>(y))[x] : 0;
+        return x >= 0 && y >= 0 && x < width_ && y < height_
+                   ? GetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))
+                   : 0;
     }
     void Fill(std::int32_t value);
     void CopyRow(std::int32_t toRow, std::int32_t fromRow);
     TJBIG2Bitmap* Extract(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
     void GrowHeight(std::int32_t newHeight, std::int32_t value);
+    // Row rowIndex one byte per pixel; width zero bytes outside the bitmap.
     TJBIG2ByteArray RowCopyOut(std::int32_t rowIndex) const;
     void Combine(const TJBIG2Bitmap& source, std::int64_t x, std::int64_t y, std::int32_t op);
     // Combine limited to the columns clipLeft..clipRight - 1 and rows clipTop..clipBottom - 1.
@@ -115,7 +132,7 @@ public:
     std::uint32_t Number() const { return number_; }
     // Exchanges the pixels of two bitmaps of the same size.
     void SwapPixels(TJBIG2Bitmap& other);
-    // The pixels, row after row, handed over at the end of a decode: the bitmap has no rows
+    // The packed pixels, row after row, handed over at the end of a decode: the bitmap has no rows
     // afterwards.
     std::shared_ptr<const std::uint8_t> TakePixels();
     void SetNumber(std::uint32_t number) { number_ = number; }
@@ -132,6 +149,7 @@ public:
 private:
     std::int32_t width_;
     std::int32_t height_;
+    std::size_t stride_;
     TJBIG2PixelBuffer pixels_;
     std::uint32_t number_ = 0;
     TJBIG2BitmapFactory& factory_;

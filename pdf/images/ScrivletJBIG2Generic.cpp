@@ -62,31 +62,72 @@ const std::array<std::uint16_t, 4096>& Jbig2ContextsFromAbove() {
     return kTable;
 }
 
-void Jbig2DecodeTemplate0Nominal(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, std::uint8_t* contexts, bool tpgdon,
-                                 const std::uint8_t* white) {
+// The rows a generic decode works in, one byte per pixel: the row being decoded and the two
+// above it, passed on from row to row, and a white row. Each decoded row is packed into the
+// bitmap, so the bitmap itself stays packed while the templates read single pixels.
+class Jbig2WorkRows {
+public:
+    explicit Jbig2WorkRows(std::int64_t width)
+        : width_(width), size_(static_cast<std::size_t>((width + 7) / 8 * 8 + 8)), storage_(4 * size_, 0) {
+        for (int k = 0; k < 3; ++k) rows_[k] = storage_.data() + static_cast<std::size_t>(k) * size_;
+        white_ = storage_.data() + 3 * size_;
+    }
+    std::uint8_t* Current() { return rows_[0]; }
+    // Row y - k, white above the bitmap.
+    const std::uint8_t* Above(int k, std::int32_t y) const { return y >= k ? rows_[k] : white_; }
+    const std::uint8_t* White() const { return white_; }
+    // The current row becomes a copy of the one above (typical prediction).
+    void RepeatAbove() { std::memcpy(rows_[0], rows_[1], size_); }
+    // Packs the current row into the bitmap's row y, which is white.
+    void Store(TJBIG2Bitmap& bitmap, std::int32_t y) const { Jbig2PackRow(rows_[0], width_, bitmap.Row(y)); }
+    // Moves on to the next row, which starts white.
+    void Advance() {
+        std::uint8_t* oldest = rows_[2];
+        rows_[2] = rows_[1];
+        rows_[1] = rows_[0];
+        rows_[0] = oldest;
+        std::memset(rows_[0], 0, size_);
+    }
+    // A scratch row of the same size.
+    std::vector<std::uint8_t> Scratch() const { return std::vector<std::uint8_t>(size_, 0); }
+
+private:
+    std::int64_t width_;
+    std::size_t size_;
+    std::vector<std::uint8_t> storage_;
+    std::uint8_t* rows_[3];
+    const std::uint8_t* white_;
+};
+
+void Jbig2DecodeTemplate0Nominal(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, std::uint8_t* contexts,
+                                 bool tpgdon) {
     const std::uint16_t* const fromAbove = Jbig2ContextsFromAbove().data();
     const std::int64_t width = bitmap.Width();
+    Jbig2WorkRows work(width);
     // The decoder's registers live in a local copy for the loop.
     TJBIG2MQState mq = decoder.State();
     std::int32_t ltp = 0;
-    // The bitmap starts white: white pixels and copies of white rows are never written, so
+    // The bitmap starts white: white rows and copies of white rows are never written, so
     // the memory of white areas stays untouched.
     bool aboveHasBlack = false;
     const std::int64_t inner = std::max<std::int64_t>(0, width - 3);
-    for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+    for (std::int32_t y = 0; y < bitmap.Height(); ++y, work.Advance()) {
         // Rows past the data (the decoder fed 1-bits well beyond it) stay white.
         if (mq.OverrunBytes > kJBIG2ArithmeticOverrunBytes) break;
         if (tpgdon) {
             ltp ^= mq.DecodeBit(contexts, kJbig2GenericSltp[0]);
             if (ltp) {
-                if (y > 0 && aboveHasBlack) bitmap.CopyRow(y, y - 1);
+                if (y > 0 && aboveHasBlack) {
+                    bitmap.CopyRow(y, y - 1);
+                    work.RepeatAbove();
+                }
                 continue;
             }
         }
         std::uint32_t blackSeen = 0;
-        std::uint8_t* const row = bitmap.Row(y);
-        const std::uint8_t* const row1 = y >= 1 ? bitmap.Row(y - 1) : white;
-        const std::uint8_t* const row2 = y >= 2 ? bitmap.Row(y - 2) : white;
+        std::uint8_t* const row = work.Current();
+        const std::uint8_t* const row1 = work.Above(1, y);
+        const std::uint8_t* const row2 = work.Above(2, y);
         std::uint32_t windows = (Jbig2Pixel(row1, 0, width) << 1 | Jbig2Pixel(row1, 1, width)) << 1 |
                                 Jbig2Pixel(row1, 2, width) |
                                 (Jbig2Pixel(row2, 0, width) << 1 | Jbig2Pixel(row2, 1, width)) << 7;
@@ -106,6 +147,7 @@ void Jbig2DecodeTemplate0Nominal(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decod
                 current = ((current << 1) | static_cast<std::uint32_t>(bit)) & 0xF;
             }
         }
+        if (blackSeen != 0) work.Store(bitmap, y);
         if (x < width) break;
         aboveHasBlack = blackSeen != 0;
     }
@@ -116,7 +158,7 @@ void Jbig2DecodeTemplate0Nominal(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decod
 // rows in windows, the AT pixels are read one by one.
 template <int Template>
 void Jbig2DecodeTemplate(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, std::uint8_t* contexts,
-                         const TJBIG2AtPixels& at, const TJBIG2Bitmap* skip, bool tpgdon, const std::uint8_t* white) {
+                         const TJBIG2AtPixels& at, const TJBIG2Bitmap* skip, bool tpgdon) {
     constexpr int kLength2 = Template == 0 ? 3 : Template == 1 ? 4 : Template == 2 ? 3 : 0;
     constexpr int kReach2 = Template == 0 ? 1 : Template == 1 ? 2 : Template == 2 ? 1 : 0;
     constexpr int kLength1 = Template == 2 ? 4 : 5;
@@ -130,32 +172,52 @@ void Jbig2DecodeTemplate(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, std:
     constexpr std::uint32_t kMaskCurrent = (1u << kLengthCurrent) - 1;
 
     const std::int64_t width = bitmap.Width();
+    Jbig2WorkRows work(width);
+    // AT pixels further up than the work rows reach are read from rows unpacked for them.
+    std::vector<std::uint8_t> atScratch[4];
+    std::vector<std::uint8_t> skipScratch;
     // The decoder's registers live in a local copy for the loop.
     TJBIG2MQState mq = decoder.State();
     const std::int32_t height = bitmap.Height();
     const bool skipFits = skip != nullptr && skip->Width() == width && skip->Height() == height;
+    if (skipFits) skipScratch = work.Scratch();
     std::int32_t ltp = 0;
     bool aboveHasBlack = false;
-    for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t y = 0; y < height; ++y, work.Advance()) {
         // Rows past the data (the decoder fed 1-bits well beyond it) stay white.
         if (mq.OverrunBytes > kJBIG2ArithmeticOverrunBytes) break;
         if (tpgdon) {
             ltp ^= mq.DecodeBit(contexts, kJbig2GenericSltp[Template]);
             if (ltp) {
-                if (y > 0 && aboveHasBlack) bitmap.CopyRow(y, y - 1);
+                if (y > 0 && aboveHasBlack) {
+                    bitmap.CopyRow(y, y - 1);
+                    work.RepeatAbove();
+                }
                 continue;
             }
         }
         std::uint32_t blackSeen = 0;
-        std::uint8_t* row = bitmap.Row(y);
-        const std::uint8_t* row1 = y >= 1 ? bitmap.Row(y - 1) : white;
-        const std::uint8_t* row2 = y >= 2 ? bitmap.Row(y - 2) : white;
+        std::uint8_t* row = work.Current();
+        const std::uint8_t* row1 = work.Above(1, y);
+        const std::uint8_t* row2 = work.Above(2, y);
         const std::uint8_t* atRows[4];
         for (int k = 0; k < kAtCount; ++k) {
             const std::int64_t atY = std::int64_t{y} + at.Y[k];
-            atRows[k] = atY >= 0 && atY < height ? bitmap.Row(static_cast<std::int32_t>(atY)) : white;
+            if (atY < 0 || atY >= height || atY > y) {
+                atRows[k] = work.White();  // rows below this one are still white
+            } else if (atY >= std::int64_t{y} - 2) {
+                atRows[k] = atY == y ? row : atY == y - 1 ? row1 : row2;
+            } else {
+                if (atScratch[k].empty()) atScratch[k] = work.Scratch();
+                Jbig2UnpackRow(bitmap.Row(static_cast<std::int32_t>(atY)), width, atScratch[k].data());
+                atRows[k] = atScratch[k].data();
+            }
         }
-        const std::uint8_t* skipRow = skipFits ? skip->Row(y) : nullptr;
+        const std::uint8_t* skipRow = nullptr;
+        if (skipFits) {
+            Jbig2UnpackRow(skip->Row(y), width, skipScratch.data());
+            skipRow = skipScratch.data();
+        }
         std::uint32_t window1 = 0;
         std::uint32_t window2 = 0;
         std::uint32_t current = 0;
@@ -182,6 +244,7 @@ void Jbig2DecodeTemplate(TJBIG2Bitmap& bitmap, TArithmeticDecoder& decoder, std:
             blackSeen |= static_cast<std::uint32_t>(bit);
             current = ((current << 1) | static_cast<std::uint32_t>(bit)) & kMaskCurrent;
         }
+        if (blackSeen != 0) work.Store(bitmap, y);
         aboveHasBlack = blackSeen != 0;
     }
     decoder.State() = mq;
@@ -495,7 +558,7 @@ void TMMRDecoder::DecodeBitmap(TJBIG2Bitmap& bitmap, std::int64_t byteCount) {
         std::uint8_t* row = bitmap.Row(y);
         for (std::size_t k = 0; k < codingLength && coding[k] < width; k += 2) {
             const std::int32_t end = k + 1 < codingLength ? std::min(coding[k + 1], width) : width;
-            if (end > coding[k]) std::fill(row + coding[k], row + end, std::uint8_t{1});
+            Jbig2SetPixels(row, coding[k], end);
         }
     }
     if (byteCount < 0) {
@@ -519,19 +582,18 @@ void TJBIG2Bitmap::GenericDecode(bool mmr, std::int32_t gbTemplate, std::int64_t
     }
     TArithmeticDecoder& decoder = *arithmeticDecoder_;
     std::uint8_t* contexts = decoder.GenericRegionStats().Data();
-    const std::vector<std::uint8_t> white(static_cast<std::size_t>(width_) + 1, 0);
     const TJBIG2Bitmap* skipMap = useSkip ? skip : nullptr;
     switch (gbTemplate & 3) {
         case 0:
             if (skipMap == nullptr && Jbig2AtIsNominal(at)) {
-                Jbig2DecodeTemplate0Nominal(*this, decoder, contexts, tpgdon, white.data());
+                Jbig2DecodeTemplate0Nominal(*this, decoder, contexts, tpgdon);
             } else {
-                Jbig2DecodeTemplate<0>(*this, decoder, contexts, at, skipMap, tpgdon, white.data());
+                Jbig2DecodeTemplate<0>(*this, decoder, contexts, at, skipMap, tpgdon);
             }
             break;
-        case 1: Jbig2DecodeTemplate<1>(*this, decoder, contexts, at, skipMap, tpgdon, white.data()); break;
-        case 2: Jbig2DecodeTemplate<2>(*this, decoder, contexts, at, skipMap, tpgdon, white.data()); break;
-        default: Jbig2DecodeTemplate<3>(*this, decoder, contexts, at, skipMap, tpgdon, white.data()); break;
+        case 1: Jbig2DecodeTemplate<1>(*this, decoder, contexts, at, skipMap, tpgdon); break;
+        case 2: Jbig2DecodeTemplate<2>(*this, decoder, contexts, at, skipMap, tpgdon); break;
+        default: Jbig2DecodeTemplate<3>(*this, decoder, contexts, at, skipMap, tpgdon); break;
     }
 }
 
@@ -561,7 +623,7 @@ void TJBIG2Bitmap::RefinementDecode(std::int32_t grTemplate, bool typicalPredict
                     for (int i = -1; i <= 1; ++i) sum += ref(i, j);
                 }
                 if (sum == 0 || sum == 9) {
-                    Row(y)[x] = static_cast<std::uint8_t>(sum == 9);
+                    if (sum == 9) SetPixel(x, y, 1);
                     continue;
                 }
             }
@@ -574,7 +636,7 @@ void TJBIG2Bitmap::RefinementDecode(std::int32_t grTemplate, bool typicalPredict
                 context = own(-1, -1) << 9 | own(0, -1) << 8 | own(1, -1) << 7 | own(-1, 0) << 6 | ref(0, -1) << 5 |
                           ref(-1, 0) << 4 | ref(0, 0) << 3 | ref(1, 0) << 2 | ref(0, 1) << 1 | ref(1, 1);
             }
-            Row(y)[x] = static_cast<std::uint8_t>(decoder.DecodeBit(contexts, context));
+            if (decoder.DecodeBit(contexts, context) != 0) SetPixel(x, y, 1);
         }
     }
 }

@@ -147,10 +147,9 @@ void THalftoneRegionSegment::ReadSegment() {
         planeBitmap->GenericDecode(mmr, grayTemplate, -1, at, skip, enableSkip, false);
         std::size_t index = 0;
         for (std::int32_t m = 0; m < planeBitmap->Height(); ++m) {
-            const std::uint8_t* row = planeBitmap->Row(m);
             for (std::int32_t n = 0; n < planeBitmap->Width(); ++n, ++index) {
                 std::uint32_t& value = grayValues[index];
-                value = (value << 1) | (row[n] ^ (value & 1));
+                value = (value << 1) | (planeBitmap->GetPixel(n, m) ^ (value & 1));
             }
         }
     }

@@ -322,15 +322,14 @@ void TSymbolDictionarySegment::DecodeCollectiveBitmap(TJBIG2BitmapArray& symbols
         if (rowBytes * heightClass.Height > static_cast<std::int64_t>(reader.Remaining())) {
             throw EJBIG2Damage("collective bitmap beyond the segment");
         }
+        // The bitmap's own row layout: the bytes are taken as they are, the pixels past the
+        // width cleared.
+        const auto padding =
+            static_cast<std::uint8_t>(collective->Width() % 8 == 0 ? 0xFF : 0xFF00 >> (collective->Width() % 8));
         for (std::int32_t y = 0; y < collective->Height(); ++y) {
             std::uint8_t* row = collective->Row(y);
-            for (std::int64_t byteIndex = 0; byteIndex < rowBytes; ++byteIndex) {
-                const std::uint8_t byte = reader.ReadByte();
-                for (int bit = 0; bit < 8; ++bit) {
-                    const std::int64_t x = byteIndex * 8 + bit;
-                    if (x < collective->Width()) row[x] = static_cast<std::uint8_t>((byte >> (7 - bit)) & 1);
-                }
-            }
+            for (std::int64_t byteIndex = 0; byteIndex < rowBytes; ++byteIndex) row[byteIndex] = reader.ReadByte();
+            if (rowBytes > 0) row[rowBytes - 1] &= padding;
         }
     } else {
         if (bitmapSize < 0 || bitmapSize > static_cast<std::int64_t>(reader.Remaining())) {

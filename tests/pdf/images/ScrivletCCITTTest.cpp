@@ -168,6 +168,57 @@ TEST(CCITTDecoderTest, Group4FaultsZeroTheOutputAndKeepTheRowsBeforeThem) {
     EXPECT_TRUE(decoder.RowsBeforeFault().empty());
 }
 
+// Rows kept elsewhere (a bottom-up bitmap's, wider than the decoded rows) receive the same
+// bits as a plain buffer, and the bytes past each row stay as they were. A Group 4 fault leaves
+// them holding what was decoded before it, as the plain buffer's decode keeps aside.
+TEST(CCITTDecoderTest, RowsKeptElsewhereGetTheSameBitsAndKeepTheRowsBeforeAGroup4Fault) {
+    constexpr std::uint8_t kPastTheRow = 0x5A;
+    const auto decodeBottomUp = [&](const CodecCase& c, const TCCITTByteArray& data, bool& ok) {
+        const std::int32_t columns = c.Integer("Columns", 1728), height = c.Integer("Rows", 0);
+        TSVLCCITTDecoder decoder(columns, false, c.Flag("EncodedByteAlign"), 1, height);
+        decoder.SetEndOfLine(c.Flag("EndOfLine"));
+        const auto rowBytes = static_cast<std::size_t>(decoder.RowBytes()), stride = rowBytes + 3;
+        TCCITTByteArray storage(stride * static_cast<std::size_t>(height), 0);
+        for (std::size_t at = rowBytes; at < storage.size(); at += stride)
+            std::fill_n(storage.begin() + static_cast<std::ptrdiff_t>(at), 3, kPastTheRow);
+        const TCCITTRows rows{storage.data() + stride * static_cast<std::size_t>(height - 1),
+                              -static_cast<std::ptrdiff_t>(stride), height};
+        const std::int32_t k = c.Integer("K", 0);
+        ok = true;
+        if (k < 0)
+            ok = decoder.DecodeG4(rows, data);
+        else if (k == 0)
+            decoder.DecodeG3OneD(rows, data);
+        else
+            decoder.DecodeG3TwoD(rows, data);
+        // Back to top-down rows of rowBytes, checking the bytes past each row on the way.
+        TCCITTByteArray topDown;
+        for (std::int32_t y = 0; y < height; ++y) {
+            const std::uint8_t* row = rows.First + static_cast<std::ptrdiff_t>(y) * rows.Stride;
+            topDown.insert(topDown.end(), row, row + rowBytes);
+            EXPECT_EQ(std::count(row + rowBytes, row + stride, kPastTheRow), 3) << c.name << " row " << y;
+        }
+        return topDown;
+    };
+    for (const CodecCase& c : PlainCases()) {
+        const TCCITTByteArray data = ByteArray(test::ReadCodecFile(c.name + ".data"));
+        bool ok = false;
+        EXPECT_EQ(decodeBottomUp(c, data, ok), DecodeFaxCase(c, data).rows) << c.name;
+        EXPECT_TRUE(ok) << c.name;
+    }
+
+    const CodecCase g4 = FaxFixtureCase("ccitt_g4");
+    TCCITTByteArray damaged = ByteArray(test::ReadCodecFile(g4.name + ".data"));
+    damaged.resize(damaged.size() / 2);
+    damaged.insert(damaged.end(), 8, 0);  // zeros are no mode code
+    TSVLCCITTDecoder plain(g4.Integer("Columns", 1728), false, false, 1, g4.Integer("Rows", 0));
+    TCCITTByteArray zeroed(static_cast<std::size_t>(plain.RowBytes() * g4.Integer("Rows", 0)), 0);
+    ASSERT_FALSE(plain.DecodeG4(zeroed, damaged));
+    bool ok = true;
+    EXPECT_EQ(decodeBottomUp(g4, damaged, ok), plain.RowsBeforeFault());
+    EXPECT_FALSE(ok);
+}
+
 TEST(CCITTDecoderTest, TwoDimensionalErrorsRaiseWithTheirMessages) {
     struct Case {
         const char* name;

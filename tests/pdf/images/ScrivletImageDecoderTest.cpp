@@ -201,6 +201,36 @@ TEST(ImageDecoder, UnfilteredSamplesLeaveTheStreamAsItWas) {
     }
 }
 
+// Samples inflated a row at a time read as the whole inflated data does, extended with zeros:
+// whole streams, cut ones, empty ones and those whose header claims a window zlib refuses.
+TEST(ImageDecoder, RowByRowInflatingReadsWhatWholeInflatingDoes) {
+    std::string samples;
+    for (int i = 0; i < 7000; ++i) samples += static_cast<char>((i * 7) ^ (i >> 5));
+    const std::string whole = FlateCompressStr(samples);
+    std::string overstated = whole;
+    overstated[0] = static_cast<char>(0x88);  // deflate with a 64 KB window: more than zlib takes
+    overstated[1] = static_cast<char>(31 - (0x88 * 256) % 31);
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"whole", whole},
+        {"cut", whole.substr(0, whole.size() / 2)},
+        {"empty", ""},
+        {"overstated window", overstated},
+    };
+    constexpr std::size_t kRow = 300, kRows = 30;  // 9,000 bytes: beyond the data's 7,000
+    for (const auto& c : cases) {
+        std::string expected = FlateDecompressStr(c.data);
+        expected.resize(kRow * kRows, '\0');
+        TPDFFlateRowReader reader(c.data, kRow);
+        std::string rows;
+        for (std::size_t y = 0; y < kRows; ++y) rows.append(reinterpret_cast<const char*>(reader.NextRow()), kRow);
+        EXPECT_EQ(rows, expected) << c.name;
+    }
+    EXPECT_NE(FlateDecompressStr(overstated), "");
+}
+
 TEST(ImageDecoder, DataSizeCountsDecodedPixelsNotOnlyEncodedBytes) {
     // 1,000 x 1,000 RGB from a few hundred bytes, held as a bitmap because of its soft mask.
     TPDFStructure structure;

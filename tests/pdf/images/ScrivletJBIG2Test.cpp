@@ -716,6 +716,32 @@ TEST(JBIG2Stream, EmptyDataFailsAndRowsOutsideThePageAreZero) {
     EXPECT_EQ(row, TJBIG2ByteArray(13, 0));
 }
 
+TEST(JBIG2Stream, PagesAreHeldPackedWithWhitePaddingAfterTheLastPixel) {
+    // A black page (default pixel 1) 13 pixels wide with a region XORed in at an odd column:
+    // eight pixels to the byte, the first in the high bit, the three padding bits white.
+    const Jbig2Rows region = RandomRows(7, 4, 3);
+    Jbig2Rows expected(4, std::string(13, '#'));
+    for (std::size_t y = 0; y < region.size(); ++y) {
+        for (std::size_t x = 0; x < region[y].size(); ++x) {
+            if (region[y][x] == '#') expected[y][x + 3] = '.';
+        }
+    }
+    TSVLJBIG2Decoder decoder;
+    ASSERT_TRUE(decoder.Decode(
+        Jbig2Stream({{0, 48, {}, PageInformation(13, 4, 0x04)}, {1, 38, {}, GenericRegion(region, 3, 0, 2)}})));
+    ASSERT_EQ(decoder.RowBytes(), 2u);
+    EXPECT_EQ(PageRows(decoder), expected);
+    for (std::int32_t y = 0; y < 4; ++y) {
+        const std::uint8_t* packed = decoder.PackedRow(y);
+        ASSERT_NE(packed, nullptr);
+        std::string text;
+        for (int x = 0; x < 16; ++x) text += (packed[x / 8] >> (7 - x % 8)) & 1 ? '#' : '.';
+        EXPECT_EQ(text, expected[static_cast<std::size_t>(y)] + "...") << "row " << y;
+    }
+    EXPECT_EQ(decoder.PackedRow(-1), nullptr);
+    EXPECT_EQ(decoder.PackedRow(4), nullptr);
+}
+
 TEST(JBIG2Stream, EachSegmentEndsWhereItsLengthSaysWhateverItsReadingLeft) {
     // Extension data padding the first region: the second region's header follows it.
     const Jbig2Rows first = RandomRows(20, 9, 2);
