@@ -369,7 +369,7 @@ namespace {
 
 // The output of a filter that this decoder undoes itself (not the image codecs) in `output`;
 // false for any other filter.
-bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::string_view input,
+bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::string_view input, std::size_t limit,
                 std::string& output) {
     auto predictor = [&](std::int32_t fallback) {
         TPDFPredictorParms p;
@@ -383,20 +383,22 @@ bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::
         case TPDFImageFilter::LZW: {
             TPDFLZWDecompressor lzw;
             lzw.EarlyChange = parms.EarlyChange.value_or(1) == 1;
+            lzw.Limit = limit;
             const TPDFLZWParms p = predictor(0);
             output = p.Predictor < 1 ? lzw.Decompress(input) : lzw.DecompressWithParms(input, p);
             return true;
         }
-        case TPDFImageFilter::RunLength: output = RunLengthDecodeStr(input); return true;
+        case TPDFImageFilter::RunLength: output = RunLengthDecodeStr(input, limit); return true;
         case TPDFImageFilter::Flate:
-            output = parms.HasEntries ? FlateDecodePredicted(input, predictor(1)) : FlateDecompressStr(input);
+            output =
+                parms.HasEntries ? FlateDecodePredicted(input, predictor(1), limit) : FlateDecompressStr(input, limit);
             return true;
         case TPDFImageFilter::ASCIIHex:
             output = HexStringToBytes("<" + std::string(input.substr(0, input.find('>'))) + ">");
             return true;
         case TPDFImageFilter::ASCII85:
-            output = input.find("~>") == std::string_view::npos ? ASCII85DecodeStr(std::string(input) + "~>")
-                                                                : ASCII85DecodeStr(input);
+            output = input.find("~>") == std::string_view::npos ? ASCII85DecodeStr(std::string(input) + "~>", limit)
+                                                                : ASCII85DecodeStr(input, limit);
             return true;
         default: return false;
     }
@@ -441,6 +443,20 @@ bool TPDFImageDecoder::InflatesSamplesByRow() const {
            !IsMaskDecoder && !KeepEncoded;
 }
 
+// What one filter of an image's chain may decode. The samples of an image, or the codec data
+// that holds them, never need more than a few times four bytes a pixel; so a chain of filters
+// that expand one another (a few bytes of run lengths, each stage 64 times the last) is refused
+// as damaged once a stage outgrows the image, instead of at the limit for any stream.
+std::size_t TPDFImageDecoder::FilterOutputBound() const {
+    constexpr std::size_t kFloor = std::size_t{1} << 20;
+    if (Width <= 0 || Height <= 0) return kFloor;
+    const std::uint64_t bytesPerPixel = BitsPerComponent > 8 ? 8 : 4;
+    const std::uint64_t samples =
+        static_cast<std::uint64_t>(Width) * static_cast<std::uint64_t>(Height) * bytesPerPixel;
+    const std::uint64_t bound = std::max<std::uint64_t>(kFloor, 4 * samples);
+    return static_cast<std::size_t>(std::min<std::uint64_t>(bound, kMaxDecodedSize));
+}
+
 void TPDFImageDecoder::DecodeFilters() {
     if (InflatesSamplesByRow()) {
         DecodeSamples();
@@ -450,10 +466,11 @@ void TPDFImageDecoder::DecodeFilters() {
     TPDFImageFilter codec = TPDFImageFilter::Unknown;
     const TPDFImageFilterParms noParms;
     const TPDFImageFilterParms* codecParms = &noParms;
+    const std::size_t limit = FilterOutputBound();
     for (std::size_t i = 0; i < Filter.size(); ++i) {
         const TPDFImageFilterParms& parms = i < DecodeParms.size() ? DecodeParms[i] : noParms;
         std::string output;
-        if (UndoFilter(Filter[i], parms, CurrentData(), output)) {
+        if (UndoFilter(Filter[i], parms, CurrentData(), limit, output)) {
             Data = std::move(output);
             streamData_ = nullptr;
         } else if (Filter[i] != TPDFImageFilter::Unknown) {

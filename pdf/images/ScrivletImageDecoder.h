@@ -241,6 +241,7 @@ private:
     // Whether the samples are inflated a row at a time as they are converted, never held whole:
     // plain samples behind a lone Flate filter without a predictor, read once, in order, and
     // not kept afterwards (no mask of any kind, not a mask, not kept encoded).
+    std::size_t FilterOutputBound() const;
     bool InflatesSamplesByRow() const;
 
     TPDFObject* image_ = nullptr;              // not owned

@@ -115,5 +115,24 @@ TEST(InlineImage, AbbreviatedFiltersAndStencilsDecode) {
     }
 }
 
+// Run lengths that expand one another: "\x81\x81" repeats 0x81 128 times, which the next stage
+// reads as 64 such pairs, and so on, 64 times larger a stage. Two stages are far more than a
+// pixel needs and still draw it; four (33 MB for one pixel) leave the image undrawn, refused as
+// damaged data long before the limit any stream has.
+TEST(InlineImage, FiltersThatExpandOneAnotherFarBeyondTheImageAreRefused) {
+    const auto decode = [](int stages) {
+        std::string filters;
+        for (int i = 0; i < stages; ++i) filters += " /RL";
+        const Parsed p = Parse(" /W 1 /H 1 /CS /G /BPC 8 /F [" + filters + "] ID \x81\x81\x80 EI");
+        EXPECT_TRUE(p.Found) << stages;
+        TPDFStructure structure;
+        TPDFImageDecoder decoder;
+        decoder.LoadInlineImage(p.Image, &structure);
+        return decoder.Drawable ? imagetest::PixelRGB(*imagetest::PaintOnWhite(decoder), 0, 0) : 0xFFFFFFFFu;
+    };
+    EXPECT_EQ(decode(2), 0x818181u);
+    EXPECT_EQ(decode(4), 0xFFFFFFFFu);
+}
+
 }  // namespace
 }  // namespace parch
