@@ -145,4 +145,14 @@ inline void CompareWithPeers(benchmark::State& state, const std::function<void()
     ReportRatios(state, oursTimes, peerTimes);
 }
 
+// The main of a benchmark whose cases are registered at run time by registerAll.
+inline int RunRegisteredBenchmarks(int argc, char** argv, void (*registerAll)()) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace parch::bench

@@ -198,14 +198,21 @@ void CompareWithPillow(benchmark::State& state, const std::function<void()>& our
     }
 }
 
-void BM_GIFNotLikeForLike(benchmark::State& state) {
-    parch::TBitmap pixels;
+// The page's pixels copied into pixels; false, with the case skipped, when the page could not be
+// made.
+bool CopyPagePixels(benchmark::State& state, RenderedPage& (*pageOf)(), parch::TBitmap& pixels) {
     try {
-        pixels.Assign(&ExportPage().Bitmap);
+        pixels.Assign(&pageOf().Bitmap);
+        return true;
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
-        return;
+        return false;
     }
+}
+
+void BM_GIFNotLikeForLike(benchmark::State& state) {
+    parch::TBitmap pixels;
+    if (!CopyPagePixels(state, ExportPage, pixels)) return;
     CompareWithPillow(
         state,
         [&] {
@@ -218,12 +225,7 @@ void BM_GIFNotLikeForLike(benchmark::State& state) {
 
 void CompareDithering(benchmark::State& state, RenderedPage& (*pageOf)(), const std::string& operation) {
     parch::TBitmap pixels, monochrome;
-    try {
-        pixels.Assign(&pageOf().Bitmap);
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-        return;
-    }
+    if (!CopyPagePixels(state, pageOf, pixels)) return;
     CompareWithPillow(
         state,
         [&] {

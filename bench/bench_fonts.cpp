@@ -21,17 +21,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using parch::bench::CompareWithPeers;
-using parch::bench::Peer;
 
 constexpr int kResolution = 96;
 
-struct FontPage {
-    const char* Label;
-    const char* File;
-};
+using parch::bench::CorpusPage;
 
-const FontPage kPages[] = {
+const CorpusPage kPages[] = {
     {"type1", "rl-type1-dense.pdf"},
     {"cff", "ps-cff-dense.pdf"},
     {"truetype", "cairo-dense-truetype.pdf"},
@@ -39,42 +34,19 @@ const FontPage kPages[] = {
     {"large_cjk_truetype", "hand-cjk-truetype.pdf"},
 };
 
-void Run(const std::vector<std::string>& arguments, const std::string& folder) {
-    parch::bench::RunProgram(arguments, folder);
-}
+using parch::bench::RunProgram;
 
 const fs::path& PageFolder() {
-    static const fs::path folder = [] {
-        std::vector<std::string> files;
-        for (const FontPage& page : kPages) files.push_back(page.File);
-        return parch::bench::RenderCorpusFolder("fonts", files);
-    }();
+    static const fs::path folder = parch::bench::RenderCorpusFolder("fonts", kPages);
     return folder;
 }
 
-std::vector<Peer> PeerProcesses(const std::string& path, const std::string& folder) {
-    return parch::bench::RasterPeerProcesses(path, folder, kResolution);
-}
-
-void WholeProcess(benchmark::State& state, const FontPage& page) {
-    std::string path, folder;
-    std::vector<std::string> ours;
-    try {
-        folder = PageFolder().string();
-        path = (PageFolder() / page.File).string();
-        ours = {PARCH_RENDER_PAGE, path, "1", std::to_string(kResolution), folder + "/ours.bmp"};
-        Run(ours, folder);
-        for (const Peer& peer : PeerProcesses(path, folder)) peer.Run();
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-        return;
-    }
-    CompareWithPeers(
-        state, [&] { Run(ours, folder); }, PeerProcesses(path, folder));
+void WholeProcess(benchmark::State& state, const CorpusPage& page) {
+    parch::bench::CompareRenderPageProcesses(state, PageFolder(), page.File, PARCH_RENDER_PAGE, kResolution);
 }
 
 void RegisterAll() {
-    for (const FontPage& page : kPages)
+    for (const CorpusPage& page : kPages)
         benchmark::RegisterBenchmark((std::string("WholeProcess/") + page.Label).c_str(), WholeProcess, page)
             ->UseManualTime()
             ->Iterations(20)
@@ -84,10 +56,5 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RegisterAll();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return parch::bench::RunRegisteredBenchmarks(argc, argv, RegisterAll);
 }

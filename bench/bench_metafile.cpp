@@ -29,28 +29,19 @@ using parch::bench::Peer;
 
 constexpr int kResolution = 96;
 
-struct BenchPage {
-    const char* Label;
-    const char* File;
-};
+using parch::bench::CorpusPage;
 
-const BenchPage kPages[] = {{"text", "rl-text-fonts.pdf"}, {"text_sizes", "rl-text-sizes.pdf"}};
+const CorpusPage kPages[] = {{"text", "rl-text-fonts.pdf"}, {"text_sizes", "rl-text-sizes.pdf"}};
 
-void Run(const std::vector<std::string>& arguments, const std::string& folder) {
-    parch::bench::RunProgram(arguments, folder);
-}
+using parch::bench::RunProgram;
 
 const fs::path& PageFolder() {
-    static const fs::path folder = [] {
-        std::vector<std::string> files;
-        for (const BenchPage& page : kPages) files.push_back(page.File);
-        return parch::bench::RenderCorpusFolder("render", files);
-    }();
+    static const fs::path folder = parch::bench::RenderCorpusFolder("render", kPages);
     return folder;
 }
 
 #ifdef PARCH_RENDER_PAGE
-void RecordMetafile(benchmark::State& state, const BenchPage& page, int kind) {
+void RecordMetafile(benchmark::State& state, const CorpusPage& page, int kind) {
     std::string path, folder;
     std::vector<std::string> ours, png, svg;
     try {
@@ -62,21 +53,22 @@ void RecordMetafile(benchmark::State& state, const BenchPage& page, int kind) {
         ours = {PARCH_RENDER_PAGE, path, "1", dpi, folder + "/ours.emf"};
         png = {"pdftocairo", "-png", "-r", dpi, "-f", "1", "-l", "1", "-singlefile", path, folder + "/pdftocairo"};
         svg = {"pdftocairo", "-svg", "-f", "1", "-l", "1", path, folder + "/pdftocairo.svg"};
-        Run(ours, folder);
-        Run(png, folder);
-        Run(svg, folder);
+        RunProgram(ours, folder);
+        RunProgram(png, folder);
+        RunProgram(svg, folder);
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         return;
     }
-    CompareWithPeers(state, [&] { Run(ours, folder); },
-                     {{"pdftocairo_png", [&] { Run(png, folder); }}, {"pdftocairo_svg", [&] { Run(svg, folder); }}});
+    CompareWithPeers(
+        state, [&] { RunProgram(ours, folder); },
+        {{"pdftocairo_png", [&] { RunProgram(png, folder); }}, {"pdftocairo_svg", [&] { RunProgram(svg, folder); }}});
     state.counters["bytes"] = static_cast<double>(fs::file_size(folder + "/ours.emf"));
     unsetenv("PARCH_RENDER_KIND");
 }
 
 void RegisterAll() {
-    for (const BenchPage& page : kPages) {
+    for (const CorpusPage& page : kPages) {
         for (const auto& [name, kind] : {std::pair<const char*, int>{"EMF", 3}, {"EMFPlus", 8}}) {
             benchmark::RegisterBenchmark((std::string(name) + "NotLikeForLike/" + page.Label).c_str(), RecordMetafile,
                                          page, kind)
@@ -93,10 +85,5 @@ void RegisterAll() {}
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RegisterAll();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return parch::bench::RunRegisteredBenchmarks(argc, argv, RegisterAll);
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,19 +158,25 @@ constexpr const char* kPillowPNG =
     "    Image.open(io.BytesIO(data)).load()\n"
     "operations = {'write': write, 'read': read}\n";
 
+// Pillow's side over the file bytes() makes for the peers; nothing, with the case skipped, when
+// the file cannot be made or Pillow cannot start.
+std::unique_ptr<PillowPeer> StartPillow(benchmark::State& state, bool alpha,
+                                        const std::function<std::string()>& bytes) {
+    try {
+        return std::make_unique<PillowPeer>(kPillowPNG, std::vector<std::string>{PeerFilePath(alpha, bytes())});
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return nullptr;
+    }
+}
+
 void BM_PNGWrite(benchmark::State& state) {
     const bool alpha = state.range(0) != 0;
     const auto picture = Picture();
     const auto mask = Mask();
     const std::vector<png_byte> rows = PeerRows(*picture, alpha ? mask.get() : nullptr);
-    std::unique_ptr<PillowPeer> pillow;
-    try {
-        pillow =
-            std::make_unique<PillowPeer>(kPillowPNG, std::vector<std::string>{PeerFilePath(alpha, PeerFile(alpha))});
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-        return;
-    }
+    const std::unique_ptr<PillowPeer> pillow = StartPillow(state, alpha, [&] { return PeerFile(alpha); });
+    if (!pillow) return;
     CompareWithPeersAndPillow(
         state,
         [&] {
@@ -185,13 +193,8 @@ void BM_PNGRead(benchmark::State& state) {
     const bool alpha = state.range(0) != 0;
     // All read the same file, as libpng writes it by default.
     const std::string file = PeerFile(alpha);
-    std::unique_ptr<PillowPeer> pillow;
-    try {
-        pillow = std::make_unique<PillowPeer>(kPillowPNG, std::vector<std::string>{PeerFilePath(alpha, file)});
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-        return;
-    }
+    const std::unique_ptr<PillowPeer> pillow = StartPillow(state, alpha, [&] { return file; });
+    if (!pillow) return;
     CompareWithPeersAndPillow(
         state,
         [&] {

@@ -44,29 +44,16 @@ using parch::bench::SecondsOf;
 
 constexpr int kResolution = 96;
 
-struct BenchPage {
-    const char* Label;
-    const char* File;
-};
+using parch::bench::CorpusPage;
 
-const BenchPage kPages[] = {
+const CorpusPage kPages[] = {
     {"text", "rl-text-fonts.pdf"}, {"vector", "cairo-paths.pdf"}, {"form", "rl-form-xobjects.pdf"}};
 
-void Run(const std::vector<std::string>& arguments, const std::string& folder) {
-    parch::bench::RunProgram(arguments, folder);
-}
+using parch::bench::RunProgram;
 
 const fs::path& PageFolder() {
-    static const fs::path folder = [] {
-        std::vector<std::string> files;
-        for (const BenchPage& page : kPages) files.push_back(page.File);
-        return parch::bench::RenderCorpusFolder("render", files);
-    }();
+    static const fs::path folder = parch::bench::RenderCorpusFolder("render", kPages);
     return folder;
-}
-
-std::vector<Peer> PeerProcesses(const std::string& path, const std::string& folder) {
-    return parch::bench::RasterPeerProcesses(path, folder, kResolution);
 }
 
 // Runs the comparison with our side timed apart as well, for the pages-per-second counter.
@@ -148,7 +135,7 @@ private:
     std::string bmp_;
 };
 
-void InProcess(benchmark::State& state, const BenchPage& page) {
+void InProcess(benchmark::State& state, const CorpusPage& page) {
     parch::TScrivlet0813 api;
     std::unique_ptr<PopplerPage> poppler;
     try {
@@ -172,26 +159,14 @@ void InProcess(benchmark::State& state, const BenchPage& page) {
 }
 
 #ifdef PARCH_RENDER_PAGE
-void WholeProcess(benchmark::State& state, const BenchPage& page) {
-    std::string path, folder;
-    std::vector<std::string> ours;
-    try {
-        folder = PageFolder().string();
-        path = (PageFolder() / page.File).string();
-        ours = {PARCH_RENDER_PAGE, path, "1", std::to_string(kResolution), folder + "/ours.bmp"};
-        Run(ours, folder);
-        for (const Peer& peer : PeerProcesses(path, folder)) peer.Run();
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-        return;
-    }
-    CompareAndCount(
-        state, [&] { Run(ours, folder); }, PeerProcesses(path, folder));
+void WholeProcess(benchmark::State& state, const CorpusPage& page) {
+    parch::bench::CompareRenderPageProcesses(state, PageFolder(), page.File, PARCH_RENDER_PAGE, kResolution,
+                                             CompareAndCount);
 }
 #endif
 
 void RegisterAll() {
-    for (const BenchPage& page : kPages) {
+    for (const CorpusPage& page : kPages) {
         benchmark::RegisterBenchmark((std::string("InProcess/") + page.Label).c_str(), InProcess, page)
             ->UseManualTime()
             ->Iterations(30)
@@ -208,10 +183,5 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RegisterAll();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return parch::bench::RunRegisteredBenchmarks(argc, argv, RegisterAll);
 }

@@ -66,30 +66,6 @@ Skin& TheSkin() {
     return skin;
 }
 
-// A cairo surface of a rectangle of a 32-bit bitmap: alpha from the mask band below it when
-// there is one (255 minus its red), else opaque; premultiplied.
-cairo_surface_t* SurfaceOf(TBitmap& image, RECT r, int maskOffset) {
-    int w = RectWidth(r), h = RectHeight(r);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < h; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(data + y * stride);
-        const auto* in = reinterpret_cast<const std::uint32_t*>(image.ScanLine(r.top + y)) + r.left;
-        const auto* mask = maskOffset
-                               ? reinterpret_cast<const std::uint32_t*>(image.ScanLine(r.top + y + maskOffset)) + r.left
-                               : nullptr;
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t a = mask ? 255 - ((mask[x] >> 16) & 0xFF) : (IsSkinKeyPixel(in[x]) ? 0 : 255);
-            std::uint32_t p = 0;
-            for (int c = 0; c < 3; ++c) p |= (((in[x] >> (8 * c)) & 0xFF) * a / 255) << (8 * c);
-            out[x] = p | a << 24;
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    return surface;
-}
-
 void CairoGradient(cairo_t* cr, int width, int height) {
     cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 0, height);
     cairo_pattern_add_color_stop_rgb(ramp, 0, 0xE6 / 255.0, 0xE6 / 255.0, 0xE6 / 255.0);
@@ -100,7 +76,9 @@ void CairoGradient(cairo_t* cr, int width, int height) {
     cairo_pattern_destroy(ramp);
 }
 
-using parch::bench::CairoPiece;
+using parch::bench::CairoFrameBorders;
+using parch::bench::KeyedAlpha;
+using parch::bench::PremultipliedSurface;
 
 void BM_SkinPaintButton(benchmark::State& state) {
     Skin& skin = TheSkin();
@@ -121,29 +99,20 @@ void BM_SkinPaintButton(benchmark::State& state) {
                                  DT_CENTER | DT_VCENTER | DT_SINGLELINE, skin.button, true, &skin.manager);
     };
     int fw = MaskFrameWidth(borders), sh = MaskStateHeight(borders);
-    cairo_surface_t* frame = SurfaceOf(master,
-                                       RECT{borders.SourceRect.left + fw, borders.SourceRect.top,
-                                            borders.SourceRect.left + 2 * fw, borders.SourceRect.top + sh},
-                                       sh);
+    cairo_surface_t* frame = PremultipliedSurface(master,
+                                                  RECT{borders.SourceRect.left + fw, borders.SourceRect.top,
+                                                       borders.SourceRect.left + 2 * fw, borders.SourceRect.top + sh},
+                                                  sh, KeyedAlpha);
     int gw = MaskFrameWidth(check), gh = MaskStateHeight(check);
-    cairo_surface_t* glyph = SurfaceOf(master,
-                                       RECT{check.SourceRect.left + gw, check.SourceRect.top,
-                                            check.SourceRect.left + 2 * gw, check.SourceRect.top + gh},
-                                       check.ExtraBands > 0 ? gh : 0);
+    cairo_surface_t* glyph = PremultipliedSurface(master,
+                                                  RECT{check.SourceRect.left + gw, check.SourceRect.top,
+                                                       check.SourceRect.left + 2 * gw, check.SourceRect.top + gh},
+                                                  check.ExtraBands > 0 ? gh : 0, KeyedAlpha);
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kButtonWidth, kButtonHeight);
     auto cairoSide = [&] {
         cairo_t* cr = cairo_create(target);
         CairoGradient(cr, kButtonWidth, kButtonHeight);
-        double l = borders.LeftWidth, t = borders.TopWidth, r = borders.RightWidth, b = borders.BottomWidth;
-        double mw = fw - l - r, mh = sh - t - b, W = kButtonWidth, H = kButtonHeight;
-        CairoPiece(cr, frame, 0, 0, l, t, 0, 0, l, t);
-        CairoPiece(cr, frame, 0, t, l, mh, 0, t, l, H - t - b);
-        CairoPiece(cr, frame, l, 0, mw, t, l, 0, W - l - r, t);
-        CairoPiece(cr, frame, 0, sh - b, l, b, 0, H - b, l, b);
-        CairoPiece(cr, frame, l, sh - b, mw, b, l, H - b, W - l - r, b);
-        CairoPiece(cr, frame, fw - r, sh - b, r, b, W - r, H - b, r, b);
-        CairoPiece(cr, frame, fw - r, 0, r, t, W - r, 0, r, t);
-        CairoPiece(cr, frame, fw - r, t, r, mh, W - r, t, r, H - t - b);
+        CairoFrameBorders(cr, frame, borders, kButtonWidth, kButtonHeight);
         cairo_set_source_surface(cr, glyph, 8, (kButtonHeight - gh) / 2);
         cairo_paint(cr);
         cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -175,8 +144,8 @@ void BM_SkinPaintPanel(benchmark::State& state) {
         PaintSectionBackground(skin.panelSection, "BENCHPANEL", InitBackgroundSource(backdrop.get(), 0, 0), 0,
                                RECT{0, 0, kPanelWidth, kPanelHeight}, POINT{0, 0}, *cache, &skin.manager);
     };
-    cairo_surface_t* behind = SurfaceOf(*backdrop, RECT{0, 0, kPanelWidth, kPanelHeight}, 0);
-    cairo_surface_t* tile = SurfaceOf(*tables.MasterBitmap, texture.SourceRect, 0);
+    cairo_surface_t* behind = PremultipliedSurface(*backdrop, RECT{0, 0, kPanelWidth, kPanelHeight}, 0, KeyedAlpha);
+    cairo_surface_t* tile = PremultipliedSurface(*tables.MasterBitmap, texture.SourceRect, 0, KeyedAlpha);
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPanelWidth, kPanelHeight);
     auto cairoSide = [&] {
         cairo_t* cr = cairo_create(target);

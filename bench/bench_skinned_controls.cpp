@@ -75,51 +75,20 @@ Scene& TheScene() {
     return scene;
 }
 
-// A rectangle of a 32-bit picture as a premultiplied surface: alpha from the mask band below it
-// (255 minus its red) when there is one, else from the pixel.
-cairo_surface_t* SurfaceOf(TBitmap& image, RECT r, int maskOffset) {
-    int w = RectWidth(r), h = RectHeight(r);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < h; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(data + y * stride);
-        const auto* in = reinterpret_cast<const std::uint32_t*>(image.ScanLine(r.top + y)) + r.left;
-        const auto* mask = maskOffset
-                               ? reinterpret_cast<const std::uint32_t*>(image.ScanLine(r.top + y + maskOffset)) + r.left
-                               : nullptr;
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t a = mask ? 255 - ((mask[x] >> 16) & 0xFF) : in[x] >> 24;
-            std::uint32_t p = 0;
-            for (int c = 0; c < 3; ++c) p |= (((in[x] >> (8 * c)) & 0xFF) * a / 255) << (8 * c);
-            out[x] = p | a << 24;
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    return surface;
-}
-
-using parch::bench::CairoPiece;
+using parch::bench::CairoFrameBorders;
+using parch::bench::OwnAlpha;
+using parch::bench::PremultipliedSurface;
 
 // The BUTTON face in cairo: colour, nine-part frame, glyph and caption.
 void CairoButton(cairo_t* cr, cairo_surface_t* frame, cairo_surface_t* glyph, const TsMaskData& borders, double x,
                  double y) {
-    int fw = MaskFrameWidth(borders), sh = MaskStateHeight(borders);
-    double l = borders.LeftWidth, t = borders.TopWidth, r = borders.RightWidth, b = borders.BottomWidth;
-    double mw = fw - l - r, mh = sh - t - b, W = kWidth, H = kHeight;
+    const double W = kWidth, H = kHeight;
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_set_source_rgb(cr, 243 / 255.0, 245 / 255.0, 248 / 255.0);
     cairo_rectangle(cr, 0, 0, W, H);
     cairo_fill(cr);
-    CairoPiece(cr, frame, 0, 0, l, t, 0, 0, l, t);
-    CairoPiece(cr, frame, 0, t, l, mh, 0, t, l, H - t - b);
-    CairoPiece(cr, frame, l, 0, mw, t, l, 0, W - l - r, t);
-    CairoPiece(cr, frame, 0, sh - b, l, b, 0, H - b, l, b);
-    CairoPiece(cr, frame, l, sh - b, mw, b, l, H - b, W - l - r, b);
-    CairoPiece(cr, frame, fw - r, sh - b, r, b, W - r, H - b, r, b);
-    CairoPiece(cr, frame, fw - r, 0, r, t, W - r, 0, r, t);
-    CairoPiece(cr, frame, fw - r, t, r, mh, W - r, t, r, H - t - b);
+    CairoFrameBorders(cr, frame, borders, W, H);
     cairo_set_source_surface(cr, glyph, 22, (H - kGlyph) / 2);
     cairo_paint(cr);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -146,11 +115,11 @@ void BM_SkinnedBitButtons(benchmark::State& state) {
     };
     int fw = MaskFrameWidth(borders), sh = MaskStateHeight(borders);
     TBitmap& master = *tables.MasterBitmap;
-    cairo_surface_t* frame = SurfaceOf(master,
-                                       RECT{borders.SourceRect.left, borders.SourceRect.top,
-                                            borders.SourceRect.left + fw, borders.SourceRect.top + sh},
-                                       borders.ExtraBands > 0 ? sh : 0);
-    cairo_surface_t* glyph = SurfaceOf(*scene.glyph, RECT{0, 0, kGlyph, kGlyph}, 0);
+    cairo_surface_t* frame = PremultipliedSurface(master,
+                                                  RECT{borders.SourceRect.left, borders.SourceRect.top,
+                                                       borders.SourceRect.left + fw, borders.SourceRect.top + sh},
+                                                  borders.ExtraBands > 0 ? sh : 0, OwnAlpha);
+    cairo_surface_t* glyph = PremultipliedSurface(*scene.glyph, RECT{0, 0, kGlyph, kGlyph}, 0, OwnAlpha);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, target->Width(), target->Height());
     auto cairoSide = [&] {
         cairo_t* cr = cairo_create(surface);
@@ -180,7 +149,7 @@ void BM_SkinnedButtonFade(benchmark::State& state) {
     };
     // The same steps on cairo's side: the snapshot of the present look taken when the fade
     // starts, then every frame composed and shown in the window (the form's surface here).
-    auto newLook = SurfaceOf(*data.CacheBitmap, RECT{0, 0, kWidth, kHeight}, 0);
+    auto newLook = PremultipliedSurface(*data.CacheBitmap, RECT{0, 0, kWidth, kHeight}, 0, OwnAlpha);
     cairo_surface_t* snapshot = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_surface_t* shown = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, scene.form.Width(), scene.form.Height());

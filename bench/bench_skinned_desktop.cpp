@@ -163,25 +163,7 @@ struct Scene {
     static cairo_surface_t* FrameSurface(TBitmap& master, const TsMaskData& borders, int fw, int sh) {
         const RECT r{borders.SourceRect.left, borders.SourceRect.top, borders.SourceRect.left + fw,
                      borders.SourceRect.top + sh};
-        const int maskOffset = borders.ExtraBands > 0 ? sh : 0;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, fw, sh);
-        unsigned char* bytes = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < sh; ++y) {
-            auto* out = reinterpret_cast<std::uint32_t*>(bytes + y * stride);
-            const auto* in = reinterpret_cast<const std::uint32_t*>(master.ScanLine(r.top + y)) + r.left;
-            const auto* mask =
-                maskOffset ? reinterpret_cast<const std::uint32_t*>(master.ScanLine(r.top + y + maskOffset)) + r.left
-                           : nullptr;
-            for (int x = 0; x < fw; ++x) {
-                const std::uint32_t a = mask ? 255 - ((mask[x] >> 16) & 0xFF) : in[x] >> 24;
-                std::uint32_t p = 0;
-                for (int c = 0; c < 3; ++c) p |= (((in[x] >> (8 * c)) & 0xFF) * a / 255) << (8 * c);
-                out[x] = p | a << 24;
-            }
-        }
-        cairo_surface_mark_dirty(surface);
-        return surface;
+        return bench::PremultipliedSurface(master, r, borders.ExtraBands > 0 ? sh : 0, bench::OwnAlpha);
     }
 
     test::ScratchDir program;
@@ -202,28 +184,16 @@ Scene& TheScene() {
     return scene;
 }
 
-using parch::bench::CairoPiece;
-
 // A face: the section's colour, the nine-part frame, the caption centred.
 void CairoFace(cairo_t* cr, const Face& face) {
-    const TsMaskData& b = *face.Borders;
-    const double fw = MaskFrameWidth(b), sh = MaskStateHeight(b);
-    const double l = b.LeftWidth, t = b.TopWidth, r = b.RightWidth, bo = b.BottomWidth;
-    const double W = RectWidth(face.Place), H = RectHeight(face.Place), mw = fw - l - r, mh = sh - t - bo;
+    const double W = RectWidth(face.Place), H = RectHeight(face.Place);
     cairo_save(cr);
     cairo_translate(cr, face.Place.left, face.Place.top);
     cairo_set_source_rgb(cr, (face.Color & 0xFF) / 255.0, ((face.Color >> 8) & 0xFF) / 255.0,
                          ((face.Color >> 16) & 0xFF) / 255.0);
     cairo_rectangle(cr, 0, 0, W, H);
     cairo_fill(cr);
-    CairoPiece(cr, face.Frame, 0, 0, l, t, 0, 0, l, t);
-    CairoPiece(cr, face.Frame, 0, t, l, mh, 0, t, l, H - t - bo);
-    CairoPiece(cr, face.Frame, l, 0, mw, t, l, 0, W - l - r, t);
-    CairoPiece(cr, face.Frame, 0, sh - bo, l, bo, 0, H - bo, l, bo);
-    CairoPiece(cr, face.Frame, l, sh - bo, mw, bo, l, H - bo, W - l - r, bo);
-    CairoPiece(cr, face.Frame, fw - r, sh - bo, r, bo, W - r, H - bo, r, bo);
-    CairoPiece(cr, face.Frame, fw - r, 0, r, t, W - r, 0, r, t);
-    CairoPiece(cr, face.Frame, fw - r, t, r, mh, W - r, t, r, H - t - bo);
+    parch::bench::CairoFrameBorders(cr, face.Frame, *face.Borders, W, H);
     if (!face.Caption.empty()) {
         cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, 12);

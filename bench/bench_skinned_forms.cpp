@@ -203,34 +203,14 @@ void BM_ListThumbDragSelfComparison(benchmark::State& state) {
 
 // ---- The frame image against cairo
 
-// A mask's first state as a premultiplied surface: alpha from the mask band below it when the
-// mask has one (255 minus its red), key-coloured pixels clear otherwise.
+// A mask's first state as a premultiplied surface.
 cairo_surface_t* MaskSurface(const TsSkinTables& tables, const TsMaskData& mask) {
     TBitmap& image = mask.Picture ? *mask.Picture : *tables.MasterBitmap;
     const int width = MaskFrameWidth(mask), height = MaskStateHeight(mask);
-    const int maskOffset = mask.ExtraBands > 0 ? height : 0;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(data + y * stride);
-        const int row = mask.SourceRect.top + y;
-        const auto* in = reinterpret_cast<const std::uint32_t*>(image.ScanLine(row)) + mask.SourceRect.left;
-        const auto* band =
-            maskOffset ? reinterpret_cast<const std::uint32_t*>(image.ScanLine(row + maskOffset)) + mask.SourceRect.left
-                       : nullptr;
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t a = band ? 255 - ((band[x] >> 16) & 0xFF) : (IsSkinKeyPixel(in[x]) ? 0 : 255);
-            std::uint32_t p = 0;
-            for (int c = 0; c < 3; ++c) p |= (((in[x] >> (8 * c)) & 0xFF) * a / 255) << (8 * c);
-            out[x] = p | a << 24;
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    return surface;
+    const RECT state{mask.SourceRect.left, mask.SourceRect.top, mask.SourceRect.left + width,
+                     mask.SourceRect.top + height};
+    return bench::PremultipliedSurface(image, state, mask.ExtraBands > 0 ? height : 0, bench::KeyedAlpha);
 }
-
-using parch::bench::CairoPiece;
 
 void SetSourceColor(cairo_t* cr, std::uint32_t color) {
     cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
@@ -247,19 +227,9 @@ struct CairoSection {
         cairo_rectangle(cr, x, y, w, h);
         cairo_fill(cr);
         if (!frame) return;
-        const double fw = MaskFrameWidth(*borders), sh = MaskStateHeight(*borders);
-        const double l = borders->LeftWidth, t = borders->TopWidth, r = borders->RightWidth, b = borders->BottomWidth;
-        const double mw = fw - l - r, mh = sh - t - b;
         cairo_save(cr);
         cairo_translate(cr, x, y);
-        CairoPiece(cr, frame, 0, 0, l, t, 0, 0, l, t);
-        CairoPiece(cr, frame, l, 0, mw, t, l, 0, w - l - r, t);
-        CairoPiece(cr, frame, fw - r, 0, r, t, w - r, 0, r, t);
-        CairoPiece(cr, frame, 0, t, l, mh, 0, t, l, h - t - b);
-        CairoPiece(cr, frame, fw - r, t, r, mh, w - r, t, r, h - t - b);
-        CairoPiece(cr, frame, 0, sh - b, l, b, 0, h - b, l, b);
-        CairoPiece(cr, frame, l, sh - b, mw, b, l, h - b, w - l - r, b);
-        CairoPiece(cr, frame, fw - r, sh - b, r, b, w - r, h - b, r, b);
+        bench::CairoFrameBorders(cr, frame, *borders, w, h);
         cairo_restore(cr);
     }
 };

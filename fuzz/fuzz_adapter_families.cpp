@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzHarness.h"
 #include "FuzzInput.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/Bitmaps.h"
@@ -45,16 +46,6 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace parch::fuzzfamilies {
 
 constexpr std::size_t kMaxSteps = 200;
-
-HeadlessDisplay& FuzzDisplay() {
-    static HeadlessDisplay display;
-    return display;
-}
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
 
 using Maker = std::function<std::unique_ptr<TacMainWnd>(HWND, TsSkinManager*)>;
 
@@ -315,7 +306,7 @@ private:
     }
 
     fuzzing::FuzzInput& in_;
-    HeadlessDisplay& display_ = FuzzDisplay();
+    HeadlessDisplay& display_ = fuzzing::SharedDisplay();
     TsSkinManager manager_;
     HWND parent_ = nullptr;
     std::vector<Control> controls_;
@@ -324,44 +315,16 @@ private:
 }  // namespace parch::fuzzfamilies
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    parch::fuzzfamilies::FuzzDisplay();
+    parch::fuzzing::SharedDisplay();
     // One quiet session first: what the window system makes once and keeps (its shared
     // pictures) is not counted against the sessions that follow.
     const std::uint8_t warmUp[] = {0};
-    parch::fuzzing::FuzzInput in(warmUp, 0);
-    parch::fuzzfamilies::Session(in).Run();
+    parch::fuzzing::RunOneSession<parch::fuzzing::FuzzInput, parch::fuzzfamilies::Session>(warmUp, 0);
     return 0;
 }
 
-namespace parch::fuzzfamilies {
-
-// How many more GDI objects of each kind live after one session over the input.
-GdiObjectCounts GrowthOfOneSession(const std::uint8_t* data, std::size_t size) {
-    fuzzing::FuzzInput in(data, size);
-    const GdiObjectCounts before = LiveGdiObjectCounts();
-    {
-        Session session(in);
-        session.Run();
-    }
-    const GdiObjectCounts after = LiveGdiObjectCounts();
-    GdiObjectCounts growth{};
-    for (std::size_t kind = 0; kind < after.size(); ++kind) growth[kind] = after[kind] - before[kind];
-    return growth;
-}
-
-}  // namespace parch::fuzzfamilies
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return -1;
-    if (parch::fuzzfamilies::GrowthOfOneSession(data, size) == parch::GdiObjectCounts{}) return 0;
-    // What a path makes once and keeps for the process (a glyph picture loaded on first use)
-    // shows only the first time it is taken; a leak shows every time.
-    const parch::GdiObjectCounts growth = parch::fuzzfamilies::GrowthOfOneSession(data, size);
-    if (growth != parch::GdiObjectCounts{}) {
-        for (std::size_t kind = 0; kind < growth.size(); ++kind)
-            std::fprintf(stderr, "kind %zu: %zd more after the session\n", kind,
-                         static_cast<std::ptrdiff_t>(growth[kind]));
-        parch::fuzzfamilies::Fail("GDI objects outlived the session");
-    }
+    parch::fuzzing::CheckNoGdiObjectOutlives<parch::fuzzfamilies::Session>(data, size);
     return 0;
 }

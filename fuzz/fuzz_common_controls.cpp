@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "FuzzHarness.h"
 #include "FuzzInput.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/Bitmaps.h"
@@ -38,10 +39,7 @@ constexpr int kMaxTabs = 60;
 constexpr int kMaxOwnerDataChecked = 2000;  // larger owner-data lists are checked at their ends only
 constexpr int kTextChecksPerControl = 24;
 
-[[noreturn]] void Fail(const char* what, const std::string& detail = "") {
-    std::fprintf(stderr, "invariant broken: %s %s\n", what, detail.c_str());
-    std::abort();
-}
+using fuzzing::Fail;
 
 class Input : public fuzzing::FuzzInput {
 public:
@@ -1352,11 +1350,7 @@ private:
         }
     }
 
-    HeadlessDisplay& display_ = Display();
-    static HeadlessDisplay& Display() {
-        static HeadlessDisplay display;
-        return display;
-    }
+    HeadlessDisplay& display_ = fuzzing::SharedDisplay();
 
     Input& in_;
     HWND parent_ = nullptr;
@@ -1378,18 +1372,14 @@ private:
 // The first session loads the fonts and the display once, before any input is judged for leaks;
 // the fonts are those the tests pin, so runs do not depend on the machine's font setup.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("FONTCONFIG_FILE", PARCH_SOURCE_DIR "/tests/platform/gdi/fonts.conf", 1);
+    parch::fuzzing::PinTestFonts(PARCH_SOURCE_DIR);
     static const std::uint8_t kWarmUp[] = {1, 1, 0, 0, 0, 0, 1, 0, 3, 'a', 'b', 'c', 4, 0, 0, 0, 0, 0, 1, 0, 0};
-    parch::fuzzcommon::Input in(kWarmUp, sizeof kWarmUp);
-    parch::fuzzcommon::Session session(in);
-    session.Run();
+    parch::fuzzing::RunOneSession<parch::fuzzcommon::Input, parch::fuzzcommon::Session>(kWarmUp, sizeof kWarmUp);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 8192) return -1;
-    parch::fuzzcommon::Input in(data, size);
-    parch::fuzzcommon::Session session(in);
-    session.Run();
+    parch::fuzzing::RunOneSession<parch::fuzzcommon::Input, parch::fuzzcommon::Session>(data, size);
     return 0;
 }

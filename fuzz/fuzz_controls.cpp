@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHarness.h"
 #include "FuzzInput.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/Utf8Text.h"
@@ -24,10 +25,7 @@ constexpr std::size_t kMaxMessages = 300;
 constexpr std::size_t kMaxTextBytes = 600;
 constexpr int kMaxItems = 150;
 
-[[noreturn]] void Fail(const char* what, const std::string& detail = "") {
-    std::fprintf(stderr, "invariant broken: %s %s\n", what, detail.c_str());
-    std::abort();
-}
+using fuzzing::Fail;
 
 class Input : public fuzzing::FuzzInput {
 public:
@@ -313,11 +311,7 @@ private:
         display_.PumpMessages();
     }
 
-    HeadlessDisplay& display_ = Display();
-    static HeadlessDisplay& Display() {
-        static HeadlessDisplay display;
-        return display;
-    }
+    HeadlessDisplay& display_ = fuzzing::SharedDisplay();
 
     Input& in_;
     HWND parent_ = nullptr;
@@ -332,18 +326,14 @@ private:
 // The first session loads the fonts and the display once, before any input is judged for leaks;
 // the fonts are those the tests pin, so runs do not depend on the machine's font setup.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("FONTCONFIG_FILE", PARCH_SOURCE_DIR "/tests/platform/gdi/fonts.conf", 1);
+    parch::fuzzing::PinTestFonts(PARCH_SOURCE_DIR);
     static const std::uint8_t kWarmUp[] = {0, 1, 1, 0, 0, 0, 2, 3, 0, 'a', 'b', 'c', 1, 0, 2, 0, 'x', 'y', 3, 0, 0};
-    parch::fuzzcontrols::Input in(kWarmUp, sizeof kWarmUp);
-    parch::fuzzcontrols::Session session(in);
-    session.Run();
+    parch::fuzzing::RunOneSession<parch::fuzzcontrols::Input, parch::fuzzcontrols::Session>(kWarmUp, sizeof kWarmUp);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 8192) return -1;
-    parch::fuzzcontrols::Input in(data, size);
-    parch::fuzzcontrols::Session session(in);
-    session.Run();
+    parch::fuzzing::RunOneSession<parch::fuzzcontrols::Input, parch::fuzzcontrols::Session>(data, size);
     return 0;
 }

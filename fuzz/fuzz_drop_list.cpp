@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHarness.h"
 #include "FuzzInput.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
@@ -21,6 +22,11 @@
 #include "platform/win/FileDrop.h"
 #include "skin/controls/sTooledit.h"
 #include "skin/engine/sSkinManager.h"
+
+// The edit's text is drawn with fonts; fontconfig keeps its caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace parch::fuzzdrops {
 namespace {
@@ -31,20 +37,8 @@ constexpr std::size_t kMaxNameBytes = 4096;
 constexpr std::size_t kMaxDropBytes = 32 * 1024;
 
 [[noreturn]] void Fail(const char* what, const std::string& expected, const std::string& text) {
-    std::fprintf(stderr, "invariant broken: %s (expected %zu bytes, text %zu bytes)\n", what, expected.size(),
-                 text.size());
-    std::abort();
-}
-
-struct World {
-    HeadlessDisplay display;
-    TApplication app;
-    TsSkinManager manager;
-};
-
-World& TheWorld() {
-    static World world;
-    return world;
+    fuzzing::Fail(what, "(expected " + std::to_string(expected.size()) + " bytes, text " + std::to_string(text.size()) +
+                            " bytes)");
 }
 
 // A name: short ones byte by byte, long ones as runs of a byte so a small input reaches far.
@@ -100,7 +94,7 @@ std::string ExpectedText(std::string text, const std::vector<std::string>& names
 }
 
 void Run(fuzzing::FuzzInput& in) {
-    World& world = TheWorld();
+    fuzzing::SkinnedWorld& world = fuzzing::TheSkinnedWorld();
     TForm form(&world.app);
     form.SetBounds(0, 0, 320, 80);
     form.Show();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "FuzzHarness.h"
 #include "FuzzInput.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/WinApi.h"
@@ -21,15 +22,7 @@ namespace parch::fuzzscroll {
 constexpr std::size_t kMaxSteps = 250;
 constexpr const char* kClass = "FuzzScrolled";
 
-HeadlessDisplay& FuzzDisplay() {
-    static HeadlessDisplay display;
-    return display;
-}
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using fuzzing::Fail;
 
 // The window keeps its position as the requests ask, or, answering command 51, by itself.
 struct Target {
@@ -185,7 +178,7 @@ private:
     }
 
     fuzzing::FuzzInput& in_;
-    HeadlessDisplay& display_ = FuzzDisplay();
+    HeadlessDisplay& display_ = fuzzing::SharedDisplay();
     TsSkinManager manager_;
     HWND other_ = nullptr;
     HWND window_ = nullptr;
@@ -196,7 +189,7 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace parch;
-    fuzzscroll::FuzzDisplay();
+    fuzzing::SharedDisplay();
     WNDCLASSEX wc;
     wc.lpfnWndProc = &fuzzscroll::Target::Proc;
     wc.lpszClassName = fuzzscroll::kClass;
@@ -206,8 +199,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return -1;
-    parch::fuzzing::FuzzInput in(data, size);
-    parch::fuzzscroll::Session session(in);
-    session.Run();
+    parch::fuzzing::RunOneSession<parch::fuzzing::FuzzInput, parch::fuzzscroll::Session>(data, size);
     return 0;
 }

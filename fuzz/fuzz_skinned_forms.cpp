@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzHarness.h"
 #include "FuzzInput.h"
 #include "framework/Application.h"
 #include "framework/ExtCtrls.h"
@@ -59,11 +60,6 @@ HeadlessDisplay& FuzzDisplay() {
 bool Tracing() {
     static const bool tracing = std::getenv("PARCH_FUZZ_TRACE") != nullptr;
     return tracing;
-}
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
 }
 
 // ---- The watchdog that keeps modal loops short
@@ -553,47 +549,19 @@ private:
 }  // namespace parch::fuzzforms
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("FONTCONFIG_FILE", PARCH_SOURCE_DIR "/tests/platform/gdi/fonts.conf", 1);
+    parch::fuzzing::PinTestFonts(PARCH_SOURCE_DIR);
     parch::fuzzforms::FuzzDisplay();
     parch::fuzzforms::Manager();
     // One busy session first: what the window system and the skin make once and keep (shared
     // pictures, glyph caches, the second skin's tables) is not counted against the sessions.
     static const std::uint8_t kWarmUp[] = {1, 7, 0, 0, 1, 1, 3, 9, 1, 255, 0, 6, 0, 1, 0, 6, 0, 1, 0,
                                            6, 4, 0, 6, 3, 0, 0, 9, 0, 0,   0, 3, 0, 0, 3, 0, 0, 0, 1};
-    parch::fuzzing::FuzzInput in(kWarmUp, sizeof kWarmUp);
-    parch::fuzzforms::Session(in).Run();
+    parch::fuzzing::RunOneSession<parch::fuzzing::FuzzInput, parch::fuzzforms::Session>(kWarmUp, sizeof kWarmUp);
     return 0;
 }
 
-namespace parch::fuzzforms {
-
-// How many more GDI objects of each kind live after one session over the input.
-GdiObjectCounts GrowthOfOneSession(const std::uint8_t* data, std::size_t size) {
-    fuzzing::FuzzInput in(data, size);
-    const GdiObjectCounts before = LiveGdiObjectCounts();
-    {
-        Session session(in);
-        session.Run();
-    }
-    const GdiObjectCounts after = LiveGdiObjectCounts();
-    GdiObjectCounts growth{};
-    for (std::size_t kind = 0; kind < after.size(); ++kind) growth[kind] = after[kind] - before[kind];
-    return growth;
-}
-
-}  // namespace parch::fuzzforms
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return -1;
-    if (parch::fuzzforms::GrowthOfOneSession(data, size) == parch::GdiObjectCounts{}) return 0;
-    // What a path makes once and keeps for the process (a shared measuring canvas, a picture
-    // cached per skin) shows only the first time it is taken; a leak shows every time.
-    const parch::GdiObjectCounts growth = parch::fuzzforms::GrowthOfOneSession(data, size);
-    if (growth != parch::GdiObjectCounts{}) {
-        for (std::size_t kind = 0; kind < growth.size(); ++kind)
-            std::fprintf(stderr, "kind %zu: %zd more after the session\n", kind,
-                         static_cast<std::ptrdiff_t>(growth[kind]));
-        parch::fuzzforms::Fail("GDI objects outlived the session");
-    }
+    parch::fuzzing::CheckNoGdiObjectOutlives<parch::fuzzforms::Session>(data, size);
     return 0;
 }

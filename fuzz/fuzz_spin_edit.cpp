@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "FuzzHarness.h"
 #include "FuzzInput.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
@@ -20,25 +21,18 @@
 #include "skin/controls/sSpinEdit.h"
 #include "skin/engine/sSkinManager.h"
 
+// The edit's text is drawn with fonts; fontconfig keeps its caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace parch::fuzzspin {
 
 constexpr std::size_t kMaxSteps = 200;
 constexpr int kMaxTextLength = 40;
 
 [[noreturn]] void Fail(const char* what, const std::string& text) {
-    std::fprintf(stderr, "invariant broken: %s (text \"%s\")\n", what, text.c_str());
-    std::abort();
-}
-
-struct World {
-    HeadlessDisplay display;
-    TApplication app;
-    TsSkinManager manager;
-};
-
-World& TheWorld() {
-    static World world;
-    return world;
+    fuzzing::Fail(what, "(text \"" + text + "\")");
 }
 
 bool StillBeingTyped(const std::string& text) {
@@ -66,7 +60,7 @@ std::string RandomText(fuzzing::FuzzInput& in) {
 }
 
 void Run(fuzzing::FuzzInput& in) {
-    World& world = TheWorld();
+    fuzzing::SkinnedWorld& world = fuzzing::TheSkinnedWorld();
     TForm form(&world.app);
     form.SetBounds(0, 0, 240, 120);
     form.Show();

@@ -101,6 +101,7 @@ private:
     void Rectangle();
     void ClosePath();
     void Paint(bool closeFirst, bool fill, bool stroke, bool evenOdd);
+    void PaintOnCanvas(bool paintFill, bool paintStroke, std::uint8_t fillRule, bool closeFirst);
     void EndPathUnpainted();
     void RequestClip(bool evenOdd);
 

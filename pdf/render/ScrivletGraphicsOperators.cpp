@@ -569,13 +569,19 @@ void TPDFContentRun::Paint(bool closeFirst, bool fill, bool stroke, bool evenOdd
         }
         return;
     }
+    PaintOnCanvas(paintFill, paintStroke, evenOdd ? 2 : 1, closeFirst);
+}
+
+// The path on the canvas, in its styles; a hidden path or one with nothing to paint is ended
+// unpainted. fillRule: 1 nonzero winding, 2 even-odd.
+void TPDFContentRun::PaintOnCanvas(bool paintFill, bool paintStroke, std::uint8_t fillRule, bool closeFirst) {
     TPDFPicasso& canvas = *renderer_.Canvas;
     if (!visible_ || (!paintFill && !paintStroke)) {
         canvas.EndPath();
         return;
     }
     if (paintStroke) ApplyStrokeStyle();
-    if (paintFill) ApplyFillStyle(evenOdd ? 2 : 1);
+    if (paintFill) ApplyFillStyle(fillRule);
     if (closeFirst) canvas.ClosePath();
     if (paintFill && paintStroke)
         canvas.FillAndStroke();

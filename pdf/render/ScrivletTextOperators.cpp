@@ -432,19 +432,7 @@ void TPDFContentRun::PaintText() {
     if (mode == 3 || mode == 7) return;  // invisible; clipping modes clip at the end of the text object
     const bool paintFill = fill && state_.FillSpace != "Pattern";
     const bool paintStroke = stroke && state_.StrokeSpace != "Pattern";
-    TPDFPicasso& canvas = *renderer_.Canvas;
-    if (!visible_ || (!paintFill && !paintStroke)) {
-        canvas.EndPath();
-        return;
-    }
-    if (paintStroke) ApplyStrokeStyle();
-    if (paintFill) ApplyFillStyle(1);
-    if (paintFill && paintStroke)
-        canvas.FillAndStroke();
-    else if (paintFill)
-        canvas.Fill();
-    else
-        canvas.Stroke();
+    PaintOnCanvas(paintFill, paintStroke, 1, false);
 }
 
 }  // namespace parch

@@ -43,10 +43,26 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace parch::test {
+
+// The files below a folder, by path relative to it, with their bytes; empty when the folder is
+// missing.
+using FileTree = std::map<std::string, std::string>;
+
+inline FileTree ReadFileTree(const std::string& folder) {
+    namespace fs = std::filesystem;
+    FileTree tree;
+    if (!fs::exists(folder)) return tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            tree[fs::relative(entry.path(), folder).string()] =
+                ReadFileBytes(entry.path().string(), 1 << 26).value_or("?");
+    return tree;
+}
 
 struct ShownMessage {
     std::string Text;

@@ -21,17 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::DesktopFixture;
 
-using FileTree = std::map<std::string, std::string>;
-
-FileTree ReadTree(const std::string& folder) {
-    FileTree tree;
-    if (!fs::exists(folder)) return tree;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            tree[fs::relative(entry.path(), folder).string()] =
-                ReadFileBytes(entry.path().string(), 1 << 26).value_or("?");
-    return tree;
-}
+using test::FileTree;
+using test::ReadFileTree;
 
 std::vector<std::string> Names(const FileTree& tree) {
     std::vector<std::string> names;
@@ -111,9 +102,9 @@ TEST_P(RunMatchesParchcliTest, WritesTheSameFiles) {
     if (!c.Range.empty()) arguments.insert(arguments.end(), {"-rng", c.Range});
     const ProcessResult reference = Parchcli(arguments);
     ASSERT_EQ(reference.ExitCode, 0) << reference.Output;
-    const FileTree expected = ReadTree(cli);
+    const FileTree expected = ReadFileTree(cli);
     ASSERT_FALSE(expected.empty());
-    const FileTree written = ReadTree(desk);
+    const FileTree written = ReadFileTree(desk);
     EXPECT_EQ(Names(written), Names(expected));
     EXPECT_TRUE(written == expected) << "same names, different bytes";
     ExpectNothingLeftInTemp();
@@ -171,6 +162,17 @@ INSTANTIATE_TEST_SUITE_P(OptionSets, RunMatchesParchcliTest, ::testing::ValuesIn
 // Runs over fake engines: each document's text engine, the image engine real.
 class RunBehaviourTest : public RunFixture {
 protected:
+    // While a run goes: Start became Stop with its picture, the gauge shows its text over the
+    // run's passes.
+    static void ExpectRunningLook(TMainForm& form, int passes) {
+        EXPECT_EQ(form.sBitBtnStart->Caption(), "Stop");
+        EXPECT_EQ(form.sBitBtnStart->ImageIndex(), 1);
+        EXPECT_TRUE(form.sLabelFXProcessing->Visible());
+        EXPECT_EQ(form.sLabelFXProcessing->Caption(), "Processing:");
+        EXPECT_TRUE(form.sGaugeProcess->ShowText());
+        EXPECT_EQ(form.sGaugeProcess->MaxValue(), passes);
+        EXPECT_EQ(form.sGaugeProcess->ShownText(), std::to_string(form.sGaugeProcess->GetPercent()) + "%");
+    }
     void InstallEngine(const std::string& name, const std::string& body) const {
         fs::permissions(program.Write(name, "#!/bin/sh\n" + body + "\n"), fs::perms::owner_all);
     }
@@ -365,14 +367,7 @@ TEST_F(RunBehaviourTest, StopFinishesTheCurrentEngineRunAndLeavesTheRestUntouche
         form.sFilenameEditOutput->SetText(docs.Path() + "out");
         form.sBitBtnStartClick(&form);
         ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
-        // While the run goes: Start became Stop with its picture, the gauge shows its text.
-        EXPECT_EQ(form.sBitBtnStart->Caption(), "Stop");
-        EXPECT_EQ(form.sBitBtnStart->ImageIndex(), 1);
-        EXPECT_TRUE(form.sLabelFXProcessing->Visible());
-        EXPECT_EQ(form.sLabelFXProcessing->Caption(), "Processing:");
-        EXPECT_TRUE(form.sGaugeProcess->ShowText());
-        EXPECT_EQ(form.sGaugeProcess->MaxValue(), 8);
-        EXPECT_EQ(form.sGaugeProcess->ShownText(), std::to_string(form.sGaugeProcess->GetPercent()) + "%");
+        ExpectRunningLook(form, 8);
         prompts.Answers = {mrYes};
         form.sBitBtnStartClick(&form);
         ASSERT_EQ(prompts.Messages.size(), 2u);
@@ -602,14 +597,7 @@ TEST_F(RunBehaviourTest, ClosingEndsAHungEngine) {
         AddAll(form, Inputs(1));
         form.sBitBtnStartClick(&form);
         ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
-        // While the run goes: Start became Stop with its picture, the gauge shows its text.
-        EXPECT_EQ(form.sBitBtnStart->Caption(), "Stop");
-        EXPECT_EQ(form.sBitBtnStart->ImageIndex(), 1);
-        EXPECT_TRUE(form.sLabelFXProcessing->Visible());
-        EXPECT_EQ(form.sLabelFXProcessing->Caption(), "Processing:");
-        EXPECT_TRUE(form.sGaugeProcess->ShowText());
-        EXPECT_EQ(form.sGaugeProcess->MaxValue(), 2);  // two passes of one document
-        EXPECT_EQ(form.sGaugeProcess->ShownText(), std::to_string(form.sGaugeProcess->GetPercent()) + "%");
+        ExpectRunningLook(form, 2);  // two passes of one document
         prompts.Answers = {mrYes};
     });
     const std::string pid = Trim(ReadFileBytes(pidFile, 64).value_or(""));

@@ -37,16 +37,6 @@ public:
     }
 };
 
-std::map<std::string, std::string> OutputTree(const std::string& folder) {
-    std::map<std::string, std::string> tree;
-    if (!fs::exists(folder)) return tree;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            tree[fs::relative(entry.path(), folder).string()] =
-                ReadFileBytes(entry.path().string(), 1 << 26).value_or("?");
-    return tree;
-}
-
 class WalkThroughTest : public DesktopFixture {
 protected:
     void SetUp() override {
@@ -237,9 +227,9 @@ TEST_F(WalkThroughTest, AUsersSessionFromListToOutput) {
             {program.Path() + "Parchcli", "-inp", D(document), "-etx", "-out", cli, "-rng", range}, docs.Path());
         ASSERT_EQ(r.ExitCode, 0) << r.Output;
     }
-    const auto expected = OutputTree(cli);
+    const auto expected = test::ReadFileTree(cli);
     ASSERT_EQ(expected.size(), 5u);
-    EXPECT_TRUE(OutputTree(out) == expected);
+    EXPECT_TRUE(test::ReadFileTree(out) == expected);
 }
 
 }  // namespace

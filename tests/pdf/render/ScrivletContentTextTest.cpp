@@ -226,6 +226,17 @@ struct ClipPpm {
     }
 };
 
+// The page's EPS export saved under name and rendered by ghostscript at 72 dpi, cropped to its
+// bounding box.
+oracle::ToolResult GhostscriptOfEps(PageRender& eps, const std::string& name) {
+    TMemoryStream file;
+    eps.Renderer().EPSExport->SaveToStream(file);
+    const std::string path = ::testing::TempDir() + name;
+    file.SaveToFile(path);
+    return oracle::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=ppmraw -r72 -sOutputFile=- " +
+                              oracle::Quote(path));
+}
+
 // An EPS page gets the glyphs of the text object as a clip path at ET, inside the saved state
 // the page gives it: ghostscript shows the red square only through the glyphs, as our bitmap
 // does, and the blue square after Q unclipped.
@@ -236,12 +247,7 @@ TEST(ContentTextClip, EpsPagesClipToTheGlyphsWithinTheirSavedState) {
     auto bitmap = RenderPage(TextTestPage(content));
     auto eps = RenderPage(TextTestPage(content), kRenderEPS);
     ASSERT_TRUE(eps->Answer);
-    TMemoryStream file;
-    eps->Renderer().EPSExport->SaveToStream(file);
-    const std::string path = ::testing::TempDir() + "text-clip.eps";
-    file.SaveToFile(path);
-    const oracle::ToolResult rendered = oracle::RunCommand(
-        "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=ppmraw -r72 -sOutputFile=- " + oracle::Quote(path));
+    const oracle::ToolResult rendered = GhostscriptOfEps(*eps, "text-clip.eps");
     ASSERT_EQ(rendered.ExitCode, 0);
     const ClipPpm ppm(rendered.Output);
     ASSERT_EQ(ppm.Width, 100);
@@ -277,12 +283,7 @@ TEST(ContentTextClip, EpsFillAndStrokePathsShowBoth) {
         SCOPED_TRACE(paint);
         auto eps = RenderPage(TextTestPage(std::string("10 w 1 0 0 rg 0 0 1 RG 30 30 40 40 re ") + paint), kRenderEPS);
         ASSERT_TRUE(eps->Answer);
-        TMemoryStream file;
-        eps->Renderer().EPSExport->SaveToStream(file);
-        const std::string path = ::testing::TempDir() + "fill-and-stroke.eps";
-        file.SaveToFile(path);
-        const oracle::ToolResult rendered = oracle::RunCommand(
-            "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=ppmraw -r72 -sOutputFile=- " + oracle::Quote(path));
+        const oracle::ToolResult rendered = GhostscriptOfEps(*eps, "fill-and-stroke.eps");
         ASSERT_EQ(rendered.ExitCode, 0);
         const ClipPpm ppm(rendered.Output);
         ASSERT_EQ(ppm.Width, 100);

@@ -19,19 +19,6 @@
 namespace parch {
 namespace {
 
-// The control's whole window (border included) as its form's picture shows it.
-std::unique_ptr<TBitmap> ComboEditWindowImage(TWinControl* form, TWinControl* control) {
-    WindowPixels pixels(form);
-    auto image = NewPf32Bitmap(control->Width(), control->Height());
-    for (int y = 0; y < control->Height(); ++y)
-        for (int x = 0; x < control->Width(); ++x) {
-            COLORREF c = pixels.AtWindow(control, x, y);
-            test::PixelAt(*image, x, y) =
-                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
-        }
-    return image;
-}
-
 class ComboEdit : public FormFixture {
 protected:
     void SetUp() override {
@@ -280,7 +267,7 @@ TEST_F(ComboEdit, PrintEqualsTheScreenAndLeavesTheCallersDC) {
     display.PumpMessages();
     form->SetFocus();
     display.PumpMessages();
-    auto screen = ComboEditWindowImage(form, edit);
+    auto screen = test::WholeWindowImage(*form, *edit);
     auto printed = NewPf32Bitmap(edit->Width(), edit->Height());
     HDC dc = printed->Canvas().Handle();
     POINT before{};

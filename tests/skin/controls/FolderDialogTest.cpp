@@ -26,14 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // root/{alpha/{beta/}, gamma/, "New folder1" (a file)}.
-class FolderDialog : public FormFixture {
+class FolderDialog : public test::ShellFolderFixture {
 protected:
     void SetUp() override {
         test::PinShellEnvironment();
-        root = scratch.Path() + "tree";
-        fs::create_directories(root + "/alpha/beta");
-        fs::create_directories(root + "/gamma");
-        app.OnException = [this](TObject*, const std::exception& error) { errors.push_back(error.what()); };
+        MakeFolderTree();
         test::LoadInternalSkin(manager);
         startFolder = CurrentFolder();
     }
@@ -61,11 +58,7 @@ protected:
     }
     static std::string Selected(TPathDialogForm& form) { return form.sShellTreeView1->GetPath(); }
 
-    test::ScratchDir scratch;
-    std::string root;
     std::string startFolder;
-    std::vector<std::string> errors;
-    TsSkinManager manager;
     std::unique_ptr<TTimer> timer;
 };
 

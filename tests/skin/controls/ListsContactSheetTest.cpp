@@ -48,6 +48,30 @@ protected:
         control->Font().SetSize(9);
         return control;
     }
+    // Five tab sheets of the given captions and kinds, the fourth disabled; the window made.
+    void AddFiveTabs(TsPageControl& pages, const char* const (&captions)[5], const TacTabType (&kinds)[5]) {
+        for (int i = 0; i < 5; ++i) {
+            auto* page = new TsTabSheet(form);
+            page->SetText(captions[i]);
+            page->SetPageControl(&pages);
+            page->SetTabType(kinds[i]);
+        }
+        pages.Pages(3)->SetEnabled(false);
+        pages.HandleNeeded();
+    }
+    // The control as the screen shows it while the mouse is held down at a point, a second after
+    // the last click so that no double click is taken; the button is released after.
+    std::unique_ptr<TBitmap> PressedImage(TWinControl& control, POINT at) {
+        display.AdvanceTime(1000);
+        display.MoveMouse(at.x, at.y);
+        display.PumpMessages();
+        display.MouseDown();
+        display.PumpMessages();
+        auto pressed = test::ScreenImage(*form, control);
+        display.MouseUp();
+        display.PumpMessages();
+        return pressed;
+    }
     // Pixels of R whose colour differs between two places of one picture.
     static int Differing(TBitmap& picture, RECT a, RECT b) {
         int count = 0;
@@ -68,14 +92,7 @@ TEST_F(ListsContactSheet, PageControlListAndShellListInTheInternalSkin) {
     pages->SetShowCloseBtns(true);
     const char* captions[] = {"Menu", "Operations", "Hot", "Disabled", "Run"};
     const TacTabType kinds[] = {ttMenu, ttTab, ttTab, ttTab, ttButton};
-    for (int i = 0; i < 5; ++i) {
-        auto* page = new TsTabSheet(form);
-        page->SetText(captions[i]);
-        page->SetPageControl(pages);
-        page->SetTabType(kinds[i]);
-    }
-    pages->Pages(3)->SetEnabled(false);
-    pages->HandleNeeded();
+    AddFiveTabs(*pages, captions, kinds);
     pages->SelectPage(0);  // refused: a menu tab
     display.PumpMessages();
     EXPECT_EQ(pages->ActivePage()->Caption(), "Operations");
@@ -347,14 +364,7 @@ TEST_F(ListsContactSheet, HeaderSectionsShowTheirReferenceFaces) {
     display.MoveMouse(centreOf(1).x, centreOf(1).y);
     display.PumpMessages();
     auto hovered = test::ScreenImage(*form, *list);
-    display.AdvanceTime(1000);
-    display.MoveMouse(centreOf(0).x, centreOf(0).y);
-    display.PumpMessages();
-    display.MouseDown();
-    display.PumpMessages();
-    auto pressed = test::ScreenImage(*form, *list);
-    display.MouseUp();
-    display.PumpMessages();
+    auto pressed = PressedImage(*list, centreOf(0));
 
     auto measure = NewPf32Bitmap(1, 1);
     measure->Canvas().Font().Assign(list->Font());
@@ -382,14 +392,7 @@ TEST_F(ListsContactSheet, TabsShowTheirReferenceFaces) {
     auto* pages = Place<FixedTabsPageControl>(10, 10, 520, 100);
     const char* captions[] = {"Normal", "Active", "Hot", "Disabled", "Run"};
     const TacTabType kinds[] = {ttTab, ttTab, ttTab, ttTab, ttButton};
-    for (int i = 0; i < 5; ++i) {
-        auto* page = new TsTabSheet(form);
-        page->SetText(captions[i]);
-        page->SetPageControl(pages);
-        page->SetTabType(kinds[i]);
-    }
-    pages->Pages(3)->SetEnabled(false);
-    pages->HandleNeeded();
+    AddFiveTabs(*pages, captions, kinds);
     pages->SetTabWidth(kTabWidth);
     pages->SetTabHeight(kTabHeight);
     pages->SetActivePage(pages->Pages(1));
@@ -408,14 +411,7 @@ TEST_F(ListsContactSheet, TabsShowTheirReferenceFaces) {
     ASSERT_EQ(pages->HotTab(), 2);
     auto hovered = test::ScreenImage(*form, *pages);
     // The button tab held down.
-    display.AdvanceTime(1000);
-    display.MoveMouse(centreOf(4).x, centreOf(4).y);
-    display.PumpMessages();
-    display.MouseDown();
-    display.PumpMessages();
-    auto pressed = test::ScreenImage(*form, *pages);
-    display.MouseUp();
-    display.PumpMessages();
+    auto pressed = PressedImage(*pages, centreOf(4));
 
     auto measure = NewPf32Bitmap(1, 1);
     measure->Canvas().Font().Assign(pages->Font());

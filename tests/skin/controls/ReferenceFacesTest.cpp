@@ -32,19 +32,6 @@ bool Inside(RECT r, int x, int y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-// The control's whole window (its border included) as its form's picture shows it.
-std::unique_ptr<TBitmap> WholeWindowImage(TForm& form, TWinControl& control) {
-    WindowPixels pixels(&form);
-    auto image = NewPf32Bitmap(control.Width(), control.Height());
-    for (int y = 0; y < control.Height(); ++y)
-        for (int x = 0; x < control.Width(); ++x) {
-            COLORREF c = pixels.AtWindow(&control, x, y);
-            PixelAt(*image, x, y) =
-                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
-        }
-    return image;
-}
-
 struct Boxes {
     RECT text{};
     RECT glyph{};
@@ -87,6 +74,14 @@ void ExpectAsReference(TBitmap& shown, const std::string& file, Boxes boxes, con
     ExpectAsPicture(shown, reference.get(), boxes, what);
 }
 
+// A look of an edit-like control: how to arrange it, and whether the control paints its client
+// itself in that look.
+struct EditLook {
+    const char* name;
+    std::function<void()> arrange;
+    bool ownClient;
+};
+
 class ReferenceFaces : public test::SkinnedFaceForm {
 protected:
     void SetUp() override { ShowSkinnedForm(300, 200); }
@@ -122,20 +117,15 @@ TEST_F(ReferenceFaces, EditInItsNormalHotAndFocusedLooks) {
     const std::string text = "Prefix_";
     auto* edit = Place<TsEdit>(text, 150, 24);
     const RECT textBox = TextBox(*edit, text, 2, 2);
-    struct Look {
-        const char* name;
-        std::function<void()> arrange;
-        bool ownClient;
-    };
-    const Look looks[] = {
+    const EditLook looks[] = {
         {"normal", [&] { Rest(); }, false},
         {"hot", [&] { MoveTo(edit, 100, 12); }, true},
         {"focused", [&] { Focus(*edit); }, true},
     };
-    for (const Look& look : looks) {
+    for (const EditLook& look : looks) {
         Rest();
         look.arrange();
-        auto shown = WholeWindowImage(*form, *edit);
+        auto shown = test::WholeWindowImage(*form, *edit);
         const Boxes boxes{textBox, RECT{}, look.ownClient ? ClientBox(*edit) : RECT{}};
         ExpectAsReference(*shown, std::string("edit_") + look.name + "_150x24.png", boxes,
                           std::string("edit ") + look.name);
@@ -153,12 +143,7 @@ TEST_F(ReferenceFaces, ComboEditWithTheFolderGlyphInEachLook) {
     const int glyphTop = combo->ButtonOffset() + button.Top() + (button.Height() - 16) / 2;
     const RECT textBox = TextBox(*combo, text, 2, 2);
     const RECT glyphBox{glyphLeft, glyphTop, glyphLeft + 17, glyphTop + 17};
-    struct Look {
-        const char* name;
-        std::function<void()> arrange;
-        bool ownClient;
-    };
-    const Look looks[] = {
+    const EditLook looks[] = {
         {"normal", [&] { Rest(); }, false},
         {"hot", [&] { MoveTo(&button, button.Width() / 2, button.Height() / 2); }, false},
         {"pressed",
@@ -170,10 +155,10 @@ TEST_F(ReferenceFaces, ComboEditWithTheFolderGlyphInEachLook) {
          false},
         {"focused", [&] { Focus(*combo); }, true},
     };
-    for (const Look& look : looks) {
+    for (const EditLook& look : looks) {
         Rest();
         look.arrange();
-        auto shown = WholeWindowImage(*form, *combo);
+        auto shown = test::WholeWindowImage(*form, *combo);
         const Boxes boxes{textBox, glyphBox, look.ownClient ? ClientBox(*combo) : RECT{}};
         ExpectAsReference(*shown, std::string("combo_edit_") + look.name + "_170x22.png", boxes,
                           std::string("combo edit ") + look.name);

@@ -46,16 +46,8 @@ struct FaceBoxes {
 
 // The whole window of a windowed control (its border included) as the form's picture shows it.
 std::unique_ptr<TBitmap> WindowImageOf(TForm& form, TControl& control) {
-    WindowPixels pixels(&form);
-    auto image = NewPf32Bitmap(control.Width(), control.Height());
     auto* windowed = dynamic_cast<TWinControl*>(&control);
-    for (int y = 0; y < control.Height(); ++y)
-        for (int x = 0; x < control.Width(); ++x) {
-            COLORREF c = windowed != nullptr ? pixels.AtWindow(windowed, x, y) : pixels.At(&control, x, y);
-            PixelAt(*image, x, y) =
-                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
-        }
-    return image;
+    return windowed != nullptr ? test::WholeWindowImage(form, *windowed) : test::ScreenImage(form, control);
 }
 
 void SaveShown(TBitmap& shown, const std::string& name) {
@@ -93,6 +85,11 @@ void ExpectFace(TBitmap& shown, const std::string& file, const FaceBoxes& boxes)
     }
 }
 
+struct SectionLook {
+    const char* name;
+    std::function<void()> arrange;
+};
+
 class SectionFaces : public test::SkinnedFaceForm {
 protected:
     void SetUp() override { ShowSkinnedForm(320, 220); }
@@ -110,18 +107,30 @@ protected:
         probe->Canvas().Font().Assign(control.Font());
         return RECT{left, border, left + probe->Canvas().TextWidth(text) + 4, control.Height() - border};
     }
-};
-
-struct SectionLook {
-    const char* name;
-    std::function<void()> arrange;
+    // Each look arranged from rest; the control's whole window then matches the reference named
+    // prefix, the look's name and suffix.
+    void ExpectLooks(TControl& control, const std::vector<SectionLook>& looks, const std::string& prefix,
+                     const std::string& suffix, const FaceBoxes& boxes) {
+        for (const SectionLook& look : looks) {
+            Rest();
+            look.arrange();
+            ExpectFace(*WindowImageOf(*form, control), prefix + look.name + suffix, boxes);
+        }
+    }
+    // The control disabled, its fade run out.
+    SectionLook DisabledLook(TControl& control) {
+        return {"disabled", [this, &control] {
+                    control.SetEnabled(false);
+                    RunClock(50);
+                }};
+    }
 };
 
 // Hovered or focused, the frame strips turn hot; the memo paints its client in the section's
 // colour itself (within 1, as the edit does).
 TEST_F(SectionFaces, MemoFrameIsTheEditFace) {
     auto* memo = Place<TsMemo>(150, 60);
-    const SectionLook looks[] = {
+    const std::vector<SectionLook> looks = {
         {"normal", [&] { Rest(); }},
         {"focused",
          [&] {
@@ -129,13 +138,8 @@ TEST_F(SectionFaces, MemoFrameIsTheEditFace) {
              RunClock(100);
          }},
     };
-    for (const SectionLook& look : looks) {
-        Rest();
-        look.arrange();
-        auto shown = WindowImageOf(*form, *memo);
-        ExpectFace(*shown, std::string("memo_") + look.name + "_150x60.png",
-                   FaceBoxes{{}, {RECT{2, 2, memo->Width() - 2, memo->Height() - 2}}});
-    }
+    ExpectLooks(*memo, looks, "memo_", "_150x60.png",
+                FaceBoxes{{}, {RECT{2, 2, memo->Width() - 2, memo->Height() - 2}}});
 }
 
 TEST_F(SectionFaces, LoweredBevelScrollBoxAndSplitter) {
@@ -172,20 +176,12 @@ TEST_F(SectionFaces, ComboBoxFaceButtonAndGlyph) {
     ASSERT_EQ(button.right, 168);
     ASSERT_EQ(combo->Height(), 22);
     const FaceBoxes boxes{{TextBoxOf(*combo, "First", 3, 3)}, {}};
-    const SectionLook looks[] = {
+    const std::vector<SectionLook> looks = {
         {"normal", [&] { Rest(); }},
         {"hot", [&] { MoveTo(combo, 60, 11); }},
-        {"disabled",
-         [&] {
-             combo->SetEnabled(false);
-             RunClock(50);
-         }},
+        DisabledLook(*combo),
     };
-    for (const SectionLook& look : looks) {
-        Rest();
-        look.arrange();
-        ExpectFace(*WindowImageOf(*form, *combo), std::string("combo_box_") + look.name + "_170x22.png", boxes);
-    }
+    ExpectLooks(*combo, looks, "combo_box_", "_170x22.png", boxes);
 }
 
 // The extended combo box draws its face like the combo box. Disabled, its inner edit shows the
@@ -204,19 +200,7 @@ TEST_F(SectionFaces, ExtendedComboBoxFaceButtonAndGlyph) {
     ASSERT_EQ(combo->ButtonRect().left, 151) << "the reference places the button at 151, 2, 168, 18";
     // The inner edit paints its own text a little right of the item's text in the cache.
     const FaceBoxes boxes{{TextBoxOf(*combo, "|First", 3, 3)}, {}};
-    const SectionLook looks[] = {
-        {"normal", [&] { Rest(); }},
-        {"disabled",
-         [&] {
-             combo->SetEnabled(false);
-             RunClock(50);
-         }},
-    };
-    for (const SectionLook& look : looks) {
-        Rest();
-        look.arrange();
-        ExpectFace(*WindowImageOf(*form, *combo), std::string("combo_box_ex_") + look.name + "_170x20.png", boxes);
-    }
+    ExpectLooks(*combo, {{"normal", [&] { Rest(); }}, DisabledLook(*combo)}, "combo_box_ex_", "_170x20.png", boxes);
 }
 
 // The arrows are the control's drawing; the buttons are the small speed button's face.

@@ -25,16 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // root/{alpha/{beta/{deep.txt}}, gamma/, notes.txt}.
-class ShellCombo : public FormFixture {
+class ShellCombo : public test::ShellFolderFixture {
 protected:
     void SetUp() override {
         test::PinShellEnvironment();
-        root = scratch.Path() + "tree";
-        fs::create_directories(root + "/alpha/beta");
-        fs::create_directories(root + "/gamma");
+        MakeFolderTree();
         std::ofstream(root + "/alpha/beta/deep.txt") << "deep";
         std::ofstream(root + "/notes.txt") << "notes";
-        app.OnException = [this](TObject*, const std::exception& error) { errors.push_back(error.what()); };
         test::LoadInternalSkin(manager);
         form = MakeForm(560, 260);
         Show(form);
@@ -92,10 +89,6 @@ protected:
         display.PumpMessages();
     }
 
-    test::ScratchDir scratch;
-    std::string root;
-    std::vector<std::string> errors;
-    TsSkinManager manager;
     TForm* form = nullptr;
     TsShellTreeView* tree = nullptr;
     TsShellComboBox* combo = nullptr;

@@ -30,15 +30,12 @@ std::string ReadWhole(const std::string& path) {
 }
 
 // root/{alpha/{beta/}, gamma/, notes.txt}.
-class ShellTree : public FormFixture {
+class ShellTree : public test::ShellFolderFixture {
 protected:
     void SetUp() override {
         pins = &test::PinShellEnvironment();
-        root = scratch.Path() + "tree";
-        fs::create_directories(root + "/alpha/beta");
-        fs::create_directories(root + "/gamma");
+        MakeFolderTree();
         std::ofstream(root + "/notes.txt") << "notes";
-        app.OnException = [this](TObject*, const std::exception& error) { errors.push_back(error.what()); };
         test::LoadInternalSkin(manager);
         form = MakeForm(320, 300);
         Show(form);
@@ -78,11 +75,20 @@ protected:
         return done();
     }
 
+    // The node's caption edited in place to text and taken with Return.
+    void RenameInPlace(TsShellTreeView& tree, TTreeNode& node, const char* text) {
+        node.SetSelected(true);
+        tree.SetFocus();
+        ASSERT_TRUE(node.EditText());
+        display.PumpMessages();
+        ASSERT_TRUE(tree.IsEditing());
+        HWND edit = reinterpret_cast<HWND>(SendMessage(tree.Handle(), TVM_GETEDITCONTROL, 0, 0));
+        SetWindowText(edit, text);
+        display.PressKey(VK_RETURN);
+        display.PumpMessages();
+    }
+
     const test::ShellPins* pins = nullptr;
-    test::ScratchDir scratch;
-    std::string root;
-    std::vector<std::string> errors;
-    TsSkinManager manager;
     TForm* form = nullptr;
 };
 
@@ -193,15 +199,7 @@ TEST_F(ShellTree, SetPathExpandsTheWayAndSelects) {
 TEST_F(ShellTree, RenamingInPlaceRenamesTheFolderAndSortsItIn) {
     TsShellTreeView* tree = NewTree();
     TTreeNode* gamma = tree->Items().GetFirstNode()->GetLastChild();
-    gamma->SetSelected(true);
-    tree->SetFocus();
-    ASSERT_TRUE(gamma->EditText());
-    display.PumpMessages();
-    ASSERT_TRUE(tree->IsEditing());
-    HWND edit = reinterpret_cast<HWND>(SendMessage(tree->Handle(), TVM_GETEDITCONTROL, 0, 0));
-    SetWindowText(edit, "aardvark");
-    display.PressKey(VK_RETURN);
-    display.PumpMessages();
+    ASSERT_NO_FATAL_FAILURE(RenameInPlace(*tree, *gamma, "aardvark"));
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_TRUE(fs::is_directory(root + "/aardvark"));
     EXPECT_FALSE(fs::exists(root + "/gamma"));
@@ -212,14 +210,7 @@ TEST_F(ShellTree, RenamingInPlaceRenamesTheFolderAndSortsItIn) {
 TEST_F(ShellTree, RenamingOntoATakenNameIsRefusedAndKeepsBoth) {
     TsShellTreeView* tree = NewTree();
     TTreeNode* gamma = tree->Items().GetFirstNode()->GetLastChild();
-    gamma->SetSelected(true);
-    tree->SetFocus();
-    ASSERT_TRUE(gamma->EditText());
-    display.PumpMessages();
-    HWND edit = reinterpret_cast<HWND>(SendMessage(tree->Handle(), TVM_GETEDITCONTROL, 0, 0));
-    SetWindowText(edit, "alpha");
-    display.PressKey(VK_RETURN);
-    display.PumpMessages();
+    ASSERT_NO_FATAL_FAILURE(RenameInPlace(*tree, *gamma, "alpha"));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors.front(), "Rename to alpha failed");
     EXPECT_TRUE(fs::is_directory(root + "/gamma"));

@@ -19,12 +19,10 @@
 namespace parch {
 namespace {
 
-class SkinnedComboBoxEx : public FormFixture {
+class SkinnedComboBoxEx : public test::SkinnedForm {
 protected:
     void SetUp() override {
-        test::LoadInternalSkin(manager);
-        form = MakeForm(300, 220);
-        Show(form);
+        ShowSkinnedForm(300, 220);
         images = std::make_unique<TImageList>(nullptr, 16, 16);
         for (std::uint32_t colour : {0xFF2060C0u, 0xFFC04020u}) {
             auto picture = NewPf32Bitmap(16, 16);
@@ -55,8 +53,6 @@ protected:
         return item;
     }
 
-    TsSkinManager manager;
-    TForm* form = nullptr;
     std::unique_ptr<TImageList> images;
     int count = 0;
 };

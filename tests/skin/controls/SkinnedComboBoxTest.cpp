@@ -35,13 +35,9 @@ public:
     }
 };
 
-class SkinnedComboBox : public FormFixture {
+class SkinnedComboBox : public test::SkinnedForm {
 protected:
-    void SetUp() override {
-        test::LoadInternalSkin(manager);
-        form = MakeForm(300, 200);
-        Show(form);
-    }
+    void SetUp() override { ShowSkinnedForm(300, 200); }
     ProbedComboBox* NewCombo(TComboBoxStyle style, std::vector<std::string> items, TWinControl* parent = nullptr) {
         auto* combo = Child<ProbedComboBox>(parent ? parent : form, 10, 10 + 30 * count++, 160, 22);
         combo->SetStyle(style);
@@ -57,8 +53,6 @@ protected:
         control->Perform(WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()), PRF_CLIENT | PRF_NONCLIENT);
     }
 
-    TsSkinManager manager;
-    TForm* form = nullptr;
     int count = 0;
 };
 

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/ExtCtrls.h"
@@ -15,21 +18,34 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "tests/framework/FormFixture.h"
+#include "tests/platform/os/ScratchDir.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch::test {
 
-// The control's area of its form's window picture, opaque.
-inline std::unique_ptr<TBitmap> ScreenImage(TForm& form, const TControl& control) {
-    WindowPixels pixels(&form);
-    auto image = NewPf32Bitmap(control.Width(), control.Height());
-    for (int y = 0; y < control.Height(); ++y)
-        for (int x = 0; x < control.Width(); ++x) {
-            COLORREF c = pixels.At(&control, x, y);
+// A picture of the given size, opaque, with the colour at each point.
+inline std::unique_ptr<TBitmap> OpaqueImage(int width, int height, const std::function<COLORREF(int, int)>& colourAt) {
+    auto image = NewPf32Bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            COLORREF c = colourAt(x, y);
             PixelAt(*image, x, y) =
                 0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         }
     return image;
+}
+
+// The control's area of its form's window picture, opaque.
+inline std::unique_ptr<TBitmap> ScreenImage(TForm& form, const TControl& control) {
+    WindowPixels pixels(&form);
+    return OpaqueImage(control.Width(), control.Height(), [&](int x, int y) { return pixels.At(&control, x, y); });
+}
+
+// The control's whole window (its border included) as its form's picture shows it, opaque.
+inline std::unique_ptr<TBitmap> WholeWindowImage(TForm& form, TWinControl& control) {
+    WindowPixels pixels(&form);
+    return OpaqueImage(control.Width(), control.Height(),
+                       [&](int x, int y) { return pixels.AtWindow(&control, x, y); });
 }
 
 // The whole window repainted at once, as a user's repaint does; then the control's area.
@@ -73,15 +89,26 @@ inline void ExpectKeptCachesFollow(const std::vector<ShownChange>& changes,
     }
 }
 
-// A form in the internal skin, shown, with a panel in its bottom-right corner that takes the
-// focus away; the virtual clock runs in 10 ms steps.
-class SkinnedFaceForm : public FormFixture {
+// A form in the internal skin, shown.
+class SkinnedForm : public FormFixture {
 protected:
     void ShowSkinnedForm(int width, int height) {
         LoadInternalSkin(manager);
-        ASSERT_TRUE(manager.SkinData().SkinActive);
         form = MakeForm(width, height);
         Show(form);
+    }
+
+    TsSkinManager manager;
+    TForm* form = nullptr;
+};
+
+// A form in the internal skin, shown, with a panel in its bottom-right corner that takes the
+// focus away; the virtual clock runs in 10 ms steps.
+class SkinnedFaceForm : public SkinnedForm {
+protected:
+    void ShowSkinnedForm(int width, int height) {
+        SkinnedForm::ShowSkinnedForm(width, height);
+        ASSERT_TRUE(manager.SkinData().SkinActive);
         parking = Child<TPanel>(form, width - 30, height - 30, 20, 20);
         parking->SetTabStop(true);
     }
@@ -103,9 +130,24 @@ protected:
         RunClock(100);
     }
 
-    TsSkinManager manager;
-    TForm* form = nullptr;
     TPanel* parking = nullptr;
+};
+
+// A scratch folder tree for the shell controls, root/{alpha/{beta/}, gamma/}, and the
+// application's exceptions collected instead of shown.
+class ShellFolderFixture : public FormFixture {
+protected:
+    void MakeFolderTree() {
+        root = scratch.Path() + "tree";
+        std::filesystem::create_directories(root + "/alpha/beta");
+        std::filesystem::create_directories(root + "/gamma");
+        app.OnException = [this](TObject*, const std::exception& error) { errors.push_back(error.what()); };
+    }
+
+    ScratchDir scratch;
+    std::string root;
+    std::vector<std::string> errors;
+    TsSkinManager manager;
 };
 
 }  // namespace parch::test

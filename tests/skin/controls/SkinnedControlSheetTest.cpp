@@ -28,13 +28,11 @@ constexpr int kSheetGap = 6;
 const char* const kSheetDir = "build/test-output/skinned_controls/";
 const char* const kStateNames[] = {"normal", "hot", "pressed", "focused", "disabled"};
 
-class SkinnedControlSheet : public FormFixture {
+class SkinnedControlSheet : public test::SkinnedForm {
 protected:
     void SetUp() override {
-        test::LoadInternalSkin(manager);
+        ShowSkinnedForm(400, 260);
         ASSERT_TRUE(manager.SkinData().SkinActive);
-        form = MakeForm(400, 260);
-        Show(form);
         parking = Child<TPanel>(form, 300, 200, 20, 20);  // takes the focus away
         parking->SetTabStop(true);
     }
@@ -112,8 +110,6 @@ protected:
         ASSERT_TRUE(SavePng(sheet->Handle(), kSheetDir + name + ".png"));
     }
 
-    TsSkinManager manager;
-    TForm* form = nullptr;
     TPanel* parking = nullptr;
 };
 

@@ -31,19 +31,6 @@ int CountWindowPixels(const WindowPixels& pixels, TWinControl* control, COLORREF
     return count;
 }
 
-// The whole window of the control as the screen shows it.
-std::unique_ptr<TBitmap> WindowImage(TWinControl* form, TWinControl* control) {
-    WindowPixels pixels(form);
-    auto image = NewPf32Bitmap(control->Width(), control->Height());
-    for (int y = 0; y < control->Height(); ++y)
-        for (int x = 0; x < control->Width(); ++x) {
-            COLORREF c = pixels.AtWindow(control, x, y);
-            test::PixelAt(*image, x, y) =
-                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
-        }
-    return image;
-}
-
 class SkinnedEdit : public FormFixture {
 protected:
     void SetUp() override {
@@ -98,9 +85,9 @@ TEST_F(SkinnedEdit, PasswordAndEmptyTextAsTheFaceShowsThem) {
     TsEdit* stars = NewEdit("***", 40);
     TsEdit* empty = NewEdit("", 70);
     display.PumpMessages();
-    auto secretImage = WindowImage(form, secret);
-    auto starsImage = WindowImage(form, stars);
-    auto emptyImage = WindowImage(form, empty);
+    auto secretImage = test::WholeWindowImage(*form, *secret);
+    auto starsImage = test::WholeWindowImage(*form, *stars);
+    auto emptyImage = test::WholeWindowImage(*form, *empty);
     EXPECT_EQ(test::DifferingPixels(*secretImage, *starsImage), 0) << "one mask character per character";
     EXPECT_GT(test::DifferingPixels(*secretImage, *emptyImage), 0);
     WindowPixels pixels(form);
@@ -116,7 +103,7 @@ TEST_F(SkinnedEdit, PrintMatchesTheScreenAndGivesTheDCBack) {
             HideCaret(edit->Handle());
         }
         display.PumpMessages();
-        auto screen = WindowImage(form, edit);
+        auto screen = test::WholeWindowImage(*form, *edit);
 
         auto printed = NewPf32Bitmap(edit->Width() + 20, edit->Height() + 20);
         HDC dc = printed->Canvas().Handle();
@@ -172,19 +159,19 @@ TEST_F(SkinnedEdit, DisabledKindDecidesWhetherTheLabelIsDisabledToo) {
 
 TEST_F(SkinnedEdit, SuspendedPaintingLeavesTheScreenAsItWas) {
     TsEdit* edit = NewEdit("before");
-    auto before = WindowImage(form, edit);
+    auto before = test::WholeWindowImage(*form, *edit);
     auto suspension = std::make_optional<TsSkinPaintingSuspension>();
     edit->SetText("after, changed");
     edit->Invalidate();
     display.PumpMessages();
-    auto during = WindowImage(form, edit);
+    auto during = test::WholeWindowImage(*form, *edit);
     RECT pending{};
     EXPECT_FALSE(GetUpdateRect(edit->Handle(), &pending, 0)) << "WM_PAINT validates";
     suspension.reset();
     EXPECT_EQ(test::DifferingPixels(*before, *during), 0);
     edit->SkinData().Invalidate();
     display.PumpMessages();
-    auto after = WindowImage(form, edit);
+    auto after = test::WholeWindowImage(*form, *edit);
     EXPECT_GT(test::DifferingPixels(*before, *after), 0);
 }
 

@@ -16,25 +16,9 @@
 namespace parch {
 namespace {
 
-std::unique_ptr<TBitmap> MaskEditWindowImage(TWinControl* form, TWinControl* control) {
-    WindowPixels pixels(form);
-    auto image = NewPf32Bitmap(control->Width(), control->Height());
-    for (int y = 0; y < control->Height(); ++y)
-        for (int x = 0; x < control->Width(); ++x) {
-            COLORREF c = pixels.AtWindow(control, x, y);
-            test::PixelAt(*image, x, y) =
-                0xFF000000u | (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
-        }
-    return image;
-}
-
-class SkinnedMaskEdit : public FormFixture {
+class SkinnedMaskEdit : public test::SkinnedForm {
 protected:
-    void SetUp() override {
-        test::LoadInternalSkin(manager);
-        form = MakeForm(240, 160);
-        Show(form);
-    }
+    void SetUp() override { ShowSkinnedForm(240, 160); }
     TsMaskEdit* NewMaskEdit(int top, const std::string& mask, const std::string& text, bool skinned) {
         auto* edit = Child<TsMaskEdit>(form, 10, top, 120, 24);
         if (!skinned) edit->SkinData().SetSkinSection("NO SUCH SECTION");
@@ -44,9 +28,6 @@ protected:
         display.PumpMessages();
         return edit;
     }
-
-    TsSkinManager manager;
-    TForm* form = nullptr;
 };
 
 TEST_F(SkinnedMaskEdit, UnfocusedPictureShowsTheEditTextWithItsLiterals) {
@@ -55,9 +36,10 @@ TEST_F(SkinnedMaskEdit, UnfocusedPictureShowsTheEditTextWithItsLiterals) {
         ASSERT_EQ(masked->EditText(), "12/__");
         TsMaskEdit* plain = NewMaskEdit(50, "", "12/__", skinned);
         TsMaskEdit* unmasked = NewMaskEdit(90, "", "12", skinned);
-        auto maskedImage = MaskEditWindowImage(form, masked);
-        EXPECT_EQ(test::DifferingPixels(*maskedImage, *MaskEditWindowImage(form, plain)), 0) << "skinned " << skinned;
-        EXPECT_GT(test::DifferingPixels(*maskedImage, *MaskEditWindowImage(form, unmasked)), 0)
+        auto maskedImage = test::WholeWindowImage(*form, *masked);
+        EXPECT_EQ(test::DifferingPixels(*maskedImage, *test::WholeWindowImage(*form, *plain)), 0)
+            << "skinned " << skinned;
+        EXPECT_GT(test::DifferingPixels(*maskedImage, *test::WholeWindowImage(*form, *unmasked)), 0)
             << "skinned " << skinned;
         if (skinned) {
             HBITMAP picture = CaptureWindow(form->Handle());
@@ -72,7 +54,7 @@ TEST_F(SkinnedMaskEdit, UnfocusedPictureShowsTheEditTextWithItsLiterals) {
 
 TEST_F(SkinnedMaskEdit, PrintMatchesTheScreenAndGivesTheDCBack) {
     TsMaskEdit* edit = NewMaskEdit(10, "999;1;_", "42", true);
-    auto screen = MaskEditWindowImage(form, edit);
+    auto screen = test::WholeWindowImage(*form, *edit);
     auto printed = NewPf32Bitmap(edit->Width(), edit->Height());
     HDC dc = printed->Canvas().Handle();
     IntersectClipRect(dc, 1, 1, edit->Width() - 1, edit->Height() - 1);

@@ -12,13 +12,9 @@
 namespace parch {
 namespace {
 
-class SkinnedMemo : public FormFixture {
+class SkinnedMemo : public test::SkinnedForm {
 protected:
-    void SetUp() override {
-        test::LoadInternalSkin(manager);
-        form = MakeForm(220, 200);
-        Show(form);
-    }
+    void SetUp() override { ShowSkinnedForm(220, 200); }
     TsMemo* NewMemo(int top) {
         auto* memo = Child<TsMemo>(form, 10, top, 180, 80);
         memo->SetScrollBars(ssVertical);
@@ -27,9 +23,6 @@ protected:
         display.PumpMessages();
         return memo;
     }
-
-    TsSkinManager manager;
-    TForm* form = nullptr;
 };
 
 TEST_F(SkinnedMemo, SkinGoingGivesTheWindowItsNativeLookBack) {

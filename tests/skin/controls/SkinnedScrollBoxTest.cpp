@@ -31,12 +31,10 @@ protected:
     }
 };
 
-class SkinnedScrollBox : public FormFixture {
+class SkinnedScrollBox : public test::SkinnedForm {
 protected:
     void SetUp() override {
-        test::LoadInternalSkin(manager);
-        form = MakeForm(260, 220);
-        Show(form);
+        ShowSkinnedForm(260, 220);
         box = Child<TsScrollBox>(form, 10, 10, 200, 150);
         box->VertScrollBar().SetIncrement(8);
         child = Child<WheelTaker>(box, 10, 10, 60, 20);
@@ -47,8 +45,6 @@ protected:
         display.PumpMessages();
     }
 
-    TsSkinManager manager;
-    TForm* form = nullptr;
     TsScrollBox* box = nullptr;
     WheelTaker* child = nullptr;
 };

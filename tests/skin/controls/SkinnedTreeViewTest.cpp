@@ -19,13 +19,9 @@ namespace {
 constexpr COLORREF kSelectionFocused = RGB(70, 130, 180);
 constexpr COLORREF kSelectionUnfocused = RGB(214, 228, 240);
 
-class SkinnedTree : public FormFixture {
+class SkinnedTree : public test::SkinnedForm {
 protected:
-    void SetUp() override {
-        test::LoadInternalSkin(manager);
-        form = MakeForm(420, 220);
-        Show(form);
-    }
+    void SetUp() override { ShowSkinnedForm(420, 220); }
     TsTreeView* NewTree(int left, const std::function<void(TsTreeView*)>& beforeWindow = nullptr) {
         auto* tree = Child<TsTreeView>(form, left, 10, 190, 200);
         if (beforeWindow) beforeWindow(tree);
@@ -47,9 +43,6 @@ protected:
         control->SetFocus();
         display.PumpMessages();
     }
-
-    TsSkinManager manager;
-    TForm* form = nullptr;
 };
 
 // Controls that keep a colour or font of their own are left out here: the tree-view adapter
