@@ -10,8 +10,7 @@ namespace parch {
 
 TPDFRowReducer::TPDFRowReducer(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t width,
                                std::int32_t height)
-    : sourceWidth_(sourceWidth),
-      sourceHeight_(sourceHeight),
+    : sourceHeight_(sourceHeight),
       target_(std::make_unique<TBitmap>(width, height, pf24bit)),
       columnEnd_(static_cast<std::size_t>(width)),
       sums_(static_cast<std::size_t>(width) * 3) {

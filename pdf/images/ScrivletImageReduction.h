@@ -28,7 +28,7 @@ public:
 private:
     void EmitRow();
 
-    std::int32_t sourceWidth_, sourceHeight_;
+    std::int32_t sourceHeight_;
     std::unique_ptr<TBitmap> target_;
     std::vector<std::int32_t> columnEnd_;  // per target column, the source column past its span
     std::vector<std::uint32_t> sums_;      // per target pixel and channel, over the current rows
