@@ -95,15 +95,18 @@ def render(task, args, scratch):
     arguments = [str(pdf), str(page), str(args.dpi), str(out)] + ([password] if password else [])
     code, err, sanitized_peak, seconds, over = timed([args.tool] + arguments, args.timeout, env)
     out.unlink(missing_ok=True)
-    peak = sanitized_peak
+    peak, plain_code = sanitized_peak, code
     if args.memory_tool:
-        _, _, peak, _, _ = timed([args.memory_tool] + arguments, args.timeout)
+        plain_code, _, peak, _, _ = timed([args.memory_tool] + arguments, args.timeout)
         out.unlink(missing_ok=True)
     prefix = Path(scratch) / f"{name}-ppm"
     theirs = ["pdftoppm", "-r", str(args.dpi), "-f", str(page), "-l", str(page), "-singlefile"]
     # The list gives one password, the owner's or a user's: pdftoppm tries it as both.
     theirs += (["-opw", password, "-upw", password] if password else []) + [str(pdf), str(prefix)]
-    _, _, their_peak, _, _ = timed(theirs, args.timeout)
+    their_code, _, their_peak, _, _ = timed(theirs, args.timeout)
+    # A render that failed (pdftoppm gives up on some damaged files that we read) says nothing
+    # about the memory a page takes: only pages both rendered are set side by side.
+    compared = plain_code == 0 and their_code == 0 and peak > 0 and their_peak > 0
     for leftover in Path(scratch).glob(f"{name}-ppm*"):
         leftover.unlink(missing_ok=True)
     report = err if SANITIZER_REPORT.search(err) else ""
@@ -111,7 +114,7 @@ def render(task, args, scratch):
     crashed = code < 0 and not over
     return {"pdf": pdf, "page": page, "code": code, "report": report, "crashed": crashed,
             "stderr": err, "over": over, "seconds": seconds, "sanitized_peak": sanitized_peak,
-            "peak": peak, "their_peak": their_peak}
+            "peak": peak, "their_peak": their_peak, "compared": compared}
 
 
 def corpus_files(folder, recursive):
@@ -141,7 +144,7 @@ def page_name(result, root):
 def write_pages(results, root, keep):
     lines = ["page\texit\tseconds\tsanitized KB\tours KB\tpdftoppm KB\tratio"]
     for r in results:
-        shown = f"{ratio(r):.2f}" if r["peak"] and r["their_peak"] else ""
+        shown = f"{ratio(r):.2f}" if r["compared"] else ""
         lines.append(f"{page_name(r, root)}\t{r['code']}\t{r['seconds']:.1f}\t{r['sanitized_peak']}\t"
                      f"{r['peak']}\t{r['their_peak']}\t{shown}")
     (keep / "pages.tsv").write_text("\n".join(lines) + "\n")
@@ -190,7 +193,7 @@ def main():
                 print(f"{kind}: {name} (exit {result['code']})", flush=True)
                 (keep / f"{result['pdf'].stem}-{result['page']}.txt").write_text(result["stderr"])
     write_pages(results, root, keep)
-    measured = [r for r in results if r["peak"] and r["their_peak"] and not r["over"]]
+    measured = [r for r in results if r["compared"] and not r["over"]]
     worst = max(measured, key=ratio, default=None)
     slowest = max(results, key=lambda r: r["seconds"], default=None)
     above = sorted((r for r in measured if ratio(r) > MEMORY_RATIO), key=ratio, reverse=True)
@@ -205,6 +208,7 @@ def main():
     if worst:
         rows.append((f"worst memory ratio ({side})", f"{ratio(worst):.2f} "
                      f"({worst['peak'] // 1024} MB / {worst['their_peak'] // 1024} MB, {page_name(worst, root)})"))
+    rows.append(("pages both rendered, memory compared", str(len(measured))))
     rows.append((f"pages above {MEMORY_RATIO}x pdftoppm", str(len(above))))
     width = max(len(label) for label, _ in rows)
     print()
