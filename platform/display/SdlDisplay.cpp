@@ -191,6 +191,7 @@ SdlDisplay::~SdlDisplay() {
 
 bool SdlDisplay::Pump() {
     if (waker_->TakeTermination()) PostQuitMessage(0);
+    ReleaseHeldInput();
     HandleArrivedEvents();
     FollowPointerOutside();
     // Showing pictures talks to X, which may read events meanwhile: the last step reads them
@@ -302,8 +303,39 @@ bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window) {
 // it as the user's restore command would. Answers whether the window was minimized.
 bool SdlDisplay::RestoreIfMinimized(HWND hwnd) {
     if (!hwnd || !IsIconic(hwnd)) return false;
-    PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    if (restoring_.insert(hwnd).second) PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
     return true;
+}
+
+// Input that comes while a restore is asked for and not yet done waits for it: the window
+// still stands minimized in the window system, where a click would find no window, or be taken
+// for one more restoring click, and be lost.
+bool SdlDisplay::HeldForRestore(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT: break;
+        default: return false;
+    }
+    if (restoring_.empty()) return false;
+    heldInput_.push_back(event);
+    return true;
+}
+
+// Once every restore asked for is done (or refused: the command was read and the window stays
+// minimized), the input held meanwhile goes on, in its order, before what arrived since.
+void SdlDisplay::ReleaseHeldInput() {
+    std::erase_if(restoring_, [](HWND hwnd) {
+        MSG pending;
+        return !IsWindow(hwnd) || !IsIconic(hwnd) ||
+               !PeekMessage(&pending, hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE);
+    });
+    if (!restoring_.empty()) return;
+    for (const SDL_Event& event : std::exchange(heldInput_, {})) Handle(event);
 }
 
 // The keyboard belongs to the window the window system made active. X without a window manager
@@ -470,6 +502,7 @@ POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
 }
 
 void SdlDisplay::Handle(const SDL_Event& event) {
+    if (HeldForRestore(event)) return;
     switch (event.type) {
         case SDL_MOUSEMOTION:
             win::InjectMouseMove(ToScreen(event.motion.windowID, event.motion.x, event.motion.y));

@@ -213,6 +213,50 @@ std::vector<std::string> DragsReleasedAt(const Xvfb& server) {
     return seen;
 }
 
+// A click on a minimized window restores it; clicks that follow before the window system has
+// restored it are meant for the restored window and reach it, in their order. Without a window
+// manager the minimized window stays on the screen, so a user may click it again at once.
+std::vector<std::string> ClicksRightAfterARestore(const Xvfb& server) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto display = SdlDisplay::Open();
+    if (!display) return {"no display"};
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = &BlueProc;
+    wc.lpszClassName = "SdlRestored";
+    RegisterClassEx(&wc);
+    HWND window = CreateWindowEx(0, "SdlRestored", "restored", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    onscreen::WaitUntil([&] {
+        PumpAll(*display);
+        return display->WindowId(window) != 0;
+    });
+    ShowWindow(window, SW_MINIMIZE);
+    // The pointer rests where the clicks are.
+    SDL_WarpMouseGlobal(52, 37);
+    onscreen::WaitUntil([&] {
+        PumpAll(*display);
+        return SDL_GetMouseFocus() != nullptr;
+    });
+    received.clear();
+    // The restoring click, then one on the window's client area, both read in one go.
+    for (int click = 0; click < 2; ++click)
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event = LeftButtonEvent(type, display->WindowId(window), 12, 7);
+            SDL_PushEvent(&event);
+        }
+    onscreen::WaitUntil([&] {
+        PumpAll(*display);
+        return !IsIconic(window);
+    });
+    // The display hands on what it held at its next turn.
+    PumpAll(*display);
+    std::string line = IsIconic(window) ? "minimized:" : "restored:";
+    for (const std::string& message : received) line += " " + message;
+    DestroyWindow(window);
+    return {line};
+}
+
 // Each check runs in a child process against a private Xvfb server of its own.
 class SdlDisplayOnXvfb : public ::testing::Test {
 protected:
@@ -240,6 +284,10 @@ TEST_F(SdlDisplayOnXvfb, ShowsWindowsAndFeedsInputUnderXvfb) {
     EXPECT_EQ(
         report,
         "inside 255\noutside 0\ndrop 1 /tmp/dropped.pdf\ndrop 3 /tmp/first.pdf\nclick 12,7\nclipboard caf\xC3\xA9\n");
+}
+
+TEST_F(SdlDisplayOnXvfb, ClicksRightAfterARestoringClickReachTheRestoredWindow) {
+    EXPECT_EQ(Report(&ClicksRightAfterARestore), "restored: click 12,7 release 12,7\n");
 }
 
 // Which of the named windows holds the X keyboard: its name, or "none". Looked at once the
