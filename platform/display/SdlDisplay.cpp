@@ -343,12 +343,15 @@ void SdlDisplay::ReleaseHeldInput() {
 // window once the one holding it is gone, and a click does not move it: so whenever windows come
 // or go, another window becomes active or one of ours is clicked, the active window takes the
 // keyboard back, as long as one of our windows held it (other programs' windows keep theirs).
+// SDL learns of focus changes late (it holds a loss back for a moment), so whenever X sends the
+// keys nowhere the active window takes them too: typed then, they would be lost.
 void SdlDisplay::KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard) {
     const HWND active = GetForegroundWindow();
     const bool activeChanged = std::exchange(lastActive_, active) != active;
     const bool clicked = std::exchange(clicked_, false);
-    if (!(windowsChanged || activeChanged || clicked) || !(hadKeyboard || clicked)) return;
     auto it = windows_.find(active);
+    const bool nowhere = it != windows_.end() && KeyboardGoesNowhere(it->second);
+    if (!nowhere && (!(windowsChanged || activeChanged || clicked) || !(hadKeyboard || clicked))) return;
     // X refuses the focus to a window the window manager has hidden.
     if (it != windows_.end() && !minimized_.count(active)) SDL_SetWindowInputFocus(it->second);
 }

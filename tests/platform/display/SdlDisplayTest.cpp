@@ -345,11 +345,13 @@ std::vector<std::string> FollowKeyboard(const Xvfb& server) {
     DestroyWindow(dialog);
     seen.push_back("dialog closed: " + KeyboardHolder(*display, ours, "main"));
 
-    // Another program's window takes the keyboard and goes away: the X keyboard is nowhere
-    // until a click on our window.
+    // Another program's window takes the keyboard and keeps it while it stands; when it goes,
+    // X sends the keys nowhere, and the active window takes them back, so that keys typed then
+    // are not lost.
     SDL_Window* other = SDL_CreateWindow("other", 400, 300, 50, 50, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
-    KeyboardHolder(*display, ours, "none");
+    seen.push_back("other shown: " + KeyboardHolder(*display, ours, "none"));
     SDL_DestroyWindow(other);
+    seen.push_back("other gone: " + KeyboardHolder(*display, ours, "main"));
     SDL_Event press = LeftButtonEvent(SDL_MOUSEBUTTONDOWN, display->WindowId(main), 10, 10);
     SDL_PushEvent(&press);
     seen.push_back("clicked: " + KeyboardHolder(*display, ours, "main"));
@@ -364,7 +366,7 @@ TEST_F(SdlDisplayOnXvfb, KeyboardStaysWithTheActiveWindowUnderXvfb) {
     std::string report = Report(&FollowKeyboard);
     EXPECT_EQ(report,
               "shown: main\nhint shown: main\nhint hidden: main\ndialog shown: dialog\ndialog closed: main\n"
-              "clicked: main\n");
+              "other shown: none\nother gone: main\nclicked: main\n");
 }
 
 }  // namespace
