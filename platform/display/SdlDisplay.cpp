@@ -14,6 +14,7 @@
 #include "platform/gdi/RegionRects.h"
 #include "platform/gdi/Utf8Text.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/Focus.h"
@@ -303,7 +304,7 @@ bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window) {
 // it as the user's restore command would. Answers whether the window was minimized.
 bool SdlDisplay::RestoreIfMinimized(HWND hwnd) {
     if (!hwnd || !IsIconic(hwnd)) return false;
-    if (restoring_.insert(hwnd).second) PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    if (restoring_.emplace(hwnd, GetTickCount64()).second) PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
     return true;
 }
 
@@ -326,13 +327,17 @@ bool SdlDisplay::HeldForRestore(const SDL_Event& event) {
     return true;
 }
 
-// Once every restore asked for is done (or refused: the command was read and the window stays
-// minimized), the input held meanwhile goes on, in its order, before what arrived since.
+// Once every restore asked for is done, the input held meanwhile goes on, in its order, before
+// what arrived since. A window may take its time to come back (it animates back into place
+// first); one that read the command and stays minimized long after refused it.
 void SdlDisplay::ReleaseHeldInput() {
-    std::erase_if(restoring_, [](HWND hwnd) {
+    constexpr std::uint64_t kRefusedAfterMs = 10000;
+    std::erase_if(restoring_, [](const auto& asked) {
+        const auto [hwnd, since] = asked;
         MSG pending;
         return !IsWindow(hwnd) || !IsIconic(hwnd) ||
-               !PeekMessage(&pending, hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE);
+               (GetTickCount64() - since > kRefusedAfterMs &&
+                !PeekMessage(&pending, hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE));
     });
     if (!restoring_.empty()) return;
     for (const SDL_Event& event : std::exchange(heldInput_, {})) Handle(event);

@@ -89,7 +89,9 @@ protected:
             home_ = main_ ? x_->PlaceOf(main_) : Place{};
             return home_.viewable && home_.width == 952 && ScreenShows(At(kAboutButton), [](long c) { return c > 0; });
         })) << "the main window did not come up";
-        ASSERT_TRUE(HoldsStill(main_)) << "the main window's picture kept changing";
+        const bool still = HoldsStill(main_);
+        if (!still) SaveShot("kept-changing");
+        ASSERT_TRUE(still) << "the main window's picture kept changing";
     }
 
     // Waits until the window's picture on the screen has held still for half a second: windows
@@ -300,7 +302,8 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     Chord(XK_Control_L, XK_s);
     const bool asked = WaitUntil([&] { return !OtherWindows(program_->Pid()).empty(); });
     if (!asked) SaveShot("no-save-dialog");
-    ASSERT_TRUE(asked) << "no save dialog";
+    ASSERT_TRUE(asked) << "no save dialog; the keys went to window " << x_->KeyboardHolder() << ", the main window is "
+                       << main_;
     const Window dialogWindow = OtherWindows(program_->Pid()).front();
     ASSERT_TRUE(HoldsStill(dialogWindow));
     SaveShot("save-dialog");
@@ -454,6 +457,8 @@ TEST_P(ParchdeskOnX, MinimizedWindowComesBackWhole) {
     }
     // Whole again, as it was.
     EXPECT_TRUE(WaitUntil([&] { return Patch(kSplitterAndPreview) == splitterAndPreview; })) << "not repainted whole";
+    // Its picture may still fade back in.
+    ASSERT_TRUE(HoldsStill(main_));
     SaveShot("restored");
     // Back for good: it answers its buttons.
     ClickAt(kAboutButton);

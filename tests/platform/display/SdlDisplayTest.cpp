@@ -213,19 +213,33 @@ std::vector<std::string> DragsReleasedAt(const Xvfb& server) {
     return seen;
 }
 
+// Restores itself a moment after it is asked, as a window that animates back into place does.
+LRESULT SlowToRestoreProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_RESTORE) {
+        SetTimer(hwnd, 1, 200, nullptr);
+        return 0;
+    }
+    if (message == WM_TIMER) {
+        KillTimer(hwnd, 1);
+        ShowWindow(hwnd, SW_RESTORE);
+        return 0;
+    }
+    return BlueProc(hwnd, message, wParam, lParam);
+}
+
 // A click on a minimized window restores it; clicks that follow before the window system has
 // restored it are meant for the restored window and reach it, in their order. Without a window
 // manager the minimized window stays on the screen, so a user may click it again at once.
-std::vector<std::string> ClicksRightAfterARestore(const Xvfb& server) {
+std::string ClicksRightAfterRestoring(const Xvfb& server, WNDPROC proc) {
     setenv("DISPLAY", server.Name().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     auto display = SdlDisplay::Open();
-    if (!display) return {"no display"};
+    if (!display) return "no display";
     WNDCLASSEX wc;
-    wc.lpfnWndProc = &BlueProc;
-    wc.lpszClassName = "SdlRestored";
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = proc == &BlueProc ? "SdlRestored" : "SdlSlowToRestore";
     RegisterClassEx(&wc);
-    HWND window = CreateWindowEx(0, "SdlRestored", "restored", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr,
+    HWND window = CreateWindowEx(0, wc.lpszClassName, "restored", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr,
                                  nullptr, nullptr, nullptr);
     onscreen::WaitUntil([&] {
         PumpAll(*display);
@@ -254,7 +268,14 @@ std::vector<std::string> ClicksRightAfterARestore(const Xvfb& server) {
     std::string line = IsIconic(window) ? "minimized:" : "restored:";
     for (const std::string& message : received) line += " " + message;
     DestroyWindow(window);
-    return {line};
+    return line;
+}
+
+// For a window that comes back at once, and for one that takes a moment.
+std::vector<std::string> ClicksRightAfterARestore(const Xvfb& server) {
+    std::vector<std::string> seen;
+    for (WNDPROC proc : {&BlueProc, &SlowToRestoreProc}) seen.push_back(ClicksRightAfterRestoring(server, proc));
+    return seen;
 }
 
 // Each check runs in a child process against a private Xvfb server of its own.
@@ -287,7 +308,8 @@ TEST_F(SdlDisplayOnXvfb, ShowsWindowsAndFeedsInputUnderXvfb) {
 }
 
 TEST_F(SdlDisplayOnXvfb, ClicksRightAfterARestoringClickReachTheRestoredWindow) {
-    EXPECT_EQ(Report(&ClicksRightAfterARestore), "restored: click 12,7 release 12,7\n");
+    EXPECT_EQ(Report(&ClicksRightAfterARestore),
+              "restored: click 12,7 release 12,7\nrestored: click 12,7 release 12,7\n");
 }
 
 // Which of the named windows holds the X keyboard: its name, or "none". Looked at once the
