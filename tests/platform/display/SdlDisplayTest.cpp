@@ -230,11 +230,7 @@ LRESULT SlowToRestoreProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // A click on a minimized window restores it; clicks that follow before the window system has
 // restored it are meant for the restored window and reach it, in their order. Without a window
 // manager the minimized window stays on the screen, so a user may click it again at once.
-std::string ClicksRightAfterRestoring(const Xvfb& server, WNDPROC proc) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
-    if (!display) return "no display";
+std::string ClicksRightAfterRestoring(SdlDisplay& display, WNDPROC proc) {
     WNDCLASSEX wc;
     wc.lpfnWndProc = proc;
     wc.lpszClassName = proc == &BlueProc ? "SdlRestored" : "SdlSlowToRestore";
@@ -242,29 +238,29 @@ std::string ClicksRightAfterRestoring(const Xvfb& server, WNDPROC proc) {
     HWND window = CreateWindowEx(0, wc.lpszClassName, "restored", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr,
                                  nullptr, nullptr, nullptr);
     onscreen::WaitUntil([&] {
-        PumpAll(*display);
-        return display->WindowId(window) != 0;
+        PumpAll(display);
+        return display.WindowId(window) != 0;
     });
     ShowWindow(window, SW_MINIMIZE);
     // The pointer rests where the clicks are.
     SDL_WarpMouseGlobal(52, 37);
     onscreen::WaitUntil([&] {
-        PumpAll(*display);
+        PumpAll(display);
         return SDL_GetMouseFocus() != nullptr;
     });
     received.clear();
     // The restoring click, then one on the window's client area, both read in one go.
     for (int click = 0; click < 2; ++click)
         for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event event = LeftButtonEvent(type, display->WindowId(window), 12, 7);
+            SDL_Event event = LeftButtonEvent(type, display.WindowId(window), 12, 7);
             SDL_PushEvent(&event);
         }
     onscreen::WaitUntil([&] {
-        PumpAll(*display);
+        PumpAll(display);
         return !IsIconic(window);
     });
     // The display hands on what it held at its next turn.
-    PumpAll(*display);
+    PumpAll(display);
     std::string line = IsIconic(window) ? "minimized:" : "restored:";
     for (const std::string& message : received) line += " " + message;
     DestroyWindow(window);
@@ -273,8 +269,12 @@ std::string ClicksRightAfterRestoring(const Xvfb& server, WNDPROC proc) {
 
 // For a window that comes back at once, and for one that takes a moment.
 std::vector<std::string> ClicksRightAfterARestore(const Xvfb& server) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto display = SdlDisplay::Open();
+    if (!display) return {"no display"};
     std::vector<std::string> seen;
-    for (WNDPROC proc : {&BlueProc, &SlowToRestoreProc}) seen.push_back(ClicksRightAfterRestoring(server, proc));
+    for (WNDPROC proc : {&BlueProc, &SlowToRestoreProc}) seen.push_back(ClicksRightAfterRestoring(*display, proc));
     return seen;
 }
 
