@@ -348,8 +348,8 @@ void SdlDisplay::ReleaseHeldInput() {
 // window once the one holding it is gone, and a click does not move it: so whenever windows come
 // or go, another window becomes active or one of ours is clicked, the active window takes the
 // keyboard back, as long as one of our windows held it (other programs' windows keep theirs).
-// SDL learns of focus changes late (it holds a loss back for a moment), so whenever X sends the
-// keys nowhere the active window takes them too: typed then, they would be lost.
+// SDL learns where the keyboard went only from X's events, which come late, so whenever X sends
+// the keys nowhere the active window takes them too: typed then, they would be lost.
 void SdlDisplay::KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard) {
     const HWND active = GetForegroundWindow();
     const bool activeChanged = std::exchange(lastActive_, active) != active;
