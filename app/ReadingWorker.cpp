@@ -43,13 +43,17 @@ void TReadingPDFsProcess::Execute() {
             Synchronize([this, message] { form_.Prompts().Message(message, mtError, {mbOK}); });
         } catch (const EThreadShutdown&) {}
     }
+    // Over as the window shows it: a command given once it does is not refused, and a reading
+    // started then is not marked over by this one's end.
     try {
-        Synchronize([this] {
+        Synchronize([this, &shared] {
+            shared.IsReading = false;
             form_.UpdateGridLines();
             form_.LeaveBusyState();
         });
-    } catch (const EThreadShutdown&) {}
-    shared.IsReading = false;
+    } catch (const EThreadShutdown&) {
+        shared.IsReading = false;
+    }
 }
 
 void TReadingPDFsProcess::ReadDocument(int index, const std::string& path) {

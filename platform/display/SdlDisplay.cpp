@@ -14,6 +14,7 @@
 #include "platform/gdi/RegionRects.h"
 #include "platform/gdi/Utf8Text.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/Clock.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/Focus.h"
@@ -191,6 +192,7 @@ SdlDisplay::~SdlDisplay() {
 
 bool SdlDisplay::Pump() {
     if (waker_->TakeTermination()) PostQuitMessage(0);
+    ReleaseHeldInput();
     HandleArrivedEvents();
     FollowPointerOutside();
     // Showing pictures talks to X, which may read events meanwhile: the last step reads them
@@ -302,8 +304,43 @@ bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window) {
 // it as the user's restore command would. Answers whether the window was minimized.
 bool SdlDisplay::RestoreIfMinimized(HWND hwnd) {
     if (!hwnd || !IsIconic(hwnd)) return false;
-    PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    if (restoring_.emplace(hwnd, GetTickCount64()).second) PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
     return true;
+}
+
+// Input that comes while a restore is asked for and not yet done waits for it: the window
+// still stands minimized in the window system, where a click would find no window, or be taken
+// for one more restoring click, and be lost.
+bool SdlDisplay::HeldForRestore(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT: break;
+        default: return false;
+    }
+    if (restoring_.empty()) return false;
+    heldInput_.push_back(event);
+    return true;
+}
+
+// Once every restore asked for is done, the input held meanwhile goes on, in its order, before
+// what arrived since. A window may take its time to come back (it animates back into place
+// first); one that read the command and stays minimized long after refused it.
+void SdlDisplay::ReleaseHeldInput() {
+    constexpr std::uint64_t kRefusedAfterMs = 10000;
+    std::erase_if(restoring_, [](const auto& asked) {
+        const auto [hwnd, since] = asked;
+        MSG pending;
+        return !IsWindow(hwnd) || !IsIconic(hwnd) ||
+               (GetTickCount64() - since > kRefusedAfterMs &&
+                !PeekMessage(&pending, hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE));
+    });
+    if (!restoring_.empty()) return;
+    for (const SDL_Event& event : std::exchange(heldInput_, {})) Handle(event);
 }
 
 // The keyboard belongs to the window the window system made active. X without a window manager
@@ -311,12 +348,15 @@ bool SdlDisplay::RestoreIfMinimized(HWND hwnd) {
 // window once the one holding it is gone, and a click does not move it: so whenever windows come
 // or go, another window becomes active or one of ours is clicked, the active window takes the
 // keyboard back, as long as one of our windows held it (other programs' windows keep theirs).
+// SDL learns where the keyboard went only from X's events, which come late, so whenever X sends
+// the keys nowhere the active window takes them too: typed then, they would be lost.
 void SdlDisplay::KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard) {
     const HWND active = GetForegroundWindow();
     const bool activeChanged = std::exchange(lastActive_, active) != active;
     const bool clicked = std::exchange(clicked_, false);
-    if (!(windowsChanged || activeChanged || clicked) || !(hadKeyboard || clicked)) return;
     auto it = windows_.find(active);
+    const bool nowhere = it != windows_.end() && KeyboardGoesNowhere(it->second);
+    if (!nowhere && (!(windowsChanged || activeChanged || clicked) || !(hadKeyboard || clicked))) return;
     // X refuses the focus to a window the window manager has hidden.
     if (it != windows_.end() && !minimized_.count(active)) SDL_SetWindowInputFocus(it->second);
 }
@@ -470,6 +510,7 @@ POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
 }
 
 void SdlDisplay::Handle(const SDL_Event& event) {
+    if (HeldForRestore(event)) return;
     switch (event.type) {
         case SDL_MOUSEMOTION:
             win::InjectMouseMove(ToScreen(event.motion.windowID, event.motion.x, event.motion.y));

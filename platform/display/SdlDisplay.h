@@ -54,6 +54,8 @@ private:
     void MirrorWindows();
     bool MirrorMinimized(HWND hwnd, SDL_Window* window);
     bool RestoreIfMinimized(HWND hwnd);
+    bool HeldForRestore(const SDL_Event& event);
+    void ReleaseHeldInput();
     void KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard);
     void Show(HWND hwnd, SDL_Window* window);
     bool SameAsShown(HWND hwnd, const BYTE* first, int width, int height, int stride);
@@ -75,6 +77,11 @@ private:
     SIZE desktopSize_{};
     std::unordered_map<HWND, RECT> learnedPlaces_;  // where each window was when last read beneath
     std::unordered_set<HWND> minimized_;
+    // Windows asked to restore that the window system has not restored yet (with the tick of the
+    // asking), and the input that came meanwhile: it waits for them, as it is meant for the
+    // restored windows.
+    std::unordered_map<HWND, std::uint64_t> restoring_;
+    std::vector<SDL_Event> heldInput_;
     std::vector<std::string> droppedFiles_;  // the files of the drop under way
     bool dropping_ = false;                  // windows whose SDL window was asked to minimize
     win::WheelAccumulator verticalWheel_;

@@ -43,6 +43,20 @@ int XConnectionOf(SDL_Window* window) {
     return -1;
 }
 
+bool KeyboardGoesNowhere(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = XDisplayOf(window);
+    if (!display) return false;
+    ::Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(display, &focus, &revertTo);
+    return focus == None;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 bool ReadScreenArea(SDL_Window* window, int x, int y, int width, int height, std::uint32_t* pixels, int rowLength) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* display = XDisplayOf(window);

@@ -11,6 +11,11 @@ namespace parch {
 // The descriptor of the connection; -1 when SDL does not show the window through X.
 int XConnectionOf(SDL_Window* window);
 
+// Whether X sends the keys to no window at all (its focus is None): the window that held them
+// went away and handed them to nobody, as happens without a window manager. False when SDL does
+// not show the window through X.
+bool KeyboardGoesNowhere(SDL_Window* window);
+
 // Copies what the screen shows in the area (screen coordinates, inside the screen) into
 // `pixels` (0x00RRGGBB, `rowLength` pixels from one row to the next). False when SDL does not
 // show the window through X or the screen cannot be read there.

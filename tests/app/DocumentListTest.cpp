@@ -2,11 +2,13 @@
 // makes of each kind of document (the corpus script's files), and the password loop.
 
 #include "app/DocumentFiles.h"
+#include "app/ReadingWorker.h"
 #include "tests/app/DesktopFixture.h"
 #include "tests/platform/os/ScratchDir.h"
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -167,6 +169,38 @@ TEST_F(DocumentListTest, ReadingShutsHelpAboutAndTheDocumentButtonsUntilItEnds) 
         EXPECT_TRUE(form.sBitBtnHelp->Enabled());
         EXPECT_TRUE(form.sBitBtnAbout->Enabled());
         form.LeaveBusyState();
+    });
+}
+
+// A window that notes whether a reading still counted as running when it left the busy state.
+class ReadingEndWindow : public ReadingWindow {
+public:
+    DesktopShared& Shared() override { return shared; }
+    DesktopPrompts& Prompts() override { return prompts; }
+    void EnterBusyState(bool, int) override {}
+    void LeaveBusyState() override { readingWhenLeft = shared.IsReading; }
+    void SetProgress(int) override {}
+    void ShowStatusPath(const std::string&) override {}
+    void AddDocumentItem(const std::string&, int, const std::string&, const std::string&, bool) override {}
+    void UpdateGridLines() override {}
+
+    DesktopShared shared;
+    test::ScriptedPrompts prompts;
+    std::optional<bool> readingWhenLeft;
+};
+
+// The window a reading leaves takes commands at once: the reading is over when the window
+// shows it, not only once the worker's thread has wound down after that (until then a key
+// such as Ctrl+S was refused, and a reading started meanwhile was marked as over).
+TEST_F(DocumentListTest, ReadingIsOverWhenTheWindowLeavesTheBusyState) {
+    RunDesktop([&](TMainForm&) {
+        ReadingEndWindow window;
+        window.shared.IsReading = true;
+        TReadingPDFsProcess worker(window, {});
+        worker.Start();
+        worker.WaitFor();
+        EXPECT_EQ(window.readingWhenLeft, std::optional<bool>(false));
+        EXPECT_FALSE(window.shared.IsReading);
     });
 }
 

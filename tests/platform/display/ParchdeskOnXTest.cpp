@@ -41,6 +41,7 @@ constexpr RECT kImageFormatText{630, 462, 685, 478};
 constexpr RECT kSplitterAndPreview{546, 150, 700, 400};
 constexpr RECT kOptionPanel{552, 443, 944, 570};
 constexpr POINT kSeparatePages{734, 557};
+constexpr RECT kSeparatePagesBox{727, 550, 741, 564};  // its check box
 constexpr POINT kSizeFilterArrow{924, 470};
 constexpr POINT kSizeFilterBox{830, 493};
 constexpr POINT kPrefixBox{906, 539};
@@ -88,11 +89,14 @@ protected:
             home_ = main_ ? x_->PlaceOf(main_) : Place{};
             return home_.viewable && home_.width == 952 && ScreenShows(At(kAboutButton), [](long c) { return c > 0; });
         })) << "the main window did not come up";
-        ASSERT_TRUE(HoldsStill(main_)) << "the main window's picture kept changing";
+        const bool still = HoldsStill(main_);
+        if (!still) SaveShot("kept-changing");
+        ASSERT_TRUE(still) << "the main window's picture kept changing";
     }
 
     // Waits until the window's picture on the screen has held still for half a second: windows
-    // and popups fade in, and take input as a user would meet them only once they stand.
+    // and popups fade in, and take input as a user would meet them only once they stand. A caret
+    // blinking in a box with the focus is no change: it blinks as long as the box keeps it.
     bool HoldsStill(Window window) {
         Place seenPlace;
         std::vector<long> seen;
@@ -101,13 +105,29 @@ protected:
             const Place place = x_->PlaceOf(window);
             std::vector<long> now = ScreenPatch(RECT{place.x, place.y, place.x + place.width, place.y + place.height});
             const auto at = std::chrono::steady_clock::now();
-            if (place != seenPlace || now != seen) {
+            if (place != seenPlace || !OnlyACaretDiffers(now, seen, place.width)) {
                 seenPlace = place;
                 seen = std::move(now);
                 since = at;
             }
             return place.viewable && at - since >= std::chrono::milliseconds(500);
         });
+    }
+
+    // Whether two pictures of one place, width pixels wide, are the same but for a caret: a
+    // line no wider than a few pixels and no higher than a line of text.
+    static bool OnlyACaretDiffers(const std::vector<long>& a, const std::vector<long>& b, int width) {
+        if (a.size() != b.size() || width <= 0) return false;
+        long left = width, right = -1, top = -1, bottom = -1;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] == b[i]) continue;
+            const long x = static_cast<long>(i % width), y = static_cast<long>(i / width);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            if (top < 0) top = y;
+            bottom = y;
+        }
+        return right < 0 || (right - left < 3 && bottom - top < 30);
     }
 
     POINT At(POINT inWindow) const { return {home_.x + inWindow.x, home_.y + inWindow.y}; }
@@ -130,13 +150,25 @@ protected:
         x_->Tap(key);
         x_->Key(held, false);
     }
-    // Clicks into a box and waits until it shows the focus (its picture around the point
-    // changes); a blinking caret keeps it from ever holding still.
+    // Clicks into a box and waits until it shows the focus; a blinking caret keeps it from ever
+    // holding still.
     void ClickIntoBox(POINT inWindow) {
-        const RECT around{inWindow.x - 24, inWindow.y - 10, inWindow.x + 24, inWindow.y + 10};
-        const std::vector<long> before = Patch(around);
         ClickAt(inWindow);
-        ASSERT_TRUE(WaitUntil([&] { return Patch(around) != before; })) << "the box took no focus";
+        const bool focused = WaitUntil([&] { return ShowsFocusFrame(inWindow); });
+        if (!focused) SaveShot("box-took-no-focus");
+        ASSERT_TRUE(focused) << "the box took no focus";
+    }
+    // Whether the box at the point draws the frame of the focus, blue where it is grey without.
+    // A box that did not show it before is not enough to go by: it may not have drawn the loss
+    // of the focus yet.
+    bool ShowsFocusFrame(POINT inWindow) const {
+        const std::vector<long> box = Patch(RECT{inWindow.x - 24, inWindow.y - 10, inWindow.x + 24, inWindow.y + 10});
+        const auto frameBlue = [](long c) {
+            const long red = (c >> 16) & 0xFF, blue = c & 0xFF;
+            return blue - red >= 80 && blue >= 150;
+        };
+        // Its left edge and a stretch of its top, at least.
+        return std::count_if(box.begin(), box.end(), frameBlue) >= 20;
     }
     // Selects all of a box's text with the keys (the box has the focus).
     void SelectAllOfBox() {
@@ -163,6 +195,16 @@ protected:
     static RECT RowPart(int row, const RECT& part) {
         const int top = kFirstRowTop + row * kRowHeight;
         return {part.left, top + part.top, part.right, top + part.bottom};
+    }
+
+    // Whether the check box in the rectangle shows its mark as an enabled box draws it: steel
+    // blue, where a disabled one's is pale.
+    bool ShowsCheckMark(const RECT& box) const {
+        const std::vector<long> pixels = Patch(box);
+        return std::count_if(pixels.begin(), pixels.end(), [](long c) {
+                   const long red = (c >> 16) & 0xFF, blue = c & 0xFF;
+                   return blue - red >= 90 && red < 120;
+               }) >= 8;
     }
 
     bool ScreenShows(POINT p, const std::function<bool(long)>& test) const { return test(server_->Pixel(p.x, p.y)); }
@@ -236,8 +278,12 @@ std::vector<std::string> Lines(const fs::path& file) {
     return lines;
 }
 
-// Switched off: on two loaded processors the save dialog asked for with Ctrl+S after the drops
-// sometimes never comes (seen under openbox); the drops themselves passed. Not yet understood.
+// Switched off: on two processors loaded by two busy loops, in about half the runs (with and
+// without openbox, more often in the plain build than the sanitized one) Ctrl+S, given once the
+// last reading has ended and a row of the list was clicked, brings no save dialog within the
+// bound. X sends the keys to the main window then, the click reaches the list (the row is
+// selected and previewed) and the window shows no busy state; where the keys are lost inside the
+// program is not yet found.
 TEST_P(ParchdeskOnX, DISABLED_DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const std::vector<long> idleOptions = Patch(kOptionPanel);
@@ -260,7 +306,10 @@ TEST_P(ParchdeskOnX, DISABLED_DroppedFilesJoinTheListInTheirOrderAndTheOptionsCo
     const fs::path saved = work_ / "list.lst";
     ClickAt(kDocumentList);
     Chord(XK_Control_L, XK_s);
-    ASSERT_TRUE(WaitUntil([&] { return !OtherWindows(program_->Pid()).empty(); })) << "no save dialog";
+    const bool asked = WaitUntil([&] { return !OtherWindows(program_->Pid()).empty(); });
+    if (!asked) SaveShot("no-save-dialog");
+    ASSERT_TRUE(asked) << "no save dialog; the keys went to window " << x_->KeyboardHolder() << ", the main window is "
+                       << main_;
     const Window dialogWindow = OtherWindows(program_->Pid()).front();
     ASSERT_TRUE(HoldsStill(dialogWindow));
     SaveShot("save-dialog");
@@ -276,8 +325,12 @@ TEST_P(ParchdeskOnX, DISABLED_DroppedFilesJoinTheListInTheirOrderAndTheOptionsCo
 // ----- typing into the boxes -----
 
 // The image-size box keeps what is typed, key by key, and limits it only when it is left.
-// Switched off: under the address sanitizer the main window's picture, with a caret blinking in a
-// box, did not hold still within the bound after the choice was made.
+// Switched off: in the sanitized build on two loaded processors (every run, with and without
+// openbox; the plain build passes) the click back into the size box after the prefix box took the
+// focus is never answered: after the bound the prefix box still has the focus and still shows its
+// hint, which a move over another control or any click takes away, so neither the move nor the
+// click was handled. The hint was fading in (it sleeps between its steps, pumping the screen) as
+// they came; where they stop is not yet found.
 TEST_P(ParchdeskOnX, DISABLED_SizeBoxKeepsWhatIsTypedAndLimitsItOnLeaving) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     // "Smaller than", the second choice of the size filter, lets the box take a size.
@@ -335,9 +388,7 @@ TEST_P(ParchdeskOnX, PageBoxGivenAPageBeyondTheLastShowsTheLast) {
 
 // Stopped while its pages are written one by one, a document is not done: it keeps its check
 // and shows the failure picture, where a document done before it shows success, unchecked.
-// Switched off: on two loaded processors the click on Stop sometimes brings no confirmation
-// within the bound, with and without openbox. Not yet understood.
-TEST_P(ParchdeskOnX, DISABLED_DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
+TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const std::vector<long> idleOptions = Patch(kOptionPanel);
     const fs::path docs = work_ / "docs";
@@ -351,8 +402,11 @@ TEST_P(ParchdeskOnX, DISABLED_DocumentStoppedMidwayKeepsItsCheckAndShowsFailure)
     ASSERT_NO_FATAL_FAILURE(DropOnList({(docs / "a-short.pdf").string(), (docs / "b-long.pdf").string()}, idleOptions));
     const std::vector<long> checked = Patch(RowPart(1, kRowCheck));
     const std::vector<long> waiting = Patch(RowPart(1, kRowPicture));
-    // With no output folder, the pages are written beside the document.
+    // With no output folder, the pages are written beside the document. Without its check the
+    // run would write each document whole, and end before Stop could be given.
     ClickAt(kSeparatePages);
+    ASSERT_TRUE(WaitUntil([&] { return ShowsCheckMark(kSeparatePagesBox); })) << "Separate Pages not checked";
+    ASSERT_TRUE(HoldsStill(main_));
     SaveShot("ready");
     ClickAt(kStartButton);
     // Stop once the long document's pages are being written.
@@ -393,8 +447,12 @@ TEST_P(ParchdeskOnX, DISABLED_DocumentStoppedMidwayKeepsItsCheckAndShowsFailure)
 
 // ----- minimize and restore -----
 
-// Switched off: under the address sanitizer without a window manager the About box asked for
-// right after the restore did not open (a click lost after a restore?). Not yet understood.
+// Minimized and brought back, the window shows itself whole and answers its buttons at once.
+// Switched off: in the sanitized build without a window manager, on two loaded processors, the
+// About box asked for once the restored window holds still does not open, though the About button
+// shows the pointer over it (every sanitized run; the plain build and openbox pass). A click that
+// came while the window still stood minimized was taken for one more restoring click and lost
+// (mended in the display); what still loses this one is not yet found.
 TEST_P(ParchdeskOnX, DISABLED_MinimizedWindowComesBackWhole) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     SaveShot("before");
@@ -416,6 +474,8 @@ TEST_P(ParchdeskOnX, DISABLED_MinimizedWindowComesBackWhole) {
     }
     // Whole again, as it was.
     EXPECT_TRUE(WaitUntil([&] { return Patch(kSplitterAndPreview) == splitterAndPreview; })) << "not repainted whole";
+    // Its picture may still fade back in.
+    ASSERT_TRUE(HoldsStill(main_));
     SaveShot("restored");
     // Back for good: it answers its buttons.
     ClickAt(kAboutButton);

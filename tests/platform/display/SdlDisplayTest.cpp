@@ -213,6 +213,71 @@ std::vector<std::string> DragsReleasedAt(const Xvfb& server) {
     return seen;
 }
 
+// Restores itself a moment after it is asked, as a window that animates back into place does.
+LRESULT SlowToRestoreProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_RESTORE) {
+        SetTimer(hwnd, 1, 200, nullptr);
+        return 0;
+    }
+    if (message == WM_TIMER) {
+        KillTimer(hwnd, 1);
+        ShowWindow(hwnd, SW_RESTORE);
+        return 0;
+    }
+    return BlueProc(hwnd, message, wParam, lParam);
+}
+
+// A click on a minimized window restores it; clicks that follow before the window system has
+// restored it are meant for the restored window and reach it, in their order. Without a window
+// manager the minimized window stays on the screen, so a user may click it again at once.
+std::string ClicksRightAfterRestoring(SdlDisplay& display, WNDPROC proc) {
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = proc == &BlueProc ? "SdlRestored" : "SdlSlowToRestore";
+    RegisterClassEx(&wc);
+    HWND window = CreateWindowEx(0, wc.lpszClassName, "restored", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    onscreen::WaitUntil([&] {
+        PumpAll(display);
+        return display.WindowId(window) != 0;
+    });
+    ShowWindow(window, SW_MINIMIZE);
+    // The pointer rests where the clicks are.
+    SDL_WarpMouseGlobal(52, 37);
+    onscreen::WaitUntil([&] {
+        PumpAll(display);
+        return SDL_GetMouseFocus() != nullptr;
+    });
+    received.clear();
+    // The restoring click, then one on the window's client area, both read in one go.
+    for (int click = 0; click < 2; ++click)
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event = LeftButtonEvent(type, display.WindowId(window), 12, 7);
+            SDL_PushEvent(&event);
+        }
+    onscreen::WaitUntil([&] {
+        PumpAll(display);
+        return !IsIconic(window);
+    });
+    // The display hands on what it held at its next turn.
+    PumpAll(display);
+    std::string line = IsIconic(window) ? "minimized:" : "restored:";
+    for (const std::string& message : received) line += " " + message;
+    DestroyWindow(window);
+    return line;
+}
+
+// For a window that comes back at once, and for one that takes a moment.
+std::vector<std::string> ClicksRightAfterARestore(const Xvfb& server) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto display = SdlDisplay::Open();
+    if (!display) return {"no display"};
+    std::vector<std::string> seen;
+    for (WNDPROC proc : {&BlueProc, &SlowToRestoreProc}) seen.push_back(ClicksRightAfterRestoring(*display, proc));
+    return seen;
+}
+
 // Each check runs in a child process against a private Xvfb server of its own.
 class SdlDisplayOnXvfb : public ::testing::Test {
 protected:
@@ -240,6 +305,11 @@ TEST_F(SdlDisplayOnXvfb, ShowsWindowsAndFeedsInputUnderXvfb) {
     EXPECT_EQ(
         report,
         "inside 255\noutside 0\ndrop 1 /tmp/dropped.pdf\ndrop 3 /tmp/first.pdf\nclick 12,7\nclipboard caf\xC3\xA9\n");
+}
+
+TEST_F(SdlDisplayOnXvfb, ClicksRightAfterARestoringClickReachTheRestoredWindow) {
+    EXPECT_EQ(Report(&ClicksRightAfterARestore),
+              "restored: click 12,7 release 12,7\nrestored: click 12,7 release 12,7\n");
 }
 
 // Which of the named windows holds the X keyboard: its name, or "none". Looked at once the
@@ -297,11 +367,13 @@ std::vector<std::string> FollowKeyboard(const Xvfb& server) {
     DestroyWindow(dialog);
     seen.push_back("dialog closed: " + KeyboardHolder(*display, ours, "main"));
 
-    // Another program's window takes the keyboard and goes away: the X keyboard is nowhere
-    // until a click on our window.
+    // Another program's window takes the keyboard and keeps it while it stands; when it goes,
+    // X sends the keys nowhere, and the active window takes them back, so that keys typed then
+    // are not lost.
     SDL_Window* other = SDL_CreateWindow("other", 400, 300, 50, 50, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
-    KeyboardHolder(*display, ours, "none");
+    seen.push_back("other shown: " + KeyboardHolder(*display, ours, "none"));
     SDL_DestroyWindow(other);
+    seen.push_back("other gone: " + KeyboardHolder(*display, ours, "main"));
     SDL_Event press = LeftButtonEvent(SDL_MOUSEBUTTONDOWN, display->WindowId(main), 10, 10);
     SDL_PushEvent(&press);
     seen.push_back("clicked: " + KeyboardHolder(*display, ours, "main"));
@@ -316,7 +388,7 @@ TEST_F(SdlDisplayOnXvfb, KeyboardStaysWithTheActiveWindowUnderXvfb) {
     std::string report = Report(&FollowKeyboard);
     EXPECT_EQ(report,
               "shown: main\nhint shown: main\nhint hidden: main\ndialog shown: dialog\ndialog closed: main\n"
-              "clicked: main\n");
+              "other shown: none\nother gone: main\nclicked: main\n");
 }
 
 }  // namespace

@@ -148,6 +148,13 @@ public:
         if (data) XFree(data);
         return value;
     }
+    // The window X sends the keys to: 0 when none, 1 when the one under the pointer.
+    Window KeyboardHolder() {
+        Window focus = 0;
+        int revertTo = 0;
+        XGetInputFocus(display_, &focus, &revertTo);
+        return focus;
+    }
     // Whether a window manager runs on the screen (it announces itself on the root window).
     bool WindowManagerRuns() {
         Atom type;
