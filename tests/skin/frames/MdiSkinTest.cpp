@@ -339,6 +339,14 @@ TEST_F(MdiSkinTest, SplittersGroundBehindAMaximizedChildIsWhatLiesBehindThem) {
     } cases[] = {{"left", alLeft}, {"right", alRight}, {"bottom", alBottom}};
     TForm* child = NewChild("Notes");
     Maximize(child);
+    RECT window{};
+    GetWindowRect(main->Handle(), &window);
+    const int width = window.right - window.left;
+    const int height = window.bottom - window.top;
+    TBitmap sheet(static_cast<int>(std::size(cases)) * (width + 10) + 10, height + 20, pf32bit);
+    sheet.Canvas().Brush().SetColor(clWhite);
+    sheet.Canvas().FillRect(RECT{0, 0, sheet.Width(), sheet.Height()});
+    int column = 0;
     for (const Case& c : cases) {
         auto* splitter = new MdiSkinnedSplitter(main);
         splitter->SetBounds(0, 0, 5, 5);
@@ -367,8 +375,11 @@ TEST_F(MdiSkinTest, SplittersGroundBehindAMaximizedChildIsWhatLiesBehindThem) {
                     ((PixelAt(*shot, onScreen.x + x, onScreen.y + y) ^ PixelAt(*image, inImage.x + x, inImage.y + y)) &
                      0xFFFFFF) != 0;
         EXPECT_EQ(mismatches, 0) << c.name;
+        BitBlt(sheet.Canvas().Handle(), 10 + (column++) * (width + 10), 10, width, height, shot->Canvas().Handle(),
+               window.left, window.top, SRCCOPY);
         delete splitter;
     }
+    ASSERT_TRUE(SavePng(sheet.Handle(), "build/mdi_splitters_behind_maximized_child.png"));
 }
 
 // The client's own procedure sees WM_NCDESTROY once whatever goes first, a subclasser put on
