@@ -117,6 +117,8 @@ public:
         display.PumpMessages();
     }
     void TearDown() override {
+        // The forms go first: a child's end repaints its parent's menu line with the skinned menus.
+        app.DestroyComponents();
         ClearMenuBgCache();
         ForgetSkinableMenus(manager);
     }
