@@ -179,7 +179,9 @@ TCustomForm::~TCustomForm() {
             HandleEventException(this);
         }
     }
-    // Components that call back into the form go while the form is still whole.
+    // The window goes before the components, so that those hooking its procedure (a skin
+    // provider) see its last messages; they go while the form is still whole.
+    if (HandleAllocated()) DestroyWindowHandle();
     DestroyComponents();
     activeControl_ = nullptr;
 }
@@ -314,6 +316,7 @@ void TCustomForm::CreateWnd() {
     clientHandle_ = CreateWindowEx(WS_EX_CLIENTEDGE, kMdiClientClass, nullptr, kClientStyle, 0, 0, area.right,
                                    area.bottom, Handle(), nullptr, nullptr, &ccs);
     if (!clientHandle_) throw EOSError("Cannot create the MDI client of " + Name(), static_cast<int>(GetLastError()));
+    Realign();
 }
 
 // An MDI child is made by its client, which numbers it and takes it into the window menu.
@@ -334,6 +337,13 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
 void TCustomForm::DestroyWindowHandle() {
     TScrollingWinControl::DestroyWindowHandle();
     clientHandle_ = nullptr;
+}
+
+void TCustomForm::AlignControls(TControl* control, RECT& rect) {
+    TScrollingWinControl::AlignControls(control, rect);
+    if (clientHandle_)
+        MoveWindow(clientHandle_, rect.left, rect.top, std::max(0, static_cast<int>(rect.right - rect.left)),
+                   std::max(0, static_cast<int>(rect.bottom - rect.top)), 1);
 }
 
 void TCustomForm::DefaultHandler(TMessage& message) {
@@ -780,10 +790,7 @@ void TCustomForm::Dispatch(TMessage& message) {
             return;
         case WM_SIZE:
             TScrollingWinControl::Dispatch(message);
-            if (clientHandle_) {
-                RECT area = ClientRect();
-                MoveWindow(clientHandle_, 0, 0, area.right, area.bottom, 1);
-            }
+            if (clientHandle_) Realign();
             if (message.WParam == SIZE_MINIMIZED) windowState_ = wsMinimized;
             if (message.WParam == SIZE_MAXIMIZED) windowState_ = wsMaximized;
             if (message.WParam == SIZE_RESTORED) windowState_ = wsNormal;

@@ -178,6 +178,8 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     void CreateWindowHandle(const TCreateParams& params) override;
     void DestroyWindowHandle() override;
+    // The MDI client takes the area the aligned controls leave.
+    void AlignControls(TControl* control, RECT& rect) override;
     void DefaultHandler(TMessage& message) override;
     void Dispatch(TMessage& message) override;
     void ShowingChanged() override;

@@ -188,6 +188,7 @@ TsSkinProvider::~TsSkinProvider() {
     }
     if (drag_.Dragging && form_->HandleAllocated()) EndBorderDrag(false);
     *alive_ = false;
+    ForgetActiveMDIChild();
     FreeAnimationTimer();
     mdiForm_.reset();
     ReleaseCtrlAdapter();
@@ -300,6 +301,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             regionChanged_ = true;
             // A new size or state changes the shape now, not only at the next frame paint.
             if (!settingRegion_) borderForm_ ? SetBorderFormRegion() : RefreshRegion();
+            if (message.WParam == SIZE_MAXIMIZED) MDIChildMaximized();
             return;
         case WM_WINDOWPOSCHANGED:
             // A hide may hand the form over to its fading picture first.

@@ -332,6 +332,9 @@ public:
     const TsTitleButtonRecord& MDIButton(int hitCode) const;
     // The window menu's item for the child at its index brings that child to the front.
     void WindowMenuClick(TObject* sender);
+    // The provider of the MDI child last activated, maximized or destroyed while skinned;
+    // nullptr once that child is restored or its provider is gone.
+    static TsSkinProvider* ActiveMDIChildProvider();
 
 private:
     struct CaptionButtons {
@@ -556,6 +559,11 @@ private:
     MDIButtons mdiButtons_;
     bool HandleMDIMessage(TMessage& message, const TWndMethod& inherited);
     bool HandleMDIChildMessage(TMessage& message, const TWndMethod& inherited);
+    bool HandleMDIChildSysCommand(TMessage& message, const TWndMethod& inherited);
+    // WM_SIZE with SIZE_MAXIMIZED of an MDI child.
+    void MDIChildMaximized();
+    // The provider stops being the active MDI child provider.
+    void ForgetActiveMDIChild();
     // An MDI child's WM_NCDESTROY while the skin is not drawing it.
     void PassMDIChildDestroy(TMessage& message, const TWndMethod& inherited);
     // Rebuilds the window menu's list of children; false when the popup is not the window menu.

@@ -116,6 +116,12 @@ bool TsSkinProvider::HandleClientPaint(TMessage& message) {
 
 void TsSkinProvider::AnswerBackdropQuery(TsBackgroundRequest& request) {
     request.X = request.Y = 0;
+    // A request to paint is answered with what lies behind its rectangle, given in client
+    // coordinates, in the frame image.
+    if (request.PaintIt) {
+        request.X = ClientOffsetX() + request.R.left;
+        request.Y = ClientOffsetY() + request.R.top;
+    }
     // A question asked while the image is being painted for another one gets the image as it is.
     if (skinData_->BackgroundDirty && ClientFromImage() && !answeringBackdrop_) {
         FlagScope answering(answeringBackdrop_);

@@ -61,6 +61,13 @@ bool MdiForeignEntry(HMENU handle, int position) {
 // The size of a maximized child's button without a picture in the skin.
 constexpr int kMdiDefaultButtonSize = 16;
 
+// The provider of the MDI child that stands in its parent's frame now.
+TsSkinProvider* activeMDIChildProvider = nullptr;
+
+bool MdiCaptionButton(LRESULT code) {
+    return code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE;
+}
+
 RECT MdiCentred(const RECT& around, int width, int height) {
     int left = around.left + (around.right - around.left - width) / 2;
     int top = around.top + (around.bottom - around.top - height) / 2;
@@ -311,17 +318,25 @@ bool TsSkinProvider::HandleMDIMessage(TMessage& message, const TWndMethod& inher
     }
 }
 
+TsSkinProvider* TsSkinProvider::ActiveMDIChildProvider() {
+    return activeMDIChildProvider;
+}
+
+void TsSkinProvider::ForgetActiveMDIChild() {
+    if (activeMDIChildProvider == this) activeMDIChildProvider = nullptr;
+}
+
 // A maximized child's icon and buttons stand in its parent's menu line: when it stops being the
 // maximized active one, the parent's frame is painted without them.
 bool TsSkinProvider::HandleMDIChildMessage(TMessage& message, const TWndMethod& inherited) {
     switch (message.Msg) {
-        case WM_SYSCOMMAND: {
-            if ((message.WParam & 0xFFF0) != SC_MINIMIZE) return false;
-            if (IsZoomed(form_->Handle())) RefreshMDIParentFrame(true);
-            inherited(message);
-            RefreshMDIParentFrame(true);
-            skinData_->BackgroundDirty = true;
-            return true;
+        case WM_SYSCOMMAND: return HandleMDIChildSysCommand(message, inherited);
+        case WM_NCHITTEST: {
+            // The window system would show its own buttons over the skin's while WS_SYSMENU is on.
+            if (borderForm_) return false;
+            int code = HitTest(MdiPointOf(message.LParam));
+            if (MdiCaptionButton(code)) UpdateSysMenuStyle(true);
+            return false;
         }
         case WM_MDIACTIVATE:
         case WM_MDIDESTROY: {
@@ -335,8 +350,43 @@ bool TsSkinProvider::HandleMDIChildMessage(TMessage& message, const TWndMethod& 
             } else {
                 parent->InvalidateFrame();
             }
+            activeMDIChildProvider = this;
             return true;
         }
+        default: return false;
+    }
+}
+
+// The child's icon and buttons come into the parent's menu line.
+void TsSkinProvider::MDIChildMaximized() {
+    if (form_->FormStyle() != fsMDIChild || !form_->Showing()) return;
+    if (TsSkinProvider* parent = MDIParentProvider()) {
+        parent->skinData_->BackgroundDirty = true;
+        RedrawWindow(parent->form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    }
+    RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_INVALIDATE);
+}
+
+bool TsSkinProvider::HandleMDIChildSysCommand(TMessage& message, const TWndMethod& inherited) {
+    switch (message.WParam & 0xFFF0) {
+        case SC_MINIMIZE:
+            if (IsZoomed(form_->Handle())) RefreshMDIParentFrame(true);
+            inherited(message);
+            RefreshMDIParentFrame(true);
+            skinData_->BackgroundDirty = true;
+            return true;
+        case SC_MAXIMIZE:
+            activeMDIChildProvider = this;
+            inherited(message);
+            if (TsSkinProvider* parent = MDIParentProvider(); parent && parent->mdiForm_) RefreshMDIParentFrame(true);
+            return true;
+        case SC_RESTORE:
+            ForgetActiveMDIChild();
+            inherited(message);
+            skinData_->BackgroundDirty = true;
+            UpdateSysMenuStyle(true);
+            RefreshMDIParentFrame(true);
+            return true;
         default: return false;
     }
 }

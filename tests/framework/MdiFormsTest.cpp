@@ -9,6 +9,8 @@
 
 #include "FormFixture.h"
 #include "base/Exceptions.h"
+#include "framework/ExtCtrls.h"
+#include "framework/WindowProcChain.h"
 
 namespace parch {
 namespace {
@@ -141,6 +143,70 @@ TEST_F(MdiFormsTest, FreeingTheActiveChildActivatesTheNextAndMaximizedStateCarri
     EXPECT_EQ(main->ActiveMDIChild(), one);
     EXPECT_TRUE(IsZoomed(one->Handle()));
     EXPECT_THROW(main->MDIChildren(1), EListError);
+}
+
+// Controls aligned on the main form keep their place: the client takes what they leave, also
+// after the form is sized.
+TEST_F(MdiFormsTest, TheClientTakesTheAreaTheAlignedControlsLeave) {
+    struct Case {
+        const char* name;
+        TAlign align;
+    } cases[] = {{"left", alLeft}, {"top", alTop}, {"right", alRight}, {"bottom", alBottom}};
+    for (const Case& c : cases) {
+        auto* panel = new TPanel(main);
+        panel->SetBounds(0, 0, 40, 30);
+        panel->SetAlign(c.align);
+        panel->SetParent(main);
+        for (int width : {640, 520}) {
+            main->SetBounds(0, 0, width, 480);
+            display.PumpMessages();
+            RECT area = main->ClientRect();
+            RECT expected = area;
+            switch (c.align) {
+                case alLeft: expected.left += 40; break;
+                case alTop: expected.top += 30; break;
+                case alRight: expected.right -= 40; break;
+                default: expected.bottom -= 30; break;
+            }
+            RECT client{};
+            GetWindowRect(main->ClientHandle(), &client);
+            POINT origin{client.left, client.top};
+            ScreenToClient(main->Handle(), &origin);
+            std::vector<LONG> placed{origin.x, origin.y, client.right - client.left, client.bottom - client.top};
+            std::vector<LONG> wanted{expected.left, expected.top, expected.right - expected.left,
+                                     expected.bottom - expected.top};
+            EXPECT_EQ(placed, wanted) << c.name << " at width " << width;
+        }
+        delete panel;
+    }
+}
+
+// A form's window goes before its components: one that hooks the form's procedure hears of the
+// window's end.
+TEST_F(MdiFormsTest, AChildsWindowEndsBeforeItsComponentsGo) {
+    struct Hook : TComponent {
+        Hook(TForm* form, std::vector<std::string>& seen) : TComponent(form), seen_(seen) {
+            link_ = form->WindowProcChain().Join([this](TMessage& message, const TWndMethod& inherited) {
+                if (message.Msg == WM_NCDESTROY) seen_.push_back("window ends");
+                inherited(message);
+            });
+        }
+        ~Hook() override {
+            seen_.push_back("hook goes");
+            link_.Leave();
+        }
+        std::vector<std::string>& seen_;
+        TWindowProcChain::Link link_;
+    };
+    for (bool mdiChild : {true, false}) {
+        std::vector<std::string> seen;
+        TForm* form = mdiChild ? NewChild("One") : new TForm(&app);
+        new Hook(form, seen);
+        form->Show();
+        display.PumpMessages();
+        delete form;
+        EXPECT_EQ(seen, (std::vector<std::string>{"window ends", "hook goes"})) << (mdiChild ? "child" : "form");
+    }
 }
 
 TEST_F(MdiFormsTest, AnMdiChildNeedsAnMdiMainForm) {

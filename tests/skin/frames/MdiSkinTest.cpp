@@ -117,6 +117,8 @@ public:
         display.PumpMessages();
     }
     void TearDown() override {
+        // The forms go first: a child's end repaints its parent's menu line with the skinned menus.
+        app.DestroyComponents();
         ClearMenuBgCache();
         ForgetSkinableMenus(manager);
     }
@@ -323,6 +325,65 @@ TEST_F(MdiSkinTest, ErasingBehindAMaximizedChildRepaintsTheSkinnedSplittersOnly)
     }
 }
 
+// The ground the form gives a skinned splitter behind a maximized child is the frame image's
+// part behind the splitter, wherever the splitter stands (a gradient face, which only the frame
+// image holds).
+TEST_F(MdiSkinTest, SplittersGroundBehindAMaximizedChildIsWhatLiesBehindThem) {
+    const int formIndex = GetSectionIndex(&manager, "FORM");
+    ASSERT_GE(formIndex, 0);
+    auto& face = const_cast<TsGeneralData&>(manager.Tables().Sections[static_cast<size_t>(formIndex)]);
+    face.GradientPercent = face.HotGradientPercent = 100;
+    face.GradientData = face.HotGradientData = "16711680;255;100;0;0";
+    provider->SkinData().UpdateBackgroundKind(false);
+    struct Case {
+        const char* name;
+        TAlign align;
+    } cases[] = {{"left", alLeft}, {"right", alRight}, {"bottom", alBottom}};
+    TForm* child = NewChild("Notes");
+    Maximize(child);
+    RECT window{};
+    GetWindowRect(main->Handle(), &window);
+    const int width = window.right - window.left;
+    const int height = window.bottom - window.top;
+    TBitmap sheet(static_cast<int>(std::size(cases)) * (width + 10) + 10, height + 20, pf32bit);
+    sheet.Canvas().Brush().SetColor(clWhite);
+    sheet.Canvas().FillRect(RECT{0, 0, sheet.Width(), sheet.Height()});
+    int column = 0;
+    for (const Case& c : cases) {
+        auto* splitter = new MdiSkinnedSplitter(main);
+        splitter->SetBounds(0, 0, 5, 5);
+        splitter->SetAlign(c.align);
+        splitter->SetParent(main);
+        provider->SkinData().BackgroundDirty = true;
+        display.PumpMessages();
+        const RECT bounds = splitter->BoundsRect();
+        HDC formDC = GetDC(main->Handle());
+        FillRect(formDC, &bounds, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(main->Handle(), formDC);
+        HDC dc = GetDC(Client());
+        SendMessage(Client(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        ReleaseDC(Client(), dc);
+
+        TBitmap* image = provider->SkinData().CacheBitmap.get();
+        ASSERT_NE(image, nullptr) << c.name;
+        POINT onScreen{bounds.left, bounds.top};
+        ClientToScreen(main->Handle(), &onScreen);
+        const POINT inImage{provider->ClientOffsetX() + bounds.left, provider->ClientOffsetY() + bounds.top};
+        auto shot = Screenshot();
+        int mismatches = 0;
+        for (int y = 0; y < bounds.bottom - bounds.top; ++y)
+            for (int x = 0; x < bounds.right - bounds.left; ++x)
+                mismatches +=
+                    ((PixelAt(*shot, onScreen.x + x, onScreen.y + y) ^ PixelAt(*image, inImage.x + x, inImage.y + y)) &
+                     0xFFFFFF) != 0;
+        EXPECT_EQ(mismatches, 0) << c.name;
+        BitBlt(sheet.Canvas().Handle(), 10 + (column++) * (width + 10), 10, width, height, shot->Canvas().Handle(),
+               window.left, window.top, SRCCOPY);
+        delete splitter;
+    }
+    ASSERT_TRUE(SavePng(sheet.Handle(), "build/mdi_splitters_behind_maximized_child.png"));
+}
+
 // The client's own procedure sees WM_NCDESTROY once whatever goes first, a subclasser put on
 // after the adapter keeps working when the adapter leaves, and no "ACSBSC" stays behind.
 struct MdiLeaveOrder {
@@ -469,6 +530,153 @@ TEST_F(MdiSkinTest, LeavingMaximizedChildRepaintsTheParentsFrameAndClient) {
             SavePng(shot->Handle(), destroyed ? "build/mdi_child_destroyed.png" : "build/mdi_child_minimized.png"));
         delete report;
     }
+}
+
+// Deleting a maximized skinned child: its window goes while its provider still hooks it, so the
+// parent's title and menu line are the skin's again at once, as they were before the child came,
+// without waiting for the parent's next paint.
+TEST_F(MdiSkinTest, DeletingAMaximizedSkinnedChildRestoresTheParentsTopAtOnce) {
+    RECT window{};
+    GetWindowRect(main->Handle(), &window);
+    RECT client{};
+    GetWindowRect(Client(), &client);
+    const RECT top{window.left, window.top, window.right, client.top};
+    // Pixels of the parent's title and menu line that differ between two screen pictures.
+    auto differing = [&top](TBitmap& one, TBitmap& other) {
+        int count = 0;
+        for (int y = top.top; y < top.bottom; ++y)
+            for (int x = top.left; x < top.right; ++x)
+                count += ((PixelAt(one, x, y) ^ PixelAt(other, x, y)) & 0xFFFFFF) != 0;
+        return count;
+    };
+    auto alone = Screenshot();
+
+    TForm* report = NewChild("Report", true);
+    Maximize(report);
+    ASSERT_TRUE(provider->ShowsMDIButtons());
+    auto maximized = Screenshot();
+    ASSERT_GT(differing(*maximized, *alone), 0) << "the child's icon and buttons show in the menu line";
+
+    MdiTestCounter parentSeen;
+    parentSeen.Join(main->Handle());
+    delete report;
+    EXPECT_GT(parentSeen.ncPaint, 0) << "the parent's frame is painted at the child's end";
+    parentSeen.Leave(main->Handle());
+    EXPECT_FALSE(provider->ShowsMDIButtons());
+    auto deleted = Screenshot();
+    EXPECT_EQ(differing(*deleted, *alone), 0);
+
+    const int width = window.right - window.left;
+    const int height = client.top - window.top;
+    TBitmap sheet(width + 20, 3 * (height + 10) + 10, pf32bit);
+    sheet.Canvas().Brush().SetColor(clWhite);
+    sheet.Canvas().FillRect(RECT{0, 0, sheet.Width(), sheet.Height()});
+    int row = 0;
+    for (TBitmap* shot : {alone.get(), maximized.get(), deleted.get()})
+        BitBlt(sheet.Canvas().Handle(), 10, 10 + (row++) * (height + 10), width, height, shot->Canvas().Handle(),
+               window.left, window.top, SRCCOPY);
+    ASSERT_TRUE(SavePng(sheet.Handle(), "build/mdi_maximized_child_deleted.png"));
+}
+
+// ---- A skinned child's own messages
+
+TsSkinProvider* MdiProviderOf(TForm* form) {
+    return reinterpret_cast<TsSkinProvider*>(
+        SendMessage(form->Handle(), SkinCommandMessage, static_cast<WPARAM>(scGetProvider) << 16, 0));
+}
+
+// The child that stands in its parent's frame: the one last activated or maximized, none once it
+// is restored, never one whose provider is gone.
+TEST_F(MdiSkinTest, TheActiveChildProviderFollowsActivationMaximizingAndRestoring) {
+    TForm* notes = NewChild("Notes", true);
+    TForm* report = NewChild("Report", true);
+    EXPECT_EQ(TsSkinProvider::ActiveMDIChildProvider(), MdiProviderOf(report)) << "made last";
+    SendMessage(Client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(notes->Handle()), 0);
+    EXPECT_EQ(TsSkinProvider::ActiveMDIChildProvider(), MdiProviderOf(notes)) << "activated";
+    SendMessage(Client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(report->Handle()), 0);
+    SendMessage(notes->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_EQ(TsSkinProvider::ActiveMDIChildProvider(), MdiProviderOf(notes)) << "maximized";
+    SendMessage(notes->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_EQ(TsSkinProvider::ActiveMDIChildProvider(), nullptr) << "restored";
+    SendMessage(Client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(report->Handle()), 0);
+    TsSkinProvider* gone = MdiProviderOf(report);
+    delete report;
+    EXPECT_NE(TsSkinProvider::ActiveMDIChildProvider(), gone) << "deleted";
+    delete notes;
+    EXPECT_EQ(TsSkinProvider::ActiveMDIChildProvider(), nullptr) << "all deleted";
+}
+
+// Hovering a normal child's minimize, maximize or close button takes WS_SYSMENU off again (the
+// window system would draw its own buttons over the skin's); the rest of the caption leaves it.
+TEST_F(MdiSkinTest, HoveringAChildsCaptionButtonKeepsItsSystemMenuStyleOff) {
+    TForm* child = NewChild("Report", true);
+    TsSkinProvider* childProvider = MdiProviderOf(child);
+    ASSERT_NE(childProvider, nullptr);
+    HWND window = child->Handle();
+    childProvider->LayOutTitleButtons();
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    auto onScreen = [&frame](const RECT& r) {
+        return POINT{frame.left + (r.left + r.right) / 2, frame.top + (r.top + r.bottom) / 2};
+    };
+    struct Case {
+        const char* name;
+        POINT at;
+        LRESULT hit;
+        bool systemMenuAfter;
+    } cases[] = {
+        {"close", onScreen(childProvider->CaptionButton(HTCLOSE).Rect), HTCLOSE, false},
+        {"maximize", onScreen(childProvider->CaptionButton(HTMAXBUTTON).Rect), HTMAXBUTTON, false},
+        {"minimize", onScreen(childProvider->CaptionButton(HTMINBUTTON).Rect), HTMINBUTTON, false},
+        {"caption", POINT{frame.left + 60, frame.top + childProvider->CaptionHeight() / 2 + 2}, HTCAPTION, true},
+    };
+    auto style = [window] { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); };
+    for (const Case& c : cases) {
+        SetWindowLongPtr(window, GWL_STYLE, static_cast<LONG_PTR>(style() | WS_SYSMENU));
+        EXPECT_EQ(SendMessage(window, WM_NCHITTEST, 0, MdiTestPoint(c.at)), c.hit) << c.name;
+        EXPECT_EQ((style() & WS_SYSMENU) != 0, c.systemMenuAfter) << c.name;
+    }
+}
+
+// A child maximized or restored by its command: the parent's frame and client are painted at once,
+// with the child's icon and buttons in the menu line or without them.
+TEST_F(MdiSkinTest, MaximizingOrRestoringAChildRepaintsTheParentAtOnce) {
+    struct Case {
+        const char* name;
+        bool maximizedBefore;
+        UINT command;
+    } cases[] = {{"maximized", false, SC_MAXIMIZE}, {"restored", true, SC_RESTORE}};
+    for (const Case& c : cases) {
+        TForm* child = NewChild("Report", true);
+        if (c.maximizedBefore) Maximize(child);
+        ASSERT_EQ(provider->ShowsMDIButtons(), c.maximizedBefore) << c.name;
+        MdiTestCounter parentSeen;
+        MdiTestCounter clientSeen;
+        parentSeen.Join(main->Handle());
+        clientSeen.Join(Client());
+        SendMessage(child->Handle(), WM_SYSCOMMAND, c.command, 0);
+        EXPECT_GT(parentSeen.ncPaint, 0) << c.name;
+        EXPECT_GT(clientSeen.ncPaint, 0) << c.name;
+        parentSeen.Leave(main->Handle());
+        clientSeen.Leave(Client());
+        EXPECT_EQ(provider->ShowsMDIButtons(), !c.maximizedBefore) << c.name;
+        delete child;
+        display.PumpMessages();
+    }
+}
+
+// A child told it is maximized marks the parent's frame for painting with its icon and buttons.
+TEST_F(MdiSkinTest, AChildSizedMaximizedRepaintsTheParentsFrame) {
+    TForm* child = NewChild("Report", true);
+    Maximize(child);
+    MdiTestCounter parentSeen;
+    parentSeen.Join(main->Handle());
+    RECT area{};
+    GetClientRect(child->Handle(), &area);
+    SendMessage(child->Handle(), WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(area.right, area.bottom));
+    display.PumpMessages();
+    EXPECT_GT(parentSeen.ncPaint, 0);
+    parentSeen.Leave(main->Handle());
 }
 
 // A press captures the mouse; only a release over the pressed button acts on the child.
