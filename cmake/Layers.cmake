@@ -7,7 +7,8 @@
 #    include fails to compile with "No such file or directory"; and before a target compiles, the
 #    text of its includes is checked (cmake/CheckIncludes.cmake), since a quoted include is looked
 #    up beside the including file first, where no view reaches: no include climbs with "..", and
-#    none reaches a folder of a layer the target may not use;
+#    none reaches a folder of a layer the target may not use, nor a header another folder keeps
+#    to itself (INTERNAL of parch_module: the internal-header rule);
 #  - links: the module of a layer's folder links the modules of the layers it may use (the
 #    table is the one list of them), and once every target exists, every link of a module or
 #    program to another module is checked at the end of the configuration, so no target can

@@ -30,7 +30,7 @@ function(_parch_check_depends target layer)
   endforeach()
 endfunction()
 
-# parch_module(<target> [SOURCES <files...>] [DEPENDS <targets...>])
+# parch_module(<target> [SOURCES <files...>] [DEPENDS <targets...>] [INTERNAL <headers...>])
 #   One library per source folder: every .cpp of the folder (not recursive) is compiled in,
 #   unless SOURCES names the files. Code includes by path from the source root
 #   ("pdf/core/ScrivletDocument.h"), but a module sees only its own layer and the layers below
@@ -38,9 +38,13 @@ endfunction()
 #   The module of a layer's own folder links the modules of the layers it may use, as the layer
 #   table says; DEPENDS adds outside libraries and modules of the same layer
 #   (cli/Parchcli's program logic on the cli units).
+#   INTERNAL names the headers of the folder that are its own business: only the folder itself
+#   and its tests (tests/<folder>) may include them, which the include check holds (the
+#   internal-header rule). Every other header of the folder is what the module offers.
 function(parch_module target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;INTERNAL" ${ARGN})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  _parch_declare_internal(${folder} ${ARG_INTERNAL})
   parch_layer_of(${folder} layer)
   parch_layer_closure(${layer} below)
   # Headers are listed too, so that adding one re-runs the configuration and the views see it.
@@ -86,6 +90,28 @@ function(parch_program target)
   parch_warnings(${target})
   parch_check_includes(${target} "${layer};${below}")
 endfunction()
+
+# Records <headers> of <folder> as internal to it. A name that is no header of the folder is an
+# error, so the list cannot outlive the files it names.
+function(_parch_declare_internal folder)
+  foreach(header IN LISTS ARGN)
+    if(NOT header MATCHES "^[^/]+\\.h$" OR NOT EXISTS ${CMAKE_SOURCE_DIR}/${folder}/${header})
+      message(FATAL_ERROR "${folder}: INTERNAL names ${header}, which is no header of this folder")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY PARCH_INTERNAL_HEADERS ${folder}/${header})
+  endforeach()
+endfunction()
+
+# The internal headers of every module, one path from the source root a line, for the include
+# checks; written once every module has declared its own, and rewritten only when it changes.
+set(PARCH_INTERNAL_HEADERS_FILE ${CMAKE_BINARY_DIR}/internal-headers.txt)
+function(_parch_write_internal_headers)
+  get_property(headers GLOBAL PROPERTY PARCH_INTERNAL_HEADERS)
+  list(SORT headers)
+  string(JOIN "\n" text ${headers})
+  file(CONFIGURE OUTPUT ${PARCH_INTERNAL_HEADERS_FILE} CONTENT "${text}\n" @ONLY)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _parch_write_internal_headers)
 
 # Once every target exists: each layer's module links the modules of the layers it may use,
 # and no module or program links a module of a layer above it. Run at the end of the top
@@ -156,8 +182,9 @@ function(parch_check_includes target visible)
   string(REPLACE ";" "," visible "${visible}")
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DFILES_LIST=${list_file} -DVISIBLE=${visible} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
-    DEPENDS ${files} ${list_file} ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake ${CMAKE_SOURCE_DIR}/cmake/Layers.cmake
+            -DINTERNAL_LIST=${PARCH_INTERNAL_HEADERS_FILE} -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    DEPENDS ${files} ${list_file} ${PARCH_INTERNAL_HEADERS_FILE} ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+            ${CMAKE_SOURCE_DIR}/cmake/Layers.cmake
     COMMENT "Checking the includes of ${target}"
     VERBATIM)
   add_custom_target(${target}_includes DEPENDS ${stamp})

@@ -7,9 +7,16 @@ then breaks the build far from the cause. This check parses each .cpp alone, and
 alone, with the flags and the precompiled header its target compiles it with (taken from the
 build folder's compile_commands.json), and lists every file that does not compile. Files a
 given build compiles alone (the first of each unity batch) are left out, and so are headers
-that such a file or a checked one includes first.
+that such a file or a checked one includes first. A header of a library folder is parsed with
+its own folder's flags, as its own module compiles it, so that no test's precompiled header
+stands in for an include it forgot.
 
-usage: check_self_contained.py BUILD_DIR... [-j JOBS] [--compiler CXX] [FILE...]
+With clang, the files that share their flags are parsed in groups by one front-end process (a
+fresh translation unit each, as the front end gives every input file), since starting the
+compiler costs about as much as parsing a small file; a group with an error is parsed again
+file by file, so the report names each failing file with its own messages.
+
+usage: check_self_contained.py BUILD_DIR... [-j JOBS] [--compiler CXX] [--group-size N] [FILE...]
 A file compiled by several build folders is checked with the first one's flags.
 """
 import argparse
@@ -131,7 +138,18 @@ def jobs_of(entries, compiler_override):
                     continue
                 jobs[header] = (compiler, flags, "c++-header")
                 pending.extend(included_headers(header, search_dirs))
-    # A header nothing includes yet is checked with the flags of its folder's first source.
+    # A header is checked with the flags its folder's sources share when they have no
+    # precompiled header (one module's folder), else with those of the first source that
+    # includes it; a header nothing includes yet is checked with its folder's first source.
+    folder_flags = {}
+    for source, (compiler, flags, language) in jobs.items():
+        if language == "c++":
+            folder_flags.setdefault(os.path.dirname(source), set()).add((compiler, tuple(flags)))
+    own_flags = {}
+    for folder, shared in folder_flags.items():
+        compiler, flags = next(iter(shared))
+        if len(shared) == 1 and not precompiled_in(flags):
+            own_flags[folder] = (compiler, list(flags))
     for source, (compiler, flags, language) in list(jobs.items()):
         if language != "c++":
             continue
@@ -139,19 +157,74 @@ def jobs_of(entries, compiler_override):
         for name in sorted(os.listdir(folder)):
             if name.endswith(".h"):
                 jobs.setdefault(os.path.join(folder, name), (compiler, flags, "c++-header"))
+    for path, (compiler, flags, language) in jobs.items():
+        if language == "c++-header" and os.path.dirname(path) in own_flags:
+            jobs[path] = (*own_flags[os.path.dirname(path)], language)
     # A source the build compiles alone (first of its unity batch, or not batched) needs no
     # second compilation, nor does the header it includes first.
     return {path: job for path, job in jobs.items() if path not in first_includes and path not in compiled_alone}
 
 
+def precompiled_in(flags):
+    """Whether <flags> bring a precompiled header (clang's -include-pch, GCC's forced include of
+    CMake's precompiled header file)."""
+    return any(flag == "-include-pch" or flag.endswith("cmake_pch.hxx") for flag in flags)
+
+
+def is_clang(compiler):
+    return "clang" in os.path.basename(compiler)
+
+
+def command_of(compiler, flags, language, path):
+    command = [compiler, *flags, "-fsyntax-only", "-x", language, path]
+    if is_clang(compiler):
+        # A header alone would warn that "#pragma once" is in the main file.
+        command.insert(-3, "-Wno-pragma-once-outside-header")
+    return command
+
+
 def check(path, job):
-    compiler, flags, language = job
-    # A header alone would warn that "#pragma once" is in the main file.
-    command = [compiler, *flags, "-fsyntax-only", "-Wno-pragma-once-outside-header", "-x", language, path]
-    if "clang" not in os.path.basename(compiler):
-        command.remove("-Wno-pragma-once-outside-header")
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    result = subprocess.run(command_of(*job, path), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return path, result.returncode, result.stdout
+
+
+def front_end_command(job, path):
+    """clang's front-end command for <job> without its input file, or None when the driver does
+    not give exactly one: the driver shows it (-###) instead of running it. The front end keeps
+    no memory of a file it is done with (no -disable-free), since it parses a group of them."""
+    result = subprocess.run([*command_of(*job, path), "-###"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    lines = [line for line in result.stderr.splitlines() if '"-cc1"' in line]
+    if result.returncode != 0 or len(lines) != 1:
+        return None
+    words = shlex.split(lines[0])
+    if words[-1] != path:
+        return None
+    return [word for word in words[:-1] if word != "-disable-free"]
+
+
+def check_group(paths, job):
+    """Checks <paths>, which share <job>: in one front-end process when the compiler is clang,
+    file by file when that fails or is not possible. Returns (path, return code, output) each."""
+    if len(paths) > 1 and is_clang(job[0]):
+        command = front_end_command(job, paths[0])
+        if command:
+            result = subprocess.run([*command, *paths], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if result.returncode == 0:
+                return [(path, 0, "") for path in paths]
+    return [check(path, job) for path in paths]
+
+
+def groups_of(jobs, group_size):
+    """The jobs in groups of at most <group_size> files that share their compiler, flags and
+    language, each group as (paths, job)."""
+    shared = {}
+    for path, job in sorted(jobs.items()):
+        shared.setdefault((job[0], tuple(job[1]), job[2]), []).append(path)
+    groups = []
+    for (compiler, flags, language), paths in shared.items():
+        for start in range(0, len(paths), group_size):
+            groups.append((paths[start:start + group_size], (compiler, list(flags), language)))
+    return groups
 
 
 def main():
@@ -160,6 +233,8 @@ def main():
                         help="build folders (with compile_commands.json), then files to check only")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count())
     parser.add_argument("--compiler", help="compile with this compiler instead of the build's")
+    parser.add_argument("--group-size", type=int, default=8,
+                        help="parse at most this many files with one compiler process (clang)")
     args = parser.parse_intermixed_args()
 
     build_dirs = [path for path in args.paths if os.path.isdir(path)]
@@ -176,13 +251,13 @@ def main():
 
     failures = []
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        checks = [pool.submit(check, path, job) for path, job in sorted(jobs.items())]
+        checks = [pool.submit(check_group, paths, job) for paths, job in groups_of(jobs, max(1, args.group_size))]
         for done in as_completed(checks):
-            path, returncode, output = done.result()
-            if returncode != 0:
-                failures.append(path)
-                sys.stdout.write(output)
-                sys.stdout.flush()
+            for path, returncode, output in done.result():
+                if returncode != 0:
+                    failures.append(path)
+                    sys.stdout.write(output)
+                    sys.stdout.flush()
     failures.sort()
     print(f"{len(jobs)} files compiled alone, {len(failures)} do not compile on their own")
     for path in failures:
