@@ -28,7 +28,6 @@ public:
     int Index() const;
     // Moves the item to another position of its collection.
     void SetIndex(int index);
-    virtual std::string DisplayName() const { return ClassName(); }
 
 protected:
     // Tells the collection that this item (or, with allItems, every item) changed.

@@ -30,7 +30,6 @@ public:
     std::string Strings(int index) const { return Get(index); }
     void SetStrings(int index, const std::string& text) { Put(index, text); }
     TObject* Objects(int index) const { return GetObject(index); }
-    void SetObjects(int index, TObject* object) { PutObject(index, object); }
 
     int Add(const std::string& text) { return AddObject(text, nullptr); }
     virtual int AddObject(const std::string& text, TObject* object);

@@ -243,7 +243,6 @@ public:
     void MakeOpaque(std::uint8_t alpha);
 
     const RECT& ClipArea() const { return clipArea_; }
-    const TFixedRect& FixedClipRect() const { return fixedClipRect_; }
     const RECT& Clip256() const { return clip256_; }
     bool ClipActive() const { return clipActive_; }
     void SetClipArea(const RECT& value);

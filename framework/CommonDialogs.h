@@ -77,11 +77,8 @@ public:
     void SetFilter(const std::string& filter) { filter_ = filter; }
     // One-based; the type shown last after Execute.
     int FilterIndex() const { return filterIndex_; }
-    void SetFilterIndex(int index) { filterIndex_ = index; }
     const std::string& InitialDir() const { return initialDir_; }
     void SetInitialDir(const std::string& folder) { initialDir_ = folder; }
-    // Added (after a dot) to a typed name without an extension.
-    const std::string& DefaultExt() const { return defaultExt_; }
     void SetDefaultExt(const std::string& extension) { defaultExt_ = extension; }
     // Empty: the system's "Open" or "Save As".
     const std::string& Title() const { return title_; }

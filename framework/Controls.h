@@ -237,12 +237,8 @@ public:
     void SetBiDiMode(TBiDiMode mode);
     bool ParentBiDiMode() const { return parentBiDiMode_; }
     void SetParentBiDiMode(bool value);
-    bool IsRightToLeft() const { return biDiMode_ != bdLeftToRight; }
     virtual bool UseRightToLeftAlignment() const { return biDiMode_ == bdRightToLeft; }
     virtual bool UseRightToLeftReading() const { return biDiMode_ != bdLeftToRight; }
-    virtual bool UseRightToLeftScrollBar() const {
-        return biDiMode_ != bdLeftToRight && biDiMode_ != bdRightToLeftReadingOnly;
-    }
     // DrawText flags turned for the mode: left and right swap with right-to-left alignment,
     // DT_RTLREADING with right-to-left reading.
     UINT DrawTextBiDiModeFlags(UINT flags) const;
@@ -341,7 +337,6 @@ protected:
     // The action changed: the control takes its values (checkDefaults: only where the
     // control still has its own defaults).
     virtual void ActionChange(TBasicAction* sender, bool checkDefaults);
-    TControlActionLink* ActionLink() const { return actionLink_.get(); }
     // The size the content needs, for AutoSize; false when the control has no preference.
     virtual bool CanAutoSize(int& width, int& height);
     void AdjustSize();

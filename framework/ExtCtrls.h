@@ -157,8 +157,6 @@ protected:
     virtual void Moved();
     // The cursor follows the bar's direction.
     void RequestAlign() override;
-    // The neighbour being resized (nullptr outside a drag).
-    TControl* ResizeControl() const { return control_; }
 
 private:
     TControl* FindNeighbour() const;

@@ -146,7 +146,6 @@ public:
     void ArrangeIcons();
     void Next();
     void Previous();
-    TTileMode TileMode() const { return tileMode_; }
     void SetTileMode(TTileMode mode) { tileMode_ = mode; }
     // The popup menu that lists the MDI children (a menu of the form's bar).
     HMENU WindowMenu() const { return windowMenu_; }

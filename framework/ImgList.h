@@ -70,7 +70,6 @@ public:
     // Takes effect when the platform list is next made.
     bool Masked() const { return masked_; }
     void SetMasked(bool masked);
-    TColorDepth ColorDepth() const { return colorDepth_; }
     void SetColorDepth(TColorDepth depth);
     int AllocBy() const { return allocBy_; }
     void SetAllocBy(int count) { allocBy_ = count > 0 ? count : 1; }

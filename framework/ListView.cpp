@@ -143,10 +143,6 @@ void TListItem::SetFocused(bool value) {
     SetState(value ? LVIS_FOCUSED : 0, LVIS_FOCUSED);
 }
 
-void TListItem::SetCut(bool value) {
-    SetState(value ? LVIS_CUT : 0, LVIS_CUT);
-}
-
 void TListItem::SubItemsChanged() {
     TCustomListView& view = ListView();
     if (!view.HandleAllocated() || index_ < 0) return;
@@ -717,18 +713,6 @@ void TCustomListView::SetSelected(TListItem* item) {
     if (!item) return;
     item->SetSelected(true);
     item->SetFocused(true);
-}
-
-TListItem* TCustomListView::ItemFocused() const {
-    return GetNextItem(nullptr, LVNI_FOCUSED);
-}
-
-void TCustomListView::SetItemFocused(TListItem* item) {
-    if (item) {
-        item->SetFocused(true);
-    } else if (TListItem* focused = ItemFocused()) {
-        focused->SetFocused(false);
-    }
 }
 
 int TCustomListView::ItemIndex() const {

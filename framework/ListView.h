@@ -69,7 +69,6 @@ public:
     bool Focused() const { return (State() & LVIS_FOCUSED) != 0; }
     void SetFocused(bool value);
     bool Cut() const { return (State() & LVIS_CUT) != 0; }
-    void SetCut(bool value);
     void* Data() const { return data_; }
     void SetData(void* data) { data_ = data; }
 
@@ -163,8 +162,6 @@ public:
     void SetMaxWidth(int value);
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int index);
-    // The sort arrow of the column's header section.
-    TSortIndicator SortIndicator() const { return sortIndicator_; }
     void SetSortIndicator(TSortIndicator value);
     void* Tag = nullptr;
 
@@ -272,8 +269,6 @@ public:
 
     TListItem* Selected() const;
     void SetSelected(TListItem* item);
-    TListItem* ItemFocused() const;
-    void SetItemFocused(TListItem* item);
     int ItemIndex() const;
     void SetItemIndex(int index);
     int SelCount() const;

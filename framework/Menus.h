@@ -71,7 +71,6 @@ public:
     TMenuBreak Break() const { return break_; }
     void SetBreak(TMenuBreak value);
     bool AutoCheck() const { return autoCheck_; }
-    void SetAutoCheck(bool value) { autoCheck_ = value; }
     // The item's picture, made empty when first asked for; call BitmapChanged after drawing
     // into it.
     TBitmap& Bitmap();

@@ -50,7 +50,6 @@ public:
     int Width() const;
     int Height() const;
     RECT WorkAreaRect() const;
-    int WorkAreaLeft() const { return WorkAreaRect().left; }
     int WorkAreaTop() const { return WorkAreaRect().top; }
     int WorkAreaWidth() const;
     int WorkAreaHeight() const;

@@ -43,8 +43,6 @@ public:
     bool IsScrollBarVisible() const;
     // The visible extent in this direction.
     int ControlSize() const;
-    // The position where it counts (0 while the bar is hidden).
-    int ScrollPos() const { return visible_ ? position_ : 0; }
 
 private:
     friend class TScrollingWinControl;

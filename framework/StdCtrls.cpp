@@ -223,10 +223,6 @@ std::string TCustomEdit::SelText() {
     return text.substr(from, to - from);
 }
 
-void TCustomEdit::SetSelText(const std::string& value) {
-    SendMessage(Handle(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(value.c_str()));
-}
-
 bool TCustomEdit::Modified() {
     return HandleAllocated() ? SendMessage(Handle(), EM_GETMODIFY, 0, 0) != 0 : modified_;
 }
@@ -1657,11 +1653,6 @@ std::string TCustomComboBox::SelText() {
     std::size_t from = stdctrls::ByteOffset(text, SelStart());
     std::size_t to = stdctrls::ByteOffset(text, SelStart() + SelLength());
     return text.substr(from, to - from);
-}
-
-void TCustomComboBox::SetSelText(const std::string& value) {
-    if (editHandle_) SendMessage(editHandle_, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(value.c_str()));
-    TControl::SetText(stdctrls::WindowText(Handle()));
 }
 
 void TCustomComboBox::Clear() {

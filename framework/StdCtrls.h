@@ -70,7 +70,6 @@ public:
     int SelLength();
     void SetSelLength(int value);
     std::string SelText();
-    void SetSelText(const std::string& value);
     bool Modified();
     void SetModified(bool value);
 
@@ -452,7 +451,6 @@ public:
     int SelLength();
     void SetSelLength(int value);
     std::string SelText();
-    void SetSelText(const std::string& value);
     void Clear();
     HWND EditHandle() const { return editHandle_; }
     HWND ListHandle() const { return listHandle_; }

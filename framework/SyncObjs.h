@@ -48,8 +48,6 @@ public:
     // Waits at most timeoutMs (INFINITE: no limit) for the object to be signalled.
     virtual TWaitResult WaitFor(DWORD timeoutMs);
     HANDLE Handle() const { return handle_; }
-    // The system error of the last wait answered wrError.
-    int LastError() const { return lastError_; }
 
 protected:
     explicit THandleObject(HANDLE handle) : handle_(handle) {}

@@ -79,8 +79,6 @@ public:
     int WaitFor();
     TThreadRef Ref() const { return TThreadRef(control_); }
 
-    // The thread deletes itself after Execute and OnTerminate.
-    bool FreeOnTerminate() const { return freeOnTerminate_; }
     void SetFreeOnTerminate(bool value) { freeOnTerminate_ = value; }
     // Runs on the GUI thread after Execute, through Synchronize.
     TNotifyEvent OnTerminate;

@@ -105,7 +105,6 @@ public:
     void SetImages(TCustomImageList* value);
     TCustomImageList* HotImages() const { return hotImages_.List(); }
     void SetHotImages(TCustomImageList* value);
-    TCustomImageList* DisabledImages() const { return disabledImages_.List(); }
 
     bool ShowCaptions() const { return showCaptions_; }
     void SetShowCaptions(bool value);

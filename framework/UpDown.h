@@ -28,9 +28,6 @@ public:
     explicit TCustomUpDown(TComponent* owner);
     ~TCustomUpDown() override;
 
-    // The control that shows the position as its text and carries the arrows at its side (not
-    // owned; cleared when it goes away).
-    TWinControl* Associate() const { return associate_; }
     void SetAssociate(TWinControl* value);
     int Min() const { return min_; }
     void SetMin(int value);

@@ -32,14 +32,11 @@ public:
     TPen& Pen() { return *pen_; }
     TBrush& Brush() { return *brush_; }
     void SetFont(const TFont& font) { font_->Assign(font); }
-    void SetPen(const TPen& pen) { pen_->Assign(pen); }
-    void SetBrush(const TBrush& brush) { brush_->Assign(brush); }
 
     // The raster operation of CopyRect and of bitmaps drawn on this canvas.
     DWORD CopyMode = SRCCOPY;
 
     POINT PenPos();
-    void SetPenPos(POINT position) { MoveTo(position.x, position.y); }
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
 

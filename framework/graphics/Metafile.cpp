@@ -49,18 +49,6 @@ void TMetafile::SetSize(int width, int height) {
     Changed();
 }
 
-void TMetafile::SetMMWidth(int value) {
-    mmWidth_ = std::max(value, 0);
-    width_ = static_cast<int>(std::lround(mmWidth_ * inch_ / 2540.0));
-    Changed();
-}
-
-void TMetafile::SetMMHeight(int value) {
-    mmHeight_ = std::max(value, 0);
-    height_ = static_cast<int>(std::lround(mmHeight_ * inch_ / 2540.0));
-    Changed();
-}
-
 void TMetafile::SetEnhanced(bool enhanced) {
     enhanced_ = enhanced;
     Changed();

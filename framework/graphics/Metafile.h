@@ -25,11 +25,6 @@ public:
     int Height() const override { return height_; }
     void SetSize(int width, int height) override;
     int MMWidth() const { return mmWidth_; }
-    int MMHeight() const { return mmHeight_; }
-    void SetMMWidth(int value);
-    void SetMMHeight(int value);
-    // Pixels per inch the pixel size refers to (the reference device's).
-    int Inch() const { return inch_; }
 
     // Saved as EMF when on, as a placeable WMF when off.
     bool Enhanced() const { return enhanced_; }

@@ -14,7 +14,6 @@ class TBitmap;
 class TColorLookup {
 public:
     virtual ~TColorLookup() = default;
-    int ColorCount() const { return colorCount_; }
     // The palette index for the colour; the palette colour itself comes back in the out values.
     virtual int MapColor(int red, int green, int blue, int& outRed, int& outGreen, int& outBlue) const = 0;
 
@@ -68,7 +67,6 @@ public:
     int DitherPixel(int red, int green, int blue, int& outRed, int& outGreen, int& outBlue) override;
     void NextRow() override;
 
-    int Divisor() const { return divisor_; }
     // Accumulated error of a channel (0 red, 1 green, 2 blue) in row 0 (current), 1 or 2, at
     // entry `entry` (column + 2).
     std::int32_t ErrorAt(int channel, int row, int entry) const;

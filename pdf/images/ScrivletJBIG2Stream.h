@@ -102,7 +102,6 @@ public:
     virtual ~TFlags() = default;
     virtual void SetFlags(std::int32_t flagsValue) = 0;
     std::int32_t GetFlagValue(const std::string& name) const;
-    std::int32_t FlagsValue() const { return flagsValue_; }
 
     struct Field {
         const char* Name;

@@ -31,7 +31,6 @@ public:
     using TSegment::TSegment;
     void ReadSegment() override;
 
-    std::int64_t NumberOfExportedSymbols() const { return static_cast<std::int64_t>(exportedSymbols_.size()); }
     const TJBIG2BitmapArray& ExportedSymbols() const { return exportedSymbols_; }
     const TArithmeticDecoderStats* RetainedGenericStats() const { return retainedGenericStats_.get(); }
     const TArithmeticDecoderStats* RetainedRefinementStats() const { return retainedRefinementStats_.get(); }

@@ -202,7 +202,6 @@ public:
 private:
     struct PageGeometry;
     bool MeasurePage(PageGeometry& geometry);
-    bool SizeOutput(const PageGeometry& geometry);
     void RenderDeviceKind(const PageGeometry& geometry, TCanvas* target);
     void RenderWithoutDevice(const PageGeometry& geometry);
     void BeginEPSPage(const PageGeometry& geometry);

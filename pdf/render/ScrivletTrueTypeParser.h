@@ -95,7 +95,6 @@ public:
     int FindTable(std::string_view tag) const;
     const std::vector<TPDFTTDirectoryEntry>& Directory() const { return directory_; }
     const TPDFTTHeader& GetHeader() const { return header_; }
-    double SfntVersion() const { return sfntVersion_; }
     std::uint16_t NumGlyphs() const { return numGlyphs_; }
 
     int GlyphCount() const;
@@ -113,12 +112,9 @@ public:
     // The last glyph with the name, -1 when none.
     int FindGlyphName(std::string_view name) const;
     const std::string& GlyphName(int index) const;
-    double PostFormat() const { return postFormat_; }
 
     // Advance width in thousandths of an em; 750 when the font has none.
     int AdvanceWidth(int glyph) const;
-    std::int32_t HheaAscender() const { return ascender_; }
-    std::int32_t HheaDescender() const { return descender_; }
 
     // Offset of the 'CFF ' table within the loaded data, 0 when there is none.
     std::int64_t CFFTableOffset() const;

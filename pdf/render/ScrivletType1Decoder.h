@@ -118,7 +118,6 @@ public:
     const TPDFStringViews& GlyphNames() const { return glyphNames_; }
     const TPDFStringViews& CharStrings() const { return charStrings_; }
     const TPDFGlyphCommandList& CommandList() const { return commandList_; }
-    int FontKind() const { return fontKind_; }
     bool CIDKeyed() const { return cidKeyed_; }
     int LenIV() const { return lenIV_; }
     TPDFDictionary* FontDictionary() const { return fontDictionary_; }

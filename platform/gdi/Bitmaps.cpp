@@ -312,26 +312,6 @@ int SetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, const void* bits, 
     return copied;
 }
 
-UINT GetDIBColorTable(HDC dc, UINT start, UINT entries, RGBQUAD* colors) {
-    DeviceContext* context = ResolveHandle(dc);
-    GdiBitmap* bitmap = context ? context->Target() : nullptr;
-    if (!bitmap || !bitmap->IsPaletted() || !colors) return 0;
-    const auto& table = bitmap->ColorTable();
-    UINT copied = 0;
-    for (; copied < entries && start + copied < table.size(); ++copied) colors[copied] = table[start + copied];
-    return copied;
-}
-
-UINT SetDIBColorTable(HDC dc, UINT start, UINT entries, const RGBQUAD* colors) {
-    DeviceContext* context = ResolveHandle(dc);
-    GdiBitmap* bitmap = context ? context->Target() : nullptr;
-    if (!bitmap || !bitmap->IsPaletted() || !colors) return 0;
-    auto& table = bitmap->ColorTable();
-    UINT copied = 0;
-    for (; copied < entries && start + copied < table.size(); ++copied) table[start + copied] = colors[copied];
-    return copied;
-}
-
 bool ViewOfDib(const void* bits, const BITMAPINFO* info, UINT usage, HDC dc, std::vector<RGBQUAD>& colors,
                PixelView& view) {
     if (!bits || !ValidInfo(info)) return false;

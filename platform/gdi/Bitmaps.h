@@ -76,8 +76,6 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // in the format `info` asks for; with a null `bits` only fills in the header (and colour table).
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
-UINT GetDIBColorTable(HDC dc, UINT start, UINT entries, RGBQUAD* colors);
-UINT SetDIBColorTable(HDC dc, UINT start, UINT entries, const RGBQUAD* colors);
 BOOL GetBitmapDimensionEx(HBITMAP bitmap, SIZE* size);
 
 // Bytes needed by the colour table that follows a BITMAPINFOHEADER (masks included).

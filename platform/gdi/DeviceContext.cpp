@@ -459,9 +459,6 @@ BOOL GetPoint(HDC dc, POINT DeviceContextState::*field, POINT* out) {
 BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
     return SetPoint(dc, &DeviceContextState::windowOrigin, x, y, previous, false);
 }
-BOOL GetWindowOrgEx(HDC dc, POINT* origin) {
-    return GetPoint(dc, &DeviceContextState::windowOrigin, origin);
-}
 BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* previous) {
     return SetPoint(dc, &DeviceContextState::windowOrigin, dx, dy, previous, true);
 }
@@ -476,9 +473,6 @@ BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous) {
 }
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous) {
     return SetPoint(dc, &DeviceContextState::brushOrigin, x, y, previous, false);
-}
-BOOL GetBrushOrgEx(HDC dc, POINT* origin) {
-    return GetPoint(dc, &DeviceContextState::brushOrigin, origin);
 }
 BOOL GetCurrentPositionEx(HDC dc, POINT* position) {
     return GetPoint(dc, &DeviceContextState::currentPosition, position);

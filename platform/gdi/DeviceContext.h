@@ -157,13 +157,11 @@ int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int savedDC);
 
 BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous);
-BOOL GetWindowOrgEx(HDC dc, POINT* origin);
 BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* previous);
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
 BOOL GetViewportOrgEx(HDC dc, POINT* origin);
 BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous);
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
-BOOL GetBrushOrgEx(HDC dc, POINT* origin);
 BOOL LPtoDP(HDC dc, POINT* points, int count);
 BOOL DPtoLP(HDC dc, POINT* points, int count);
 BOOL GetCurrentPositionEx(HDC dc, POINT* position);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
 
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
@@ -16,9 +15,6 @@
 
 namespace parch {
 namespace {
-
-std::mutex threeDMutex;
-ThreeDColors threeDColors;
 
 using ShapeSpans = std::function<std::vector<Span>(const RECT& box, const RECT& limit)>;
 
@@ -168,14 +164,8 @@ std::pair<COLORREF, COLORREF> RingColors(UINT ring, bool outer, UINT flags, cons
 
 }  // namespace
 
-void SetThreeDColors(const ThreeDColors& colors) {
-    std::lock_guard lock(threeDMutex);
-    threeDColors = colors;
-}
-
 ThreeDColors GetThreeDColors() {
-    std::lock_guard lock(threeDMutex);
-    return threeDColors;
+    return ThreeDColors{};
 }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
@@ -195,13 +185,6 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (r.left >= r.right || r.top >= r.bottom) return 1;
     const RegionRects outer(r);
     Painter(*context, fill, R2_COPYPEN).Region(outer.Boundary());
-    return 1;
-}
-
-BOOL InvertRect(HDC dc, const RECT* rect) {
-    DeviceContext* context = ResolveHandle(dc);
-    if (!context || !rect) return 0;
-    Painter(*context, RGB(0, 0, 0), R2_NOT).Region(RegionRects(context->ToDevice(*rect)));
     return 1;
 }
 
@@ -373,10 +356,6 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
     const DWORD value = view.ValueOfColor(ColorOfColorRef(color & 0xFFFFFF));
     view.WriteValue(d.x + o.x, d.y + o.y, value);
     return ColorRefOfColor(view.ColorOfValue(value) & 0xFFFFFF);
-}
-
-BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
-    return SetPixel(dc, x, y, color) != CLR_INVALID;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {

@@ -72,7 +72,6 @@ BOOL GdiComment(HDC dc, UINT size, const BYTE* data);
 UINT GetWinMetaFileBits(HENHMETAFILE metafile, UINT size, BYTE* buffer, int mapMode, HDC reference);
 // A metafile over WMF records (without a placeable header); nullptr when the header is not sound.
 HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data);
-UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, BYTE* buffer);
 // Plays the records in the context's current mapping; false at the first damaged record.
 BOOL PlayMetaFile(HDC dc, HMETAFILE metafile);
 // Plays the records with window (origin, extent) mapped onto `rect`.

@@ -77,10 +77,6 @@ HPEN CreatePen(int style, int width, COLORREF color) {
     return AdoptGdiObject(std::make_unique<GdiPen>(s, std::max(width, 1), color, false));
 }
 
-HPEN CreatePenIndirect(const LOGPEN* pen) {
-    return pen ? CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor) : nullptr;
-}
-
 HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD, const DWORD*) {
     if (!brush || (style & PS_STYLE_MASK) > PS_ALTERNATE) return nullptr;
     // Cosmetic pens are one pixel wide whatever is asked.
@@ -140,14 +136,6 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
     return AdoptGdiObject(std::make_unique<GdiPalette>(std::move(entries)));
 }
 
-HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL) {
-    return static_cast<HPALETTE>(SelectObject(dc, palette));
-}
-
-UINT RealizePalette(HDC dc) {
-    return ResolveHandle(dc) ? 0 : GDI_ERROR;
-}
-
 UINT GetPaletteEntries(HPALETTE handle, UINT start, UINT count, PALETTEENTRY* entries) {
     GdiPalette* palette = ResolveHandle(handle);
     if (!palette) return 0;
@@ -156,23 +144,6 @@ UINT GetPaletteEntries(HPALETTE handle, UINT start, UINT count, PALETTEENTRY* en
     UINT copied = 0;
     for (; copied < count && start + copied < all.size(); ++copied) entries[copied] = all[start + copied];
     return copied;
-}
-
-UINT SetPaletteEntries(HPALETTE handle, UINT start, UINT count, const PALETTEENTRY* entries) {
-    GdiPalette* palette = ResolveHandle(handle);
-    if (!palette || !entries) return 0;
-    auto& all = palette->Entries();
-    UINT copied = 0;
-    for (; copied < count && start + copied < all.size(); ++copied) all[start + copied] = entries[copied];
-    return copied;
-}
-
-UINT GetNearestPaletteIndex(HPALETTE handle, COLORREF color) {
-    GdiPalette* palette = ResolveHandle(handle);
-    if (!palette) return CLR_INVALID;
-    std::vector<RGBQUAD> quads;
-    for (const auto& e : palette->Entries()) quads.push_back(RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0});
-    return static_cast<UINT>(NearestColorIndex(quads.data(), static_cast<int>(quads.size()), ColorOfColorRef(color)));
 }
 
 }  // namespace parch

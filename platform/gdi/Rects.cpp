@@ -10,10 +10,6 @@ BOOL SetRect(RECT* rect, int left, int top, int right, int bottom) {
     return 1;
 }
 
-BOOL SetRectEmpty(RECT* rect) {
-    return SetRect(rect, 0, 0, 0, 0);
-}
-
 BOOL CopyRect(RECT* destination, const RECT* source) {
     if (!destination || !source) return 0;
     *destination = *source;
@@ -65,32 +61,6 @@ BOOL UnionRect(RECT* destination, const RECT* a, const RECT* b) {
                             std::max(a->bottom, b->bottom)};
     }
     return !IsRectEmpty(destination);
-}
-
-// What is left of `a` when `b` covers it completely along one axis; otherwise `a` itself.
-BOOL SubtractRect(RECT* destination, const RECT* a, const RECT* b) {
-    if (!destination || !a || !b) return 0;
-    RECT r = *a;
-    RECT overlap;
-    if (IntersectRect(&overlap, a, b)) {
-        if (overlap.left == r.left && overlap.right == r.right) {
-            if (overlap.top == r.top)
-                r.top = overlap.bottom;
-            else if (overlap.bottom == r.bottom)
-                r.bottom = overlap.top;
-        } else if (overlap.top == r.top && overlap.bottom == r.bottom) {
-            if (overlap.left == r.left)
-                r.left = overlap.right;
-            else if (overlap.right == r.right)
-                r.right = overlap.left;
-        }
-    }
-    if (IsRectEmpty(&r)) {
-        *destination = RECT{};
-        return 0;
-    }
-    *destination = r;
-    return 1;
 }
 
 BOOL PtInRect(const RECT* rect, POINT point) {

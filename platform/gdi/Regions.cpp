@@ -30,10 +30,6 @@ RegionRects EllipseRegion(const RECT& box) {
     return RegionRects::FromSpans(EllipseSpans(box));
 }
 
-RegionRects RoundRectRegion(const RECT& box, int cornerWidth, int cornerHeight) {
-    return RegionRects::FromSpans(RoundRectSpans(box, cornerWidth, cornerHeight));
-}
-
 RegionRects PolygonRegion(const POINT* const* polygons, const int* counts, int polygonCount, int fillMode) {
     std::vector<std::vector<PointF>> shapes;
     for (int i = 0; i < polygonCount; ++i) {
@@ -52,16 +48,8 @@ HRGN CreateRectRgnIndirect(const RECT* rect) {
     return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : nullptr;
 }
 
-HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
-    return NewRegion(RoundRectRegion(RECT{left, top, right, bottom}, cornerWidth, cornerHeight));
-}
-
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
     return NewRegion(EllipseRegion(RECT{left, top, right, bottom}));
-}
-
-HRGN CreateEllipticRgnIndirect(const RECT* rect) {
-    return rect ? CreateEllipticRgn(rect->left, rect->top, rect->right, rect->bottom) : nullptr;
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
@@ -92,13 +80,6 @@ int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode) {
     if (!b) return ERROR;
     target->Rects() = RegionRects::Combine(a->Rects(), b->Rects(), mode);
     return target->Rects().Type();
-}
-
-BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
-    GdiRegion* live = ResolveHandle(region);
-    if (!live) return 0;
-    live->Rects() = RegionRects(NormalizedRect(RECT{left, top, right, bottom}));
-    return 1;
 }
 
 int OffsetRgn(HRGN region, int dx, int dy) {
@@ -169,19 +150,6 @@ BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
     GdiBrush* fill = ResolveHandle(brush);
     if (!context || !live || !fill) return 0;
     Painter(*context, fill, R2_COPYPEN).Region(ToDevice(*context, live->Rects()));
-    return 1;
-}
-
-BOOL PaintRgn(HDC dc, HRGN region) {
-    DeviceContext* context = ResolveHandle(dc);
-    return context ? FillRgn(dc, region, context->State().brush) : 0;
-}
-
-BOOL InvertRgn(HDC dc, HRGN region) {
-    DeviceContext* context = ResolveHandle(dc);
-    GdiRegion* live = ResolveHandle(region);
-    if (!context || !live) return 0;
-    Painter(*context, RGB(0, 0, 0), R2_NOT).Region(ToDevice(*context, live->Rects()));
     return 1;
 }
 

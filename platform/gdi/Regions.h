@@ -23,18 +23,14 @@ private:
 
 // Region shapes as sets of pixels: the same pixels the matching fill would paint.
 RegionRects EllipseRegion(const RECT& box);
-RegionRects RoundRectRegion(const RECT& box, int cornerWidth, int cornerHeight);
 RegionRects PolygonRegion(const POINT* const* polygons, const int* counts, int polygonCount, int fillMode);
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
-HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
-HRGN CreateEllipticRgnIndirect(const RECT* rect);
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygonCount, int fillMode);
 int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);
-BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 int OffsetRgn(HRGN region, int dx, int dy);
 int GetRgnBox(HRGN region, RECT* rect);
 BOOL PtInRegion(HRGN region, int x, int y);
@@ -48,8 +44,6 @@ HRGN ExtCreateRegion(const void* xform, DWORD size, const RGNDATA* data);
 
 // Drawing regions (logical coordinates).
 BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
-BOOL PaintRgn(HDC dc, HRGN region);
-BOOL InvertRgn(HDC dc, HRGN region);
 BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
 
 }  // namespace parch

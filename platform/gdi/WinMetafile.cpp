@@ -1059,16 +1059,6 @@ HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data) {
     return metafile;
 }
 
-UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, BYTE* buffer) {
-    const WinMetaFile* live = ResolveWmf(metafile);
-    if (!live) return 0;
-    const auto needed = static_cast<UINT>(live->Bytes().size());
-    if (!buffer) return needed;
-    if (size < needed) return 0;
-    std::copy(live->Bytes().begin(), live->Bytes().end(), buffer);
-    return needed;
-}
-
 BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) {
     const WinMetaFile* live = ResolveWmf(metafile);
     if (!live || !ResolveHandle(dc)) return 0;

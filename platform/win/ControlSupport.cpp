@@ -29,11 +29,6 @@ int GetWindowTextLengthW(HWND hwnd) {
     return static_cast<int>(Utf16FromUtf8(win::WindowText(hwnd)).size());
 }
 
-BOOL SetWindowTextW(HWND hwnd, const char16_t* text) {
-    std::string utf8 = text ? Utf8FromUtf16(text) : std::string();
-    return SetWindowText(hwnd, utf8.c_str());
-}
-
 int GetDlgCtrlID(HWND hwnd) {
     return static_cast<int>(GetWindowLongPtr(hwnd, GWLP_ID));
 }

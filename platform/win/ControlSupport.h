@@ -13,7 +13,6 @@ namespace parch {
 int GetWindowTextW(HWND hwnd, char16_t* buffer, int size);
 // In UTF-16 units; the text's UTF-16 length, not its byte count.
 int GetWindowTextLengthW(HWND hwnd);
-BOOL SetWindowTextW(HWND hwnd, const char16_t* text);
 int GetDlgCtrlID(HWND hwnd);
 
 }  // namespace parch

@@ -84,14 +84,6 @@ UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size) {
     return static_cast<UINT>(n);
 }
 
-BOOL DragQueryPoint(HDROP drop, POINT* point) {
-    std::lock_guard guard(AllDrops().mutex);
-    auto it = AllDrops().live.find(drop);
-    if (it == AllDrops().live.end() || !point) return 0;
-    *point = it->second->client;
-    return it->second->inClient ? 1 : 0;
-}
-
 void DragFinish(HDROP drop) {
     std::lock_guard guard(AllDrops().mutex);
     AllDrops().live.erase(drop);

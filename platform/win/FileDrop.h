@@ -18,8 +18,6 @@ void DragAcceptFiles(HWND hwnd, BOOL accept);
 // index 0xFFFFFFFF: the number of files. Otherwise copies file `index` (UTF-8, cut to fit with
 // its terminating null) and returns its length; with a null buffer only the length.
 UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
-// Where the files were dropped, in the window's client coordinates; true inside the client.
-BOOL DragQueryPoint(HDROP drop, POINT* point);
 void DragFinish(HDROP drop);
 
 }  // namespace parch

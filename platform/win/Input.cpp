@@ -385,14 +385,6 @@ SHORT GetAsyncKeyState(int virtualKey) {
     return static_cast<SHORT>((state & 0x80) ? 0x8000 : 0);
 }
 
-BOOL GetKeyboardState(BYTE* keys) {
-    if (!keys) return 0;
-    ThreadQueue& queue = CurrentQueue();
-    Lock lock(S().mutex);
-    std::memcpy(keys, queue.keys.data(), queue.keys.size());
-    return 1;
-}
-
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
     if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT)) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -89,7 +89,6 @@ inline const char* const IDC_HELP = reinterpret_cast<const char*>(32651);
 // GetAsyncKeyState the input as it happens.
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
-BOOL GetKeyboardState(BYTE* keys);
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 BOOL GetCursorPos(POINT* point);

@@ -451,17 +451,6 @@ BOOL EnableMenuItem(HMENU menu, UINT id, UINT enable) {
     return old == MFS_GRAYED ? MF_GRAYED : static_cast<BOOL>(old);
 }
 
-BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT id, UINT hilite) {
-    {
-        Lock lock(S().mutex);
-        MenuItemRecord* it = menus::LocateItem(menu, id, hilite);
-        if (!it) return 0;
-        it->state = (hilite & MF_HILITE) ? (it->state | MFS_HILITE) : (it->state & ~MFS_HILITE);
-    }
-    if (hwnd && GetMenu(hwnd) == menu) RedrawMenuBar(hwnd);
-    return 1;
-}
-
 UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT) {
     Lock lock(S().mutex);
     menus::MenuRecord* record = menus::FindOrFail(menu);
@@ -488,20 +477,6 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
     return 1;
 }
 
-BOOL GetMenuInfo(HMENU menu, MENUINFO* info) {
-    if (!info) return 0;
-    Lock lock(S().mutex);
-    menus::MenuRecord* record = menus::FindOrFail(menu);
-    if (!record) return 0;
-    const MENUINFO& m = record->info;
-    if (info->fMask & MIM_STYLE) info->dwStyle = m.dwStyle;
-    if (info->fMask & MIM_MAXHEIGHT) info->cyMax = m.cyMax;
-    if (info->fMask & MIM_BACKGROUND) info->hbrBack = m.hbrBack;
-    if (info->fMask & MIM_HELPID) info->dwContextHelpID = m.dwContextHelpID;
-    if (info->fMask & MIM_MENUDATA) info->dwMenuData = m.dwMenuData;
-    return 1;
-}
-
 namespace {
 
 void StoreMenuInfo(HMENU menu, const MENUINFO& info, int depth) {
@@ -519,13 +494,5 @@ void StoreMenuInfo(HMENU menu, const MENUINFO& info, int depth) {
 }
 
 }  // namespace
-
-BOOL SetMenuInfo(HMENU menu, const MENUINFO* info) {
-    if (!info) return 0;
-    Lock lock(S().mutex);
-    if (!menus::FindOrFail(menu)) return 0;
-    StoreMenuInfo(menu, *info, 0);
-    return 1;
-}
 
 }  // namespace parch

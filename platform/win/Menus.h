@@ -156,11 +156,8 @@ int GetMenuString(HMENU menu, UINT id, char* buffer, int size, UINT flags);
 DWORD CheckMenuItem(HMENU menu, UINT id, UINT check);
 BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags);
 BOOL EnableMenuItem(HMENU menu, UINT id, UINT enable);
-BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT id, UINT hilite);
 UINT GetMenuDefaultItem(HMENU menu, UINT byPosition, UINT flags);  // -1 when none
 BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition);
-BOOL GetMenuInfo(HMENU menu, MENUINFO* info);
-BOOL SetMenuInfo(HMENU menu, const MENUINFO* info);
 
 }  // namespace parch
 

@@ -15,7 +15,6 @@ bool HasArea(const RECT& r);
 
 // The window's top-left corner in its top-level window's coordinates.
 POINT OffsetInTop(const Window* w);
-RECT WindowRectInTop(const Window* w);
 // The client area in the window's own coordinates.
 RECT ClientRectInWindow(const Window* w);
 // The window's area as its window region leaves it, window coordinates.

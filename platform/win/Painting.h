@@ -77,9 +77,7 @@ HWND WindowFromDC(HDC dc);
 
 // Update regions. A null window stands for every top-level window.
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
-BOOL ValidateRgn(HWND hwnd, HRGN region);
 // Client coordinates; erase asks for the pending WM_NCPAINT/WM_ERASEBKGND to be sent now.
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
 int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);

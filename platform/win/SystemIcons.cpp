@@ -245,28 +245,6 @@ HICON CreateThemedSystemIcon(const IconThemes& themes, const char* name, int siz
     return static_cast<HICON>(LoadImage(nullptr, file->c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
 }
 
-HBITMAP CreateSystemIconBitmap(const char* name, int size) {
-    const IconLook* look = LookOf(name);
-    if (!look || size <= 0 || size > 256) return nullptr;
-    std::vector<Pixel> pixels = Render(*look, size);
-    BITMAPINFO info{};
-    info.bmiHeader.biWidth = size;
-    info.bmiHeader.biHeight = -size;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap) return nullptr;
-    auto* out = static_cast<BYTE*>(bits);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const Pixel& p = pixels[i];
-        out[i * 4 + 0] = Channel(p.b);
-        out[i * 4 + 1] = Channel(p.g);
-        out[i * 4 + 2] = Channel(p.r);
-        out[i * 4 + 3] = Channel(p.a * 255.0);
-    }
-    return bitmap;
-}
-
 }  // namespace parch::win
 
 namespace parch {

@@ -37,9 +37,6 @@ namespace parch::win {
 // `name` has none.
 HICON CreateThemedSystemIcon(const IconThemes& themes, const char* name, int size);
 
-// A new 32-bit top-down DIB section of size x size pixels with premultiplied alpha holding
-// the stock icon `name` (an IDI_* value); null for a name that is no stock icon.
-HBITMAP CreateSystemIconBitmap(const char* name, int size);
 // A new icon of the stock icon `name` at size x size, owned by the caller.
 HICON CreateSystemIcon(const char* name, int size);
 

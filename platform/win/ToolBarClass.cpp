@@ -121,11 +121,6 @@ SIZE TextSize(HWND hwnd, const ToolData& data, const std::string& text) {
     return size;
 }
 
-bool AnyText(HWND hwnd, const ToolData& data) {
-    return std::any_of(data.buttons.begin(), data.buttons.end(),
-                       [&](const Button& b) { return ShowsText(hwnd, data, b); });
-}
-
 // The size every (not auto-sized) button shares: the picture and, below or beside it, the
 // widest text; never less than TB_SETBUTTONSIZE asked for.
 SIZE CommonButtonSize(HWND hwnd, const ToolData& data) {

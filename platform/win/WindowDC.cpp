@@ -85,11 +85,6 @@ POINT OffsetInTop(const Window* w) {
     return {mine.left - outer.left, mine.top - outer.top};
 }
 
-RECT WindowRectInTop(const Window* w) {
-    POINT o = OffsetInTop(w);
-    return {o.x, o.y, o.x + w->windowRect.right - w->windowRect.left, o.y + w->windowRect.bottom - w->windowRect.top};
-}
-
 RECT ClientRectInWindow(const Window* w) {
     return Moved(w->clientRect, -w->windowRect.left, -w->windowRect.top);
 }

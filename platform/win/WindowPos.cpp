@@ -321,10 +321,6 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
                         SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL BringWindowToTop(HWND hwnd) {
-    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-
 BOOL ShowWindow(HWND hwnd, int command) {
     BOOL forwarded;
     if (RunOnOwnThread(
@@ -439,18 +435,6 @@ BOOL ShowWindow(HWND hwnd, int command) {
         SendMessage(hwnd, WM_MOVE, 0, PackPoint(client.left, client.top));
     }
     return wasVisible;
-}
-
-BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
-    Lock lock(S().mutex);
-    Window* w = FindLive(hwnd);
-    if (!w || !placement) return 0;
-    placement->flags = w->restoreMaximized ? 2 : 0;
-    placement->showCmd = (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
-                         : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
-                                                    : SW_SHOWNORMAL;
-    placement->rcNormalPosition = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) ? w->normalRect : w->windowRect;
-    return 1;
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {

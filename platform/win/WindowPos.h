@@ -15,10 +15,8 @@ namespace parch {
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
-BOOL BringWindowToTop(HWND hwnd);
 // Returns whether the window was visible before.
 BOOL ShowWindow(HWND hwnd, int command);
-BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect);  // screen coordinates
 BOOL GetClientRect(HWND hwnd, RECT* rect);  // origin 0, 0

@@ -72,11 +72,6 @@ TFontsArray EnumerateFontFamilies() {
     return fonts;
 }
 
-const TFontsArray& InstalledFonts() {
-    static const TFontsArray fonts = EnumerateFontFamilies();
-    return fonts;
-}
-
 TBitmap* FontTechnologyGlyph(int technology) {
     static const FontGlyphs glyphs;
     if (technology < 0 || technology >= static_cast<int>(glyphs.pictures.size())) return nullptr;

@@ -34,8 +34,6 @@ void AddFontFamily(TFontsArray& fonts, const LOGFONT& font, DWORD fontType);
 // Every family the system reports on the screen, in the order reported.
 TFontsArray EnumerateFontFamilies();
 
-// The families of this system, gathered on first use.
-const TFontsArray& InstalledFonts();
 // The picture of a technology ("PS", "TTF", "RASTER", "UNKNOWN"); nullptr outside the table.
 TBitmap* FontTechnologyGlyph(int technology);
 

@@ -398,7 +398,6 @@ public:
     ~TacShellChangeThread() override;
 
     void Reconfigure(const std::string& directory, bool watchSubTree, DWORD notifyFlags);
-    void SetChangeEvent(TThreadMethod changeEvent);
 
 protected:
     void Execute() override;

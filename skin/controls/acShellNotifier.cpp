@@ -44,11 +44,6 @@ void TacShellChangeThread::Reconfigure(const std::string& directory, bool watchS
     SetEvent(settingsEvent_);
 }
 
-void TacShellChangeThread::SetChangeEvent(TThreadMethod changeEvent) {
-    std::lock_guard guard(lock_);
-    changeEvent_ = std::move(changeEvent);
-}
-
 bool TacShellChangeThread::TakeNewSettings() {
     std::lock_guard guard(lock_);
     if (settingsChanged_) {

@@ -35,7 +35,6 @@ public:
     bool DrawsItems() const;
     // The adapter that draws the frame, scroll bars and header; nullptr while unskinned.
     TacListViewWnd* ScrollAdapter() const { return adapter_.get(); }
-    int SelectionSection() const { return selectionSection_; }
     void UpdateSelectionIndex();
     TCustomImageList* CurrentImages() const;
     // Switches the skinned item drawing on or off.

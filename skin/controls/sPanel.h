@@ -128,7 +128,6 @@ private:
     void PaintFlat(HDC dc, bool refreshChildren);
     // The frame strips of a flat panel onto the DC; inner takes the area inside them.
     void PaintFlatFrame(HDC dc, int border, RECT& inner);
-    void FinishPainting(HDC dc, bool refreshChildren);
     void CaptionAndPaintEvent(HDC dc);
     void UnskinnedWndProc(TMessage& message);
     void SkinnedWndProc(TMessage& message);

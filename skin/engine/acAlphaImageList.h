@@ -33,7 +33,6 @@ public:
     TMemoryStream& ImgData() { return data_; }
     // The image's size as decoded when the platform list was last built.
     int DecodedWidth() const { return decodedWidth_; }
-    int DecodedHeight() const { return decodedHeight_; }
 
     void Assign(const TPersistent* source) override;
 

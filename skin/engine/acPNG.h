@@ -52,8 +52,6 @@ public:
     const TPngImageInfo& ImageInfo() const { return info_; }
     // Converts each decoded row into the bitmap's scan line; set up afresh by every load.
     TColorManager& ColorManager() { return colorManager_; }
-    // The bKGD colour (framework layout), white when none.
-    TColor BackgroundColor() const { return background_; }
     bool Reflected = false;
 
 private:

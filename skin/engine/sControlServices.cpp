@@ -6,17 +6,22 @@ namespace parch {
 
 namespace {
 
-TsControlServices* registeredControlServices = nullptr;
 TacMessageBoxPos requestedMessageBoxPos;
+
+// The skinned controls above this layer register themselves once for the whole process.
+TsControlServices*& RegisteredControlServices() {
+    static TsControlServices* services = nullptr;
+    return services;
+}
 
 }  // namespace
 
 TsControlServices* ControlServices() {
-    return registeredControlServices;
+    return RegisteredControlServices();
 }
 
 TsControlServices* SetControlServices(TsControlServices* services) {
-    return std::exchange(registeredControlServices, services);
+    return std::exchange(RegisteredControlServices(), services);
 }
 
 void ShowErrorMessage(const std::string& text) {

@@ -59,8 +59,6 @@ std::vector<GlowEntry>& GlowList() {
     return *list;
 }
 
-int nextGlowHandle = 0;
-
 std::unique_ptr<TBitmap> TacGlowEffect::PrepareAlphaBitmap(int width, int height) {
     auto bitmap = NewPf32Bitmap(width, height);
     for (int y = 0; y < height; ++y) std::fill_n(reinterpret_cast<std::uint32_t*>(bitmap->ScanLine(y)), width, 0u);
@@ -153,7 +151,9 @@ int ShowGlowEffect(RECT r, RECT v, const std::string& sectionName, TsSkinManager
     if (maskIndex < 0) return -1;
     auto effect = std::make_unique<TacGlowEffect>(*manager, maskIndex, margin);
     if (!effect->Show(r, v, ownerWindow)) return -1;
-    int handle = nextGlowHandle++;
+    // Handles are never reused while the program runs, so a stale one finds nothing.
+    static int nextHandle = 0;
+    const int handle = nextHandle++;
     GlowList().push_back(GlowEntry{handle, std::move(effect)});
     return handle;
 }

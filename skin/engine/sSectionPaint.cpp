@@ -27,7 +27,6 @@ constexpr TColor kNoColour = static_cast<TColor>(TransparentKey);
 struct Texture {
     const TsMaskData* mask = nullptr;
     TsPatternData* pattern = nullptr;
-    bool Exists() const { return mask || pattern; }
 };
 
 // What a state of a section looks like.

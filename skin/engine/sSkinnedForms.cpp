@@ -21,8 +21,6 @@ namespace {
 bool skinPaintingSuspended = false;
 bool animationRunning = false;
 
-TsFormSkinningServices* registeredServices = nullptr;
-
 // Skin command 7: a form with a skin provider answers 1 (it is reached as a skinned form).
 constexpr int kCommandHasProvider = 7;
 
@@ -45,14 +43,20 @@ bool AnswersAsSkinned(TCustomForm& form) {
     return SendTo(form.Handle(), ask) == 1;
 }
 
+// The form skinning above this layer registers itself once for the whole process.
+TsFormSkinningServices*& RegisteredServices() {
+    static TsFormSkinningServices* services = nullptr;
+    return services;
+}
+
 }  // namespace
 
 TsFormSkinningServices* FormSkinningServices() {
-    return registeredServices;
+    return RegisteredServices();
 }
 
 TsFormSkinningServices* SetFormSkinningServices(TsFormSkinningServices* services) {
-    return std::exchange(registeredServices, services);
+    return std::exchange(RegisteredServices(), services);
 }
 
 bool SkinPaintingSuspended() {
