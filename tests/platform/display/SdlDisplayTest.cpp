@@ -26,6 +26,7 @@
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/Timers.h"
 #include "platform/win/WindowClasses.h"
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowPos.h"
