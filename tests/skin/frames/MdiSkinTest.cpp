@@ -20,6 +20,7 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
+#include "platform/gdi/PensBrushes.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Mdi.h"
 #include "platform/win/MenuBar.h"
