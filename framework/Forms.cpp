@@ -331,10 +331,11 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
                        params.Height,
                        params.Style,
                        reinterpret_cast<LPARAM>(params.Param)};
-    SendMessage(params.WndParent, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&cs));
+    if (SendMessage(params.WndParent, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&cs))) formState_ |= fsCreatedMDIChild;
 }
 
 void TCustomForm::DestroyWindowHandle() {
+    formState_ &= ~fsCreatedMDIChild;
     TScrollingWinControl::DestroyWindowHandle();
     clientHandle_ = nullptr;
 }
