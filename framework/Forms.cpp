@@ -335,7 +335,6 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
 }
 
 void TCustomForm::DestroyWindowHandle() {
-    formState_ &= ~fsCreatedMDIChild;
     TScrollingWinControl::DestroyWindowHandle();
     clientHandle_ = nullptr;
 }
@@ -788,6 +787,10 @@ void TCustomForm::Dispatch(TMessage& message) {
                 MergeMenu(false);
                 Deactivate();
             }
+            return;
+        case WM_NCDESTROY:
+            formState_ &= ~fsCreatedMDIChild;
+            TScrollingWinControl::Dispatch(message);
             return;
         case WM_SIZE:
             TScrollingWinControl::Dispatch(message);

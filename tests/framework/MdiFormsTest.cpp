@@ -222,6 +222,8 @@ TEST_F(MdiFormsTest, FormStateTellsAWindowTheClientMade) {
     plain->Show();
     EXPECT_EQ(plain->FormState() & fsCreatedMDIChild, 0u);
     delete plain;
+    DestroyWindow(child->Handle());
+    EXPECT_EQ(child->FormState() & fsCreatedMDIChild, 0u) << "its window is gone";
     delete child;
 }
 
