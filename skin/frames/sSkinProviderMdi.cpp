@@ -66,10 +66,9 @@ constexpr int kMdiDefaultButtonSize = 16;
 // The provider of the MDI child that stands in its parent's frame now.
 TsSkinProvider* activeMDIChildProvider = nullptr;
 
-// The MDI child made while its parent's active child was maximized, until its first paint: the
-// client shows it maximized at once, and a restore reaching it before it was ever painted (the
-// framework applying the form's normal state while it is made) would put it back behind the
-// child it replaced.
+// The MDI child made while its parent's active child was maximized, until its first paint: it
+// takes the maximized child's place, and a restore reaching it before it was ever painted is
+// not taken, so that it shows in that place.
 TsSkinProvider* createdWhileMaximized = nullptr;
 
 bool MdiLiesInside(HWND window, HWND client) {
