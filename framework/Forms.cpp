@@ -331,7 +331,7 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
                        params.Height,
                        params.Style,
                        reinterpret_cast<LPARAM>(params.Param)};
-    SendMessage(params.WndParent, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&cs));
+    if (SendMessage(params.WndParent, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&cs))) formState_ |= fsCreatedMDIChild;
 }
 
 void TCustomForm::DestroyWindowHandle() {
@@ -787,6 +787,10 @@ void TCustomForm::Dispatch(TMessage& message) {
                 MergeMenu(false);
                 Deactivate();
             }
+            return;
+        case WM_NCDESTROY:
+            formState_ &= ~fsCreatedMDIChild;
+            TScrollingWinControl::Dispatch(message);
             return;
         case WM_SIZE:
             TScrollingWinControl::Dispatch(message);

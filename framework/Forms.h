@@ -49,6 +49,11 @@ using enum TWindowState;
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using enum TCloseAction;
 
+// What a form's window went through. fsCreatedMDIChild: its window was made by the MDI client
+// (and is one of the client's children until it is destroyed).
+using TFormState = unsigned;
+constexpr TFormState fsCreatedMDIChild = 0x01;
+
 using TModalResult = int;
 constexpr TModalResult mrNone = 0;
 constexpr TModalResult mrOk = 1;
@@ -111,6 +116,7 @@ public:
     void SetPosition(TPosition position) { position_ = position; }
     TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState state);
+    TFormState FormState() const { return formState_; }
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     bool AlphaBlend() const { return alphaBlend_; }
@@ -205,6 +211,7 @@ private:
     TFormStyle formStyle_ = fsNormal;
     TPosition position_ = poDesigned;
     TWindowState windowState_ = wsNormal;
+    TFormState formState_ = 0;
     bool keyPreview_ = false;
     bool alphaBlend_ = false;
     BYTE alphaBlendValue_ = 255;

@@ -254,6 +254,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
         message.WParam = static_cast<WPARAM>(borderForm_->HitTest(ProviderPointOf(message.LParam)));
     switch (message.Msg) {
         case WM_CREATE:
+            if (form_->FormStyle() == fsMDIChild) MDIChildCreating();
             inherited(message);
             PrepareForm();
             return;
@@ -293,6 +294,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             inNcActivate_ = true;
             NcActivateUnderCover(message, inherited);
             inNcActivate_ = false;
+            MDIChildActivationShown();
             return;
         case WM_SETTEXT: SetTextUnderCover(message, inherited); return;
         case WM_SIZE:
@@ -994,12 +996,16 @@ void TsSkinProvider::ReleaseButton(int code, POINT screen) {
     bool minimized = form_->WindowState() == wsMinimized;
     switch (code) {
         case HTMINBUTTON: SendSysCommand(minimized ? SC_RESTORE : SC_MINIMIZE); return;
-        case HTMAXBUTTON:
+        case HTMAXBUTTON: {
+            const bool mdiChild = form_->FormStyle() == fsMDIChild;
             if (maximized && EnabledRestore())
                 SendSysCommand(SC_RESTORE);
             else if (EnabledMax())
                 SendSysCommand(SC_MAXIMIZE);
+            // Which child stands in the parent's frame is told by its next activation.
+            if (mdiChild) ClearActiveMDIChild();
             return;
+        }
         case HTCLOSE: SendSysCommand(SC_CLOSE); return;
         case HTHELP: SendSysCommand(kProviderScContextHelp); return;
         case kMDIChildCloseHit:

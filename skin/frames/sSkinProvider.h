@@ -562,8 +562,27 @@ private:
     bool HandleMDIChildSysCommand(TMessage& message, const TWndMethod& inherited);
     // WM_SIZE with SIZE_MAXIMIZED of an MDI child.
     void MDIChildMaximized();
-    // The provider stops being the active MDI child provider.
+    // The provider stops being the active MDI child provider, and the child made while
+    // maximized.
     void ForgetActiveMDIChild();
+    // No MDI child stands in its parent's frame until one is activated or maximized again.
+    static void ClearActiveMDIChild();
+    // WM_CREATE of an MDI child: a parent without a provider is offered to the creation hook,
+    // and a child made while the active one is maximized is remembered until its first paint.
+    void MDIChildCreating();
+    bool CreatedWhileMaximized() const;
+    // After an MDI child's first paint: one made while the active child was maximized is
+    // maximized by its own command now.
+    void MaximizeIfCreatedWhileMaximized();
+    // WM_ERASEBKGND of an MDI child, before it paints.
+    void MDIChildErasing();
+    // WM_NCACTIVATE of an MDI child the client made, once handled.
+    void MDIChildActivationShown();
+    // SC_CLOSE of an MDI child, with the parent's frame held and painted once afterwards.
+    void CloseMDIChild(TMessage& message, const TWndMethod& inherited);
+    class MDIParentUpdate;
+    // The parent's frame and MDI client painted afresh (see RefreshMDIParentFrame).
+    static void RefreshParentFrame(TsSkinProvider& parent, bool border);
     // An MDI child's WM_NCDESTROY while the skin is not drawing it.
     void PassMDIChildDestroy(TMessage& message, const TWndMethod& inherited);
     // Rebuilds the window menu's list of children; false when the popup is not the window menu.

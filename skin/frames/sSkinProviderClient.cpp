@@ -87,6 +87,7 @@ bool TsSkinProvider::HandleClientPaint(TMessage& message) {
             if (skinData_->PaintSuspended || !dc) return true;
             // A copy of the form (printing, a picture of it) leaves the children as they are.
             bool copy = (form_->ControlState() & csPaintCopy) || message.WParam == static_cast<WPARAM>(message.LParam);
+            if (!copy && form_->FormStyle() == fsMDIChild) MDIChildErasing();
             EraseBackground(dc, !copy);
             return true;
         }
@@ -101,9 +102,13 @@ bool TsSkinProvider::HandleClientPaint(TMessage& message) {
             // The update may come without an erase (a windowless child repainting itself): the
             // face and the children are painted then, once either way.
             erasedInPaint_ = false;
-            TsPaintScope paint(form_->Handle(), true);
-            if (paint.Handle() && !erasedInPaint_ && !skinData_->PaintSuspended) EraseBackground(paint.Handle(), false);
-            PaintFormOnPaint(paint.Handle());
+            {
+                TsPaintScope paint(form_->Handle(), true);
+                if (paint.Handle() && !erasedInPaint_ && !skinData_->PaintSuspended)
+                    EraseBackground(paint.Handle(), false);
+                PaintFormOnPaint(paint.Handle());
+            }
+            if (form_->FormStyle() == fsMDIChild) MaximizeIfCreatedWhileMaximized();
             return true;
         }
         case WM_PRINTCLIENT:

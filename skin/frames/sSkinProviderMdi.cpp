@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/Application.h"
 #include "framework/Menus.h"
 #include "platform/gdi/Rects.h"
 #include "platform/win/Mdi.h"
@@ -21,6 +22,7 @@
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
+#include "skin/frames/acDials.h"
 #include "skin/frames/acSBUtils.h"
 #include "skin/frames/sMDIForm.h"
 #include "skin/frames/sSkinMenus.h"
@@ -64,6 +66,24 @@ constexpr int kMdiDefaultButtonSize = 16;
 // The provider of the MDI child that stands in its parent's frame now.
 TsSkinProvider* activeMDIChildProvider = nullptr;
 
+// The MDI child made while its parent's active child was maximized, until its first paint: it
+// takes the maximized child's place, and a restore reaching it before it was ever painted is
+// not taken, so that it shows in that place.
+TsSkinProvider* createdWhileMaximized = nullptr;
+
+bool MdiLiesInside(HWND window, HWND client) {
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    RECT area{};
+    GetClientRect(client, &area);
+    POINT topLeft{area.left, area.top};
+    POINT bottomRight{area.right, area.bottom};
+    ClientToScreen(client, &topLeft);
+    ClientToScreen(client, &bottomRight);
+    return outer.left >= topLeft.x && outer.top >= topLeft.y && outer.right <= bottomRight.x &&
+           outer.bottom <= bottomRight.y;
+}
+
 bool MdiCaptionButton(LRESULT code) {
     return code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE;
 }
@@ -98,23 +118,26 @@ void TsSkinProvider::InvalidateFrame() {
 }
 
 void TsSkinProvider::RefreshMDIParentFrame(bool border) {
-    TsSkinProvider* parent = MDIParentProvider();
-    if (!parent || !parent->form_->HandleAllocated()) return;
-    HWND window = parent->form_->Handle();
-    if (!parent->drawNonClientArea_) {
+    if (TsSkinProvider* parent = MDIParentProvider()) RefreshParentFrame(*parent, border);
+}
+
+void TsSkinProvider::RefreshParentFrame(TsSkinProvider& parent, bool border) {
+    if (!parent.form_->HandleAllocated()) return;
+    HWND window = parent.form_->Handle();
+    if (!parent.drawNonClientArea_) {
         RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
         return;
     }
-    parent->skinData_->BeginUpdate();
+    parent.skinData_->BeginUpdate();
     // The menu line is laid out afresh on the next paint: a changed background is all it needs.
-    if (parent->mdiForm_) parent->InvalidateFrame();
-    parent->skinData_->BackgroundDirty = true;
-    parent->skinData_->EndUpdate(false);
-    if (HWND client = parent->form_->ClientHandle())
+    if (parent.mdiForm_) parent.InvalidateFrame();
+    parent.skinData_->BackgroundDirty = true;
+    parent.skinData_->EndUpdate(false);
+    if (HWND client = parent.form_->ClientHandle())
         RedrawWindow(client, nullptr, nullptr,
                      RDW_FRAME | RDW_ERASE | RDW_INTERNALPAINT | RDW_INVALIDATE | (border ? RDW_UPDATENOW : 0));
     RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-    if (border && parent->borderForm_) parent->borderForm_->UpdateBorderWindow(false, 255);
+    if (border && parent.borderForm_) parent.borderForm_->UpdateBorderWindow(false, 255);
 }
 
 void TsSkinProvider::PaintMDIArea(TBitmap& image) {
@@ -324,6 +347,86 @@ TsSkinProvider* TsSkinProvider::ActiveMDIChildProvider() {
 
 void TsSkinProvider::ForgetActiveMDIChild() {
     if (activeMDIChildProvider == this) activeMDIChildProvider = nullptr;
+    if (createdWhileMaximized == this) createdWhileMaximized = nullptr;
+}
+
+void TsSkinProvider::ClearActiveMDIChild() {
+    activeMDIChildProvider = nullptr;
+}
+
+void TsSkinProvider::MDIChildCreating() {
+    HWND client = form_->HandleAllocated() ? GetParent(form_->Handle()) : nullptr;
+    if (!client) return;
+    // The parent takes the skin with its first skinned child.
+    if (!MDIParentProvider() && Application)
+        if (TCustomForm* main = Application->MainForm(); main && main->HandleAllocated()) TrySkinWindow(main->Handle());
+    BOOL maximized = 0;
+    SendMessage(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized));
+    createdWhileMaximized = maximized ? this : nullptr;
+}
+
+bool TsSkinProvider::CreatedWhileMaximized() const {
+    return createdWhileMaximized == this;
+}
+
+void TsSkinProvider::MaximizeIfCreatedWhileMaximized() {
+    if (createdWhileMaximized != this || !form_->HandleAllocated()) return;
+    createdWhileMaximized = nullptr;
+    SendMessage(form_->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+}
+
+// A plain face leaves the client part of the frame image unused: a child wholly inside the
+// client keeps only the image's rows above its client area, down to the first client row.
+void TsSkinProvider::MDIChildErasing() {
+    if (createdWhileMaximized == this) activeMDIChildProvider = this;
+    TBitmap* image = skinData_->CacheBitmap.get();
+    if (ClientFromImage() || !image || !form_->HandleAllocated()) return;
+    HWND client = GetParent(form_->Handle());
+    if (!client || !MdiLiesInside(form_->Handle(), client)) return;
+    const int rows = TopAreaHeight() + 1;
+    if (rows < image->Height()) image->SetSize(image->Width(), rows);
+}
+
+// A child the client made is shown or activated: the parent's menu line, MDI area and client
+// edge are painted again (the MDI area object is attached afresh when it was lost).
+void TsSkinProvider::MDIChildActivationShown() {
+    if (form_->FormStyle() != fsMDIChild || !form_->Showing() || !(form_->FormState() & fsCreatedMDIChild)) return;
+    TsSkinProvider* parent = MDIParentProvider();
+    if (!parent || !parent->form_->HandleAllocated()) return;
+    parent->skinData_->BackgroundDirty = true;
+    parent->UpdateMDIArea(true);
+    SendMessage(parent->form_->Handle(), WM_NCPAINT, 1, 0);
+    if (HWND client = parent->form_->ClientHandle()) SendMessage(client, WM_NCPAINT, 1, 0);
+}
+
+// Holds the MDI parent's painting while a maximized child's command runs, and paints the parent
+// once when it ends, accepted, refused or thrown out of.
+class TsSkinProvider::MDIParentUpdate {
+public:
+    MDIParentUpdate(TsSkinProvider* parent, bool hold)
+        : parent_(parent), alive_(parent ? parent->alive_ : nullptr), held_(parent && hold) {
+        if (held_) parent_->skinData_->BeginUpdate();
+    }
+    MDIParentUpdate(const MDIParentUpdate&) = delete;
+    MDIParentUpdate& operator=(const MDIParentUpdate&) = delete;
+    ~MDIParentUpdate() {
+        if (!alive_ || !*alive_) return;
+        if (held_) parent_->skinData_->EndUpdate(false);
+        RefreshParentFrame(*parent_, true);
+    }
+
+private:
+    TsSkinProvider* parent_;
+    std::shared_ptr<bool> alive_;
+    bool held_;
+};
+
+// The close may free the child and this provider with it.
+void TsSkinProvider::CloseMDIChild(TMessage& message, const TWndMethod& inherited) {
+    std::shared_ptr<bool> alive = alive_;
+    MDIParentUpdate update(MDIParentProvider(), form_->HandleAllocated() && IsZoomed(form_->Handle()));
+    inherited(message);
+    if (*alive) SetHotButton(0);
 }
 
 // A maximized child's icon and buttons stand in its parent's menu line: when it stops being the
@@ -380,7 +483,12 @@ bool TsSkinProvider::HandleMDIChildSysCommand(TMessage& message, const TWndMetho
             inherited(message);
             if (TsSkinProvider* parent = MDIParentProvider(); parent && parent->mdiForm_) RefreshMDIParentFrame(true);
             return true;
+        case SC_CLOSE: CloseMDIChild(message, inherited); return true;
         case SC_RESTORE:
+            if (CreatedWhileMaximized()) {
+                message.Result = 0;
+                return true;
+            }
             ForgetActiveMDIChild();
             inherited(message);
             skinData_->BackgroundDirty = true;

@@ -209,6 +209,24 @@ TEST_F(MdiFormsTest, AChildsWindowEndsBeforeItsComponentsGo) {
     }
 }
 
+// Only a window the MDI client made marks its form as a created MDI child.
+TEST_F(MdiFormsTest, FormStateTellsAWindowTheClientMade) {
+    auto* child = new TForm(&app);
+    child->SetFormStyle(fsMDIChild);
+    EXPECT_EQ(child->FormState() & fsCreatedMDIChild, 0u) << "no window yet";
+    child->Show();
+    display.PumpMessages();
+    EXPECT_NE(child->FormState() & fsCreatedMDIChild, 0u);
+    EXPECT_EQ(main->FormState() & fsCreatedMDIChild, 0u);
+    auto* plain = new TForm(&app);
+    plain->Show();
+    EXPECT_EQ(plain->FormState() & fsCreatedMDIChild, 0u);
+    delete plain;
+    DestroyWindow(child->Handle());
+    EXPECT_EQ(child->FormState() & fsCreatedMDIChild, 0u) << "its window is gone";
+    delete child;
+}
+
 TEST_F(MdiFormsTest, AnMdiChildNeedsAnMdiMainForm) {
     main->SetFormStyle(fsNormal);
     EXPECT_EQ(main->ClientHandle(), nullptr);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "framework/Application.h"
 #include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
@@ -41,6 +42,7 @@
 #include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/OnScreenCompare.h"
 
 namespace parch::test {
 namespace {
@@ -1229,6 +1231,254 @@ TEST_F(MdiCaptionCoverTest, NoChildCoverWhileTheParentsRedrawIsOff) {
     EXPECT_TRUE(covered);
     watch = nullptr;
     delete child;
+}
+
+}  // namespace
+}  // namespace parch::test
+
+namespace parch::test {
+namespace {
+
+// ---- A skinned child made, shown, erased and closed
+
+// A skinned child whose window procedure has a member below its provider, which sees what the
+// provider passes on; made and shown, its messages not yet pumped.
+class MdiChildLifeTest : public MdiSkinTest {
+public:
+    TForm* WatchedChild(const std::string& caption, std::function<void(TMessage&)> below) {
+        auto* child = new TForm(&app);
+        belowLink = child->WindowProcChain().Join([below](TMessage& message, const TWndMethod& inherited) {
+            below(message);
+            inherited(message);
+        });
+        new TsSkinProvider(child);
+        child->SetFormStyle(fsMDIChild);
+        child->SetCaption(caption);
+        child->SetBounds(0, 0, 220, 150);
+        child->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+        child->Show();
+        return child;
+    }
+    // The parent's title and menu line on the screen.
+    std::vector<COLORREF> ParentTop() {
+        RECT window{};
+        GetWindowRect(main->Handle(), &window);
+        RECT client{};
+        GetWindowRect(Client(), &client);
+        return MdiCoverBand(RECT{window.left, window.top, window.right, client.top});
+    }
+    // A contact sheet of screen pictures of the parent, one above another.
+    void SaveSheet(const std::vector<std::unique_ptr<TBitmap>>& shots, const char* path) {
+        RECT window{};
+        GetWindowRect(main->Handle(), &window);
+        const int width = window.right - window.left;
+        const int height = window.bottom - window.top;
+        TBitmap sheet(width + 20, static_cast<int>(shots.size()) * (height + 10) + 10, pf32bit);
+        sheet.Canvas().Brush().SetColor(clWhite);
+        sheet.Canvas().FillRect(RECT{0, 0, sheet.Width(), sheet.Height()});
+        int row = 0;
+        for (const auto& shot : shots)
+            BitBlt(sheet.Canvas().Handle(), 10, 10 + (row++) * (height + 10), width, height, shot->Canvas().Handle(),
+                   window.left, window.top, SRCCOPY);
+        ASSERT_TRUE(SavePng(sheet.Handle(), path));
+    }
+    bool ShowsChildButtonAtItsPlace() {
+        if (!provider->ShowsMDIButtons()) return false;
+        RECT close = OnScreen(provider->MDIButton(kMDIChildCloseHit).Rect);
+        return HitAt(Centre(close)) == kMDIChildCloseHit && InkIn(close) > 3;
+    }
+
+    TWindowProcChain::Link belowLink;
+};
+
+// A parent that has no provider yet takes the skin with its first skinned child: its title and
+// menu line look as they did with a provider of its own.
+TEST_F(MdiChildLifeTest, AParentWithoutASkinTakesItWithItsFirstSkinnedChild) {
+    const std::vector<COLORREF> skinned = ParentTop();
+    delete provider;
+    provider = nullptr;
+    display.PumpMessages();
+    ASSERT_NE(ParentTop(), skinned);
+    NewChild("Notes", true);
+    provider = MdiProviderOf(main);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_TRUE(provider->SkinData().IsSkinned(true));
+    EXPECT_EQ(ParentTop(), skinned);
+    EXPECT_NE(ClientAdapter(), nullptr) << "the client shows the skin's MDI area";
+}
+
+// A child made while another is maximized is shown maximized in its place: a restore reaching it
+// before it was ever painted is not taken, and its first paint maximizes it by its own command
+// (the application's handlers see it). The parent's menu line shows its buttons all along; once
+// painted, a restore acts.
+TEST_F(MdiChildLifeTest, AChildMadeWhileAnotherIsMaximizedTakesItsPlace) {
+    std::vector<std::unique_ptr<TBitmap>> shots;
+    TForm* notes = NewChild("Notes", true);
+    Maximize(notes);
+    shots.push_back(Screenshot());
+    std::vector<WPARAM> commands;
+    TForm* report = WatchedChild("Report", [&commands](TMessage& message) {
+        if (message.Msg == WM_SYSCOMMAND) commands.push_back(message.WParam & 0xFFF0);
+    });
+    SendMessage(report->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(IsZoomed(report->Handle())) << "not restored before its first paint";
+    display.PumpMessages();
+    EXPECT_EQ(commands, (std::vector<WPARAM>{SC_MAXIMIZE}));
+    EXPECT_TRUE(IsZoomed(report->Handle()));
+    EXPECT_FALSE(IsZoomed(notes->Handle()));
+    EXPECT_EQ(TsSkinProvider::ActiveMDIChildProvider(), MdiProviderOf(report));
+    EXPECT_TRUE(ShowsChildButtonAtItsPlace());
+    shots.push_back(Screenshot());
+
+    SendMessage(report->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    display.PumpMessages();
+    EXPECT_FALSE(IsZoomed(report->Handle()));
+    EXPECT_FALSE(provider->ShowsMDIButtons());
+    shots.push_back(Screenshot());
+    SaveSheet(shots, "build/mdi_child_made_while_maximized.png");
+}
+
+// A child with a plain face wholly inside the client keeps only the rows of its frame image
+// above its client area when it is erased; one reaching beyond the client keeps its image. The
+// child looks the same either way.
+TEST_F(MdiChildLifeTest, AnErasedPlainChildInsideTheClientKeepsOnlyItsTopRows) {
+    struct Case {
+        const char* name;
+        bool inside;
+    } cases[] = {{"inside", true}, {"beyond the client", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* child = NewChild("Notes", true);
+        if (!c.inside) {
+            RECT area{};
+            GetClientRect(Client(), &area);
+            child->SetBounds(area.right - 90, 20, 220, 150);
+            display.PumpMessages();
+        }
+        TsSkinProvider* childProvider = MdiProviderOf(child);
+        ASSERT_NE(childProvider->SkinData().StateFlags & sfPlainBackground, 0);
+        RECT window{};
+        GetWindowRect(child->Handle(), &window);
+        const std::vector<COLORREF> before = MdiCoverBand(window);
+        // The frame's paint takes the whole image again.
+        SendMessage(child->Handle(), WM_NCPAINT, 1, 0);
+        ASSERT_EQ(childProvider->SkinData().CacheBitmap->Height(), child->Height());
+
+        HDC dc = GetDC(child->Handle());
+        SendMessage(child->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        ReleaseDC(child->Handle(), dc);
+        EXPECT_EQ(childProvider->SkinData().CacheBitmap->Height(),
+                  c.inside ? childProvider->TopAreaHeight() + 1 : child->Height());
+        RedrawWindow(child->Handle(), nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+        display.PumpMessages();
+        EXPECT_EQ(MdiCoverBand(window), before);
+        delete child;
+        display.PumpMessages();
+    }
+}
+
+// A child the client made, shown, puts the parent's MDI area back when it was lost: the client
+// shows the skin's "MDIAREA" again.
+TEST_F(MdiChildLifeTest, AShownChildBringsBackTheParentsLostMdiArea) {
+    int areaIndex = GetSectionIndex(&manager, "MDIAREA");
+    ASSERT_GE(areaIndex, 0);
+    COLORREF areaColour =
+        static_cast<COLORREF>(manager.Tables().Sections[static_cast<size_t>(areaIndex)].Color) & 0xFFFFFF;
+    RECT client{};
+    GetWindowRect(Client(), &client);
+    const POINT free{client.right - 12, client.bottom - 12};
+    provider->UpdateMDIArea(false);
+    RedrawWindow(Client(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+    display.PumpMessages();
+    ASSERT_NE(GetPixel(Screenshot()->Canvas().Handle(), free.x, free.y) & 0xFFFFFF, areaColour);
+
+    TForm* child = NewChild("Notes", true);
+    EXPECT_NE(child->FormState() & fsCreatedMDIChild, 0u);
+    EXPECT_NE(ClientAdapter(), nullptr);
+    auto shot = Screenshot();
+    EXPECT_EQ(GetPixel(shot->Canvas().Handle(), free.x, free.y) & 0xFFFFFF, areaColour);
+}
+
+// Closing a maximized child holds the parent's painting while the close runs and paints the
+// parent's frame once afterwards, whether the close is accepted, refused or thrown out of: the
+// menu line loses the child's buttons only when the child went.
+TEST_F(MdiChildLifeTest, ClosingAMaximizedChildHoldsTheParentAndPaintsItOnce) {
+    enum Ending { accepted, refused, thrown };
+    struct Case {
+        const char* name;
+        Ending ending;
+    } cases[] = {{"accepted", accepted}, {"refused", refused}, {"thrown", thrown}};
+    const std::vector<COLORREF> alone = ParentTop();
+    std::vector<std::unique_ptr<TBitmap>> shots;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool heldDuringClose = false;
+        TForm* child = WatchedChild("Report", [&](TMessage& message) {
+            if (message.Msg != WM_SYSCOMMAND || (message.WParam & 0xFFF0) != SC_CLOSE) return;
+            heldDuringClose = provider->SkinData().PaintSuspended;
+            if (c.ending == thrown) throw EAbort("closing stopped");
+        });
+        if (c.ending == refused) child->OnCloseQuery = [](TObject*, bool& canClose) { canClose = false; };
+        display.PumpMessages();
+        Maximize(child);
+        ASSERT_TRUE(ShowsChildButtonAtItsPlace());
+        MdiTestCounter parentSeen;
+        parentSeen.Join(main->Handle());
+        SendMessage(child->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_EQ(parentSeen.ncPaint, 1) << "the parent's frame painted once";
+        parentSeen.Leave(main->Handle());
+        EXPECT_TRUE(heldDuringClose);
+        EXPECT_FALSE(provider->SkinData().PaintSuspended);
+        EXPECT_EQ(provider->SkinData().UpdateLevel, 0);
+        display.PumpMessages();
+        shots.push_back(Screenshot());
+        if (c.ending == accepted) {
+            EXPECT_EQ(main->MDIChildCount(), 0);
+            EXPECT_EQ(ParentTop(), alone);
+            continue;
+        }
+        EXPECT_TRUE(IsZoomed(child->Handle()));
+        EXPECT_TRUE(ShowsChildButtonAtItsPlace());
+        belowLink.Leave();
+        delete child;
+        display.PumpMessages();
+    }
+    SaveSheet(shots, "build/mdi_child_closed.png");
+}
+
+// A normal child maximized from its own caption button stands in the parent's menu line; which
+// child does is told again by its next activation.
+TEST_F(MdiChildLifeTest, MaximizingFromTheCaptionButtonLeavesTheActiveChildToItsNextActivation) {
+    TForm* child = NewChild("Report", true);
+    TsSkinProvider* childProvider = MdiProviderOf(child);
+    ASSERT_EQ(TsSkinProvider::ActiveMDIChildProvider(), childProvider);
+    childProvider->LayOutTitleButtons();
+    RECT frame{};
+    GetWindowRect(child->Handle(), &frame);
+    const RECT button = childProvider->CaptionButton(HTMAXBUTTON).Rect;
+    const POINT at{frame.left + (button.left + button.right) / 2, frame.top + (button.top + button.bottom) / 2};
+    ASSERT_EQ(SendMessage(child->Handle(), WM_NCHITTEST, 0, MdiTestPoint(at)), HTMAXBUTTON);
+    SendMessage(child->Handle(), WM_NCLBUTTONDOWN, HTMAXBUTTON, MdiTestPoint(at));
+    SendMessage(child->Handle(), WM_LBUTTONUP, 0, MdiTestPoint(child->ScreenToClient(at)));
+    display.PumpMessages();
+    EXPECT_TRUE(IsZoomed(child->Handle()));
+    EXPECT_TRUE(ShowsChildButtonAtItsPlace());
+    EXPECT_EQ(TsSkinProvider::ActiveMDIChildProvider(), nullptr);
+
+    TForm* other = NewChild("Notes", true);
+    EXPECT_EQ(TsSkinProvider::ActiveMDIChildProvider(), MdiProviderOf(other));
+}
+
+// The parent with a child made while another was maximized, on the headless screen and through
+// SDL on a private X screen: the same pixels.
+TEST_F(MdiChildLifeTest, AChildMadeWhileAnotherIsMaximizedLooksTheSameOnScreen) {
+    Maximize(NewChild("Notes", true));
+    NewChild("Report", true);
+    ASSERT_TRUE(ShowsChildButtonAtItsPlace());
+    HBITMAP headless = CaptureScreen();
+    EXPECT_TRUE(SavePng(headless, "build/mdi_child_made_while_maximized-headless.png"));
+    DeleteObject(headless);
+    EXPECT_EQ(CompareWindowsOnScreen({main->Handle()}, "mdi_child_made_while_maximized-screen.png"), "");
 }
 
 }  // namespace
