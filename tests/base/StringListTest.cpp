@@ -188,6 +188,38 @@ TEST(StringLists, ObjectsTravelWithTheirLines) {
     EXPECT_EQ(alive, 0);
 }
 
+TEST(StringLists, RoomGrowsInSteps) {
+    TStringList list;
+    const std::pair<int, int> expected[] = {{1, 4}, {5, 8}, {9, 12}, {25, 28}, {81, 95}};
+    int added = 0;
+    for (auto [count, capacity] : expected) {
+        while (added < count) list.Add(std::to_string(added++));
+        EXPECT_EQ(list.Capacity(), capacity) << count;
+    }
+    list.SetCapacity(10);  // never shrinks
+    EXPECT_EQ(list.Capacity(), 95);
+    list.Sort();
+    EXPECT_EQ(list.Capacity(), 95);
+    list.Clear();
+    EXPECT_EQ(list.Capacity(), 0);
+    list.SetCapacity(1000);
+    for (int i = 0; i < 1000; ++i) list.Add("x");
+    EXPECT_EQ(list.Capacity(), 1000);
+}
+
+TEST(StringLists, TakenLinesFollowTheInsertRules) {
+    TStringList list;
+    std::string line(100, 'z');
+    list.InsertObject(0, std::move(line), nullptr);
+    list.InsertObject(0, std::string("a"), nullptr);
+    EXPECT_EQ(LinesOf(list), (Lines{"a", std::string(100, 'z')}));
+    EXPECT_EQ(list.StringRef(1), std::string(100, 'z'));
+    EXPECT_THROW(list.InsertObject(3, std::string("b"), nullptr), EStringListError);
+    EXPECT_THROW(list.StringRef(2), EStringListError);
+    list.SetSorted(true);
+    EXPECT_THROW(list.InsertObject(0, std::string("b"), nullptr), EStringListError);
+}
+
 TEST(StringLists, ChangeEventsAreHeldBackDuringAnUpdate) {
     TStringList list;
     std::vector<std::string> events;
