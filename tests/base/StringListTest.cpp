@@ -190,16 +190,16 @@ TEST(StringLists, ObjectsTravelWithTheirLines) {
 
 TEST(StringLists, RoomGrowsInSteps) {
     TStringList list;
-    const std::pair<int, int> expected[] = {{1, 4}, {5, 8}, {9, 12}, {25, 28}, {81, 95}};
-    int added = 0;
-    for (auto [count, capacity] : expected) {
-        while (added < count) list.Add(std::to_string(added++));
-        EXPECT_EQ(list.Capacity(), capacity) << count;
+    std::vector<int> steps;
+    for (int i = 0; i < 100; ++i) {
+        list.Add(std::to_string(i));
+        if (steps.empty() || steps.back() != list.Capacity()) steps.push_back(list.Capacity());
     }
+    EXPECT_EQ(steps, (std::vector<int>{4, 8, 12, 28, 44, 60, 76, 95, 118}));
     list.SetCapacity(10);  // never shrinks
-    EXPECT_EQ(list.Capacity(), 95);
+    EXPECT_EQ(list.Capacity(), 118);
     list.Sort();
-    EXPECT_EQ(list.Capacity(), 95);
+    EXPECT_EQ(list.Capacity(), 118);
     list.Clear();
     EXPECT_EQ(list.Capacity(), 0);
     list.SetCapacity(1000);
