@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "base/ComponentWatch.h"
 #include "base/Exceptions.h"
 #include "base/Lists.h"
 
@@ -195,16 +196,10 @@ void TComponent::DropFreeNotifier(TComponent* component) {
     EraseOne(freeNotifies_, component);
 }
 
-class TComponentLoader::Watch : public TComponent {
+class TComponentLoader::Watch : public TComponentWatch {
 public:
-    Watch() : TComponent(nullptr) {}
+    Watch() : TComponentWatch([this](TComponent* component) { EraseOne(loaded, component); }) {}
     std::vector<TComponent*> loaded;
-
-protected:
-    void Notification(TComponent* component, TOperation operation) override {
-        TComponent::Notification(component, operation);
-        if (operation == TOperation::opRemove) EraseOne(loaded, component);
-    }
 };
 
 TComponentLoader::TComponentLoader() = default;

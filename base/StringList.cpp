@@ -1,6 +1,7 @@
 #include "base/StringList.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/ScopeExit.h"
 #include "base/Streams.h"
@@ -229,6 +230,12 @@ void TStringList::Insert(int index, const std::string& text) {
     InsertItem(index, text, nullptr);
 }
 
+void TStringList::InsertObject(int index, std::string&& text, TObject* object) {
+    if (sorted_) throw EStringListError("Operation not allowed on sorted list");
+    if (index < 0 || index > Count()) IndexError(index);
+    InsertItem(index, std::move(text), object);
+}
+
 void TStringList::Delete(int index) {
     CheckIndex(index);
     Changing();
@@ -243,6 +250,7 @@ void TStringList::Clear() {
     Changing();
     std::vector<Item> old;
     old.swap(items_);
+    capacity_ = 0;
     if (OwnsObjects)
         for (Item& item : old) delete item.object;
     Changed();
@@ -257,9 +265,13 @@ void TStringList::Exchange(int index1, int index2) {
 }
 
 int TStringList::IndexOf(std::string_view text) const {
-    if (!sorted_) return TStrings::IndexOf(text);
-    int index;
-    return Find(text, index) ? index : -1;
+    int index = 0;
+    if (sorted_) return Find(text, index) ? index : -1;
+    for (const Item& item : items_) {
+        if (CompareStrings(item.text, text) == 0) return index;
+        ++index;
+    }
+    return -1;
 }
 
 bool TStringList::Find(std::string_view text, int& index) const {
@@ -288,6 +300,7 @@ void TStringList::CustomSort(const TStringListSortCompare& compare) {
     sorted.reserve(items_.size());
     for (int i : order) sorted.push_back(std::move(items_[static_cast<std::size_t>(i)]));
     items_.swap(sorted);
+    items_.reserve(static_cast<std::size_t>(capacity_));
     Changed();
 }
 
@@ -304,8 +317,23 @@ void TStringList::SetCaseSensitive(bool caseSensitive) {
 }
 
 std::string TStringList::Get(int index) const {
+    return StringRef(index);
+}
+
+const std::string& TStringList::StringRef(int index) const {
     CheckIndex(index);
     return items_[static_cast<std::size_t>(index)].text;
+}
+
+void TStringList::SetCapacity(int capacity) {
+    if (capacity <= capacity_) return;
+    capacity_ = capacity;
+    items_.reserve(static_cast<std::size_t>(capacity_));
+}
+
+void TStringList::Grow() {
+    const int delta = capacity_ > 64 ? capacity_ / 4 : capacity_ > 8 ? 16 : 4;
+    SetCapacity(capacity_ + delta);
 }
 
 void TStringList::Put(int index, const std::string& text) {
@@ -347,9 +375,10 @@ void TStringList::Changed() {
     if (UpdateCount() == 0 && OnChange) OnChange(this);
 }
 
-void TStringList::InsertItem(int index, const std::string& text, TObject* object) {
+void TStringList::InsertItem(int index, std::string text, TObject* object) {
     Changing();
-    items_.insert(items_.begin() + index, Item{text, object});
+    if (Count() == capacity_) Grow();
+    items_.insert(items_.begin() + index, Item{std::move(text), object});
     Changed();
 }
 

@@ -99,6 +99,9 @@ public:
     int AddObject(const std::string& text, TObject* object) override;
     // Inserting into a sorted list raises EStringListError.
     void Insert(int index, const std::string& text) override;
+    using TStrings::InsertObject;
+    // Takes the text over instead of copying it (long generated lines).
+    void InsertObject(int index, std::string&& text, TObject* object);
     void Delete(int index) override;
     void Clear() override;
     void Exchange(int index1, int index2) override;
@@ -107,12 +110,19 @@ public:
     // Binary search of a sorted list: whether text is there, and index of its first
     // occurrence or of where it would go.
     bool Find(std::string_view text, int& index) const;
+    // The line itself, without a copy; the reference holds until the list changes.
+    const std::string& StringRef(int index) const;
     void Sort();
     void CustomSort(const TStringListSortCompare& compare);
 
     bool Sorted() const { return sorted_; }
     void SetSorted(bool sorted);
     bool CaseSensitive() const { return caseSensitive_; }
+    // The room for lines: when it is full, it grows by a quarter above 64 lines, by 16 from 9
+    // to 64 and by 4 below; Clear gives it back. SetCapacity makes room at once and never
+    // shrinks it.
+    int Capacity() const { return capacity_; }
+    void SetCapacity(int capacity);
     void SetCaseSensitive(bool caseSensitive);
     // What adding a line already present does to a sorted list.
     TDuplicates Duplicates = TDuplicates::dupIgnore;
@@ -137,10 +147,12 @@ private:
         std::string text;
         TObject* object = nullptr;
     };
-    void InsertItem(int index, const std::string& text, TObject* object);
+    void InsertItem(int index, std::string text, TObject* object);
     void CheckIndex(int index) const;
+    void Grow();
 
     std::vector<Item> items_;
+    int capacity_ = 0;
     bool sorted_ = false;
     bool caseSensitive_ = false;
 };

@@ -44,6 +44,11 @@ std::int32_t StrToInt(std::string_view text);  // raises EConvertError
 std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback);
 std::optional<std::int64_t> TryStrToInt64(std::string_view text);
 
+// The value limited to the 32-bit range.
+constexpr std::int32_t ClampToInt32(std::int64_t value) {
+    return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
+}
+
 // Rounds to the nearest integer, halves to the even neighbour. Raises EConvertError when the
 // value is not finite or does not fit 64 bits.
 std::int64_t RoundHalfEven(double value);

@@ -74,10 +74,6 @@ void OffsetRect(RECT& rect, int dx, int dy) {
     rect.bottom += dy;
 }
 
-bool IsRectEmpty(const RECT& rect) {
-    return rect.right <= rect.left || rect.bottom <= rect.top;
-}
-
 TFixed ToFixed(float value) {
     return static_cast<TFixed>(std::nearbyint(static_cast<double>(value) * 65536.0));
 }

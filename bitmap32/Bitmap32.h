@@ -13,6 +13,7 @@
 #include "base/Classes.h"
 #include "bitmap32/PropertyTable.h"
 #include "framework/graphics/Graphics.h"
+#include "platform/gdi/Rects.h"
 #include "platform/gdi/WinTypes.h"
 
 namespace parch {
@@ -79,7 +80,7 @@ bool IntersectRect(RECT& dst, const RECT& a, const RECT& b);
 bool EqualRect(const RECT& a, const RECT& b);
 TFloatRect GrowArea(const TFloatRect& rect, float dx, float dy);
 void OffsetRect(RECT& rect, int dx, int dy);
-bool IsRectEmpty(const RECT& rect);
+// IsRectEmpty (right <= left or bottom <= top) is the platform's, from platform/gdi/Rects.h.
 inline TFixed ToFixed(int value) {
     return static_cast<TFixed>(static_cast<std::uint32_t>(value) << 16);
 }

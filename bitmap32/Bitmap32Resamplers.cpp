@@ -6,6 +6,7 @@
 #include <array>
 #include <mutex>
 
+#include "base/SysUtils.h"
 #include "bitmap32/Bitmap32Blend.h"
 #include "bitmap32/Bitmap32Registry.h"
 #include "bitmap32/Bitmap32Simd.h"
@@ -189,7 +190,7 @@ TCluster ResampleCluster(float center, float fw, int srcLo, int srcHi, Weight we
     const std::int64_t d = sum - 256;
     if (d != 0) {
         TMappingEntry& middle = cluster[(cluster.size() - 1) / 2];
-        middle.Weight = static_cast<int>(std::clamp<std::int64_t>(middle.Weight - d, INT32_MIN, INT32_MAX));
+        middle.Weight = ClampToInt32(middle.Weight - d);
     }
     return cluster;
 }
@@ -637,7 +638,7 @@ void TKernelResampler::FillTaps(float f, int radius, int* taps) const {
         taps[i + radius] = ResampleRoundWeight(kernel_->Evaluate(static_cast<float>(i) + f) * 256.0f);
         sum += taps[i + radius];
     }
-    taps[radius] = static_cast<int>(std::clamp<std::int64_t>(taps[radius] - (sum - 256), INT32_MIN, INT32_MAX));
+    taps[radius] = ClampToInt32(taps[radius] - (sum - 256));
 }
 
 void TKernelResampler::BeginSampling() {

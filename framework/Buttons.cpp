@@ -200,7 +200,7 @@ void TSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int 
 void TSpeedButton::MouseMove(TShiftState shift, int x, int y) {
     TGraphicControl::MouseMove(shift, x, y);
     if (!dragging_) return;
-    bool inside = Contains(ClientRect(), {x, y});
+    bool inside = PtInRect(ClientRect(), {x, y});
     TButtonState newState = down_ ? bsExclusive : (inside ? bsDown : bsUp);
     if (newState != state_) {
         state_ = newState;
@@ -212,7 +212,7 @@ void TSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     TGraphicControl::MouseUp(button, shift, x, y);
     if (!dragging_ || button != mbLeft) return;
     dragging_ = false;
-    bool doClick = Contains(ClientRect(), {x, y});
+    bool doClick = PtInRect(ClientRect(), {x, y});
     if (groupIndex_ == 0) {
         state_ = bsUp;
         mouseInControl_ = doClick;

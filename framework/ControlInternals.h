@@ -6,6 +6,7 @@
 
 #include "framework/WinControls.h"
 #include "framework/graphics/Canvas.h"
+#include "platform/gdi/Rects.h"
 
 namespace parch {
 
@@ -17,16 +18,8 @@ inline bool IsMouseClientMessage(UINT msg) {
 // The shift state of a mouse message's MK_ flags.
 TShiftState MouseShiftState(WPARAM keys);
 
-inline POINT PointOf(LPARAM lParam) {
-    return {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-}
-
 inline LPARAM LParamOf(POINT p) {
     return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
-}
-
-inline bool Contains(const RECT& r, POINT p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
 // Whether control is parent or sits somewhere below it.

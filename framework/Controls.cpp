@@ -9,6 +9,7 @@
 #include "framework/Forms.h"
 #include "framework/Menus.h"
 #include "framework/PropertyText.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/WinApi.h"
 
 namespace parch {
@@ -441,7 +442,7 @@ void TControl::MouseWheelHandler(TMessage& message) {
 }
 
 void TControl::HandleMouseWheel(TMessage& message) {
-    POINT pos = PointOf(message.LParam);
+    POINT pos = PointFromLParam(message.LParam);
     message.Result = 0;
     if (DoMouseWheel(static_cast<TShiftState>(LOWORD(message.WParam)), MouseWheelDelta(message.WParam), pos))
         message.Result = 1;
@@ -498,7 +499,7 @@ void TControl::WndProc(TMessage& message) {
 }
 
 void TControl::HandleMouseMessage(TMessage& message) {
-    POINT p = PointOf(message.LParam);
+    POINT p = PointFromLParam(message.LParam);
     TShiftState shift = MouseShiftState(message.WParam);
     switch (message.Msg) {
         case WM_MOUSEMOVE: MouseMove(shift, p.x, p.y); break;
@@ -514,7 +515,7 @@ void TControl::HandleMouseMessage(TMessage& message) {
             MouseDown(mbLeft, shift, p.x, p.y);
             break;
         case WM_LBUTTONUP: {
-            bool clicked = (controlState_ & csClicked) && Contains(ClientRect(), p);
+            bool clicked = (controlState_ & csClicked) && PtInRect(ClientRect(), p);
             controlState_ &= ~(csLButtonDown | csClicked);
             if (controlStyle_ & csCaptureMouse) SetMouseCapture(false);
             if (clicked && (controlStyle_ & csClickEvents)) Click();

@@ -48,31 +48,47 @@ std::optional<int> ParseIniInteger(std::string_view text) {
 }  // namespace
 
 void TMemIniFile::SetText(std::string_view text) {
+    ReadLines(SplitIniLines(text));
+}
+
+void TMemIniFile::SetLines(const std::vector<std::string>& lines) {
+    ReadLines(std::vector<std::string_view>(lines.begin(), lines.end()));
+}
+
+void TMemIniFile::ReadLines(const std::vector<std::string_view>& lines) {
     sections_.clear();
+    const bool literal = rules_.LiteralLines;
     Section* current = nullptr;
-    for (std::string_view rawLine : SplitIniLines(text)) {
-        std::string line = Trim(rawLine);
+    for (std::string_view rawLine : lines) {
+        std::string line = literal ? std::string(rawLine) : Trim(rawLine);
         if (line.empty() || line.front() == ';') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            std::string name = Trim(std::string_view(line).substr(1, line.size() - 2));
-            current = const_cast<Section*>(FindSection(name));
+        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+            std::string_view inner = std::string_view(line).substr(1, line.size() - 2);
+            std::string name = literal ? std::string(inner) : Trim(inner);
+            current = rules_.MergeRepeatedSections ? const_cast<Section*>(FindSection(name)) : nullptr;
             if (current == nullptr) current = &sections_.emplace_back(Section{name, {}});
             continue;
         }
         size_t equals = line.find('=');
         if (current == nullptr || equals == std::string::npos) continue;
-        std::string key = TrimRight(std::string_view(line).substr(0, equals));
-        if (key.empty()) continue;
-        std::string value = TrimLeft(std::string_view(line).substr(equals + 1));
+        std::string_view keyPart = std::string_view(line).substr(0, equals);
+        std::string_view valuePart = std::string_view(line).substr(equals + 1);
+        std::string key = literal ? std::string(keyPart) : TrimRight(keyPart);
+        if (key.empty() && !literal) continue;
+        std::string value = literal ? std::string(valuePart) : TrimLeft(valuePart);
         bool repeated = false;
-        for (const Entry& entry : current->entries) repeated = repeated || entry.key == key;
+        for (const Entry& entry : current->entries) repeated = repeated || SameName(entry.key, key);
         if (!repeated) current->entries.push_back({std::move(key), std::move(value)});
     }
 }
 
+bool TMemIniFile::SameName(std::string_view a, std::string_view b) const {
+    return rules_.CaseSensitive ? a == b : SameText(a, b);
+}
+
 const TMemIniFile::Section* TMemIniFile::FindSection(std::string_view name) const {
     for (const Section& section : sections_)
-        if (section.name == name) return &section;
+        if (SameName(section.name, name)) return &section;
     return nullptr;
 }
 
@@ -80,7 +96,7 @@ const TMemIniFile::Entry* TMemIniFile::FindEntry(std::string_view section, std::
     const Section* found = FindSection(section);
     if (found == nullptr) return nullptr;
     for (const Entry& entry : found->entries)
-        if (entry.key == key) return &entry;
+        if (SameName(entry.key, key)) return &entry;
     return nullptr;
 }
 

@@ -14,10 +14,6 @@ namespace parch {
 
 namespace pagecontrol {
 
-bool IsEmptyRect(const RECT& r) {
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
 void SendFont(TWinControl& control) {
     if (control.HandleAllocated())
         SendMessage(control.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(control.Font().Handle()), 1);
@@ -26,7 +22,7 @@ void SendFont(TWinControl& control) {
 }  // namespace pagecontrol
 
 int TabRowFromRect(TTabPosition position, int rowCount, const RECT& tab, const RECT& tabsArea) {
-    if (rowCount < 2 || pagecontrol::IsEmptyRect(tab)) return 1;
+    if (rowCount < 2 || IsRectEmpty(tab)) return 1;
     const int w = tab.right - tab.left;
     const int h = tab.bottom - tab.top;
     int row = 1;

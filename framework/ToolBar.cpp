@@ -344,7 +344,7 @@ void TToolBar::SetIndent(int value) {
 void TToolBar::WndProc(TMessage& message) {
     // The buttons' mouse messages belong to the window class, which presses and clicks them.
     if (IsMouseClientMessage(message.Msg) && !CaptureControl()) {
-        TControl* over = ControlAtPos(PointOf(message.LParam), true);
+        TControl* over = ControlAtPos(PointFromLParam(message.LParam), true);
         if (!over || dynamic_cast<TToolButton*>(over)) {
             TControl::WndProc(message);
             return;

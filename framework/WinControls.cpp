@@ -223,7 +223,7 @@ TControl* TWinControl::ControlAtPos(POINT point, bool allowDisabled, bool allowW
         bool windowed = dynamic_cast<TWinControl*>(c) != nullptr;
         if (windowed && !allowWinControls) continue;
         if (!c->Visible() || (!allowDisabled && !c->Enabled())) continue;
-        if (Contains(c->BoundsRect(), point)) return c;
+        if (PtInRect(c->BoundsRect(), point)) return c;
     }
     return nullptr;
 }
@@ -586,7 +586,7 @@ void TWinControl::WndProc(TMessage& message) {
 }
 
 void TWinControl::RouteMouseToChildren(TMessage& message) {
-    POINT p = PointOf(message.LParam);
+    POINT p = PointFromLParam(message.LParam);
     TControl* target = nullptr;
     if (captureControl_)
         target = captureControl_;
@@ -604,9 +604,9 @@ void TWinControl::RouteMouseToChildren(TMessage& message) {
     POINT local{p.x - target->Left(), p.y - target->Top()};
     message.Result = target->Perform(message.Msg, message.WParam, LParamOf(local));
     // When a capture ended outside its control, the hover goes to what is under the mouse now.
-    if (!captureControl_ && target == mouseControl_ && !Contains(target->BoundsRect(), p)) {
-        TControl* over = Contains(ClientRect(), p) ? ControlAtPos(p, true) : nullptr;
-        SetMouseControl(over ? over : (Contains(ClientRect(), p) ? this : nullptr));
+    if (!captureControl_ && target == mouseControl_ && !PtInRect(target->BoundsRect(), p)) {
+        TControl* over = PtInRect(ClientRect(), p) ? ControlAtPos(p, true) : nullptr;
+        SetMouseControl(over ? over : (PtInRect(ClientRect(), p) ? this : nullptr));
     }
     message.Handled = true;
 }
@@ -973,7 +973,7 @@ void TWinControl::NonClientPaint(TMessage& message) {
 }
 
 void TWinControl::ContextMenu(TMessage& message) {
-    POINT screen = PointOf(message.LParam);
+    POINT screen = PointFromLParam(message.LParam);
     bool fromKeyboard = screen.x == -1 && screen.y == -1;
     bool handled = false;
     if (!fromKeyboard) {

@@ -6,18 +6,9 @@
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/PensBrushes.h"
+#include "platform/os/KernelCalls.h"
 
 namespace parch {
-
-namespace {
-
-// Rounds a * b / c to the nearest integer, halves away from zero.
-int MulDiv(int a, int b, int c) {
-    if (c == 0) return -1;
-    return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
-}
-
-}  // namespace
 
 COLORREF ColorToRGB(TColor color) {
     if (color < 0) return GetSysColor(color & 0xFF);

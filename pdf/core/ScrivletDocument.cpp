@@ -4,7 +4,9 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "base/NumberText.h"
 #include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "pdf/core/ScrivletDigest.h"
 #include "pdf/core/ScrivletFilters.h"
 #include "pdf/core/ScrivletFont.h"
@@ -273,7 +275,7 @@ TPDFArray* TPDFDocument::GetIDArray() {
     TPDFObject* ids = Trailer()->GetValue("ID");
     if (ids && ids->Kind == kPDFKindArray) return static_cast<TPDFArray*>(ids);
     Trailer()->RemoveKey("ID");
-    TPDFString* id = Structure().NewString(MD5ToString(MD5OfString(FloatToStrA(LocalNow()))), 1);
+    TPDFString* id = Structure().NewString(MD5ToString(MD5OfString(FloatToStr(LocalNow()))), 1);
     TPDFArray* array = Structure().NewArray();
     array->Add(id);
     array->Add(id);
@@ -479,7 +481,7 @@ void TPDFDocument::ClearLinearization() {
     const std::string generation = previousRun();
     const std::string number = previousRun();
     if (number.empty() || generation.empty()) return;
-    TPDFIndObj* entry = FindIndObj(StrToIntDefA(number, -1));
+    TPDFIndObj* entry = FindIndObj(StrToIntDef(number, -1));
     TPDFDictionary* dictionary = entry ? AsDictionary(entry->GetObject()) : nullptr;
     if (dictionary && dictionary->GetValue("Linearized")) dictionary->Clear();
 }

@@ -84,20 +84,8 @@ bool IsValidOpenMode(std::uint16_t mode) {
 
 // ---- TScrivletStringList
 
-void TScrivletStringList::Grow() {
-    if (slotCount_ > 64)
-        slotCount_ += slotCount_ / 4;
-    else if (slotCount_ > 8)
-        slotCount_ += 16;
-    else
-        slotCount_ += 4;
-    items_.reserve(static_cast<std::size_t>(slotCount_));
-}
-
-void TScrivletStringList::SetCapacity(int capacity) {
-    if (capacity <= slotCount_) return;
-    slotCount_ = capacity;
-    items_.reserve(static_cast<std::size_t>(slotCount_));
+int TScrivletStringList::TItems::CompareStrings(std::string_view a, std::string_view b) const {
+    return CompareOrdinal(a, b, matchCase_);
 }
 
 int TScrivletStringList::AddObject(std::string_view s, void* object) {
@@ -107,91 +95,54 @@ int TScrivletStringList::AddObject(std::string_view s, void* object) {
     return index;
 }
 
-void TScrivletStringList::AddStrings(const TScrivletStringList& other) {
-    if (&other == this) {
-        const TScrivletStringList copy = other;
-        AddStrings(copy);
-        return;
-    }
-    for (const Item& item : other.items_) AddObject(item.String, item.Object);
-}
-
 int TScrivletStringList::Add(std::string&& s) {
     int index = GetCount();
     if (keepSorted_ && Find(s, index)) return index;
-    InsertItem(index, Item{std::move(s), nullptr});
+    items_.InsertObject(index, std::move(s), nullptr);
     return index;
 }
 
-void TScrivletStringList::InsertObject(int index, std::string_view s, void* object) {
-    InsertItem(index, Item{std::string(s), object});
+void TScrivletStringList::AddStrings(const TScrivletStringList& other) {
+    // Counted first and each string copied before it goes in: a list added to itself is
+    // added once, and no string is read from storage that the insert moves.
+    const int count = other.GetCount();
+    for (int i = 0; i < count; ++i) AddObject(std::string(other.Get(i)), other.GetObject(i));
 }
 
-void TScrivletStringList::InsertItem(int index, Item&& item) {
+void TScrivletStringList::InsertObject(int index, std::string_view s, void* object) {
     if (index < 0 || index > GetCount()) return;
-    if (GetCount() == slotCount_) Grow();
-    items_.insert(items_.begin() + index, std::move(item));
+    items_.InsertObject(index, std::string(s), static_cast<TObject*>(object));
 }
 
 void TScrivletStringList::Delete(int index) {
-    if (index < 0 || index >= GetCount()) return;
-    items_.erase(items_.begin() + index);
-}
-
-void TScrivletStringList::Clear() {
-    if (items_.empty() && slotCount_ == 0) return;
-    items_.clear();
-    items_.shrink_to_fit();
-    slotCount_ = 0;
+    if (InRange(index)) items_.Delete(index);
 }
 
 const std::string& TScrivletStringList::Get(int index) const {
-    if (index < 0 || index >= GetCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    return items_[static_cast<std::size_t>(index)].String;
+    if (!InRange(index)) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return items_.StringRef(index);
 }
 
 void TScrivletStringList::Put(int index, std::string_view s) {
-    if (index >= 0 && index < GetCount()) items_[static_cast<std::size_t>(index)].String = s;
+    if (InRange(index)) items_.Put(index, std::string(s));
 }
 
 void* TScrivletStringList::GetObject(int index) const {
-    if (index < 0 || index >= GetCount()) return nullptr;
-    return items_[static_cast<std::size_t>(index)].Object;
+    return InRange(index) ? items_.GetObject(index) : nullptr;
 }
 
 void TScrivletStringList::PutObject(int index, void* object) {
-    if (index >= 0 && index < GetCount()) items_[static_cast<std::size_t>(index)].Object = object;
+    if (InRange(index)) items_.PutObject(index, static_cast<TObject*>(object));
 }
 
 int TScrivletStringList::IndexOf(std::string_view s) const {
-    if (keepSorted_) {
-        int index = 0;
-        return Find(s, index) ? index : -1;
-    }
-    for (int i = 0; i < GetCount(); ++i)
-        if (CompareStrings(Get(i), s) == 0) return i;
-    return -1;
+    if (!keepSorted_) return items_.IndexOf(s);
+    int index = 0;
+    return Find(s, index) ? index : -1;
 }
 
 int TScrivletStringList::IndexOfObject(const void* object) const {
-    for (int i = 0; i < GetCount(); ++i)
-        if (items_[static_cast<std::size_t>(i)].Object == object) return i;
-    return -1;
-}
-
-int TScrivletStringList::IndexOfName(std::string_view name) const {
-    for (int i = 0; i < GetCount(); ++i) {
-        const std::string& s = Get(i);
-        const std::size_t equals = s.find('=');
-        if (equals != std::string::npos && CompareStrings(std::string_view(s).substr(0, equals), name) == 0) return i;
-    }
-    return -1;
-}
-
-std::string TScrivletStringList::GetValue(std::string_view name) const {
-    const int index = IndexOfName(name);
-    if (index < 0) return {};
-    return Get(index).substr(name.size() + 1);
+    return items_.IndexOfObject(static_cast<const TObject*>(object));
 }
 
 void TScrivletStringList::SetText(std::string_view text) {
@@ -216,53 +167,9 @@ void TScrivletStringList::SetText(std::string_view text) {
     }
 }
 
-std::string TScrivletStringList::GetText() const {
-    std::string text;
-    for (const Item& item : items_) {
-        text += item.String;
-        text += "\r\n";
-    }
-    return text;
-}
-
-void TScrivletStringList::SaveToStream(TStream& stream) const {
-    stream.WriteString(GetText());
-}
-
 void TScrivletStringList::SetSorted(bool sorted) {
     if (sorted && !keepSorted_) Sort();
     keepSorted_ = sorted;
-}
-
-void TScrivletStringList::Sort() {
-    if (GetCount() < 2) return;
-    std::sort(items_.begin(), items_.end(),
-              [this](const Item& a, const Item& b) { return CompareStrings(a.String, b.String) < 0; });
-}
-
-bool TScrivletStringList::Find(std::string_view s, int& index) const {
-    int low = 0;
-    int high = GetCount() - 1;
-    bool found = false;
-    while (low <= high) {
-        const int mid = low + (high - low) / 2;
-        const int c = CompareStrings(Get(mid), s);
-        if (c < 0) {
-            low = mid + 1;
-        } else {
-            high = mid - 1;
-            if (c == 0) {
-                found = true;
-                low = mid;
-            }
-        }
-    }
-    index = low;
-    return found;
-}
-
-int TScrivletStringList::CompareStrings(std::string_view a, std::string_view b) const {
-    return CompareOrdinal(a, b, matchCase_);
 }
 
 // ---- TSVLSortedUniqueIntegerList
@@ -284,10 +191,6 @@ bool TSVLSortedUniqueIntegerList::Take(std::int32_t n) {
 int WideFileOpen(const std::string& path, std::uint16_t mode) {
     if (!IsValidOpenMode(mode)) return -1;
     return FileOpenForAccess(path, mode & 3);
-}
-
-int WideFileCreate(const std::string& path) {
-    return FileCreateEmpty(path);
 }
 
 namespace {
@@ -316,26 +219,6 @@ std::int32_t WideFileAge(const std::string& path) {
     return static_cast<std::int32_t>((date << 16) | time);
 }
 
-bool WideFileExists(const std::string& path) {
-    return FileExists(path);
-}
-
-bool WideDeleteFile(const std::string& path) {
-    return DeleteFile(path);
-}
-
-std::string WideExtractFileName(std::string_view path) {
-    return ExtractFileName(path);
-}
-
-std::string WideExtractFilePath(std::string_view path) {
-    return ExtractFilePath(path);
-}
-
-std::unique_ptr<TScrivletWideFileStream> CreateWideFileStream(const std::string& path, std::uint16_t mode) {
-    return std::make_unique<TScrivletWideFileStream>(path, mode);
-}
-
 // ---- byte strings
 
 std::size_t PosA(std::string_view sub, std::string_view s) {
@@ -350,28 +233,6 @@ std::string CopyA(std::string_view s, std::int64_t index, std::int64_t count) {
     if (index > size || count <= 0) return {};
     count = std::min(count, size - index + 1);
     return std::string(s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count)));
-}
-
-std::string TrimA(std::string_view s) {
-    return Trim(s);
-}
-std::string UpperCaseA(std::string_view s) {
-    return UpperCase(s);
-}
-std::int32_t StrToIntA(std::string_view s) {
-    return StrToInt(s);
-}
-std::int32_t StrToIntDefA(std::string_view s, std::int32_t fallback) {
-    return StrToIntDef(s, fallback);
-}
-std::int64_t StrToInt64DefA(std::string_view s, std::int64_t fallback) {
-    return StrToInt64Def(s, fallback);
-}
-std::string IntToStrA(std::int64_t n) {
-    return IntToStr(n);
-}
-std::string IntToHexA(std::int64_t n, int digits) {
-    return IntToHex(n, digits);
 }
 
 std::string StringReplaceA(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
@@ -392,13 +253,6 @@ std::string StringReplaceA(std::string_view s, std::string_view oldPattern, std:
     }
     out.append(s.substr(pos));
     return out;
-}
-
-std::string FloatToStrA(double x) {
-    return FloatToStr(x);
-}
-std::string FormatFloatA(std::string_view format, double x) {
-    return FormatFloat(format, x);
 }
 
 std::string FormatDateTimeA(std::string_view format, double t) {
@@ -486,9 +340,6 @@ std::string FormatDateTimeA(std::string_view format, double t) {
     return out;
 }
 
-std::string UniqueCopyA(std::string_view s) {
-    return std::string(s);
-}
 int AnsiCompareStrA(std::string_view a, std::string_view b) {
     return CompareOrdinal(a, b, true);
 }

@@ -11,20 +11,20 @@
 
 #include "base/NumberText.h"
 #include "base/Streams.h"
+#include "base/StringList.h"
+#include "base/SysUtils.h"
+#include "platform/os/Files.h"
 
 namespace parch {
 
 // A list of byte strings, each with an attached object that the list never owns. Comparisons
-// are ordinal, with ASCII case folding unless MatchCase is on. A sorted list never holds two
-// equal strings.
+// are ordinal, with ASCII case folding (to upper case) unless MatchCase is on. A sorted list
+// never holds two equal strings. The lines live in the runtime's string list; this class keeps
+// the library's rules on top: out-of-range indices do nothing, and a sorted list still takes
+// an item inserted at a given place.
 class TScrivletStringList {
 public:
-    struct Item {
-        std::string String;
-        void* Object = nullptr;
-    };
-
-    TScrivletStringList() = default;
+    TScrivletStringList() : TScrivletStringList(false) {}
     virtual ~TScrivletStringList() = default;
 
     int Add(std::string_view s) { return AddObject(s, nullptr); }
@@ -39,49 +39,64 @@ public:
     void InsertObject(int index, std::string_view s, void* object);
     void Delete(int index);
     // Removes every item and releases the item storage.
-    void Clear();
+    void Clear() { items_.Clear(); }
 
     // The caller keeps the index in range; EListError otherwise.
     const std::string& Get(int index) const;
     void Put(int index, std::string_view s);
     void* GetObject(int index) const;
     void PutObject(int index, void* object);
-    int GetCount() const { return static_cast<int>(items_.size()); }
-    int GetCapacity() const { return slotCount_; }
+    int GetCount() const { return items_.Count(); }
+    int GetCapacity() const { return items_.Capacity(); }
     // Makes room for at least `capacity` items at once; never shrinks.
-    void SetCapacity(int capacity);
+    void SetCapacity(int capacity) { items_.SetCapacity(capacity); }
 
     int IndexOf(std::string_view s) const;
     int IndexOfObject(const void* object) const;
     // The first item "name=value" whose name part compares equal.
-    int IndexOfName(std::string_view name) const;
-    std::string GetValue(std::string_view name) const;
+    int IndexOfName(std::string_view name) const { return items_.IndexOfName(name); }
+    std::string GetValue(std::string_view name) const { return items_.Values(name); }
 
     // Lines split at CR, LF, CR LF and NUL; an empty text gives one empty item.
     void SetText(std::string_view text);
     // Every string followed by CR LF.
-    std::string GetText() const;
-    void SaveToStream(TStream& stream) const;
+    std::string GetText() const { return items_.Text(); }
+    void SaveToStream(TStream& stream) const { items_.SaveToStream(stream); }
 
     bool GetSorted() const { return keepSorted_; }
     void SetSorted(bool sorted);
-    void Sort();
+    void Sort() { items_.Sort(); }
     // Binary search of a sorted list: the first equal item, or the insertion point.
-    bool Find(std::string_view s, int& index) const;
-    int CompareStrings(std::string_view a, std::string_view b) const;
-    bool GetMatchCase() const { return matchCase_; }
+    bool Find(std::string_view s, int& index) const { return items_.Find(s, index); }
+    int CompareStrings(std::string_view a, std::string_view b) const { return items_.Compare(a, b); }
+    bool GetMatchCase() const { return items_.MatchCase(); }
 
 protected:
-    explicit TScrivletStringList(bool matchCase) : matchCase_(matchCase) {}
+    explicit TScrivletStringList(bool matchCase) : items_(matchCase) {}
 
 private:
-    void Grow();
-    void InsertItem(int index, Item&& item);
+    // The runtime's list with this library's comparison. It is never marked sorted: the order
+    // is kept here, so that placed inserts stay allowed.
+    class TItems final : public TStringList {
+    public:
+        explicit TItems(bool matchCase) : matchCase_(matchCase) {}
+        bool MatchCase() const { return matchCase_; }
+        int Compare(std::string_view a, std::string_view b) const { return CompareStrings(a, b); }
+        using TStringList::GetObject;
+        using TStringList::Put;
+        using TStringList::PutObject;
 
-    std::vector<Item> items_;
-    int slotCount_ = 0;
+    protected:
+        int CompareStrings(std::string_view a, std::string_view b) const override;
+
+    private:
+        bool matchCase_;
+    };
+
+    bool InRange(int index) const { return index >= 0 && index < GetCount(); }
+
+    TItems items_;
     bool keepSorted_ = false;
-    bool matchCase_ = false;
 };
 
 class TScrivletCaseSensitiveStringList : public TScrivletStringList {
@@ -116,37 +131,71 @@ public:
 
 // -1 when the file cannot be opened or created, or the mode is not valid.
 int WideFileOpen(const std::string& path, std::uint16_t mode);
-int WideFileCreate(const std::string& path);
+inline int WideFileCreate(const std::string& path) {
+    return FileCreateEmpty(path);
+}
 // The last write time as a local DOS date-time; -1 for a missing path, a folder or a time
 // that a DOS date cannot hold.
 std::int32_t WideFileAge(const std::string& path);
+// The file helpers below are the platform's, under the names this library's code uses.
 // True for any existing path that is not a folder, whatever its date.
-bool WideFileExists(const std::string& path);
-bool WideDeleteFile(const std::string& path);
+inline bool WideFileExists(const std::string& path) {
+    return FileExists(path);
+}
+inline bool WideDeleteFile(const std::string& path) {
+    return DeleteFile(path);
+}
 // The part after the last "/" (the whole path when it has none).
-std::string WideExtractFileName(std::string_view path);
+inline std::string WideExtractFileName(std::string_view path) {
+    return ExtractFileName(path);
+}
 // The path up to and including the last "/".
-std::string WideExtractFilePath(std::string_view path);
-std::unique_ptr<TScrivletWideFileStream> CreateWideFileStream(const std::string& path, std::uint16_t mode);
+inline std::string WideExtractFilePath(std::string_view path) {
+    return ExtractFilePath(path);
+}
+inline std::unique_ptr<TScrivletWideFileStream> CreateWideFileStream(const std::string& path, std::uint16_t mode) {
+    return std::make_unique<TScrivletWideFileStream>(path, mode);
+}
 
-// Byte-string helpers.
+// Byte-string helpers. The one-line ones are the runtime's routines under the names this
+// library's code uses; code of the library may call either.
 std::size_t PosA(std::string_view sub, std::string_view s);                     // 1-based, 0 when absent
 std::string CopyA(std::string_view s, std::int64_t index, std::int64_t count);  // 1-based
-std::string TrimA(std::string_view s);
-std::string UpperCaseA(std::string_view s);
-std::int32_t StrToIntA(std::string_view s);  // EConvertError on bad text
-std::int32_t StrToIntDefA(std::string_view s, std::int32_t fallback);
-std::int64_t StrToInt64DefA(std::string_view s, std::int64_t fallback);
-std::string IntToStrA(std::int64_t n);
-std::string IntToHexA(std::int64_t n, int digits);
+inline std::string TrimA(std::string_view s) {
+    return Trim(s);
+}
+inline std::string UpperCaseA(std::string_view s) {
+    return UpperCase(s);
+}
+inline std::int32_t StrToIntA(std::string_view s) {  // EConvertError on bad text
+    return StrToInt(s);
+}
+inline std::int32_t StrToIntDefA(std::string_view s, std::int32_t fallback) {
+    return StrToIntDef(s, fallback);
+}
+inline std::int64_t StrToInt64DefA(std::string_view s, std::int64_t fallback) {
+    return StrToInt64Def(s, fallback);
+}
+inline std::string IntToStrA(std::int64_t n) {
+    return IntToStr(n);
+}
+inline std::string IntToHexA(std::int64_t n, int digits) {
+    return IntToHex(n, digits);
+}
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
 std::string StringReplaceA(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
                            unsigned flags);
-std::string FloatToStrA(double x);
-std::string FormatFloatA(std::string_view format, double x);
+inline std::string FloatToStrA(double x) {
+    return FloatToStr(x);
+}
+inline std::string FormatFloatA(std::string_view format, double x) {
+    return FormatFloat(format, x);
+}
 // t is a date-time in days since 1899-12-30, the fraction being the time of day.
 std::string FormatDateTimeA(std::string_view format, double t);
-std::string UniqueCopyA(std::string_view s);
+inline std::string UniqueCopyA(std::string_view s) {
+    return std::string(s);
+}
 int AnsiCompareStrA(std::string_view a, std::string_view b);
 int AnsiCompareTextA(std::string_view a, std::string_view b);
 

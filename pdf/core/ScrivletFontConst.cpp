@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/NumberText.h"
 #include "base/SysUtils.h"
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/core/ScrivletResource.h"
@@ -651,7 +652,7 @@ void GetEncodingGlyphNames(int encoding, TGlyphNames& names) {
 void GetSymbolUnicodeNames(int encoding, TGlyphNames& names) {
     names.fill("");
     if (encoding != kSymbolEncoding) return;
-    for (const TSymbolGlyph& glyph : kSymbolGlyphs) names[glyph.Code] = "U+" + IntToHexA(glyph.Unicode, 4);
+    for (const TSymbolGlyph& glyph : kSymbolGlyphs) names[glyph.Code] = "U+" + IntToHex(glyph.Unicode, 4);
 }
 
 void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include "base/SysUtils.h"
 #include "pdf/core/ScrivletFilters.h"
 #include "pdf/core/ScrivletParser.h"
 #include "pdf/core/ScrivletStructure.h"
@@ -11,10 +12,6 @@
 namespace parch {
 
 namespace {
-
-std::int32_t ClampToInt32(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 // A number entry of a parameter dictionary (a reference resolved), rounded; else the default.
 std::int32_t NumberParameter(const TPDFDictionary* parms, std::string_view key, std::int32_t fallback) {

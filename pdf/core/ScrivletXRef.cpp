@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/NumberText.h"
+#include "base/SysUtils.h"
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/core/ScrivletFilters.h"
 #include "pdf/core/ScrivletParser.h"
@@ -13,7 +15,7 @@ namespace parch {
 namespace {
 
 std::int32_t ToInt32(std::string_view text) {
-    const std::int64_t value = StrToInt64DefA(TrimA(text), 0);
+    const std::int64_t value = StrToInt64Def(Trim(text), 0);
     return (value < INT32_MIN || value > INT32_MAX) ? 0 : static_cast<std::int32_t>(value);
 }
 
@@ -138,10 +140,10 @@ std::int64_t TPDFXRefReader::FindXRefOffset() const {
     lines.SetText(ReadBytes(textStart, marker - textStart));
     std::int64_t result = 0;
     for (int i = 0; i < lines.GetCount(); ++i) {
-        std::string line = TrimA(lines.Get(i));
+        std::string line = Trim(lines.Get(i));
         const std::size_t comment = line.find('%');
-        if (comment != std::string::npos) line = TrimA(line.substr(0, comment));
-        const std::int64_t value = StrToInt64DefA(line, 0);
+        if (comment != std::string::npos) line = Trim(line.substr(0, comment));
+        const std::int64_t value = StrToInt64Def(line, 0);
         if (value > 0) result = value;
     }
     return result;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/SysUtils.h"
 #include "framework/graphics/Bitmap.h"
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/core/ScrivletParser.h"
@@ -71,7 +72,7 @@ std::string BracketedList(std::string_view text, std::size_t& pos, bool expand) 
     for (std::string_view token = NextInlineToken(text, pos); !token.empty() && token != "]";
          token = NextInlineToken(text, pos))
         list += (expand ? ExpandInlineAbbreviation(token) : std::string(token)) + " ";
-    return TrimA(list + "]");
+    return Trim(list + "]");
 }
 
 std::int32_t InlineInteger(std::string_view token) {
@@ -248,7 +249,7 @@ bool ParseInlineImage(std::string_view text, std::int32_t& position, TPDFInlineI
             image.Decode = value == "[" ? BracketedList(text, pos, false) : std::string(value);
         } else if (token == "/DP" || token == "/DecodeParms") {
             const std::string_view value = NextInlineToken(text, pos);
-            image.DecodeParms = value == "[" ? BracketedList(text, pos, false) : "[ " + TrimA(value) + " ]";
+            image.DecodeParms = value == "[" ? BracketedList(text, pos, false) : "[ " + Trim(value) + " ]";
         } else if (token == "/F" || token == "/Filter") {
             const std::string_view value = NextInlineToken(text, pos);
             image.Filter = value == "[" ? BracketedList(text, pos, true) : ExpandInlineAbbreviation(value);
@@ -315,20 +316,20 @@ void TPDFImageDecoder::LoadInlineImage(const TPDFInlineImage& image, TPDFStructu
         TPDFStructure scratch;
         if (structure) scratch.OnIndirectLookup = structure->OnIndirectLookup;
         const auto parsed = [&scratch](const std::string& text) {
-            return TrimA(text).empty() ? nullptr : ParseObject(scratch, text);
+            return Trim(text).empty() ? nullptr : ParseObject(scratch, text);
         };
         ReadDecode(parsed(image.Decode));
         ReadFilterChain(parsed(image.Filter), parsed(image.DecodeParms));
         if (image.ColorSpaceObject) {
             ColorSpace = ReadColorSpace(ResolveObject(image.ColorSpaceObject));
-        } else if (TrimA(image.ColorSpace).rfind('[', 0) == 0) {
+        } else if (Trim(image.ColorSpace).rfind('[', 0) == 0) {
             TPDFArray* array = AsArray(ParseObject(scratch, image.ColorSpace));
             for (int i = 0; array && i < 2; ++i)
                 if (auto* name = const_cast<TPDFName*>(AsInlineName(array->GetItem(i))))
                     name->SetValue(ExpandInlineAbbreviation("/" + name->NameBytes).substr(1));
             ColorSpace = ReadColorSpace(array);
         } else {
-            const std::string name = TrimA(image.ColorSpace);
+            const std::string name = Trim(image.ColorSpace);
             std::string expanded = name.rfind('/', 0) == 0 ? ExpandInlineAbbreviation(name).substr(1) : name;
             if (expanded == "G") expanded = "DeviceGray";
             if (expanded == "RGB") expanded = "DeviceRGB";

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/Streams.h"
+#include "base/SysUtils.h"
 #include "framework/graphics/Graphics.h"
 #include "pdf/core/ScrivletCMap.h"
 #include "pdf/core/ScrivletFont.h"
@@ -55,11 +56,6 @@ int FontCollectionEncodingNumber(std::string_view name, int current) {
     return current;
 }
 
-std::int32_t FontCollectionClampToInt32(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
-
 constexpr std::int64_t kFontCollectionLastCID = 0xFFFF;
 constexpr int kHeiseiWidthsResource = 15904;
 constexpr std::size_t kHeiseiWidthRecordSize = 513;  // the high byte, then 256 big-endian widths
@@ -90,7 +86,7 @@ public:
         result.reserve(ranges_.size());
         for (const auto& [first, range] : ranges_)
             result.push_back({static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(range.first),
-                              FontCollectionClampToInt32(range.second)});
+                              ClampToInt32(range.second)});
         return result;
     }
 
@@ -553,7 +549,7 @@ void TPDFFontLoader::ReadMetrics() {
         font_->Descent = std::abs(rounded) > 1 ? rounded : descent->GetValue() * 1000;
     }
     if (const TPDFNumeric* flags = AsNumber(Value(descriptor_, "Flags")))
-        flags_ = static_cast<int>(FontCollectionClampToInt32(flags->GetInteger()));
+        flags_ = static_cast<int>(ClampToInt32(flags->GetInteger()));
 }
 
 // A font the file does not embed is drawn with the installed font that substitution picks;
@@ -668,8 +664,8 @@ void TPDFFontLoader::ReadSimpleWidths() {
     if (!first || !last) return;
     const std::int64_t firstChar = first->GetInteger();
     const std::int64_t lastChar = std::min<std::int64_t>(last->GetInteger(), kFontCollectionLastSimpleCode);
-    font_->FirstChar = FontCollectionClampToInt32(firstChar);
-    font_->LastChar = FontCollectionClampToInt32(lastChar);
+    font_->FirstChar = ClampToInt32(firstChar);
+    font_->LastChar = ClampToInt32(lastChar);
     const TPDFArray* widths = AsArray(Value(dict_, "Widths"));
     if (!widths) return;
     for (int i = 0; i < widths->GetCount(); ++i) {
@@ -693,7 +689,7 @@ void TPDFFontLoader::ReadCIDWidths() {
     else
         ReadW(widths);
     font_->CIDWidths = std::make_unique<TScrivletStringList>();
-    font_->CIDWidths->AddObject("Default", CIDWidthObject(FontCollectionClampToInt32(defaultWidth)));
+    font_->CIDWidths->AddObject("Default", CIDWidthObject(ClampToInt32(defaultWidth)));
     font_->CIDWidthRanges = widths.Ranges();
 }
 

@@ -16,6 +16,14 @@ BOOL PtInRect(const RECT* rect, POINT point);
 BOOL IsRectEmpty(const RECT* rect);
 BOOL EqualRect(const RECT* a, const RECT* b);
 
+// The same tests for a rectangle at hand (a temporary, say).
+inline bool PtInRect(const RECT& rect, POINT point) {
+    return PtInRect(&rect, point) != 0;
+}
+inline bool IsRectEmpty(const RECT& rect) {
+    return IsRectEmpty(&rect) != 0;
+}
+
 inline int RectWidth(const RECT& r) {
     return r.right - r.left;
 }

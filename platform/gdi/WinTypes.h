@@ -66,6 +66,11 @@ struct POINT {
     friend bool operator==(const POINT&, const POINT&) = default;
 };
 
+// The point a mouse message carries in its LPARAM (signed coordinates).
+constexpr POINT PointFromLParam(LPARAM lp) {
+    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+}
+
 struct SIZE {
     LONG cx = 0;
     LONG cy = 0;

@@ -7,6 +7,7 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/GdiText.h"
+#include "platform/os/KernelCalls.h"
 #include "platform/win/ButtonClass.h"
 #include "platform/win/DefWindowProc.h"
 #include "platform/win/DialogNavigation.h"
@@ -55,11 +56,6 @@ auto WithState(HWND dialog, F&& f) -> decltype(f(std::declval<DialogState*>())) 
 
 constexpr int kMaxFontPoints = 144;
 
-int MulDivRound(int value, int numerator, int denominator) {
-    long long product = static_cast<long long>(value) * numerator;
-    return static_cast<int>((product >= 0 ? product + denominator / 2 : product - denominator / 2) / denominator);
-}
-
 HFONT CreateTemplateFont(const DialogFont& font) {
     LOGFONT lf{};
     if (font.pointSize == 0x7FFF) {
@@ -70,7 +66,7 @@ HFONT CreateTemplateFont(const DialogFont& font) {
     } else {
         // A template's size is taken up to a limit: glyphs of an absurd size would cost memory
         // without end.
-        lf.lfHeight = -MulDivRound(std::min<int>(font.pointSize, kMaxFontPoints), 96, 72);
+        lf.lfHeight = -MulDiv(std::min<int>(font.pointSize, kMaxFontPoints), 96, 72);
         lf.lfWeight = font.weight ? font.weight : 400;
         lf.lfItalic = font.italic;
         lf.lfCharSet = font.charSet;
@@ -83,9 +79,9 @@ HFONT CreateTemplateFont(const DialogFont& font) {
 
 // Dialog units of the template to pixels with the base units.
 RECT MapUnits(SIZE base, int x, int y, int cx, int cy) {
-    int left = MulDivRound(x, base.cx, 4);
-    int top = MulDivRound(y, base.cy, 8);
-    return {left, top, left + MulDivRound(cx, base.cx, 4), top + MulDivRound(cy, base.cy, 8)};
+    int left = MulDiv(x, base.cx, 4);
+    int top = MulDiv(y, base.cy, 8);
+    return {left, top, left + MulDiv(cx, base.cx, 4), top + MulDiv(cy, base.cy, 8)};
 }
 
 // Where a top-level dialog goes: centred on the work area (DS_CENTER), else at its template
@@ -505,8 +501,8 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
     }
     HFONT font = WithState(dialog, [](DialogState* s) { return s ? s->font : nullptr; });
     SIZE base = font ? FontBaseUnits(font) : SIZE{LOWORD(GetDialogBaseUnits()), HIWORD(GetDialogBaseUnits())};
-    *rect = {MulDivRound(rect->left, base.cx, 4), MulDivRound(rect->top, base.cy, 8),
-             MulDivRound(rect->right, base.cx, 4), MulDivRound(rect->bottom, base.cy, 8)};
+    *rect = {MulDiv(rect->left, base.cx, 4), MulDiv(rect->top, base.cy, 8), MulDiv(rect->right, base.cx, 4),
+             MulDiv(rect->bottom, base.cy, 8)};
     return 1;
 }
 

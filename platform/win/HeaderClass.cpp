@@ -420,10 +420,6 @@ LRESULT Layout(const Header& hd, HDLAYOUT* layout) {
 
 // ---- mouse ----------------------------------------------------------------------------------
 
-POINT PointOf(LPARAM lp) {
-    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-}
-
 void Press(Header& hd, POINT p) {
     HDHITTESTINFO hit = HitTest(hd, p);
     if (hit.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) {
@@ -545,10 +541,10 @@ LRESULT Dispatch(Header& hd, UINT m, WPARAM wp, LPARAM lp) {
         case WM_STYLECHANGED:
             if (wp == static_cast<WPARAM>(GWL_STYLE)) hd.style = reinterpret_cast<const STYLESTRUCT*>(lp)->styleNew;
             return 0;
-        case WM_LBUTTONDOWN: Press(hd, PointOf(lp)); return 0;
-        case WM_LBUTTONDBLCLK: DoubleClick(hd, PointOf(lp)); return 0;
-        case WM_MOUSEMOVE: Move(hd, PointOf(lp)); return 0;
-        case WM_LBUTTONUP: Release(hd, PointOf(lp)); return 0;
+        case WM_LBUTTONDOWN: Press(hd, PointFromLParam(lp)); return 0;
+        case WM_LBUTTONDBLCLK: DoubleClick(hd, PointFromLParam(lp)); return 0;
+        case WM_MOUSEMOVE: Move(hd, PointFromLParam(lp)); return 0;
+        case WM_LBUTTONUP: Release(hd, PointFromLParam(lp)); return 0;
         case WM_CAPTURECHANGED:
             if (hd.mode != Mode::None && reinterpret_cast<HWND>(lp) != hd.hwnd) EndMode(hd);
             return 0;

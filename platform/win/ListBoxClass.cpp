@@ -884,10 +884,6 @@ LRESULT Messages(ListBox& lb, UINT m, WPARAM wp, LPARAM lp) {
     }
 }
 
-POINT PointOf(LPARAM lp) {
-    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-}
-
 LRESULT Dispatch(ListBox& lb, UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
         case WM_CREATE: Create(lb); return 0;
@@ -904,12 +900,12 @@ LRESULT Dispatch(ListBox& lb, UINT m, WPARAM wp, LPARAM lp) {
         case WM_SETFOCUS: Focus(lb, true); return 0;
         case WM_KILLFOCUS: Focus(lb, false); return 0;
         case WM_ENABLE: Redraw(lb); return 0;
-        case WM_LBUTTONDOWN: PressAt(lb, PointOf(lp), false, wp); return 0;
-        case WM_LBUTTONDBLCLK: PressAt(lb, PointOf(lp), true, wp); return 0;
+        case WM_LBUTTONDOWN: PressAt(lb, PointFromLParam(lp), false, wp); return 0;
+        case WM_LBUTTONDBLCLK: PressAt(lb, PointFromLParam(lp), true, wp); return 0;
         case WM_MOUSEMOVE:
-            if (lb.dragging || lb.tracking) DragTo(lb, PointOf(lp));
+            if (lb.dragging || lb.tracking) DragTo(lb, PointFromLParam(lp));
             return 0;
-        case WM_LBUTTONUP: Release(lb, PointOf(lp)); return 0;
+        case WM_LBUTTONUP: Release(lb, PointFromLParam(lp)); return 0;
         case WM_CAPTURECHANGED: lb.dragging = false; return 0;
         case WM_KEYDOWN: KeyDown(lb, static_cast<UINT>(wp)); return 0;
         case WM_CHAR: Char(lb, wp); return 0;

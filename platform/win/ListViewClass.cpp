@@ -1431,10 +1431,6 @@ LRESULT EditLabel(ListView& lv, int index) {
 
 // ---- mouse ----------------------------------------------------------------------------------
 
-POINT PointOf(LPARAM lp) {
-    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-}
-
 UINT KeyFlags() {
     UINT flags = 0;
     if (GetKeyState(VK_SHIFT) & 0x8000) flags |= LVKF_SHIFT;
@@ -1837,11 +1833,11 @@ LRESULT Dispatch(ListView& lv, UINT m, WPARAM wp, LPARAM lp) {
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFOCUS: Focus(lv, true); return 0;
         case WM_KILLFOCUS: Focus(lv, false); return 0;
-        case WM_LBUTTONDOWN: Press(lv, PointOf(lp), wp, false); return 0;
-        case WM_LBUTTONDBLCLK: Press(lv, PointOf(lp), wp, true); return 0;
-        case WM_LBUTTONUP: Release(lv, PointOf(lp)); return 0;
-        case WM_RBUTTONDOWN: RightPress(lv, PointOf(lp)); return 0;
-        case WM_RBUTTONUP: RightRelease(lv, PointOf(lp)); return 0;
+        case WM_LBUTTONDOWN: Press(lv, PointFromLParam(lp), wp, false); return 0;
+        case WM_LBUTTONDBLCLK: Press(lv, PointFromLParam(lp), wp, true); return 0;
+        case WM_LBUTTONUP: Release(lv, PointFromLParam(lp)); return 0;
+        case WM_RBUTTONDOWN: RightPress(lv, PointFromLParam(lp)); return 0;
+        case WM_RBUTTONUP: RightRelease(lv, PointFromLParam(lp)); return 0;
         case WM_CAPTURECHANGED: lv.pressed = false; return 0;
         case WM_TIMER:
             if (wp == kEditTimer) {

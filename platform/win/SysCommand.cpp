@@ -22,14 +22,10 @@ namespace parch::win {
 
 namespace {
 
-POINT PointOf(LPARAM lParam) {
-    return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-}
-
 // The screen point a mouse-started command came with; a command sent without one (as skins
 // do) takes the position of the press that is being handled.
 POINT StartPoint(LPARAM lParam) {
-    if (lParam) return PointOf(lParam);
+    if (lParam) return PointFromLParam(lParam);
     DWORD pos = GetMessagePos();
     return {static_cast<std::int16_t>(LOWORD(pos)), static_cast<std::int16_t>(HIWORD(pos))};
 }
@@ -195,7 +191,7 @@ LRESULT DefaultNonClientButtonDown(HWND hwnd, LRESULT hit, LPARAM lParam) {
         case HTMINBUTTON:
         case HTMAXBUTTON:
         case HTCLOSE:
-        case HTHELP: TrackCaptionButton(hwnd, hit, PointOf(lParam)); break;
+        case HTHELP: TrackCaptionButton(hwnd, hit, PointFromLParam(lParam)); break;
         default: break;
     }
     return 0;

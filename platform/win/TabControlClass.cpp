@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/SysUtils.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/Drawing.h"
@@ -266,8 +267,7 @@ void AdjustRect(const TabControl& tc, bool larger, RECT& r) {
         case Side::Left: left += sign * depth; break;
         case Side::Right: right -= sign * depth; break;
     }
-    auto saturated = [](std::int64_t v) { return static_cast<LONG>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
-    r = RECT{saturated(left), saturated(top), saturated(right), saturated(bottom)};
+    r = RECT{ClampToInt32(left), ClampToInt32(top), ClampToInt32(right), ClampToInt32(bottom)};
 }
 
 int HitTest(const TabControl& tc, POINT p, UINT* flags) {
@@ -652,10 +652,6 @@ LRESULT Messages(TabControl& tc, UINT m, WPARAM wp, LPARAM lp) {
     }
 }
 
-POINT PointOf(LPARAM lp) {
-    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-}
-
 void NotifyClick(TabControl& tc, UINT code) {
     NMHDR nm;
     SendNotify(tc.hwnd, code, &nm);
@@ -681,10 +677,10 @@ LRESULT Dispatch(TabControl& tc, UINT m, WPARAM wp, LPARAM lp) {
             Redraw(tc);
             return 0;
         case WM_ENABLE: Redraw(tc); return 0;
-        case WM_LBUTTONDOWN: Click(tc, PointOf(lp)); return 0;
+        case WM_LBUTTONDOWN: Click(tc, PointFromLParam(lp)); return 0;
         case WM_LBUTTONUP: NotifyClick(tc, NM_CLICK); return 0;
         case WM_RBUTTONUP: NotifyClick(tc, NM_RCLICK); return 0;
-        case WM_MOUSEMOVE: TrackHot(tc, PointOf(lp)); return 0;
+        case WM_MOUSEMOVE: TrackHot(tc, PointFromLParam(lp)); return 0;
         case WM_MOUSELEAVE:
             if (tc.hot >= 0) {
                 tc.hot = -1;

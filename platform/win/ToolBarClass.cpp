@@ -691,10 +691,6 @@ void PaintMessage(HWND hwnd, HDC given) {
 
 // ---- mouse ----
 
-POINT PointOf(LPARAM lParam) {
-    return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-}
-
 void SetHot(HWND hwnd, int index) {
     ToolData* data = Data(hwnd);
     if (!data || data->hot == index) return;
@@ -711,7 +707,7 @@ bool CanBeHot(HWND hwnd, const ToolData& data, int index) {
 void MouseMove(HWND hwnd, LPARAM lParam) {
     ToolData* data = Data(hwnd);
     if (!data) return;
-    const int index = ButtonAt(*data, PointOf(lParam));
+    const int index = ButtonAt(*data, PointFromLParam(lParam));
     if (data->pressed >= 0) {
         Button& b = data->buttons[static_cast<std::size_t>(data->pressed)];
         const bool inside = index == data->pressed;
@@ -785,7 +781,7 @@ bool OnArrow(const ToolData& data, const Button& b, POINT p) {
 void ButtonDown(HWND hwnd, LPARAM lParam) {
     ToolData* data = Data(hwnd);
     if (!data) return;
-    const POINT p = PointOf(lParam);
+    const POINT p = PointFromLParam(lParam);
     const int index = ButtonAt(*data, p);
     if (index < 0) {
         NotifyClick(hwnd, -1, p);
@@ -815,7 +811,7 @@ void ButtonUp(HWND hwnd, LPARAM lParam) {
     if (!inside) return;
     Toggle(*data, static_cast<std::size_t>(index));
     const int command = b.command;
-    NotifyClick(hwnd, index, PointOf(lParam));
+    NotifyClick(hwnd, index, PointFromLParam(lParam));
     if (HWND parent = GetParent(hwnd))
         SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), reinterpret_cast<LPARAM>(hwnd));
 }

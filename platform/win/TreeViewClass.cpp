@@ -1361,10 +1361,6 @@ LRESULT Messages(TreeView& tv, UINT m, WPARAM wp, LPARAM lp) {
     }
 }
 
-POINT PointOf(LPARAM lp) {
-    return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-}
-
 void SetFont(TreeView& tv, HFONT font, bool redraw) {
     tv.font = font;
     for (TreeNode* n : tv.items.Rows()) n->textWidth = -1;
@@ -1456,15 +1452,15 @@ LRESULT Dispatch(TreeView& tv, UINT m, WPARAM wp, LPARAM lp) {
         case WM_SETFOCUS: Focus(tv, true); return 0;
         case WM_KILLFOCUS: Focus(tv, false); return 0;
         case WM_ENABLE: Redraw(tv); return 0;
-        case WM_LBUTTONDOWN: PressLeft(tv, PointOf(lp)); return 0;
-        case WM_LBUTTONUP: ReleaseLeft(tv, PointOf(lp)); return 0;
-        case WM_LBUTTONDBLCLK: DoubleClick(tv, PointOf(lp)); return 0;
+        case WM_LBUTTONDOWN: PressLeft(tv, PointFromLParam(lp)); return 0;
+        case WM_LBUTTONUP: ReleaseLeft(tv, PointFromLParam(lp)); return 0;
+        case WM_LBUTTONDBLCLK: DoubleClick(tv, PointFromLParam(lp)); return 0;
         case WM_RBUTTONDOWN: SetFocus(tv.hwnd); return 0;
-        case WM_RBUTTONUP: RightClick(tv, PointOf(lp)); return 0;
+        case WM_RBUTTONUP: RightClick(tv, PointFromLParam(lp)); return 0;
         case WM_CAPTURECHANGED:
             if (reinterpret_cast<HWND>(lp) != tv.hwnd) tv.pressed = nullptr;
             return 0;
-        case WM_MOUSEMOVE: TrackHot(tv, PointOf(lp)); return 0;
+        case WM_MOUSEMOVE: TrackHot(tv, PointFromLParam(lp)); return 0;
         case WM_MOUSELEAVE:
             if (tv.hot) {
                 tv.hot = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gdi/Rects.h"
 #include "platform/win/Messages.h"
 #include "platform/win/PaintInternals.h"
 #include "platform/win/WinState.h"
@@ -15,10 +16,6 @@ namespace {
 
 bool IsTopmost(const Window* w) {
     return (w->exStyle & WS_EX_TOPMOST) && w->parent && w->parent->isRoot;
-}
-
-bool Contains(const RECT& r, POINT p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
 HWND HandleOf(const Window* w) {
@@ -80,13 +77,13 @@ HWND HitTestAmong(HWND parent, POINT screen, LRESULT* hitCode) {
             Lock lock(S().mutex);
             Window* c = FindLive(child);
             if (!c || !(c->style & WS_VISIBLE)) continue;
-            if (!Contains(WindowRectOnScreen(c), screen) || LetsMouseThrough(c, screen)) continue;
+            if (!PtInRect(WindowRectOnScreen(c), screen) || LetsMouseThrough(c, screen)) continue;
             enabled = !(c->style & WS_DISABLED);
             topLevel = IsTopLevel(c);
             POINT origin = ClientOriginOnScreen(c);
             RECT client{origin.x, origin.y, origin.x + c->clientRect.right - c->clientRect.left,
                         origin.y + c->clientRect.bottom - c->clientRect.top};
-            inClient = Contains(client, screen);
+            inClient = PtInRect(client, screen);
         }
         if (!enabled) {
             // A disabled child leaves the point to its parent; a disabled top-level window
@@ -333,12 +330,12 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
     Window* p = FindLive(parent);
     if (!p) return nullptr;
     RECT client{0, 0, p->clientRect.right - p->clientRect.left, p->clientRect.bottom - p->clientRect.top};
-    if (!Contains(client, point)) return nullptr;
+    if (!PtInRect(client, point)) return nullptr;
     for (Window* c : p->children) {
         if ((flags & CWP_SKIPINVISIBLE) && !(c->style & WS_VISIBLE)) continue;
         if ((flags & CWP_SKIPDISABLED) && (c->style & WS_DISABLED)) continue;
         if ((flags & CWP_SKIPTRANSPARENT) && (c->exStyle & WS_EX_TRANSPARENT)) continue;
-        if (!Contains(c->windowRect, point)) continue;
+        if (!PtInRect(c->windowRect, point)) continue;
         if (c->paint.region && !c->paint.region->Contains(point.x - c->windowRect.left, point.y - c->windowRect.top))
             continue;
         return c->handle;

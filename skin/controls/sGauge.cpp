@@ -12,6 +12,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/Painting.h"
 #include "platform/win/Resources.h"
 #include "platform/win/WindowTree.h"
@@ -405,7 +406,7 @@ void TsGauge::DrawLight(TBitmap& work, int sectionIndex, const std::string& sect
     if (light_ == nullptr) return;
     const RECT lightRect{lightPosition_, 0, lightPosition_ + kLightWidth, light_->Height()};
     const RECT lit = IntersectRects(lightRect, RECT{0, 0, work.Width(), work.Height()});
-    if (RectIsEmptyOrInverted(lit)) return;
+    if (IsRectEmpty(lit)) return;
     const int sourceX = std::max(0, -lightPosition_);
 
     TsSkinManager* manager = SkinData().GetSkinManager();

@@ -7,6 +7,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/gdi/Rects.h"
 #include "platform/os/KernelCalls.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListViewClass.h"
@@ -31,10 +32,6 @@ constexpr int kListViewKind = 10;
 constexpr const char* kSelectionSection = "SELECTION";
 // The platform's mark of an item rectangle it could not give.
 constexpr int kNoRectSentinel = static_cast<int>(0x80000023);
-
-bool ListRectEmpty(const RECT& r) {
-    return r.right <= r.left || r.bottom <= r.top;
-}
 
 bool ListPointInside(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
@@ -252,7 +249,7 @@ void TsCustomListView::WndProc(TMessage& message) {
 void TsCustomListView::InvalidateItem(int index) {
     if (!HandleAllocated() || index < 0 || index >= Items().Count()) return;
     RECT bounds = Items()[index]->DisplayRect(LVIR_BOUNDS);
-    if (!ListRectEmpty(bounds)) InvalidateRect(Handle(), &bounds, true);
+    if (!IsRectEmpty(bounds)) InvalidateRect(Handle(), &bounds, true);
 }
 
 void TsCustomListView::TrackHotItem(POINT p) {
@@ -429,7 +426,7 @@ void TsCustomListView::DrawReportRow(TListItem& item, RECT row, bool selected, b
         iconRight += images->Width();
     }
     RECT caption{iconRight + 2, 0, firstWidth - 2, height};
-    if (!ListRectEmpty(caption)) {
+    if (!IsRectEmpty(caption)) {
         TCanvas& canvas = bitmap->Canvas();
         canvas.Font().Assign(Font());
         canvas.Brush().SetStyle(bsClear);
@@ -461,7 +458,7 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
     } else {
         flags |= DT_SINGLELINE | DT_VCENTER;
     }
-    if (selected && !ListRectEmpty(label)) {
+    if (selected && !IsRectEmpty(label)) {
         RECT text = label;
         if (ViewStyle() != vsIcon) {
             RECT measured{0, 0, 0, 0};
@@ -483,7 +480,7 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
         DrawCheckOrStateImage(item, dc, RECT{bounds.left + 3, bounds.top, bounds.left + 3 + 16, bounds.bottom},
                               selected);
     TCustomImageList* images = CurrentImages();
-    if (images != nullptr && item.ImageIndex() >= 0 && item.ImageIndex() < images->Count() && !ListRectEmpty(icon)) {
+    if (images != nullptr && item.ImageIndex() >= 0 && item.ImageIndex() < images->Count() && !IsRectEmpty(icon)) {
         TCanvas& canvas = Canvas();
         images->Draw(canvas, icon.left + (icon.right - icon.left - images->Width()) / 2,
                      icon.top + (icon.bottom - icon.top - images->Height()) / 2, item.ImageIndex(), Enabled());
@@ -492,7 +489,7 @@ void TsCustomListView::DrawOtherView(TListItem& item, RECT bounds, bool selected
 
 void TsCustomListView::DrawItem(TListItem& item, TCustomDrawState) {
     RECT bounds = item.DisplayRect(LVIR_BOUNDS);
-    if (ListRectEmpty(bounds) || bounds.left == kNoRectSentinel) return;
+    if (IsRectEmpty(bounds) || bounds.left == kNoRectSentinel) return;
     // A list that hides its selection while unfocused shows the item plainly.
     bool selected = item.Selected() && (!HideSelection() || Focused());
     // An item under the mouse looks selected, at half strength.

@@ -34,7 +34,6 @@
 namespace parch {
 
 using pagecontrol::MoveRect;
-using pagecontrol::RectIsEmpty;
 
 namespace {
 
@@ -323,7 +322,7 @@ int TsPageControl::TabAt(POINT p) {
 RECT TsPageControl::TabRectEx(int pageIndex, bool active) {
     if (pageIndex < 0 || pageIndex >= PageCount() || !Pages(pageIndex)->TabVisible()) return RECT{};
     RECT r = TabRect(Pages(pageIndex)->TabIndex());
-    if (active && Style() == tsTabs && !RectIsEmpty(r)) r = RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
+    if (active && Style() == tsTabs && !IsRectEmpty(r)) r = RECT{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
     return r;
 }
 
@@ -390,7 +389,7 @@ void TsPageControl::SetRotateCaptions(bool value) {
     if ((ComponentState() & csLoading) != 0) return;
     if (value) {
         RECT first = PageCount() > 0 && HandleAllocated() ? TabRect(0) : RECT{0, 0, 24, 24};
-        if (RectIsEmpty(first)) first = RECT{0, 0, 24, 24};
+        if (IsRectEmpty(first)) first = RECT{0, 0, 24, 24};
         const bool sideTabs = TabPosition() == tpLeft || TabPosition() == tpRight;
         SetTabWidth(sideTabs ? first.right - first.left : first.bottom - first.top);
         SetTabHeight(std::max<int>(first.bottom - first.top, 140));
@@ -442,7 +441,7 @@ void TsPageControl::SendPadding() {
 
 void TsPageControl::FillTabStrip(TBitmap& cache, const TsBackgroundSource& backdrop) {
     RECT strip = TabStripRect();
-    if (RectIsEmpty(strip)) return;
+    if (IsRectEmpty(strip)) return;
     HDC dc = cache.Canvas().Handle();
     if (backdrop.Bmp != nullptr) {
         const int x = backdrop.X + Left() + strip.left, y = backdrop.Y + Top() + strip.top;
@@ -679,7 +678,7 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
     if (page == nullptr || manager == nullptr) return;
     const bool buttonTab = IsButtonTab(pageIndex);
     RECT r = TabRectEx(pageIndex, state == 2 && !buttonTab);
-    if (RectIsEmpty(r) || (state == 1 && r.left < 0)) return;
+    if (IsRectEmpty(r) || (state == 1 && r.left < 0)) return;
     if (!IsValidSectionIndex(manager->Tables(), GetSectionIndex(manager, "TABTOP"))) return;
     const std::string name = TabSectionName(*page, buttonTab);
     const int section = GetSectionIndex(manager, name);
@@ -712,7 +711,7 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
     }
     const RECT local{0, 0, width, height};
     const TsTabLayout layout = LayoutTab(canvas, *page, buttonTab, state, local);
-    if (!RectIsEmpty(layout.Image) && Images() != nullptr)
+    if (!IsRectEmpty(layout.Image) && Images() != nullptr)
         Images()->Draw(canvas, layout.Image.left, layout.Image.top, page->ImageIndex(), true);
     UINT flags = DT_SINGLELINE | DT_VCENTER;
     if (RotatedCaption()) {
@@ -725,14 +724,14 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
         else
             DrawTextOnDC(canvas.Handle(), page->Caption(), layout.Text, flags);
     }
-    if (!RectIsEmpty(layout.Focus)) {
+    if (!IsRectEmpty(layout.Focus)) {
         canvas.Brush().SetStyle(bsClear);
         DrawFocusRect(canvas.Handle(), &layout.Focus);
     }
-    if (!RectIsEmpty(layout.Close))
+    if (!IsRectEmpty(layout.Close))
         PaintCloseButton(*bitmap, layout.Close,
                          (pageIndex == hotClose_ ? 1 : 0) + (pageIndex == pressedClose_ ? 1 : 0));
-    if (!RectIsEmpty(layout.Arrow)) DrawSmallArrow(canvas, fontColor, layout.Arrow, layout.ArrowKind);
+    if (!IsRectEmpty(layout.Arrow)) DrawSmallArrow(canvas, fontColor, layout.Arrow, layout.ArrowKind);
     if ((!page->Enabled() || !Enabled()) && SkinData().CacheBitmap != nullptr)
         BlendKeyedRect(*bitmap, 0, 0, *SkinData().CacheBitmap, r, 0.4, 0xFF00FF);
     BitBlt(dc, r.left, r.top, width, height, canvas.Handle(), 0, 0, SRCCOPY);
@@ -823,7 +822,7 @@ RECT TsPageControl::CloseButtonRect(int pageIndex) {
     if (page == nullptr || !showCloseBtns_ || !page->UseCloseBtn() || IsButtonTab(pageIndex)) return RECT{};
     const bool active = page == ActivePage();
     RECT r = TabRectEx(pageIndex, active);
-    if (RectIsEmpty(r)) return RECT{};
+    if (IsRectEmpty(r)) return RECT{};
     TCanvas& canvas = Canvas();
     TsTabLayout layout;
     {
@@ -837,7 +836,7 @@ RECT TsPageControl::CloseButtonRect(int pageIndex) {
         canvas.Unlock();
         ReleaseDC(nullptr, screen);
     }
-    if (RectIsEmpty(layout.Close)) return RECT{};
+    if (IsRectEmpty(layout.Close)) return RECT{};
     MoveRect(layout.Close, r.left, r.top);
     return layout.Close;
 }

@@ -5,13 +5,10 @@
 #include "framework/graphics/Graphics.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiTypes.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/Painting.h"
 
 namespace parch::pagecontrol {
-
-inline bool RectIsEmpty(const RECT& r) {
-    return r.right <= r.left || r.bottom <= r.top;
-}
 
 inline void MoveRect(RECT& r, int dx, int dy) {
     r.left += dx;

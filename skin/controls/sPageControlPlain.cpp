@@ -110,7 +110,7 @@ void TsPageControl::PaintTabUnskinned(int pageIndex, int state, HDC dc) {
     if (page == nullptr) return;
     const bool buttonTab = IsButtonTab(pageIndex);
     RECT r = TabRectEx(pageIndex, state == 2 && !buttonTab);
-    if (pagecontrol::RectIsEmpty(r) || (state == 1 && r.left < 0)) return;
+    if (IsRectEmpty(r) || (state == 1 && r.left < 0)) return;
     if (buttonTab) r = pagecontrol::ShrunkButtonTab(r, TabPosition() == tpTop || TabPosition() == tpBottom);
     const int width = r.right - r.left, height = r.bottom - r.top;
     if (width <= 0 || height <= 0) return;
@@ -132,7 +132,7 @@ void TsPageControl::PaintTabUnskinned(int pageIndex, int state, HDC dc) {
         if (!enabled) canvas.Font().SetColor(clGrayText);
         const TColor fontColor = canvas.Font().Color();
         const TsTabLayout layout = LayoutTab(canvas, *page, buttonTab, state, RECT{0, 0, width, height});
-        if (!pagecontrol::RectIsEmpty(layout.Image) && Images() != nullptr)
+        if (!IsRectEmpty(layout.Image) && Images() != nullptr)
             Images()->Draw(canvas, layout.Image.left, layout.Image.top, page->ImageIndex(), enabled);
         if (RotatedCaption()) {
             DrawRotatedCaption(canvas, page->Caption(), layout, fontColor);
@@ -141,11 +141,11 @@ void TsPageControl::PaintTabUnskinned(int pageIndex, int state, HDC dc) {
             SetBkMode(face, TRANSPARENT);
             DrawTextOnDC(face, page->Caption(), layout.Text, DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
         }
-        if (!pagecontrol::RectIsEmpty(layout.Focus)) DrawFocusRect(face, &layout.Focus);
-        if (!pagecontrol::RectIsEmpty(layout.Close))
+        if (!IsRectEmpty(layout.Focus)) DrawFocusRect(face, &layout.Focus);
+        if (!IsRectEmpty(layout.Close))
             DrawPlainCloseButton(face, layout.Close,
                                  (pageIndex == hotClose_ ? 1 : 0) + (pageIndex == pressedClose_ ? 1 : 0));
-        if (!pagecontrol::RectIsEmpty(layout.Arrow)) DrawSmallArrow(canvas, fontColor, layout.Arrow, layout.ArrowKind);
+        if (!IsRectEmpty(layout.Arrow)) DrawSmallArrow(canvas, fontColor, layout.Arrow, layout.ArrowKind);
     }
     BitBlt(dc, r.left, r.top, width, height, face, 0, 0, SRCCOPY);
 }
@@ -157,7 +157,7 @@ void TsPageControl::RepaintTabStrip(HDC dc) {
     PrepareCache();
     TBitmap* cache = SkinData().CacheBitmap.get();
     const RECT strip = TabStripRect();
-    if (cache == nullptr || pagecontrol::RectIsEmpty(strip)) return;
+    if (cache == nullptr || IsRectEmpty(strip)) return;
     BitBlt(dc, strip.left, strip.top, strip.right - strip.left, strip.bottom - strip.top + 2, cache->Canvas().Handle(),
            strip.left, strip.top, SRCCOPY);
 }

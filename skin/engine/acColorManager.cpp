@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/PensBrushes.h"
+#include "skin/engine/sVclUtils.h"
 
 namespace parch {
 
@@ -36,9 +37,6 @@ private:
 
 std::uint8_t ClampSampleByte(double value) {
     return static_cast<std::uint8_t>(std::clamp(std::nearbyint(value), 0.0, 255.0));
-}
-std::uint8_t ClampSampleByte(int value) {
-    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 unsigned ClampSampleWord(double value) {
     return static_cast<unsigned>(std::clamp(std::nearbyint(value), 0.0, 65535.0));
@@ -539,12 +537,12 @@ void TColorManager::ConvertCMYK(Sources sources, std::uint8_t* target, int count
         for (int channel = 0; channel < 3; ++channel) {
             unsigned ink = read(pixel, channel);
             if (sourceBytes == 1) {
-                unsigned eight = ClampSampleByte(int(ink * k / 255) - int(ink) - int(k) + 255);
+                unsigned eight = ClampToByte(int(ink * k / 255) - int(ink) - int(k) + 255);
                 results[channel] = targetBytes == 2 ? eight * 257 : eight;
             } else {
                 unsigned covered = (ink + k - ink * k / 65535) & 0xFFFF;
                 results[channel] =
-                    targetBytes == 2 ? (65535 - covered) & 0xFFFF : ClampSampleByte(int(255 - covered * 255 / 65535));
+                    targetBytes == 2 ? (65535 - covered) & 0xFFFF : ClampToByte(int(255 - covered * 255 / 65535));
             }
         }
         for (int channel = 0; channel < 3; ++channel) {
@@ -647,9 +645,9 @@ void TColorManager::ConvertYCC(Sources sources, std::uint8_t* target, int count,
         } else {
             if (sourceBytes == 2) luma /= 257, blueDiff /= 257, redDiff /= 257;
             int y = int(luma);
-            blue = ClampSampleByte(y + chromaB_[blueDiff]);
-            green = ClampSampleByte(y + chromaD_[blueDiff] + chromaC_[redDiff]);
-            red = ClampSampleByte(y + chromaA_[redDiff]);
+            blue = ClampToByte(y + chromaB_[blueDiff]);
+            green = ClampToByte(y + chromaD_[blueDiff] + chromaC_[redDiff]);
+            red = ClampToByte(y + chromaA_[redDiff]);
             if (targetBytes == 2) red *= 257, green *= 257, blue *= 257;
         }
         unsigned ordered[3] = {bgr ? blue : red, green, bgr ? red : blue};

@@ -1,16 +1,17 @@
 #pragma once
-// A small INI reader over text lines, as the skin reader keeps them: section and key names
-// compare without case, and lines keep their spaces.
+// INI values from text lines, as the skin reader keeps them: section and key names compare
+// without case, lines keep their spaces, and of repeated sections the first one answers. The
+// framework's INI reader does the reading.
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "framework/IniFiles.h"
 
 namespace parch {
 
-// INI text held as lines: sections in order, each with its lines.
-using TacIniSections = std::vector<std::pair<std::string, std::vector<std::string>>>;
+using TacIniSections = TMemIniFile;
 // Empty lines and ";" comments are skipped; lines before the first section are ignored.
 TacIniSections ParseIniSections(const std::vector<std::string>& lines);
 std::string ReadIniText(const TacIniSections& sections, std::string_view section, const std::string& fallback,

@@ -41,10 +41,10 @@ RECT WindowRectOf(HWND window) {
     return rect;
 }
 
-// The cover: a borderless, non-activating tool window.
-class TacCoverForm : public TForm {
+// Borderless, never activated, no task-bar button.
+class TacHelperForm : public TForm {
 public:
-    TacCoverForm() : TForm(nullptr) {
+    TacHelperForm() : TForm(nullptr) {
         Tag = kHelperFormTag;
         SetBorderStyle(bsNone);
     }
@@ -137,11 +137,15 @@ bool SetWindowAnimLayered(HWND window, bool on) {
     return false;
 }
 
+std::unique_ptr<TForm> NewHelperForm() {
+    return std::make_unique<TacHelperForm>();
+}
+
 std::unique_ptr<TForm> CreateCoverForm(HWND window) {
     RECT rect = WindowRectOf(window);
     int width = rect.right - rect.left;
     int height = rect.bottom - rect.top;
-    auto cover = std::make_unique<TacCoverForm>();
+    std::unique_ptr<TForm> cover = NewHelperForm();
     cover->SetBounds(rect.left, rect.top, width, height);
     TBitmap picture(width, height, pf32bit);
     HDC windowDC = GetWindowDC(window);

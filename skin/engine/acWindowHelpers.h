@@ -50,8 +50,11 @@ void SetLayeredWindowImage(HWND window, TBitmap* picture, BYTE alpha, const POIN
 // is left alone (false). off: hides it without repainting and takes the layered style away.
 bool SetWindowAnimLayered(HWND window, bool on);
 
-// A hidden helper form over the window (Tag -98, no border, no activation, tool window), shown
-// topmost as a layered window holding the window's current picture. The caller owns it.
+// A hidden helper form: Tag -98 (the creation hook leaves helper forms alone), no border, never
+// activated, no task-bar button. The caller owns it.
+std::unique_ptr<TForm> NewHelperForm();
+// A helper form over the window, shown topmost as a layered window holding the window's current
+// picture. The caller owns it.
 std::unique_ptr<TForm> CreateCoverForm(HWND window);
 
 }  // namespace parch

@@ -334,7 +334,7 @@ void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, 
     } scope;
     if ((onlyIfVisible && !control.Visible() && !IsDesigning(control)) || control.ControlCount() == 0) return;
     RECT clip{};
-    if (GetClipBox(target, &clip) == NULLREGION || RectIsEmptyOrInverted(clip)) {
+    if (GetClipBox(target, &clip) == NULLREGION || IsRectEmpty(clip)) {
         if (control.HandleAllocated()) SendSkinCommandToWnd(control.Handle(), scSetPartlyOutside, 0);
         return;
     }
@@ -362,7 +362,7 @@ void PaintGraphicChildren(HDC target, TWinControl& control, bool onlyIfVisible, 
     }
     for (std::size_t i = 0; i < children.size(); ++i) {
         const RECT& area = places[i].area;
-        if (RectIsEmptyOrInverted(area) || LeftKeyColoured(*offscreen, places[i], *children[i])) continue;
+        if (IsRectEmpty(area) || LeftKeyColoured(*offscreen, places[i], *children[i])) continue;
         BitBlt(target, area.left + p.x, area.top + p.y, RectWidth(area), RectHeight(area), offscreen->Canvas().Handle(),
                area.left + places[i].shift.x, area.top + places[i].shift.y, SRCCOPY);
     }

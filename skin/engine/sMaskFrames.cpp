@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/gdi/GdiObject.h"
+#include "platform/gdi/Rects.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sVclUtils.h"
 
@@ -168,7 +169,7 @@ void DrawBordersOnly(TBitmap& bitmap, HRGN region, bool drawCentre, const TsMask
     corner(W - r, H - b, x0 + fw - r, y0 + sh - b, r, b);
     bool stretch = (mask.DrawFlags & 1) != 0;
     auto piece = [&](RECT to, RECT from) {
-        if (RectIsEmptyOrInverted(to) || RectIsEmptyOrInverted(from)) return;
+        if (IsRectEmpty(to) || IsRectEmpty(from)) return;
         if (stretch)
             StretchMaskPiece(bitmap, to, from, mask, *image);
         else

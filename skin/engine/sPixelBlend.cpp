@@ -12,6 +12,7 @@
 #endif
 
 #include "platform/gdi/Raster.h"
+#include "platform/gdi/Rects.h"
 #include "skin/engine/sVclUtils.h"
 
 namespace parch {
@@ -85,7 +86,7 @@ void TacFast32::SetPixel(int x, int y, TColor color) {
 
 void TacFast32::FillRect(RECT r, TColor color) {
     r = IntersectRects(r, RECT{0, 0, Width, Height});
-    if (RectIsEmptyOrInverted(r)) return;
+    if (IsRectEmpty(r)) return;
     std::uint32_t pixel = PixelOfColor(color) | 0xFF000000u;
     for (int y = r.top; y < r.bottom; ++y)
         FillValues(Row(y) + r.left, pixel, static_cast<std::size_t>(r.right - r.left));
@@ -499,8 +500,7 @@ void MixBitmaps(TBitmap& dst, TBitmap& a, TBitmap& b, TBitmap* weightBitmap, int
 namespace {
 
 bool FitsInside(const RECT& r, TBitmap& bitmap) {
-    return r.left >= 0 && r.top >= 0 && r.right <= bitmap.Width() && r.bottom <= bitmap.Height() &&
-           !RectIsEmptyOrInverted(r);
+    return r.left >= 0 && r.top >= 0 && r.right <= bitmap.Width() && r.bottom <= bitmap.Height() && !IsRectEmpty(r);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "framework/Controls.h"
+#include "platform/gdi/Rects.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sClassCast.h"
@@ -170,7 +171,7 @@ void FillWithTexture(TBitmap& bitmap, RECT r, const Texture& texture, TColor col
         }
     }
     left = IntersectRects(left, r);
-    if (!RectIsEmptyOrInverted(left)) FillBitmapRect32(bitmap, left, colour);
+    if (!IsRectEmpty(left)) FillBitmapRect32(bitmap, left, colour);
 }
 
 void PaintGradientOrColour(TBitmap& bitmap, RECT r, const Look& look) {
@@ -304,8 +305,7 @@ TsSkinManager* ManagerOrDefault(TsSkinManager* manager) {
 }
 
 bool PaintableRect(const RECT& r, const TBitmap& bitmap) {
-    return !RectIsEmptyOrInverted(r) && r.left >= 0 && r.top >= 0 && r.right <= bitmap.Width() &&
-           r.bottom <= bitmap.Height();
+    return !IsRectEmpty(r) && r.left >= 0 && r.top >= 0 && r.right <= bitmap.Width() && r.bottom <= bitmap.Height();
 }
 
 void PaintCornerImages(TBitmap& bitmap, RECT r, const TsSkinTables& tables, const TsGeneralData& section, int state) {
@@ -524,8 +524,7 @@ void PaintSectionWithMask(int sectionIndex, int maskIndex, int patternIndex, int
 void PaintSectionToDC(int sectionIndex, const std::string& sectionName, TsBackgroundSource backdrop, int state, RECT r,
                       POINT offset, HDC dc, TsSkinManager* manager) {
     manager = ManagerOrDefault(manager);
-    if (!manager || !IsValidSectionIndex(manager->Tables(), sectionIndex) || r.left < 0 || r.top < 0 ||
-        RectIsEmptyOrInverted(r))
+    if (!manager || !IsValidSectionIndex(manager->Tables(), sectionIndex) || r.left < 0 || r.top < 0 || IsRectEmpty(r))
         return;
     auto picture = NewPf32Bitmap(RectWidth(r), RectHeight(r));
     PaintSkinSection(sectionIndex, sectionName, backdrop, state, RECT{0, 0, picture->Width(), picture->Height()},

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/ScopedAssign.h"
+#include "base/ComponentWatch.h"
 #include "base/NumberText.h"
 #include "base/ScopeExit.h"
 #include "base/SysUtils.h"
@@ -166,18 +167,10 @@ bool IsPlainSkinName(const std::string& name) {
 }
 
 // Hears of the hot controls' destruction, so the manager never talks to a control that is gone.
-class TsSkinManager::HotControlWatch : public TComponent {
+class TsSkinManager::HotControlWatch : public TComponentWatch {
 public:
-    explicit HotControlWatch(TsSkinManager& manager) : TComponent(nullptr), manager_(manager) {}
-
-protected:
-    void Notification(TComponent* component, TOperation operation) override {
-        TComponent::Notification(component, operation);
-        if (operation == TOperation::opRemove) manager_.ForgetHotControl(component);
-    }
-
-private:
-    TsSkinManager& manager_;
+    explicit HotControlWatch(TsSkinManager& manager)
+        : TComponentWatch([&manager](TComponent* control) { manager.ForgetHotControl(control); }) {}
 };
 
 TsSkinManager::TsSkinManager(TComponent* owner)

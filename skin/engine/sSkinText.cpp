@@ -13,6 +13,7 @@
 #include "framework/Controls.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/GdiText.h"
+#include "platform/gdi/Rects.h"
 #include "platform/gdi/TextLayout.h"
 #include "skin/engine/sClassCast.h"
 #include "skin/engine/sColorTransforms.h"
@@ -171,7 +172,7 @@ void WriteTextPassOnBitmap(TBitmap& bitmap, const std::string& text, RECT r, UIN
 
 void WriteSectionTextOnBitmap(TBitmap& bitmap, const std::string& text, bool contour, RECT r, UINT format,
                               int sectionIndex, bool hot, TsSkinManager* manager) {
-    if (text.empty() || RectIsEmptyOrInverted(r)) return;
+    if (text.empty() || IsRectEmpty(r)) return;
     if (!manager) manager = TsSkinManager::DefaultManager();
     if (!manager) return;
     const TsSkinTables& tables = manager->Tables();
@@ -232,7 +233,7 @@ void BlurGreyPlane(std::vector<std::uint8_t>& values, int width, int height, int
 
 void DrawTextWithGlow(TBitmap& bitmap, const std::string& text, RECT r, TsGlowCache& cache, TColor glowColor,
                       int glowSize, int contourFlags, UINT format) {
-    if (bitmap.PixelFormat() != pf32bit || RectIsEmptyOrInverted(r)) return;
+    if (bitmap.PixelFormat() != pf32bit || IsRectEmpty(r)) return;
     int d = std::max(glowSize, 0) + 4;
     int width = RectWidth(r) + 2 * d, height = RectHeight(r) + 2 * d;
     std::string key = text + '\n' + FontKey(bitmap.Canvas().Font()) + '\n' + std::to_string(glowSize) + '/' +

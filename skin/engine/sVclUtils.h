@@ -25,9 +25,6 @@ constexpr RECT IntersectRects(const RECT& a, const RECT& b) {
     return RECT{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
                 a.bottom < b.bottom ? a.bottom : b.bottom};
 }
-constexpr bool RectIsEmptyOrInverted(const RECT& r) {
-    return r.left >= r.right || r.top >= r.bottom;
-}
 // The lower bound is tested first, so it wins when the bounds cross.
 constexpr int ClampInt(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 #include "framework/Buttons.h"
 #include "framework/Controls.h"
@@ -90,18 +91,10 @@ TacGraphItem::~TacGraphItem() {
 }
 
 // Told when an adapted control goes, so its item never outlives it.
-class TacCtrlAdapter::Watch : public TComponent {
+class TacCtrlAdapter::Watch : public TComponentWatch {
 public:
-    explicit Watch(TacCtrlAdapter& adapter) : TComponent(nullptr), adapter_(adapter) {}
-
-protected:
-    void Notification(TComponent* component, TOperation operation) override {
-        TComponent::Notification(component, operation);
-        if (operation == TOperation::opRemove) adapter_.ControlGone(component);
-    }
-
-private:
-    TacCtrlAdapter& adapter_;
+    explicit Watch(TacCtrlAdapter& adapter)
+        : TComponentWatch([&adapter](TComponent* control) { adapter.ControlGone(control); }) {}
 };
 
 TacCtrlAdapter::TacCtrlAdapter(TsSkinProvider& provider)

@@ -1,4 +1,4 @@
-#include "skin/frames/acSBUtils.h"
+#include "skin/frames/acMainWnd.h"
 
 #include <algorithm>
 #include <utility>

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/SysUtils.h"
 #include "framework/Controls.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Graphics.h"
 #include "platform/gdi/Blits.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
@@ -52,24 +54,11 @@ int SbScale(std::int64_t a, std::int64_t b, std::int64_t c) {
     std::int64_t half = (c > 0 ? c : -c) / 2;
     std::int64_t q = (product >= 0) == (c > 0) ? (product + ((product >= 0) ? half : -half)) / c
                                                : (product - ((product >= 0) ? half : -half)) / c;
-    return static_cast<int>(std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX));
-}
-
-POINT SbPointOf(LPARAM lParam) {
-    return POINT{static_cast<short>(LOWORD(static_cast<DWORD>(lParam))),
-                 static_cast<short>(HIWORD(static_cast<DWORD>(lParam)))};
+    return ClampToInt32(q);
 }
 
 POINT SbMessagePoint() {
-    return SbPointOf(static_cast<LPARAM>(GetMessagePos()));
-}
-
-bool SbIsEmpty(const RECT& r) {
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
-bool SbContains(const RECT& r, POINT p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+    return PointFromLParam(static_cast<LPARAM>(GetMessagePos()));
 }
 
 int SbBarOfHitCode(WPARAM hit) {
@@ -298,7 +287,7 @@ TacBarGeometry TacScrollWnd::Geometry(int kind) const {
 
 int TacScrollWnd::PartAtScreenPoint(int kind, POINT p) const {
     const RECT r = BarRect(kind);
-    if (SbIsEmpty(r)) return kPartNone;
+    if (IsRectEmpty(r)) return kPartNone;
     if (kind == SB_VERT ? (p.x < r.left || p.x >= r.right) : (p.y < r.top || p.y >= r.bottom)) return kPartNone;
     return ScrollPartAt(Geometry(kind), kind == SB_VERT ? p.y - r.top : p.x - r.left);
 }
@@ -324,7 +313,7 @@ int TacScrollWnd::BarState(int kind, int part) const {
 }
 
 void TacScrollWnd::PaintSection(TBitmap& bitmap, const char* section, RECT r, int state, int kind) {
-    if (SbIsEmpty(r)) return;
+    if (IsRectEmpty(r)) return;
     if (kind == SB_VERT) r = RECT{r.top, r.left, r.bottom, r.right};  // along the bar -> across
     const int index = GetSectionIndex(SkinManager(), section);
     if (index < 0) return;
@@ -332,7 +321,7 @@ void TacScrollWnd::PaintSection(TBitmap& bitmap, const char* section, RECT r, in
 }
 
 void TacScrollWnd::PaintGlyph(TBitmap& bitmap, const char* section, RECT band, int state, int kind) {
-    if (SbIsEmpty(band)) return;
+    if (IsRectEmpty(band)) return;
     const TsSkinManager* manager = SkinManager();
     const int sectionIndex = GetSectionIndex(manager, section);
     if (sectionIndex < 0) return;
@@ -538,10 +527,10 @@ LRESULT TacScrollWnd::OnNcCalcSize(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TacScrollWnd::OnNcHitTest(WPARAM wParam, LPARAM lParam) {
-    const POINT p = SbPointOf(lParam);
-    if (horz_.shown && SbContains(GetHorzBarRect(), p)) return IsScrollBarEnabled(SB_HORZ) ? HTHSCROLL : HTNOWHERE;
-    if (vert_.shown && SbContains(GetVertBarRect(), p)) return IsScrollBarEnabled(SB_VERT) ? HTVSCROLL : HTNOWHERE;
-    if (horz_.shown && vert_.shown && SbContains(GetCornerRect(), p) && !GetParent(Handle())) return HTBOTTOMRIGHT;
+    const POINT p = PointFromLParam(lParam);
+    if (horz_.shown && PtInRect(GetHorzBarRect(), p)) return IsScrollBarEnabled(SB_HORZ) ? HTHSCROLL : HTNOWHERE;
+    if (vert_.shown && PtInRect(GetVertBarRect(), p)) return IsScrollBarEnabled(SB_VERT) ? HTVSCROLL : HTNOWHERE;
+    if (horz_.shown && vert_.shown && PtInRect(GetCornerRect(), p) && !GetParent(Handle())) return HTBOTTOMRIGHT;
     return CallPrevWndProc(WM_NCHITTEST, wParam, lParam);
 }
 
@@ -560,7 +549,7 @@ LRESULT TacScrollWnd::OnNcMouseMove(WPARAM wParam, LPARAM lParam) {
         }
         t.trackedWindow = Handle();
         if (kind >= 0 && t.hoverBar != kind) {
-            t.hoverPart = t.lastHoverPart = PartAtScreenPoint(kind, SbPointOf(lParam));
+            t.hoverPart = t.lastHoverPart = PartAtScreenPoint(kind, PointFromLParam(lParam));
             t.hoverRect = BarRect(kind);
             t.hoverBar = kind;
             t.hoverTimer = SetTimer(Handle(), kHoverTimerId, kHoverCheckMs, nullptr) ? kHoverTimerId : 0;
@@ -579,7 +568,7 @@ LRESULT TacScrollWnd::OnNcLButtonDown(UINT msg, WPARAM wParam, LPARAM lParam) {
     t.pressedBar = kind;
     t.scrollMessage = kind == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
     ReadScrollInfo(Bar(kind));
-    const POINT p = SbPointOf(lParam);
+    const POINT p = PointFromLParam(lParam);
     const int part = PartAtScreenPoint(kind, p);
     t.clickedPart = part;
     if (part == kPartNone) {
@@ -674,7 +663,7 @@ void TacScrollWnd::OnHoverTick() {
     }
     POINT cursor{};
     GetCursorPos(&cursor);
-    if (SbContains(t.hoverRect, cursor)) {
+    if (PtInRect(t.hoverRect, cursor)) {
         t.hoverPart = PartAtScreenPoint(t.hoverBar, cursor);
         if (t.hoverPart != t.lastHoverPart) PaintScrollBars(nullptr);
         t.lastHoverPart = t.hoverPart;

@@ -45,10 +45,6 @@ DWORD TabStyle(HWND window) {
     return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
 }
 
-bool TabRectEmpty(const RECT& r) {
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
 int TabCommandOf(WPARAM wParam) {
     return HIWORD(static_cast<DWORD>(wParam));
 }
@@ -79,7 +75,7 @@ int TabRowOf(TacTabPosition position, int rowCount, RECT tab, RECT area) {
 }
 
 RECT SkinTabRect(RECT r, TacTabPosition position, TacTabKind kind, bool selected) {
-    if (kind != TacTabKind::Tabs || TabRectEmpty(r)) return r;
+    if (kind != TacTabKind::Tabs || IsRectEmpty(r)) return r;
     if (selected) {
         r.bottom -= 1;
     } else {
@@ -360,7 +356,7 @@ void TacTabControlWnd::PaintTab(int index, int state, POINT offset, TBitmap& tar
 
 void TacTabControlWnd::PaintTabsArea(TBitmap& cache) {
     const RECT area = TabsAreaRect();
-    if (!TabRectEmpty(area)) CopyParentBackdrop(cache, Handle(), area);
+    if (!IsRectEmpty(area)) CopyParentBackdrop(cache, Handle(), area);
     const int rows = std::max(1, RowCount());
     const int count = ItemCount(), selected = Selected();
     for (int row = 1; row <= rows; ++row)
@@ -397,10 +393,10 @@ void TacTabControlWnd::PaintAll(HDC given) {
         const bool hasTabs = ItemCount() > 0;
         if (hasTabs) PaintTabsArea(cache);
         const RECT frame = FrameRect();
-        if (skinData_.SectionIndex >= 0 && !TabRectEmpty(frame))
+        if (skinData_.SectionIndex >= 0 && !IsRectEmpty(frame))
             PaintSkinSection(skinData_.SectionIndex, face, GetWindowParentBackground(h), 0, frame,
                              POINT{g.posInParent.x + frame.left, g.posInParent.y + frame.top}, cache, manager);
-        else if (!TabRectEmpty(frame))
+        else if (!IsRectEmpty(frame))
             CopyParentBackdrop(cache, h, frame);
         skinData_.BackgroundDirty = false;
         const int selected = hasTabs ? Selected() : -1;

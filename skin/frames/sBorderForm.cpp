@@ -45,10 +45,6 @@ protected:
     }
 };
 
-POINT BorderPointOf(LPARAM lParam) {
-    return POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
-}
-
 LPARAM BorderPointParam(POINT point) {
     return static_cast<LPARAM>((point.x & 0xFFFF) | ((point.y & 0xFFFF) << 16));
 }
@@ -435,7 +431,7 @@ bool TacBorderForm::UpdateCursor() {
 // ---- Window procedure of the layer
 
 POINT TacBorderForm::LayerPointOf(const TMessage& message) const {
-    POINT point = BorderPointOf(message.LParam);
+    POINT point = PointFromLParam(message.LParam);
     if (message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MOUSELAST) return point;  // client = layer coordinates
     RECT layerRect{};
     GetWindowRect(LayerHandle(), &layerRect);
@@ -487,13 +483,13 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
             if (!InShadowArea(LayerPointOf(message))) message.Result = kBorderHitObject;
             return;
         case WM_NCMOUSEMOVE: {
-            int code = HitTest(BorderPointOf(message.LParam));
+            int code = HitTest(PointFromLParam(message.LParam));
             message.Result = code;
             owner_.BorderSetHotButton(BorderIsButtonCode(code) ? code : 0);
             return;
         }
         case WM_NCLBUTTONDOWN: {
-            POINT screen = BorderPointOf(message.LParam);
+            POINT screen = PointFromLParam(message.LParam);
             if (InShadowArea(LayerPointOf(message))) return;
             Updating = false;
             int code = HitTest(screen);
@@ -504,16 +500,16 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
         case WM_NCLBUTTONUP:
         case WM_NCRBUTTONUP:
             if (InShadowArea(LayerPointOf(message))) return;
-            ForwardToOwner(message.Msg, kOwnerComputes, BorderPointOf(message.LParam));
+            ForwardToOwner(message.Msg, kOwnerComputes, PointFromLParam(message.LParam));
             return;
         case WM_NCRBUTTONDOWN: {
             if (InShadowArea(LayerPointOf(message))) return;
-            POINT screen = BorderPointOf(message.LParam);
+            POINT screen = PointFromLParam(message.LParam);
             ForwardToOwner(WM_NCRBUTTONDOWN, static_cast<WPARAM>(HitTest(screen)), screen);
             return;
         }
         case WM_NCLBUTTONDBLCLK: {
-            POINT screen = BorderPointOf(message.LParam);
+            POINT screen = PointFromLParam(message.LParam);
             owner_.BorderEndOutlineDrag(screen);
             int code = HitTest(screen);
             message.WParam = static_cast<WPARAM>(code);

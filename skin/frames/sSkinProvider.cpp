@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "framework/Messages.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
@@ -30,10 +31,6 @@ constexpr int kProviderControlKind = 224;
 constexpr UINT kProviderScContextHelp = 0xF180;
 constexpr int kProviderDefaultButtonSize = 21;
 
-POINT ProviderPointOf(LPARAM lParam) {
-    return POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
-}
-
 DWORD ProviderStyleOf(HWND window) {
     return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
 }
@@ -45,10 +42,6 @@ bool ProviderIsMDIButtonCode(int code) {
 bool ProviderIsButtonCode(int code) {
     return code == HTMINBUTTON || code == HTMAXBUTTON || code == HTCLOSE || code == HTHELP ||
            code >= kUserTitleButtonHitBase || ProviderIsMDIButtonCode(code);
-}
-
-bool ProviderContains(const RECT& rect, POINT point) {
-    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
 }
 
 }  // namespace
@@ -251,7 +244,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
     // Frame clicks the border window passes on leave the hit code to the form.
     bool fromBorder = message.Msg == WM_NCLBUTTONDOWN || message.Msg == WM_NCLBUTTONUP || message.Msg == WM_NCRBUTTONUP;
     if (borderForm_ && fromBorder && message.WParam == static_cast<WPARAM>(-1))
-        message.WParam = static_cast<WPARAM>(borderForm_->HitTest(ProviderPointOf(message.LParam)));
+        message.WParam = static_cast<WPARAM>(borderForm_->HitTest(PointFromLParam(message.LParam)));
     switch (message.Msg) {
         case WM_CREATE:
             if (form_->FormStyle() == fsMDIChild) MDIChildCreating();
@@ -323,7 +316,7 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
                 inherited(message);
                 return;
             }
-            int code = HitTest(ProviderPointOf(message.LParam));
+            int code = HitTest(PointFromLParam(message.LParam));
             if (code == HTNOWHERE || code == HTCLIENT || code == HTCAPTION || code == HTMENU) {
                 inherited(message);
                 return;
@@ -773,7 +766,7 @@ int TsSkinProvider::ButtonAtPosition(POINT frame) const {
     if (systemMenuRemoved_) {
         auto test = [&](const TsTitleButtonRecord& button) {
             ++position;
-            return ProviderContains(button.Rect, frame);
+            return PtInRect(button.Rect, frame);
         };
         if (test(buttons_.Close)) return position;
         if (VisibleMax() && test(buttons_.Max)) return position;
@@ -783,7 +776,7 @@ int TsSkinProvider::ButtonAtPosition(POINT frame) const {
     for (int i = 0; i < titleButtons_.Count(); ++i) {
         ++position;
         const TsTitleButton& user = titleButtons_.Items(i);
-        if (user.Visible() && ProviderContains(user.Button.Rect, frame)) return position;
+        if (user.Visible() && PtInRect(user.Button.Rect, frame)) return position;
     }
     return 0;
 }
@@ -851,7 +844,7 @@ int TsSkinProvider::HitTest(POINT screen) {
     }
     int titleBottom = GetSysCaptionHeight(*form_) + GetFrameWidth(window);
     if (CaptionHeight() > 0 && frame.y >= 0 && frame.y < titleBottom)
-        return ShowsIcon() && ProviderContains(IconRect(), frame) ? HTSYSMENU : HTCAPTION;
+        return ShowsIcon() && PtInRect(IconRect(), frame) ? HTSYSMENU : HTCAPTION;
     if (GripAt(frame)) return HTBOTTOMRIGHT;
     return HTCLIENT;
 }
@@ -861,7 +854,7 @@ int TsSkinProvider::HitTest(POINT screen) {
 bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited) {
     switch (message.Msg) {
         case WM_NCMOUSEMOVE: {
-            int code = ButtonCodeAt(ScreenToFrame(ProviderPointOf(message.LParam)));
+            int code = ButtonCodeAt(ScreenToFrame(PointFromLParam(message.LParam)));
             SetHotButton(code);
             if (code != 0) return true;
             inherited(message);
@@ -875,7 +868,7 @@ bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited)
             }
             PressButton(code);
             if (code >= kUserTitleButtonHitBase && pressedCode_ == code) {
-                POINT frame = ScreenToFrame(ProviderPointOf(message.LParam));
+                POINT frame = ScreenToFrame(PointFromLParam(message.LParam));
                 titleButtons_.Items(code - kUserTitleButtonHitBase).DoMouseDown(frame.x, frame.y);
             }
             return true;
@@ -883,7 +876,7 @@ bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited)
         case WM_NCLBUTTONUP:
         case WM_LBUTTONUP: {
             if (pressedCode_ == 0) return false;
-            POINT screen = ProviderPointOf(message.LParam);
+            POINT screen = PointFromLParam(message.LParam);
             if (message.Msg == WM_LBUTTONUP) screen = form_->ClientToScreen(screen);
             ReleaseButton(pressedCode_, screen);
             return true;

@@ -22,23 +22,6 @@ namespace parch {
 
 namespace {
 
-constexpr std::intptr_t kCaptionCoverTag = -98;  // the creation hook leaves helper forms alone
-
-// Borderless, never activated, no task-bar button.
-class TacCaptionCoverForm : public TForm {
-public:
-    TacCaptionCoverForm() : TForm(nullptr) {
-        Tag = kCaptionCoverTag;
-        SetBorderStyle(bsNone);
-    }
-
-protected:
-    void CreateParams(TCreateParams& params) override {
-        TForm::CreateParams(params);
-        params.ExStyle |= WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
-    }
-};
-
 // What the screen shows in rect, opaque.
 std::unique_ptr<TBitmap> CaptionCoverScreenPicture(const RECT& rect) {
     int width = rect.right - rect.left;
@@ -98,7 +81,7 @@ void TsSkinProvider::ShowCaptionCover(bool whole) {
     RECT rect = CaptionCoverRect(whole);
     if (rect.right <= rect.left || rect.bottom <= rect.top) return;
     if (!captionCover_) {
-        captionCover_ = std::make_unique<TacCaptionCoverForm>();
+        captionCover_ = NewHelperForm();
         // Nothing of its own is ever painted: it shows the picture it was given.
         captionCoverLink_ = captionCover_->WindowProcChain().Join([](TMessage& message, const TWndMethod& inherited) {
             if (message.Msg == WM_ERASEBKGND) {

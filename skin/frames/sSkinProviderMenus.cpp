@@ -26,10 +26,6 @@ namespace {
 
 constexpr UINT kPopupSystemMenuMessage = 0x0313;
 
-POINT MenuPointOf(LPARAM lParam) {
-    return POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
-}
-
 }  // namespace
 
 TsSystemMenu& TsSkinProvider::SystemMenu() {
@@ -84,7 +80,7 @@ bool TsSkinProvider::HandleMenuMessage(TMessage& message, const TWndMethod& inhe
             return message.WParam == static_cast<WPARAM>(HTCAPTION) || message.WParam == static_cast<WPARAM>(HTSYSMENU);
         case WM_NCRBUTTONUP: {
             if (!HasBorder()) return false;
-            POINT at = MenuPointOf(message.LParam);
+            POINT at = PointFromLParam(message.LParam);
             int code = HitTest(at);
             if (code == HTCAPTION || code == HTSYSMENU) {
                 SetHotButton(0);

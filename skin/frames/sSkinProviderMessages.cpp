@@ -45,10 +45,6 @@ bool receivingEditorSkin = false;
 bool routingMouseWheel = false;
 bool refreshingMainMenu = false;
 
-POINT MessagesPointOf(LPARAM lParam) {
-    return POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
-}
-
 // The first control taking the wheel found under the screen point, descending from the form
 // through the windowed controls; a windowless control there ends the search.
 TacWheelTarget* WheelTargetAt(TWinControl& form, POINT screen) {
@@ -257,7 +253,7 @@ void TsSkinProvider::RouteMouseWheel(TMessage& message) {
     TacWheelTarget* target = WheelTargetAt(*form_, cursor);
     if (target == nullptr || !target->TakesWheelOverIt()) return;
     bool used = target->WheelOverIt(static_cast<TShiftState>(LOWORD(message.WParam)), MouseWheelDelta(message.WParam),
-                                    MessagesPointOf(message.LParam));
+                                    PointFromLParam(message.LParam));
     message.Result = used ? 1 : 0;
 }
 

@@ -21,10 +21,6 @@ namespace parch {
 
 namespace {
 
-POINT SizingPointOf(LPARAM lParam) {
-    return POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)};
-}
-
 bool SizingIsEdgeCode(int code) {
     return code >= HTLEFT && code <= HTBOTTOMRIGHT;
 }
@@ -60,20 +56,20 @@ bool TsSkinProvider::HandleSizing(TMessage& message, const TWndMethod& inherited
             if (code != HTCAPTION && !SizingIsEdgeCode(code)) return false;
             if (form_->WindowState() != wsNormal) return false;
             SetHotButton(0);
-            BeginBorderDrag(code == HTCAPTION ? 0 : code, SizingPointOf(message.LParam));
+            BeginBorderDrag(code == HTCAPTION ? 0 : code, PointFromLParam(message.LParam));
             message.Result = 0;
             return true;
         }
         case WM_MOUSEMOVE:
             if (!drag_.Dragging) return false;
             inherited(message);
-            DragTo(form_->ClientToScreen(SizingPointOf(message.LParam)));
+            DragTo(form_->ClientToScreen(PointFromLParam(message.LParam)));
             return true;
         case WM_LBUTTONUP:
         case WM_NCLBUTTONUP:
             if (!drag_.Dragging) return false;
-            DragTo(message.Msg == WM_LBUTTONUP ? form_->ClientToScreen(SizingPointOf(message.LParam))
-                                               : SizingPointOf(message.LParam));
+            DragTo(message.Msg == WM_LBUTTONUP ? form_->ClientToScreen(PointFromLParam(message.LParam))
+                                               : PointFromLParam(message.LParam));
             EndBorderDrag(true);
             message.Result = 0;
             return true;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Classes.h"
+#include "base/ComponentWatch.h"
 #include "base/SysUtils.h"
 
 namespace parch {
@@ -104,6 +106,25 @@ TEST(Components, FreeNotificationLinksComponentsOfDifferentOwnersBothWays) {
     std::size_t before = x->heard.size();
     delete y;
     EXPECT_EQ(x->heard.size(), before);
+}
+
+TEST(Components, AWatchPassesOnTheRemovalOfWhatItWatches) {
+    std::vector<TComponent*> removed;
+    auto watch = std::make_unique<TComponentWatch>([&](TComponent* c) { removed.push_back(c); });
+    auto* watched = new TComponent(nullptr);
+    auto* dropped = new TComponent(nullptr);
+    auto* outlives = new TComponent(nullptr);
+    watch->FreeNotification(watched);
+    watch->FreeNotification(dropped);
+    watch->FreeNotification(outlives);
+    watch->RemoveFreeNotification(dropped);
+    delete dropped;
+    delete watched;
+    EXPECT_EQ(removed, (std::vector<TComponent*>{watched}));
+    // A watch that goes first is forgotten by what it watched.
+    watch.reset();
+    delete outlives;
+    EXPECT_EQ(removed.size(), 1u);
 }
 
 TEST(Components, Names) {

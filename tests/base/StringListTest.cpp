@@ -188,6 +188,38 @@ TEST(StringLists, ObjectsTravelWithTheirLines) {
     EXPECT_EQ(alive, 0);
 }
 
+TEST(StringLists, RoomGrowsInSteps) {
+    TStringList list;
+    std::vector<int> steps;
+    for (int i = 0; i < 100; ++i) {
+        list.Add(std::to_string(i));
+        if (steps.empty() || steps.back() != list.Capacity()) steps.push_back(list.Capacity());
+    }
+    EXPECT_EQ(steps, (std::vector<int>{4, 8, 12, 28, 44, 60, 76, 95, 118}));
+    list.SetCapacity(10);  // never shrinks
+    EXPECT_EQ(list.Capacity(), 118);
+    list.Sort();
+    EXPECT_EQ(list.Capacity(), 118);
+    list.Clear();
+    EXPECT_EQ(list.Capacity(), 0);
+    list.SetCapacity(1000);
+    for (int i = 0; i < 1000; ++i) list.Add("x");
+    EXPECT_EQ(list.Capacity(), 1000);
+}
+
+TEST(StringLists, TakenLinesFollowTheInsertRules) {
+    TStringList list;
+    std::string line(100, 'z');
+    list.InsertObject(0, std::move(line), nullptr);
+    list.InsertObject(0, std::string("a"), nullptr);
+    EXPECT_EQ(LinesOf(list), (Lines{"a", std::string(100, 'z')}));
+    EXPECT_EQ(list.StringRef(1), std::string(100, 'z'));
+    EXPECT_THROW(list.InsertObject(3, std::string("b"), nullptr), EStringListError);
+    EXPECT_THROW(list.StringRef(2), EStringListError);
+    list.SetSorted(true);
+    EXPECT_THROW(list.InsertObject(0, std::string("b"), nullptr), EStringListError);
+}
+
 TEST(StringLists, ChangeEventsAreHeldBackDuringAnUpdate) {
     TStringList list;
     std::vector<std::string> events;

@@ -18,6 +18,26 @@ TEST(MemIniFile, NamesAreCaseSensitiveAndOrderIsKept) {
     EXPECT_FALSE(ini.SectionExists("MAIN"));
 }
 
+TEST(MemIniFile, RulesChooseCaseSpacesAndRepeatedSections) {
+    const std::vector<std::string> lines = {"[Main]", "Key = spaced ", "=empty key", " [Other]",
+                                            "[main]", "Late=1",        "[ Padded ]", "K=v"};
+    TMemIniFile literal(TIniRules{.CaseSensitive = false, .LiteralLines = true, .MergeRepeatedSections = false});
+    literal.SetLines(lines);
+    EXPECT_EQ(literal.ReadSections(), (std::vector<std::string>{"Main", "main", " Padded "}));
+    EXPECT_EQ(literal.ReadSection("MAIN"), (std::vector<std::string>{"Key ", ""}));
+    EXPECT_EQ(literal.ReadString("main", "KEY ", "-"), " spaced ");
+    EXPECT_EQ(literal.ReadString("Main", "Key", "-"), "-");
+    EXPECT_EQ(literal.ReadString("Main", "", "-"), "empty key");
+    EXPECT_EQ(literal.ReadString("main", "Late", "-"), "-");  // the first of the repeated sections answers
+    EXPECT_EQ(literal.ReadString(" padded ", "k", "-"), "v");
+
+    TMemIniFile tidy;
+    tidy.SetLines(lines);
+    EXPECT_EQ(tidy.ReadSections(), (std::vector<std::string>{"Main", "Other", "main", "Padded"}));
+    EXPECT_EQ(tidy.ReadSection("Main"), (std::vector<std::string>{"Key"}));
+    EXPECT_EQ(tidy.ReadString("Main", "Key", "-"), "spaced");
+}
+
 struct IniIntegerCase {
     const char* value;
     int expected;

@@ -64,7 +64,7 @@ TEST(GeneralHelpers, TextValues) {
 TEST(GeneralHelpers, IniValuesFromLines) {
     TacIniSections sections =
         ParseIniSections({"Loose=1", "[Button]", "; a comment", "", "Glow=0x1F", "Short=0x", "Name=Steel", "[Edit]"});
-    ASSERT_EQ(sections.size(), 2u);
+    ASSERT_EQ(sections.ReadSections().size(), 2u);
     EXPECT_EQ(ReadIniInt(sections, "button", 7, "GLOW"), 31);
     EXPECT_EQ(ReadIniInt(sections, "Button", 7, "Short"), 7);
     EXPECT_EQ(ReadIniText(sections, "Button", "none", "Name"), "Steel");
