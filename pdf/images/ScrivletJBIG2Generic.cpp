@@ -68,7 +68,9 @@ const std::array<std::uint16_t, 4096>& Jbig2ContextsFromAbove() {
 class Jbig2WorkRows {
 public:
     explicit Jbig2WorkRows(std::int64_t width)
-        : width_(width), size_(static_cast<std::size_t>((width + 7) / 8 * 8 + 8)), storage_(4 * size_, 0) {
+        : width_(CheckedWidth(width)),
+          size_(static_cast<std::size_t>((width + 7) / 8 * 8 + 8)),
+          storage_(4 * size_, 0) {
         for (int k = 0; k < 3; ++k) rows_[k] = storage_.data() + static_cast<std::size_t>(k) * size_;
         white_ = storage_.data() + 3 * size_;
     }
@@ -92,6 +94,11 @@ public:
     std::vector<std::uint8_t> Scratch() const { return std::vector<std::uint8_t>(size_, 0); }
 
 private:
+    static std::int64_t CheckedWidth(std::int64_t width) {
+        if (width > kMaxJBIG2DecodeWidth) throw EJBIG2Damage("region too wide to decode");
+        return width;
+    }
+
     std::int64_t width_;
     std::size_t size_;
     std::vector<std::uint8_t> storage_;
@@ -597,6 +604,19 @@ void TJBIG2Bitmap::GenericDecode(bool mmr, std::int32_t gbTemplate, std::int64_t
     }
 }
 
+namespace {
+
+// Whether rows first to last of a bitmap are white, rows outside it counting as white.
+bool Jbig2ReferenceRowsWhite(const TJBIG2Bitmap& reference, std::int64_t first, std::int64_t last) {
+    for (std::int64_t y = std::max<std::int64_t>(first, 0); y <= last && y < reference.Height(); ++y) {
+        const std::uint8_t* row = reference.Row(static_cast<std::int32_t>(y));
+        if (std::any_of(row, row + reference.Stride(), [](std::uint8_t bits) { return bits != 0; })) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void TJBIG2Bitmap::RefinementDecode(std::int32_t grTemplate, bool typicalPrediction, const TJBIG2AtPixels& at,
                                     std::int32_t dy, std::int32_t dx, const TJBIG2Bitmap& reference) {
     if (width_ == 0 || height_ == 0) return;
@@ -609,7 +629,19 @@ void TJBIG2Bitmap::RefinementDecode(std::int32_t grTemplate, bool typicalPredict
         if (decoder.IsExhausted()) break;
         if (typicalPrediction) ltp ^= decoder.DecodeBit(contexts, sltpContext);
         const std::int64_t ry = std::int64_t{y} - dy;
-        for (std::int32_t x = 0; x < width_; ++x) {
+        // In a predicted row, pixels whose reference neighbourhood is wholly white stay white
+        // without a decision: a row beside white reference rows is skipped, and otherwise only
+        // the columns beside the reference are visited.
+        std::int64_t firstX = 0;
+        std::int64_t endX = width_;
+        if (ltp) {
+            if (Jbig2ReferenceRowsWhite(reference, ry - 1, ry + 1)) continue;
+            firstX = std::clamp<std::int64_t>(std::int64_t{dx} - 1, 0, width_);
+            endX = std::clamp<std::int64_t>(std::int64_t{dx} + reference.Width() + 1, firstX, width_);
+        }
+        for (std::int32_t x = static_cast<std::int32_t>(firstX); x < endX; ++x) {
+            // Long rows are checked for running out of data on the way.
+            if ((x - firstX) % kJbig2RowStretch == 0 && decoder.IsExhausted()) return;
             const std::int64_t rx = std::int64_t{x} - dx;
             auto ref = [&](std::int64_t i, std::int64_t j) -> std::uint32_t {
                 return reference.PixelOrZero(rx + i, ry + j);

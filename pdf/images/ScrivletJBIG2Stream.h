@@ -20,6 +20,11 @@ namespace parch {
 // would pass it is damaged data, not an allocation.
 inline constexpr std::int64_t kMaxJBIG2Pixels = kMaxImagePixels;
 
+// The widest region a template decode works on: it keeps a few rows at a byte a pixel, so a
+// short region millions of pixels wide would cost far more than its packed bitmap. At this
+// width the work rows take what the largest packed bitmap the limit allows takes.
+inline constexpr std::int64_t kMaxJBIG2DecodeWidth = kMaxJBIG2Pixels / 32;
+
 // What a bitmap's bookkeeping costs, in pixels of that limit: many tiny bitmaps (patterns of
 // one pixel, say) are bounded too.
 inline constexpr std::int64_t kJBIG2BitmapOverheadPixels = 1024;

@@ -881,6 +881,13 @@ std::vector<DamageCase> DamageCases() {
                                        data.insert(data.end(), {0, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE});
                                        return data;
                                    }()}})});
+    cases.push_back(
+        {"region too wide to decode",
+         Jbig2Stream({Page(10, 6), {1, 38, {}, [] {
+                                        std::vector<std::uint8_t> data = RegionInformation(1 << 24, 1, 0, 0, 0);
+                                        data.insert(data.end(), {0, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE});
+                                        return data;
+                                    }()}})});
     {
         // The 29-bit referred-to count of the long form, with almost no data behind it.
         std::vector<std::uint8_t> data = Jbig2Stream({Page(10, 6)});
