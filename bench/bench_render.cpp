@@ -1,7 +1,10 @@
-// Rendering one page at 96 dpi, against what a user would pick instead, on the same pages: a text
+// Rendering one page against what a user would pick instead, on the same pages: at 96 dpi a text
 // page (the standard fonts, not embedded), a vector page (curves, dashes, caps and joins, an
 // even-odd fill) and a page of form XObjects, all from tools/make_render_corpus.py, made once into
-// the build's cache folder. Measured two ways, each like for like:
+// the build's cache folder; at 150 dpi an A4 page that is one JBIG2 image at 300 dpi, a page of a
+// Debian manual coded as a scanner's encoder does (symbol dictionary and text region, made once
+// into the cache folder by tools/make_jbig2_fixtures.py --manual; Debian 12 packages no JBIG2
+// encoder). Measured two ways, each like for like:
 //  - InProcess: our render call against poppler's C++ page renderer (the library behind
 //    pdftoppm), both on a document opened once, anti-aliased, into a BMP file in memory of the
 //    same bits per pixel (poppler's picture is written out by EncodeBmp below): what a program
@@ -9,19 +12,25 @@
 //    nothing else: every call builds a fresh renderer with its own font collection and glyph
 //    pictures on our side, and a fresh output device with its font caches on poppler's;
 //  - WholeProcess: parch_render_page (start, open, render, write the BMP) against the whole
-//    processes `mutool draw -r 96` and `pdftoppm -cropbox -r 96`, each writing an uncompressed
-//    picture (PPM).
-// Counters: ours_pages_per_s, <peer>_ms and vs_<peer> (the median of the repetitions' ratios of
-// our time over theirs, the sides alternating in one run).
+//    processes `mutool draw -r N` and `pdftoppm -cropbox -r N`, each writing an uncompressed
+//    picture (PPM). For the JBIG2 page the pictures are compared first: ours must be within the
+//    render oracle's tolerance of a peer (mean difference at most 2 of 255, at most 1 % of
+//    pixels off by more than 64), or the case is skipped. It is within pdftoppm's; mutool
+//    averages the page's dithered shading down otherwise and lies outside it.
 #include <benchmark/benchmark.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -49,6 +58,10 @@ using parch::bench::CorpusPage;
 const CorpusPage kPages[] = {
     {"text", "rl-text-fonts.pdf"}, {"vector", "cairo-paths.pdf"}, {"form", "rl-form-xobjects.pdf"}};
 
+// The JBIG2 page and its resolution.
+const CorpusPage kJBIG2Page = {"jbig2_manual_page", "manual-symbol.pdf"};
+constexpr int kJBIG2Resolution = 150;
+
 using parch::bench::RunProgram;
 
 const fs::path& PageFolder() {
@@ -64,8 +77,20 @@ void CompareAndCount(benchmark::State& state, const std::function<void()>& ours,
     if (oursSeconds > 0) state.counters["ours_pages_per_s"] = static_cast<double>(state.iterations()) / oursSeconds;
 }
 
-void RenderInto(parch::TScrivlet& api, parch::TMemoryStream& stream) {
-    if (parch::RenderPageImage(api, kResolution, 1, 0, stream) != 1 || stream.GetSize() == 0)
+const fs::path& JBIG2Folder() {
+    static const fs::path folder = [] {
+        const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "jbig2-manual";
+        if (!fs::exists(path / kJBIG2Page.File))
+            RunProgram(
+                {"/usr/bin/python3", PARCH_SOURCE_DIR "/tools/make_jbig2_fixtures.py", "--manual", path.string()},
+                PARCH_SOURCE_DIR);
+        return path;
+    }();
+    return folder;
+}
+
+void RenderInto(parch::TScrivlet& api, parch::TMemoryStream& stream, int dpi) {
+    if (parch::RenderPageImage(api, dpi, 1, 0, stream) != 1 || stream.GetSize() == 0)
         throw std::runtime_error("our render failed: " + api.Message());
 }
 
@@ -110,17 +135,18 @@ void EncodeBmp(const poppler::image& picture, int bitsPerPixel, std::string& out
 // written as a BMP in memory.
 class PopplerPage {
 public:
-    PopplerPage(const std::string& path, int bitsPerPixel)
+    PopplerPage(const std::string& path, int bitsPerPixel, int dpi)
         : document_(poppler::document::load_from_file(path)),
           page_(document_ ? document_->create_page(0) : nullptr),
-          bitsPerPixel_(bitsPerPixel) {
+          bitsPerPixel_(bitsPerPixel),
+          dpi_(dpi) {
         if (!page_) throw std::runtime_error("poppler cannot open " + path);
         renderer_.set_render_hint(poppler::page_renderer::antialiasing, true);
         renderer_.set_render_hint(poppler::page_renderer::text_antialiasing, true);
     }
 
     void Render() {
-        const poppler::image picture = renderer_.render_page(page_.get(), kResolution, kResolution);
+        const poppler::image picture = renderer_.render_page(page_.get(), dpi_, dpi_);
         if (!picture.is_valid() || picture.format() != poppler::image::format_argb32)
             throw std::runtime_error("poppler's render failed");
         EncodeBmp(picture, bitsPerPixel_, bmp_);
@@ -132,18 +158,19 @@ private:
     std::unique_ptr<poppler::page> page_;
     poppler::page_renderer renderer_;
     int bitsPerPixel_;
+    int dpi_;
     std::string bmp_;
 };
 
-void InProcess(benchmark::State& state, const CorpusPage& page) {
+void InProcess(benchmark::State& state, const fs::path& folder, const CorpusPage& page, int dpi) {
     parch::TScrivlet0813 api;
     std::unique_ptr<PopplerPage> poppler;
     try {
-        const std::string path = (PageFolder() / page.File).string();
+        const std::string path = (folder / page.File).string();
         if (api.OpenPdfFile(path, u"") != 1) throw std::runtime_error("ours cannot open " + path);
         parch::TMemoryStream check;
-        RenderInto(api, check);
-        poppler = std::make_unique<PopplerPage>(path, BmpBitsPerPixel(check.Bytes()));
+        RenderInto(api, check, dpi);
+        poppler = std::make_unique<PopplerPage>(path, BmpBitsPerPixel(check.Bytes()), dpi);
         poppler->Render();
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
@@ -152,32 +179,172 @@ void InProcess(benchmark::State& state, const CorpusPage& page) {
     CompareAndCount(state,
                     [&] {
                         parch::TMemoryStream stream;
-                        RenderInto(api, stream);
+                        RenderInto(api, stream, dpi);
                         benchmark::DoNotOptimize(stream.Memory());
                     },
                     {{"poppler_cpp", [&] { poppler->Render(); }}});
 }
 
+// ---- pictures compared before the JBIG2 page is timed
+
+// A picture as 8-bit red, green, blue per pixel, rows from the top.
+struct Picture {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Rgb;
+};
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes.at(at + static_cast<std::size_t>(i)));
+    return value;
+}
+
+// An uncompressed BMP of 24 or 32 bits per pixel, as our render writes it.
+Picture ReadBmp(const fs::path& path) {
+    const std::string bytes = ReadWhole(path);
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') throw std::runtime_error("no BMP: " + path.string());
+    const std::uint32_t offset = LittleEndian(bytes, 10, 4);
+    const auto width = static_cast<std::int32_t>(LittleEndian(bytes, 18, 4));
+    const auto height = static_cast<std::int32_t>(LittleEndian(bytes, 22, 4));
+    const std::uint32_t bytesPerPixel = LittleEndian(bytes, 28, 2) / 8;
+    if ((bytesPerPixel != 3 && bytesPerPixel != 4) || LittleEndian(bytes, 30, 4) != 0 || width <= 0 || height == 0)
+        throw std::runtime_error("a BMP this comparison does not read: " + path.string());
+    Picture picture{width, std::abs(height), {}};
+    const std::size_t stride = (static_cast<std::size_t>(width) * bytesPerPixel + 3) & ~std::size_t{3};
+    if (bytes.size() < offset + stride * static_cast<std::size_t>(picture.Height))
+        throw std::runtime_error("a short BMP: " + path.string());
+    picture.Rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(picture.Height) * 3);
+    for (int y = 0; y < picture.Height; ++y) {
+        // Rows run upwards unless the height is negative.
+        const auto row = static_cast<std::size_t>(height > 0 ? picture.Height - 1 - y : y);
+        const char* pixel = bytes.data() + offset + row * stride;
+        for (int x = 0; x < width; ++x, pixel += bytesPerPixel)
+            for (int k = 2; k >= 0; --k) picture.Rgb.push_back(static_cast<std::uint8_t>(pixel[k]));
+    }
+    return picture;
+}
+
+// A binary PPM (P6) of 8-bit samples, as the peers write them.
+Picture ReadPpm(const fs::path& path) {
+    const std::string bytes = ReadWhole(path);
+    std::size_t at = 0;
+    const auto field = [&] {
+        while (at < bytes.size() && (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
+            if (bytes[at] == '#')
+                while (at < bytes.size() && bytes[at] != '\n') ++at;
+            else
+                ++at;
+        }
+        const std::size_t start = at;
+        while (at < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+        return bytes.substr(start, at - start);
+    };
+    if (field() != "P6") throw std::runtime_error("no binary PPM: " + path.string());
+    Picture picture;
+    picture.Width = std::stoi(field());
+    picture.Height = std::stoi(field());
+    if (field() != "255") throw std::runtime_error("a PPM this comparison does not read: " + path.string());
+    ++at;  // the one blank after the maximum
+    const std::size_t size = static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height) * 3;
+    if (bytes.size() < at + size) throw std::runtime_error("a short PPM: " + path.string());
+    picture.Rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    return picture;
+}
+
+// Empty when the two pictures are within the render oracle's tolerance, else how they differ.
+std::string PictureDifference(const Picture& ours, const Picture& theirs, const std::string& peer) {
+    if (ours.Width != theirs.Width || ours.Height != theirs.Height) return "ours and " + peer + " differ in size";
+    double total = 0;
+    std::size_t far = 0;
+    for (std::size_t i = 0; i < ours.Rgb.size(); i += 3) {
+        int largest = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int delta = std::abs(ours.Rgb[i + k] - theirs.Rgb[i + k]);
+            total += delta;
+            largest = std::max(largest, delta);
+        }
+        if (largest > 64) ++far;
+    }
+    const double mean = total / static_cast<double>(ours.Rgb.size());
+    const double farShare = static_cast<double>(far) / static_cast<double>(ours.Rgb.size() / 3);
+    if (mean <= 2.0 && farShare <= 0.01) return {};
+    return "ours is out of tolerance of " + peer + ": mean difference " + std::to_string(mean) + ", " +
+           std::to_string(100 * farShare) + " % of pixels far off";
+}
+
 #ifdef PARCH_RENDER_PAGE
-void WholeProcess(benchmark::State& state, const CorpusPage& page) {
-    parch::bench::CompareRenderPageProcesses(state, PageFolder(), page.File, PARCH_RENDER_PAGE, kResolution,
-                                             CompareAndCount);
+void WholeProcess(benchmark::State& state, const fs::path& folder, const CorpusPage& page, int dpi) {
+    parch::bench::CompareRenderPageProcesses(state, folder, page.File, PARCH_RENDER_PAGE, dpi, CompareAndCount);
+}
+
+// The JBIG2 page, its three pictures compared before the timing (each side ran once already).
+void WholeProcessJBIG2(benchmark::State& state) {
+    parch::bench::CompareRenderPageProcesses(
+        state, JBIG2Folder(), kJBIG2Page.File, PARCH_RENDER_PAGE, kJBIG2Resolution,
+        [](benchmark::State& s, const std::function<void()>& ours, const std::vector<Peer>& peers) {
+            try {
+                // As the render oracle judges: within tolerance of a peer.
+                const Picture ourPicture = ReadBmp(JBIG2Folder() / "ours.bmp");
+                std::string differences;
+                for (const char* peer : {"pdftoppm", "mutool"}) {
+                    const std::string difference =
+                        PictureDifference(ourPicture, ReadPpm(JBIG2Folder() / (std::string(peer) + ".ppm")), peer);
+                    if (difference.empty()) {
+                        differences.clear();
+                        break;
+                    }
+                    differences += (differences.empty() ? "" : "; ") + difference;
+                }
+                if (!differences.empty()) {
+                    s.SkipWithError(differences.c_str());
+                    return;
+                }
+            } catch (const std::exception& error) {
+                s.SkipWithError(error.what());
+                return;
+            }
+            CompareAndCount(s, ours, peers);
+        });
 }
 #endif
 
 void RegisterAll() {
     for (const CorpusPage& page : kPages) {
-        benchmark::RegisterBenchmark((std::string("InProcess/") + page.Label).c_str(), InProcess, page)
+        benchmark::RegisterBenchmark(
+            (std::string("InProcess/") + page.Label).c_str(),
+            [&page](benchmark::State& state) { InProcess(state, PageFolder(), page, kResolution); })
             ->UseManualTime()
             ->Iterations(30)
             ->Unit(benchmark::kMillisecond);
 #ifdef PARCH_RENDER_PAGE
-        benchmark::RegisterBenchmark((std::string("WholeProcess/") + page.Label).c_str(), WholeProcess, page)
+        benchmark::RegisterBenchmark(
+            (std::string("WholeProcess/") + page.Label).c_str(),
+            [&page](benchmark::State& state) { WholeProcess(state, PageFolder(), page, kResolution); })
             ->UseManualTime()
             ->Iterations(30)
             ->Unit(benchmark::kMillisecond);
 #endif
     }
+    benchmark::RegisterBenchmark(
+        (std::string("InProcess/") + kJBIG2Page.Label).c_str(),
+        [](benchmark::State& state) { InProcess(state, JBIG2Folder(), kJBIG2Page, kJBIG2Resolution); })
+        ->UseManualTime()
+        ->Iterations(30)
+        ->Unit(benchmark::kMillisecond);
+#ifdef PARCH_RENDER_PAGE
+    benchmark::RegisterBenchmark((std::string("WholeProcess/") + kJBIG2Page.Label).c_str(), WholeProcessJBIG2)
+        ->UseManualTime()
+        ->Iterations(30)
+        ->Unit(benchmark::kMillisecond);
+#endif
 }
 
 }  // namespace
