@@ -117,24 +117,44 @@ cairo_surface_t* AaSurfaceOfPixels(int width, int height, const std::uint32_t* p
     return surface;
 }
 
-bool AaDecodeBmpPixels(const BYTE* data, std::size_t size, DecodedPixels& out, std::string& error) {
+// A BMP picture straight into an ARGB32 surface: BMP pictures are opaque (their fourth byte is
+// not reliably alpha), so their pixels go in as they are, with no straight-alpha copy between.
+cairo_surface_t* AaSurfaceOfBmp(const BYTE* data, std::size_t size, int& width, int& height, std::string& error) {
     std::unique_ptr<GdiBitmap> bitmap = DecodeBmp(data, size, error);
-    if (!bitmap) return false;
-    const PixelView view = PixelView::Of(*bitmap);
-    out.width = bitmap->Width();
-    out.height = bitmap->Height();
-    if (static_cast<std::int64_t>(out.width) * out.height > AaImage::kMaxPixels) {
-        error = "picture too large";
-        return false;
+    if (!bitmap) return nullptr;
+    width = bitmap->Width();
+    height = bitmap->Height();
+    if (width < 1 || height < 1 || width > AaImage::kMaxSide || height > AaImage::kMaxSide ||
+        static_cast<std::int64_t>(width) * height > AaImage::kMaxPixels) {
+        error = "picture size not supported";
+        return nullptr;
     }
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-    // BMP pictures are opaque: their fourth byte is not reliably alpha.
-    for (int y = 0; y < out.height; ++y) {
-        for (int x = 0; x < out.width; ++x) {
-            out.pixels[static_cast<std::size_t>(y) * out.width + x] = view.ReadColor(x, y) | 0xFF000000u;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        error = "out of memory";
+        return nullptr;
+    }
+    cairo_surface_flush(surface);
+    const PixelView view = PixelView::Of(*bitmap);
+    // An 8-bit picture's colours looked up once per palette entry, not once per pixel.
+    std::uint32_t palette[256] = {};
+    if (bitmap->BitsPerPixel() == 8)
+        for (DWORD index = 0; index < 256; ++index) palette[index] = view.ColorOfValue(index) | 0xFF000000u;
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* row = AaSurfaceRow(surface, y);
+        const BYTE* from = bitmap->Row(y);
+        if (bitmap->BitsPerPixel() == 24) {
+            for (int x = 0; x < width; ++x, from += 3)
+                row[x] = 0xFF000000u | from[0] | (std::uint32_t{from[1]} << 8) | (std::uint32_t{from[2]} << 16);
+        } else if (bitmap->BitsPerPixel() == 8) {
+            for (int x = 0; x < width; ++x) row[x] = palette[from[x]];
+        } else {
+            for (int x = 0; x < width; ++x) row[x] = view.ReadColor(x, y) | 0xFF000000u;
         }
     }
-    return true;
+    cairo_surface_mark_dirty(surface);
+    return surface;
 }
 
 cairo_status_t AaAppendToVector(void* closure, const unsigned char* data, unsigned int length) {
@@ -225,10 +245,13 @@ void AaPath::CloseFigure() {
 // --- Images ----------------------------------------------------------------------------------
 
 std::unique_ptr<AaImage> AaImage::Decode(const BYTE* data, std::size_t size, std::string& error) {
+    if (!IsPngData(data, size)) {
+        int width = 0, height = 0;
+        cairo_surface_t* surface = AaSurfaceOfBmp(data, size, width, height, error);
+        return surface ? std::unique_ptr<AaImage>(new AaImage(surface, width, height)) : nullptr;
+    }
     DecodedPixels decoded;
-    const bool ok =
-        IsPngData(data, size) ? DecodePng(data, size, decoded, error) : AaDecodeBmpPixels(data, size, decoded, error);
-    if (!ok) return nullptr;
+    if (!DecodePng(data, size, decoded, error)) return nullptr;
     if (decoded.width < 1 || decoded.height < 1 || decoded.width > kMaxSide || decoded.height > kMaxSide ||
         static_cast<std::int64_t>(decoded.width) * decoded.height > kMaxPixels) {
         error = "picture size not supported";
