@@ -587,6 +587,9 @@ void TPDFImageDecoder::MakeEncodedStream() {
         Bitmap->SaveToStream(*stream);
     }
     EncodedStream = std::move(stream);
+    // The stream is what is drawn from now on; an unmasked picture's bitmap is given back at
+    // once, so that decoding the stream for the drawing reuses its memory.
+    if (!MaskBitmap && MaskKind == kMaskNone) Bitmap.reset();
 }
 
 // --- Painting ----------------------------------------------------------------------------------

@@ -163,6 +163,26 @@ TEST(ImageDecoder, UnknownColourSpaceNameLeavesTheImageUndrawn) {
     }
 }
 
+// A picture kept as a bitmap until it is first drawn (a one-bit page) is held only as the stream
+// drawn from afterwards: the bitmap is given back, and later drawings show the same pixels.
+TEST(ImageDecoder, ABitmapDrawnOnceIsHeldOnlyAsItsStream) {
+    TPDFStructure structure;
+    TPDFImageDecoder decoder;
+    // 0x55: black and white pixels in turn.
+    decoder.LoadFromObject(
+        MakeImage(structure, "/Width 8 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", std::string(2, '\x55')));
+    ASSERT_TRUE(decoder.Bitmap);
+    const std::unique_ptr<TBitmap> first = PaintOnWhite(decoder);
+    EXPECT_EQ(decoder.Bitmap, nullptr);
+    ASSERT_NE(decoder.EncodedStream, nullptr);
+    EXPECT_EQ(decoder.GetDataSize(), decoder.EncodedStream->GetSize() + static_cast<std::int64_t>(decoder.Data.size()));
+    const std::unique_ptr<TBitmap> second = PaintOnWhite(decoder);
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(PixelRGB(*first, x, 1), x % 2 ? 0xFFFFFFu : 0x000000u) << x;
+        EXPECT_EQ(PixelRGB(*second, x, 1), PixelRGB(*first, x, 1)) << x;
+    }
+}
+
 TEST(ImageDecoder, ShortDataIsExtendedAndUnmaskedImagesAreKeptAsPNG) {
     TPDFStructure structure;
     TPDFImageDecoder decoder;
