@@ -23,8 +23,12 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -84,6 +88,112 @@ const fs::path& JBIG2Folder() {
             RunProgram(
                 {"/usr/bin/python3", PARCH_SOURCE_DIR "/tools/make_jbig2_fixtures.py", "--manual", path.string()},
                 PARCH_SOURCE_DIR);
+        return path;
+    }();
+    return folder;
+}
+
+// ---- pages of large images with soft masks, generated once into the cache folder
+
+// An RGB image of ImageWidth x ImageHeight under a grey soft mask of MaskWidth x MaskHeight, drawn
+// by `Placement` (a cm operator's six numbers) on a letter page.
+struct SoftMaskPage {
+    CorpusPage Page;
+    int ImageWidth, ImageHeight, MaskWidth, MaskHeight;
+    const char* Placement;
+};
+
+const SoftMaskPage kSoftMaskPages[] = {
+    {{"smask_rgb_1600x1608", "smask-rgb-1600x1608.pdf"}, 1600, 1608, 1600, 1608, "400 0 0 402 100 200"},
+    {{"smask_large_34862x4332", "smask-large-34862x4332.pdf"}, 1743, 217, 34862, 4332, "612 0 0 76 0 400"},
+};
+
+// Rows made by `row` deflated into one zlib stream, a row at a time.
+std::string DeflatedRows(int height, std::size_t rowBytes, const std::function<void(int, std::uint8_t*)>& row) {
+    z_stream stream{};
+    if (deflateInit(&stream, 6) != Z_OK) throw std::runtime_error("deflateInit failed");
+    std::vector<std::uint8_t> input(rowBytes);
+    std::string output;
+    std::vector<std::uint8_t> chunk(1 << 16);
+    for (int y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        if (!last) row(y, input.data());
+        stream.next_in = input.data();
+        stream.avail_in = last ? 0 : static_cast<uInt>(rowBytes);
+        do {
+            stream.next_out = chunk.data();
+            stream.avail_out = static_cast<uInt>(chunk.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            output.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return output;
+}
+
+// A page of one image: colour bands with a fine check, under a soft mask that fades out from an
+// ellipse's centre.
+std::string SoftMaskPdf(const SoftMaskPage& page) {
+    const int iw = page.ImageWidth, ih = page.ImageHeight, mw = page.MaskWidth, mh = page.MaskHeight;
+    const std::string image = DeflatedRows(ih, static_cast<std::size_t>(iw) * 3, [&](int y, std::uint8_t* row) {
+        for (int x = 0; x < iw; ++x) {
+            row[3 * x] = static_cast<std::uint8_t>(x * 255 / iw);
+            row[3 * x + 1] = static_cast<std::uint8_t>(y * 255 / ih);
+            row[3 * x + 2] = static_cast<std::uint8_t>((x / 4 + y / 4) % 2 ? 220 : 40);
+        }
+    });
+    const std::string mask = DeflatedRows(mh, static_cast<std::size_t>(mw), [&](int y, std::uint8_t* row) {
+        const double dy = (y - mh / 2.0) / (mh / 2.0);
+        for (int x = 0; x < mw; ++x) {
+            const double dx = (x - mw / 2.0) / (mw / 2.0);
+            row[x] = static_cast<std::uint8_t>(255 * std::clamp(1.2 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0));
+        }
+    });
+    const std::string content = std::string("q ") + page.Placement + " cm /Im0 Do Q\n";
+    const auto streamObject = [](const std::string& entries, const std::string& data) {
+        return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im0 4 0 R >> >> "
+        "/Contents 6 0 R >>",
+        streamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(iw) + " /Height " + std::to_string(ih) +
+                         " /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 5 0 R /Filter /FlateDecode",
+                     image),
+        streamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(mw) + " /Height " + std::to_string(mh) +
+                         " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                     mask),
+        streamObject("", content),
+    };
+    std::string pdf = "%PDF-1.5\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+const fs::path& SoftMaskFolder() {
+    static const fs::path folder = [] {
+        const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "smask-pages";
+        fs::create_directories(path);
+        for (const SoftMaskPage& page : kSoftMaskPages) {
+            if (fs::exists(path / page.Page.File)) continue;
+            const fs::path scratch = path / (std::string(page.Page.File) + ".partial");
+            std::ofstream(scratch, std::ios::binary) << SoftMaskPdf(page);
+            fs::rename(scratch, path / page.Page.File);
+        }
         return path;
     }();
     return folder;
@@ -285,18 +395,18 @@ void WholeProcess(benchmark::State& state, const fs::path& folder, const CorpusP
     parch::bench::CompareRenderPageProcesses(state, folder, page.File, PARCH_RENDER_PAGE, dpi, CompareAndCount);
 }
 
-// The JBIG2 page, its three pictures compared before the timing (each side ran once already).
-void WholeProcessJBIG2(benchmark::State& state) {
+// A page whose pictures are compared before the timing (each side ran once already).
+void WholeProcessCompared(benchmark::State& state, const fs::path& folder, const CorpusPage& page, int dpi) {
     parch::bench::CompareRenderPageProcesses(
-        state, JBIG2Folder(), kJBIG2Page.File, PARCH_RENDER_PAGE, kJBIG2Resolution,
-        [](benchmark::State& s, const std::function<void()>& ours, const std::vector<Peer>& peers) {
+        state, folder, page.File, PARCH_RENDER_PAGE, dpi,
+        [&folder](benchmark::State& s, const std::function<void()>& ours, const std::vector<Peer>& peers) {
             try {
                 // As the render oracle judges: within tolerance of a peer.
-                const Picture ourPicture = ReadBmp(JBIG2Folder() / "ours.bmp");
+                const Picture ourPicture = ReadBmp(folder / "ours.bmp");
                 std::string differences;
                 for (const char* peer : {"pdftoppm", "mutool"}) {
                     const std::string difference =
-                        PictureDifference(ourPicture, ReadPpm(JBIG2Folder() / (std::string(peer) + ".ppm")), peer);
+                        PictureDifference(ourPicture, ReadPpm(folder / (std::string(peer) + ".ppm")), peer);
                     if (difference.empty()) {
                         differences.clear();
                         break;
@@ -340,10 +450,20 @@ void RegisterAll() {
         ->Iterations(30)
         ->Unit(benchmark::kMillisecond);
 #ifdef PARCH_RENDER_PAGE
-    benchmark::RegisterBenchmark((std::string("WholeProcess/") + kJBIG2Page.Label).c_str(), WholeProcessJBIG2)
+    benchmark::RegisterBenchmark(
+        (std::string("WholeProcess/") + kJBIG2Page.Label).c_str(),
+        [](benchmark::State& state) { WholeProcessCompared(state, JBIG2Folder(), kJBIG2Page, kJBIG2Resolution); })
         ->UseManualTime()
         ->Iterations(30)
         ->Unit(benchmark::kMillisecond);
+    for (const SoftMaskPage& page : kSoftMaskPages) {
+        benchmark::RegisterBenchmark(
+            (std::string("WholeProcess/") + page.Page.Label).c_str(),
+            [&page](benchmark::State& state) { WholeProcessCompared(state, SoftMaskFolder(), page.Page, kResolution); })
+            ->UseManualTime()
+            ->Iterations(10)
+            ->Unit(benchmark::kMillisecond);
+    }
 #endif
 }
 

@@ -368,9 +368,10 @@ void TPDFImageDecoder::ReadMasks(TPDFDictionary& dictionary) {
 namespace {
 
 // The output of a filter that this decoder undoes itself (not the image codecs) in `output`;
-// false for any other filter.
+// false for any other filter. `rows`, when not 0, is how many rows of samples the output should
+// hold and `rowBytes` their length: inflated output is then sized once.
 bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::string_view input, std::size_t limit,
-                std::string& output) {
+                std::size_t rows, std::size_t rowBytes, std::string& output) {
     auto predictor = [&](std::int32_t fallback) {
         TPDFPredictorParms p;
         p.Predictor = parms.Predictor.value_or(fallback);
@@ -389,10 +390,26 @@ bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::
             return true;
         }
         case TPDFImageFilter::RunLength: output = RunLengthDecodeStr(input, limit); return true;
-        case TPDFImageFilter::Flate:
-            output =
-                parms.HasEntries ? FlateDecodePredicted(input, predictor(1), limit) : FlateDecompressStr(input, limit);
+        case TPDFImageFilter::Flate: {
+            // A size past the limit is no size: the inflater bounds its buffer by the data anyway.
+            const auto bytesOf = [limit](std::size_t count, std::size_t length) {
+                return length > 0 && count <= limit / length ? count * length : 0;
+            };
+            if (!parms.HasEntries) {
+                output = FlateDecompressStr(input, limit, bytesOf(rows, rowBytes));
+                return true;
+            }
+            // PNG predictors put a filter-type byte before each row of their own length.
+            const TPDFFlateParms p = predictor(1);
+            const std::size_t predictedRow =
+                (static_cast<std::size_t>(std::max(p.Columns, 0)) * static_cast<std::size_t>(std::max(p.Colors, 0)) *
+                     static_cast<std::size_t>(std::max(p.BitsPerComponent, 0)) +
+                 7) /
+                    8 +
+                1;
+            output = FlateDecodePredicted(input, p, limit, bytesOf(rows, p.Predictor >= 10 ? predictedRow : rowBytes));
             return true;
+        }
         case TPDFImageFilter::ASCIIHex:
             output = HexStringToBytes("<" + std::string(input.substr(0, input.find('>'))) + ">");
             return true;
@@ -439,8 +456,8 @@ void TPDFImageDecoder::ReadDecode(TPDFObject* decode) {
 
 bool TPDFImageDecoder::InflatesSamplesByRow() const {
     return Filter.size() == 1 && Filter[0] == TPDFImageFilter::Flate &&
-           (DecodeParms.empty() || DecodeParms[0].Predictor.value_or(1) < 2) && MaskKind == kMaskNone &&
-           !IsMaskDecoder && !KeepEncoded;
+           (DecodeParms.empty() || DecodeParms[0].Predictor.value_or(1) < 2) && MaskKind != kMaskColorKey &&
+           !KeepEncoded;
 }
 
 // What one filter of an image's chain may decode. The samples of an image, or the codec data
@@ -467,10 +484,17 @@ void TPDFImageDecoder::DecodeFilters() {
     const TPDFImageFilterParms noParms;
     const TPDFImageFilterParms* codecParms = &noParms;
     const std::size_t limit = FilterOutputBound();
+    // The last filter of a chain that ends in samples gives the sample rows.
+    const bool endsInSamples = std::none_of(Filter.begin(), Filter.end(), [](TPDFImageFilter filter) {
+        return filter == TPDFImageFilter::DCT || filter == TPDFImageFilter::CCITTFax ||
+               filter == TPDFImageFilter::JBIG2 || filter == TPDFImageFilter::JPX;
+    });
     for (std::size_t i = 0; i < Filter.size(); ++i) {
         const TPDFImageFilterParms& parms = i < DecodeParms.size() ? DecodeParms[i] : noParms;
+        const bool givesSamples = endsInSamples && i + 1 == Filter.size();
         std::string output;
-        if (UndoFilter(Filter[i], parms, CurrentData(), limit, output)) {
+        if (UndoFilter(Filter[i], parms, CurrentData(), limit, givesSamples ? static_cast<std::size_t>(Height) : 0,
+                       SampleRowBytes(), output)) {
             Data = std::move(output);
             streamData_ = nullptr;
         } else if (Filter[i] != TPDFImageFilter::Unknown) {

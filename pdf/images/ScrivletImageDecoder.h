@@ -239,9 +239,12 @@ private:
     std::string_view SampleData(std::size_t size);
     bool ColorKeyLimits(std::uint32_t& low, std::uint32_t& high);
     // Whether the samples are inflated a row at a time as they are converted, never held whole:
-    // plain samples behind a lone Flate filter without a predictor, read once, in order, and
-    // not kept afterwards (no mask of any kind, not a mask, not kept encoded).
+    // plain samples behind a lone Flate filter without a predictor, read once, in order (not
+    // against a colour key, which reads them twice), and not kept afterwards (not kept encoded).
+    // Masks and masked images qualify: what is kept of them is their bitmaps.
     std::size_t FilterOutputBound() const;
+    // The bytes of one row of samples of this image; 0 when its depth or colour space has none.
+    std::size_t SampleRowBytes() const;
     bool InflatesSamplesByRow() const;
 
     TPDFObject* image_ = nullptr;              // not owned

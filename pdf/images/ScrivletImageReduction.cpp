@@ -16,6 +16,7 @@ TPDFRowReducer::TPDFRowReducer(std::int32_t sourceWidth, std::int32_t sourceHeig
       target_(std::make_unique<TBitmap>(width, height, pf24bit)),
       columnEnd_(static_cast<std::size_t>(width)),
       sums_(static_cast<std::size_t>(width) * 3) {
+    PrepareBitmapForFilling(*target_);
     for (std::int32_t x = 0; x < width; ++x)
         columnEnd_[static_cast<std::size_t>(x)] =
             static_cast<std::int32_t>(static_cast<std::int64_t>(x + 1) * sourceWidth / width);
@@ -94,6 +95,7 @@ void TPDFRowReducer::AddOneBitRow(const std::uint8_t* row, const RGBQUAD& zero, 
                 ramp[static_cast<std::size_t>(level)] = RGBQUAD{byte, byte, byte, 0};
             }
             SetBitmapColorTable(*target_, ramp);
+            PrepareBitmapForFilling(*target_);
         }
     }
     const std::size_t rowBytes = (static_cast<std::size_t>(columnEnd_.empty() ? 0 : columnEnd_.back()) + 7) / 8;

@@ -176,6 +176,12 @@ private:
     std::unordered_map<std::uint32_t, TColor> cache_;
 };
 
+std::size_t TPDFImageDecoder::SampleRowBytes() const {
+    const int n = ComponentsOf(ColorSpace, DeviceNSpace.get());
+    if (!IsSampleDepth(BitsPerComponent) || n < 1 || n > kMaxComponents || Width <= 0) return 0;
+    return static_cast<std::size_t>((static_cast<std::int64_t>(Width) * n * BitsPerComponent + 7) / 8);
+}
+
 void TPDFImageDecoder::DecodeSamples() {
     Drawable = true;
     const int n = ComponentsOf(ColorSpace, DeviceNSpace.get());

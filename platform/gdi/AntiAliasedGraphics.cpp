@@ -16,6 +16,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/PixelView.h"
 #include "platform/gdi/PngFile.h"
+#include "platform/os/LargeBuffers.h"
 
 namespace parch {
 
@@ -101,14 +102,25 @@ std::uint32_t* AaSurfaceRow(cairo_surface_t* surface, int y) {
                                             static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface));
 }
 
-// An ARGB32 surface holding straight ARGB pixels, premultiplied as cairo wants them.
-cairo_surface_t* AaSurfaceOfPixels(int width, int height, const std::uint32_t* pixels) {
+// An ARGB32 surface about to be filled whole, its memory made present at once; nullptr when it
+// cannot be made.
+cairo_surface_t* AaSurfaceToFill(int width, int height) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
     cairo_surface_flush(surface);
+    PrepareBufferForFilling(
+        cairo_image_surface_get_data(surface),
+        static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * static_cast<std::size_t>(height));
+    return surface;
+}
+
+// An ARGB32 surface holding straight ARGB pixels, premultiplied as cairo wants them.
+cairo_surface_t* AaSurfaceOfPixels(int width, int height, const std::uint32_t* pixels) {
+    cairo_surface_t* surface = AaSurfaceToFill(width, height);
+    if (!surface) return nullptr;
     for (int y = 0; y < height; ++y) {
         std::uint32_t* row = AaSurfaceRow(surface, y);
         for (int x = 0; x < width; ++x) row[x] = AaPremultiply(pixels[static_cast<std::size_t>(y) * width + x]);
@@ -129,13 +141,11 @@ cairo_surface_t* AaSurfaceOfBmp(const BYTE* data, std::size_t size, int& width, 
         error = "picture size not supported";
         return nullptr;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
+    cairo_surface_t* surface = AaSurfaceToFill(width, height);
+    if (!surface) {
         error = "out of memory";
         return nullptr;
     }
-    cairo_surface_flush(surface);
     const PixelView view = PixelView::Of(*bitmap);
     // An 8-bit picture's colours looked up once per palette entry, not once per pixel.
     std::uint32_t palette[256] = {};

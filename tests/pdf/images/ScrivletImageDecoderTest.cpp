@@ -183,6 +183,34 @@ TEST(ImageDecoder, ABitmapDrawnOnceIsHeldOnlyAsItsStream) {
     }
 }
 
+// A masked image and its soft mask are inflated a row at a time into their bitmaps: neither
+// keeps the inflated samples, and the picture is the same.
+TEST(ImageDecoder, MaskedImagesKeepNoInflatedSamples) {
+    TPDFStructure structure;
+    std::string samples, opacity;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            samples += std::string("\x00\x00\xFF", 3);           // blue
+            opacity += static_cast<char>(x < 20 ? 0xFF : 0x00);  // left half opaque
+        }
+    }
+    TPDFStream* image =
+        MakeImage(structure, "/Width 40 /Height 30 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                  FlateCompressStr(samples));
+    image->StreamDict->SetValue(
+        "SMask",
+        MakeImage(structure, "/Width 40 /Height 30 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                  FlateCompressStr(opacity)));
+    TPDFImageDecoder decoder;
+    decoder.LoadFromObject(image);
+    ASSERT_TRUE(decoder.Bitmap && decoder.MaskBitmap);
+    EXPECT_EQ(decoder.MaskKind, kMaskSoft);
+    EXPECT_TRUE(decoder.Data.empty());
+    const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
+    EXPECT_EQ(PixelRGB(*picture, 5, 15), 0x0000FFu);
+    EXPECT_EQ(PixelRGB(*picture, 35, 15), 0xFFFFFFu);
+}
+
 TEST(ImageDecoder, ShortDataIsExtendedAndUnmaskedImagesAreKeptAsPNG) {
     TPDFStructure structure;
     TPDFImageDecoder decoder;
