@@ -106,6 +106,15 @@ TPDFImageFilter ImageFilterOfName(std::string_view name) {
     return Unknown;
 }
 
+TPDFPredictorParms ImagePredictorParms(const TPDFImageFilterParms& parms, std::int32_t fallback) {
+    TPDFPredictorParms p;
+    p.Predictor = parms.Predictor.value_or(fallback);
+    p.Colors = parms.Colors.value_or(1);
+    p.BitsPerComponent = parms.BitsPerComponent.value_or(8);
+    p.Columns = parms.Columns.value_or(1);
+    return p;
+}
+
 TPDFImageFilterParms ReadImageFilterParms(const TPDFDictionary* dictionary, const TPDFResolveEvent& resolver) {
     TPDFImageFilterParms parms;
     if (!dictionary) return parms;
@@ -372,14 +381,7 @@ namespace {
 // hold and `rowBytes` their length: inflated output is then sized once.
 bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::string_view input, std::size_t limit,
                 std::size_t rows, std::size_t rowBytes, std::string& output) {
-    auto predictor = [&](std::int32_t fallback) {
-        TPDFPredictorParms p;
-        p.Predictor = parms.Predictor.value_or(fallback);
-        p.Colors = parms.Colors.value_or(1);
-        p.BitsPerComponent = parms.BitsPerComponent.value_or(8);
-        p.Columns = parms.Columns.value_or(1);
-        return p;
-    };
+    auto predictor = [&](std::int32_t fallback) { return ImagePredictorParms(parms, fallback); };
     switch (filter) {
         case TPDFImageFilter::LZW: {
             TPDFLZWDecompressor lzw;
@@ -455,9 +457,11 @@ void TPDFImageDecoder::ReadDecode(TPDFObject* decode) {
 }
 
 bool TPDFImageDecoder::InflatesSamplesByRow() const {
-    return Filter.size() == 1 && Filter[0] == TPDFImageFilter::Flate &&
-           (DecodeParms.empty() || DecodeParms[0].Predictor.value_or(1) < 2) && MaskKind != kMaskColorKey &&
-           !KeepEncoded;
+    if (Filter.size() != 1 || Filter[0] != TPDFImageFilter::Flate || MaskKind == kMaskColorKey || KeepEncoded)
+        return false;
+    if (DecodeParms.empty()) return true;
+    const TPDFPredictorParms predictor = ImagePredictorParms(DecodeParms[0], 1);
+    return predictor.Predictor < 2 || PredictorRowLength(predictor) == SampleRowBytes();
 }
 
 // What one filter of an image's chain may decode. The samples of an image, or the codec data

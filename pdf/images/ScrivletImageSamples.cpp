@@ -205,7 +205,9 @@ void TPDFImageDecoder::DecodeSamples() {
     std::unique_ptr<TPDFFlateRowReader> inflater;
     std::string_view sampleBytes;
     if (InflatesSamplesByRow()) {
-        inflater = std::make_unique<TPDFFlateRowReader>(CurrentData(), static_cast<std::size_t>(stride));
+        const TPDFPredictorParms predictor =
+            DecodeParms.empty() ? TPDFPredictorParms{} : ImagePredictorParms(DecodeParms[0], 1);
+        inflater = std::make_unique<TPDFFlateRowReader>(CurrentData(), static_cast<std::size_t>(stride), predictor);
     } else {
         sampleBytes = SampleData(static_cast<std::size_t>(stride * Height));
     }
