@@ -361,10 +361,9 @@ void UndoPredictorRow(const std::uint8_t* coded, std::uint8_t* row, const std::u
 struct TPDFFlateRowReader::State {
     explicit State(bool raw) : Inflater(raw ? -15 : 15) {}
     parch::Inflater Inflater;
-    // With a predictor: its parameters and layout, the row as inflated (a PNG row with its
-    // filter byte) and the row given before (a PNG row's upper neighbour), once there is one.
+    // With a predictor: its parameters, the row as inflated (a PNG row with its filter byte) and
+    // the row given before (a PNG row's upper neighbour), once there is one.
     TPDFPredictorParms Predictor;
-    PixelLayout Layout{};
     std::vector<std::uint8_t> Coded;
     std::vector<std::uint8_t> Above;
     bool AfterFirst = false;
@@ -376,7 +375,8 @@ TPDFFlateRowReader::TPDFFlateRowReader(std::string_view data, std::size_t rowLen
     const bool raw = FlateHeaderOnlyOverstatesWindow(data);
     state_ = std::make_unique<State>(raw);
     state_->Inflater.Start(raw ? data.substr(2) : data);
-    if (predictor.Predictor >= 2 && LayoutOf(predictor, state_->Layout) && state_->Layout.RowLength == rowLength) {
+    PixelLayout layout{};
+    if (predictor.Predictor >= 2 && LayoutOf(predictor, layout) && layout.RowLength == rowLength) {
         state_->Predictor = predictor;
         state_->Coded.resize(rowLength + (predictor.Predictor >= 10 ? 1 : 0));
     }
@@ -398,8 +398,10 @@ const std::uint8_t* TPDFFlateRowReader::NextRow() {
     // The row given before becomes the one above; its buffer takes the new row.
     std::swap(row_, state.Above);
     row_.resize(state.Above.size());
+    PixelLayout layout{};
+    LayoutOf(state.Predictor, layout);
     UndoPredictorRow(state.Coded.data(), row_.data(), state.AfterFirst ? state.Above.data() : nullptr, state.Predictor,
-                     state.Layout);
+                     layout);
     state.AfterFirst = true;
     return row_.data();
 }

@@ -499,8 +499,19 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         areaData_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(targetSized_));
         areaStride_ = cairo_image_surface_get_stride(targetSized_) / 4;
         areaOrigin_ = POINT{0, 0};
+        // The rows about to be loaded, made present together (those already are cost nothing).
+        const auto rowPixels = static_cast<std::size_t>(areaStride_);
+        PrepareBufferForFilling(areaData_ + static_cast<std::size_t>(top) * rowPixels,
+                                static_cast<std::size_t>(bottom - top) * rowPixels * sizeof(std::uint32_t));
     } else {
         const std::size_t pixels = static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bottom - top);
+        if (areaPixels_.capacity() < pixels) {
+            // A new buffer is filled whole below: its memory is made present at once.
+            std::vector<std::uint32_t> larger;
+            larger.reserve(pixels);
+            PrepareBufferForFilling(larger.data(), pixels * sizeof(std::uint32_t));
+            areaPixels_.swap(larger);
+        }
         if (areaPixels_.size() < pixels) areaPixels_.resize(pixels);
         areaData_ = areaPixels_.data();
         areaStride_ = right - left;
