@@ -2210,17 +2210,9 @@ A4_POINTS = (595.2756, 841.8898)
 def manual_page_bitmap(source, page):
     """The page rendered at 300 dpi, one byte per pixel (1 black), centred on an A4 sheet: a
     letter page loses a little of its side margins and gains some at top and bottom."""
+    from make_ccitt_page_fixtures import render_pbm  # the fax page's maker renders it the same way
     with tempfile.TemporaryDirectory() as tmp:
-        pdf = source
-        if source.endswith(".gz"):
-            import gzip
-            pdf = os.path.join(tmp, "source.pdf")
-            with gzip.open(source, "rb") as packed, open(pdf, "wb") as plain:
-                shutil.copyfileobj(packed, plain)
-        stem = os.path.join(tmp, "page")
-        subprocess.run(["pdftoppm", "-mono", "-r", "300", "-f", str(page), "-l", str(page), "-singlefile", pdf,
-                        stem], check=True)
-        with open(stem + ".pbm", "rb") as f:
+        with open(render_pbm(source, page, 300, tmp), "rb") as f:
             rendered = read_pbm(f.read())
     sheet = np.zeros((A4_HEIGHT, A4_WIDTH), np.uint8)
     h, w = rendered.shape

@@ -1,11 +1,7 @@
 #include "pdf/images/ScrivletBitmapAccess.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/GdiObject.h"
-#include "platform/os/LargeBuffers.h"
 
 namespace parch {
 
@@ -65,15 +61,6 @@ std::uint32_t BitmapPixelBGR(const TBitmap& bitmap, int x, int y) {
     const int bytes = bitmap.PixelFormat() == pf24bit ? 3 : 4;
     const BYTE* p = BitmapRow(bitmap, y) + static_cast<std::size_t>(x) * bytes;
     return p[0] | (p[1] << 8) | (p[2] << 16);
-}
-
-void PrepareBitmapForFilling(TBitmap& bitmap) {
-    const int height = bitmap.Height();
-    if (height <= 0 || bitmap.Width() <= 0) return;
-    BYTE* top = bitmap.ScanLine(0);
-    BYTE* bottom = bitmap.ScanLine(height - 1);
-    const std::size_t rowBytes = height > 1 ? static_cast<std::size_t>(std::abs(bitmap.ScanLine(1) - top)) : 0;
-    PrepareBufferForFilling(std::min(top, bottom), static_cast<std::size_t>(std::abs(bottom - top)) + rowBytes);
 }
 
 }  // namespace parch

@@ -22,8 +22,5 @@ std::unique_ptr<TBitmap> Bitmap24Copy(const TBitmap& bitmap);
 void MakeBitmap24(TBitmap& bitmap);
 // Pixel (x, y) of a 24-bit or 32-bit bitmap as B | G << 8 | R << 16.
 std::uint32_t BitmapPixelBGR(const TBitmap& bitmap, int x, int y);
-// Makes the pixel memory of a bitmap about to be filled whole present at once (see
-// PrepareBufferForFilling): fresh pages each cost a fault otherwise.
-void PrepareBitmapForFilling(TBitmap& bitmap);
 
 }  // namespace parch

@@ -7,6 +7,7 @@
 
 #include "framework/graphics/Bitmap.h"
 #include "pdf/images/ScrivletBitmapAccess.h"
+#include "pdf/images/ScrivletBitmapMemory.h"
 
 namespace parch {
 

@@ -247,7 +247,9 @@ TEST(ImageDecoder, PredictedRowsInflatedOneByOneAreTheWholeStreamsRows) {
         std::string rows;
         for (std::size_t r = 0; r < kRows; ++r) rows.append(reinterpret_cast<const char*>(reader.NextRow()), rowLength);
         EXPECT_EQ(rows, whole) << c.Name;
-        if (c.Cut) EXPECT_NE(rows.substr(0, rowLength), std::string(rowLength, '\0')) << c.Name;
+        if (c.Cut) {
+            EXPECT_NE(rows.substr(0, rowLength), std::string(rowLength, '\0')) << c.Name;
+        }
     }
 }
 
