@@ -39,6 +39,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PeerComparison.h"
@@ -426,43 +427,37 @@ void WholeProcessCompared(benchmark::State& state, const fs::path& folder, const
 }
 #endif
 
+// One case: its name, what it runs, and how many repetitions.
+void RegisterCase(const std::string& name, std::function<void(benchmark::State&)> run, int iterations) {
+    benchmark::RegisterBenchmark(name.c_str(), std::move(run))
+        ->UseManualTime()
+        ->Iterations(iterations)
+        ->Unit(benchmark::kMillisecond);
+}
+
 void RegisterAll() {
     for (const CorpusPage& page : kPages) {
-        benchmark::RegisterBenchmark(
-            (std::string("InProcess/") + page.Label).c_str(),
-            [&page](benchmark::State& state) { InProcess(state, PageFolder(), page, kResolution); })
-            ->UseManualTime()
-            ->Iterations(30)
-            ->Unit(benchmark::kMillisecond);
+        RegisterCase(
+            std::string("InProcess/") + page.Label,
+            [&page](benchmark::State& state) { InProcess(state, PageFolder(), page, kResolution); }, 30);
 #ifdef PARCH_RENDER_PAGE
-        benchmark::RegisterBenchmark(
-            (std::string("WholeProcess/") + page.Label).c_str(),
-            [&page](benchmark::State& state) { WholeProcess(state, PageFolder(), page, kResolution); })
-            ->UseManualTime()
-            ->Iterations(30)
-            ->Unit(benchmark::kMillisecond);
+        RegisterCase(
+            std::string("WholeProcess/") + page.Label,
+            [&page](benchmark::State& state) { WholeProcess(state, PageFolder(), page, kResolution); }, 30);
 #endif
     }
-    benchmark::RegisterBenchmark(
-        (std::string("InProcess/") + kJBIG2Page.Label).c_str(),
-        [](benchmark::State& state) { InProcess(state, JBIG2Folder(), kJBIG2Page, kJBIG2Resolution); })
-        ->UseManualTime()
-        ->Iterations(30)
-        ->Unit(benchmark::kMillisecond);
+    RegisterCase(
+        std::string("InProcess/") + kJBIG2Page.Label,
+        [](benchmark::State& state) { InProcess(state, JBIG2Folder(), kJBIG2Page, kJBIG2Resolution); }, 30);
 #ifdef PARCH_RENDER_PAGE
-    benchmark::RegisterBenchmark(
-        (std::string("WholeProcess/") + kJBIG2Page.Label).c_str(),
-        [](benchmark::State& state) { WholeProcessCompared(state, JBIG2Folder(), kJBIG2Page, kJBIG2Resolution); })
-        ->UseManualTime()
-        ->Iterations(30)
-        ->Unit(benchmark::kMillisecond);
+    RegisterCase(
+        std::string("WholeProcess/") + kJBIG2Page.Label,
+        [](benchmark::State& state) { WholeProcessCompared(state, JBIG2Folder(), kJBIG2Page, kJBIG2Resolution); }, 30);
     for (const SoftMaskPage& page : kSoftMaskPages) {
-        benchmark::RegisterBenchmark(
-            (std::string("WholeProcess/") + page.Page.Label).c_str(),
-            [&page](benchmark::State& state) { WholeProcessCompared(state, SoftMaskFolder(), page.Page, kResolution); })
-            ->UseManualTime()
-            ->Iterations(10)
-            ->Unit(benchmark::kMillisecond);
+        RegisterCase(
+            std::string("WholeProcess/") + page.Page.Label,
+            [&page](benchmark::State& state) { WholeProcessCompared(state, SoftMaskFolder(), page.Page, kResolution); },
+            10);
     }
 #endif
 }
