@@ -1,20 +1,29 @@
-// JBIG2 decoding against libjbig2dec in the same process, on three A4 pages at 300 dpi
-// (2,480 x 3,508): a generic region (template 0, typical prediction), a symbol dictionary with
-// a text region, and a pattern dictionary with a halftone region. The inputs are encoded here,
-// with this file's own arithmetic (MQ) coder, once per run: scanned pages made by an encoder a
-// user would have are not to be had from Debian 12's packages. Before anything is timed the two
-// decoders' pages are compared pixel by pixel; a difference skips the benchmark. Each side
-// decodes the same bytes into a page of its own, freed again; "vs_jbig2dec" is the median of
-// the repetitions' ratios of our time over jbig2dec's.
+// JBIG2 decoding against libjbig2dec in the same process, on A4 pages at 300 dpi (2,480 x
+// 3,508). Three synthetic pages: a generic region (template 0, typical prediction), a symbol
+// dictionary with a text region, and a pattern dictionary with a halftone region, encoded here
+// with this file's own arithmetic (MQ) coder once per run. Two real ones: a page of a Debian
+// manual rendered by pdftoppm -mono, coded by tools/make_jbig2_fixtures.py --manual (made once
+// into the cache folder) as one generic region, and as a scanner's encoder codes a page: a
+// symbol dictionary of its connected components in exact-match classes, in the globals, and a
+// text region placing them. Debian 12 packages no JBIG2 encoder (jbig2enc is not in it), so
+// the coding is our own in both. Before anything is timed the two decoders' pages are compared
+// pixel by pixel; a difference skips the benchmark. Each side decodes the same bytes into a page
+// of its own, freed again; "vs_jbig2dec" is the median of the repetitions' ratios of our time
+// over jbig2dec's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "PeerComparison.h"
+#include "platform/os/Process.h"
 
 #include "pdf/images/ScrivletJBIG2.h"
 #include "pdf/images/ScrivletJBIG2Arith.h"
@@ -433,86 +442,149 @@ Bytes HalftonePageData() {
     return out;
 }
 
+// ---- the real page, made by the fixture tool
+
+struct Input {
+    Bytes Page;
+    Bytes Globals;  // empty: none
+};
+
+Bytes ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The manual page coded as `name` (manual-generic, manual-symbol), made into the cache folder
+// when missing.
+Input ManualPage(const std::string& name) {
+    const std::filesystem::path folder = std::filesystem::path(PARCH_BENCH_CACHE_DIR) / "jbig2-manual";
+    if (!std::filesystem::exists(folder / "manual-symbol.globals.jb2")) {
+        const parch::ProcessResult made = parch::RunProcessCaptured(
+            {"/usr/bin/python3", PARCH_SOURCE_DIR "/tools/make_jbig2_fixtures.py", "--manual", folder.string()},
+            PARCH_SOURCE_DIR);
+        if (!made.Started || made.ExitCode != 0)
+            throw std::runtime_error("cannot make the manual page: " + made.StartError + made.Output);
+    }
+    Input input{ReadFile(folder / (name + ".jb2")), {}};
+    if (std::filesystem::exists(folder / (name + ".globals.jb2")))
+        input.Globals = ReadFile(folder / (name + ".globals.jb2"));
+    return input;
+}
+
 // ---- the two sides
 
-std::size_t DecodeOurs(const Bytes& data) {
+bool DecodeInto(parch::TSVLJBIG2Decoder& decoder, const Input& input) {
+    return input.Globals.empty() ? decoder.Decode(input.Page) : decoder.Decode(input.Page, input.Globals);
+}
+
+std::size_t DecodeOurs(const Input& input) {
     parch::TSVLJBIG2Decoder decoder;
-    if (!decoder.Decode(data)) throw std::runtime_error("our decoder failed on the input");
+    if (!DecodeInto(decoder, input)) throw std::runtime_error("our decoder failed on the input");
     return static_cast<std::size_t>(decoder.Width()) * static_cast<std::size_t>(decoder.Height());
 }
 
-std::size_t DecodeJbig2dec(const Bytes& data) {
-    Jbig2Ctx* context = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
-    jbig2_data_in(context, data.data(), data.size());
-    jbig2_complete_page(context);
-    Jbig2Image* image = jbig2_page_out(context);
-    if (image == nullptr) {
-        jbig2_ctx_free(context);
-        throw std::runtime_error("jbig2dec failed on the input");
+// jbig2dec's context for the input (its globals in a global context of their own); the page
+// is out when `page` is not null.
+class Jbig2decPage {
+public:
+    explicit Jbig2decPage(const Input& input) {
+        if (!input.Globals.empty()) {
+            Jbig2Ctx* globals = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
+            jbig2_data_in(globals, input.Globals.data(), input.Globals.size());
+            globals_ = jbig2_make_global_ctx(globals);
+        }
+        context_ = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, globals_, nullptr, nullptr);
+        jbig2_data_in(context_, input.Page.data(), input.Page.size());
+        jbig2_complete_page(context_);
+        page = jbig2_page_out(context_);
     }
-    const std::size_t pixels = static_cast<std::size_t>(image->width) * image->height;
-    jbig2_release_page(context, image);
-    jbig2_ctx_free(context);
-    return pixels;
+    ~Jbig2decPage() {
+        if (page != nullptr) jbig2_release_page(context_, page);
+        jbig2_ctx_free(context_);
+        if (globals_ != nullptr) jbig2_global_ctx_free(globals_);
+    }
+    Jbig2decPage(const Jbig2decPage&) = delete;
+    Jbig2decPage& operator=(const Jbig2decPage&) = delete;
+
+    Jbig2Image* page = nullptr;
+
+private:
+    Jbig2GlobalCtx* globals_ = nullptr;
+    Jbig2Ctx* context_ = nullptr;
+};
+
+std::size_t DecodeJbig2dec(const Input& input) {
+    const Jbig2decPage decoded(input);
+    if (decoded.page == nullptr) throw std::runtime_error("jbig2dec failed on the input");
+    return static_cast<std::size_t>(decoded.page->width) * decoded.page->height;
 }
 
 // Both decoders' pages compared pixel by pixel, untimed: empty when they agree, otherwise what
 // differs first. jbig2dec packs eight pixels to the byte, the first in the high bit.
-std::string PageDifference(const Bytes& data) {
+std::string PageDifference(const Input& input) {
     parch::TSVLJBIG2Decoder ours;
-    if (!ours.Decode(data)) return "our decoder failed on the input";
-    Jbig2Ctx* context = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
-    jbig2_data_in(context, data.data(), data.size());
-    jbig2_complete_page(context);
-    Jbig2Image* theirs = jbig2_page_out(context);
-    std::string difference;
-    if (theirs == nullptr) {
-        difference = "jbig2dec failed on the input";
-    } else if (static_cast<std::uint32_t>(ours.Width()) != theirs->width ||
-               static_cast<std::uint32_t>(ours.Height()) != theirs->height) {
-        difference = "the two decoders disagree on the page size";
-    } else {
-        Bytes row;
-        for (std::int32_t y = 0; y < ours.Height() && difference.empty(); ++y) {
-            ours.GetRow(y, row);
-            const std::uint8_t* packed = theirs->data + static_cast<std::size_t>(y) * theirs->stride;
-            for (std::int32_t x = 0; x < ours.Width(); ++x) {
-                const int theirPixel = (packed[x / 8] >> (7 - x % 8)) & 1;
-                if (row[static_cast<std::size_t>(x)] != theirPixel) {
-                    difference = "the pages differ first at pixel " + std::to_string(x) + ", " + std::to_string(y);
-                    break;
-                }
-            }
+    if (!DecodeInto(ours, input)) return "our decoder failed on the input";
+    const Jbig2decPage decoded(input);
+    const Jbig2Image* theirs = decoded.page;
+    if (theirs == nullptr) return "jbig2dec failed on the input";
+    if (static_cast<std::uint32_t>(ours.Width()) != theirs->width ||
+        static_cast<std::uint32_t>(ours.Height()) != theirs->height)
+        return "the two decoders disagree on the page size";
+    Bytes row;
+    for (std::int32_t y = 0; y < ours.Height(); ++y) {
+        ours.GetRow(y, row);
+        const std::uint8_t* packed = theirs->data + static_cast<std::size_t>(y) * theirs->stride;
+        for (std::int32_t x = 0; x < ours.Width(); ++x) {
+            const int theirPixel = (packed[x / 8] >> (7 - x % 8)) & 1;
+            if (row[static_cast<std::size_t>(x)] != theirPixel)
+                return "the pages differ first at pixel " + std::to_string(x) + ", " + std::to_string(y);
         }
     }
-    if (theirs != nullptr) jbig2_release_page(context, theirs);
-    jbig2_ctx_free(context);
-    return difference;
+    return {};
 }
 
-void RunComparison(benchmark::State& state, const Bytes& data) {
-    if (const std::string difference = PageDifference(data); !difference.empty()) {
+void RunComparison(benchmark::State& state, const Input& input) {
+    if (const std::string difference = PageDifference(input); !difference.empty()) {
         state.SkipWithError(difference.c_str());
         return;
     }
-    CompareWithPeers(state, [&] { benchmark::DoNotOptimize(DecodeOurs(data)); },
-                     {{"jbig2dec", [&] { benchmark::DoNotOptimize(DecodeJbig2dec(data)); }}});
-    state.counters["input_kB"] = static_cast<double>(data.size()) / 1024.0;
+    CompareWithPeers(state, [&] { benchmark::DoNotOptimize(DecodeOurs(input)); },
+                     {{"jbig2dec", [&] { benchmark::DoNotOptimize(DecodeJbig2dec(input)); }}});
+    state.counters["input_kB"] = static_cast<double>(input.Page.size() + input.Globals.size()) / 1024.0;
+}
+
+void RunManualComparison(benchmark::State& state, const std::string& name) {
+    try {
+        static std::map<std::string, Input> inputs;
+        if (!inputs.count(name)) inputs[name] = ManualPage(name);
+        RunComparison(state, inputs[name]);
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
 }
 
 void BM_JBIG2GenericPage(benchmark::State& state) {
-    static const Bytes data = GenericPageData();
-    RunComparison(state, data);
+    static const Input input{GenericPageData(), {}};
+    RunComparison(state, input);
 }
 
 void BM_JBIG2SymbolTextPage(benchmark::State& state) {
-    static const Bytes data = SymbolTextPageData();
-    RunComparison(state, data);
+    static const Input input{SymbolTextPageData(), {}};
+    RunComparison(state, input);
 }
 
 void BM_JBIG2HalftonePage(benchmark::State& state) {
-    static const Bytes data = HalftonePageData();
-    RunComparison(state, data);
+    static const Input input{HalftonePageData(), {}};
+    RunComparison(state, input);
+}
+
+void BM_JBIG2ManualGenericPage(benchmark::State& state) {
+    RunManualComparison(state, "manual-generic");
+}
+
+void BM_JBIG2ManualSymbolPage(benchmark::State& state) {
+    RunManualComparison(state, "manual-symbol");
 }
 
 }  // namespace
@@ -520,5 +592,7 @@ void BM_JBIG2HalftonePage(benchmark::State& state) {
 BENCHMARK(BM_JBIG2GenericPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JBIG2SymbolTextPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JBIG2HalftonePage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JBIG2ManualGenericPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JBIG2ManualSymbolPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

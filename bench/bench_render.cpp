@@ -1,7 +1,10 @@
-// Rendering one page at 96 dpi, against what a user would pick instead, on the same pages: a text
+// Rendering one page against what a user would pick instead, on the same pages: at 96 dpi a text
 // page (the standard fonts, not embedded), a vector page (curves, dashes, caps and joins, an
 // even-odd fill) and a page of form XObjects, all from tools/make_render_corpus.py, made once into
-// the build's cache folder. Measured two ways, each like for like:
+// the build's cache folder; at 150 dpi an A4 page that is one JBIG2 image at 300 dpi, a page of a
+// Debian manual coded as a scanner's encoder does (symbol dictionary and text region, made once
+// into the cache folder by tools/make_jbig2_fixtures.py --manual; Debian 12 packages no JBIG2
+// encoder). Measured two ways, each like for like:
 //  - InProcess: our render call against poppler's C++ page renderer (the library behind
 //    pdftoppm), both on a document opened once, anti-aliased, into a BMP file in memory of the
 //    same bits per pixel (poppler's picture is written out by EncodeBmp below): what a program
@@ -9,23 +12,34 @@
 //    nothing else: every call builds a fresh renderer with its own font collection and glyph
 //    pictures on our side, and a fresh output device with its font caches on poppler's;
 //  - WholeProcess: parch_render_page (start, open, render, write the BMP) against the whole
-//    processes `mutool draw -r 96` and `pdftoppm -cropbox -r 96`, each writing an uncompressed
-//    picture (PPM).
-// Counters: ours_pages_per_s, <peer>_ms and vs_<peer> (the median of the repetitions' ratios of
-// our time over theirs, the sides alternating in one run).
+//    processes `mutool draw -r N` and `pdftoppm -cropbox -r N`, each writing an uncompressed
+//    picture (PPM). For the JBIG2 page the pictures are compared first: ours must be within the
+//    render oracle's tolerance of a peer (mean difference at most 2 of 255, at most 1 % of
+//    pixels off by more than 64), or the case is skipped. It is within pdftoppm's; mutool
+//    averages the page's dithered shading down otherwise and lies outside it.
 #include <benchmark/benchmark.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PeerComparison.h"
@@ -49,6 +63,10 @@ using parch::bench::CorpusPage;
 const CorpusPage kPages[] = {
     {"text", "rl-text-fonts.pdf"}, {"vector", "cairo-paths.pdf"}, {"form", "rl-form-xobjects.pdf"}};
 
+// The JBIG2 page and its resolution.
+const CorpusPage kJBIG2Page = {"jbig2_manual_page", "manual-symbol.pdf"};
+constexpr int kJBIG2Resolution = 150;
+
 using parch::bench::RunProgram;
 
 const fs::path& PageFolder() {
@@ -64,8 +82,126 @@ void CompareAndCount(benchmark::State& state, const std::function<void()>& ours,
     if (oursSeconds > 0) state.counters["ours_pages_per_s"] = static_cast<double>(state.iterations()) / oursSeconds;
 }
 
-void RenderInto(parch::TScrivlet& api, parch::TMemoryStream& stream) {
-    if (parch::RenderPageImage(api, kResolution, 1, 0, stream) != 1 || stream.GetSize() == 0)
+const fs::path& JBIG2Folder() {
+    static const fs::path folder = [] {
+        const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "jbig2-manual";
+        if (!fs::exists(path / kJBIG2Page.File))
+            RunProgram(
+                {"/usr/bin/python3", PARCH_SOURCE_DIR "/tools/make_jbig2_fixtures.py", "--manual", path.string()},
+                PARCH_SOURCE_DIR);
+        return path;
+    }();
+    return folder;
+}
+
+// ---- pages of large images with soft masks, generated once into the cache folder
+
+// An RGB image of ImageWidth x ImageHeight under a grey soft mask of MaskWidth x MaskHeight, drawn
+// by `Placement` (a cm operator's six numbers) on a letter page.
+struct SoftMaskPage {
+    CorpusPage Page;
+    int ImageWidth, ImageHeight, MaskWidth, MaskHeight;
+    const char* Placement;
+};
+
+const SoftMaskPage kSoftMaskPages[] = {
+    {{"smask_rgb_1600x1608", "smask-rgb-1600x1608.pdf"}, 1600, 1608, 1600, 1608, "400 0 0 402 100 200"},
+    {{"smask_large_34862x4332", "smask-large-34862x4332.pdf"}, 1743, 217, 34862, 4332, "612 0 0 76 0 400"},
+};
+
+// Rows made by `row` deflated into one zlib stream, a row at a time.
+std::string DeflatedRows(int height, std::size_t rowBytes, const std::function<void(int, std::uint8_t*)>& row) {
+    z_stream stream{};
+    if (deflateInit(&stream, 6) != Z_OK) throw std::runtime_error("deflateInit failed");
+    std::vector<std::uint8_t> input(rowBytes);
+    std::string output;
+    std::vector<std::uint8_t> chunk(1 << 16);
+    for (int y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        if (!last) row(y, input.data());
+        stream.next_in = input.data();
+        stream.avail_in = last ? 0 : static_cast<uInt>(rowBytes);
+        do {
+            stream.next_out = chunk.data();
+            stream.avail_out = static_cast<uInt>(chunk.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            output.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return output;
+}
+
+// A page of one image: colour bands with a fine check, under a soft mask that fades out from an
+// ellipse's centre.
+std::string SoftMaskPdf(const SoftMaskPage& page) {
+    const int iw = page.ImageWidth, ih = page.ImageHeight, mw = page.MaskWidth, mh = page.MaskHeight;
+    const std::string image = DeflatedRows(ih, static_cast<std::size_t>(iw) * 3, [&](int y, std::uint8_t* row) {
+        for (int x = 0; x < iw; ++x) {
+            row[3 * x] = static_cast<std::uint8_t>(x * 255 / iw);
+            row[3 * x + 1] = static_cast<std::uint8_t>(y * 255 / ih);
+            row[3 * x + 2] = static_cast<std::uint8_t>((x / 4 + y / 4) % 2 ? 220 : 40);
+        }
+    });
+    const std::string mask = DeflatedRows(mh, static_cast<std::size_t>(mw), [&](int y, std::uint8_t* row) {
+        const double dy = (y - mh / 2.0) / (mh / 2.0);
+        for (int x = 0; x < mw; ++x) {
+            const double dx = (x - mw / 2.0) / (mw / 2.0);
+            row[x] = static_cast<std::uint8_t>(255 * std::clamp(1.2 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0));
+        }
+    });
+    const std::string content = std::string("q ") + page.Placement + " cm /Im0 Do Q\n";
+    const auto streamObject = [](const std::string& entries, const std::string& data) {
+        return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im0 4 0 R >> >> "
+        "/Contents 6 0 R >>",
+        streamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(iw) + " /Height " + std::to_string(ih) +
+                         " /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask 5 0 R /Filter /FlateDecode",
+                     image),
+        streamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(mw) + " /Height " + std::to_string(mh) +
+                         " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                     mask),
+        streamObject("", content),
+    };
+    std::string pdf = "%PDF-1.5\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+const fs::path& SoftMaskFolder() {
+    static const fs::path folder = [] {
+        const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "smask-pages";
+        fs::create_directories(path);
+        for (const SoftMaskPage& page : kSoftMaskPages) {
+            if (fs::exists(path / page.Page.File)) continue;
+            const fs::path scratch = path / (std::string(page.Page.File) + ".partial");
+            std::ofstream(scratch, std::ios::binary) << SoftMaskPdf(page);
+            fs::rename(scratch, path / page.Page.File);
+        }
+        return path;
+    }();
+    return folder;
+}
+
+void RenderInto(parch::TScrivlet& api, parch::TMemoryStream& stream, int dpi) {
+    if (parch::RenderPageImage(api, dpi, 1, 0, stream) != 1 || stream.GetSize() == 0)
         throw std::runtime_error("our render failed: " + api.Message());
 }
 
@@ -110,17 +246,18 @@ void EncodeBmp(const poppler::image& picture, int bitsPerPixel, std::string& out
 // written as a BMP in memory.
 class PopplerPage {
 public:
-    PopplerPage(const std::string& path, int bitsPerPixel)
+    PopplerPage(const std::string& path, int bitsPerPixel, int dpi)
         : document_(poppler::document::load_from_file(path)),
           page_(document_ ? document_->create_page(0) : nullptr),
-          bitsPerPixel_(bitsPerPixel) {
+          bitsPerPixel_(bitsPerPixel),
+          dpi_(dpi) {
         if (!page_) throw std::runtime_error("poppler cannot open " + path);
         renderer_.set_render_hint(poppler::page_renderer::antialiasing, true);
         renderer_.set_render_hint(poppler::page_renderer::text_antialiasing, true);
     }
 
     void Render() {
-        const poppler::image picture = renderer_.render_page(page_.get(), kResolution, kResolution);
+        const poppler::image picture = renderer_.render_page(page_.get(), dpi_, dpi_);
         if (!picture.is_valid() || picture.format() != poppler::image::format_argb32)
             throw std::runtime_error("poppler's render failed");
         EncodeBmp(picture, bitsPerPixel_, bmp_);
@@ -132,18 +269,19 @@ private:
     std::unique_ptr<poppler::page> page_;
     poppler::page_renderer renderer_;
     int bitsPerPixel_;
+    int dpi_;
     std::string bmp_;
 };
 
-void InProcess(benchmark::State& state, const CorpusPage& page) {
+void InProcess(benchmark::State& state, const fs::path& folder, const CorpusPage& page, int dpi) {
     parch::TScrivlet0813 api;
     std::unique_ptr<PopplerPage> poppler;
     try {
-        const std::string path = (PageFolder() / page.File).string();
+        const std::string path = (folder / page.File).string();
         if (api.OpenPdfFile(path, u"") != 1) throw std::runtime_error("ours cannot open " + path);
         parch::TMemoryStream check;
-        RenderInto(api, check);
-        poppler = std::make_unique<PopplerPage>(path, BmpBitsPerPixel(check.Bytes()));
+        RenderInto(api, check, dpi);
+        poppler = std::make_unique<PopplerPage>(path, BmpBitsPerPixel(check.Bytes()), dpi);
         poppler->Render();
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
@@ -152,32 +290,176 @@ void InProcess(benchmark::State& state, const CorpusPage& page) {
     CompareAndCount(state,
                     [&] {
                         parch::TMemoryStream stream;
-                        RenderInto(api, stream);
+                        RenderInto(api, stream, dpi);
                         benchmark::DoNotOptimize(stream.Memory());
                     },
                     {{"poppler_cpp", [&] { poppler->Render(); }}});
 }
 
+// ---- pictures compared before the JBIG2 page is timed
+
+// A picture as 8-bit red, green, blue per pixel, rows from the top.
+struct Picture {
+    int Width = 0, Height = 0;
+    std::vector<std::uint8_t> Rgb;
+};
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes.at(at + static_cast<std::size_t>(i)));
+    return value;
+}
+
+// An uncompressed BMP of 24 or 32 bits per pixel, as our render writes it.
+Picture ReadBmp(const fs::path& path) {
+    const std::string bytes = ReadWhole(path);
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') throw std::runtime_error("no BMP: " + path.string());
+    const std::uint32_t offset = LittleEndian(bytes, 10, 4);
+    const auto width = static_cast<std::int32_t>(LittleEndian(bytes, 18, 4));
+    const auto height = static_cast<std::int32_t>(LittleEndian(bytes, 22, 4));
+    const std::uint32_t bytesPerPixel = LittleEndian(bytes, 28, 2) / 8;
+    if ((bytesPerPixel != 3 && bytesPerPixel != 4) || LittleEndian(bytes, 30, 4) != 0 || width <= 0 || height == 0)
+        throw std::runtime_error("a BMP this comparison does not read: " + path.string());
+    Picture picture{width, std::abs(height), {}};
+    const std::size_t stride = (static_cast<std::size_t>(width) * bytesPerPixel + 3) & ~std::size_t{3};
+    if (bytes.size() < offset + stride * static_cast<std::size_t>(picture.Height))
+        throw std::runtime_error("a short BMP: " + path.string());
+    picture.Rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(picture.Height) * 3);
+    for (int y = 0; y < picture.Height; ++y) {
+        // Rows run upwards unless the height is negative.
+        const auto row = static_cast<std::size_t>(height > 0 ? picture.Height - 1 - y : y);
+        const char* pixel = bytes.data() + offset + row * stride;
+        for (int x = 0; x < width; ++x, pixel += bytesPerPixel)
+            for (int k = 2; k >= 0; --k) picture.Rgb.push_back(static_cast<std::uint8_t>(pixel[k]));
+    }
+    return picture;
+}
+
+// A binary PPM (P6) of 8-bit samples, as the peers write them.
+Picture ReadPpm(const fs::path& path) {
+    const std::string bytes = ReadWhole(path);
+    std::size_t at = 0;
+    const auto field = [&] {
+        while (at < bytes.size() && (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#')) {
+            if (bytes[at] == '#')
+                while (at < bytes.size() && bytes[at] != '\n') ++at;
+            else
+                ++at;
+        }
+        const std::size_t start = at;
+        while (at < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+        return bytes.substr(start, at - start);
+    };
+    if (field() != "P6") throw std::runtime_error("no binary PPM: " + path.string());
+    Picture picture;
+    picture.Width = std::stoi(field());
+    picture.Height = std::stoi(field());
+    if (field() != "255") throw std::runtime_error("a PPM this comparison does not read: " + path.string());
+    ++at;  // the one blank after the maximum
+    const std::size_t size = static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height) * 3;
+    if (bytes.size() < at + size) throw std::runtime_error("a short PPM: " + path.string());
+    picture.Rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    return picture;
+}
+
+// Empty when the two pictures are within the render oracle's tolerance, else how they differ.
+std::string PictureDifference(const Picture& ours, const Picture& theirs, const std::string& peer) {
+    if (ours.Width != theirs.Width || ours.Height != theirs.Height) return "ours and " + peer + " differ in size";
+    double total = 0;
+    std::size_t far = 0;
+    for (std::size_t i = 0; i < ours.Rgb.size(); i += 3) {
+        int largest = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int delta = std::abs(ours.Rgb[i + k] - theirs.Rgb[i + k]);
+            total += delta;
+            largest = std::max(largest, delta);
+        }
+        if (largest > 64) ++far;
+    }
+    const double mean = total / static_cast<double>(ours.Rgb.size());
+    const double farShare = static_cast<double>(far) / static_cast<double>(ours.Rgb.size() / 3);
+    if (mean <= 2.0 && farShare <= 0.01) return {};
+    return "ours is out of tolerance of " + peer + ": mean difference " + std::to_string(mean) + ", " +
+           std::to_string(100 * farShare) + " % of pixels far off";
+}
+
 #ifdef PARCH_RENDER_PAGE
-void WholeProcess(benchmark::State& state, const CorpusPage& page) {
-    parch::bench::CompareRenderPageProcesses(state, PageFolder(), page.File, PARCH_RENDER_PAGE, kResolution,
-                                             CompareAndCount);
+void WholeProcess(benchmark::State& state, const fs::path& folder, const CorpusPage& page, int dpi) {
+    parch::bench::CompareRenderPageProcesses(state, folder, page.File, PARCH_RENDER_PAGE, dpi, CompareAndCount);
+}
+
+// A page whose pictures are compared before the timing (each side ran once already).
+void WholeProcessCompared(benchmark::State& state, const fs::path& folder, const CorpusPage& page, int dpi) {
+    parch::bench::CompareRenderPageProcesses(
+        state, folder, page.File, PARCH_RENDER_PAGE, dpi,
+        [&folder](benchmark::State& s, const std::function<void()>& ours, const std::vector<Peer>& peers) {
+            try {
+                // As the render oracle judges: within tolerance of a peer.
+                const Picture ourPicture = ReadBmp(folder / "ours.bmp");
+                std::string differences;
+                for (const char* peer : {"pdftoppm", "mutool"}) {
+                    const std::string difference =
+                        PictureDifference(ourPicture, ReadPpm(folder / (std::string(peer) + ".ppm")), peer);
+                    if (difference.empty()) {
+                        differences.clear();
+                        break;
+                    }
+                    differences += (differences.empty() ? "" : "; ") + difference;
+                }
+                if (!differences.empty()) {
+                    s.SkipWithError(differences.c_str());
+                    return;
+                }
+            } catch (const std::exception& error) {
+                s.SkipWithError(error.what());
+                return;
+            }
+            CompareAndCount(s, ours, peers);
+        });
 }
 #endif
 
+// One case: its name, what it runs, and how many repetitions.
+void RegisterCase(const std::string& name, std::function<void(benchmark::State&)> run, int iterations) {
+    benchmark::RegisterBenchmark(name.c_str(), std::move(run))
+        ->UseManualTime()
+        ->Iterations(iterations)
+        ->Unit(benchmark::kMillisecond);
+}
+
 void RegisterAll() {
     for (const CorpusPage& page : kPages) {
-        benchmark::RegisterBenchmark((std::string("InProcess/") + page.Label).c_str(), InProcess, page)
-            ->UseManualTime()
-            ->Iterations(30)
-            ->Unit(benchmark::kMillisecond);
+        RegisterCase(
+            std::string("InProcess/") + page.Label,
+            [&page](benchmark::State& state) { InProcess(state, PageFolder(), page, kResolution); }, 30);
 #ifdef PARCH_RENDER_PAGE
-        benchmark::RegisterBenchmark((std::string("WholeProcess/") + page.Label).c_str(), WholeProcess, page)
-            ->UseManualTime()
-            ->Iterations(30)
-            ->Unit(benchmark::kMillisecond);
+        RegisterCase(
+            std::string("WholeProcess/") + page.Label,
+            [&page](benchmark::State& state) { WholeProcess(state, PageFolder(), page, kResolution); }, 30);
 #endif
     }
+    RegisterCase(
+        std::string("InProcess/") + kJBIG2Page.Label,
+        [](benchmark::State& state) { InProcess(state, JBIG2Folder(), kJBIG2Page, kJBIG2Resolution); }, 30);
+#ifdef PARCH_RENDER_PAGE
+    RegisterCase(
+        std::string("WholeProcess/") + kJBIG2Page.Label,
+        [](benchmark::State& state) { WholeProcessCompared(state, JBIG2Folder(), kJBIG2Page, kJBIG2Resolution); }, 30);
+    for (const SoftMaskPage& page : kSoftMaskPages) {
+        RegisterCase(
+            std::string("WholeProcess/") + page.Page.Label,
+            [&page](benchmark::State& state) { WholeProcessCompared(state, SoftMaskFolder(), page.Page, kResolution); },
+            10);
+    }
+#endif
 }
 
 }  // namespace

@@ -15,13 +15,22 @@ exercises. A few fixtures are also wrapped as image XObjects into PDFs in pdf/, 
 pdfimages.
 
 Usage: make_jbig2_fixtures.py [--out FOLDER] [--bench FOLDER] [--only WORD]
+       make_jbig2_fixtures.py --manual FOLDER [--source PDF] [--page N]
   --out    the fixture folder (default tests/pdf/images/JBIG2Fixtures next to this tool)
   --bench  also writes the large benchmark inputs into FOLDER (not committed): 2,480 x 3,508
            pages of a generic region, of a dictionary and text region, and of a halftone
+  --manual writes only the real-page benchmark inputs into FOLDER (not committed): a page of a
+           Debian manual rendered at 300 dpi by pdftoppm -mono onto an A4 sheet (2,480 x
+           3,508), coded as one generic region (manual-generic.jb2) and, as a scanner's encoder
+           does, as a symbol dictionary of its connected components in exact-match classes with
+           one text region placing them (manual-symbol.jb2, manual-symbol.globals.jb2); each
+           also as the one image of an A4 PDF page (manual-generic.pdf, manual-symbol.pdf).
+           Debian 12 packages no JBIG2 encoder, so the coding is this tool's own.
   --only   makes only the fixture groups whose function names contain WORD, keeping the
            folder's other files (for working on the maker)
 """
 import argparse
+import collections
 import heapq
 import io
 import os
@@ -2067,7 +2076,12 @@ def main():
                                                   "JBIG2Fixtures"))
     ap.add_argument("--bench", help="also write the benchmark inputs into this folder")
     ap.add_argument("--only", help="make only the fixture groups whose names contain this")
+    ap.add_argument("--manual", help="write only the real-page benchmark inputs into this folder")
+    ap.add_argument("--source", default=MANUAL_SOURCE, help="the manual (PDF, or gzipped PDF)")
+    ap.add_argument("--page", type=int, default=12, help="the manual's page")
     args = ap.parse_args()
+    if args.manual:
+        return write_manual_pages(args.manual, args.source, args.page)
     out = os.path.normpath(args.out)
     if os.path.isdir(out) and not args.only:
         shutil.rmtree(out)
@@ -2183,6 +2197,152 @@ def write_bench(folder):
     if fx.failures:
         raise SystemExit("benchmark inputs not confirmed by jbig2dec: " +
                          ", ".join(fx.failures))
+
+
+# ---------------------------------------------------------------------------------------------
+# A real page: a Debian manual's page as a scanner's encoder would code it
+
+MANUAL_SOURCE = "/usr/share/doc/liblcms2-dev/LittleCMS2.14 API.pdf.gz"
+A4_WIDTH, A4_HEIGHT = 2480, 3508  # pixels at 300 dpi
+A4_POINTS = (595.2756, 841.8898)
+
+
+def manual_page_bitmap(source, page):
+    """The page rendered at 300 dpi, one byte per pixel (1 black), centred on an A4 sheet: a
+    letter page loses a little of its side margins and gains some at top and bottom."""
+    from make_ccitt_page_fixtures import render_pbm  # the fax page's maker renders it the same way
+    with tempfile.TemporaryDirectory() as tmp:
+        with open(render_pbm(source, page, 300, tmp), "rb") as f:
+            rendered = read_pbm(f.read())
+    sheet = np.zeros((A4_HEIGHT, A4_WIDTH), np.uint8)
+    h, w = rendered.shape
+    sx, sy = (w - A4_WIDTH) // 2, (h - A4_HEIGHT) // 2
+    src = rendered[max(0, sy):max(0, sy) + min(h, A4_HEIGHT), max(0, sx):max(0, sx) + min(w, A4_WIDTH)]
+    oy, ox = max(0, -sy), max(0, -sx)
+    sheet[oy:oy + src.shape[0], ox:ox + src.shape[1]] = src
+    return sheet
+
+
+def connected_components(img):
+    """The 8-connected components of the black pixels: (top, left, bitmap of that component's
+    own pixels in its box), found from the rows' runs joined by a union-find."""
+    parent = []
+
+    def find(i):
+        while parent[i] != i:
+            parent[i] = parent[parent[i]]
+            i = parent[i]
+        return i
+
+    runs = []  # (y, x0, x1 past the end, label)
+    previous = []
+    for y in range(img.shape[0]):
+        row = img[y]
+        edges = np.flatnonzero(np.diff(np.concatenate(([0], row, [0]))))
+        current = []
+        k = 0
+        for x0, x1 in zip(edges[0::2].tolist(), edges[1::2].tolist()):
+            label = len(parent)
+            parent.append(label)
+            # runs of the row above that touch this one, diagonals included
+            while k < len(previous) and previous[k][2] < x0:
+                k += 1
+            j = k
+            while j < len(previous) and previous[j][1] <= x1:
+                a, b = find(previous[j][3]), find(label)
+                if a != b:
+                    parent[b] = a
+                j += 1
+            run = (y, x0, x1, label)
+            current.append(run)
+            runs.append(run)
+        previous = current
+    members = collections.defaultdict(list)
+    for run in runs:
+        members[find(run[3])].append(run)
+    components = []
+    for group in members.values():
+        top = min(r[0] for r in group)
+        bottom = max(r[0] for r in group) + 1
+        left = min(r[1] for r in group)
+        right = max(r[2] for r in group)
+        bitmap = np.zeros((bottom - top, right - left), np.uint8)
+        for y, x0, x1, _ in group:
+            bitmap[y - top, x0 - left:x1 - left] = 1
+        components.append((top, left, bitmap))
+    return components
+
+
+def symbol_page_streams(img):
+    """A symbol dictionary (globals) of the page's components in exact-match classes, and a page
+    whose one text region places every component; answers (globals, page stream, bitmap)."""
+    classes = {}
+    for top, left, bitmap in connected_components(img):
+        key = (bitmap.shape, bitmap.tobytes())
+        classes.setdefault(key, (bitmap, []))[1].append((top, left))
+    # height classes rising, widths rising within each
+    ordered = sorted(classes.values(), key=lambda c: (c[0].shape[0], c[0].shape[1], c[0].tobytes()))
+    symbols = [c[0] for c in ordered]
+    parts = sorted(((sid, left, top) for sid, (_, places) in enumerate(ordered) for top, left in places),
+                   key=lambda p: (p[2], p[1]))
+    sd = SymbolDictionary([], symbols, [1] * len(symbols), template=0)
+    h, w = img.shape
+
+    def regions(p):
+        text_region(p, TextCoder(symbols, corner=1), strips_of(parts), w, h, refs=[0])
+    g, p = globals_and_page(w, h, [sd], regions)
+    p.end()
+    print("%d components in %d exact-match classes" % (len(parts), len(symbols)))
+    return g, p.stream(), p.bitmap
+
+
+def write_a4_pdf(path, page_data, globals_data, w, h):
+    """One A4 page whose image (the JBIG2 data) covers all of it."""
+    import pikepdf
+    pdf = pikepdf.new()
+    img = pikepdf.Stream(pdf, page_data)
+    img.Type, img.Subtype = pikepdf.Name.XObject, pikepdf.Name.Image
+    img.Width, img.Height = w, h
+    img.ColorSpace = pikepdf.Name.DeviceGray
+    img.BitsPerComponent = 1
+    img.Filter = pikepdf.Name.JBIG2Decode
+    if globals_data is not None:
+        img.DecodeParms = pikepdf.Dictionary(JBIG2Globals=pdf.make_indirect(pikepdf.Stream(pdf, globals_data)))
+    pw, ph = A4_POINTS
+    content = pikepdf.Stream(pdf, b"q %.4f 0 0 %.4f 0 0 cm /Im0 Do Q" % (pw, ph))
+    page = pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, pw, ph],
+                              Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im0=pdf.make_indirect(img))),
+                              Contents=pdf.make_indirect(content))
+    pdf.pages.append(pikepdf.Page(page))
+    pdf.save(path, static_id=True, stream_decode_level=pikepdf.StreamDecodeLevel.none)
+
+
+def write_manual_pages(folder, source, page):
+    if not os.path.exists(source):
+        print("%s is missing: tools/install-deps.sh installs it" % source, file=sys.stderr)
+        return 1
+    os.makedirs(folder, exist_ok=True)
+    img = manual_page_bitmap(source, page)
+    h, w = img.shape
+    fx = FixtureWriter(folder)
+    p = Page(w, h)
+    p.generic(img, template=0, tpgdon=True)
+    p.end()
+    fx.add("manual-generic", "a manual page at 300 dpi: one generic region, template 0, TPGDON", p.stream(),
+           p.bitmap)
+    g, stream, bitmap = symbol_page_streams(img)
+    if not np.array_equal(bitmap, img):
+        print("the text region does not give the page back", file=sys.stderr)
+        return 1
+    fx.add("manual-symbol", "a manual page at 300 dpi: its components in a symbol dictionary, one text region",
+           stream, bitmap, g)
+    if fx.failures:
+        print("not confirmed by jbig2dec, so not written: " + ", ".join(fx.failures), file=sys.stderr)
+        return 1
+    for name in ("manual-generic", "manual-symbol"):
+        page_data, globals_data, _ = fx.kept[name]
+        write_a4_pdf(os.path.join(folder, name + ".pdf"), page_data, globals_data, w, h)
+    return 0
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 """Real-world pages that no one here wrote: PDFs shipped in Debian's documentation packages, and
 how our page renderer draws them beside pdftoppm and mutool.
 
-Usage: realworld_corpus.py [--folder FOLDER] [--renderer PATH] [--jobs N] [--memory]
+Usage: realworld_corpus.py [--folder FOLDER] [--renderer PATH] [--jobs N] [--memory] [--time]
 
 The packages are downloaded with `apt-get download` and unpacked with `dpkg-deb -x` into
 FOLDER/packages (default build/realworld-corpus): nothing is installed, and a package already
@@ -18,6 +18,11 @@ does (render_oracle.py: same tolerance, same categories). The target: at least 9
 that the peers agree on and that draw no shading or pattern are within tolerance of a peer.
 With --memory, each page is also rendered once more at 72 dpi by ours and by mutool, each alone,
 and their peak resident memory is compared (target: ours at most 1.5x mutool's on every page).
+With --time, each page is rendered at 96 dpi by ours and by mutool, one process per page and side,
+the sides taking turns, TIME_RUNS times each; a side's time is its median processor time (user and
+system, from wait4) and the page's ratio is ours over mutool's. Image-heavy pages (images cover
+more than half of the page, by mutool's trace) are reported apart, with their own target: ours at
+most 1.5x mutool's on each.
 
 Not part of the test command: it downloads about 300 MB and takes a while. Writes FOLDER/report.json
 and, for each failing render, a comparison picture under FOLDER/oracle/failures; exits 1 when the
@@ -53,6 +58,10 @@ PAGES_PER_FILE = 3
 PAGES_PER_MAKER = 60
 TARGET_SHARE = 0.97
 MEMORY_RATIO = 1.5
+TIME_DPI = 96
+TIME_RUNS = 3
+TIME_RATIO = 1.5  # for image-heavy pages
+IMAGE_HEAVY_SHARE = 0.5
 
 
 # --- the packages and their files ---------------------------------------------------------------
@@ -174,13 +183,20 @@ def measure_memory(entry, renderer, scratch):
     return {"page": "%s#%d" % (entry["file"], entry["page"]), "ours_kb": ours, "mutool_kb": mutool}
 
 
-def peak_memory_with_wait4(command):
-    """Starts a command and reaps it with wait4, which reports that child's own peak memory."""
+def usage_with_wait4(command):
+    """Starts a command and reaps it with wait4, which reports that child's own resource usage;
+    None when it fails."""
     pid = os.posix_spawnp(command[0], command, os.environ,
                           file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
                                         (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)])
     _, status, usage = os.wait4(pid, 0)
-    return usage.ru_maxrss if os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0 else None
+    return usage if os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0 else None
+
+
+def peak_memory_with_wait4(command):
+    """That child's own peak memory (kB)."""
+    usage = usage_with_wait4(command)
+    return usage.ru_maxrss if usage else None
 
 
 def print_memory(records):
@@ -194,6 +210,82 @@ def print_memory(records):
     for record in sorted(over, key=lambda r: -r["ours_kb"] / r["mutool_kb"]):
         print("  %s: ours %d MB, mutool %d MB" % (record["page"], record["ours_kb"] // 1024,
                                                  record["mutool_kb"] // 1024))
+    return not over
+
+
+# --- time --------------------------------------------------------------------------------------
+
+def image_share(facts, width, height):
+    """The share of a page of width x height points (72 dpi pixels) that the traced images cover."""
+    from PIL import Image, ImageDraw
+    if not facts or width < 1 or height < 1:
+        return 0.0
+    scale = min(1.0, 400.0 / max(width, height))  # a coarse picture of the page is enough
+    cover = Image.new("1", (max(1, round(width * scale)), max(1, round(height * scale))), 0)
+    draw = ImageDraw.Draw(cover)
+    for quad in facts["image_quads"]:
+        draw.polygon([(x * scale, y * scale) for x, y in quad], fill=1)
+    pixels = cover.getdata()
+    return sum(1 for p in pixels if p) / len(pixels)
+
+
+def page_size(path, page):
+    """The page's size in points, from pdfinfo; (0, 0) when unknown."""
+    result = subprocess.run(["pdfinfo", "-f", str(page), "-l", str(page), path], capture_output=True,
+                            timeout=rp.INFO_TIMEOUT)
+    match = re.search(rb"Page\s+%d size:\s+([0-9.]+) x ([0-9.]+)" % page, result.stdout)
+    return (float(match.group(1)), float(match.group(2))) if match else (0.0, 0.0)
+
+
+def processor_seconds(command):
+    usage = usage_with_wait4(command)
+    return usage.ru_utime + usage.ru_stime if usage else None
+
+
+def measure_time(entry, renderer, scratch, cache):
+    """Ours and mutool's processor time for one page at TIME_DPI, each its median of TIME_RUNS
+    runs, the sides taking turns; and the share of the page that images cover."""
+    base = os.path.join(scratch, "%s-p%d" % (rp.file_key(entry["file"])[:16], entry["page"]))
+    ours = [renderer, entry["file"], str(entry["page"]), str(TIME_DPI), base + "-ours.bmp"]
+    mutool = ["mutool", "draw", "-q", "-i", "-r", str(TIME_DPI), "-o", base + "-mutool.ppm", entry["file"],
+              str(entry["page"])]
+    times = {"ours": [], "mutool": []}
+    for run in range(TIME_RUNS):
+        sides = [("ours", ours), ("mutool", mutool)]
+        for side, command in (sides if run % 2 == 0 else sides[::-1]):
+            times[side].append(processor_seconds(command))
+    for suffix in ("-ours.bmp", "-mutool.ppm"):
+        if os.path.exists(base + suffix):
+            os.remove(base + suffix)
+    median = {side: (sorted(t)[len(t) // 2] if all(v is not None for v in t) else None) for side, t in times.items()}
+    width, height = page_size(entry["file"], entry["page"])
+    share = image_share(rp.trace_page(entry["file"], entry["page"], cache), width, height)
+    return {"page": "%s#%d" % (entry["file"], entry["page"]), "ours_s": median["ours"], "mutool_s": median["mutool"],
+            "image_share": round(share, 3)}
+
+
+def print_time(records):
+    measured = [r for r in records if r["ours_s"] and r["mutool_s"]]
+
+    def summary(label, group):
+        ratios = sorted(r["ours_s"] / r["mutool_s"] for r in group)
+        if not ratios:
+            print("%-44s %6s" % (label, "none"))
+            return
+        quartile = lambda q: ratios[min(len(ratios) - 1, int(q * (len(ratios) - 1) + 0.5))]
+        print("%-44s %6.2f [%.2f-%.2f] of %d pages" % (label, quartile(0.5), quartile(0.25), quartile(0.75),
+                                                       len(ratios)))
+
+    heavy = [r for r in measured if r["image_share"] > IMAGE_HEAVY_SHARE]
+    print("\nprocessor time, ours / mutool, median [quartiles], %d dpi" % TIME_DPI)
+    summary("  all pages", measured)
+    summary("  pages mostly images", heavy)
+    summary("  other pages", [r for r in measured if r["image_share"] <= IMAGE_HEAVY_SHARE])
+    over = [r for r in heavy if r["ours_s"] > TIME_RATIO * r["mutool_s"]]
+    print("%-44s %6d" % ("image-heavy pages over %.1fx mutool's time" % TIME_RATIO, len(over)))
+    for record in sorted(over, key=lambda r: -r["ours_s"] / r["mutool_s"]):
+        print("  %s: ours %.3f s, mutool %.3f s (images %.0f %%)" % (record["page"], record["ours_s"],
+                                                                   record["mutool_s"], 100 * record["image_share"]))
     return not over
 
 
@@ -216,6 +308,7 @@ def main():
     parser.add_argument("--renderer", default=rp.default_renderer(), help="parch_render_page")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--memory", action="store_true", help="also compare peak memory with mutool's")
+    parser.add_argument("--time", action="store_true", help="also compare processor time with mutool's")
     args = parser.parse_args()
     if not args.renderer or not os.access(args.renderer, os.X_OK):
         print("no renderer: build parch_render_page or name it with --renderer", file=sys.stderr)
@@ -253,13 +346,20 @@ def main():
         memory = [measure_memory(e, renderer, scratch) for e in entries]
         memory_holds = print_memory(memory)
 
+    timing, time_holds = [], True
+    if args.time:
+        scratch = os.path.join(out, "time")
+        os.makedirs(scratch, exist_ok=True)
+        timing = [measure_time(e, renderer, scratch, cache) for e in entries]
+        time_holds = print_time(timing)
+
     report = {"renderer": renderer, "pages": entries, "makers": dict(makers),
               "target": {"needs": TARGET_SHARE, "gated": gated, "share": round(share, 4), "holds": holds},
-              "renders": results, "memory": memory}
+              "renders": results, "memory": memory, "time": timing}
     with open(os.path.join(folder, "report.json"), "w") as f:
         json.dump(report, f, indent=1)
     print("\nreport: %s" % os.path.join(folder, "report.json"))
-    return 0 if holds and memory_holds else 1
+    return 0 if holds and memory_holds and time_holds else 1
 
 
 if __name__ == "__main__":

@@ -340,23 +340,75 @@ std::string FlateDecompressStr(std::string_view data, std::size_t limit, std::si
     return Inflater().Run(data, limit, expectedSize);
 }
 
+namespace {
+
+// One row of a predictor's output from its coded row (a PNG row with its filter byte first),
+// written to `row`, which may overlap the coded row; a PNG row reads the previous output row
+// `above` (none for the first).
+void UndoPredictorRow(const std::uint8_t* coded, std::uint8_t* row, const std::uint8_t* above,
+                      const TPDFPredictorParms& parms, const PixelLayout& layout) {
+    const bool png = parms.Predictor >= 10;
+    const std::uint8_t filter = png ? coded[0] : 0;
+    std::memmove(row, coded + (png ? 1 : 0), layout.RowLength);
+    if (png)
+        UndoPngRow(filter, row, above, layout);
+    else if (parms.Predictor == 2)
+        UndoTiffRow(row, parms, layout);
+}
+
+}  // namespace
+
 struct TPDFFlateRowReader::State {
     explicit State(bool raw) : Inflater(raw ? -15 : 15) {}
     parch::Inflater Inflater;
+    // With a predictor: its parameters, the row as inflated (a PNG row with its filter byte) and
+    // the row given before (a PNG row's upper neighbour), once there is one.
+    TPDFPredictorParms Predictor;
+    std::vector<std::uint8_t> Coded;
+    std::vector<std::uint8_t> Above;
+    bool AfterFirst = false;
 };
 
-TPDFFlateRowReader::TPDFFlateRowReader(std::string_view data, std::size_t rowLength) : row_(rowLength, 0) {
+TPDFFlateRowReader::TPDFFlateRowReader(std::string_view data, std::size_t rowLength,
+                                       const TPDFPredictorParms& predictor)
+    : row_(rowLength, 0) {
     const bool raw = FlateHeaderOnlyOverstatesWindow(data);
     state_ = std::make_unique<State>(raw);
     state_->Inflater.Start(raw ? data.substr(2) : data);
+    PixelLayout layout{};
+    if (predictor.Predictor >= 2 && LayoutOf(predictor, layout) && layout.RowLength == rowLength) {
+        state_->Predictor = predictor;
+        state_->Coded.resize(rowLength + (predictor.Predictor >= 10 ? 1 : 0));
+    }
 }
 
 TPDFFlateRowReader::~TPDFFlateRowReader() = default;
 
 const std::uint8_t* TPDFFlateRowReader::NextRow() {
-    const std::size_t filled = state_->Inflater.Read(row_.data(), row_.size());
-    std::fill(row_.begin() + static_cast<std::ptrdiff_t>(filled), row_.end(), std::uint8_t{0});
+    State& state = *state_;
+    if (state.Coded.empty()) {
+        const std::size_t filled = state.Inflater.Read(row_.data(), row_.size());
+        std::fill(row_.begin() + static_cast<std::ptrdiff_t>(filled), row_.end(), std::uint8_t{0});
+        return row_.data();
+    }
+    if (state.Inflater.Read(state.Coded.data(), state.Coded.size()) < state.Coded.size()) {
+        std::fill(row_.begin(), row_.end(), std::uint8_t{0});
+        return row_.data();
+    }
+    // The row given before becomes the one above; its buffer takes the new row.
+    std::swap(row_, state.Above);
+    row_.resize(state.Above.size());
+    PixelLayout layout{};
+    LayoutOf(state.Predictor, layout);
+    UndoPredictorRow(state.Coded.data(), row_.data(), state.AfterFirst ? state.Above.data() : nullptr, state.Predictor,
+                     layout);
+    state.AfterFirst = true;
     return row_.data();
+}
+
+std::size_t PredictorRowLength(const TPDFPredictorParms& parms) {
+    PixelLayout layout{};
+    return LayoutOf(parms, layout) ? layout.RowLength : 0;
 }
 
 std::string FlateDecodePredicted(std::string_view data, const TPDFFlateParms& parms, std::size_t limit,
@@ -382,13 +434,8 @@ void UndoPredictorInPlace(std::string& data, const TPDFPredictorParms& parms) {
     const std::size_t rows = data.size() / stride;
     auto* bytes = reinterpret_cast<std::uint8_t*>(data.data());
     for (std::size_t r = 0; r < rows; ++r) {
-        const std::uint8_t filter = png ? bytes[r * stride] : 0;
         std::uint8_t* row = bytes + r * layout.RowLength;
-        std::memmove(row, bytes + r * stride + (png ? 1 : 0), layout.RowLength);
-        if (png)
-            UndoPngRow(filter, row, r > 0 ? row - layout.RowLength : nullptr, layout);
-        else if (parms.Predictor == 2)
-            UndoTiffRow(row, parms, layout);
+        UndoPredictorRow(bytes + r * stride, row, r > 0 ? row - layout.RowLength : nullptr, parms, layout);
     }
     data.resize(rows * layout.RowLength);
 }

@@ -45,9 +45,12 @@ std::string FlateDecompressStr(std::string_view data, std::size_t limit = kMaxDe
                                std::size_t expectedSize = 0);
 // A zlib stream inflated a row at a time, for readers that use each row once and in order:
 // the whole output is never held. Rows past the stream's end (or past damage) are zero.
+// With a predictor (2, or 10 and above) whose rows are rowLength long (PredictorRowLength), each
+// row is undone as it is inflated: the rows are those of FlateDecodePredicted, a row the stream
+// cuts short zero as that drops it.
 class TPDFFlateRowReader {
 public:
-    TPDFFlateRowReader(std::string_view data, std::size_t rowLength);
+    TPDFFlateRowReader(std::string_view data, std::size_t rowLength, const TPDFPredictorParms& predictor = {});
     ~TPDFFlateRowReader();
     TPDFFlateRowReader(const TPDFFlateRowReader&) = delete;
     TPDFFlateRowReader& operator=(const TPDFFlateRowReader&) = delete;
@@ -59,6 +62,10 @@ private:
     std::unique_ptr<State> state_;
     std::vector<std::uint8_t> row_;
 };
+
+// The length of the rows a predictor gives back (Columns x Colors x BitsPerComponent bits, whole
+// bytes); 0 for parameters that describe no pixel.
+std::size_t PredictorRowLength(const TPDFPredictorParms& parms);
 
 std::string FlateDecodePredicted(std::string_view data, const TPDFFlateParms& parms,
                                  std::size_t limit = kMaxDecodedSize, std::size_t expectedSize = 0);

@@ -249,10 +249,21 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals) {
     const bool inverts = DecodeInverts();
     const std::int32_t width = jbig2.Width(), height = jbig2.Height();
     const std::size_t rowBytes = jbig2.RowBytes();
-    TCCITTByteArray rows(rowBytes * static_cast<std::size_t>(height), 0);
     // A mask decoder reads the stencil inverted by its Decode array; the pixels past the width
     // stay white.
     const bool invertRows = IsMaskDecoder && inverts;
+    // JBIG2 pixels of 1 are PDF samples 1: the Decode array alone decides the colours.
+    std::vector<RGBQUAD> palette = BilevelPalette(*this);
+    // Drawn small, the page is averaged down from the decoder's own rows.
+    const std::int32_t reducedWidth = MayReduce() ? ReducedSide(width, DeviceWidth) : 0;
+    const std::int32_t reducedHeight = MayReduce() ? ReducedSide(height, DeviceHeight) : 0;
+    if ((reducedWidth > 0 || reducedHeight > 0) && !invertRows && height > 0) {
+        if (inverts) std::swap(palette[0], palette[1]);
+        Bitmap = ReducedPackedRows(jbig2.PackedRow(0), rowBytes, width, height, 1, palette,
+                                   reducedWidth ? reducedWidth : width, reducedHeight ? reducedHeight : height);
+        return;
+    }
+    TCCITTByteArray rows(rowBytes * static_cast<std::size_t>(height), 0);
     const auto lastByteMask = static_cast<std::uint8_t>(width % 8 == 0 ? 0xFF : 0xFF00 >> (width % 8));
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* packed = rows.data() + static_cast<std::size_t>(y) * rowBytes;
@@ -261,8 +272,6 @@ void TPDFImageDecoder::DecodeJBIG2(TPDFIndRef* globals) {
         for (std::size_t i = 0; i < rowBytes; ++i) packed[i] = static_cast<std::uint8_t>(~packed[i]);
         packed[rowBytes - 1] &= lastByteMask;
     }
-    // JBIG2 pixels of 1 are PDF samples 1: the Decode array alone decides the colours.
-    std::vector<RGBQUAD> palette = BilevelPalette(*this);
     Bitmap = BilevelBitmap(rows, width, width, height, std::move(palette), inverts);
     if (MaskKind == kMaskStencil && !IsMaskDecoder) {
         EncodeBitmapAsPNG();

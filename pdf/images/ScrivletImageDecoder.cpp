@@ -106,6 +106,15 @@ TPDFImageFilter ImageFilterOfName(std::string_view name) {
     return Unknown;
 }
 
+TPDFPredictorParms ImagePredictorParms(const TPDFImageFilterParms& parms, std::int32_t fallback) {
+    TPDFPredictorParms p;
+    p.Predictor = parms.Predictor.value_or(fallback);
+    p.Colors = parms.Colors.value_or(1);
+    p.BitsPerComponent = parms.BitsPerComponent.value_or(8);
+    p.Columns = parms.Columns.value_or(1);
+    return p;
+}
+
 TPDFImageFilterParms ReadImageFilterParms(const TPDFDictionary* dictionary, const TPDFResolveEvent& resolver) {
     TPDFImageFilterParms parms;
     if (!dictionary) return parms;
@@ -368,17 +377,11 @@ void TPDFImageDecoder::ReadMasks(TPDFDictionary& dictionary) {
 namespace {
 
 // The output of a filter that this decoder undoes itself (not the image codecs) in `output`;
-// false for any other filter.
+// false for any other filter. `rows`, when not 0, is how many rows of samples the output should
+// hold and `rowBytes` their length: inflated output is then sized once.
 bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::string_view input, std::size_t limit,
-                std::string& output) {
-    auto predictor = [&](std::int32_t fallback) {
-        TPDFPredictorParms p;
-        p.Predictor = parms.Predictor.value_or(fallback);
-        p.Colors = parms.Colors.value_or(1);
-        p.BitsPerComponent = parms.BitsPerComponent.value_or(8);
-        p.Columns = parms.Columns.value_or(1);
-        return p;
-    };
+                std::size_t rows, std::size_t rowBytes, std::string& output) {
+    auto predictor = [&](std::int32_t fallback) { return ImagePredictorParms(parms, fallback); };
     switch (filter) {
         case TPDFImageFilter::LZW: {
             TPDFLZWDecompressor lzw;
@@ -389,10 +392,26 @@ bool UndoFilter(TPDFImageFilter filter, const TPDFImageFilterParms& parms, std::
             return true;
         }
         case TPDFImageFilter::RunLength: output = RunLengthDecodeStr(input, limit); return true;
-        case TPDFImageFilter::Flate:
-            output =
-                parms.HasEntries ? FlateDecodePredicted(input, predictor(1), limit) : FlateDecompressStr(input, limit);
+        case TPDFImageFilter::Flate: {
+            // A size past the limit is no size: the inflater bounds its buffer by the data anyway.
+            const auto bytesOf = [limit](std::size_t count, std::size_t length) {
+                return length > 0 && count <= limit / length ? count * length : 0;
+            };
+            if (!parms.HasEntries) {
+                output = FlateDecompressStr(input, limit, bytesOf(rows, rowBytes));
+                return true;
+            }
+            // PNG predictors put a filter-type byte before each row of their own length.
+            const TPDFFlateParms p = predictor(1);
+            const std::size_t predictedRow =
+                (static_cast<std::size_t>(std::max(p.Columns, 0)) * static_cast<std::size_t>(std::max(p.Colors, 0)) *
+                     static_cast<std::size_t>(std::max(p.BitsPerComponent, 0)) +
+                 7) /
+                    8 +
+                1;
+            output = FlateDecodePredicted(input, p, limit, bytesOf(rows, p.Predictor >= 10 ? predictedRow : rowBytes));
             return true;
+        }
         case TPDFImageFilter::ASCIIHex:
             output = HexStringToBytes("<" + std::string(input.substr(0, input.find('>'))) + ">");
             return true;
@@ -438,9 +457,11 @@ void TPDFImageDecoder::ReadDecode(TPDFObject* decode) {
 }
 
 bool TPDFImageDecoder::InflatesSamplesByRow() const {
-    return Filter.size() == 1 && Filter[0] == TPDFImageFilter::Flate &&
-           (DecodeParms.empty() || DecodeParms[0].Predictor.value_or(1) < 2) && MaskKind == kMaskNone &&
-           !IsMaskDecoder && !KeepEncoded;
+    if (Filter.size() != 1 || Filter[0] != TPDFImageFilter::Flate || MaskKind == kMaskColorKey || KeepEncoded)
+        return false;
+    if (DecodeParms.empty()) return true;
+    const TPDFPredictorParms predictor = ImagePredictorParms(DecodeParms[0], 1);
+    return predictor.Predictor < 2 || PredictorRowLength(predictor) == SampleRowBytes();
 }
 
 // What one filter of an image's chain may decode. The samples of an image, or the codec data
@@ -467,10 +488,17 @@ void TPDFImageDecoder::DecodeFilters() {
     const TPDFImageFilterParms noParms;
     const TPDFImageFilterParms* codecParms = &noParms;
     const std::size_t limit = FilterOutputBound();
+    // The last filter of a chain that ends in samples gives the sample rows.
+    const bool endsInSamples = std::none_of(Filter.begin(), Filter.end(), [](TPDFImageFilter filter) {
+        return filter == TPDFImageFilter::DCT || filter == TPDFImageFilter::CCITTFax ||
+               filter == TPDFImageFilter::JBIG2 || filter == TPDFImageFilter::JPX;
+    });
     for (std::size_t i = 0; i < Filter.size(); ++i) {
         const TPDFImageFilterParms& parms = i < DecodeParms.size() ? DecodeParms[i] : noParms;
+        const bool givesSamples = endsInSamples && i + 1 == Filter.size();
         std::string output;
-        if (UndoFilter(Filter[i], parms, CurrentData(), limit, output)) {
+        if (UndoFilter(Filter[i], parms, CurrentData(), limit, givesSamples ? static_cast<std::size_t>(Height) : 0,
+                       SampleRowBytes(), output)) {
             Data = std::move(output);
             streamData_ = nullptr;
         } else if (Filter[i] != TPDFImageFilter::Unknown) {
@@ -587,6 +615,9 @@ void TPDFImageDecoder::MakeEncodedStream() {
         Bitmap->SaveToStream(*stream);
     }
     EncodedStream = std::move(stream);
+    // The stream is what is drawn from now on; an unmasked picture's bitmap is given back at
+    // once, so that decoding the stream for the drawing reuses its memory.
+    if (!MaskBitmap && MaskKind == kMaskNone) Bitmap.reset();
 }
 
 // --- Painting ----------------------------------------------------------------------------------

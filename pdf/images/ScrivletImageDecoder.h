@@ -29,6 +29,7 @@ class TPDFObject;
 class TPDFStream;
 class TPDFStructure;
 struct TPDFInlineImage;
+struct TPDFPredictorParms;
 
 // Hooks called with a stream and the reference it was reached through, around the decoder's
 // reading of that stream's data.
@@ -86,6 +87,8 @@ struct TPDFImageFilterParms {
 };
 // The parameters of a dictionary (none: empty), references resolved through resolver when given.
 TPDFImageFilterParms ReadImageFilterParms(const TPDFDictionary* dictionary, const TPDFResolveEvent& resolver);
+// The predictor the parameters ask for, `fallback` when they name none, with their defaults.
+TPDFPredictorParms ImagePredictorParms(const TPDFImageFilterParms& parms, std::int32_t fallback);
 
 // How PatchPNGPalette changes a two-entry palette.
 enum class TPDFPaletteOperation : std::uint8_t {
@@ -239,9 +242,13 @@ private:
     std::string_view SampleData(std::size_t size);
     bool ColorKeyLimits(std::uint32_t& low, std::uint32_t& high);
     // Whether the samples are inflated a row at a time as they are converted, never held whole:
-    // plain samples behind a lone Flate filter without a predictor, read once, in order, and
-    // not kept afterwards (no mask of any kind, not a mask, not kept encoded).
+    // samples behind a lone Flate filter (its predictor undone row by row, when its rows are the
+    // image's), read once, in order (not against a colour key, which reads them twice), and not
+    // kept afterwards (not kept encoded). Masks and masked images qualify: what is kept of them
+    // is their bitmaps.
     std::size_t FilterOutputBound() const;
+    // The bytes of one row of samples of this image; 0 when its depth or colour space has none.
+    std::size_t SampleRowBytes() const;
     bool InflatesSamplesByRow() const;
 
     TPDFObject* image_ = nullptr;              // not owned

@@ -176,6 +176,12 @@ private:
     std::unordered_map<std::uint32_t, TColor> cache_;
 };
 
+std::size_t TPDFImageDecoder::SampleRowBytes() const {
+    const int n = ComponentsOf(ColorSpace, DeviceNSpace.get());
+    if (!IsSampleDepth(BitsPerComponent) || n < 1 || n > kMaxComponents || Width <= 0) return 0;
+    return static_cast<std::size_t>((static_cast<std::int64_t>(Width) * n * BitsPerComponent + 7) / 8);
+}
+
 void TPDFImageDecoder::DecodeSamples() {
     Drawable = true;
     const int n = ComponentsOf(ColorSpace, DeviceNSpace.get());
@@ -199,7 +205,9 @@ void TPDFImageDecoder::DecodeSamples() {
     std::unique_ptr<TPDFFlateRowReader> inflater;
     std::string_view sampleBytes;
     if (InflatesSamplesByRow()) {
-        inflater = std::make_unique<TPDFFlateRowReader>(CurrentData(), static_cast<std::size_t>(stride));
+        const TPDFPredictorParms predictor =
+            DecodeParms.empty() ? TPDFPredictorParms{} : ImagePredictorParms(DecodeParms[0], 1);
+        inflater = std::make_unique<TPDFFlateRowReader>(CurrentData(), static_cast<std::size_t>(stride), predictor);
     } else {
         sampleBytes = SampleData(static_cast<std::size_t>(stride * Height));
     }

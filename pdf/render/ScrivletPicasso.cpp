@@ -147,6 +147,14 @@ std::unique_ptr<AaImage> PicassoDecodeImage(TStream& stream) {
     return AaImage::Decode(bytes.data(), bytes.size(), error);
 }
 
+// A picture held in memory is decoded where it lies, not copied first.
+std::unique_ptr<AaImage> PicassoDecodeImage(TMemoryStream& stream) {
+    const std::int64_t size = stream.GetSize();
+    if (size <= 0 || size > kPicassoMaxImageStreamBytes) return nullptr;
+    std::string error;
+    return AaImage::Decode(reinterpret_cast<const BYTE*>(stream.Memory()), static_cast<std::size_t>(size), error);
+}
+
 AaPath PicassoRectanglePath(double left, double top, double right, double bottom) {
     AaPath path;
     path.AddLine({left, top}, {right, top});

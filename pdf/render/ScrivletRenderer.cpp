@@ -16,12 +16,12 @@
 #include "pdf/core/ScrivletStructure.h"
 #include "pdf/graphics/ScrivletColor.h"
 #include "pdf/graphics/ScrivletEPSOperations.h"
+#include "pdf/images/ScrivletBitmapMemory.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/render/ScrivletContentRun.h"
 #include "pdf/render/ScrivletFontCollection.h"
 #include "pdf/render/ScrivletPicasso.h"
 #include "pdf/render/ScrivletTextFunnel.h"
-#include "platform/os/LargeBuffers.h"
 
 namespace parch {
 
@@ -29,15 +29,6 @@ namespace {
 
 constexpr int kRendererMaxReferenceChain = 16;
 
-// A page bitmap is painted white whole at once: its pixels are made present together.
-void AdviseWholeBitmap(TBitmap& bitmap) {
-    const int height = bitmap.Height();
-    if (height <= 0 || bitmap.Width() <= 0) return;
-    BYTE* top = bitmap.ScanLine(0);
-    BYTE* bottom = bitmap.ScanLine(height - 1);
-    const std::size_t rowBytes = height > 1 ? static_cast<std::size_t>(std::abs(bitmap.ScanLine(1) - top)) : 0;
-    PrepareBufferForFilling(std::min(top, bottom), static_cast<std::size_t>(std::abs(bottom - top)) + rowBytes);
-}
 const char* const kRendererBoxNames[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
 
 // The pixel-size rule: rounded, and one more when rounding lost part of a pixel. -1 beyond
@@ -221,7 +212,8 @@ bool TPDFRenderer::PreparePage() {
             ErrorText = error.Message();
             return false;
         }
-        AdviseWholeBitmap(*Bitmap);
+        // The page is painted white whole at once.
+        PrepareBitmapForFilling(*Bitmap);
         TCanvas& canvas = Bitmap->Canvas();
         canvas.Brush().SetColor(clWhite);
         canvas.FillRect(RECT{0, 0, Width, Height});

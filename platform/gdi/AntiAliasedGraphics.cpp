@@ -16,6 +16,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/PixelView.h"
 #include "platform/gdi/PngFile.h"
+#include "platform/os/LargeBuffers.h"
 
 namespace parch {
 
@@ -101,14 +102,25 @@ std::uint32_t* AaSurfaceRow(cairo_surface_t* surface, int y) {
                                             static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface));
 }
 
-// An ARGB32 surface holding straight ARGB pixels, premultiplied as cairo wants them.
-cairo_surface_t* AaSurfaceOfPixels(int width, int height, const std::uint32_t* pixels) {
+// An ARGB32 surface about to be filled whole, its memory made present at once; nullptr when it
+// cannot be made.
+cairo_surface_t* AaSurfaceToFill(int width, int height) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
     cairo_surface_flush(surface);
+    PrepareBufferForFilling(
+        cairo_image_surface_get_data(surface),
+        static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * static_cast<std::size_t>(height));
+    return surface;
+}
+
+// An ARGB32 surface holding straight ARGB pixels, premultiplied as cairo wants them.
+cairo_surface_t* AaSurfaceOfPixels(int width, int height, const std::uint32_t* pixels) {
+    cairo_surface_t* surface = AaSurfaceToFill(width, height);
+    if (!surface) return nullptr;
     for (int y = 0; y < height; ++y) {
         std::uint32_t* row = AaSurfaceRow(surface, y);
         for (int x = 0; x < width; ++x) row[x] = AaPremultiply(pixels[static_cast<std::size_t>(y) * width + x]);
@@ -117,24 +129,42 @@ cairo_surface_t* AaSurfaceOfPixels(int width, int height, const std::uint32_t* p
     return surface;
 }
 
-bool AaDecodeBmpPixels(const BYTE* data, std::size_t size, DecodedPixels& out, std::string& error) {
+// A BMP picture straight into an ARGB32 surface: BMP pictures are opaque (their fourth byte is
+// not reliably alpha), so their pixels go in as they are, with no straight-alpha copy between.
+cairo_surface_t* AaSurfaceOfBmp(const BYTE* data, std::size_t size, int& width, int& height, std::string& error) {
     std::unique_ptr<GdiBitmap> bitmap = DecodeBmp(data, size, error);
-    if (!bitmap) return false;
-    const PixelView view = PixelView::Of(*bitmap);
-    out.width = bitmap->Width();
-    out.height = bitmap->Height();
-    if (static_cast<std::int64_t>(out.width) * out.height > AaImage::kMaxPixels) {
-        error = "picture too large";
-        return false;
+    if (!bitmap) return nullptr;
+    width = bitmap->Width();
+    height = bitmap->Height();
+    if (width < 1 || height < 1 || width > AaImage::kMaxSide || height > AaImage::kMaxSide ||
+        static_cast<std::int64_t>(width) * height > AaImage::kMaxPixels) {
+        error = "picture size not supported";
+        return nullptr;
     }
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-    // BMP pictures are opaque: their fourth byte is not reliably alpha.
-    for (int y = 0; y < out.height; ++y) {
-        for (int x = 0; x < out.width; ++x) {
-            out.pixels[static_cast<std::size_t>(y) * out.width + x] = view.ReadColor(x, y) | 0xFF000000u;
+    cairo_surface_t* surface = AaSurfaceToFill(width, height);
+    if (!surface) {
+        error = "out of memory";
+        return nullptr;
+    }
+    const PixelView view = PixelView::Of(*bitmap);
+    // An 8-bit picture's colours looked up once per palette entry, not once per pixel.
+    std::uint32_t palette[256] = {};
+    if (bitmap->BitsPerPixel() == 8)
+        for (DWORD index = 0; index < 256; ++index) palette[index] = view.ColorOfValue(index) | 0xFF000000u;
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* row = AaSurfaceRow(surface, y);
+        const BYTE* from = bitmap->Row(y);
+        if (bitmap->BitsPerPixel() == 24) {
+            for (int x = 0; x < width; ++x, from += 3)
+                row[x] = 0xFF000000u | from[0] | (std::uint32_t{from[1]} << 8) | (std::uint32_t{from[2]} << 16);
+        } else if (bitmap->BitsPerPixel() == 8) {
+            for (int x = 0; x < width; ++x) row[x] = palette[from[x]];
+        } else {
+            for (int x = 0; x < width; ++x) row[x] = view.ReadColor(x, y) | 0xFF000000u;
         }
     }
-    return true;
+    cairo_surface_mark_dirty(surface);
+    return surface;
 }
 
 cairo_status_t AaAppendToVector(void* closure, const unsigned char* data, unsigned int length) {
@@ -225,10 +255,13 @@ void AaPath::CloseFigure() {
 // --- Images ----------------------------------------------------------------------------------
 
 std::unique_ptr<AaImage> AaImage::Decode(const BYTE* data, std::size_t size, std::string& error) {
+    if (!IsPngData(data, size)) {
+        int width = 0, height = 0;
+        cairo_surface_t* surface = AaSurfaceOfBmp(data, size, width, height, error);
+        return surface ? std::unique_ptr<AaImage>(new AaImage(surface, width, height)) : nullptr;
+    }
     DecodedPixels decoded;
-    const bool ok =
-        IsPngData(data, size) ? DecodePng(data, size, decoded, error) : AaDecodeBmpPixels(data, size, decoded, error);
-    if (!ok) return nullptr;
+    if (!DecodePng(data, size, decoded, error)) return nullptr;
     if (decoded.width < 1 || decoded.height < 1 || decoded.width > kMaxSide || decoded.height > kMaxSide ||
         static_cast<std::int64_t>(decoded.width) * decoded.height > kMaxPixels) {
         error = "picture size not supported";
@@ -466,8 +499,19 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
         areaData_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(targetSized_));
         areaStride_ = cairo_image_surface_get_stride(targetSized_) / 4;
         areaOrigin_ = POINT{0, 0};
+        // The rows about to be loaded, made present together (those already are cost nothing).
+        const auto rowPixels = static_cast<std::size_t>(areaStride_);
+        PrepareBufferForFilling(areaData_ + static_cast<std::size_t>(top) * rowPixels,
+                                static_cast<std::size_t>(bottom - top) * rowPixels * sizeof(std::uint32_t));
     } else {
         const std::size_t pixels = static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bottom - top);
+        if (areaPixels_.capacity() < pixels) {
+            // A new buffer is filled whole below: its memory is made present at once.
+            std::vector<std::uint32_t> larger;
+            larger.reserve(pixels);
+            PrepareBufferForFilling(larger.data(), pixels * sizeof(std::uint32_t));
+            areaPixels_.swap(larger);
+        }
         if (areaPixels_.size() < pixels) areaPixels_.resize(pixels);
         areaData_ = areaPixels_.data();
         areaStride_ = right - left;

@@ -7,6 +7,7 @@
 #include "pdf/core/ScrivletParser.h"
 #include "pdf/core/ScrivletPageTree.h"
 #include "pdf/core/ScrivletStructure.h"
+#include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletBitmapSurface.h"
 
 namespace parch::imagetest {
@@ -77,7 +78,13 @@ TPDFStream* MakeImage(TPDFStructure& structure, const std::string& entries, cons
 }
 
 std::uint32_t PixelRGB(const TBitmap& bitmap, int x, int y) {
-    const BYTE* p = const_cast<TBitmap&>(bitmap).ScanLine(y) + 3 * x;
+    const BYTE* row = const_cast<TBitmap&>(bitmap).ScanLine(y);
+    if (bitmap.PixelFormat() == pf8bit) {
+        const std::vector<RGBQUAD> colors = BitmapColorTable(bitmap);
+        const RGBQUAD color = row[x] < colors.size() ? colors[row[x]] : RGBQUAD{0, 0, 0, 0};
+        return (std::uint32_t{color.rgbRed} << 16) | (std::uint32_t{color.rgbGreen} << 8) | color.rgbBlue;
+    }
+    const BYTE* p = row + 3 * x;
     return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
 }
 

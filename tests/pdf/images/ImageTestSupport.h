@@ -29,7 +29,7 @@ std::unique_ptr<TBitmap> PaintOnWhite(TPDFImageDecoder& decoder, TColor fill = 0
 // unfiltered stream bytes.
 TPDFStream* MakeImage(TPDFStructure& structure, const std::string& entries, const std::string& data);
 
-// Pixel (x, y) as 0xRRGGBB.
+// Pixel (x, y) of a 24-bit or 8-bit palette bitmap as 0xRRGGBB.
 std::uint32_t PixelRGB(const TBitmap& bitmap, int x, int y);
 
 }  // namespace parch::imagetest

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -161,6 +162,114 @@ TEST(ImageDecoder, UnknownColourSpaceNameLeavesTheImageUndrawn) {
             MakeImage(structure, std::string("/Width 2 /Height 2 ") + entries, std::string(12, '\x7F')));
         EXPECT_EQ(decoder.Drawable, drawn) << entries;
     }
+}
+
+// A picture kept as a bitmap until it is first drawn (a one-bit page) is held only as the stream
+// drawn from afterwards: the bitmap is given back, and later drawings show the same pixels.
+TEST(ImageDecoder, ABitmapDrawnOnceIsHeldOnlyAsItsStream) {
+    TPDFStructure structure;
+    TPDFImageDecoder decoder;
+    // 0x55: black and white pixels in turn.
+    decoder.LoadFromObject(
+        MakeImage(structure, "/Width 8 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1", std::string(2, '\x55')));
+    ASSERT_TRUE(decoder.Bitmap);
+    const std::unique_ptr<TBitmap> first = PaintOnWhite(decoder);
+    EXPECT_EQ(decoder.Bitmap, nullptr);
+    ASSERT_NE(decoder.EncodedStream, nullptr);
+    EXPECT_EQ(decoder.GetDataSize(), decoder.EncodedStream->GetSize() + static_cast<std::int64_t>(decoder.Data.size()));
+    const std::unique_ptr<TBitmap> second = PaintOnWhite(decoder);
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(PixelRGB(*first, x, 1), x % 2 ? 0xFFFFFFu : 0x000000u) << x;
+        EXPECT_EQ(PixelRGB(*second, x, 1), PixelRGB(*first, x, 1)) << x;
+    }
+}
+
+// A masked image and its soft mask are inflated a row at a time into their bitmaps: neither
+// keeps the inflated samples, and the picture is the same.
+TEST(ImageDecoder, MaskedImagesKeepNoInflatedSamples) {
+    TPDFStructure structure;
+    std::string samples, opacity;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            samples += std::string("\x00\x00\xFF", 3);           // blue
+            opacity += static_cast<char>(x < 20 ? 0xFF : 0x00);  // left half opaque
+        }
+    }
+    TPDFStream* image =
+        MakeImage(structure, "/Width 40 /Height 30 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                  FlateCompressStr(samples));
+    image->StreamDict->SetValue(
+        "SMask",
+        MakeImage(structure, "/Width 40 /Height 30 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                  FlateCompressStr(opacity)));
+    TPDFImageDecoder decoder;
+    decoder.LoadFromObject(image);
+    ASSERT_TRUE(decoder.Bitmap && decoder.MaskBitmap);
+    EXPECT_EQ(decoder.MaskKind, kMaskSoft);
+    EXPECT_TRUE(decoder.Data.empty());
+    const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
+    EXPECT_EQ(PixelRGB(*picture, 5, 15), 0x0000FFu);
+    EXPECT_EQ(PixelRGB(*picture, 35, 15), 0xFFFFFFu);
+}
+
+// Predicted Flate data undone a row at a time as it inflates gives the bytes of the whole
+// stream inflated and then undone: every predictor kind (TIFF, and PNG with rows of every filter
+// type and an unknown one), one to sixteen bits, and a cut stream, whose short row and the rows
+// after it are zero as the whole decode drops and extends them.
+TEST(ImageDecoder, PredictedRowsInflatedOneByOneAreTheWholeStreamsRows) {
+    const struct {
+        const char* Name;
+        TPDFPredictorParms Parms;
+        bool Cut;
+    } cases[] = {
+        {"TIFF, 1 bit", {2, 1, 1, 37}, false},      {"TIFF, 8 bits RGB", {2, 3, 8, 20}, false},
+        {"TIFF, 16 bits", {2, 2, 16, 9}, false},    {"PNG, 1 bit", {10, 1, 1, 37}, false},
+        {"PNG, 8 bits RGB", {15, 3, 8, 20}, false}, {"PNG, 16 bits", {12, 2, 16, 9}, false},
+        {"PNG, cut short", {11, 3, 8, 20}, true},   {"TIFF, cut short", {2, 1, 8, 33}, true},
+    };
+    std::mt19937 random(77);
+    for (const auto& c : cases) {
+        const std::size_t rowLength = PredictorRowLength(c.Parms);
+        ASSERT_GT(rowLength, 0u) << c.Name;
+        const bool png = c.Parms.Predictor >= 10;
+        constexpr std::size_t kRows = 40;
+        std::string coded;
+        for (std::size_t r = 0; r < kRows; ++r) {
+            // PNG rows name their filter: each kind in turn, and now and then one that is none.
+            if (png) coded += static_cast<char>(r % 7 == 6 ? 9 : r % 5);
+            for (std::size_t i = 0; i < rowLength; ++i) coded += static_cast<char>(random());
+        }
+        std::string data = FlateCompressStr(coded);
+        if (c.Cut) data.resize(data.size() / 2);
+        std::string whole = FlateDecodePredicted(data, c.Parms);
+        whole.resize(kRows * rowLength, '\0');
+        TPDFFlateRowReader reader(data, rowLength, c.Parms);
+        std::string rows;
+        for (std::size_t r = 0; r < kRows; ++r) rows.append(reinterpret_cast<const char*>(reader.NextRow()), rowLength);
+        EXPECT_EQ(rows, whole) << c.Name;
+        if (c.Cut) {
+            EXPECT_NE(rows.substr(0, rowLength), std::string(rowLength, '\0')) << c.Name;
+        }
+    }
+}
+
+// An image whose PNG-predicted rows are its own is decoded a row at a time: no inflated copy
+// of its samples stays with it.
+TEST(ImageDecoder, PredictedImagesAreInflatedByTheRow) {
+    TPDFStructure structure;
+    // Two rows of four grey samples: Sub, then Up.
+    const std::string coded("\x01\x10\x10\x10\x10\x02\x01\x02\x03\x04", 10);
+    TPDFImageDecoder decoder;
+    decoder.KeepBitmap = true;
+    decoder.LoadFromObject(MakeImage(structure,
+                                     "/Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter "
+                                     "/FlateDecode /DecodeParms << /Predictor 15 /Columns 4 >>",
+                                     FlateCompressStr(coded)));
+    ASSERT_TRUE(decoder.Bitmap);
+    EXPECT_TRUE(decoder.Data.empty());
+    const std::uint32_t expected[2][4] = {{0x10, 0x20, 0x30, 0x40}, {0x11, 0x22, 0x33, 0x44}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelRGB(*decoder.Bitmap, x, y), expected[y][x] * 0x010101u) << x << y;
 }
 
 TEST(ImageDecoder, ShortDataIsExtendedAndUnmaskedImagesAreKeptAsPNG) {

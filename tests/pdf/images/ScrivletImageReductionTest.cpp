@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "pdf/core/ScrivletFilters.h"
 #include "pdf/core/ScrivletParser.h"
 #include "pdf/core/ScrivletStructure.h"
+#include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletImageReduction.h"
 #include "tests/pdf/images/ImageTestSupport.h"
@@ -171,6 +176,95 @@ TEST(ImageReduction, FaxPagesDrawnSmallKeepTheirColours) {
         EXPECT_EQ(decoder.Bitmap->Width(), 100) << c.Name;
         EXPECT_EQ(decoder.Bitmap->Height(), 75) << c.Name;
         EXPECT_EQ(PixelRGB(*decoder.Bitmap, 60, 40), c.Pixel) << c.Name;
+    }
+}
+
+// Packed one-bit rows are counted, not expanded: the reduced pixels must be those of the same
+// rows expanded to their colours and averaged, for sizes that divide and sizes that do not,
+// spans past one word, and colours grey (kept as an 8-bit grey ramp) or not.
+TEST(ImageReduction, OneBitRowsReduceToTheMeansOfTheirColours) {
+    const struct {
+        const char* Name;
+        std::int32_t SourceWidth, SourceHeight, Width, Height;
+        RGBQUAD Zero, One;
+    } cases[] = {
+        {"halves, black and white", 64, 32, 32, 16, {255, 255, 255, 0}, {0, 0, 0, 0}},
+        {"uneven, two greys", 203, 41, 37, 9, {200, 200, 200, 0}, {17, 17, 17, 0}},
+        {"uneven, two colours", 203, 41, 37, 9, {255, 0, 0, 0}, {0, 128, 255, 0}},
+        {"spans past a word", 1000, 9, 7, 2, {0, 0, 0, 0}, {255, 255, 255, 0}},
+        {"one column, colours", 77, 5, 1, 1, {10, 20, 30, 0}, {250, 240, 230, 0}},
+    };
+    std::mt19937 random(1234);
+    for (const auto& c : cases) {
+        const std::size_t stride = (static_cast<std::size_t>(c.SourceWidth) + 7) / 8 + 3;
+        std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(c.SourceHeight));
+        for (std::uint8_t& byte : rows) byte = static_cast<std::uint8_t>(random());
+        const std::unique_ptr<TBitmap> counted = ReducedPackedRows(rows.data(), stride, c.SourceWidth, c.SourceHeight,
+                                                                   1, {c.Zero, c.One}, c.Width, c.Height);
+
+        TPDFRowReducer expanded(c.SourceWidth, c.SourceHeight, c.Width, c.Height);
+        for (std::int32_t y = 0; y < c.SourceHeight; ++y) {
+            std::vector<std::uint8_t> row;
+            for (std::int32_t x = 0; x < c.SourceWidth; ++x) {
+                const bool one =
+                    (rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
+                const RGBQUAD& color = one ? c.One : c.Zero;
+                row.insert(row.end(), {color.rgbBlue, color.rgbGreen, color.rgbRed});
+            }
+            expanded.AddRow(row.data());
+        }
+        const std::unique_ptr<TBitmap> expected = expanded.Finish();
+        ASSERT_EQ(counted->Width(), c.Width) << c.Name;
+        ASSERT_EQ(counted->Height(), c.Height) << c.Name;
+        const bool grey = c.Zero.rgbRed == c.Zero.rgbGreen && c.One.rgbRed == c.One.rgbGreen &&
+                          c.Zero.rgbGreen == c.Zero.rgbBlue && c.One.rgbGreen == c.One.rgbBlue;
+        EXPECT_EQ(counted->PixelFormat(), grey ? pf8bit : pf24bit) << c.Name;
+        int differing = 0;
+        for (std::int32_t y = 0; y < c.Height; ++y)
+            for (std::int32_t x = 0; x < c.Width; ++x)
+                differing += PixelRGB(*counted, x, y) != PixelRGB(*expected, x, y);
+        EXPECT_EQ(differing, 0) << c.Name;
+    }
+}
+
+// A JBIG2 page drawn small is averaged straight from the decoder's rows: the same pixels as the
+// page decoded whole and then reduced, in the colours the Decode array gives.
+TEST(ImageReduction, JBIG2PagesDrawnSmallAreThoseDecodedWholeAndReduced) {
+    const std::filesystem::path fixture =
+        std::filesystem::path(PARCH_SOURCE_DIR) / "tests/pdf/images/JBIG2Fixtures/generic_t0.jb2";
+    std::ifstream file(fixture, std::ios::binary);
+    ASSERT_TRUE(file) << fixture;
+    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const char* decode : {"", "/Decode [1 0]"}) {
+        const auto load = [&](double deviceWidth, double deviceHeight) {
+            TPDFStructure structure;
+            auto decoder = std::make_unique<TPDFImageDecoder>();
+            decoder->DeviceWidth = deviceWidth;
+            decoder->DeviceHeight = deviceHeight;
+            decoder->LoadFromObject(MakeImage(
+                structure,
+                std::string("/Width 150 /Height 44 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode ") +
+                    decode,
+                data));
+            return decoder;
+        };
+        const std::unique_ptr<TPDFImageDecoder> whole = load(0, 0);
+        ASSERT_TRUE(whole->Bitmap && whole->Bitmap->Width() > 7 && whole->Bitmap->Height() > 5) << decode;
+        const std::int32_t width = whole->Bitmap->Width() / 3, height = whole->Bitmap->Height() / 5;
+        const std::unique_ptr<TBitmap> expected = ReducedBitmap(*whole->Bitmap, width, height);
+        const std::unique_ptr<TPDFImageDecoder> small = load(width, height);
+        ASSERT_TRUE(small->Bitmap) << decode;
+        ASSERT_EQ(small->Bitmap->Width(), width) << decode;
+        ASSERT_EQ(small->Bitmap->Height(), height) << decode;
+        int differing = 0, dark = 0;
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                differing += PixelRGB(*small->Bitmap, x, y) != PixelRGB(*expected, x, y);
+                dark += (PixelRGB(*small->Bitmap, x, y) & 0xFF) < 128;
+            }
+        }
+        EXPECT_EQ(differing, 0) << decode;
+        EXPECT_GT(dark, 0) << decode;  // the page is not blank
     }
 }
 
