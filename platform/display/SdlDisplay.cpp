@@ -258,6 +258,7 @@ void SdlDisplay::MirrorWindows() {
                 windows_.erase(hwnd);
                 continue;
             }
+            FollowKeyEventsOnly(window);
             LearnDesktopUnder(r, window);
             learnedPlaces_[hwnd] = r;
             SDL_ShowWindow(window);
