@@ -57,6 +57,19 @@ bool KeyboardGoesNowhere(SDL_Window* window) {
 #endif
 }
 
+void FollowKeyEventsOnly(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return;
+    XSelectInput(info.info.x11.display, info.info.x11.window, attributes.your_event_mask & ~KeymapStateMask);
+#else
+    (void)window;
+#endif
+}
+
 bool ReadScreenArea(SDL_Window* window, int x, int y, int width, int height, std::uint32_t* pixels, int rowLength) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* display = XDisplayOf(window);

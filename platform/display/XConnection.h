@@ -16,6 +16,13 @@ int XConnectionOf(SDL_Window* window);
 // not show the window through X.
 bool KeyboardGoesNowhere(SDL_Window* window);
 
+// X tells a window the pointer enters which keys are down at that moment, and SDL takes that
+// for the state of the keyboard: read late, behind key events still queued, it releases (or
+// presses) keys ahead of their own events, and a chord typed while the pointer crossed from one
+// window to another arrives as separate keys. The window system follows the keys' own events:
+// the window asks X for no such news.
+void FollowKeyEventsOnly(SDL_Window* window);
+
 // Copies what the screen shows in the area (screen coordinates, inside the screen) into
 // `pixels` (0x00RRGGBB, `rowLength` pixels from one row to the next). False when SDL does not
 // show the window through X or the screen cannot be read there.

@@ -278,13 +278,7 @@ std::vector<std::string> Lines(const fs::path& file) {
     return lines;
 }
 
-// Switched off: on two processors loaded by two busy loops, in about half the runs (with and
-// without openbox, more often in the plain build than the sanitized one) Ctrl+S, given once the
-// last reading has ended and a row of the list was clicked, brings no save dialog within the
-// bound. X sends the keys to the main window then, the click reaches the list (the row is
-// selected and previewed) and the window shows no busy state; where the keys are lost inside the
-// program is not yet found.
-TEST_P(ParchdeskOnX, DISABLED_DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
+TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const std::vector<long> idleOptions = Patch(kOptionPanel);
     std::vector<std::string> expected;
@@ -325,13 +319,7 @@ TEST_P(ParchdeskOnX, DISABLED_DroppedFilesJoinTheListInTheirOrderAndTheOptionsCo
 // ----- typing into the boxes -----
 
 // The image-size box keeps what is typed, key by key, and limits it only when it is left.
-// Switched off: in the sanitized build on two loaded processors (every run, with and without
-// openbox; the plain build passes) the click back into the size box after the prefix box took the
-// focus is never answered: after the bound the prefix box still has the focus and still shows its
-// hint, which a move over another control or any click takes away, so neither the move nor the
-// click was handled. The hint was fading in (it sleeps between its steps, pumping the screen) as
-// they came; where they stop is not yet found.
-TEST_P(ParchdeskOnX, DISABLED_SizeBoxKeepsWhatIsTypedAndLimitsItOnLeaving) {
+TEST_P(ParchdeskOnX, SizeBoxKeepsWhatIsTypedAndLimitsItOnLeaving) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     // "Smaller than", the second choice of the size filter, lets the box take a size.
     ClickAt(kSizeFilterArrow);
@@ -448,12 +436,7 @@ TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
 // ----- minimize and restore -----
 
 // Minimized and brought back, the window shows itself whole and answers its buttons at once.
-// Switched off: in the sanitized build without a window manager, on two loaded processors, the
-// About box asked for once the restored window holds still does not open, though the About button
-// shows the pointer over it (every sanitized run; the plain build and openbox pass). A click that
-// came while the window still stood minimized was taken for one more restoring click and lost
-// (mended in the display); what still loses this one is not yet found.
-TEST_P(ParchdeskOnX, DISABLED_MinimizedWindowComesBackWhole) {
+TEST_P(ParchdeskOnX, MinimizedWindowComesBackWhole) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     SaveShot("before");
     const std::vector<long> splitterAndPreview = Patch(kSplitterAndPreview);
