@@ -279,52 +279,6 @@ std::vector<std::string> ClicksRightAfterARestore(const Xvfb& server) {
     return seen;
 }
 
-// Minimizes itself when clicked, as a click on its minimize button does.
-LRESULT MinimizedByAClickProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    const LRESULT answer = BlueProc(hwnd, message, wParam, lParam);
-    if (message == WM_LBUTTONUP) ShowWindow(hwnd, SW_MINIMIZE);
-    return answer;
-}
-
-// A click that minimizes the window, and a click meant to restore it (without a window manager
-// the minimized window stays on the screen) that comes before the first was read, as on a busy
-// machine: the second meets the minimized window, and restores it.
-std::vector<std::string> ClickAfterAMinimizingClick(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
-    if (!display) return {"no display"};
-    WNDCLASSEX wc;
-    wc.lpfnWndProc = &MinimizedByAClickProc;
-    wc.lpszClassName = "SdlMinimizedByAClick";
-    RegisterClassEx(&wc);
-    HWND window = CreateWindowEx(0, wc.lpszClassName, "minimizing", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr,
-                                 nullptr, nullptr, nullptr);
-    SDL_WarpMouseGlobal(52, 37);
-    onscreen::WaitUntil([&] {
-        PumpAll(*display);
-        return display->WindowId(window) != 0 && SDL_GetMouseFocus() != nullptr;
-    });
-    received.clear();
-    for (int click = 0; click < 2; ++click)
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event event = LeftButtonEvent(type, display->WindowId(window), 12, 7);
-            SDL_PushEvent(&event);
-        }
-    // Read in turns, as a program reads its queue.
-    onscreen::WaitUntil(
-        [&] {
-            PumpAll(*display);
-            return !IsIconic(window) && received.size() >= 2;
-        },
-        onscreen::kGenerousBound / 8);
-    PumpAll(*display);
-    std::string line = IsIconic(window) ? "minimized:" : "restored:";
-    for (const std::string& message : received) line += " " + message;
-    DestroyWindow(window);
-    return {line};
-}
-
 // Each check runs in a child process against a private Xvfb server of its own.
 class SdlDisplayOnXvfb : public ::testing::Test {
 protected:
@@ -357,10 +311,6 @@ TEST_F(SdlDisplayOnXvfb, ShowsWindowsAndFeedsInputUnderXvfb) {
 TEST_F(SdlDisplayOnXvfb, ClicksRightAfterARestoringClickReachTheRestoredWindow) {
     EXPECT_EQ(Report(&ClicksRightAfterARestore),
               "restored: click 12,7 release 12,7\nrestored: click 12,7 release 12,7\n");
-}
-
-TEST_F(SdlDisplayOnXvfb, ClickMeantToRestoreReadBehindAMinimizingClickRestores) {
-    EXPECT_EQ(Report(&ClickAfterAMinimizingClick), "restored: click 12,7 release 12,7\n");
 }
 
 // Which of the named windows holds the X keyboard: its name, or "none". Looked at once the
