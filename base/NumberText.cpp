@@ -110,10 +110,12 @@ std::string FloatToStr(double value) {
 
 std::string FloatToPDFStr(int decimals, double value) {
     // Whole numbers below 10^15 keep every digit and have no fraction to round: glyph outlines
-    // and most page coordinates are such numbers, so they skip the digit-string rounding.
-    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    // and most page coordinates are such numbers, so they skip the digit-string rounding. (No
+    // std::trunc: Parchcli takes the maths library from its static archive, whose trunc an
+    // unoptimised build would call and a program loading the C library cannot link.)
+    if (const auto whole = std::fabs(value) < 1e15 ? static_cast<long long>(value) : 0;
+        static_cast<double>(whole) == value) {
         char buffer[24];
-        const auto whole = static_cast<long long>(value);
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, whole).ptr;
         return std::string(buffer, end);
     }

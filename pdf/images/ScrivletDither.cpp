@@ -211,7 +211,9 @@ private:
     // The sums for `count` entries, a vector at a time: 8 entries fill an SSE2 register, 16 an
     // AVX2 one, with which the rows take half the steps. Always inlined, so that it takes the
     // instructions of the build it is called from.
-    // The wide vectors never cross a call, so how a call would pass them does not matter.
+    // The wide vectors never cross a call, so how a call would pass them does not matter: the
+    // helpers below are inlined too, also unoptimised, where a call compiled without AVX would
+    // return its vector where the AVX2 caller does not look.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
     template <typename Vector>
@@ -221,12 +223,14 @@ private:
         using V = Vector;
         constexpr int Entries = sizeof(V) / sizeof(std::int16_t);
         static_assert(Entries <= static_cast<int>(kSpare), "the sums may run past the rows' spare entries only");
-        const auto load = [](const std::int16_t* at) {
+        const auto load = [](const std::int16_t* at) __attribute__((always_inline)) {
             V value;
             std::memcpy(&value, at, sizeof value);
             return value;
         };
-        const auto store = [](std::int16_t* at, const V& value) { std::memcpy(at, &value, sizeof value); };
+        const auto store = [](std::int16_t * at, const V& value) __attribute__((always_inline)) {
+            std::memcpy(at, &value, sizeof value);
+        };
         for (std::size_t i = 0; i < stride; i += Entries) {
             const V row = load(above + i);
             store(combined + i, row + row + load(twoAbove + i));

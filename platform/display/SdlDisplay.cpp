@@ -333,7 +333,7 @@ bool SdlDisplay::HeldForRestore(const SDL_Event& event) {
 // first); one that read the command and stays minimized long after refused it.
 void SdlDisplay::ReleaseHeldInput() {
     constexpr std::uint64_t kRefusedAfterMs = 10000;
-    std::erase_if(restoring_, [](const auto& asked) {
+    std::erase_if(restoring_, [](const decltype(restoring_)::value_type& asked) {
         const auto [hwnd, since] = asked;
         MSG pending;
         return !IsWindow(hwnd) || !IsIconic(hwnd) ||
