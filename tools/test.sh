@@ -20,6 +20,17 @@ settings=(-DPARCH_DEBUG_INFO=lines)
 [ -n "${CI:-}" ] && settings+=(-DPARCH_USE_CCACHE=OFF)
 start=$SECONDS
 stage() { echo "== $1 ($((SECONDS - start)) s)"; }
+# Runs a build's tests; when some fail, what they said about it is printed last, where the tail
+# of a long log shows it.
+run_tests() {
+    local preset=$1
+    shift
+    ctest --preset "$preset" -j "$jobs" "$@" || {
+        echo "== what the failed tests of $preset said"
+        python3 tools/test_failures.py "build/$preset"
+        return 1
+    }
+}
 
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt"
 stage "every file compiles on its own"
@@ -32,16 +43,16 @@ cmake --build --preset asan -j "$jobs"
 stage "asan: fuzz targets"
 bash tools/run-fuzz.sh build/asan
 stage "asan: tests"
-ctest --preset asan -j "$jobs"
+run_tests asan
 
 stage "tsan: build and thread tests"
 cmake --preset tsan "${settings[@]}" >/dev/null
 cmake --build --preset tsan -j "$jobs" --target test_framework test_platform_gdi test_platform_win test_app test_skin_controls test_cli
-ctest --preset tsan -j "$jobs" -R '^(Threads|ThreadShutdown|ApplicationLoop|ApplicationShutdown|Messages)\.|^Placement\.Asynchronous|^(DocumentListTest|RunBehaviourTest|ProgramTest)\.|^(Answers/PasswordLoopTest|OptionSets/RunMatchesParchcliTest)\.|^ShellNotifier\.|^(ShellTree|ShellListView)\.AutoRefresh|^Handles\.|^ImageConversionTest\.'
+run_tests tsan -R '^(Threads|ThreadShutdown|ApplicationLoop|ApplicationShutdown|Messages)\.|^Placement\.Asynchronous|^(DocumentListTest|RunBehaviourTest|ProgramTest)\.|^(Answers/PasswordLoopTest|OptionSets/RunMatchesParchcliTest)\.|^ShellNotifier\.|^(ShellTree|ShellListView)\.AutoRefresh|^Handles\.|^ImageConversionTest\.'
 
 stage "default: build, benchmarks compiled"
 cmake --preset default "${settings[@]}" -DPARCH_UNITY_OFFSET=4 >/dev/null
 cmake --build --preset default -j "$jobs"
 stage "default: tests"
-ctest --preset default -j "$jobs"
+run_tests default
 stage "done"
