@@ -243,6 +243,7 @@ public:
         link.Leave();
         EXPECT_EQ(popups, 1) << "the menu loop ran";
     }
+    void ExpectHelperFormKeepsTheButtons(const char* picturePath);
     // The parent's window region's bounds (empty without a region).
     RECT RegionBox() {
         RECT box{};
@@ -831,7 +832,7 @@ TEST_F(MdiSkinTest, ButtonsKeepTheirSkinWhileAMenuIsOpen) {
 // While a menu loop runs on the parent, a helper form right above the right end of its menu
 // line shows the frame image's part there, the child's skinned buttons on it; it goes with the
 // loop.
-TEST_F(MdiSkinTest, AMenuLoopKeepsTheSkinnedButtonsOnAHelperForm) {
+void MdiSkinTest::ExpectHelperFormKeepsTheButtons(const char* picturePath) {
     Maximize(NewChild("Notes", true));
     ASSERT_TRUE(provider->ShowsMDIButtons());
     HWND window = main->Handle();
@@ -907,7 +908,47 @@ TEST_F(MdiSkinTest, AMenuLoopKeepsTheSkinnedButtonsOnAHelperForm) {
     BitBlt(sheet.Canvas().Handle(), 10, 10, width, height, shot->Canvas().Handle(), frame.left, frame.top, SRCCOPY);
     StretchBlt(sheet.Canvas().Handle(), 10, height + 20, kZoom * kPart, kZoom * partHeight, shot->Canvas().Handle(),
                frame.right - kPart, frame.top, kPart, partHeight, SRCCOPY);
-    ASSERT_TRUE(SavePng(sheet.Handle(), "build/mdi_menu_loop_buttons.png"));
+    ASSERT_TRUE(SavePng(sheet.Handle(), picturePath));
+}
+
+TEST_F(MdiSkinTest, AMenuLoopKeepsTheSkinnedButtonsOnAHelperForm) {
+    ExpectHelperFormKeepsTheButtons("build/mdi_menu_loop_buttons.png");
+}
+
+// The helper form goes with the loop also when the skin went meanwhile, and at once with the
+// provider whose frame image it shows.
+TEST_F(MdiSkinTest, TheHelperFormNeverOutlivesTheLoopOrItsProvider) {
+    struct Case {
+        const char* name;
+        bool freeProvider;
+        bool goneAtOnce;
+    } cases[] = {{"skin removed", false, false}, {"provider freed", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* child = NewChild("Notes");
+        Maximize(child);
+        HWND helper = nullptr;
+        bool goneInLoop = false;
+        DuringFirstMenu([&] {
+            auto* form = dynamic_cast<TForm*>(app.FindComponent("acMDIIcons"));
+            ASSERT_NE(form, nullptr);
+            helper = form->Handle();
+            if (c.freeProvider) {
+                delete provider;
+                provider = nullptr;
+            } else {
+                manager.SetActive(false);
+            }
+            goneInLoop = !IsWindow(helper);
+        });
+        EXPECT_EQ(goneInLoop, c.goneAtOnce);
+        EXPECT_FALSE(IsWindow(helper));
+        EXPECT_EQ(app.FindComponent("acMDIIcons"), nullptr);
+        delete child;
+        if (!provider) provider = new TsSkinProvider(main);
+        manager.SetActive(true);
+        display.PumpMessages();
+    }
 }
 
 // The helper form comes only when the menu line holds a maximized child's buttons to keep.
@@ -984,6 +1025,11 @@ class MdiBorderWindowTest : public MdiSkinTest {
 public:
     MdiBorderWindowTest() { extendedBorders = true; }
 };
+
+TEST_F(MdiBorderWindowTest, AMenuLoopKeepsTheSkinnedButtonsOnAHelperForm) {
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    ExpectHelperFormKeepsTheButtons("build/mdi_menu_loop_buttons_border_window.png");
+}
 
 TEST_F(MdiBorderWindowTest, AreaAndButtonsLieAtTheFormsPlaceInTheImage) {
     ASSERT_NE(provider->BorderForm(), nullptr);
