@@ -182,6 +182,7 @@ TsSkinProvider::~TsSkinProvider() {
     if (drag_.Dragging && form_->HandleAllocated()) EndBorderDrag(false);
     *alive_ = false;
     ForgetActiveMDIChild();
+    ForgetMDIIcons();
     FreeAnimationTimer();
     mdiForm_.reset();
     ReleaseCtrlAdapter();
@@ -211,6 +212,8 @@ bool TsSkinProvider::OwnManager(const TMessage& message) const {
 void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited) {
     TakePendingIndexes();
     if (message.Msg == SkinCommandMessage && HandleSkinCommand(message)) return;
+    // Seen in every state of the skin: the held region and the helper form never outlive the loop.
+    if (message.Msg == WM_EXITMENULOOP && inMenuLoop_) ExitMDIMenuLoop();
     // Counted in every state, so a lock taken while the frame is left to the window system is
     // still released when the skin draws it again.
     if (message.Msg == WM_SETREDRAW)

@@ -332,6 +332,9 @@ public:
     const TsTitleButtonRecord& MDIButton(int hitCode) const;
     // The window menu's item for the child at its index brings that child to the front.
     void WindowMenuClick(TObject* sender);
+    // OnPaint of the helper form that keeps a maximized child's skinned buttons over the menu
+    // line while a menu loop runs: the frame image's part under it.
+    void PaintMDIIcons(TObject* sender);
     // The provider of the MDI child last activated, maximized or destroyed while skinned;
     // nullptr once that child is restored or its provider is gone.
     static TsSkinProvider* ActiveMDIChildProvider();
@@ -557,6 +560,20 @@ private:
     };
     std::unique_ptr<TsMDIForm> mdiForm_;
     MDIButtons mdiButtons_;
+    // Set while a menu loop runs on an MDI parent with a maximized child, and while a child's
+    // close runs: the window region is left as it is meanwhile.
+    bool inMenuLoop_ = false;
+    // Clearing the flag sets a region that changed meanwhile.
+    void SetInMenuLoop(bool value);
+    // WM_ENTERMENULOOP and WM_EXITMENULOOP of an MDI parent: the helper form with the skinned
+    // buttons comes and goes.
+    void EnterMDIMenuLoop();
+    void ExitMDIMenuLoop();
+    // The helper form goes with the provider whose frame image it shows.
+    void ForgetMDIIcons();
+    // Where the helper form lies on screen, and the frame image's part under it.
+    RECT MDIIconsRect() const;
+    POINT MDIIconsImageOrigin() const;
     bool HandleMDIMessage(TMessage& message, const TWndMethod& inherited);
     bool HandleMDIChildMessage(TMessage& message, const TWndMethod& inherited);
     bool HandleMDIChildSysCommand(TMessage& message, const TWndMethod& inherited);

@@ -94,7 +94,7 @@ POINT TsSkinProvider::WindowOriginInImage() const {
 }
 
 void TsSkinProvider::SetBorderFormRegion() {
-    if (!borderForm_ || !form_->HandleAllocated()) return;
+    if (!borderForm_ || !form_->HandleAllocated() || inMenuLoop_) return;
     HWND window = form_->Handle();
     int frame = GetFrameWidth(window);
     int top = frame + (CaptionHeight(false) != 0 ? GetSysCaptionHeight(*form_) : 0);

@@ -7,6 +7,7 @@
 
 #include "framework/Application.h"
 #include "framework/Menus.h"
+#include "platform/gdi/Blits.h"
 #include "platform/gdi/Rects.h"
 #include "platform/win/Mdi.h"
 #include "platform/win/MenuBar.h"
@@ -93,6 +94,43 @@ RECT MdiCentred(const RECT& around, int width, int height) {
     int top = around.top + (around.bottom - around.top - height) / 2;
     return RECT{left, top, left + width, top + height};
 }
+
+// The helper form that keeps a maximized child's skinned buttons on screen while a menu loop
+// runs on the parent: the window system would draw its own buttons into the menu bar meanwhile.
+constexpr int kMdiIconsWidth = 60;
+constexpr std::intptr_t kMdiIconsTag = -98;  // the creation hook leaves helper forms alone
+
+int MdiIconsHeight() {
+    return GetSystemMetrics(SM_CYMENU) + 3;
+}
+
+class TacMDIIconsForm;
+// The one helper form of the process, and the provider whose frame image it shows.
+TacMDIIconsForm* mdiIconsForm = nullptr;
+const TsSkinProvider* mdiIconsPainter = nullptr;
+
+class TacMDIIconsForm : public TForm {
+public:
+    TacMDIIconsForm() : TForm(Application) {
+        Tag = kMdiIconsTag;
+        SetBorderStyle(bsNone);
+        SetName("acMDIIcons");
+    }
+    TacMDIIconsForm(const TacMDIIconsForm&) = delete;
+    TacMDIIconsForm& operator=(const TacMDIIconsForm&) = delete;
+    // Also when the application frees it first.
+    ~TacMDIIconsForm() override {
+        if (mdiIconsForm != this) return;
+        mdiIconsForm = nullptr;
+        mdiIconsPainter = nullptr;
+    }
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TForm::CreateParams(params);
+        params.ExStyle |= WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
+    }
+};
 
 }  // namespace
 
@@ -267,6 +305,60 @@ void TsSkinProvider::ClickMDIButton(int code) {
     SendMessage(child->Handle(), WM_SYSCOMMAND, command, 0);
 }
 
+// ---- The skinned buttons during a menu loop
+
+RECT TsSkinProvider::MDIIconsRect() const {
+    HWND window = form_->Handle();
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    const int frame = GetFrameWidth(window);
+    const int left = bounds.right - frame - kMdiIconsWidth;
+    const int top = bounds.top + frame + GetSysCaptionHeight(*form_);
+    return RECT{left, top, left + kMdiIconsWidth, top + MdiIconsHeight()};
+}
+
+POINT TsSkinProvider::MDIIconsImageOrigin() const {
+    RECT bounds{};
+    GetWindowRect(form_->Handle(), &bounds);
+    const RECT place = MDIIconsRect();
+    const POINT origin = WindowOriginInImage();
+    return POINT{origin.x + place.left - bounds.left, origin.y + place.top - bounds.top};
+}
+
+void TsSkinProvider::EnterMDIMenuLoop() {
+    TCustomForm* child = form_->ActiveMDIChild();
+    if (inMenuLoop_ || !child || !child->HandleAllocated() || !IsZoomed(child->Handle())) return;
+    SetInMenuLoop(true);
+    if (!mdiIconsForm) mdiIconsForm = new TacMDIIconsForm();
+    mdiIconsPainter = this;
+    mdiIconsForm->OnPaint = [this](TObject* sender) { PaintMDIIcons(sender); };
+    const RECT place = MDIIconsRect();
+    HWND helper = mdiIconsForm->Handle();
+    SetWindowPos(helper, HWND_TOP, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOACTIVATE | SWP_NOREDRAW | SWP_SHOWWINDOW);
+    // The screen shows a window's own picture only: it is painted before the loop goes on, so
+    // that no moment shows it empty.
+    UpdateWindow(helper);
+}
+
+void TsSkinProvider::ExitMDIMenuLoop() {
+    delete mdiIconsForm;
+    SetInMenuLoop(false);
+}
+
+void TsSkinProvider::ForgetMDIIcons() {
+    if (mdiIconsPainter == this) delete mdiIconsForm;
+}
+
+void TsSkinProvider::PaintMDIIcons(TObject* sender) {
+    auto* helper = dynamic_cast<TCustomForm*>(sender);
+    TBitmap* image = skinData_->CacheBitmap.get();
+    if (!helper || !image || !form_->HandleAllocated()) return;
+    const POINT from = MDIIconsImageOrigin();
+    BitBlt(helper->Canvas().Handle(), 0, 0, kMdiIconsWidth, MdiIconsHeight(), image->Canvas().Handle(), from.x, from.y,
+           SRCCOPY);
+}
+
 // ---- The window menu
 
 bool TsSkinProvider::InitWindowMenu(TMessage& message) {
@@ -337,6 +429,7 @@ bool TsSkinProvider::HandleMDIMessage(TMessage& message, const TWndMethod& inher
             return true;
         }
         case WM_INITMENUPOPUP: return InitWindowMenu(message);
+        case WM_ENTERMENULOOP: EnterMDIMenuLoop(); return false;
         default: return false;
     }
 }
@@ -399,18 +492,22 @@ void TsSkinProvider::MDIChildActivationShown() {
     if (HWND client = parent->form_->ClientHandle()) SendMessage(client, WM_NCPAINT, 1, 0);
 }
 
-// Holds the MDI parent's painting while a maximized child's command runs, and paints the parent
-// once when it ends, accepted, refused or thrown out of.
+// Holds the MDI parent's painting (for a maximized child) and its window region while a child's
+// close runs, and paints the parent once when it ends, accepted, refused or thrown out of.
 class TsSkinProvider::MDIParentUpdate {
 public:
     MDIParentUpdate(TsSkinProvider* parent, bool hold)
         : parent_(parent), alive_(parent ? parent->alive_ : nullptr), held_(parent && hold) {
+        if (!parent_) return;
+        wasInMenuLoop_ = parent_->inMenuLoop_;
+        parent_->SetInMenuLoop(true);
         if (held_) parent_->skinData_->BeginUpdate();
     }
     MDIParentUpdate(const MDIParentUpdate&) = delete;
     MDIParentUpdate& operator=(const MDIParentUpdate&) = delete;
     ~MDIParentUpdate() {
         if (!alive_ || !*alive_) return;
+        parent_->SetInMenuLoop(wasInMenuLoop_);
         if (held_) parent_->skinData_->EndUpdate(false);
         RefreshParentFrame(*parent_, true);
     }
@@ -419,6 +516,7 @@ private:
     TsSkinProvider* parent_;
     std::shared_ptr<bool> alive_;
     bool held_;
+    bool wasInMenuLoop_ = false;
 };
 
 // The close may free the child and this provider with it.

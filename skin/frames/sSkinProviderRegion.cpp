@@ -102,7 +102,7 @@ HRGN TsSkinProvider::CreateFormRgn(int x, int y) const {
 }
 
 void TsSkinProvider::UpdateRgn(bool redraw) {
-    if (!drawNonClientArea_ || !form_->HandleAllocated()) return;
+    if (!drawNonClientArea_ || !form_->HandleAllocated() || inMenuLoop_) return;
     HWND window = form_->Handle();
     DWORD style = static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
     bool minimized = form_->WindowState() == wsMinimized;
@@ -134,7 +134,7 @@ void TsSkinProvider::UpdateRgn(bool redraw) {
 }
 
 void TsSkinProvider::RefreshRegion() {
-    if (!form_->HandleAllocated()) return;
+    if (!form_->HandleAllocated() || inMenuLoop_) return;
     HWND window = form_->Handle();
     bool minimized = form_->WindowState() == wsMinimized;
     if (minimized && (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_APPWINDOW)) return;
@@ -146,6 +146,16 @@ void TsSkinProvider::RefreshRegion() {
         regionChanged_ = false;
         SetWindowRgn(window, nullptr, 0);
     }
+}
+
+// A new region set while a menu loop ran would have the window system paint the frame over
+// the skin's: it waits for the loop's end.
+void TsSkinProvider::SetInMenuLoop(bool value) {
+    inMenuLoop_ = value;
+    if (value || !regionChanged_ || settingRegion_ || !drawNonClientArea_ || !form_->HandleAllocated() ||
+        !IsSkinnedNow())
+        return;
+    borderForm_ ? SetBorderFormRegion() : RefreshRegion();
 }
 
 void TsSkinProvider::DropRegion() {

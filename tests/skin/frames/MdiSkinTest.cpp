@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -22,11 +23,13 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/PensBrushes.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Mdi.h"
 #include "platform/win/MenuBar.h"
 #include "platform/win/PopupMenus.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
 #include "platform/win/WindowProcs.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/WinMessages.h"
@@ -206,6 +209,46 @@ public:
     void Release() {
         display.MouseUp();
         display.PumpMessages();
+    }
+    // Opens the first menu of the parent's bar with the mouse and runs `during` inside the menu
+    // loop once its popup shows; then the loop is ended.
+    void DuringFirstMenu(const std::function<void()>& during) {
+        constexpr UINT kPopupShown = WM_USER + 0x3B8;
+        TMenuItem* first = main->Menu()->Items()->Items(0);
+        if (first->Count() == 0) Add(first, "&Open");
+        HWND window = main->Handle();
+        HMENU bar = GetMenu(window);
+        std::vector<RECT> items = win::MenuBarItemRects(window, win::MenuBarRect(window));
+        RECT item{};
+        for (int i = 0; i < GetMenuItemCount(bar); ++i)
+            if (GetSubMenu(bar, i) == first->Handle()) item = items[static_cast<size_t>(i)];
+        ASSERT_GT(item.right, item.left);
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        int popups = 0;
+        auto link = main->WindowProcChain().Join([&](TMessage& m, const TWndMethod& inherited) {
+            if (m.Msg == kPopupShown) {
+                ++popups;
+                during();
+                EndMenu();
+                return;
+            }
+            if (m.Msg == WM_INITMENUPOPUP) PostMessage(window, kPopupShown, 0, 0);
+            inherited(m);
+        });
+        display.AdvanceTime(1000);  // a click of an earlier loop does not make this one a double click
+        display.Click(frame.left + (item.left + item.right) / 2, frame.top + (item.top + item.bottom) / 2);
+        app.ProcessMessages();
+        app.ProcessMessages();
+        link.Leave();
+        EXPECT_EQ(popups, 1) << "the menu loop ran";
+    }
+    void ExpectHelperFormKeepsTheButtons(const char* picturePath);
+    // The parent's window region's bounds (empty without a region).
+    RECT RegionBox() {
+        RECT box{};
+        GetWindowRgnBox(main->Handle(), &box);
+        return box;
     }
     // Pixels of a screen rectangle that differ from its top-left pixel.
     int InkIn(const RECT& r) {
@@ -786,6 +829,147 @@ TEST_F(MdiSkinTest, ButtonsKeepTheirSkinWhileAMenuIsOpen) {
     EXPECT_EQ(pixels(), before);
 }
 
+// While a menu loop runs on the parent, a helper form right above the right end of its menu
+// line shows the frame image's part there, the child's skinned buttons on it; it goes with the
+// loop.
+void MdiSkinTest::ExpectHelperFormKeepsTheButtons(const char* picturePath) {
+    Maximize(NewChild("Notes", true));
+    ASSERT_TRUE(provider->ShowsMDIButtons());
+    HWND window = main->Handle();
+    HWND helper = nullptr;
+    std::unique_ptr<TBitmap> shot;
+    DuringFirstMenu([&] {
+        auto* form = dynamic_cast<TForm*>(app.FindComponent("acMDIIcons"));
+        ASSERT_NE(form, nullptr) << "owned by the application";
+        helper = form->Handle();
+        EXPECT_EQ(form->Tag, -98);
+        EXPECT_EQ(form->BorderStyle(), bsNone);
+        EXPECT_TRUE(IsWindowVisible(helper));
+        EXPECT_EQ(GetActiveWindow(), window) << "shown without activation";
+
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        const int border = GetSystemMetrics(SM_CXFRAME);
+        const RECT expected{frame.right - border - 60, frame.top + border + GetSystemMetrics(SM_CYCAPTION),
+                            frame.right - border,
+                            frame.top + border + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 3};
+        RECT place{};
+        GetWindowRect(helper, &place);
+        ASSERT_EQ(place, expected);
+        for (int code : {kMDIChildCloseHit, kMDIChildRestoreHit, kMDIChildMinimizeHit}) {
+            RECT button = OnScreen(provider->MDIButton(code).Rect);
+            RECT inside{};
+            IntersectRect(&inside, &button, &place);
+            EXPECT_EQ(inside, button) << "button " << code << " lies on the helper form";
+        }
+
+        // Its picture is the frame image's part under it, and the screen shows it.
+        TBitmap* image = provider->SkinData().CacheBitmap.get();
+        ASSERT_NE(image, nullptr);
+        const POINT origin = provider->WindowOriginInImage();
+        HBITMAP captured = CaptureWindow(helper);
+        TBitmap picture(60, place.bottom - place.top, pf32bit);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, captured);
+        BitBlt(picture.Canvas().Handle(), 0, 0, picture.Width(), picture.Height(), dc, 0, 0, SRCCOPY);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(captured);
+        shot = Screenshot();
+        int fromImage = 0;
+        int onScreen = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x) {
+                const std::uint32_t pixel = PixelAt(picture, x, y) & 0xFFFFFF;
+                const int imageX = origin.x + place.left - frame.left + x;
+                const int imageY = origin.y + place.top - frame.top + y;
+                fromImage += (PixelAt(*image, imageX, imageY) & 0xFFFFFF) != pixel;
+                onScreen += (PixelAt(*shot, place.left + x, place.top + y) & 0xFFFFFF) != pixel;
+            }
+        EXPECT_EQ(fromImage, 0);
+        EXPECT_EQ(onScreen, 0);
+    });
+    EXPECT_FALSE(IsWindow(helper));
+    EXPECT_EQ(app.FindComponent("acMDIIcons"), nullptr);
+    ASSERT_NE(shot, nullptr);
+
+    // The parent during the loop, and the right end of its menu line four times enlarged.
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    constexpr int kZoom = 4;
+    constexpr int kPart = 110;
+    const int partHeight =
+        GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 12;
+    TBitmap sheet(width + 20, height + kZoom * partHeight + 30, pf32bit);
+    sheet.Canvas().Brush().SetColor(clWhite);
+    sheet.Canvas().FillRect(RECT{0, 0, sheet.Width(), sheet.Height()});
+    BitBlt(sheet.Canvas().Handle(), 10, 10, width, height, shot->Canvas().Handle(), frame.left, frame.top, SRCCOPY);
+    StretchBlt(sheet.Canvas().Handle(), 10, height + 20, kZoom * kPart, kZoom * partHeight, shot->Canvas().Handle(),
+               frame.right - kPart, frame.top, kPart, partHeight, SRCCOPY);
+    ASSERT_TRUE(SavePng(sheet.Handle(), picturePath));
+}
+
+TEST_F(MdiSkinTest, AMenuLoopKeepsTheSkinnedButtonsOnAHelperForm) {
+    ExpectHelperFormKeepsTheButtons("build/mdi_menu_loop_buttons.png");
+}
+
+// The helper form goes with the loop also when the skin went meanwhile, and at once with the
+// provider whose frame image it shows.
+TEST_F(MdiSkinTest, TheHelperFormNeverOutlivesTheLoopOrItsProvider) {
+    struct Case {
+        const char* name;
+        bool freeProvider;
+        bool goneAtOnce;
+    } cases[] = {{"skin removed", false, false}, {"provider freed", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* child = NewChild("Notes");
+        Maximize(child);
+        HWND helper = nullptr;
+        bool goneInLoop = false;
+        DuringFirstMenu([&] {
+            auto* form = dynamic_cast<TForm*>(app.FindComponent("acMDIIcons"));
+            ASSERT_NE(form, nullptr);
+            helper = form->Handle();
+            if (c.freeProvider) {
+                delete provider;
+                provider = nullptr;
+            } else {
+                manager.SetActive(false);
+            }
+            goneInLoop = !IsWindow(helper);
+        });
+        EXPECT_EQ(goneInLoop, c.goneAtOnce);
+        EXPECT_FALSE(IsWindow(helper));
+        EXPECT_EQ(app.FindComponent("acMDIIcons"), nullptr);
+        delete child;
+        if (!provider) provider = new TsSkinProvider(main);
+        manager.SetActive(true);
+        display.PumpMessages();
+    }
+}
+
+// The helper form comes only when the menu line holds a maximized child's buttons to keep.
+TEST_F(MdiSkinTest, AMenuLoopBringsTheHelperFormOnlyOverAMaximizedChild) {
+    struct Case {
+        const char* name;
+        bool child;
+        bool maximized;
+    } cases[] = {{"no child", false, false}, {"normal child", true, false}, {"maximized child", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* child = c.child ? NewChild("Notes", true) : nullptr;
+        if (c.maximized) Maximize(child);
+        bool seen = false;
+        DuringFirstMenu([&] { seen = app.FindComponent("acMDIIcons") != nullptr; });
+        EXPECT_EQ(seen, c.maximized);
+        delete child;
+        display.PumpMessages();
+    }
+}
+
 // ---- The window menu
 
 TEST_F(MdiSkinTest, WindowMenuListsTheChildrenAsSkinnedItems) {
@@ -841,6 +1025,11 @@ class MdiBorderWindowTest : public MdiSkinTest {
 public:
     MdiBorderWindowTest() { extendedBorders = true; }
 };
+
+TEST_F(MdiBorderWindowTest, AMenuLoopKeepsTheSkinnedButtonsOnAHelperForm) {
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    ExpectHelperFormKeepsTheButtons("build/mdi_menu_loop_buttons_border_window.png");
+}
 
 TEST_F(MdiBorderWindowTest, AreaAndButtonsLieAtTheFormsPlaceInTheImage) {
     ASSERT_NE(provider->BorderForm(), nullptr);
@@ -1444,6 +1633,53 @@ TEST_F(MdiChildLifeTest, ClosingAMaximizedChildHoldsTheParentAndPaintsItOnce) {
         display.PumpMessages();
     }
     SaveSheet(shots, "build/mdi_child_closed.png");
+}
+
+// While a menu loop runs on the parent, or a maximized child's close, the parent's window region
+// stays as it is: a new size takes its shape once that has ended.
+TEST_F(MdiChildLifeTest, TheParentsRegionWaitsForTheMenuLoopOrTheChildsCloseToEnd) {
+    struct Case {
+        const char* name;
+        bool closing;
+    } cases[] = {{"menu loop", false}, {"closing the child", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT frame{};
+        GetWindowRect(main->Handle(), &frame);
+        const RECT before = RegionBox();
+        ASSERT_EQ(before, (RECT{0, 0, frame.right - frame.left, frame.bottom - frame.top}));
+        const RECT grown{0, 0, before.right + 40, before.bottom + 30};
+        RECT during{};
+        int resizes = 0;
+        auto resize = [&] {
+            ++resizes;
+            SetWindowPos(main->Handle(), nullptr, 0, 0, grown.right, grown.bottom,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            UpdateWindow(main->Handle());
+            during = RegionBox();
+        };
+        TForm* child = WatchedChild("Report", [&](TMessage& message) {
+            if (c.closing && message.Msg == WM_SYSCOMMAND && (message.WParam & 0xFFF0) == SC_CLOSE) resize();
+        });
+        display.PumpMessages();
+        Maximize(child);
+        ASSERT_TRUE(provider->ShowsMDIButtons());
+        if (c.closing)
+            SendMessage(child->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        else
+            DuringFirstMenu(resize);
+        ASSERT_EQ(resizes, 1);
+        EXPECT_EQ(during, before);
+        display.PumpMessages();
+        EXPECT_EQ(RegionBox(), grown);
+        if (!c.closing) {
+            belowLink.Leave();
+            delete child;
+        }
+        SetWindowPos(main->Handle(), nullptr, 0, 0, before.right, before.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        display.PumpMessages();
+    }
 }
 
 // A normal child maximized from its own caption button stands in the parent's menu line; which
