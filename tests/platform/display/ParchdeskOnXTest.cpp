@@ -90,7 +90,7 @@ protected:
             return home_.viewable && home_.width == 952 && ScreenShows(At(kAboutButton), [](long c) { return c > 0; });
         })) << "the main window did not come up";
         const bool still = HoldsStill(main_);
-        if (!still) SaveShot("kept-changing");
+        SaveShot(still ? "started" : "kept-changing");
         ASSERT_TRUE(still) << "the main window's picture kept changing";
     }
 
@@ -189,7 +189,9 @@ protected:
         ASSERT_EQ(x_->DropFiles(main_, list.x, list.y, paths), "");
         ASSERT_TRUE(WaitUntil([&] { return Patch(kItemCount) != countBefore; })) << "nothing was listed";
         ASSERT_TRUE(WaitUntil([&] { return !ShowsStop(); })) << "the reading did not end";
-        ASSERT_TRUE(WaitUntil([&] { return Patch(kOptionPanel) == idleOptions; })) << "the options stay disabled";
+        const bool optionsBack = WaitUntil([&] { return Patch(kOptionPanel) == idleOptions; });
+        if (!optionsBack) SaveShot("options-not-back");
+        ASSERT_TRUE(optionsBack) << "the options stay disabled";
         ASSERT_TRUE(HoldsStill(main_));
     }
     static RECT RowPart(int row, const RECT& part) {
