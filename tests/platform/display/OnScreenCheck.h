@@ -95,7 +95,10 @@ public:
         if (pid_ == 0) {
             close(told[0]);
             const std::string fd = std::to_string(told[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+            // Without key repeat: a synthetic key stays down for as long as the driver takes
+            // between its press and its release, which on a busy machine can pass the repeat
+            // delay and type the key twice, as no user's tap does.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-r",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
