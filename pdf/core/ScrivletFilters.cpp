@@ -317,12 +317,30 @@ private:
 
 std::string FlateCompressStr(std::string_view data) {
     if (data.empty()) return {};
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        return {};
-    out.resize(size);
+    z_stream stream{};
+    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) return {};
+    // Room for the worst case is reserved but not filled: the pages that the deflated bytes
+    // never reach (most of them, for pictures) are never touched.
+    std::string out;
+    out.reserve(compressBound(static_cast<uLong>(data.size())));
+    std::array<Bytef, 16384> piece;
+    const auto* next = reinterpret_cast<const Bytef*>(data.data());
+    std::size_t left = data.size();
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (stream.avail_in == 0) {
+            stream.next_in = const_cast<Bytef*>(next);
+            stream.avail_in = static_cast<uInt>(std::min<std::size_t>(left, UINT_MAX));
+            next += stream.avail_in;
+            left -= stream.avail_in;
+        }
+        stream.next_out = piece.data();
+        stream.avail_out = static_cast<uInt>(piece.size());
+        status = deflate(&stream, left ? Z_NO_FLUSH : Z_FINISH);
+        out.append(reinterpret_cast<const char*>(piece.data()), piece.size() - stream.avail_out);
+    }
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) return {};
     return out;
 }
 

@@ -571,9 +571,9 @@ std::string TPDFImageDecoder::GetImageData() {
 void TPDFImageDecoder::EncodeBitmapAsPNG() {
     if (!Bitmap || Bitmap->Empty()) return;
     auto stream = std::make_unique<TMemoryStream>();
-    TPNGWriter(*Bitmap).SaveToStream(*stream);
+    // The bitmap goes to the writer, which needs no copy of it: only the stream is kept.
+    TPNGWriter(std::move(Bitmap)).SaveToStream(*stream);
     EncodedStream = std::move(stream);
-    Bitmap.reset();
     EncodedKind = kEncodedPNG;
 }
 

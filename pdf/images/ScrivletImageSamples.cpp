@@ -4,6 +4,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -147,6 +148,32 @@ void PutGreySampleRow(const std::uint8_t* samples, BYTE* row, int width, const s
     const std::uint8_t flip = stencil ? 255 : 0;
     for (int x = 0; x < width; ++x, row += 3)
         row[0] = row[1] = row[2] = static_cast<std::uint8_t>(grey[samples[x]] ^ flip);
+}
+
+// The blue, green and red bytes of every sample value of an Indexed image whose base is RGB or
+// grey, worked out once; black where the lookup table holds no entry for the value.
+using IndexedPixels = std::vector<std::array<std::uint8_t, 3>>;
+
+IndexedPixels IndexedPixelsOf(const std::uint8_t* indexOfSample, std::uint32_t maximum, std::int32_t hiVal,
+                              const std::string& lookup, std::size_t entryWidth) {
+    IndexedPixels pixels(std::size_t{maximum} + 1, {0, 0, 0});
+    for (std::uint32_t s = 0; s <= maximum; ++s) {
+        const std::size_t i = std::min<std::size_t>(indexOfSample[s], static_cast<std::size_t>(hiVal));
+        if (entryWidth * i + entryWidth > lookup.size()) continue;
+        const auto* e = reinterpret_cast<const std::uint8_t*>(lookup.data()) + entryWidth * i;
+        pixels[s] = entryWidth == 3 ? std::array<std::uint8_t, 3>{e[2], e[1], e[0]}
+                                    : std::array<std::uint8_t, 3>{e[0], e[0], e[0]};
+    }
+    return pixels;
+}
+
+void PutIndexedSampleRow(const std::uint8_t* samples, BYTE* row, int width, int bits, const IndexedPixels& pixels) {
+    for (int x = 0; x < width; ++x, row += 3) {
+        const std::array<std::uint8_t, 3>& p = pixels[bits == 8 ? samples[x] : SampleAt(samples, x, bits)];
+        row[0] = p[0];
+        row[1] = p[1];
+        row[2] = p[2];
+    }
 }
 
 void PutSampleColor(BYTE* row, int x, TColor color) {
@@ -306,16 +333,22 @@ void TPDFImageDecoder::DecodeSamples() {
                                            : 1;
         // Eight-bit colour and grey samples, most images, go a row at a time through the tables;
         // the loop after them takes every other kind a pixel at a time.
+        // Indexed samples of an RGB or grey base, as common, go through a table of their pixels.
         const bool byteRows = bits == 8 && (kind == SampleKind::RGB || kind == SampleKind::Grey);
-        for (int y = 0; byteRows && y < Height; ++y) {
-            if (kind == SampleKind::RGB)
+        const bool indexedRows = bits <= 8 && (kind == SampleKind::IndexedRGB || kind == SampleKind::IndexedGrey);
+        const IndexedPixels indexedPixels =
+            indexedRows ? IndexedPixelsOf(mapping.Table(0), maximum, HiVal, Lookup, entryWidth) : IndexedPixels{};
+        for (int y = 0; (byteRows || indexedRows) && y < Height; ++y) {
+            if (indexedRows)
+                PutIndexedSampleRow(sampleRow(y), targetRow(y), Width, bits, indexedPixels);
+            else if (kind == SampleKind::RGB)
                 PutRGBSampleRow(sampleRow(y), targetRow(y), Width, mapping.Table(0), mapping.Table(1),
                                 mapping.Table(2));
             else
                 PutGreySampleRow(sampleRow(y), targetRow(y), Width, mapping.Table(0), stencil);
             rowDone();
         }
-        const int pixelRows = byteRows ? 0 : Height;
+        const int pixelRows = byteRows || indexedRows ? 0 : Height;
         for (int y = 0; y < pixelRows; ++y) {
             const std::uint8_t* samples = sampleRow(y);
             BYTE* row = targetRow(y);

@@ -9,6 +9,7 @@
 #include "pdf/core/ScrivletFilters.h"
 #include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletImageLimits.h"
+#include "platform/os/LargeBuffers.h"
 
 namespace parch {
 
@@ -137,6 +138,11 @@ TPNGWriter::TPNGWriter(const TBitmap& bitmap) : bitmap_(std::make_unique<TBitmap
     if (bitmap_->PixelFormat() != pf1bit) MakeBitmap24(*bitmap_);
 }
 
+TPNGWriter::TPNGWriter(std::unique_ptr<TBitmap> bitmap)
+    : bitmap_(bitmap ? std::move(bitmap) : std::make_unique<TBitmap>()) {
+    if (bitmap_->PixelFormat() != pf1bit) MakeBitmap24(*bitmap_);
+}
+
 TPNGWriter::~TPNGWriter() = default;
 
 void TPNGWriter::SetAlphaMask(const TBitmap* mask, bool invert) {
@@ -165,30 +171,41 @@ std::string TPNGWriter::RawImage() const {
     const int width = bitmap_->Width();
     const int height = bitmap_->Height();
     const bool palette = bitmap_->PixelFormat() == pf1bit;
-    const std::int64_t rowBytes = palette ? (width + 7) / 8 : static_cast<std::int64_t>(width) * (hasAlpha_ ? 4 : 3);
+    const std::size_t pixelBytes = hasAlpha_ ? 4 : 3;
+    const std::size_t rowBytes =
+        palette ? static_cast<std::size_t>(width + 7) / 8 : static_cast<std::size_t>(width) * pixelBytes;
     std::string raw;
-    raw.reserve(static_cast<std::size_t>((rowBytes + 1) * height));
+    ResizeStringForFilling(raw, (rowBytes + 1) * static_cast<std::size_t>(height));
+    // The mask column of every image column, worked out once for all rows.
+    std::vector<std::size_t> alphaColumns;
+    if (hasAlpha_) {
+        alphaColumns.resize(static_cast<std::size_t>(width));
+        for (int x = 0; x < width; ++x)
+            alphaColumns[static_cast<std::size_t>(x)] = static_cast<std::size_t>(
+                width > 1 ? static_cast<std::int64_t>(x) * (alphaWidth_ - 1) / (width - 1) : 0);
+    }
     const std::int64_t alphaRows = static_cast<std::int64_t>(alphaRows_.size());
+    auto* out = reinterpret_cast<std::uint8_t*>(raw.data());
     for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
+        *out++ = 0;  // filter type: none
         const BYTE* row = BitmapRow(*bitmap_, y);
         if (palette) {
-            raw.append(reinterpret_cast<const char*>(row), static_cast<std::size_t>(rowBytes));
+            std::memcpy(out, row, rowBytes);
+            out += rowBytes;
             continue;
         }
         const std::string* alpha = nullptr;
         if (hasAlpha_ && alphaRows > 0)
             alpha = &alphaRows_[static_cast<std::size_t>(height > 1 ? y * (alphaRows - 1) / (height - 1) : 0)];
-        for (int x = 0; x < width; ++x) {
+        const bool alphaGiven = alpha && !alpha->empty();
+        for (int x = 0; x < width; ++x, out += pixelBytes) {
             const BYTE* p = row + 3 * x;
-            raw.push_back(static_cast<char>(p[2]));
-            raw.push_back(static_cast<char>(p[1]));
-            raw.push_back(static_cast<char>(p[0]));
-            if (hasAlpha_) {
-                const std::int64_t column =
-                    width > 1 ? static_cast<std::int64_t>(x) * (alphaWidth_ - 1) / (width - 1) : 0;
-                raw.push_back(alpha && !alpha->empty() ? (*alpha)[static_cast<std::size_t>(column)] : '\xFF');
-            }
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
+            if (hasAlpha_)
+                out[3] =
+                    alphaGiven ? static_cast<std::uint8_t>((*alpha)[alphaColumns[static_cast<std::size_t>(x)]]) : 0xFF;
         }
     }
     return raw;

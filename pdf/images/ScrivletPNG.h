@@ -22,6 +22,8 @@ class TPNGWriter {
 public:
     // Copies the bitmap: a one-bit bitmap keeps its two palette colours, any other becomes RGB.
     explicit TPNGWriter(const TBitmap& bitmap);
+    // Takes over a bitmap its owner is done with, the same way but without a copy.
+    explicit TPNGWriter(std::unique_ptr<TBitmap> bitmap);
     ~TPNGWriter();
     TPNGWriter(const TPNGWriter&) = delete;
     TPNGWriter& operator=(const TPNGWriter&) = delete;

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
 #include "pdf/core/ScrivletFilters.h"
+#include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletPNG.h"
 
 namespace parch {
@@ -65,6 +67,58 @@ TEST(PNGWriter, OneBitBitmapsBecomeTwoEntryPalettes) {
     ASSERT_TRUE(DecodePNGPixels(stream.Bytes(), pixels));
     EXPECT_EQ(pixels.Pixels[0] & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(pixels.Pixels[1] & 0xFFFFFF, 0x000000u);
+}
+
+// A bitmap of the format with a pattern in every byte of its rows, and a colour table where it
+// has one.
+std::unique_ptr<TBitmap> Patterned(TPixelFormat format, int width, int height) {
+    auto bitmap = std::make_unique<TBitmap>(width, height, format);
+    if (format == pf1bit) SetBitmapColorTable(*bitmap, {RGBQUAD{10, 20, 30, 0}, RGBQUAD{200, 150, 100, 0}});
+    if (format == pf8bit) {
+        std::vector<RGBQUAD> colors(256);
+        for (int i = 0; i < 256; ++i)
+            colors[static_cast<std::size_t>(i)] =
+                RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
+        SetBitmapColorTable(*bitmap, colors);
+    }
+    const int rowBytes = format == pf1bit ? (width + 7) / 8
+                                          : width * (format == pf8bit    ? 1
+                                                     : format == pf24bit ? 3
+                                                                         : 4);
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < rowBytes; ++i) bitmap->ScanLine(y)[i] = static_cast<BYTE>(i * 31 + y * 17);
+    return bitmap;
+}
+
+TEST(PNGWriter, BitmapHandedOverIsWrittenAsACopiedOneAndReadsBackExactly) {
+    for (const TPixelFormat format : {pf1bit, pf8bit, pf24bit, pf32bit}) {
+        for (const bool withAlpha : {false, true}) {
+            const std::unique_ptr<TBitmap> original = Patterned(format, 37, 11);
+            const std::unique_ptr<TBitmap> mask = Patterned(pf24bit, 5, 3);
+            const auto written = [&](TPNGWriter& writer) {
+                if (withAlpha) writer.SetAlphaMask(mask.get(), true);
+                TMemoryStream stream;
+                writer.SaveToStream(stream);
+                return stream.Bytes();
+            };
+            TPNGWriter copying(*original);
+            TPNGWriter handedOver(Patterned(format, 37, 11));
+            const std::string png = written(handedOver);
+            EXPECT_EQ(png, written(copying)) << format << " " << withAlpha;
+
+            TPNGPixels pixels;
+            ASSERT_TRUE(DecodePNGPixels(png, pixels)) << format;
+            ASSERT_EQ(pixels.Pixels.size(), 37u * 11u);
+            const std::unique_ptr<TBitmap> colors = Bitmap24Copy(*original);
+            for (int y = 0; y < 11; ++y)
+                for (int x = 0; x < 37; ++x) {
+                    const std::uint32_t pixel = pixels.Pixels[static_cast<std::size_t>(y) * 37 + x];
+                    ASSERT_EQ(pixel & 0xFFFFFF, BitmapPixelBGR(*colors, x, y)) << format << " at " << x << "," << y;
+                    const std::uint32_t alpha = withAlpha ? 255u - mask->ScanLine(y * 2 / 10)[3 * (x * 4 / 36)] : 255u;
+                    ASSERT_EQ(pixel >> 24, alpha) << format << " at " << x << "," << y;
+                }
+        }
+    }
 }
 
 // A file of the signature and the given chunks (CRCs are not read by the walk).
