@@ -498,6 +498,9 @@ void TButton::CreateParams(TCreateParams& params) {
     TButtonControl::CreateParams(params);
     CreateSubClass(params, "Button");
     params.Style |= active_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    // A button knows clicks only: a press soon after a click is one more click. An owner-drawn
+    // window would take it for a double click and tell no click of it.
+    params.WindowClass.style &= ~CS_DBLCLKS;
 }
 
 void TButton::CreateWnd() {

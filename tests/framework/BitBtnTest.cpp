@@ -100,5 +100,24 @@ TEST_F(BitBtnTest, AnOwnGlyphReplacesTheKindsAndIsPlacedByLayout) {
     EXPECT_NE(pixels.At(button, 12, 20), RGB(0, 0, 255));
 }
 
+// A button answers every click, also one that follows the last within the double-click time:
+// a user clicking twice (Start, then Stop a moment later) clicks twice. The owner-drawn button's
+// window would take the second press for a double click and tell no click of it.
+TEST_F(BitBtnTest, AQuickSecondClickIsAClickToo) {
+    TForm* form = MakeForm(200, 100);
+    const std::vector<TButton*> buttons{Child<TButton>(form, 10, 10, 80, 30), Child<TBitBtn>(form, 100, 10, 80, 30)};
+    std::vector<TObject*> clicks;
+    for (TButton* button : buttons) button->OnClick = [&](TObject* sender) { clicks.push_back(sender); };
+    Show(form);
+    for (TButton* button : buttons) {
+        clicks.clear();
+        const POINT p = At(button, 40, 15);
+        display.DoubleClick(p.x, p.y);
+        app.ProcessMessages();
+        EXPECT_EQ(clicks, (std::vector<TObject*>{button, button})) << button->ClassName();
+        display.AdvanceTime(1000);
+    }
+}
+
 }  // namespace
 }  // namespace parch

@@ -378,11 +378,7 @@ TEST_P(ParchdeskOnX, PageBoxGivenAPageBeyondTheLastShowsTheLast) {
 
 // Stopped while its pages are written one by one, a document is not done: it keeps its check
 // and shows the failure picture, where a document done before it shows success, unchecked.
-// Switched off: on this machine, in some runs of both builds, with and without openbox, at low
-// load and high, the click on Stop while the long document's pages are written brings no
-// confirmation within the bound (seen on the tree of the day before as well); where the click
-// goes is not yet found.
-TEST_P(ParchdeskOnX, DISABLED_DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
+TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const std::vector<long> idleOptions = Patch(kOptionPanel);
     const fs::path docs = work_ / "docs";
