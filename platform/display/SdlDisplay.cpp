@@ -201,7 +201,8 @@ bool SdlDisplay::Pump() {
         MirrorWindows();
         WatchConnection();
     } while (HandleArrivedEvents());
-    waker_->Rearm();
+    // Held input goes on at a later turn, which comes soon whether X has news or not.
+    waker_->Rearm(!heldInput_.empty());
     return !quit_;
 }
 
@@ -311,8 +312,11 @@ bool SdlDisplay::RestoreIfMinimized(HWND hwnd) {
 
 // Input that comes while a restore is asked for and not yet done waits for it: the window
 // still stands minimized in the window system, where a click would find no window, or be taken
-// for one more restoring click, and be lost.
-bool SdlDisplay::HeldForRestore(const SDL_Event& event) {
+// for one more restoring click, and be lost. So does a press (and what follows it) while input
+// before it is still unread: the window system finds a press's window when it comes, and the
+// input before may change what the press meets (a click on a minimize button before a click
+// meant to restore the window).
+bool SdlDisplay::HeldUntilReady(const SDL_Event& event) {
     switch (event.type) {
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
@@ -323,14 +327,17 @@ bool SdlDisplay::HeldForRestore(const SDL_Event& event) {
         case SDL_TEXTINPUT: break;
         default: return false;
     }
-    if (restoring_.empty()) return false;
+    const bool pressBehindUnreadInput = event.type == SDL_MOUSEBUTTONDOWN && pressesWaitForReading_ && GetInputState();
+    if (restoring_.empty() && heldInput_.empty() && !pressBehindUnreadInput) return false;
+    if (heldInput_.empty()) heldSince_ = GetTickCount64();
     heldInput_.push_back(event);
     return true;
 }
 
-// Once every restore asked for is done, the input held meanwhile goes on, in its order, before
-// what arrived since. A window may take its time to come back (it animates back into place
-// first); one that read the command and stays minimized long after refused it.
+// Once every restore asked for is done and the input before is read, the input held meanwhile
+// goes on, in its order, before what arrived since. A window may take its time to come back (it
+// animates back into place first); one that read the command and stays minimized long after
+// refused it. Input left unread that long is read by a loop of its own that takes only some.
 void SdlDisplay::ReleaseHeldInput() {
     constexpr std::uint64_t kRefusedAfterMs = 10000;
     std::erase_if(restoring_, [](const decltype(restoring_)::value_type& asked) {
@@ -340,8 +347,13 @@ void SdlDisplay::ReleaseHeldInput() {
                (GetTickCount64() - since > kRefusedAfterMs &&
                 !PeekMessage(&pending, hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE));
     });
-    if (!restoring_.empty()) return;
+    if (!restoring_.empty() || heldInput_.empty()) return;
+    const bool unreadLong = GetInputState() && GetTickCount64() - heldSince_ > kRefusedAfterMs;
+    if (GetInputState() && !unreadLong) return;
+    // A press handed on may be held again, with what follows it, behind the input it made.
+    pressesWaitForReading_ = !unreadLong;
     for (const SDL_Event& event : std::exchange(heldInput_, {})) Handle(event);
+    pressesWaitForReading_ = true;
 }
 
 // The keyboard belongs to the window the window system made active. X without a window manager
@@ -511,7 +523,7 @@ POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
 }
 
 void SdlDisplay::Handle(const SDL_Event& event) {
-    if (HeldForRestore(event)) return;
+    if (HeldUntilReady(event)) return;
     switch (event.type) {
         case SDL_MOUSEMOTION:
             win::InjectMouseMove(ToScreen(event.motion.windowID, event.motion.x, event.motion.y));

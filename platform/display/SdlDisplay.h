@@ -54,7 +54,7 @@ private:
     void MirrorWindows();
     bool MirrorMinimized(HWND hwnd, SDL_Window* window);
     bool RestoreIfMinimized(HWND hwnd);
-    bool HeldForRestore(const SDL_Event& event);
+    bool HeldUntilReady(const SDL_Event& event);
     void ReleaseHeldInput();
     void KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard);
     void Show(HWND hwnd, SDL_Window* window);
@@ -82,6 +82,8 @@ private:
     // restored windows.
     std::unordered_map<HWND, std::uint64_t> restoring_;
     std::vector<SDL_Event> heldInput_;
+    std::uint64_t heldSince_ = 0;  // the tick the first of heldInput_ came
+    bool pressesWaitForReading_ = true;
     std::vector<std::string> droppedFiles_;  // the files of the drop under way
     bool dropping_ = false;                  // windows whose SDL window was asked to minimize
     win::WheelAccumulator verticalWheel_;
