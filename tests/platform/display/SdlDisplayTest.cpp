@@ -329,6 +329,44 @@ std::vector<std::string> ClickAfterAMinimizingClick(const Xvfb& server) {
     return {line};
 }
 
+// A window a minimized window keeps over its frame on the screen (a skin's border, shown again
+// while the minimizing animates) stands for it: without a window manager a click there restores
+// the minimized window.
+std::vector<std::string> ClickOnAWindowOwnedByAMinimizedOne(const Xvfb& server) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto display = SdlDisplay::Open();
+    if (!display) return {"no display"};
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = &BlueProc;
+    wc.lpszClassName = "SdlOwnerAndBorder";
+    RegisterClassEx(&wc);
+    HWND owner = CreateWindowEx(0, wc.lpszClassName, "owner", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    HWND border = CreateWindowEx(WS_EX_NOACTIVATE, wc.lpszClassName, "border", WS_POPUP | WS_VISIBLE, 40, 30, 200, 20,
+                                 owner, nullptr, nullptr, nullptr);
+    onscreen::WaitUntil([&] {
+        PumpAll(*display);
+        return display->WindowId(owner) != 0 && display->WindowId(border) != 0;
+    });
+    ShowWindow(owner, SW_MINIMIZE);
+    ShowWindow(border, SW_SHOWNA);
+    PumpAll(*display);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event = LeftButtonEvent(type, display->WindowId(border), 12, 7);
+        SDL_PushEvent(&event);
+    }
+    onscreen::WaitUntil(
+        [&] {
+            PumpAll(*display);
+            return !IsIconic(owner);
+        },
+        onscreen::kGenerousBound / 8);
+    const std::string seen = IsIconic(owner) ? "owner minimized" : "owner restored";
+    DestroyWindow(owner);
+    return {seen};
+}
+
 // While the display holds input back, the GUI thread is woken again and again with no news at
 // all, so that it looks whether the input can go on: also when the watcher was already waiting,
 // before it was told (the thread looked without being woken).
@@ -385,6 +423,10 @@ TEST_F(SdlDisplayOnXvfb, ClicksRightAfterARestoringClickReachTheRestoredWindow) 
 
 TEST_F(SdlDisplayOnXvfb, ClickMeantToRestoreReadBehindAMinimizingClickRestores) {
     EXPECT_EQ(Report(&ClickAfterAMinimizingClick), "restored: click 12,7 release 12,7\n");
+}
+
+TEST_F(SdlDisplayOnXvfb, ClickOnAWindowAMinimizedWindowKeepsOverItRestoresIt) {
+    EXPECT_EQ(Report(&ClickOnAWindowOwnedByAMinimizedOne), "owner restored\n");
 }
 
 // Which of the named windows holds the X keyboard: its name, or "none". Looked at once the
