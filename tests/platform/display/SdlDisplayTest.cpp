@@ -280,6 +280,18 @@ std::vector<std::string> ClicksRightAfterARestore(const Xvfb& server) {
     return seen;
 }
 
+// The display on the server (null when it does not open), with a window class of proc.
+std::unique_ptr<SdlDisplay> OpenWithClass(const Xvfb& server, WNDPROC proc, const char* className) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto display = SdlDisplay::Open();
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = className;
+    RegisterClassEx(&wc);
+    return display;
+}
+
 // Minimizes itself when clicked, as a click on its minimize button does.
 LRESULT MinimizedByAClickProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT answer = BlueProc(hwnd, message, wParam, lParam);
@@ -292,16 +304,10 @@ LRESULT MinimizedByAClickProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 // machine: the second meets the minimized window, and restores it. The thread reads its queue as
 // a program does, waiting for messages, with nothing from X to wake it after the clicks.
 std::vector<std::string> ClickAfterAMinimizingClick(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
+    auto display = OpenWithClass(server, &MinimizedByAClickProc, "SdlMinimizedByAClick");
     if (!display) return {"no display"};
-    WNDCLASSEX wc;
-    wc.lpfnWndProc = &MinimizedByAClickProc;
-    wc.lpszClassName = "SdlMinimizedByAClick";
-    RegisterClassEx(&wc);
-    HWND window = CreateWindowEx(0, wc.lpszClassName, "minimizing", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr,
-                                 nullptr, nullptr, nullptr);
+    HWND window = CreateWindowEx(0, "SdlMinimizedByAClick", "minimizing", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
     SDL_WarpMouseGlobal(52, 37);
     onscreen::WaitUntil([&] {
         PumpAll(*display);
@@ -333,18 +339,13 @@ std::vector<std::string> ClickAfterAMinimizingClick(const Xvfb& server) {
 // while the minimizing animates) stands for it: without a window manager a click there restores
 // the minimized window.
 std::vector<std::string> ClickOnAWindowOwnedByAMinimizedOne(const Xvfb& server) {
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto display = SdlDisplay::Open();
+    const char* className = "SdlOwnerAndBorder";
+    auto display = OpenWithClass(server, &BlueProc, className);
     if (!display) return {"no display"};
-    WNDCLASSEX wc;
-    wc.lpfnWndProc = &BlueProc;
-    wc.lpszClassName = "SdlOwnerAndBorder";
-    RegisterClassEx(&wc);
-    HWND owner = CreateWindowEx(0, wc.lpszClassName, "owner", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr, nullptr,
+    HWND owner = CreateWindowEx(0, className, "owner", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr, nullptr,
                                 nullptr, nullptr);
-    HWND border = CreateWindowEx(WS_EX_NOACTIVATE, wc.lpszClassName, "border", WS_POPUP | WS_VISIBLE, 40, 30, 200, 20,
-                                 owner, nullptr, nullptr, nullptr);
+    HWND border = CreateWindowEx(WS_EX_NOACTIVATE, className, "border", WS_POPUP | WS_VISIBLE, 40, 30, 200, 20, owner,
+                                 nullptr, nullptr, nullptr);
     onscreen::WaitUntil([&] {
         PumpAll(*display);
         return display->WindowId(owner) != 0 && display->WindowId(border) != 0;
