@@ -15,6 +15,8 @@ namespace {
 
 // How long after X traffic the GUI thread is woken once more.
 constexpr int kSettleMs = 250;
+// How soon the GUI thread is woken again while it holds input back.
+constexpr int kHeldInputMs = 10;
 
 // The write end of the pipe the signal handler reports through; a handler has no other way to
 // reach the watcher. Set once, for the life of the process.
@@ -88,27 +90,36 @@ void DisplayWaker::Kick() {
     }
 }
 
-void DisplayWaker::Rearm() {
+void DisplayWaker::Rearm(bool holdsInput) {
+    bool waitsWithoutEnd;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // The GUI thread may have looked without being woken: the watcher then waits already,
+        // maybe for news alone, and is interrupted to wait no longer than held input may.
+        waitsWithoutEnd = armed_ && holdsInput && !holdsInput_;
         armed_ = true;
+        holdsInput_ = holdsInput;
     }
     changed_.notify_all();
+    if (waitsWithoutEnd) Kick();
 }
 
-bool DisplayWaker::WaitUntilArmed(int& connection) {
+bool DisplayWaker::WaitUntilArmed(int& connection, bool& holdsInput) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return armed_ || stopping_; });
     connection = connection_;
+    holdsInput = holdsInput_;
     return !stopping_;
 }
 
 void DisplayWaker::Run() {
     bool settling = false;
     int connection = -1;
-    while (WaitUntilArmed(connection)) {
+    bool holdsInput = false;
+    while (WaitUntilArmed(connection, holdsInput)) {
         pollfd watched[3] = {{kickPipe_[0], POLLIN, 0}, {signalPipeRead, POLLIN, 0}, {connection, POLLIN, 0}};
-        const int count = poll(watched, connection >= 0 ? 3 : 2, settling ? kSettleMs : -1);
+        const int timeout = holdsInput ? kHeldInputMs : settling ? kSettleMs : -1;
+        const int count = poll(watched, connection >= 0 ? 3 : 2, timeout);
         if (count < 0 && errno == EINTR) continue;
         if (watched[0].revents) {
             Drain(kickPipe_[0]);

@@ -3,7 +3,8 @@
 // and on the termination signals (SIGTERM, SIGINT) and wakes the GUI thread when either has
 // news; the GUI thread then reads everything and rearms the watcher. A burst of X traffic is
 // followed by one more wake a moment later, for what the X library holds back briefly (SDL
-// reports focus changes only after a short delay).
+// reports focus changes only after a short delay). While the GUI thread holds input back for a
+// later turn, it is woken again every few milliseconds, with or without news.
 
 #include <atomic>
 #include <condition_variable>
@@ -23,21 +24,23 @@ public:
 
     // The X connection's descriptor to watch, once it is known.
     void Watch(int connection);
-    // The GUI thread has read everything that arrived: the next arrival wakes it again.
-    void Rearm();
+    // The GUI thread has read everything that arrived: the next arrival wakes it again, and so
+    // does a short wait when it holds input back for a later turn (holdsInput).
+    void Rearm(bool holdsInput = false);
     // Whether a termination signal came since the last call.
     bool TakeTermination() { return terminated_.exchange(false); }
 
 private:
     void Run();
     void Kick();
-    bool WaitUntilArmed(int& connection);
+    bool WaitUntilArmed(int& connection, bool& holdsInput);
 
     DWORD guiThread_;
     int kickPipe_[2] = {-1, -1};
     std::mutex mutex_;
     std::condition_variable changed_;
     bool armed_ = true;
+    bool holdsInput_ = false;
     bool stopping_ = false;
     int connection_ = -1;
     std::atomic<bool> terminated_{false};

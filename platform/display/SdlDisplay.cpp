@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -182,6 +183,13 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open() {
     return display;
 }
 
+struct SdlDisplay::HeldEvent {
+    SDL_Event event;
+    std::optional<POINT> at;  // where on the screen a mouse event happened
+};
+
+SdlDisplay::SdlDisplay() = default;
+
 SdlDisplay::~SdlDisplay() {
     win::SetDisplayPump(guiThread_, {});
     waker_.reset();
@@ -201,7 +209,8 @@ bool SdlDisplay::Pump() {
         MirrorWindows();
         WatchConnection();
     } while (HandleArrivedEvents());
-    waker_->Rearm();
+    // Held input goes on at a later turn, which comes soon whether X has news or not.
+    waker_->Rearm(!heldInput_.empty());
     return !quit_;
 }
 
@@ -301,6 +310,17 @@ bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window) {
     return false;
 }
 
+// The minimized window a press on hwnd meets: hwnd itself, or a window owning it that stands
+// minimized on the screen. A window may keep windows of its own over its frame a while after it
+// is minimized (a skin's border, which stays for the minimizing's animation): without a window
+// manager a click there, meant to restore the window, would reach a window that is not minimized
+// and be lost. An owner never shown (the application's own window) is no window to click.
+HWND SdlDisplay::MinimizedBeneath(HWND hwnd) const {
+    for (HWND window = hwnd; window; window = GetWindow(window, GW_OWNER))
+        if (windows_.count(window) && IsIconic(window)) return window;
+    return hwnd;
+}
+
 // The window manager (or a click) brought a minimized window back: the window system restores
 // it as the user's restore command would. Answers whether the window was minimized.
 bool SdlDisplay::RestoreIfMinimized(HWND hwnd) {
@@ -311,8 +331,11 @@ bool SdlDisplay::RestoreIfMinimized(HWND hwnd) {
 
 // Input that comes while a restore is asked for and not yet done waits for it: the window
 // still stands minimized in the window system, where a click would find no window, or be taken
-// for one more restoring click, and be lost.
-bool SdlDisplay::HeldForRestore(const SDL_Event& event) {
+// for one more restoring click, and be lost. So does a press (and what follows it) while input
+// before it is still unread: the window system finds a press's window when it comes, and the
+// input before may change what the press meets (a click on a minimize button before a click
+// meant to restore the window).
+bool SdlDisplay::HeldUntilReady(const SDL_Event& event) {
     switch (event.type) {
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
@@ -323,14 +346,19 @@ bool SdlDisplay::HeldForRestore(const SDL_Event& event) {
         case SDL_TEXTINPUT: break;
         default: return false;
     }
-    if (restoring_.empty()) return false;
-    heldInput_.push_back(event);
+    const bool pressBehindUnreadInput = event.type == SDL_MOUSEBUTTONDOWN && pressesWaitForReading_ && GetInputState();
+    if (restoring_.empty() && heldInput_.empty() && !pressBehindUnreadInput) return false;
+    if (heldInput_.empty()) heldSince_ = GetTickCount64();
+    const bool mouse =
+        event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
+    heldInput_.push_back({event, mouse ? std::optional(PlaceOnScreen(event)) : std::nullopt});
     return true;
 }
 
-// Once every restore asked for is done, the input held meanwhile goes on, in its order, before
-// what arrived since. A window may take its time to come back (it animates back into place
-// first); one that read the command and stays minimized long after refused it.
+// Once every restore asked for is done and the input before is read, the input held meanwhile
+// goes on, in its order, before what arrived since. A window may take its time to come back (it
+// animates back into place first); one that read the command and stays minimized long after
+// refused it. Input left unread that long is read by a loop of its own that takes only some.
 void SdlDisplay::ReleaseHeldInput() {
     constexpr std::uint64_t kRefusedAfterMs = 10000;
     std::erase_if(restoring_, [](const decltype(restoring_)::value_type& asked) {
@@ -340,8 +368,13 @@ void SdlDisplay::ReleaseHeldInput() {
                (GetTickCount64() - since > kRefusedAfterMs &&
                 !PeekMessage(&pending, hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE));
     });
-    if (!restoring_.empty()) return;
-    for (const SDL_Event& event : std::exchange(heldInput_, {})) Handle(event);
+    if (!restoring_.empty() || heldInput_.empty()) return;
+    const bool unreadLong = GetInputState() && GetTickCount64() - heldSince_ > kRefusedAfterMs;
+    if (GetInputState() && !unreadLong) return;
+    // A press handed on may be held again, with what follows it, behind the input it made.
+    pressesWaitForReading_ = !unreadLong;
+    for (const HeldEvent& held : std::exchange(heldInput_, {})) Deliver(held.event, held.at);
+    pressesWaitForReading_ = true;
 }
 
 // The keyboard belongs to the window the window system made active. X without a window manager
@@ -511,18 +544,35 @@ POINT SdlDisplay::ToScreen(unsigned sdlWindowId, int x, int y) {
 }
 
 void SdlDisplay::Handle(const SDL_Event& event) {
-    if (HeldForRestore(event)) return;
+    Deliver(event, std::nullopt);
+}
+
+// Where on the screen X had a mouse event happen: a held event keeps it, as the pointer may be
+// elsewhere by the time it goes on (on its way to the next click).
+POINT SdlDisplay::PlaceOnScreen(const SDL_Event& event) {
+    const bool motion = event.type == SDL_MOUSEMOTION;
+    SDL_Window* window = SDL_GetWindowFromID(motion ? event.motion.windowID : event.button.windowID);
+    if (!window) return PointerOnScreen(nullptr);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    return motion ? POINT{x + event.motion.x, y + event.motion.y} : POINT{x + event.button.x, y + event.button.y};
+}
+
+void SdlDisplay::Deliver(const SDL_Event& event, std::optional<POINT> heldAt) {
+    if (HeldUntilReady(event)) return;
     switch (event.type) {
         case SDL_MOUSEMOTION:
-            win::InjectMouseMove(ToScreen(event.motion.windowID, event.motion.x, event.motion.y));
+            win::InjectMouseMove(heldAt ? *heldAt : ToScreen(event.motion.windowID, event.motion.x, event.motion.y));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (event.type == SDL_MOUSEBUTTONDOWN && RestoreIfMinimized(WindowOf(event.button.windowID))) break;
+            if (event.type == SDL_MOUSEBUTTONDOWN &&
+                RestoreIfMinimized(MinimizedBeneath(WindowOf(event.button.windowID))))
+                break;
             if (event.type == SDL_MOUSEBUTTONDOWN && WindowOf(event.button.windowID)) clicked_ = true;
             // The pointer's own state may have told of the release already.
             if (event.type == SDL_MOUSEBUTTONUP && !Holds(KeysOf(ButtonOf(event.button.button)))) break;
-            win::InjectMouseMove(ToScreen(event.button.windowID, event.button.x, event.button.y));
+            win::InjectMouseMove(heldAt ? *heldAt : ToScreen(event.button.windowID, event.button.x, event.button.y));
             win::InjectMouseButton(ButtonOf(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
             break;
         case SDL_MOUSEWHEEL:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,7 +46,7 @@ public:
     unsigned WindowId(HWND hwnd) const;
 
 private:
-    SdlDisplay() = default;
+    SdlDisplay();
     DWORD guiThread_ = 0;
     std::unique_ptr<DisplayWaker> waker_;
     bool watchingConnection_ = false;
@@ -53,8 +54,9 @@ private:
     void WatchConnection();
     void MirrorWindows();
     bool MirrorMinimized(HWND hwnd, SDL_Window* window);
+    HWND MinimizedBeneath(HWND hwnd) const;
     bool RestoreIfMinimized(HWND hwnd);
-    bool HeldForRestore(const SDL_Event& event);
+    bool HeldUntilReady(const SDL_Event& event);
     void ReleaseHeldInput();
     void KeepKeyboardOnActiveWindow(bool windowsChanged, bool hadKeyboard);
     void Show(HWND hwnd, SDL_Window* window);
@@ -62,6 +64,9 @@ private:
     void LearnDesktopUnder(const RECT& area, SDL_Window* window);
     HBITMAP ScreenOverDesktop(const RECT& area);
     void Handle(const SDL_Event& event);
+    // heldAt: where on the screen a held mouse event happened.
+    void Deliver(const SDL_Event& event, std::optional<POINT> heldAt);
+    POINT PlaceOnScreen(const SDL_Event& event);
     void DeliverDrop();
     HWND WindowOf(unsigned sdlWindowId) const;
     POINT ToScreen(unsigned sdlWindowId, int x, int y);
@@ -81,7 +86,10 @@ private:
     // asking), and the input that came meanwhile: it waits for them, as it is meant for the
     // restored windows.
     std::unordered_map<HWND, std::uint64_t> restoring_;
-    std::vector<SDL_Event> heldInput_;
+    struct HeldEvent;
+    std::vector<HeldEvent> heldInput_;
+    std::uint64_t heldSince_ = 0;  // the tick the first of heldInput_ came
+    bool pressesWaitForReading_ = true;
     std::vector<std::string> droppedFiles_;  // the files of the drop under way
     bool dropping_ = false;                  // windows whose SDL window was asked to minimize
     win::WheelAccumulator verticalWheel_;

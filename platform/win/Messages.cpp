@@ -478,6 +478,12 @@ BOOL InSendMessage() {
     return queue.receiving.empty() ? 0 : 1;
 }
 
+BOOL GetInputState() {
+    ThreadQueue& queue = CurrentQueue();
+    Lock lock(S().mutex);
+    return queue.input.empty() ? 0 : 1;
+}
+
 DWORD GetCurrentThreadId() {
     return CurrentThreadId();
 }

@@ -28,6 +28,8 @@ DWORD GetMessagePos();
 LONG GetMessageTime();
 // True while the calling thread serves a message sent from another thread.
 BOOL InSendMessage();
+// True while mouse or keyboard input waits in the calling thread's queue, unread.
+BOOL GetInputState();
 DWORD GetCurrentThreadId();
 
 // Waits until done() holds, serving the messages other threads send to the calling thread

@@ -438,13 +438,9 @@ TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
 // ----- minimize and restore -----
 
 // Minimized and brought back, the window shows itself whole and answers its buttons at once.
-// Switched off: in the sanitized build without a window manager, on two loaded processors, the
-// click on the title meant to restore the window can be routed before the program has read the
-// click on its minimize button, so it meets a window not yet minimized and does nothing; the
-// About click after it is then taken as the restoring click. Holding a press until the input
-// before it is read mends that, but a press held while the program is busy in a loop that leaves
-// input unread (the Stop click during a run) then waits until the display is woken again.
-TEST_P(ParchdeskOnX, DISABLED_MinimizedWindowComesBackWhole) {
+// Without a window manager the restoring click may reach the display before the program has read
+// the click on the minimize button (a loaded machine): it must still meet the minimized window.
+TEST_P(ParchdeskOnX, MinimizedWindowComesBackWhole) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     SaveShot("before");
     const std::vector<long> splitterAndPreview = Patch(kSplitterAndPreview);

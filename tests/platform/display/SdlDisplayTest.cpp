@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/display/DisplayWaker.h"
 #include "platform/display/SdlDisplay.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/PensBrushes.h"
@@ -279,6 +280,114 @@ std::vector<std::string> ClicksRightAfterARestore(const Xvfb& server) {
     return seen;
 }
 
+// The display on the server (null when it does not open), with a window class of proc.
+std::unique_ptr<SdlDisplay> OpenWithClass(const Xvfb& server, WNDPROC proc, const char* className) {
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto display = SdlDisplay::Open();
+    WNDCLASSEX wc;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = className;
+    RegisterClassEx(&wc);
+    return display;
+}
+
+// Minimizes itself when clicked, as a click on its minimize button does.
+LRESULT MinimizedByAClickProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT answer = BlueProc(hwnd, message, wParam, lParam);
+    if (message == WM_LBUTTONUP) ShowWindow(hwnd, SW_MINIMIZE);
+    return answer;
+}
+
+// A click that minimizes the window, and a click meant to restore it (without a window manager
+// the minimized window stays on the screen) that comes before the first was read, as on a busy
+// machine: the second meets the minimized window, and restores it. The thread reads its queue as
+// a program does, waiting for messages, with nothing from X to wake it after the clicks.
+std::vector<std::string> ClickAfterAMinimizingClick(const Xvfb& server) {
+    auto display = OpenWithClass(server, &MinimizedByAClickProc, "SdlMinimizedByAClick");
+    if (!display) return {"no display"};
+    HWND window = CreateWindowEx(0, "SdlMinimizedByAClick", "minimizing", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    SDL_WarpMouseGlobal(52, 37);
+    onscreen::WaitUntil([&] {
+        PumpAll(*display);
+        return display->WindowId(window) != 0 && SDL_GetMouseFocus() != nullptr;
+    });
+    received.clear();
+    for (int click = 0; click < 2; ++click)
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event = LeftButtonEvent(type, display->WindowId(window), 12, 7);
+            SDL_PushEvent(&event);
+        }
+    // Until the window is back after the first click, or a bound runs out.
+    constexpr UINT_PTR kBound = 1;
+    SetTimer(window, kBound, 5000, nullptr);
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0 && !(msg.message == WM_TIMER && msg.wParam == kBound)) {
+        DispatchMessage(&msg);
+        if (!IsIconic(window) && received.size() >= 2) break;
+    }
+    KillTimer(window, kBound);
+    PumpAll(*display);
+    std::string line = IsIconic(window) ? "minimized:" : "restored:";
+    for (const std::string& message : received) line += " " + message;
+    DestroyWindow(window);
+    return {line};
+}
+
+// A window a minimized window keeps over its frame on the screen (a skin's border, shown again
+// while the minimizing animates) stands for it: without a window manager a click there restores
+// the minimized window.
+std::vector<std::string> ClickOnAWindowOwnedByAMinimizedOne(const Xvfb& server) {
+    const char* className = "SdlOwnerAndBorder";
+    auto display = OpenWithClass(server, &BlueProc, className);
+    if (!display) return {"no display"};
+    HWND owner = CreateWindowEx(0, className, "owner", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    HWND border = CreateWindowEx(WS_EX_NOACTIVATE, className, "border", WS_POPUP | WS_VISIBLE, 40, 30, 200, 20, owner,
+                                 nullptr, nullptr, nullptr);
+    onscreen::WaitUntil([&] {
+        PumpAll(*display);
+        return display->WindowId(owner) != 0 && display->WindowId(border) != 0;
+    });
+    ShowWindow(owner, SW_MINIMIZE);
+    ShowWindow(border, SW_SHOWNA);
+    PumpAll(*display);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event = LeftButtonEvent(type, display->WindowId(border), 12, 7);
+        SDL_PushEvent(&event);
+    }
+    onscreen::WaitUntil(
+        [&] {
+            PumpAll(*display);
+            return !IsIconic(owner);
+        },
+        onscreen::kGenerousBound / 8);
+    const std::string seen = IsIconic(owner) ? "owner minimized" : "owner restored";
+    DestroyWindow(owner);
+    return {seen};
+}
+
+// While the display holds input back, the GUI thread is woken again and again with no news at
+// all, so that it looks whether the input can go on: also when the watcher was already waiting,
+// before it was told (the thread looked without being woken).
+TEST(DisplayWaker, WakesTheThreadAgainWhileInputIsHeld) {
+    MSG unused;
+    PeekMessage(&unused, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for the wakes to reach
+    DisplayWaker waker(GetCurrentThreadId());
+    // A moment for the watcher to start waiting; should it not have, the first turn is as the others.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int turn = 0; turn < 3; ++turn) {
+        waker.Rearm(true);
+        // The first look is the waiting thread's own; one before the bound is a wake.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int looks = 0;
+        auto woken = [&] { return ++looks > 1 && std::chrono::steady_clock::now() < bound; };
+        ASSERT_TRUE(WaitServingSentMessages(woken, 30000)) << "not woken at turn " << turn;
+    }
+    waker.Rearm(false);
+}
+
 // Each check runs in a child process against a private Xvfb server of its own.
 class SdlDisplayOnXvfb : public ::testing::Test {
 protected:
@@ -311,6 +420,14 @@ TEST_F(SdlDisplayOnXvfb, ShowsWindowsAndFeedsInputUnderXvfb) {
 TEST_F(SdlDisplayOnXvfb, ClicksRightAfterARestoringClickReachTheRestoredWindow) {
     EXPECT_EQ(Report(&ClicksRightAfterARestore),
               "restored: click 12,7 release 12,7\nrestored: click 12,7 release 12,7\n");
+}
+
+TEST_F(SdlDisplayOnXvfb, ClickMeantToRestoreReadBehindAMinimizingClickRestores) {
+    EXPECT_EQ(Report(&ClickAfterAMinimizingClick), "restored: click 12,7 release 12,7\n");
+}
+
+TEST_F(SdlDisplayOnXvfb, ClickOnAWindowAMinimizedWindowKeepsOverItRestoresIt) {
+    EXPECT_EQ(Report(&ClickOnAWindowOwnedByAMinimizedOne), "owner restored\n");
 }
 
 // Which of the named windows holds the X keyboard: its name, or "none". Looked at once the
