@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gdi/AaMetafileRecording.h"
@@ -114,6 +115,24 @@ cairo_surface_t* AaSurfaceToFill(int width, int height) {
     PrepareBufferForFilling(
         cairo_image_surface_get_data(surface),
         static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * static_cast<std::size_t>(height));
+    return surface;
+}
+
+// A surface whose pixels are not cleared: for one that is only ever read where it was written.
+cairo_surface_t* AaUnclearedSurface(cairo_format_t format, int width, int height) {
+    static const cairo_user_data_key_t kPixelsKey{};
+    const int stride = cairo_format_stride_for_width(format, width);
+    if (stride <= 0 || height <= 0) return nullptr;
+    void* pixels = std::malloc(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    if (!pixels) return nullptr;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), format, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kPixelsKey, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        std::free(pixels);
+        return nullptr;
+    }
     return surface;
 }
 
@@ -509,14 +528,10 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
     if (!target || target->Width() != width_ || target->Height() != height_) return nullptr;
     cairo_surface_t* surface = nullptr;
     if (kind == AreaSurface::TargetSized) {
-        if (!targetSized_) {
-            targetSized_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
-            if (cairo_surface_status(targetSized_) != CAIRO_STATUS_SUCCESS) {
-                cairo_surface_destroy(targetSized_);
-                targetSized_ = nullptr;
-                return nullptr;
-            }
-        }
+        // Each drawing loads its area before painting there and stores that area alone, and
+        // paints inside it (its extents and a pixel more), so the picture needs no clearing.
+        if (!targetSized_) targetSized_ = AaUnclearedSurface(CAIRO_FORMAT_RGB24, width_, height_);
+        if (!targetSized_) return nullptr;
         cairo_surface_flush(targetSized_);
         areaData_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(targetSized_));
         areaStride_ = cairo_image_surface_get_stride(targetSized_) / 4;
