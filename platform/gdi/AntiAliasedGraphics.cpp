@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gdi/AaMetafileRecording.h"
@@ -117,6 +118,24 @@ cairo_surface_t* AaSurfaceToFill(int width, int height) {
     return surface;
 }
 
+// A surface whose pixels are not cleared: for one that is only ever read where it was written.
+cairo_surface_t* AaUnclearedSurface(cairo_format_t format, int width, int height) {
+    static const cairo_user_data_key_t kPixelsKey{};
+    const int stride = cairo_format_stride_for_width(format, width);
+    if (stride <= 0 || height <= 0) return nullptr;
+    void* pixels = std::malloc(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    if (!pixels) return nullptr;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), format, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kPixelsKey, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        std::free(pixels);
+        return nullptr;
+    }
+    return surface;
+}
+
 // An ARGB32 surface holding straight ARGB pixels, premultiplied as cairo wants them.
 cairo_surface_t* AaSurfaceOfPixels(int width, int height, const std::uint32_t* pixels) {
     cairo_surface_t* surface = AaSurfaceToFill(width, height);
@@ -129,6 +148,43 @@ cairo_surface_t* AaSurfaceOfPixels(int width, int height, const std::uint32_t* p
     return surface;
 }
 
+bool AaSizeSupported(int width, int height) {
+    return width >= 1 && height >= 1 && width <= AaImage::kMaxSide && height <= AaImage::kMaxSide &&
+           static_cast<std::int64_t>(width) * height <= AaImage::kMaxPixels;
+}
+
+// A PNG picture decoded straight into an ARGB32 surface, premultiplied there in place: no
+// straight-alpha copy between, and the surface is not cleared first (a decode that fails
+// before every pixel is written gives no surface at all).
+cairo_surface_t* AaSurfaceOfPng(const BYTE* data, std::size_t size, int& width, int& height, std::string& error) {
+    cairo_surface_t* surface = nullptr;
+    auto place = [&](int pictureWidth, int pictureHeight, std::ptrdiff_t& rowPixels, std::string& placeError) {
+        if (!AaSizeSupported(pictureWidth, pictureHeight)) {
+            placeError = "picture size not supported";
+            return static_cast<std::uint32_t*>(nullptr);
+        }
+        surface = AaSurfaceToFill(pictureWidth, pictureHeight);
+        if (!surface) {
+            placeError = "out of memory";
+            return static_cast<std::uint32_t*>(nullptr);
+        }
+        width = pictureWidth;
+        height = pictureHeight;
+        rowPixels = cairo_image_surface_get_stride(surface) / 4;
+        return AaSurfaceRow(surface, 0);
+    };
+    if (!DecodePngInto(data, size, place, error)) {
+        if (surface) cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* row = AaSurfaceRow(surface, y);
+        for (int x = 0; x < width; ++x) row[x] = AaPremultiply(row[x]);
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
 // A BMP picture straight into an ARGB32 surface: BMP pictures are opaque (their fourth byte is
 // not reliably alpha), so their pixels go in as they are, with no straight-alpha copy between.
 cairo_surface_t* AaSurfaceOfBmp(const BYTE* data, std::size_t size, int& width, int& height, std::string& error) {
@@ -136,8 +192,7 @@ cairo_surface_t* AaSurfaceOfBmp(const BYTE* data, std::size_t size, int& width, 
     if (!bitmap) return nullptr;
     width = bitmap->Width();
     height = bitmap->Height();
-    if (width < 1 || height < 1 || width > AaImage::kMaxSide || height > AaImage::kMaxSide ||
-        static_cast<std::int64_t>(width) * height > AaImage::kMaxPixels) {
+    if (!AaSizeSupported(width, height)) {
         error = "picture size not supported";
         return nullptr;
     }
@@ -255,24 +310,10 @@ void AaPath::CloseFigure() {
 // --- Images ----------------------------------------------------------------------------------
 
 std::unique_ptr<AaImage> AaImage::Decode(const BYTE* data, std::size_t size, std::string& error) {
-    if (!IsPngData(data, size)) {
-        int width = 0, height = 0;
-        cairo_surface_t* surface = AaSurfaceOfBmp(data, size, width, height, error);
-        return surface ? std::unique_ptr<AaImage>(new AaImage(surface, width, height)) : nullptr;
-    }
-    DecodedPixels decoded;
-    if (!DecodePng(data, size, decoded, error)) return nullptr;
-    if (decoded.width < 1 || decoded.height < 1 || decoded.width > kMaxSide || decoded.height > kMaxSide ||
-        static_cast<std::int64_t>(decoded.width) * decoded.height > kMaxPixels) {
-        error = "picture size not supported";
-        return nullptr;
-    }
-    cairo_surface_t* surface = AaSurfaceOfPixels(decoded.width, decoded.height, decoded.pixels.data());
-    if (!surface) {
-        error = "out of memory";
-        return nullptr;
-    }
-    return std::unique_ptr<AaImage>(new AaImage(surface, decoded.width, decoded.height));
+    int width = 0, height = 0;
+    cairo_surface_t* surface = IsPngData(data, size) ? AaSurfaceOfPng(data, size, width, height, error)
+                                                     : AaSurfaceOfBmp(data, size, width, height, error);
+    return surface ? std::unique_ptr<AaImage>(new AaImage(surface, width, height)) : nullptr;
 }
 
 AaImage::~AaImage() {
@@ -487,14 +528,10 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
     if (!target || target->Width() != width_ || target->Height() != height_) return nullptr;
     cairo_surface_t* surface = nullptr;
     if (kind == AreaSurface::TargetSized) {
-        if (!targetSized_) {
-            targetSized_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
-            if (cairo_surface_status(targetSized_) != CAIRO_STATUS_SUCCESS) {
-                cairo_surface_destroy(targetSized_);
-                targetSized_ = nullptr;
-                return nullptr;
-            }
-        }
+        // Each drawing loads its area before painting there and stores that area alone, and
+        // paints inside it (its extents and a pixel more), so the picture needs no clearing.
+        if (!targetSized_) targetSized_ = AaUnclearedSurface(CAIRO_FORMAT_RGB24, width_, height_);
+        if (!targetSized_) return nullptr;
         cairo_surface_flush(targetSized_);
         areaData_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(targetSized_));
         areaStride_ = cairo_image_surface_get_stride(targetSized_) / 4;
@@ -505,15 +542,14 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
                                 static_cast<std::size_t>(bottom - top) * rowPixels * sizeof(std::uint32_t));
     } else {
         const std::size_t pixels = static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bottom - top);
-        if (areaPixels_.capacity() < pixels) {
-            // A new buffer is filled whole below: its memory is made present at once.
-            std::vector<std::uint32_t> larger;
-            larger.reserve(pixels);
-            PrepareBufferForFilling(larger.data(), pixels * sizeof(std::uint32_t));
-            areaPixels_.swap(larger);
+        if (areaCapacity_ < pixels) {
+            // Every pixel of the area is loaded below before anything reads it, so a new buffer
+            // is not cleared; its memory is made present at once.
+            areaPixels_ = std::make_unique_for_overwrite<std::uint32_t[]>(pixels);
+            areaCapacity_ = pixels;
+            PrepareBufferForFilling(areaPixels_.get(), pixels * sizeof(std::uint32_t));
         }
-        if (areaPixels_.size() < pixels) areaPixels_.resize(pixels);
-        areaData_ = areaPixels_.data();
+        areaData_ = areaPixels_.get();
         areaStride_ = right - left;
         areaOrigin_ = POINT{left, top};
     }

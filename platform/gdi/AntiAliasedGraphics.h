@@ -270,7 +270,9 @@ private:
     // The smoothing each clip path was cut with; it decides the clip's edge pixels.
     std::vector<AaSmoothingMode> clipSmoothing_;
     RECT area_{};
-    std::vector<std::uint32_t> areaPixels_;
+    // The buffer areas of their own size are painted in, and the pixels it has room for.
+    std::unique_ptr<std::uint32_t[]> areaPixels_;
+    std::size_t areaCapacity_ = 0;
     cairo_surface_t* targetSized_ = nullptr;
     // The pixels the current area is painted in: device (x, y) lies at
     // areaData_[(y - areaOrigin_.y) * areaStride_ + x - areaOrigin_.x].

@@ -80,7 +80,7 @@ bool IsPngData(const BYTE* data, std::size_t size) {
     return data && size >= 8 && std::memcmp(data, kSignature, 8) == 0;
 }
 
-bool DecodePng(const BYTE* data, std::size_t size, DecodedPixels& out, std::string& error) {
+bool DecodePngInto(const BYTE* data, std::size_t size, const PngPixelsPlace& place, std::string& error) {
     if (!IsPngData(data, size)) {
         error = "not a PNG file";
         return false;
@@ -100,21 +100,35 @@ bool DecodePng(const BYTE* data, std::size_t size, DecodedPixels& out, std::stri
         std::snprintf(reader.message, sizeof reader.message, "the picture is too large");
         ok = false;
     }
+    std::string placeError;
+    std::uint32_t* first = nullptr;
+    std::ptrdiff_t rowPixels = 0;
     if (ok) {
-        out.width = static_cast<int>(width);
-        out.height = static_cast<int>(height);
-        out.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+        first = place(static_cast<int>(width), static_cast<int>(height), rowPixels, placeError);
+        ok = first != nullptr;
+    }
+    if (ok) {
+        // A read that stops early leaves rows unwritten: it fails, so they are never a picture.
         std::vector<png_bytep> rows(height);
-        for (png_uint_32 y = 0; y < height; ++y)
-            rows[y] = reinterpret_cast<png_bytep>(out.pixels.data() + static_cast<std::size_t>(y) * width);
+        for (png_uint_32 y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(first + y * rowPixels);
         ok = pngfile::ReadRows(png, info, rows.data());
     }
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok) {
-        error = reader.message[0] ? reader.message : "damaged PNG data";
-        out = DecodedPixels{};
-    }
+    if (!ok) error = !placeError.empty() ? placeError : reader.message[0] ? reader.message : "damaged PNG data";
     return ok;
+}
+
+bool DecodePng(const BYTE* data, std::size_t size, DecodedPixels& out, std::string& error) {
+    auto place = [&out](int width, int height, std::ptrdiff_t& rowPixels, std::string&) {
+        out.width = width;
+        out.height = height;
+        out.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+        rowPixels = width;
+        return out.pixels.data();
+    };
+    if (DecodePngInto(data, size, place, error)) return true;
+    out = DecodedPixels{};
+    return false;
 }
 
 }  // namespace parch

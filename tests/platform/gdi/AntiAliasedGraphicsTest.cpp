@@ -1,10 +1,14 @@
 #include "platform/gdi/AntiAliasedGraphics.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/BmpFile.h"
 #include "platform/gdi/PixelView.h"
+#include "platform/gdi/PngFile.h"
 
 namespace parch {
 namespace {
@@ -482,6 +487,51 @@ TEST(AntiAliasedImage, DamagedOrHugePicturesAreRefused) {
         std::vector<BYTE> out;
         EXPECT_FALSE(ConvertAaImage(input.data(), input.size(), AaImageFormat::Png, out));
     }
+}
+
+// A straight ARGB pixel as an ARGB32 surface holds it: each colour scaled by alpha, rounded.
+std::uint32_t AaTestPremultiplied(std::uint32_t argb) {
+    const std::uint32_t a = argb >> 24;
+    auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    return (a << 24) | (scale((argb >> 16) & 0xFF) << 16) | (scale((argb >> 8) & 0xFF) << 8) | scale(argb & 0xFF);
+}
+
+// Every PNG of the fuzzing corpus (interlaced, palettes, grey, alpha, damaged, over-sized):
+// a picture decodes exactly when the PNG decoder takes it, into the very pixels that decoder
+// gives, and the same file cut short anywhere gives no picture rather than rows never written.
+TEST(AntiAliasedImage, PngPicturesHoldTheDecodedPixelsAndCutShortOnesAreRefused) {
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PARCH_SOURCE_DIR "/fuzz/corpus/png")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<BYTE> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string name = entry.path().filename().string();
+        DecodedPixels decoded;
+        std::string error;
+        const bool decodes = DecodePng(file.data(), file.size(), decoded, error) &&
+                             decoded.width <= AaImage::kMaxSide && decoded.height <= AaImage::kMaxSide;
+        std::unique_ptr<AaImage> image = AaImage::Decode(file.data(), file.size(), error);
+        ASSERT_EQ(image != nullptr, decodes) << name << ": " << error;
+        if (!image) continue;
+        ++pictures;
+        ASSERT_EQ(image->Width(), decoded.width) << name;
+        ASSERT_EQ(image->Height(), decoded.height) << name;
+        cairo_surface_t* surface = image->Surface();
+        int mismatches = 0;
+        for (int y = 0; y < decoded.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                                     y * cairo_image_surface_get_stride(surface));
+            for (int x = 0; x < decoded.width; ++x)
+                mismatches +=
+                    row[x] != AaTestPremultiplied(decoded.pixels[static_cast<std::size_t>(y) * decoded.width + x]);
+        }
+        EXPECT_EQ(mismatches, 0) << name;
+        for (const std::size_t kept : {file.size() / 4, file.size() / 2, file.size() - 13, file.size() - 1}) {
+            error.clear();
+            EXPECT_EQ(AaImage::Decode(file.data(), kept, error), nullptr) << name << " cut to " << kept;
+            EXPECT_FALSE(error.empty()) << name << " cut to " << kept;
+        }
+    }
+    EXPECT_GE(pictures, 10);
 }
 
 }  // namespace
