@@ -154,8 +154,8 @@ bool AaSizeSupported(int width, int height) {
 }
 
 // A PNG picture decoded straight into an ARGB32 surface, premultiplied there in place: no
-// straight-alpha copy between, and the surface is not cleared first (a decode that fails
-// before every pixel is written gives no surface at all).
+// straight-alpha copy between (a decode that fails before every pixel is written gives no
+// surface at all).
 cairo_surface_t* AaSurfaceOfPng(const BYTE* data, std::size_t size, int& width, int& height, std::string& error) {
     cairo_surface_t* surface = nullptr;
     auto place = [&](int pictureWidth, int pictureHeight, std::ptrdiff_t& rowPixels, std::string& placeError) {
