@@ -33,6 +33,8 @@ run_tests() {
 }
 
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt"
+# Undefined behaviour is reported with the calls that led to it.
+export UBSAN_OPTIONS="print_stacktrace=1"
 stage "every file compiles on its own"
 cmake --preset asan "${settings[@]}" >/dev/null
 cmake --preset default "${settings[@]}" -DPARCH_UNITY_OFFSET=4 >/dev/null

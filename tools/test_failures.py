@@ -12,9 +12,9 @@ import sys
 from pathlib import Path
 
 # Where a test's output says what failed: a gtest assertion (its message runs on until a blank
-# line or the next line gtest writes itself), a sanitizer's headline, a crash.
+# line or the next line gtest writes itself), a sanitizer's headline and what it found, a crash.
 FAILURE = re.compile(r": Failure$|: error: ")
-HEADLINE = re.compile(r"==\d+==ERROR|^SUMMARY: |terminate called|Segmentation fault|^\[  FAILED  \]")
+HEADLINE = re.compile(r"==\d+==ERROR|^SUMMARY: |: runtime error: |^    #\d+ 0x|terminate called|Segmentation fault|^\[  FAILED  \]")
 MAX_LINES_PER_TEST = 40
 
 
@@ -22,7 +22,7 @@ def failed_blocks(log: str):
     """Yields (name, output lines) of each test that the log records as failed."""
     for block in re.split(r"^(?=\d+/\d+ Testing: )", log, flags=re.MULTILINE):
         heading = re.match(r"\d+/\d+ Testing: (.*)", block)
-        if not heading or "<end of output>" not in block or re.search(r"^Test (Passed|Skipped)", block, re.MULTILINE):
+        if not heading or "<end of output>" not in block or re.search(r"^Test (Passed\.|Pass Reason:)", block, re.MULTILINE):
             continue
         output = block.split("Output:\n", 1)[-1].split("<end of output>", 1)[0]
         yield heading.group(1), output.splitlines()
@@ -40,6 +40,14 @@ def telling_lines(lines):
     return telling
 
 
+def once_each(lines):
+    """The lines in their order, each once, with how often a repeated one came."""
+    counts = {}
+    for line in lines:
+        counts[line] = counts.get(line, 0) + 1
+    return [line if n == 1 else f"{line}   [{n} times]" for line, n in counts.items()]
+
+
 def main() -> int:
     log_path = Path(sys.argv[1]) / "Testing" / "Temporary" / "LastTest.log"
     if not log_path.exists():
@@ -48,7 +56,7 @@ def main() -> int:
     log = log_path.read_text(errors="replace")
     for name, lines in failed_blocks(log):
         print(f"--- {name}")
-        telling = telling_lines(lines)
+        telling = once_each(telling_lines(lines))
         shown = telling[:MAX_LINES_PER_TEST] or lines[-MAX_LINES_PER_TEST:]
         for line in shown:
             print(f"    {line}")

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/platform/display/ParchdeskDesktop.h"
@@ -248,6 +249,23 @@ protected:
         return others;
     }
 
+    // Waits until the program shows as many other windows as `count` asks and returns them
+    // as they were then (none if they never came): a second look could find one gone again.
+    std::vector<Window> AwaitOtherWindows(const std::function<bool(std::size_t)>& count) {
+        std::vector<Window> seen;
+        if (!WaitUntil([&] {
+                seen = OtherWindows(program_->Pid());
+                return count(seen.size());
+            }))
+            seen.clear();
+        return seen;
+    }
+    // The one other window the program shows first, or 0.
+    Window AwaitOtherWindow() {
+        const std::vector<Window> seen = AwaitOtherWindows([](std::size_t n) { return n >= 1; });
+        return seen.empty() ? 0 : seen.front();
+    }
+
     std::unique_ptr<Program> program_;
     std::unique_ptr<Program> second_;
     Window main_ = 0;
@@ -302,13 +320,14 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     const fs::path saved = work_ / "list.lst";
     ClickAt(kDocumentList);
     Chord(XK_Control_L, XK_s);
-    const bool asked = WaitUntil([&] { return !OtherWindows(program_->Pid()).empty(); });
-    if (!asked) SaveShot("no-save-dialog");
-    ASSERT_TRUE(asked) << "no save dialog; the keys went to window " << x_->KeyboardHolder() << ", the main window is "
-                       << main_;
-    const Window dialogWindow = OtherWindows(program_->Pid()).front();
-    ASSERT_TRUE(HoldsStill(dialogWindow));
-    SaveShot("save-dialog");
+    const Window dialogWindow = AwaitOtherWindow();
+    if (!dialogWindow) SaveShot("no-save-dialog");
+    ASSERT_NE(dialogWindow, 0u) << "no save dialog; the keys went to window " << x_->KeyboardHolder()
+                                << ", the main window is " << main_;
+    const bool stands = HoldsStill(dialogWindow);
+    SaveShot(stands ? "save-dialog" : "save-dialog-not-standing");
+    ASSERT_TRUE(stands) << "window " << dialogWindow << " did not stand; now shown: "
+                        << ::testing::PrintToString(OtherWindows(program_->Pid()));
     // The file name box, above the file type at the dialog's foot.
     const Place dialog = x_->PlaceOf(dialogWindow);
     x_->Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 50);
@@ -325,8 +344,9 @@ TEST_P(ParchdeskOnX, SizeBoxKeepsWhatIsTypedAndLimitsItOnLeaving) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     // "Smaller than", the second choice of the size filter, lets the box take a size.
     ClickAt(kSizeFilterArrow);
-    ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).size() == 1; })) << "the list did not drop";
-    ASSERT_TRUE(HoldsStill(OtherWindows(program_->Pid()).front()));
+    const std::vector<Window> dropped = AwaitOtherWindows([](std::size_t n) { return n == 1; });
+    ASSERT_EQ(dropped.size(), 1u) << "the list did not drop";
+    ASSERT_TRUE(HoldsStill(dropped.front()));
     SaveShot("size-filters");
     x_->Tap(XK_Down);
     x_->Tap(XK_Return);
@@ -414,8 +434,8 @@ TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
     ClickAt(kStartButton);
     // Yes to stopping, then OK to the note that the run ends.
     for (const char* box : {"confirmation", "note"}) {
-        ASSERT_TRUE(WaitUntil([&] { return !OtherWindows(program_->Pid()).empty(); })) << "no " << box;
-        const Window shown = OtherWindows(program_->Pid()).front();
+        const Window shown = AwaitOtherWindow();
+        ASSERT_NE(shown, 0u) << "no " << box;
         ASSERT_TRUE(HoldsStill(shown));
         SaveShot(box);
         x_->Tap(XK_Return);
@@ -500,17 +520,18 @@ TEST_P(ParchdeskOnX, DraggedWindowLandsWhereThePointerEnds) {
 TEST_P(ParchdeskOnX, FirstClickInAMenuChoosesItsItem) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     ClickAt(kMenuTab);
-    ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).size() == 1; })) << "the menu did not open";
-    const Window menuWindow = OtherWindows(program_->Pid()).front();
+    const std::vector<Window> menus = AwaitOtherWindows([](std::size_t n) { return n == 1; });
+    ASSERT_EQ(menus.size(), 1u) << "the menu did not open";
+    const Window menuWindow = menus.front();
     ASSERT_TRUE(HoldsStill(menuWindow));
     SaveShot("menu");
     const Place menu = x_->PlaceOf(menuWindow);
     // "File" is the first item: its submenu opens on the first click.
     x_->Click(menu.x + 30, menu.y + 12);
-    ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).size() == 2; })) << "the first click was lost";
     Window submenuWindow = 0;
-    for (Window w : OtherWindows(program_->Pid()))
+    for (Window w : AwaitOtherWindows([](std::size_t n) { return n == 2; }))
         if (w != menuWindow) submenuWindow = w;
+    ASSERT_NE(submenuWindow, 0u) << "the first click was lost";
     ASSERT_TRUE(HoldsStill(submenuWindow));
     SaveShot("submenu");
     const Place submenu = x_->PlaceOf(submenuWindow);
@@ -524,8 +545,9 @@ TEST_P(ParchdeskOnX, FirstClickInADroppedListChoosesItsItem) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const std::vector<long> before = Patch(kImageFormatText);
     ClickAt(kImageFormatArrow);
-    ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).size() == 1; })) << "the list did not drop";
-    const Window listWindow = OtherWindows(program_->Pid()).front();
+    const std::vector<Window> lists = AwaitOtherWindows([](std::size_t n) { return n == 1; });
+    ASSERT_EQ(lists.size(), 1u) << "the list did not drop";
+    const Window listWindow = lists.front();
     ASSERT_TRUE(HoldsStill(listWindow));
     SaveShot("dropped-list");
     const Place list = x_->PlaceOf(listWindow);

@@ -187,28 +187,33 @@ TEST(HintHtmlLayout, TheCanvasKeepsTheFontOfTheLastTagAndLineHeightsAdd) {
 }
 
 // The fuzz seeds (hostile values, invalid UTF-8, unbalanced tags) and a long, deeply nested
-// text: laid out to the end with the font kept within its sizes.
+// text: laid out to the end with the font kept within its sizes. A text that draws nothing
+// (tags and line ends alone) reports no width, or none past its left edge.
 TEST(HintHtmlLayout, HostileTextsAreLaidOutWithinBounds) {
-    std::vector<std::string> texts;
+    std::vector<std::pair<std::string, std::string>> texts;  // name, text
     for (const auto& entry : std::filesystem::directory_iterator(PARCH_SOURCE_DIR "/fuzz/corpus/hint_html")) {
         std::ifstream file(entry.path(), std::ios::binary);
-        texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        texts.emplace_back(entry.path().filename().string(),
+                           std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
     }
     ASSERT_FALSE(texts.empty());
     std::string nested;
     for (int i = 0; i < 20000; ++i) nested += "<font size=+7 face=\"DejaVu Sans\"><b>";
     nested += "deep";
     for (int i = 0; i < 5000; ++i) nested += "</font>";
-    texts.push_back(nested);
-    for (const std::string& text : texts) {
+    texts.emplace_back("nested", nested);
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
         auto bitmap = WhiteHtmlCanvas();
         TsHtml html;
         html.Init(bitmap.get(), text, kHtmlStart);
         RECT size = html.Render();
-        EXPECT_GE(size.right, kHtmlStart.left);
+        EXPECT_TRUE(size.right == 0 || size.right >= kHtmlStart.left) << size.right;
+        EXPECT_GE(size.bottom, kHtmlStart.top);
         int points = bitmap->Canvas().Font().Size();
         EXPECT_GE(points, TsHtml::kMinFontSize);
         EXPECT_LE(points, TsHtml::kMaxFontSize);
+        if (name == "nested") EXPECT_GT(size.right, kHtmlStart.left + bitmap->Canvas().TextWidth("dee"));
     }
 }
 
