@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kMaxSide = 300;
 constexpr int kMaxTicks = 40;
+constexpr int kMasterSide = 64;
 constexpr std::size_t kMaxCaption = 200;
 
 class Input : public fuzzing::FuzzInput {
@@ -75,12 +76,15 @@ TsGeneralData Section(const std::string& name, Input& in) {
     return section;
 }
 
-// A mask cut from the master bitmap with hostile rectangle, frames and bands.
+// A mask cut from the master bitmap with hostile rectangle, frames and bands. The skin reader
+// keeps a rectangle inside its picture; here its edges stray a little past the picture's, and
+// may cross.
 TsMaskData Mask(const std::string& section, const std::string& key, Input& in, TsSkinManager& manager) {
     TsMaskData mask;
     mask.SectionName = section;
     mask.KeyName = key;
-    mask.SourceRect = RECT{in.Int(), in.Int(), in.Int(), in.Int()};
+    const auto edge = [&in] { return std::clamp(in.Int(), -kMasterSide / 4, kMasterSide + kMasterSide / 4); };
+    mask.SourceRect = RECT{edge(), edge(), edge(), edge()};
     if (in.Bit()) mask.SourceRect = RECT{in.Byte() % 64, in.Byte() % 64, in.Byte() % 80, in.Byte() % 80};
     mask.FrameCount = static_cast<std::int16_t>(in.Number());
     mask.ExtraBands = static_cast<std::int16_t>(in.Number());
@@ -98,10 +102,10 @@ void LoadSkin(World& world, Input& in) {
     tables.Sections = {Section("CHECKBOX", in), Section("GAUGE", in), Section("PROGRESSH", in),
                        Section("PROGRESSV", in), Section("GLOBALINFO", in)};
     // Pixels from a seed: key colour, every alpha and mask value turn up.
-    tables.MasterBitmap = NewPf32Bitmap(64, 64);
+    tables.MasterBitmap = NewPf32Bitmap(kMasterSide, kMasterSide);
     const std::uint32_t seed = in.Word32();
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
+    for (int y = 0; y < kMasterSide; ++y)
+        for (int x = 0; x < kMasterSide; ++x) {
             std::uint32_t pixel = seed * static_cast<std::uint32_t>(x * 64 + y + 1) ^ (seed >> (x % 17));
             reinterpret_cast<std::uint32_t*>(tables.MasterBitmap->ScanLine(y))[x] =
                 (x + y) % 7 == 0 ? 0xFFFF00FFu : pixel;
@@ -170,8 +174,10 @@ void FuzzCheckBox(World& world, Input& in) {
     box->SetParent(&world.form);
     box->SetAutoSize(in.Bit());
     box->SetCaption(in.Text());
-    box->SetMargin(in.Int());
-    box->SetTextIndent(in.Int());
+    // Margins and indents are a program's few pixels either way: one in the millions sizes an
+    // automatic box to the largest a window can be, whose every paint fills gigabytes.
+    box->SetMargin(in.Int() % kMaxSide);
+    box->SetTextIndent(in.Int() % kMaxSide);
     box->SetWordWrap(in.Bit());
     box->SetAllowGrayed(in.Bit());
     box->SetAlignment(in.Bit() ? taLeftJustify : taRightJustify);

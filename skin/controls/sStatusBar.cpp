@@ -176,7 +176,8 @@ void TsStatusBar::PaintDivider(RECT r) {
     const int mask = manager->GetMaskIndex(section, "DIVIDER", "BORDERSMASK");
     if (!IsValidMaskIndex(tables, mask)) return;
     const TsMaskData& divider = tables.Masks[static_cast<size_t>(mask)];
-    const int width = std::max(2, divider.LeftWidth + divider.RightWidth);
+    // A skin's borders can claim more than the bar holds: the divider never outgrows the bar.
+    const int width = std::min(std::max(2, divider.LeftWidth + divider.RightWidth), std::max(2, Width()));
     const int height = Height() - 2;
     if (height <= 0) return;
     TBitmap& cache = *SkinData().CacheBitmap;
