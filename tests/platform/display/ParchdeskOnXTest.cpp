@@ -190,10 +190,30 @@ protected:
         ASSERT_EQ(x_->DropFiles(main_, list.x, list.y, paths), "");
         ASSERT_TRUE(WaitUntil([&] { return Patch(kItemCount) != countBefore; })) << "nothing was listed";
         ASSERT_TRUE(WaitUntil([&] { return !ShowsStop(); })) << "the reading did not end";
-        const bool optionsBack = WaitUntil([&] { return Patch(kOptionPanel) == idleOptions; });
+        std::vector<long> options;
+        const bool optionsBack = WaitUntil([&] {
+            options = Patch(kOptionPanel);
+            return options == idleOptions;
+        });
         if (!optionsBack) SaveShot("options-not-back");
-        ASSERT_TRUE(optionsBack) << "the options stay disabled";
+        ASSERT_TRUE(optionsBack) << "the options stay disabled; they differ from their idle picture in "
+                                 << DifferingPart(kOptionPanel, idleOptions, options);
         ASSERT_TRUE(HoldsStill(main_));
+    }
+    // The part of the window's rectangle (as left, top - right, bottom) where two of its
+    // pictures differ.
+    static std::string DifferingPart(const RECT& r, const std::vector<long>& a, const std::vector<long>& b) {
+        const int width = r.right - r.left;
+        RECT part{r.right, r.bottom, r.left, r.top};
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            if (a[i] == b[i]) continue;
+            const int x = r.left + static_cast<int>(i) % width, y = r.top + static_cast<int>(i) / width;
+            part = {std::min<LONG>(part.left, x), std::min<LONG>(part.top, y), std::max<LONG>(part.right, x + 1),
+                    std::max<LONG>(part.bottom, y + 1)};
+        }
+        std::ostringstream text;
+        text << part.left << "," << part.top << " - " << part.right << "," << part.bottom;
+        return text.str();
     }
     static RECT RowPart(int row, const RECT& part) {
         const int top = kFirstRowTop + row * kRowHeight;
@@ -305,15 +325,10 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     for (int count : {1, 2, 25}) {
         SCOPED_TRACE(std::to_string(count) + " files");
         const std::vector<std::string> paths = Documents(work_ / ("drop" + std::to_string(count)), count);
-        const POINT list = At(kDocumentList);
-        const std::vector<long> countBefore = Patch(kItemCount);
-        ASSERT_EQ(x_->DropFiles(main_, list.x, list.y, paths), "");
-        expected.insert(expected.end(), paths.begin(), paths.end());
         // The reading ends (Start comes back in place of Stop) with the options as they were
         // before it; a busy window would refuse the commands below.
-        EXPECT_TRUE(WaitUntil([&] { return Patch(kItemCount) != countBefore; })) << "nothing was listed";
-        EXPECT_TRUE(WaitUntil([&] { return !ShowsStop(); })) << "the reading did not end";
-        EXPECT_TRUE(WaitUntil([&] { return Patch(kOptionPanel) == idleOptions; })) << "the options stay disabled";
+        ASSERT_NO_FATAL_FAILURE(DropOnList(paths, idleOptions));
+        expected.insert(expected.end(), paths.begin(), paths.end());
         SaveShot("after-drop-of-" + std::to_string(count));
     }
     // The list as the program saves it (Ctrl+S, a file name, Enter).

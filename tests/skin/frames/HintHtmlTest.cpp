@@ -213,7 +213,9 @@ TEST(HintHtmlLayout, HostileTextsAreLaidOutWithinBounds) {
         int points = bitmap->Canvas().Font().Size();
         EXPECT_GE(points, TsHtml::kMinFontSize);
         EXPECT_LE(points, TsHtml::kMaxFontSize);
-        if (name == "nested") EXPECT_GT(size.right, kHtmlStart.left + bitmap->Canvas().TextWidth("dee"));
+        if (name == "nested") {
+            EXPECT_GT(size.right, kHtmlStart.left + bitmap->Canvas().TextWidth("dee"));
+        }
     }
 }
 
