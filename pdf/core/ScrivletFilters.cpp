@@ -62,8 +62,9 @@ public:
                 if (out.size() >= window) ThrowTooLarge();
                 // A size the caller expects is taken when the data could inflate to it, so that
                 // one buffer is made once and no more is cleared than the data fills; without
-                // one, flate data commonly expands three- to tenfold.
-                const std::size_t guess = (data.size() * 4 + 255) / 256 * 256;
+                // one, flate data commonly expands three- to tenfold. Never no room at all: an
+                // empty body (a header alone) still has its end to find.
+                const std::size_t guess = (data.size() * 4 + 256) / 256 * 256;
                 const std::size_t expected = std::min(expectedSize, data.size() * kMaxDeflateRatio) + 1;
                 const std::size_t start = out.empty() ? (expectedSize > 0 ? expected : guess) : 0;
                 ResizeStringForFilling(out, std::min(window, std::max(start, out.size() * 2)));

@@ -185,6 +185,9 @@ TEST(Flate, HeaderThatOnlyOverstatesTheWindowIsReadPast) {
 TEST(Flate, DamagedInputGivesWhatCouldBeDecodedAndNeverHangs) {
     EXPECT_EQ(FlateDecompressStr(""), "");
     EXPECT_EQ(FlateCompressStr(""), "");
+    // A header read past (see above) with nothing after it.
+    EXPECT_EQ(FlateDecompressStr("\x88\x1c"), "");
+    EXPECT_EQ(FlateDecompressStr("\xf8\x1f", 1000, 0), "");
     EXPECT_EQ(FlateDecompressStr(RandomBytes(500, 23)), "");
 
     // A flushed first part, then a block of the invalid type 3: the first part survives.
