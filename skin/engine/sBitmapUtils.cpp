@@ -31,12 +31,16 @@ std::unique_ptr<TBitmap> RotateBitmap90(const TBitmap& bitmap, bool clockwise) {
     auto& source = const_cast<TBitmap&>(bitmap);
     int w = source.Width(), h = source.Height();
     auto turned = NewPf32Bitmap(h, w);
+    // Each row is looked up once: a look-up per pixel cost more than the turn itself.
+    std::vector<std::uint32_t*> turnedRows(static_cast<std::size_t>(w));
+    for (int ty = 0; ty < w; ++ty)
+        turnedRows[static_cast<std::size_t>(ty)] = reinterpret_cast<std::uint32_t*>(turned->ScanLine(ty));
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(source.ScanLine(y));
+        const int tx = clockwise ? h - 1 - y : y;
         for (int x = 0; x < w; ++x) {
-            int tx = clockwise ? h - 1 - y : y;
-            int ty = clockwise ? x : w - 1 - x;
-            reinterpret_cast<std::uint32_t*>(turned->ScanLine(ty))[tx] = row[x];
+            const int ty = clockwise ? x : w - 1 - x;
+            turnedRows[static_cast<std::size_t>(ty)][tx] = row[x];
         }
     }
     return turned;
