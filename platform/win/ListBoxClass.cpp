@@ -10,6 +10,7 @@
 #include "platform/gdi/GdiText.h"
 #include "platform/gdi/Rects.h"
 #include "platform/gdi/SystemColors.h"
+#include "platform/gdi/Utf8Text.h"
 #include "platform/win/ControlSupport.h"
 #include "platform/win/DefWindowProc.h"
 #include "platform/win/Focus.h"
@@ -656,7 +657,7 @@ bool MeasureAdded(ListBox& lb, int at) {
 LRESULT AddItem(ListBox& lb, int index, LPARAM lp, bool sorted) {
     ListItem item;
     if (lb.HasStrings())
-        item.text = lp ? reinterpret_cast<const char*>(lp) : "";
+        item.text = lp ? ValidUtf8(reinterpret_cast<const char*>(lp)) : "";  // held to the rule for stored texts
     else
         item.data = static_cast<UINT_PTR>(lp);
     if (lb.HasStrings() && lb.OwnerDraw()) item.data = 0;
@@ -696,7 +697,8 @@ LRESULT TextLength(const ListBox& lb, int index) {
 
 int FindItem(const ListBox& lb, int start, LPARAM lp, bool exact) {
     if (!lb.HasStrings()) return lb.items.FindData(static_cast<UINT_PTR>(lp), start);
-    return lb.items.FindText(lp ? reinterpret_cast<const char*>(lp) : "", start, exact);
+    // Sought as it would have been stored.
+    return lb.items.FindText(lp ? ValidUtf8(reinterpret_cast<const char*>(lp)) : "", start, exact);
 }
 
 LRESULT SetCurSel(ListBox& lb, int index) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/gdi/SystemColors.h"
+#include "platform/gdi/Utf8Text.h"
 #include "platform/win/ListBoxItems.h"
 #include "tests/platform/win/MessageRecorder.h"
 
@@ -179,6 +182,28 @@ TEST_F(ListBox, MessagesAnswerAsDocumentedAndNeverNotify) {
     EXPECT_EQ(send(LB_RESETCONTENT, 0, 0), LB_OKAY);
     EXPECT_EQ(send(LB_GETCOUNT, 0, 0), 0);
     EXPECT_TRUE(notes.empty()) << notes.front();
+}
+
+// Broken UTF-8 given to a list is stored as valid UTF-8, found again by the same bytes, and a
+// drop-down list's combo box shows the chosen item in valid UTF-8 too.
+TEST_F(ListBox, BrokenTextsAreKeptAsValidUtf8) {
+    static const char kBroken[] = "ok\xC3 \xF0\x9F\x98 end\xFF";
+    HWND list = MakeList(0, 0);
+    HWND combo = CreateWindowEx(0, "combobox", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 250, 10, 150, 200, parent,
+                                reinterpret_cast<HMENU>(8), nullptr, nullptr);
+    for (const auto& [window, add, get, find, select] :
+         {std::tuple{list, LB_ADDSTRING, LB_GETTEXT, LB_FINDSTRINGEXACT, LB_SETCURSEL},
+          std::tuple{combo, CB_ADDSTRING, CB_GETLBTEXT, CB_FINDSTRINGEXACT, CB_SETCURSEL}}) {
+        ASSERT_EQ(SendMessage(window, add, 0, reinterpret_cast<LPARAM>(kBroken)), 0);
+        char buffer[64] = {};
+        const LRESULT length = SendMessage(window, get, 0, reinterpret_cast<LPARAM>(buffer));
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(length)), ValidUtf8(kBroken));
+        EXPECT_EQ(SendMessage(window, find, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(kBroken)), 0);
+        SendMessage(window, select, 0, 0);
+    }
+    char shown[64] = {};
+    const int length = GetWindowText(combo, shown, sizeof shown);
+    EXPECT_EQ(std::string(shown, static_cast<std::size_t>(length)), ValidUtf8(kBroken));
 }
 
 TEST_F(ListBox, ClassNamesAreFoundWithoutRegardToCase) {
