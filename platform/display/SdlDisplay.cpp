@@ -369,8 +369,9 @@ void SdlDisplay::ReleaseHeldInput() {
                 !PeekMessage(&pending, hwnd, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE));
     });
     if (!restoring_.empty() || heldInput_.empty()) return;
-    const bool unreadLong = GetInputState() && GetTickCount64() - heldSince_ > kRefusedAfterMs;
-    if (GetInputState() && !unreadLong) return;
+    const bool unread = GetInputState();
+    const bool unreadLong = unread && GetTickCount64() - heldSince_ > kRefusedAfterMs;
+    if (unread && !unreadLong) return;
     // A press handed on may be held again, with what follows it, behind the input it made.
     pressesWaitForReading_ = !unreadLong;
     for (const HeldEvent& held : std::exchange(heldInput_, {})) Deliver(held.event, held.at);
