@@ -229,7 +229,7 @@ std::string FormatFloat(std::string_view format, double value) {
 }
 
 bool IsDecimalText(std::string_view text) {
-    const std::string trimmed = Trim(text);
+    const std::string_view trimmed = TrimmedView(text);
     int dots = 0;
     for (char c : trimmed) {
         if (!(c >= '0' && c <= '9') && c != '.' && c != '-') return false;
@@ -241,11 +241,11 @@ bool IsDecimalText(std::string_view text) {
 
 double DecimalStrToFloat(std::string_view text) {
     if (!IsDecimalText(text)) return 0;
-    const std::string trimmed = Trim(text);
+    const std::string_view trimmed = TrimmedView(text);
     const std::size_t dot = trimmed.find('.');
     if (dot == std::string::npos) return static_cast<double>(TryStrToInt64(trimmed).value_or(0));
-    const auto integer = TryStrToInt64(std::string_view(trimmed).substr(0, dot)).value_or(0);
-    const std::string fractionText = trimmed.substr(dot + 1, 9);
+    const auto integer = TryStrToInt64(trimmed.substr(0, dot)).value_or(0);
+    const std::string_view fractionText = trimmed.substr(dot + 1, 9);
     const bool digitsOnly = fractionText.find_first_not_of("0123456789") == std::string::npos;
     const auto fraction = digitsOnly ? TryStrToInt64(fractionText).value_or(0) : 0;
     // Powers of ten up to the nine fraction digits read, exact as pow gives them.

@@ -27,6 +27,14 @@ int DigitValue(char c) {
 
 }  // namespace
 
+std::string_view TrimmedView(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && IsBlank(text[start])) ++start;
+    std::size_t end = text.size();
+    while (end > start && IsBlank(text[end - 1])) --end;
+    return text.substr(start, end - start);
+}
+
 std::string TrimLeft(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size() && IsBlank(text[start])) ++start;
@@ -40,7 +48,7 @@ std::string TrimRight(std::string_view text) {
 }
 
 std::string Trim(std::string_view text) {
-    return TrimLeft(TrimRight(text));
+    return std::string(TrimmedView(text));
 }
 
 std::string LowerCase(std::string_view text) {

@@ -25,6 +25,8 @@ public:
 
 // Removes every character up to and including the blank (code <= 32) at both ends.
 std::string Trim(std::string_view text);
+// The same as a view of `text`, without a copy.
+std::string_view TrimmedView(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "pdf/graphics/ScrivletFunctions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -257,57 +258,108 @@ void TPDFType3Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray&
 
 // ---- Type 4, PostScript calculator
 
-TPDFType4Function::TPDFType4Function(TPDFObject* object) : TPDFFunction(object) {
-    Stack.clear();
-}
-
 namespace {
 
-bool IsCalculatorWhiteSpace(char c) {
+using TToken = TPDFCalculatorToken;
+
+constexpr bool IsCalculatorWhiteSpace(char c) {
     return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
 }
 
-// The program text as a stack of pieces: inserting a procedure's text at the current position
-// pushes it as a new piece, read before the rest of the piece below it.
+// Longer names than the longest operator's ("bitshift", "truncate") name no operator.
+constexpr std::size_t kLongestOperatorName = 8;
+
+TToken MakeToken(std::string_view text) {
+    TToken token;
+    if (text == "{") {
+        token.Kind = TToken::TKind::Open;
+    } else if (text == "}") {
+        token.Kind = TToken::TKind::Close;
+    } else if (!(text[0] >= 'a' && text[0] <= 'z')) {
+        token.Value = DecimalStrToFloat(text);
+    } else {
+        token.Kind = TToken::TKind::Operator;
+        if (text.size() <= kLongestOperatorName) token.Operator = text;
+    }
+    return token;
+}
+
+// The program less its leading "{" (after white space) and everything from its last "}" on;
+// without a "}" its last byte is dropped.
+std::string_view ProgramBody(std::string_view program) {
+    std::size_t start = 0;
+    while (start < program.size() && IsCalculatorWhiteSpace(program[start])) ++start;
+    if (start < program.size() && program[start] == '{') ++start;
+    // memrchr rather than rfind: the search may cross megabytes of a damaged stream.
+    const void* close = program.empty() ? nullptr : memrchr(program.data(), '}', program.size());
+    std::size_t end = close ? static_cast<std::size_t>(static_cast<const char*>(close) - program.data())
+                            : (program.empty() ? 0 : program.size() - 1);
+    if (end < start) end = start;
+    return program.substr(start, end - start);
+}
+
+// What ends a token: white space, and the braces, which are tokens of their own.
+constexpr std::array<bool, 256> kEndsToken = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = IsCalculatorWhiteSpace(static_cast<char>(c)) || c == '{' || c == '}';
+    return table;
+}();
+
+bool EndsToken(char c) {
+    return kEndsToken[static_cast<unsigned char>(c)];
+}
+
+std::vector<TToken> ReadTokens(std::string_view text, std::size_t limit) {
+    std::vector<TToken> tokens;
+    std::size_t at = 0;
+    while (tokens.size() < limit) {
+        while (at < text.size() && IsCalculatorWhiteSpace(text[at])) ++at;
+        if (at >= text.size()) break;
+        std::size_t end = at + 1;
+        if (text[at] != '{' && text[at] != '}') {
+            while (end < text.size() && !EndsToken(text[end])) ++end;
+        }
+        tokens.push_back(MakeToken(text.substr(at, end - at)));
+        at = end;
+    }
+    return tokens;
+}
+
+// A stretch of the program's tokens: the whole program, or a procedure's body and its closing
+// brace.
+struct TTokenRange {
+    std::size_t Begin = 0;
+    std::size_t End = 0;
+};
+
+// The tokens to run as a stack of ranges: running a procedure pushes its range, read before
+// the rest of the range below it.
 class TokenReader {
 public:
-    explicit TokenReader(std::string text) { pieces_.push_back({std::move(text), 0}); }
-
-    // The next token, or false when none is left.
-    bool Next(std::string& token) {
-        while (!pieces_.empty()) {
-            Piece& piece = pieces_.back();
-            const std::string& text = piece.Text;
-            std::size_t at = piece.At;
-            while (at < text.size() && IsCalculatorWhiteSpace(text[at])) ++at;
-            if (at >= text.size()) {
-                pieces_.pop_back();
-                continue;
-            }
-            std::size_t end = at + 1;
-            if (text[at] != '{' && text[at] != '}') {
-                while (end < text.size() && !IsCalculatorWhiteSpace(text[end]) && text[end] != '{' && text[end] != '}')
-                    ++end;
-            }
-            token.assign(text, at, end - at);
-            piece.At = end;
-            return true;
-        }
-        return false;
+    explicit TokenReader(const std::vector<TToken>& program) : program_(program) {
+        ranges_.push_back({0, program.size()});
     }
 
-    void Insert(std::string text) {
-        // A piece that is read to its end is dropped first, so that nesting stays shallow.
-        while (!pieces_.empty() && pieces_.back().At >= pieces_.back().Text.size()) pieces_.pop_back();
-        pieces_.push_back({std::move(text), 0});
+    // The next token, or nil when none is left.
+    const TToken* Next() {
+        while (!ranges_.empty()) {
+            TTokenRange& range = ranges_.back();
+            if (range.Begin < range.End) return &program_[range.Begin++];
+            ranges_.pop_back();
+        }
+        return nullptr;
+    }
+    std::size_t IndexOf(const TToken* token) const { return static_cast<std::size_t>(token - program_.data()); }
+
+    void Insert(TTokenRange range) {
+        // A range that is read to its end is dropped first, so that nesting stays shallow.
+        while (!ranges_.empty() && ranges_.back().Begin >= ranges_.back().End) ranges_.pop_back();
+        ranges_.push_back(range);
     }
 
 private:
-    struct Piece {
-        std::string Text;
-        std::size_t At;
-    };
-    std::vector<Piece> pieces_;
+    const std::vector<TToken>& program_;
+    std::vector<TTokenRange> ranges_;
 };
 
 class Calculator {
@@ -324,51 +376,60 @@ public:
         return value;
     }
 
-    void Run(std::string program);
+    void Run(const std::vector<TToken>& program);
 
 private:
     // Executes an operator; false when the token is none.
     bool Execute(const std::string& op);
-    bool TakeToken(std::string& token) {
-        if (tokens_ >= kCalculatorTokenLimit) return false;
-        if (!reader_->Next(token)) return false;
-        ++tokens_;
-        return true;
+    const TToken* TakeToken() {
+        if (tokens_ >= kCalculatorTokenLimit) return nullptr;
+        const TToken* token = reader_->Next();
+        if (token) ++tokens_;
+        return token;
     }
+    // The procedure whose "{" was just taken: its tokens up to and with its closing brace (a
+    // procedure is always one stretch of the program, since every range but the whole program
+    // holds balanced braces).
+    TTokenRange TakeProcedure();
 
     TPDFDoubleArray& stack_;
     TokenReader* reader_ = nullptr;
-    std::vector<std::string> procedures_;
+    std::vector<TTokenRange> procedures_;
     int tokens_ = 0;
 };
 
-void Calculator::Run(std::string program) {
-    TokenReader reader(std::move(program));
+void Calculator::Run(const std::vector<TToken>& program) {
+    TokenReader reader(program);
     reader_ = &reader;
-    std::string token;
-    while (TakeToken(token)) {
-        if (token == "{") {
-            std::string procedure;
-            int depth = 1;
-            std::string inner;
-            while (depth > 0 && TakeToken(inner)) {
-                if (inner == "{")
-                    ++depth;
-                else if (inner == "}")
-                    --depth;
-                procedure += inner;
-                procedure += ' ';
-            }
-            procedures_.push_back(std::move(procedure));
-        } else if (token == "}") {
-            // ignored
-        } else if (!(token[0] >= 'a' && token[0] <= 'z')) {
-            Push(DecimalStrToFloat(token));
-        } else {
-            Execute(token);
+    while (const TToken* token = TakeToken()) {
+        switch (token->Kind) {
+            case TToken::TKind::Open: procedures_.push_back(TakeProcedure()); break;
+            case TToken::TKind::Close: break;  // ignored
+            case TToken::TKind::Number: Push(token->Value); break;
+            case TToken::TKind::Operator:
+                if (!token->Operator.empty()) Execute(token->Operator);
+                break;
         }
     }
     reader_ = nullptr;
+}
+
+TTokenRange Calculator::TakeProcedure() {
+    TTokenRange procedure;
+    int depth = 1;
+    bool first = true;
+    while (depth > 0) {
+        const TToken* inner = TakeToken();
+        if (!inner) break;
+        if (first) procedure.Begin = reader_->IndexOf(inner);
+        first = false;
+        procedure.End = reader_->IndexOf(inner) + 1;
+        if (inner->Kind == TToken::TKind::Open)
+            ++depth;
+        else if (inner->Kind == TToken::TKind::Close)
+            --depth;
+    }
+    return procedure;
 }
 
 double Degrees(double radians) {
@@ -573,21 +634,16 @@ bool Calculator::Execute(const std::string& op) {
 
 }  // namespace
 
+TPDFType4Function::TPDFType4Function(TPDFObject* object)
+    : TPDFFunction(object), program_(ReadTokens(ProgramBody(Data), kCalculatorTokenLimit)) {
+    Stack.clear();
+}
+
 void TPDFType4Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) {
     Stack.clear();
     Calculator calculator(Stack);
     for (std::size_t i = 0; i < static_cast<std::size_t>(InputCountM); ++i) calculator.Push(At(inputs, i));
-
-    // The program less its leading "{" (after white space) and everything from its last "}" on;
-    // without a "}" its last byte is dropped.
-    std::string program = Data;
-    std::size_t start = 0;
-    while (start < program.size() && IsCalculatorWhiteSpace(program[start])) ++start;
-    if (start < program.size() && program[start] == '{') ++start;
-    const std::size_t close = program.rfind('}');
-    std::size_t end = close != std::string::npos ? close : (program.empty() ? 0 : program.size() - 1);
-    if (end < start) end = start;
-    calculator.Run(program.substr(start, end - start));
+    calculator.Run(program_);
 
     const std::size_t n = static_cast<std::size_t>(OutputCountN);
     outputs.assign(n, 0.0);

@@ -109,12 +109,25 @@ public:
     std::vector<std::unique_ptr<TPDFFunction>> Functions;  // nil where the factory gave nil
 };
 
+// One token of a calculator program.
+struct TPDFCalculatorToken {
+    enum class TKind : std::uint8_t { Number, Operator, Open, Close };
+    TKind Kind = TKind::Number;
+    double Value = 0;      // a number's value
+    std::string Operator;  // an operator's name; empty for a name too long to be an operator
+};
+
 class TPDFType4Function : public TPDFFunction {
 public:
+    // The program is read into tokens once, here: at most kCalculatorTokenLimit of them, since
+    // no evaluation reads more.
     explicit TPDFType4Function(TPDFObject* object);
     void Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) override;
 
     TPDFDoubleArray Stack;  // the operand stack; emptied at the start of every evaluation
+
+private:
+    std::vector<TPDFCalculatorToken> program_;
 };
 
 // For a stream its dictionary, for a dictionary itself (a reference is resolved first), else

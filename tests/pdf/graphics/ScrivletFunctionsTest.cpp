@@ -578,6 +578,40 @@ TEST(TPDFType4Function, DeeplyNestedProceduresStopAtTheTokenLimit) {
     EXPECT_EQ(CalculatorResult("{ 1 { 1 { 1 { 9 } if } if } if }"), 9);
 }
 
+TEST(TPDFType4Function, ALongProgramIsReadOnceNotOnEveryEvaluation) {
+    // Sixteen megabytes of white space and a number as long: a shading evaluates its function
+    // thousands of times, and reading the text again each time took minutes.
+    Objects objects;
+    const std::string padding(8 << 20, ' ');
+    const std::string longNumber = "2." + std::string(8 << 20, '5');
+    auto function = Calculator(objects, "{" + padding + longNumber + " mul }", 1, 1);
+    for (int i = 0; i < 2000; ++i) ASSERT_DOUBLE_EQ(Eval(*function, {2}).at(0), 2 * 2.555555555) << i;
+
+    // Tokens beyond the limit are never read, and a name too long for an operator does nothing.
+    std::string manyTokens = "{";
+    for (int i = 0; i < kCalculatorTokenLimit; ++i) manyTokens += " 4";
+    auto limited = Calculator(objects, manyTokens + " 6 mul }", 0, 1);
+    EXPECT_EQ(Eval(*limited, {}), (TPDFDoubleArray{4}));
+    EXPECT_EQ(CalculatorResult("{ 3 bitshiftx dupdupdup }"), 3);
+}
+
+TEST(TPDFType4Function, ProceduresRunAsWritten) {
+    struct Case {
+        std::string program;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"{ 1 { 1 { 3 } { 4 } ifelse } if }", 3},
+        {"{ 1 { 2 { 3 } { 4 } ifelse } if }", 4},  // only 1 is true
+        {"{ 0 { 2 } { 0 { 5 } { 6 } ifelse } ifelse }", 6},
+        {"{1{2}if}", 2},
+        {"{ 1 { 7 } { 8 } if }", 7},  // "if" runs the first of the procedures given
+        {"{ 9 { 1 2 add", 9},         // a procedure that never closes is not run
+        {"{ 1 { } if 5 }", 5},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CalculatorResult(c.program), c.expected) << c.program;
+}
+
 TEST(TPDFType4Function, ArithmeticFaultsRaise) {
     for (const std::string program :
          {"{ 1 0 div }", "{ 1 0 idiv }", "{ 1 0 mod }", "{ 0.4 0 idiv }", "{ -1 sqrt }", "{ 0 ln }", "{ -1 ln }",
