@@ -979,7 +979,9 @@ LRESULT DeleteItem(ListView& lv, int index) {
 }
 
 LRESULT DeleteAllItems(ListView& lv) {
-    if (lv.items.Count() > 0 && !NotifyItem(lv, LVN_DELETEALLITEMS, -1))
+    // Items of an owner-data list are only a count (up to millions) with nothing of their own to
+    // free, so its parent hears of them all at once.
+    if (lv.items.Count() > 0 && !NotifyItem(lv, LVN_DELETEALLITEMS, -1) && !lv.items.OwnerData())
         for (int i = 0; i < lv.items.Count(); ++i) NotifyItem(lv, LVN_DELETEITEM, i);
     lv.items.Clear();
     lv.anchor = -1;

@@ -549,6 +549,12 @@ TEST_F(ListView, OwnerDataAsksForWhatItShowsAndNoMore) {
     EXPECT_EQ(Selected(h), "70000");
     SendMessage(h, LVM_ENSUREVISIBLE, 70000, 0);
     EXPECT_EQ(SendMessage(h, LVM_GETTOPINDEX, 0, 0), 70000 - page + 1);
+
+    // Its items have nothing of their own: emptying it is told once, not once per item.
+    Pump();
+    EXPECT_TRUE(SendMessage(h, LVM_DELETEALLITEMS, 0, 0));
+    EXPECT_EQ(Pump(), (Lines{"DELETEALLITEMS"}));
+    EXPECT_EQ(SendMessage(h, LVM_GETITEMCOUNT, 0, 0), 0);
 }
 
 TEST_F(ListView, CallbackTextsAreAskedOfTheParent) {
