@@ -180,8 +180,15 @@ protected:
     std::string BoxText() {
         x_->TakeClipboard();
         SelectAllOfBox();
+        const std::string route = x_->DescribeKeyboardRoute();
         Chord(XK_Control_L, XK_Insert);
-        return x_->CopiedText();
+        const std::string text = x_->CopiedText();
+        if (text.empty()) {
+            SaveShot("copy-not-taken");
+            ADD_FAILURE() << "the program did not take the copy; before the copy keys: " << route
+                          << "; after: " << x_->DescribeKeyboardRoute();
+        }
+        return text;
     }
     // Drops the files on the document list and waits until they are read and listed.
     void DropOnList(const std::vector<std::string>& paths, const std::vector<long>& idleOptions) {

@@ -155,6 +155,21 @@ public:
         XGetInputFocus(display_, &focus, &revertTo);
         return focus;
     }
+    // Where keys typed now would go, for a failure's message: the window holding the keyboard
+    // and the top window under the pointer, each with its title and type.
+    std::string DescribeKeyboardRoute() {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &x, &y, &mask);
+        const auto describe = [this](Window w) {
+            if (w == 0) return std::string("none");
+            if (w == 1) return std::string("the window under the pointer");
+            return std::to_string(w) + " \"" + TitleOf(w) + "\" " + TypeOf(w);
+        };
+        return "keyboard to " + describe(KeyboardHolder()) + "; pointer at " + std::to_string(rootX) + "," +
+               std::to_string(rootY) + " over " + describe(child);
+    }
     // Whether a window manager runs on the screen (it announces itself on the root window).
     bool WindowManagerRuns() {
         Atom type;
