@@ -519,24 +519,50 @@ std::string ASCII85EncodeStr(std::string_view data) {
     return destination.DataString();
 }
 
-std::string RunLengthDecodeStr(std::string_view data, std::size_t limit) {
-    std::string out;
+namespace {
+
+// Walks the runs of run-length data: `copy`(offset, count) for a literal run of the data's own
+// bytes, `repeat`(byte, count) for a repeated byte. A literal run cut short by the data's end
+// gives what there is; the end-of-data code or a repeat without its byte ends the walk.
+template <typename Copy, typename Repeat>
+void WalkRuns(std::string_view data, Copy&& copy, Repeat&& repeat) {
     std::size_t i = 0;
     while (i < data.size()) {
         const std::uint8_t length = Byte(data, i++);
         if (length == 128) break;
         if (length < 128) {
             const std::size_t count = std::min<std::size_t>(length + 1u, data.size() - i);
-            CheckLimit(out.size() + count, limit);
-            out.append(data.substr(i, count));
+            copy(i, count);
             i += count;
         } else {
             if (i >= data.size()) break;
-            const std::size_t count = 257u - length;
-            CheckLimit(out.size() + count, limit);
-            out.append(count, data[i++]);
+            repeat(data[i++], 257u - length);
         }
     }
+}
+
+}  // namespace
+
+// The output is sized by a first walk over the runs, so that megabytes of output are written
+// once into their place instead of grown by doubling.
+std::string RunLengthDecodeStr(std::string_view data, std::size_t limit) {
+    std::size_t size = 0;
+    WalkRuns(
+        data, [&size](std::size_t, std::size_t count) { size += count; },
+        [&size](char, std::size_t count) { size += count; });
+    CheckLimit(size, limit);
+    std::string out(size, '\0');
+    char* at = out.data();
+    WalkRuns(
+        data,
+        [&](std::size_t offset, std::size_t count) {
+            std::memcpy(at, data.data() + offset, count);
+            at += count;
+        },
+        [&at](char byte, std::size_t count) {
+            std::memset(at, byte, count);
+            at += count;
+        });
     return out;
 }
 
