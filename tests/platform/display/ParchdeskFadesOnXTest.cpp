@@ -1,7 +1,7 @@
 // What a user sees of Parchdesk's fades and shadows on a real X screen (a private Xvfb, once
-// without a window manager and once under openbox, on a light desktop): the About box fades
-// in over the main window, and the border window lays the skin's shadow around the main
-// window. The screenshots are kept in the build's test output.
+// without a window manager and once under openbox, on a light desktop): the main window fades in
+// over the desktop, the open dialog fades in over the main window, and the border window lays
+// the skin's shadow around the main window. The screenshots are kept in the build's test output.
 
 #include "tests/platform/display/OnScreenCheck.h"
 
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,9 @@ using xdesktop::Place;
 using xdesktop::XDriver;
 
 constexpr POINT kAboutButton{539, 81};  // in the main window, from its top-left corner
-constexpr long kDesktop = 0xC8D2DC;     // light, so that a shadow on it shows
-constexpr int kReach = 12;              // beyond the skin's extended border and shadow
+constexpr POINT kAddPdfButton{58, 81};
+constexpr long kDesktop = 0xC8D2DC;  // light, so that a shadow on it shows
+constexpr int kReach = 12;           // beyond the skin's extended border and shadow
 
 int Channel(long pixel, int shift) {
     return static_cast<int>((pixel >> shift) & 0xFF);
@@ -177,13 +179,26 @@ protected:
         DeleteObject(saved);
     }
 
+    static std::string Describe(const Place& p) {
+        return std::to_string(p.width) + "x" + std::to_string(p.height) + " at " + std::to_string(p.x) + "," +
+               std::to_string(p.y);
+    }
+    std::string DescribeWindows() {
+        std::string shown;
+        for (Window w : x_->ViewableWindowsOf(program_->Pid())) shown += Describe(x_->PlaceOf(w)) + "; ";
+        return shown;
+    }
+
+    void ExpectFadesInOverMain(const std::string& name, const std::function<void()>& open,
+                               const std::function<void()>& close);
+
     std::unique_ptr<QuickScreen> screen_;
     std::unique_ptr<Program> program_;
     Window main_ = 0;
     Place home_;
 };
 
-// How a frame of the About box's fade stands to the screen before it and the box at rest.
+// How a frame of a fade stands to the screen before it and the box at rest.
 struct FadeFrame {
     long differFromBefore = 0;
     long differFromFinal = 0;
@@ -209,10 +224,73 @@ FadeFrame Compare(const Picture& frame, const Picture& before, const Picture& fi
     return result;
 }
 
-// The About box does not pop up at once: a frame caught while it comes shows the main window
-// and the box mixed, each pixel between what lay there before and the box at rest. The frames
-// are taken of a patch in the middle of the main window, where the box comes to lie: small
-// enough to be caught several times during the fade.
+// A patch in the middle of the main window, where its boxes and dialogs come to lie: small
+// enough to be caught several times during a fade.
+Place MiddleOf(const Place& window) {
+    return Place{window.x + window.width / 2 - 120, window.y + window.height / 2 - 60, 240, 120, true};
+}
+
+// A window coming over the main window fades in: a frame caught while it comes shows the main
+// window and the new window mixed, each pixel between what lay there before and the window at
+// rest. `open` shows the window, `close` takes it away again; a loaded machine may starve the
+// captures for the whole tenth of a second a fade lasts, and then the window is opened again, up
+// to three times, until frames between were caught.
+void ParchdeskFadesOnX::ExpectFadesInOverMain(const std::string& name, const std::function<void()>& open,
+                                              const std::function<void()>& close) {
+    const Place patch = MiddleOf(home_);
+    const Picture before = screen_->Capture(patch);
+    PatchChanges changes(before);
+    Place shown;
+    for (int attempt = 0; attempt < 3 && changes.frames.size() <= 2; ++attempt) {
+        if (attempt > 0) {
+            close();
+            ASSERT_TRUE(WaitUntil([&] { return screen_->Capture(patch) == before; }))
+                << "the " << name << " did not go";
+        }
+        changes = PatchChanges(before);
+        open();
+        // Every change of the patch until the window holds still (the frames of a fade differ
+        // one from the next; a screen at rest adds nothing).
+        ASSERT_TRUE(WaitUntil([&] { return changes.Take(screen_->Capture(patch)) && WindowOverMain(shown); }))
+            << "the " << name << " did not come to rest over the main window " << Describe(home_)
+            << "; the program shows " << DescribeWindows();
+    }
+    const std::vector<Picture>& frames = changes.frames;
+    Save(screen_->Capture(home_), name);
+    ASSERT_TRUE(shown.x <= patch.x && shown.y <= patch.y && shown.x + shown.width >= patch.x + patch.width &&
+                shown.y + shown.height >= patch.y + patch.height)
+        << "the " << name << " does not cover the middle of the main window";
+    const Picture& final = frames.back();
+    const long area = static_cast<long>(patch.width) * patch.height;
+    // The pixels the window changes (a dialog's white list over the main window's white list
+    // changes none).
+    const long changed = Compare(final, before, final, patch).differFromBefore;
+    ASSERT_GT(changed, area / 8) << "the " << name << " does not show";
+
+    int blends = 0;
+    for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
+        const FadeFrame f = Compare(frames[i], before, final, patch);
+        // Halfway: most of what changes already changed and most is not yet at rest.
+        if (f.differFromBefore > changed / 2 && f.differFromFinal > changed / 2 && f.outsideBoth < area / 100) {
+            if (blends++ == 0) {
+                Save(before, "patch-before-" + name);
+                Save(frames[i], "patch-fading-" + name);
+                Save(final, "patch-" + name);
+            }
+        }
+    }
+    EXPECT_GT(blends, 0) << "none of " << frames.size() - 2 << " frames between showed a blend";
+}
+
+// The open dialog of Add PDF fades in over the main window.
+TEST_P(ParchdeskFadesOnX, OpenDialogFadesIn) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    Save(screen_->Capture(home_), "before-open-dialog");
+    ExpectFadesInOverMain(
+        "open-dialog", [this] { x_->Click(home_.x + kAddPdfButton.x, home_.y + kAddPdfButton.y); },
+        [this] { x_->Tap(XK_Escape); });
+}
+
 // Switched off: the About box comes up in one step. It places no provider, and as a form with
 // an owner the skin manager's hook gives it one when it is activated, which its showing does:
 // by then the show that would fade it has begun. Only forms that place a provider, or that
@@ -220,37 +298,9 @@ FadeFrame Compare(const Picture& frame, const Picture& before, const Picture& fi
 TEST_P(ParchdeskFadesOnX, DISABLED_AboutBoxFadesIn) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     Save(screen_->Capture(home_), "before");
-    const Place patch{home_.x + home_.width / 2 - 120, home_.y + home_.height / 2 - 60, 240, 120, true};
-    const Picture before = screen_->Capture(patch);
-    x_->Click(home_.x + kAboutButton.x, home_.y + kAboutButton.y);
-    // Every change of the patch from the click until the box holds still (the frames of a
-    // fade differ one from the next; a screen at rest adds nothing).
-    PatchChanges changes(before);
-    Place box;
-    ASSERT_TRUE(WaitUntil([&] { return changes.Take(screen_->Capture(patch)) && WindowOverMain(box); }))
-        << "the About box did not come to rest over the main window";
-    const std::vector<Picture>& frames = changes.frames;
-    Save(screen_->Capture(home_), "about-box");
-    ASSERT_TRUE(box.x <= patch.x && box.y <= patch.y && box.x + box.width >= patch.x + patch.width &&
-                box.y + box.height >= patch.y + patch.height)
-        << "the About box does not cover the middle of the main window";
-    const Picture& final = frames.back();
-    const long area = static_cast<long>(patch.width) * patch.height;
-    ASSERT_GT(Compare(final, before, final, patch).differFromBefore, area / 4) << "the About box does not show";
-
-    int blends = 0;
-    for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
-        const FadeFrame f = Compare(frames[i], before, final, patch);
-        // Halfway: most of the patch already changed and most is not yet at rest.
-        if (f.differFromBefore > area / 4 && f.differFromFinal > area / 4 && f.outsideBoth < area / 100) {
-            if (blends++ == 0) {
-                Save(before, "patch-before");
-                Save(frames[i], "patch-fading");
-                Save(final, "patch-about-box");
-            }
-        }
-    }
-    EXPECT_GT(blends, 0) << "none of " << frames.size() - 2 << " frames between showed a blend";
+    ExpectFadesInOverMain(
+        "about-box", [this] { x_->Click(home_.x + kAboutButton.x, home_.y + kAboutButton.y); },
+        [this] { x_->Tap(XK_Escape); });
 }
 
 // How many pixels of the frame are darker than both the screen before and the screen at rest.
