@@ -349,6 +349,9 @@ def truetype_cmaps(pages):
         ("symbolic-10-differences", [cmap_subtable(6, 1, 0, unicode)], 4, differences),
         ("symbolic-31-differences", [cmap_subtable(4, 3, 1, unicode)], 4, differences),
         ("format12-only", [cmap_subtable(12, 3, 10, unicode)], 32, Name.WinAnsiEncoding),
+        # a Unicode-platform map of the oldest encoding as the font's only map
+        ("unicode-00-only", [cmap_subtable(4, 0, 0, unicode)], 32, Name.WinAnsiEncoding),
+        ("symbolic-00-only", [cmap_subtable(4, 0, 0, unicode)], 4, None),
     ]
     # codes the symbol map lacks, drawn by their names in the font's own glyph names
     cases.append(("symbolic-30-post-names", [cmap_subtable(4, 3, 0, pua)], 4, low_differences))
@@ -506,6 +509,24 @@ def opentype_cid_fonts(pages):
     pages.save(pdf, "cid-cff-text-clip.pdf", "a CID-keyed CFF font clips with the glyphs of its CMap's CIDs")
 
 
+def cid_truetype_without_tables(pages):
+    """A CIDFontType2 whose TrueType program has neither a cmap nor a post table: the CIDs are
+    glyph indexes through the identity CIDToGIDMap, so neither table is needed."""
+    from fontTools.ttLib import TTFont
+    font_file = TTFont(io.BytesIO(truetype_program(["A", "B"], [])))
+    del font_file["cmap"]
+    del font_file["post"]
+    program = io.BytesIO()
+    font_file.save(program)
+    pdf = pikepdf.new()
+    font = cid_font(pdf, "CIDFontType2", "ParchNoTables", system_info("Identity", 0), Name("/Identity-H"),
+                    CIDToGIDMap=Name.Identity)
+    font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program.getvalue())
+    add_page(pdf, b"BT /F 40 Tf 20 60 Td <0001000200020001> Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-truetype-no-cmap-no-post.pdf",
+               "a CIDFontType2 whose TrueType program has neither a cmap nor a post table")
+
+
 def cid_text_map(ordering):
     """Unicode to CID from the ordering's map as the project embeds it (the first CID wins)."""
     import re
@@ -654,7 +675,8 @@ def main():
     pages = Pages(sys.argv[1])
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, fractional_page_height,
-                 type1_font_matrix, truetype_cmaps, unreadable_fonts, opentype_cid_fonts, cid_fonts_not_embedded,
+                 type1_font_matrix, truetype_cmaps, unreadable_fonts, opentype_cid_fonts, cid_truetype_without_tables,
+                 cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files):
         make(pages)

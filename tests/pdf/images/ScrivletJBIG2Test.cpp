@@ -829,6 +829,36 @@ std::vector<std::uint8_t> MmrRegion(std::uint32_t width, std::uint32_t height, c
     return out;
 }
 
+// MMR regions of unknown length whose data simply ends: no 0x00 0x00 marker, so the scan for it
+// runs to the end of the stream, over whatever follows the coded rows. jbig2dec gives the whole
+// region for each of these endings, and so must we. (Arithmetic data without its marker is
+// covered above; bytes after it take part in its last decisions in jbig2dec as well.)
+TEST(JBIG2Stream, MmrRegionsOfUnknownLengthWithoutTheirMarkerDecodeWhole) {
+    // One horizontal code: white run 0, black run 10.
+    const std::string row =
+        "001"
+        "00110101"
+        "0000100";
+    const std::string endOfBlock = "000000000001000000000001";
+    const struct {
+        const char* Name;
+        std::string Bits;
+        std::vector<std::uint8_t> After;  // bytes after the coded data, in the same segment
+    } cases[] = {
+        {"with its end-of-block code", row + endOfBlock, {}},
+        {"without an end-of-block code", row, {}},
+        {"the row count without the marker", row, {0, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::uint8_t> data = MmrRegion(10, 1, c.Bits.c_str());
+        Append(data, c.After);
+        TSVLJBIG2Decoder decoder;
+        ASSERT_TRUE(decoder.Decode(Jbig2Stream({Page(10, 1), {1, 38, {}, data, -1}})));
+        EXPECT_EQ(PageRows(decoder), Jbig2Rows{"##########"});
+    }
+}
+
 TEST(JBIG2Stream, MmrRowsAndCodesThatNeverAdvance) {
     const struct {
         const char* Name;
