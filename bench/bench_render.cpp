@@ -17,6 +17,14 @@
 //    render oracle's tolerance of a peer (mean difference at most 2 of 255, at most 1 % of
 //    pixels off by more than 64), or the case is skipped. It is within pdftoppm's; mutool
 //    averages the page's dithered shading down otherwise and lies outside it.
+// Pages of one large image drawn much smaller than its pixels, at 96 dpi, WholeProcess and
+// compared first as the JBIG2 page is: two soft-masked images (made here), and a 6000 x 4000
+// JPEG, a 10000 x 10000 stencil mask and a 6000 x 4000 image with a colour-key mask (made once
+// into the cache folder by tools/make_large_image_pages.py). On each side the whole process
+// decodes the image and draws it: ours decodes toward the drawn size (libjpeg's scaled decode,
+// rows averaged as they come), mutool likewise subsamples and scales, pdftoppm decodes at full
+// size and scales. Each case runs the three processes interleaved, repetition by repetition, and
+// reports the median of our time over each peer's with its quartiles.
 #include <benchmark/benchmark.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
@@ -89,6 +97,25 @@ const fs::path& JBIG2Folder() {
             RunProgram(
                 {"/usr/bin/python3", PARCH_SOURCE_DIR "/tools/make_jbig2_fixtures.py", "--manual", path.string()},
                 PARCH_SOURCE_DIR);
+        return path;
+    }();
+    return folder;
+}
+
+// ---- pages of one large JPEG, stencil mask or colour-keyed image, made once into the cache folder
+
+const CorpusPage kLargeImagePages[] = {{"jpeg_6000x4000", "jpeg-6000x4000.pdf"},
+                                       {"stencil_10000x10000", "stencil-10000x10000.pdf"},
+                                       {"colourkey_6000x4000", "colourkey-6000x4000.pdf"}};
+
+const fs::path& LargeImageFolder() {
+    static const fs::path folder = [] {
+        const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "large-image-pages";
+        const bool complete = std::all_of(std::begin(kLargeImagePages), std::end(kLargeImagePages),
+                                          [&path](const CorpusPage& page) { return fs::exists(path / page.File); });
+        if (!complete)
+            RunProgram({"/usr/bin/python3", PARCH_SOURCE_DIR "/tools/make_large_image_pages.py", path.string()},
+                       PARCH_SOURCE_DIR);
         return path;
     }();
     return folder;
@@ -457,6 +484,12 @@ void RegisterAll() {
         RegisterCase(
             std::string("WholeProcess/") + page.Page.Label,
             [&page](benchmark::State& state) { WholeProcessCompared(state, SoftMaskFolder(), page.Page, kResolution); },
+            10);
+    }
+    for (const CorpusPage& page : kLargeImagePages) {
+        RegisterCase(
+            std::string("WholeProcess/") + page.Label,
+            [&page](benchmark::State& state) { WholeProcessCompared(state, LargeImageFolder(), page, kResolution); },
             10);
     }
 #endif

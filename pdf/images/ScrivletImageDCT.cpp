@@ -11,6 +11,7 @@
 #include "pdf/images/ScrivletBitmapSurface.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletImageLimits.h"
+#include "pdf/images/ScrivletImageReduction.h"
 #include "pdf/images/ScrivletJPEG.h"
 
 namespace parch {
@@ -47,6 +48,23 @@ bool IsIdentity(const std::vector<double>& decode, int components) {
     return true;
 }
 
+// The picture averaged down to width x height, its rows reduced as they are decoded, from the
+// smallest of libjpeg's scales that has at least twice as many pixels a side (the full size when
+// none has): the box average then always spans two or more of them, where a span of one or two
+// would sample sharp edges unevenly. Nil when even the full size has fewer pixels than asked
+// (the picture is stretched instead).
+std::unique_ptr<TBitmap> DecodedReduced(TPDFJPEGImage& jpeg, std::int32_t width, std::int32_t height) {
+    for (const TJPEGScale scale : {jsEighth, jsQuarter, jsHalf, jsFullSize}) {
+        jpeg.SetScale(scale);
+        const std::int64_t wanted = scale == jsFullSize ? 1 : 2;
+        if (jpeg.Width() < wanted * width || jpeg.Height() < wanted * height) continue;
+        TPDFRowReducer reducer(jpeg.Width(), jpeg.Height(), width, height);
+        jpeg.DecodeRows([&reducer](const BYTE* row) { reducer.AddRow(row); });
+        return reducer.Finish();
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void TPDFImageDecoder::DecodeDCT() {
@@ -71,8 +89,15 @@ void TPDFImageDecoder::DecodeDCT() {
     TPDFJPEGImage jpeg;
     jpeg.SetColorManager(ColorManager);
     std::unique_ptr<TBitmap> picture;
+    bool pictureReduced = false;  // already at the size it is drawn at
     int components = 0;
     const std::vector<double>& decode = Decode;
+    // Drawn smaller than it is, the picture is decoded toward the drawn size, never below it.
+    const std::int32_t reducedWidth = MayReduce() ? ReducedSide(Width, DeviceWidth) : 0;
+    const std::int32_t reducedHeight = MayReduce() ? ReducedSide(Height, DeviceHeight) : 0;
+    const bool reduces = reducedWidth > 0 || reducedHeight > 0;
+    const std::int32_t width = reducedWidth ? reducedWidth : Width;
+    const std::int32_t height = reducedHeight ? reducedHeight : Height;
     try {
         TStringStream stream(Data);
         jpeg.LoadFromStream(stream);
@@ -84,14 +109,19 @@ void TPDFImageDecoder::DecodeDCT() {
             if (decode.size() >= 8) std::copy_n(decode.begin(), 8, ranges.begin());
             jpeg.SetCMYKDecode(ranges);
         }
-        picture = jpeg.ReleaseBitmap();
+        if (reduces) picture = DecodedReduced(jpeg, width, height);
+        pictureReduced = picture != nullptr;
+        if (!picture) {
+            jpeg.SetScale(jsFullSize);
+            picture = jpeg.ReleaseBitmap();
+        }
     } catch (...) {
-        // Unreadable data leaves a blank picture of the image's size behind.
-        Bitmap = std::make_unique<TBitmap>(Width, Height, pf24bit);
+        // Unreadable data leaves a blank picture of the size it was decoded for behind.
+        Bitmap = std::make_unique<TBitmap>(reduces ? width : Width, reduces ? height : Height, pf24bit);
         throw;
     }
     const bool decodeFits = decode.size() >= static_cast<std::size_t>(components) * 2;
-    const bool fits = picture->Width() == Width && picture->Height() == Height;
+    const bool fits = pictureReduced || (picture->Width() == Width && picture->Height() == Height);
     if (fits && picture->PixelFormat() == pf24bit)
         Bitmap = std::move(picture);  // decoded in place: no copy
     else

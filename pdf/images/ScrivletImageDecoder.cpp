@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
@@ -457,8 +458,7 @@ void TPDFImageDecoder::ReadDecode(TPDFObject* decode) {
 }
 
 bool TPDFImageDecoder::InflatesSamplesByRow() const {
-    if (Filter.size() != 1 || Filter[0] != TPDFImageFilter::Flate || MaskKind == kMaskColorKey || KeepEncoded)
-        return false;
+    if (Filter.size() != 1 || Filter[0] != TPDFImageFilter::Flate || KeepEncoded) return false;
     if (DecodeParms.empty()) return true;
     const TPDFPredictorParms predictor = ImagePredictorParms(DecodeParms[0], 1);
     return predictor.Predictor < 2 || PredictorRowLength(predictor) == SampleRowBytes();
@@ -620,6 +620,25 @@ void TPDFImageDecoder::MakeEncodedStream() {
     if (!MaskBitmap && MaskKind == kMaskNone) Bitmap.reset();
 }
 
+void TPDFImageDecoder::MakeCoverageStream(TColor fillColor) {
+    if (EncodedStream && coverageColor_ == fillColor) return;
+    if (!Bitmap || Bitmap->Empty()) return;
+    auto color = std::make_unique<TBitmap>(Bitmap->Width(), Bitmap->Height(), pf24bit);
+    const BYTE bgr[3] = {static_cast<BYTE>(fillColor >> 16), static_cast<BYTE>(fillColor >> 8),
+                         static_cast<BYTE>(fillColor)};
+    for (int y = 0; y < color->Height(); ++y) {
+        BYTE* pixel = color->ScanLine(y);
+        for (int x = 0; x < color->Width(); ++x, pixel += 3) std::memcpy(pixel, bgr, 3);
+    }
+    TPNGWriter writer(std::move(color));
+    writer.SetAlphaMask(Bitmap.get(), false);
+    auto stream = std::make_unique<TMemoryStream>();
+    writer.SaveToStream(*stream);
+    EncodedStream = std::move(stream);
+    EncodedKind = kEncodedPNG;
+    coverageColor_ = fillColor;
+}
+
 // --- Painting ----------------------------------------------------------------------------------
 
 bool TPDFImageDecoder::ColorKeyLimits(std::uint32_t& low, std::uint32_t& high) {
@@ -675,7 +694,9 @@ void TPDFImageDecoder::PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix&
         const TPDFPoint upperLeft = MatrixTransformPoint(matrix, {0, 1});
         const TPDFPoint upperRight = MatrixTransformPoint(matrix, {1, 1});
         const TPDFPoint lowerLeft = MatrixTransformPoint(matrix, {0, 0});
-        if (!EncodedStream) {
+        if (stencilCoverage_) {
+            MakeCoverageStream(fillColor);
+        } else if (!EncodedStream) {
             if (!Bitmap || Bitmap->Empty()) return;
             MakeEncodedStream();
         }
@@ -684,7 +705,7 @@ void TPDFImageDecoder::PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix&
         if (MaskKind == kMaskColorKey && ColorKeyLimits(low, high)) {
             canvas.DrawImageStreamColorKey(*EncodedStream, Width, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
                                            lowerLeft.X, lowerLeft.Y, Height, low, high);
-        } else if (MaskKind == kMaskStencil) {
+        } else if (MaskKind == kMaskStencil && !stencilCoverage_) {
             PatchPNGPalette(*EncodedStream, TPDFPaletteOperation::SetTransparent, fillColor);
             EncodedStream->Seek(0, TSeekOrigin::soBeginning);
             canvas.DrawImageStreamPoints(*EncodedStream, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,

@@ -230,6 +230,14 @@ private:
     bool MayReduce() const;
     // The bitmap and the mask averaged down to the device size where they are larger.
     void ReduceToDevice();
+    // A stencil drawn smaller than it is, held as its coverage at width x height: an 8-bit grey
+    // bitmap, 255 where every sample it covers paints. `row` gives the packed sample rows in order;
+    // `zero` and `one` are what the sample values 0 and 1 map to (0 paints, by default).
+    void ReduceStencil(const std::function<const std::uint8_t*(int)>& row, std::uint8_t zero, std::uint8_t one,
+                       std::int32_t width, std::int32_t height);
+    // The stream of a stencil held as its coverage: the fill colour, the coverage as its alpha;
+    // made again only for another colour.
+    void MakeCoverageStream(TColor fillColor);
     void MakeEncodedStream();
     // The bytes the next step works on: the stream's own while they are read in place, else Data.
     std::string_view CurrentData() const {
@@ -243,7 +251,7 @@ private:
     bool ColorKeyLimits(std::uint32_t& low, std::uint32_t& high);
     // Whether the samples are inflated a row at a time as they are converted, never held whole:
     // samples behind a lone Flate filter (its predictor undone row by row, when its rows are the
-    // image's), read once, in order (not against a colour key, which reads them twice), and not
+    // image's), read once, in order (a colour key's mask is made from the same rows), and not
     // kept afterwards (not kept encoded). Masks and masked images qualify: what is kept of them
     // is their bitmaps.
     std::size_t FilterOutputBound() const;
@@ -254,6 +262,8 @@ private:
     TPDFObject* image_ = nullptr;              // not owned
     TPDFStructure* structure_ = nullptr;       // not owned
     const std::string* streamData_ = nullptr;  // the image stream's data while it loads; not owned
+    bool stencilCoverage_ = false;             // the stencil is held as its coverage (ReduceStencil)
+    TColor coverageColor_ = 0;                 // the fill colour its EncodedStream was made in
     std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
 };
 

@@ -183,6 +183,101 @@ void PutSampleColor(BYTE* row, int x, TColor color) {
 
 }  // namespace
 
+namespace {
+
+// The mask a colour key makes of an image, a row of samples at a time: opaque where any sample
+// lies outside its component's key range. Held packed at the image's size (a bit a pixel), or
+// averaged as it comes to the size the image is drawn at.
+class ColorKeyMask {
+public:
+    ColorKeyMask(const std::vector<double>& ranges, int components, int bits, std::int32_t width, std::int32_t height,
+                 std::int32_t maskWidth, std::int32_t maskHeight)
+        : components_(components),
+          bits_(bits),
+          width_(width),
+          height_(height),
+          packed_(static_cast<std::size_t>(width + 7) / 8) {
+        for (int k = 0; k < components; ++k) {
+            const double a = ranges[2 * static_cast<std::size_t>(k)], b = ranges[2 * static_cast<std::size_t>(k) + 1];
+            low_.push_back(std::ceil(std::min(a, b)));
+            high_.push_back(std::floor(std::max(a, b)));
+        }
+        if (maskWidth < width || maskHeight < height) {
+            reducer_ = std::make_unique<TPDFRowReducer>(width, height, maskWidth, maskHeight);
+        } else {
+            bitmap_ = std::make_unique<TBitmap>(width, height, pf1bit);
+            SetBitmapColorTable(*bitmap_, {kMasked, kOpaque});
+        }
+    }
+
+    void AddRow(const std::uint8_t* samples) {
+        if (row_ >= height_) return;
+        std::fill(packed_.begin(), packed_.end(), std::uint8_t{0});
+        for (std::int32_t x = 0; x < width_; ++x) {
+            const std::int64_t first = static_cast<std::int64_t>(x) * components_;
+            bool inside = true;
+            for (int k = 0; k < components_ && inside; ++k) {
+                const std::uint32_t s = SampleAt(samples, first + k, bits_);
+                inside = s >= low_[static_cast<std::size_t>(k)] && s <= high_[static_cast<std::size_t>(k)];
+            }
+            if (!inside) packed_[static_cast<std::size_t>(x) / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+        AddPacked();
+    }
+
+    // The pixels of the row last added that the key masks, as blue, green, red bytes, made black.
+    void ClearMaskedPixels(BYTE* row) const {
+        for (std::int32_t x = 0; x < width_; ++x)
+            if (!(packed_[static_cast<std::size_t>(x) / 8] & (0x80 >> (x % 8))))
+                std::memset(row + 3 * static_cast<std::size_t>(x), 0, 3);
+    }
+
+    // The mask, black where masked and white where opaque; rows never given are opaque.
+    std::unique_ptr<TBitmap> Finish() {
+        std::fill(packed_.begin(), packed_.end(), std::uint8_t{0xFF});
+        while (row_ < height_) AddPacked();
+        return reducer_ ? reducer_->Finish() : std::move(bitmap_);
+    }
+
+private:
+    static constexpr RGBQUAD kMasked{0, 0, 0, 0};
+    static constexpr RGBQUAD kOpaque{255, 255, 255, 0};
+
+    void AddPacked() {
+        if (reducer_)
+            reducer_->AddOneBitRow(packed_.data(), kMasked, kOpaque);
+        else
+            std::memcpy(bitmap_->ScanLine(row_), packed_.data(), packed_.size());
+        ++row_;
+    }
+
+    int components_, bits_;
+    std::int32_t width_, height_;
+    std::vector<double> low_, high_;
+    std::vector<std::uint8_t> packed_;
+    std::unique_ptr<TPDFRowReducer> reducer_;
+    std::unique_ptr<TBitmap> bitmap_;
+    std::int32_t row_ = 0;
+};
+
+// Means of colours taken with masked pixels as black, divided by the share of opaque pixels the
+// mask's mean gives (8-bit grey, or 24-bit whose blue byte counts): the means of the opaque
+// pixels alone.
+void DivideByCoverage(TBitmap& colors, const TBitmap& coverage) {
+    const int step = coverage.PixelFormat() == pf8bit ? 1 : 3;
+    for (int y = 0; y < colors.Height(); ++y) {
+        BYTE* pixel = colors.ScanLine(y);
+        const BYTE* share = const_cast<TBitmap&>(coverage).ScanLine(y);
+        for (int x = 0; x < colors.Width(); ++x, pixel += 3, share += step) {
+            if (*share == 0 || *share == 255) continue;
+            for (int k = 0; k < 3; ++k)
+                pixel[k] = static_cast<BYTE>(std::min(255u, (pixel[k] * 255u + *share / 2u) / *share));
+        }
+    }
+}
+
+}  // namespace
+
 // CMYK bytes to RGB through the colour manager, remembered per colour.
 class TPDFCMYKConverter {
 public:
@@ -249,48 +344,39 @@ void TPDFImageDecoder::DecodeSamples() {
     }
     const TPDFSampleMapping mapping(natural, Decode, bits, ColorSpace == TPDFImageColorSpace::Indexed);
 
-    // A colour key masks the pixels whose every raw sample lies within its range.
-    std::vector<std::uint8_t> keyMask;
-    std::vector<double> keyLow, keyHigh;
+    // Rows go straight into the bitmap, or through one row of their own into the reduction to
+    // the device size. A colour key becomes a mask here and a stencil its coverage: both may be
+    // averaged as the colours are.
+    const bool mayReduce = !KeepEncoded && !KeepBitmap;
+    const std::int32_t reducedWidth = mayReduce ? ReducedSide(Width, DeviceWidth) : 0;
+    const std::int32_t reducedHeight = mayReduce ? ReducedSide(Height, DeviceHeight) : 0;
+    const bool reduces = reducedWidth > 0 || reducedHeight > 0;
+    const std::int32_t targetWidth = reducedWidth ? reducedWidth : Width;
+    const std::int32_t targetHeight = reducedHeight ? reducedHeight : Height;
+
+    // A colour key masks the pixels whose every raw sample lies within its range; the mask is made
+    // from the same rows as the pixels, as they come.
+    std::unique_ptr<ColorKeyMask> keyMask;
     if (MaskKind == kMaskColorKey) {
-        if (ColorKeyRanges.size() == static_cast<std::size_t>(2 * n)) {
-            for (int k = 0; k < n; ++k) {
-                const double a = ColorKeyRanges[2 * k], b = ColorKeyRanges[2 * k + 1];
-                keyLow.push_back(std::ceil(std::min(a, b)));
-                keyHigh.push_back(std::floor(std::max(a, b)));
-            }
-            keyMask.assign(static_cast<std::size_t>(Width) * Height, 255);
-        } else {
+        if (ColorKeyRanges.size() == static_cast<std::size_t>(2 * n))
+            keyMask = std::make_unique<ColorKeyMask>(ColorKeyRanges, n, bits, Width, Height, targetWidth, targetHeight);
+        else
             MaskKind = kMaskNone;  // a malformed key array masks nothing
-        }
     }
-    // Inflated rows come one after the other: every pass below asks for each row once, in order.
-    auto sampleRow = [&](int y) {
-        return inflater ? inflater->NextRow() : reinterpret_cast<const std::uint8_t*>(sampleBytes.data()) + y * stride;
-    };
-    if (!keyMask.empty()) {
-        for (int y = 0; y < Height; ++y) {
-            const std::uint8_t* row = sampleRow(y);
-            for (int x = 0; x < Width; ++x) {
-                bool inside = true;
-                for (int k = 0; k < n && inside; ++k) {
-                    const std::uint32_t s = SampleAt(row, static_cast<std::int64_t>(x) * n + k, bits);
-                    inside = s >= keyLow[static_cast<std::size_t>(k)] && s <= keyHigh[static_cast<std::size_t>(k)];
-                }
-                if (inside) keyMask[static_cast<std::size_t>(y) * Width + x] = 0;
-            }
-        }
-        MaskBitmap = std::make_unique<TBitmap>(Width, Height, pf24bit);
-        for (int y = 0; y < Height; ++y) {
-            BYTE* row = MaskBitmap->ScanLine(y);
-            for (int x = 0; x < Width; ++x) {
-                const std::uint8_t v = keyMask[static_cast<std::size_t>(y) * Width + x];
-                PutSamplePixel(row, x, v, v, v);
-            }
-        }
+    const auto finishKeyMask = [&]() {
+        if (!keyMask) return;
+        MaskBitmap = keyMask->Finish();
+        keyMask.reset();
         MaskDecode.clear();
         MaskKind = kMaskImage;
-    }
+    };
+    // Inflated rows come one after the other: every pass below asks for each row once, in order.
+    auto sampleRow = [&](int y) {
+        const std::uint8_t* row =
+            inflater ? inflater->NextRow() : reinterpret_cast<const std::uint8_t*>(sampleBytes.data()) + y * stride;
+        if (keyMask) keyMask->AddRow(row);
+        return row;
+    };
 
     // One-bit grey stays a one-bit bitmap: the Decode array becomes its two palette colours.
     if (ColorSpace == TPDFImageColorSpace::DeviceGray && bits == 1 && !stencil) {
@@ -299,27 +385,31 @@ void TPDFImageDecoder::DecodeSamples() {
         SetBitmapColorTable(*Bitmap, {RGBQUAD{off, off, off, 0}, RGBQUAD{on, on, on, 0}});
         for (int y = 0; y < Height; ++y)
             std::memcpy(Bitmap->ScanLine(y), sampleRow(y), static_cast<std::size_t>(stride));
+        finishKeyMask();
         Decode = {0, 1};
         return;
     }
+    if (stencil && reduces) {
+        ReduceStencil(sampleRow, mapping(0, 0), mapping(0, 1), targetWidth, targetHeight);
+        return;
+    }
 
-    // Rows go straight into the bitmap, or through one row of their own into the reduction to
-    // the device size.
-    const std::int32_t reducedWidth = MayReduce() ? ReducedSide(Width, DeviceWidth) : 0;
-    const std::int32_t reducedHeight = MayReduce() ? ReducedSide(Height, DeviceHeight) : 0;
     std::unique_ptr<TPDFRowReducer> reducer;
     std::vector<BYTE> rowBuffer;
     try {
-        if (reducedWidth > 0 || reducedHeight > 0) {
-            reducer = std::make_unique<TPDFRowReducer>(Width, Height, reducedWidth ? reducedWidth : Width,
-                                                       reducedHeight ? reducedHeight : Height);
+        if (reduces) {
+            reducer = std::make_unique<TPDFRowReducer>(Width, Height, targetWidth, targetHeight);
             rowBuffer.resize(static_cast<std::size_t>(Width) * 3);
             Bitmap.reset();
         } else {
             Bitmap = std::make_unique<TBitmap>(Width, Height, pf24bit);
         }
         const auto targetRow = [&](int y) { return reducer ? rowBuffer.data() : Bitmap->ScanLine(y); };
+        // Keyed-out pixels weigh nothing in the means: their colours go in as black, and each mean
+        // is divided by its share of opaque pixels once the mask is made.
+        const bool premultiplied = reducer && keyMask;
         const auto rowDone = [&]() {
+            if (premultiplied) keyMask->ClearMaskedPixels(rowBuffer.data());
             if (reducer) reducer->AddRow(rowBuffer.data());
         };
         TPDFCMYKConverter cmyk(*ColorManager);
@@ -411,6 +501,8 @@ void TPDFImageDecoder::DecodeSamples() {
             rowDone();
         }
         if (reducer) Bitmap = reducer->Finish();
+        finishKeyMask();
+        if (premultiplied) DivideByCoverage(*Bitmap, *MaskBitmap);
         if (stencil) {
             // Painted samples become palette index 1 of a two-colour PNG.
             auto oneBit = std::make_unique<TBitmap>(Width, Height, pf1bit);
@@ -436,6 +528,7 @@ void TPDFImageDecoder::DecodeSamples() {
         // Damaged samples: the bitmap stays as far as it got.
         if (reducer && !Bitmap) Bitmap = reducer->Finish();
     }
+    finishKeyMask();
     // The bitmap holds decoded colours now: what reads Decode later (a mask's alpha) sees none.
     Decode = ColorSpace == TPDFImageColorSpace::Indexed ? std::vector<double>{} : std::vector<double>{0, 1};
     ReduceToDevice();
@@ -444,6 +537,26 @@ void TPDFImageDecoder::DecodeSamples() {
         std::string().swap(Data);
         if (!KeepBitmap) EncodeBitmapAsPNG();
     }
+}
+
+void TPDFImageDecoder::ReduceStencil(const std::function<const std::uint8_t*(int)>& row, std::uint8_t zero,
+                                     std::uint8_t one, std::int32_t width, std::int32_t height) {
+    // Painting samples count as white, as when the stencil is kept whole.
+    const auto painted = [](std::uint8_t sample) {
+        const auto level = static_cast<BYTE>(255 - sample);
+        return RGBQUAD{level, level, level, 0};
+    };
+    TPDFRowReducer reducer(Width, Height, width, height);
+    try {
+        for (int y = 0; y < Height; ++y) reducer.AddOneBitRow(row(y), painted(zero), painted(one));
+    } catch (const std::runtime_error&) {
+        // Damaged samples: the coverage stays as far as it got.
+    }
+    Bitmap = reducer.Finish();
+    stencilCoverage_ = true;
+    Decode = {0, 1};
+    // The decoder may stay cached long after: the samples go.
+    std::string().swap(Data);
 }
 
 // --- Conversions of finished bitmaps -----------------------------------------------------------

@@ -4,6 +4,7 @@
 // (direct) or inverted as Adobe's programs store them, or through a PDF Decode array.
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "framework/graphics/JPEGImage.h"
@@ -30,12 +31,23 @@ public:
     // The decoded picture written as a BMP file.
     void SaveAsBMP(TStream& stream);
 
+    // Receives the rows of DecodeRows: blue, green, red bytes, Width() pixels long.
+    using TRowSink = std::function<void(const BYTE* row)>;
+    // Decodes the loaded bytes at the current Scale, handing each row over as it comes instead of
+    // making a bitmap of the picture: working memory stays at a few rows (the whole coefficient
+    // set only for progressive data). Colours as Bitmap() gives them. EJPEG for damaged data,
+    // after the rows decoded so far.
+    void DecodeRows(const TRowSink& sink);
+
     std::unique_ptr<TGraphic> NewEmpty() const override { return std::make_unique<TPDFJPEGImage>(); }
 
 protected:
     void ConvertCMYK(TBitmap& bitmap) override;
 
 private:
+    // One row of c, m, y, k bytes as blue, green, red through the Decode ranges.
+    void CMYKRowToBGR(const BYTE* from, BYTE* to, int width) const;
+
     std::unique_ptr<TPDFSimpleColorManager> ownManager_;
     TPDFSimpleColorManager* manager_;
     bool direct_ = false;

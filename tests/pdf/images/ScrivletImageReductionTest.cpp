@@ -18,6 +18,7 @@
 #include "pdf/images/ScrivletBitmapAccess.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletImageReduction.h"
+#include "tests/pdf/images/CodecFixtures.h"
 #include "tests/pdf/images/ImageTestSupport.h"
 
 namespace parch {
@@ -26,6 +27,32 @@ namespace {
 using imagetest::MakeImage;
 using imagetest::PaintOnWhite;
 using imagetest::PixelRGB;
+using imagetest::WithinRenderTolerance;
+
+// Bytes a decoder may hold for an image drawn width x height beyond its encoded data: one 24-bit
+// bitmap of that size and one mask.
+std::int64_t DrawnSizeBytes(std::int32_t width, std::int32_t height) {
+    return 2 * (static_cast<std::int64_t>(width) * 3 + 3) / 4 * 4 * height;
+}
+
+// A decoder loaded from an image of `entries` and raw `data`, told the size it is drawn at.
+std::unique_ptr<TPDFImageDecoder> LoadDrawnAt(const std::string& entries, const std::string& data, double width,
+                                              double height) {
+    TPDFStructure structure;
+    auto decoder = std::make_unique<TPDFImageDecoder>();
+    decoder->DeviceWidth = width;
+    decoder->DeviceHeight = height;
+    decoder->LoadFromObject(MakeImage(structure, entries, data));
+    return decoder;
+}
+
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (PixelRGB(a, x, y) != PixelRGB(b, x, y)) return false;
+    return true;
+}
 
 struct ReductionCase {
     const char* Name;
@@ -265,6 +292,161 @@ TEST(ImageReduction, JBIG2PagesDrawnSmallAreThoseDecodedWholeAndReduced) {
         }
         EXPECT_EQ(differing, 0) << decode;
         EXPECT_GT(dark, 0) << decode;  // the page is not blank
+    }
+}
+
+// JPEG pictures drawn small are decoded at the smallest of libjpeg's scales that is not below the
+// drawn size and averaged as their rows come: the decoder holds no more than the drawn size, and
+// the pixels are those of the picture decoded whole and then reduced, within the renderer's
+// tolerance. Drawn at their size or larger they keep every pixel.
+TEST(ImageReduction, JPEGDrawnSmallIsDecodedTowardItsDrawnSize) {
+    const std::string rgb = "/Width 120 /Height 80 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
+    const std::string cmyk = "/Width 120 /Height 24 /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Filter /DCTDecode";
+    const struct {
+        const char* Fixture;
+        std::string Entries;
+        std::int32_t Width, Height;
+    } cases[] = {
+        {"dct_rgb.data", rgb, 30, 20},   // a quarter, exactly
+        {"dct_rgb.data", rgb, 50, 33},   // half, then averaged
+        {"dct_rgb.data", rgb, 120, 11},  // one side only
+        {"dct_gray.data", "/Width 120 /Height 80 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode", 15,
+         10},  // an eighth
+        {"dct_progressive.data", rgb, 40, 27},
+        {"dct_rgb_decode.data", rgb + " /Decode [1 0 0 1 0 1]", 30, 20},
+        {"dct_cmyk_adobe.data", cmyk + " /Decode [1 0 1 0 1 0 1 0]", 30, 6},
+        {"dct_ycck_plain.data", cmyk, 60, 12},
+        {"dct_stretched.data", rgb, 30, 20},  // a 60 x 40 picture: half of it
+        {"dct_stretched.data", rgb, 90, 60},  // larger than the picture: stretched whole, then reduced
+        {"dct_rgb.data", rgb, 120, 80},       // its own size
+        {"dct_rgb.data", rgb, 240, 160},      // drawn larger
+    };
+    for (const auto& c : cases) {
+        const std::string data = test::ReadCodecFile(c.Fixture);
+        const std::string name =
+            std::string(c.Fixture) + " at " + std::to_string(c.Width) + "x" + std::to_string(c.Height);
+        const std::unique_ptr<TPDFImageDecoder> whole = LoadDrawnAt(c.Entries, data, 0, 0);
+        const std::unique_ptr<TPDFImageDecoder> drawn = LoadDrawnAt(c.Entries, data, c.Width, c.Height);
+        ASSERT_TRUE(whole->Bitmap && drawn->Bitmap) << name;
+        const std::int32_t width = std::min(c.Width, whole->Width), height = std::min(c.Height, whole->Height);
+        ASSERT_EQ(drawn->Bitmap->Width(), width) << name;
+        ASSERT_EQ(drawn->Bitmap->Height(), height) << name;
+        EXPECT_LE(drawn->GetDataSize(), static_cast<std::int64_t>(data.size()) + DrawnSizeBytes(width, height)) << name;
+        if (width == whole->Width && height == whole->Height)
+            EXPECT_TRUE(SamePixels(*drawn->Bitmap, *whole->Bitmap)) << name;
+        else
+            EXPECT_TRUE(WithinRenderTolerance(*drawn->Bitmap, *ReducedBitmap(*whole->Bitmap, width, height))) << name;
+    }
+}
+
+// A damaged JPEG drawn small reads no further than its data: cut short it keeps its drawn size
+// (libjpeg fills what is missing, as for the whole picture); with a broken header it fails as
+// the whole decode does, leaving a blank picture of the drawn size.
+TEST(ImageReduction, DamagedJPEGDrawnSmallStaysWithinItsData) {
+    const std::string rgb = "/Width 120 /Height 80 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode";
+    for (const char* fixture : {"dct_rgb.data", "dct_progressive.data"}) {
+        const std::string data = test::ReadCodecFile(fixture);
+        const std::unique_ptr<TPDFImageDecoder> cut = LoadDrawnAt(rgb, data.substr(0, data.size() / 2), 30, 20);
+        ASSERT_TRUE(cut->Bitmap) << fixture;
+        EXPECT_EQ(cut->Bitmap->Width(), 30) << fixture;
+        EXPECT_EQ(cut->Bitmap->Height(), 20) << fixture;
+
+        TPDFStructure structure;
+        TPDFImageDecoder broken;
+        broken.DeviceWidth = 30;
+        broken.DeviceHeight = 20;
+        EXPECT_ANY_THROW(broken.LoadFromObject(MakeImage(structure, rgb, data.substr(0, 2) + std::string(64, '\x11'))))
+            << fixture;
+        ASSERT_TRUE(broken.Bitmap) << fixture;
+        EXPECT_EQ(broken.Bitmap->Width(), 30) << fixture;
+        EXPECT_EQ(broken.Bitmap->Height(), 20) << fixture;
+    }
+}
+
+// A 400 x 300 stencil whose left half paints and whose right half paints every other column.
+std::string HalfStripedStencil() {
+    std::string samples;
+    for (int y = 0; y < 300; ++y) samples += std::string(25, '\x00') + std::string(25, '\x55');
+    return samples;
+}
+
+// A stencil drawn small is held as its coverage at the drawn size, counted from its packed rows,
+// and painted in each fill colour it is drawn with as the whole stencil painted and then reduced
+// would be. Drawn at its size or larger it is painted as before, pixel for pixel.
+TEST(ImageReduction, StencilsDrawnSmallAreHeldAsTheirCoverage) {
+    const struct {
+        const char* Name;
+        std::string Entries;
+        std::int32_t Width, Height;
+    } cases[] = {
+        {"quarter", "", 100, 75},
+        {"inverted by Decode", " /Decode [1 0]", 100, 75},
+        {"uneven", "", 37, 29},
+        {"one side", "", 400, 30},
+        {"inflated by rows", " /Filter /FlateDecode", 100, 75},
+        {"drawn larger", "", 800, 600},
+    };
+    const std::string samples = HalfStripedStencil();
+    for (const auto& c : cases) {
+        const std::string entries = "/Width 400 /Height 300 /ImageMask true" + c.Entries;
+        const std::string data = c.Entries.find("Flate") != std::string::npos ? FlateCompressStr(samples) : samples;
+        const std::unique_ptr<TPDFImageDecoder> whole = LoadDrawnAt(entries, data, 0, 0);
+        const std::unique_ptr<TPDFImageDecoder> drawn = LoadDrawnAt(entries, data, c.Width, c.Height);
+        const std::int32_t width = std::min(c.Width, 400), height = std::min(c.Height, 300);
+        EXPECT_LE(drawn->GetDataSize(), static_cast<std::int64_t>(data.size()) + DrawnSizeBytes(width, height))
+            << c.Name;
+        // Painted twice, in two colours: the second colour replaces the first.
+        for (const TColor fill : {TColor{0x0000FF}, TColor{0xFF8000}}) {
+            const std::unique_ptr<TBitmap> expected =
+                ReducedBitmap(*PaintOnWhite(*whole, fill, 400, 300), width, height);
+            const std::unique_ptr<TBitmap> painted = PaintOnWhite(*drawn, fill, width, height);
+            if (width == 400 && height == 300)
+                EXPECT_TRUE(SamePixels(*painted, *expected)) << c.Name;
+            else
+                EXPECT_TRUE(WithinRenderTolerance(*painted, *expected)) << c.Name << " fill " << fill;
+        }
+    }
+}
+
+// An image keyed by a colour range is masked from the same rows it is decoded from, and drawn
+// small both are averaged to the drawn size; the keyed-out colour leaves no trace in the means.
+// Painted, it looks as the whole image masked and then reduced does.
+TEST(ImageReduction, ColourKeyedImagesDrawnSmallAreMaskedAtTheirDrawnSize) {
+    // Red and green columns; the key takes out pure green.
+    const std::string entries =
+        "/Width 400 /Height 300 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Mask [0 0 255 255 0 0]";
+    const struct {
+        const char* Name;
+        bool Inflated;
+        std::int32_t Width, Height;
+    } cases[] = {
+        {"quarter", false, 100, 75},  {"inflated by rows", true, 100, 75}, {"uneven", true, 37, 29},
+        {"one side", false, 400, 30}, {"own size", true, 400, 300},        {"drawn larger", false, 800, 600},
+    };
+    for (const auto& c : cases) {
+        const std::string data = c.Inflated ? FlateCompressStr(StripedSamples()) : StripedSamples();
+        const std::string filtered = entries + (c.Inflated ? " /Filter /FlateDecode" : "");
+        const std::unique_ptr<TPDFImageDecoder> whole = LoadDrawnAt(filtered, data, 0, 0);
+        const std::unique_ptr<TPDFImageDecoder> drawn = LoadDrawnAt(filtered, data, c.Width, c.Height);
+        const std::int32_t width = std::min(c.Width, 400), height = std::min(c.Height, 300);
+        ASSERT_TRUE(drawn->Bitmap && drawn->MaskBitmap) << c.Name;
+        EXPECT_EQ(drawn->MaskBitmap->Width(), width) << c.Name;
+        EXPECT_EQ(drawn->MaskBitmap->Height(), height) << c.Name;
+        EXPECT_LE(drawn->GetDataSize(), static_cast<std::int64_t>(data.size()) + DrawnSizeBytes(width, height))
+            << c.Name;
+        const std::unique_ptr<TBitmap> expected = ReducedBitmap(*PaintOnWhite(*whole, 0, 400, 300), width, height);
+        const std::unique_ptr<TBitmap> painted = PaintOnWhite(*drawn, 0, width, height);
+        if (width == 400 && height == 300)
+            EXPECT_TRUE(SamePixels(*painted, *expected)) << c.Name;
+        else
+            EXPECT_TRUE(WithinRenderTolerance(*painted, *expected)) << c.Name;
+        // Half the columns red, half keyed out: light red where drawn small, never a green tint.
+        const std::uint32_t middle = PixelRGB(*painted, width / 2, height / 2);
+        if (width < 400 && 400 % width == 0) {
+            EXPECT_NEAR(static_cast<int>((middle >> 8) & 0xFF), 128, 4) << c.Name;
+        }
+        EXPECT_EQ(middle >> 16, 0xFFu) << c.Name;
     }
 }
 
