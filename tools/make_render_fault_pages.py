@@ -7,7 +7,8 @@ Each file is built here with pikepdf, fontTools and t1utils' t1asm (never taken 
 tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
 content that the default configuration turns off, empty page boxes, a page height that ends within
 a pixel, a Type 1 font with a 2048-unit matrix, TrueType fonts whose character maps are of the less
-usual kinds, embedded font programs that cannot be read, CID fonts (an OpenType one with its own
+usual kinds, embedded font programs that cannot be read, standard fonts described but not
+embedded, CID fonts (an OpenType one with its own
 CMap and CIDToGIDMap, a CFF one clipping through its own CMap, and unembedded ones of the four CJK
 orderings), images with broken colour spaces, calibrated RGB colours, images whose sides fall
 inside pixels, a JPEG image wider than the drawing service takes, a Flate stream with a wrong
@@ -401,6 +402,27 @@ def unreadable_fonts(pages):
     page_with((pdf, font), "font-damaged-truetype.pdf", "a damaged TrueType program gives way to a substitute")
 
 
+# --- standard fonts described but not embedded ---------------------------------------------------
+
+def standard_fonts_described(pages):
+    # groff writes a descriptor without a program for the standard fonts, its flags only
+    # "nonsymbolic": the name alone must choose the face and its style
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+    pdf = pikepdf.new()
+    fonts, lines = Dictionary(), []
+    for number, (base_font, flags) in enumerate((("Times-Bold", 32), ("Times-BoldItalic", 96),
+                                                 ("Helvetica-BoldOblique", 96))):
+        widths = [round(stringWidth(chr(code), base_font, 1000)) for code in range(32, 127)]
+        font = type1_font(pdf, None, None, base_font, 32, widths)
+        font.FontDescriptor.Flags = flags
+        fonts["/F%d" % number] = font
+        lines.append(b"/F%d 28 Tf %s Td (Rag) Tj" % (number, b"20 110" if number == 0 else b"0 -40"))
+    add_page(pdf, b"BT " + b" ".join(lines) + b" ET", Dictionary(Font=fonts))
+    # stand-ins: pdftoppm narrows their glyphs to the widths, mutool draws them as they are
+    pages.save(pdf, "standard-fonts-described.pdf", "standard fonts with a descriptor and no program keep their style",
+               peers=("pdftoppm", "mutool"))
+
+
 # --- CID-keyed fonts ----------------------------------------------------------------------------
 
 CID_SHAPES = [[(100, 0), (700, 0), (700, 600), (100, 600)], [(100, 0), (700, 0), (400, 650)],
@@ -675,8 +697,8 @@ def main():
     pages = Pages(sys.argv[1])
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, fractional_page_height,
-                 type1_font_matrix, truetype_cmaps, unreadable_fonts, opentype_cid_fonts, cid_truetype_without_tables,
-                 cid_fonts_not_embedded,
+                 type1_font_matrix, truetype_cmaps, unreadable_fonts, standard_fonts_described, opentype_cid_fonts,
+                 cid_truetype_without_tables, cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files):
         make(pages)

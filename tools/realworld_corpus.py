@@ -15,7 +15,8 @@ so no one maker decides the share. The pages chosen are listed in FOLDER/manifes
 
 Each page is rendered at 72 and 96 dpi by ours and both peers and compared as the render oracle
 does (render_oracle.py: same tolerance, same categories). The target: at least 97 % of the renders
-that the peers agree on and that draw no shading or pattern are within tolerance of a peer.
+that the peers agree on and that draw no shading or pattern are within tolerance of pdftoppm (the
+oracle's own gate, within tolerance of either peer, is printed beside it).
 With --memory, each page is also rendered once more at 72 dpi by ours and by mutool, each alone,
 and their peak resident memory is compared (target: ours at most 1.5x mutool's on every page).
 With --time, each page is rendered at 96 dpi by ours and by mutool, one process per page and side,
@@ -39,6 +40,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 import render_oracle as oracle
 import render_pixels as rp
@@ -62,6 +64,7 @@ TIME_DPI = 96
 TIME_RUNS = 3
 TIME_RATIO = 1.5  # for image-heavy pages
 IMAGE_HEAVY_SHARE = 0.5
+PEAK_MEMORY_TOOL = "/usr/bin/time"
 
 
 # --- the packages and their files ---------------------------------------------------------------
@@ -174,9 +177,9 @@ def choose_pages(folder):
 def measure_memory(entry, renderer, scratch):
     """Ours and mutool's peak memory for one page at 72 dpi, each alone."""
     base = os.path.join(scratch, "%s-p%d" % (rp.file_key(entry["file"])[:16], entry["page"]))
-    ours = peak_memory_with_wait4([renderer, entry["file"], str(entry["page"]), "72", base + "-ours.bmp"])
-    mutool = peak_memory_with_wait4(["mutool", "draw", "-q", "-r", "72", "-o", base + "-mutool.png",
-                                     entry["file"], str(entry["page"])])
+    ours = peak_memory_kb([renderer, entry["file"], str(entry["page"]), "72", base + "-ours.bmp"])
+    mutool = peak_memory_kb(["mutool", "draw", "-q", "-r", "72", "-o", base + "-mutool.png", entry["file"],
+                             str(entry["page"])])
     for suffix in ("-ours.bmp", "-mutool.png"):
         if os.path.exists(base + suffix):
             os.remove(base + suffix)
@@ -185,7 +188,7 @@ def measure_memory(entry, renderer, scratch):
 
 def usage_with_wait4(command):
     """Starts a command and reaps it with wait4, which reports that child's own resource usage;
-    None when it fails."""
+    None when it fails. Its processor times are its own; its ru_maxrss is not (see peak_memory_kb)."""
     pid = os.posix_spawnp(command[0], command, os.environ,
                           file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
                                         (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)])
@@ -193,10 +196,19 @@ def usage_with_wait4(command):
     return usage if os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0 else None
 
 
-def peak_memory_with_wait4(command):
-    """That child's own peak memory (kB)."""
-    usage = usage_with_wait4(command)
-    return usage.ru_maxrss if usage else None
+def peak_memory_kb(command):
+    """The command's own peak resident memory (kB); None when it fails.
+
+    A child started from this process (spawned or forked) begins with this process's pages, and
+    the kernel carries that peak into the child's ru_maxrss across exec: every page would read as
+    this script's own peak. GNU time is a small process of its own whose children start small."""
+    if not os.access(PEAK_MEMORY_TOOL, os.X_OK):
+        raise RuntimeError("%s (GNU time) is needed to measure peak memory" % PEAK_MEMORY_TOOL)
+    with tempfile.NamedTemporaryFile("r") as record:
+        result = subprocess.run([PEAK_MEMORY_TOOL, "-f", "%M", "-o", record.name] + command,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        lines = record.read().split()
+    return int(lines[-1]) if result.returncode == 0 and lines and lines[-1].isdigit() else None
 
 
 def print_memory(records):
@@ -302,6 +314,28 @@ def print_makers(results, entries):
                                           counts["not agreed"]))
 
 
+def within_pdftoppm(record):
+    return record.get("vs_pdftoppm", {}).get("ok", False)
+
+
+def print_pdftoppm_target(results):
+    """The target's figure: the gated renders (peers agree, no shading or pattern) within tolerance
+    of pdftoppm; prints it with the renders that miss it. Gives (gated, share)."""
+    gated = [r for r in results if r["category"] in ("passed", "failed")]
+    missing = [r for r in gated if not within_pdftoppm(r)]
+    share = (len(gated) - len(missing)) / len(gated) if gated else 0.0
+    if missing:
+        print("\nGated renders out of tolerance of pdftoppm:")
+        for record in missing:
+            print("  %s @%d: %s" % (record["page"], record["dpi"], oracle.statistics_text(record)))
+    print("\n%-44s %3d of %d, %5.1f %%  (target %.0f %%)" % ("gated renders within tolerance of pdftoppm",
+                                                            len(gated) - len(missing), len(gated), 100 * share,
+                                                            100 * TARGET_SHARE))
+    print("%-44s %3d of %d" % ("  within tolerance of mutool only", sum(r["passed"] for r in missing),
+                               len(gated)))
+    return len(gated), share
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--folder", default=os.path.join(rp.repository_root(), "build", "realworld-corpus"))
@@ -334,10 +368,10 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         results = [r for page_results in pool.map(lambda p: oracle.check_page(p, renderer, out, cache), pages)
                    for r in page_results]
-    gated, share = oracle.print_summary(results, [])
+    oracle.print_summary(results, [])
     print_makers(results, entries)
+    gated, share = print_pdftoppm_target(results)
     holds = gated > 0 and share >= TARGET_SHARE
-    print("\n%-44s %5.1f %%  (target %.0f %%)" % ("gated renders within tolerance", 100 * share, 100 * TARGET_SHARE))
 
     memory, memory_holds = [], True
     if args.memory:
@@ -354,7 +388,8 @@ def main():
         time_holds = print_time(timing)
 
     report = {"renderer": renderer, "pages": entries, "makers": dict(makers),
-              "target": {"needs": TARGET_SHARE, "gated": gated, "share": round(share, 4), "holds": holds},
+              "target": {"needs": TARGET_SHARE, "against": "pdftoppm", "gated": gated, "share": round(share, 4),
+                         "holds": holds},
               "renders": results, "memory": memory, "time": timing}
     with open(os.path.join(folder, "report.json"), "w") as f:
         json.dump(report, f, indent=1)

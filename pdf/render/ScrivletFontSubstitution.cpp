@@ -83,16 +83,20 @@ bool FontSubstitutionIsSubsetTag(std::string_view name) {
     return std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// Steps that turn a PostScript name into "Family,Style" form.
-std::string FontSubstitutionRewriteName(std::string_view fontName) {
+// The PostScript name without "MT" marks and without a subset tag or anything after a "+".
+std::string FontSubstitutionPlainName(std::string_view fontName) {
     std::string name(fontName);
     if (FontSubstitutionEndsWith(name, "MT")) name.resize(name.size() - 2);
     if (const std::size_t mt = name.find("MT-"); mt != std::string::npos) name.erase(mt, 3);
 
     if (FontSubstitutionIsSubsetTag(name)) name.erase(0, 7);
     if (const std::size_t plus = name.find('+'); plus != std::string::npos) name.resize(plus);
+    return name;
+}
 
-    name = FontSubstitutionReplaceAll(name, "-Bold", ",Bold");
+// A plain PostScript name in "Family,Style" form.
+std::string FontSubstitutionStyleName(std::string_view plainName) {
+    std::string name = FontSubstitutionReplaceAll(plainName, "-Bold", ",Bold");
     name = FontSubstitutionReplaceAll(name, "-Italic", ",Italic");
     name = FontSubstitutionReplaceAll(name, "-Oblique", ",Italic");
     name = FontSubstitutionReplaceAll(name, "-BoldItalic", ",BoldItalic");
@@ -118,8 +122,14 @@ const TPDFStandardFontRow* FindStandardFontRow(std::string_view fontName) {
 }
 
 TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags, const std::vector<std::string>& families) {
-    std::string name = FontSubstitutionRewriteName(fontName);
-    if (const TPDFStandardFontRow* row = FindStandardFontRow(name)) name = std::string(row->Target);
+    const std::string plain = FontSubstitutionPlainName(fontName);
+    std::string name = FontSubstitutionStyleName(plain);
+    // The rows list standard names as they are written ("Times-Bold"), which the style form
+    // ("Times,Bold") no longer matches: without the plain name, Times-Bold would fall back to
+    // the descriptor's flags and come out as a plain sans serif.
+    const TPDFStandardFontRow* row = FindStandardFontRow(name);
+    if (!row) row = FindStandardFontRow(plain);
+    if (row) name = std::string(row->Target);
 
     TPDFSubstitutedFont style;
     if (FontSubstitutionTakeSuffix(name, ",Bold")) style.Bold = true;

@@ -67,6 +67,10 @@ struct TPDFContentRun::ShowRun {
     double RiseUnits = 0;
     double EmSize = 0;
     bool Funnel = false;
+    // Stroked text is painted glyph by glyph, as the peers paint it: the stroker holds every edge
+    // of what it strokes at once, and a string of intricate glyphs (a chalk font has thousands
+    // of points each) stroked whole cost more memory than the rest of the page.
+    bool PaintEachGlyph = false;
     std::u16string Pending;
     double RunStart = 0;
     std::vector<double> Advances;
@@ -227,6 +231,8 @@ void TPDFContentRun::ShowText() {
         run.Target = &PathTarget();
     }
     run.Target->NewPath();
+    run.PaintEachGlyph = !run.Funnel && !clipping && !run.Type3 && !renderer_.UsesEPS() &&
+                         (state_.RenderMode == 1 || state_.RenderMode == 2);
     if (font->Rasterizer) font->Rasterizer->RenderMode = state_.RenderMode;
     if (!renderer_.UsesEPS()) {
         ApplyFillStyle(0);
@@ -320,6 +326,10 @@ void TPDFContentRun::DrawGlyph(ShowRun& run, const std::string& glyphName) {
         return;
     }
     run.Font->Rasterizer->RenderGlyph(*run.Target, run.TextCTM, run.X, run.RiseUnits, glyphName);
+    if (run.PaintEachGlyph) {
+        PaintText();
+        run.Target->NewPath();
+    }
 }
 
 // A Type 3 glyph is a content run of its own that starts from this run's state.

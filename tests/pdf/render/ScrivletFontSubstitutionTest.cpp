@@ -36,9 +36,15 @@ TEST(ScrivletFontSubstitution, NamesRewriteToInstalledFamilyAndStyle) {
         {"DejaVuSans,BoldItalic", 0, {"DejaVu Sans", true, true}},
         {"VerdanaItalic", 0, {"Verdana", false, true}},
         {"Verdana-Oblique", 0, {"Verdana", false, true}},
-        // "-Bold" has turned it into Helvetica,BoldOblique, which no row lists.
-        {"Helvetica-BoldOblique", 0, {"Arial", false, false}},
-        {"Helvetica-BoldOblique", 64, {"Arial", false, true}},
+        // Standard names whose style form ("Times,Bold", "Helvetica,BoldOblique") no row lists
+        // are found by their names as written, whatever the descriptor's flags say.
+        {"Times-Bold", 32, {"Times New Roman", true, false}},
+        {"ABCDEF+Times-Bold", 32, {"Times New Roman", true, false}},
+        {"Times-Italic", 96, {"Times New Roman", false, true}},
+        {"Times-BoldItalic", 0, {"Times New Roman", true, true}},
+        {"Helvetica-BoldOblique", 0, {"Arial", true, true}},
+        {"Helvetica-BoldOblique", 64, {"Arial", true, true}},
+        {"Courier-BoldOblique", 0, {"Courier New", true, true}},
         // No family: the descriptor's flags choose, and its style suffix is dropped.
         {"Garamond-Bold", 0, {"Arial", false, false}},
         {"Garamond", 1, {"Courier", false, false}},
