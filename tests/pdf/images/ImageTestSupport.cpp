@@ -1,7 +1,6 @@
 #include "tests/pdf/images/ImageTestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "pdf/core/Scrivlet0813.h"
@@ -91,28 +90,6 @@ std::uint32_t PixelRGB(const TBitmap& bitmap, int x, int y) {
     }
     const BYTE* p = row + 3 * x;
     return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
-}
-
-::testing::AssertionResult WithinRenderTolerance(const TBitmap& a, const TBitmap& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return ::testing::AssertionFailure() << "sizes differ";
-    std::int64_t sum = 0, far = 0;
-    for (int y = 0; y < a.Height(); ++y) {
-        for (int x = 0; x < a.Width(); ++x) {
-            const std::uint32_t p = PixelRGB(a, x, y), q = PixelRGB(b, x, y);
-            int largest = 0;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const int d = std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF));
-                sum += d;
-                largest = std::max(largest, d);
-            }
-            far += largest > 64;
-        }
-    }
-    const std::int64_t pixels = std::int64_t{a.Width()} * a.Height();
-    const double mean = static_cast<double>(sum) / (3.0 * static_cast<double>(pixels));
-    const double farShare = 100.0 * static_cast<double>(far) / static_cast<double>(pixels);
-    if (mean <= 2 && farShare <= 1) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "mean difference " << mean << ", " << farShare << " % far off";
 }
 
 }  // namespace parch::imagetest

@@ -2,8 +2,6 @@
 // What the image tests share: a document's page-1 image decoded and painted on a white bitmap
 // of its own size through the matrix [W 0 0 -H 0 H], and pixel access.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,10 +25,6 @@ PaintedImage PaintPageImage(const std::string& path, const std::string& name = {
 // A white 24-bit bitmap with the decoder's image painted over all of it: of the decoder's size,
 // or of width x height when given.
 std::unique_ptr<TBitmap> PaintOnWhite(TPDFImageDecoder& decoder, TColor fill = 0, int width = 0, int height = 0);
-
-// Whether two pictures of one size lie within the renderer's tolerance of each other: a mean
-// difference of at most 2 of 255 per channel, and at most 1 % of pixels off by more than 64.
-::testing::AssertionResult WithinRenderTolerance(const TBitmap& a, const TBitmap& b);
 
 // An image XObject in the structure: the dictionary text (without << >>) and the raw,
 // unfiltered stream bytes.

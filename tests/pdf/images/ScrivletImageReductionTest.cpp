@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,7 +29,30 @@ namespace {
 using imagetest::MakeImage;
 using imagetest::PaintOnWhite;
 using imagetest::PixelRGB;
-using imagetest::WithinRenderTolerance;
+
+// Whether two pictures of one size lie within the renderer's tolerance of each other: a mean
+// difference of at most 2 of 255 per channel, and at most 1 % of pixels off by more than 64.
+::testing::AssertionResult WithinRenderTolerance(const TBitmap& a, const TBitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return ::testing::AssertionFailure() << "sizes differ";
+    std::int64_t sum = 0, far = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        for (int x = 0; x < a.Width(); ++x) {
+            const std::uint32_t p = PixelRGB(a, x, y), q = PixelRGB(b, x, y);
+            int largest = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int d = std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF));
+                sum += d;
+                largest = std::max(largest, d);
+            }
+            far += largest > 64;
+        }
+    }
+    const std::int64_t pixels = std::int64_t{a.Width()} * a.Height();
+    const double mean = static_cast<double>(sum) / (3.0 * static_cast<double>(pixels));
+    const double farShare = 100.0 * static_cast<double>(far) / static_cast<double>(pixels);
+    if (mean <= 2 && farShare <= 1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "mean difference " << mean << ", " << farShare << " % far off";
+}
 
 // Bytes a decoder may hold for an image drawn width x height beyond its encoded data: one 24-bit
 // bitmap of that size and one mask.
