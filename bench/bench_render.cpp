@@ -17,6 +17,13 @@
 //    render oracle's tolerance of a peer (mean difference at most 2 of 255, at most 1 % of
 //    pixels off by more than 64), or the case is skipped. It is within pdftoppm's; mutool
 //    averages the page's dithered shading down otherwise and lies outside it.
+// Why the work is the same: both in-process sides start from an opened document and end with
+// the same BMP bytes' worth of picture in memory (same size, resolution, anti-aliasing and bits
+// per pixel), building their renderer afresh per call; the whole-process sides each start,
+// open the file, render the page at the same resolution and write an uncompressed picture of
+// it (our BMP, their PPM: the same pixels, stored alike but for the header and row order).
+// One iteration runs every side once, the order alternating; each vs_ figure is the median of
+// the iterations' ratios (below 1 means we are faster), with their first and third quartiles.
 #include <benchmark/benchmark.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
