@@ -112,8 +112,9 @@ public:
     TScrivletCodeToUnicode(std::string_view cmapName, std::string_view ordering);
 
     bool Known() const { return kind_ != Kind::None; }
-    // Appends the text of a code (nothing when the maps lack it).
-    void Append(std::uint32_t code, std::u16string& text) const {
+    // Appends the text of a code (nothing when the maps lack it). Inlined where it is called:
+    // the renderer asks it once per code shown.
+    __attribute__((always_inline)) void Append(std::uint32_t code, std::u16string& text) const {
         if (slots_ == nullptr || code >= kCMapDenseCodes) {
             AppendBeyondSlots(code, text);
             return;
