@@ -2,8 +2,10 @@
 // call instead, on the same generated text, the two sides interleaved in one run. Each side
 // converts the whole input into an output buffer it keeps between repetitions (iconv's made
 // once with room for all; ours a string that keeps its capacity), and both give the same text
-// (the library's tests compare them with iconv). The counter "vs_iconv" is the median of the
-// repetitions' ratios of our time over iconv's.
+// (the library's tests compare them with iconv); BM_ShiftJisToUnicodeAsRendered instead takes
+// the text string by string as the renderer does (see there). The counter "vs_iconv" is the
+// median of the repetitions' ratios of our time over iconv's, with the first and third
+// quartiles in vs_iconv_lo and vs_iconv_hi.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
