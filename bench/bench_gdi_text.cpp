@@ -1,5 +1,12 @@
 // Text drawing of the graphics layer against cairo drawing the same line with the same face
-// and size in the same run. vs_cairo below 1 means we are faster.
+// and size in the same run. Ours: TextOut of a 54-character line, transparent background, onto
+// a 640 x 80 32-bit DIB section, in Liberation Sans (asked for as "Arial") at 13 and 32 pixels.
+// cairo: cairo_show_text of the same line, same face and pixel size, same origin, onto an ARGB32
+// image surface of the same size. The work is the same: one anti-aliased line of the same glyphs
+// rasterised and blended into a 32-bit picture, both sides with their glyph caches filled by one
+// untimed draw first (the fonts the tests pin, so both find the same face).
+// One iteration draws once on each side, the order alternating; vs_cairo is the median of the
+// iterations' ratios (below 1 means we are faster), with their first and third quartiles.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

@@ -1,6 +1,14 @@
 // A 40-line hint with mixed tags, measured and drawn as a hint window does (once on a scratch
 // bitmap, once on the hint picture) by TsHtml, against Pango parsing, laying out and drawing
 // the same markup with cairo on an image surface of the same size.
+// Ours: TsHtml parses the tagged text, lays it out at 700 pixels wide in DejaVu Sans 10 pt
+// (bold, italic, underline, a larger navy run, a DejaVu Serif run per line) and draws it twice,
+// as the hint window does: a measuring pass on a 1 x 1 scratch bitmap, then the 700 x 1000
+// picture. Pango: the same lines as Pango markup (the same styles, sizes, colours and faces)
+// parsed, laid out once and drawn once into an ARGB32 surface of the same size. The work is the
+// same text, styles and picture; ours does one layout more, which only counts against us.
+// One iteration runs each side once, the order alternating; vs_pango is the median of the
+// iterations' ratios (below 1 means we are faster), with their first and third quartiles.
 #include <pango/pangocairo.h>
 
 #include <string>

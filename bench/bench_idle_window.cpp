@@ -1,8 +1,13 @@
-// What an idle window costs while nobody touches it: Parchdesk's main window against xterm's,
-// each the only program on a private Xvfb server, watched for ten seconds after it came up.
+// What an idle window costs while nobody touches it: Parchdesk's main window, and xterm's beside
+// it, each the only program on a private Xvfb server, watched for ten seconds after it came up.
 // Reported per second of watching: processor time (ms), wake-ups (context switches of all its
 // threads), its threads, resident memory (MB), and whether a GL library is mapped. The aim is
 // what xterm shows: well under 1 ms of processor time per second, no wake-ups, no GL.
+//
+// This is a measurement, not a comparison: each program is watched once, one after the other,
+// and no ratio is formed (an idle window's figures are near zero, where a ratio says nothing).
+// The table of tools/bench.sh lists both rows as measurements, with their counters and no
+// target; xterm's row is the yardstick to read Parchdesk's against.
 
 #include <benchmark/benchmark.h>
 
@@ -111,7 +116,7 @@ void WatchIdle(benchmark::State& state, const std::string& program, const std::s
         const Usage after = UsageOf(pid);
         state.counters["cpu_ms_per_s"] = (after.cpuSeconds - before.cpuSeconds) * 1000.0 / kWatchSeconds;
         state.counters["wakeups_per_s"] = (after.wakeups - before.wakeups) / kWatchSeconds;
-        state.counters["threads"] = after.threads;
+        state.counters["program_threads"] = after.threads;
         state.counters["rss_mb"] = ResidentMegabytes(pid);
         state.counters["gl_loaded"] = MapsGl(pid) ? 1 : 0;
         state.SetIterationTime(kWatchSeconds);

@@ -2,7 +2,19 @@
 // over 2,000 rows: each step scrolls a page and paints the client area through WM_PRINTCLIENT
 // into a memory picture. The peer is Pango with cairo drawing the same cells (one layout per
 // cell, same face and size) and the same icons (cairo_set_source_surface + paint) screen by
-// screen into an image surface, in the same run. vs_pangocairo below 1 means we are faster.
+// screen into an image surface, in the same run.
+// BM_ReportViewScreens: ours scrolls the sorted view to the top, then prints each screen of
+// rows (icon, caption and three sub-items per row, clipped to the four column widths) into a
+// 560 x 420 32-bit bitmap and pages down, until 2,000 rows have been shown. pangocairo: the same
+// cell texts in the same sorted order (sorted untimed, as ours was), each screen cleared, then
+// per row the icon painted and each cell laid out and drawn in Liberation Sans at the same pixel
+// size, into an ARGB32 surface of the same size. The work is the same rows, texts, icons and
+// pixels per screen; the peer skips the header and the clipping to columns, which only counts
+// against us. One iteration runs each side once, the order alternating; vs_pangocairo is the
+// median of the iterations' ratios (below 1 means we are faster), with their first and third
+// quartiles.
+// BM_ReportViewFillAndSort is a measurement, not a comparison: what filling and sorting the
+// view costs, with no peer and no ratio.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

@@ -1,7 +1,18 @@
 // A 10,000-line word-wrapped memo: a multi-line "Edit" laying the text out and painting it
 // page by page to its end (WM_PRINTCLIENT into a memory bitmap, then SB_PAGEDOWN), against
 // Pango laying out the same text at the same width in the same face and size and drawing the
-// same pages into a cairo image surface of the same size. vs_pango below 1 means we are faster.
+// same pages into a cairo image surface of the same size.
+// Ours: the text is set into the edit (which wraps it at its client width), then each page is
+// printed into a memory bitmap of the client's size and scrolled a page on, to the end. Pango:
+// each paragraph is laid out at the same wrap width (word, then character wrapping, as the edit
+// wraps), the lines placed top to bottom, then each page is cleared and its lines drawn into an
+// ARGB32 surface of the same size, stepping a page less one line as the edit's page-down does.
+// The work is the same: the same text laid out at the same width in the same face and pixel
+// size, and every page of it painted; the counters pages/pango_pages and lines/pango_lines show
+// that both sides wrapped to the same lines and painted the same pages. Both sides' glyph
+// caches are filled by one untimed run first.
+// One iteration runs each side once, the order alternating; vs_pango is the median of the
+// iterations' ratios (below 1 means we are faster), with their first and third quartiles.
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>

@@ -1,15 +1,23 @@
 // Opening a document and counting its pages, against what a user would pick instead, on the same
 // files, measured two ways:
 //  - in process, warm: our API object against libqpdf (process the file, then read the page
-//    tree root's /Count, as our count and `qpdf --show-npages` do) and poppler's C++ library
-//    (load the document, ask its page count);
+//    tree root's /Count, as our count does) and poppler's C++ library (load the document, ask
+//    its page count). Each call opens the file afresh on both sides and gives one number.
 //  - whole processes, each started directly (no shell) and waited for the same way, its output
-//    captured, every side's page count checked against ours before timing. These figures are
-//    not like for like, and their name says so: no tool does exactly what ours does.
-//    parch_pagecount opens the file and prints the page tree root's /Count; `qpdf --show-npages`
-//    walks the whole page tree; pdfinfo and `mutool info -M <file> 1` also read and print the
-//    document's information and the first page's box. The peers' counter names say which
-//    (qpdf_walks_tree, pdfinfo_and_info, mutool_and_info).
+//    captured, every side's page count checked against ours before timing:
+//     WholeProcess: parch_pagecount (our library) against qpdf_pagecount (libqpdf), two small
+//       programs built here that do the same work: open the file, read the page tree root's
+//       /Count from the document catalogue, print it. Each takes its library as it comes: ours
+//       links our library in, qpdf_pagecount loads the shared libqpdf and what it needs (its
+//       crypto library among them), as any program using it does. The figure is what opening
+//       and reading costs a process, start-up included.
+//     WholeProcessNotLikeForLike: the command-line tools, which do more than ours, and the name
+//       says so: `qpdf --show-npages` walks the whole page tree; pdfinfo and
+//       `mutool info -M <file> 1` also read and print the document's information and the first
+//       page's box. The peers' counter names say which (qpdf_walks_tree, pdfinfo_and_info,
+//       mutool_and_info). These rows have no target.
+// One iteration runs every side once, the order alternating; the ratios are medians of the
+// iterations' ratios with their first and third quartiles.
 // The inputs are made once into the build's cache folder by make_open_inputs.py.
 #include <benchmark/benchmark.h>
 #include <poppler/cpp/poppler-document.h>
@@ -123,28 +131,34 @@ std::vector<std::string> CommandFor(const Tool& tool, const std::string& path) {
     return command;
 }
 
-void WholeProcess(benchmark::State& state, const char* name) {
-    const Tool ours{"parch_pagecount", {PARCH_PAGECOUNT}, "", {}};
-    const std::vector<Tool> tools = {{"pdfinfo_and_info", {"pdfinfo"}, "Pages:", {}},
-                                     {"qpdf_walks_tree", {"qpdf", "--show-npages"}, "", {}},
-                                     {"mutool_and_info", {"mutool", "info", "-M"}, "Pages:", {"1"}}};
+const Tool kOurTool{"parch_pagecount", {PARCH_PAGECOUNT}, "", {}};
+
+// A peer that does exactly our work: libqpdf opens the file and reads the page tree root's /Count.
+const std::vector<Tool> kSameWorkTools = {{"qpdf_pagecount", {QPDF_PAGECOUNT}, "", {}}};
+
+// Tools a user would run instead, each doing more than ours (see the header).
+const std::vector<Tool> kUnlikeTools = {{"pdfinfo_and_info", {"pdfinfo"}, "Pages:", {}},
+                                        {"qpdf_walks_tree", {"qpdf", "--show-npages"}, "", {}},
+                                        {"mutool_and_info", {"mutool", "info", "-M"}, "Pages:", {"1"}}};
+
+void WholeProcess(benchmark::State& state, const char* name, const std::vector<Tool>* tools) {
     std::string path, folder;
     int pages = 0;
     try {
         path = (InputFolder() / name).string();
         folder = InputFolder().string();
-        pages = CountInOutput(Run(CommandFor(ours, path), folder).Output, ours.CountKey);
-        for (const Tool& tool : tools)
+        pages = CountInOutput(Run(CommandFor(kOurTool, path), folder).Output, kOurTool.CountKey);
+        for (const Tool& tool : *tools)
             CheckSameCount(tool.Name, CountInOutput(Run(CommandFor(tool, path), folder).Output, tool.CountKey), pages);
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         return;
     }
     std::vector<Peer> peers;
-    for (const Tool& tool : tools)
+    for (const Tool& tool : *tools)
         peers.push_back({tool.Name, [command = CommandFor(tool, path), &folder] { Run(command, folder); }});
     CompareWithPeers(
-        state, [command = CommandFor(ours, path), &folder] { Run(command, folder); }, peers);
+        state, [command = CommandFor(kOurTool, path), &folder] { Run(command, folder); }, peers);
     state.counters["pages"] = pages;
 }
 
@@ -155,7 +169,11 @@ void RegisterAll() {
             ->UseManualTime()
             ->MinTime(0.2)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("WholeProcessNotLikeForLike/" + input).c_str(), WholeProcess, name)
+        benchmark::RegisterBenchmark(("WholeProcess/" + input).c_str(), WholeProcess, name, &kSameWorkTools)
+            ->UseManualTime()
+            ->Iterations(20)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("WholeProcessNotLikeForLike/" + input).c_str(), WholeProcess, name, &kUnlikeTools)
             ->UseManualTime()
             ->Iterations(20)
             ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,16 @@
 // the same pixels and file in memory. Pillow times itself inside one long-lived python3 process
 // (see PillowPeer.h), so the interpreter's start is never counted. Pictures: a photo-like RGB
 // page and its grey mask as alpha.
+// BM_PNGRead is like for like: every side decodes the same file (libpng's default writing of the
+// picture) from memory into 8-bit pixels, RGB or RGBA.
+// BM_PNGWrite has the same input and the same kind of answer (a valid PNG of the same pixels,
+// RGB or RGBA, zlib at its default level), not the same method: our writer turns the bitmap's
+// rows into RGB(A) and stores them unfiltered, while libpng (given the RGB(A) rows ready-made,
+// untimed) and Pillow choose a filter per row. The files differ in size; the figure says what
+// writing the picture costs with each writer as it comes.
+// One iteration runs every side once (Pillow timing itself in its process, last), the order of
+// ours and libpng alternating; each vs_ figure is the median of the iterations' ratios (below 1
+// means we are faster), with their first and third quartiles.
 #include <png.h>
 
 #include <cmath>

@@ -25,6 +25,13 @@
 // rows averaged as they come), mutool likewise subsamples and scales, pdftoppm decodes at full
 // size and scales. Each case runs the three processes interleaved, repetition by repetition, and
 // reports the median of our time over each peer's with its quartiles.
+// Why the work is the same: both in-process sides start from an opened document and end with
+// the same BMP bytes' worth of picture in memory (same size, resolution, anti-aliasing and bits
+// per pixel), building their renderer afresh per call; the whole-process sides each start,
+// open the file, render the page at the same resolution and write an uncompressed picture of
+// it (our BMP, their PPM: the same pixels, stored alike but for the header and row order).
+// One iteration runs every side once, the order alternating; each vs_ figure is the median of
+// the iterations' ratios (below 1 means we are faster), with their first and third quartiles.
 #include <benchmark/benchmark.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>

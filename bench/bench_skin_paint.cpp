@@ -2,6 +2,18 @@
 // through its mask band, gradient face, check glyph, caption) and an 800 x 600 panel (gradient
 // mixed with a 50 % texture, 30 % transparent over a backdrop). cairo gets the skin's pictures
 // ready-made as premultiplied surfaces, untimed.
+// BM_SkinPaintButton: ours paints the BUTTON section's hot state into a 32-bit cache (its
+// vertical gradient, the borders mask's nine parts through its mask band), draws the check
+// glyph through its mask and writes the caption in DejaVu Sans; cairo fills the same gradient,
+// draws the same nine parts of the same frame, paints the same glyph and shows the same caption
+// in the same face and size, into an ARGB32 surface of the same size.
+// BM_SkinPaintPanel: ours paints the panel section over a patterned backdrop (gradient mixed half
+// and half with the repeated texture, the result laid 30 % transparent over the backdrop);
+// cairo paints the same backdrop, then the same gradient with the repeated texture at half
+// strength in a group, laid over it at 70 %. The work is the same layers, blends and pixels
+// on both sides; neither side keeps a result between iterations.
+// One iteration runs each side once, the order alternating; vs_cairo is the median of the
+// iterations' ratios (below 1 means we are faster), with their first and third quartiles.
 #include <cairo.h>
 
 #include <cstring>

@@ -2,6 +2,18 @@
 // rebuilt and painted (face with the internal skin's nine-part borders, a 16 x 16 glyph with
 // alpha, the caption), and one five-frame hover fade of a button. cairo gets the skin's frame
 // and the glyph ready-made as premultiplied surfaces, untimed.
+// BM_SkinnedBitButtons: ours marks every button's cache dirty, rebuilds it (section colour,
+// nine-part borders, glyph blended by its alpha, caption) and blits it into a picture of the
+// form's size; cairo draws the same 100 faces (colour, the same frame's nine parts, the same
+// glyph, the caption in the same face and size) straight into a surface of the form's size.
+// Ours does the blit on top, which only counts against us.
+// BM_SkinnedButtonFade: ours takes the snapshot of the present look and steps the fade's five
+// frames, each blended from the two looks and shown in the button's window; cairo copies the
+// same snapshot, then per frame composes the new look under the old one at the same frame's
+// alpha and copies the result into the window's surface. The work is the same frames, blends
+// and copies on both sides.
+// One iteration runs each side once, the order alternating; vs_cairo is the median of the
+// iterations' ratios (below 1 means we are faster), with their first and third quartiles.
 #include <cairo.h>
 
 #include <memory>

@@ -1,9 +1,17 @@
 // Parchdesk's skinned main window repainted whole: after skin command 3, which rebuilds every
 // control's cache ("cold"), and again with every cache valid ("warm"). Against a cairo painter
-// that draws the same faces in the same run: for every skinned control its section's colour, the
-// nine-part frame of its borders mask cut from the same master picture, and its caption; then the
-// caption of every label, over the form's background filled first. cairo gets the frames
-// ready-made as premultiplied surfaces, untimed.
+// doing the same work in the same run:
+//  - cold: cairo draws every face afresh, as the refresh rebuilds every cache: for every skinned
+//    control its section's colour, the nine-part frame of its borders mask cut from the same
+//    master picture, and its caption; then the caption of every label, over the form's
+//    background filled first. cairo gets the frames ready-made as premultiplied surfaces,
+//    untimed, as our skin holds its masks decoded.
+//  - warm: cairo has painted every face once, untimed, into a surface of its own, as each of our
+//    controls keeps its cache; the repaint fills the form's background, copies each ready face
+//    where it lies (as our controls blit their valid caches) and draws every label's caption
+//    (our labels keep no cache and draw their text on every paint).
+// One iteration runs every side once, the order alternating; the ratios are medians of the
+// iterations' ratios with their first and third quartiles.
 //
 // The warm repaint also runs against "self_bare_windows", a self-comparison (both sides are our
 // own window system; no other program's figure): a tree of plain windows with the main
@@ -70,6 +78,7 @@ struct Face {
     std::uint32_t Color;
     std::string Caption;
     cairo_surface_t* Frame;
+    cairo_surface_t* Ready = nullptr;  // the whole face painted once, as a control's cache holds it
 };
 
 // A label's caption where the label lies.
@@ -94,7 +103,10 @@ struct Scene {
         Application->ProcessMessages();
     }
     ~Scene() {
-        for (Face& face : faces) cairo_surface_destroy(face.Frame);
+        for (Face& face : faces) {
+            cairo_surface_destroy(face.Frame);
+            if (face.Ready) cairo_surface_destroy(face.Ready);
+        }
     }
     // The faces of the skinned controls with a borders mask, as the cairo side draws them.
     void CollectFaces() {
@@ -184,11 +196,9 @@ Scene& TheScene() {
     return scene;
 }
 
-// A face: the section's colour, the nine-part frame, the caption centred.
-void CairoFace(cairo_t* cr, const Face& face) {
+// A face from the origin: the section's colour, the nine-part frame, the caption centred.
+void CairoFaceAtOrigin(cairo_t* cr, const Face& face) {
     const double W = RectWidth(face.Place), H = RectHeight(face.Place);
-    cairo_save(cr);
-    cairo_translate(cr, face.Place.left, face.Place.top);
     cairo_set_source_rgb(cr, (face.Color & 0xFF) / 255.0, ((face.Color >> 8) & 0xFF) / 255.0,
                          ((face.Color >> 16) & 0xFF) / 255.0);
     cairo_rectangle(cr, 0, 0, W, H);
@@ -203,7 +213,35 @@ void CairoFace(cairo_t* cr, const Face& face) {
         cairo_move_to(cr, (W - extents.width) / 2, (H + 9) / 2);
         cairo_show_text(cr, face.Caption.c_str());
     }
+}
+
+// A face where it lies.
+void CairoFace(cairo_t* cr, const Face& face) {
+    cairo_save(cr);
+    cairo_translate(cr, face.Place.left, face.Place.top);
+    CairoFaceAtOrigin(cr, face);
     cairo_restore(cr);
+}
+
+// Paints every face once into a surface of its own, as each control paints its cache once.
+void MakeReadyFaces(std::vector<Face>& faces) {
+    for (Face& face : faces) {
+        if (face.Ready) continue;
+        face.Ready = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, RectWidth(face.Place), RectHeight(face.Place));
+        cairo_t* cr = cairo_create(face.Ready);
+        CairoFaceAtOrigin(cr, face);
+        cairo_destroy(cr);
+        cairo_surface_flush(face.Ready);
+    }
+}
+
+// A ready face copied where it lies, as a control blits its valid cache.
+void CairoReadyFace(cairo_t* cr, const Face& face) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, face.Ready, face.Place.left, face.Place.top);
+    cairo_rectangle(cr, face.Place.left, face.Place.top, RectWidth(face.Place), RectHeight(face.Place));
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
 
 // A label's caption from its top-left corner.
@@ -270,6 +308,7 @@ void RunAgainstCairo(benchmark::State& state, bool cold) {
         scene.CollectLabels();
     }
     const std::uint32_t formColor = static_cast<std::uint32_t>(ColorToRGB(scene.form->Color()));
+    if (!cold) MakeReadyFaces(scene.faces);
     if (cold) {
         if (const std::string fault = RefreshPaintsEverything(scene); !fault.empty()) {
             state.SkipWithError(fault.c_str());
@@ -289,7 +328,12 @@ void RunAgainstCairo(benchmark::State& state, bool cold) {
         cairo_set_source_rgb(cr, (formColor & 0xFF) / 255.0, ((formColor >> 8) & 0xFF) / 255.0,
                              ((formColor >> 16) & 0xFF) / 255.0);
         cairo_paint(cr);
-        for (const Face& face : scene.faces) CairoFace(cr, face);
+        for (const Face& face : scene.faces) {
+            if (cold)
+                CairoFace(cr, face);
+            else
+                CairoReadyFace(cr, face);
+        }
         for (const LabelText& label : scene.labels) CairoLabel(cr, label);
         cairo_destroy(cr);
         cairo_surface_flush(surface);

@@ -11,8 +11,15 @@
 //    once (a fast drag);
 //  - the skinned frame image of the form against cairo composing the same pieces: the form's
 //    nine-part borders over its colour around the client area (which the frame never shows),
-//    the title's vertical ramp, the title icon, the three caption buttons and the caption text. cairo gets the
-//    pieces ready-made as premultiplied surfaces, untimed.
+//    the title's vertical ramp, the title icon, the three caption buttons and the caption text.
+//    cairo gets the pieces ready-made as premultiplied surfaces, untimed.
+// The self-comparisons do the same work on both sides by construction: the same form, controls,
+// sizes, list and moves, once with the skin and once without; their ratio is what skinning adds,
+// and they have no target. BM_FrameImage is like for like: ours paints the whole frame image
+// (PaintAll), cairo composes the same pieces at the same places into a surface of the frame
+// image's size, each side leaving the client area alone.
+// One iteration runs each side once, the order alternating; every vs_ figure is the median of
+// the iterations' ratios (below 1 means we are faster), with their first and third quartiles.
 #include <cairo.h>
 #include <malloc.h>
 

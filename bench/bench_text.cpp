@@ -2,8 +2,10 @@
 // call instead, on the same generated text, the two sides interleaved in one run. Each side
 // converts the whole input into an output buffer it keeps between repetitions (iconv's made
 // once with room for all; ours a string that keeps its capacity), and both give the same text
-// (the library's tests compare them with iconv). The counter "vs_iconv" is the median of the
-// repetitions' ratios of our time over iconv's.
+// (the library's tests compare them with iconv); BM_ShiftJisToUnicodeAsRendered instead takes
+// the text string by string as the renderer does (see there). The counter "vs_iconv" is the
+// median of the repetitions' ratios of our time over iconv's, with the first and third
+// quartiles in vs_iconv_lo and vs_iconv_hi.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -11,11 +13,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "PeerComparison.h"
 
 #include "pdf/core/ScrivletCMap.h"
 #include "pdf/core/ScrivletUnicode.h"
+#include "pdf/render/ScrivletFontCollection.h"
+#include "tests/pdf/render/ScrivletFontTestObjects.h"
 
 namespace {
 
@@ -136,6 +141,74 @@ void BM_ShiftJisToUnicode(benchmark::State& state) {
         "UTF-16LE", "CP932", ShiftJisText());
 }
 BENCHMARK(BM_ShiftJisToUnicode)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same Shift-JIS text as a page's content shows it: strings of four units (60 bytes, about
+// 25 characters, a line of text), each one the operand of its own show operator.
+const std::vector<std::string>& ShiftJisShowStrings() {
+    static const std::vector<std::string> strings = [] {
+        const std::string unit = "abc \x82\xA0\x82\xA2\x83\x41\x88\x9F\x90\x6C ";
+        std::vector<std::string> made((1 << 18) / (4 * unit.size()), unit + unit + unit + unit);
+        return made;
+    }();
+    return strings;
+}
+
+// A composite font with the 90ms-RKSJ-H CMap and the Adobe-Japan1 ordering and no ToUnicode map,
+// loaded and selected in a font collection as a page's font resource is.
+class ShiftJisFont {
+public:
+    ShiftJisFont() {
+        objects_.Define(1,
+                        "<< /Subtype /CIDFontType0 /BaseFont /KozMinPro-Regular "
+                        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >> >>");
+        objects_.Define(2,
+                        "<< /Subtype /Type0 /BaseFont /KozMinPro-Regular /Encoding /90ms-RKSJ-H "
+                        "/DescendantFonts [1 0 R] >>");
+        fonts_.SelectFont(objects_.Ref(2));
+        if (!fonts_.CurrentFont || fonts_.CurrentFont->EncodingName != "90ms-RKSJ-H")
+            throw std::runtime_error("the Shift-JIS font did not load");
+    }
+    const parch::TPDFFontCollection& Fonts() const { return fonts_; }
+
+private:
+    parch::testfont::FontObjects objects_;
+    parch::TPDFFontCollection fonts_;
+};
+
+// What the renderer does with every shown string of a composite font: split the bytes into
+// codes by the font's CMap, then ask the text of each code by itself into a text per code, both
+// lists made afresh per string as the renderer makes them. iconv converts the same strings one
+// call each, its state reset and its output buffer kept, as a caller converting shown strings
+// would. The texts match iconv's but where the font's CID text differs from CP932's table (here
+// the half-width space, whose CID reads as an en space).
+void BM_ShiftJisToUnicodeAsRendered(benchmark::State& state) {
+    std::unique_ptr<ShiftJisFont> font;
+    std::unique_ptr<IconvConverter> iconv;
+    try {
+        font = std::make_unique<ShiftJisFont>();
+        iconv = std::make_unique<IconvConverter>("UTF-16LE", "CP932", ShiftJisShowStrings().front().size());
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    const parch::TPDFFontCollection& fonts = font->Fonts();
+    auto ours = [&] {
+        for (const std::string& shown : ShiftJisShowStrings()) {
+            std::vector<std::uint32_t> codes;
+            fonts.SplitCodes(shown, codes);
+            std::vector<std::u16string> texts(codes.size());
+            for (std::size_t i = 0; i < codes.size(); ++i) fonts.GetUnicode(codes[i], texts[i]);
+            benchmark::DoNotOptimize(texts.data());
+        }
+    };
+    auto peer = [&] {
+        for (const std::string& shown : ShiftJisShowStrings()) benchmark::DoNotOptimize(iconv->Convert(shown));
+    };
+    CompareWithPeers(state, ours, {{"iconv", peer}});
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * ShiftJisShowStrings().size() *
+                                                      ShiftJisShowStrings().front().size()));
+}
+BENCHMARK(BM_ShiftJisToUnicodeAsRendered)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Opens a PDF file with our library and prints its page count: our side of the whole-process
-// comparison with pdfinfo, qpdf and mutool in bench_open_document.
+// comparisons in bench_open_document (qpdf_pagecount does the same work through libqpdf).
 //
 // Usage: parch_pagecount FILE [PASSWORD]
 #include <cstdio>

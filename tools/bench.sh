@@ -5,10 +5,12 @@
 # of the repetitions' ratios with the middle half's range. Large inputs are made once into
 # build/bench/bench-cache/. Extra arguments go to every benchmark executable.
 #
-# At the end one table: benchmark, ours (median ms), peer (its median ms), ratio (median of the
-# repetitions' ratios, our time over the peer's, with the first and third quartiles) and
-# target. Figures named SelfComparison or NotLikeForLike have no target: they compare our code
-# with itself or with a tool doing different work, and say only what it costs.
+# At the end one table: program (the benchmark executable without its bench_ prefix, as two
+# executables may hold benchmarks of one name), benchmark, ours (median ms), peer (its median
+# ms), ratio (median of the repetitions' ratios, our time over the peer's, with the first and
+# third quartiles) and target. Figures named SelfComparison or NotLikeForLike have no target:
+# they compare our code with itself or with a tool doing different work, and say only what it
+# costs. A benchmark without a peer is a measurement: its row says so and lists its counters.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -27,15 +29,19 @@ done
 python3 - "$results" <<'EOF'
 import json, pathlib, re, sys
 
+# What Google Benchmark writes of every run; the rest are the benchmark's own counters.
+standard = {"family_index", "per_family_instance_index", "repetitions", "repetition_index", "threads",
+            "iterations", "real_time", "cpu_time"}
 rows = []
 for path in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
     try:
         runs = json.loads(path.read_text()).get("benchmarks", [])
     except ValueError:
         continue
+    program = path.stem.removeprefix("bench_")
     for run in runs:
         if run.get("error_occurred"):
-            rows.append((run["name"], "error", "", run.get("error_message", ""), ""))
+            rows.append((program, run["name"], "error", "", run.get("error_message", ""), ""))
             continue
         name = re.sub(r"/(manual_time|iterations:\d+|min_time:[0-9.]+)", "", run["name"])
         label = run.get("label", "")
@@ -43,6 +49,12 @@ for path in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
         # Whole-run rounds name their sides: <side>_wall_ms and <side>_cpu_ms, ours the one
         # that is no peer.
         peers = {m.group(2) for k in run for m in [re.fullmatch(r"(wall|cpu)_vs_(\w+)", k)] if m}
+        if not any(re.fullmatch(r"(?:(?:wall|cpu)_)?vs_\w+", key) for key in run):
+            counters = ", ".join(f"{key} {value:g}" for key, value in run.items()
+                                 if key not in standard and isinstance(value, (int, float)))
+            rows.append((program, name, "", "no peer", "",
+                         "none (a measurement, not a comparison: " + counters + ")"))
+            continue
         for key, ratio in run.items():
             # vs_<peer> (pairs timed around each side), wall_vs_<peer> and cpu_vs_<peer> (rounds;
             # processor time only where it is the target's figure)
@@ -70,11 +82,11 @@ for path in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
                 target = "(see " + stated.group(1) + ")"
             else:
                 target = "<= 1.00"
-            rows.append((name, f"{ours:.3f}" if ours else "", f"{peer} {theirs:.3f}" if theirs else peer,
+            rows.append((program, name, f"{ours:.3f}" if ours else "", f"{peer} {theirs:.3f}" if theirs else peer,
                          f"{ratio:.2f}{spread}", target))
 
-header = ("benchmark", "ours ms", "peer ms", "ratio [quartiles]", "target")
-widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(5)]
+header = ("program", "benchmark", "ours ms", "peer ms", "ratio [quartiles]", "target")
+widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
 print()
 for row in [header] + rows:
     print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())

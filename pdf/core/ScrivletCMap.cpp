@@ -75,11 +75,22 @@ std::uint16_t ValueWord(std::span<const std::uint8_t> value) {
 // tables are built once from a built-in map that never changes afterwards, keeping the first
 // section and the first entry that hold a code, as the map's own look-ups do; other codes go
 // to the map.
-constexpr std::size_t kDenseCodes = 0x10000;
+constexpr std::size_t kDenseCodes = kCMapDenseCodes;
 
-class ShiftJisIndex {
+// Writes a piece of text into text at `at`, which holds room for one unit per code still to
+// come; a longer piece makes more room. Answers the end of what was written.
+std::size_t PlaceText(std::u16string_view piece, std::u16string& text, std::size_t at) {
+    // Half as much again beyond what this piece needs: many long texts do not resize each time.
+    if (at + piece.size() > text.size()) text.resize(at + piece.size() + text.size() / 2);
+    std::copy(piece.begin(), piece.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+    return at + piece.size();
+}
+
+}  // namespace
+
+class TScrivletShiftJisIndex {
 public:
-    explicit ShiftJisIndex(std::unique_ptr<TScrivletCMap> map)
+    explicit TScrivletShiftJisIndex(std::unique_ptr<TScrivletCMap> map)
         : map_(std::move(map)), flags_(kDenseCodes, 0), words_(kDenseCodes, 0) {
         for (const auto& section : map_->Sections) {
             const std::uint8_t lengthFlag = section->CodeLength == 1   ? kOneByte
@@ -118,9 +129,9 @@ private:
 };
 
 // The texts of two-byte codes, laid end to end.
-class TextIndex {
+class TScrivletCIDTextIndex {
 public:
-    explicit TextIndex(std::unique_ptr<TScrivletCMap> map) : map_(std::move(map)), slots_(kDenseCodes) {
+    explicit TScrivletCIDTextIndex(std::unique_ptr<TScrivletCMap> map) : map_(std::move(map)), slots_(kDenseCodes) {
         std::vector<bool> taken(kDenseCodes, false);
         for (const auto& section : map_->Sections) {
             if (section->CodeLength != 2) continue;
@@ -141,73 +152,69 @@ public:
             text += map_->LookupText(2, code);
             return;
         }
-        const Slot& slot = slots_[code];
-        if (slot.Length == 1)
-            text.push_back(texts_[slot.Offset]);  // most codes: no copy through a view
-        else
-            text.append(texts_, slot.Offset, slot.Length);
+        const TScrivletTextSlot& slot = slots_[code];
+        text.append(texts_, slot.Offset, slot.Length);
     }
 
-    // Writes the text of a code into text at `at`, which holds room for one unit per code
-    // still to come; a longer text makes more room. Answers the end of what was written.
-    std::size_t WriteText(std::uint32_t code, std::u16string& text, std::size_t at) const {
-        if (code >= kDenseCodes) return Place(map_->LookupText(2, code), text, at);
-        const Slot& slot = slots_[code];
-        if (slot.Length == 1 && at < text.size()) {
-            text[at] = texts_[slot.Offset];
-            return at + 1;
-        }
-        return Place(std::u16string_view(texts_).substr(slot.Offset, slot.Length), text, at);
-    }
+    // Where the text of each code below kDenseCodes lies in Texts().
+    const std::vector<TScrivletTextSlot>& Slots() const { return slots_; }
+    const char16_t* Texts() const { return texts_.data(); }
 
 private:
-    struct Slot {
-        std::uint32_t Offset = 0;
-        std::uint32_t Length = 0;
-    };
-
-    static std::size_t Place(std::u16string_view piece, std::u16string& text, std::size_t at) {
-        // Half as much again beyond what this piece needs: many long texts do not resize each time.
-        if (at + piece.size() > text.size()) text.resize(at + piece.size() + text.size() / 2);
-        std::copy(piece.begin(), piece.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
-        return at + piece.size();
-    }
-
     std::unique_ptr<TScrivletCMap> map_;
     std::u16string texts_;
-    std::vector<Slot> slots_;
+    std::vector<TScrivletTextSlot> slots_;
 };
 
+namespace {
+
 // Built once on first use; function-local statics make that safe from any thread.
-const TextIndex& AdobeJapan1Texts() {
-    static const TextIndex index(LoadBuiltInCMap(kCMapAdobeJapan1ToUnicode));
+const TScrivletCIDTextIndex& AdobeJapan1Texts() {
+    static const TScrivletCIDTextIndex index(LoadBuiltInCMap(kCMapAdobeJapan1ToUnicode));
     return index;
 }
 
-const TextIndex* OrderingTexts(std::string_view ordering) {
+const TScrivletCIDTextIndex* OrderingTexts(std::string_view ordering) {
     if (ordering.starts_with("Adobe-Japan1-")) return &AdobeJapan1Texts();
     if (ordering.starts_with("Adobe-GB1-")) {
-        static const TextIndex index(LoadBuiltInCMap(kCMapAdobeGB1ToUnicode));
+        static const TScrivletCIDTextIndex index(LoadBuiltInCMap(kCMapAdobeGB1ToUnicode));
         return &index;
     }
     if (ordering.starts_with("Adobe-CNS1-")) {
-        static const TextIndex index(LoadBuiltInCMap(kCMapAdobeCNS1ToUnicode));
+        static const TScrivletCIDTextIndex index(LoadBuiltInCMap(kCMapAdobeCNS1ToUnicode));
         return &index;
     }
     if (ordering.starts_with("Adobe-Korea1-")) {
-        static const TextIndex index(LoadBuiltInCMap(kCMapAdobeKorea1ToUnicode));
+        static const TScrivletCIDTextIndex index(LoadBuiltInCMap(kCMapAdobeKorea1ToUnicode));
         return &index;
     }
     return nullptr;
 }
 
-const ShiftJisIndex& ShiftJisMapIndex(int resourceNumber) {
+const TScrivletShiftJisIndex& ShiftJisMapIndex(int resourceNumber) {
     if (resourceNumber == kCMap90mspRKSJH) {
-        static const ShiftJisIndex index(LoadBuiltInCMap(kCMap90mspRKSJH));
+        static const TScrivletShiftJisIndex index(LoadBuiltInCMap(kCMap90mspRKSJH));
         return index;
     }
-    static const ShiftJisIndex index(LoadBuiltInCMap(kCMap90msRKSJH));
+    static const TScrivletShiftJisIndex index(LoadBuiltInCMap(kCMap90msRKSJH));
     return index;
+}
+
+// For every code below kDenseCodes, where the text of the CID that a Shift-JIS map gives it lies
+// in the Adobe-Japan1 texts: the two look-ups of each code done once for all codes.
+std::vector<TScrivletTextSlot> ComposeSlots(const TScrivletShiftJisIndex& map, const TScrivletCIDTextIndex& texts) {
+    std::vector<TScrivletTextSlot> slots(kDenseCodes);
+    for (std::uint32_t code = 0; code < kDenseCodes; ++code) slots[code] = texts.Slots()[map.LookupWord(code)];
+    return slots;
+}
+
+const std::vector<TScrivletTextSlot>& ShiftJisJapan1Slots(int resourceNumber) {
+    if (resourceNumber == kCMap90mspRKSJH) {
+        static const auto slots = ComposeSlots(ShiftJisMapIndex(kCMap90mspRKSJH), AdobeJapan1Texts());
+        return slots;
+    }
+    static const auto slots = ComposeSlots(ShiftJisMapIndex(kCMap90msRKSJH), AdobeJapan1Texts());
+    return slots;
 }
 
 // CMaps whose codes are every two bytes, high byte first.
@@ -215,16 +222,22 @@ bool IsTwoByteCMap(std::string_view name) {
     return name == "Identity-H" || name == "Identity-V" || name == "UniJIS-UCS2-H";
 }
 
+// The resource of the Shift-JIS map for a CMap name, 0 for none.
+int ShiftJisMapResource(std::string_view name) {
+    if (name == "90msp-RKSJ-H") return kCMap90mspRKSJH;
+    if (name == "90ms-RKSJ-H") return kCMap90msRKSJH;
+    return 0;
+}
+
 // The Shift-JIS map for a CMap name, or none.
-const ShiftJisIndex* ShiftJisMap(std::string_view name) {
-    if (name == "90msp-RKSJ-H") return &ShiftJisMapIndex(kCMap90mspRKSJH);
-    if (name == "90ms-RKSJ-H") return &ShiftJisMapIndex(kCMap90msRKSJH);
-    return nullptr;
+const TScrivletShiftJisIndex* ShiftJisMap(std::string_view name) {
+    const int resource = ShiftJisMapResource(name);
+    return resource == 0 ? nullptr : &ShiftJisMapIndex(resource);
 }
 
 // One-byte codes are tried first, then two-byte ones; after a pair that is in neither, the
 // walk goes on pair by pair until a pair matches. A lone last byte is tried as a two-byte code.
-void SplitShiftJis(const ShiftJisIndex& map, std::string_view bytes, TScrivletCodeList& codes) {
+void SplitShiftJis(const TScrivletShiftJisIndex& map, std::string_view bytes, TScrivletCodeList& codes) {
     // At most one code per byte: written in place, then cut to what was found.
     codes.resize(bytes.size());
     std::size_t count = 0;
@@ -246,66 +259,68 @@ void SplitShiftJis(const ShiftJisIndex& map, std::string_view bytes, TScrivletCo
     codes.resize(count);
 }
 
-// A CMap name and an ordering resolved once into what turns a code into its text.
-class CodeToUnicode {
-public:
-    CodeToUnicode(std::string_view cmapName, std::string_view ordering) {
-        const bool japan1 = ordering.starts_with("Adobe-Japan1-");
-        const bool identity = ordering.starts_with("Adobe-Identity-");
-        // A UCS-2 CMap's codes are Unicode already; read as CIDs they would name other characters.
-        if (cmapName == "UniJIS-UCS2-H") {
-            if (japan1 || identity) kind_ = Kind::CodeIsText;
-            return;
-        }
-        if (IsTwoByteCMap(cmapName)) {
-            cidIsCode_ = true;
-        } else {
-            shiftJis_ = ShiftJisMap(cmapName);
-            if (shiftJis_ == nullptr) return;
-        }
-        if (japan1) {
-            kind_ = Kind::CidText;
-            texts_ = &AdobeJapan1Texts();
-        } else if (identity) {
-            kind_ = Kind::CodeIsText;
-        }
-    }
-
-    bool Known() const { return kind_ != Kind::None; }
-
-    void AppendAll(std::span<const std::uint32_t> codes, std::u16string& text) const {
-        if (kind_ == Kind::CidText && shiftJis_ != nullptr) {  // the common case, without the choices per code
-            std::size_t end = text.size();
-            text.resize(end + codes.size());  // one unit per code: most codes give one
-            for (const std::uint32_t code : codes) end = texts_->WriteText(shiftJis_->LookupWord(code), text, end);
-            text.resize(end);
-            return;
-        }
-        text.reserve(text.size() + codes.size());
-        for (const std::uint32_t code : codes) Append(code, text);
-    }
-
-    void Append(std::uint32_t code, std::u16string& text) const {
-        if (kind_ == Kind::CidText)
-            texts_->AppendText(cidIsCode_ ? code : shiftJis_->LookupWord(code), text);
-        else if (kind_ == Kind::CodeIsText && code <= 0xFFFF)
-            text.push_back(static_cast<char16_t>(code));
-    }
-
-private:
-    enum class Kind { None, CodeIsText, CidText };
-
-    Kind kind_ = Kind::None;
-    bool cidIsCode_ = false;
-    const ShiftJisIndex* shiftJis_ = nullptr;
-    const TextIndex* texts_ = nullptr;
-};
-
 }  // namespace
+
+TScrivletCodeToUnicode::TScrivletCodeToUnicode(std::string_view cmapName, std::string_view ordering) {
+    const bool japan1 = ordering.starts_with("Adobe-Japan1-");
+    const bool identity = ordering.starts_with("Adobe-Identity-");
+    // A UCS-2 CMap's codes are Unicode already; read as CIDs they would name other characters.
+    if (cmapName == "UniJIS-UCS2-H") {
+        if (japan1 || identity) kind_ = Kind::CodeIsText;
+        return;
+    }
+    const int shiftJisResource = ShiftJisMapResource(cmapName);
+    const bool twoBytes = IsTwoByteCMap(cmapName);
+    if (!twoBytes && shiftJisResource == 0) return;
+    if (identity) {
+        kind_ = Kind::CodeIsText;
+    } else if (japan1) {
+        kind_ = Kind::CidText;
+        cidTexts_ = &AdobeJapan1Texts();
+        if (twoBytes) {
+            slots_ = cidTexts_->Slots().data();
+        } else {
+            shiftJis_ = &ShiftJisMapIndex(shiftJisResource);
+            slots_ = ShiftJisJapan1Slots(shiftJisResource).data();
+        }
+        texts_ = cidTexts_->Texts();
+    }
+}
+
+void TScrivletCodeToUnicode::AppendBeyondSlots(std::uint32_t code, std::u16string& text) const {
+    if (kind_ == Kind::CidText)
+        cidTexts_->AppendText(shiftJis_ ? shiftJis_->LookupWord(code) : code, text);
+    else if (kind_ == Kind::CodeIsText && code <= 0xFFFF)
+        text.push_back(static_cast<char16_t>(code));
+}
+
+void TScrivletCodeToUnicode::AppendAll(std::span<const std::uint32_t> codes, std::u16string& text) const {
+    if (slots_ == nullptr) {
+        text.reserve(text.size() + codes.size());
+        for (const std::uint32_t code : codes) AppendBeyondSlots(code, text);
+        return;
+    }
+    std::size_t end = text.size();
+    text.resize(end + codes.size());  // one unit per code: most codes give one
+    for (const std::uint32_t code : codes) {
+        if (code >= kDenseCodes) {
+            std::u16string beyond;
+            AppendBeyondSlots(code, beyond);
+            end = PlaceText(beyond, text, end);
+            continue;
+        }
+        const TScrivletTextSlot slot = slots_[code];
+        if (slot.Length == 1 && end < text.size())
+            text[end++] = texts_[slot.Offset];  // most codes: no copy through a view
+        else
+            end = PlaceText(std::u16string_view(texts_ + slot.Offset, slot.Length), text, end);
+    }
+    text.resize(end);
+}
 
 std::u16string OrderingCIDText(std::string_view ordering, std::uint32_t cid) {
     std::u16string text;
-    if (const TextIndex* texts = OrderingTexts(ordering)) texts->AppendText(cid, text);
+    if (const TScrivletCIDTextIndex* texts = OrderingTexts(ordering)) texts->AppendText(cid, text);
     return text;
 }
 
@@ -413,14 +428,14 @@ std::unique_ptr<TScrivletCMap> LoadBuiltInCMap(int resourceNumber) {
 
 std::u16string MapCIDToUnicode(std::string_view cmapName, std::string_view ordering, std::uint32_t code) {
     std::u16string text;
-    CodeToUnicode(cmapName, ordering).Append(code, text);
+    TScrivletCodeToUnicode(cmapName, ordering).Append(code, text);
     return text;
 }
 
 bool MapCodesToUnicode(std::string_view cmapName, std::string_view ordering, std::span<const std::uint32_t> codes,
                        std::u16string& text) {
     text.clear();
-    const CodeToUnicode converter(cmapName, ordering);
+    const TScrivletCodeToUnicode converter(cmapName, ordering);
     if (!converter.Known()) return false;
     converter.AppendAll(codes, text);
     return true;
@@ -435,7 +450,7 @@ bool SplitCharCodes(std::string_view cmapName, std::string_view ordering, std::s
                             static_cast<std::uint8_t>(bytes[i + 1]));
         return true;
     }
-    if (const ShiftJisIndex* map = ShiftJisMap(cmapName)) {
+    if (const TScrivletShiftJisIndex* map = ShiftJisMap(cmapName)) {
         SplitShiftJis(*map, bytes, codes);
         return true;
     }

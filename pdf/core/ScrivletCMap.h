@@ -88,6 +88,59 @@ inline constexpr int kCMapAdobeKorea1ToUnicode = 11106;
 // Raises when the program carries no such resource.
 std::unique_ptr<TScrivletCMap> LoadBuiltInCMap(int resourceNumber);
 
+class TScrivletShiftJisIndex;
+class TScrivletCIDTextIndex;
+
+// Codes below this are answered by the built-in maps from flat tables.
+inline constexpr std::uint32_t kCMapDenseCodes = 0x10000;
+
+// Where one code's text lies in a table of texts laid end to end.
+struct TScrivletTextSlot {
+    std::uint32_t Offset = 0;
+    std::uint32_t Length = 0;
+};
+
+// A CMap name and an ordering ("Adobe-Japan1-6", "Adobe-Identity-0"...) resolved once into what
+// turns a code shown with that CMap into its Unicode text: a font keeps one for all its codes
+// instead of matching the names again for each, and a Japan1 font's codes below
+// kCMapDenseCodes find their text with one look-up (a Shift-JIS CMap's CIDs and their texts are
+// composed into one table, once per program). Knows nothing for CMaps and orderings the library
+// lacks, and when made empty.
+class TScrivletCodeToUnicode {
+public:
+    TScrivletCodeToUnicode() = default;
+    TScrivletCodeToUnicode(std::string_view cmapName, std::string_view ordering);
+
+    bool Known() const { return kind_ != Kind::None; }
+    // Appends the text of a code (nothing when the maps lack it). Inlined where it is called:
+    // the renderer asks it once per code shown.
+    __attribute__((always_inline)) void Append(std::uint32_t code, std::u16string& text) const {
+        if (slots_ == nullptr || code >= kCMapDenseCodes) {
+            AppendBeyondSlots(code, text);
+            return;
+        }
+        const TScrivletTextSlot slot = slots_[code];
+        if (slot.Length == 1)
+            text.push_back(texts_[slot.Offset]);
+        else
+            text.append(texts_ + slot.Offset, slot.Length);
+    }
+    // Appends the texts of the codes laid end to end.
+    void AppendAll(std::span<const std::uint32_t> codes, std::u16string& text) const;
+
+private:
+    enum class Kind { None, CodeIsText, CidText };
+
+    // A code that the flat table does not hold, or any code without one.
+    void AppendBeyondSlots(std::uint32_t code, std::u16string& text) const;
+
+    Kind kind_ = Kind::None;
+    const TScrivletTextSlot* slots_ = nullptr;  // kCMapDenseCodes of them, into texts_
+    const char16_t* texts_ = nullptr;
+    const TScrivletShiftJisIndex* shiftJis_ = nullptr;  // none when the code is the CID
+    const TScrivletCIDTextIndex* cidTexts_ = nullptr;
+};
+
 // The Unicode text of a character code shown with a named CMap in a font of the ordering
 // ("Adobe-Japan1-6", "Adobe-Identity-0"...). Empty for CMaps and orderings the library lacks.
 std::u16string MapCIDToUnicode(std::string_view cmapName, std::string_view ordering, std::uint32_t code);

@@ -125,7 +125,8 @@ std::string FontCollectionOrdering(std::string_view systemInfo) {
 // The character that a code of a font drawn from an installed face stands for: a Unicode
 // CMap's codes are the characters, other CMaps name CIDs of the font's ordering.
 std::u16string FontCollectionCodeCharacter(const TPDFFontCollectionData& font, std::uint32_t code) {
-    std::u16string text = MapCIDToUnicode(font.EncodingName, font.CIDSystemInfo, code);
+    std::u16string text;
+    font.BuiltInCodeText().Append(code, text);
     if (!text.empty()) return text;
     const std::string_view cmap = font.EncodingName;
     if (cmap.starts_with("Uni") && cmap.find("-UCS2-") != std::string_view::npos)
@@ -858,8 +859,7 @@ void TPDFFontCollection::GetUnicode(std::uint32_t code, std::u16string& text) co
             }
             return;
         }
-        if (!CurrentFont->CIDSystemInfo.empty())
-            text = MapCIDToUnicode(CurrentFont->EncodingName, CurrentFont->CIDSystemInfo, code);
+        if (!CurrentFont->CIDSystemInfo.empty()) CurrentFont->BuiltInCodeText().Append(code, text);
         return;
     }
     if (code > kFontCollectionLastSimpleCode) return;

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "pdf/core/ScrivletCMap.h"
 #include "pdf/core/ScrivletExtra.h"
 #include "pdf/graphics/ScrivletMatrix.h"
 #include "pdf/render/ScrivletEncodingCMap.h"
@@ -113,11 +115,21 @@ struct TPDFFontCollectionData {
     std::uint32_t CIDOfCode(std::uint32_t code) const { return EncodingCMap.Empty() ? code : EncodingCMap.CIDOf(code); }
     // The name that asks the rasterizer for a composite font's glyph of the code.
     std::string CompositeGlyphName(std::uint32_t code) const;
+    // The built-in maps that give a composite font's codes their text, found by EncodingName and
+    // CIDSystemInfo on first use (both are set once the font has loaded) and kept for every
+    // later code.
+    const TScrivletCodeToUnicode& BuiltInCodeText() const {
+        if (!builtInCodeText_) builtInCodeText_.emplace(EncodingName, CIDSystemInfo);
+        return *builtInCodeText_;
+    }
 
     // The width of a CID: its range's, else the default; false when the font has no CID widths.
     bool FindCIDWidth(std::uint32_t cid, std::int32_t& width) const;
 
     TPDFType3Rasterizer* Type3() const { return dynamic_cast<TPDFType3Rasterizer*>(Rasterizer.get()); }
+
+private:
+    mutable std::optional<TScrivletCodeToUnicode> builtInCodeText_;
 };
 
 class TPDFFontCollection {

@@ -10,6 +10,7 @@
 #include "pdf/render/ScrivletTrueTypeRasterizer.h"
 #include "pdf/render/ScrivletType1Decoder.h"
 #include "base/Streams.h"
+#include "pdf/core/ScrivletCMap.h"
 #include "framework/graphics/Graphics.h"
 #include "pdf/render/ScrivletFontData.h"
 #include "tests/pdf/render/ScrivletFontTestCanvas.h"
@@ -32,6 +33,19 @@ protected:
         objects.Define(5, fontDictionary);
         fonts.SelectFont(objects.Ref(5));
         EXPECT_NE(fonts.CurrentFont, nullptr);
+        return *fonts.CurrentFont;
+    }
+
+    // Loads a Type0 font (object number + 1) over a CID font of the Adobe ordering (object
+    // number) that the file does not embed, with a named CMap, and selects it.
+    TPDFFontCollectionData& SelectCIDFont(int number, const std::string& ordering, const std::string& cmap) {
+        objects.Define(number,
+                       "<< /Subtype /CIDFontType0 /BaseFont /NotInstalled /CIDSystemInfo << /Registry "
+                       "(Adobe) /Ordering (" +
+                           ordering + ") /Supplement 6 >> >>");
+        objects.Define(number + 1, "<< /Subtype /Type0 /BaseFont /NotInstalled /Encoding /" + cmap +
+                                       " /DescendantFonts [" + std::to_string(number) + " 0 R] >>");
+        fonts.SelectFont(objects.Ref(number + 1));
         return *fonts.CurrentFont;
     }
 
@@ -266,6 +280,52 @@ TEST_F(ScrivletFontCollectionTest, CompositeFontWithoutOrderingOrMapSplitsPairsA
     EXPECT_EQ(text, u"");
 }
 
+// A composite font without a ToUnicode map takes its text from the built-in maps of its CMap and
+// ordering, resolved once per font: every code's text is the one the maps give it alone, and
+// fonts of different CMaps and orderings selected in turn each keep their own.
+TEST_F(ScrivletFontCollectionTest, CompositeFontTextComesFromTheBuiltInMapsOfItsOwnCMap) {
+    struct Case {
+        const char* ordering;
+        const char* cmap;
+        std::string shown;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        // Latin, kana, kanji, a half-width katakana and the ideographic space; the half-width
+        // space's CID reads as an en space, the proportional one's as a space
+        {"Japan1", "90ms-RKSJ-H", "A\x82\xA0\x83\x41\x88\x9F\x90\x6C \xB1\x81\x40",
+         u"A\u3042\u30A2\u4E9C\u4EBA\u2002\uFF71\u3000"},
+        {"Japan1", "90msp-RKSJ-H", "A\x82\xA0 \x90\x6C", u"A\u3042 \u4EBA"},
+        {"Japan1", "Identity-H", std::string("\x00\x22\x0C\xD4", 4), u"A\u65E5"},  // CIDs 34 and 3284
+        {"Identity", "Identity-H", std::string("\x4E\x2D", 2), u"\u4E2D"},         // the code is the text
+        {"Identity", "90ms-RKSJ-H", "\x81\x40", u"\u8140"},
+        {"GB1", "Identity-H", std::string("\x11\xCF", 2), u""},  // the library has no text for the pair
+        {"Japan1", "UniJIS-UCS2-H", std::string("\x30\x42\x00\x41", 4), u"\u3042A"},
+    };
+    std::vector<TPDFFontCollectionData*> selected;
+    int number = 10;
+    for (const Case& c : cases) {
+        selected.push_back(&SelectCIDFont(number, c.ordering, c.cmap));
+        number += 2;
+    }
+    // Twice over: the second round finds every font's maps already resolved.
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            fonts.CurrentFont = selected[i];
+            std::vector<std::uint32_t> codes;
+            fonts.SplitCodes(c.shown, codes);
+            std::u16string text, piece;
+            for (std::uint32_t code : codes) {
+                fonts.GetUnicode(code, piece);
+                EXPECT_EQ(piece, MapCIDToUnicode(c.cmap, fonts.CurrentFont->CIDSystemInfo, code)) << c.cmap << code;
+                text += piece;
+            }
+            EXPECT_EQ(text, c.text) << c.ordering << " " << c.cmap << " round " << round;
+        }
+    }
+}
+
 TEST_F(ScrivletFontCollectionTest, OneByteEncodingCMapMakesSingleByteCodes) {
     objects.Define(6, "<< /Subtype /CIDFontType0 /BaseFont /Foo >>");
     objects.DefineStream(7, "<< /Type /CMap >>",
@@ -334,14 +394,7 @@ TEST_F(ScrivletFontCollectionTest, UnembeddedCIDFontsNameTheCharactersOfTheirCID
     };
     int number = 10;
     for (const Case& c : cases) {
-        objects.Define(number,
-                       "<< /Subtype /CIDFontType0 /BaseFont /NotInstalled /CIDSystemInfo << /Registry "
-                       "(Adobe) /Ordering (" +
-                           std::string(c.ordering) + ") /Supplement 2 >> >>");
-        objects.Define(number + 1, "<< /Subtype /Type0 /BaseFont /NotInstalled /Encoding /" + std::string(c.cmap) +
-                                       " /DescendantFonts [" + std::to_string(number) + " 0 R] >>");
-        fonts.SelectFont(objects.Ref(number + 1));
-        TPDFFontCollectionData& font = *fonts.CurrentFont;
+        TPDFFontCollectionData& font = SelectCIDFont(number, c.ordering, c.cmap);
         font.GlyphsByUnicode = true;
         EXPECT_EQ(font.CompositeGlyphName(c.code), c.glyph) << c.ordering << " " << c.cmap;
         number += 2;
