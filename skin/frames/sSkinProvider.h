@@ -597,6 +597,11 @@ private:
     void MDIChildActivationShown();
     // SC_CLOSE of an MDI child, with the parent's frame held and painted once afterwards.
     void CloseMDIChild(TMessage& message, const TWndMethod& inherited);
+    // SC_MAXIMIZE of an MDI child: maximized out of sight and painted at once.
+    void MaximizeMDIChild(TMessage& message, const TWndMethod& inherited);
+    // SC_RESTORE of an MDI child; the parent is held while it runs when the child was maximized.
+    void RestoreMDIChild(TMessage& message, const TWndMethod& inherited, bool maximized);
+    class MDIParentHold;
     class MDIParentUpdate;
     // The parent's frame and MDI client painted afresh (see RefreshMDIParentFrame).
     static void RefreshParentFrame(TsSkinProvider& parent, bool border);

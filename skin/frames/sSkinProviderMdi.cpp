@@ -3,18 +3,24 @@
 // and the window menu's list of children.
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/Application.h"
 #include "framework/Menus.h"
+#include "framework/WinControls.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/Rects.h"
 #include "platform/win/Mdi.h"
 #include "platform/win/MenuBar.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/SysCommand.h"
 #include "platform/win/SystemValues.h"
 #include "platform/win/WinMessages.h"
+#include "platform/win/WindowLife.h"
+#include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sConst.h"
@@ -83,6 +89,37 @@ bool MdiLiesInside(HWND window, HWND client) {
     ClientToScreen(client, &bottomRight);
     return outer.left >= topLeft.x && outer.top >= topLeft.y && outer.right <= bottomRight.x &&
            outer.bottom <= bottomRight.y;
+}
+
+// Takes WS_VISIBLE off a window for a while and puts it back unless the window went: the window
+// system places it then as a hidden window, painting none of the steps.
+class MdiOutOfSight {
+public:
+    explicit MdiOutOfSight(HWND window) : window_(window), visible_((Style(window) & WS_VISIBLE) != 0) {
+        if (visible_) SetStyle(Style(window) & ~WS_VISIBLE);
+    }
+    MdiOutOfSight(const MdiOutOfSight&) = delete;
+    MdiOutOfSight& operator=(const MdiOutOfSight&) = delete;
+    ~MdiOutOfSight() {
+        if (visible_ && IsWindow(window_) && !(Style(window_) & WS_VISIBLE)) SetStyle(Style(window_) | WS_VISIBLE);
+    }
+
+private:
+    static DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE)); }
+    void SetStyle(DWORD style) { SetWindowLongPtr(window_, GWL_STYLE, static_cast<LONG_PTR>(style)); }
+    HWND window_;
+    bool visible_;
+};
+
+// The MDI children of the client that holds child, child among them.
+std::vector<TCustomForm*> MdiChildrenBeside(HWND child) {
+    std::vector<TCustomForm*> children;
+    HWND client = GetParent(child);
+    for (HWND h = client ? GetWindow(client, GW_CHILD) : nullptr; h; h = GetWindow(h, GW_HWNDNEXT))
+        if (auto* form = dynamic_cast<TCustomForm*>(TWinControl::FindControl(h));
+            form && form->FormStyle() == fsMDIChild)
+            children.push_back(form);
+    return children;
 }
 
 bool MdiCaptionButton(LRESULT code) {
@@ -492,30 +529,50 @@ void TsSkinProvider::MDIChildActivationShown() {
     if (HWND client = parent->form_->ClientHandle()) SendMessage(client, WM_NCPAINT, 1, 0);
 }
 
+// Holds the MDI parent's painting while a maximized child's system command runs; the hold ends
+// once, also when the command throws out or frees the parent.
+class TsSkinProvider::MDIParentHold {
+public:
+    MDIParentHold(TsSkinProvider* parent, bool hold)
+        : parent_(hold ? parent : nullptr), alive_(parent_ ? parent_->alive_ : nullptr) {
+        if (parent_) parent_->skinData_->BeginUpdate();
+    }
+    MDIParentHold(const MDIParentHold&) = delete;
+    MDIParentHold& operator=(const MDIParentHold&) = delete;
+    ~MDIParentHold() { End(); }
+    void End() {
+        if (TsSkinProvider* parent = std::exchange(parent_, nullptr); parent && *alive_)
+            parent->skinData_->EndUpdate(false);
+    }
+
+private:
+    TsSkinProvider* parent_;
+    std::shared_ptr<bool> alive_;
+};
+
 // Holds the MDI parent's painting (for a maximized child) and its window region while a child's
 // close runs, and paints the parent once when it ends, accepted, refused or thrown out of.
 class TsSkinProvider::MDIParentUpdate {
 public:
     MDIParentUpdate(TsSkinProvider* parent, bool hold)
-        : parent_(parent), alive_(parent ? parent->alive_ : nullptr), held_(parent && hold) {
+        : parent_(parent), alive_(parent ? parent->alive_ : nullptr), hold_(parent, hold) {
         if (!parent_) return;
         wasInMenuLoop_ = parent_->inMenuLoop_;
         parent_->SetInMenuLoop(true);
-        if (held_) parent_->skinData_->BeginUpdate();
     }
     MDIParentUpdate(const MDIParentUpdate&) = delete;
     MDIParentUpdate& operator=(const MDIParentUpdate&) = delete;
     ~MDIParentUpdate() {
         if (!alive_ || !*alive_) return;
         parent_->SetInMenuLoop(wasInMenuLoop_);
-        if (held_) parent_->skinData_->EndUpdate(false);
+        hold_.End();
         RefreshParentFrame(*parent_, true);
     }
 
 private:
     TsSkinProvider* parent_;
     std::shared_ptr<bool> alive_;
-    bool held_;
+    MDIParentHold hold_;
     bool wasInMenuLoop_ = false;
 };
 
@@ -568,31 +625,64 @@ void TsSkinProvider::MDIChildMaximized() {
     RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_INVALIDATE);
 }
 
+// The window system shows the child maximized as it would show a hidden one, without painting
+// its steps on the way; the child's new picture is on screen when the command returns.
+void TsSkinProvider::MaximizeMDIChild(TMessage& message, const TWndMethod& inherited) {
+    activeMDIChildProvider = this;
+    std::shared_ptr<bool> alive = alive_;
+    HWND window = form_->Handle();
+    {
+        MdiOutOfSight hidden(window);
+        inherited(message);
+    }
+    if (!*alive) return;
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_ERASE | RDW_INTERNALPAINT);
+    if (TsSkinProvider* parent = MDIParentProvider(); parent && parent->mdiForm_) RefreshMDIParentFrame(true);
+}
+
+// Only one child stands maximized: restoring one (an icon too) brings every other maximized child
+// back to its normal place, so that the restored one is seen; all children are painted again.
+void TsSkinProvider::RestoreMDIChild(TMessage& message, const TWndMethod& inherited, bool maximized) {
+    ForgetActiveMDIChild();
+    {
+        MDIParentHold hold(MDIParentProvider(), maximized);
+        inherited(message);
+    }
+    skinData_->BackgroundDirty = true;
+    UpdateSysMenuStyle(true);
+    for (TCustomForm* child : MdiChildrenBeside(form_->Handle())) {
+        if (child != form_ && child->WindowState() == wsMaximized) child->SetWindowState(wsNormal);
+        if (child->HandleAllocated())
+            RedrawWindow(child->Handle(), nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+    }
+    RefreshMDIParentFrame(true);
+}
+
 bool TsSkinProvider::HandleMDIChildSysCommand(TMessage& message, const TWndMethod& inherited) {
+    const bool maximized = IsZoomed(form_->Handle());
     switch (message.WParam & 0xFFF0) {
         case SC_MINIMIZE:
-            if (IsZoomed(form_->Handle())) RefreshMDIParentFrame(true);
-            inherited(message);
+            if (maximized) RefreshMDIParentFrame(true);
+            {
+                MDIParentHold hold(MDIParentProvider(), maximized);
+                inherited(message);
+            }
             RefreshMDIParentFrame(true);
             skinData_->BackgroundDirty = true;
             return true;
-        case SC_MAXIMIZE:
-            activeMDIChildProvider = this;
-            inherited(message);
-            if (TsSkinProvider* parent = MDIParentProvider(); parent && parent->mdiForm_) RefreshMDIParentFrame(true);
-            return true;
+        case SC_MAXIMIZE: MaximizeMDIChild(message, inherited); return true;
         case SC_CLOSE: CloseMDIChild(message, inherited); return true;
         case SC_RESTORE:
             if (CreatedWhileMaximized()) {
                 message.Result = 0;
                 return true;
             }
-            ForgetActiveMDIChild();
-            inherited(message);
-            skinData_->BackgroundDirty = true;
-            UpdateSysMenuStyle(true);
-            RefreshMDIParentFrame(true);
+            RestoreMDIChild(message, inherited, maximized);
             return true;
+        // The parent's menu line takes the keyboard's menu commands; the child does not.
+        case SC_KEYMENU: message.Result = 0; return true;
+        // The parent is not held while other commands run: their default handling may run a
+        // menu or a move loop.
         default: return false;
     }
 }

@@ -58,12 +58,14 @@ LPARAM MdiTestPoint(POINT p) {
 struct MdiTestCounter {
     int ncDestroy = 0;
     int ncPaint = 0;
+    int paint = 0;
     int calls = 0;
     static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
         auto* counter = reinterpret_cast<MdiTestCounter*>(data);
         ++counter->calls;
         if (msg == WM_NCDESTROY) ++counter->ncDestroy;
         if (msg == WM_NCPAINT) ++counter->ncPaint;
+        if (msg == WM_PAINT) ++counter->paint;
         return DefSubclassProc(hwnd, msg, wParam, lParam);
     }
     void Join(HWND hwnd) { SetWindowSubclass(hwnd, &Proc, Id(), reinterpret_cast<DWORD_PTR>(this)); }
@@ -1435,11 +1437,15 @@ namespace {
 class MdiChildLifeTest : public MdiSkinTest {
 public:
     TForm* WatchedChild(const std::string& caption, std::function<void(TMessage&)> below) {
-        auto* child = new TForm(&app);
-        belowLink = child->WindowProcChain().Join([below](TMessage& message, const TWndMethod& inherited) {
+        return WrappedChild(caption, [below](TMessage& message, const TWndMethod& inherited) {
             below(message);
             inherited(message);
         });
+    }
+    // The same with a member below the provider that passes messages on itself.
+    TForm* WrappedChild(const std::string& caption, std::function<void(TMessage&, const TWndMethod&)> below) {
+        auto* child = new TForm(&app);
+        belowLink = child->WindowProcChain().Join(std::move(below));
         new TsSkinProvider(child);
         child->SetFormStyle(fsMDIChild);
         child->SetCaption(caption);
@@ -1715,6 +1721,185 @@ TEST_F(MdiChildLifeTest, AChildMadeWhileAnotherIsMaximizedLooksTheSameOnScreen) 
     EXPECT_TRUE(SavePng(headless, "build/mdi_child_made_while_maximized-headless.png"));
     DeleteObject(headless);
     EXPECT_EQ(CompareWindowsOnScreen({main->Handle()}, "mdi_child_made_while_maximized-screen.png"), "");
+}
+
+// A maximized child's minimize and restore hold the parent's painting while the window system
+// carries them out; the parent is painted when they are done. Other commands, whose default
+// handling may run a menu or a move loop, and a normal child's commands leave the parent free.
+// The keyboard's menu command stops at the child: the parent's menu line takes the keyboard. No
+// hold outlives its command.
+TEST_F(MdiChildLifeTest, AMaximizedChildsMinimizeAndRestoreHoldTheParentWhileTheyRun) {
+    struct Case {
+        const char* name;
+        bool maximized;
+        UINT command;
+        bool held;
+        bool passedOn;
+    } cases[] = {
+        {"minimize", true, SC_MINIMIZE, true, true},
+        {"restore", true, SC_RESTORE, true, true},
+        {"next window", true, SC_NEXTWINDOW, false, true},
+        {"keyboard menu", true, SC_KEYMENU, false, false},
+        {"minimize, normal child", false, SC_MINIMIZE, false, true},
+        {"keyboard menu, normal child", false, SC_KEYMENU, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* notes = NewChild("Notes", true);
+        bool passedOn = false;
+        bool held = false;
+        TForm* report = WatchedChild("Report", [&](TMessage& message) {
+            if (message.Msg != WM_SYSCOMMAND || (message.WParam & 0xFFF0) != c.command) return;
+            passedOn = true;
+            held = provider->SkinData().PaintSuspended && provider->SkinData().UpdateLevel > 0;
+        });
+        display.PumpMessages();
+        if (c.maximized) Maximize(report);
+        ASSERT_EQ(provider->ShowsMDIButtons(), c.maximized);
+        MdiTestCounter parentSeen;
+        parentSeen.Join(main->Handle());
+        SendMessage(report->Handle(), WM_SYSCOMMAND, c.command, 0);
+        EXPECT_EQ(passedOn, c.passedOn);
+        EXPECT_EQ(held, c.held);
+        if (c.held) {
+            EXPECT_GT(parentSeen.ncPaint, 0) << "the parent painted once the command is done";
+        }
+        parentSeen.Leave(main->Handle());
+        EXPECT_FALSE(provider->SkinData().PaintSuspended);
+        EXPECT_EQ(provider->SkinData().UpdateLevel, 0);
+        belowLink.Leave();
+        delete report;
+        delete notes;
+        display.PumpMessages();
+    }
+}
+
+// A child is maximized out of sight: the window system places it as it places a hidden window,
+// painting none of the steps, and the child's new picture is on the screen when the command
+// returns, with nothing left for later paints. A maximize thrown out of shows the child again.
+TEST_F(MdiChildLifeTest, MaximizingAChildPaintsItsNewPictureAtOnceAndNoStepOnTheWay) {
+    struct Case {
+        const char* name;
+        bool thrown;
+    } cases[] = {{"maximized", false}, {"thrown out of", true}};
+    RECT parent{};
+    GetWindowRect(main->Handle(), &parent);
+    std::vector<std::unique_ptr<TBitmap>> shots;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* child = nullptr;
+        MdiTestCounter childSeen;
+        bool visibleBelow = true;
+        int paintsBelow = -1;
+        child = WrappedChild("Report", [&](TMessage& message, const TWndMethod& inherited) {
+            if (message.Msg != WM_SYSCOMMAND || (message.WParam & 0xFFF0) != SC_MAXIMIZE) {
+                inherited(message);
+                return;
+            }
+            visibleBelow = (GetWindowLongPtr(child->Handle(), GWL_STYLE) & WS_VISIBLE) != 0;
+            if (c.thrown) throw EAbort("maximizing stopped");
+            const int before = childSeen.ncPaint + childSeen.paint;
+            inherited(message);
+            paintsBelow = childSeen.ncPaint + childSeen.paint - before;
+        });
+        display.PumpMessages();
+        childSeen.Join(child->Handle());
+        SendMessage(child->Handle(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        EXPECT_FALSE(visibleBelow);
+        EXPECT_TRUE(IsWindowVisible(child->Handle()));
+        if (!c.thrown) {
+            EXPECT_TRUE(IsZoomed(child->Handle()));
+            EXPECT_EQ(paintsBelow, 0) << "no step painted";
+            EXPECT_GT(childSeen.ncPaint, 0) << "the frame painted before the command returned";
+            const std::vector<COLORREF> returned = MdiCoverBand(parent);
+            shots.push_back(Screenshot());
+            display.PumpMessages();
+            EXPECT_EQ(MdiCoverBand(parent), returned) << "nothing was left to paint";
+        }
+        childSeen.Leave(child->Handle());
+        belowLink.Leave();
+        delete child;
+        display.PumpMessages();
+    }
+    SaveSheet(shots, "build/mdi_child_maximized_at_once.png");
+}
+
+// Restoring a child brings every other maximized child back to its normal place, so that an
+// icon restored while another child stands maximized is seen; every other child is painted
+// again with it, and the parent's menu line loses the maximized child's buttons.
+TEST_F(MdiChildLifeTest, RestoringAChildBringsTheMaximizedOneBackAndRepaintsTheOthers) {
+    struct Case {
+        const char* name;
+        bool otherMaximized;
+    } cases[] = {{"another child maximized", true}, {"all others normal", false}};
+    std::vector<std::unique_ptr<TBitmap>> shots;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* notes = NewChild("Notes", true);
+        TForm* report = NewChild("Report", true);
+        report->SetBounds(240, 10, 220, 150);
+        TForm* table = NewChild("Table", true);
+        table->SetBounds(240, 170, 220, 110);
+        display.PumpMessages();
+        SendMessage(notes->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        display.PumpMessages();
+        SendMessage(Client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(report->Handle()), 0);
+        if (c.otherMaximized) Maximize(report);
+        display.PumpMessages();
+        ASSERT_EQ(provider->ShowsMDIButtons(), c.otherMaximized);
+
+        MdiTestCounter notesSeen;
+        MdiTestCounter reportSeen;
+        MdiTestCounter tableSeen;
+        notesSeen.Join(notes->Handle());
+        reportSeen.Join(report->Handle());
+        tableSeen.Join(table->Handle());
+        SendMessage(notes->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        display.PumpMessages();
+        EXPECT_FALSE(IsIconic(notes->Handle()));
+        EXPECT_FALSE(IsZoomed(report->Handle()));
+        EXPECT_EQ(report->WindowState(), wsNormal);
+        EXPECT_FALSE(provider->ShowsMDIButtons());
+        EXPECT_GT(notesSeen.ncPaint, 0);
+        EXPECT_GT(reportSeen.ncPaint, 0);
+        EXPECT_GT(tableSeen.ncPaint, 0);
+        notesSeen.Leave(notes->Handle());
+        reportSeen.Leave(report->Handle());
+        tableSeen.Leave(table->Handle());
+        RECT place{};
+        GetWindowRect(notes->Handle(), &place);
+        EXPECT_EQ(WindowFromPoint(Centre(place)), notes->Handle()) << "the restored child is seen";
+        const std::vector<COLORREF> restored = ParentTop();
+        shots.push_back(Screenshot());
+        RedrawWindow(main->Handle(), nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+        display.PumpMessages();
+        EXPECT_EQ(ParentTop(), restored);
+        delete table;
+        delete report;
+        delete notes;
+        display.PumpMessages();
+    }
+    SaveSheet(shots, "build/mdi_child_restored_beside_maximized.png");
+}
+
+// A child made while another is maximized stands in the parent's frame from its first erase on,
+// before its first paint maximizes it: its own activation may have been told before another
+// child's.
+TEST_F(MdiChildLifeTest, AChildMadeWhileAnotherIsMaximizedStandsInTheFrameFromItsFirstErase) {
+    TForm* notes = NewChild("Notes", true);
+    Maximize(notes);
+    TForm* report = WatchedChild("Report", [](TMessage&) {});
+    SendMessage(notes->Handle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(notes->Handle()),
+                reinterpret_cast<LPARAM>(report->Handle()));
+    ASSERT_EQ(TsSkinProvider::ActiveMDIChildProvider(), MdiProviderOf(notes));
+    HDC dc = GetDC(report->Handle());
+    SendMessage(report->Handle(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    ReleaseDC(report->Handle(), dc);
+    EXPECT_EQ(TsSkinProvider::ActiveMDIChildProvider(), MdiProviderOf(report));
+    display.PumpMessages();
+    EXPECT_TRUE(IsZoomed(report->Handle()));
+    EXPECT_EQ(TsSkinProvider::ActiveMDIChildProvider(), MdiProviderOf(report));
+    belowLink.Leave();
 }
 
 }  // namespace
