@@ -47,6 +47,7 @@
 #include "tests/framework/FormFixture.h"
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/GridFixtures.h"
 
 namespace parch {
@@ -610,7 +611,7 @@ TEST_F(FormControlAdapter, ContactSheet) {
     SelectObject(sheetDC, oldSheet);
     DeleteDC(source);
     DeleteDC(sheetDC);
-    EXPECT_TRUE(SavePng(sheet, "build/form_control_adapters.png"));
+    EXPECT_TRUE(SavePng(sheet, test::PicturePath("form_control_adapters.png")));
     DeleteObject(sheet);
     DeleteObject(skinned);
     DeleteObject(plain);

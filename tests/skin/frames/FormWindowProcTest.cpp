@@ -33,6 +33,7 @@
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/SkinFixtures.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(FormWindowProcTest, AnIconChangedAtRunTimeShowsInTheTitle) {
     form->Icon().Assign(&red);
     EXPECT_EQ(WindowPixel(form->Handle(), middle), 0x2020E0u);
     HBITMAP shown = CaptureWindow(form->Handle());
-    SavePng(shown, "build/skinned_form_icon.png");
+    SavePng(shown, PicturePath("skinned_form_icon.png"));
     DeleteObject(shown);
     delete form;
 }
@@ -161,7 +162,7 @@ TEST_F(FormWindowProcTest, ATranslucentFormTakesItsBorderWindowAlong) {
     COLORREF translucent = ScreenPixelOfWindow(form->Handle(), title);
     EXPECT_NE(translucent, opaque);
     HBITMAP screen = CaptureScreen();
-    SavePng(screen, "build/skinned_form_translucent.png");
+    SavePng(screen, PicturePath("skinned_form_translucent.png"));
     DeleteObject(screen);
     form->SetAlphaBlend(false);
     display.PumpMessages();
@@ -250,13 +251,13 @@ TEST_F(FormWindowProcTest, AChangedMenuShowsInTheMenuLine) {
     };
     std::vector<COLORREF> before = lineOf();
     HBITMAP first = CaptureWindow(form->Handle());
-    SavePng(first, "build/skinned_form_menu_before.png");
+    SavePng(first, PicturePath("skinned_form_menu_before.png"));
     DeleteObject(first);
     file->SetCaption("File of documents");
     display.PumpMessages();
     EXPECT_NE(lineOf(), before);
     HBITMAP shown = CaptureWindow(form->Handle());
-    SavePng(shown, "build/skinned_form_menu_changed.png");
+    SavePng(shown, PicturePath("skinned_form_menu_changed.png"));
     DeleteObject(shown);
     delete form;
 }
