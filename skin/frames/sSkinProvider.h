@@ -636,6 +636,10 @@ private:
     void RefreshMainMenu();
     void ChildActivated();
     void HookMeasuredMenuItem(const TMessage& message);
+    // The mouse came onto the form: the form is the manager's hot control.
+    void MouseEntered();
+    // A control put on the form at run time takes the skin with its background kind.
+    void TakeInsertedControl(TControl& control);
     // A wheel turn no control took goes to the control taking turns under the mouse.
     void RouteMouseWheel(TMessage& message);
     void ReceiveFromSkinEditor(TMessage& message);

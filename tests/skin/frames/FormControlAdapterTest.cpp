@@ -297,6 +297,32 @@ TEST_F(FormControlAdapter, ChildrenAddedLaterAreAdaptedNestedOnesToo) {
     delete form;
 }
 
+// An edit whose window tells its parent nothing of its making.
+class QuietEdit : public TEdit {
+public:
+    using TEdit::TEdit;
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TEdit::CreateParams(params);
+        params.ExStyle |= WS_EX_NOPARENTNOTIFY;
+    }
+};
+
+// A control put on the shown form takes the skin when it is inserted, also when its window
+// tells the form nothing.
+TEST_F(FormControlAdapter, AControlInsertedAtRunTimeIsAdaptedWithoutParentNotification) {
+    TForm* form = MakeSkinnedForm([](TForm*) {});
+    auto* edit = new QuietEdit(form);
+    manager.ThirdParty.WriteKindList(0, "TEdit\r\n" + edit->ClassName());
+    manager.FillThirdLists(false);
+    edit->SetBounds(10, 10, 120, 24);
+    edit->SetParent(form);
+    display.PumpMessages();
+    EXPECT_TRUE(IsAdapted(edit));
+    delete form;
+}
+
 TEST_F(FormControlAdapter, APageBroughtForwardShowsItsControlsAdapted) {
     TPageControl* pages = nullptr;
     TEdit* behind = nullptr;

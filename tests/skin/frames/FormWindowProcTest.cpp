@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/Menus.h"
 #include "framework/Messages.h"
@@ -22,6 +23,8 @@
 #include "platform/os/Process.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "platform/win/SysCommand.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
@@ -167,6 +170,88 @@ TEST_F(FormWindowProcTest, ATranslucentFormTakesItsBorderWindowAlong) {
     form->SetAlphaBlend(false);
     display.PumpMessages();
     EXPECT_EQ(ScreenPixelOfWindow(form->Handle(), title), opaque);
+    delete form;
+}
+
+// Activating the program and sizing the form bring the border window back to its place right
+// behind the form, where something else may have put it meanwhile.
+TEST_F(FormWindowProcTest, ActivationAndSizingPutTheBorderWindowBackBehindTheForm) {
+    manager.SetExtendedBorders(true);
+    TForm* form = ShownSkinnedForm();
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    HWND layer = provider->BorderForm()->LayerHandle();
+    ASSERT_NE(layer, nullptr);
+    RECT placed{};
+    GetWindowRect(layer, &placed);
+    ASSERT_EQ(GetWindow(form->Handle(), GW_HWNDNEXT), layer);
+    struct Case {
+        const char* name;
+        UINT message;
+    };
+    for (const Case& c : {Case{"program activated", WM_ACTIVATEAPP}, Case{"form sized", WM_SIZING}}) {
+        SCOPED_TRACE(c.name);
+        SetWindowPos(layer, HWND_BOTTOM, placed.left + 60, placed.top + 40, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        RECT moved{};
+        GetWindowRect(layer, &moved);
+        ASSERT_NE(moved.left, placed.left);
+        RECT sizing{};
+        GetWindowRect(form->Handle(), &sizing);
+        SendMessage(form->Handle(), c.message, c.message == WM_SIZING ? WMSZ_BOTTOMRIGHT : 1,
+                    c.message == WM_SIZING ? reinterpret_cast<LPARAM>(&sizing) : 0);
+        RECT now{};
+        GetWindowRect(layer, &now);
+        EXPECT_EQ(now.left, placed.left);
+        EXPECT_EQ(now.top, placed.top);
+        EXPECT_EQ(GetWindow(form->Handle(), GW_HWNDNEXT), layer);
+    }
+    delete form;
+}
+
+// The mouse on the form's own face leaves no control hot; the mouse coming onto the form makes
+// the form the hot control.
+TEST_F(FormWindowProcTest, TheMouseOnTheFormMovesTheManagersHotControl) {
+    TForm* form = ShownSkinnedForm();
+    auto* panel = new TPanel(form);
+    panel->SetBounds(10, 10, 100, 60);
+    panel->SetParent(form);
+    display.PumpMessages();
+    struct Case {
+        const char* name;
+        UINT message;
+        TWinControl* hotAfter;
+    };
+    const Case cases[] = {
+        {"mouse moved over the form", WM_MOUSEMOVE, nullptr},
+        {"mouse came onto the form", CM_MOUSEENTER, form},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.SetActiveControl(panel);
+        ASSERT_EQ(manager.ActiveControl(), panel);
+        SendMessage(form->Handle(), c.message, 0, c.message == WM_MOUSEMOVE ? MAKELPARAM(200, 120) : 0);
+        EXPECT_EQ(manager.ActiveControl(), c.hotAfter);
+    }
+    manager.SetActiveControl(nullptr);
+    delete form;
+}
+
+// The idling of a modal loop the form owns never reaches the form's own procedure.
+TEST_F(FormWindowProcTest, IdlingOfAModalLoopStopsAtTheSkin) {
+    auto* form = new TForm(&app);
+    form->SetBounds(100, 100, 320, 200);
+    int reached = 0;
+    auto counter = form->WindowProcChain().Join([&](TMessage& message, const TWndMethod& inherited) {
+        if (message.Msg == WM_ENTERIDLE) ++reached;
+        inherited(message);
+    });
+    form->Show();
+    display.PumpMessages();
+    provider = new TsSkinProvider(form);
+    display.PumpMessages();
+    constexpr WPARAM kIdleInMenu = 2;
+    EXPECT_EQ(SendMessage(form->Handle(), WM_ENTERIDLE, kIdleInMenu, 0), 0);
+    EXPECT_EQ(reached, 0);
+    counter.Leave();
     delete form;
 }
 
