@@ -293,6 +293,11 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             MDIChildActivationShown();
             return;
         case WM_SETTEXT: SetTextUnderCover(message, inherited); return;
+        case WM_PRINT:
+            if (!(message.LParam & PRF_CHECKVISIBLE) || IsWindowVisible(form_->Handle()))
+                PrintForm(reinterpret_cast<HDC>(message.WParam));
+            message.Result = 0;
+            return;
         case WM_SIZE:
             inherited(message);
             skinData_->BackgroundDirty = true;

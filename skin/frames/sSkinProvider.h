@@ -388,6 +388,11 @@ private:
     void RepaintButtons();
     // Copies the frame image around the client area into the window.
     void PaintFrameToWindow();
+    // The frame image around the client area into dc (the window's top-left at its origin).
+    void CopyFrameStrips(HDC dc);
+    // WM_PRINT: the skinned frame, then the client area and the form's own painting.
+    void PrintForm(HDC dc);
+    void PrintMDIClient(HDC dc);
     // ---- Client area
     // WM_ERASEBKGND, WM_PAINT and WM_PRINTCLIENT of a skinned form; false for those left to the
     // form (hidden forms, MDI parents, whose client window covers the area).

@@ -255,6 +255,51 @@ TEST_F(FormWindowProcTest, IdlingOfAModalLoopStopsAtTheSkin) {
     delete form;
 }
 
+// A form printed into a memory context shows its skinned frame and client as the screen shows
+// the window, with and without the border window of the extended borders.
+TEST_F(FormWindowProcTest, APrintedFormShowsItsSkinnedFrame) {
+    for (bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "border window" : "frame on the form");
+        manager.SetExtendedBorders(extended);
+        TForm* form = ShownSkinnedForm();
+        ASSERT_EQ(provider->BorderForm() != nullptr, extended);
+        RECT window{};
+        GetWindowRect(form->Handle(), &window);
+        const int width = window.right - window.left, height = window.bottom - window.top;
+        auto printed = FilledBitmap(width, height, 0xFF000000u);
+        SendMessage(form->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()),
+                    PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT);
+        // The window's rectangle of the screen: the border window shows the frame around the form.
+        HBITMAP screen = CaptureScreen();
+        HDC screenDC = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(screenDC, screen);
+        // The rounded corners let the desktop through on the screen.
+        const int corner = 8;
+        int differing = 0, compared = 0;
+        std::string firstAt;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                bool inCorner = (x < corner || x >= width - corner) && (y < corner || y >= height - corner);
+                if (inCorner) continue;
+                ++compared;
+                COLORREF shown = GetPixel(screenDC, window.left + x, window.top + y) & 0xFFFFFF;
+                COLORREF print = GetPixel(printed->Canvas().Handle(), x, y) & 0xFFFFFF;
+                if (shown != print && !differing++)
+                    firstAt = std::to_string(x) + "," + std::to_string(y) + ": printed " + std::to_string(print) +
+                              ", shown " + std::to_string(shown);
+            }
+        SelectObject(screenDC, old);
+        DeleteDC(screenDC);
+        DeleteObject(screen);
+        EXPECT_GT(compared, width * height / 2);
+        EXPECT_EQ(differing, 0) << "first at " << firstAt;
+        SavePng(printed->Handle(),
+                PicturePath(extended ? "skinned_form_printed_border_window.png" : "skinned_form_printed.png"));
+        delete form;
+        display.PumpMessages();
+    }
+}
+
 // Counts the skin commands of a kind that reach a window.
 LRESULT CountSkinCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR command, DWORD_PTR counter) {
     if (message == SkinCommandMessage && SkinCommandOf(wParam) == static_cast<int>(command))
