@@ -108,6 +108,7 @@ TPathDialogForm::TPathDialogForm(TComponent* owner) : TForm(owner) {
 
     sSkinProvider1 = new TsSkinProvider(this);
     sSkinProvider1->SkinData().SetSkinSection("DIALOG");
+    sSkinProvider1->SetGripMode(gmRightBottom);
     sSkinProvider1->SetShowAppIcon(false);
     ImageList1 = new TCustomImageList(this);
     ImageList1->SetShareImages(true);

@@ -293,6 +293,11 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             MDIChildActivationShown();
             return;
         case WM_SETTEXT: SetTextUnderCover(message, inherited); return;
+        case WM_PRINT:
+            if (!(message.LParam & PRF_CHECKVISIBLE) || IsWindowVisible(form_->Handle()))
+                PrintForm(reinterpret_cast<HDC>(message.WParam));
+            message.Result = 0;
+            return;
         case WM_SIZE:
             inherited(message);
             skinData_->BackgroundDirty = true;
@@ -901,8 +906,14 @@ bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited)
             return false;
         case WM_CANCELMODE: CancelPress(); return false;
         case WM_MOUSEMOVE:
+            // The mouse is on the form's own face: no title button and no control is hot.
+            if (pressedCode_ == 0) SetHotButton(0);
+            inherited(message);
+            if (TsSkinManager* manager = TsSkinManager::DefaultManager(); manager && !(ComponentState() & csDesigning))
+                manager->SetActiveControl(nullptr);
+            return true;
         case WM_MOUSELEAVE:
-            // The mouse went into the client area or away: no title button is hot any more.
+            // The mouse went away: no title button is hot any more.
             if (pressedCode_ == 0) SetHotButton(0);
             return false;
         default: return false;

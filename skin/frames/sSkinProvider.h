@@ -388,6 +388,11 @@ private:
     void RepaintButtons();
     // Copies the frame image around the client area into the window.
     void PaintFrameToWindow();
+    // The frame image around the client area into dc (the window's top-left at its origin).
+    void CopyFrameStrips(HDC dc);
+    // WM_PRINT: the skinned frame, then the client area and the form's own painting.
+    void PrintForm(HDC dc);
+    void PrintMDIClient(HDC dc);
     // ---- Client area
     // WM_ERASEBKGND, WM_PAINT and WM_PRINTCLIENT of a skinned form; false for those left to the
     // form (hidden forms, MDI parents, whose client window covers the area).
@@ -641,6 +646,10 @@ private:
     void RefreshMainMenu();
     void ChildActivated();
     void HookMeasuredMenuItem(const TMessage& message);
+    // The mouse came onto the form: the form is the manager's hot control.
+    void MouseEntered();
+    // A control put on the form at run time takes the skin with its background kind.
+    void TakeInsertedControl(TControl& control);
     // A wheel turn no control took goes to the control taking turns under the mouse.
     void RouteMouseWheel(TMessage& message);
     void ReceiveFromSkinEditor(TMessage& message);

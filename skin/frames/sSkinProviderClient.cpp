@@ -1,6 +1,8 @@
 // The client area of a skinned form: the skin's face under it, the windowless children over
 // the face, and the backdrop the form's children are told of.
 
+#include "base/ScopeExit.h"
+#include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/win/Messages.h"
@@ -74,6 +76,64 @@ void TsSkinProvider::EraseBackground(HDC dc, bool refresh) {
         PaintClient(dc, refresh);
     }
     PaintGraphicChildren(dc, *form_, false, POINT{0, 0}, &skinData_->ChildrenPicture);
+}
+
+// The window's top-left lies at the context's origin, as for any window printed: a border
+// window's image is placed so, its extended borders and shadow lying outside the window's part.
+void TsSkinProvider::PrintForm(HDC dc) {
+    if (!dc || (form_->ComponentState() & (csLoading | csDestroying)) || (form_->ControlState() & csCreating)) return;
+    if (form_->FormStyle() == fsMDIChild)
+        if (TsSkinProvider* parent = MDIParentProvider()) {
+            // A maximized sibling covers this child wholly.
+            TCustomForm* active = parent->form_->ActiveMDIChild();
+            if (active != nullptr && active != form_ && active->WindowState() == wsMaximized) return;
+        }
+    HWND window = form_->Handle();
+    const std::uint16_t printing = skinData_->StateFlags & sfPrinting;
+    const HDC previousTarget = skinData_->PrintTarget;
+    skinData_->StateFlags |= sfPrinting;
+    skinData_->PrintTarget = dc;
+    // The border window waits while the form prints, also when the form's own painting throws.
+    ScopeExit restore([&] {
+        skinData_->StateFlags = static_cast<std::uint16_t>((skinData_->StateFlags & ~sfPrinting) | printing);
+        skinData_->PrintTarget = previousTarget;
+    });
+    SIZE size = FrameImageSize();
+    const auto& image = skinData_->CacheBitmap;
+    if (skinData_->BackgroundDirty || !image || image->Width() != size.cx || image->Height() != size.cy) PaintAll();
+    if (image && image->Width() > 0) {
+        if (borderForm_) {
+            POINT origin = WindowOriginInImage();
+            BitBlt(dc, -origin.x, -origin.y, image->Width(), image->Height(), image->Canvas().Handle(), 0, 0, SRCCOPY);
+        } else {
+            CopyFrameStrips(dc);
+        }
+    }
+    const RECT client = GetClientRectInWindow(window);
+    {
+        TsWindowDCScope saved(window, dc);
+        OffsetViewportOrgEx(dc, client.left, client.top, nullptr);
+        IntersectClipRect(dc, 0, 0, client.right - client.left, client.bottom - client.top);
+        if (form_->FormStyle() == fsMDIForm)
+            PrintMDIClient(dc);
+        else
+            EraseBackground(dc, false);
+        PaintFormOnPaint(dc);
+    }
+}
+
+// The MDI client window covers the parent's client area and prints itself at its place.
+void TsSkinProvider::PrintMDIClient(HDC dc) {
+    HWND mdiClient = form_->ClientHandle();
+    if (!mdiClient) return;
+    RECT r{};
+    GetWindowRect(mdiClient, &r);
+    POINT at{r.left, r.top};
+    ScreenToClient(form_->Handle(), &at);
+    TsWindowDCScope saved(mdiClient, dc);
+    OffsetViewportOrgEx(dc, at.x, at.y, nullptr);
+    SendMessage(mdiClient, WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
 }
 
 bool TsSkinProvider::HandleClientPaint(TMessage& message) {

@@ -161,6 +161,19 @@ bool TsSkinProvider::HandleFrameStateMessage(TMessage& message, const TWndMethod
             ReceiveFromSkinEditor(message);
             return true;
         case kSkinEditorMessage: AnswerSkinEditor(message, inherited); return true;
+        case WM_ENTERIDLE:
+            // A modal menu or dialog of the form idles: nothing of the form's own is to run.
+            message.Result = 0;
+            return true;
+        case CM_MOUSEENTER:
+            inherited(message);
+            MouseEntered();
+            return true;
+        case CM_CONTROLLISTCHANGE:
+            inherited(message);
+            if (message.WParam != 0 && message.LParam != 0)
+                TakeInsertedControl(*reinterpret_cast<TControl*>(message.WParam));
+            return true;
         default: return false;
     }
 }
@@ -190,6 +203,28 @@ void TsSkinProvider::VisibleChanged(TMessage& message, const TWndMethod& inherit
         return;
     }
     if (form_->Parent() != nullptr) RefreshChildControls(*form_);
+}
+
+void TsSkinProvider::MouseEntered() {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (manager != nullptr && !(ComponentState() & csDesigning)) manager->SetActiveControl(form_);
+    // A hole punched for the shadow under the mouse is closed once the mouse is on the form.
+    if (borderForm_ && borderForm_->RegionReset()) borderForm_->ResetRegion();
+}
+
+void TsSkinProvider::TakeInsertedControl(TControl& control) {
+    if ((form_->ComponentState() & csLoading) || (ComponentState() & csLoading)) return;
+    if (auto* windowed = dynamic_cast<TWinControl*>(&control)) {
+        // Foreign controls take the skin only while the rules let the adapter skin them at all.
+        TsSkinManager* manager = skinData_->GetSkinManager();
+        if (manager && (manager->SkinningRules & (1u << srThirdParty))) AdaptControls(windowed);
+        TMessage command;
+        command.Msg = SkinCommandMessage;
+        command.WParam = SkinCommandWParam(scBackgroundKind);
+        command.LParam = 1;
+        BroadcastToControls(*windowed, command);
+    }
+    SendSkinCommand(&control, scBackgroundKind, 1);
 }
 
 void TsSkinProvider::RefreshMainMenu() {

@@ -392,21 +392,26 @@ void TsSkinProvider::PaintFrameToWindow() {
         if (!anim_.InAnimation) borderForm_->UpdateBorderWindow(repaint, 255);
         return;
     }
+    HDC target = GetWindowDC(window);
+    CopyFrameStrips(target);
+    ReleaseDC(window, target);
+}
+
+void TsSkinProvider::CopyFrameStrips(HDC target) {
+    TBitmap* image = skinData_->CacheBitmap.get();
+    if (!image || image->Width() == 0) return;
     int width = image->Width();
     int height = image->Height();
     RECT hole = FrameHoleInImage();
     int top = hole.top;
     int side = hole.left;
     int bottom = height - hole.bottom;
-
-    HDC target = GetWindowDC(window);
     // The image's own canvas: the bitmap may already be selected there (icon drawing).
     HDC source = image->Canvas().Handle();
     BitBlt(target, 0, 0, width, top, source, 0, 0, SRCCOPY);
     BitBlt(target, 0, top, side, height - top, source, 0, top, SRCCOPY);
     BitBlt(target, width - side, top, side, height - top, source, width - side, top, SRCCOPY);
     BitBlt(target, 0, height - bottom, width, bottom, source, 0, height - bottom, SRCCOPY);
-    ReleaseDC(window, target);
 }
 
 }  // namespace parch

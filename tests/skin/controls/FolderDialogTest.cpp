@@ -17,6 +17,8 @@
 #include "platform/win/FileDrop.h"
 #include "skin/controls/sDialogs.h"
 #include "skin/controls/sTooledit.h"
+#include "skin/engine/sSkinTables.h"
+#include "skin/frames/sSkinProvider.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 
@@ -210,6 +212,47 @@ TEST_F(FolderDialog, DropsGiveWholeNamesFoldersOfFilesAndListsWhenAsked) {
         EXPECT_EQ(told, 1);
     }
     EXPECT_EQ(edit->MaxLength(), 255) << "the limit stays for typing";
+}
+
+// The dialog can be sized: its bottom-right corner shows the skin's grip over the client's face
+// and answers as the sizing corner.
+TEST_F(FolderDialog, TheBottomRightCornerIsTheSizeGrip) {
+    TsPathDialog dialog(nullptr);
+    dialog.Root = root;
+    LRESULT onGrip = HTNOWHERE, besideGrip = HTNOWHERE;
+    int marks = -1;
+    WhenShown([&](TPathDialogForm& form) {
+        TsSkinProvider& provider = *form.sSkinProvider1;
+        const int index = provider.GripImageIndex();
+        if (index >= 0) {
+            RECT window{};
+            GetWindowRect(form.Handle(), &window);
+            const POINT grip = provider.GripPosition();
+            auto hitAt = [&](int x, int y) {
+                const int sx = window.left + x, sy = window.top + y;
+                return SendMessage(form.Handle(), WM_NCHITTEST, 0, (sx & 0xFFFF) | ((sy & 0xFFFF) << 16));
+            };
+            onGrip = hitAt(grip.x + 4, grip.y + 4);
+            besideGrip = hitAt(grip.x - 3, grip.y - 3);
+            const TsMaskData& mask = manager.Tables().Masks[static_cast<size_t>(index)];
+            HBITMAP picture = CaptureWindow(form.Handle());
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, picture);
+            const COLORREF face = GetPixel(dc, grip.x - 2, grip.y - 2);
+            marks = 0;
+            for (int y = 0; y < MaskStateHeight(mask); ++y)
+                for (int x = 0; x < MaskFrameWidth(mask); ++x) marks += GetPixel(dc, grip.x + x, grip.y + y) != face;
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            DeleteObject(picture);
+        }
+        Click(form.sBitBtn2);
+    });
+    EXPECT_FALSE(dialog.Execute());
+    ASSERT_GE(marks, 0) << "the skin has a grip image";
+    EXPECT_EQ(onGrip, HTBOTTOMRIGHT);
+    EXPECT_EQ(besideGrip, HTCLIENT);
+    EXPECT_GT(marks, 0) << "the grip shows in the corner";
 }
 
 TEST_F(FolderDialog, ContactSheet) {

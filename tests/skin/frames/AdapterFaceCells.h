@@ -19,6 +19,7 @@
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/platform/win/MessageRecorder.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 
@@ -90,8 +91,7 @@ private:
             }
             top += std::max(rows_[i]->Height(), rows_[i + 1]->Height()) + kGap;
         }
-        std::filesystem::create_directories("build/adapter_faces");
-        SavePng(sheet->Handle(), "build/adapter_faces/" + prefix_ + "_sheet.png");
+        SavePng(sheet->Handle(), PicturePath("adapter_faces/" + prefix_ + "_sheet.png"));
     }
 
     std::string prefix_;
@@ -103,8 +103,7 @@ private:
 inline void ExpectFaceMatchesRef(const RECT& onScreen, const std::string& name, const std::vector<RECT>& masked,
                                  FaceSheet* sheet = nullptr, const RECT* within = nullptr) {
     auto shown = ShownFace(onScreen);
-    std::filesystem::create_directories("build/adapter_faces");
-    SavePng(shown->Handle(), "build/adapter_faces/" + name + ".png");
+    SavePng(shown->Handle(), PicturePath("adapter_faces/" + name + ".png"));
     auto reference = ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/frames/refs/" + name + ".png");
     ASSERT_TRUE(reference) << "run tools/make_adapter_refs.py tests/skin/frames/refs";
     if (sheet) sheet->Add(*shown, *reference);

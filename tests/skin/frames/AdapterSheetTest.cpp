@@ -18,6 +18,7 @@
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(AdapterSheet, EveryAdaptedControlInTheInternalSkin) {
     display.PumpMessages();
     HBITMAP shot = CaptureWindow(parent);
     ASSERT_NE(shot, nullptr);
-    EXPECT_TRUE(SavePng(shot, "build/adapter_families-headless.png"));
+    EXPECT_TRUE(SavePng(shot, test::PicturePath("adapter_families-headless.png")));
     // Glyphs and masks leave what lies under their key-coloured pixels: no key colour shows.
     const RECT whole = test::WindowRect(parent);
     const std::vector<long> pixels = onscreen::PicturePixels(shot, whole.right - whole.left, whole.bottom - whole.top);

@@ -18,6 +18,7 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/OnScreenCompare.h"
 
 namespace parch::test {
@@ -41,7 +42,7 @@ TEST(BorderFormOnScreenTest, FormWithBorderWindowLooksTheSameOnScreen) {
     display.PumpMessages();
     ASSERT_NE(provider->BorderForm(), nullptr);
     HBITMAP headless = CaptureScreen();
-    EXPECT_TRUE(SavePng(headless, "build/border_window-headless.png"));
+    EXPECT_TRUE(SavePng(headless, PicturePath("border_window-headless.png")));
     DeleteObject(headless);
     EXPECT_EQ(
         CompareWindowsOnScreen({provider->BorderForm()->LayerHandle(), form->Handle()}, "border_window-screen.png"),

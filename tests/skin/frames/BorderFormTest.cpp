@@ -40,6 +40,7 @@
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -638,7 +639,7 @@ TEST_F(BorderFormTest, HideFadesTheWholeFramePictureWhereTheFormStood) {
         int alpha = HideAnimationAlpha();
         if (frame == 1) {
             HBITMAP screen = CaptureScreen();
-            EXPECT_TRUE(SavePng(screen, "build/border_window_hide_fading.png"));
+            EXPECT_TRUE(SavePng(screen, PicturePath("border_window_hide_fading.png")));
             DeleteObject(screen);
         }
         // Each point shows its old colour over the green below at the animation's opacity.
@@ -717,7 +718,7 @@ TEST_F(BorderFormTest, TranslucentMoveFadesTheWholeFormAndLeavesItWhereItWasDrop
                              layerNow.top + border.GetTopOffset() + clientInForm.y};
                 if (elapsed == 204) {
                     HBITMAP screen = CaptureScreen();
-                    EXPECT_TRUE(SavePng(screen, "build/border_window_translucent_move.png"));
+                    EXPECT_TRUE(SavePng(screen, PicturePath("border_window_translucent_move.png")));
                     DeleteObject(screen);
                 }
                 clientTranslucent = blended(face, 170, BorderTestScreenPixel(client));
@@ -904,7 +905,7 @@ TEST_F(BorderFormTest, ContactSheetOfAFormWithItsBorderWindow) {
     look(false);
     capture(1, 0);
 
-    EXPECT_TRUE(SavePng(sheet.Handle(), "build/border_window_sheet.png"));
+    EXPECT_TRUE(SavePng(sheet.Handle(), PicturePath("border_window_sheet.png")));
 
     // The form was made wider after it was skinned: its shape follows, so that nothing of the
     // desktop shows between the client area and the frame, in either look.

@@ -20,6 +20,7 @@
 #include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
 #include "tests/skin/engine/AnimationFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -218,7 +219,7 @@ TEST_F(DialogAnimationTest, ShowFadesThePictureInOverNineFramesAndHandsTheScreen
     for (size_t i = 0; i < frames.size(); ++i)
         BitBlt(sheet.Canvas().Handle(), static_cast<int>(i % 3) * w, static_cast<int>(i / 3) * h, w, h,
                frames[i]->Canvas().Handle(), 0, 0, SRCCOPY);
-    EXPECT_TRUE(SavePng(sheet.Handle(), "build/dialog_show_frames.png"));
+    EXPECT_TRUE(SavePng(sheet.Handle(), PicturePath("dialog_show_frames.png")));
 }
 
 TEST_F(DialogAnimationTest, AeroShowGrowsFromTheMiddle) {

@@ -27,6 +27,7 @@
 #include "skin/frames/acTabAdapters.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -684,7 +685,7 @@ TEST_F(DialogFrameTest, TheFrameOnScreenIsTheSkinnedImage) {
 
     HBITMAP picture = CaptureWindow(dialog);
     ASSERT_NE(picture, nullptr);
-    EXPECT_TRUE(SavePng(picture, "build/skinned_dialog-headless.png"));
+    EXPECT_TRUE(SavePng(picture, PicturePath("skinned_dialog-headless.png")));
     DeleteObject(picture);
 }
 

@@ -16,6 +16,7 @@
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(DialogShowOnScreenTest, AHalfWayFrameOfTheShowLooksTheSameOnScreen) {
             while (helper != nullptr && !IsWindowVisible(helper)) helper = GetWindow(helper, GW_HWNDNEXT);
             if (helper == nullptr) return;
             HBITMAP headless = ScreenPlaceOf(helper);
-            SavePng(headless, "build/dialog_show_half_way-headless.png");
+            SavePng(headless, PicturePath("dialog_show_half_way-headless.png"));
             verdict = onscreen::CompareWithScreen(helper, headless, "dialog_show_half_way");
             DeleteObject(headless);
         });

@@ -35,6 +35,7 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -180,7 +181,7 @@ TEST_F(FormAnimationTest, ShowFadesTheFormInOverNineFramesAndHandsTheScreenBack)
     for (size_t i = 0; i < strip.size(); ++i)
         BitBlt(sheet.Canvas().Handle(), static_cast<int>(i % 3) * 320, static_cast<int>(i / 3) * 200, 320, 200,
                strip[i]->Canvas().Handle(), 0, 0, SRCCOPY);
-    EXPECT_TRUE(SavePng(sheet.Handle(), "build/form_show_frames.png"));
+    EXPECT_TRUE(SavePng(sheet.Handle(), PicturePath("form_show_frames.png")));
 }
 
 TEST_F(FormAnimationTest, ShowWithoutAStepOrWithoutAnimationAppearsAtOnce) {
@@ -347,7 +348,7 @@ TEST_F(FormAnimationTest, MinimizeFliesToTheTaskbarEdgeAndRestoreFliesBack) {
             EXPECT_GE(static_cast<int>(timer->PosTop), lastTop);
             lastTop = static_cast<int>(timer->PosTop);
             EXPECT_EQ(GetWindow(taskbar, GW_HWNDNEXT), fly);
-            if (opacities.size() == 4) SavePng(CaptureScreen(), "build/form_minimize_frame.png");
+            if (opacities.size() == 4) SavePng(CaptureScreen(), PicturePath("form_minimize_frame.png"));
         }
     }
     EXPECT_EQ(opacities, (std::vector<int>{227, 199, 171, 143, 115, 87, 59, 31, 3, 0}));

@@ -47,6 +47,7 @@
 #include "tests/framework/FormFixture.h"
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/GridFixtures.h"
 
 namespace parch {
@@ -293,6 +294,32 @@ TEST_F(FormControlAdapter, ChildrenAddedLaterAreAdaptedNestedOnesToo) {
     display.PumpMessages();
     EXPECT_TRUE(IsAdapted(edit));
     EXPECT_TRUE(IsAdapted(nested));
+    delete form;
+}
+
+// An edit whose window tells its parent nothing of its making.
+class QuietEdit : public TEdit {
+public:
+    using TEdit::TEdit;
+
+protected:
+    void CreateParams(TCreateParams& params) override {
+        TEdit::CreateParams(params);
+        params.ExStyle |= WS_EX_NOPARENTNOTIFY;
+    }
+};
+
+// A control put on the shown form takes the skin when it is inserted, also when its window
+// tells the form nothing.
+TEST_F(FormControlAdapter, AControlInsertedAtRunTimeIsAdaptedWithoutParentNotification) {
+    TForm* form = MakeSkinnedForm([](TForm*) {});
+    auto* edit = new QuietEdit(form);
+    manager.ThirdParty.WriteKindList(0, "TEdit\r\n" + edit->ClassName());
+    manager.FillThirdLists(false);
+    edit->SetBounds(10, 10, 120, 24);
+    edit->SetParent(form);
+    display.PumpMessages();
+    EXPECT_TRUE(IsAdapted(edit));
     delete form;
 }
 
@@ -610,7 +637,7 @@ TEST_F(FormControlAdapter, ContactSheet) {
     SelectObject(sheetDC, oldSheet);
     DeleteDC(source);
     DeleteDC(sheetDC);
-    EXPECT_TRUE(SavePng(sheet, "build/form_control_adapters.png"));
+    EXPECT_TRUE(SavePng(sheet, test::PicturePath("form_control_adapters.png")));
     DeleteObject(sheet);
     DeleteObject(skinned);
     DeleteObject(plain);

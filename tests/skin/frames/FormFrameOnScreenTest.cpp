@@ -17,6 +17,7 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/OnScreenCompare.h"
 
 namespace parch::test {
@@ -67,7 +68,7 @@ TEST(FormFrameOnScreenTest, CutCornersTitleAndFadingButtonLookTheSameOnScreen) {
     ASSERT_NE(fade->GlowForm(), nullptr);
 
     HBITMAP headless = CaptureScreen();
-    EXPECT_TRUE(SavePng(headless, "build/skinned_form_frame-headless.png"));
+    EXPECT_TRUE(SavePng(headless, PicturePath("skinned_form_frame-headless.png")));
     DeleteObject(headless);
     EXPECT_EQ(CompareWindowsOnScreen({form->Handle(), fade->GlowForm()->Handle()}, "skinned_form_frame-screen.png"),
               "");

@@ -28,6 +28,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -432,7 +433,7 @@ TEST_F(TitleButtonFadeTest, HoverFadesInAndOutOnTheClock) {
         Tick();
         fadeIn.push_back(FrameTestDistance(FrameTestScreenPixels(closeOnScreen), normal));
     }
-    SavePng(CaptureScreen(), "build/title_button_faded_in.png");
+    SavePng(CaptureScreen(), PicturePath("title_button_faded_in.png"));
     for (size_t i = 1; i < fadeIn.size(); ++i) EXPECT_GE(fadeIn[i], fadeIn[i - 1]) << i;
     EXPECT_GT(fadeIn.back(), 2 * fadeIn.front());
     EXPECT_EQ(CloseAnimation()->FadeSteps, -1);

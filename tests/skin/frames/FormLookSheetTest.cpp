@@ -28,6 +28,7 @@
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -51,7 +52,7 @@ const LookCell kLookCells[] = {
     {"look_right_to_left", 320, 200, true, taLeftJustify, true, false, 1},
 };
 
-constexpr const char* kLookRefs = "tests/skin/frames/refs/";
+constexpr const char* kLookRefs = PARCH_SOURCE_DIR "/tests/skin/frames/refs/";
 
 // The caption box of a cell in frame_boxes.txt.
 bool LookCaptionBox(const std::string& cellName, RECT& box) {
@@ -191,7 +192,7 @@ TEST_F(FormLookSheetTest, LookCellsMatchThePillowComposition) {
                composed[i]->Canvas().Handle(), 0, 0, SRCCOPY);
         x += shown[i]->Width() + 8;
     }
-    EXPECT_TRUE(SavePng(sheet.Handle(), "build/form_look_sheet.png"));
+    EXPECT_TRUE(SavePng(sheet.Handle(), PicturePath("form_look_sheet.png")));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -166,7 +167,7 @@ TEST_F(FormScrollBarsTest, BarsArePaintedWhereTheyAreHit) {
     EXPECT_EQ(provider->ClientOffsetY(), clientOrigin.y - windowRect.top);
 
     FormBarsShot shot(window);
-    SavePng(shot.Bitmap(), "build/skinned_form_scroll_bars-headless.png");
+    SavePng(shot.Bitmap(), PicturePath("skinned_form_scroll_bars-headless.png"));
     for (int kind : {SB_VERT, SB_HORZ}) {
         SCOPED_TRACE(kind == SB_VERT ? "vertical" : "horizontal");
         RECT bar = kind == SB_VERT ? adapter->GetVertBarRect() : adapter->GetHorzBarRect();

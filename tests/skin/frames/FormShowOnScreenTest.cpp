@@ -19,6 +19,7 @@
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -43,7 +44,7 @@ TEST(FormShowOnScreenTest, AHalfWayFrameOfTheShowLooksTheSameOnScreen) {
             if (++frame != 4) return;
             HWND helper = GetWindow(form->Handle(), GW_HWNDPREV);
             HBITMAP headless = ScreenPlaceOf(helper);
-            SavePng(headless, "build/form_show_half_way-headless.png");
+            SavePng(headless, PicturePath("form_show_half_way-headless.png"));
             verdict = onscreen::CompareWithScreen(helper, headless, "form_show_half_way");
             DeleteObject(headless);
         });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/ExtCtrls.h"
 #include "framework/Forms.h"
 #include "framework/Menus.h"
 #include "framework/Messages.h"
@@ -22,6 +23,8 @@
 #include "platform/os/Process.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
+#include "platform/win/SysCommand.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
@@ -33,6 +36,7 @@
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/SkinFixtures.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -88,7 +92,7 @@ TEST_F(FormWindowProcTest, AnIconChangedAtRunTimeShowsInTheTitle) {
     form->Icon().Assign(&red);
     EXPECT_EQ(WindowPixel(form->Handle(), middle), 0x2020E0u);
     HBITMAP shown = CaptureWindow(form->Handle());
-    SavePng(shown, "build/skinned_form_icon.png");
+    SavePng(shown, PicturePath("skinned_form_icon.png"));
     DeleteObject(shown);
     delete form;
 }
@@ -161,12 +165,139 @@ TEST_F(FormWindowProcTest, ATranslucentFormTakesItsBorderWindowAlong) {
     COLORREF translucent = ScreenPixelOfWindow(form->Handle(), title);
     EXPECT_NE(translucent, opaque);
     HBITMAP screen = CaptureScreen();
-    SavePng(screen, "build/skinned_form_translucent.png");
+    SavePng(screen, PicturePath("skinned_form_translucent.png"));
     DeleteObject(screen);
     form->SetAlphaBlend(false);
     display.PumpMessages();
     EXPECT_EQ(ScreenPixelOfWindow(form->Handle(), title), opaque);
     delete form;
+}
+
+// Activating the program and sizing the form bring the border window back to its place right
+// behind the form, where something else may have put it meanwhile.
+TEST_F(FormWindowProcTest, ActivationAndSizingPutTheBorderWindowBackBehindTheForm) {
+    manager.SetExtendedBorders(true);
+    TForm* form = ShownSkinnedForm();
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    HWND layer = provider->BorderForm()->LayerHandle();
+    ASSERT_NE(layer, nullptr);
+    RECT placed{};
+    GetWindowRect(layer, &placed);
+    ASSERT_EQ(GetWindow(form->Handle(), GW_HWNDNEXT), layer);
+    struct Case {
+        const char* name;
+        UINT message;
+    };
+    for (const Case& c : {Case{"program activated", WM_ACTIVATEAPP}, Case{"form sized", WM_SIZING}}) {
+        SCOPED_TRACE(c.name);
+        SetWindowPos(layer, HWND_BOTTOM, placed.left + 60, placed.top + 40, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        RECT moved{};
+        GetWindowRect(layer, &moved);
+        ASSERT_NE(moved.left, placed.left);
+        RECT sizing{};
+        GetWindowRect(form->Handle(), &sizing);
+        SendMessage(form->Handle(), c.message, c.message == WM_SIZING ? WMSZ_BOTTOMRIGHT : 1,
+                    c.message == WM_SIZING ? reinterpret_cast<LPARAM>(&sizing) : 0);
+        RECT now{};
+        GetWindowRect(layer, &now);
+        EXPECT_EQ(now.left, placed.left);
+        EXPECT_EQ(now.top, placed.top);
+        EXPECT_EQ(GetWindow(form->Handle(), GW_HWNDNEXT), layer);
+    }
+    delete form;
+}
+
+// The mouse on the form's own face leaves no control hot; the mouse coming onto the form makes
+// the form the hot control.
+TEST_F(FormWindowProcTest, TheMouseOnTheFormMovesTheManagersHotControl) {
+    TForm* form = ShownSkinnedForm();
+    auto* panel = new TPanel(form);
+    panel->SetBounds(10, 10, 100, 60);
+    panel->SetParent(form);
+    display.PumpMessages();
+    struct Case {
+        const char* name;
+        UINT message;
+        TWinControl* hotAfter;
+    };
+    const Case cases[] = {
+        {"mouse moved over the form", WM_MOUSEMOVE, nullptr},
+        {"mouse came onto the form", CM_MOUSEENTER, form},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.SetActiveControl(panel);
+        ASSERT_EQ(manager.ActiveControl(), panel);
+        SendMessage(form->Handle(), c.message, 0, c.message == WM_MOUSEMOVE ? MAKELPARAM(200, 120) : 0);
+        EXPECT_EQ(manager.ActiveControl(), c.hotAfter);
+    }
+    manager.SetActiveControl(nullptr);
+    delete form;
+}
+
+// The idling of a modal loop the form owns never reaches the form's own procedure.
+TEST_F(FormWindowProcTest, IdlingOfAModalLoopStopsAtTheSkin) {
+    auto* form = new TForm(&app);
+    form->SetBounds(100, 100, 320, 200);
+    int reached = 0;
+    auto counter = form->WindowProcChain().Join([&](TMessage& message, const TWndMethod& inherited) {
+        if (message.Msg == WM_ENTERIDLE) ++reached;
+        inherited(message);
+    });
+    form->Show();
+    display.PumpMessages();
+    provider = new TsSkinProvider(form);
+    display.PumpMessages();
+    constexpr WPARAM kIdleInMenu = 2;
+    EXPECT_EQ(SendMessage(form->Handle(), WM_ENTERIDLE, kIdleInMenu, 0), 0);
+    EXPECT_EQ(reached, 0);
+    counter.Leave();
+    delete form;
+}
+
+// A form printed into a memory context shows its skinned frame and client as the screen shows
+// the window, with and without the border window of the extended borders.
+TEST_F(FormWindowProcTest, APrintedFormShowsItsSkinnedFrame) {
+    for (bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "border window" : "frame on the form");
+        manager.SetExtendedBorders(extended);
+        TForm* form = ShownSkinnedForm();
+        ASSERT_EQ(provider->BorderForm() != nullptr, extended);
+        RECT window{};
+        GetWindowRect(form->Handle(), &window);
+        const int width = window.right - window.left, height = window.bottom - window.top;
+        auto printed = FilledBitmap(width, height, 0xFF000000u);
+        SendMessage(form->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(printed->Canvas().Handle()),
+                    PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT);
+        // The window's rectangle of the screen: the border window shows the frame around the form.
+        HBITMAP screen = CaptureScreen();
+        HDC screenDC = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(screenDC, screen);
+        // The rounded corners let the desktop through on the screen.
+        const int corner = 8;
+        int differing = 0, compared = 0;
+        std::string firstAt;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                bool inCorner = (x < corner || x >= width - corner) && (y < corner || y >= height - corner);
+                if (inCorner) continue;
+                ++compared;
+                COLORREF shown = GetPixel(screenDC, window.left + x, window.top + y) & 0xFFFFFF;
+                COLORREF print = GetPixel(printed->Canvas().Handle(), x, y) & 0xFFFFFF;
+                if (shown != print && !differing++)
+                    firstAt = std::to_string(x) + "," + std::to_string(y) + ": printed " + std::to_string(print) +
+                              ", shown " + std::to_string(shown);
+            }
+        SelectObject(screenDC, old);
+        DeleteDC(screenDC);
+        DeleteObject(screen);
+        EXPECT_GT(compared, width * height / 2);
+        EXPECT_EQ(differing, 0) << "first at " << firstAt;
+        SavePng(printed->Handle(),
+                PicturePath(extended ? "skinned_form_printed_border_window.png" : "skinned_form_printed.png"));
+        delete form;
+        display.PumpMessages();
+    }
 }
 
 // Counts the skin commands of a kind that reach a window.
@@ -250,13 +381,13 @@ TEST_F(FormWindowProcTest, AChangedMenuShowsInTheMenuLine) {
     };
     std::vector<COLORREF> before = lineOf();
     HBITMAP first = CaptureWindow(form->Handle());
-    SavePng(first, "build/skinned_form_menu_before.png");
+    SavePng(first, PicturePath("skinned_form_menu_before.png"));
     DeleteObject(first);
     file->SetCaption("File of documents");
     display.PumpMessages();
     EXPECT_NE(lineOf(), before);
     HBITMAP shown = CaptureWindow(form->Handle());
-    SavePng(shown, "build/skinned_form_menu_changed.png");
+    SavePng(shown, PicturePath("skinned_form_menu_changed.png"));
     DeleteObject(shown);
     delete form;
 }

@@ -33,6 +33,7 @@
 #include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -354,7 +355,7 @@ TEST_F(FrameRefsTest, FramesMatchThePillowComposition) {
         BitBlt(sheet.Canvas().Handle(), at[i].x, at[i].y + shown[i]->Height() + 4, composed[i]->Width(),
                composed[i]->Height(), composed[i]->Canvas().Handle(), 0, 0, SRCCOPY);
     }
-    EXPECT_TRUE(SavePng(sheet.Handle(), "build/frame_sheet.png"));
+    EXPECT_TRUE(SavePng(sheet.Handle(), PicturePath("frame_sheet.png")));
 }
 
 // The popup menu of the reference script: one item of every kind, each as wide and high as its
@@ -465,7 +466,7 @@ TEST_F(FrameRefsTest, PopupItemsMatchThePillowComposition) {
            SRCCOPY);
     BitBlt(sheet.Canvas().Handle(), reference->Width() + 8, 0, reference->Width(), reference->Height(),
            reference->Canvas().Handle(), 0, 0, SRCCOPY);
-    EXPECT_TRUE(SavePng(sheet.Handle(), "build/popup_sheet.png"));
+    EXPECT_TRUE(SavePng(sheet.Handle(), PicturePath("popup_sheet.png")));
     ClearMenuBgCache();
     delete form;
     ForgetSkinableMenus(manager);

@@ -10,6 +10,7 @@
 #include "framework/StdCtrls.h"
 #include "platform/display/PngFile.h"
 #include "tests/platform/display/OnScreenCheck.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/HintFixture.h"
 
 namespace parch::test {
@@ -153,7 +154,7 @@ TEST_F(HintDemoTest, FormWithAHintOfEachStyleAndAnHtmlHintLooksTheSameOnScreen) 
     }
     display.PumpMessages();
     HintScreenPixels screen;
-    EXPECT_TRUE(SavePng(screen.Picture(), "build/hint_demo-headless.png"));
+    EXPECT_TRUE(SavePng(screen.Picture(), PicturePath("hint_demo-headless.png")));
     EXPECT_EQ(CompareHintDemoOnScreen(bottomToTop), "");
 }
 

@@ -10,6 +10,7 @@
 #include "platform/gdi/Regions.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/HintFixture.h"
 
 namespace parch::test {
@@ -86,7 +87,7 @@ TEST_P(HintFramePictureTest, ChildrenShowAtTheirPlacesInTheHint) {
     EXPECT_EQ(at(5, 50), c.FrameArea);
     EXPECT_EQ(at(90, 5), c.FrameArea);
     // For the eye: the screen with the hint on it.
-    EXPECT_TRUE(SavePng(screen.Picture(), std::string("build/hint_frame_") + c.Name + ".png"));
+    EXPECT_TRUE(SavePng(screen.Picture(), PicturePath(std::string("hint_frame_") + c.Name + ".png")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Skin, HintFramePictureTest, ::testing::ValuesIn(kFramePictureCases),

@@ -10,6 +10,7 @@
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/HintFixture.h"
 
 namespace parch::test {
@@ -291,7 +292,7 @@ TEST_F(HintLookTest, ContactSheetOfEveryStyleCornerAndLook) {
     BitBlt(sheet.Canvas().Handle(), 10, 4 * kCell + 10, kCell - 20, kCell - 20, screen.Dc(), placed.left - 10,
            placed.top - 10, SRCCOPY);
     SetAlphaInRect(sheet, {0, 0, sheet.Width(), sheet.Height()}, 255, false);
-    EXPECT_TRUE(SavePng(sheet.Handle(), "build/hint_contact_sheet.png"));
+    EXPECT_TRUE(SavePng(sheet.Handle(), PicturePath("hint_contact_sheet.png")));
 }
 
 }  // namespace

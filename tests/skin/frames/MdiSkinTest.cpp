@@ -45,6 +45,7 @@
 #include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/OnScreenCompare.h"
 
 namespace parch::test {
@@ -429,7 +430,7 @@ TEST_F(MdiSkinTest, SplittersGroundBehindAMaximizedChildIsWhatLiesBehindThem) {
                window.left, window.top, SRCCOPY);
         delete splitter;
     }
-    ASSERT_TRUE(SavePng(sheet.Handle(), "build/mdi_splitters_behind_maximized_child.png"));
+    ASSERT_TRUE(SavePng(sheet.Handle(), PicturePath("mdi_splitters_behind_maximized_child.png")));
 }
 
 // The client's own procedure sees WM_NCDESTROY once whatever goes first, a subclasser put on
@@ -574,8 +575,8 @@ TEST_F(MdiSkinTest, LeavingMaximizedChildRepaintsTheParentsFrameAndClient) {
         display.PumpMessages();
         EXPECT_FALSE(provider->ShowsMDIButtons());
         auto shot = Screenshot();
-        ASSERT_TRUE(
-            SavePng(shot->Handle(), destroyed ? "build/mdi_child_destroyed.png" : "build/mdi_child_minimized.png"));
+        ASSERT_TRUE(SavePng(shot->Handle(), destroyed ? PicturePath("mdi_child_destroyed.png")
+                                                      : PicturePath("mdi_child_minimized.png")));
         delete report;
     }
 }
@@ -623,7 +624,7 @@ TEST_F(MdiSkinTest, DeletingAMaximizedSkinnedChildRestoresTheParentsTopAtOnce) {
     for (TBitmap* shot : {alone.get(), maximized.get(), deleted.get()})
         BitBlt(sheet.Canvas().Handle(), 10, 10 + (row++) * (height + 10), width, height, shot->Canvas().Handle(),
                window.left, window.top, SRCCOPY);
-    ASSERT_TRUE(SavePng(sheet.Handle(), "build/mdi_maximized_child_deleted.png"));
+    ASSERT_TRUE(SavePng(sheet.Handle(), PicturePath("mdi_maximized_child_deleted.png")));
 }
 
 // ---- A skinned child's own messages
@@ -914,7 +915,7 @@ void MdiSkinTest::ExpectHelperFormKeepsTheButtons(const char* picturePath) {
 }
 
 TEST_F(MdiSkinTest, AMenuLoopKeepsTheSkinnedButtonsOnAHelperForm) {
-    ExpectHelperFormKeepsTheButtons("build/mdi_menu_loop_buttons.png");
+    ExpectHelperFormKeepsTheButtons(PicturePath("mdi_menu_loop_buttons.png").c_str());
 }
 
 // The helper form goes with the loop also when the skin went meanwhile, and at once with the
@@ -1030,7 +1031,7 @@ public:
 
 TEST_F(MdiBorderWindowTest, AMenuLoopKeepsTheSkinnedButtonsOnAHelperForm) {
     ASSERT_NE(provider->BorderForm(), nullptr);
-    ExpectHelperFormKeepsTheButtons("build/mdi_menu_loop_buttons_border_window.png");
+    ExpectHelperFormKeepsTheButtons(PicturePath("mdi_menu_loop_buttons_border_window.png").c_str());
 }
 
 TEST_F(MdiBorderWindowTest, AreaAndButtonsLieAtTheFormsPlaceInTheImage) {
@@ -1137,8 +1138,8 @@ TEST_F(MdiSkinTest, MaximizedChildsMenuItemsShowInTheMenuLineWhereTheyAreHit) {
             EXPECT_GT(InkIn(screen), 3);
         }
         EXPECT_EQ(lines, c.wraps ? 2 : 1);
-        ASSERT_TRUE(
-            SavePng(shot->Handle(), c.wraps ? "build/mdi_merged_menu_wrapped.png" : "build/mdi_merged_menu.png"));
+        ASSERT_TRUE(SavePng(shot->Handle(),
+                            c.wraps ? PicturePath("mdi_merged_menu_wrapped.png") : PicturePath("mdi_merged_menu.png")));
 
         delete child;
         display.PumpMessages();
@@ -1167,7 +1168,7 @@ TEST_F(MdiSkinTest, ChildBeyondTheClientBringsSkinnedScrollBars) {
     TBitmap picture(window.right - window.left, window.bottom - window.top, pf32bit);
     BitBlt(picture.Canvas().Handle(), 0, 0, picture.Width(), picture.Height(), shot->Canvas().Handle(), window.left,
            window.top, SRCCOPY);
-    ASSERT_TRUE(SavePng(picture.Handle(), "build/mdi_client_scroll_bars.png"));
+    ASSERT_TRUE(SavePng(picture.Handle(), PicturePath("mdi_client_scroll_bars.png")));
     EXPECT_EQ(BarMismatches(*adapter, SB_HORZ, *shot), 0);
     EXPECT_EQ(BarMismatches(*adapter, SB_VERT, *shot), 0);
     EXPECT_EQ(SendMessage(Client(), WM_NCHITTEST, 0, MdiTestPoint(Centre(adapter->GetHorzBarRect()))), HTHSCROLL);
@@ -1279,7 +1280,7 @@ TEST_F(MdiSkinTest, ContactSheetOfMaximizedAndNormalChild) {
     auto maximized = cell(1);
     EXPECT_NE(GetPixel(maximized->Canvas().Handle(), client.right - 12, client.bottom - 12) & 0xFFFFFF, areaColour)
         << "the maximized child covers the area";
-    ASSERT_TRUE(SavePng(sheet.Handle(), "build/mdi_parent_sheet.png"));
+    ASSERT_TRUE(SavePng(sheet.Handle(), PicturePath("mdi_parent_sheet.png")));
 }
 
 }  // namespace
@@ -1530,7 +1531,7 @@ TEST_F(MdiChildLifeTest, AChildMadeWhileAnotherIsMaximizedTakesItsPlace) {
     EXPECT_FALSE(IsZoomed(report->Handle()));
     EXPECT_FALSE(provider->ShowsMDIButtons());
     shots.push_back(Screenshot());
-    SaveSheet(shots, "build/mdi_child_made_while_maximized.png");
+    SaveSheet(shots, PicturePath("mdi_child_made_while_maximized.png").c_str());
 }
 
 // A child with a plain face wholly inside the client keeps only the rows of its frame image
@@ -1638,7 +1639,7 @@ TEST_F(MdiChildLifeTest, ClosingAMaximizedChildHoldsTheParentAndPaintsItOnce) {
         delete child;
         display.PumpMessages();
     }
-    SaveSheet(shots, "build/mdi_child_closed.png");
+    SaveSheet(shots, PicturePath("mdi_child_closed.png").c_str());
 }
 
 // While a menu loop runs on the parent, or a maximized child's close, the parent's window region
@@ -1718,7 +1719,7 @@ TEST_F(MdiChildLifeTest, AChildMadeWhileAnotherIsMaximizedLooksTheSameOnScreen) 
     NewChild("Report", true);
     ASSERT_TRUE(ShowsChildButtonAtItsPlace());
     HBITMAP headless = CaptureScreen();
-    EXPECT_TRUE(SavePng(headless, "build/mdi_child_made_while_maximized-headless.png"));
+    EXPECT_TRUE(SavePng(headless, PicturePath("mdi_child_made_while_maximized-headless.png")));
     DeleteObject(headless);
     EXPECT_EQ(CompareWindowsOnScreen({main->Handle()}, "mdi_child_made_while_maximized-screen.png"), "");
 }

@@ -14,6 +14,7 @@
 #include "skin/frames/acDials.h"
 #include "skin/frames/acMiscAdapters.h"
 #include "skin/frames/sSkinMenus.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
 
 namespace parch {
@@ -100,7 +101,7 @@ TEST_F(MenuWndAdapter, BorderComesFromTheMenuSection) {
     // The items paint the client themselves.
     HBITMAP shot = CaptureWindow(h);
     ASSERT_NE(shot, nullptr);
-    EXPECT_TRUE(SavePng(shot, "build/menu_window_adapter-headless.png"));
+    EXPECT_TRUE(SavePng(shot, test::PicturePath("menu_window_adapter-headless.png")));
     DeleteObject(shot);
     DestroyWindow(h);
 }

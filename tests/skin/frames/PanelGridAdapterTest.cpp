@@ -24,6 +24,7 @@
 #include "skin/frames/acPanelAdapters.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/platform/display/OnScreenCheck.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/GridFixtures.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
 
@@ -769,7 +770,7 @@ TEST_F(PanelGridAdapters, ContactSheet) {
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     display.PumpMessages();
     WindowPixels pixels(form);
-    EXPECT_TRUE(SavePng(pixels.Picture(), "build/panel_grid_adapters-headless.png"));
+    EXPECT_TRUE(SavePng(pixels.Picture(), test::PicturePath("panel_grid_adapters-headless.png")));
     // Shown through SDL on a private X screen, the form looks as the headless screen drew it.
     HBITMAP shot = CaptureWindow(form->Handle());
     ASSERT_NE(shot, nullptr);

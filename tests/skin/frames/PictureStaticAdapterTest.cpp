@@ -26,6 +26,7 @@
 #include "skin/frames/acMiscAdapters.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch {
 namespace {
@@ -324,7 +325,7 @@ TEST_F(PictureStatics, SheetInTheInternalSkin) {
     display.PumpMessages();
     HBITMAP shot = CaptureWindow(parent);
     ASSERT_NE(shot, nullptr);
-    EXPECT_TRUE(SavePng(shot, "build/picture_statics-headless.png"));
+    EXPECT_TRUE(SavePng(shot, test::PicturePath("picture_statics-headless.png")));
     DeleteObject(shot);
     adapters.clear();
 }

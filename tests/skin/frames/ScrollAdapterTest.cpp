@@ -4,6 +4,7 @@
 
 #include "skin/engine/sSkinnedForms.h"
 #include "tests/platform/display/OnScreenCheck.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/ScrollAdapterFixtures.h"
 
 namespace parch {
@@ -326,7 +327,7 @@ TEST_F(ScrollAdapterTest, StatesShowInTheirPartsAndEnd) {
     const TacBarGeometry g = adapter->Geometry(SB_VERT);
     const int thumbMiddle = bar.top + g.thumbStart + g.thumbLength / 2;
     auto pixel = [](int px, int py) { return test::ScreenShot().Pixel(px, py); };
-    auto snapshot = [w](int n) { SaveWindowPng(w, "build/scroll_states_" + std::to_string(n) + ".png"); };
+    auto snapshot = [w](int n) { SaveWindowPng(w, test::PicturePath("scroll_states_") + std::to_string(n) + ".png"); };
 
     // Hover over the down arrow, then away: the hover check on the clock puts it back.
     display.MoveMouse(x, bar.bottom - 3);

@@ -36,6 +36,7 @@
 #include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -361,7 +362,7 @@ TEST_F(SkinMenusTest, PopupIsPaintedFromTheSkinAndChoosesByKeyboard) {
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(shown.cached, 1);  // one background serves every item of the popup
     TBitmap& screen = *shown.screen;
-    SavePng(screen.Handle(), "build/skinned_popup-headless.png");
+    SavePng(screen.Handle(), PicturePath("skinned_popup-headless.png"));
 
     // The selected item shows MENUITEM's hot state, the others its normal one.
     auto rightEdgeColour = [&](int index) {
@@ -408,7 +409,7 @@ TEST_F(SkinMenusTest, MenuLineIsDrawnFromTheSkinAndOpensSkinnedPopups) {
     std::vector<RECT> items = win::MenuBarItemRects(form->Handle(), bar);
     ASSERT_EQ(items.size(), 3u);
     auto screen = Screenshot();
-    SavePng(screen->Handle(), "build/skinned_menu_line-headless.png");
+    SavePng(screen->Handle(), PicturePath("skinned_menu_line-headless.png"));
     // Right of the last item the line shows MENULINE's colour; the items carry their captions.
     COLORREF lineColour = At(*screen, window.left + bar.right - 6, window.top + (bar.top + bar.bottom) / 2);
     EXPECT_EQ(lineColour, ColorToRGB(SectionColor("MENULINE", false)));
@@ -477,7 +478,7 @@ TEST_F(SkinMenusTest, MenuLineCaptionsFitTheirCells) {
     ASSERT_TRUE(provider->MenuLineImage());
     ASSERT_EQ(cells.size(), captions.size());
     auto screen = Screenshot();
-    SavePng(screen->Handle(), "build/skinned_menu_line_captions-headless.png");
+    SavePng(screen->Handle(), PicturePath("skinned_menu_line_captions-headless.png"));
     // The columns of a rectangle that hold dark text pixels: first and one past the last.
     auto inkColumns = [](TBitmap& bitmap, RECT r) {
         std::pair<LONG, LONG> span{r.right, r.left};

@@ -29,6 +29,7 @@
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/frames/FramePictures.h"
 
 namespace parch::test {
 namespace {
@@ -434,7 +435,7 @@ TEST_F(SkinProviderTest, WindowShowsTheFrameImage) {
     display.PumpMessages();
 
     HBITMAP shown = CaptureWindow(form->Handle());
-    SavePng(shown, "build/skinned_form-headless.png");
+    SavePng(shown, PicturePath("skinned_form-headless.png"));
     HDC shownDc = CreateCompatibleDC(nullptr);
     HGDIOBJ oldShown = SelectObject(shownDc, shown);
     TBitmap& image = *provider->SkinData().CacheBitmap;

@@ -34,6 +34,7 @@
 #include "tests/platform/win/MessageRecorder.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/frames/EveryAdaptedKind.h"
+#include "tests/skin/frames/FramePictures.h"
 #include "tests/skin/frames/OnScreenCompare.h"
 
 namespace parch::test {
@@ -42,7 +43,7 @@ namespace {
 void SaveHeadlessCapture(HWND window, const std::string& name) {
     HBITMAP picture = CaptureWindow(window);
     ASSERT_NE(picture, nullptr);
-    EXPECT_TRUE(SavePng(picture, "build/" + name));
+    EXPECT_TRUE(SavePng(picture, PicturePath(name)));
     DeleteObject(picture);
 }
 
