@@ -282,11 +282,13 @@ void TPDFContentRun::ShowString(ShowRun& run, const std::string& bytes) {
     if (font.Composite) {
         std::vector<std::uint32_t> codes;
         fonts.SplitCodes(bytes, codes);
+        // Only the text funnel reads the codes' texts; drawing needs the glyphs alone.
         std::vector<std::u16string> texts(codes.size());
-        for (std::size_t i = 0; i < codes.size(); ++i) fonts.GetUnicode(codes[i], texts[i]);
-        if (run.Funnel)
+        if (run.Funnel) {
+            for (std::size_t i = 0; i < codes.size(); ++i) fonts.GetUnicode(codes[i], texts[i]);
             for (const std::u16string& text : texts)
                 if (text.empty() || text[0] < u' ') return;
+        }
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const std::uint32_t code = codes[i];
             double advance = kTextUnitsPerEm;
