@@ -13,6 +13,7 @@
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
+#include "platform/win/WindowTree.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sSkinManager.h"

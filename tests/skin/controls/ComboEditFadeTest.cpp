@@ -18,6 +18,7 @@
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -179,7 +180,7 @@ TEST_F(ComboEditFade, AFrameInTheMiddleLooksTheSameOnAnXScreen) {
     auto shown = Shown();
     ASSERT_EQ(test::DifferingPixels(*shown, *expected), 0);
     HBITMAP picture = CaptureWindow(form->Handle());
-    EXPECT_TRUE(SavePng(picture, "build/combo_edit_fade-headless.png"));
+    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("combo_edit_fade-headless.png")));
     if (onscreen::Xvfb::Installed()) {
         EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), picture, "combo_edit_fade"), "");
     }

@@ -15,6 +15,7 @@
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -316,7 +317,7 @@ TEST_F(ComboEditSheet, StatesAndGlyphs) {
     EXPECT_GT(test::DifferingPixels(*normal, *disabled), 0);
     EXPECT_GT(test::DifferingPixels(*normal, *hotImage), 0);
     HBITMAP picture = CaptureWindow(form->Handle());
-    EXPECT_TRUE(SavePng(picture, "build/combo_edit_contact_sheet.png"));
+    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("combo_edit_contact_sheet.png")));
     DeleteObject(picture);
 }
 

@@ -9,6 +9,7 @@
 #include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(EditContactSheet, EditStates) {
     auto normal = test::ScreenImage(*form, *rows[0]);
     auto disabled = test::ScreenImage(*form, *rows[3]);
     EXPECT_GT(test::DifferingPixels(*normal, *disabled), 0);
-    Save("build/edit_contact_sheet.png");
+    Save(parch::test::PicturePath("edit_contact_sheet.png"));
 }
 
 TEST_F(EditContactSheet, SpinEditStates) {
@@ -64,7 +65,7 @@ TEST_F(EditContactSheet, SpinEditStates) {
     auto normal = test::ScreenImage(*form, *rows[0]);
     auto disabled = test::ScreenImage(*form, *rows[3]);
     EXPECT_GT(test::DifferingPixels(*normal, *disabled), 0);
-    Save("build/spin_edit_contact_sheet.png");
+    Save(parch::test::PicturePath("spin_edit_contact_sheet.png"));
 }
 
 }  // namespace

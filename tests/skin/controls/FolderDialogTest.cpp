@@ -21,6 +21,7 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -265,7 +266,7 @@ TEST_F(FolderDialog, ContactSheet) {
         form.sShellTreeView1->SetFocus();
         display.PumpMessages();
         HBITMAP picture = CaptureWindow(form.Handle());
-        EXPECT_TRUE(SavePng(picture, "build/folder_dialog_contact_sheet.png"));
+        EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("folder_dialog_contact_sheet.png")));
         DeleteObject(picture);
         Click(form.sBitBtn2);
     });

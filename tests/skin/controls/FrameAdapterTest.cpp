@@ -20,6 +20,7 @@
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -219,7 +220,7 @@ TEST_F(FrameAdapterFixture, PaintsTheSectionOverTheFormsBackdropAroundItsChildre
         EXPECT_GT(test::DifferingPixels(*panelPixels, *panelReference), 0) << "the caption is missing";
 
         HBITMAP picture = CaptureWindow(form->Handle());
-        EXPECT_TRUE(SavePng(picture, std::string("build/frame_adapter_") + c.section + ".png"));
+        EXPECT_TRUE(SavePng(picture, parch::test::PicturePath(std::string("frame_adapter_") + c.section + ".png")));
         // The same form on a private X screen through the SDL display looks the same.
         if (onscreen::Xvfb::Installed()) {
             EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), picture, std::string("frame_adapter_") + c.section),

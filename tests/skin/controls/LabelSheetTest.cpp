@@ -17,6 +17,7 @@
 #include "tests/platform/gdi/TestFonts.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(LabelSheet, LabelsOnTheInternalSkinsSections) {
             COLORREF c = pixels.At(form, x, y);
             test::PixelAt(*sheet, x, y) = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
         }
-    ASSERT_TRUE(SavePng(sheet->Handle(), "build/skinned_labels.png"));
+    ASSERT_TRUE(SavePng(sheet->Handle(), parch::test::PicturePath("skinned_labels.png")));
     auto reference = test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/controls/skinned_labels.png");
     ASSERT_TRUE(reference);
     ASSERT_EQ(reference->Width(), sheet->Width());

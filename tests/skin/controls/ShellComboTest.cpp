@@ -18,6 +18,7 @@
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -293,7 +294,7 @@ TEST_F(ShellCombo, ContactSheet) {
     combo->SetFocus();
     display.PumpMessages();
     HBITMAP closed = CaptureWindow(form->Handle());
-    EXPECT_TRUE(SavePng(closed, "build/shell_combo_contact_sheet.png"));
+    EXPECT_TRUE(SavePng(closed, parch::test::PicturePath("shell_combo_contact_sheet.png")));
     if (onscreen::Xvfb::Installed()) {
         EXPECT_EQ(onscreen::CompareWithScreen(form->Handle(), closed, "shell_combo_form"), "");
     }
@@ -301,7 +302,7 @@ TEST_F(ShellCombo, ContactSheet) {
     combo->SetDroppedDown(true);
     display.PumpMessages();
     HBITMAP dropped = CaptureScreen();
-    EXPECT_TRUE(SavePng(dropped, "build/shell_combo_dropped.png"));
+    EXPECT_TRUE(SavePng(dropped, parch::test::PicturePath("shell_combo_dropped.png")));
     DeleteObject(dropped);
     combo->SetDroppedDown(false);
 }

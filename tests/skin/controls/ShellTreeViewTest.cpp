@@ -15,6 +15,7 @@
 #include "skin/controls/acShellCtrls.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -276,7 +277,7 @@ TEST_F(ShellTree, ContactSheet) {
     tree->SetFocus();
     display.PumpMessages();
     HBITMAP picture = CaptureWindow(form->Handle());
-    EXPECT_TRUE(SavePng(picture, "build/shell_tree_contact_sheet.png"));
+    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("shell_tree_contact_sheet.png")));
     DeleteObject(picture);
 }
 

@@ -20,6 +20,7 @@
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PngFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -139,7 +140,7 @@ TEST_F(SkinnedChecksSheet, CheckBoxesGaugesAndStatusBarOfTheInternalSkin) {
     Place(*sheet, *bar, kGap, kGap + row * (kRow + kGap), true);
     delete bar;
 
-    ASSERT_TRUE(SavePng(sheet->Handle(), "build/skinned_checks_contact_sheet.png"));
+    ASSERT_TRUE(SavePng(sheet->Handle(), parch::test::PicturePath("skinned_checks_contact_sheet.png")));
 
     // What a look at the sheet checks: the three states show three different glyphs, and the
     // hot and disabled looks differ from the normal one.

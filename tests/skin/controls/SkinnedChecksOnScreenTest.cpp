@@ -16,6 +16,7 @@
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -52,7 +53,7 @@ TEST(SkinnedChecksOnScreen, FormWithCheckBoxesAndAStatusBarGaugeLooksTheSameOnAn
     display.PumpMessages();
 
     HBITMAP picture = CaptureWindow(form.Handle());
-    EXPECT_TRUE(SavePng(picture, "build/skinned_checks_form-headless.png"));
+    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("skinned_checks_form-headless.png")));
     // The gauge fills 47 % of its width with the progress bar: not the face colour both sides.
     WindowPixels pixels(&form);
     EXPECT_NE(pixels.At(gauge, 20, gauge->Height() / 2), pixels.At(gauge, 180, gauge->Height() / 2));

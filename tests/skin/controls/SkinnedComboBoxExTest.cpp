@@ -15,6 +15,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -183,7 +184,7 @@ TEST_F(SkinnedComboBoxEx, ContactSheet) {
     auto normal = test::ScreenImage(*form, *rows[0]);
     EXPECT_GT(test::DifferingPixels(*normal, *test::ScreenImage(*form, *rows[4])), 0);
     HBITMAP picture = CaptureWindow(form->Handle());
-    EXPECT_TRUE(SavePng(picture, "build/combo_box_ex_contact_sheet.png"));
+    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("combo_box_ex_contact_sheet.png")));
     DeleteObject(picture);
 }
 

@@ -19,6 +19,7 @@
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -327,8 +328,9 @@ TEST_F(SkinnedComboBox, DroppedListShowsItsItemsAndTheSelection) {
         ASSERT_TRUE(IsWindowVisible(list)) << where;
         HBITMAP picture = CaptureWindow(list);
         ASSERT_NE(picture, nullptr) << where;
-        EXPECT_TRUE(SavePng(
-            picture, "build/combo_box_dropped_list_on_" + std::string(parent == form ? "form" : "group_box") + ".png"));
+        EXPECT_TRUE(
+            SavePng(picture, parch::test::PicturePath("combo_box_dropped_list_on_" +
+                                                      std::string(parent == form ? "form" : "group_box") + ".png")));
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, picture);
         RECT window{}, client{};
@@ -389,7 +391,7 @@ TEST_F(SkinnedComboBox, ContactSheet) {
     EXPECT_GT(test::DifferingPixels(*normal, *test::ScreenImage(*form, *rows[2])), 0);
     EXPECT_GT(test::DifferingPixels(*normal, *test::ScreenImage(*form, *rows[3])), 0);
     HBITMAP picture = CaptureWindow(form->Handle());
-    EXPECT_TRUE(SavePng(picture, "build/combo_box_contact_sheet.png"));
+    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("combo_box_contact_sheet.png")));
     DeleteObject(picture);
 }
 

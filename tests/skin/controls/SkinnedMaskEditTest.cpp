@@ -12,6 +12,7 @@
 #include "skin/controls/sMaskEdit.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -43,7 +44,7 @@ TEST_F(SkinnedMaskEdit, UnfocusedPictureShowsTheEditTextWithItsLiterals) {
             << "skinned " << skinned;
         if (skinned) {
             HBITMAP picture = CaptureWindow(form->Handle());
-            EXPECT_TRUE(SavePng(picture, "build/mask_edit_contact_sheet.png"));
+            EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("mask_edit_contact_sheet.png")));
             DeleteObject(picture);
         }
         delete masked;

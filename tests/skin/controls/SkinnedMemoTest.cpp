@@ -8,6 +8,7 @@
 #include "skin/controls/sMemo.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(SkinnedMemo, ContactSheet) {
     normal->SetFocus();
     display.PumpMessages();
     HBITMAP picture = CaptureWindow(form->Handle());
-    EXPECT_TRUE(SavePng(picture, "build/memo_contact_sheet.png"));
+    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("memo_contact_sheet.png")));
     DeleteObject(picture);
     EXPECT_NE(normal->ScrollAdapter(), nullptr);
 }

@@ -25,6 +25,7 @@
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -648,7 +649,8 @@ TEST_F(SkinnedPageControl, APageChangeCrossFadesOnTheClockFromTheOldPageToTheNew
                         PixelAt(*sheet, 4 + static_cast<int>(i) * (w + 4) + x, 4 + y) =
                             PixelAt(*strip[i], x, y) | 0xFF000000u;
             std::filesystem::create_directories("build/test-output/skinned_controls/");
-            EXPECT_TRUE(SavePng(sheet->Handle(), "build/test-output/skinned_controls/page_change.png"));
+            EXPECT_TRUE(
+                SavePng(sheet->Handle(), parch::test::PicturePath("test-output/skinned_controls/page_change.png")));
         }
         delete control;
     }
@@ -753,7 +755,7 @@ TEST_F(SkinnedPageControl, APagesMarginShowsThePageControlsBackground) {
                     POINT{page.left + 4, (page.top + page.bottom) / 2}, POINT{page.left + 20, page.top + 20}})
         EXPECT_EQ(PixelAt(*shown, p.x, p.y) & 0xFFFFFF, kPageFace) << p.x << "," << p.y;
     std::filesystem::create_directories("build/test-output/skinned_controls/");
-    EXPECT_TRUE(SavePng(shown->Handle(), "build/test-output/skinned_controls/page_margin.png"));
+    EXPECT_TRUE(SavePng(shown->Handle(), parch::test::PicturePath("test-output/skinned_controls/page_margin.png")));
     {
         TsSkinPaintingSuspension suspended;
         Scribble(sheet->Handle());

@@ -9,6 +9,7 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(SkinnedScrollBox, PrintGivesTheCallersDCBack) {
 
     ASSERT_NE(box->ScrollAdapter(), nullptr);
     HBITMAP picture = CaptureWindow(form->Handle());
-    EXPECT_TRUE(SavePng(picture, "build/scroll_box_contact_sheet.png"));
+    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("scroll_box_contact_sheet.png")));
     DeleteObject(picture);
 }
 

@@ -20,6 +20,7 @@
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -314,10 +315,10 @@ TEST_F(SkinnedStatusBar, WhileSkinPaintingIsSuspendedOnlyAPrintPaintsAndTheEndRe
         display.PumpMessages();
         EXPECT_EQ(test::DifferingPixels(*before, *test::ScreenImage(form, *bar)), 0) << "the window keeps its pixels";
         EXPECT_GT(inkOfFirstPanel(*Printed(*bar)), 0) << "a print still paints";
-        SaveWindow("build/status_bar_while_suspended.png");
+        SaveWindow(parch::test::PicturePath("status_bar_while_suspended.png"));
     }
     EXPECT_GT(inkOfFirstPanel(*test::RepaintedImage(display, form, *bar)), 0) << "repainted once painting goes on";
-    SaveWindow("build/status_bar_after_suspension.png");
+    SaveWindow(parch::test::PicturePath("status_bar_after_suspension.png"));
     delete bar;
 }
 

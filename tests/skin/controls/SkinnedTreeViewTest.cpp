@@ -12,6 +12,7 @@
 #include "skin/frames/acAdapterPaint.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(SkinnedTree, ContactSheet) {
     unfocused->Items().GetFirstNode()->GetLastChild()->SetSelected(true);
     Focus(focused);
     HBITMAP picture = CaptureWindow(form->Handle());
-    EXPECT_TRUE(SavePng(picture, "build/tree_contact_sheet.png"));
+    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("tree_contact_sheet.png")));
     DeleteObject(picture);
 
     // Each selected caption box against the selection's face drawn by Pillow (see

@@ -17,6 +17,7 @@
 #include "skin/controls/sBitBtn.h"
 #include "skin/controls/sSpeedButton.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(PebbleSkin, MagentaCornersOfAHugeButtonAreCutFromItsRegion) {
     // ring along the stretched edges as well as the corners, is the face.
     auto shown = test::ScreenImage(*form, *button);
     std::filesystem::create_directories("build/test-output/skinned_controls/");
-    SavePng(shown->Handle(), "build/test-output/skinned_controls/pebble_huge_button.png");
+    SavePng(shown->Handle(), parch::test::PicturePath("test-output/skinned_controls/pebble_huge_button.png"));
     EXPECT_EQ(DifferingFromPebble(*shown, "pebble_huge_0", holes), 0) << "the face inside the region";
 }
 

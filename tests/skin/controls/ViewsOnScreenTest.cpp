@@ -14,6 +14,7 @@
 #include "tests/framework/FormFixture.h"
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -67,7 +68,7 @@ TEST(ViewsOnScreen, PageControlAndDocumentListLookTheSameOnAnXScreen) {
     ASSERT_EQ(pages->ActivePageIndex(), 1);
 
     HBITMAP picture = CaptureWindow(form.Handle());
-    EXPECT_TRUE(SavePng(picture, "build/skinned_views_form-headless.png"));
+    EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("skinned_views_form-headless.png")));
     if (onscreen::Xvfb::Installed()) {
         EXPECT_EQ(onscreen::CompareWithScreen(form.Handle(), picture, "skinned_views_form"), "");
     }

@@ -20,7 +20,7 @@ using test::FilledBitmap;
 using test::PixelAt;
 
 std::unique_ptr<TBitmap> ReadPngFixture(const std::string& name) {
-    return test::ReadPngFile("tests/skin/engine/paint/" + name);
+    return test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/engine/paint/" + name);
 }
 
 // Linear filtering against Pillow's BILINEAR on a mirrored copy of the source, sampled at the

@@ -22,7 +22,7 @@ TColor Rgb(int r, int g, int b) {
 
 // Hues are whole degrees here, so colorsys's exact rotation is met within 3 per channel.
 TEST(ColorTransform, HueShiftMatchesColorsysForOffsetsOfBothSigns) {
-    std::ifstream file("tests/skin/engine/paint/hue.csv");
+    std::ifstream file(PARCH_SOURCE_DIR "/tests/skin/engine/paint/hue.csv");
     ASSERT_TRUE(file.good());
     std::string line;
     int rows = 0;

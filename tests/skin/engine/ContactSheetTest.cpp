@@ -11,6 +11,7 @@
 #include "skin/engine/sSkinText.h"
 #include "skin/engine/sVclUtils.h"
 #include "tests/skin/engine/PaintFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -67,8 +68,8 @@ TEST(ContactSheet, InternalSkinMatchesTheCommittedReference) {
     test::LoadInternalSkin(manager);
     ASSERT_FALSE(manager.Tables().Sections.empty());
     auto sheet = DrawContactSheet(manager);
-    ASSERT_TRUE(SavePng(sheet->Handle(), "build/skin_contact_sheet.png"));
-    auto reference = test::ReadPngFile("tests/skin/engine/skin_contact_sheet.png");
+    ASSERT_TRUE(SavePng(sheet->Handle(), parch::test::PicturePath("skin_contact_sheet.png")));
+    auto reference = test::ReadPngFile(PARCH_SOURCE_DIR "/tests/skin/engine/skin_contact_sheet.png");
     ASSERT_TRUE(reference);
     ASSERT_EQ(reference->Width(), sheet->Width());
     ASSERT_EQ(reference->Height(), sheet->Height());

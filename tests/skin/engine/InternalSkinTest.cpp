@@ -12,7 +12,7 @@
 namespace parch {
 namespace {
 
-const std::string kCommitted = "resources/skins/";
+const std::string kCommitted = PARCH_SOURCE_DIR "/resources/skins/";
 
 std::string ReadFileBytes(const std::string& path) {
     TMemoryStream stream;
@@ -41,7 +41,8 @@ void ExpectSamePicture(TBitmap& a, TBitmap& b) {
 // and the pack holds the folder's files.
 TEST(InternalSkin, CommittedFilesAreWhatTheGeneratorDraws) {
     test::ScratchDir fresh;
-    ASSERT_EQ(std::system(("/usr/bin/python3 tools/make_internal_skin.py " + fresh.Path()).c_str()), 0);
+    ASSERT_EQ(
+        std::system(("/usr/bin/python3 " PARCH_SOURCE_DIR "/tools/make_internal_skin.py " + fresh.Path()).c_str()), 0);
     std::unique_ptr<TacSkinConvertor> pack;
     ReadPackFile(kCommitted + "Steelmoor.vlz", pack, true);
     ASSERT_TRUE(pack);

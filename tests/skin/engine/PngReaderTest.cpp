@@ -15,7 +15,7 @@
 namespace parch {
 namespace {
 
-const std::string kSuite = "tests/skin/engine/png/";
+const std::string kSuite = PARCH_SOURCE_DIR "/tests/skin/engine/png/";
 
 std::string ReadSuiteFile(const std::string& name) {
     std::ifstream file(kSuite + name, std::ios::binary);

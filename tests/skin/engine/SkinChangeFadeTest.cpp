@@ -26,6 +26,7 @@
 #include "tests/platform/win/ScreenPixel.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/SkinnedFormFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -198,7 +199,7 @@ TEST_F(SkinChangeFade, AHalfWayFrameIsSavedToLookAt) {
                              buttonAtEachFrame.push_back(ScreenPixel(40 + 80, 30 + 155));
                              if (buttonAtEachFrame.size() != 4) return;
                              HBITMAP screen = CaptureScreen();
-                             saved = SavePng(screen, "build/skin_change_half_way.png");
+                             saved = SavePng(screen, parch::test::PicturePath("skin_change_half_way.png"));
                              DeleteObject(screen);
                          });
     EXPECT_TRUE(saved);

@@ -9,6 +9,7 @@
 #include "resources/EmbeddedResources.h"
 #include "skin/engine/acPNG.h"
 #include "skin/engine/sSkinManager.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {
@@ -104,10 +105,10 @@ TEST(SkinImagesSheet, MatchesTheCommittedReference) {
     std::unique_ptr<TBitmap> drawn = DrawSkinImagesSheet(manager.Tables());
     TBitmap& sheet = *drawn;
     std::filesystem::create_directories("build");
-    WriteSheetPng(sheet, "build/skin_images.png");
+    WriteSheetPng(sheet, parch::test::PicturePath("skin_images.png"));
 
     TMemoryStream reference;
-    reference.LoadFromFile("tests/skin/engine/skin_images.png");
+    reference.LoadFromFile(PARCH_SOURCE_DIR "/tests/skin/engine/skin_images.png");
     TPNGGraphic expected;
     expected.LoadFromStream(reference);
     ASSERT_EQ(expected.Width(), sheet.Width());

@@ -19,7 +19,7 @@
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/platform/win/MessageRecorder.h"
 #include "tests/skin/engine/PaintFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch::test {
 

@@ -18,7 +18,7 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/PaintFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/OnScreenCompare.h"
 
 namespace parch::test {

@@ -20,7 +20,7 @@
 #include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
 #include "tests/skin/engine/AnimationFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch::test {
 namespace {

@@ -27,7 +27,7 @@
 #include "skin/frames/acTabAdapters.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch::test {
 namespace {

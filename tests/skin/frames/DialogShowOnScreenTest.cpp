@@ -16,7 +16,7 @@
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch::test {
 namespace {

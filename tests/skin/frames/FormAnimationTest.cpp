@@ -35,7 +35,7 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch::test {
 namespace {

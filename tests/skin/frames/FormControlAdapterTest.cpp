@@ -47,7 +47,7 @@
 #include "tests/framework/FormFixture.h"
 #include "tests/platform/win/ControlTestSupport.h"
 #include "tests/skin/engine/PaintFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/GridFixtures.h"
 
 namespace parch {

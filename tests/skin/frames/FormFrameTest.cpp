@@ -28,7 +28,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch::test {
 namespace {

@@ -19,7 +19,7 @@
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch::test {
 namespace {

@@ -36,7 +36,7 @@
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/SkinFixtures.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch::test {
 namespace {

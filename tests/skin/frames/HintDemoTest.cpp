@@ -10,7 +10,7 @@
 #include "framework/StdCtrls.h"
 #include "platform/display/PngFile.h"
 #include "tests/platform/display/OnScreenCheck.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/HintFixture.h"
 
 namespace parch::test {

@@ -10,7 +10,7 @@
 #include "platform/gdi/Regions.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/engine/PaintFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/HintFixture.h"
 
 namespace parch::test {

@@ -45,7 +45,7 @@
 #include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/OnScreenCompare.h"
 
 namespace parch::test {
@@ -1822,7 +1822,7 @@ TEST_F(MdiChildLifeTest, MaximizingAChildPaintsItsNewPictureAtOnceAndNoStepOnThe
         delete child;
         display.PumpMessages();
     }
-    SaveSheet(shots, "build/mdi_child_maximized_at_once.png");
+    SaveSheet(shots, PicturePath("mdi_child_maximized_at_once.png").c_str());
 }
 
 // Restoring a child brings every other maximized child back to its normal place, so that an
@@ -1880,7 +1880,7 @@ TEST_F(MdiChildLifeTest, RestoringAChildBringsTheMaximizedOneBackAndRepaintsTheO
         delete notes;
         display.PumpMessages();
     }
-    SaveSheet(shots, "build/mdi_child_restored_beside_maximized.png");
+    SaveSheet(shots, PicturePath("mdi_child_restored_beside_maximized.png").c_str());
 }
 
 // A child made while another is maximized stands in the parent's frame from its first erase on,

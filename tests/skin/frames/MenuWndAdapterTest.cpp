@@ -14,7 +14,7 @@
 #include "skin/frames/acDials.h"
 #include "skin/frames/acMiscAdapters.h"
 #include "skin/frames/sSkinMenus.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
 
 namespace parch {

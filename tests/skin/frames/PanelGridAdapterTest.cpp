@@ -24,7 +24,7 @@
 #include "skin/frames/acPanelAdapters.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/platform/display/OnScreenCheck.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/GridFixtures.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
 

@@ -26,7 +26,7 @@
 #include "skin/frames/acMiscAdapters.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 
 namespace parch {
 namespace {

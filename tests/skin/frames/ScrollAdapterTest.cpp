@@ -4,7 +4,7 @@
 
 #include "skin/engine/sSkinnedForms.h"
 #include "tests/platform/display/OnScreenCheck.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/ScrollAdapterFixtures.h"
 
 namespace parch {

@@ -34,7 +34,7 @@
 #include "tests/platform/win/MessageRecorder.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/frames/EveryAdaptedKind.h"
-#include "tests/skin/frames/FramePictures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/OnScreenCompare.h"
 
 namespace parch::test {

@@ -1,5 +1,5 @@
 #pragma once
-// Where the frames tests leave the pictures they make for people to look at: the build/ folder
+// Where the skin tests leave the pictures they make for people to look at: the build/ folder
 // of the tree the tests were built from (beside the build's own folder), whatever the working
 // folder of the run.
 
