@@ -5,6 +5,7 @@
 #include "platform/os/ShellExecute.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace parch {
 
@@ -49,8 +50,9 @@ void TCheckForNewVersionProcess::Execute() {
         upgradeMessage_ =
             "Newer Parchwise available!\r\nVersion number: " + *newer + "\r\n\r\nWould you like to upgrade now?";
         Synchronize([this] { AskUpgrade(); });
-    } catch (const std::exception&) {
-        // Failures of the web check are never shown, the end of the program included.
+    } catch (const std::runtime_error&) {
+        // Failures of the web check are never shown, the end of the program included. A fault
+        // of the program goes on to the thread's top, which tells it.
     }
 }
 

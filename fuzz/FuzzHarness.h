@@ -1,12 +1,14 @@
 #pragma once
-// What the targets that drive the window system share: a broken invariant ends the run, one
-// headless display (and, for the skinned ones, one application and skin manager) lives for the
-// whole process, and a session may leave no GDI object behind.
+// What the targets that drive the window system share: a broken invariant or a fault of the
+// program ends the run, one headless display (and, for the skinned ones, one application and
+// skin manager) lives for the whole process, and a session may leave no GDI object behind.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "FuzzInput.h"
@@ -29,8 +31,21 @@ inline HeadlessDisplay& SharedDisplay() {
     return display;
 }
 
+// An exception that reaches the application (from a window procedure, a timer, an event) is
+// shown as the program shows it when it is a runtime error, what damaged input raises; any
+// other is a fault of the program and ends the run, so that the fuzzer sees it.
+inline void AbortOnProgramFaults(TApplication& app) {
+    app.OnException = [&app](TObject*, const std::exception& error) {
+        if (dynamic_cast<const std::runtime_error*>(&error) == nullptr)
+            Fail("a program fault reached the application:", error.what());
+        app.ShowException(error);
+    };
+}
+
 // The display, the application and a skin manager, made on first use and kept.
 struct SkinnedWorld {
+    SkinnedWorld() { AbortOnProgramFaults(app); }
+
     HeadlessDisplay display;
     TApplication app;
     TsSkinManager manager;

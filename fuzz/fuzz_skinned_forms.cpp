@@ -181,6 +181,7 @@ public:
         Watch() = {&in, 0};
         watchdog_ = SetTimer(nullptr, 0, 30, WatchdogTick);
         app_ = std::make_unique<TApplication>();
+        fuzzing::AbortOnProgramFaults(*app_);
         if (in_.Bit()) MakeMdiParent();
         MakeForm();
     }

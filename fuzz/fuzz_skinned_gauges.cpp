@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzHarness.h"
 #include "FuzzInput.h"
 #include "base/Classes.h"
 #include "framework/Application.h"
@@ -52,6 +53,7 @@ struct World {
     TsSkinManager manager;
     TForm form{&app};
     World() {
+        fuzzing::AbortOnProgramFaults(app);
         form.SetBounds(0, 0, 400, 300);
         form.Show();
     }

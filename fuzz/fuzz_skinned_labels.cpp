@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzHarness.h"
 #include "FuzzInput.h"
 #include "framework/Application.h"
 #include "framework/Forms.h"
@@ -132,6 +133,8 @@ void CheckBounded(const TsLabelFX& fx) {
 // What lives as long as the process: the screen, the application and the skin manager (the
 // default one). Each input gets a fresh form.
 struct World {
+    World() { fuzzing::AbortOnProgramFaults(app); }
+
     HeadlessDisplay display;
     TApplication app;
     TsSkinManager manager;

@@ -9,6 +9,7 @@
 #include "cli/RegistryAccess.h"
 #include "cli/ScratchFolder.h"
 #include "cli/TextOutputChecks.h"
+#include "base/Exceptions.h"
 #include "base/SysUtils.h"
 #include "platform/os/Files.h"
 
@@ -86,9 +87,12 @@ bool IsUsable(const std::vector<std::string>& arguments) {
 // conversion, which loads again.
 std::future<void> LoadImageLibrariesMeanwhile() {
     return std::async(std::launch::async, [] {
+        // Nobody takes this task's result: a fault of the program is told here or never.
         try {
             FreeImage();
-        } catch (const std::exception&) {}
+        } catch (...) {
+            ReportProgramFault("loading FreeImage");
+        }
     });
 }
 

@@ -376,8 +376,9 @@ void TPDFDocument::SetInformation(std::string_view key, std::u16string_view valu
         // A packet that could not be read is left as it was rather than replaced by nothing.
         const std::string saved = packet.Save();
         if (!saved.empty()) SetMetadata(saved);
-    } catch (const std::exception&) {
-        // The information entry stands; only its mirror in the packet is missing.
+    } catch (const std::runtime_error&) {
+        // The information entry stands; only its mirror in the packet is missing. A fault of
+        // the program is no damage of the packet and goes on to the caller.
     }
 }
 

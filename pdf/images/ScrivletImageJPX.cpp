@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
@@ -87,8 +88,8 @@ void TPDFImageDecoder::DecodeJPX() {
     try {
         TStringStream stream(Data);
         picture->LoadFromStream(stream);
-    } catch (const std::exception&) {
-        return;  // damaged or unsupported data leaves the image undrawn
+    } catch (const std::runtime_error&) {
+        return;  // damaged or unsupported data leaves the image undrawn; a fault goes on
     }
     Bitmap = std::make_unique<TBitmap>();
     Bitmap->Assign(picture.get());

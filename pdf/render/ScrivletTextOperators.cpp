@@ -337,28 +337,26 @@ void TPDFContentRun::DrawGlyph(ShowRun& run, const std::string& glyphName) {
 // A Type 3 glyph is a content run of its own that starts from this run's state.
 void TPDFContentRun::DrawType3Glyph(ShowRun& run, const std::string& glyphName) {
     TPDFType3Rasterizer& type3 = *run.Type3;
-    SaveGraphicsState();
-    renderer_.SavedResources = resources_;
     const TPDFMatrix remembered = renderer_.CTM;
     const std::int32_t fontNumber = run.Font->ObjectNumber;
-    renderer_.CTM = MatrixProduct(
-        type3.FontMatrix,
-        MatrixProduct(TPDFMatrix{kTextUnitsPerEm, 0, 0, kTextUnitsPerEm, run.X, run.RiseUnits}, run.TextCTM));
-    renderer_.InheritedState = state_;
-    renderer_.InheritState = true;
-    const std::string procedure = type3.GetGlyphProcedure(glyphName);
-    try {
+    SaveGraphicsState();
+    {
+        // The glyph's run gives this run its state back on every way out, a failing one too.
+        ScopeExit restore([this, remembered, fontNumber] {
+            renderer_.InheritState = false;
+            RestoreGraphicsState(false);
+            renderer_.CTM = remembered;
+            renderer_.FontCollection->SelectFontNumber(fontNumber);
+        });
+        renderer_.SavedResources = resources_;
+        renderer_.CTM = MatrixProduct(
+            type3.FontMatrix,
+            MatrixProduct(TPDFMatrix{kTextUnitsPerEm, 0, 0, kTextUnitsPerEm, run.X, run.RiseUnits}, run.TextCTM));
+        renderer_.InheritedState = state_;
+        renderer_.InheritState = true;
+        const std::string procedure = type3.GetGlyphProcedure(glyphName);
         renderer_.RunContent(type3.FontDict, nullptr, &procedure, glyphName);
-    } catch (...) {
-        renderer_.InheritState = false;
-        RestoreGraphicsState(false);
-        renderer_.CTM = remembered;
-        renderer_.FontCollection->SelectFontNumber(fontNumber);
-        throw;
     }
-    RestoreGraphicsState(false);
-    renderer_.CTM = remembered;
-    renderer_.FontCollection->SelectFontNumber(fontNumber);
     // The glyph run may have selected other fonts; this show goes on with its own.
     run.Font = renderer_.FontCollection->CurrentFont ? renderer_.FontCollection->CurrentFont : run.Font;
     run.Type3 = run.Font->Type3() ? run.Font->Type3() : run.Type3;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ScopeExit.h"
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/Rects.h"
@@ -270,15 +271,10 @@ void TsSkinProvider::PaintFormOnPaint(HDC dc) {
 void TsSkinProvider::PaintOnPaintIntoImage(TBitmap& image) {
     if (!form_->OnPaint || !ClientFromImage()) return;
     HDC dc = image.Canvas().Handle();
-    int saved = SaveDC(dc);
+    const int saved = SaveDC(dc);
+    const ScopeExit restore([dc, saved] { RestoreDC(dc, saved); });
     OffsetViewportOrgEx(dc, ClientOffsetX(), ClientOffsetY(), nullptr);
-    try {
-        form_->PaintOnDC(dc);
-    } catch (...) {
-        RestoreDC(dc, saved);
-        throw;
-    }
-    RestoreDC(dc, saved);
+    form_->PaintOnDC(dc);
 }
 
 }  // namespace parch

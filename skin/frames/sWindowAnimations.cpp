@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ScopeExit.h"
 #include "framework/Messages.h"
 #include "platform/win/Layered.h"
 #include "platform/win/Messages.h"
@@ -295,19 +296,19 @@ void TsSkinProvider::ShowAnimated(TMessage& message, const TWndMethod& inherited
         finalAlpha = form_->AlphaBlendValue();
         form_->SetAlphaBlendValue(0);
     }
-    FormAnimSetRedrawOfChildren(*form_, false);
-    UpdateRgn(false);
     try {
+        FormAnimSetRedrawOfChildren(*form_, false);
+        const ScopeExit redrawChildren([this] { FormAnimSetRedrawOfChildren(*form_, true); });
+        UpdateRgn(false);
         inherited(message);  // the window comes up, transparent
     } catch (...) {
-        FormAnimSetRedrawOfChildren(*form_, true);
+        // A show that fails leaves the form opaque, as it found it.
         if (madeLayered)
             FormAnimDropLayered(window);
         else
             form_->SetAlphaBlendValue(finalAlpha);
         throw;
     }
-    FormAnimSetRedrawOfChildren(*form_, true);
     // Frozen and fully transparent until the show gives the screen back to it.
     if (madeLayered) SetLayeredWindowAttributes(window, kFormAnimNoKey, 0, LWA_ALPHA);
     SendMessage(window, WM_SETREDRAW, 0, 0);

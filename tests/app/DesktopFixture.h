@@ -44,6 +44,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,46 @@ public:
     std::vector<std::array<std::string, 3>> TextQueries;  // caption, prompt, initial answer
     std::deque<std::optional<std::string>> TextAnswers;
 };
+
+// A worker's window whose steps raise what the test gives.
+template <class Window>
+class RaisingWindow : public Window {
+public:
+    explicit RaisingWindow(std::function<void()> raise) : raise_(std::move(raise)) {}
+    DesktopShared& Shared() override { return shared; }
+    DesktopPrompts& Prompts() override { return prompts; }
+
+    DesktopShared shared;
+    ScriptedPrompts prompts;
+
+protected:
+    void Raise() { raise_(); }
+
+private:
+    std::function<void()> raise_;
+};
+
+// What a worker's step may raise, and what the worker then tells on standard error: nothing of
+// an error of the run, a report of a fault of the program under the worker's class name.
+struct WorkerRaise {
+    const char* name;
+    std::function<void()> raise;
+    std::string told;
+};
+
+inline std::vector<WorkerRaise> ErrorAndFault(const std::string& workerClass) {
+    return {{"failed step", [] { throw Exception("the step failed"); }, ""},
+            {"broken precondition", [] { throw std::logic_error("table is full"); },
+             workerClass + " thread: program fault: table is full\n"}};
+}
+
+// Runs the worker to its end; answers what it wrote on standard error meanwhile.
+inline std::string StandardErrorOfRun(TThread& worker) {
+    ::testing::internal::CaptureStderr();
+    worker.Start();
+    worker.WaitFor();
+    return ::testing::internal::GetCapturedStderr();
+}
 
 inline constexpr std::chrono::seconds kGenerousBound{120};
 

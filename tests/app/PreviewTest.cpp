@@ -1,6 +1,7 @@
 // The page preview: real pages through the renderer, fitting and zoom, paging by buttons,
 // pager and arrows, the render error path, and the document buttons.
 
+#include "app/RenderingWorker.h"
 #include "bitmap32/view/Image32.h"
 #include "framework/ExtCtrls.h"
 #include "platform/gdi/Drawing.h"
@@ -8,6 +9,7 @@
 #include "tests/app/DesktopFixture.h"
 
 #include <cmath>
+#include <string>
 
 namespace parch {
 namespace {
@@ -268,6 +270,25 @@ TEST_F(PreviewTest, DocumentButtonsMoveTheSelectionAndAReadingRefusesPaging) {
         form.Shared().IsReading = false;
         EXPECT_TRUE(Near(BandColour(form), 0xD93333));
     });
+}
+
+// A preview window whose page step raises what the test gives.
+class RaisingPreviewWindow final : public test::RaisingWindow<PreviewWindow> {
+public:
+    using RaisingWindow::RaisingWindow;
+    void ShowPreviewPage(const std::string&, const std::string&) override { Raise(); }
+};
+
+// A page step that failed has shown what it could and the render ends quietly; a fault of the
+// program is told on standard error. Either way the render is over.
+TEST(PreviewWorkerTest, AFailedPageStepEndsTheRenderQuietlyAndAFaultIsTold) {
+    for (const test::WorkerRaise& c : test::ErrorAndFault("TRenderingPageProcess")) {
+        SCOPED_TRACE(c.name);
+        RaisingPreviewWindow window(c.raise);
+        TRenderingPageProcess worker(window, "a.pdf", "");
+        EXPECT_EQ(test::StandardErrorOfRun(worker), c.told);
+        EXPECT_FALSE(window.shared.IsRendering);
+    }
 }
 
 }  // namespace

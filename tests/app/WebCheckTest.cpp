@@ -3,6 +3,7 @@
 // error status, a reply too long) with the program still closing at once.
 
 #include "app/VersionReply.h"
+#include "app/WebCheckWorker.h"
 #include "framework/Menus.h"
 #include "tests/app/DesktopFixture.h"
 
@@ -131,6 +132,26 @@ TEST_F(DesktopFixture, StalledServerNeitherShowsAnythingNorHoldsTheProgram) {
     // Far below the request's own 30 s limit: ending the program aborted it.
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
     EXPECT_TRUE(prompts.Messages.empty());
+}
+
+// A web check window whose video item raises what the test gives.
+class RaisingWebCheckWindow final : public test::RaisingWindow<WebCheckWindow> {
+public:
+    using RaisingWindow::RaisingWindow;
+    void ShowVideoTutorialItem() override { Raise(); }
+};
+
+// Failures of the web check stay silent; a fault of the program is told on standard error.
+TEST_F(DesktopFixture, WebCheckFailuresStaySilentButAFaultIsTold) {
+    const WebCheckServer server(docs.Path() + "requests.log", "dQw4w9WgXcQ", "false");
+    ASSERT_TRUE(server.Running());
+    ::setenv("PARCH_WEB_BASE", server.Base().c_str(), 1);
+    for (const test::WorkerRaise& c : test::ErrorAndFault("TCheckForNewVersionProcess")) {
+        SCOPED_TRACE(c.name);
+        RaisingWebCheckWindow window(c.raise);
+        TCheckForNewVersionProcess worker(window);
+        EXPECT_EQ(test::StandardErrorOfRun(worker), c.told);
+    }
 }
 
 TEST(VersionReplyTest, NewerVersionsAreFormattedWithTwoDecimalsAndNoLeadingZero) {

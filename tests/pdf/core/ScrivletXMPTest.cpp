@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "pdf/core/ScrivletDocument.h"
+#include "pdf/core/ScrivletFilters.h"
 #include "pdf/core/ScrivletXMP.h"
 
 namespace parch {
@@ -136,6 +140,40 @@ TEST(XMPPacket, APacketThatIsNotXMLIsLeftAlone) {
     EXPECT_NO_THROW(document.SetInformation("Title", u"Kept"));
     EXPECT_EQ(static_cast<TPDFString*>(document.GetInfo()->GetValue("Title"))->Bytes, "Kept");
     EXPECT_EQ(document.GetMetadata(), "this is <not xml");
+}
+
+// A packet that cannot be read leaves the information entry without its mirror; a fault of the
+// program met while reading it is no damage of the packet and reaches the caller.
+TEST(XMPPacket, AnUnreadablePacketLeavesTheEntryButAFaultGoesOn) {
+    constexpr std::int32_t kPacketNumber = 99;
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        bool reachesCaller;
+    };
+    const Case cases[] = {
+        {"damaged data", [] { throw EPDFDamagedData("damaged"); }, false},
+        {"broken precondition", [] { throw std::logic_error("table is full"); }, true},
+        {"index out of range", [] { throw std::out_of_range("no such entry"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPDFDocument document;
+        document.NewEmptyDocument();
+        TPDFStructure& structure = document.Structure();
+        structure.OnIndirectLookup = [&c, lookup = structure.OnIndirectLookup](
+                                         TPDFIndRef* reference, std::int32_t number, std::int32_t generation) {
+            if (number == kPacketNumber) c.raise();
+            return lookup(reference, number, generation);
+        };
+        document.GetRoot()->SetValue("Metadata", structure.NewIndRef(kPacketNumber, 0));
+        if (c.reachesCaller) {
+            EXPECT_THROW(document.SetInformation("Title", u"Kept"), std::logic_error);
+            continue;
+        }
+        EXPECT_NO_THROW(document.SetInformation("Title", u"Kept"));
+        EXPECT_EQ(static_cast<TPDFString*>(document.GetInfo()->GetValue("Title"))->Bytes, "Kept");
+    }
 }
 
 }  // namespace

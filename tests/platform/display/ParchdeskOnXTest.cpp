@@ -348,8 +348,8 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
                                 << ", the main window is " << main_;
     const bool stands = HoldsStill(dialogWindow);
     SaveShot(stands ? "save-dialog" : "save-dialog-not-standing");
-    ASSERT_TRUE(stands) << "window " << dialogWindow << " did not stand; now shown: "
-                        << ::testing::PrintToString(OtherWindows(program_->Pid()));
+    ASSERT_TRUE(stands) << "window " << dialogWindow
+                        << " did not stand; now shown: " << ::testing::PrintToString(OtherWindows(program_->Pid()));
     // The file name box, above the file type at the dialog's foot.
     const Place dialog = x_->PlaceOf(dialogWindow);
     x_->Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 50);

@@ -7,6 +7,7 @@
 #include "platform/gdi/Regions.h"
 #include "platform/win/WinApi.h"
 #include "tests/platform/win/ControlTestSupport.h"
+#include "tests/platform/win/FrameWatchClock.h"
 
 namespace parch {
 namespace {
@@ -15,26 +16,6 @@ using test::ScreenShot;
 
 constexpr COLORREF kRed = RGB(200, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 200);
-
-// Passes time on to the display's clock, and lets the test look at the screen each time the
-// animation is about to sleep, that is, with its latest frame shown.
-class WatchingClock final : public Clock {
-public:
-    WatchingClock(Clock& inner, std::function<void(std::uint64_t)> watch) : inner_(inner), watch_(std::move(watch)) {}
-    std::uint64_t NowMs() override { return inner_.NowMs(); }
-    void Sleep(std::uint64_t ms) override {
-        watch_(inner_.NowMs());
-        inner_.Sleep(ms);
-    }
-    void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
-                   std::uint64_t deadlineMs) override {
-        inner_.WaitUntil(lock, signal, deadlineMs);
-    }
-
-private:
-    Clock& inner_;
-    std::function<void(std::uint64_t)> watch_;
-};
 
 // A popup at (100, 100), 200 x 100, red on its left half and blue on its right half; the
 // animation's frames are watched through the clock.
@@ -59,20 +40,17 @@ protected:
         background = ScreenShot().Pixel(150, 150);
         window = rec.Create("w", WS_POPUP, nullptr, {100, 100, 300, 200});
     }
-    void TearDown() override {
-        SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
-        RecorderTest::TearDown();
-    }
-
     // Runs the animation, calling look(elapsed) with each frame on the screen.
     BOOL Animate(HWND hwnd, DWORD time, DWORD flags, std::function<void(std::uint64_t)> look = {}) {
         const std::uint64_t start = display.Clock().NowMs();
-        SetClock(std::make_shared<WatchingClock>(display.Clock(), [&](std::uint64_t now) {
-            ++sleeps;
-            if (look) look(now - start);
-        }));
-        const BOOL result = AnimateWindow(hwnd, time, flags);
-        SetClock(std::shared_ptr<Clock>(&display.Clock(), [](Clock*) {}));
+        BOOL result = 0;
+        {
+            test::WatchingFrames watching(display.Clock(), [&] {
+                ++sleeps;
+                if (look) look(display.Clock().NowMs() - start);
+            });
+            result = AnimateWindow(hwnd, time, flags);
+        }
         elapsed = display.Clock().NowMs() - start;
         return result;
     }

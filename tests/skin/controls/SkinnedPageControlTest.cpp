@@ -23,6 +23,7 @@
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/controls/PageControlFixtures.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
+#include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
@@ -543,40 +544,6 @@ TEST_F(SkinnedPageControl, AMenuTabHasRoomForItsArrowBesideItsCaption) {
     }
 }
 
-// The display's clock, calling back before every sleep: an animation that sleeps between its
-// frames can be looked at frame by frame. Installed for as long as it lives.
-class FrameRecordingClock final : public Clock {
-public:
-    FrameRecordingClock(HeadlessDisplay& display, std::function<void()> beforeSleep)
-        : display_(display), beforeSleep_(std::move(beforeSleep)) {}
-    std::uint64_t NowMs() override { return display_.Clock().NowMs(); }
-    void Sleep(std::uint64_t ms) override {
-        beforeSleep_();
-        display_.Clock().Sleep(ms);
-    }
-    void WaitUntil(std::unique_lock<std::recursive_mutex>& lock, std::condition_variable_any& signal,
-                   std::uint64_t deadlineMs) override {
-        display_.Clock().WaitUntil(lock, signal, deadlineMs);
-    }
-
-private:
-    HeadlessDisplay& display_;
-    std::function<void()> beforeSleep_;
-};
-
-class ClockInstalled {
-public:
-    ClockInstalled(HeadlessDisplay& display, std::shared_ptr<Clock> clock) : display_(display) {
-        SetClock(std::move(clock));
-    }
-    ~ClockInstalled() {
-        SetClock(std::shared_ptr<Clock>(&display_.Clock(), [](Clock*) {}));
-    }
-
-private:
-    HeadlessDisplay& display_;
-};
-
 TEST_F(SkinnedPageControl, APageChangeCrossFadesOnTheClockFromTheOldPageToTheNew) {
     struct Case {
         const char* what;
@@ -607,10 +574,10 @@ TEST_F(SkinnedPageControl, APageChangeCrossFadesOnTheClockFromTheOldPageToTheNew
         std::vector<std::uint32_t> frames;
         std::vector<std::unique_ptr<TBitmap>> strip;
         {
-            ClockInstalled recording(display, std::make_shared<FrameRecordingClock>(display, [&] {
-                                         strip.push_back(test::ScreenImage(*form, *control));
-                                         frames.push_back(PixelAt(*strip.back(), probe.x, probe.y) & 0xFFFFFF);
-                                     }));
+            test::WatchingFrames recording(display.Clock(), [&] {
+                strip.push_back(test::ScreenImage(*form, *control));
+                frames.push_back(PixelAt(*strip.back(), probe.x, probe.y) & 0xFFFFFF);
+            });
             const POINT tab = TabCentre(*control, 1);
             display.AdvanceTime(1000);
             display.MoveMouse(tab.x, tab.y);

@@ -10,7 +10,12 @@
 
 #include "framework/Application.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "platform/gdi/Drawing.h"
+#include "platform/gdi/PensBrushes.h"
+#include "platform/win/Painting.h"
+#include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/engine/SkinFixtures.h"
 #include "tests/skin/engine/SkinnedFormFixtures.h"
@@ -39,7 +44,66 @@ protected:
     TsSkinManager manager;
 };
 
+constexpr COLORREF kFadeFrame = RGB(250, 250, 250);
+constexpr COLORREF kSkinFace = RGB(20, 60, 140);
+
+// A form with a hover fade running, as a skinned control has one. A repaint from the skin
+// makes its picture: while the fade runs, the fade's frame, blended from the face of the skin
+// before; once the fade has heard to end, the face of the skin in use. It paints that picture.
+class FadingFace {
+public:
+    explicit FadingFace(TForm& form) : form_(form), inherited_(form.WindowProc) {
+        form_.WindowProc = [this](TMessage& message) {
+            if (message.Msg == SkinCommandMessage) {
+                const int command = SkinCommandOf(message.WParam);
+                if (command == scNextFadeFrame) fading_ = false;
+                if (command == scRefreshFromSkin) {
+                    picture_ = fading_ ? kFadeFrame : kSkinFace;
+                    InvalidateRect(form_.Handle(), nullptr, 1);
+                }
+            } else if (message.Msg == WM_ERASEBKGND) {
+                message.Result = 1;
+                return;
+            } else if (message.Msg == WM_PAINT) {
+                PaintPicture();
+                return;
+            }
+            inherited_(message);
+        };
+        InvalidateRect(form_.Handle(), nullptr, 1);
+    }
+    ~FadingFace() { form_.WindowProc = inherited_; }
+    FadingFace(const FadingFace&) = delete;
+    FadingFace& operator=(const FadingFace&) = delete;
+
+    COLORREF Shown() const {
+        HDC dc = GetDC(form_.Handle());
+        const COLORREF pixel = GetPixel(dc, 5, 5);
+        ReleaseDC(form_.Handle(), dc);
+        return pixel;
+    }
+
+private:
+    void PaintPicture() {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(form_.Handle(), &paint);
+        HBRUSH brush = CreateSolidBrush(picture_);
+        RECT client{};
+        GetClientRect(form_.Handle(), &client);
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        EndPaint(form_.Handle(), &paint);
+    }
+
+    TForm& form_;
+    TWndMethod inherited_;
+    bool fading_ = true;
+    COLORREF picture_ = kFadeFrame;
+};
+
 TEST_F(SkinApply, ASwitchFreezesTellsEveryFormOnceAndFadesIn) {
+    FadingFace plainFace(*plain.form);
+    FadingFace skinnedFace(*skinned.form);
     manager.SetSkinName("Ocean");
     // The skinned form changes out of sight and comes back with the fade: no half-painted
     // frame of it is ever on the screen.
@@ -49,15 +113,10 @@ TEST_F(SkinApply, ASwitchFreezesTellsEveryFormOnceAndFadesIn) {
                                                 "plain: applied Ocean", "skinned: applied Ocean frozen", "hook on",
                                                 "plain: repainted", "skinned: repainted frozen", "skinned: redraw 1",
                                                 "fade 100"}));
-    // Before the repaint every form hears to end its running fades, so none shows a frame of
-    // the old skin afterwards.
-    for (const test::RecordingForm* form : {&plain, &skinned}) {
-        const std::vector<int>& heard = form->heard;
-        const auto fadesEnd = std::find(heard.begin(), heard.end(), scNextFadeFrame);
-        EXPECT_LT(fadesEnd - heard.begin(), std::find(heard.begin(), heard.end(), scRefreshFromSkin) - heard.begin())
-            << form->name;
-        EXPECT_NE(fadesEnd, heard.end()) << form->name;
-    }
+    // Running fades end before the repaint, so no form shows a frame of the old skin afterwards.
+    display.PumpMessages();
+    EXPECT_EQ(plainFace.Shown(), kSkinFace);
+    EXPECT_EQ(skinnedFace.Shown(), kSkinFace);
     EXPECT_FALSE(SkinApplying);
     EXPECT_FALSE(SkinPaintingSuspended());
     EXPECT_TRUE(IsWindowVisible(skinned.form->Handle()));
