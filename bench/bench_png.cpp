@@ -5,7 +5,7 @@
 // page and its grey mask as alpha.
 // BM_PNGRead is like for like: every side decodes the same file (libpng's default writing of the
 // picture) from memory into 8-bit pixels, RGB or RGBA.
-// BM_PNGWrite has the same input and the same kind of answer (a valid PNG of the same pixels,
+// BM_PNGWriteNotLikeForLike has the same input and the same kind of answer (a valid PNG of the same pixels,
 // RGB or RGBA, zlib at its default level), not the same method: our writer turns the bitmap's
 // rows into RGB(A) and stores them unfiltered, while libpng (given the RGB(A) rows ready-made,
 // untimed) and Pillow choose a filter per row. The files differ in size; the figure says what
@@ -180,7 +180,7 @@ std::unique_ptr<PillowPeer> StartPillow(benchmark::State& state, bool alpha,
     }
 }
 
-void BM_PNGWrite(benchmark::State& state) {
+void BM_PNGWriteNotLikeForLike(benchmark::State& state) {
     const bool alpha = state.range(0) != 0;
     const auto picture = Picture();
     const auto mask = Mask();
@@ -215,7 +215,7 @@ void BM_PNGRead(benchmark::State& state) {
         {Peer("libpng", [&] { benchmark::DoNotOptimize(LibpngRead(file).data()); })}, *pillow, "read");
 }
 
-BENCHMARK(BM_PNGWrite)->Arg(0)->Arg(1)->ArgName("alpha")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PNGWriteNotLikeForLike)->Arg(0)->Arg(1)->ArgName("alpha")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PNGRead)->Arg(0)->Arg(1)->ArgName("alpha")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
