@@ -433,6 +433,24 @@ std::string TsLabelFX::ShadowKey(const RECT& rect, UINT flags, const std::string
     return key;
 }
 
+namespace {
+
+// The text itself, in the skin section's text look when it has one, else in the given colour.
+void DrawTextOverShadow(TCanvas& canvas, const std::string& text, RECT textRect, UINT flags, TColor textColor,
+                        int sectionIndex) {
+    TsSkinManager* manager = ActiveDefaultManager();
+    if (const TsGeneralData* section =
+            manager != nullptr && sectionIndex >= 0 ? SectionAt(*manager, sectionIndex) : nullptr) {
+        DrawSectionText(canvas, text, *section, flags, textRect);
+    } else {
+        canvas.Font().SetColor(textColor);
+        SetBkMode(canvas.Handle(), TRANSPARENT);
+        CanvasDrawText(canvas, text, textRect, flags);
+    }
+}
+
+}  // namespace
+
 void TsLabelFX::DrawShadowedText(RECT rect, UINT flags, const std::string& text, const ShadowSettings& shadow,
                                  TColor textColor, int sectionIndex) {
     TCanvas& canvas = Canvas();
@@ -442,6 +460,11 @@ void TsLabelFX::DrawShadowedText(RECT rect, UINT flags, const std::string& text,
     const bool transparent = Transparent();
     RECT textRect{rect.left - topLeftExtent_, rect.top - topLeftExtent_, rect.right - rightBottomExtent_,
                   rect.bottom - rightBottomExtent_};
+    // A label of no width or no height has no rows or no columns for a shadow's mask.
+    if (width == 0 || height == 0) {
+        DrawTextOverShadow(canvas, text, textRect, flags, textColor, sectionIndex);
+        return;
+    }
     // The blurred shadow depends on the text and its font alone: it is kept for the next paint.
     // An opaque label also composes in the mask's own pixels, so it always draws the mask anew.
     std::string key = ShadowKey(rect, flags, text, shadow);
@@ -479,16 +502,7 @@ void TsLabelFX::DrawShadowedText(RECT rect, UINT flags, const std::string& text,
                        blurPlane_.data() + (static_cast<size_t>(y) + 1) * stride + 1, width, shadowBytes,
                        transparent ? nullptr : backBytes);
     BitBlt(dc, 0, 0, width, height, maskDC, 0, 0, SRCCOPY);
-
-    TsSkinManager* manager = ActiveDefaultManager();
-    if (const TsGeneralData* section =
-            manager != nullptr && sectionIndex >= 0 ? SectionAt(*manager, sectionIndex) : nullptr) {
-        DrawSectionText(canvas, text, *section, flags, textRect);
-    } else {
-        canvas.Font().SetColor(textColor);
-        SetBkMode(canvas.Handle(), TRANSPARENT);
-        CanvasDrawText(canvas, text, textRect, flags);
-    }
+    DrawTextOverShadow(canvas, text, textRect, flags, textColor, sectionIndex);
 }
 
 }  // namespace parch

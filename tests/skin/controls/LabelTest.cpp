@@ -271,6 +271,23 @@ TEST_F(SkinnedLabels, ShadowFadesAwayFromTheText) {
     EXPECT_EQ(fx->BlurBufferSize(), static_cast<std::size_t>((fx->Width() + 2) * (fx->Height() + 2)));
 }
 
+// A shadowed label squeezed to no width or no height paints without a fault (its shadow's mask
+// would have no rows to fill).
+TEST_F(SkinnedLabels, AShadowedLabelOfNoAreaPaintsWithoutAFault) {
+    std::vector<std::string> errors;
+    app.OnException = [&errors](TObject*, const std::exception& error) { errors.push_back(error.what()); };
+    for (const SIZE size : {SIZE{0, 30}, SIZE{30, 0}}) {
+        auto* fx = AddLabel<TsLabelFX>(form, 40, 40, kBlock);
+        fx->Shadow().SetMode(smCustom);
+        fx->Shadow().SetBlurCount(2);
+        fx->SetAutoSize(false);
+        fx->SetBounds(10, 10, size.cx, size.cy);
+        Paint();
+        EXPECT_EQ(errors, std::vector<std::string>{}) << size.cx << " x " << size.cy;
+        delete fx;
+    }
+}
+
 // The shadow kept from one paint for the next belongs to where the text was drawn: a label whose
 // text moves within it (its layout changed) shows the shadow under the text's new place, as a
 // label painted there first does.
