@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "tests/platform/display/ParchdeskDesktop.h"
@@ -342,11 +343,20 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     const fs::path saved = work_ / "list.lst";
     ClickAt(kDocumentList);
     Chord(XK_Control_L, XK_s);
-    const Window dialogWindow = AwaitOtherWindow();
+    Window dialogWindow = AwaitOtherWindow();
     if (!dialogWindow) SaveShot("no-save-dialog");
     ASSERT_NE(dialogWindow, 0u) << "no save dialog; the keys went to window " << x_->KeyboardHolder()
                                 << ", the main window is " << main_;
-    const bool stands = HoldsStill(dialogWindow);
+    bool stands = HoldsStill(dialogWindow);
+    // The first window seen may be gone by then, the dialog standing under another X window (seen
+    // once without a window manager on a loaded machine; noted, not yet understood).
+    const std::vector<Window> nowShown = OtherWindows(program_->Pid());
+    if (!stands && nowShown.size() == 1 && nowShown.front() != dialogWindow) {
+        std::cerr << "note: window " << dialogWindow << " came first and went; the dialog stands as window "
+                  << nowShown.front() << " \"" << x_->TitleOf(nowShown.front()) << "\"\n";
+        dialogWindow = nowShown.front();
+        stands = HoldsStill(dialogWindow);
+    }
     SaveShot(stands ? "save-dialog" : "save-dialog-not-standing");
     ASSERT_TRUE(stands) << "window " << dialogWindow
                         << " did not stand; now shown: " << ::testing::PrintToString(OtherWindows(program_->Pid()));
