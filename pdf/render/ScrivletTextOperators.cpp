@@ -283,18 +283,20 @@ void TPDFContentRun::ShowString(ShowRun& run, const std::string& bytes) {
         std::vector<std::uint32_t> codes;
         fonts.SplitCodes(bytes, codes);
         // Only the text funnel reads the codes' texts; drawing needs the glyphs alone.
-        std::vector<std::u16string> texts(codes.size());
+        std::vector<std::u16string> texts;
         if (run.Funnel) {
+            texts.resize(codes.size());
             for (std::size_t i = 0; i < codes.size(); ++i) fonts.GetUnicode(codes[i], texts[i]);
             for (const std::u16string& text : texts)
                 if (text.empty() || text[0] < u' ') return;
         }
+        const std::u16string noText;
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const std::uint32_t code = codes[i];
             double advance = kTextUnitsPerEm;
             std::int32_t width = 0;
             if (font.FindCIDWidth(font.CIDOfCode(code), width)) advance = width + spacing;
-            ShowCode(run, font.CompositeGlyphName(code), advance, texts[i]);
+            ShowCode(run, font.CompositeGlyphName(code), advance, run.Funnel ? texts[i] : noText);
         }
         return;
     }
