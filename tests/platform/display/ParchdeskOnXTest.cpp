@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <sstream>
 
@@ -152,13 +154,16 @@ protected:
         x_->Tap(key);
         x_->Key(held, false);
     }
-    // Clicks into a box and waits until it shows the focus; a blinking caret keeps it from ever
-    // holding still.
-    void ClickIntoBox(POINT inWindow) {
+    // Clicks into a box and waits until it shows the focus, and until the box it leaves shows
+    // its loss (else that box's next click could be taken for done by its old frame); a blinking
+    // caret keeps a box from ever holding still.
+    void ClickIntoBox(POINT inWindow, std::optional<POINT> leaving = std::nullopt) {
         ClickAt(inWindow);
         const bool focused = WaitUntil([&] { return ShowsFocusFrame(inWindow); });
         if (!focused) SaveShot("box-took-no-focus");
         ASSERT_TRUE(focused) << "the box took no focus";
+        if (leaving)
+            ASSERT_TRUE(WaitUntil([&] { return !ShowsFocusFrame(*leaving); })) << "the box left keeps the focus";
     }
     // Whether the box at the point draws the frame of the focus, blue where it is grey without.
     // A box that did not show it before is not enough to go by: it may not have drawn the loss
@@ -177,19 +182,31 @@ protected:
         x_->Tap(XK_Home);
         Chord(XK_Shift_L, XK_End);
     }
-    // What the focused box holds, as a user sees it by copying it.
-    std::string BoxText() {
-        x_->TakeClipboard();
-        SelectAllOfBox();
-        const std::string route = x_->DescribeKeyboardRoute();
-        Chord(XK_Control_L, XK_Insert);
-        const std::string text = x_->CopiedText();
-        if (text.empty()) {
-            SaveShot("copy-not-taken");
-            ADD_FAILURE() << "the program did not take the copy; before the copy keys: " << route
-                          << "; after: " << x_->DescribeKeyboardRoute();
+    // What the focused box at the point holds, as a user sees it by copying it. A copy not taken
+    // is told on the error stream with what the screen shows, and tried once more from a new
+    // click into the box: once, under heavy load, a copy never reached the clipboard, and nothing
+    // on the screen said why.
+    std::string BoxText(POINT box) {
+        for (int attempt = 1;; ++attempt) {
+            x_->TakeClipboard();
+            SelectAllOfBox();
+            const std::string route = x_->DescribeKeyboardRoute();
+            Chord(XK_Control_L, XK_Insert);
+            std::string failure;
+            const std::string text = x_->CopiedText(&failure, std::chrono::seconds(attempt == 1 ? 20 : 60));
+            if (!text.empty()) return text;
+            const std::string shot = "copy-not-taken-" + std::to_string(attempt);
+            SaveShot(shot);
+            const std::string what =
+                failure + " (" + shot + ".png); the box " + (ShowsFocusFrame(box) ? "shows" : "does not show") +
+                " the focus; before the copy keys: " + route + "; after: " + x_->DescribeKeyboardRoute();
+            if (attempt > 1) {
+                ADD_FAILURE() << "the program did not take the copy twice: " << what;
+                return text;
+            }
+            std::fprintf(stderr, "the program did not take the copy, trying once more: %s\n", what.c_str());
+            ClickIntoBox(box);
         }
-        return text;
     }
     // Drops the files on the document list and waits until they are read and listed.
     void DropOnList(const std::vector<std::string>& paths, const std::vector<long>& idleOptions) {
@@ -395,11 +412,11 @@ TEST_P(ParchdeskOnX, SizeBoxKeepsWhatIsTypedAndLimitsItOnLeaving) {
         x_->Tap(XK_BackSpace);
         Type(c.Keys);
         SaveShot(std::string("typed-") + c.Keys);
-        EXPECT_EQ(BoxText(), c.Keys);
-        ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kPrefixBox));
+        EXPECT_EQ(BoxText(kSizeFilterBox), c.Keys);
+        ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kPrefixBox, kSizeFilterBox));
         SaveShot(std::string("left-") + c.Keys);
-        ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kSizeFilterBox));
-        EXPECT_EQ(BoxText(), c.Left);
+        ASSERT_NO_FATAL_FAILURE(ClickIntoBox(kSizeFilterBox, kPrefixBox));
+        EXPECT_EQ(BoxText(kSizeFilterBox), c.Left);
     }
 }
 
@@ -423,7 +440,7 @@ TEST_P(ParchdeskOnX, PageBoxGivenAPageBeyondTheLastShowsTheLast) {
     Type("99");
     EXPECT_TRUE(WaitUntil([&] { return Patch(kPreview) == lastPage; })) << "the last page was not shown";
     SaveShot("page-99-typed");
-    EXPECT_EQ(BoxText(), "3");
+    EXPECT_EQ(BoxText(kPageBox), "3");
 }
 
 // ----- stopping a run -----

@@ -205,13 +205,17 @@ public:
         XSync(display_, False);
     }
     // The text copied to the clipboard since TakeClipboard (as UTF-8), asked from its new
-    // owner; empty when nobody took it or answered.
-    std::string CopiedText() {
+    // owner; empty when nothing was copied, with what went wrong in `failure`.
+    std::string CopiedText(std::string* failure = nullptr, std::chrono::seconds patience = std::chrono::seconds(60)) {
+        const auto fail = [failure](const char* why) {
+            if (failure) *failure = why;
+            return std::string();
+        };
         const Window own = DragSource();
         const Atom clipboard = Intern("CLIPBOARD"), utf8 = Intern("UTF8_STRING"), into = Intern("PARCH_CLIPBOARD");
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto giveUp = std::chrono::steady_clock::now() + patience;
         while (XGetSelectionOwner(display_, clipboard) == own) {
-            if (std::chrono::steady_clock::now() > giveUp) return "";
+            if (std::chrono::steady_clock::now() > giveUp) return fail("nobody took the clipboard");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         XConvertSelection(display_, clipboard, utf8, into, own, CurrentTime);
@@ -219,7 +223,7 @@ public:
         XEvent event;
         while (NextEvent(event)) {
             if (event.type != SelectionNotify || event.xselection.selection != clipboard) continue;
-            if (event.xselection.property == None) return "";
+            if (event.xselection.property == None) return fail("the clipboard's owner refused its text");
             Atom type;
             int format;
             unsigned long count, after;
@@ -230,9 +234,9 @@ public:
                 data)
                 text.assign(reinterpret_cast<const char*>(data), count);
             if (data) XFree(data);
-            return text;
+            return text.empty() ? fail("the clipboard holds an empty text") : text;
         }
-        return "";
+        return fail("the clipboard's owner never answered");
     }
 
     // ----- dragging files in -----
