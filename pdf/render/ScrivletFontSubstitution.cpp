@@ -174,6 +174,7 @@ const std::vector<std::string>& StandardFontStandIns() {
 
 std::string_view OutlineFamilyFor(std::string_view family) {
     if (family == "Arial") return "Nimbus Sans";
+    if (family == "Arial Narrow") return "Nimbus Sans Narrow";
     if (family == "Times New Roman") return "Nimbus Roman";
     if (family == "Courier New" || family == "Courier") return "Nimbus Mono PS";
     if (family == "Symbol") return "Standard Symbols PS";

@@ -52,6 +52,7 @@ struct WindowsName {
 };
 constexpr WindowsName kWindowsNames[] = {
     {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans"}},
+    {"Arial Narrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow", {}}},
     {"Times New Roman", {"Liberation Serif", "Tinos", "Nimbus Roman"}},
     {"Courier New", {"Liberation Mono", "Cousine", "Nimbus Mono PS"}},
 };

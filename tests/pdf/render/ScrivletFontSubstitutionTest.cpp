@@ -117,6 +117,7 @@ TEST(ScrivletFontSubstitution, StandardFontRows) {
 
 TEST(ScrivletFontSubstitution, WindowsFamiliesOpenTheirUrwTwins) {
     EXPECT_EQ(OutlineFamilyFor("Arial"), "Nimbus Sans");
+    EXPECT_EQ(OutlineFamilyFor("Arial Narrow"), "Nimbus Sans Narrow");
     EXPECT_EQ(OutlineFamilyFor("Times New Roman"), "Nimbus Roman");
     EXPECT_EQ(OutlineFamilyFor("Courier New"), "Nimbus Mono PS");
     EXPECT_EQ(OutlineFamilyFor("Courier"), "Nimbus Mono PS");
@@ -127,8 +128,10 @@ TEST(ScrivletFontSubstitution, WindowsFamiliesOpenTheirUrwTwins) {
     EXPECT_EQ(OutlineFamilyFor("DejaVu Sans"), "DejaVu Sans");
 
     const std::vector<std::string> families = SubstitutionFamilies();
-    for (const char* family : {"Arial", "Times New Roman", "Courier New", "Symbol", "ZapfDingbats"})
+    for (const char* family : {"Arial", "Arial Narrow", "Times New Roman", "Courier New", "Symbol", "ZapfDingbats"})
         EXPECT_NE(std::find(families.begin(), families.end(), family), families.end()) << family;
+    // A narrow face the file does not embed keeps its width and its weight.
+    EXPECT_EQ(SubstituteFont("ArialNarrow,Bold", 0, families), (TPDFSubstitutedFont{"Arial Narrow", true, false}));
 }
 
 }  // namespace
