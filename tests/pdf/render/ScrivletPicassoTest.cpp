@@ -554,6 +554,33 @@ TEST_F(PicassoTest, KeepImageQualityKeepsTheSmoothInterpolation) {
     }
 }
 
+// An image placed at its own size give or take a fraction of a pixel (a screenshot) is copied
+// pixel for pixel onto the nearest whole pixels, smooth interpolation or not, mirrored or not.
+TEST_F(PicassoTest, ImagesAtTheirOwnSizeAreCopiedPixelForPixel) {
+    struct Case {
+        const char* name;
+        double x1, y1, x2, y2, x3, y3;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"upright", 1.4, 1.3, 3.3, 1.3, 1.4, 3.2, "......\n.RG...\n.B#...\n......\n"},
+        {"wider by most of a pixel", 2.2, 0.6, 5.1, 0.6, 2.2, 2.5, "......\n..RG..\n..B#..\n......\n"},
+        {"flipped", 1.4, 3.2, 3.3, 3.2, 1.4, 1.3, "......\n.B#...\n.RG...\n......\n"},
+        {"mirrored", 3.3, 1.3, 1.4, 1.3, 3.3, 3.2, "......\n.GR...\n.#B...\n......\n"},
+    };
+    for (const Case& c : cases) {
+        PicassoTestPage page(6, 4);
+        TPDFPicasso picasso;
+        TGDIPlusSettings settings = PicassoTestSettings();
+        settings.KeepImageQuality = true;
+        picasso.AttachCanvasGDIPlus(&page.bitmap.Canvas(), settings);
+        TMemoryStream stream;
+        PicassoTestQuartersStream(stream);
+        picasso.DrawImageStreamPoints(stream, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
+        EXPECT_EQ(PicassoTestColours(page), c.picture) << c.name;
+    }
+}
+
 TEST_F(PicassoTest, ColourKeyedImagesLeaveTheKeyedPixelsOut) {
     PicassoTestPage page(4, 4);
     TPDFPicasso picasso;
