@@ -509,13 +509,29 @@ public:
     void SaveToStream(TStream& stream) const override { PicassoTestQuartersStream(stream); }
 };
 
+// An image case: the quarters drawn through three points, and the page they should leave.
+struct PicassoImageCase {
+    const char* name;
+    double x1, y1, x2, y2, x3, y3;
+    const char* picture;
+};
+
+std::string PicassoTestDrawnQuarters(const PicassoImageCase& c, int width, int height, bool plain,
+                                     const TGDIPlusSettings& settings) {
+    PicassoTestPage page(width, height);
+    TPDFPicasso picasso;
+    if (plain)
+        picasso.AttachCanvas(&page.bitmap.Canvas());
+    else
+        picasso.AttachCanvasGDIPlus(&page.bitmap.Canvas(), settings);
+    TMemoryStream stream;
+    PicassoTestQuartersStream(stream);
+    picasso.DrawImageStreamPoints(stream, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
+    return PicassoTestColours(page);
+}
+
 TEST_F(PicassoTest, ImagesLandOnThreePointsWithNearestNeighbourSampling) {
-    struct Case {
-        const char* name;
-        double x1, y1, x2, y2, x3, y3;
-        const char* picture;
-    };
-    const Case cases[] = {
+    const PicassoImageCase cases[] = {
         {"upright", 1, 1, 5, 1, 1, 5, "......\n.RRGG.\n.RRGG.\n.BB##.\n.BB##.\n......\n"},
         // A quarter turn clockwise: the upper-left corner at the upper right.
         {"rotated", 5, 1, 5, 5, 1, 1, "......\n.BBRR.\n.BBRR.\n.##GG.\n.##GG.\n......\n"},
@@ -523,20 +539,10 @@ TEST_F(PicassoTest, ImagesLandOnThreePointsWithNearestNeighbourSampling) {
         {"flipped", 1, 5, 5, 5, 1, 1, "......\n.BB##.\n.BB##.\n.RRGG.\n.RRGG.\n......\n"},
     };
     // The anti-aliased back end, and plain GDI drawing images through a service of its own.
-    for (const bool plain : {false, true}) {
-        for (const Case& c : cases) {
-            PicassoTestPage page(6, 6);
-            TPDFPicasso picasso;
-            if (plain)
-                picasso.AttachCanvas(&page.bitmap.Canvas());
-            else
-                picasso.AttachCanvasGDIPlus(&page.bitmap.Canvas(), PicassoTestSettings());
-            TMemoryStream stream;
-            PicassoTestQuartersStream(stream);
-            picasso.DrawImageStreamPoints(stream, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
-            EXPECT_EQ(PicassoTestColours(page), c.picture) << c.name << (plain ? " on plain GDI" : "");
-        }
-    }
+    for (const bool plain : {false, true})
+        for (const PicassoImageCase& c : cases)
+            EXPECT_EQ(PicassoTestDrawnQuarters(c, 6, 6, plain, PicassoTestSettings()), c.picture)
+                << c.name << (plain ? " on plain GDI" : "");
 }
 
 TEST_F(PicassoTest, KeepImageQualityKeepsTheSmoothInterpolation) {
@@ -557,28 +563,16 @@ TEST_F(PicassoTest, KeepImageQualityKeepsTheSmoothInterpolation) {
 // An image placed at its own size give or take a fraction of a pixel (a screenshot) is copied
 // pixel for pixel onto the nearest whole pixels, smooth interpolation or not, mirrored or not.
 TEST_F(PicassoTest, ImagesAtTheirOwnSizeAreCopiedPixelForPixel) {
-    struct Case {
-        const char* name;
-        double x1, y1, x2, y2, x3, y3;
-        const char* picture;
-    };
-    const Case cases[] = {
+    const PicassoImageCase cases[] = {
         {"upright", 1.4, 1.3, 3.3, 1.3, 1.4, 3.2, "......\n.RG...\n.B#...\n......\n"},
         {"wider by most of a pixel", 2.2, 0.6, 5.1, 0.6, 2.2, 2.5, "......\n..RG..\n..B#..\n......\n"},
         {"flipped", 1.4, 3.2, 3.3, 3.2, 1.4, 1.3, "......\n.B#...\n.RG...\n......\n"},
         {"mirrored", 3.3, 1.3, 1.4, 1.3, 3.3, 3.2, "......\n.GR...\n.#B...\n......\n"},
     };
-    for (const Case& c : cases) {
-        PicassoTestPage page(6, 4);
-        TPDFPicasso picasso;
-        TGDIPlusSettings settings = PicassoTestSettings();
-        settings.KeepImageQuality = true;
-        picasso.AttachCanvasGDIPlus(&page.bitmap.Canvas(), settings);
-        TMemoryStream stream;
-        PicassoTestQuartersStream(stream);
-        picasso.DrawImageStreamPoints(stream, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3);
-        EXPECT_EQ(PicassoTestColours(page), c.picture) << c.name;
-    }
+    TGDIPlusSettings smooth = PicassoTestSettings();
+    smooth.KeepImageQuality = true;
+    for (const PicassoImageCase& c : cases)
+        EXPECT_EQ(PicassoTestDrawnQuarters(c, 6, 4, false, smooth), c.picture) << c.name;
 }
 
 TEST_F(PicassoTest, ColourKeyedImagesLeaveTheKeyedPixelsOut) {
