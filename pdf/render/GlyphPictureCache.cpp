@@ -36,13 +36,13 @@ void SplitQuarters(double v, int& whole, int& quarter) {
 
 bool GlyphPictureCache::Key::operator==(const Key& other) const {
     return shape == other.shape && a == other.a && b == other.b && c == other.c && d == other.d &&
-           quarterX == other.quarterX && quarterY == other.quarterY;
+           quarterX == other.quarterX;
 }
 
 std::size_t GlyphPictureCache::KeyHash::operator()(const Key& key) const {
     std::size_t seed = std::hash<const void*>()(key.shape);
     for (double v : {key.a, key.b, key.c, key.d}) seed = HashBits(seed, BitsOf(v));
-    return HashBits(seed, static_cast<std::uint64_t>(key.quarterX * 4 + key.quarterY));
+    return HashBits(seed, static_cast<std::uint64_t>(key.quarterX));
 }
 
 const AaCoverage* GlyphPictureCache::Picture(const TPDFGenericShape& shape, const TPDFMatrix& matrix, const Draw& draw,
@@ -50,14 +50,14 @@ const AaCoverage* GlyphPictureCache::Picture(const TPDFGenericShape& shape, cons
     for (double v : {matrix.a, matrix.b, matrix.c, matrix.d})
         if (!std::isfinite(v)) return nullptr;
     if (!(std::fabs(matrix.e) < kMaxOrigin && std::fabs(matrix.f) < kMaxOrigin)) return nullptr;
-    Key key{&shape, matrix.a, matrix.b, matrix.c, matrix.d, 0, 0};
+    Key key{&shape, matrix.a, matrix.b, matrix.c, matrix.d, 0};
     SplitQuarters(matrix.e, dx, key.quarterX);
-    SplitQuarters(matrix.f, dy, key.quarterY);
+    dy = static_cast<int>(std::floor(matrix.f));
     auto found = pictures_.find(key);
     if (found == pictures_.end()) {
         if (bytes_ >= kMaxBytes) return nullptr;
         Entry entry;
-        const TPDFMatrix atQuarter{matrix.a, matrix.b, matrix.c, matrix.d, key.quarterX / 4.0, key.quarterY / 4.0};
+        const TPDFMatrix atQuarter{matrix.a, matrix.b, matrix.c, matrix.d, key.quarterX / 4.0, 0};
         entry.drawn = draw(atQuarter, entry.coverage);
         bytes_ += entry.coverage.values.size() + sizeof(Entry);
         found = pictures_.emplace(key, std::move(entry)).first;

@@ -1,9 +1,11 @@
 #pragma once
 // Coverage pictures of glyph outlines, made once per outline, size, slant and quarter-pixel
-// position and painted again wherever the glyph recurs: a page of text shows a few dozen
-// glyphs thousands of times, and scan-converting each outline anew is most of its cost. A glyph
-// lands within an eighth of a pixel of where its path would, as raster renderers place cached
-// glyphs.
+// position across and painted again wherever the glyph recurs: a page of text shows a few dozen
+// glyphs thousands of times, and scan-converting each outline anew is most of its cost. Across,
+// a glyph lands within an eighth of a pixel of where its path would; down, its origin sits on
+// the pixel row at or above it, as pdftoppm places glyphs: the baselines, x-heights and
+// cap-heights of a line fall on the same rows wherever the line lies, instead of a line being
+// blurred over two rows by its fraction of a pixel.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +41,7 @@ private:
     struct Key {
         const TPDFGenericShape* shape;
         double a, b, c, d;
-        int quarterX, quarterY;
+        int quarterX;
         bool operator==(const Key& other) const;
     };
     struct KeyHash {

@@ -29,15 +29,16 @@ struct RecordingDraw {
 struct PlacementCase {
     double E, F;
     int Dx, Dy;
-    double QuarterX, QuarterY;
+    double QuarterX;
 };
 
-// The origin splits into whole pixels to move by and the nearest quarter pixel, which the
-// picture is drawn at; a rest that rounds to a whole pixel moves by one more.
-TEST(GlyphPictureCache, OriginsSplitIntoWholePixelsAndTheNearestQuarter) {
+// Across, the origin splits into whole pixels to move by and the nearest quarter pixel, which
+// the picture is drawn at; a rest that rounds to a whole pixel moves by one more. Down, the
+// origin moves to the pixel row at or above it.
+TEST(GlyphPictureCache, OriginsSplitIntoWholePixelsAndTheNearestQuarterAcross) {
     const PlacementCase cases[] = {
-        {10.9, 3.1, 11, 3, 0, 0},      {-0.3, 7.5, -1, 7, 0.75, 0.5}, {2.125, -4.0, 2, -4, 0.25, 0},
-        {0.62, 0.37, 0, 0, 0.5, 0.25}, {-7.99, 1.0, -8, 1, 0, 0},
+        {10.9, 3.1, 11, 3, 0},   {-0.3, 7.5, -1, 7, 0.75}, {2.125, -4.0, 2, -4, 0.25},
+        {0.62, 0.97, 0, 0, 0.5}, {-7.99, 1.0, -8, 1, 0},   {3.0, -0.25, 3, -1, 0},
     };
     for (const PlacementCase& c : cases) {
         GlyphPictureCache cache;
@@ -48,11 +49,11 @@ TEST(GlyphPictureCache, OriginsSplitIntoWholePixelsAndTheNearestQuarter) {
         EXPECT_EQ(dx, c.Dx) << c.E;
         EXPECT_EQ(dy, c.Dy) << c.F;
         ASSERT_EQ(draw.asked.size(), 1u);
-        EXPECT_EQ(draw.asked[0], (TPDFMatrix{12, 0, 0, 12, c.QuarterX, c.QuarterY})) << c.E << " " << c.F;
+        EXPECT_EQ(draw.asked[0], (TPDFMatrix{12, 0, 0, 12, c.QuarterX, 0})) << c.E << " " << c.F;
     }
 }
 
-// A picture is made once per shape, linear part and quarter position, and asked for again only
+// A picture is made once per shape, linear part and quarter position across, and asked for again only
 // when one of them changes.
 TEST(GlyphPictureCache, PicturesAreMadeOncePerShapeSizeAndQuarter) {
     GlyphPictureCache cache;
@@ -61,6 +62,7 @@ TEST(GlyphPictureCache, PicturesAreMadeOncePerShapeSizeAndQuarter) {
     int dx = 0, dy = 0;
     const AaCoverage* picture = cache.Picture(first, {12, 0, 0, 12, 5.0, 5.0}, draw.Function(), dx, dy);
     EXPECT_EQ(cache.Picture(first, {12, 0, 0, 12, 105.01, -40.0}, draw.Function(), dx, dy), picture);
+    EXPECT_EQ(cache.Picture(first, {12, 0, 0, 12, 5.0, 5.6}, draw.Function(), dx, dy), picture);  // down: rows only
     EXPECT_EQ(draw.asked.size(), 1u);
     EXPECT_NE(cache.Picture(first, {12, 0, 0, 12, 5.5, 5.0}, draw.Function(), dx, dy), picture);
     EXPECT_NE(cache.Picture(first, {13, 0, 0, 12, 5.0, 5.0}, draw.Function(), dx, dy), picture);

@@ -328,32 +328,28 @@ TEST(ContentTextClip, InvisibleAndClipOnlyModesPaintNothing) {
 }
 
 // Glyphs that are only filled are painted from pictures kept per glyph, size and quarter-pixel
-// place. Each lands within an eighth of a pixel of where its outline fills (mode 4 fills the
-// outline itself before clipping to it), whatever its size, slant and place on the page.
+// place across. On a baseline that lies on a pixel row, each lands within an eighth of a pixel of
+// where its outline fills (mode 4 fills the outline itself before clipping to it), whatever its
+// size, slant and place across the page.
 TEST(ContentGlyphPictures, FilledGlyphsLandWhereTheirOutlinesFill) {
     // The page's font is narrower than its glyphs: spacing keeps them apart, as a font's own
     // widths do.
     const char* shows[] = {
-        "/F1 9 Tf 3.3 80.6 Td [(A) -237 (B) -300 (B) -413 (A) -300 (B)] TJ",
-        "/F1 30 Tf 5.9 40.2 Td [(A) -300 (B)] TJ",
-        "1 0.3 -0.2 1 10.4 10.7 Tm /F1 14 Tf [(A) -371 (B) -300 (A)] TJ",
+        "/F1 9 Tf 3.3 80 Td [(A) -237 (B) -300 (B) -413 (A) -300 (B)] TJ",
+        "/F1 30 Tf 5.9 40 Td [(A) -300 (B)] TJ",
+        "1 0 -0.2 1 10.4 10 Tm /F1 14 Tf [(A) -371 (B) -300 (A)] TJ",
         // One glyph at two sizes within one page.
-        "/F1 9 Tf 3.3 80.6 Td [(A) -300 (B)] TJ /F1 30 Tf 0 -30 Td [(A) -300 (B)] TJ",
+        "/F1 9 Tf 3.3 80 Td [(A) -300 (B)] TJ /F1 30 Tf 0 -30 Td [(A) -300 (B)] TJ",
     };
     for (const char* show : shows) {
         SCOPED_TRACE(show);
         auto pictured = RenderPage(TextTestPage(std::string("BT 0 Tr ") + show + " ET"));
         auto outlined = RenderPage(TextTestPage(std::string("BT 4 Tr ") + show + " ET"));
-        static int n = 0;
-        ++n;
-        rendertest::SaveForLook(*pictured, "pic" + std::to_string(n));
-        rendertest::SaveForLook(*outlined, "out" + std::to_string(n));
         int worst = 0;
         std::int64_t inkPictured = 0, inkOutlined = 0;
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 100; ++x) {
                 const int a = pictured->Pixel(x, y) & 0xFF, b = outlined->Pixel(x, y) & 0xFF;
-                if (std::abs(a - b) > worst) printf("worst %d at %d,%d: %d vs %d\n", std::abs(a - b), x, y, a, b);
                 worst = std::max(worst, std::abs(a - b));
                 inkPictured += 255 - a;
                 inkOutlined += 255 - b;
@@ -362,6 +358,21 @@ TEST(ContentGlyphPictures, FilledGlyphsLandWhereTheirOutlinesFill) {
         EXPECT_LE(worst, 80);
         EXPECT_GT(inkOutlined, 255 * 20);
         EXPECT_NEAR(static_cast<double>(inkPictured), static_cast<double>(inkOutlined), 0.03 * inkOutlined);
+    }
+}
+
+// A baseline between two pixel rows puts its glyphs on the row above, as pdftoppm does: the
+// line is the same pixels as one whose baseline lies on that row, not a blur over two rows.
+TEST(ContentGlyphPictures, GlyphsSitOnThePixelRowAtOrAboveTheirBaseline) {
+    for (const char* below : {"60.9", "60.5", "60.1"}) {
+        SCOPED_TRACE(below);
+        auto between = RenderPage(TextTestPage(std::string("BT /F1 20 Tf 10.3 ") + below + " Td [(A) -300 (B)] TJ ET"));
+        auto onRow = RenderPage(TextTestPage("BT /F1 20 Tf 10.3 61 Td [(A) -300 (B)] TJ ET"));
+        int differing = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) differing += between->Pixel(x, y) != onRow->Pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_LT(onRow->CountColor(0xFFFFFF), 100 * 100 - 100);
     }
 }
 
