@@ -44,24 +44,26 @@ const TPDFName* AsName(const TPDFObject* object) {
 // The filter's output in `out`; false for filters left to their own readers (image codecs,
 // crypt filters), whose input passes on unchanged.
 bool ApplyFilter(const std::string& name, const TPDFDictionary* parms, std::string_view data, std::size_t expectedSize,
-                 std::string& out) {
+                 std::size_t limit, std::string& out) {
     if (name == "FlateDecode" || name == "Fl") {
         const TPDFFlateParms flate = PredictorParmsOf(parms);
-        out = flate.Predictor < 2 ? FlateDecompressStr(data, kMaxDecodedSize, expectedSize)
-                                  : FlateDecodePredicted(data, flate, kMaxDecodedSize, expectedSize);
+        out = flate.Predictor < 2 ? FlateDecompressStr(data, limit, expectedSize)
+                                  : FlateDecodePredicted(data, flate, limit, expectedSize);
     } else if (name == "ASCII85Decode" || name == "A85") {
-        out = ASCII85DecodeStr(data);
+        out = ASCII85DecodeStr(data, limit);
     } else if (name == "ASCIIHexDecode" || name == "AHx") {
         // Bracketed, so that a closing ">" already in the data is harmless.
         out = HexStringToBytes("<" + std::string(data) + ">");
+        if (out.size() > limit) throw EPDFDamagedData("Decoded stream data exceeds the size limit");
     } else if (name == "LZWDecode" || name == "LZW") {
         TPDFLZWDecompressor lzw;
         lzw.BitOrder = 1;
         lzw.StartWidth = 9;
         lzw.EarlyChange = NumberParameter(parms, "EarlyChange", 1) == 1;
+        lzw.Limit = limit;
         out = lzw.DecompressWithParms(data, PredictorParmsOf(parms));
     } else if (name == "RunLengthDecode" || name == "RL") {
-        out = RunLengthDecodeStr(data);
+        out = RunLengthDecodeStr(data, limit);
     } else {
         return false;
     }
@@ -72,7 +74,7 @@ bool ApplyFilter(const std::string& name, const TPDFDictionary* parms, std::stri
 
 // --- The filter chain of a stream --------------------------------------------------------------
 
-std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize) {
+std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize, std::size_t limit) {
     const TPDFDictionary* dictionary = stream.StreamDict;
     if (!dictionary) return stream.Data;
 
@@ -110,7 +112,7 @@ std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize) {
     for (std::size_t i = 0; i < filters.size(); ++i) {
         std::string out;
         const std::string_view input = decoded ? std::string_view(data) : std::string_view(stream.Data);
-        if (!ApplyFilter(filters[i], parms[i], input, filters.size() == 1 ? expectedSize : 0, out)) continue;
+        if (!ApplyFilter(filters[i], parms[i], input, filters.size() == 1 ? expectedSize : 0, limit, out)) continue;
         data = std::move(out);
         decoded = true;
     }

@@ -72,7 +72,8 @@ double Interpolate(double x, double xMin, double xMax, double yMin, double yMax)
 TPDFFunction::TPDFFunction(TPDFObject* object) {
     if (TPDFStream* stream = AsStream(object)) {
         Dictionary = stream->StreamDict;
-        Data = GetDecodedData(*stream);
+        Data =
+            GetDecodedData(*stream, 0, ReadInteger("FunctionType", 0) == 4 ? kCalculatorProgramLimit : kMaxDecodedSize);
     } else {
         Dictionary = AsDictionary(object);
     }

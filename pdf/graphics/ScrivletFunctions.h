@@ -16,6 +16,7 @@
 // with a limit on nesting depth and on the number of functions per factory call, and a
 // function that is already being made further up (a cycle) gives nil.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,10 @@ using TPDFDoubleArray = std::vector<double>;
 
 inline constexpr int kCalculatorStackLimit = 100;
 inline constexpr int kCalculatorTokenLimit = 100000;
+// The decoded text of a calculator program, at most: a hundred thousand tokens with room between
+// them. A filter chain that expands a program beyond it marks the stream as damaged before
+// anything reads the text.
+inline constexpr std::size_t kCalculatorProgramLimit = std::size_t{4} << 20;
 // Nesting of stitching functions, the outermost function counting 1.
 inline constexpr int kFunctionDepthLimit = 16;
 // Functions made by one call of the factory, sub-functions included.

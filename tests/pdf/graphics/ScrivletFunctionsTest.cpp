@@ -6,6 +6,7 @@
 
 #include "FunctionObjects.h"
 #include "base/Exceptions.h"
+#include "pdf/core/ScrivletFilters.h"
 #include "pdf/graphics/ScrivletFunctions.h"
 
 namespace parch {
@@ -593,6 +594,26 @@ TEST(TPDFType4Function, ALongProgramIsReadOnceNotOnEveryEvaluation) {
     auto limited = Calculator(objects, manyTokens + " 6 mul }", 0, 1);
     EXPECT_EQ(Eval(*limited, {}), (TPDFDoubleArray{4}));
     EXPECT_EQ(CalculatorResult("{ 3 bitshiftx dupdupdup }"), 3);
+}
+
+// A program that its filters expand past the calculator's limit is damaged, found while it
+// is decoded: a few hundred bytes of runs once made a quarter of a gigabyte of text that was then
+// read from end to end, for every colour space that used the function.
+TEST(TPDFType4Function, AProgramItsFiltersBlowUpIsDamaged) {
+    const auto runsOfBlanks = [](std::size_t blanks) {
+        std::string runs = "\x00{";
+        for (; blanks >= 128; blanks -= 128) runs += "\x81 ";
+        return runs + "\x04 7 } ";
+    };
+    const auto program = [&](std::size_t blanks) {
+        Objects objects;
+        return CreatePDFFunction(objects.Stream(
+            "<< /FunctionType 4 /Filter /RunLengthDecode /Domain [] /Range [-10 10] >>", runsOfBlanks(blanks)));
+    };
+    auto within = program(kCalculatorProgramLimit - 1024);
+    ASSERT_NE(within, nullptr);
+    EXPECT_EQ(Eval(*within, {}), (TPDFDoubleArray{7}));
+    EXPECT_THROW(program(kCalculatorProgramLimit), EPDFDamagedData);
 }
 
 TEST(TPDFType4Function, ProceduresRunAsWritten) {
