@@ -339,6 +339,10 @@ void TPDFContentRun::DrawGlyph(ShowRun& run, const std::string& glyphName) {
 // A Type 3 glyph is a content run of its own that starts from this run's state.
 void TPDFContentRun::DrawType3Glyph(ShowRun& run, const std::string& glyphName) {
     TPDFType3Rasterizer& type3 = *run.Type3;
+    // A code whose glyph has no procedure draws nothing: no run is set up for it (a form of
+    // thousands of such codes, drawn by each glyph of a page, made millions of empty runs).
+    const std::string procedure = type3.GetGlyphProcedure(glyphName);
+    if (procedure.empty()) return;
     const TPDFMatrix remembered = renderer_.CTM;
     const std::int32_t fontNumber = run.Font->ObjectNumber;
     SaveGraphicsState();
@@ -356,7 +360,6 @@ void TPDFContentRun::DrawType3Glyph(ShowRun& run, const std::string& glyphName) 
             MatrixProduct(TPDFMatrix{kTextUnitsPerEm, 0, 0, kTextUnitsPerEm, run.X, run.RiseUnits}, run.TextCTM));
         renderer_.InheritedState = state_;
         renderer_.InheritState = true;
-        const std::string procedure = type3.GetGlyphProcedure(glyphName);
         renderer_.RunContent(type3.FontDict, nullptr, &procedure, glyphName);
     }
     // The glyph run may have selected other fonts; this show goes on with its own.
