@@ -193,25 +193,6 @@ PicassoImageCorners PicassoFitToPixels(PicassoImageCorners c) {
     return {{x0, y0}, {x0, y1}, {x1, y0}};
 }
 
-// An upright image that the page shows at its own size, within a pixel each way (a screenshot
-// placed at the resolution it was taken at), is copied pixel for pixel: its upper-left corner
-// goes to the nearest pixel corner and it keeps its width and height. Stretched by the fraction
-// of a pixel that its placement asks for, every pixel of it would be blurred into its neighbours.
-PicassoImageCorners PicassoKeepOwnSize(PicassoImageCorners c, int width, int height) {
-    const bool upright = c.UpperLeft.y == c.UpperRight.y && c.UpperLeft.x == c.LowerLeft.x;
-    const double across = c.UpperRight.x - c.UpperLeft.x, down = c.LowerLeft.y - c.UpperLeft.y;
-    if (!upright || !std::isfinite(across) || !std::isfinite(down) || std::abs(std::abs(across) - width) >= 1 ||
-        std::abs(std::abs(down) - height) >= 1)
-        return c;
-    // Mirrored images keep their mirroring: only the box is moved onto whole pixels.
-    const double left = std::round(std::min(c.UpperLeft.x, c.UpperRight.x));
-    const double top = std::round(std::min(c.UpperLeft.y, c.LowerLeft.y));
-    const double right = left + width, bottom = top + height;
-    const double x0 = across >= 0 ? left : right, x1 = across >= 0 ? right : left;
-    const double y0 = down >= 0 ? top : bottom, y1 = down >= 0 ? bottom : top;
-    return {{x0, y0}, {x1, y0}, {x0, y1}};
-}
-
 }  // namespace
 
 TPDFPicasso::TPDFPicasso() : state_(std::make_unique<State>()) {}
@@ -795,8 +776,7 @@ void TPDFPicasso::DrawImageStreamPoints(TMemoryStream& stream, double x1, double
     if (!service) return;
     std::unique_ptr<AaImage> image = PicassoDecodeImage(stream);
     if (!image) return;
-    const PicassoImageCorners c =
-        PicassoFitToPixels(PicassoKeepOwnSize({{x1, y1}, {x2, y2}, {x3, y3}}, image->Width(), image->Height()));
+    const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
     BeginImageQuality();
     service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft);
     EndImageQuality();
@@ -815,8 +795,7 @@ void TPDFPicasso::DrawImageStreamColorKey(TMemoryStream& stream, std::int32_t so
     drawing.useColorKey = true;
     drawing.keyLow = keyLow;
     drawing.keyHigh = keyHigh;
-    const PicassoImageCorners c =
-        PicassoFitToPixels(PicassoKeepOwnSize({{x1, y1}, {x2, y2}, {x3, y3}}, image->Width(), image->Height()));
+    const PicassoImageCorners c = PicassoFitToPixels({{x1, y1}, {x2, y2}, {x3, y3}});
     BeginImageQuality();
     service->DrawImage(*image, c.UpperLeft, c.UpperRight, c.LowerLeft, drawing);
     EndImageQuality();

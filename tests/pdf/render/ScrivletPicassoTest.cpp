@@ -560,21 +560,6 @@ TEST_F(PicassoTest, KeepImageQualityKeepsTheSmoothInterpolation) {
     }
 }
 
-// An image placed at its own size give or take a fraction of a pixel (a screenshot) is copied
-// pixel for pixel onto the nearest whole pixels, smooth interpolation or not, mirrored or not.
-TEST_F(PicassoTest, ImagesAtTheirOwnSizeAreCopiedPixelForPixel) {
-    const PicassoImageCase cases[] = {
-        {"upright", 1.4, 1.3, 3.3, 1.3, 1.4, 3.2, "......\n.RG...\n.B#...\n......\n"},
-        {"wider by most of a pixel", 2.2, 0.6, 5.1, 0.6, 2.2, 2.5, "......\n..RG..\n..B#..\n......\n"},
-        {"flipped", 1.4, 3.2, 3.3, 3.2, 1.4, 1.3, "......\n.B#...\n.RG...\n......\n"},
-        {"mirrored", 3.3, 1.3, 1.4, 1.3, 3.3, 3.2, "......\n.GR...\n.#B...\n......\n"},
-    };
-    TGDIPlusSettings smooth = PicassoTestSettings();
-    smooth.KeepImageQuality = true;
-    for (const PicassoImageCase& c : cases)
-        EXPECT_EQ(PicassoTestDrawnQuarters(c, 6, 4, false, smooth), c.picture) << c.name;
-}
-
 TEST_F(PicassoTest, ColourKeyedImagesLeaveTheKeyedPixelsOut) {
     PicassoTestPage page(4, 4);
     TPDFPicasso picasso;
