@@ -423,6 +423,23 @@ def standard_fonts_described(pages):
                peers=("pdftoppm", "mutool"))
 
 
+def narrow_font_not_embedded(pages):
+    # Office writers name Arial Narrow without embedding it: its narrow twin stands in, bold as
+    # named (it once fell back to plain Arial, and then, found among the X11 Type 1 copies of the
+    # narrow faces, drew nothing at all)
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+    pdf = pikepdf.new()
+    widths = [round(stringWidth(chr(code), "Helvetica-Bold", 1000) * 0.82) for code in range(32, 127)]
+    descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name("/ArialNarrow,Bold"), Flags=32,
+                            FontBBox=[-137, -307, 1000, 1086], ItalicAngle=0, Ascent=905, Descent=-212,
+                            CapHeight=716, StemV=136)
+    font = Dictionary(Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name("/ArialNarrow,Bold"), FirstChar=32,
+                      LastChar=126, Widths=widths, Encoding=Name.WinAnsiEncoding, FontDescriptor=descriptor)
+    add_page(pdf, b"BT /F0 30 Tf 20 90 Td (Narrow and bold) Tj 0 -45 Td (Rag 2.0) Tj ET",
+             Dictionary(Font=Dictionary(F0=font)))
+    pages.save(pdf, "narrow-font-not-embedded.pdf", "a narrow bold font not embedded is drawn narrow and bold")
+
+
 # --- CID-keyed fonts ----------------------------------------------------------------------------
 
 CID_SHAPES = [[(100, 0), (700, 0), (700, 600), (100, 600)], [(100, 0), (700, 0), (400, 650)],
@@ -697,7 +714,8 @@ def main():
     pages = Pages(sys.argv[1])
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, fractional_page_height,
-                 type1_font_matrix, truetype_cmaps, unreadable_fonts, standard_fonts_described, opentype_cid_fonts,
+                 type1_font_matrix, truetype_cmaps, unreadable_fonts, standard_fonts_described, narrow_font_not_embedded,
+                 opentype_cid_fonts,
                  cid_truetype_without_tables, cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files):

@@ -47,18 +47,23 @@ bool FontDataReadFile(const std::string& path, std::string& bytes) {
     return file.gcount() == static_cast<std::streamsize>(size);
 }
 
-// The OpenType file beside a Type 1 file of the same face (same name, .otf, in the same folder
-// or in the matching opentype folder).
+constexpr std::string_view kFontDataStandardFolder = "/usr/share/fonts/opentype/urw-base35/";
+
+// The OpenType file beside a Type 1 file of the same face (same name, .otf, in the same folder,
+// in the matching opentype folder, or among the URW faces, whose Type 1 files are also linked
+// into X11's font folder).
 std::string FontDataOpenTypeSibling(const std::string& path) {
     std::filesystem::path candidate(path);
     candidate.replace_extension(".otf");
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
     std::string text = candidate.string();
-    const std::size_t folder = text.find("/type1/");
-    if (folder == std::string::npos) return {};
-    text.replace(folder, 7, "/opentype/");
-    return std::filesystem::is_regular_file(text, error) ? text : std::string();
+    if (const std::size_t folder = text.find("/type1/"); folder != std::string::npos) {
+        text.replace(folder, 7, "/opentype/");
+        if (std::filesystem::is_regular_file(text, error)) return text;
+    }
+    const std::string urw = std::string(kFontDataStandardFolder) + candidate.filename().string();
+    return std::filesystem::is_regular_file(urw, error) ? urw : std::string();
 }
 
 // The URW faces of the standard fonts: the family, and its file's name without the style.
@@ -68,7 +73,6 @@ struct FontDataStandardFace {
     bool Styled;  // four faces, else one face for every style
 };
 
-constexpr std::string_view kFontDataStandardFolder = "/usr/share/fonts/opentype/urw-base35/";
 constexpr FontDataStandardFace kFontDataStandardFaces[] = {
     {"Nimbus Sans", "NimbusSans", true},
     {"Nimbus Roman", "NimbusRoman", true},
