@@ -69,11 +69,25 @@ double Interpolate(double x, double xMin, double xMax, double yMin, double yMax)
 
 // ---- TPDFFunction
 
+// What a function's stream may decode to: a sample table twice the samples its dictionary
+// describes, and never less than a calculator program's limit, which holds for any other stream. Beyond it a chain of
+// filters has blown a few bytes up (to a quarter of a gigabyte per filter), and the stream is
+// damaged data, found while it is decoded.
+std::size_t TPDFFunction::DecodedDataLimit() const {
+    if (ReadInteger("FunctionType", 0) != 0) return kCalculatorProgramLimit;
+    const TPDFDoubleArray size = ReadNumberArray("Size");
+    double bits = static_cast<double>(ReadNumberArray("Range").size() / 2) *
+                  static_cast<double>(std::clamp<std::int64_t>(ReadInteger("BitsPerSample", 0), 0, 32));
+    for (double side : size) bits *= std::max(side, 0.0);
+    const double samples = std::ceil(bits / 8);
+    if (!(samples < static_cast<double>(kMaxDecodedSize) / 2)) return kMaxDecodedSize;
+    return std::max(kCalculatorProgramLimit, 2 * static_cast<std::size_t>(samples));
+}
+
 TPDFFunction::TPDFFunction(TPDFObject* object) {
     if (TPDFStream* stream = AsStream(object)) {
         Dictionary = stream->StreamDict;
-        Data =
-            GetDecodedData(*stream, 0, ReadInteger("FunctionType", 0) == 4 ? kCalculatorProgramLimit : kMaxDecodedSize);
+        Data = GetDecodedData(*stream, 0, DecodedDataLimit());
     } else {
         Dictionary = AsDictionary(object);
     }

@@ -34,7 +34,7 @@ inline constexpr int kCalculatorStackLimit = 100;
 inline constexpr int kCalculatorTokenLimit = 100000;
 // The decoded text of a calculator program, at most: a hundred thousand tokens with room between
 // them. A filter chain that expands a program beyond it marks the stream as damaged before
-// anything reads the text.
+// anything reads the text. A sample table may take twice its samples, and at least as much.
 inline constexpr std::size_t kCalculatorProgramLimit = std::size_t{4} << 20;
 // Nesting of stitching functions, the outermost function counting 1.
 inline constexpr int kFunctionDepthLimit = 16;
@@ -76,6 +76,10 @@ public:
     TPDFDoubleArray Range;                 // 2n values, possibly empty
     int InputCountM = 0;
     int OutputCountN = 0;
+
+private:
+    // What the stream may decode to, from the dictionary (see kCalculatorProgramLimit).
+    std::size_t DecodedDataLimit() const;
 };
 
 // y = Ymin + (x − Xmin) × (Ymax − Ymin) ÷ (Xmax − Xmin); EZeroDivide when Xmax = Xmin.

@@ -371,6 +371,25 @@ TEST(TPDFType0Function, HugeSizesSaturatePastTheData) {
     EXPECT_EQ(Eval(*function, {1, 1, 0, 0}), (TPDFDoubleArray{0}));
 }
 
+// A sample table that its filters expand far past the samples its dictionary describes is damaged
+// data, found while decoding, as a calculator program is; one a little longer than its samples
+// is read as ever.
+TEST(TPDFType0Function, ATableItsFiltersBlowUpIsDamaged) {
+    const auto sampled = [](std::size_t bytes) {
+        Objects objects;
+        std::string runs = std::string("\x00\x80", 2);  // one byte of 128: the first sample of a one-output table
+        for (bytes -= 1; bytes >= 128; bytes -= 128) runs += std::string("\x81\x00", 2);
+        return CreatePDFFunction(
+            objects.Stream("<< /FunctionType 0 /Filter /RunLengthDecode /Domain [0 1] "
+                           "/Range [0 1] /Size [2] /BitsPerSample 8 >>",
+                           runs));
+    };
+    auto padded = sampled(kCalculatorProgramLimit);
+    ASSERT_NE(padded, nullptr);
+    EXPECT_NEAR(Eval(*padded, {0}).at(0), 128.0 / 255, 1e-9);
+    EXPECT_THROW(sampled(kCalculatorProgramLimit + 1024), EPDFDamagedData);
+}
+
 TEST(TPDFType0Function, DefaultsOfEncodeAndDecode) {
     Objects objects;
     auto function = CreatePDFFunction(objects.Stream(
@@ -601,7 +620,7 @@ TEST(TPDFType4Function, ALongProgramIsReadOnceNotOnEveryEvaluation) {
 // read from end to end, for every colour space that used the function.
 TEST(TPDFType4Function, AProgramItsFiltersBlowUpIsDamaged) {
     const auto runsOfBlanks = [](std::size_t blanks) {
-        std::string runs = "\x00{";
+        std::string runs = std::string("\x00{", 2);
         for (; blanks >= 128; blanks -= 128) runs += "\x81 ";
         return runs + "\x04 7 } ";
     };
