@@ -8,112 +8,20 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <jerror.h>
 
 #include "base/Streams.h"
+#include "framework/graphics/JPEGDecompressor.h"
 #include "platform/gdi/Bitmaps.h"
 
 namespace parch {
 
 namespace {
 
-// Working memory libjpeg may take for one image (progressive data keeps every coefficient).
-constexpr long kMaxJPEGMemory = 1L << 30;
-// Progressive data with more scans than this is refused: each scan walks the whole image.
-constexpr int kMaxJPEGScans = 1000;
-
-// Fatal errors jump back to the function that armed `jump`; no C++ exception ever passes
-// through libjpeg's frames. Warnings and trace messages are dropped.
-struct ErrorManager {
-    jpeg_error_mgr library{};
-    std::jmp_buf jump{};
-    int code = 0;
-};
-
-[[noreturn]] void JumpOnError(j_common_ptr info) {
-    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
-    manager->code = manager->library.msg_code;
-    std::longjmp(manager->jump, 1);
-}
-void IgnoreMessage(j_common_ptr, int) {}
-void IgnoreOutput(j_common_ptr) {}
-
-void InstallErrorManager(ErrorManager& manager) {
-    jpeg_std_error(&manager.library);
-    manager.library.error_exit = JumpOnError;
-    manager.library.emit_message = IgnoreMessage;
-    manager.library.output_message = IgnoreOutput;
-}
-
-[[noreturn]] void RaiseJPEG(int code) {
-    throw EJPEG(code, "JPEG error #" + std::to_string(code));
-}
-
-void LimitScans(j_common_ptr info) {
-    if (!info->is_decompressor) return;
-    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number > kMaxJPEGScans) {
-        info->err->msg_code = JERR_BAD_SCAN_SCRIPT;
-        info->err->error_exit(info);
-    }
-}
-
-class Decompressor {
-public:
-    explicit Decompressor(const std::string& bytes) {
-        InstallErrorManager(errors_);
-        info_.err = &errors_.library;
-        progress_.progress_monitor = LimitScans;
-        if (setjmp(errors_.jump)) RaiseJPEG(errors_.code);
-        jpeg_create_decompress(&info_);
-        info_.mem->max_memory_to_use = kMaxJPEGMemory;
-        info_.progress = &progress_;
-        jpeg_mem_src(&info_, reinterpret_cast<const unsigned char*>(bytes.data()),
-                     static_cast<unsigned long>(bytes.size()));
-    }
-    ~Decompressor() { jpeg_destroy_decompress(&info_); }
-    Decompressor(const Decompressor&) = delete;
-    Decompressor& operator=(const Decompressor&) = delete;
-
-    jpeg_decompress_struct& Info() { return info_; }
-
-    // Each step arms the jump itself: the frame that called setjmp must still be live when
-    // libjpeg fails, and must hold nothing that needs destroying.
-    void ReadHeader() {
-        if (setjmp(errors_.jump)) RaiseJPEG(errors_.code);
-        jpeg_read_header(&info_, TRUE);
-        const std::int64_t pixels = std::int64_t{info_.image_width} * info_.image_height;
-        if (pixels <= 0 || pixels > kMaxJPEGPixels) RaiseJPEG(JERR_IMAGE_TOO_BIG);
-    }
-    void CalcOutputDimensions() {
-        if (setjmp(errors_.jump)) RaiseJPEG(errors_.code);
-        jpeg_calc_output_dimensions(&info_);
-    }
-    void Start() {
-        if (setjmp(errors_.jump)) RaiseJPEG(errors_.code);
-        jpeg_start_decompress(&info_);
-    }
-    void ReadRows(JSAMPROW* rows, JDIMENSION count) {
-        if (setjmp(errors_.jump)) RaiseJPEG(errors_.code);
-        while (info_.output_scanline < count) {
-            const JDIMENSION done = info_.output_scanline;
-            if (jpeg_read_scanlines(&info_, rows + done, count - done) == 0) break;
-        }
-        jpeg_finish_decompress(&info_);
-    }
-
-private:
-    ErrorManager errors_;
-    jpeg_progress_mgr progress_{};
-    jpeg_decompress_struct info_{};
-};
-
 class Compressor {
 public:
     Compressor() {
-        InstallErrorManager(errors_);
         info_.err = &errors_.library;
-        if (setjmp(errors_.jump)) RaiseJPEG(errors_.code);
+        if (setjmp(errors_.jump)) errors_.Raise();
         jpeg_create_compress(&info_);
     }
     ~Compressor() {
@@ -125,7 +33,7 @@ public:
 
     // Baseline JPEG of the 24-bit blue-green-red rows, grey when asked.
     std::string Compress(JSAMPROW* rows, JDIMENSION width, JDIMENSION height, int quality, bool grey) {
-        if (setjmp(errors_.jump)) RaiseJPEG(errors_.code);
+        if (setjmp(errors_.jump)) errors_.Raise();
         jpeg_mem_dest(&info_, &output_, &outputSize_);
         info_.image_width = width;
         info_.image_height = height;
@@ -143,7 +51,7 @@ public:
     }
 
 private:
-    ErrorManager errors_;
+    TJPEGErrors errors_;
     jpeg_compress_struct info_{};
     unsigned char* output_ = nullptr;
     unsigned long outputSize_ = 0;
@@ -246,7 +154,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
 }
 
 void TJPEGImage::ReadHeader() {
-    Decompressor decompressor(data_->bytes);
+    TJPEGDecompressor decompressor(data_->bytes);
     decompressor.ReadHeader();
     jpeg_decompress_struct& info = decompressor.Info();
     data_->width = static_cast<int>(info.image_width);
@@ -318,7 +226,7 @@ std::unique_ptr<TBitmap> TJPEGImage::ReleaseBitmap() {
 }
 
 void TJPEGImage::Decode() {
-    Decompressor decompressor(data_->bytes);
+    TJPEGDecompressor decompressor(data_->bytes);
     decompressor.ReadHeader();
     jpeg_decompress_struct& info = decompressor.Info();
     info.scale_num = 1;
