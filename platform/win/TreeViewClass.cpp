@@ -621,17 +621,13 @@ void ApplyItem(TreeView& tv, TreeNode& node, const Item& item) {
     }
     if (item.mask & TVIF_PARAM) node.lParam = item.lParam;
     if (item.mask & TVIF_STATE) {
-        // Selection, drop target and expansion belong to the control's own bookkeeping.
-        UINT mask = item.stateMask & ~(TVIS_SELECTED | TVIS_DROPHILITED);
+        // The drop target belongs to the control's own bookkeeping. Items may be marked selected
+        // beside the caret and unmarked again, but the caret itself always shows as selected.
+        UINT mask = item.stateMask & ~TVIS_DROPHILITED;
+        if (&node == tv.caret) mask &= ~TVIS_SELECTED;
         UINT before = node.state;
         node.state = (node.state & ~mask) | (item.state & mask);
         if ((before ^ node.state) & TVIS_EXPANDED) tv.items.Invalidate();
-        if (item.stateMask & TVIS_SELECTED) {
-            if (item.state & TVIS_SELECTED)
-                node.state |= TVIS_SELECTED;
-            else
-                node.state &= ~TVIS_SELECTED;
-        }
     }
 }
 
@@ -876,10 +872,14 @@ LRESULT EditSubclass(HWND hwnd, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PT
 
 HWND BeginEdit(TreeView& tv, TreeNode* node) {
     if (!node) return nullptr;
-    if (tv.editing) EndEdit(tv, false);
+    // Ending the edit before tells the parent, which may delete the item or the tree.
+    const std::uintptr_t id = node->id;
+    if (tv.editing) {
+        EndEdit(tv, false);
+        if (tv.destroyed || !(node = tv.items.Find(id))) return nullptr;
+    }
     KillTimer(tv.hwnd, kEditTimer);
     tv.editPending = nullptr;
-    std::uintptr_t id = node->id;
     std::string text = TextOf(tv, *node);
     NMTVDISPINFO nm;
     FillItem(node, nm.item);

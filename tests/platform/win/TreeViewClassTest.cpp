@@ -345,6 +345,23 @@ TEST_F(TreeView, SelectionAsksThenTellsAndMayBeRefused) {
     EXPECT_EQ(NameOf(Next(nullptr, TVGN_DROPHILITE)), "C");
     EXPECT_TRUE(State(c) & TVIS_DROPHILITED);
     EXPECT_EQ(Take(), Lines{});
+
+    // Other items may be marked selected and unmarked through their state; the caret stays selected.
+    const auto markSelected = [this](HTREEITEM item, bool selected) {
+        TVITEMA change{};
+        change.mask = TVIF_HANDLE | TVIF_STATE;
+        change.hItem = item;
+        change.state = selected ? TVIS_SELECTED : 0;
+        change.stateMask = TVIS_SELECTED;
+        SendMessage(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&change));
+    };
+    markSelected(c, true);
+    EXPECT_TRUE(State(c) & TVIS_SELECTED);
+    markSelected(c, false);
+    EXPECT_FALSE(State(c) & TVIS_SELECTED);
+    markSelected(b, false);
+    EXPECT_EQ(NameOf(Caret()), "B");
+    EXPECT_TRUE(State(b) & TVIS_SELECTED);
 }
 
 TEST_F(TreeView, KeyboardWalksTheVisibleRows) {
@@ -465,6 +482,32 @@ TEST_F(TreeView, AnItemDeletedWhileItsEditEndsIsDeletedOnce) {
     answer = nullptr;
     EXPECT_EQ(Take(), (Lines{"ENDEDIT (cancel)", "DELETE A1", "DELETE A2a", "DELETE A2", "DELETE A"}));
     EXPECT_EQ(SendMessage(tree, TVM_GETCOUNT, 0, 0), 3);
+}
+
+// Starting an edit ends the one open first, and the parent, told of that, may delete the item
+// asked for or the whole tree: no edit starts and nothing freed is read.
+TEST_F(TreeView, TheParentMayDeleteTheNextItemWhileTheOpenEditEnds) {
+    for (const bool wholeTree : {false, true}) {
+        MakeTree(TVS_EDITLABELS | TVS_HASLINES);
+        Fill();
+        ASSERT_NE(SendMessage(tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(a1)), 0);
+        answer = [this, wholeTree](NMHDR& h) -> std::optional<LRESULT> {
+            if (h.code != TVN_ENDLABELEDIT) return std::nullopt;
+            if (wholeTree)
+                DestroyWindow(tree);
+            else
+                SendMessage(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b));
+            return std::nullopt;
+        };
+        EXPECT_EQ(SendMessage(tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(b)), 0) << wholeTree;
+        answer = nullptr;
+        EXPECT_EQ(IsWindow(tree), !wholeTree);
+        if (!wholeTree) {
+            EXPECT_EQ(SendMessage(tree, TVM_GETEDITCONTROL, 0, 0), 0);
+            DestroyWindow(tree);
+        }
+        names.clear();
+    }
 }
 
 // Ending an edit from its own keys moves the focus back to the tree; a parent that destroys
