@@ -180,7 +180,7 @@ TsSkinProvider::~TsSkinProvider() {
         pressedCode_ = 0;
         ReleaseCapture();
     }
-    if (drag_.Dragging && form_->HandleAllocated()) EndBorderDrag(false);
+    EndBorderDrag(false);
     *alive_ = false;
     ForgetActiveMDIChild();
     ForgetMDIIcons();

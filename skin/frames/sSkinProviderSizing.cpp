@@ -184,6 +184,11 @@ void TsSkinProvider::EndBorderDrag(bool apply) {
     RestoreDC(drag_.ScreenDC, drag_.SavedDC);
     ReleaseDC(nullptr, drag_.ScreenDC);
     drag_.ScreenDC = nullptr;
+    // A form freed mid-drag lost its window (and the capture with it) before its provider goes.
+    if (!form_->HandleAllocated()) {
+        drag_.Moved = false;
+        return;
+    }
     HWND window = form_->Handle();
     if (GetCapture() == window) ReleaseCapture();
     if (apply && drag_.Moved) {

@@ -7,6 +7,7 @@
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiObject.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Messages.h"
@@ -148,6 +149,29 @@ TEST_F(FormSizingTest, LostCaptureOrCancelEndsTheDrag) {
     display.PumpMessages();
     EXPECT_EQ(WindowRect().left, start.left + 10);
     EXPECT_EQ(WindowRect().top, start.top + 5);
+}
+
+// A form freed in the middle of a drag takes its outline along: no screen context is left and
+// nothing is drawn over the screen.
+TEST_F(FormSizingTest, AFormFreedMidDragLeavesNoOutlineBehind) {
+    const std::size_t contexts = LiveGdiObjectCount(GdiObjectKind::DeviceContext);
+    auto* dragged = new TForm(&app);
+    dragged->SetBorderStyle(bsSizeable);
+    dragged->SetBounds(300, 250, 320, 200);
+    dragged->Show();
+    display.PumpMessages();
+    auto* draggedProvider = new TsSkinProvider(dragged);
+    draggedProvider->ResizeMode = rmBorder;
+    display.PumpMessages();
+    RECT start{};
+    GetWindowRect(dragged->Handle(), &start);
+    Drag(POINT{start.left + 80, start.top + 12}, POINT{start.left + 130, start.top + 42});
+    ASSERT_TRUE(draggedProvider->BorderDragging());
+    delete dragged;
+    display.PumpMessages();
+    EXPECT_FALSE(OutlineShown());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(LiveGdiObjectCount(GdiObjectKind::DeviceContext), contexts);
 }
 
 // Sizing from the left edge past the right one stops at the larger of the constraints and the
