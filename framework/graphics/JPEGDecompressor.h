@@ -44,6 +44,11 @@ public:
 
     // Reads the header; EJPEG when it is damaged or claims more than kMaxJPEGPixels pixels.
     void ReadHeader();
+    // Output at 1/`denominator` of the picture's size (1, 2, 4 or 8), set after ReadHeader.
+    void ScaleOutput(unsigned denominator) {
+        info_.scale_num = 1;
+        info_.scale_denom = denominator;
+    }
     // Works out the output size for the settings made on Info() since ReadHeader.
     void CalcOutputDimensions();
     void Start();

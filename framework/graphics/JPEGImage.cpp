@@ -162,8 +162,7 @@ void TJPEGImage::ReadHeader() {
     data_->components = info.num_components;
     data_->grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
     data_->progressive = jpeg_has_multiple_scans(&info);
-    info.scale_num = 1;
-    info.scale_denom = 1u << scale_;
+    decompressor.ScaleOutput(1u << scale_);
     decompressor.CalcOutputDimensions();
     scaledWidth_ = static_cast<int>(info.output_width);
     scaledHeight_ = static_cast<int>(info.output_height);
@@ -229,8 +228,7 @@ void TJPEGImage::Decode() {
     TJPEGDecompressor decompressor(data_->bytes);
     decompressor.ReadHeader();
     jpeg_decompress_struct& info = decompressor.Info();
-    info.scale_num = 1;
-    info.scale_denom = 1u << scale_;
+    decompressor.ScaleOutput(1u << scale_);
     info.do_block_smoothing = smoothing_ ? TRUE : FALSE;
     if (performance_ == jpBestSpeed) {
         info.dct_method = JDCT_IFAST;

@@ -70,9 +70,9 @@ double Interpolate(double x, double xMin, double xMax, double yMin, double yMax)
 // ---- TPDFFunction
 
 // What a function's stream may decode to: a sample table twice the samples its dictionary
-// describes, and never less than a calculator program's limit, which holds for any other stream. Beyond it a chain of
-// filters has blown a few bytes up (to a quarter of a gigabyte per filter), and the stream is
-// damaged data, found while it is decoded.
+// describes, and never less than a calculator program's limit, which holds for any other
+// stream. Beyond it a chain of filters has blown a few bytes up (to a quarter of a gigabyte per
+// filter), and the stream is damaged data, found while it is decoded.
 std::size_t TPDFFunction::DecodedDataLimit() const {
     if (ReadInteger("FunctionType", 0) != 0) return kCalculatorProgramLimit;
     const TPDFDoubleArray size = ReadNumberArray("Size");

@@ -72,8 +72,7 @@ void TPDFJPEGImage::DecodeRows(const TRowSink& sink) {
     const bool grey = Data().grayscale;
     decompressor.ReadHeader();
     jpeg_decompress_struct& info = decompressor.Info();
-    info.scale_num = 1;
-    info.scale_denom = 1u << Scale();
+    decompressor.ScaleOutput(1u << Scale());
     info.out_color_space = fourComponents ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     decompressor.Start();
     const int width = static_cast<int>(info.output_width);
