@@ -109,6 +109,12 @@ std::size_t FindEndMarker(std::string_view text, std::size_t from) {
     return std::string_view::npos;
 }
 
+// The first "EI" from `from`, wherever it stands: unfiltered samples may run straight into it
+// ("...ABEI"), and the search starts past the samples the dictionary announces.
+std::size_t FindEndAfterSamples(std::string_view text, std::size_t from) {
+    return from < text.size() ? text.find("EI", from) : std::string_view::npos;
+}
+
 // The end of a JPEG stream starting at `at` (just after FF D8), or npos.
 std::size_t JPEGEnd(std::string_view text, std::size_t at) {
     auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
@@ -282,7 +288,7 @@ bool ParseInlineImage(std::string_view text, std::int32_t& position, TPDFInlineI
     } else if (filter.empty()) {
         const std::size_t skip = static_cast<std::size_t>(std::min<std::int64_t>(
             ExpectedInlineSize(image), static_cast<std::int64_t>(text.size() - std::min(dataBegin, text.size()))));
-        marker = FindEndMarker(text, dataBegin + skip);
+        marker = FindEndAfterSamples(text, dataBegin + skip);
     }
     if (marker == std::string_view::npos) {
         dataEnd = std::string_view::npos;

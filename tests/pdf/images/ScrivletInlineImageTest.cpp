@@ -43,6 +43,22 @@ TEST(InlineImage, UnfilteredDataShorterThanItsSizeStillFindsTheMarker) {
     EXPECT_EQ(p.Image.Data, "abc ");
 }
 
+// Unfiltered samples need no white space before "EI": the search starts past the announced size.
+TEST(InlineImage, UnfilteredDataRunningIntoTheEndMarkerIsFoundAndDrawn) {
+    const std::string content = " /W 2 /H 1 /CS /G /BPC 8 ID \x40\xC0" "EI Q";
+    const Parsed p = Parse(content);
+    ASSERT_TRUE(p.Found);
+    EXPECT_EQ(p.Image.Data, "\x40\xC0");
+    EXPECT_EQ(content.substr(static_cast<std::size_t>(p.Position) - 3, 2), "EI");
+    TPDFStructure structure;
+    TPDFImageDecoder decoder;
+    decoder.LoadInlineImage(p.Image, &structure);
+    ASSERT_TRUE(decoder.Drawable);
+    const auto picture = imagetest::PaintOnWhite(decoder);
+    EXPECT_EQ(imagetest::PixelRGB(*picture, 0, 0), 0x404040u);
+    EXPECT_EQ(imagetest::PixelRGB(*picture, 1, 0), 0xC0C0C0u);
+}
+
 TEST(InlineImage, FlateDataEndsWhereTheStreamEndsEvenWithEIInside) {
     // Samples that compress to bytes holding " EI " are found by inflating once.
     std::string samples;
