@@ -236,6 +236,54 @@ TEST(ImageCodecsTest, Group4DataLibtiffCannotReadEitherKeepsTheDecodedRows) {
     EXPECT_EQ(DecodedPixel(*loaded->decoder.Bitmap, 5, expected.height - 1), (std::array<int, 3>{255, 255, 255}));
 }
 
+// The photometric entry (tag 262) of a little-endian TIFF file's first directory; -1 without.
+int TIFFPhotometric(const std::string& tiff) {
+    const auto u16 = [&tiff](std::size_t at) {
+        return at + 2 <= tiff.size() ? static_cast<std::uint8_t>(tiff[at]) | static_cast<std::uint8_t>(tiff[at + 1]) << 8
+                                     : 0;
+    };
+    const std::size_t directory = u16(4) | static_cast<std::size_t>(u16(6)) << 16;
+    for (std::size_t i = 0, count = u16(directory); i < count; ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        if (u16(entry) == 262) return u16(entry + 8);
+    }
+    return -1;
+}
+
+// Group 4 data that needs the TIFF route, kept encoded for export: readers of the file must
+// see coded black runs as the page shows them, so white is zero unless the samples' sense is
+// turned round by BlackIs1, a Decode of [1 0] or a stencil's painting.
+TEST(ImageCodecsTest, ExportedGroup4TIFFCarriesTheSamplesSense) {
+    struct Case {
+        const char* entries;
+        const char* parameters;
+        int photometric;
+    };
+    const Case cases[] = {
+        {"/ColorSpace /DeviceGray /BitsPerComponent 1", "", 0},
+        {"/ColorSpace /DeviceGray /BitsPerComponent 1", "/BlackIs1 true", 1},
+        {"/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]", "", 1},
+        {"/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]", "/BlackIs1 true", 0},
+        {"/ImageMask true", "", 1},
+        {"/ImageMask true /Decode [1 0]", "", 0},
+    };
+    // An extension code without its 111 is damaged data to our decoder.
+    const std::string damaged("\x02\x00\x00\x00", 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entries) + " " + c.parameters);
+        auto loaded = std::make_unique<LoadedImage>();
+        loaded->decoder.KeepEncoded = true;
+        loaded->decoder.LoadFromObject(CodecImageStream(loaded->structure,
+                                                        std::string("<< /Width 16 /Height 2 ") + c.entries +
+                                                            " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 16 " +
+                                                            c.parameters + " >> >>",
+                                                        damaged));
+        ASSERT_EQ(loaded->decoder.EncodedKind, kEncodedTIFF);
+        ASSERT_TRUE(loaded->decoder.EncodedStream);
+        EXPECT_EQ(TIFFPhotometric(loaded->decoder.EncodedStream->Bytes()), c.photometric);
+    }
+}
+
 TEST(ImageCodecsTest, KeptEncodedJPEGBytesAreNotDecoded) {
     CodecCase c;
     for (const CodecCase& item : test::CodecCases("dct"))
