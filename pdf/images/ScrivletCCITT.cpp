@@ -29,6 +29,7 @@ constexpr const char* kZeroBitsBeforeEOL = "0 bits expected before EOL";
 constexpr const char* kFirstRow2D = "First scanline must be 1D encoded.";
 constexpr const char* kTooManyChanges = "Too many changing elements in a row.";
 constexpr const char* kBadRun = "Run outside the row.";
+constexpr const char* kDataEnded = "Data ended before the last row.";
 
 // --- Code tables (ITU-T T.4) ----------------------------------------------------------------
 
@@ -549,7 +550,9 @@ void TSVLCCITTDecoder::DecodeTwoDRow(BitReader& reader, Lines& lines, std::uint8
             }
             case Mode::Vertical: {
                 reader.Skip(entry.bits);
-                const std::int64_t a1 = reference[findB1()] + entry.offset;
+                std::int64_t a1 = reference[findB1()] + entry.offset;
+                // Group 4 rows end at the row's end, however far past it a change is coded.
+                if (group4) a1 = std::min<std::int64_t>(a1, columns_);
                 if (a1 < start() || a1 > columns_) throw CCITTDataError{kBadRun};
                 if (black) PaintBlack(row, start(), a1);
                 lines.Record(a1);
@@ -596,7 +599,14 @@ void TSVLCCITTDecoder::DecodeTwoDRow(BitReader& reader, Lines& lines, std::uint8
                 a0 = position;
                 break;
             }
-            case Mode::Invalid: throw CCITTDataError{group4 ? kInvalid2DGroup4 : kInvalid2DGroup3};
+            case Mode::Invalid:
+                // Group 4 passes over a code it does not know by ending the row there, as other
+                // readers do, rather than losing the page.
+                if (!group4) throw CCITTDataError{kInvalid2DGroup3};
+                // Nothing but zero bits left is short data, not a code.
+                if (reader.RestIsZero()) throw CCITTDataError{kDataEnded};
+                a0 = columns_;
+                break;
         }
     }
 }

@@ -46,8 +46,10 @@ public:
     // end-of-line position). Damaged data raises EInvalidOperation; the rows before it stay.
     void DecodeG3TwoD(TCCITTByteArray& output, const TCCITTByteArray& input);
     void DecodeG3TwoD(const TCCITTRows& output, TCCITTInput input);
-    // Group 4. False for damaged or short data, with the whole output zeroed, so that the
-    // caller can try another decoder; the rows decoded before the fault are kept aside.
+    // Group 4. A code it does not know ends its row, and a change coded past the row's end
+    // stops at it. False for damaged data (a bad extension code, a change left of the last
+    // one, too many changes) or short data, with the whole output zeroed, so that the caller
+    // can try another decoder; the rows decoded before the fault are kept aside.
     bool DecodeG4(TCCITTByteArray& output, const TCCITTByteArray& input);
     // Group 4 into rows kept elsewhere. False for damaged or short data; the rows then hold
     // what was decoded before the fault (the row at the fault as far as it got), the rest

@@ -356,6 +356,38 @@ TEST(CCITTDecoderTest, LibtiffsFillBitsReadDeclaredOrNotAndASetOneIsCaughtOnlyWh
     EXPECT_TRUE(matches(DecodeFaxCase(c, damaged, 1, false)));
 }
 
+// Group 4 rows of 8 pixels: a change coded past the row's end stops at it, and a code the
+// decoder does not know ends its row (the next row starts where byte alignment puts it);
+// damage that remains damage still fails the decode.
+TEST(CCITTDecoderTest, Group4ClipsChangesPastTheRowEndAndEndsRowsAtUnknownCodes) {
+    struct Case {
+        const char* name;
+        std::string bits;
+        bool byteAlign;
+        bool ok;
+        TCCITTByteArray rows;
+    };
+    // White 2, black 3 in horizontal mode; then three V0 codes copy that row.
+    const std::string twoBlackThree = "001" "0111" "10";
+    const std::string copyRow = "1" "1" "1";
+    const Case cases[] = {
+        {"white change past the end", twoBlackThree + "0000011" + copyRow, false, true, {0x38, 0x38}},
+        {"black change past the end", "0000010" "0000011" "1" "0000011", false, true, {0x07, 0x07}},
+        {"unknown code, aligned rows", twoBlackThree + "0000000" + copyRow, true, true,
+         {0x38, 0x38}},
+        {"unknown code, unaligned rows", twoBlackThree + "0000000" "1", false, true, {0x38, 0x00}},
+        {"extension code without 111", "0000001" "000" "1" "1", false, false, {0x00, 0x00}},
+        {"data ending inside a row", twoBlackThree, false, false, {0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSVLCCITTDecoder decoder(8, false, c.byteAlign, 1, 2);
+        TCCITTByteArray rows(2, 0);
+        EXPECT_EQ(decoder.DecodeG4(rows, PackedBits(c.bits)), c.ok);
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST(CCITTDecoderTest, ChangingElementsNeverOverrunTheirLists) {
     // Horizontal mode with two empty runs, over and over: each records two elements at the
     // same place, far more than a row of 8 columns can have.
