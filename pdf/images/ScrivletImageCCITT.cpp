@@ -197,7 +197,7 @@ void TPDFImageDecoder::DecodeCCITT(const TPDFImageFilterParms& parameters) {
             // Readers of the file see coded black runs as black only with white as zero: the
             // samples' own sense (BlackIs1, a Decode of [1 0]) and a stencil's painted samples
             // turn it round.
-            maker.MinIsBlack = blackIs1 != DecodeInverts() != (MaskKind == kMaskStencil);
+            maker.MinIsBlack = (blackIs1 != DecodeInverts()) != (MaskKind == kMaskStencil);
             maker.HorizontalResolution = maker.VerticalResolution = 0;
             TMemoryStream tiff;
             maker.SaveToStream(tiff);
