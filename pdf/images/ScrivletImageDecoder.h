@@ -26,6 +26,8 @@ class TPDFDictionary;
 class TPDFImageSurface;
 class TPDFIndRef;
 class TPDFObject;
+class TPDFSampleMapping;
+class TPDFSampleRows;
 class TPDFStream;
 class TPDFStructure;
 struct TPDFInlineImage;
@@ -249,6 +251,15 @@ private:
     // the stream holds them all.
     std::string_view SampleData(std::size_t size);
     bool ColorKeyLimits(std::uint32_t& low, std::uint32_t& high);
+    // The steps of DecodeSamples, in the order it takes them.
+    bool SamplesDrawable() const;
+    void OpenSampleRows(TPDFSampleRows& rows);
+    TPDFSampleMapping SampleMapping() const;
+    void DecodeOneBitGrey(TPDFSampleRows& rows, const TPDFSampleMapping& mapping);
+    void DecodeSampleColors(TPDFSampleRows& rows, const TPDFSampleMapping& mapping);
+    void FinishColorKeyMask(TPDFSampleRows& rows);
+    void FinishSampleColors(bool complete);
+    void MakeStencilOfSamples();
     // Whether the samples are inflated a row at a time as they are converted, never held whole:
     // samples behind a lone Flate filter (its predictor undone row by row, when its rows are the
     // image's), read once, in order (a colour key's mask is made from the same rows), and not

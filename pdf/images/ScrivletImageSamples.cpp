@@ -150,26 +150,27 @@ void PutGreySampleRow(const std::uint8_t* samples, BYTE* row, int width, const s
         row[0] = row[1] = row[2] = static_cast<std::uint8_t>(grey[samples[x]] ^ flip);
 }
 
-// The blue, green and red bytes of every sample value of an Indexed image whose base is RGB or
-// grey, worked out once; black where the lookup table holds no entry for the value.
-using IndexedPixels = std::vector<std::array<std::uint8_t, 3>>;
+// Blue, green and red bytes of a pixel.
+using SamplePixel = std::array<std::uint8_t, 3>;
+using IndexedPixels = std::vector<SamplePixel>;
 
-IndexedPixels IndexedPixelsOf(const std::uint8_t* indexOfSample, std::uint32_t maximum, std::int32_t hiVal,
-                              const std::string& lookup, std::size_t entryWidth) {
+SamplePixel PixelOfColor(TColor color) {
+    return {static_cast<std::uint8_t>(color >> 16), static_cast<std::uint8_t>(color >> 8),
+            static_cast<std::uint8_t>(color)};
+}
+
+// The pixel of every sample value of an Indexed image, from the pixels of its palette entries
+// (0 to the highest index; a larger index takes the highest).
+IndexedPixels IndexedPixelsOf(const std::uint8_t* indexOfSample, std::uint32_t maximum, const IndexedPixels& palette) {
     IndexedPixels pixels(std::size_t{maximum} + 1, {0, 0, 0});
-    for (std::uint32_t s = 0; s <= maximum; ++s) {
-        const std::size_t i = std::min<std::size_t>(indexOfSample[s], static_cast<std::size_t>(hiVal));
-        if (entryWidth * i + entryWidth > lookup.size()) continue;
-        const auto* e = reinterpret_cast<const std::uint8_t*>(lookup.data()) + entryWidth * i;
-        pixels[s] = entryWidth == 3 ? std::array<std::uint8_t, 3>{e[2], e[1], e[0]}
-                                    : std::array<std::uint8_t, 3>{e[0], e[0], e[0]};
-    }
+    for (std::uint32_t s = 0; s <= maximum; ++s)
+        pixels[s] = palette[std::min<std::size_t>(indexOfSample[s], palette.size() - 1)];
     return pixels;
 }
 
 void PutIndexedSampleRow(const std::uint8_t* samples, BYTE* row, int width, int bits, const IndexedPixels& pixels) {
     for (int x = 0; x < width; ++x, row += 3) {
-        const std::array<std::uint8_t, 3>& p = pixels[bits == 8 ? samples[x] : SampleAt(samples, x, bits)];
+        const SamplePixel& p = pixels[bits == 8 ? samples[x] : SampleAt(samples, x, bits)];
         row[0] = p[0];
         row[1] = p[1];
         row[2] = p[2];
@@ -183,14 +184,12 @@ void PutSampleColor(BYTE* row, int x, TColor color) {
 
 }  // namespace
 
-namespace {
-
 // The mask a colour key makes of an image, a row of samples at a time: opaque where any sample
 // lies outside its component's key range. Held packed at the image's size (a bit a pixel), or
 // averaged as it comes to the size the image is drawn at.
-class ColorKeyMask {
+class TPDFColorKeyMask {
 public:
-    ColorKeyMask(const std::vector<double>& ranges, int components, int bits, std::int32_t width, std::int32_t height,
+    TPDFColorKeyMask(const std::vector<double>& ranges, int components, int bits, std::int32_t width, std::int32_t height,
                  std::int32_t maskWidth, std::int32_t maskHeight)
         : components_(components),
           bits_(bits),
@@ -260,6 +259,8 @@ private:
     std::int32_t row_ = 0;
 };
 
+namespace {
+
 // Means of colours taken with masked pixels as black, divided by the share of opaque pixels the
 // mask's mean gives (8-bit grey, or 24-bit whose blue byte counts): the means of the opaque
 // pixels alone.
@@ -298,6 +299,172 @@ private:
     std::unordered_map<std::uint32_t, TColor> cache_;
 };
 
+namespace {
+
+// What Indexed entries and colour kinds convert through.
+struct SampleColorSources {
+    TPDFCMYKConverter& cmyk;
+    TPDFDeviceNColorSpace* deviceN;
+    TPDFSeparationColorSpace* separation;
+};
+
+// Bytes of one palette entry of an Indexed image of the kind.
+std::size_t IndexedEntryWidth(SampleKind kind, const TPDFDeviceNColorSpace* deviceN) {
+    switch (kind) {
+        case SampleKind::IndexedRGB: return 3;
+        case SampleKind::IndexedCMYK: return 4;
+        case SampleKind::IndexedDeviceN: return static_cast<std::size_t>(deviceN->ColorantCount);
+        default: return 1;
+    }
+}
+
+// The pixels of an Indexed image's palette entries, each converted once (a tint transform or a
+// CMYK conversion runs per entry, not per pixel); black where the lookup table holds no entry.
+IndexedPixels IndexedPalette(SampleKind kind, std::int32_t hiVal, const std::string& lookup,
+                             const SampleColorSources& sources) {
+    const std::size_t width = IndexedEntryWidth(kind, sources.deviceN);
+    IndexedPixels palette(static_cast<std::size_t>(std::min(hiVal, 255)) + 1, {0, 0, 0});
+    TPDFDeviceNColor values(width);
+    for (std::size_t i = 0; i < palette.size() && width * i + width <= lookup.size(); ++i) {
+        const auto* e = reinterpret_cast<const std::uint8_t*>(lookup.data()) + width * i;
+        switch (kind) {
+            case SampleKind::IndexedRGB: palette[i] = {e[2], e[1], e[0]}; break;
+            case SampleKind::IndexedGrey: palette[i] = {e[0], e[0], e[0]}; break;
+            case SampleKind::IndexedCMYK: palette[i] = PixelOfColor(sources.cmyk(e[0], e[1], e[2], e[3])); break;
+            case SampleKind::IndexedDeviceN:
+                for (std::size_t k = 0; k < width; ++k) values[k] = e[k] / 255.0;
+                sources.deviceN->SetColor(values);
+                palette[i] = PixelOfColor(sources.deviceN->Color);
+                break;
+            case SampleKind::IndexedSeparation:
+                sources.separation->SetTint(e[0] / 255.0);
+                palette[i] = PixelOfColor(sources.separation->Color);
+                break;
+            default: break;
+        }
+    }
+    return palette;
+}
+
+// How the samples of one image become blue, green, red pixels, a row at a time: eight-bit colour
+// and grey rows and every Indexed image through tables made once, the other kinds a pixel at a
+// time (DeviceN colours converted once each).
+class SampleColorist {
+public:
+    SampleColorist(SampleKind kind, int components, int bits, std::int32_t width, bool stencil,
+                   const TPDFSampleMapping& mapping, const SampleColorSources& sources, std::int32_t hiVal,
+                   const std::string& lookup)
+        : kind_(kind),
+          components_(components),
+          bits_(bits),
+          width_(width),
+          stencil_(stencil),
+          mapping_(mapping),
+          sources_(sources),
+          byteRows_(bits == 8 && (kind == SampleKind::RGB || kind == SampleKind::Grey)),
+          values_(static_cast<std::size_t>(components)) {
+        if (kind >= SampleKind::IndexedRGB && kind <= SampleKind::IndexedSeparation)
+            indexed_ = IndexedPixelsOf(mapping.Table(0), (1u << bits) - 1, IndexedPalette(kind, hiVal, lookup, sources));
+    }
+
+    void PutRow(const std::uint8_t* samples, BYTE* row) {
+        if (!indexed_.empty())
+            PutIndexedSampleRow(samples, row, width_, bits_, indexed_);
+        else if (byteRows_ && kind_ == SampleKind::RGB)
+            PutRGBSampleRow(samples, row, width_, mapping_.Table(0), mapping_.Table(1), mapping_.Table(2));
+        else if (byteRows_)
+            PutGreySampleRow(samples, row, width_, mapping_.Table(0), stencil_);
+        else
+            PutPixelRow(samples, row);
+    }
+
+private:
+    void PutPixelRow(const std::uint8_t* samples, BYTE* row) {
+        if (kind_ == SampleKind::Unpainted) {
+            std::memset(row, 0, static_cast<std::size_t>(width_) * 3);  // no colour: black
+            return;
+        }
+        for (int x = 0; x < width_; ++x) {
+            const std::int64_t first = static_cast<std::int64_t>(x) * components_;
+            const auto byteOf = [&](int k) {
+                return mapping_(static_cast<std::size_t>(k), SampleAt(samples, first + k, bits_));
+            };
+            switch (kind_) {
+                case SampleKind::RGB: PutSamplePixel(row, x, byteOf(0), byteOf(1), byteOf(2)); break;
+                case SampleKind::DeviceN: PutSampleColor(row, x, DeviceNColor(byteOf)); break;
+                case SampleKind::CMYK:
+                    PutSampleColor(row, x, sources_.cmyk(byteOf(0), byteOf(1), byteOf(2), byteOf(3)));
+                    break;
+                default: {
+                    // Stencils: the samples that paint become white.
+                    const std::uint8_t v = stencil_ ? static_cast<std::uint8_t>(255 - byteOf(0)) : byteOf(0);
+                    PutSamplePixel(row, x, v, v, v);
+                }
+            }
+        }
+    }
+
+    // The colour of a pixel's component bytes, through the space once per distinct colour.
+    template <class ByteOf>
+    TColor DeviceNColor(const ByteOf& byteOf) {
+        std::string key(static_cast<std::size_t>(components_), '\0');
+        for (int k = 0; k < components_; ++k) key[static_cast<std::size_t>(k)] = static_cast<char>(byteOf(k));
+        if (const auto found = deviceNColors_.find(key); found != deviceNColors_.end()) return found->second;
+        for (std::size_t k = 0; k < values_.size(); ++k) values_[k] = static_cast<std::uint8_t>(key[k]) / 255.0;
+        sources_.deviceN->SetColor(values_);
+        if (deviceNColors_.size() < 1 << 16) deviceNColors_.emplace(std::move(key), sources_.deviceN->Color);
+        return sources_.deviceN->Color;
+    }
+
+    SampleKind kind_;
+    int components_, bits_;
+    std::int32_t width_;
+    bool stencil_;
+    const TPDFSampleMapping& mapping_;
+    SampleColorSources sources_;
+    bool byteRows_;
+    IndexedPixels indexed_;
+    TPDFDeviceNColor values_;
+    std::unordered_map<std::string, TColor> deviceNColors_;
+};
+
+}  // namespace
+
+// The rows of samples as DecodeSamples reads them, each once and in order: from the data in
+// place or inflated a row at a time. A colour key's mask is made from the same rows as they
+// pass. Rows reduced to the device size go through one row of their own into the reduction.
+class TPDFSampleRows {
+public:
+    const std::uint8_t* Next(int y) {
+        const std::uint8_t* row =
+            inflater ? inflater->NextRow() : reinterpret_cast<const std::uint8_t*>(bytes.data()) + y * stride;
+        if (keyMask) keyMask->AddRow(row);
+        return row;
+    }
+    bool Reduces() const { return targetWidth != width || targetHeight != height; }
+    // Where pixel row y goes: the bitmap's own row, or the row buffer of the reduction.
+    BYTE* Target(TBitmap& bitmap, int y) { return reducer ? rowBuffer.data() : bitmap.ScanLine(y); }
+    void RowDone() {
+        if (!reducer) return;
+        // Keyed-out pixels weigh nothing in the means: their colours go in as black, and each
+        // mean is divided by its share of opaque pixels once the mask is made.
+        if (keyMask) keyMask->ClearMaskedPixels(rowBuffer.data());
+        reducer->AddRow(rowBuffer.data());
+    }
+
+    int components = 0;
+    int bits = 0;
+    std::int64_t stride = 0;
+    std::int32_t width = 0, height = 0;
+    std::int32_t targetWidth = 0, targetHeight = 0;  // the size the colours are decoded at
+    std::unique_ptr<TPDFFlateRowReader> inflater;
+    std::string_view bytes;
+    std::unique_ptr<TPDFColorKeyMask> keyMask;
+    std::unique_ptr<TPDFRowReducer> reducer;
+    std::vector<BYTE> rowBuffer;
+    bool premultiplied = false;  // reduced colours of keyed-out pixels went in as black
+};
+
 std::size_t TPDFImageDecoder::SampleRowBytes() const {
     const int n = ComponentsOf(ColorSpace, DeviceNSpace.get());
     if (!IsSampleDepth(BitsPerComponent) || n < 1 || n > kMaxComponents || Width <= 0) return 0;
@@ -305,219 +472,139 @@ std::size_t TPDFImageDecoder::SampleRowBytes() const {
 }
 
 void TPDFImageDecoder::DecodeSamples() {
-    Drawable = true;
-    const int n = ComponentsOf(ColorSpace, DeviceNSpace.get());
-    const int bits = BitsPerComponent;
-    if (!IsSampleDepth(bits) || n < 1 || n > kMaxComponents || !ImageSizeFits(Width, Height)) {
-        Drawable = false;
-        return;
-    }
-    const std::int64_t stride = (static_cast<std::int64_t>(Width) * n * bits + 7) / 8;
-    if (stride * Height > kMaxImageBytes) {
-        Drawable = false;
-        return;
-    }
+    Drawable = SamplesDrawable();
+    if (!Drawable) return;
+    TPDFSampleRows rows;
+    OpenSampleRows(rows);
+    const TPDFSampleMapping mapping = SampleMapping();
     const bool stencil = MaskKind == kMaskStencil;
+    if (stencil && rows.Reduces()) {
+        ReduceStencil([&rows](int y) { return rows.Next(y); }, mapping(0, 0), mapping(0, 1), rows.targetWidth,
+                      rows.targetHeight);
+        return;
+    }
+    // One-bit grey stays a one-bit bitmap: the Decode array becomes its two palette colours.
+    const bool oneBitGrey = ColorSpace == TPDFImageColorSpace::DeviceGray && BitsPerComponent == 1 && !stencil;
+    bool complete = false;
+    try {
+        if (oneBitGrey)
+            DecodeOneBitGrey(rows, mapping);
+        else
+            DecodeSampleColors(rows, mapping);
+        complete = true;
+    } catch (const std::runtime_error&) {
+        // Damaged samples: the bitmap stays as far as it got.
+    }
+    if (rows.reducer) Bitmap = rows.reducer->Finish();
+    FinishColorKeyMask(rows);
+    if (oneBitGrey) {
+        Decode = {0, 1};
+        return;
+    }
+    FinishSampleColors(complete);
+}
+
+// Whether the samples describe an image the decoder can hold.
+bool TPDFImageDecoder::SamplesDrawable() const {
+    const std::size_t rowBytes = SampleRowBytes();
+    if (rowBytes == 0 || !ImageSizeFits(Width, Height) ||
+        static_cast<std::int64_t>(rowBytes) * Height > kMaxImageBytes)
+        return false;
     // Samples in a space of a name no colour space has carry no colour: the image is left out,
     // not painted black. (Masks are read as grey whatever they say.)
-    if (!IsMaskDecoder && !stencil && ColorSpace == TPDFImageColorSpace::Unknown) {
-        Drawable = false;
-        return;
-    }
-    std::unique_ptr<TPDFFlateRowReader> inflater;
-    std::string_view sampleBytes;
+    return IsMaskDecoder || MaskKind == kMaskStencil || ColorSpace != TPDFImageColorSpace::Unknown;
+}
+
+void TPDFImageDecoder::OpenSampleRows(TPDFSampleRows& rows) {
+    rows.components = ComponentsOf(ColorSpace, DeviceNSpace.get());
+    rows.bits = BitsPerComponent;
+    rows.stride = static_cast<std::int64_t>(SampleRowBytes());
+    rows.width = Width;
+    rows.height = Height;
     if (InflatesSamplesByRow()) {
         const TPDFPredictorParms predictor =
             DecodeParms.empty() ? TPDFPredictorParms{} : ImagePredictorParms(DecodeParms[0], 1);
-        inflater = std::make_unique<TPDFFlateRowReader>(CurrentData(), static_cast<std::size_t>(stride), predictor);
+        rows.inflater =
+            std::make_unique<TPDFFlateRowReader>(CurrentData(), static_cast<std::size_t>(rows.stride), predictor);
     } else {
-        sampleBytes = SampleData(static_cast<std::size_t>(stride * Height));
+        rows.bytes = SampleData(static_cast<std::size_t>(rows.stride * Height));
     }
-    const std::uint32_t maximum = (1u << bits) - 1;
+    // Colours are decoded at the device size when the image is drawn smaller; a colour key
+    // becomes a mask and a stencil its coverage, both averaged as the colours are.
+    const bool mayReduce = !KeepEncoded && !KeepBitmap;
+    const std::int32_t reducedWidth = mayReduce ? ReducedSide(Width, DeviceWidth) : 0;
+    const std::int32_t reducedHeight = mayReduce ? ReducedSide(Height, DeviceHeight) : 0;
+    rows.targetWidth = reducedWidth ? reducedWidth : Width;
+    rows.targetHeight = reducedHeight ? reducedHeight : Height;
+    // A colour key masks the pixels whose every raw sample lies within its range.
+    if (MaskKind != kMaskColorKey) return;
+    if (ColorKeyRanges.size() != static_cast<std::size_t>(2 * rows.components)) {
+        MaskKind = kMaskNone;  // a malformed key array masks nothing
+        return;
+    }
+    rows.keyMask = std::make_unique<TPDFColorKeyMask>(ColorKeyRanges, rows.components, rows.bits, Width, Height,
+                                                      rows.targetWidth, rows.targetHeight);
+}
 
-    // Natural ranges of the components, which the Decode array maps samples into.
+// Samples to bytes through the Decode array, within each component's natural range.
+TPDFSampleMapping TPDFImageDecoder::SampleMapping() const {
+    const int n = ComponentsOf(ColorSpace, DeviceNSpace.get());
     std::vector<ComponentRange> natural(static_cast<std::size_t>(n));
     if (ColorSpace == TPDFImageColorSpace::Lab && LabSpace) {
         natural = {{0, 100}, {LabSpace->Range[0], LabSpace->Range[1]}, {LabSpace->Range[2], LabSpace->Range[3]}};
     } else if (ColorSpace == TPDFImageColorSpace::Indexed) {
-        natural[0] = {0, static_cast<double>(maximum)};
+        natural[0] = {0, static_cast<double>((1u << BitsPerComponent) - 1)};
     }
-    const TPDFSampleMapping mapping(natural, Decode, bits, ColorSpace == TPDFImageColorSpace::Indexed);
+    return TPDFSampleMapping(natural, Decode, BitsPerComponent, ColorSpace == TPDFImageColorSpace::Indexed);
+}
 
-    // Rows go straight into the bitmap, or through one row of their own into the reduction to
-    // the device size. A colour key becomes a mask here and a stencil its coverage: both may be
-    // averaged as the colours are.
-    const bool mayReduce = !KeepEncoded && !KeepBitmap;
-    const std::int32_t reducedWidth = mayReduce ? ReducedSide(Width, DeviceWidth) : 0;
-    const std::int32_t reducedHeight = mayReduce ? ReducedSide(Height, DeviceHeight) : 0;
-    const bool reduces = reducedWidth > 0 || reducedHeight > 0;
-    const std::int32_t targetWidth = reducedWidth ? reducedWidth : Width;
-    const std::int32_t targetHeight = reducedHeight ? reducedHeight : Height;
+void TPDFImageDecoder::DecodeOneBitGrey(TPDFSampleRows& rows, const TPDFSampleMapping& mapping) {
+    Bitmap = std::make_unique<TBitmap>(Width, Height, pf1bit);
+    const std::uint8_t off = mapping(0, 0), on = mapping(0, 1);
+    SetBitmapColorTable(*Bitmap, {RGBQUAD{off, off, off, 0}, RGBQUAD{on, on, on, 0}});
+    for (int y = 0; y < Height; ++y)
+        std::memcpy(Bitmap->ScanLine(y), rows.Next(y), static_cast<std::size_t>(rows.stride));
+}
 
-    // A colour key masks the pixels whose every raw sample lies within its range; the mask is made
-    // from the same rows as the pixels, as they come.
-    std::unique_ptr<ColorKeyMask> keyMask;
-    if (MaskKind == kMaskColorKey) {
-        if (ColorKeyRanges.size() == static_cast<std::size_t>(2 * n))
-            keyMask = std::make_unique<ColorKeyMask>(ColorKeyRanges, n, bits, Width, Height, targetWidth, targetHeight);
-        else
-            MaskKind = kMaskNone;  // a malformed key array masks nothing
+// The samples' colours as a 24-bit bitmap of the image's size, or reduced to the device size.
+void TPDFImageDecoder::DecodeSampleColors(TPDFSampleRows& rows, const TPDFSampleMapping& mapping) {
+    if (rows.Reduces()) {
+        rows.reducer = std::make_unique<TPDFRowReducer>(Width, Height, rows.targetWidth, rows.targetHeight);
+        rows.rowBuffer.resize(static_cast<std::size_t>(Width) * 3);
+        rows.premultiplied = rows.keyMask != nullptr;
+        Bitmap = std::make_unique<TBitmap>();
+    } else {
+        Bitmap = std::make_unique<TBitmap>(Width, Height, pf24bit);
     }
-    const auto finishKeyMask = [&]() {
-        if (!keyMask) return;
-        MaskBitmap = keyMask->Finish();
-        keyMask.reset();
-        MaskDecode.clear();
-        MaskKind = kMaskImage;
-    };
-    // Inflated rows come one after the other: every pass below asks for each row once, in order.
-    auto sampleRow = [&](int y) {
-        const std::uint8_t* row =
-            inflater ? inflater->NextRow() : reinterpret_cast<const std::uint8_t*>(sampleBytes.data()) + y * stride;
-        if (keyMask) keyMask->AddRow(row);
-        return row;
-    };
-
-    // One-bit grey stays a one-bit bitmap: the Decode array becomes its two palette colours.
-    if (ColorSpace == TPDFImageColorSpace::DeviceGray && bits == 1 && !stencil) {
-        Bitmap = std::make_unique<TBitmap>(Width, Height, pf1bit);
-        const std::uint8_t off = mapping(0, 0), on = mapping(0, 1);
-        SetBitmapColorTable(*Bitmap, {RGBQUAD{off, off, off, 0}, RGBQUAD{on, on, on, 0}});
-        for (int y = 0; y < Height; ++y)
-            std::memcpy(Bitmap->ScanLine(y), sampleRow(y), static_cast<std::size_t>(stride));
-        finishKeyMask();
-        Decode = {0, 1};
-        return;
+    const bool stencil = MaskKind == kMaskStencil;
+    TPDFCMYKConverter cmyk(*ColorManager);
+    const SampleKind kind =
+        SampleKindOf(stencil, ColorSpace, BaseColorSpace, HiVal, DeviceNSpace.get(), SeparationSpace.get());
+    SampleColorist colorist(kind, rows.components, rows.bits, Width, stencil, mapping,
+                            {cmyk, DeviceNSpace.get(), SeparationSpace.get()}, HiVal, Lookup);
+    for (int y = 0; y < Height; ++y) {
+        const std::uint8_t* samples = rows.Next(y);
+        colorist.PutRow(samples, rows.Target(*Bitmap, y));
+        rows.RowDone();
     }
-    if (stencil && reduces) {
-        ReduceStencil(sampleRow, mapping(0, 0), mapping(0, 1), targetWidth, targetHeight);
-        return;
-    }
+}
 
-    std::unique_ptr<TPDFRowReducer> reducer;
-    std::vector<BYTE> rowBuffer;
+// The colour key's mask, made from the rows as they passed, becomes the image's mask bitmap.
+void TPDFImageDecoder::FinishColorKeyMask(TPDFSampleRows& rows) {
+    if (!rows.keyMask) return;
+    MaskBitmap = rows.keyMask->Finish();
+    rows.keyMask.reset();
+    MaskDecode.clear();
+    MaskKind = kMaskImage;
+    if (rows.premultiplied && Bitmap && !Bitmap->Empty()) DivideByCoverage(*Bitmap, *MaskBitmap);
+}
+
+// Stencils become two-colour PNGs and colours are converted; then what every sample image ends
+// with: the bitmap reduced to the device size and, unmasked, kept as a PNG stream only.
+void TPDFImageDecoder::FinishSampleColors(bool complete) {
     try {
-        if (reduces) {
-            reducer = std::make_unique<TPDFRowReducer>(Width, Height, targetWidth, targetHeight);
-            rowBuffer.resize(static_cast<std::size_t>(Width) * 3);
-            Bitmap.reset();
-        } else {
-            Bitmap = std::make_unique<TBitmap>(Width, Height, pf24bit);
-        }
-        const auto targetRow = [&](int y) { return reducer ? rowBuffer.data() : Bitmap->ScanLine(y); };
-        // Keyed-out pixels weigh nothing in the means: their colours go in as black, and each mean
-        // is divided by its share of opaque pixels once the mask is made.
-        const bool premultiplied = reducer && keyMask;
-        const auto rowDone = [&]() {
-            if (premultiplied) keyMask->ClearMaskedPixels(rowBuffer.data());
-            if (reducer) reducer->AddRow(rowBuffer.data());
-        };
-        TPDFCMYKConverter cmyk(*ColorManager);
-        std::vector<double> components(static_cast<std::size_t>(n));
-        const SampleKind kind =
-            SampleKindOf(stencil, ColorSpace, BaseColorSpace, HiVal, DeviceNSpace.get(), SeparationSpace.get());
-        const std::size_t entryWidth = kind == SampleKind::IndexedRGB    ? 3
-                                       : kind == SampleKind::IndexedCMYK ? 4
-                                       : kind == SampleKind::IndexedDeviceN
-                                           ? static_cast<std::size_t>(DeviceNSpace->ColorantCount)
-                                           : 1;
-        // Eight-bit colour and grey samples, most images, go a row at a time through the tables;
-        // the loop after them takes every other kind a pixel at a time.
-        // Indexed samples of an RGB or grey base, as common, go through a table of their pixels.
-        const bool byteRows = bits == 8 && (kind == SampleKind::RGB || kind == SampleKind::Grey);
-        const bool indexedRows = bits <= 8 && (kind == SampleKind::IndexedRGB || kind == SampleKind::IndexedGrey);
-        const IndexedPixels indexedPixels =
-            indexedRows ? IndexedPixelsOf(mapping.Table(0), maximum, HiVal, Lookup, entryWidth) : IndexedPixels{};
-        for (int y = 0; (byteRows || indexedRows) && y < Height; ++y) {
-            if (indexedRows)
-                PutIndexedSampleRow(sampleRow(y), targetRow(y), Width, bits, indexedPixels);
-            else if (kind == SampleKind::RGB)
-                PutRGBSampleRow(sampleRow(y), targetRow(y), Width, mapping.Table(0), mapping.Table(1),
-                                mapping.Table(2));
-            else
-                PutGreySampleRow(sampleRow(y), targetRow(y), Width, mapping.Table(0), stencil);
-            rowDone();
-        }
-        const int pixelRows = byteRows || indexedRows ? 0 : Height;
-        for (int y = 0; y < pixelRows; ++y) {
-            const std::uint8_t* samples = sampleRow(y);
-            BYTE* row = targetRow(y);
-            // Samples that paint nothing leave their pixels black.
-            if (reducer) std::fill(rowBuffer.begin(), rowBuffer.end(), BYTE{0});
-            for (int x = 0; x < Width; ++x) {
-                const std::int64_t first = static_cast<std::int64_t>(x) * n;
-                auto byteOf = [&](int k) {
-                    return mapping(static_cast<std::size_t>(k), SampleAt(samples, first + k, bits));
-                };
-                // The palette entry of an indexed sample, when the lookup table holds it.
-                auto entry = [&]() -> const std::uint8_t* {
-                    const std::size_t i = std::min<std::size_t>(byteOf(0), static_cast<std::size_t>(HiVal));
-                    return entryWidth * i + entryWidth <= Lookup.size()
-                               ? reinterpret_cast<const std::uint8_t*>(Lookup.data()) + entryWidth * i
-                               : nullptr;
-                };
-                switch (kind) {
-                    case SampleKind::Grey: {
-                        // Stencils: the samples that paint become white.
-                        const std::uint8_t v = stencil ? static_cast<std::uint8_t>(255 - byteOf(0)) : byteOf(0);
-                        PutSamplePixel(row, x, v, v, v);
-                        break;
-                    }
-                    case SampleKind::RGB: PutSamplePixel(row, x, byteOf(0), byteOf(1), byteOf(2)); break;
-                    case SampleKind::DeviceN:
-                        for (int k = 0; k < n; ++k) components[static_cast<std::size_t>(k)] = byteOf(k) / 255.0;
-                        DeviceNSpace->SetColor(components);
-                        PutSampleColor(row, x, DeviceNSpace->Color);
-                        break;
-                    case SampleKind::CMYK:
-                        PutSampleColor(row, x, cmyk(byteOf(0), byteOf(1), byteOf(2), byteOf(3)));
-                        break;
-                    case SampleKind::IndexedRGB:
-                        if (const std::uint8_t* e = entry()) PutSamplePixel(row, x, e[0], e[1], e[2]);
-                        break;
-                    case SampleKind::IndexedGrey:
-                        if (const std::uint8_t* e = entry()) PutSamplePixel(row, x, e[0], e[0], e[0]);
-                        break;
-                    case SampleKind::IndexedCMYK:
-                        if (const std::uint8_t* e = entry()) PutSampleColor(row, x, cmyk(e[0], e[1], e[2], e[3]));
-                        break;
-                    case SampleKind::IndexedDeviceN:
-                        if (const std::uint8_t* e = entry()) {
-                            TPDFDeviceNColor values(entryWidth);
-                            for (std::size_t k = 0; k < entryWidth; ++k) values[k] = e[k] / 255.0;
-                            DeviceNSpace->SetColor(values);
-                            PutSampleColor(row, x, DeviceNSpace->Color);
-                        }
-                        break;
-                    case SampleKind::IndexedSeparation:
-                        if (const std::uint8_t* e = entry()) {
-                            SeparationSpace->SetTint(e[0] / 255.0);
-                            PutSampleColor(row, x, SeparationSpace->Color);
-                        }
-                        break;
-                    case SampleKind::Unpainted: break;
-                }
-            }
-            rowDone();
-        }
-        if (reducer) Bitmap = reducer->Finish();
-        finishKeyMask();
-        if (premultiplied) DivideByCoverage(*Bitmap, *MaskBitmap);
-        if (stencil) {
-            // Painted samples become palette index 1 of a two-colour PNG.
-            auto oneBit = std::make_unique<TBitmap>(Width, Height, pf1bit);
-            SetBitmapColorTable(*oneBit, {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}});
-            for (int y = 0; y < Height; ++y) {
-                const BYTE* from = Bitmap->ScanLine(y);
-                BYTE* to = oneBit->ScanLine(y);
-                std::memset(to, 0, static_cast<std::size_t>((Width + 7) / 8));
-                for (int x = 0; x < Width; ++x)
-                    if (from[3 * x] >= 128) to[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
-            }
-            Bitmap = std::move(oneBit);
-            EncodeBitmapAsPNG();
-        }
-        if (Bitmap) {
+        if (complete && MaskKind == kMaskStencil) MakeStencilOfSamples();
+        if (complete && Bitmap) {
             if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
             using enum TPDFImageColorSpace;
             if (ColorSpace == Lab || (ColorSpace == Indexed && BaseColorSpace == Lab)) ConvertLab(*Bitmap);
@@ -525,10 +612,8 @@ void TPDFImageDecoder::DecodeSamples() {
             if (ColorSpace == Separation) ConvertSeparation(*Bitmap);
         }
     } catch (const std::runtime_error&) {
-        // Damaged samples: the bitmap stays as far as it got.
-        if (reducer && !Bitmap) Bitmap = reducer->Finish();
+        // A conversion that fails leaves the colours as decoded.
     }
-    finishKeyMask();
     // The bitmap holds decoded colours now: what reads Decode later (a mask's alpha) sees none.
     Decode = ColorSpace == TPDFImageColorSpace::Indexed ? std::vector<double>{} : std::vector<double>{0, 1};
     ReduceToDevice();
@@ -537,6 +622,21 @@ void TPDFImageDecoder::DecodeSamples() {
         std::string().swap(Data);
         if (!KeepBitmap) EncodeBitmapAsPNG();
     }
+}
+
+// A stencil's grey pixels (painted samples white) become palette index 1 of a two-colour PNG.
+void TPDFImageDecoder::MakeStencilOfSamples() {
+    auto oneBit = std::make_unique<TBitmap>(Width, Height, pf1bit);
+    SetBitmapColorTable(*oneBit, {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}});
+    for (int y = 0; y < Height; ++y) {
+        const BYTE* from = Bitmap->ScanLine(y);
+        BYTE* to = oneBit->ScanLine(y);
+        std::memset(to, 0, static_cast<std::size_t>((Width + 7) / 8));
+        for (int x = 0; x < Width; ++x)
+            if (from[3 * x] >= 128) to[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+    }
+    Bitmap = std::move(oneBit);
+    EncodeBitmapAsPNG();
 }
 
 void TPDFImageDecoder::ReduceStencil(const std::function<const std::uint8_t*(int)>& row, std::uint8_t zero,
