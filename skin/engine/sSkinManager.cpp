@@ -34,6 +34,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sFormServices.h"
+#include "skin/engine/sGlow.h"
 #include "skin/engine/sSkinTint.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sVclUtils.h"
@@ -721,6 +722,8 @@ constexpr int kCommandBeforeRefresh = 16;
 
 void TsSkinManager::UpdateSkin(bool freeze) {
     if ((ComponentState() & (csLoading | csReading)) != 0) return;
+    // A glow drawn in the old skin would outlive it: the control that shows it never hears again.
+    FreeAllGlowEffects(false);
     TsFormSkinningServices* services = FormSkinningServices();
     FrozenFormsGuard unfreezeOnError(*this);
     if (freeze) FreezeForms();
@@ -739,6 +742,8 @@ void TsSkinManager::UpdateSkin(bool freeze) {
 
 void TsSkinManager::RemoveSkin() {
     ScopedAssign removing(removing_, true);
+    // An unskinned control no longer hears the mouse leave, so its glow would stay for good.
+    FreeAllGlowEffects(false);
     RemoveCreationHook();
     tables_.SkinData.SkinActive = false;
     TMessage removed = MakeSkinCommand(kCommandSkinRemoved, this);

@@ -7,6 +7,7 @@
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Messages.h"
+#include "platform/win/WindowLife.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WinMessages.h"
@@ -117,6 +118,39 @@ TEST_F(Glow, ControlsKeepOnlyTheirOwnGlow) {
     a->Perform(WM_SIZE, 0, 0);
     EXPECT_NE(GlowWindow(b->SkinData.GlowSlot), nullptr);
     EXPECT_EQ(a->SkinData.GlowSlot, -1);
+}
+
+// A glow drawn in one skin must not outlive it: taking the skin off, or applying another, takes
+// every glow window away, also when the mouse never leaves the control afterwards.
+TEST_F(Glow, ApplyingOrRemovingASkinTakesEveryGlowAway) {
+    struct Case {
+        const char* name;
+        void (*change)(TsSkinManager&);
+    };
+    const Case cases[] = {
+        {"RemoveSkin", [](TsSkinManager& m) { m.RemoveSkin(); }},
+        {"UpdateSkin", [](TsSkinManager& m) { m.UpdateSkin(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (manager.Tables().Sections.empty()) SetUp();  // the skin taken off before
+        TForm form(&app);
+        form.SetBounds(0, 0, 300, 200);
+        form.Show();
+        auto* panel = new test::TsPanel(&form, 32);
+        panel->SetParent(&form);
+        panel->SetBounds(10, 10, 60, 30);
+        panel->SkinData.SetSkinSection("BTN");
+        panel->Perform(CM_MOUSEENTER, 0, 0);
+        ASSERT_NE(panel->SkinData.GlowSlot, -1);
+        HWND glowWindow = GlowWindow(panel->SkinData.GlowSlot)->Handle();
+
+        c.change(manager);
+        EXPECT_EQ(GlowEffectCount(), 0);
+        EXPECT_FALSE(IsWindow(glowWindow));
+        panel->Perform(CM_MOUSELEAVE, 0, 0);
+        EXPECT_EQ(GlowEffectCount(), 0);
+    }
 }
 
 }  // namespace
