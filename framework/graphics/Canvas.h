@@ -85,8 +85,11 @@ public:
 protected:
     // Canvases that make their own context create it here (calling SetHandle).
     virtual void CreateHandle() {}
-    void Changing();
+    // Before every drawing operation.
+    virtual void Changing();
     void Changed();
+    // The context as it stands, without creating it or selecting the tools.
+    HDC CurrentHandle() const { return handle_; }
 
 private:
     enum StateBit : unsigned { kHandleValid = 1, kFontValid = 2, kPenValid = 4, kBrushValid = 8 };

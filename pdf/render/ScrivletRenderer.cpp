@@ -13,6 +13,9 @@
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Canvas.h"
 #include "framework/graphics/Metafile.h"
+#include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Printing.h"
 #include "pdf/core/ScrivletStructure.h"
 #include "pdf/graphics/ScrivletColor.h"
 #include "pdf/graphics/ScrivletEPSOperations.h"
@@ -21,6 +24,7 @@
 #include "pdf/render/ScrivletContentRun.h"
 #include "pdf/render/ScrivletFontCollection.h"
 #include "pdf/render/ScrivletPicasso.h"
+#include "pdf/render/ScrivletPrinting.h"
 #include "pdf/render/ScrivletTextFunnel.h"
 
 namespace parch {
@@ -66,7 +70,9 @@ TPDFRenderer::TPDFRenderer(TPDFFontCollection* fontCollection)
     GDIPlusSettings.AntiAlias = 1;
 }
 
-TPDFRenderer::~TPDFRenderer() = default;
+TPDFRenderer::~TPDFRenderer() {
+    if (FunnelShared) (void)TextFunnel.release();
+}
 
 void TPDFRenderer::TrimImageCache() {
     ImageCacheSize = 0;
@@ -163,7 +169,9 @@ bool TPDFRenderer::MeasurePage(PageGeometry& g) {
     if (g.Rotation < 0) g.Rotation += 360;
     if (g.Rotation == 90 || g.Rotation == 270) std::swap(g.W, g.H);
 
-    const bool sized = Kind != kRenderEPS && Kind != kRenderTextFunnel && Kind != kRenderImageList;
+    // A printer's page has the size of its paper.
+    const bool sized =
+        Kind != kRenderEPS && Kind != kRenderTextFunnel && Kind != kRenderImageList && Kind != kRenderPrinter;
     if (!sized) return true;
     g.PixelWidth = RendererPixels(g.W, Resolution);
     g.PixelHeight = RendererPixels(g.H, Resolution);
@@ -229,17 +237,94 @@ bool TPDFRenderer::PreparePage() {
         RenderDeviceKind(geometry, &recording);
         return true;
     }
-    // Printers and a caller's device context do not exist here; those kinds draw nothing.
+    if (Kind == kRenderPrinter) {
+        // A printer that cannot be opened fails the page as a damaged page would.
+        try {
+            RenderOnPrinter(geometry);
+        } catch (const Exception& error) {
+            ErrorText = error.Message();
+            return false;
+        }
+        return true;
+    }
+    if (Kind == kRenderTargetDC) RenderOnTargetDC(geometry);
     if (Kind == kRenderBitmap || Kind == kRenderHTML || Kind == kRenderCairo || Kind == kRenderEMFPlus)
         RenderDeviceKind(geometry, Kind == kRenderBitmap ? &Bitmap->Canvas() : nullptr);
     return true;
 }
 
-void TPDFRenderer::RenderDeviceKind(const PageGeometry& g, TCanvas* target) {
-    const double scale = Resolution / 72;
-    // The page's top edge maps to row 0 exactly: flipped about the output's whole-pixel height,
-    // a page whose height ends within a pixel would be drawn up to a pixel too low.
-    MatrixMultiply(CTM, TPDFMatrix{scale, 0, 0, -scale, 0, g.H * scale}, CTM);
+// The printer's whole sheet is the output; without a printer nothing is drawn.
+void TPDFRenderer::RenderOnPrinter(PageGeometry g) {
+    TCanvas* canvas = Printer ? Printer->GetCanvas() : nullptr;
+    if (!canvas) return;
+    HDC dc = Printer->GetDeviceContext();
+    Width = GetDeviceCaps(dc, PHYSICALWIDTH);
+    Height = GetDeviceCaps(dc, PHYSICALHEIGHT);
+    g.PixelWidth = Width;
+    g.PixelHeight = Height;
+    canvas->Brush().SetColor(clWhite);
+    canvas->FillRect(RECT{0, 0, Width, Height});
+    RenderDeviceKind(g, canvas);
+}
+
+// The caller's context, with the page's top-left corner at TargetX, TargetY.
+void TPDFRenderer::RenderOnTargetDC(const PageGeometry& g) {
+    if (FillTargetDC) PatBlt(TargetDC, TargetX, TargetY, Width, Height, WHITENESS);
+    MatrixMultiply(CTM, TPDFMatrix{1, 0, 0, 1, static_cast<double>(TargetX), static_cast<double>(TargetY)}, CTM);
+    RenderDeviceKind(g, nullptr);
+}
+
+// Printer pixels to the page: the sheet's bottom-left corner as the origin, then the page
+// placed at the top of the sheet, centred on the printable area or turned to the paper.
+void TPDFRenderer::MultiplyPrinterMatrix(const PageGeometry& g) {
+    HDC dc = Printer->GetDeviceContext();
+    const double pw = Printer->GetPageWidth(), ph = Printer->GetPageHeight();
+    const double wpx = GetDeviceCaps(dc, PHYSICALWIDTH), hpx = GetDeviceCaps(dc, PHYSICALHEIGHT);
+    const double ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    const double s = 72 / Resolution;
+    const double bottomMargin = hpx - ph - oy;
+    double w = g.W, h = g.H;
+    MatrixMultiply(CTM, TPDFMatrix{1, 0, 0, 1, -ox, hpx - oy}, CTM);
+    MatrixMultiply(CTM, TPDFMatrix{1 / s, 0, 0, -1 / s, 0, 0}, CTM);
+
+    const bool scaled = PrinterScaleMode == 1 || PrinterScaleMode == 2;
+    const bool crossed = PrinterAutoRotate && ((w > h && pw < ph) || (w < h && pw > ph));
+    double m = 1;
+    if (scaled) {
+        m = crossed ? std::min(pw * s / h, ph * s / w) : std::min(pw * s / w, ph * s / h);
+        if (PrinterScaleMode == 2) m = std::min(m, 1.0);
+        w *= m;
+        h *= m;
+        if (!PrinterAutoRotate) {
+            const double cx = (w - pw * s) / 2 - ox * s, cy = (h - ph * s) / 2 - bottomMargin * s;
+            MatrixMultiply(CTM, TPDFMatrix{1, 0, 0, 1, -cx, -cy}, CTM);
+        }
+    }
+    if (PrinterAutoRotate) {
+        double cx = 0, cy = 0;
+        if (m != 1 && crossed) {
+            // Turned, the page's width runs down the paper: each half keeps the margin of the
+            // paper's side it centres along, so the page stays inside the printable area.
+            cx = (w - ph * s) / 2 - bottomMargin * s;
+            cy = (h - pw * s) / 2 - ox * s;
+        } else if (m != 1) {
+            cx = (w - pw * s) / 2 - ox * s;
+            cy = (h - ph * s) / 2 - bottomMargin * s;
+        } else {
+            cx = (w - (crossed ? hpx : wpx) * s) / 2;
+            cy = (h - (crossed ? wpx : hpx) * s) / 2;
+        }
+        if (crossed)
+            MatrixMultiply(CTM, TPDFMatrix{0, 1, -1, 0, h - cy, -cx}, CTM);
+        else
+            MatrixMultiply(CTM, TPDFMatrix{1, 0, 0, 1, -cx, -cy}, CTM);
+    }
+    if (!scaled && !PrinterAutoRotate) MatrixMultiply(CTM, TPDFMatrix{1, 0, 0, 1, 0, hpx * s - h}, CTM);
+    if (m != 1) MatrixMultiply(CTM, TPDFMatrix{m, 0, 0, m, 0, 0}, CTM);
+}
+
+// The page's rotation and the box's origin, in page units (the printer's scale comes after).
+void TPDFRenderer::MultiplyPageMatrix(const PageGeometry& g) {
     switch (g.Rotation) {
         case 90: MatrixMultiply(CTM, TPDFMatrix{0, -1, 1, 0, 0, g.H}, CTM); break;
         case 180: MatrixMultiply(CTM, TPDFMatrix{-1, 0, 0, -1, g.W, g.H}, CTM); break;
@@ -247,6 +332,18 @@ void TPDFRenderer::RenderDeviceKind(const PageGeometry& g, TCanvas* target) {
         default: break;
     }
     MatrixMultiply(CTM, TPDFMatrix{1, 0, 0, 1, -g.X1, -g.Y1}, CTM);
+}
+
+void TPDFRenderer::RenderDeviceKind(const PageGeometry& g, TCanvas* target) {
+    if (Kind == kRenderPrinter) {
+        MultiplyPrinterMatrix(g);
+    } else {
+        const double scale = Resolution / 72;
+        // The page's top edge maps to row 0 exactly: flipped about the output's whole-pixel
+        // height, a page whose height ends within a pixel would be drawn up to a pixel too low.
+        MatrixMultiply(CTM, TPDFMatrix{scale, 0, 0, -scale, 0, g.H * scale}, CTM);
+    }
+    MultiplyPageMatrix(g);
 
     Canvas = std::make_unique<TPDFPicasso>();
     struct CanvasGuard {
@@ -255,8 +352,8 @@ void TPDFRenderer::RenderDeviceKind(const PageGeometry& g, TCanvas* target) {
     } guard{Canvas};
     AttachCanvas(target);
     if (Kind == kRenderHTML && !HTMLStream) return;
-    // The EMF+ recording draws only through the anti-aliased service.
-    if (Kind == kRenderEMFPlus && Canvas->BackEnd() != TPicassoBackEnd::GDIPlus) return;
+    // The EMF+ recording and a caller's context draw only through the anti-aliased service.
+    if ((Kind == kRenderEMFPlus || Kind == kRenderTargetDC) && Canvas->BackEnd() != TPicassoBackEnd::GDIPlus) return;
     DeviceMatrix = CTM;
     RunPage();
     if (Kind == kRenderHTML) Canvas->EndHTML(Width, Height);
@@ -267,6 +364,11 @@ void TPDFRenderer::AttachCanvas(TCanvas* target) {
         case kRenderEMFPlus:
             if (!MetafileStream || !GDIPlusSettings.UseGDIPlus) break;
             Canvas->AttachMetafileStream(Width, Height, MetafileStream);
+            Canvas->AttachCanvasGDIPlus(nullptr, GDIPlusSettings);
+            break;
+        case kRenderTargetDC:
+            if (!TargetDC || !GDIPlusSettings.UseGDIPlus) break;
+            Canvas->AttachDC(Width, Height, TargetDC);
             Canvas->AttachCanvasGDIPlus(nullptr, GDIPlusSettings);
             break;
         case kRenderHTML:

@@ -1,6 +1,7 @@
 #pragma once
-// The page renderer: draws one page of a loaded document onto a bitmap, an EPS writer, the text
-// funnel, the page image list, an HTML5 canvas script or a cairo surface. PreparePage chooses
+// The page renderer: draws one page of a loaded document onto a bitmap, a metafile, an EPS
+// writer, a printer, the text funnel, the page image list, a caller's device context, an HTML5
+// canvas script or a cairo surface. PreparePage chooses
 // the page box, sizes the output, builds the device matrix and runs the page's content (and its
 // annotations) through the content interpreter.
 
@@ -34,6 +35,7 @@ class TPDFCalRGBColorSpace;
 class TPDFLabColorSpace;
 class TPDFObject;
 class TPDFPicasso;
+struct TPDFPrinterTarget;
 class TPDFSeparationColorSpace;
 class TPDFSimpleColorManager;
 class TPDFStream;
@@ -175,6 +177,12 @@ public:
     TPDFDecodeEvent OnAfterDecode;
     TGDIPlusSettings GDIPlusSettings;
     std::unique_ptr<TPDFTextFunnel> TextFunnel;
+    // Set when the funnel belongs to someone else: the renderer then lets go of it unfreed.
+    bool FunnelShared = false;
+    // Kind 4: 0 the page as it is, 1 fitted to the paper, 2 shrunk to the paper only when larger.
+    std::uint8_t PrinterScaleMode = 0;
+    // Kind 4: the page is turned when its orientation differs from the paper's.
+    bool PrinterAutoRotate = false;
     std::unique_ptr<TPDFSimpleColorManager> ColorManager;
     TPDFImageList* ImageList = nullptr;  // kind 6, not owned
     std::vector<TPDFImageCollection> ImageCache;
@@ -190,6 +198,14 @@ public:
     TStream* HTMLStream = nullptr;
     // Kind 7's recording goes here, complete once PreparePage returns.
     TStream* MetafileStream = nullptr;
+    // Kind 4's printer, not owned; without one a printer render draws nothing.
+    TPDFPrinterTarget* Printer = nullptr;
+    // Kind 8 draws on the caller's context with the page's top-left corner at TargetX, TargetY,
+    // filling the page's rectangle white first when FillTargetDC is set.
+    HDC TargetDC = nullptr;
+    bool FillTargetDC = false;
+    std::int32_t TargetX = 0;
+    std::int32_t TargetY = 0;
     HDC CairoDC = nullptr;
     std::u16string CairoLibrary;
     bool CairoFillWhite = false;
@@ -203,6 +219,10 @@ private:
     struct PageGeometry;
     bool MeasurePage(PageGeometry& geometry);
     void RenderDeviceKind(const PageGeometry& geometry, TCanvas* target);
+    void RenderOnPrinter(PageGeometry geometry);
+    void RenderOnTargetDC(const PageGeometry& geometry);
+    void MultiplyPrinterMatrix(const PageGeometry& geometry);
+    void MultiplyPageMatrix(const PageGeometry& geometry);
     void RenderWithoutDevice(const PageGeometry& geometry);
     void BeginEPSPage(const PageGeometry& geometry);
     void AttachCanvas(TCanvas* target);

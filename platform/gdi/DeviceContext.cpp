@@ -529,8 +529,11 @@ PARCH_DC_FIELD(COLORREF, SetDCPenColor, GetDCPenColor, dcPenColor, CLR_INVALID, 
 
 int GetDeviceCaps(HDC dc, int index) {
     DeviceContext* context = ResolveHandle(dc);
-    if (!context) return 0;
-    GdiBitmap* target = context->Target();
+    return context ? context->Capability(index) : 0;
+}
+
+int DeviceContext::Capability(int index) {
+    GdiBitmap* target = Target();
     switch (index) {
         case HORZRES: return target ? target->Width() : 0;
         case VERTRES: return target ? target->Height() : 0;

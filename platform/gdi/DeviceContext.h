@@ -68,6 +68,9 @@ public:
     int Describe(int, void*) const override { return 0; }
     bool IsMemory() const { return memory_; }
 
+    // The GetDeviceCaps answer; printer contexts answer for their paper and resolution.
+    virtual int Capability(int index);
+
     DeviceContextState& State() { return state_; }
     const DeviceContextState& State() const { return state_; }
 

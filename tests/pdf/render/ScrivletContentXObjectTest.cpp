@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Streams.h"
 #include "base/SysUtils.h"
 #include "pdf/core/ScrivletStructure.h"
 #include "pdf/images/ScrivletImageDecoder.h"
@@ -142,6 +143,39 @@ TEST(ContentImages, InlineImageDataEndsAtEIBetweenWhiteSpace) {
     PageSpec unterminated;
     unterminated.Content = "BI /W 1 ID 1 0 0 rg 0 0 10 10 re f";
     EXPECT_EQ(RenderPage(unterminated)->CountColor(kRed), 0);
+}
+
+// An EPS page draws a form in the user space its matrix gives, as every other output does.
+TEST(ContentForms, TheFormMatrixReachesAnEPSPage) {
+    PageSpec pageSpec;
+    pageSpec.Resources = "/XObject << /Fm0 5 0 R >>";
+    pageSpec.Content = "/Fm0 Do";
+    pageSpec.Objects[5] = XObjectForm("0 0 10 10 re f", "/BBox [0 0 10 10] /Matrix [2 0 0 2 30 0]");
+    auto render = RenderPage(pageSpec, kRenderEPS);
+    ASSERT_TRUE(render->Answer);
+    TStringStream eps;
+    render->Renderer().EPSExport->SaveToStream(eps);
+    EXPECT_NE(eps.DataString().find("[ 2 0 0 2 30 0 ] cm"), std::string::npos);
+}
+
+// Inline images have no identity of their own: two forms that hold one at the same place of
+// their content are two pictures on an EPS page, not the first drawn twice.
+TEST(ContentImages, InlineImagesAtTheSamePlaceOfTwoFormsStayTwoPicturesOnAnEPSPage) {
+    PageSpec pageSpec;
+    pageSpec.Resources = "/XObject << /Dark 5 0 R /Light 6 0 R >>";
+    pageSpec.Content = "q 10 0 0 10 0 0 cm /Dark Do Q q 10 0 0 10 20 0 cm /Light Do Q";
+    pageSpec.Objects[5] = XObjectForm("BI /W 1 /H 1 /BPC 8 /CS /G ID \x20\nEI");
+    pageSpec.Objects[6] = XObjectForm("BI /W 1 /H 1 /BPC 8 /CS /G ID \xE0\nEI");
+    auto render = RenderPage(pageSpec, kRenderEPS);
+    ASSERT_TRUE(render->Answer);
+    TStringStream eps;
+    render->Renderer().EPSExport->SaveToStream(eps);
+    const std::string& text = eps.DataString();
+    std::size_t definitions = 0;
+    for (std::size_t at = text.find("ReusableStreamDecode"); at != std::string::npos;
+         at = text.find("ReusableStreamDecode", at + 1))
+        ++definitions;
+    EXPECT_EQ(definitions, 2u);
 }
 
 const std::string kXObjectGroups =

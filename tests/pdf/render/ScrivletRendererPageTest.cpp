@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "pdf/render/ScrivletFontCollection.h"
 #include "pdf/render/ScrivletRenderer.h"
+#include "pdf/render/ScrivletTextFunnel.h"
 #include "tests/pdf/render/ScrivletRendererTestPages.h"
 
 namespace parch {
@@ -150,6 +153,21 @@ TEST(RendererPage, KindsWithoutDeviceMeasureUserSpace) {
         EXPECT_EQ(render->Renderer().Width, 111);
         EXPECT_EQ(render->Renderer().Height, 222);
     }
+}
+
+// A funnel its owner shares with the renderer outlives the renderer, which takes it for a page.
+TEST(RendererPage, ASharedTextFunnelOutlivesTheRenderer) {
+    const auto funnel = std::make_unique<TPDFTextFunnel>();
+    {
+        PageSpec pageSpec;
+        pageSpec.Content = "BT /F1 12 Tf 10 10 Td (x) Tj ET";
+        PageRender render(OnePagePdf(pageSpec), kRenderTextFunnel);
+        render.Renderer().TextFunnel.reset(funnel.get());
+        render.Renderer().FunnelShared = true;
+        EXPECT_TRUE(render.Render());
+    }
+    funnel->Reset();
+    EXPECT_TRUE(funnel->Blocks.empty());
 }
 
 }  // namespace
