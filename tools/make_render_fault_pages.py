@@ -13,8 +13,9 @@ CMap and CIDToGIDMap, a CFF one clipping through its own CMap, and unembedded on
 orderings), images with broken colour spaces, calibrated RGB colours, images whose sides fall
 inside pixels, a JPEG image wider than the drawing service takes, a Flate stream with a wrong
 method in its header and a file with a long preamble before its header; images masked by CCITT
-coded stencils and by colour keys, and JBIG2 regions and stripes whose ends were stripped (JBIG2
-coded with the coder of make_jbig2_fixtures.py).
+coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
+and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
+make_jbig2_fixtures.py).
 
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
 (whether the peers' trace must report shadings or patterns) and peers (the renderers whose
@@ -732,7 +733,7 @@ def main():
 # --- masked images and JBIG2 data of the kinds other projects' test suites hold ------------------
 
 def masked_image_makers():
-    return (ccitt_stencil_mask, colour_key_masks, jbig2_region_end_stripped)
+    return (ccitt_stencil_mask, colour_key_masks, jbig2_custom_huffman_tables, jbig2_region_end_stripped)
 
 
 def jbig2_coder():
@@ -854,6 +855,83 @@ def jbig2_image_page(pdf, page_data, globals_data, width, height):
     # decode (noise, nothing) still fails it by far
     add_page(pdf, b"q %d 0 0 %d 40 40 cm /Im Do Q" % (width, height), Dictionary(XObject=Dictionary(Im=image)),
              media_box=(0, 0, 3 * width, 3 * height))
+
+
+def custom_table(low, high, range_length, oob):
+    """A code table of our own (T.88 B.2) over [low, high): lines of 2**range_length values each,
+    all with one prefix length, then the lower and upper range lines (and OOB); answers the
+    table segment's data and the table for the coder."""
+    jb = jbig2_coder()
+    lines = -(-(high - low) // (1 << range_length))
+    extra = 3 if oob else 2
+    prefix = max(1, (lines + extra - 1).bit_length())
+    rows = [(prefix, range_length, low + k * (1 << range_length)) for k in range(lines)]
+    top = low + lines * (1 << range_length)
+    table = jb._std(rows, lower=(prefix, low - 1), upper=(prefix, top), oob=prefix if oob else None)
+    writer = jb.BitWriter()
+    for preflen, rangelen, _ in rows:
+        writer.write(preflen, 4)
+        writer.write(rangelen, 4)
+    writer.write(prefix, 4)
+    writer.write(prefix, 4)
+    if oob:
+        writer.write(prefix, 4)
+    # a spare zero byte after the lines: jbig2dec takes a table whose last line ends the data as cut short
+    data = struct.pack(">Bii", (1 if oob else 0) | (3 << 1) | (3 << 4), low, top) + writer.getvalue() + b"\0"
+    return data, table
+
+
+def jbig2_custom_huffman_tables(pages):
+    # a Huffman symbol dictionary and text region that code their deltas with tables of their own
+    # (code table segments they refer to), as scanners' encoders write them
+    jb = jbig2_coder()
+    chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+    symbols, order = jb.glyph_set(chars, 13)
+    new = sorted(symbols, key=lambda b: (b.shape[0], b.shape[1]))
+    new_order = [order[[id(x) for x in symbols].index(id(b))] for b in new]
+    tables = {"dh": custom_table(0, 64, 3, False), "dw": custom_table(0, 64, 3, True),
+              "fs": custom_table(-256, 256, 5, False), "ds": custom_table(-64, 64, 3, True),
+              "dt": custom_table(-64, 256, 4, False)}
+    for key, (_, table) in tables.items():
+        jb.STD["custom " + key] = table
+
+    class CustomDictionary(jb.SymbolDictionary):
+        def data(self):
+            # Huffman, height and width deltas from user tables (field value 3), sizes from B.1
+            d = struct.pack(">H", 1 | (3 << 2) | (3 << 4))
+            d += struct.pack(">II", len(self.exported), len(self.new))
+            return d + self.huffman_data()
+
+    class CustomText(jb.TextCoder):
+        def huffman_flags(self):
+            return 3 | (3 << 2) | (3 << 4)  # first S, S deltas and T deltas from user tables
+
+    lines = ["Huffman tables of", "the encoders own", "zebra quick fox"]
+    width, height = 240, 70
+    page = jb.Page(width, height)
+    table_segments = [page.add(53, tables[key][0]).number for key in ("dh", "dw")]
+    dictionary = CustomDictionary([], new, [1] * len(new), huff=True, dh_table="custom dh", dw_table="custom dw")
+    sd = page.add(0, dictionary.data(), refs=table_segments)
+    text_tables = [page.add(53, tables[key][0]).number for key in ("fs", "ds", "dt")]
+    parts = []
+    for k, text in enumerate(lines):
+        parts += jb.line_parts(text, new_order, dictionary.exported, 4 + 20 * k, 18 + 22 * k, 1)
+    strips = jb.strips_of(parts, 0)
+    coder = CustomText(dictionary.exported, huff=True, corner=1, tables=("custom fs", "custom ds", "custom dt", 14, 14,
+                                                                         14, 14),
+                       id_lengths=jb.id_lengths_for(strips, len(dictionary.exported)))
+    data, region = jb.text_region_data(coder, strips, width, height)
+    page.add(6, data, refs=[sd.number] + text_tables)
+    jb.combine(page.bitmap, region, 0, 0, jb.OP_OR)
+    page.end()
+    decoded = jb.jbig2dec(page.stream())[0]
+    if decoded is None or not (decoded == page.bitmap).all():
+        raise SystemExit("jbig2dec does not decode the custom-table page as meant")
+    pdf = pikepdf.new()
+    jbig2_image_page(pdf, page.stream(), None, width, height)
+    # pdftoppm draws nothing of it
+    pages.save(pdf, "jbig2-custom-huffman.pdf", "JBIG2 symbols and text coded with Huffman tables of their own",
+               peers=("mutool",))
 
 
 def jbig2_region_end_stripped(pages):
