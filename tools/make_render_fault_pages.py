@@ -12,7 +12,10 @@ embedded, CID fonts (an OpenType one with its own
 CMap and CIDToGIDMap, a CFF one clipping through its own CMap, and unembedded ones of the four CJK
 orderings), images with broken colour spaces, calibrated RGB colours, images whose sides fall
 inside pixels, a JPEG image wider than the drawing service takes, a Flate stream with a wrong
-method in its header and a file with a long preamble before its header.
+method in its header and a file with a long preamble before its header; images masked by CCITT
+coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
+and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
+make_jbig2_fixtures.py).
 
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
 (whether the peers' trace must report shadings or patterns) and peers (the renderers whose
@@ -23,6 +26,7 @@ Deterministic.
 import io
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -720,8 +724,249 @@ def main():
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files):
         make(pages)
+    for make in masked_image_makers():
+        make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
+
+
+# --- masked images and JBIG2 data of the kinds other projects' test suites hold ------------------
+
+def masked_image_makers():
+    return (ccitt_stencil_mask, colour_key_masks, jbig2_custom_huffman_tables, jbig2_region_end_stripped)
+
+
+def jbig2_coder():
+    # the JBIG2 and Group 4 coding of the JBIG2 fixture maker (its own, from T.88 and T.6)
+    import make_jbig2_fixtures
+    return make_jbig2_fixtures
+
+
+def rgb_gradient(width, height):
+    return bytes(v for y in range(height) for x in range(width)
+                 for v in (255 * x // (width - 1), 255 * y // (height - 1), 160))
+
+
+def disc_and_bars(width, height):
+    """A one-bit picture (1 = set): a ring round a disc, and bars below it."""
+    import numpy as np
+    y, x = np.mgrid[0:height, 0:width]
+    r = np.hypot(x - width / 2, y - height / 2.6)
+    picture = ((r < height / 5) | ((r > height / 3.6) & (r < height / 2.8))).astype(np.uint8)
+    picture[height * 3 // 4:, :] = ((x[height * 3 // 4:, :] // 6) % 2).astype(np.uint8)
+    return picture
+
+
+def ccitt_stencil_mask(pages):
+    # an explicit mask given as a Group 4 coded stencil: black runs are the painted samples, or
+    # with BlackIs1 and a Decode of [1 0] the same; a mask finer than its image; one Group 3 coded
+    pdf = pikepdf.new()
+    width, height = 96, 64
+    variants = [(1, -1, {}, {}), (1, -1, {"BlackIs1": True}, {"Decode": [1, 0]}), (2, -1, {}, {}), (1, 0, {}, {})]
+    for scale, k, parameters, entries in variants:
+        mask_width, mask_height = width * scale, height * scale
+        picture = disc_and_bars(mask_width, mask_height)
+        if parameters.get("BlackIs1"):
+            picture = 1 - picture
+        coded = jbig2_coder().mmr_encode(picture) if k < 0 else group3_encode(picture)
+        stencil = pdf.make_stream(coded, Type=Name.XObject, Subtype=Name.Image, Width=mask_width, Height=mask_height,
+                                  ImageMask=True, BitsPerComponent=1, Filter=Name.CCITTFaxDecode,
+                                  DecodeParms=Dictionary(K=k, Columns=mask_width, Rows=mask_height, **parameters),
+                                  **entries)
+        image = pdf.make_stream(rgb_gradient(width, height), Type=Name.XObject, Subtype=Name.Image, Width=width,
+                                Height=height, BitsPerComponent=8, ColorSpace=Name.DeviceRGB, Mask=stencil)
+        # a sample a pixel at 72 dpi: the peers smooth the mask's edges, which we do not
+        add_page(pdf, b"0 0 1 rg 9 9 282 132 re f q 96 0 0 64 102 43 cm /Im Do Q",
+                 Dictionary(XObject=Dictionary(Im=image)))
+    pages.save(pdf, "mask-ccitt-stencil.pdf", "an image masked by a CCITT coded stencil shows through it",
+               peers=("pdftoppm", "mutool"))
+
+
+def group3_encode(picture):
+    """Group 3 one-dimensional rows of a one-bit picture (1 = black), through Pillow's TIFF writer."""
+    import numpy as np
+    height, width = picture.shape
+    # as for Group 4: Pillow codes the set pixels of a mode "1" image as black runs
+    image = Image.fromarray((picture * 255).astype(np.uint8)).convert("1")
+    out = io.BytesIO()
+    image.save(out, "TIFF", compression="group3", tiffinfo={278: height})
+    data = out.getvalue()
+    tiff = Image.open(io.BytesIO(data))
+    offset, count = tiff.tag_v2[273][0], tiff.tag_v2[279][0]
+    return data[offset:offset + count]
+
+
+def keyed_rgb(width, height, block):
+    """RGB samples of a gradient with a band of dark samples (all three at most 40) across it."""
+    samples = bytearray(rgb_gradient(width, height))
+    for y in range(height // 4, height * 3 // 4):
+        for x in range(width // 6 + y, width // 6 + y + block):
+            if x < width:
+                samples[3 * (y * width + x):3 * (y * width + x) + 3] = bytes((20, 30, 40))
+    return bytes(samples)
+
+
+def colour_key_masks(pages):
+    # images of a sample a pixel at 72 dpi: pdftoppm smooths the edges of keyed images, which we do not
+    pdf = pikepdf.new()
+    width, height = 88, 56
+    key = [0, 40, 0, 40, 0, 40]
+    rgb = pdf.make_stream(keyed_rgb(width, height, 20), Type=Name.XObject, Subtype=Name.Image, Width=width,
+                          Height=height, BitsPerComponent=8, ColorSpace=Name.DeviceRGB, Mask=key)
+    # four-bit indices of a palette in blocks: index 2 is keyed out
+    palette = bytes([200, 30, 30, 30, 160, 30, 0, 0, 0, 240, 200, 0])
+    index = [((x // 22) + (y // 28)) % 4 for y in range(height) for x in range(width)]
+    indices = bytes(index[i] << 4 | index[i + 1] for i in range(0, len(index), 2))
+    indexed = pdf.make_stream(indices, Type=Name.XObject, Subtype=Name.Image, Width=width, Height=height,
+                              BitsPerComponent=4, ColorSpace=[Name.Indexed, Name.DeviceRGB, 3, pikepdf.String(palette)],
+                              Mask=[2, 2])
+    add_page(pdf, b"0 0.6 0.3 rg 9 9 282 132 re f q 88 0 0 56 34 47 cm /Rgb Do Q q 88 0 0 56 178 47 cm /Ind Do Q",
+             Dictionary(XObject=Dictionary(Rgb=rgb, Ind=indexed)))
+
+    # one-bit grey with its black keyed out, a JPEG with a key, and an image drawn at a quarter of
+    # its size (decoded smaller)
+    width, height = 88, 56
+    bits = [((x // 22) + (y // 14)) % 2 for y in range(height) for x in range(width)]
+    grey = bytes(sum(bits[i + k] << (7 - k) for k in range(8)) for i in range(0, len(bits), 8))
+    bilevel = pdf.make_stream(grey, Type=Name.XObject, Subtype=Name.Image, Width=width, Height=height,
+                              BitsPerComponent=1, ColorSpace=Name.DeviceGray, Mask=[0, 0])
+    encoded = io.BytesIO()
+    Image.frombytes("RGB", (width, height), keyed_rgb(width, height, 20)).save(encoded, "JPEG", quality=95,
+                                                                               subsampling=0)
+    jpeg = pdf.make_stream(encoded.getvalue(), Type=Name.XObject, Subtype=Name.Image, Width=width, Height=height,
+                           BitsPerComponent=8, ColorSpace=Name.DeviceRGB, Filter=Name.DCTDecode, Mask=key)
+    large = pdf.make_stream(keyed_rgb(4 * width, 4 * height, 80), Type=Name.XObject, Subtype=Name.Image,
+                            Width=4 * width, Height=4 * height, BitsPerComponent=8, ColorSpace=Name.DeviceRGB, Mask=key)
+    add_page(pdf, b"0 0.6 0.3 rg 9 9 282 132 re f q 88 0 0 56 10 47 cm /Bi Do Q q 88 0 0 56 106 47 cm /Jpeg Do Q "
+             b"q 88 0 0 56 202 47 cm /Large Do Q",
+             Dictionary(XObject=Dictionary(Bi=bilevel, Jpeg=jpeg, Large=large)))
+    # pdftoppm smooths the edges of the keyed one-bit picture; mutool keeps no key on an indexed image
+    pages.save(pdf, "mask-colour-key.pdf", "colour-key masks leave their keyed colours out")
+    pages.entries[-1]["peers"] = ["pdftoppm", "mutool"]
+
+
+def jbig2_image_page(pdf, page_data, globals_data, width, height):
+    image = pdf.make_stream(page_data, Type=Name.XObject, Subtype=Name.Image, Width=width, Height=height,
+                            ColorSpace=Name.DeviceGray, BitsPerComponent=1, Filter=Name.JBIG2Decode)
+    if globals_data is not None:
+        image.DecodeParms = Dictionary(JBIG2Globals=pdf.make_stream(globals_data))
+    # a sample a pixel at 72 dpi on a wide page: the peers smooth one-bit edges, which we do not,
+    # and on a page of the image's size those edge pixels alone would pass the tolerance; a wrong
+    # decode (noise, nothing) still fails it by far
+    add_page(pdf, b"q %d 0 0 %d 40 40 cm /Im Do Q" % (width, height), Dictionary(XObject=Dictionary(Im=image)),
+             media_box=(0, 0, 3 * width, 3 * height))
+
+
+def custom_table(low, high, range_length, oob):
+    """A code table of our own (T.88 B.2) over [low, high): lines of 2**range_length values each,
+    all with one prefix length, then the lower and upper range lines (and OOB); answers the
+    table segment's data and the table for the coder."""
+    jb = jbig2_coder()
+    lines = -(-(high - low) // (1 << range_length))
+    extra = 3 if oob else 2
+    prefix = max(1, (lines + extra - 1).bit_length())
+    rows = [(prefix, range_length, low + k * (1 << range_length)) for k in range(lines)]
+    top = low + lines * (1 << range_length)
+    table = jb._std(rows, lower=(prefix, low - 1), upper=(prefix, top), oob=prefix if oob else None)
+    writer = jb.BitWriter()
+    for preflen, rangelen, _ in rows:
+        writer.write(preflen, 4)
+        writer.write(rangelen, 4)
+    writer.write(prefix, 4)
+    writer.write(prefix, 4)
+    if oob:
+        writer.write(prefix, 4)
+    # a spare zero byte after the lines: jbig2dec takes a table whose last line ends the data as cut short
+    data = struct.pack(">Bii", (1 if oob else 0) | (3 << 1) | (3 << 4), low, top) + writer.getvalue() + b"\0"
+    return data, table
+
+
+def jbig2_custom_huffman_tables(pages):
+    # a Huffman symbol dictionary and text region that code their deltas with tables of their own
+    # (code table segments they refer to), as scanners' encoders write them
+    jb = jbig2_coder()
+    chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+    symbols, order = jb.glyph_set(chars, 13)
+    new = sorted(symbols, key=lambda b: (b.shape[0], b.shape[1]))
+    new_order = [order[[id(x) for x in symbols].index(id(b))] for b in new]
+    tables = {"dh": custom_table(0, 64, 3, False), "dw": custom_table(0, 64, 3, True),
+              "fs": custom_table(-256, 256, 5, False), "ds": custom_table(-64, 64, 3, True),
+              "dt": custom_table(-64, 256, 4, False)}
+    for key, (_, table) in tables.items():
+        jb.STD["custom " + key] = table
+
+    class CustomDictionary(jb.SymbolDictionary):
+        def data(self):
+            # Huffman, height and width deltas from user tables (field value 3), sizes from B.1
+            d = struct.pack(">H", 1 | (3 << 2) | (3 << 4))
+            d += struct.pack(">II", len(self.exported), len(self.new))
+            return d + self.huffman_data()
+
+    class CustomText(jb.TextCoder):
+        def huffman_flags(self):
+            return 3 | (3 << 2) | (3 << 4)  # first S, S deltas and T deltas from user tables
+
+    lines = ["Huffman tables of", "the encoders own", "zebra quick fox"]
+    width, height = 240, 70
+    page = jb.Page(width, height)
+    table_segments = [page.add(53, tables[key][0]).number for key in ("dh", "dw")]
+    dictionary = CustomDictionary([], new, [1] * len(new), huff=True, dh_table="custom dh", dw_table="custom dw")
+    sd = page.add(0, dictionary.data(), refs=table_segments)
+    text_tables = [page.add(53, tables[key][0]).number for key in ("fs", "ds", "dt")]
+    parts = []
+    for k, text in enumerate(lines):
+        parts += jb.line_parts(text, new_order, dictionary.exported, 4 + 20 * k, 18 + 22 * k, 1)
+    strips = jb.strips_of(parts, 0)
+    coder = CustomText(dictionary.exported, huff=True, corner=1, tables=("custom fs", "custom ds", "custom dt", 14, 14,
+                                                                         14, 14),
+                       id_lengths=jb.id_lengths_for(strips, len(dictionary.exported)))
+    data, region = jb.text_region_data(coder, strips, width, height)
+    page.add(6, data, refs=[sd.number] + text_tables)
+    jb.combine(page.bitmap, region, 0, 0, jb.OP_OR)
+    page.end()
+    decoded = jb.jbig2dec(page.stream())[0]
+    if decoded is None or not (decoded == page.bitmap).all():
+        raise SystemExit("jbig2dec does not decode the custom-table page as meant")
+    pdf = pikepdf.new()
+    jbig2_image_page(pdf, page.stream(), None, width, height)
+    # pdftoppm draws nothing of it
+    pages.save(pdf, "jbig2-custom-huffman.pdf", "JBIG2 symbols and text coded with Huffman tables of their own",
+               peers=("mutool",))
+
+
+def jbig2_region_end_stripped(pages):
+    # a generic region of unknown length whose end marker and row count a writer left out: the
+    # region's data runs to the end of the stream; and a page of unknown height sent in stripes
+    # whose end-of-stripe segments were left out
+    jb = jbig2_coder()
+    width, height = 160, 80
+    # broad shapes rather than text: pdftoppm blurs one-bit edges by a part of a pixel
+    picture = disc_and_bars(width, height)
+    page = jb.Page(width, height)
+    page.generic(picture, template=0, unknown_length=True)
+    segment = page.segments[-1]
+    assert segment.data[-6:-4] == b"\xff\xac", "the region does not end with its marker"
+    segment.data = segment.data[:-6]
+    pdf = pikepdf.new()
+    jbig2_image_page(pdf, page.stream(), None, width, height)
+
+    # blocks a stripe each: mutool leaves the stripes after the first black, and pdftoppm's edges
+    # fall inside pixels
+    import numpy as np
+    stripes = []
+    for k in range(3):
+        stripe = np.zeros((32, width), np.uint8)
+        stripe[4:28, 10 + 45 * k:60 + 45 * k] = 1
+        stripes.append(stripe)
+    page = jb.Page(width, -1, striped=32)
+    page.segments[0] = jb.Segment(0, 48, jb.page_info(width, 0xFFFFFFFF, 0, jb.OP_OR, 32))
+    page.growing = True
+    for k, stripe in enumerate(stripes):
+        page.generic(stripe, 0, 32 * k, template=1, unknown_length=k == 1)
+    page.end()
+    jbig2_image_page(pdf, page.stream(), None, width, 96)
+    pages.save(pdf, "jbig2-region-end-stripped.pdf", "JBIG2 regions and stripes whose ends were stripped are decoded")
+    pages.entries[-2]["peers"] = ["pdftoppm", "mutool"]
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "pdf/images/ScrivletJBIG2Huffman.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 
 namespace parch {
@@ -135,6 +136,36 @@ THuffmanTableArray THuffmanDecoder::AssignPrefixCodes(const std::vector<THuffman
     }
     table.push_back(kEndOfTable);
     return table;
+}
+
+// Flags (out-of-band line, prefix and range length bit counts), the lowest and the highest value,
+// the lines from the lowest value up, then the lower range, upper range and out-of-band lines.
+void TCodeTableSegment::ReadSegment() {
+    // More lines than this only come from damaged data, and every value would be looked up
+    // through all of them.
+    constexpr std::size_t kMaxLines = 1 << 16;
+    TStreamReader& reader = decoder_.Reader();
+    const std::uint8_t flags = reader.ReadByte();
+    const bool outOfBand = (flags & 1) != 0;
+    const int prefixBits = ((flags >> 1) & 7) + 1;
+    const int rangeBits = ((flags >> 4) & 7) + 1;
+    const std::int32_t low = reader.ReadInt32();
+    const std::int32_t high = reader.ReadInt32();
+    if (low >= high || low == INT32_MIN) throw EJBIG2Damage("code table of no values");
+    std::vector<THuffmanRow> rows;
+    for (std::int64_t current = low; current < high;) {
+        if (rows.size() == kMaxLines) throw EJBIG2Damage("code table of too many lines");
+        const auto prefixLength = static_cast<std::int32_t>(reader.ReadBits(prefixBits));
+        const auto rangeLength = static_cast<std::int32_t>(reader.ReadBits(rangeBits));
+        if (rangeLength > 31) throw EJBIG2Damage("code table line of too wide a range");
+        rows.push_back({static_cast<std::int32_t>(current), prefixLength, rangeLength, 0});
+        current += std::int64_t{1} << rangeLength;
+    }
+    rows.push_back({low - 1, static_cast<std::int32_t>(reader.ReadBits(prefixBits)), kHuffmanLowerRange, 0});
+    rows.push_back({high, static_cast<std::int32_t>(reader.ReadBits(prefixBits)), 32, 0});
+    if (outOfBand) rows.push_back({0, static_cast<std::int32_t>(reader.ReadBits(prefixBits)), kHuffmanOutOfBand, 0});
+    reader.ConsumeRemainingBits();
+    table_ = THuffmanDecoder::AssignPrefixCodes(rows);
 }
 
 }  // namespace parch

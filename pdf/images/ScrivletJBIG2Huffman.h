@@ -44,4 +44,16 @@ private:
     TStreamReader& reader_;
 };
 
+// A code table of the data's own (segment type 53): its lines read and their prefix codes
+// assigned, for the dictionaries and text regions that refer to it and select a user table.
+class TCodeTableSegment : public TSegment {
+public:
+    using TSegment::TSegment;
+    void ReadSegment() override;
+    const THuffmanTableArray& Table() const { return table_; }
+
+private:
+    THuffmanTableArray table_;
+};
+
 }  // namespace parch

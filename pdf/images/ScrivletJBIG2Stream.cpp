@@ -270,6 +270,7 @@ std::unique_ptr<TSegment> TJBIG2StreamDecoder::CreateSegment(const TSegmentHeade
         case 43: return std::make_unique<TRefinementRegionSegment>(*this, true);
         case 48: return std::make_unique<TPageInformationSegment>(*this);
         case 50: return std::make_unique<TEndOfStripeSegment>(*this);
+        case 53: return std::make_unique<TCodeTableSegment>(*this);
         default: return std::make_unique<TExtensionSegment>(*this);
     }
 }

@@ -143,7 +143,7 @@ protected:
     std::unique_ptr<TSegmentHeader> header_;
 };
 
-// Segments whose data is skipped: end of stripe, extensions, profiles, code tables and every
+// Segments whose data is skipped: end of stripe, extensions, profiles and every
 // type this decoder does not interpret.
 class TExtensionSegment : public TSegment {
 public:

@@ -1,6 +1,7 @@
 #include "pdf/images/ScrivletJBIG2Symbols.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace parch {
 
@@ -59,6 +60,38 @@ std::int64_t Jbig2Bounded(std::int64_t position) {
 
 const THuffmanTableArray& Jbig2Keep(THuffmanTableArray& slot, int standardTable) {
     slot = THuffmanDecoder::StandardTable(standardTable);
+    return slot;
+}
+
+// The tables of the code-table segments a segment refers to, in header order: each selection
+// of a user table takes the next.
+class Jbig2UserTables {
+public:
+    Jbig2UserTables(const TJBIG2StreamDecoder& decoder, const TSegmentHeader& header) {
+        for (std::int32_t number : header.ReferredToSegments) {
+            const auto* table = dynamic_cast<const TCodeTableSegment*>(decoder.FindSegment(static_cast<std::uint32_t>(number)));
+            if (table != nullptr) tables_.push_back(&table->Table());
+        }
+    }
+    const THuffmanTableArray& Next() {
+        if (next_ == tables_.size()) throw EJBIG2Damage("user Huffman table missing");
+        return *tables_[next_++];
+    }
+
+private:
+    std::vector<const THuffmanTableArray*> tables_;
+    std::size_t next_ = 0;
+};
+
+// Standard table number standard[selection], or the next user table when the selection is the
+// value that names one; any other selection is damage.
+const THuffmanTableArray& Jbig2SelectTable(THuffmanTableArray& slot, std::int32_t selection,
+                                           std::initializer_list<int> standard, std::int32_t userSelection,
+                                           Jbig2UserTables& user) {
+    if (selection >= 0 && selection < static_cast<std::int32_t>(standard.size()))
+        return Jbig2Keep(slot, *(standard.begin() + selection));
+    if (selection != userSelection) throw EJBIG2Damage("selection of no Huffman table");
+    slot = user.Next();
     return slot;
 }
 
@@ -229,17 +262,11 @@ bool TSymbolDictionarySegment::DecodeValue(const THuffmanTableArray& table, TAri
 }
 
 void TSymbolDictionarySegment::SelectHuffmanTables() {
-    // Selections of user tables (code-table segments) cannot be decoded.
-    const std::int32_t heightSelection = flags_.GetFlagValue("SD_HUFF_DH");
-    const std::int32_t widthSelection = flags_.GetFlagValue("SD_HUFF_DW");
-    if (heightSelection > 1 || widthSelection > 1 || flags_.GetFlagValue("SD_HUFF_BM_SIZE") != 0 ||
-        flags_.GetFlagValue("SD_HUFF_AGG_INST") != 0) {
-        throw EJBIG2Damage("symbol dictionary selects a user Huffman table");
-    }
-    Jbig2Keep(tableDeltaHeight_, heightSelection == 0 ? 4 : 5);
-    Jbig2Keep(tableDeltaWidth_, widthSelection == 0 ? 2 : 3);
-    Jbig2Keep(tableBitmapSize_, 1);
-    Jbig2Keep(tableAggregateInstances_, 1);
+    Jbig2UserTables user(decoder_, *header_);
+    Jbig2SelectTable(tableDeltaHeight_, flags_.GetFlagValue("SD_HUFF_DH"), {4, 5}, 3, user);
+    Jbig2SelectTable(tableDeltaWidth_, flags_.GetFlagValue("SD_HUFF_DW"), {2, 3}, 3, user);
+    Jbig2SelectTable(tableBitmapSize_, flags_.GetFlagValue("SD_HUFF_BM_SIZE"), {1}, 1, user);
+    Jbig2SelectTable(tableAggregateInstances_, flags_.GetFlagValue("SD_HUFF_AGG_INST"), {1}, 1, user);
 }
 
 TJBIG2Bitmap* TSymbolDictionarySegment::DecodeRefinedOrAggregate(const TJBIG2BitmapArray& symbols, std::int64_t width,
@@ -554,22 +581,19 @@ void TTextRegionSegment::ReadSegment() {
     params.RefinementTemplate = refinementTemplate;
     params.RefinementAt = refinementAt_;
     if (huffman) {
-        auto select = [&](const char* name, std::initializer_list<int> choices, int slot) -> const THuffmanTableArray* {
-            const std::int32_t selection = huffmanFlags_.GetFlagValue(name);
-            if (selection >= static_cast<std::int32_t>(choices.size())) {
-                throw EJBIG2Damage("text region selects a user Huffman table");
-            }
-            return &Jbig2Keep(tables_[slot], *(choices.begin() + selection));
+        Jbig2UserTables user(decoder_, *header_);
+        auto select = [&](const char* name, std::initializer_list<int> choices, int slot, std::int32_t userSelection) {
+            return &Jbig2SelectTable(tables_[slot], huffmanFlags_.GetFlagValue(name), choices, userSelection, user);
         };
-        params.TableFirstS = select("SB_HUFF_FS", {6, 7}, 0);
-        params.TableDeltaS = select("SB_HUFF_DS", {8, 9, 10}, 1);
-        params.TableDeltaT = select("SB_HUFF_DT", {11, 12, 13}, 2);
+        params.TableFirstS = select("SB_HUFF_FS", {6, 7}, 0, 3);
+        params.TableDeltaS = select("SB_HUFF_DS", {8, 9, 10}, 1, 3);
+        params.TableDeltaT = select("SB_HUFF_DT", {11, 12, 13}, 2, 3);
         if (refine) {
-            params.TableRdw = select("SB_HUFF_RDW", {14, 15}, 3);
-            params.TableRdh = select("SB_HUFF_RDH", {14, 15}, 4);
-            params.TableRdx = select("SB_HUFF_RDX", {14, 15}, 5);
-            params.TableRdy = select("SB_HUFF_RDY", {14, 15}, 6);
-            params.TableRefinementSize = select("SB_HUFF_RSIZE", {1}, 7);
+            params.TableRdw = select("SB_HUFF_RDW", {14, 15}, 3, 3);
+            params.TableRdh = select("SB_HUFF_RDH", {14, 15}, 4, 3);
+            params.TableRdx = select("SB_HUFF_RDX", {14, 15}, 5, 3);
+            params.TableRdy = select("SB_HUFF_RDY", {14, 15}, 6, 3);
+            params.TableRefinementSize = select("SB_HUFF_RSIZE", {1}, 7, 1);
         }
         ReadSymbolIdTable(symbolCount);
         params.SymbolIdTable = &symbolIdTable_;

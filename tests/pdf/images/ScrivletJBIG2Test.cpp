@@ -1157,8 +1157,8 @@ TEST(JBIG2Symbols, DamagedDictionariesAndReferencesFail) {
         {"refinement of a symbol not yet decoded", Jbig2Stream({Page(10, 5), {1, 0, {}, RefiningDictionary(1)}})},
         {"text region referring to a page", Jbig2Stream({Page(10, 5), {2, 6, {0}, text}})},
         {"text region referring to a missing segment", Jbig2Stream({Page(10, 5), {2, 6, {9}, text}})},
-        {"text region selecting a user table", Jbig2Stream({Page(10, 5), {2, 6, {}, userTableText}})},
-        {"dictionary selecting a user table", Jbig2Stream({Page(10, 5), {1, 0, {}, userTableDictionary}})},
+        {"text region selecting a user table it does not refer to", Jbig2Stream({Page(10, 5), {2, 6, {}, userTableText}})},
+        {"dictionary selecting a user table it does not refer to", Jbig2Stream({Page(10, 5), {1, 0, {}, userTableDictionary}})},
         {"halftone referring to a generic region",
          Jbig2Stream({Page(10, 5), {1, 36, {}, GenericRegion(rows)}, {2, 22, {1}, halftone}})},
         {"refinement of an immediate region", Jbig2Stream({Page(10, 5),
@@ -1203,14 +1203,17 @@ void PutHuffmanOutOfBand(Jbig2BitWriter& writer, const THuffmanTableArray& table
     }
 }
 
-// A Huffman dictionary of one height class whose collective bitmap is stored uncompressed.
-std::vector<std::uint8_t> HuffmanDictionary(const std::vector<Jbig2Rows>& symbols) {
-    std::vector<std::uint8_t> out = {0x00, 0x01};  // Huffman; tables B.4, B.2, B.1, B.1
+// A Huffman dictionary of one height class whose collective bitmap is stored uncompressed; its
+// height with table B.4, or with a user table when one is given.
+std::vector<std::uint8_t> HuffmanDictionary(const std::vector<Jbig2Rows>& symbols,
+                                            const THuffmanTableArray* heightTable = nullptr) {
+    // Huffman; tables B.4 (or a user table), B.2, B.1, B.1
+    std::vector<std::uint8_t> out = {0x00, static_cast<std::uint8_t>(heightTable ? 0x0D : 0x01)};
     PutU32(out, static_cast<std::uint32_t>(symbols.size()));
     PutU32(out, static_cast<std::uint32_t>(symbols.size()));
     Jbig2BitWriter writer;
     const std::int64_t height = static_cast<std::int64_t>(symbols[0].size());
-    PutHuffman(writer, THuffmanDecoder::StandardTable(4), height);
+    PutHuffman(writer, heightTable ? *heightTable : THuffmanDecoder::StandardTable(4), height);
     std::int64_t width = 0;
     std::string collective(static_cast<std::size_t>(height), ' ');
     Jbig2Rows rows(static_cast<std::size_t>(height));
@@ -1298,6 +1301,29 @@ TEST(JBIG2Symbols, HuffmanDictionaryAndTextRegionWithARunCodedSymbolIdTable) {
     Draw(expected, {"#####", "#...#", "#...#", "#####"}, 6, 3);
     Draw(expected, kSymbolB, 13, 1);
     EXPECT_EQ(PageRows(decoder), expected);
+}
+
+// A code table segment: values 0 to 7 on one line of prefix length 1 and range length 3, the
+// lower and upper ranges on prefix length 2 (two-bit prefix and range length fields).
+TEST(JBIG2Symbols, ADictionaryTakesItsHeightsFromTheCodeTableItRefersTo) {
+    const std::vector<std::uint8_t> codeTable = {0x12, 0, 0, 0, 0, 0, 0, 0, 8, 0x7A};
+    const THuffmanTableArray heights =
+        THuffmanDecoder::AssignPrefixCodes({{0, 1, 3, 0}, {-1, 2, kHuffmanLowerRange, 0}, {8, 2, 32, 0}});
+    const Jbig2Rows symbolD = {"#..#", ".##.", "#..#", "#..#"};
+    const std::vector<std::uint8_t> dictionary =
+        HuffmanDictionary({kSymbolB, symbolD, {"#####", "#...#", "#...#", "#####"}}, &heights);
+    const std::vector<std::uint8_t> text =
+        HuffmanTextRegion(20, 8, RunCodeLengths(), {1, 2, 2}, {1, 2, 2}, {{0, 0, 1}, {13, 1, 0}, {6, 3, 2}});
+    TSVLJBIG2Decoder decoder;
+    ASSERT_TRUE(decoder.Decode(
+        Jbig2Stream({Page(20, 8), {1, 53, {}, codeTable}, {2, 0, {1}, dictionary}, {3, 6, {2}, text}})));
+    Jbig2Rows expected = Blank(20, 8);
+    Draw(expected, symbolD, 0, 0);
+    Draw(expected, {"#####", "#...#", "#...#", "#####"}, 6, 3);
+    Draw(expected, kSymbolB, 13, 1);
+    EXPECT_EQ(PageRows(decoder), expected);
+    // Without the table it names, the dictionary cannot be read.
+    EXPECT_FALSE(TSVLJBIG2Decoder().Decode(Jbig2Stream({Page(20, 8), {2, 0, {}, dictionary}})));
 }
 
 TEST(JBIG2Symbols, ARepeatRunCodeBeforeAnyLengthIsDamage) {
