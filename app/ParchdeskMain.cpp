@@ -43,6 +43,9 @@ int RunParchdesk(const ParchdeskOptions& options) {
     const TsFormSkinning formSkinning;
     // The skin engine's messages show in the skinned message box.
     const TsDialogServices dialogServices;
+    // The skin engine's system values and default form shadows stand before the first form;
+    // "/acver" shows the library's version.
+    StartSkinEngine([&prompts](const std::string& text, TMsgDlgType type) { prompts.Message(text, type, {mbOK}); });
     const InstanceLock lock(options.LockPath);
     if (lock.State() == InstanceLockState::HeldElsewhere) {
         WarnAlreadyRunning(prompts);

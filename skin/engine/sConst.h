@@ -245,7 +245,7 @@ struct TsBackgroundSource {
 };
 
 // Nothing is known of the backdrop.
-inline constexpr TsBackgroundSource EmptyBackdrop{};
+inline constexpr TsBackgroundSource EmptyBackdrop{nullptr, -99, 0, TransparentKey, false};
 
 // The question "what lies behind this rectangle" of skin command 34 and its answer. Kind: 0 not
 // answered, 1 a colour in Color, 2 the bitmap Bmp at offset X, Y.

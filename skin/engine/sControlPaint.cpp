@@ -125,9 +125,13 @@ void PaintControlBorder(TsCommonData& data, int state) {
     TBitmap* picture = mask.Picture != nullptr ? mask.Picture.get() : manager->Tables().MasterBitmap.get();
     if (picture == nullptr) return;
     int frames = mask.FrameCount;
+    int extraBands = mask.ExtraBands;
     RECT source = mask.SourceRect;
+    // A picture of its own with no frames set is three frames over a mask band: its bottom
+    // corners lie above the band.
     if (frames == 0 && mask.Picture != nullptr) {
         frames = 3;
+        extraBands = 1;
         source = RECT{0, 0, picture->Width(), picture->Height()};
     }
     if (frames < 1) return;
@@ -135,8 +139,7 @@ void PaintControlBorder(TsCommonData& data, int state) {
     int frameWidth = (source.right - source.left) / frames;
     int frameLeft = source.left + frameWidth * std::clamp(state, 0, frames - 1);
     int frameRight = frameLeft + frameWidth;
-    int frameBottom =
-        mask.ExtraBands == 0 ? source.bottom : source.top + (source.bottom - source.top) / (mask.ExtraBands + 1);
+    int frameBottom = extraBands <= 0 ? source.bottom : source.top + (source.bottom - source.top) / (extraBands + 1);
     int w = data.HostControl->Width();
     int h = data.HostControl->Height();
     TBitmap& cache = *data.CacheBitmap;

@@ -124,9 +124,9 @@ void WalkDownwardStops(const TBitmap& bitmap, const RECT& rect, const TsGradArra
     }
 }
 
-// The gradient row of mode 1 across the rectangle.
-std::vector<std::uint32_t> RightwardRow(const TBitmap& bitmap, const RECT& rect, const TsGradArray& data) {
-    std::vector<std::uint32_t> row(static_cast<size_t>(bitmap.Width()), 0);
+// The gradient row of mode 1 across the rectangle, painted into row: the columns no stop
+// reaches keep what the row held.
+void PaintRightwardRow(std::uint32_t* row, const TBitmap& bitmap, const RECT& rect, const TsGradArray& data) {
     double step = (rect.right - rect.left) / 100.0;
     int lastColumn = std::min<int>(rect.right, bitmap.Width()) - 1;
     int x = rect.left;
@@ -138,9 +138,24 @@ std::vector<std::uint32_t> RightwardRow(const TBitmap& bitmap, const RECT& rect,
         x = end;
         if (end - start <= 0) continue;
         StopRamp ramp(data[i], end - start);
-        for (int column = start; column <= end; ++column) row[static_cast<size_t>(column)] = ramp.Next();
+        for (int column = start; column <= end; ++column) row[column] = ramp.Next();
     }
-    return row;
+}
+
+// Copies the rectangle's part of row from into row to.
+void CopyRowPart(const PixelRows& rows, const RECT& rect, int from, int to) {
+    std::memcpy(rows.Row(to) + rect.left, rows.Row(from) + rect.left, static_cast<size_t>(rect.right - rect.left) * 4);
+}
+
+// The first rows of the textured mode 1 repeat downwards in blocks of blockRows, from the row
+// below them to the last row but one; the last row is left as it was unless the first rows
+// reach it.
+void RepeatRowBlock(const PixelRows& rows, const RECT& rect, int blockRows) {
+    // A texture one row high repeats row by row; a block of no rows would never end.
+    const int block = std::max(blockRows, 1);
+    const int lastRow = rect.bottom - 2;
+    for (int to = rect.top + blockRows; to <= lastRow; to += block)
+        for (int i = 0; i < block && to + i <= lastRow; ++i) CopyRowPart(rows, rect, rect.top + i, to + i);
 }
 
 void PaintTriangles(TBitmap& bitmap, const RECT& rect, const TsGradArray& data) {
@@ -211,12 +226,10 @@ void PaintMultiGradient(TBitmap& bitmap, RECT rect, const TsGradArray& data, int
                 std::fill(row, row + width, pixel);
             });
             break;
-        case 1: {
-            std::vector<std::uint32_t> gradient = RightwardRow(bitmap, rect, data);
-            for (int y = rect.top; y < rect.bottom; ++y)
-                std::memcpy(rows.Row(y) + rect.left, gradient.data() + rect.left, static_cast<size_t>(width) * 4);
+        case 1:
+            PaintRightwardRow(rows.Row(rect.top), bitmap, rect, data);
+            for (int y = rect.top + 1; y < rect.bottom; ++y) CopyRowPart(rows, rect, rect.top, y);
             break;
-        }
         case 2: PaintTriangles(bitmap, rect, data); break;
         default: break;
     }
@@ -259,12 +272,15 @@ void PaintMultiGradientTextured(TBitmap& bitmap, RECT rect, const TsGradArray& d
             });
             break;
         case 1: {
-            // Row by row: each row mixes the one gradient row with its own texture row.
-            std::vector<std::uint32_t> gradient = RightwardRow(bitmap, rect, data);
-            for (int y = rect.top; y < rect.bottom; ++y) {
-                std::copy(gradient.begin() + rect.left, gradient.begin() + rect.right, rows.Row(y) + rect.left);
+            // One gradient row mixed with the texture rows of a block, which then repeats.
+            PaintRightwardRow(rows.Row(rect.top), bitmap, rect, data);
+            const int blockRows = std::min<int>(tileHeight, rect.bottom - rect.top) - 1;
+            for (int y = rect.top + 1; y <= rect.top + blockRows; ++y) {
+                CopyRowPart(rows, rect, rect.top, y);
                 mixRow(y);
             }
+            mixRow(rect.top);
+            RepeatRowBlock(rows, rect, blockRows);
             break;
         }
         default: break;

@@ -138,10 +138,14 @@ int ScrollBarArrowWidth() {
 }
 
 void StartSkinEngine(const TsMessageSink& sink) {
+    StartSkinEngine(sink, ProgramArguments());
+}
+
+void StartSkinEngine(const TsMessageSink& sink, const std::vector<std::string>& arguments) {
     scrollBarArrowWidth = GetSystemMetrics(SM_CXHSCROLL);
     LoadShadowPicture(kActiveShadowResource, ActiveShadowPicture());
     LoadShadowPicture(kInactiveShadowResource, InactiveShadowPicture());
-    if (HasCommandLineSwitch(ProgramArguments(), "/acver")) {
+    if (HasCommandLineSwitch(arguments, "/acver")) {
         const std::string text = std::string("Velvane v") + TsSkinManager::kVersion;
         if (sink)
             sink(text, mtInformation);

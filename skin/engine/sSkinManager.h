@@ -95,6 +95,8 @@ using TsMessageSink = std::function<void(const std::string& text, TMsgDlgType ty
 // the two default form shadow pictures and, when the program was started with "/acver" (any
 // letter case), shows the library's version through the sink (a message dialog when unset).
 void StartSkinEngine(const TsMessageSink& sink = {});
+// The same with the program's arguments given.
+void StartSkinEngine(const TsMessageSink& sink, const std::vector<std::string>& arguments);
 // The active and inactive default form shadows (32-bit, straight alpha); empty before start-up.
 TBitmap& ActiveShadowPicture();
 TBitmap& InactiveShadowPicture();

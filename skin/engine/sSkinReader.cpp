@@ -248,7 +248,9 @@ public:
         mask.SectionName = UpperCase(section);
         mask.KeyName = UpperCase(key);
         mask.OwnerManager = context_.Owner;
-        if (value.find('#') == std::string::npos || !tables_.MasterBitmap) {
+        // A skin without a master bitmap keeps an empty one: no rectangle can be cut from it.
+        const bool noMaster = !tables_.MasterBitmap || tables_.MasterBitmap->Empty();
+        if (value.find('#') == std::string::npos || noMaster) {
             if (UpperCase(value).find(".BMP") == std::string::npos) return;
             mask.Picture = LoadPicture(value, false, context_.CommonFiles);
             if (!mask.Picture) return;

@@ -88,5 +88,21 @@ TEST_F(CommonSectionsTest, PicturesOutsideTheSkinFolderNameNothing) {
     EXPECT_EQ(FindOwnMaskIndex(manager.Tables(), "MYPANEL", "IMGTOPRIGHT"), -1);
 }
 
+// Without a master bitmap no "#" rectangle can be cut, so such a value is a picture file too.
+TEST_F(CommonSectionsTest, WithoutAMasterBitmapEveryValueIsAPictureFile) {
+    std::filesystem::create_directory(skins.Path() + "Bare");
+    skins.Write("Bare/Options.dat", "[GLOBALINFO]\r\nVERSION=7.50\r\n[PANEL]\r\nCOLOR=1\r\n");
+    skins.Write("Bare/Frame#2.bmp", test::MakeBmp(6, 4));
+    manager.SetSkinName("Bare");
+    ASSERT_TRUE(manager.SkinData().SkinActive);
+    manager.SetCommonSections({"[MYPANEL]", "IMGTOPLEFT=Frame#2.bmp", "BORDERSMASK=#(0,0,12,8)(2,1,3)"});
+    const TsSkinTables& tables = manager.Tables();
+    int index = FindOwnMaskIndex(tables, "MYPANEL", "IMGTOPLEFT");
+    ASSERT_GE(index, 0);
+    ASSERT_NE(tables.Masks[static_cast<size_t>(index)].Picture, nullptr);
+    EXPECT_EQ(tables.Masks[static_cast<size_t>(index)].Picture->Width(), 6);
+    EXPECT_EQ(FindOwnMaskIndex(tables, "MYPANEL", "BORDERSMASK"), -1);  // no file of that name
+}
+
 }  // namespace
 }  // namespace parch

@@ -6,6 +6,7 @@
 #include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/HeadlessDisplay.h"
+#include "skin/engine/sControlPaint.h"
 #include "skin/engine/sSectionPaint.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -121,6 +122,46 @@ TEST_F(ControlFace, OnTheParentTheFaceShowsWhatTheParentHolds) {
     PaintControlFaceOnParent(child->SkinData, *parent, 0, RECT{0, 0, 30, 20}, POINT{7, 9}, *bitmap, true);
     EXPECT_EQ(Rgb(*bitmap, 0, 0), Rgb(cache, 7, 9));
     EXPECT_EQ(Rgb(*bitmap, 29, 19), Rgb(cache, 36, 28));
+}
+
+// Key-coloured corner pixels of the borders mask show what lies behind the control. A picture
+// of its own without frames counts as three frames over a mask band, so the bottom corners come
+// from the picture band, never from the band of mask values below it.
+TEST_F(ControlFace, BorderCornersShowTheBackdropWhereTheMaskPictureHasTheKey) {
+    constexpr std::uint32_t kKey = 0xFF000000u | TransparentKey;
+    struct Case {
+        const char* what;
+        int frameCount;
+        int keyRow;  // the row of the picture whose first two pixels hold the key colour
+        std::uint32_t bottomLeft;
+    };
+    const Case cases[] = {
+        {"no frames: the picture band's bottom corner has the key", 0, 3, 0x00FF00u},
+        {"no frames: only the mask band has the key", 0, 7, 0x000000u},
+        {"one frame, no mask band: the whole height is the picture", 1, 7, 0x00FF00u},
+    };
+    form.SetColor(clLime);
+    for (const Case& c : cases) {
+        TsPanel* panel = AddPanel(form, "RED", {0, 0, 20, 20});
+        // 12 x 8: three 4-pixel frames, and (without frames) the lower 4 rows are the mask band.
+        TsMaskData mask = test::MakeMask(manager, "RED", "BORDERSMASK", 12, 8, 2);
+        mask.FrameCount = c.frameCount;
+        mask.SourceRect = c.frameCount == 0 ? RECT{} : RECT{0, 0, 12, 8};
+        mask.CornerKind = 1;
+        for (int x = 0; x < 2; ++x) PixelAt(*mask.Picture, x, c.keyRow) = kKey;
+        manager.Tables().Masks.push_back(std::move(mask));
+        panel->SkinData.BordersMaskIndex = static_cast<int>(manager.Tables().Masks.size() - 1);
+        panel->SkinData.PrepareCacheBitmap();
+        TBitmap& cache = *panel->SkinData.CacheBitmap;
+        for (int y = 0; y < cache.Height(); ++y)
+            for (int x = 0; x < cache.Width(); ++x) PixelAt(cache, x, y) = 0xFF000000u;
+
+        PaintControlBorder(panel->SkinData, 0);
+        EXPECT_EQ(Rgb(cache, 0, 19), c.bottomLeft) << c.what;
+        EXPECT_EQ(Rgb(cache, 1, 19), c.bottomLeft) << c.what;
+        EXPECT_EQ(Rgb(cache, 0, 0), 0u) << c.what << ": the top corner has no key";
+        EXPECT_EQ(Rgb(cache, 19, 19), 0u) << c.what << ": nor has the right one";
+    }
 }
 
 }  // namespace

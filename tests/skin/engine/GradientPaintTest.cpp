@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/win/ProcedureEntries.h"
 #include "skin/engine/sGradient.h"
 
@@ -95,10 +97,48 @@ TEST(GradientPainting, TexturedGradientTilesAndMixes) {
     EXPECT_EQ(canvas.At(0, 0), 0xFF0000FFu);
     EXPECT_EQ(canvas.At(2, 2), 0xFF0000FFu);
     EXPECT_EQ(canvas.At(1, 0), 0xFF000000u);
-    EXPECT_EQ(canvas.At(3, 3), 0xFF000000u);  // the last row is painted too
+    EXPECT_EQ(canvas.At(3, 3), kUntouched);  // rightward: the last row keeps what it held
 }
 
-// Tiles without width paint nothing; tiles one row high end and cover every row.
+// Rightward over a texture: the gradient row mixed with the texture rows of one block of K rows
+// (K one less than the tile height, at most the rectangle's height less one), and that block
+// repeated down to the last row but one.
+TEST(GradientPainting, TexturedRightwardRepeatsABlockOfRows) {
+    const std::uint32_t shades[] = {0xFF000010u, 0xFF000020u, 0xFF000030u, 0xFF000040u, 0xFF000050u};
+    GradientCanvas texture(2, 5);  // tile 1 x 4: rows A, B, C, D
+    for (int y = 0; y < 5; ++y) texture.Set(0, y, shades[y]);
+    const std::uint32_t A = shades[0], B = shades[1], C = shades[2], D = shades[3];
+    struct Case {
+        int top, bottom;
+        std::vector<std::uint32_t> rows;  // from row 0 of the canvas
+    };
+    const Case cases[] = {
+        {0, 10, {A, B, C, A, B, C, A, B, C, kUntouched}},
+        {0, 4, {A, B, C, D}},  // the first block reaches the last row
+        {0, 3, {A, B, C}},     // a rectangle lower than the tile shortens the block
+        {1, 8, {kUntouched, B, C, D, B, C, D, kUntouched}},  // texture rows follow the bitmap's rows
+        {0, 1, {A}},
+    };
+    for (const Case& c : cases) {
+        GradientCanvas canvas(3, static_cast<int>(c.rows.size()));
+        PaintMultiGradientTextured(canvas.bitmap, RECT{0, c.top, 3, c.bottom}, Stops("0;0;100;1;0"), 256,
+                                   RECT{0, 0, 0, 0}, texture.bitmap);
+        for (int y = 0; y < static_cast<int>(c.rows.size()); ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(canvas.At(x, y), c.rows[static_cast<size_t>(y)])
+                    << "rows " << c.top << ".." << c.bottom << " at " << x << "," << y;
+    }
+}
+
+// Columns no stop reaches keep what they held (a one-column rectangle has no stop of any width).
+TEST(GradientPainting, RightwardColumnsNoStopPaintsKeepTheirPixels) {
+    GradientCanvas canvas(1, 3);
+    PaintMultiGradient(canvas.bitmap, RECT{0, 0, 1, 3}, Stops("255;255;100;1;0"), 0);
+    for (int y = 0; y < 3; ++y) EXPECT_EQ(canvas.At(0, y), kUntouched) << y;
+}
+
+// Tiles without width paint nothing; tiles one row high end and cover every row (rightward: but
+// the last).
 TEST(GradientPainting, DegenerateTilesAreSafe) {
     GradientCanvas narrow(1, 5);
     GradientCanvas canvas(4, 6);
@@ -107,7 +147,8 @@ TEST(GradientPainting, DegenerateTilesAreSafe) {
     EXPECT_EQ(canvas.At(0, 0), kUntouched);
     GradientCanvas flat(5, 2);
     PaintMultiGradientTextured(canvas.bitmap, RECT{0, 0, 4, 6}, Stops("0;0;100;1;0"), 0, RECT{0, 0, 0, 0}, flat.bitmap);
-    for (int y = 0; y < 6; ++y) EXPECT_EQ(canvas.At(3, y), 0xFF000000u) << y;
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(canvas.At(3, y), 0xFF000000u) << y;
+    EXPECT_EQ(canvas.At(3, 5), kUntouched);
     PaintMultiGradientTextured(canvas.bitmap, RECT{0, 0, 4, 6}, Stops("0;0;100;0;0"), 0, RECT{0, 0, 0, 0}, flat.bitmap);
     EXPECT_EQ(canvas.At(0, 5), 0xFF000000u);
 }

@@ -5,6 +5,7 @@
 #include "framework/Application.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Resources.h"
+#include "platform/win/SystemValues.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/engine/SkinFixtures.h"
@@ -352,10 +353,33 @@ TEST(SkinEngineStart, LoadsTheShadowPicturesAndReadsSwitches) {
     // Form descriptions find the shadows as the program's named raw-data resources.
     EXPECT_FALSE(ResourceBytes(nullptr, "acSHDA", RT_RCDATA).empty());
     EXPECT_FALSE(ResourceBytes(nullptr, "ACSHDI", RT_RCDATA).empty());
-    EXPECT_GT(ScrollBarArrowWidth(), 0);
+    // The arrow width is what the system answers (17 here), not the 16 that stands before.
+    EXPECT_EQ(ScrollBarArrowWidth(), GetSystemMetrics(SM_CXHSCROLL));
+    EXPECT_EQ(ScrollBarArrowWidth(), 17);
     EXPECT_TRUE(HasCommandLineSwitch({"x", "/ACVer"}, "/acver"));
     EXPECT_FALSE(HasCommandLineSwitch({"/acversion", "acver"}, "/acver"));
     EXPECT_EQ(SkinCommandMessage, 0xA100u);
+    // The backdrop that names nothing lies outside any picture.
+    EXPECT_EQ(EmptyBackdrop.X, -99);
+    EXPECT_FALSE(EmptyBackdrop.Valid);
+}
+
+TEST(SkinEngineStart, TheVersionSwitchShowsTheVersionOnce) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {{"/ACVER"}, {"Velvane v7.60"}},
+        {{"/acver", "/AcVer"}, {"Velvane v7.60"}},
+        {{"/acversion", "acver"}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> shown;
+        StartSkinEngine([&](const std::string& text, TMsgDlgType) { shown.push_back(text); }, c.arguments);
+        EXPECT_EQ(shown, c.shown) << (c.arguments.empty() ? "" : c.arguments[0]);
+    }
 }
 
 }  // namespace
