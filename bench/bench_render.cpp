@@ -24,7 +24,9 @@
 // decodes the image and draws it: ours decodes toward the drawn size (libjpeg's scaled decode,
 // rows averaged as they come), mutool likewise subsamples and scales, pdftoppm decodes at full
 // size and scales. Each case runs the three processes interleaved, repetition by repetition, and
-// reports the median of our time over each peer's with its quartiles.
+// reports the median of our time over each peer's with its quartiles. Pages slow to draw, at 96
+// dpi, WholeProcess and compared first: 3,550 fills under a clip of 7,100 paths, 2,032 inline
+// images (made once into the cache folder by tools/make_render_fault_pages.py).
 // Why the work is the same: both in-process sides start from an opened document and end with
 // the same BMP bytes' worth of picture in memory (same size, resolution, anti-aliasing and bits
 // per pixel), building their renderer afresh per call; the whole-process sides each start,
@@ -42,6 +44,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -115,16 +118,32 @@ const CorpusPage kLargeImagePages[] = {{"jpeg_6000x4000", "jpeg-6000x4000.pdf"},
                                        {"stencil_10000x10000", "stencil-10000x10000.pdf"},
                                        {"colourkey_6000x4000", "colourkey-6000x4000.pdf"}};
 
+// The cache folder `name` holding `pages`, made by the script `maker` (a tools/ file that takes
+// the folder) when one of them is missing.
+template <std::size_t N>
+fs::path FolderMadeOnce(const char* name, const CorpusPage (&pages)[N], const char* maker) {
+    const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / name;
+    const bool complete = std::all_of(std::begin(pages), std::end(pages),
+                                      [&path](const CorpusPage& page) { return fs::exists(path / page.File); });
+    if (!complete)
+        RunProgram({"/usr/bin/python3", std::string(PARCH_SOURCE_DIR "/tools/") + maker, path.string()},
+                   PARCH_SOURCE_DIR);
+    return path;
+}
+
 const fs::path& LargeImageFolder() {
-    static const fs::path folder = [] {
-        const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "large-image-pages";
-        const bool complete = std::all_of(std::begin(kLargeImagePages), std::end(kLargeImagePages),
-                                          [&path](const CorpusPage& page) { return fs::exists(path / page.File); });
-        if (!complete)
-            RunProgram({"/usr/bin/python3", PARCH_SOURCE_DIR "/tools/make_large_image_pages.py", path.string()},
-                       PARCH_SOURCE_DIR);
-        return path;
-    }();
+    static const fs::path folder = FolderMadeOnce("large-image-pages", kLargeImagePages, "make_large_image_pages.py");
+    return folder;
+}
+
+// ---- pages slow to draw, made once into the cache folder by tools/make_render_fault_pages.py
+// (which the fault-page oracle checks against the peers): 3,550 fills under a clip of 7,100
+// paths piled up without a restore, and 2,032 small inline images
+
+const CorpusPage kSlowPages[] = {{"clipped_fills", "clipped-fills.pdf"}, {"inline_images", "inline-images.pdf"}};
+
+const fs::path& SlowPageFolder() {
+    static const fs::path folder = FolderMadeOnce("slow-pages", kSlowPages, "make_render_fault_pages.py");
     return folder;
 }
 
@@ -491,6 +510,12 @@ void RegisterAll() {
         RegisterCase(
             std::string("WholeProcess/") + page.Page.Label,
             [&page](benchmark::State& state) { WholeProcessCompared(state, SoftMaskFolder(), page.Page, kResolution); },
+            10);
+    }
+    for (const CorpusPage& page : kSlowPages) {
+        RegisterCase(
+            std::string("WholeProcess/") + page.Label,
+            [&page](benchmark::State& state) { WholeProcessCompared(state, SlowPageFolder(), page, kResolution); },
             10);
     }
     for (const CorpusPage& page : kLargeImagePages) {

@@ -712,6 +712,37 @@ def lenient_files(pages):
                           "shading_pattern": False, "peers": ["pdftoppm"]})
 
 
+# --- pages that are slow to draw, shared with the render benchmarks (bench_render) ---------------
+
+def clipped_fills(pages):
+    """A writer that cuts every shape to the page and to its artboard and never restores the
+    state: 7,100 clip paths pile up over 3,550 colour-ramp fills. Edges on multiples of 3 points:
+    whole pixels at 72 and 96 dpi."""
+    parts = []
+    for i in range(3550):
+        row, col = divmod(i, 50)
+        parts.append(b"0 0 630 900 re W n 3 3 624 894 re W n %.3f %.3f 0.5 rg %d %d 9 9 re f"
+                     % (col / 50, row / 71, 15 + col * 12, 24 + row * 12))
+    pdf = pikepdf.new()
+    add_page(pdf, b"\n".join(parts), media_box=(0, 0, 630, 900))
+    pages.save(pdf, "clipped-fills.pdf", "3,550 fills under a clip of 7,100 piled-up paths")
+
+
+def inline_images(pages):
+    """2,032 small inline images in a grid, gentle colour ramps; every sample byte is 3 modulo 4,
+    so no "EI" and no white space come up inside the data. pdftoppm draws each a pixel wider at
+    72 dpi, mutool draws them as we do."""
+    parts = []
+    for i in range(2032):
+        row, col = divmod(i, 32)
+        place = b"q 15 0 0 9 %d %d cm " % (12 + col * 18, 12 + row * 12)
+        samples = bytes(v & 0xFC | 3 for y in range(8) for x in range(8)
+                        for v in (100 + 8 * x, 100 + 8 * y, i * 7 % 256))
+        parts.append(place + b"BI /W 8 /H 8 /CS /RGB /BPC 8 ID %s EI Q" % samples)
+    pdf = pikepdf.new()
+    add_page(pdf, b"\n".join(parts), media_box=(0, 0, 600, 792))
+    pages.save(pdf, "inline-images.pdf", "2,032 inline images", peers=("pdftoppm", "mutool"))
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__.strip().splitlines()[2])
@@ -722,7 +753,8 @@ def main():
                  opentype_cid_fonts,
                  cid_truetype_without_tables, cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
-                 wide_jpeg, lenient_files):
+                 wide_jpeg, lenient_files,
+                 clipped_fills, inline_images):
         make(pages)
     for make in masked_image_makers():
         make(pages)

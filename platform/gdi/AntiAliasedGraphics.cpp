@@ -386,17 +386,35 @@ AntiAliasedGraphics::AntiAliasedGraphics(std::unique_ptr<AaRecording> recording)
     : dc_(nullptr), bounds_(nullptr), recording_(std::move(recording)) {}
 
 AntiAliasedGraphics::~AntiAliasedGraphics() {
+    DropClippedTargetContext();
     if (targetSized_) cairo_surface_destroy(targetSized_);
     if (cr_) cairo_destroy(cr_);
     if (bounds_) cairo_surface_destroy(bounds_);
 }
 
 void AntiAliasedGraphics::ContextCloser::operator()(cairo_t* cr) const {
+    if (restore) cairo_restore(cr);
     cairo_destroy(cr);
+}
+
+cairo_t* AntiAliasedGraphics::ClippedTargetContext() {
+    if (clipped_) return clipped_;
+    if (!targetSized_) targetSized_ = AaUnclearedSurface(CAIRO_FORMAT_RGB24, width_, height_);
+    if (!targetSized_) return nullptr;
+    clipped_ = cairo_create(targetSized_);
+    ApplyClip(clipped_, {});
+    if (cairo_status(clipped_) != CAIRO_STATUS_SUCCESS) DropClippedTargetContext();
+    return clipped_;
+}
+
+void AntiAliasedGraphics::DropClippedTargetContext() {
+    if (clipped_) cairo_destroy(clipped_);
+    clipped_ = nullptr;
 }
 
 bool AntiAliasedGraphics::Recover() {
     if (cr_) cairo_destroy(cr_);
+    DropClippedTargetContext();
     cr_ = cairo_create(bounds_);
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return false;
     // A fresh context cuts every clip path with cairo's default smoothing.
@@ -496,7 +514,12 @@ void AntiAliasedGraphics::IntersectClip(const AaPath& path) {
     ApplySmoothing(cr_);
     AppendPath(cr_, path, {});
     cairo_clip(cr_);
-    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) Recover();
+    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return static_cast<void>(Recover());
+    if (!clipped_) return;
+    ApplySmoothing(clipped_);
+    AppendPath(clipped_, path, {});
+    cairo_clip(clipped_);
+    if (cairo_status(clipped_) != CAIRO_STATUS_SUCCESS) DropClippedTargetContext();
 }
 
 void AntiAliasedGraphics::ResetClip() {
@@ -507,6 +530,8 @@ void AntiAliasedGraphics::SetClip(const AaClip& clip) {
     clip_ = clip;
     if (recording_) return recording_->SetClip(clip);
     clipSmoothing_.assign(clip_.paths.size(), smoothing_);
+    // Cut again when next drawn on: a restored clip is often replaced before anything is drawn.
+    DropClippedTargetContext();
     ApplySmoothing(cr_);
     ApplyClip(cr_, {});
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) Recover();
@@ -526,12 +551,10 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
     DeviceContext* context = ResolveHandle(dc_);
     GdiBitmap* target = context ? context->Target() : nullptr;
     if (!target || target->Width() != width_ || target->Height() != height_) return nullptr;
-    cairo_surface_t* surface = nullptr;
     if (kind == AreaSurface::TargetSized) {
         // Each drawing loads its area before painting there and stores that area alone, and
         // paints inside it (its extents and a pixel more), so the picture needs no clearing.
-        if (!targetSized_) targetSized_ = AaUnclearedSurface(CAIRO_FORMAT_RGB24, width_, height_);
-        if (!targetSized_) return nullptr;
+        if (!ClippedTargetContext()) return nullptr;
         cairo_surface_flush(targetSized_);
         areaData_ = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(targetSized_));
         areaStride_ = cairo_image_surface_get_stride(targetSized_) / 4;
@@ -573,11 +596,14 @@ AntiAliasedGraphics::AreaContext AntiAliasedGraphics::LoadArea(double x1, double
     }
     if (kind == AreaSurface::TargetSized) {
         cairo_surface_mark_dirty_rectangle(targetSized_, left, top, right - left, bottom - top);
-        surface = cairo_surface_reference(targetSized_);
-    } else {
-        surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(areaData_), CAIRO_FORMAT_RGB24,
-                                                      right - left, bottom - top, static_cast<int>(areaStride_ * 4));
+        // The kept context already holds the clip; what the drawing sets is undone when it ends.
+        cairo_save(clipped_);
+        ApplySmoothing(clipped_);
+        return AreaContext(cairo_reference(clipped_), ContextCloser{true});
     }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(areaData_), CAIRO_FORMAT_RGB24, right - left, bottom - top,
+        static_cast<int>(areaStride_ * 4));
     AreaContext area(cairo_create(surface));
     cairo_surface_destroy(surface);
     if (cairo_status(area.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
@@ -627,7 +653,7 @@ bool AntiAliasedGraphics::FillPath(const AaPath& path, std::uint32_t argb) {
     if (recording_) return recording_->FillPath(path, argb);
     DevicePoints(path, pathPoints_);
     const Box box = BoundsOf(pathPoints_, 0);
-    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::AreaSized);
+    const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, FillSurface());
     if (!area) return false;
     AppendDevicePath(area.get(), path, pathPoints_, AreaShift());
     AaSetSource(area.get(), argb);
@@ -719,7 +745,7 @@ bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pie
     // The area loaded is the pieces' box, cut to the bitmap and the clip (LoadArea adds a pixel
     // on each side of what it is given); the summed coverage is kept for that area alone, however
     // far apart the pieces lie.
-    const AreaContext area = LoadArea(left + 1, top + 1, right - 1, bottom - 1, AreaSurface::AreaSized);
+    const AreaContext area = LoadArea(left + 1, top + 1, right - 1, bottom - 1, FillSurface());
     if (!area) return false;
     left = area_.left;
     top = area_.top;

@@ -164,9 +164,9 @@ struct AaClip {
 // Drawing on the bitmap selected into a device context, or recorded into a recording context. Each drawing call reads the pixels it
 // may touch from the bitmap and writes them back at once, so the bitmap is always up to date
 // and plain device-context drawing in between is kept. Bitmaps of every depth are drawn on: a
-// 32-bit copy of the touched area is painted (for fills in a buffer the size of that area that
-// the next call reuses, so that text and filled shapes never fill in a second page-sized
-// picture).
+// 32-bit copy of the touched area is painted (for unclipped fills in a buffer the size of that
+// area that the next call reuses, so that text and filled shapes alone never fill in a second
+// page-sized picture).
 class AntiAliasedGraphics {
 public:
     // nullptr when the context has no bitmap selected or cairo cannot hold a picture its size.
@@ -215,7 +215,10 @@ public:
     void SetClip(const AaClip& clip);
 
 private:
+    // Destroys an area's own context; on the kept clipped context it restores the state saved
+    // when the area was loaded and drops the reference the area held.
     struct ContextCloser {
+        bool restore = false;
         void operator()(cairo_t* cr) const;
     };
     // A cairo context drawing into the area buffer, in the buffer's coordinates: device
@@ -242,6 +245,11 @@ private:
     // their points and samples relative to the surface's origin), so they are painted in a
     // picture of the target's size, made when first needed.
     enum class AreaSurface : std::uint8_t { AreaSized, TargetSized };
+    // Fills under a clip are painted in the target-sized picture too, whose kept context holds
+    // the clip already: cutting it into a fresh area context costs every path of the clip again.
+    AreaSurface FillSurface() const {
+        return clip_.paths.empty() ? AreaSurface::AreaSized : AreaSurface::TargetSized;
+    }
     // Loads the target's pixels of the area the pending operation may touch (`extents` in
     // device pixels: x1, y1, x2, y2) and answers a context drawing there under the clip;
     // nullptr when the area is empty or the target is gone.
@@ -254,6 +262,10 @@ private:
     void StoreArea(cairo_t* area);
     // A cairo context in an error state draws nothing more; a fresh one takes its place.
     bool Recover();
+    // The context on the target-sized picture that keeps the current clip, cut once when first
+    // needed after the clip was set; nullptr when cairo cannot make it.
+    cairo_t* ClippedTargetContext();
+    void DropClippedTargetContext();
 
     HDC dc_;
     // Draws nothing: a surface of the target's extents under which cr_ keeps the clip, for
@@ -274,6 +286,9 @@ private:
     std::unique_ptr<std::uint32_t[]> areaPixels_;
     std::size_t areaCapacity_ = 0;
     cairo_surface_t* targetSized_ = nullptr;
+    // Draws on targetSized_ under the current clip, kept across drawings so that a clip many
+    // drawings share is cut once rather than for every one (a page may pile up thousands).
+    cairo_t* clipped_ = nullptr;
     // The pixels the current area is painted in: device (x, y) lies at
     // areaData_[(y - areaOrigin_.y) * areaStride_ + x - areaOrigin_.x].
     std::uint32_t* areaData_ = nullptr;

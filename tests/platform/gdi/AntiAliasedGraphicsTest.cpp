@@ -196,6 +196,34 @@ TEST(AntiAliasedGraphics, ClipsIntersectAndSavedClipsComeBack) {
     EXPECT_FALSE(g->FillPath(AaTestRectangle(3, 0, 6, 3), kAaTestRed));
 }
 
+// A clip cut between drawings under an earlier clip holds for the drawings after it, fills,
+// lines and glyph coverages alike, and a clip set back afterwards lets them out again.
+TEST(AntiAliasedGraphics, ClipsCutBetweenDrawingsHoldForTheNextOnes) {
+    Surface s(6, 4);
+    s.Fill(test::kWhite);
+    auto g = AaTestGraphics(s);
+    g->IntersectClip(AaTestRectangle(0, 0, 6, 4));
+    const AaClip whole = g->Clip();
+    ASSERT_TRUE(g->FillPath(AaTestRectangle(0, 0, 1, 4), kAaTestBlack));
+    // The first and last rows: a clip whose box is the whole surface.
+    AaPath rows = AaTestRectangle(0, 0, 6, 1);
+    rows.StartFigure();
+    rows.AddLine({0, 3}, {6, 3});
+    rows.AddLine({6, 3}, {6, 4});
+    rows.AddLine({6, 4}, {0, 4});
+    rows.CloseFigure();
+    g->IntersectClip(rows);
+    ASSERT_TRUE(g->FillPath(AaTestRectangle(1, 0, 2, 4), kAaTestBlack));
+    AaPen pen;
+    ASSERT_TRUE(g->DrawPath(AaTestLine(2.5, 0, 2.5, 4), pen));
+    AaCoverage column;
+    ASSERT_TRUE(g->CoverageOf(AaTestRectangle(3, 0, 4, 4), 16, column));
+    ASSERT_TRUE(g->FillCoverages({{&column, 0, 0}}, kAaTestBlack));
+    g->SetClip(whole);
+    ASSERT_TRUE(g->FillPath(AaTestRectangle(5, 0, 6, 4), kAaTestBlack));
+    EXPECT_EQ(s.Picture(test::kBlack), Rows({"####.#", "#....#", "#....#", "####.#"}));
+}
+
 // A clip keeps the smoothing it was cut with, whatever the smoothing of the drawing it clips,
 // and fills, lines and images clip alike.
 TEST(AntiAliasedGraphics, ClipEdgesKeepTheSmoothingTheyWereCutWith) {
