@@ -785,8 +785,10 @@ def crop_box_outside(pages):
     pdf = pikepdf.new()
     add_page(pdf, b"0 0 1 rg 20 20 200 100 re f", CropBox=[400, 400, 500, 500])
     add_page(pdf, b"0 0 1 rg 20 20 200 100 re f", CropBox=[100, 50, 500, 500])
+    # pdftoppm draws the empty page as one pixel; on the second page it takes the whole media box
+    # where mutool, as we do, keeps the overlap
     pages.save(pdf, "cropbox-outside-mediabox.pdf", "a crop box outside the media box leaves an empty page; "
-               "one overlapping it crops to the overlap")
+               "one overlapping it crops to the overlap", peers=("pdftoppm", "mutool"))
 
 
 def headerless_files(pages):
@@ -862,7 +864,7 @@ def tree_pages(pages):
 
 
 # the pages of files other readers open, made by the block above
-OTHER_READERS_FILES = (stream_lengths,)
+OTHER_READERS_FILES = (stream_lengths, crop_box_outside)
 
 
 def main():
