@@ -15,7 +15,9 @@ inside pixels, a JPEG image wider than the drawing service takes, a Flate stream
 method in its header and a file with a long preamble before its header; images masked by CCITT
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
-make_jbig2_fixtures.py).
+make_jbig2_fixtures.py). A block of its own writes
+files that other readers open although they are damaged or unusual (content streams whose /Length
+is missing or wrong, and more), some of them byte by byte, where pikepdf would mend the fault.
 
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
 (whether the peers' trace must report shadings or patterns) and peers (the renderers whose
@@ -743,6 +745,164 @@ def inline_images(pages):
     add_page(pdf, b"\n".join(parts), media_box=(0, 0, 600, 792))
     pages.save(pdf, "inline-images.pdf", "2,032 inline images", peers=("pdftoppm", "mutool"))
 
+
+# --- files other readers open: stream lengths, boxes, headers, page trees, attachments ----------
+# Written byte by byte where pikepdf would mend the fault on saving.
+
+def raw_pdf(objects, root=1, header=b"%PDF-1.7\n", preamble=b"", trailer=b"", offsets_from_marker=True):
+    """A file of the numbered object bodies with a classic cross-reference table. With a
+    preamble, offsets count from the header (as a reader that cut the junk sees them) or, with
+    offsets_from_marker False, from the first byte."""
+    body = bytearray(header)
+    offsets = {}
+    for number in sorted(objects):
+        offsets[number] = len(body) + (0 if offsets_from_marker else len(preamble))
+        body += b"%d 0 obj\n%s\nendobj\n" % (number, objects[number])
+    start = len(body) + (0 if offsets_from_marker else len(preamble))
+    size = max(objects) + 1
+    body += b"xref\n0 %d\n0000000000 65535 f \n" % size
+    for number in range(1, size):
+        body += b"%010d 00000 n \n" % offsets[number] if number in offsets else b"0000000000 65535 f \n"
+    body += b"trailer\n<< /Size %d /Root %d 0 R %s>>\nstartxref\n%d\n%%%%EOF\n" % (size, root, trailer, start)
+    return preamble + bytes(body)
+
+
+def stream_object(dictionary, data):
+    return b"<< %s >>\nstream\n%s\nendstream" % (dictionary, data)
+
+
+def save_raw(pages, name, data, page_count, fault, peers=("pdftoppm",)):
+    with open(os.path.join(pages.folder, name), "wb") as f:
+        f.write(data)
+    for page in range(1, page_count + 1):
+        pages.entries.append({"file": name, "page": page, "fault": fault, "shading_pattern": False,
+                              "peers": list(peers)})
+
+
+FONT_OBJECT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+
+
+def drawing(label, colour=b"0 0.4 0.8"):
+    return (b"%s rg 20 20 120 100 re f 0 g BT /F 18 Tf 150 60 Td (%s) Tj ET" % (colour, label))
+
+
+def flat_pages(contents, page_extra=b""):
+    """Objects of a flat tree: catalog 1, pages 2, font 3, then page and content pairs; each
+    content is a stream dictionary and its data."""
+    kids = b" ".join(b"%d 0 R" % (4 + 2 * i) for i in range(len(contents)))
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>",
+               2: b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, len(contents)),
+               3: FONT_OBJECT}
+    for i, (dictionary, data) in enumerate(contents):
+        objects[4 + 2 * i] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 150] %s"
+                              b"/Resources << /Font << /F 3 0 R >> >> /Contents %d 0 R >>" % (page_extra, 5 + 2 * i))
+        objects[5 + 2 * i] = stream_object(dictionary, data)
+    return objects
+
+
+def stream_lengths(pages):
+    contents = [(b"", drawing(b"no length")),
+                (b"/Length 4000", drawing(b"length too long")),
+                (b"/Length 12", drawing(b"length too short")),
+                (b"/Length 99 0 R", drawing(b"length missing object")),
+                (b"/Length -7", drawing(b"length negative"))]
+    # pdftoppm reads a /Length that runs past endstream as it stands, into the next objects
+    save_raw(pages, "stream-length-faults.pdf", raw_pdf(flat_pages(contents)), len(contents),
+             "a content stream whose /Length is missing or wrong is read to endstream", peers=("pdftoppm", "mutool"))
+    # the same with Flate data, whose length the filter itself bounds
+    deflated = zlib.compress(drawing(b"flate no length"))
+    save_raw(pages, "stream-length-flate.pdf",
+             raw_pdf(flat_pages([(b"/Filter /FlateDecode", deflated),
+                                 (b"/Filter /FlateDecode /Length 3", deflated)])), 2,
+             "a Flate content stream whose /Length is missing or wrong is read to endstream")
+
+
+def crop_box_outside(pages):
+    pdf = pikepdf.new()
+    add_page(pdf, b"0 0 1 rg 20 20 200 100 re f", CropBox=[400, 400, 500, 500])
+    add_page(pdf, b"0 0 1 rg 20 20 200 100 re f", CropBox=[100, 50, 500, 500])
+    # pdftoppm draws the empty page as one pixel; on the second page it takes the whole media box
+    # where mutool, as we do, keeps the overlap
+    pages.save(pdf, "cropbox-outside-mediabox.pdf", "a crop box outside the media box leaves an empty page; "
+               "one overlapping it crops to the overlap", peers=("pdftoppm", "mutool"))
+
+
+def headerless_files(pages):
+    objects = flat_pages([(b"", drawing(b"no header"))])
+    objects[5] = stream_object(b"/Length %d" % len(drawing(b"no header")), drawing(b"no header"))
+    save_raw(pages, "no-header.pdf", raw_pdf(objects, header=b""), 1, "a file without a %PDF header")
+    save_raw(pages, "garbage-header.pdf", raw_pdf(objects, header=b"%PFD-1.4\n"), 1,
+             "a file whose header is misspelt")
+    junk = bytes((i * 37 + 11) % 256 for i in range(3000))
+    save_raw(pages, "binary-preamble-offsets-from-start.pdf",
+             raw_pdf(objects, preamble=junk, offsets_from_marker=False), 1,
+             "binary junk before the header, offsets counted from the first byte")
+    save_raw(pages, "binary-preamble-no-header.pdf", raw_pdf(objects, header=b"", preamble=junk,
+                                                              offsets_from_marker=False), 1,
+             "binary junk and no header")
+
+
+def object_stream_wrong_type(pages):
+    pdf = pikepdf.new()
+    add_page(pdf, drawing(b"object stream"), Dictionary(Font=Dictionary(F=helvetica())))
+    buffer = io.BytesIO()
+    pdf.save(buffer, static_id=True, object_stream_mode=pikepdf.ObjectStreamMode.generate,
+             compress_streams=False)
+    data = buffer.getvalue()
+    assert data.count(b"/Type /ObjStm") == 1
+    save_raw(pages, "object-stream-wrong-type.pdf", data.replace(b"/Type /ObjStm", b"/Type /Object"), 1,
+             "an object stream whose /Type is wrong")
+
+
+def leaf(parent, content):
+    return (b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 300 150] /Resources << /Font << /F 3 0 R >> >> "
+            b"/Contents %d 0 R >>" % (parent, content))
+
+
+def tree_pages(pages):
+    label = lambda n: stream_object(b"/Length %d" % len(drawing(b"page %d" % n)), drawing(b"page %d" % n))
+    # kids that loop back to the root or point at the font, beside two pages
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: FONT_OBJECT,
+               2: b"<< /Type /Pages /Kids [4 0 R 2 0 R 3 0 R 6 0 R] /Count 2 >>",
+               4: leaf(2, 5), 5: label(1), 6: leaf(2, 7), 7: label(2)}
+    save_raw(pages, "page-tree-loop-wrong-type.pdf", raw_pdf(objects), 2,
+             "a page tree whose kids loop back or point at other objects")
+    # an intermediate node that holds itself and its pages, counted once
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: FONT_OBJECT,
+               2: b"<< /Type /Pages /Kids [8 0 R] /Count 2 >>",
+               8: b"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 8 0 R 6 0 R] /Count 2 >>",
+               4: leaf(8, 5), 5: label(1), 6: leaf(8, 7), 7: label(2)}
+    save_raw(pages, "page-tree-inner-loop.pdf", raw_pdf(objects), 2, "an inner page-tree node that holds itself")
+    # nodes without /Type: one with /Kids is a node, one without a page
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: FONT_OBJECT,
+               2: b"<< /Kids [8 0 R 6 0 R] /Count 2 >>",
+               8: b"<< /Parent 2 0 R /Kids [4 0 R] /Count 1 >>",
+               4: leaf(8, 5).replace(b"/Type /Page ", b""), 5: label(1),
+               6: leaf(2, 7).replace(b"/Type /Page ", b""), 7: label(2)}
+    save_raw(pages, "page-tree-untyped.pdf", raw_pdf(objects), 2, "page-tree nodes and pages without /Type")
+    # wrong counts: a node saying 5 that holds 1
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: FONT_OBJECT,
+               2: b"<< /Type /Pages /Kids [8 0 R 6 0 R] /Count 2 >>",
+               8: b"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 5 >>",
+               4: leaf(8, 5), 5: label(1), 6: leaf(2, 7), 7: label(2)}
+    save_raw(pages, "page-tree-wrong-count.pdf", raw_pdf(objects), 2, "an inner node whose /Count is too high")
+    # a chain of nodes deeper than the depth the tree walk allows
+    depth = 120
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: FONT_OBJECT}
+    node = 2
+    for level in range(depth):
+        child = 10 + level
+        objects[node] = b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % child
+        node = child
+    objects[node] = leaf(node - 1, 4)
+    objects[4] = label(1)
+    save_raw(pages, "page-tree-deep.pdf", raw_pdf(objects), 1, "a page tree %d nodes deep" % depth)
+
+
+# the pages of files other readers open, made by the block above
+OTHER_READERS_FILES = (stream_lengths, crop_box_outside)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__.strip().splitlines()[2])
@@ -754,7 +914,7 @@ def main():
                  cid_truetype_without_tables, cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files,
-                 clipped_fills, inline_images):
+                 clipped_fills, inline_images) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

@@ -35,11 +35,35 @@ std::size_t StreamDataCount(std::string_view around, std::int64_t length) {
     return static_cast<std::size_t>(length) + (found - q);
 }
 
+namespace {
+
+// Without a usable /Length the data run to the first "endstream", without the line end in front
+// of it, as other readers take them.
+bool StreamDataToEndstream(std::string_view text, std::size_t start, std::size_t& count) {
+    const std::size_t marker = text.find("endstream", start);
+    if (marker == std::string_view::npos) return false;
+    std::size_t dataEnd = marker;
+    if (dataEnd > start && text[dataEnd - 1] == '\n') --dataEnd;
+    if (dataEnd > start && text[dataEnd - 1] == '\r') --dataEnd;
+    count = dataEnd - start;
+    return true;
+}
+
+}  // namespace
+
 bool FindStreamData(std::string_view text, std::size_t dictionaryEnd, std::int64_t length, std::size_t& start,
                     std::size_t& count) {
-    if (length < 0 || dictionaryEnd > text.size() || text.size() - dictionaryEnd < 13) return false;
+    if (dictionaryEnd > text.size() || text.size() - dictionaryEnd < 13) return false;
     start = StreamDataStart(text, dictionaryEnd);
     if (start == std::string_view::npos) return false;
+    if (length < 0) {
+        // With nothing announced, only "stream" right after the dictionary makes one: an
+        // object's text may run on over older objects of the file.
+        const std::size_t keyword = text.find("stream", dictionaryEnd);
+        const std::string_view between = text.substr(dictionaryEnd, keyword - dictionaryEnd);
+        if (between.find_first_not_of(" \t\r\n\f") != std::string_view::npos) return false;
+        return StreamDataToEndstream(text, start, count);
+    }
 
     const auto size = static_cast<std::int64_t>(text.size());
     std::int64_t end = static_cast<std::int64_t>(start) + length;

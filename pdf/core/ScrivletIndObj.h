@@ -59,7 +59,8 @@ public:
 };
 
 // Where the data of a stream lie in the text after "obj": start and length, false when they
-// cannot be found. `length` is the stream's /Length, already resolved to a number.
+// cannot be found. `length` is the stream's /Length, already resolved to a number; a negative
+// one (none, or no number) reads the data to the first "endstream".
 bool FindStreamData(std::string_view text, std::size_t dictionaryEnd, std::int64_t length, std::size_t& start,
                     std::size_t& count);
 // The two steps of FindStreamData for a text that is not read whole. Where the data start: after

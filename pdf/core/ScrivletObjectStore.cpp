@@ -353,7 +353,7 @@ TPDFObject* TPDFObjectStore::ParseObjectText(std::string_view rest) {
     const std::int64_t length = ResolvedLength(dictionary->GetValue("Length"));
     std::size_t start = 0;
     std::size_t count = 0;
-    if (length < 0 || !FindStreamData(rest, static_cast<std::size_t>(end), length, start, count)) return object;
+    if (!FindStreamData(rest, static_cast<std::size_t>(end), length, start, count)) return object;
     TPDFStream* stream = structure_.NewStream({}, false);
     stream->SetDictionary(dictionary);
     stream->SetRawData(std::string(rest.substr(start, count)));

@@ -142,26 +142,26 @@ void TPDFRenderer::RunContent(TPDFObject* object, TPDFIndRef* reference, const s
     run.Execute();
 }
 
-// The box to draw: the selected box cut to the MediaBox (the MediaBox alone when they do not
-// meet), its rotation, and the pixel size for the kinds that have one.
+// The box to draw: the selected box cut to the MediaBox, its rotation, and the pixel size for
+// the kinds that have one.
 bool TPDFRenderer::MeasurePage(PageGeometry& g) {
     const int selector = std::clamp<std::int32_t>(PageBox, 1, 5);
     GetPageBox(kRendererBoxNames[selector - 1], g.X1, g.Y1, g.X2, g.Y2);
     double mx1 = 0, my1 = 0, mx2 = 612, my2 = 792;
     GetPageBox("MediaBox", mx1, my1, mx2, my2);
-    // A media box shrunk to a point (writers leave [0 0 0 0]) says nothing of the page's size.
+    // A box shrunk to a point (writers leave [0 0 0 0]) says nothing of the page's size.
     if (mx1 == mx2 && my1 == my2) mx1 = 0, my1 = 0, mx2 = 612, my2 = 792;
+    if (g.X1 == g.X2 && g.Y1 == g.Y2) g.X1 = mx1, g.Y1 = my1, g.X2 = mx2, g.Y2 = my2;
     const double x1 = std::max(g.X1, mx1), y1 = std::max(g.Y1, my1);
     const double x2 = std::min(g.X2, mx2), y2 = std::min(g.Y2, my2);
-    if (x2 > x1 && y2 > y1) {
-        g.X1 = x1, g.Y1 = y1, g.X2 = x2, g.Y2 = y2;
-    } else {
-        g.X1 = mx1, g.Y1 = my1, g.X2 = mx2, g.Y2 = my2;
-    }
+    // Boxes that do not meet leave an empty page, of one pixel as other readers draw it.
+    g.X1 = std::min(x1, mx2), g.Y1 = std::min(y1, my2);
+    g.X2 = std::max(x2, g.X1), g.Y2 = std::max(y2, g.Y1);
     g.W = g.X2 - g.X1;
     g.H = g.Y2 - g.Y1;
-    if (g.W == 0) g.W = 1;
-    if (g.H == 0) g.H = 1;
+    // An empty side is one pixel wide at any resolution.
+    if (g.W == 0) g.W = 72 / Resolution;
+    if (g.H == 0) g.H = 72 / Resolution;
 
     const TPDFNumeric* rotate = AsNumber(FindInheritedKey(Page, "Rotate"));
     const std::int64_t degrees = rotate ? rotate->GetInteger() : 0;

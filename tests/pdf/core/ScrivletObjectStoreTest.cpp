@@ -57,6 +57,46 @@ TEST(ObjectStore, ObjectTextEndsAtTheNextObjectInTheFile) {
     EXPECT_EQ(document.FindIndObj(0), nullptr);  // the free head of the list
 }
 
+TEST(ObjectStore, StreamsWithoutAUsableLengthRunToEndstream) {
+    // Other readers take the data up to "endstream" whatever /Length says, so a page whose
+    // content stream lacks it is still drawn.
+    const struct {
+        const char* Dictionary;
+        const char* Data;
+    } kCases[] = {
+        {"<< >>", "0 0 1 rg 0 0 9 9 re f"},
+        {"<< /Length 99 0 R >>", "0 0 1 rg 0 0 9 9 re f"},   // an object that does not exist
+        {"<< /Length (ten) >>", "0 0 1 rg 0 0 9 9 re f"},    // no number
+        {"<< /Length -7 >>", "0 0 1 rg 0 0 9 9 re f"},
+        {"<< /Length 3 >>", "0 0 1 rg 0 0 9 9 re f"},        // too short
+        {"<< /Length 900 >>", "0 0 1 rg 0 0 9 9 re f"},      // too long
+        {"<< >>", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Dictionary);
+        const std::string file = FileOutOfOrder({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                 {2, "<< /Type /Pages /Count 1 /Kids [5 0 R] >>"},
+                                                 {4, std::string(c.Dictionary) + "\nstream\n" + c.Data + "\nendstream"},
+                                                 {5, testpdf::Page(2)}});
+        TPDFDocument document;
+        ASSERT_EQ(Read(document, file), kOpenOk);
+        TPDFStream* stream = AsStream(document.LookupObject(4));
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->Data, c.Data);
+    }
+    // A dictionary whose text runs on over an object the table does not list (an older
+    // update's) stays a dictionary.
+    const std::string file = FileOutOfOrder({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                             {2, "<< /Type /Pages /Count 1 /Kids [5 0 R] >>"},
+                                             {3, "<< /Kind /Plain >>\nendobj\n9 0 obj\n<< >>\nstream\nxyz\nendstream"},
+                                             {5, testpdf::Page(2)}});
+    TPDFDocument document;
+    ASSERT_EQ(Read(document, file), kOpenOk);
+    const TPDFObject* three = document.LookupObject(3);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->Kind, kPDFKindDictionary);
+}
+
 TEST(ObjectStore, RemovedAndAddedObjects) {
     testpdf::PdfParts parts = testpdf::PagesParts("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
     parts.Objects[3] = testpdf::Page(2);
