@@ -315,7 +315,8 @@ TEST_P(CallersContext, PageLandsAtTheTargetOriginFilledOrNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FillOrNot, CallersContext,
-                         ::testing::Values(TargetDCCase{true, 0xFFFFFF}, TargetDCCase{false, 0x808080}));
+                         ::testing::Values(TargetDCCase{true, 0xFFFFFF}, TargetDCCase{false, 0x808080}),
+                         [](const auto& info) { return std::string(info.param.Fill ? "Filled" : "Unfilled"); });
 
 }  // namespace
 }  // namespace parch
