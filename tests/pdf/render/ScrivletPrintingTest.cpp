@@ -260,6 +260,12 @@ TEST(PrinterTarget, InformationContextCanvasKeepsFontsInPointsAndTheOwnersContex
     EXPECT_EQ(canvas->Font().Height(), -18);
     EXPECT_EQ(target.GetPageWidth(), 560);
     EXPECT_EQ(target.GetPageHeight(), 740);
+
+    // A page rendered through it is laid out against the printer and lands nowhere.
+    rendertest::PageRender render(TwoPagePdf(), kRenderPrinter, kPrinterDpi);
+    render.Renderer().Printer = &target;
+    EXPECT_TRUE(render.Render()) << render.Renderer().ErrorText;
+    EXPECT_EQ(render.Renderer().Width, 0) << "the owner's context is no printer: it has no physical size";
 }
 
 // A caller's context: the page lands at the origin it gives, filled white first or not.
@@ -315,7 +321,8 @@ TEST_P(CallersContext, PageLandsAtTheTargetOriginFilledOrNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FillOrNot, CallersContext,
-                         ::testing::Values(TargetDCCase{true, 0xFFFFFF}, TargetDCCase{false, 0x808080}));
+                         ::testing::Values(TargetDCCase{true, 0xFFFFFF}, TargetDCCase{false, 0x808080}),
+                         [](const auto& info) { return std::string(info.param.Fill ? "Filled" : "Unfilled"); });
 
 }  // namespace
 }  // namespace parch

@@ -56,7 +56,10 @@ TEST_P(PrinterCaps, SheetPrintableAreaAndResolutionFollowTheDeviceMode) {
 
 INSTANTIATE_TEST_SUITE_P(Orientations, PrinterCaps,
                          ::testing::Values(PrinterCapsCase{DMORIENT_PORTRAIT, 600, 800, 20, 30},
-                                           PrinterCapsCase{DMORIENT_LANDSCAPE, 800, 600, 30, 20}));
+                                           PrinterCapsCase{DMORIENT_LANDSCAPE, 800, 600, 30, 20}),
+                         [](const auto& info) {
+                             return std::string(info.param.Orientation == DMORIENT_PORTRAIT ? "Portrait" : "Landscape");
+                         });
 
 TEST(PrinterContext, SettingsOutOfRangeOrAnotherDriverMakeNoContext) {
     DEVMODEA wide = SmallSheet();
