@@ -94,6 +94,15 @@ int TPlainInterfacedPersistent::Release() {
     return count;
 }
 
+void TPlainInterfacedPersistent::Free() {
+    BeforeDestruction();
+    delete this;
+}
+
+void TPlainInterfacedPersistent::BeforeDestruction() const {
+    if (countsReferences_ && referenceCount_.load() != 0) throw EBitmap32Error("Unmatched reference counting.");
+}
+
 void TNotifiablePersistent::Changed() {
     if (updateCount_ == 0 && OnChange) OnChange(this);
 }

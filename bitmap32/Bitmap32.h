@@ -105,6 +105,10 @@ public:
     int AddRef();
     // Destroys the object when the count reaches 0.
     int Release();
+    // Explicit destruction by an owner. An object that counts references belongs to whoever
+    // holds them, so freeing it with any outstanding raises EBitmap32Error and leaves it intact.
+    void Free();
+    void BeforeDestruction() const;
     bool CountsReferences() const { return countsReferences_; }
     int ReferenceCount() const { return referenceCount_.load(); }
 
@@ -185,7 +189,6 @@ class TCustomBackend : public TThreadPersistent {
 public:
     // A new back end holds one reference; with an owner it installs itself there.
     explicit TCustomBackend(TCustomBitmap32* owner = nullptr);
-    ~TCustomBackend() override;
 
     TColor32* Bits() const { return bits_; }
     TCustomBitmap32* Owner() const { return owner_; }
@@ -201,6 +204,8 @@ public:
     TNotifyEvent OnChanging;
 
 protected:
+    // Only the release of the last reference (or Free, which checks) destroys a back end.
+    ~TCustomBackend() override;
     virtual void Changing();
     virtual void CreateSurface(int newWidth, int newHeight, bool clearBuffer) = 0;
     virtual void DestroySurface() = 0;

@@ -87,9 +87,9 @@ public:
 class TMemoryBackend : public TCustomBackend {
 public:
     explicit TMemoryBackend(TCustomBitmap32* owner = nullptr) : TCustomBackend(owner) {}
-    ~TMemoryBackend() override;
 
 protected:
+    ~TMemoryBackend() override;
     void CreateSurface(int newWidth, int newHeight, bool clearBuffer) override;
     void DestroySurface() override;
 };
@@ -104,7 +104,6 @@ class TGDIBackend : public TCustomBackend,
                     public IPaintSupport {
 public:
     explicit TGDIBackend(TCustomBitmap32* owner = nullptr);
-    ~TGDIBackend() override;
 
     bool Empty() const override { return bitmapHandle_ == nullptr; }
     void Changed() override;
@@ -141,6 +140,7 @@ public:
     void PaintSurface(TBitmap32& buffer, const TRectList* invalidRects, TCanvas& canvas, const RECT& viewport) override;
 
 protected:
+    ~TGDIBackend() override;
     void CreateSurface(int newWidth, int newHeight, bool clearBuffer) override;
     void DestroySurface() override;
     virtual void PrepareMappingHandle(int newWidth, int newHeight) {}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bitmap32/Bitmap32.h"
@@ -181,6 +183,35 @@ TEST(Bitmap32Backends, ADetachedBackendOutlivesItsBitmapUntilReleased) {
     EXPECT_EQ(kept->ReferenceCount(), 1);
     EXPECT_EQ(kept->Owner(), nullptr);
     EXPECT_EQ(kept->Release(), 0);
+}
+
+// A back end belongs to the references held on it: freeing one that a bitmap still uses is
+// refused (it cannot even be deleted directly), and the bitmap keeps working on it.
+static_assert(!std::is_destructible_v<TMemoryBackend> && !std::is_destructible_v<TGDIBackend>);
+
+TEST(Bitmap32Backends, FreeingABackendWithReferencesHeldIsRefusedAndKeepsIt) {
+    for (bool gdi : {false, true}) {
+        SCOPED_TRACE(gdi ? "graphics-layer back end" : "memory back end");
+        std::unique_ptr<TCustomBitmap32> bitmap = gdi ? std::make_unique<TBitmap32>() : std::make_unique<TCustomBitmap32>();
+        bitmap->SetSize(3, 2);
+        bitmap->Clear(0xFF102030u);
+        TCustomBackend* backend = bitmap->Backend();
+        try {
+            backend->Free();
+            ADD_FAILURE() << "a held back end was freed";
+        } catch (const EBitmap32Error& e) {
+            EXPECT_STREQ(e.what(), "Unmatched reference counting.");
+        }
+        EXPECT_EQ(backend->ReferenceCount(), 1);
+        EXPECT_EQ(bitmap->Backend(), backend);
+        bitmap->SetSize(4, 4);
+        bitmap->Clear(0xFF405060u);
+        EXPECT_EQ(bitmap->GetPixel(3, 3), 0xFF405060u);
+    }
+    // Objects that count no references are their owner's to free.
+    auto* owned = new TCustomBitmap32;
+    owned->SetSize(2, 2);
+    EXPECT_NO_THROW(owned->Free());
 }
 
 TEST(Bitmap32Backends, ReplacingTheBackendCarriesSizeAndPixels) {
