@@ -129,6 +129,9 @@ TsAlphaImageList::~TsAlphaImageList() {
 void TsAlphaImageList::Loaded() {
     TImageList::Loaded();
     GenerateIfNeeded();
+    // A list read empty from its form counts as generated: items added later regenerate it on
+    // the next change.
+    generated_ = true;
 }
 
 void TsAlphaImageList::GenerateIfNeeded() {

@@ -587,6 +587,8 @@ void TPNGGraphic::LoadFromStream(TStream& stream) {
     colorManager_ = TColorManager{};
     colorManager_.SourceOptions = optBigEndian16;
     SetTransparent(false);
+    // The old image goes first: a file without image data must not show it as its own.
+    SetSize(0, 0);
     PngLoad(*this, stream, info_, background_).Run();
     Changed();
 }

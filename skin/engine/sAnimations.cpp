@@ -550,8 +550,11 @@ void CoverControlWithSnapshot(TWinControl& control) {
     if (control.Parent() != nullptr) {
         SnapshotWindow->SetParent(control.Parent());
         SnapshotWindow->SetBoundsRect(control.BoundsRect());
+        // Right above the control: siblings lying over it stay over its picture too.
+        HWND above = GetWindow(control.Handle(), GW_HWNDPREV);
+        SetWindowPos(SnapshotWindow->Handle(), above != nullptr ? above : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ShowWindow(SnapshotWindow->Handle(), SW_SHOWNA);
-        SetWindowPos(SnapshotWindow->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     } else {
         RECT bounds{};
         GetWindowRect(control.Handle(), &bounds);

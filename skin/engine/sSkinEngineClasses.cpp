@@ -1,6 +1,7 @@
 #include "skin/engine/sSkinEngineClasses.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/SysUtils.h"
@@ -64,17 +65,12 @@ auto CollectionItem(Collection collection, int count, const std::string& propert
 }
 
 TacFormAnimation* FormAnimation(TacAnimEffects& effects, const std::string& name) {
-    struct Entry {
-        const char* name;
-        TacFormAnimation TacAnimEffects::*animation;
-    };
-    static const Entry entries[] = {
-        {"DialogShow", &TacAnimEffects::DialogShow},    {"FormShow", &TacAnimEffects::FormShow},
-        {"FormHide", &TacAnimEffects::FormHide},        {"DialogHide", &TacAnimEffects::DialogHide},
-        {"Minimizing", &TacAnimEffects::Minimizing},    {"PageChange", &TacAnimEffects::PageChange},
-        {"SkinChanging", &TacAnimEffects::SkinChanging}};
-    for (const Entry& entry : entries)
-        if (SameText(entry.name, name)) return &(effects.*entry.animation);
+    std::pair<const char*, TacFormAnimation*> entries[] = {
+        {"DialogShow", &effects.DialogShow}, {"FormShow", &effects.FormShow},     {"FormHide", &effects.FormHide},
+        {"DialogHide", &effects.DialogHide}, {"Minimizing", &effects.Minimizing}, {"PageChange", &effects.PageChange},
+        {"SkinChanging", &effects.SkinChanging}};
+    for (const auto& [entryName, animation] : entries)
+        if (SameText(entryName, name)) return animation;
     return nullptr;
 }
 

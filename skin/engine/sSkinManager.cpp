@@ -999,7 +999,8 @@ void ReceiveEditorSkin(TMessage& message, TsSkinManager& manager) {
     manager.SetEditorText(EditorField(record, kEditorOptionsAt, kEditorOptionsSize));
     manager.SetSkinDirectory(EditorField(record, kEditorDirectoryAt, kEditorDirectorySize));
     manager.SetSkinName(EditorField(record, kEditorNameAt, kEditorNameSize));
-    manager.EndUpdate(true);
+    // A preview shows the editor's skin at once, without the skin-change fade.
+    manager.EndUpdate(true, false);
     manager.SetEditorText(std::nullopt);
     message.Result = 1;
 }

@@ -36,9 +36,37 @@ extern bool EditorLinkActive;
 
 // One animation of the manager's effects: on or off, its time in milliseconds and its kind.
 struct TacFormAnimation {
+    constexpr TacFormAnimation() = default;
+    constexpr TacFormAnimation(bool active, int time, TacAnimType mode) : Active(active), Time(time), Mode(mode) {}
     bool Active = true;
     int Time = 0;
     TacAnimType Mode = atAero;
+};
+
+// The kinds of animation, each with its defaults; any setting converts to any kind.
+struct TacFormShow : TacFormAnimation {
+    constexpr TacFormShow() = default;
+    constexpr TacFormShow(const TacFormAnimation& settings) : TacFormAnimation(settings) {}
+};
+struct TacFormHide : TacFormAnimation {
+    constexpr TacFormHide() = default;
+    constexpr TacFormHide(const TacFormAnimation& settings) : TacFormAnimation(settings) {}
+};
+struct TacDialogShow : TacFormAnimation {
+    constexpr TacDialogShow() = default;
+    constexpr TacDialogShow(const TacFormAnimation& settings) : TacFormAnimation(settings) {}
+};
+struct TacPageChange : TacFormAnimation {
+    constexpr TacPageChange() = default;
+    constexpr TacPageChange(const TacFormAnimation& settings) : TacFormAnimation(settings) {}
+};
+struct TacMinimizing : TacFormAnimation {
+    constexpr TacMinimizing() : TacFormAnimation(true, 200, atAero) {}
+    constexpr TacMinimizing(const TacFormAnimation& settings) : TacFormAnimation(settings) {}
+};
+struct TacSkinChanging : TacFormAnimation {
+    constexpr TacSkinChanging() : TacFormAnimation(true, 100, atFading) {}
+    constexpr TacSkinChanging(const TacFormAnimation& settings) : TacFormAnimation(settings) {}
 };
 
 struct TacBlendOnMoving {
@@ -55,13 +83,13 @@ struct TacBtnEffects {
 struct TacAnimEffects {
     TacBlendOnMoving BlendOnMoving;
     TacBtnEffects Buttons;
-    TacFormAnimation DialogShow;
-    TacFormAnimation FormShow;
-    TacFormAnimation FormHide;
-    TacFormAnimation DialogHide;
-    TacFormAnimation Minimizing{true, 200, atAero};
-    TacFormAnimation PageChange;
-    TacFormAnimation SkinChanging{true, 100, atFading};
+    TacDialogShow DialogShow;
+    TacFormShow FormShow;
+    TacFormHide FormHide;
+    TacFormHide DialogHide;
+    TacMinimizing Minimizing;
+    TacPageChange PageChange;
+    TacSkinChanging SkinChanging;
 };
 
 // Effects the skin may show.

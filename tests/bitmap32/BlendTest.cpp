@@ -240,12 +240,15 @@ TEST_P(BlendVariants, RowsMatchPortableOverEveryTriple) {
     }
 }
 
-TEST_P(BlendVariants, PixelRoutinesMatchPortable) {
+// One pixel at a time gains nothing from wider registers: only SSE2 has such variants.
+class SinglePixelVariants : public BlendVariants {};
+
+TEST_P(SinglePixelVariants, PixelRoutinesMatchPortable) {
     const TFunctionRegistry& registry = *BlendBindings().Registry;
     TBlendPixelProc* pixel = Variant<TBlendPixelProc>(registry, idBlendPixel);
     TBlendPixelWeightedProc* weighted = Variant<TBlendPixelWeightedProc>(registry, idBlendPixelWeighted);
     TBlendPixelWeightedProc* combine = Variant<TBlendPixelWeightedProc>(registry, idCombinePixel);
-    if (!pixel && !weighted && !combine) GTEST_SKIP() << "no single-pixel variants for this instruction set";
+    ASSERT_TRUE(pixel && weighted && combine) << "the single-pixel variants are registered";
     std::mt19937 random(3);
     for (int i = 0; i < 200000; ++i) {
         const TColor32 f = random(), b = random();
@@ -312,6 +315,8 @@ INSTANTIATE_TEST_SUITE_P(Simd, BlendVariants, ::testing::Values(cfSSE2, cfAVX2),
                          [](const ::testing::TestParamInfo<TCpuFeature>& info) {
                              return info.param == cfSSE2 ? std::string("SSE2") : std::string("AVX2");
                          });
+INSTANTIATE_TEST_SUITE_P(Simd, SinglePixelVariants, ::testing::Values(cfSSE2),
+                         [](const ::testing::TestParamInfo<TCpuFeature>&) { return std::string("SSE2"); });
 
 TEST(LineFilters, InPlaceAndOutOfPlace) {
     std::vector<std::uint32_t> pixels(17);

@@ -491,9 +491,12 @@ TEST_P(BlockVariants, AverageBlockMatchesPortableForEveryWidth) {
     EXPECT_EQ(portable::AverageBlock(600, 27962, white.data(), 0), 0xFEFEFEFEu);
 }
 
-TEST_P(BlockVariants, InterpolateQuadMatchesPortable) {
+// One interpolated pixel at a time: only SSE2 has a variant.
+class QuadVariants : public BlockVariants {};
+
+TEST_P(QuadVariants, InterpolateQuadMatchesPortable) {
     auto* interpolate = Variant<TInterpolateQuadProc>(idInterpolateQuad);
-    if (!interpolate) GTEST_SKIP() << "no interpolation variant for this instruction set";
+    ASSERT_NE(interpolate, nullptr);
     std::mt19937 random(13);
     for (int i = 0; i < 20000; ++i) {
         const TColor32 p0[2] = {static_cast<TColor32>(random()), static_cast<TColor32>(random())};
@@ -550,6 +553,8 @@ INSTANTIATE_TEST_SUITE_P(Simd, BlockVariants, ::testing::Values(cfSSE2, cfAVX2),
                          [](const ::testing::TestParamInfo<TCpuFeature>& info) {
                              return info.param == cfSSE2 ? std::string("SSE2") : std::string("AVX2");
                          });
+INSTANTIATE_TEST_SUITE_P(Simd, QuadVariants, ::testing::Values(cfSSE2),
+                         [](const ::testing::TestParamInfo<TCpuFeature>&) { return std::string("SSE2"); });
 
 TEST(AverageBlock, TruncatesTheMean) {
     const TColor32 pair[2] = {0xFF000000u, 0xFF0000FFu};

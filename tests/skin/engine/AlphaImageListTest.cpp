@@ -167,6 +167,18 @@ TEST(AlphaImageList, GrowingItemsRegeneratesAndAddedImagesGetAlpha) {
     EXPECT_EQ(PixelAt(repaired, 1, 0), 0xFFFF0000u);
 }
 
+// A list its form reads without items: items added later show on the next change.
+TEST(AlphaImageList, AListReadEmptyBuildsItemsAddedLater) {
+    TsAlphaImageList list(nullptr, 2, 2);
+    list.BeginLoading();
+    list.Loaded();
+    EXPECT_EQ(list.Count(), 0);
+    list.BeginItemsUpdate();
+    AddListItem(list, SolidPng(2, 2, 9, 9, 9, 255));
+    list.EndItemsUpdate(true);  // the change notification
+    EXPECT_EQ(list.Count(), 1);
+}
+
 TEST(AlphaImageList, AssignCopiesItemsAndImages) {
     TsAlphaImageList source(nullptr, 4, 4);
     AddListItem(source, SolidPng(4, 4, 0, 0, 255, 255));

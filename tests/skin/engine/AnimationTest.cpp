@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/Application.h"
@@ -11,6 +12,8 @@
 #include "framework/Timer.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Clock.h"
+#include "platform/win/WindowTree.h"
+#include "platform/win/WinUser.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sSkinnedForms.h"
@@ -95,6 +98,40 @@ TEST_F(Animation, AChangeTakesItsFramesOnTheClockAndCleansUp) {
     AnimateControlChange(*panel, 0, 255, atFading);
     EXPECT_EQ(GetTickCount64() - start, 0u);
     EXPECT_EQ(form.ControlCount(), childrenBefore);
+}
+
+// The snapshot covers the control right above it: siblings lying over the control stay over
+// the snapshot as well, and the siblings keep their order.
+TEST_F(Animation, TheSnapshotLiesRightAboveTheControl) {
+    TForm form(&app);
+    form.SetBounds(0, 0, 200, 100);
+    form.Show();
+    std::vector<TPanel*> panels;
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new TPanel(&form);
+        panel->SetParent(&form);
+        panel->SetBounds(10 + 20 * i, 10 + 10 * i, 60, 40);
+        panels.push_back(panel);
+    }
+    auto topToBottom = [&] {
+        std::vector<HWND> order;
+        for (HWND child = GetWindow(form.Handle(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+            order.push_back(child);
+        return order;
+    };
+    for (TPanel* changing : panels) {
+        const std::vector<HWND> before = topToBottom();
+        CoverControlWithSnapshot(*changing);
+        std::vector<HWND> during = topToBottom();
+        const auto at = std::find(during.begin(), during.end(), changing->Handle());
+        ASSERT_NE(at, during.begin());
+        const HWND snapshot = *(at - 1);
+        EXPECT_TRUE(std::find(before.begin(), before.end(), snapshot) == before.end()) << "the window above is new";
+        during.erase(at - 1);
+        EXPECT_EQ(during, before);
+        AnimateControlChange(*changing, 0, 255, atFading);  // ends the change: the snapshot goes
+        EXPECT_EQ(topToBottom(), before);
+    }
 }
 
 }  // namespace

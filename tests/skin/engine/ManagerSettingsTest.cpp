@@ -98,5 +98,30 @@ TEST_F(ManagerSettings, SkinnedPopupsAndExtendedBorders) {
     EXPECT_EQ(Count("applied Ocean"), 1u);  // read and applied again
 }
 
+// Each kind of animation starts with its own settings; any settings convert to any kind.
+TEST(AnimationSettings, EachKindStartsWithItsDefaults) {
+    const TacAnimEffects effects;
+    struct Case {
+        const char* name;
+        const TacFormAnimation& animation;
+        int time;
+        TacAnimType mode;
+    };
+    const Case cases[] = {{"FormShow", effects.FormShow, 0, atAero},         {"FormHide", effects.FormHide, 0, atAero},
+                          {"DialogShow", effects.DialogShow, 0, atAero},     {"DialogHide", effects.DialogHide, 0, atAero},
+                          {"PageChange", effects.PageChange, 0, atAero},     {"Minimizing", effects.Minimizing, 200, atAero},
+                          {"SkinChanging", effects.SkinChanging, 100, atFading}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.animation.Active) << c.name;
+        EXPECT_EQ(c.animation.Time, c.time) << c.name;
+        EXPECT_EQ(c.animation.Mode, c.mode) << c.name;
+    }
+    EXPECT_FALSE(effects.BlendOnMoving.Active);
+    EXPECT_EQ(effects.BlendOnMoving.BlendValue, 170);
+    TacSkinChanging changing = TacFormAnimation{false, 40, atAero};
+    EXPECT_FALSE(changing.Active);
+    EXPECT_EQ(changing.Time, 40);
+}
+
 }  // namespace
 }  // namespace parch

@@ -289,6 +289,21 @@ std::vector<std::string> SplitChunks(const std::string& bytes) {
     return chunks;
 }
 
+// A file without image data leaves no picture, also where another was loaded before.
+TEST(PngReader, AFileWithoutImageDataReplacesThePictureByNone) {
+    const std::string whole = ReadSuiteFile("c2_d08_text.png");
+    std::string bare = whole.substr(0, 8);
+    for (const std::string& chunk : SplitChunks(whole))
+        if (chunk.compare(4, 4, "IDAT") != 0) bare += chunk;
+    TPNGGraphic png;
+    TStringStream first(whole);
+    png.LoadFromStream(first);
+    ASSERT_FALSE(png.Empty());
+    TStringStream second(bare);
+    png.LoadFromStream(second);
+    EXPECT_TRUE(png.Empty());
+}
+
 // The palette is gamma-corrected only by a gAMA chunk that comes before it.
 TEST(PngReader, PaletteGammaFollowsTheChunkOrder) {
     const std::string bytes = ReadSuiteFile("c3_d04_gamma.png");

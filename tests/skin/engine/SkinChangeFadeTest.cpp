@@ -212,5 +212,25 @@ TEST_F(SkinChangeFade, AHalfWayFrameIsSavedToLookAt) {
     EXPECT_EQ(buttonAtEachFrame.back(), buttonAfter);
 }
 
+// A skin editor's preview shows its skin at once: the push is not faded, and the fade stays
+// switched on for later switches.
+TEST_F(SkinChangeFade, ASkinPushedByAnEditorComesWithoutTheFade) {
+    manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
+    std::string record(30646, '\0');
+    record[1] = '\xA4';  // the marker 0xA400, little-endian
+    record.replace(4, std::string(kInternalSkinName).size(), kInternalSkinName);
+    TacCopyData data{0, static_cast<std::uint32_t>(record.size()), record.data()};
+    TMessage message{};
+    message.Msg = 0x004A;
+    message.WParam = 7;
+    message.LParam = reinterpret_cast<LPARAM>(&data);
+    std::vector<COLORREF> frames = CentreAtEachFrame([&] { ReceiveEditorSkin(message, manager); });
+    EditorLinkActive = false;
+    EXPECT_EQ(message.Result, 1);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_EQ(ScreenPixel(120, 80), kNewLook);
+    EXPECT_TRUE(manager.AnimEffects.SkinChanging.Active);
+}
+
 }  // namespace
 }  // namespace parch
