@@ -193,8 +193,6 @@ void TsCustomHintWindow::GetMousePosition(POINT& p) {
         return;
     }
     GetCursorPos(&p);
-    // The skinned hint goes below the pointer's picture, which would cover its corner.
-    if (SkinUsed()) p.y += kHintCursorDrop;
 }
 
 RECT TsCustomHintWindow::PlaceAtPoint(const RECT& rect, POINT p) {

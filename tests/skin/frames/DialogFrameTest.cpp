@@ -16,6 +16,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/acButtonAdapters.h"
 #include "skin/frames/acComboAdapters.h"
@@ -243,13 +244,13 @@ protected:
     TApplication app;
 };
 
-TEST_F(DialogHookFormTest, FormsAreSkinnedByTheirRuleAndTagMinus98IsLeftAlone) {
+TEST_F(DialogHookFormTest, FormsAreSkinnedByTheirRuleAndHelperFormsAreLeftAlone) {
     struct Case {
         std::intptr_t tag;
         bool formsRule;
         bool skinned;
     };
-    const Case cases[] = {{0, true, true}, {-98, true, false}, {-2, true, false}, {0, false, false}};
+    const Case cases[] = {{0, true, true}, {kHelperFormTag, true, false}, {-2, true, false}, {0, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("tag " + std::to_string(c.tag) + (c.formsRule ? " with" : " without") + " the forms rule");
         manager.SkinningRules = c.formsRule ? AllSkinningRules : AllSkinningRules & ~(1u << srStdForms);
@@ -264,6 +265,21 @@ TEST_F(DialogHookFormTest, FormsAreSkinnedByTheirRuleAndTagMinus98IsLeftAlone) {
         // The form took its provider with it.
         for (TacProvider* provider : SkinHookProviders()) EXPECT_NE(provider->Owner(), form);
     }
+}
+
+// A form the program did not skin itself keeps its own colour when the hook skins it.
+TEST_F(DialogHookFormTest, HookedFormKeepsItsOwnColour) {
+    TForm* form = MakeForm(0);
+    form->SetColor(clRed);
+    form->HandleNeeded();
+    ASSERT_TRUE(TrySkinWindow(form->Handle()));
+    TsSkinProvider* skinned = nullptr;
+    for (TacProvider* provider : SkinHookProviders())
+        if (provider->Owner() == form) skinned = provider->FormSkinProvider();
+    ASSERT_NE(skinned, nullptr);
+    EXPECT_FALSE(skinned->UseGlobalColor());
+    EXPECT_EQ(form->Color(), clRed);
+    delete form;
 }
 
 // ---- Frame kind and title images
