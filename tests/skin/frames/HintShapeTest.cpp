@@ -7,6 +7,7 @@
 #include "framework/Forms.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
+#include "platform/win/WindowClasses.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -183,6 +184,21 @@ TEST_F(HintLookTest, HintStartsAtThePointerOrBelowItsPicture) {
             EXPECT_EQ(placed.left, 300) << "style " << style << " skinned " << skinned;
             EXPECT_EQ(placed.top, 200 + (drops ? kHintCursorDrop : 0)) << "style " << style << " skinned " << skinned;
         }
+    }
+}
+
+// A skinned hint asks the window system for its shadow; a hint drawn without the skin draws
+// its own and asks for none.
+TEST_F(HintLookTest, OnlyTheSkinnedHintTakesTheSystemsShadow) {
+    TsSkinManager skin;
+    LoadInternalSkin(skin);
+    display.MoveMouse(300, 200);
+    for (bool skinned : {true, false, true}) {
+        manager->SetUseSkinData(skinned);
+        auto window = MakeStyledWindow(hsSimply);
+        window->ActivateHint(window->CalcHintRect(0, "Shadowed hint"), "Shadowed hint");
+        const bool shadow = (GetClassLongPtr(window->Handle(), GCL_STYLE) & CS_DROPSHADOW) != 0;
+        EXPECT_EQ(shadow, skinned) << "skinned " << skinned;
     }
 }
 
