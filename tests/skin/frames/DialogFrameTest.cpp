@@ -9,7 +9,9 @@
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/graphics/Bitmap.h"
 #include "platform/display/PngFile.h"
+#include "platform/gdi/Drawing.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/Hooks.h"
@@ -280,6 +282,28 @@ TEST_F(DialogHookFormTest, HookedFormKeepsItsOwnColour) {
     EXPECT_FALSE(skinned->UseGlobalColor());
     EXPECT_EQ(form->Color(), clRed);
     delete form;
+}
+
+// A child asking for its backdrop painted into a DC (as a transparent control painting itself
+// does) gets the dialog's face painted there.
+TEST_F(DialogFrameTest, BackdropQueryPaintsIntoTheAskersDC) {
+    HWND dialog = MakeDialog(kMessageBoxStyle);
+    ASSERT_NE(DialogAdapterOf(dialog), nullptr);
+    TBitmap target(40, 20, pf32bit);
+    target.Canvas().Brush().SetColor(static_cast<TColor>(0x123456));
+    target.Canvas().FillRect(RECT{0, 0, 40, 20});
+    TsBackgroundRequest request;
+    request.PaintIt = 1;
+    request.DC = target.Canvas().Handle();
+    request.R = RECT{0, 0, 40, 20};
+    request.X = 10;
+    request.Y = 10;
+    SendMessage(dialog, SkinCommandMessage, SkinCommandWParam(scGetBackground), reinterpret_cast<LPARAM>(&request));
+    EXPECT_NE(GetPixel(request.DC, 20, 10) & 0xFFFFFF, 0x123456u) << "nothing was painted";
+    const COLORREF face = static_cast<COLORREF>(
+        SendMessage(dialog, SkinCommandMessage, SkinCommandWParam(scGetBackgroundColor), 0));
+    EXPECT_EQ(GetPixel(request.DC, 20, 10) & 0xFFFFFF, ColorToRGB(static_cast<TColor>(face)) & 0xFFFFFF);
+    DestroyWindow(dialog);
 }
 
 // ---- Frame kind and title images
