@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kDesktopManagerLibrary = "dwmapi";
 constexpr COLORREF kNoColourKey = 0x1FFFFFFF;
-constexpr std::intptr_t kHelperFormTag = -98;
 
 using DwmIsCompositionEnabledFunction = HRESULT(BOOL*);
 using DwmSetWindowAttributeFunction = HRESULT(HWND, DWORD, const void*, DWORD);

@@ -3,6 +3,7 @@
 // provider: layered pictures, preparing a window for an animation, a cover that holds a window's
 // picture on screen, the desktop-composition queries and window class names.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -50,8 +51,12 @@ void SetLayeredWindowImage(HWND window, TBitmap* picture, BYTE alpha, const POIN
 // is left alone (false). off: hides it without repainting and takes the layered style away.
 bool SetWindowAnimLayered(HWND window, bool on);
 
-// A hidden helper form: Tag -98 (the creation hook leaves helper forms alone), no border, never
-// activated, no task-bar button. The caller owns it.
+// The Tag of the library's helper forms: the creation hook and the control adapter leave every
+// control whose Tag holds all of its bits alone.
+constexpr std::intptr_t kHelperFormTag = -98;
+
+// A hidden helper form: Tag kHelperFormTag, no border, never activated, no task-bar button.
+// The caller owns it.
 std::unique_ptr<TForm> NewHelperForm();
 // A helper form over the window, shown topmost as a layered window holding the window's current
 // picture. The caller owns it.

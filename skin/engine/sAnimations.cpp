@@ -202,7 +202,7 @@ private:
 class TacShowHelperForm : public TForm {
 public:
     explicit TacShowHelperForm(bool topmost) : TForm(nullptr), topmost_(topmost) {
-        Tag = -98;
+        Tag = kHelperFormTag;
         SetBorderStyle(bsNone);
         if (topmost_) SetFormStyle(fsStayOnTop);
     }
@@ -505,7 +505,7 @@ namespace {
 class TOutputWindow : public TCustomControl {
 public:
     explicit TOutputWindow(TComponent* owner) : TCustomControl(owner) {
-        Tag = -98;
+        Tag = kHelperFormTag;
         SetVisible(false);
         SetText("acOutputWindow");
         SetColor(static_cast<TColor>(TransparentKey));

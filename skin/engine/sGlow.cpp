@@ -18,7 +18,6 @@ namespace parch {
 
 namespace {
 
-constexpr std::intptr_t kGlowFormTag = -98;
 
 // One shown glow: its window and the picture it was drawn from.
 class TacGlowEffect {
@@ -70,7 +69,7 @@ std::unique_ptr<TBitmap> TacGlowEffect::PrepareAlphaBitmap(int width, int height
 
 void TacGlowEffect::CreateWindow() {
     window_ = std::make_unique<TForm>(nullptr);
-    window_->Tag = kGlowFormTag;
+    window_->Tag = kHelperFormTag;
     savedProcedure_ = window_->WindowProc;
     window_->WindowProc = [saved = savedProcedure_](TMessage& message) {
         // The glow never takes the mouse: points over it belong to the windows below.

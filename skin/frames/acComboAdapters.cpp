@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/StdCtrls.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -162,12 +163,14 @@ void TacComboBoxWnd::DropListAdapter() {
 }
 
 RECT TacComboBoxWnd::GetButtonRect() const {
+    return ButtonRectOfWidth((ComboStyle(Handle()) & CBS_DROPDOWN) ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+}
+
+RECT TacComboBoxWnd::ButtonRectOfWidth(int width) const {
     const SIZE size = GetWindowGeometry(Handle()).size;
-    const DWORD style = ComboStyle(Handle());
-    const int w = (style & CBS_DROPDOWN) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     const bool rtl = (static_cast<DWORD>(GetWindowLongPtr(Handle(), GWL_EXSTYLE)) & WS_EX_RTLREADING) != 0;
-    const int left = rtl ? 2 : size.cx - w - 2;
-    return RECT{left, 2, left + w, size.cy - 2};
+    const int left = rtl ? 2 : size.cx - width - 2;
+    return RECT{left, 2, left + width, size.cy - 2};
 }
 
 int TacComboBoxWnd::ButtonState() const {
@@ -350,6 +353,32 @@ LRESULT TacComboBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NCDESTROY: DropListAdapter(); return EditWndProc(msg, wParam, lParam);
         default: return EditWndProc(msg, wParam, lParam);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TacWWComboBoxWnd
+
+namespace {
+
+bool WWComboHasButton(TWinControl& comboBox) {
+    auto* combo = dynamic_cast<TCustomComboBox*>(&comboBox);
+    return combo == nullptr || combo->Style() == csDropDown || combo->Style() == csDropDownList;
+}
+
+}  // namespace
+
+TacWWComboBoxWnd::TacWWComboBoxWnd(TWinControl& comboBox, TsSkinManager* manager, const std::string& section,
+                                   bool repaint)
+    : TacComboBoxWnd(comboBox.Handle(), manager, section, repaint, &comboBox), hasButton_(WWComboHasButton(comboBox)) {}
+
+RECT TacWWComboBoxWnd::GetButtonRect() const {
+    return ButtonRectOfWidth(hasButton_ ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+}
+
+LRESULT TacWWComboBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The control colours its own list.
+    if (msg == WM_CTLCOLORLISTBOX) return CallPrevWndProc(msg, wParam, lParam);
+    return TacComboBoxWnd::WndProc(msg, wParam, lParam);
 }
 
 }  // namespace parch

@@ -35,7 +35,7 @@ public:
     ~TacComboBoxWnd() override;
 
     // The drop-down button in window coordinates; no width for a CBS_SIMPLE combo.
-    RECT GetButtonRect() const;
+    virtual RECT GetButtonRect() const;
     // 2 while the list shows, 1 focused or hot, else 0.
     int ButtonState() const;
     HWND ListHandle() const { return listHandle_; }
@@ -45,6 +45,8 @@ public:
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The button of the width at the window's right (left in a right-to-left window).
+    RECT ButtonRectOfWidth(int width) const;
 
 private:
     LRESULT OnCtlColorListBox(WPARAM wParam, LPARAM lParam);
@@ -58,6 +60,22 @@ private:
     // The list's background brush: made once, deleted with the adapter.
     HBRUSH listBrush_ = nullptr;
     bool opening_ = false;
+};
+
+// The combo-box adapter for a framework combo box that may wrap an edit of its own: the
+// button is drawn for the drop-down styles only, and the list's colour is the control's.
+class TacWWComboBoxWnd : public TacComboBoxWnd {
+public:
+    TacWWComboBoxWnd(TWinControl& comboBox, TsSkinManager* manager, const std::string& section, bool repaint);
+
+    bool HasButton() const { return hasButton_; }
+    RECT GetButtonRect() const override;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool hasButton_ = true;
 };
 
 }  // namespace parch

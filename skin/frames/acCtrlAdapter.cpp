@@ -11,6 +11,7 @@
 #include "framework/WinControls.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WindowLong.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sClassCast.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
@@ -132,7 +133,7 @@ bool TacCtrlAdapter::IsControlSupported(TControl* control) const {
 
 bool TacCtrlAdapter::Supported(TControl* control, KindCache* kinds) const {
     TsSkinManager* manager = Manager();
-    if (!control || !manager || control->Tag == kNoAdapterTag) return false;
+    if (!control || !manager || control->Tag == kHelperFormTag) return false;
     if (auto* windowed = ClassCast<TWinControl>(control)) {
         if (!windowed->HandleAllocated() || CtrlAdapterAnswersSkinned(windowed)) return false;
         return KindOf(*control, kinds) >= 0;
@@ -183,7 +184,9 @@ void TacCtrlAdapter::Adapt(TControl* control, bool ownedPass, KindCache& kinds) 
     if (!Supported(control, &kinds)) return;
     if (auto* windowed = ClassCast<TWinControl>(control))
         AddItem(windowed, "");
-    else if (ClassCast<TCustomLabel>(control) && (!ownedPass || control->Tag != kKeepLabelColorTag))
+    // Only the framework's own labels take the skin's font colour: labels of other kinds (the
+    // skinned ones) keep the colour they chose.
+    else if (ClassCast<TLabel>(control) && (!ownedPass || control->Tag != kKeepLabelColorTag))
         PaintLabel(control);
     else if (auto* button = ClassCast<TSpeedButton>(control); button && !ownedPass)
         AddGraphControl(button);
@@ -203,7 +206,7 @@ void TacCtrlAdapter::PaintLabel(TControl* label) {
 }
 
 void TacCtrlAdapter::AddItem(TWinControl* control, const std::string& section) {
-    if (!control || control->Tag == kNoAdapterTag || !control->Parent() || CtrlAdapterAnswersSkinned(control)) return;
+    if (!control || control->Tag == kHelperFormTag || !control->Parent() || CtrlAdapterAnswersSkinned(control)) return;
     std::string chosen = section;
     if (!AllowedByEvent(control, chosen)) return;
     auto found = std::find_if(adaptedItems_.begin(), adaptedItems_.end(),
@@ -243,7 +246,7 @@ bool TacCtrlAdapter::AttachItem(TacAdapterItem& item) {
 }
 
 void TacCtrlAdapter::AddGraphControl(TSpeedButton* button) {
-    if (!button || button->Tag == kNoAdapterTag || !button->Parent() || CtrlAdapterAnswersSkinned(button)) return;
+    if (!button || button->Tag == kHelperFormTag || !button->Parent() || CtrlAdapterAnswersSkinned(button)) return;
     std::string ignored = "SPEEDBUTTON";
     if (!AllowedByEvent(button, ignored)) return;
     const std::string section = button->Flat() ? "SPEEDBUTTON_SMALL" : "SPEEDBUTTON";

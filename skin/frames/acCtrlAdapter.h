@@ -29,8 +29,6 @@ class TacSpeedButtonHandler;
 // Asked before a control is adapted: canBeAdded false leaves it alone; section may be changed.
 using TacSkinItemEvent = std::function<void(TComponent* item, bool& canBeAdded, std::string& section)>;
 
-// Controls tagged with this are never adapted.
-constexpr std::intptr_t kNoAdapterTag = -98;
 // Labels tagged with this keep their colour in the owned-components pass.
 constexpr std::intptr_t kKeepLabelColorTag = 98;
 

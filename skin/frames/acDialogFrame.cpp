@@ -374,6 +374,14 @@ LRESULT TacDialogWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
         case scGetBackground: {
             if (!lParam) return 0;
             auto& request = *reinterpret_cast<TsBackgroundRequest*>(lParam);
+            // A request that wants the backdrop painted into its DC gets it painted there.
+            if (request.PaintIt != 0) {
+                if (skinData_.BackgroundDirty || !skinData_.CacheBitmap) PaintAll();
+                request.X += ClientOffsetX();
+                request.Y += ClientOffsetY();
+                skinData_.FillBackgroundRequest(request, 0, Handle());
+                return 1;
+            }
             // What lies behind a child is the painted face itself: the face is painted in the
             // active state, so the section's normal colour would differ from it.
             if (skinData_.BackgroundDirty || !skinData_.CacheBitmap) PaintAll();

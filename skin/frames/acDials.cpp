@@ -195,7 +195,11 @@ TacProvider::~TacProvider() {
 }
 
 void TacProvider::SkinForm(TCustomForm& form) {
+    // A form the program did not skin itself keeps its own colour.
+    const TColor ownColor = form.Color();
     formSkinProvider_ = TsSkinProvider::CreateRunTime(&form);
+    formSkinProvider_->SetUseGlobalColor(false);
+    form.SetColor(ownColor);
     if (form.HandleAllocated()) {
         UpdateWindow(form.Handle());
         RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
@@ -385,7 +389,7 @@ bool TrySkinWindow(HWND window) {
         if (!provider->SkinDialog(window)) delete provider;
         return true;
     }
-    if ((form->Tag & -98) == -98) return false;
+    if ((form->Tag & kHelperFormTag) == kHelperFormTag) return false;
     if (DialsInSkipList(className)) return false;
     if (!DialsRuleOn(*manager, className == "TMessageForm" ? srStdDialogs : srStdForms)) return false;
     auto* provider = new TacProvider(form);

@@ -39,6 +39,18 @@ bool EditControlGoing(const TWinControl* control) {
     return control && (control->ComponentState() & csDestroying) != 0;
 }
 
+// The skin data of a skinned control, asked from the control itself; nullptr for any other.
+TsCommonData* SkinnedControlData(TWinControl* control) {
+    if (!control || !control->HandleAllocated()) return nullptr;
+    auto* data = reinterpret_cast<TsCommonData*>(
+        control->Perform(SkinCommandMessage, SkinCommandWParam(scGetCommonData), 0));
+    return data != nullptr && data->HostControl == control ? data : nullptr;
+}
+
+std::unique_ptr<TsCommonData> OwnSkinDataUnless(TsCommonData* controlData) {
+    return controlData ? nullptr : std::make_unique<TsCommonData>(nullptr, true);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -46,9 +58,19 @@ bool EditControlGoing(const TWinControl* control) {
 
 TacEditWnd::TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
                        TWinControl* ownerControl)
+    // The control is asked before the adapter stands in its chain.
+    : TacEditWnd(handle, manager, section, repaint, ownerControl, SkinnedControlData(ownerControl)) {}
+
+TacEditWnd::TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
+                       TWinControl* ownerControl, TsCommonData* controlData)
     : TacScrollWnd(handle, manager, section.empty() ? std::string("EDIT") : section, false, ownerControl),
+      ownSkinData_(OwnSkinDataUnless(controlData)),
+      skinData_(ownSkinData_ ? *ownSkinData_ : *controlData),
       ownerWatch_(std::make_unique<TacControlWatch>(OwnerControl())) {
-    InitAdapterSkinData(skinData_, manager, section, "EDIT");
+    if (ownSkinData_)
+        InitAdapterSkinData(skinData_, manager, section, "EDIT");
+    else
+        skinData_.BackgroundDirty = true;
     SaveOwnColors();
     if (repaint && IsWindowVisible(handle)) RefreshWindowFrame(handle, true);
 }
@@ -105,6 +127,8 @@ void TacEditWnd::RestoreOwnColors() {
 void TacEditWnd::SetSkinColors() {
     if (inSetSkinColors_) return;
     inSetSkinColors_ = true;
+    // A control's own update, when the adapter shares its skin data, outlasts this one.
+    const bool wasUpdating = skinData_.PaintSuspended;
     skinData_.SetUpdating(true);
     colorsApplied_ = true;
     if (skinData_.IsSkinned(true)) {
@@ -128,7 +152,7 @@ void TacEditWnd::SetSkinColors() {
     } else {
         edgeColor_ = static_cast<TColor>(0);
     }
-    skinData_.SetUpdating(false);
+    skinData_.SetUpdating(wasUpdating);
     inSetSkinColors_ = false;
     if (std::exchange(framePaintOwed_, false) && IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
 }
@@ -246,7 +270,7 @@ LRESULT TacEditWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
             if (lParam) reinterpret_cast<TacSectionInfo*>(lParam)->Index = skinData_.SectionIndex;
             return 0;
         case scGetBackground: {
-            const LRESULT result = TacScrollWnd::WndProc(SkinCommandMessage, wParam, lParam);
+            const LRESULT result = CallPrevWndProc(SkinCommandMessage, wParam, lParam);
             auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam);
             if (request && request->Kind == 0) {
                 if (skinData_.CustomColor()) {

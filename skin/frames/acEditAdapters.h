@@ -48,13 +48,19 @@ protected:
     TWinControl* ColorOwner() const;
     // Forces the colours on the next paint.
     void ResetColors() { colorsApplied_ = false; }
+    TsCommonData* AdapterSkinData() override { return &skinData_; }
     // Undoes the colours and the frame once, before the adapter leaves; descendants call it
     // from their own destructors while their overrides still stand.
     void LeaveWindow();
 
-    TsCommonData skinData_{nullptr, true};
+    // A skinned control's own skin data, so that its custom colour and font hold; the
+    // adapter's own for any other window.
+    std::unique_ptr<TsCommonData> ownSkinData_;
+    TsCommonData& skinData_;
 
 private:
+    TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
+               TWinControl* ownerControl, TsCommonData* controlData);
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
     // Takes the update region away unpainted while skin painting is suspended.
     LRESULT ValidateWithoutPainting();

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/Application.h"
 #include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowProcs.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/acAdapterPaint.h"
 
 namespace parch {
 
@@ -109,8 +113,10 @@ bool TacMainWnd::SkinActive() const {
 }
 
 bool TacMainWnd::HandleSkinCommand(WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    switch (HIWORD(static_cast<DWORD>(wParam))) {
+    const int command = HIWORD(static_cast<DWORD>(wParam));
+    switch (command) {
         case kCmdIsSkinned: result = 1; return true;
+        case scGetApplication: result = reinterpret_cast<LRESULT>(Application); return true;
         case kCmdRefresh: {
             // The skin's sections may have moved or changed: pick them up again and paint anew.
             TsCommonData* data = RefreshedSkinData();
@@ -122,6 +128,48 @@ bool TacMainWnd::HandleSkinCommand(WPARAM wParam, LPARAM lParam, LRESULT& result
             result = 0;
             return true;
         }
+        default: break;
+    }
+    TsCommonData* data = AdapterSkinData();
+    return data != nullptr && HandleDataCommand(*data, command, wParam, lParam, result);
+}
+
+// The commands answered from the adapter's skin data; false passes the command on (after what
+// the command asks of the adapter first).
+bool TacMainWnd::HandleDataCommand(TsCommonData& data, int command, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (command) {
+        case scSkinLoaded:
+            if (reinterpret_cast<TsSkinManager*>(lParam) == manager_) {
+                data.UpdateIndexes();
+                data.BackgroundDirty = true;
+                TMessage message{SkinCommandMessage, wParam, lParam, 0};
+                BroadcastToChildWindows(handle_, message);
+            }
+            return false;
+        case scResumePainting:
+            if (!data.PaintSuspended) return false;
+            data.SetUpdating(false);
+            data.SetUpdating(data.CheckUpdating());
+            if (!data.PaintSuspended)
+                RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+            result = 0;
+            return true;
+        case scMustPaintingWait: result = data.PaintSuspended ? 1 : 0; return true;
+        case scTakeSection:
+            if (const auto* info = reinterpret_cast<const TacSectionInfo*>(lParam)) data.SetSkinSection(info->Name);
+            return false;
+        case scGetBackgroundColor:
+            // The window's own answer first; the skin's colour where it has none.
+            result = CallPrevWndProc(SkinCommandMessage, wParam, lParam);
+            if (result == 0) result = static_cast<LRESULT>(data.GetBackgroundColor(0, handle_));
+            return true;
+        case scRebuildCache: UpdateWndCache(data, handle_, false); return false;
+        case scGetBackground:
+            if (auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam))
+                data.FillBackgroundRequest(*request, 0, handle_);
+            result = 0;
+            return true;
+        case scGetCommonData: result = reinterpret_cast<LRESULT>(&data); return true;
         default: return false;
     }
 }

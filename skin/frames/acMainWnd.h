@@ -79,11 +79,15 @@ protected:
     // The skin data the adapter paints with; null for one that keeps none (or answers the
     // refresh itself), which leaves the refresh to the window.
     virtual TsCommonData* RefreshedSkinData() { return nullptr; }
+    // The skin data the adapter's answers come from (updating, colour, backdrop, the data
+    // itself); null for an adapter that keeps none.
+    virtual TsCommonData* AdapterSkinData() { return RefreshedSkinData(); }
     virtual void WindowGone() {}
 
     bool sending_ = false;
 
 private:
+    bool HandleDataCommand(TsCommonData& data, int command, WPARAM wParam, LPARAM lParam, LRESULT& result);
     static LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR refData);
     void HandleChainMessage(TMessage& message, const TWndMethod& inherited);
     // Runs WndProc with `inherited` as what hands the message on.

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "framework/Application.h"
+#include "framework/Forms.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -166,6 +168,9 @@ bool TacStaticWnd::DrawFace() {
     UINT flags = kStaticTextFlags;
     if (StaticStyle(Handle()) & SS_NOPREFIX) flags |= DT_NOPREFIX;
     if (StaticExStyle(Handle()) & WS_EX_RIGHT) flags |= DT_RIGHT;
+    // The program reads right to left where its main form does.
+    TCustomForm* mainForm = Application ? Application->MainForm() : nullptr;
+    if (mainForm && mainForm->UseRightToLeftReading()) flags |= DT_RTLREADING;
     WriteSectionTextOnBitmap(cache, text_, false, RECT{0, 0, cache.Width(), cache.Height()}, flags,
                              skinData_.SectionIndex, false, skinData_.GetSkinManager());
     return true;

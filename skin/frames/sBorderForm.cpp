@@ -5,6 +5,7 @@
 #include "framework/Application.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Canvas.h"
+#include "platform/gdi/Rects.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
@@ -26,7 +27,6 @@ namespace parch {
 
 namespace {
 
-constexpr std::intptr_t kBorderHelperTag = -98;
 constexpr COLORREF kBorderNoColourKey = 0x1FFFFFFF;
 constexpr DWORD kBorderLayerExStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW;
 
@@ -34,7 +34,7 @@ constexpr DWORD kBorderLayerExStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_T
 class TacBorderLayerForm : public TForm {
 public:
     TacBorderLayerForm() : TForm(nullptr) {
-        Tag = kBorderHelperTag;
+        Tag = kHelperFormTag;
         SetBorderStyle(bsNone);
     }
 
@@ -474,10 +474,16 @@ void TacBorderForm::LayerWndProc(TMessage& message, const TWndMethod& inherited)
             if (auto* position = reinterpret_cast<WINDOWPOS*>(message.LParam)) SnapWhileDragged(*position);
             inherited(message);
             return;
-        case WM_WINDOWPOSCHANGED:
-            owner_.BorderStopAnimations();
+        case WM_WINDOWPOSCHANGED: {
+            // A fading button stays over its button while the border window is only repainted
+            // or moved in the z-order; a move or a new size takes the fades away.
+            RECT now{};
+            GetWindowRect(LayerHandle(), &now);
+            if (!EqualRect(&now, &placedAt_)) owner_.BorderStopAnimations();
+            placedAt_ = now;
             inherited(message);
             return;
+        }
         case WM_NCHITTEST:
             inherited(message);
             if (!InShadowArea(LayerPointOf(message))) message.Result = kBorderHitObject;

@@ -148,6 +148,8 @@ private:
 
     TacBorderOwner& owner_;
     TsCommonData& skinData_;
+    // Where the layer was last placed: fades go when it moves or takes a new size.
+    RECT placedAt_{0, 0, 0, 0};
     std::unique_ptr<TForm> layerForm_;
     TWindowProcChain::Link layerLink_;
     HWND oldParent_ = nullptr;

@@ -179,6 +179,7 @@ protected:
 
 private:
     void ResolveSkinSection(TsSkinManager* skin, const std::string& sectionName);
+    void UpdateDropShadowStyle(TsSkinManager* skin, bool skinUsed);
     void AddSkinBorders(RECT& r) const;
     void SkinBorderWidths(int& left, int& top, int& right, int& bottom) const;
     RECT PlaceAtPoint(const RECT& rect, POINT p);

@@ -13,6 +13,7 @@
 #include "platform/os/ProcedureTable.h"
 #include "platform/win/Layered.h"
 #include "platform/win/WinApi.h"
+#include "platform/win/WindowClasses.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sBitmapUtils.h"
@@ -21,6 +22,7 @@
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinText.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/frames/sHintManager.h"
@@ -193,8 +195,6 @@ void TsCustomHintWindow::GetMousePosition(POINT& p) {
         return;
     }
     GetCursorPos(&p);
-    // The skinned hint goes below the pointer's picture, which would cover its corner.
-    if (SkinUsed()) p.y += kHintCursorDrop;
 }
 
 RECT TsCustomHintWindow::PlaceAtPoint(const RECT& rect, POINT p) {
@@ -242,6 +242,7 @@ void TsCustomHintWindow::ActivateHint(const RECT& rect, const std::string& hint)
     bool wasVisible = IsHintShowing();
     TsSkinManager* skin = TsSkinManager::DefaultManager();
     if (manager->SkinUsed() && sectionIndex_ < 0) ResolveSkinSection(skin, manager->SkinSection());
+    UpdateDropShadowStyle(skin, manager->SkinUsed());
     SetText(hint);
     POINT p = presetPos_;
     if (p.x == 0 || p.y == 0) GetMousePosition(p);
@@ -253,6 +254,19 @@ void TsCustomHintWindow::ActivateHint(const RECT& rect, const std::string& hint)
     else
         ShowOverScreenCopy(r);
     manager->SetHintPos({-1, manager->HintPos().y});
+}
+
+// The window system's own shadow goes under a skinned hint, unless the hint's section is see-
+// through with a shape of its own (the shadow would outline the invisible rectangle).
+void TsCustomHintWindow::UpdateDropShadowStyle(TsSkinManager* skin, bool skinUsed) {
+    bool seeThroughShape = false;
+    if (skinUsed && skin != nullptr && IsValidSectionIndex(skin->Tables(), sectionIndex_))
+        seeThroughShape = skin->Tables().Sections[static_cast<size_t>(sectionIndex_)].Transparency == 100 &&
+                          maskIndex_ >= 0;
+    const bool shadow = skinUsed && LayeredWindowsAvailable() && !seeThroughShape;
+    const auto style = static_cast<LONG_PTR>(GetClassLongPtr(Handle(), GCL_STYLE));
+    const LONG_PTR wanted = shadow ? (style | CS_DROPSHADOW) : (style & ~static_cast<LONG_PTR>(CS_DROPSHADOW));
+    if (wanted != style) SetClassLongPtr(Handle(), GCL_STYLE, wanted);
 }
 
 void TsCustomHintWindow::ShowLayered(const RECT& rect, bool wasVisible) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "base/ScopedAssign.h"
+#include "framework/Application.h"
 #include "framework/Messages.h"
 #include "platform/gdi/Rects.h"
 #include "platform/win/Focus.h"
@@ -15,6 +17,8 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/acThdTimer.h"
+#include "skin/engine/sAnimations.h"
+#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
@@ -280,6 +284,12 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
                 AdaptControls();
             return;
         case WM_NCPAINT:
+            // The taskbar shows a minimized application window: nothing of its frame is on screen.
+            if (regionChanged_ && !settingRegion_ && form_->WindowState() == wsMinimized &&
+                (GetWindowLongPtr(form_->Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW)) {
+                message.Result = 0;
+                return;
+            }
             if (regionChanged_ && !settingRegion_) borderForm_ ? SetBorderFormRegion() : RefreshRegion();
             PaintFrameToWindow();
             firstPainted_ = true;
@@ -304,7 +314,14 @@ void TsSkinProvider::FormWndProc(TMessage& message, const TWndMethod& inherited)
             skinData_->BackgroundDirty = true;
             regionChanged_ = true;
             // A new size or state changes the shape now, not only at the next frame paint.
-            if (!settingRegion_) borderForm_ ? SetBorderFormRegion() : RefreshRegion();
+            if (!settingRegion_ && borderForm_) {
+                // The border window takes the new size where it stands in the z-order.
+                ScopedAssign sizing(anim_.Sizing, true);
+                SetBorderFormRegion();
+                if (!anim_.Blending && !anim_.InAnimation) borderForm_->UpdateBorderWindow(true, 255);
+            } else if (!settingRegion_) {
+                RefreshRegion();
+            }
             if (message.WParam == SIZE_MAXIMIZED) MDIChildMaximized();
             return;
         case WM_WINDOWPOSCHANGED:
@@ -351,6 +368,7 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
         case 61:
             message.Result = static_cast<LRESULT>((ClientOffsetX() & 0xFFFF) | ((ClientOffsetY() & 0xFFFF) << 16));
             return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
         case scSkinLoaded:
             if (!OwnManager(message)) return true;
             parch::HandleSkinCommand(message, skinData_.get());
@@ -358,24 +376,12 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             AdaptControls();
             return true;
         case scSkinRemoved:
-            if (!OwnManager(message)) return true;
-            CancelPress();
-            EndBorderDrag(false);
-            UpdateBorderForm(false);
-            parch::HandleSkinCommand(message, skinData_.get());
-            StopButtonAnimations();
-            ReleaseCtrlAdapter();
-            ReleaseScrollWnd();
-            UpdateMDIArea(false);
-            if (!(form_->ComponentState() & csDestroying)) {
-                UpdateSysMenuStyle(false);
-                HookFormMenus(false);
-                DropRegion();
-                // The client area takes the form's own colour again.
-                if (useGlobalColor_) ApplyGlobalColor();
-                InvalidateClient();
+            // Controls of the form may be skinned by another manager: they hear of it all the same.
+            if (!OwnManager(message)) {
+                BroadcastToControls(*form_, message);
+                return true;
             }
-            hotCode_ = -1;
+            RemoveSkin(message);
             return true;
         case scGetBackground:
             if (!IsSkinnedNow() || !message.LParam) return false;
@@ -383,17 +389,97 @@ bool TsSkinProvider::HandleSkinCommand(TMessage& message) {
             return true;
         case scAttachAdapters:
             if (!IsSkinnedNow()) return false;
-            AdaptControls(reinterpret_cast<TControl*>(message.LParam));
+            if (!(form_->ComponentState() & csLoading)) AdaptControls(reinterpret_cast<TControl*>(message.LParam));
             return true;
         default:
             if (!IsSkinnedNow()) return false;
-            parch::HandleSkinCommand(message, skinData_.get());
+            if (!AnswerSkinnedCommand(message, command)) parch::HandleSkinCommand(message, skinData_.get());
             if (command == scRefreshFromSkin && OwnManager(message)) {
                 AdaptControls();
                 UpdateFormScrollBars();
             }
             return true;
     }
+}
+
+void TsSkinProvider::RemoveSkin(TMessage& message) {
+    CancelPress();
+    EndBorderDrag(false);
+    UpdateBorderForm(false);
+    parch::HandleSkinCommand(message, skinData_.get());
+    StopButtonAnimations();
+    ReleaseCtrlAdapter();
+    ReleaseScrollWnd();
+    UpdateMDIArea(false);
+    if (!(form_->ComponentState() & csDestroying)) {
+        UpdateSysMenuStyle(false);
+        HookFormMenus(false);
+        DropRegion();
+        // The client area takes the form's own colour again.
+        if (useGlobalColor_) ApplyGlobalColor();
+        InvalidateClient();
+    }
+    hotCode_ = -1;
+}
+
+// The commands whose answer is the form's own while it is skinned; false leaves the command to
+// the handling every skinned control shares.
+bool TsSkinProvider::AnswerSkinnedCommand(TMessage& message, int command) {
+    switch (command) {
+        case scResumePainting:
+            if (skinData_->PaintSuspended) {
+                skinData_->PaintSuspended = false;
+                if (form_->HandleAllocated()) RedrawWindow(form_->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+            }
+            return true;
+        case scSetUpdating:
+            skinData_->PaintSuspended = SkinSubArgumentOf(message.WParam) == 1;
+            if (skinData_->CheckUpdating()) skinData_->BackgroundDirty = true;
+            return true;
+        case scSetUrgentPainting:
+            parch::HandleSkinCommand(message, skinData_.get());
+            if (skinData_->PaintUrgent) PaintAll();
+            return true;
+        case scMustPaintingWait:
+            message.Result =
+                !HideAnimationRunning() && skinData_->NeedsSkinPainting() && skinData_->PaintSuspended ? 1 : 0;
+            return true;
+        case scDependsOnParentBackground: {
+            const TsGeneralData* section = skinData_->Section();
+            message.Result = section != nullptr && section->GradientPercent + section->ImagePercent > 0 ? 1 : 0;
+            message.LParam = message.Result;
+            return true;
+        }
+        case scGetBackgroundColor:
+            message.Result = static_cast<LRESULT>(
+                skinData_->GetBackgroundColor(0, form_->HandleAllocated() ? form_->Handle() : nullptr));
+            return true;
+        case scGraphicMouseLeave:
+            // A button held down keeps its press: the capture decides where the click ends.
+            if (pressedCode_ == 0) SetHotButton(0);
+            return true;
+        case scUpdateEnds:
+            if (skinData_->StateFlags & kMenuChangedWhileUpdating) {
+                skinData_->StateFlags &= static_cast<std::uint16_t>(~kMenuChangedWhileUpdating);
+                form_->Perform(CM_MENUCHANGED, 0, 0);
+            }
+            return true;
+        case scScrollNotify1:
+        case scScrollNotify2: SuspendRedrawing(command == scScrollNotify1); return true;
+        default: return false;
+    }
+}
+
+// Commands 51 and 52 hold the form's drawing and let it go again, repainting it all.
+void TsSkinProvider::SuspendRedrawing(bool suspend) {
+    if (!form_->HandleAllocated()) return;
+    HWND window = form_->Handle();
+    SendMessage(window, WM_SETREDRAW, suspend ? 0 : 1, 0);
+    if (suspend) return;
+    RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE);
+    if (form_->FormStyle() == fsMDIForm && form_->ClientHandle() != nullptr)
+        RedrawWindow(form_->ClientHandle(), nullptr, nullptr,
+                     RDW_FRAME | RDW_ALLCHILDREN | RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 void TsSkinProvider::PrepareForm() {
@@ -403,6 +489,11 @@ void TsSkinProvider::PrepareForm() {
     skinData_->Loaded();
     skinData_->UpdateIndexes();
     if (!skinData_->IsSkinned(true)) return;
+    // A small tool window is never made translucent while it moves, and takes the skin's colour.
+    if (form_->BorderStyle() == bsSizeToolWin) {
+        AllowBlendOnMoving = false;
+        useGlobalColor_ = true;
+    }
     if (useGlobalColor_ && !skinData_->CustomColor()) ApplyGlobalColor();
     UpdateSysMenuStyle(true);
     UpdateButtonImages();
@@ -550,7 +641,8 @@ int TsSkinProvider::ClientOffsetY() const {
     }
     RECT client{};
     GetClientRect(form_->Handle(), &client);
-    int frame = (ProviderStyleOf(form_->Handle()) & WS_BORDER) ? GetFrameWidth(form_->Handle()) : 0;
+    // The margin of BorderWidth lies around the client area on both sides, as the frame does.
+    int frame = (ProviderStyleOf(form_->Handle()) & WS_BORDER) ? GetFrameWidth(form_->Handle()) + form_->BorderWidth() : 0;
     return form_->Height() - client.bottom - frame - SkinnedScrollBarSize().cy;
 }
 
@@ -939,9 +1031,8 @@ void TsSkinProvider::SetHotButton(int code) {
             if (code >= kUserTitleButtonHitBase)
                 ShowTitleButtonHint(titleButtons_.Items(code - kUserTitleButtonHitBase));
         }
-    // The border window shows the frame image as a whole: its buttons change with the image.
     // The MDI child's buttons in the menu line are always painted directly.
-    if (!AnimatesButtons() || borderForm_ || ProviderIsMDIButtonCode(code) || ProviderIsMDIButtonCode(oldCode)) {
+    if (!AnimatesButtons() || ProviderIsMDIButtonCode(code) || ProviderIsMDIButtonCode(oldCode)) {
         RepaintButtons();
         return;
     }

@@ -338,6 +338,9 @@ public:
     // The provider of the MDI child last activated, maximized or destroyed while skinned;
     // nullptr once that child is restored or its provider is gone.
     static TsSkinProvider* ActiveMDIChildProvider();
+    // Bit of the skin data's state flags: the menu changed while the form was inside an update;
+    // the change is told again when the update ends.
+    static constexpr std::uint16_t kMenuChangedWhileUpdating = 0x0400;
 
 private:
     struct CaptionButtons {
@@ -346,6 +349,9 @@ private:
 
     void FormWndProc(TMessage& message, const TWndMethod& inherited);
     bool HandleSkinCommand(TMessage& message);
+    bool AnswerSkinnedCommand(TMessage& message, int command);
+    void RemoveSkin(TMessage& message);
+    void SuspendRedrawing(bool suspend);
     bool HandleMouse(TMessage& message, const TWndMethod& inherited);
     bool IsSkinnedNow() const;
     bool OwnManager(const TMessage& message) const;
@@ -521,6 +527,7 @@ private:
         bool Restoring = false;
         bool HideSnapshot = false;
         bool Blending = false;
+        bool Sizing = false;  // the form is being resized together with its border window
     };
     FormAnimState anim_;
     bool showMadeLayered_ = false;  // the show made the form layered and takes it away again
@@ -705,6 +712,7 @@ private:
     // The title buttons' fading looks.
     TsSkinManager* ButtonSkinManager() const override;
     HWND ButtonWindow() const override;
+    HWND ButtonFrameWindow() const override;
     TBitmap* ButtonBackground() const override;
     bool ButtonWindowIconic() const override;
     bool ButtonWindowTopmost() const override;

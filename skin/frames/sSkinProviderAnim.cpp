@@ -25,13 +25,12 @@ namespace parch {
 
 namespace {
 
-constexpr std::intptr_t kAnimFormTag = -98;  // the creation hook leaves helper forms alone
 
 // The borderless window that shows the button's picture: never active, never hit by the mouse.
 class TacButtonAnimForm : public TForm {
 public:
     explicit TacButtonAnimForm(bool topmost) : TForm(nullptr), topmost_(topmost) {
-        Tag = kAnimFormTag;
+        Tag = kHelperFormTag;
         SetBorderStyle(bsNone);
     }
 
@@ -173,7 +172,7 @@ int TacSBAnimation::GlowMargin() const {
 
 RECT TacSBAnimation::GetAnimRect() const {
     RECT window{};
-    if (Wnd) GetWindowRect(Wnd, &window);
+    if (HWND frame = host_.ButtonFrameWindow()) GetWindowRect(frame, &window);
     RECT rect{window.left + button_.Rect.left, window.top + button_.Rect.top, 0, 0};
     int width = button_.Rect.right - button_.Rect.left;
     int height = button_.Rect.bottom - button_.Rect.top;
@@ -253,8 +252,9 @@ void TacSBAnimation::ShowFrame(int alpha) {
         r.top -= dy / 2;
     }
     HWND window = glowForm_->Handle();
+    HWND below = host_.ButtonFrameWindow() ? host_.ButtonFrameWindow() : Wnd;
     HWND insertAfter =
-        (GetWindowLongPtr(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST) ? HWND_TOPMOST : GetWindow(Wnd, GW_HWNDPREV);
+        (GetWindowLongPtr(below, GWL_EXSTYLE) & WS_EX_TOPMOST) ? HWND_TOPMOST : GetWindow(below, GW_HWNDPREV);
     if (insertAfter == window) insertAfter = nullptr;  // already right above the form
     glowForm_->SetBounds(r.left, r.top, stateBitmap_->Width(), stateBitmap_->Height());
     if (insertAfter)
@@ -271,7 +271,7 @@ void TacSBAnimation::CheckMouseLeave() {
     POINT cursor{};
     GetCursorPos(&cursor);
     RECT window{};
-    GetWindowRect(Wnd, &window);
+    GetWindowRect(host_.ButtonFrameWindow() ? host_.ButtonFrameWindow() : Wnd, &window);
     POINT local{cursor.x - window.left, cursor.y - window.top};
     const RECT& b = button_.Rect;
     if (local.x >= b.left && local.x < b.right && local.y >= b.top && local.y < b.bottom) return;
@@ -305,6 +305,11 @@ TsSkinManager* TsSkinProvider::ButtonSkinManager() const {
 
 HWND TsSkinProvider::ButtonWindow() const {
     return form_->HandleAllocated() ? form_->Handle() : nullptr;
+}
+
+HWND TsSkinProvider::ButtonFrameWindow() const {
+    if (borderForm_ && borderForm_->LayerHandle() != nullptr) return borderForm_->LayerHandle();
+    return ButtonWindow();
 }
 
 TBitmap* TsSkinProvider::ButtonBackground() const {

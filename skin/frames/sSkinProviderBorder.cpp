@@ -171,6 +171,9 @@ TacOwnerStates TsSkinProvider::BorderOwnerState() const {
     if (inNcActivate_) state |= osInNcActivate;
     if (anim_.HideSnapshot) state |= osHideSnapshot;
     if (anim_.Blending) state |= osBlending;
+    if (anim_.Minimizing) state |= osMinimizing;
+    if (anim_.Sizing) state |= osResizing;
+    if (FrozenForSkinChange) state |= osFrozen;
     return state;
 }
 

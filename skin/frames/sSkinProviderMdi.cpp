@@ -23,6 +23,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sMaskPaint.h"
@@ -135,7 +136,6 @@ RECT MdiCentred(const RECT& around, int width, int height) {
 // The helper form that keeps a maximized child's skinned buttons on screen while a menu loop
 // runs on the parent: the window system would draw its own buttons into the menu bar meanwhile.
 constexpr int kMdiIconsWidth = 60;
-constexpr std::intptr_t kMdiIconsTag = -98;  // the creation hook leaves helper forms alone
 
 int MdiIconsHeight() {
     return GetSystemMetrics(SM_CYMENU) + 3;
@@ -149,7 +149,7 @@ const TsSkinProvider* mdiIconsPainter = nullptr;
 class TacMDIIconsForm : public TForm {
 public:
     TacMDIIconsForm() : TForm(Application) {
-        Tag = kMdiIconsTag;
+        Tag = kHelperFormTag;
         SetBorderStyle(bsNone);
         SetName("acMDIIcons");
     }

@@ -18,6 +18,7 @@
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sControlQueries.h"
+#include "skin/engine/sGlow.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acDials.h"
 #include "skin/frames/sSkinMenus.h"
@@ -36,6 +37,12 @@ constexpr int kEditorLinkForm = 3;
 constexpr int kEditorQuery = 4;
 constexpr int kEditorLinkTries = 101;
 constexpr char kEditorPreviewSwitch[] = "/acpreview";
+// A framework message the skinned form answers with 0 itself. (The question whether the form
+// keeps a region of its own goes on to the form, which may answer it.)
+constexpr UINT kFrameworkQuery0xB04C = 0xB04C;
+// The taskbar's requests for the pictures of a minimized window: the skin has none to give.
+constexpr UINT kIconicThumbnailRequest = 0x0323;
+constexpr UINT kIconicLivePreviewRequest = 0x0326;
 
 // The link to the skin editor, one for the program.
 bool editorLinkRequested = false;
@@ -89,6 +96,15 @@ void LinkSkinEditor(HWND handle) {
 bool TsSkinProvider::HandleFrameStateMessage(TMessage& message, const TWndMethod& inherited) {
     switch (message.Msg) {
         case WM_SETICON: SetIconUnderLock(message, inherited); return true;
+        case WM_DESTROY:
+            // No title-button fade or glow may outlive the window it is drawn on.
+            StopButtonAnimations();
+            FreeAllGlowEffects(false);
+            inherited(message);
+            return true;
+        case kIconicThumbnailRequest:
+        case kIconicLivePreviewRequest:
+        case kFrameworkQuery0xB04C: message.Result = 0; return true;
         case CM_ENABLEDCHANGED:
             inherited(message);
             if (!drawNonClientArea_) return true;
@@ -97,9 +113,12 @@ bool TsSkinProvider::HandleFrameStateMessage(TMessage& message, const TWndMethod
             return true;
         case CM_MENUCHANGED:
             // The menu line is painted afresh with the changed items.
-            if (!(form_->ControlState() & csCreating) && form_->Visible() && !anim_.InAnimation &&
-                !skinData_->PaintSuspended)
-                skinData_->BackgroundDirty = true;
+            if (!(form_->ControlState() & csCreating) && form_->Visible() && !anim_.InAnimation) {
+                if (skinData_->PaintSuspended)
+                    skinData_->StateFlags |= kMenuChangedWhileUpdating;
+                else
+                    skinData_->BackgroundDirty = true;
+            }
             if (IsSkinnedNow()) HookMergedMenu();
             inherited(message);
             return true;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "platform/gdi/Regions.h"
 #include "platform/win/Messages.h"
@@ -82,9 +83,10 @@ void TsSkinProvider::UpdateCornerRects() {
         int height = form_->HandleAllocated() ? RegionWindowSize(form_->Handle()).cy : form_->Height();
         CollectCornerHoles(cornerRects_, width, borders, height - borders.BottomWidth, true);
     }
-    int titleIndex = GetSectionIndex(manager, "FORMTITLE");
+    const std::string title = TitleSection();
+    int titleIndex = GetSectionIndex(manager, title);
     if (IsValidSectionIndex(tables, titleIndex)) {
-        int titleMask = manager->GetMaskIndex(titleIndex, "FORMTITLE", "BORDERSMASK");
+        int titleMask = manager->GetMaskIndex(titleIndex, title, "BORDERSMASK");
         if (IsValidMaskIndex(tables, titleMask))
             CollectCornerHoles(cornerRects_, width, tables.Masks[static_cast<size_t>(titleMask)], 0, false);
     }

@@ -34,6 +34,9 @@ public:
     virtual TsSkinManager* ButtonSkinManager() const = 0;
     // The window the button lies in (frame coordinates are relative to its window rectangle).
     virtual HWND ButtonWindow() const = 0;
+    // The window whose rectangle the frame coordinates start at, and above which the picture
+    // goes: a border window's layer where the host has one.
+    virtual HWND ButtonFrameWindow() const { return ButtonWindow(); }
     // The title as painted before the buttons (else the frame image), for the button's soft edges.
     virtual TBitmap* ButtonBackground() const = 0;
     virtual bool ButtonWindowIconic() const = 0;

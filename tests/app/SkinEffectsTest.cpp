@@ -20,6 +20,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "resources/EmbeddedResources.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sSkinManager.h"
@@ -303,7 +304,7 @@ TEST_F(SkinEffectsTest, MainWindowHasALayeredBorderWindowWithItsShadow) {
         auto* desktop = new TForm(&form);
         desktop->SetBorderStyle(bsNone);
         desktop->SetColor(clWhite);
-        desktop->Tag = -98;  // no skin of its own
+        desktop->Tag = kHelperFormTag;  // no skin of its own
         desktop->SetBounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
         SetWindowLongPtr(desktop->Handle(), GWL_EXSTYLE,
                          GetWindowLongPtr(desktop->Handle(), GWL_EXSTYLE) | WS_EX_NOACTIVATE);

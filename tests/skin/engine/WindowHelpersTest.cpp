@@ -42,7 +42,7 @@ protected:
 TEST_F(WindowHelpers, TheCoverHoldsTheWindowsPictureOnScreen) {
     ASSERT_EQ(ScreenAt(140, 130), 0x0000C0u);
     std::unique_ptr<TForm> cover = CreateCoverForm(form->Handle());
-    EXPECT_EQ(cover->Tag, -98);
+    EXPECT_EQ(cover->Tag, kHelperFormTag);
     EXPECT_TRUE(IsWindowVisible(cover->Handle()));
     form->SetColor(0xC00000);
     form->Repaint();

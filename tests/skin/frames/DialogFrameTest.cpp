@@ -9,13 +9,16 @@
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/graphics/Bitmap.h"
 #include "platform/display/PngFile.h"
+#include "platform/gdi/Drawing.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/Hooks.h"
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/acButtonAdapters.h"
 #include "skin/frames/acComboAdapters.h"
@@ -243,13 +246,13 @@ protected:
     TApplication app;
 };
 
-TEST_F(DialogHookFormTest, FormsAreSkinnedByTheirRuleAndTagMinus98IsLeftAlone) {
+TEST_F(DialogHookFormTest, FormsAreSkinnedByTheirRuleAndHelperFormsAreLeftAlone) {
     struct Case {
         std::intptr_t tag;
         bool formsRule;
         bool skinned;
     };
-    const Case cases[] = {{0, true, true}, {-98, true, false}, {-2, true, false}, {0, false, false}};
+    const Case cases[] = {{0, true, true}, {kHelperFormTag, true, false}, {-2, true, false}, {0, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("tag " + std::to_string(c.tag) + (c.formsRule ? " with" : " without") + " the forms rule");
         manager.SkinningRules = c.formsRule ? AllSkinningRules : AllSkinningRules & ~(1u << srStdForms);
@@ -264,6 +267,43 @@ TEST_F(DialogHookFormTest, FormsAreSkinnedByTheirRuleAndTagMinus98IsLeftAlone) {
         // The form took its provider with it.
         for (TacProvider* provider : SkinHookProviders()) EXPECT_NE(provider->Owner(), form);
     }
+}
+
+// A form the program did not skin itself keeps its own colour when the hook skins it.
+TEST_F(DialogHookFormTest, HookedFormKeepsItsOwnColour) {
+    TForm* form = MakeForm(0);
+    form->SetColor(clRed);
+    form->HandleNeeded();
+    ASSERT_TRUE(TrySkinWindow(form->Handle()));
+    TsSkinProvider* skinned = nullptr;
+    for (TacProvider* provider : SkinHookProviders())
+        if (provider->Owner() == form) skinned = provider->FormSkinProvider();
+    ASSERT_NE(skinned, nullptr);
+    EXPECT_FALSE(skinned->UseGlobalColor());
+    EXPECT_EQ(form->Color(), clRed);
+    delete form;
+}
+
+// A child asking for its backdrop painted into a DC (as a transparent control painting itself
+// does) gets the dialog's face painted there.
+TEST_F(DialogFrameTest, BackdropQueryPaintsIntoTheAskersDC) {
+    HWND dialog = MakeDialog(kMessageBoxStyle);
+    ASSERT_NE(DialogAdapterOf(dialog), nullptr);
+    TBitmap target(40, 20, pf32bit);
+    target.Canvas().Brush().SetColor(static_cast<TColor>(0x123456));
+    target.Canvas().FillRect(RECT{0, 0, 40, 20});
+    TsBackgroundRequest request;
+    request.PaintIt = 1;
+    request.DC = target.Canvas().Handle();
+    request.R = RECT{0, 0, 40, 20};
+    request.X = 10;
+    request.Y = 10;
+    SendMessage(dialog, SkinCommandMessage, SkinCommandWParam(scGetBackground), reinterpret_cast<LPARAM>(&request));
+    EXPECT_NE(GetPixel(request.DC, 20, 10) & 0xFFFFFF, 0x123456u) << "nothing was painted";
+    const COLORREF face = static_cast<COLORREF>(
+        SendMessage(dialog, SkinCommandMessage, SkinCommandWParam(scGetBackgroundColor), 0));
+    EXPECT_EQ(GetPixel(request.DC, 20, 10) & 0xFFFFFF, ColorToRGB(static_cast<TColor>(face)) & 0xFFFFFF);
+    DestroyWindow(dialog);
 }
 
 // ---- Frame kind and title images

@@ -29,6 +29,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/TabControlClass.h"
 #include "platform/win/WinMessages.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
@@ -386,7 +387,7 @@ TEST_F(FormControlAdapter, ChoiceFollowsTheListsTheRulesAndTheEvent) {
         {"listed", [](auto&, auto*) {}, 0, true, "EDIT"},
         {"foreign controls off", [](TsSkinManager& m, auto*) { m.SkinningRules &= ~(1u << srThirdParty); }, 0, false,
          ""},
-        {"tagged never", [](auto&, auto*) {}, kNoAdapterTag, false, ""},
+        {"tagged never", [](auto&, auto*) {}, kHelperFormTag, false, ""},
         {"not listed",
          [](TsSkinManager& m, auto*) {
              m.ThirdParty.WriteKindList(0, "TMemo");
@@ -516,17 +517,27 @@ TEST_F(FormControlAdapter, ProviderOrFormMayGoFirst) {
     }
 }
 
+// A label of another kind than the framework's (as the skinned labels are).
+class OtherKindOfLabel : public TCustomLabel {
+public:
+    explicit OtherKindOfLabel(TComponent* owner) : TCustomLabel(owner) {}
+};
+
 TEST_F(FormControlAdapter, LabelsTakeTheSkinsFontColour) {
     TLabel* label = nullptr;
     TLabel* kept = nullptr;
+    OtherKindOfLabel* other = nullptr;
     TForm* form = MakeSkinnedForm([&](TForm* f) {
         label = Child<TLabel>(f, 10, 10, 120, 20);
         kept = Child<TLabel>(f, 10, 40, 120, 20);
+        other = Child<OtherKindOfLabel>(f, 10, 100, 120, 20);
         kept->Tag = kKeepLabelColorTag;
         label->Font().SetColor(clRed);
         kept->Font().SetColor(clRed);
+        other->Font().SetColor(clRed);
     });
     EXPECT_EQ(label->Font().Color(), manager.GetGlobalFontColor());
+    EXPECT_EQ(other->Font().Color(), clRed) << "only the framework's labels are recoloured";
     EXPECT_EQ(label->ControlStyle() & csOpaque, 0u);
     // The controls pass recolours every label it meets, the tagged one too.
     EXPECT_EQ(kept->Font().Color(), manager.GetGlobalFontColor());

@@ -11,6 +11,7 @@
 #include "platform/win/Dialogs.h"
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowPos.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acSBUtils.h"
 #include "skin/frames/sFormSkinning.h"
@@ -70,7 +71,7 @@ TEST_F(FormSkinningServicesTest, FormsOfTheManagerAreFrozenWhileANewSkinIsApplie
     auto* provider = new TsSkinProvider(form);
     TForm* hooked = MakeForm(200, 100);  // given a provider by the creation hook
     TForm* plain = MakeForm(200, 100);
-    plain->Tag = -98;  // the library's own windows are left alone
+    plain->Tag = kHelperFormTag;  // the library's own windows are left alone
     for (TForm* f : {form, hooked, plain}) Show(f);
     TsSkinManager other;
     EXPECT_TRUE(services.ProviderUsesManager(*form, manager));

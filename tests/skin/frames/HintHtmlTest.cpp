@@ -186,9 +186,21 @@ TEST(HintHtmlLayout, TheCanvasKeepsTheFontOfTheLastTagAndLineHeightsAdd) {
     EXPECT_EQ(bitmap->Canvas().Font().Style(), fsBold);
 }
 
+// The right edge of what was drawn on the white canvas, -1 for nothing.
+int RightmostInk(TBitmap& bitmap) {
+    int right = -1;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(bitmap.ScanLine(y));
+        for (int x = bitmap.Width() - 1; x > right; --x)
+            if ((row[x] & 0xFFFFFF) != 0xFFFFFF) right = x;
+    }
+    return right;
+}
+
 // The fuzz seeds (hostile values, invalid UTF-8, unbalanced tags) and a long, deeply nested
-// text: laid out to the end with the font kept within its sizes. A text that draws nothing
-// (tags and line ends alone) reports no width, or none past its left edge.
+// text: laid out to the end with the font kept within its sizes. A text that draws something
+// reports a width that reaches what it drew; one that draws nothing (tags, line ends, blanks)
+// reports no width, or one from its left edge.
 TEST(HintHtmlLayout, HostileTextsAreLaidOutWithinBounds) {
     std::vector<std::pair<std::string, std::string>> texts;  // name, text
     for (const auto& entry : std::filesystem::directory_iterator(PARCH_SOURCE_DIR "/fuzz/corpus/hint_html")) {
@@ -208,7 +220,14 @@ TEST(HintHtmlLayout, HostileTextsAreLaidOutWithinBounds) {
         TsHtml html;
         html.Init(bitmap.get(), text, kHtmlStart);
         RECT size = html.Render();
-        EXPECT_TRUE(size.right == 0 || size.right >= kHtmlStart.left) << size.right;
+        const int ink = RightmostInk(*bitmap);
+        if (ink >= 0) {
+            // Advance widths: a slanted, smoothed or one-point last glyph may reach two pixels
+            // further.
+            EXPECT_GE(size.right + 2, ink) << "drawn up to " << ink;
+        } else {
+            EXPECT_TRUE(size.right == 0 || size.right >= kHtmlStart.left) << size.right;
+        }
         EXPECT_GE(size.bottom, kHtmlStart.top);
         int points = bitmap->Canvas().Font().Size();
         EXPECT_GE(points, TsHtml::kMinFontSize);

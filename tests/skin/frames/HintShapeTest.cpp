@@ -7,6 +7,7 @@
 #include "framework/Forms.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Blits.h"
+#include "platform/win/WindowClasses.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -164,21 +165,40 @@ TEST_F(HintLookTest, WithTheSkinEveryStyleLooksAlike) {
     }
 }
 
-// A skinned hint at the pointer starts below the pointer's picture, in every style.
-TEST_F(HintLookTest, SkinnedHintStartsBelowThePointersPicture) {
+// A hint at the pointer starts at the pointer; only the plain rectangle hint drawn without the
+// skin drops below the pointer's picture.
+TEST_F(HintLookTest, HintStartsAtThePointerOrBelowItsPicture) {
     TsSkinManager skin;
     LoadInternalSkin(skin);
-    manager->SetUseSkinData(true);
     display.MoveMouse(300, 200);
-    for (TsHintStyle style : {hsSimply, hsComics, hsEllipse, hsBalloon}) {
-        manager->HintKind().SetStyle(style);
-        ASSERT_TRUE(manager->SkinUsed());
-        auto window = MakeStyledWindow(style);
-        window->ActivateHint(window->CalcHintRect(0, "Skinned hint"), "Skinned hint");
-        RECT placed;
-        GetWindowRect(window->Handle(), &placed);
-        EXPECT_EQ(placed.left, 300) << "style " << style;
-        EXPECT_EQ(placed.top, 200 + kHintCursorDrop) << "style " << style;
+    for (bool skinned : {true, false}) {
+        manager->SetUseSkinData(skinned);
+        for (TsHintStyle style : {hsSimply, hsComics, hsEllipse, hsBalloon}) {
+            manager->HintKind().SetStyle(style);
+            ASSERT_EQ(manager->SkinUsed(), skinned);
+            auto window = MakeStyledWindow(style);
+            window->ActivateHint(window->CalcHintRect(0, "Placed hint"), "Placed hint");
+            RECT placed;
+            GetWindowRect(window->Handle(), &placed);
+            const bool drops = !skinned && style == hsSimply;
+            EXPECT_EQ(placed.left, 300) << "style " << style << " skinned " << skinned;
+            EXPECT_EQ(placed.top, 200 + (drops ? kHintCursorDrop : 0)) << "style " << style << " skinned " << skinned;
+        }
+    }
+}
+
+// A skinned hint asks the window system for its shadow; a hint drawn without the skin draws
+// its own and asks for none.
+TEST_F(HintLookTest, OnlyTheSkinnedHintTakesTheSystemsShadow) {
+    TsSkinManager skin;
+    LoadInternalSkin(skin);
+    display.MoveMouse(300, 200);
+    for (bool skinned : {true, false, true}) {
+        manager->SetUseSkinData(skinned);
+        auto window = MakeStyledWindow(hsSimply);
+        window->ActivateHint(window->CalcHintRect(0, "Shadowed hint"), "Shadowed hint");
+        const bool shadow = (GetClassLongPtr(window->Handle(), GCL_STYLE) & CS_DROPSHADOW) != 0;
+        EXPECT_EQ(shadow, skinned) << "skinned " << skinned;
     }
 }
 

@@ -35,6 +35,7 @@
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
@@ -845,7 +846,7 @@ void MdiSkinTest::ExpectHelperFormKeepsTheButtons(const char* picturePath) {
         auto* form = dynamic_cast<TForm*>(app.FindComponent("acMDIIcons"));
         ASSERT_NE(form, nullptr) << "owned by the application";
         helper = form->Handle();
-        EXPECT_EQ(form->Tag, -98);
+        EXPECT_EQ(form->Tag, kHelperFormTag);
         EXPECT_EQ(form->BorderStyle(), bsNone);
         EXPECT_TRUE(IsWindowVisible(helper));
         EXPECT_EQ(GetActiveWindow(), window) << "shown without activation";

@@ -546,5 +546,70 @@ TEST_F(SkinProviderTest, NonClientDrawingSwitchesOffAndBack) {
     }
 }
 
+// Rows of the provider's start and measures, without a border window.
+class ProviderMeasuresTest : public SkinProviderTest {
+protected:
+    void SetUp() override {
+        SkinProviderTest::SetUp();
+        manager.SetExtendedBorders(false);
+    }
+};
+
+// The client area lies ClientOffsetY below the window's top also with a BorderWidth margin.
+TEST_F(ProviderMeasuresTest, ClientOffsetsHoldWithABorderWidth) {
+    for (int margin : {0, 6}) {
+        TForm* form = MakeForm();
+        form->SetBorderWidth(margin);
+        Show(form);
+        auto* provider = new TsSkinProvider(form);
+        display.PumpMessages();
+        ASSERT_EQ(provider->BorderForm(), nullptr);
+        RECT window{};
+        GetWindowRect(form->Handle(), &window);
+        POINT client{0, 0};
+        ClientToScreen(form->Handle(), &client);
+        EXPECT_EQ(provider->ClientOffsetY(), client.y - window.top) << "BorderWidth " << margin;
+        EXPECT_EQ(provider->ClientOffsetX(), client.x - window.left) << "BorderWidth " << margin;
+        delete form;
+    }
+}
+
+// A small tool window is never made translucent while it moves and takes the skin's colour.
+TEST_F(ProviderMeasuresTest, SizeableToolWindowStartsWithoutBlendOnMoving) {
+    struct Case {
+        TFormBorderStyle style;
+        bool blends;
+    };
+    for (const Case& c : {Case{bsSizeable, true}, Case{bsSizeToolWin, false}}) {
+        TForm* form = MakeForm(c.style);
+        Show(form);
+        auto* provider = new TsSkinProvider(form);
+        EXPECT_EQ(provider->AllowBlendOnMoving, c.blends) << static_cast<int>(c.style);
+        EXPECT_TRUE(provider->UseGlobalColor()) << static_cast<int>(c.style);
+        delete form;
+    }
+}
+
+// The border window learns of the owner's minimize animation and of a skin change freezing it
+// (it then shows the owner's whole picture instead of rebuilding the frame).
+TEST_F(SkinProviderTest, BorderWindowLearnsTheOwnersStates) {
+    manager.SetExtendedBorders(true);
+    manager.AnimEffects.Minimizing.Active = true;
+    TForm* form = MakeForm();
+    Show(form);
+    auto* provider = new TsSkinProvider(form);
+    display.PumpMessages();
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    const TacBorderOwner& owner = *provider;
+    EXPECT_EQ(owner.BorderOwnerState() & (osFrozen | osMinimizing | osResizing), 0u);
+    provider->FrozenForSkinChange = true;
+    EXPECT_TRUE(owner.BorderOwnerState() & osFrozen);
+    provider->FrozenForSkinChange = false;
+    provider->StartMinimizeAnimation();
+    ASSERT_TRUE(provider->MinimizeAnimationRunning());
+    EXPECT_TRUE(owner.BorderOwnerState() & osMinimizing);
+    delete form;
+}
+
 }  // namespace
 }  // namespace parch::test

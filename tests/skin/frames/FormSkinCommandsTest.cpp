@@ -1,0 +1,184 @@
+// The skin commands a skinned form answers itself: what its controls learn about the form's
+// background, updates and painting, and the window messages the skin takes from the form.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "framework/Application.h"
+#include "framework/Forms.h"
+#include "framework/Messages.h"
+#include "platform/display/HeadlessDisplay.h"
+#include "platform/win/Messages.h"
+#include "platform/win/WinMessages.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sControlQueries.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinTables.h"
+#include "skin/frames/sSkinProvider.h"
+#include "tests/skin/engine/SkinFixtures.h"
+
+namespace parch::test {
+namespace {
+
+// A control that records the skin commands it receives.
+class CommandListener : public TWinControl {
+public:
+    explicit CommandListener(TComponent* owner) : TWinControl(owner) {}
+    std::vector<int> commands;
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == SkinCommandMessage) {
+            commands.push_back(SkinCommandOf(message.WParam));
+            if (SkinCommandOf(message.WParam) == scIsSkinned) message.Result = 1;
+            return;
+        }
+        TWinControl::WndProc(message);
+    }
+};
+
+class FormSkinCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager.SetExtendedBorders(false);
+        LoadInternalSkin(manager);
+        form = new TForm(&app);
+        form->SetBounds(100, 100, 320, 200);
+        form->Show();
+        display.PumpMessages();
+        // Messages that get past the skin reach this end of the form's chain (joined before
+        // the provider, which stands in front of it).
+        formEnd = form->WindowProcChain().Join([this](TMessage& message, const TWndMethod& inherited) {
+            reachedForm.push_back(message.Msg);
+            inherited(message);
+        });
+        provider = new TsSkinProvider(form);
+        display.PumpMessages();
+        provider->SkinData().BackgroundDirty = false;
+    }
+    void TearDown() override {
+        formEnd.Leave();
+        delete form;
+    }
+
+    LRESULT Command(int command, int subArgument = 0, LPARAM lParam = 0) {
+        return SendMessage(form->Handle(), SkinCommandMessage, SkinCommandWParam(command, subArgument), lParam);
+    }
+    const TsGeneralData& FormSection() {
+        return manager.Tables().Sections.at(static_cast<size_t>(GetSectionIndex(manager.Tables(), "FORM")));
+    }
+    bool Reached(UINT msg) const {
+        for (UINT seen : reachedForm)
+            if (seen == msg) return true;
+        return false;
+    }
+
+    HeadlessDisplay display{800, 600, 0};
+    TApplication app;
+    TsSkinManager manager;
+    TForm* form = nullptr;
+    TsSkinProvider* provider = nullptr;
+    TWindowProcChain::Link formEnd;
+    std::vector<UINT> reachedForm;
+};
+
+// Controls ask the form for its colour and its kind of background: the answers are the form
+// section's, never black.
+TEST_F(FormSkinCommandsTest, AnswersOfTheSkinnedForm) {
+    const TsGeneralData& section = FormSection();
+    ASSERT_NE(section.Color & 0xFFFFFF, 0u) << "the internal skin's form colour must not be black for this test";
+    struct Case {
+        const char* name;
+        std::function<LRESULT()> ask;
+        LRESULT expected;
+    };
+    const Case cases[] = {
+        {"skinned", [&] { return Command(scIsSkinned); }, 1},
+        {"background colour", [&] { return Command(scGetBackgroundColor); }, static_cast<LRESULT>(section.Color)},
+        {"background kind", [&] { return Command(scDependsOnParentBackground); },
+         section.GradientPercent + section.ImagePercent > 0 ? 1 : 0},
+        {"waiting with a changed frame", [&] {
+             provider->SkinData().BackgroundDirty = true;
+             return Command(scMustPaintingWait);
+         }, 0},
+        {"waiting while updating", [&] {
+             // A form whose face is painted from the skin (not one plain colour).
+             provider->SkinData().StateFlags &= static_cast<std::uint16_t>(~sfPlainBackground);
+             Command(scSetUpdating, 1);
+             LRESULT answer = Command(scMustPaintingWait);
+             Command(scResumePainting);
+             return answer;
+         }, 1},
+        {"waiting after the update", [&] { return Command(scMustPaintingWait); }, 0},
+        {"application", [&] { return Command(scGetApplication); }, reinterpret_cast<LRESULT>(&app)},
+        {"provider", [&] { return Command(scGetProvider); }, reinterpret_cast<LRESULT>(provider)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.ask(), c.expected) << c.name;
+    EXPECT_EQ(GetControlBgColor(form), static_cast<TColor>(ColorToRGB(static_cast<TColor>(section.Color))));
+}
+
+// What the commands do to the form and its controls.
+TEST_F(FormSkinCommandsTest, CommandsActOnTheForm) {
+    auto* listener = new CommandListener(form);
+    listener->SetParent(form);
+    listener->Handle();
+    TsSkinManager other;
+
+    // Controls are told of another manager's skin going, the form itself keeps its skin.
+    Command(scSkinRemoved, 0, reinterpret_cast<LPARAM>(&other));
+    EXPECT_EQ(std::count(listener->commands.begin(), listener->commands.end(), scSkinRemoved), 1);
+    EXPECT_TRUE(provider->SkinData().IsSkinned(true));
+
+    // The end of a suspended update lets the form paint again.
+    Command(scSetUpdating, 1);
+    ASSERT_TRUE(provider->SkinData().PaintSuspended);
+    Command(scResumePainting);
+    EXPECT_FALSE(provider->SkinData().PaintSuspended);
+
+    // A menu changed inside an update is told again when the update ends.
+    provider->SkinData().PaintSuspended = true;
+    form->Perform(CM_MENUCHANGED, 0, 0);
+    provider->SkinData().PaintSuspended = false;
+    reachedForm.clear();
+    Command(scUpdateEnds);
+    EXPECT_TRUE(Reached(CM_MENUCHANGED));
+    reachedForm.clear();
+    Command(scUpdateEnds);
+    EXPECT_FALSE(Reached(CM_MENUCHANGED)) << "told once only";
+
+    // 51 holds the form's drawing, 52 lets it go.
+    Command(scScrollNotify1);
+    EXPECT_EQ(provider->RedrawLockCount(), 1);
+    Command(scScrollNotify2);
+    EXPECT_EQ(provider->RedrawLockCount(), 0);
+}
+
+// The mouse leaving the form (told by command 30) leaves no title button hot.
+TEST_F(FormSkinCommandsTest, MouseLeftClearsTheHotTitleButton) {
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    const RECT close = provider->CaptionButton(HTCLOSE).Rect;
+    display.MoveMouse(window.left + (close.left + close.right) / 2, window.top + (close.top + close.bottom) / 2);
+    display.PumpMessages();
+    ASSERT_EQ(provider->HotCode(), HTCLOSE);
+    Command(scGraphicMouseLeave);
+    EXPECT_LE(provider->HotCode(), 0);
+    EXPECT_EQ(provider->CaptionButton(HTCLOSE).State, 0);
+}
+
+// Messages the skin answers itself.
+TEST_F(FormSkinCommandsTest, MessagesTheSkinTakes) {
+    // A framework question and the taskbar's requests for a minimized window's pictures.
+    for (UINT question : {0xB04Cu, 0x0323u, 0x0326u}) {
+        reachedForm.clear();
+        EXPECT_EQ(SendMessage(form->Handle(), question, 0, 0), 0) << question;
+        EXPECT_FALSE(Reached(question)) << question;
+    }
+}
+
+}  // namespace
+}  // namespace parch::test
