@@ -180,6 +180,8 @@ int RootFolderCsidl(TacRootFolder folder);
 
 // The system image lists and an item's index in them.
 HIMAGELIST ShellSmallImages();
+// The system's large icons, for views of large icons.
+HIMAGELIST ShellLargeImages();
 // An image list that shares the small system images (it never frees them).
 std::unique_ptr<TCustomImageList> CreateShellSmallImageList();
 int ShellIconIndex(LPCITEMIDLIST absoluteId, bool large, bool open);

@@ -11,6 +11,11 @@ HIMAGELIST ShellSmallImages() {
         SHGetFileInfo("/", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
 }
 
+HIMAGELIST ShellLargeImages() {
+    SHFILEINFO info;
+    return reinterpret_cast<HIMAGELIST>(SHGetFileInfo("/", 0, &info, sizeof info, SHGFI_SYSICONINDEX));
+}
+
 std::unique_ptr<TCustomImageList> CreateShellSmallImageList() {
     auto images = std::make_unique<TCustomImageList>(nullptr);
     images->SetShareImages(true);

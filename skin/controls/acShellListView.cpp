@@ -74,9 +74,8 @@ void TacCustomShellListView::HookCustomDraw(bool) {}
 void TacCustomShellListView::CreateWnd() {
     TsCustomListView::CreateWnd();
     if (HandleAllocated()) {
-        HIMAGELIST icons = ShellSmallImages();
-        SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(icons));
-        SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(icons));
+        SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(ShellSmallImages()));
+        SendMessage(Handle(), LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(ShellLargeImages()));
     }
     ResolveRoot();
     Populate();

@@ -1,11 +1,14 @@
 #include "skin/controls/sBitBtn.h"
 
 #include <algorithm>
+#include <functional>
+#include <type_traits>
 
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/gdi/Drawing.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/ButtonClass.h"
 #include "platform/win/Input.h"
@@ -150,9 +153,43 @@ void TsPushButton<Base>::Notification(TComponent* component, TOperation operatio
 
 template <class Base>
 void TsPushButton<Base>::SetButtonStyle(bool isDefault) {
-    Base::SetButtonStyle(isDefault);
+    // The plain push button's style would drop the owner drawing the button lives by; the bit
+    // button keeps it in its own style change.
+    if constexpr (!std::is_same_v<Base, TButton>) Base::SetButtonStyle(isDefault);
     IsDefaultActive = isDefault;
     this->SkinData().Invalidate();
+}
+
+template <class Base>
+void TsPushButton<Base>::DrawUnskinnedItem(const DRAWITEMSTRUCT& item) {
+    TCanvas canvas;
+    canvas.SetHandle(item.hDC);
+    canvas.Font().Assign(this->Font());
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0 || down_;
+    const bool focused = (item.itemState & ODS_FOCUS) != 0;
+    RECT r = item.rcItem;
+    if (IsDefaultActive || focused) {
+        canvas.Brush().SetColor(clWindowFrame);
+        canvas.FrameRect(r);
+        InflateRect(&r, -1, -1);
+    }
+    if (pressed) {
+        canvas.Brush().SetColor(clBtnFace);
+        canvas.FillRect(r);
+        canvas.Brush().SetColor(clBtnShadow);
+        canvas.FrameRect(r);
+    } else {
+        DrawFrameControl(item.hDC, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (this->Enabled() ? 0 : DFCS_INACTIVE));
+    }
+    if (IsDefaultActive && focused) {
+        RECT focus = item.rcItem;
+        InflateRect(&focus, -4, -4);
+        focus.right -= UnskinnedFocusInsetRight();
+        DrawFocusRect(item.hDC, &focus);
+    }
+    canvas.Brush().SetStyle(bsClear);
+    DrawUnskinnedContent(canvas);
+    canvas.SetHandle(nullptr);
 }
 
 template <class Base>
@@ -310,6 +347,7 @@ void TsPushButton<Base>::PaintHandler(HDC givenDC) {
     bool parentPartly = this->Parent() != nullptr && SendSkinQuery(this->Parent(), scIsPartlyOutside) == 1;
     if (data.PartlyVisible || parentPartly) data.BackgroundDirty = true;
     data.PartlyVisible = this->Parent() != nullptr && !RectContains(this->Parent()->ClientRect(), this->BoundsRect());
+    NoteChangesSinceLastBuild();
     if (RegionChanged && CutsCornersFromRegion()) {
         PrepareCache();
         ApplyRegion(dc);
@@ -408,6 +446,11 @@ void TsPushButton<Base>::WndProc(TMessage& message) {
     TsCommonData& data = this->SkinData();
     if (HandleAlwaysCommands(message)) return;
     if (!data.IsSkinned()) {
+        if (message.Msg == CN_DRAWITEM && message.LParam != 0) {
+            DrawUnskinnedItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam));
+            message.Result = 1;
+            return;
+        }
         bool interactive = this->Enabled() && !ButtonGoing(*this);
         if (message.Msg == CM_MOUSEENTER && interactive) data.MouseInside = true;
         if (message.Msg == CM_MOUSELEAVE && interactive) data.MouseInside = false;
@@ -617,7 +660,21 @@ constexpr int kBitBtnKind = 94;
 
 TsBitBtn::TsBitBtn(TComponent* owner) : TsPushButton(owner, kBitBtnKind) {
     lastLayout_ = TBitBtn::Layout();
+    oldSpacing_ = Spacing();
+    // A new glyph bitmap is a new look.
+    std::function<void()> previous = Glyph().OnChange;
+    Glyph().OnChange = [this, previous] {
+        if (previous) previous();
+        if ((ComponentState() & (csLoading | csDestroying)) == 0) SkinData().BackgroundDirty = true;
+    };
     AfterConstruction();
+}
+
+void TsBitBtn::NoteChangesSinceLastBuild() {
+    if (Spacing() == oldSpacing_ && TBitBtn::Layout() == lastLayout_) return;
+    oldSpacing_ = Spacing();
+    lastLayout_ = TBitBtn::Layout();
+    SkinData().BackgroundDirty = true;
 }
 
 void TsBitBtn::Loaded() {
@@ -721,6 +778,12 @@ void TsBitBtn::DrawCaption(TCanvas* canvas) {
     if (UseRightToLeftReading()) flags |= DT_RTLREADING;
     DrawControlText(*canvas, Text(), Enabled(), r, flags, data, state != 0);
     if (ShowCaption()) DrawFocusFrame(*canvas, r);
+}
+
+void TsBitBtn::DrawUnskinnedContent(TCanvas& canvas) {
+    Layout();
+    if (showCaption_) DrawCaption(&canvas);
+    DrawButtonGlyph(*this, &canvas);
 }
 
 void TsBitBtn::PrepareCache() {

@@ -69,6 +69,16 @@ protected:
     void FinishCache(const TsBackgroundSource& backdrop);
     // The dotted frame around the caption of a focused button whose section shows focus.
     void DrawFocusFrame(TCanvas& canvas, RECT captionRect);
+    // The owner-drawn face without skin: the frame of the push button in its state, then
+    // DrawUnskinnedContent.
+    void DrawUnskinnedItem(const DRAWITEMSTRUCT& item);
+    // Caption and glyph of the button without skin on the item's canvas.
+    virtual void DrawUnskinnedContent(TCanvas& canvas) = 0;
+    // How far the focus rectangle of the face without skin stops short of the right edge.
+    virtual int UnskinnedFocusInsetRight() const { return 0; }
+    // Settings the framework button keeps and repaints for without telling the skin data: a
+    // change since the last rebuild marks the picture out of date.
+    virtual void NoteChangesSinceLastBuild() {}
     // Whether the section's borders mask is drawn in the state.
     const TsMaskData* BordersMaskFor(int state) const;
     template <class T>
@@ -142,6 +152,11 @@ public:
     RECT BitBtnGlyphRect();
     SIZE GlyphSize();
 
+protected:
+    void NoteChangesSinceLastBuild() override;
+    void DrawItem(const DRAWITEMSTRUCT& item) override { DrawUnskinnedItem(item); }
+    void DrawUnskinnedContent(TCanvas& canvas) override;
+
 private:
     bool ImagesSupplyGlyph();
     void Layout();
@@ -155,6 +170,7 @@ private:
     bool drawOverBorder_ = true;
     int textOffset_ = 0;
     TButtonLayout lastLayout_ = blGlyphLeft;
+    int oldSpacing_ = 4;
 };
 
 }  // namespace parch

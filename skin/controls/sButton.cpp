@@ -273,6 +273,17 @@ void TsButton::DrawSplitPart(int state) {
     DrawSmallArrow(canvas, colour, RECT{Width() - kSplitWidth, 0, Width(), Height()}, 8);
 }
 
+void TsButton::DrawUnskinnedContent(TCanvas& canvas) {
+    DrawCaption(&canvas);
+    DrawButtonGlyph(*this, &canvas);
+    if (style_ != bsSplitButton) return;
+    canvas.Pen().SetColor(clWindowFrame);
+    canvas.Pen().SetWidth(1);
+    canvas.MoveTo(Width() - 15, 4);
+    canvas.LineTo(Width() - 15, Height() - 4);
+    DrawSmallArrow(canvas, Font().Color(), RECT{Width() - kSplitWidth, 0, Width(), Height()}, 8);
+}
+
 void TsButton::PrepareCache() {
     TsCommonData& data = SkinData();
     if (!data.IsSkinned()) return;

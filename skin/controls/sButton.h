@@ -70,6 +70,8 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void DrawUnskinnedContent(TCanvas& canvas) override;
+    int UnskinnedFocusInsetRight() const override { return style_ == bsSplitButton ? 14 : 0; }
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void Notification(TComponent* component, TOperation operation) override;
 

@@ -56,7 +56,7 @@ TsEditButton::TsEditButton(TsCustomComboEdit& owner) : TsSpeedButton(&owner), ow
     SetCursor(crArrow);
     SetAlign(alRight);
     SetWidth(22);
-    ShowCaption = false;
+    SetShowCaption(false);
     AnimatEvents = (1u << aeMouseEnter) | (1u << aeMouseLeave);
 }
 
@@ -90,7 +90,7 @@ TsButtonGlyphInputs TsEditButton::ButtonGlyphInputs() {
     in.State = CurrentState();
     in.Down = false;
     in.Blend = mode.HasOwnImage() ? Blend() : 0;
-    in.Grayed = mode.HasOwnImage() && Grayed;
+    in.Grayed = mode.HasOwnImage() && Grayed();
     in.DisabledGlyphKind = DisabledGlyphKind;
     in.Reflected = false;
     const int gw = mode.GlyphWidth(), gh = mode.GlyphHeight();

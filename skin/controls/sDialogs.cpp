@@ -10,6 +10,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/ShellFileInfo.h"
 #include "platform/win/SystemValues.h"
+#include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlServices.h"
 
@@ -24,18 +25,10 @@ constexpr TacRootFolder kRootButtonKinds[] = {TacRootFolder::rfDesktop, TacRootF
 
 // The system's large icons, fetched once per process.
 HIMAGELIST LargeSystemImages() {
-    static HIMAGELIST list = [] {
-        SHFILEINFO info;
-        return reinterpret_cast<HIMAGELIST>(SHGetFileInfo("/", 0, &info, sizeof info, SHGFI_SYSICONINDEX));
-    }();
+    static HIMAGELIST list = ShellLargeImages();
     return list;
 }
 
-// Any entry at all: a folder, a file, also a link that leads nowhere.
-bool PathDialogEntryExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
 
 template <class T>
 T* PlaceOnForm(TPathDialogForm* form, int left, int top, int width, int height) {
@@ -110,7 +103,9 @@ TPathDialogForm::TPathDialogForm(TComponent* owner) : TForm(owner) {
     sSkinProvider1->SkinData().SetSkinSection("DIALOG");
     sSkinProvider1->SetGripMode(gmRightBottom);
     sSkinProvider1->SetShowAppIcon(false);
-    ImageList1 = new TCustomImageList(this);
+    ImageList1 = new TsAlphaImageList(this);
+    // Its list is the system's, given by MakeRootButtons and never destroyed here.
+    ImageList1->FreeSystemList();
     ImageList1->SetShareImages(true);
     loader.Finish();
 }
@@ -206,7 +201,7 @@ std::string TPathDialogForm::NewFolderName() const {
     if (base.empty() || base.back() != '/') base += '/';
     for (int n = 1; n < INT_MAX; ++n) {
         std::string name = base + "New folder" + std::to_string(n);
-        if (!PathDialogEntryExists(name)) return name;
+        if (!DirectoryExists(name)) return name;
     }
     return {};
 }
@@ -265,10 +260,16 @@ TPathDialogFormScope::~TPathDialogFormScope() {
     delete form_;
 }
 
-// The start folder goes to the tree; the process's current folder stays as it is.
+bool ChangeCurrentFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+    return !error;
+}
+
 bool TsPathDialog::Execute() {
     std::string start = Path;
     if (start == "." || !DirectoryExists(start)) start.clear();
+    if (!start.empty() && !NoChangeDir) ChangeCurrentFolder(start);
     TPathDialogFormScope scope(Application);
     TPathDialogForm& form = scope.Form();
     form.Prepare(DialogOptions, ShowRootBtns, Caption, Root);
@@ -278,9 +279,9 @@ bool TsPathDialog::Execute() {
         first->SetSelected(true);
     }
     if (form.ShowModal() != mrOk) return false;
+    // OK answers true even when the selection names no folder to take; Path keeps its value.
     const std::string chosen = form.sShellTreeView1->GetPath();
-    if (chosen.empty() || !DirectoryExists(chosen)) return false;
-    Path = chosen;
+    if (!chosen.empty() && DirectoryExists(chosen)) Path = chosen;
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "skin/controls/sLabel.h"
 #include "skin/controls/sScrollBox.h"
 #include "skin/controls/sSpeedButton.h"
+#include "skin/engine/acAlphaImageList.h"
 #include "skin/engine/sControlServices.h"
 #include "skin/frames/sSkinProvider.h"
 
@@ -41,7 +42,7 @@ public:
     void AddRootButton(TacRootFolder kind);
     void RootButtonClick(TObject* sender);
     void SetAnchors();
-    // The first "New folder<N>" below the selected folder that names no existing entry; empty
+    // The first "New folder<N>" below the selected folder that names no existing folder; empty
     // when every number is taken.
     std::string NewFolderName() const;
     // Shows the root-button column and widens the form for it, or hides it.
@@ -59,8 +60,11 @@ public:
     TsShellTreeView* sShellTreeView1;
     TsScrollBox* sScrollBox1;
     TsSkinProvider* sSkinProvider1;
-    TCustomImageList* ImageList1;
+    TsAlphaImageList* ImageList1;
 };
+
+// Makes the folder the process's current folder; false when it cannot be.
+bool ChangeCurrentFolder(const std::string& folder);
 
 // The dialog form while one is shown by TsPathDialog or a directory edit; nullptr otherwise.
 TPathDialogForm* PathDialogForm();
@@ -82,13 +86,14 @@ class TsPathDialog : public TComponent {
 public:
     explicit TsPathDialog(TComponent* owner) : TComponent(owner) {}
 
-    // Shows the picker; true when "OK" gave Path a chosen, existing folder.
+    // Shows the picker; true when it was closed with "OK". Path then holds the folder chosen,
+    // or keeps its value when the selection names no existing folder. The start folder becomes
+    // the process's current folder unless NoChangeDir.
     bool Execute();
 
     std::string Path;
     TacRoot Root = "rfDesktop";
     std::string Caption;
-    // Kept for stored forms; the process's current folder is never changed.
     bool NoChangeDir = false;
     bool ShowRootBtns = false;
     TSelectDirOpts DialogOptions = kDefaultSelectDirOpts;

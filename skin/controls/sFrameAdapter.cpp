@@ -255,10 +255,16 @@ void TsFrameAdapter::SkinnedCommand(TMessage& message) {
             message.LParam = message.Result;
             return;
         }
-        default:
-            // Command 21 included: the section colour mixed per channel with the parent's answer.
+        case scGetBackgroundColor:
+            // A face drawn from the skin is no flat colour: children ask for its picture.
+            if (data.NeedsSkinPainting()) {
+                message.Result = static_cast<LRESULT>(TransparentKey);
+                return;
+            }
+            // Else the section colour mixed per channel with the parent's answer.
             SharedControlMessageHandler(message, &data);
             return;
+        default: SharedControlMessageHandler(message, &data); return;
     }
 }
 

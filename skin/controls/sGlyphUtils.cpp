@@ -183,12 +183,11 @@ void TsGlyphMode::SetBlend(int value) {
 }
 
 bool TsGlyphMode::Grayed() const {
-    return ButtonUsable() && Button->Grayed;
+    return ButtonUsable() && Button->Grayed();
 }
 void TsGlyphMode::SetGrayed(bool value) {
     if (!ButtonUsable()) return;
-    Button->Grayed = value;
-    Button->Invalidate();
+    Button->SetGrayed(value);
 }
 
 std::string TsGlyphMode::Hint() const {

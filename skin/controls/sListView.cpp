@@ -9,6 +9,7 @@
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/Rects.h"
 #include "platform/os/KernelCalls.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/ListViewClass.h"
 #include "platform/win/Messages.h"
@@ -227,6 +228,7 @@ void TsCustomListView::WndProc(TMessage& message) {
     }
     if (SkinData().IsSkinned() && SharedControlMessageHandler(message, &SkinData())) return;
     TsSkinnedControl::WndProc(message);
+    if (message.Msg == WM_STYLECHANGED && message.WParam == static_cast<WPARAM>(GWL_STYLE)) ForgetHeaderStates();
     if (DrawsItems() && ListHotTrackingSystem()) {
         switch (message.Msg) {
             case WM_MOUSEMOVE:
@@ -242,6 +244,17 @@ void TsCustomListView::WndProc(TMessage& message) {
     }
     // The label keeps its own enabled state: only place, visibility and reading order follow.
     if (message.Msg != CM_ENABLEDCHANGED) FollowWithBoundLabel(boundLabel_.get(), *this, 0, message);
+}
+
+// Columns that stop being clickable leave no header section lit or held: the header starts
+// afresh with a new adapter.
+void TsCustomListView::ForgetHeaderStates() {
+    if (ColumnClick() || adapter_ == nullptr) return;
+    if (adapter_->HoverColumn() < 0 && adapter_->PressedColumn() < 0) return;
+    HWND header = adapter_->Header();
+    if (header != nullptr && GetCapture() == header) ReleaseCapture();
+    AttachAdapter();
+    if (header != nullptr) RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
 // ----- hot item -----

@@ -53,6 +53,7 @@ protected:
 private:
     bool UserDrawsItems() const;
     void AttachAdapter();
+    void ForgetHeaderStates();
     // The adapter is the one AttachAdapter would make now: same window, manager and section.
     bool AdapterFitsSkin();
     void ApplySkinColors();

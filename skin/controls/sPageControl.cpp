@@ -13,6 +13,8 @@
 #include "platform/win/Input.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
+#include "platform/win/SystemValues.h"
+#include "platform/win/WindowLife.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "platform/win/TabControlClass.h"
@@ -131,55 +133,184 @@ void TsTabSheet::PaintMarginFromPageControl(TsPageControl& control) {
                     border);
 }
 
+namespace {
+
+void SkinCommandToEveryChild(TWinControl& parent, int command, LPARAM lParam) {
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        TControl* child = parent.Controls(i);
+        if ((child->ComponentState() & csDestroying) != 0) continue;
+        child->Perform(SkinCommandMessage, SkinCommandWParam(command), lParam);
+    }
+}
+
+void DropCachesOfWindowedChildren(TWinControl& parent) {
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        auto* child = dynamic_cast<TWinControl*>(parent.Controls(i));
+        if (child != nullptr && child->HandleAllocated()) SendSkinCommandToWnd(child->Handle(), scDropCaches, 0);
+    }
+}
+
+}  // namespace
+
+int TsTabSheet::SectionIndexForPage(TsPageControl& control) const {
+    if (!skinData_.SkinSection.empty()) {
+        const int own = GetSectionIndex(control.SkinData().GetSkinManager(), skinData_.SkinSection);
+        if (own >= 0) return own;
+    }
+    return control.SkinData().SectionIndex;
+}
+
+void TsTabSheet::AnswerBackgroundRequest(TsPageControl& control, TsBackgroundRequest& request) {
+    TsCommonData& data = control.SkinData();
+    if (data.BackgroundDirty || data.CacheBitmap == nullptr) control.PaintSkinned(nullptr);
+    const POINT offset{Left() + BorderWidth(), Top() + BorderWidth()};
+    const bool ownSection = !skinData_.SkinSection.empty() && data.CacheBitmap != nullptr;
+    if (ownSection && request.PaintIt == 0) {
+        request.Kind = 2;
+        request.Bmp = data.CacheBitmap.get();
+        request.X = 0;
+        request.Y = 0;
+    } else {
+        // A request that paints at once reads the cache where the page lies.
+        if (request.PaintIt != 0) {
+            request.X += offset.x;
+            request.Y += offset.y;
+        }
+        data.FillBackgroundRequest(request, 0, control.Handle());
+    }
+    if (request.Kind == 2 && request.PaintIt == 0) {
+        request.X += offset.x;
+        request.Y += offset.y;
+    }
+}
+
+// The skin commands a page answers for its page control; true when nothing more is to be done.
+bool TsTabSheet::SkinCommand(TMessage& message, TsPageControl& control) {
+    TsCommonData& data = control.SkinData();
+    const bool skinned = data.IsSkinned();
+    const bool ownManager = IsOwnManagerCommand(message, data);
+    switch (SkinCommandOf(message.WParam)) {
+        case scSkinLoaded: BroadcastToControls(*this, message); return false;
+        case scSkinRemoved:
+            if (ownManager) Repaint();
+            BroadcastToControls(*this, message);
+            return false;
+        case scRefreshFromSkin:
+            if (ownManager && (Visible() || (ComponentState() & csDesigning) != 0)) Repaint();
+            BroadcastToControls(*this, message);
+            return false;
+        case scResumePainting:
+            if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+            RefreshChildControls(*this);
+            return true;
+        case scIsSkinned: message.Result = 1; return true;
+        case scMustPaintingWait:
+            if (!skinned) return false;
+            message.Result = data.PaintSuspended ? 1 : 0;
+            return true;
+        case scDependsOnParentBackground: {
+            if (!skinned) return false;
+            const TsGeneralData& section = *data.Section();
+            const bool depends = section.GradientPercent + section.ImagePercent > 0 || data.DependsOnParentBackground();
+            message.Result = depends ? 1 : 0;
+            message.LParam = message.Result;
+            return true;
+        }
+        case scGetBackgroundColor:
+            if (!skinned) return false;
+            message.Result = control.Perform(SkinCommandMessage, message.WParam, message.LParam);
+            return true;
+        case scGetSection:
+            if (auto* info = reinterpret_cast<TacSectionInfo*>(message.LParam)) info->Index = SectionIndexForPage(control);
+            return true;
+        case scGetBackground:
+            if (!skinned) return false;
+            if (auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam)) {
+                AnswerBackgroundRequest(control, *request);
+                message.Result = 1;
+            }
+            return true;
+        case scBackgroundKind:
+            if (message.LParam == 1)
+                SkinCommandToEveryChild(*this, scBackgroundKind, 1);
+            else
+                message.Result = data.StateFlags;
+            return true;
+        case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
+        default: return false;
+    }
+}
+
+// The messages of a page on a skinned page control; true when handled.
+bool TsTabSheet::SkinnedMessage(TMessage& message, TsPageControl& control) {
+    const bool designing = (ComponentState() & csDesigning) != 0;
+    switch (message.Msg) {
+        case WM_ERASEBKGND:
+            if (!PaintFromPageControl(reinterpret_cast<HDC>(message.WParam))) return false;
+            message.Result = 1;
+            return true;
+        case WM_PAINT:
+            if (!Visible() && !designing) return false;
+            // Everything a page shows comes with its erase: the page control's picture and the
+            // windowless children on it.
+            if ((ComponentState() & csDestroying) == 0 && Parent() != nullptr)
+                InvalidateRect(Handle(), nullptr, 1);
+            {
+                PAINTSTRUCT ps;
+                BeginPaint(Handle(), &ps);
+                EndPaint(Handle(), &ps);
+            }
+            message.Result = 0;
+            return true;
+        case WM_PRINT:
+            PaintFromPageControl(reinterpret_cast<HDC>(message.WParam));
+            message.Result = 0;
+            return true;
+        case WM_NCPAINT:
+            PaintMarginFromPageControl(control);
+            message.Result = 1;
+            return true;
+        case WM_MOUSEMOVE:
+            if (!designing)
+                if (TsSkinManager* manager = TsSkinManager::DefaultManager()) manager->SetActiveControl(this);
+            return false;
+        case WM_PARENTNOTIFY: {
+            const WORD event = LOWORD(message.WParam);
+            if (designing || (ComponentState() & csLoading) != 0 || (event != WM_CREATE && event != WM_DESTROY))
+                return false;
+            TTabSheet::WndProc(message);
+            if (event == WM_CREATE) {
+                RequestControlAdapter(this);
+                if (auto child = reinterpret_cast<HWND>(message.LParam); child != nullptr && IsWindow(child))
+                    SendMessage(child, SkinCommandMessage, SkinCommandWParam(scBackgroundKind), 1);
+            }
+            return true;
+        }
+        case CM_TEXTCHANGED: control.SkinData().BackgroundDirty = true; return false;
+        case CM_ENABLEDCHANGED:
+            // The tab shows whether its page is enabled; a hidden page has nothing else to draw.
+            TTabSheet::WndProc(message);
+            if (control.HandleAllocated() && TabVisible()) {
+                control.SkinData().BackgroundDirty = true;
+                RedrawWindow(control.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+            }
+            return true;
+        default: return false;
+    }
+}
+
 void TsTabSheet::WndProc(TMessage& message) {
     TsPageControl* control = SkinnedPageControl();
-    // A page is drawn by its page control, so it counts as skinned itself.
-    if (control != nullptr && message.Msg == SkinCommandMessage && SkinCommandOf(message.WParam) == scIsSkinned) {
-        message.Result = 1;
+    if (control == nullptr) {
+        TTabSheet::WndProc(message);
         return;
     }
-    if (control != nullptr && control->SkinData().IsSkinned()) {
-        switch (message.Msg) {
-            case WM_ERASEBKGND:
-                if (PaintFromPageControl(reinterpret_cast<HDC>(message.WParam))) {
-                    message.Result = 1;
-                    return;
-                }
-                break;
-            case WM_PRINT:
-                PaintFromPageControl(reinterpret_cast<HDC>(message.WParam));
-                message.Result = 0;
-                return;
-            case WM_NCPAINT:
-                PaintMarginFromPageControl(*control);
-                message.Result = 1;
-                return;
-            case CM_TEXTCHANGED: control->SkinData().BackgroundDirty = true; break;
-            case CM_ENABLEDCHANGED:
-                // The tab shows whether its page is enabled; a hidden page has nothing else to draw.
-                TTabSheet::WndProc(message);
-                if (control->HandleAllocated() && TabVisible()) {
-                    control->SkinData().BackgroundDirty = true;
-                    RedrawWindow(control->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-                }
-                return;
-            case SkinCommandMessage:
-                if (SkinCommandOf(message.WParam) == scGetBackground) {
-                    auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam);
-                    if (request != nullptr && control->SkinData().CacheBitmap != nullptr) {
-                        request->Kind = 2;
-                        request->Bmp = control->SkinData().CacheBitmap.get();
-                        request->X = Left() + BorderWidth();
-                        request->Y = Top() + BorderWidth();
-                        message.Result = 1;
-                        return;
-                    }
-                }
-                break;
-            default: break;
-        }
-    }
+    if (message.Msg == SkinCommandMessage && SkinCommand(message, *control)) return;
+    if (control->SkinData().IsSkinned() && SkinnedMessage(message, *control)) return;
     TTabSheet::WndProc(message);
+    // A hidden page's children give back their pictures.
+    if (message.Msg == CM_VISIBLECHANGED && !Visible() && (ComponentState() & csDestroying) == 0)
+        DropCachesOfWindowedChildren(*this);
 }
 
 // ----- TsPageControl: pages and tabs -----
@@ -210,6 +341,10 @@ void TsPageControl::Loaded() {
     TsSkinnedControl::Loaded();
     const int active = ActivePageIndex();
     if (active >= 0) TPageControl::SetActivePage(Pages(FirstSelectablePage(active)));
+}
+
+UINT TsPageControl::CaptionReadingFlags() const {
+    return UseRightToLeftReading() ? DT_RTLREADING | DT_NOCLIP : 0;
 }
 
 bool TsPageControl::IsButtonTab(int pageIndex) const {
@@ -713,7 +848,7 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
     const TsTabLayout layout = LayoutTab(canvas, *page, buttonTab, state, local);
     if (!IsRectEmpty(layout.Image) && Images() != nullptr)
         Images()->Draw(canvas, layout.Image.left, layout.Image.top, page->ImageIndex(), true);
-    UINT flags = DT_SINGLELINE | DT_VCENTER;
+    UINT flags = DT_SINGLELINE | DT_VCENTER | CaptionReadingFlags();
     if (RotatedCaption()) {
         DrawRotatedCaption(canvas, page->Caption(), layout, fontColor);
     } else {
@@ -1098,7 +1233,6 @@ bool TsPageControl::SkinCommand(TMessage& message) {
     const bool own = IsOwnManagerCommand(message, data);
     switch (SkinCommandOf(message.WParam)) {
         case scSkinLoaded:
-        case scRefreshFromSkin:
             if (!own) return false;
             {
                 TMessage copy = message;
@@ -1108,7 +1242,16 @@ bool TsPageControl::SkinCommand(TMessage& message) {
             UpdateCloseButtonMetrics();
             UpdateUpDown();
             data.BackgroundDirty = true;
+            // The tab window measures its tabs again in the skin's fonts.
+            if (HandleAllocated() && (ComponentState() & csLoading) == 0) Perform(WM_SIZE, 0, 0);
             if (HandleAllocated() && Showing()) RedrawControlNow(*this);
+            return true;
+        case scRefreshFromSkin:
+            if (own) RefreshFromSkin(message);
+            {
+                TMessage copy = message;
+                BroadcastToControls(*this, copy);
+            }
             return true;
         case scSkinRemoved:
             if (!own) return false;
@@ -1138,6 +1281,7 @@ bool TsPageControl::SkinCommand(TMessage& message) {
             return true;
         }
         case scIsSkinned: message.Result = 1; return true;
+        case scMustPaintingWait: message.Result = data.PaintSuspended ? 1 : 0; return true;
         case scGetApplication: message.Result = reinterpret_cast<LRESULT>(Application); return true;
         case scGetBackground: {
             auto* request = reinterpret_cast<TsBackgroundRequest*>(message.LParam);
@@ -1152,6 +1296,69 @@ bool TsPageControl::SkinCommand(TMessage& message) {
             return true;
         }
         default: return false;
+    }
+}
+
+void TsPageControl::RefreshFromSkin(TMessage& message) {
+    TsCommonData& data = SkinData();
+    SharedControlMessageHandler(message, &data);
+    UpdateCloseButtonMetrics();
+    data.BackgroundDirty = true;
+    if (HandleAllocated() && Showing() && (ComponentState() & csLoading) == 0) RedrawControlNow(*this);
+    if (ActivePage() != nullptr) RequestControlAdapter(ActivePage());
+    UpdateUpDown();
+    if (upDown_ != nullptr) SendMessage(upDown_->Handle(), message.Msg, message.WParam, message.LParam);
+}
+
+void TsPageControl::PrintUpDown(HDC dc) {
+    if (upDown_ == nullptr || dc == nullptr || !IsWindowVisible(upDown_->Handle())) return;
+    RECT arrows{};
+    GetWindowRect(upDown_->Handle(), &arrows);
+    const POINT origin = ScreenToClient(POINT{arrows.left, arrows.top});
+    POINT previous{};
+    OffsetViewportOrgEx(dc, origin.x, origin.y, &previous);
+    SendMessage(upDown_->Handle(), WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    SetViewportOrgEx(dc, previous.x, previous.y, nullptr);
+}
+
+bool TsPageControl::ShowTabHint(TMessage& message) {
+    auto* info = reinterpret_cast<THintInfo*>(message.LParam);
+    if (info == nullptr) return false;
+    const int pageIndex = TabAt(info->CursorPos);
+    if (pageIndex < 0) return false;
+    const POINT cursorHalf{GetSystemMetrics(SM_CXCURSOR) / 2, GetSystemMetrics(SM_CYCURSOR) / 2};
+    info->HintStr = Pages(pageIndex)->Hint();
+    info->HintPos = ClientToScreen(POINT{info->CursorPos.x + cursorHalf.x, info->CursorPos.y + cursorHalf.y});
+    message.Result = 0;
+    return true;
+}
+
+void TsPageControl::AfterStandardProcessing(TMessage& message) {
+    switch (message.Msg) {
+        case TCM_SETIMAGELIST:
+            // The tabs are measured again with room for their images.
+            if (HandleAllocated()) Perform(WM_SIZE, 0, 0);
+            break;
+        case WM_LBUTTONDBLCLK:
+            if (hotTab_ >= 0 && hotTab_ < PageCount() && (Style() != tsTabs || IsButtonTab(hotTab_)))
+                RepaintTab(hotTab_, 2);
+            break;
+        case CM_DIALOGCHAR:
+            // An accelerator may have changed the page.
+            SkinData().BackgroundDirty = true;
+            if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+            RefreshChildControls(*this);
+            break;
+        case CM_CONTROLLISTCHANGE:
+        case WM_PARENTNOTIFY:
+            if (PageCount() != pagesAtAdapterRequest_) {
+                pagesAtAdapterRequest_ = PageCount();
+                TsSkinManager* manager = SkinData().GetSkinManager();
+                if (manager != nullptr && (manager->SkinningRules & (1u << srThirdParty)) != 0)
+                    RequestControlAdapter(this);
+            }
+            break;
+        default: break;
     }
 }
 
@@ -1260,10 +1467,15 @@ void TsPageControl::WndProc(TMessage& message) {
             message.Result = 1;
             return;
         case WM_PRINT:
+            UpdateUpDown();
             data.SetUpdating(false);
             data.BackgroundDirty = true;
             PaintSkinned(reinterpret_cast<HDC>(message.WParam));
+            PrintUpDown(reinterpret_cast<HDC>(message.WParam));
             return;
+        case CM_HINTSHOW:
+            if (ShowTabHint(message)) return;
+            break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             data.BackgroundDirty = true;
@@ -1289,6 +1501,7 @@ void TsPageControl::WndProc(TMessage& message) {
     }
     TsSkinnedControl::WndProc(message);
     if (message.Msg == WM_CREATE || message.Msg == TCM_SETIMAGELIST) UpdateCloseButtonMetrics();
+    AfterStandardProcessing(message);
     switch (message.Msg) {
         case WM_CREATE:
         case WM_SIZE:

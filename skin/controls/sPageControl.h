@@ -65,6 +65,12 @@ protected:
     void WndProc(TMessage& message) override;
 
 private:
+    bool SkinCommand(TMessage& message, TsPageControl& control);
+    bool SkinnedMessage(TMessage& message, TsPageControl& control);
+    // The page's own section when the skin has it, else the page control's.
+    int SectionIndexForPage(TsPageControl& control) const;
+    // The page control's picture where the page lies.
+    void AnswerBackgroundRequest(TsPageControl& control, TsBackgroundRequest& request);
     bool PaintFromPageControl(HDC dc);
     // The margin of BorderWidth shows the page control's background, as the page itself does.
     void PaintMarginFromPageControl(TsPageControl& control);
@@ -143,6 +149,9 @@ public:
     void UpdateUpDown();
     TacSpinWnd* UpDownAdapter() const { return upDown_.get(); }
 
+    // DT_RTLREADING (with DT_NOCLIP) for captions of a control that reads right to left.
+    UINT CaptionReadingFlags() const;
+
     // The section the page area uses: a positional one for tabs not on top.
     std::string PositionalSection() const;
 
@@ -189,6 +198,12 @@ private:
     void RepaintHotTab(int pageIndex);
     void SendPadding();
     bool SkinCommand(TMessage& message);
+    void RefreshFromSkin(TMessage& message);
+    // The arrows of a printed control drawn where they stand.
+    void PrintUpDown(HDC dc);
+    // A tab's hint is its page's; true when the cursor is on a tab.
+    bool ShowTabHint(TMessage& message);
+    void AfterStandardProcessing(TMessage& message);
     void PaintMessage(TMessage& message);
     // The frame paint of the skinned control, drawn only where the background erase does not
     // draw (a background that is not plain, the focus or a dropped-down menu tab).
@@ -226,6 +241,7 @@ private:
     int closeHeight_ = kCloseButtonSize;
     bool paddingUpdate_ = false;
     bool pageChangeCovered_ = false;
+    int pagesAtAdapterRequest_ = 0;
     std::unique_ptr<TacSpinWnd> upDown_;
 };
 

@@ -139,7 +139,8 @@ void TsPageControl::PaintTabUnskinned(int pageIndex, int state, HDC dc) {
         } else {
             SetTextColor(face, ColorToRGB(fontColor));
             SetBkMode(face, TRANSPARENT);
-            DrawTextOnDC(face, page->Caption(), layout.Text, DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
+            DrawTextOnDC(face, page->Caption(), layout.Text,
+                         DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | CaptionReadingFlags());
         }
         if (!IsRectEmpty(layout.Focus)) DrawFocusRect(face, &layout.Focus);
         if (!IsRectEmpty(layout.Close))

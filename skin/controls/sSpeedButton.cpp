@@ -1,11 +1,13 @@
 #include "skin/controls/sSpeedButton.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DrawText.h"
+#include "platform/gdi/Drawing.h"
 #include "platform/win/Input.h"
 #include "platform/win/Painting.h"
 #include "skin/engine/sBackdrop.h"
@@ -62,6 +64,7 @@ RECT SpeedMoved(RECT r, int dx, int dy) {
 }  // namespace
 
 TsSpeedButton::TsSpeedButton(TComponent* owner) : TsSkinnedControl(owner, kSpeedButtonKind, true) {
+    ChainGlyphChange();
     AfterConstruction();
 }
 
@@ -102,23 +105,54 @@ void TsSpeedButton::SetImages(TCustomImageList* value) {
     if (images_ != nullptr) images_->RemoveFreeNotification(this);
     images_ = value;
     if (images_ != nullptr) images_->FreeNotification(this);
-    SkinData().BackgroundDirty = true;
-    RepaintNow();
+    LookChanged(false);
 }
 
 void TsSpeedButton::SetImageIndex(int value) {
     if (imageIndex_ == value) return;
     imageIndex_ = value;
-    SkinData().BackgroundDirty = true;
-    RepaintNow();
+    LookChanged(false);
 }
 
 void TsSpeedButton::SetBlend(int value) {
     value = std::clamp(value, 0, 100);
     if (blend_ == value) return;
     blend_ = value;
+    LookChanged(false);
+}
+
+void TsSpeedButton::SetGrayed(bool value) {
+    if (grayed_ == value) return;
+    grayed_ = value;
+    LookChanged(false);
+}
+
+void TsSpeedButton::SetReflected(bool value) {
+    if (reflected_ == value) return;
+    reflected_ = value;
     SkinData().BackgroundDirty = true;
     RepaintNow();
+}
+
+void TsSpeedButton::LookChanged(bool repaintWhileUpdating) {
+    TsCommonData& data = SkinData();
+    data.BackgroundDirty = true;
+    if (!Visible() && (ComponentState() & csDesigning) == 0) return;
+    if (!repaintWhileUpdating && data.UpdateLevel > 0) return;
+    RepaintNow();
+}
+
+void TsSpeedButton::ChainGlyphChange() {
+    std::function<void()> previous = Glyph().OnChange;
+    Glyph().OnChange = [this, previous] {
+        if (previous) previous();
+        if ((ComponentState() & (csLoading | csDestroying)) == 0) SkinData().Invalidate();
+    };
+}
+
+void TsSpeedButton::Invalidate() {
+    if (Layout() != builtLayout_) SkinData().BackgroundDirty = true;
+    TsSkinnedControl::Invalidate();
 }
 
 bool TsSpeedButton::Separating() const {
@@ -153,7 +187,7 @@ int TsSpeedButton::GlyphHeight() {
 SIZE TsSpeedButton::MeasureCaption() {
     std::string caption = Text();
     int limit = 0;
-    if (ShowCaption && !caption.empty()) {
+    if (ShowCaption() && !caption.empty()) {
         limit = Width() - 2 * std::max(Margin(), 0) - ArrowWidth();
         if ((Layout() == blGlyphLeft || Layout() == blGlyphRight) && GlyphWidth() > 0)
             limit -= GlyphWidth() + Spacing();
@@ -181,10 +215,10 @@ RECT TsSpeedButton::CaptionRect() {
             int d = (w - aw - gw - sp - tw) / 2 - mo;
             r.top = (h - th) / 2;
             r.bottom = h - r.top;
-            if (Alignment == taLeftJustify) {
+            if (Alignment() == taLeftJustify) {
                 r.left = gw + mo + spacingIfGlyph;
                 r.right = w - aw - mo - 2 * d;
-            } else if (Alignment == taRightJustify) {
+            } else if (Alignment() == taRightJustify) {
                 r.left = mo + 2 * d + gw + spacingIfGlyph;
                 r.right = w - aw - mo;
             } else {
@@ -197,7 +231,7 @@ RECT TsSpeedButton::CaptionRect() {
             int d = (w - aw - gw - sp - tw) / 2 - mo;
             r.top = (h - th) / 2;
             r.bottom = h - r.top;
-            r.left = Alignment == taLeftJustify ? mo : Alignment == taRightJustify ? mo + 2 * d : mo + d;
+            r.left = Alignment() == taLeftJustify ? mo : Alignment() == taRightJustify ? mo + 2 * d : mo + d;
             r.right = r.left + tw;
             break;
         }
@@ -218,7 +252,7 @@ RECT TsSpeedButton::CaptionRect() {
             break;
         }
     }
-    r = RECT{r.left + TextOffset - 1, r.top, r.right + TextOffset + 2, r.bottom};
+    r = RECT{r.left + TextOffset() - 1, r.top, r.right + TextOffset() + 2, r.bottom};
     return CurrentState() == 2 ? SpeedMoved(r, 1, 1) : r;
 }
 
@@ -226,19 +260,19 @@ RECT TsSpeedButton::GlyphRect() {
     const SIZE t = MeasureCaption();
     const int tw = t.cx, th = t.cy, gw = GlyphWidth(), gh = GlyphHeight(), w = Width(), h = Height();
     const int aw = ArrowWidth(), mo = MarginOffset();
-    const int sp = ShowCaption && gw > 0 && !Text().empty() ? Spacing() : 0;
+    const int sp = ShowCaption() && gw > 0 && !Text().empty() ? Spacing() : 0;
     const int f = (w - aw - gw - sp - tw) / 2 - mo;
     const int v = (h - gh - sp - th) / 2 - mo;
     POINT p{0, 0};
     switch (Layout()) {
         case blGlyphLeft:
-            p.x = Alignment == taLeftJustify ? mo : Alignment == taRightJustify ? mo + 2 * f : mo + f;
+            p.x = Alignment() == taLeftJustify ? mo : Alignment() == taRightJustify ? mo + 2 * f : mo + f;
             p.y = (h - gh) / 2;
             break;
         case blGlyphRight:
             p.y = (h - gh) / 2;
-            p.x = Alignment == taLeftJustify    ? CaptionRect().right + Spacing()
-                  : Alignment == taRightJustify ? w - aw - gw - mo
+            p.x = Alignment() == taLeftJustify    ? CaptionRect().right + Spacing()
+                  : Alignment() == taRightJustify ? w - aw - gw - mo
                                                 : (w + sp + tw - aw - gw) / 2;
             break;
         case blGlyphTop: p = POINT{(w - aw - gw) / 2 + 1, v + mo}; break;
@@ -246,7 +280,7 @@ RECT TsSpeedButton::GlyphRect() {
     }
     if (CurrentState() == 2) p = POINT{p.x + 1, p.y + 1};
     RECT r{p.x, p.y, p.x + gw, p.y + gh};
-    return Reflected ? SpeedMoved(r, 0, -(gh / 6)) : r;
+    return Reflected() ? SpeedMoved(r, 0, -(gh / 6)) : r;
 }
 
 TsButtonGlyphInputs TsSpeedButton::ButtonGlyphInputs() {
@@ -258,20 +292,20 @@ TsButtonGlyphInputs TsSpeedButton::ButtonGlyphInputs() {
     in.FrameCount = std::max(NumGlyphs(), 1);
     in.Blend = blend_;
     in.Down = Down();
-    in.Grayed = Grayed;
+    in.Grayed = Grayed();
     in.State = CurrentState();
     in.DisabledGlyphKind = DisabledGlyphKind;
-    in.Reflected = Reflected;
+    in.Reflected = Reflected();
     return in;
 }
 
-void TsSpeedButton::DrawCaption(int state) {
-    if (!ShowCaption) return;
-    TCanvas& canvas = SkinData().CacheBitmap->Canvas();
+void TsSpeedButton::DrawCaption(int state, TCanvas* onCanvas) {
+    if (!ShowCaption()) return;
+    TCanvas& canvas = onCanvas != nullptr ? *onCanvas : SkinData().CacheBitmap->Canvas();
     canvas.Font().Assign(Font());
     canvas.Brush().SetStyle(bsClear);
     UINT flags =
-        (TextAlignFlags(*this, TextAlignment) | DT_WORDBREAK | DT_EXPANDTABS) & ~static_cast<UINT>(DT_SINGLELINE);
+        (TextAlignFlags(*this, TextAlignment()) | DT_WORDBREAK | DT_EXPANDTABS) & ~static_cast<UINT>(DT_SINGLELINE);
     DrawControlText(canvas, Text(), Enabled(), CaptionRect(), flags, SkinData(), state != 0);
 }
 
@@ -330,13 +364,13 @@ void TsSpeedButton::PrepareCache() {
     int faceState = CurrentState();
     if (buttonStyle_ == TToolButtonStyle::tbsDropDown) PaintArrowPart(backdrop, faceState);
     RECT face{0, 0, w - ArrowWidth(), h};
-    if (DrawOverBorder)
+    if (DrawOverBorder())
         PaintControlFace(data, backdrop, faceState, face, POINT{Left(), Top()}, cache, true);
     else
         PaintControlBackground(data, backdrop, faceState, face, POINT{Left(), Top()}, cache);
     DrawCaption(faceState);
     DrawButtonGlyph(*this, nullptr);
-    if (!DrawOverBorder) {
+    if (!DrawOverBorder()) {
         TsSkinManager* manager = data.GetSkinManager();
         if (manager != nullptr && IsValidMaskIndex(manager->Tables(), data.BordersMaskIndex)) {
             TsBackgroundSource shifted = backdrop;
@@ -349,6 +383,9 @@ void TsSpeedButton::PrepareCache() {
     if (!Enabled()) ApplyDisabledLook(cache, DisabledKind, GetControlBgColor(Parent()), backdrop, POINT{Left(), Top()});
     if (OnPaint) OnPaint(this, cache);
     data.BackgroundDirty = false;
+    builtSpacing_ = Spacing();
+    builtNumGlyphs_ = NumGlyphs();
+    builtLayout_ = Layout();
 }
 
 void TsSpeedButton::Paint() {
@@ -356,7 +393,7 @@ void TsSpeedButton::Paint() {
     TsSkinManager* manager = data.GetSkinManager();
     if (manager != nullptr && manager->SkinData().SkinActive && data.SectionIndex <= 0) data.UpdateIndexes();
     if (!data.IsSkinned()) {
-        TSpeedButton::Paint();
+        PaintUnskinned(true);
         return;
     }
     if (Width() <= 0 || Height() <= 0) return;
@@ -365,10 +402,72 @@ void TsSpeedButton::Paint() {
         return;
     }
     if (Down() != storedDown_ || data.PartlyVisible) data.BackgroundDirty = true;
+    if (Spacing() != builtSpacing_ || NumGlyphs() != builtNumGlyphs_ || Layout() != builtLayout_)
+        data.BackgroundDirty = true;
     storedDown_ = Down();
     data.PartlyVisible = data.DependsOnParentBackground();
     if (data.BackgroundDirty && !data.PaintUrgent) PrepareCache();
     BitBlt(Canvas().Handle(), 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0, SRCCOPY);
+}
+
+void TsSpeedButton::NormaliseState() {
+    if (!Enabled()) {
+        state_ = bsDisabled;
+        dragging_ = false;
+    } else if (state_ == bsDisabled) {
+        state_ = Down() && GroupIndex() != 0 ? bsExclusive : bsUp;
+    }
+}
+
+void TsSpeedButton::PaintPlainFace(TCanvas& canvas, RECT face) {
+    const bool pressed = state_ == bsDown || state_ == bsExclusive;
+    HDC dc = canvas.Handle();
+    if (!Flat()) {
+        DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+        InflateRect(&face, -2, -2);
+    } else {
+        if (!Transparent() || pressed || MouseInControl()) {
+            canvas.Brush().SetColor(Color());
+            canvas.FillRect(face);
+        }
+        if (pressed || (MouseInControl() && state_ != bsDisabled))
+            DrawEdge(dc, &face, pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+    }
+    if (state_ != bsExclusive || (Flat() && MouseInControl())) return;
+    // The down face of a group: a checkered face, one pixel of each colour in turn.
+    for (int y = face.top; y < face.bottom; ++y)
+        for (int x = face.left + ((y - face.top) & 1); x < face.right; x += 2) canvas.SetPixels(x, y, clBtnHighlight);
+}
+
+void TsSpeedButton::PaintPlainArrowPart(TCanvas& canvas) {
+    const bool pressed = droppedDown_ || state_ == bsDown;
+    RECT part{Width() - kArrowPart, 0, Width(), Height()};
+    DrawFrameControl(canvas.Handle(), &part, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+    const int x = (part.left + part.right) / 2 - 2 + (pressed ? 1 : 0);
+    const int y = (part.top + part.bottom) / 2 - 2 + (pressed ? 1 : 0);
+    const POINT corners[] = {{x, y}, {x + 5, y}, {x + 2, y + 5}};
+    canvas.Brush().SetColor(clBtnText);
+    canvas.Pen().SetColor(clBtnText);
+    canvas.Polygon(corners);
+}
+
+void TsSpeedButton::PaintUnskinned(bool drawFrame) {
+    NormaliseState();
+    TCanvas& canvas = Canvas();
+    canvas.Font().Assign(Font());
+    if (buttonStyle_ == TToolButtonStyle::tbsSeparator) return;
+    if (buttonStyle_ == TToolButtonStyle::tbsDivider) {
+        RECT line{Width() / 2 - 1, 0, Width() / 2 + 1, Height()};
+        DrawEdge(canvas.Handle(), &line, EDGE_ETCHED, BF_LEFT);
+        return;
+    }
+    if (drawFrame) {
+        PaintPlainFace(canvas, RECT{0, 0, Width() - ArrowWidth(), Height()});
+        if (buttonStyle_ == TToolButtonStyle::tbsDropDown) PaintPlainArrowPart(canvas);
+    }
+    canvas.Brush().SetStyle(bsClear);
+    DrawCaption(CurrentState(), &canvas);
+    DrawButtonGlyph(*this, &canvas);
 }
 
 void TsSpeedButton::RepaintNow() {
@@ -594,7 +693,7 @@ void TsSpeedButton::WndProc(TMessage& message) {
             data.MouseInside = false;
             break;
         case CM_TEXTCHANGED:
-            if (ShowCaption) {
+            if (ShowCaption()) {
                 data.BackgroundDirty = true;
                 RepaintNow();
                 return;

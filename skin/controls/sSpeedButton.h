@@ -18,6 +18,7 @@ public:
     ~TsSpeedButton() override;
 
     void Loaded() override;
+    void Invalidate() override;
 
     // 2 down, 1 hot or focused, 0 normal.
     int CurrentState();
@@ -41,13 +42,21 @@ public:
     void SetImageIndex(int value);
     int Blend() const { return blend_; }
     void SetBlend(int value);
-    bool Grayed = false;
-    bool Reflected = false;
-    bool ShowCaption = true;
-    bool DrawOverBorder = true;
-    int TextOffset = 0;
-    TAlignment Alignment = taCenter;
-    TAlignment TextAlignment = taCenter;
+    // The look's settings: a change rebuilds the picture and shows it at once.
+    bool Grayed() const { return grayed_; }
+    void SetGrayed(bool value);
+    bool Reflected() const { return reflected_; }
+    void SetReflected(bool value);
+    bool ShowCaption() const { return showCaption_; }
+    void SetShowCaption(bool value) { ChangeLook(showCaption_, value); }
+    bool DrawOverBorder() const { return drawOverBorder_; }
+    void SetDrawOverBorder(bool value) { ChangeLook(drawOverBorder_, value); }
+    int TextOffset() const { return textOffset_; }
+    void SetTextOffset(int value) { ChangeLook(textOffset_, value); }
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment value) { ChangeLook(alignment_, value); }
+    TAlignment TextAlignment() const { return textAlignment_; }
+    void SetTextAlignment(TAlignment value) { ChangeLook(textAlignment_, value); }
     TacAnimatEvents AnimatEvents = 1u << aeGlobalDef;
     TsDisabledKind DisabledKind = 1u << dkBlended;
     TsDisabledGlyphKind DisabledGlyphKind = 1u << dgBlended;
@@ -63,10 +72,28 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    template <class T>
+    void ChangeLook(T& field, T value) {
+        if (field == value) return;
+        field = value;
+        LookChanged(true);
+    }
+    // A setting of the look changed: the picture is rebuilt, and shown at once when the button
+    // shows (unless its skin data is inside an update and repaintWhileUpdating is off).
+    void LookChanged(bool repaintWhileUpdating);
+    // A new glyph bitmap is a new look.
+    void ChainGlyphChange();
     int ArrowWidth() const;
     int MarginOffset() const;
     SIZE MeasureCaption();
-    void DrawCaption(int state);
+    // The caption into the cache, or onto another canvas.
+    void DrawCaption(int state, TCanvas* onCanvas = nullptr);
+    // Without skin: the framework's face (a push button, or flat edges), the arrow part of a
+    // drop-down button, then caption and glyph, the image list's included.
+    void PaintUnskinned(bool drawFrame);
+    void NormaliseState();
+    void PaintPlainFace(TCanvas& canvas, RECT face);
+    void PaintPlainArrowPart(TCanvas& canvas);
     void PaintArrowPart(const TsBackgroundSource& backdrop, int& faceState);
     void DoAnimation(bool half, bool allowed);
     void StartAnimation(bool half);
@@ -83,6 +110,17 @@ private:
     int blend_ = 0;
     bool droppedDown_ = false;
     bool storedDown_ = false;
+    bool grayed_ = false;
+    bool reflected_ = false;
+    bool showCaption_ = true;
+    bool drawOverBorder_ = true;
+    int textOffset_ = 0;
+    TAlignment alignment_ = taCenter;
+    TAlignment textAlignment_ = taCenter;
+    // What the picture was last built with, of the settings the framework button keeps.
+    int builtSpacing_ = 4;
+    int builtNumGlyphs_ = 1;
+    TButtonLayout builtLayout_ = blGlyphLeft;
 };
 
 }  // namespace parch

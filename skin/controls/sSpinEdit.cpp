@@ -18,6 +18,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sColorTransforms.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinText.h"
 #include "skin/engine/sControlQueries.h"
@@ -179,7 +180,14 @@ void TsTimerSpeedButton::PaintTo(HDC dc, POINT at, const TsBackgroundSource& bac
         face->Canvas().FillRect(r);
         DrawEdge(face->Canvas().Handle(), &r, down_ ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
     }
-    DrawArrow(face->Canvas(), ArrowColor(), RECT{0, 0, Width(), Height()});
+    if (glyph_->Empty()) {
+        DrawArrow(face->Canvas(), ArrowColor(), RECT{0, 0, Width(), Height()});
+    } else {
+        // The picture centred, a pixel further while held down.
+        const int x = (Width() - glyph_->Width()) / 2, y = (Height() - glyph_->Height()) / 2;
+        DrawTransparentGlyph(*glyph_, *face, RECT{x, y, x + glyph_->Width(), y + glyph_->Height()}, 1, owner_.Enabled(),
+                             1u << dkBlended, CurrentState(), 0, down_ ? 1 : 0);
+    }
     if (ShowFocus) {
         RECT focus{3, 3, Width() - 3, Height() - 3};
         if (down_) OffsetRect(&focus, 1, 1);
@@ -201,6 +209,21 @@ TsSpinButton::TsSpinButton(TComponent* owner)
 }
 
 TsSpinButton::~TsSpinButton() = default;
+
+void TsSpinButton::SetUpGlyph(TBitmap* value) {
+    upButton_->Glyph().Assign(value);
+    Invalidate();
+}
+
+void TsSpinButton::SetDownGlyph(TBitmap* value) {
+    downButton_->Glyph().Assign(value);
+    Invalidate();
+}
+
+void TsSpinButton::ClearGlyphs() {
+    upButton_->Glyph().SetSize(0, 0);
+    downButton_->Glyph().SetSize(0, 0);
+}
 
 TsEdit* TsSpinButton::OwnerEdit() const {
     return dynamic_cast<TsEdit*>(Owner());
@@ -373,6 +396,7 @@ void TsSpinButton::WndProc(TMessage& message) {
         default: break;
     }
     TWinControl::WndProc(message);
+    if (message.Msg == CM_ENABLEDCHANGED) ClearGlyphs();
 }
 
 // ----- TsBaseSpinEdit -----
@@ -489,6 +513,7 @@ void TsBaseSpinEdit::PassSkinCommandToButtons(TMessage& message) {
     int command = SkinCommandOf(message.WParam);
     button_->Perform(message.Msg, message.WParam, message.LParam);
     if (command == scSkinLoaded) button_->SetEnabled(true);
+    button_->ClearGlyphs();
     // An edit disabled before the skin came has its buttons still shown; they would cover the
     // disabled look. The manager marks the skin active only after this command: the command
     // says which way it goes.

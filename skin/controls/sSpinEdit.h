@@ -45,6 +45,8 @@ public:
     void PaintTo(HDC dc, POINT at, const TsBackgroundSource& backdrop);
     // Whether the repeat timer runs, and its interval.
     bool Repeating() const;
+    // A picture drawn instead of the arrow; empty: the arrow.
+    TBitmap& Glyph() { return *glyph_; }
 
 private:
     void TimerTick(TObject* sender);
@@ -56,6 +58,7 @@ private:
     bool down_ = false;
     RECT bounds_{0, 0, 0, 0};
     std::unique_ptr<TTimer> repeatTimer_;
+    std::unique_ptr<TBitmap> glyph_ = std::make_unique<TBitmap>();
 };
 
 class TsSpinButton : public TWinControl {
@@ -79,6 +82,14 @@ public:
     void PaintButtonsTo(HDC dc, POINT at);
     // Called by a half when it clicks.
     void ButtonClick(TsTimerSpeedButton& button);
+
+    // The pictures of the two halves (the arrows while empty).
+    TBitmap& UpGlyph() { return upButton_->Glyph(); }
+    void SetUpGlyph(TBitmap* value);
+    TBitmap& DownGlyph() { return downButton_->Glyph(); }
+    void SetDownGlyph(TBitmap* value);
+    // Both halves back to their arrows.
+    void ClearGlyphs();
 
     TNotifyEvent OnUpClick;
     TNotifyEvent OnDownClick;

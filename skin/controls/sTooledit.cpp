@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/SysUtils.h"
 #include "framework/Application.h"
 #include "platform/os/Files.h"
 #include "platform/win/FileDrop.h"
@@ -124,8 +125,10 @@ void TsDirectoryEdit::GetShortName(std::string& name) {
     name = ConvertEachDir(Text(), MultipleDirs(), LongDirName);
 }
 
-// Only a folder chosen with "OK" is written; the start folder goes to the tree, and the
-// process's current folder stays as it is.
+// The start folder is the text (InitialDir for an empty one) when it names an existing folder,
+// else nothing; it becomes the process's current folder unless NoChangeDir. "OK" takes the
+// folder selected in the tree; whatever the dialog's end, the name is written back, so Cancel
+// leaves the start folder as the text.
 void TsDirectoryEdit::ButtonClick() {
     TsFileDirEdit::ButtonClick();
     std::string name = Text();
@@ -133,25 +136,23 @@ void TsDirectoryEdit::ButtonClick() {
     DoBeforeDialog(name, action);
     if (!action) return;
     if (name.empty()) name = InitialDir;
-    if (!DirectoryExists(name)) name.clear();
-
-    bool chosen = false;
+    if (!DirectoryExists(name)) {
+        name.clear();
+    } else if (!NoChangeDir && !ChangeCurrentFolder(name)) {
+        throw Exception("The current folder cannot be changed to " + name);
+    }
     {
         TPathDialogFormScope scope(Application);
         TPathDialogForm& form = scope.Form();
         form.Prepare(DialogOptions, ShowRootBtns, DialogText, Root);
         if (!name.empty()) form.sShellTreeView1->SetPath(name);
         if (form.ShowModal() == mrOk) {
-            std::string path = form.sShellTreeView1->GetPath();
-            if (DirectoryExists(path)) {
-                name = path;
-                InitialDir = path;
-                chosen = true;
-            }
+            name = form.sShellTreeView1->GetPath();
+            if (DirectoryExists(name)) InitialDir = name;
         }
     }
     DoAfterDialog(name, action);
-    if (action && chosen) SetText(name);
+    if (action) SetText(name);
 }
 
 }  // namespace parch

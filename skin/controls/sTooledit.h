@@ -55,7 +55,7 @@ public:
     std::string InitialDir;
     TSelectDirOpts DialogOptions = kDefaultSelectDirOpts;
     std::string DialogText;
-    // Kept for stored forms; the process's current folder is never changed.
+    // The start folder does not become the process's current folder.
     bool NoChangeDir = false;
     TacRoot Root = "rfDesktop";
     bool ShowRootBtns = false;

@@ -17,6 +17,7 @@
 #include "platform/win/FileDrop.h"
 #include "skin/controls/sDialogs.h"
 #include "skin/controls/sTooledit.h"
+#include "skin/engine/sControlServices.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -37,6 +38,9 @@ protected:
         test::LoadInternalSkin(manager);
         startFolder = CurrentFolder();
     }
+
+    // The start folder of a dialog becomes the current one; the next test starts where this did.
+    void TearDown() override { ChangeCurrentFolder(startFolder); }
 
     // Runs script on the dialog form once it is up; the script ends the modal run.
     void WhenShown(std::function<void(TPathDialogForm&)> script) {
@@ -65,8 +69,24 @@ protected:
     std::unique_ptr<TTimer> timer;
 };
 
+// The messages the skinned controls would show, kept instead.
+class KeptMessages : public TsControlServices {
+public:
+    KeptMessages() : previous_(SetControlServices(this)) {}
+    ~KeptMessages() override { SetControlServices(previous_); }
+    TModalResult MessageBoxDlg(const std::string& text, TMsgDlgType, TMsgDlgButtons) override {
+        Texts.push_back(text);
+        return mrOk;
+    }
+    std::vector<std::string> Texts;
+
+private:
+    TsControlServices* previous_;
+};
+
 TEST_F(FolderDialog, KeysCreateTwiceRenameAndOk) {
-    std::ofstream(root + "/alpha/New folder1") << "a file in the way";
+    std::ofstream(root + "/gamma/New folder1") << "a file in the way";
+    KeptMessages messages;
     TsPathDialog dialog(nullptr);
     dialog.Root = root;
     dialog.Path = root + "/alpha";
@@ -101,21 +121,77 @@ TEST_F(FolderDialog, KeysCreateTwiceRenameAndOk) {
         SendMessage(form.sShellTreeView1->Handle(), TVM_ENDEDITLABELNOW, 1, 0);
         display.PumpMessages();
         seen.push_back(Selected(form));
+
+        // Only folders take the names: a file "New folder1" in gamma stops the creation there.
+        form.sShellTreeView1->SetPath(root + "/gamma");
+        display.PumpMessages();
+        Click(form.sBitBtn3);
+        seen.push_back(Selected(form));
+        form.sShellTreeView1->SetPath(root + "/alpha/New folder1");
+        display.PumpMessages();
         Click(form.sBitBtn1);
     });
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(seen, (std::vector<std::string>{root + "/alpha", root + "/alpha/beta", root + "/alpha",
-                                              root + "/alpha/New folder2", root + "/alpha/renamed",
-                                              root + "/alpha/New folder2"}));
-    EXPECT_EQ(dialog.Path, root + "/alpha/New folder2");
+                                              root + "/alpha/New folder1", root + "/alpha/renamed",
+                                              root + "/alpha/New folder1", root + "/gamma"}));
+    EXPECT_EQ(dialog.Path, root + "/alpha/New folder1");
     EXPECT_TRUE(fs::is_directory(root + "/alpha/renamed"));
-    EXPECT_TRUE(fs::is_regular_file(root + "/alpha/New folder1")) << "the file in the way is left alone";
+    EXPECT_TRUE(fs::is_regular_file(root + "/gamma/New folder1")) << "the file in the way is left alone";
+    EXPECT_EQ(messages.Texts, (std::vector<std::string>{"Directory " + root + "/gamma/New folder1 can`t be created!"}));
     EXPECT_EQ(PathDialogForm(), nullptr);
-    EXPECT_EQ(CurrentFolder(), startFolder);
+    EXPECT_EQ(CurrentFolder(), root + "/alpha/") << "the start folder became the current one";
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
-TEST_F(FolderDialog, TheDirectoryEditWritesOnlyWhatOkChose) {
+// Execute's answer and Path, and the current folder: OK answers true even for a selection that
+// names no folder any more (Path then keeps its value); a start folder that exists becomes the
+// current one unless NoChangeDir.
+TEST_F(FolderDialog, ExecuteAnswersOkAndMovesTheCurrentFolderToTheStart) {
+    struct Case {
+        const char* what;
+        std::string path;
+        bool noChangeDir;
+        bool ok;
+        bool removeSelection;
+        bool answer;
+        std::string pathAfter;
+        std::string currentFolder;  // empty: the one before
+    };
+    const std::vector<Case> cases = {
+        {"\".\" is no start", ".", false, false, false, false, ".", ""},
+        {"a missing start", root + "/missing", false, false, false, false, root + "/missing", ""},
+        {"an existing start", root + "/alpha", false, false, false, false, root + "/alpha", root + "/alpha/"},
+        {"NoChangeDir", root + "/alpha", true, false, false, false, root + "/alpha", ""},
+        {"OK on a folder", root + "/alpha/beta", false, true, false, true, root + "/alpha/beta",
+         root + "/alpha/beta/"},
+        {"OK on a folder that went away", root + "/alpha", true, true, true, true, root + "/alpha", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChangeCurrentFolder(startFolder);
+        TsPathDialog dialog(nullptr);
+        dialog.Root = root;
+        dialog.Path = c.path;
+        dialog.NoChangeDir = c.noChangeDir;
+        WhenShown([&](TPathDialogForm& form) {
+            if (c.removeSelection) {
+                form.sShellTreeView1->SetPath(root + "/gamma");
+                display.PumpMessages();
+                fs::remove_all(root + "/gamma");
+            }
+            Click(c.ok ? form.sBitBtn1 : form.sBitBtn2);
+        });
+        EXPECT_EQ(dialog.Execute(), c.answer);
+        EXPECT_EQ(dialog.Path, c.pathAfter);
+        EXPECT_EQ(CurrentFolder(), c.currentFolder.empty() ? startFolder : c.currentFolder);
+    }
+}
+
+// OK writes the folder chosen; any other end writes back the folder the dialog started from (the
+// text, or InitialDir for an empty text), or nothing when that names no folder. The start
+// folder becomes the current one unless NoChangeDir.
+TEST_F(FolderDialog, TheDirectoryEditWritesBackWhatItStartedFromOrWhatOkChose) {
     TForm* form = MakeForm(300, 60);
     auto* edit = Child<TsDirectoryEdit>(form, 8, 8, 280, 22);
     edit->Root = root;
@@ -124,20 +200,26 @@ TEST_F(FolderDialog, TheDirectoryEditWritesOnlyWhatOkChose) {
         const char* what;
         std::string text;
         std::string initialDir;
+        bool noChangeDir;
         bool ok;
         std::string expected;
+        std::string currentFolder;  // empty: the one before
     };
     const std::string gone = root + "/gone";
     const std::vector<Case> cases = {
-        {"OK on the edit's folder", root + "/gamma", "", true, root + "/gamma"},
-        {"Cancel keeps a vanished folder's text", gone, "", false, gone},
-        {"Cancel keeps an empty edit empty", "", root + "/alpha", false, ""},
-        {"OK on InitialDir for an empty edit", "", root + "/alpha", true, root + "/alpha"},
+        {"OK on the edit's folder", root + "/gamma", "", false, true, root + "/gamma", root + "/gamma/"},
+        {"Cancel empties a vanished folder's text", gone, "", false, false, "", ""},
+        {"Cancel writes InitialDir into an empty edit", "", root + "/alpha", false, false, root + "/alpha",
+         root + "/alpha/"},
+        {"OK on InitialDir for an empty edit", "", root + "/alpha", false, true, root + "/alpha", root + "/alpha/"},
+        {"NoChangeDir keeps the current folder", root + "/gamma", "", true, true, root + "/gamma", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ChangeCurrentFolder(startFolder);
         edit->SetText(c.text);
         edit->InitialDir = c.initialDir;
+        edit->NoChangeDir = c.noChangeDir;
         std::string startedAt;
         WhenShown([&](TPathDialogForm& dialog) {
             startedAt = Selected(dialog);
@@ -151,8 +233,9 @@ TEST_F(FolderDialog, TheDirectoryEditWritesOnlyWhatOkChose) {
         if (c.text.empty() && !c.initialDir.empty()) {
             EXPECT_EQ(startedAt, c.initialDir);
         }
-        EXPECT_EQ(CurrentFolder(), startFolder);
+        EXPECT_EQ(CurrentFolder(), c.currentFolder.empty() ? startFolder : c.currentFolder);
     }
+    edit->NoChangeDir = false;
     bool asked = false;
     edit->OnBeforeDialog = [&](TObject*, std::string&, bool& action) {
         asked = true;
@@ -161,7 +244,7 @@ TEST_F(FolderDialog, TheDirectoryEditWritesOnlyWhatOkChose) {
     edit->SetText("unchanged");
     edit->ClickButton();
     EXPECT_TRUE(asked);
-    EXPECT_EQ(edit->Text(), "unchanged");
+    EXPECT_EQ(edit->Text(), "unchanged") << "no dialog, nothing written";
 
     // The folder button inside the edit's right edge opens the dialog when clicked.
     edit->OnBeforeDialog = nullptr;
@@ -174,7 +257,95 @@ TEST_F(FolderDialog, TheDirectoryEditWritesOnlyWhatOkChose) {
     });
     Click(&edit->Button());
     EXPECT_TRUE(opened);
-    EXPECT_EQ(edit->Text(), "unchanged");
+    EXPECT_EQ(edit->Text(), "") << "Cancel writes back a start that names no folder";
+}
+
+// A folder the user picks in the tree (by mouse, or by typing its name) and confirms with OK or
+// Enter is the edit's text as soon as the dialog closes. The edit is wired as the desktop's
+// output folder is: a click anywhere on the field opens the dialog, and the field is clicked
+// with the mouse, on its text or on its button.
+TEST_F(FolderDialog, TheFolderPickedInTheTreeIsTakenAtOnce) {
+    TForm* form = MakeForm(300, 60);
+    auto* edit = Child<TsDirectoryEdit>(form, 8, 8, 280, 22);
+    edit->Root = root;
+    edit->SetDirectInput(false);
+    edit->OnClick = [edit](TObject*) { edit->ClickButton(); };
+    Show(form);
+    auto nodeNamed = [](TPathDialogForm& dialog, const std::string& caption) -> TTreeNode* {
+        for (TTreeNode* node = dialog.sShellTreeView1->Items().GetFirstNode(); node; node = node->GetNext())
+            if (node->Text() == caption) return node;
+        return nullptr;
+    };
+    struct Case {
+        const char* what;
+        bool onButton;
+        bool byMouse;
+        bool okByEnter;
+    };
+    const Case cases[] = {
+        {"button; mouse; OK", true, true, false},  {"button; typed; Enter", true, false, true},
+        {"field; mouse; OK", false, true, false},  {"field; mouse; Enter", false, true, true},
+        {"field; typed; OK", false, false, false}, {"button; mouse; Enter", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        edit->SetText("");
+        std::string pickedInTree;
+        int dialogs = 0;
+        // Every dialog that comes up is answered: the first by the user's pick, any other by Cancel.
+        TPathDialogForm* answered = nullptr;
+        std::function<void(TPathDialogForm&)> pick;
+        TTimer watcher(nullptr);
+        watcher.SetInterval(20);
+        watcher.SetOnTimer([&](TObject*) {
+            TPathDialogForm* dialog = PathDialogForm();
+            if (!dialog || !dialog->Visible() || dialog == answered) return;
+            answered = dialog;
+            display.PumpMessages();
+            if (++dialogs > 1) {
+                dialog->SetModalResult(mrCancel);
+                return;
+            }
+            pick(*dialog);
+        });
+        pick = [&](TPathDialogForm& dialog) {
+            TTreeNode* gamma = nodeNamed(dialog, "gamma");
+            if (gamma == nullptr) {
+                ADD_FAILURE() << "no gamma in the tree";
+                dialog.SetModalResult(mrCancel);
+                return;
+            }
+            if (c.byMouse) {
+                const RECT r = gamma->DisplayRect(true);
+                const POINT at =
+                    dialog.sShellTreeView1->ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                display.Click(at.x, at.y);
+            } else {
+                dialog.sShellTreeView1->SetFocus();
+                display.TypeText("gam");
+            }
+            display.PumpMessages();
+            pickedInTree = Selected(dialog);
+            if (c.okByEnter) {
+                display.PressKey(VK_RETURN);
+                app.ProcessMessages();  // the application turns Enter into the default button's click
+            } else {
+                Click(dialog.sBitBtn1);
+            }
+            if (dialog.ModalResult() == mrNone) {
+                ADD_FAILURE() << "the dialog stayed open";
+                dialog.SetModalResult(mrCancel);
+            }
+        };
+        const POINT at = c.onButton ? edit->Button().ClientToScreen({edit->Button().Width() / 2, 10})
+                                    : edit->ClientToScreen({20, edit->Height() / 2});
+        display.Click(at.x, at.y);
+        display.PumpMessages();
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(pickedInTree, root + "/gamma");
+        EXPECT_EQ(edit->Text(), root + "/gamma");
+        display.AdvanceTime(1000);  // the next click is no double click
+    }
 }
 
 TEST_F(FolderDialog, DropsGiveWholeNamesFoldersOfFilesAndListsWhenAsked) {

@@ -144,6 +144,24 @@ TEST_F(FrameAdapterFixture, AnswersItsColourAsItIsPainted) {
     }
 }
 
+// A frame whose face is drawn from the skin (a texture here) answers no flat colour, so that its
+// children take its picture; a plain one answers its section colour.
+TEST_F(FrameAdapterFixture, ATexturedFrameAnswersNoFlatColour) {
+    TsGeneralData& section = manager.Tables().Sections[static_cast<size_t>(adapter->SkinData().SectionIndex)];
+    section.Color = RGB(200, 40, 120);
+    section.Transparency = 0;
+    section.GradientPercent = 0;
+    struct Case {
+        int imagePercent;
+        COLORREF expected;
+    };
+    for (const Case& c : {Case{50, static_cast<COLORREF>(TransparentKey)}, Case{0, RGB(200, 40, 120)}}) {
+        section.ImagePercent = c.imagePercent;
+        adapter->SkinData().UpdateBackgroundKind(false);
+        EXPECT_EQ(static_cast<COLORREF>(Ask(frame, scGetBackgroundColor)), c.expected) << c.imagePercent;
+    }
+}
+
 TEST_F(FrameAdapterFixture, PaintingWaitsWhileTheFrameIsUpdating) {
     TsCommonData& data = adapter->SkinData();
     struct Case {

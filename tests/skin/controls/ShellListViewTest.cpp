@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "ShellPins.h"
+#include "platform/win/ImageLists.h"
 #include "platform/win/Input.h"
+#include "platform/win/SystemValues.h"
 #include "platform/win/ListViewClass.h"
 #include "platform/win/Messages.h"
 #include "skin/controls/acShellListView.h"
@@ -127,6 +129,18 @@ TEST_F(ShellListView, FoldersFirstThenFilesAndMasksLeaveFoldersAlone) {
         EXPECT_EQ(Captions(*list), c.expected) << "mask \"" << c.mask << "\"";
     }
     delete list;
+}
+
+// A view of large icons draws from the system's large icons, the other views from its small ones.
+TEST_F(ShellListView, LargeIconsComeFromTheLargeSystemImages) {
+    CountingShellList* list = NewList(root, vsIcon);
+    auto iconWidth = [&](WPARAM which) {
+        auto images = reinterpret_cast<HIMAGELIST>(SendMessage(list->Handle(), LVM_GETIMAGELIST, which, 0));
+        int width = 0, height = 0;
+        return images != nullptr && ImageList_GetIconSize(images, &width, &height) ? width : 0;
+    };
+    EXPECT_EQ(iconWidth(LVSIL_NORMAL), GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(iconWidth(LVSIL_SMALL), GetSystemMetrics(SM_CXSMICON));
 }
 
 TEST_F(ShellListView, ReportViewShowsTheFoldersColumns) {

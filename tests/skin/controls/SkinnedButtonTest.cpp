@@ -12,6 +12,7 @@
 #include "skin/engine/sPixelBlend.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch {
 namespace {
@@ -106,6 +107,25 @@ TEST_F(SkinnedButtons, BlendIsStoredWithinPercent) {
         button->SetBlend(set);
         EXPECT_EQ(button->Blend(), stored) << set;
     }
+}
+
+// Settings the framework's bit button keeps show at once: a new glyph, Spacing and Layout.
+TEST_F(SkinnedButtons, BitButtonGlyphSpacingAndLayoutShowAtOnce) {
+    auto* button = NewButton<TsBitBtn>(RECT{10, 10, 150, 70}, "Add PDF");
+    button->Glyph().Assign(test::FilledBitmap(16, 16, 0xFFE02020u).get());
+    display.PumpMessages();
+    auto screen = [&] { return test::ScreenImage(*form, *button); };
+    auto settle = [&] { display.PumpMessages(); };
+    auto rebuilt = [&] {
+        button->SkinData().BackgroundDirty = true;
+        return test::RepaintedImage(display, *form, *button);
+    };
+    const std::vector<test::ShownChange> changes = {
+        {"a new glyph", [&] { button->Glyph().Assign(test::FilledBitmap(20, 20, 0xFF20E020u).get()); }},
+        {"Spacing", [&] { button->SetSpacing(16); }},
+        {"Layout", [&] { button->SetLayout(blGlyphTop); }},
+    };
+    test::ExpectShownAtOnce(changes, {true, true, true}, screen, settle, rebuilt);
 }
 
 TEST_F(SkinnedButtons, StateFollowsMouseKeyboardAndDefault) {

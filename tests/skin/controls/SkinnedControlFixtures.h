@@ -89,6 +89,27 @@ inline void ExpectKeptCachesFollow(const std::vector<ShownChange>& changes,
     }
 }
 
+// For each change, made with nothing repainted by hand afterwards: once the messages are
+// pumped the screen must show what a rebuild from scratch shows, and (when changesLook) differ
+// from the picture before.
+inline void ExpectShownAtOnce(const std::vector<ShownChange>& changes, const std::vector<bool>& changesLook,
+                              const std::function<std::unique_ptr<TBitmap>()>& screen,
+                              const std::function<void()>& settle,
+                              const std::function<std::unique_ptr<TBitmap>()>& rebuilt) {
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const ShownChange& c = changes[i];
+        auto before = screen();
+        c.change();
+        settle();
+        auto shown = screen();
+        auto fresh = rebuilt();
+        EXPECT_EQ(DifferingPixels(*shown, *fresh), 0) << c.what << ": the old picture stayed";
+        if (i < changesLook.size() && changesLook[i]) {
+            EXPECT_NE(DifferingPixels(*before, *fresh), 0) << c.what;
+        }
+    }
+}
+
 // A form in the internal skin, shown.
 class SkinnedForm : public FormFixture {
 protected:

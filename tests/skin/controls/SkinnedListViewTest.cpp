@@ -157,6 +157,31 @@ TEST_F(SkinnedListView, HeaderSectionsComeFromTheirSectionOrTheButtonSection) {
 
 // Header sections answer the mouse as the columns do: only clickable columns light up under the
 // mouse (when the list highlights headers) and look pressed under the left button.
+// Columns made unclickable while a section is lit and held leave no section lit or held.
+TEST_F(SkinnedListView, ColumnsMadeUnclickableLeaveNoSectionLitOrHeld) {
+    TsListView* list = NewReport(true, false);
+    list->SetColumnClick(true);
+    list->HighlightHeaders = true;
+    display.PumpMessages();
+    ASSERT_NE(list->ScrollAdapter(), nullptr);
+    RECT r{};
+    GetWindowRect(list->ScrollAdapter()->Header(), &r);
+    display.AdvanceTime(1000);
+    display.MoveMouse(r.left + 110 + 40, r.top + 3);
+    display.PumpMessages();
+    display.MouseDown();
+    display.PumpMessages();
+    ASSERT_EQ(list->ScrollAdapter()->HoverColumn(), 1);
+    ASSERT_EQ(list->ScrollAdapter()->PressedColumn(), 1);
+    list->SetColumnClick(false);
+    display.PumpMessages();
+    EXPECT_EQ(list->ScrollAdapter()->HoverColumn(), -1);
+    EXPECT_EQ(list->ScrollAdapter()->PressedColumn(), -1);
+    display.MouseUp();
+    display.PumpMessages();
+    EXPECT_EQ(list->ScrollAdapter()->PressedColumn(), -1);
+}
+
 TEST_F(SkinnedListView, HeaderSectionsLightUpAndPressOnlyWhenColumnsAreClickable) {
     struct Case {
         bool columnClick;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -730,6 +731,84 @@ TEST_F(SkinnedPageControl, APagesMarginShowsThePageControlsBackground) {
         auto still = test::ScreenImage(*form, *control);
         EXPECT_EQ(PixelAt(*still, page.left + 1, page.top + 1) & 0xFFFFFF, kScribble);
     }
+    delete control;
+}
+
+// A windowed control that counts as skinned and keeps the skin commands it is told.
+class CommandRecorder : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    std::vector<int> Told;
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == SkinCommandMessage) {
+            const int command = SkinCommandOf(message.WParam);
+            if (command == scIsSkinned) {
+                message.Result = 1;
+                return;
+            }
+            Told.push_back(command);
+        }
+        TWinControl::WndProc(message);
+    }
+};
+
+// A skin loaded, removed or refreshed reaches the controls on every page, the hidden ones too.
+TEST_F(SkinnedPageControl, SkinChangesReachTheControlsOnThePages) {
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    std::vector<CommandRecorder*> recorders;
+    for (int i = 0; i < control->PageCount(); ++i) {
+        recorders.push_back(new CommandRecorder(form));
+        recorders.back()->SetParent(control->Pages(i));
+        recorders.back()->SetBounds(4, 4, 40, 20);
+    }
+    control->HandleNeeded();
+    for (int command : {scSkinLoaded, scSkinRemoved, scRefreshFromSkin}) {
+        for (CommandRecorder* recorder : recorders) recorder->Told.clear();
+        SendMessage(control->Handle(), SkinCommandMessage, SkinCommandWParam(command),
+                    reinterpret_cast<LPARAM>(&manager));
+        for (std::size_t i = 0; i < recorders.size(); ++i)
+            EXPECT_EQ(std::count(recorders[i]->Told.begin(), recorders[i]->Told.end(), command), 1)
+                << "command " << command << ", page " << i;
+    }
+    delete control;
+}
+
+// What a page answers for its page control.
+TEST_F(SkinnedPageControl, APageAnswersForItsPageControl) {
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    control->SkinData().SetSkinSection("PAGECONTROL");
+    control->Page(1)->SkinData().SkinSection = "OWNPAGE";
+    display.PumpMessages();
+    auto ask = [](TWinControl* window, int command, LPARAM lParam = 0) {
+        return SendMessage(window->Handle(), SkinCommandMessage, SkinCommandWParam(command), lParam);
+    };
+    TsTabSheet* plain = control->Page(0);
+    TsTabSheet* own = control->Page(1);
+
+    control->SkinData().SetUpdating(true);
+    EXPECT_EQ(ask(plain, scMustPaintingWait), 1) << "the page waits while its page control updates";
+    EXPECT_EQ(ask(control, scMustPaintingWait), 1);
+    control->SkinData().SetUpdating(false);
+    control->SkinData().BackgroundDirty = true;
+    EXPECT_EQ(ask(plain, scMustPaintingWait), 0);
+    EXPECT_EQ(ask(control, scMustPaintingWait), 0) << "a dirty cache is no reason to wait";
+
+    EXPECT_EQ(ask(plain, scGetBackgroundColor), ask(control, scGetBackgroundColor));
+    EXPECT_EQ(static_cast<std::uint32_t>(ask(plain, scGetBackgroundColor)), kPageFace);
+
+    TacSectionInfo info;
+    ask(plain, scGetSection, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.Index, control->SkinData().SectionIndex);
+    ask(own, scGetSection, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.Index, GetSectionIndex(&manager, "OWNPAGE"));
+    own->SkinData().SkinSection = "NOSUCHSECTION";
+    ask(own, scGetSection, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.Index, control->SkinData().SectionIndex) << "a section the skin lacks falls back";
+
+    EXPECT_EQ(ask(plain, scDependsOnParentBackground), 0) << "a plain page-control section";
+    EXPECT_EQ(ask(plain, scBackgroundKind), control->SkinData().StateFlags);
     delete control;
 }
 

@@ -6,6 +6,7 @@
 #include "skin/controls/sSpeedButton.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/PaintFixtures.h"
 
 namespace parch {
 namespace {
@@ -126,6 +127,42 @@ TEST_F(SkinnedSpeedButton, HintsComeBackHoweverThePressEnds) {
     EXPECT_TRUE(app.ShowHint) << "button destroyed while pressed";
     display.MouseUp();
     display.PumpMessages();
+}
+
+// Every setting of the look shows at once: the glyph, Spacing and Layout, and the button's own
+// style settings.
+TEST_F(SkinnedSpeedButton, ChangedSettingsShowAtOnce) {
+    button->SetBounds(20, 20, 120, 60);
+    button->SetText("Open");
+    button->Font().SetName("DejaVu Sans");
+    button->Glyph().Assign(test::FilledBitmap(16, 16, 0xFFE02020u).get());
+    display.PumpMessages();
+    auto screen = [&] { return test::ScreenImage(*form, *button); };
+    auto settle = [&] { display.PumpMessages(); };
+    auto rebuilt = [&] {
+        button->SkinData().BackgroundDirty = true;
+        return test::RepaintedImage(display, *form, *button);
+    };
+    TsSpeedButton& b = *button;
+    const std::vector<test::ShownChange> changes = {
+        {"a new glyph", [&] { b.Glyph().Assign(test::FilledBitmap(20, 20, 0xFF20E020u).get()); }},
+        {"Spacing", [&] { b.SetSpacing(14); }},
+        {"Layout", [&] { b.SetLayout(blGlyphTop); }},
+        {"Grayed", [&] { b.SetGrayed(true); }},
+        {"Reflected", [&] { b.SetReflected(true); }},
+        {"TextOffset", [&] { b.SetTextOffset(9); }},
+        {"Alignment", [&] { b.SetAlignment(taLeftJustify); }},
+        {"TextAlignment and a second line", [&] {
+             b.SetText("Open\nfolder");
+             b.SetTextAlignment(taRightJustify);
+         }},
+        {"DrawOverBorder", [&] { b.SetDrawOverBorder(false); }},
+        {"ShowCaption", [&] { b.SetShowCaption(false); }},
+    };
+    // Aligning a block that fills the button, or drawing borders that the section lacks, may
+    // leave the picture as it was.
+    test::ExpectShownAtOnce(changes, {true, true, true, true, true, true, false, true, false, true}, screen, settle,
+                            rebuilt);
 }
 
 }  // namespace

@@ -197,6 +197,35 @@ TEST_F(SpinEdit, ButtonsGiveWayToTheDisabledFaceWhateverCameFirst) {
     EXPECT_TRUE(early->Button().Visible()) << "the skin removed";
 }
 
+// A picture given to a half replaces its arrow there; the half goes back to its arrow when the
+// spin button is enabled or disabled.
+TEST_F(SpinEdit, AGlyphReplacesTheArrowOfItsHalf) {
+    TBitmap glyph(7, 7, pf24bit);
+    glyph.Canvas().Brush().SetColor(clWhite);  // the bottom-left colour is the transparent one
+    glyph.Canvas().FillRect(RECT{0, 0, 7, 7});
+    glyph.Canvas().Brush().SetColor(static_cast<TColor>(0x1010E0));
+    glyph.Canvas().FillRect(RECT{1, 0, 7, 6});
+    TsSpinButton& button = spin->Button();
+    auto redPixels = [&](int top, int bottom) {
+        auto shown = test::RepaintedImage(display, *form, button);
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < shown->Width(); ++x) count += (test::PixelAt(*shown, x, y) & 0xFFFFFF) == 0xE01010u;
+        return count;
+    };
+    const int middle = button.Height() / 2;
+    EXPECT_EQ(redPixels(0, button.Height()), 0);
+    button.SetUpGlyph(&glyph);
+    display.PumpMessages();
+    EXPECT_GT(redPixels(0, middle), 20) << "the up half shows the picture";
+    EXPECT_EQ(redPixels(middle, button.Height()), 0) << "the down half keeps its arrow";
+    EXPECT_TRUE(button.DownGlyph().Empty());
+    button.SetEnabled(false);
+    button.SetEnabled(true);
+    EXPECT_TRUE(button.UpGlyph().Empty());
+    EXPECT_EQ(redPixels(0, button.Height()), 0);
+}
+
 TEST_F(SpinEdit, HeldButtonRepeatsOnTheClockWhileItKeepsTheMouse) {
     spin->SetDecimalPlaces(0);
     struct Step {
