@@ -18,8 +18,10 @@
 #include <optional>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "tests/platform/display/ParchdeskDesktop.h"
+#include "tests/platform/display/ProcessActivity.h"
 #include "tests/platform/display/StartedProgram.h"
 #include "tests/platform/display/XDesktopDriver.h"
 
@@ -311,6 +313,20 @@ protected:
         return seen.empty() ? 0 : seen.front();
     }
 
+    // Drops the image format's list and picks its second entry with the first click.
+    void PickSecondImageFormat() {
+        const std::vector<long> before = Patch(kImageFormatText);
+        ClickAt(kImageFormatArrow);
+        const std::vector<Window> lists = AwaitOtherWindows([](std::size_t n) { return n == 1; });
+        ASSERT_EQ(lists.size(), 1u) << "the list did not drop";
+        ASSERT_TRUE(HoldsStill(lists.front()));
+        SaveShot("dropped-list");
+        const Place list = x_->PlaceOf(lists.front());
+        x_->Click(list.x + list.width / 2, list.y + 24);
+        ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); })) << "the first click was lost";
+        ASSERT_TRUE(WaitUntil([&] { return Patch(kImageFormatText) != before; })) << "the choice did not change";
+    }
+
     std::unique_ptr<Program> program_;
     std::unique_ptr<Program> second_;
     Window main_ = 0;
@@ -592,19 +608,28 @@ TEST_P(ParchdeskOnX, FirstClickInAMenuChoosesItsItem) {
 
 TEST_P(ParchdeskOnX, FirstClickInADroppedListChoosesItsItem) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
-    const std::vector<long> before = Patch(kImageFormatText);
-    ClickAt(kImageFormatArrow);
-    const std::vector<Window> lists = AwaitOtherWindows([](std::size_t n) { return n == 1; });
-    ASSERT_EQ(lists.size(), 1u) << "the list did not drop";
-    const Window listWindow = lists.front();
-    ASSERT_TRUE(HoldsStill(listWindow));
-    SaveShot("dropped-list");
-    const Place list = x_->PlaceOf(listWindow);
-    // The second entry of the list.
-    x_->Click(list.x + list.width / 2, list.y + 24);
-    EXPECT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); })) << "the first click was lost";
-    EXPECT_TRUE(WaitUntil([&] { return Patch(kImageFormatText) != before; })) << "the choice did not change";
+    ASSERT_NO_FATAL_FAILURE(PickSecondImageFormat());
     SaveShot("chosen");
+}
+
+// A window left alone sleeps once a dropped list has been used, but for its caret's blinks (the
+// box chosen in keeps the focus): a blink's drawing once woke the program for the answers X gave
+// to its own requests, and each of those wakes the next, for as long as it ran.
+TEST_P(ParchdeskOnX, IdleWindowSleepsAfterAListWasUsed) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    ASSERT_NO_FATAL_FAILURE(PickSecondImageFormat());
+    // The pointer rests on the empty document list, where no hint shows; the box keeps the
+    // focus, its caret blinking.
+    const POINT rest = At(kDocumentList);
+    x_->MoveTo(rest.x, rest.y);
+    ASSERT_TRUE(HoldsStill(main_));
+    SaveShot("idle-after-a-list");
+    const onscreen::ProcessActivity start = onscreen::ActivityOf(program_->Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the span watched, not a wait for anything
+    const onscreen::ProcessActivity end = onscreen::ActivityOf(program_->Pid());
+    // The caret's blinks wake it twice a second (each a few switches of its two threads);
+    // waking for its own requests' answers from X, it woke hundreds of times in that span.
+    EXPECT_LE(end.wakeups - start.wakeups, 60) << "the idle window kept waking up";
 }
 
 // ----- termination -----
