@@ -1,12 +1,13 @@
-// What an idle window costs while nobody touches it: Parchdesk's main window, and xterm's beside
-// it, each the only program on a private Xvfb server, watched for ten seconds after it came up.
+// What an idle window costs while nobody touches it: Parchdesk's main window (fresh, and once a
+// dropped list has been used), and xterm's beside it, each the only program on a private Xvfb
+// server, watched for ten seconds after it came up.
 // Reported per second of watching: processor time (ms), wake-ups (context switches of all its
 // threads), its threads, resident memory (MB), and whether a GL library is mapped. The aim is
 // what xterm shows: well under 1 ms of processor time per second, no wake-ups, no GL.
 //
 // This is a measurement, not a comparison: each program is watched once, one after the other,
 // and no ratio is formed (an idle window's figures are near zero, where a ratio says nothing).
-// The table of tools/bench.sh lists both rows as measurements, with their counters and no
+// The table of tools/bench.sh lists the rows as measurements, with their counters and no
 // target; xterm's row is the yardstick to read Parchdesk's against.
 
 #include <benchmark/benchmark.h>
@@ -17,62 +18,29 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/platform/display/OnScreenCheck.h"
+#include "tests/platform/display/ProcessActivity.h"
+#include "tests/platform/display/XDesktopDriver.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kWatchSeconds = 10;
 
-struct Usage {
-    double cpuSeconds = 0;
-    double wakeups = 0;
-    int threads = 0;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Processor time and context switches of every thread of the process.
-Usage UsageOf(pid_t pid) {
-    Usage usage;
-    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(tasks, error)) {
-        ++usage.threads;
-        const std::string stat = ReadFile(task.path() / "stat");
-        // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
-        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        std::vector<std::string> values;
-        while (fields >> field) values.push_back(field);
-        if (values.size() > 12)
-            usage.cpuSeconds += (std::stod(values[11]) + std::stod(values[12])) / sysconf(_SC_CLK_TCK);
-        std::istringstream status(ReadFile(task.path() / "status"));
-        for (std::string line; std::getline(status, line);)
-            if (line.find("ctxt_switches:") != std::string::npos)
-                usage.wakeups += std::stod(line.substr(line.find(':') + 1));
-    }
-    return usage;
-}
-
 double ResidentMegabytes(pid_t pid) {
-    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    std::istringstream status(parch::onscreen::ProcFileText("/proc/" + std::to_string(pid) + "/status"));
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
 }
 
 bool MapsGl(pid_t pid) {
-    const std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
+    const std::string maps = parch::onscreen::ProcFileText("/proc/" + std::to_string(pid) + "/maps");
     for (const char* library : {"libGL", "libEGL", "libGLX", "dri.so", "libLLVM", "swrast"})
         if (maps.find(library) != std::string::npos) return true;
     return false;
@@ -89,7 +57,11 @@ bool ScreenShows(const std::string& display, const std::string& title) {
     return tree.find("\"" + title + "\"") != std::string::npos;
 }
 
-void WatchIdle(benchmark::State& state, const std::string& program, const std::string& title) {
+// What the user does before leaving the window alone (nothing, by default).
+using Prelude = std::function<void(const std::string& display, pid_t pid)>;
+
+void WatchIdle(benchmark::State& state, const std::string& program, const std::string& title,
+               const Prelude& prelude = {}) {
     if (!parch::onscreen::Xvfb::Installed() || access(program.c_str(), X_OK) != 0) {
         state.SkipWithError((program + " or Xvfb is missing").c_str());
         return;
@@ -111,9 +83,13 @@ void WatchIdle(benchmark::State& state, const std::string& program, const std::s
         const bool up = parch::onscreen::WaitUntil([&] { return ScreenShows(server.Name(), title); });
         // Let start-up work (first paints, the web check) finish before watching.
         sleep(3);
-        const Usage before = UsageOf(pid);
+        if (up && prelude) {
+            prelude(server.Name(), pid);
+            sleep(3);  // and what the prelude set going (fades, a hint)
+        }
+        const parch::onscreen::ProcessActivity before = parch::onscreen::ActivityOf(pid);
         sleep(kWatchSeconds);
-        const Usage after = UsageOf(pid);
+        const parch::onscreen::ProcessActivity after = parch::onscreen::ActivityOf(pid);
         state.counters["cpu_ms_per_s"] = (after.cpuSeconds - before.cpuSeconds) * 1000.0 / kWatchSeconds;
         state.counters["wakeups_per_s"] = (after.wakeups - before.wakeups) / kWatchSeconds;
         state.counters["program_threads"] = after.threads;
@@ -130,11 +106,29 @@ void WatchIdle(benchmark::State& state, const std::string& program, const std::s
 void BM_IdleParchdesk(benchmark::State& state) {
     WatchIdle(state, std::string(PARCH_PROGRAM_DIR) + "Parchdesk", "Parchwise");
 }
+// Parchdesk once a dropped list was used: the image format's list dropped and its second entry
+// picked with the mouse, the pointer then resting on the empty document list. The box keeps the
+// focus, its caret blinking.
+void BM_IdleParchdeskAfterAList(benchmark::State& state) {
+    const Prelude pickFromAList = [](const std::string& display, pid_t pid) {
+        parch::xdesktop::XDriver x(display);
+        const Window main = x.WindowNamed(pid, "Parchwise");
+        if (!main) return;
+        const parch::xdesktop::Place home = x.PlaceOf(main);
+        x.Click(home.x + 694, home.y + 470);  // the image format's arrow
+        sleep(1);
+        x.Click(home.x + 660, home.y + 478 + 24);  // its list's second entry
+        sleep(1);
+        x.MoveTo(home.x + 270, home.y + 280);  // the document list
+    };
+    WatchIdle(state, std::string(PARCH_PROGRAM_DIR) + "Parchdesk", "Parchwise", pickFromAList);
+}
 void BM_IdleXterm(benchmark::State& state) {
     WatchIdle(state, "/usr/bin/xterm", "xterm");
 }
 
 BENCHMARK(BM_IdleParchdesk)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleParchdeskAfterAList)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleXterm)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

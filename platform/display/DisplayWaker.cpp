@@ -104,6 +104,15 @@ void DisplayWaker::Rearm(bool holdsInput) {
     if (waitsWithoutEnd) Kick();
 }
 
+void DisplayWaker::Disarm() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!armed_) return;
+        armed_ = false;
+    }
+    Kick();
+}
+
 bool DisplayWaker::WaitUntilArmed(int& connection, bool& holdsInput) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return armed_ || stopping_; });

@@ -24,6 +24,9 @@ public:
 
     // The X connection's descriptor to watch, once it is known.
     void Watch(int connection);
+    // The GUI thread reads the connection itself until it rearms: what X answers its own
+    // requests meanwhile is no news to wake it for (waking for it, every pump woke the next).
+    void Disarm();
     // The GUI thread has read everything that arrived: the next arrival wakes it again, and so
     // does a short wait when it holds input back for a later turn (holdsInput).
     void Rearm(bool holdsInput = false);

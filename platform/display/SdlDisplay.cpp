@@ -199,6 +199,7 @@ SdlDisplay::~SdlDisplay() {
 }
 
 bool SdlDisplay::Pump() {
+    waker_->Disarm();
     if (waker_->TakeTermination()) PostQuitMessage(0);
     ReleaseHeldInput();
     HandleArrivedEvents();

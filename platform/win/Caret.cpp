@@ -96,10 +96,16 @@ void Blink(HWND, UINT, UINT_PTR, DWORD) {
         Draw(*state);
 }
 
-// The caret shows at once after a change and stays a full period before blinking off.
-void RestartBlinking(CaretState& c) {
+void StopBlinking(CaretState& c) {
     if (c.timer) KillTimer(nullptr, c.timer);
-    c.timer = SetTimer(nullptr, 0, BlinkTime().load(), &Blink);
+    c.timer = 0;
+}
+
+// The caret shows at once after a change and stays a full period before blinking off. A hidden
+// caret does not blink: its timer would wake an idle thread twice a second for nothing.
+void RestartBlinking(CaretState& c) {
+    StopBlinking(c);
+    if (c.hideCount == 0) c.timer = SetTimer(nullptr, 0, BlinkTime().load(), &Blink);
 }
 
 CaretState* OwnedBy(HWND hwnd) {
@@ -135,7 +141,7 @@ BOOL DestroyCaret() {
     auto& state = ThreadCaret();
     if (!state) return 0;
     Erase(*state);
-    if (state->timer) KillTimer(nullptr, state->timer);
+    StopBlinking(*state);
     state.reset();
     return 1;
 }
@@ -155,6 +161,7 @@ BOOL HideCaret(HWND hwnd) {
     if (!c) return 0;
     ++c->hideCount;
     Erase(*c);
+    StopBlinking(*c);
     return 1;
 }
 

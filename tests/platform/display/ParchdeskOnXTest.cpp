@@ -18,8 +18,10 @@
 #include <optional>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "tests/platform/display/ParchdeskDesktop.h"
+#include "tests/platform/display/ProcessActivity.h"
 #include "tests/platform/display/StartedProgram.h"
 #include "tests/platform/display/XDesktopDriver.h"
 
@@ -40,6 +42,8 @@ constexpr POINT kAboutButton{539, 81};
 constexpr POINT kDocumentList{270, 280};
 constexpr POINT kImageFormatArrow{694, 470};
 constexpr RECT kImageFormatText{630, 462, 685, 478};
+constexpr POINT kTextFormatArrow{694, 526};
+constexpr POINT kAddPdfButton{58, 81};
 // The option groups (Start, which keeps the focus after a reading, lies below).
 // The splitter and the preview beside it (the list's frame left of it shows the focus).
 constexpr RECT kSplitterAndPreview{546, 150, 700, 400};
@@ -309,6 +313,20 @@ protected:
     Window AwaitOtherWindow() {
         const std::vector<Window> seen = AwaitOtherWindows([](std::size_t n) { return n >= 1; });
         return seen.empty() ? 0 : seen.front();
+    }
+
+    // Drops the image format's list and picks its second entry with the first click.
+    void PickSecondImageFormat() {
+        const std::vector<long> before = Patch(kImageFormatText);
+        ClickAt(kImageFormatArrow);
+        const std::vector<Window> lists = AwaitOtherWindows([](std::size_t n) { return n == 1; });
+        ASSERT_EQ(lists.size(), 1u) << "the list did not drop";
+        ASSERT_TRUE(HoldsStill(lists.front()));
+        SaveShot("dropped-list");
+        const Place list = x_->PlaceOf(lists.front());
+        x_->Click(list.x + list.width / 2, list.y + 24);
+        ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); })) << "the first click was lost";
+        ASSERT_TRUE(WaitUntil([&] { return Patch(kImageFormatText) != before; })) << "the choice did not change";
     }
 
     std::unique_ptr<Program> program_;
@@ -592,19 +610,73 @@ TEST_P(ParchdeskOnX, FirstClickInAMenuChoosesItsItem) {
 
 TEST_P(ParchdeskOnX, FirstClickInADroppedListChoosesItsItem) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
-    const std::vector<long> before = Patch(kImageFormatText);
-    ClickAt(kImageFormatArrow);
+    ASSERT_NO_FATAL_FAILURE(PickSecondImageFormat());
+    SaveShot("chosen");
+}
+
+// A window left alone sleeps once a dropped list has been used, but for its caret's blinks (the
+// box chosen in keeps the focus): a blink's drawing once woke the program for the answers X gave
+// to its own requests, and each of those wakes the next, for as long as it ran.
+TEST_P(ParchdeskOnX, IdleWindowSleepsAfterAListWasUsed) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    ASSERT_NO_FATAL_FAILURE(PickSecondImageFormat());
+    // The pointer rests on the empty document list, where no hint shows; the box keeps the
+    // focus, its caret blinking.
+    const POINT rest = At(kDocumentList);
+    x_->MoveTo(rest.x, rest.y);
+    ASSERT_TRUE(HoldsStill(main_));
+    SaveShot("idle-after-a-list");
+    const onscreen::ProcessActivity start = onscreen::ActivityOf(program_->Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the span watched, not a wait for anything
+    const onscreen::ProcessActivity end = onscreen::ActivityOf(program_->Pid());
+    // The caret's blinks wake it twice a second (each a few switches of its two threads);
+    // waking for its own requests' answers from X, it woke hundreds of times in that span.
+    EXPECT_LE(end.wakeups - start.wakeups, 60) << "the idle window kept waking up";
+}
+
+// ----- hints -----
+
+// The program's hints shown now: small windows that take no input (the border window around
+// the main window is of that kind too, but larger than the main window).
+std::vector<Window> ShownHints(xdesktop::XDriver& x, pid_t pid, const Place& main) {
+    std::vector<Window> hints;
+    for (Window w : x.ViewableWindowsOf(pid)) {
+        const Place p = x.PlaceOf(w);
+        if (x.TypeOf(w) == "_NET_WM_WINDOW_TYPE_TOOLTIP" && p.width < main.width / 2) hints.push_back(w);
+    }
+    return hints;
+}
+
+// A pointer that leaves the window for the desktop takes every hint with it: after a dropped
+// list closed with Escape, a combo box's hint came up once the pointer had gone over a button and
+// off the window, and stayed there.
+TEST_P(ParchdeskOnX, NoHintShowsWithThePointerOutsideTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    ClickAt(kTextFormatArrow);
     const std::vector<Window> lists = AwaitOtherWindows([](std::size_t n) { return n == 1; });
     ASSERT_EQ(lists.size(), 1u) << "the list did not drop";
-    const Window listWindow = lists.front();
-    ASSERT_TRUE(HoldsStill(listWindow));
-    SaveShot("dropped-list");
-    const Place list = x_->PlaceOf(listWindow);
-    // The second entry of the list.
-    x_->Click(list.x + list.width / 2, list.y + 24);
-    EXPECT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); })) << "the first click was lost";
-    EXPECT_TRUE(WaitUntil([&] { return Patch(kImageFormatText) != before; })) << "the choice did not change";
-    SaveShot("chosen");
+    ASSERT_TRUE(HoldsStill(lists.front()));
+    x_->Tap(XK_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return OtherWindows(program_->Pid()).empty(); })) << "the list stays";
+    // Over the button and on, as a hand goes, to the desktop left of the window.
+    const POINT button = At(kAddPdfButton);
+    x_->MoveTo(button.x, button.y);
+    XDriver::Pause();
+    for (int step = 0; step < 6; ++step) {
+        x_->MoveBy(-20, 0);
+        XDriver::Pause();
+    }
+    // Longer than a hint takes to come up, twice over.
+    std::size_t mostHints = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::size_t hints = ShownHints(*x_, program_->Pid(), home_).size();
+        if (hints > mostHints) SaveShot("hint-outside");
+        mostHints = std::max(mostHints, hints);
+        XDriver::Pause();
+    }
+    SaveShot("pointer-outside");
+    EXPECT_EQ(mostHints, 0u) << "a hint showed with the pointer outside the window";
 }
 
 // ----- termination -----

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -386,6 +387,49 @@ TEST(DisplayWaker, WakesTheThreadAgainWhileInputIsHeld) {
         ASSERT_TRUE(WaitServingSentMessages(woken, 30000)) << "not woken at turn " << turn;
     }
     waker.Rearm(false);
+}
+
+// What arrives on the connection while the GUI thread reads it itself (the answers to its own
+// requests during a pump) is no news: once the thread rearms with everything read, nothing wakes
+// it. An armed watcher does wake for the same arrival; woken for each pump's answers, the thread
+// pumped again and again, for good.
+TEST(DisplayWaker, AnswersReadDuringAPumpWakeNobody) {
+    MSG unused;
+    PeekMessage(&unused, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for the wakes to reach
+    int connection[2];
+    ASSERT_EQ(pipe2(connection, O_NONBLOCK), 0);
+    DisplayWaker waker(GetCurrentThreadId());
+    waker.Watch(connection[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the watcher starts waiting
+    // Whether the thread, waiting, is woken after an answer arrives (sent at its first look).
+    const auto answerWakes = [&](bool duringAPump) {
+        const auto arrive = [&] {
+            if (duringAPump) waker.Disarm();
+            EXPECT_EQ(write(connection[1], "a", 1), 1);
+            if (!duringAPump) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // time for an armed watcher to see it
+            char answer;
+            EXPECT_EQ(read(connection[0], &answer, 1), 1);
+            waker.Rearm(false);
+        };
+        // A look after the first before the bound is a wake.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+        int looks = 0;
+        const bool woken = WaitServingSentMessages(
+            [&] {
+                if (looks++ == 0) arrive();
+                return looks > 1 && std::chrono::steady_clock::now() < bound;
+            },
+            1000);
+        char left;
+        while (read(connection[0], &left, 1) == 1) {}
+        return woken;
+    };
+    EXPECT_FALSE(answerWakes(true)) << "woken for an answer read during the pump";
+    EXPECT_TRUE(answerWakes(false)) << "an armed watcher missed an arrival";
+    waker.Rearm(false);
+    close(connection[0]);
+    close(connection[1]);
 }
 
 // Each check runs in a child process against a private Xvfb server of its own.

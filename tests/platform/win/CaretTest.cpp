@@ -87,6 +87,30 @@ TEST_F(CaretTest, BlinksOnVirtualTime) {
     SetCaretBlinkTime(530);
 }
 
+// A hidden caret does not blink, so it never wakes the thread: created hidden or hidden again,
+// no blink is due however long the thread waits; shown, it blinks again.
+TEST_F(CaretTest, AHiddenCaretLeavesTheThreadAsleep) {
+    display.Clock().SetAutoAdvance(false);
+    display.PumpMessages();
+    const auto blinkDue = [&] {
+        display.AdvanceTime(10 * GetCaretBlinkTime());
+        MSG m;
+        return PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE) != 0;
+    };
+    CreateCaret(window, nullptr, 2, 12);
+    EXPECT_FALSE(blinkDue()) << "created hidden";
+    ShowCaret(window);
+    EXPECT_TRUE(blinkDue());
+    display.PumpMessages();
+    HideCaret(window);
+    display.PumpMessages();
+    EXPECT_FALSE(blinkDue()) << "hidden again";
+    SetCaretPos(30, 10);
+    EXPECT_FALSE(blinkDue()) << "moved while hidden";
+    ShowCaret(window);
+    EXPECT_TRUE(blinkDue());
+}
+
 TEST_F(CaretTest, MovingAndRepaintingLeaveNoMarks) {
     CreateCaret(window, nullptr, 2, 12);
     SetCaretPos(20, 10);
