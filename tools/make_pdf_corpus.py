@@ -417,12 +417,14 @@ class Corpus:
             sys.exit("qpdf cannot count the pages of %s, expected to open" % name)
         self.rows.append((name, password, str(error), pages, note))
 
-    def expect_passwords(self, name, user, owner, note, known_pages=None):
+    def expect_passwords(self, name, user, owner, note, known_pages=None, pages_clear=False):
+        """pages_clear: nothing but attached files is encrypted, so any password opens the pages."""
         self.expect(name, user, 0, note + ", user password", known_pages)
         self.expect(name, owner, 0, note + ", owner password", known_pages)
-        self.expect(name, "wrong", 404, note + ", wrong password")
+        # qpdf asks for the password there too: the pages are those the script wrote
+        self.expect(name, "wrong", 0 if pages_clear else 404, note + ", wrong password", known_pages)
         if user:
-            self.expect(name, "", 404, note + ", no password")
+            self.expect(name, "", 0 if pages_clear else 404, note + ", no password", known_pages)
 
     def save_manifest(self):
         with open(self.path("manifest.tsv"), "w", encoding="utf-8") as file:
@@ -524,9 +526,10 @@ def make_encrypted(corpus):
         ("py-r6-no-filters.pdf", aesv3_encrypted(values, 3, b"", strings=None, streams=None), "user", readable,
          "AES-256 password, no crypt filter named: nothing encrypted"),
     ]
+    pages_clear = {"py-r6-attachments-only.pdf", "py-r6-no-filters.pdf"}
     for name, data, user, oracle, note in made:
         corpus.write(name, data)
-        corpus.expect_passwords(name, user, "owner", note, known_pages=3)
+        corpus.expect_passwords(name, user, "owner", note, known_pages=3, pages_clear=name in pages_clear)
         for number, text, is_stream in oracle:
             corpus.agrees(name, user, number, text, is_stream)
 

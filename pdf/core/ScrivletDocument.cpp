@@ -173,8 +173,11 @@ std::uint8_t TPDFDocument::OpenParsed(std::u16string_view password, bool rebuild
         CheckPassword(u"");
         security_.OpenedWithoutPassword = security_.UserPasswordOk;
         CheckPassword(password);
-        if (!security_.UserPasswordOk && !security_.OwnerPasswordOk) return kOpenPasswordNeeded;
-        if (security_.KeyMissing()) return kOpenUnreadable;
+        const bool accepted = security_.UserPasswordOk || security_.OwnerPasswordOk;
+        // Where only attached files are encrypted, the pages and their text are clear: the
+        // document opens, and its attachments stay encrypted until the password is given.
+        if (!accepted && security_.EncryptsDocument()) return kOpenPasswordNeeded;
+        if (accepted && security_.KeyMissing()) return kOpenUnreadable;
     }
     // A table that leads to no page tree is more likely wrong than the file: rebuild it. This
     // comes after the password, which objects in encrypted object streams need.
