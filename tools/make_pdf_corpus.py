@@ -575,7 +575,7 @@ def make_damaged(corpus):
         ("damaged-xref-from-1.pdf", classic(base_objects(3), first_label=1), 0, "subsection numbered from 1"),
         ("damaged-no-eof.pdf", good[: good.rindex(b"%%EOF")], 0, "end marker cut"),
         ("damaged-truncated.pdf", good[: len(good) // 2], 0, "second half cut, rebuilt from the objects left"),
-        ("damaged-no-header.pdf", good.replace(b"%PDF-1.4", b"%XYZ-1.4", 1), 401, "no header"),
+        ("damaged-no-header.pdf", good.replace(b"%PDF-1.4", b"%XYZ-1.4", 1), 0, "no header, read as other readers read it"),
         ("damaged-header-version.pdf", good.replace(b"%PDF-1.4\n", b"%PDF-1.4.1", 1), 401, "version with two points"),
         ("damaged-garbage.pdf", bytes(range(256)) * 8, 401, "not a PDF"),
         ("damaged-empty.pdf", b"", 401, "empty file"),

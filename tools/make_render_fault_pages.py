@@ -802,9 +802,9 @@ def headerless_files(pages):
     save_raw(pages, "binary-preamble-offsets-from-start.pdf",
              raw_pdf(objects, preamble=junk, offsets_from_marker=False), 1,
              "binary junk before the header, offsets counted from the first byte")
-    save_raw(pages, "binary-preamble-no-header.pdf", raw_pdf(objects, header=b"", preamble=junk,
-                                                              offsets_from_marker=False), 1,
-             "binary junk and no header")
+    lines = b"".join(b"mail header line %03d\n" % i for i in range(100))
+    save_raw(pages, "preamble-no-header.pdf", raw_pdf(objects, header=b"", preamble=lines), 1,
+             "lines of junk and no header, offsets counted without the junk")
 
 
 def object_stream_wrong_type(pages):
@@ -928,7 +928,8 @@ def encrypted_attachments(pages):
 
 
 # the pages of files other readers open, made by the block above
-OTHER_READERS_FILES = (stream_lengths, crop_box_outside, encrypted_attachments)
+OTHER_READERS_FILES = (stream_lengths, crop_box_outside, encrypted_attachments, headerless_files,
+                       object_stream_wrong_type)
 
 
 def main():

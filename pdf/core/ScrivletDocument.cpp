@@ -161,7 +161,9 @@ bool TPDFDocument::ReadSource(TStream& stream) {
 }
 
 std::uint8_t TPDFDocument::OpenParsed(std::u16string_view password, bool rebuildCrossReferences) {
-    if (!ReadHeader()) return kOpenUnreadable;
+    // As a last resort, a file with no header at all is read as other readers read it; one whose
+    // header is there but wrong stays unreadable.
+    if (!ReadHeader() && !(rebuildCrossReferences && !HasHeaderMarker())) return kOpenUnreadable;
     if (!ReadXRef() && !(rebuildCrossReferences && store_.Rebuild())) return kOpenUnreadable;
     if (Trailer()->GetValue("Encrypt")) {
         security_.EncryptionRead = false;
@@ -210,6 +212,11 @@ bool TPDFDocument::ReadHeader() {
     if (!found || std::count(version.begin(), version.end(), '.') > 1) return false;
     version_ = version;
     return true;
+}
+
+bool TPDFDocument::HasHeaderMarker() const {
+    const std::string head = store_.DataBytes(0, kHeaderWindow);
+    return head.find("%PDF-") != std::string::npos || head.find("%!PS-Adobe-") != std::string::npos;
 }
 
 void TPDFDocument::RegisterObject(TPDFObject* object, std::int32_t& objectNumber, std::int32_t& generation) {
