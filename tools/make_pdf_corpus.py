@@ -417,12 +417,14 @@ class Corpus:
             sys.exit("qpdf cannot count the pages of %s, expected to open" % name)
         self.rows.append((name, password, str(error), pages, note))
 
-    def expect_passwords(self, name, user, owner, note, known_pages=None):
+    def expect_passwords(self, name, user, owner, note, known_pages=None, pages_clear=False):
+        """pages_clear: nothing but attached files is encrypted, so any password opens the pages."""
         self.expect(name, user, 0, note + ", user password", known_pages)
         self.expect(name, owner, 0, note + ", owner password", known_pages)
-        self.expect(name, "wrong", 404, note + ", wrong password")
+        # qpdf asks for the password there too: the pages are those the script wrote
+        self.expect(name, "wrong", 0 if pages_clear else 404, note + ", wrong password", known_pages)
         if user:
-            self.expect(name, "", 404, note + ", no password")
+            self.expect(name, "", 0 if pages_clear else 404, note + ", no password", known_pages)
 
     def save_manifest(self):
         with open(self.path("manifest.tsv"), "w", encoding="utf-8") as file:
@@ -524,9 +526,10 @@ def make_encrypted(corpus):
         ("py-r6-no-filters.pdf", aesv3_encrypted(values, 3, b"", strings=None, streams=None), "user", readable,
          "AES-256 password, no crypt filter named: nothing encrypted"),
     ]
+    pages_clear = {"py-r6-attachments-only.pdf", "py-r6-no-filters.pdf"}
     for name, data, user, oracle, note in made:
         corpus.write(name, data)
-        corpus.expect_passwords(name, user, "owner", note, known_pages=3)
+        corpus.expect_passwords(name, user, "owner", note, known_pages=3, pages_clear=name in pages_clear)
         for number, text, is_stream in oracle:
             corpus.agrees(name, user, number, text, is_stream)
 
@@ -572,7 +575,7 @@ def make_damaged(corpus):
         ("damaged-xref-from-1.pdf", classic(base_objects(3), first_label=1), 0, "subsection numbered from 1"),
         ("damaged-no-eof.pdf", good[: good.rindex(b"%%EOF")], 0, "end marker cut"),
         ("damaged-truncated.pdf", good[: len(good) // 2], 0, "second half cut, rebuilt from the objects left"),
-        ("damaged-no-header.pdf", good.replace(b"%PDF-1.4", b"%XYZ-1.4", 1), 401, "no header"),
+        ("damaged-no-header.pdf", good.replace(b"%PDF-1.4", b"%XYZ-1.4", 1), 0, "no header, read as other readers read it"),
         ("damaged-header-version.pdf", good.replace(b"%PDF-1.4\n", b"%PDF-1.4.1", 1), 401, "version with two points"),
         ("damaged-garbage.pdf", bytes(range(256)) * 8, 401, "not a PDF"),
         ("damaged-empty.pdf", b"", 401, "empty file"),

@@ -3,7 +3,7 @@
 
 Usage: make_render_fault_pages.py OUTPUT_FOLDER
 
-Each file is built here with pikepdf, fontTools and t1utils' t1asm (never taken from elsewhere):
+Each file is built here with pikepdf, fontTools, cryptography's AES and t1utils' t1asm (never taken from elsewhere):
 tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
 content that the default configuration turns off, empty page boxes, a page height that ends within
 a pixel, a Type 1 font with a 2048-unit matrix, TrueType fonts whose character maps are of the less
@@ -21,7 +21,8 @@ is missing or wrong, and more), some of them byte by byte, where pikepdf would m
 
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
 (whether the peers' trace must report shadings or patterns) and peers (the renderers whose
-picture ours must match, one of them at least).
+picture ours must match, one of them at least); trace_password, where present, is the password
+mutool's trace needs.
 Deterministic.
 """
 
@@ -837,9 +838,9 @@ def headerless_files(pages):
     save_raw(pages, "binary-preamble-offsets-from-start.pdf",
              raw_pdf(objects, preamble=junk, offsets_from_marker=False), 1,
              "binary junk before the header, offsets counted from the first byte")
-    save_raw(pages, "binary-preamble-no-header.pdf", raw_pdf(objects, header=b"", preamble=junk,
-                                                              offsets_from_marker=False), 1,
-             "binary junk and no header")
+    lines = b"".join(b"mail header line %03d\n" % i for i in range(100))
+    save_raw(pages, "preamble-no-header.pdf", raw_pdf(objects, header=b"", preamble=lines), 1,
+             "lines of junk and no header, offsets counted without the junk")
 
 
 def object_stream_wrong_type(pages):
@@ -899,8 +900,72 @@ def tree_pages(pages):
     save_raw(pages, "page-tree-deep.pdf", raw_pdf(objects), 1, "a page tree %d nodes deep" % depth)
 
 
+def r6_hash(password, salt, user_key=b""):
+    """The revision-6 password hash, as the standard security handler computes it."""
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+    import hashlib
+    key = hashlib.sha256(password + salt + user_key).digest()
+    round_number = 1
+    while True:
+        block = (password + key + user_key) * 64
+        encryptor = Cipher(algorithms.AES(key[:16]), modes.CBC(key[16:32])).encryptor()
+        encrypted = encryptor.update(block) + encryptor.finalize()
+        digest = (hashlib.sha256, hashlib.sha384, hashlib.sha512)[sum(encrypted[:16]) % 3]
+        key = digest(encrypted).digest()
+        if round_number >= 64 and encrypted[-1] <= round_number - 32:
+            return key[:32]
+        round_number += 1
+
+
+def aes256(key, data, iv=None):
+    """CBC without padding when iv is None (key wrapping), else padded with the iv in front."""
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+    if iv is None:
+        encryptor = Cipher(algorithms.AES(key), modes.CBC(bytes(16))).encryptor()
+        return encryptor.update(data) + encryptor.finalize()
+    padded = data + bytes([16 - len(data) % 16]) * (16 - len(data) % 16)
+    encryptor = Cipher(algorithms.AES(key), modes.CBC(iv)).encryptor()
+    return iv + encryptor.update(padded) + encryptor.finalize()
+
+
+def r6_encrypt_dictionary(user, owner, file_key, permissions, filters):
+    """An AES-256 /Encrypt dictionary, its salts fixed so that the file is the same every time."""
+    from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+    user_salts, owner_salts = b"uvalsaltukeysalt", b"ovalsaltokeysalt"
+    u = r6_hash(user, user_salts[:8]) + user_salts
+    ue = aes256(r6_hash(user, user_salts[8:]), file_key)
+    o = r6_hash(owner, owner_salts[:8], u) + owner_salts
+    oe = aes256(r6_hash(owner, owner_salts[8:], u), file_key)
+    perms_block = (permissions & 0xFFFFFFFF).to_bytes(4, "little") + b"\xff\xff\xff\xff" + b"Fadb" + b"perm"
+    encryptor = Cipher(algorithms.AES(file_key), modes.ECB()).encryptor()
+    perms = encryptor.update(perms_block) + encryptor.finalize()
+    values = b" ".join(b"/%s <%s>" % (name, value.hex().encode())
+                       for name, value in ((b"O", o), (b"U", u), (b"OE", oe), (b"UE", ue), (b"Perms", perms)))
+    return b"<< /Filter /Standard /V 5 /R 6 /Length 256 /P %d %s /EncryptMetadata false %s >>" % (
+        permissions, values, filters)
+
+
+def encrypted_attachments(pages):
+    # the pages and their text are clear; only the attached file needs the password
+    file_key = bytes(range(32))
+    attached = aes256(file_key, b"Attached text, encrypted", iv=b"attachment-iv-16")
+    for name, filters in (("attachment-efopen.pdf", b"/CF << /StdCF << /CFM /AESV3 /AuthEvent /EFOpen /Length 32 >> >> "
+                                                   b"/StmF /Identity /StrF /Identity /EFF /StdCF"),
+                          ("attachment-identity-streams.pdf", b"/CF << /StdCF << /CFM /AESV3 /Length 32 >> >> "
+                                                              b"/StmF /Identity /StrF /Identity /EFF /StdCF")):
+        objects = flat_pages([(b"/Length %d" % len(drawing(b"attached")), drawing(b"attached"))])
+        objects[1] = b"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << /Names [(a.txt) 6 0 R] >> >> >>"
+        objects[6] = b"<< /Type /Filespec /F (a.txt) /EF << /F 7 0 R >> >>"
+        objects[7] = stream_object(b"/Type /EmbeddedFile /Length %d" % len(attached), attached)
+        objects[8] = r6_encrypt_dictionary(b"attach", b"owner", file_key, -1028, filters)
+        save_raw(pages, name, raw_pdf(objects, trailer=b"/Encrypt 8 0 R /ID [<%s> <%s>] " % (b"ab" * 16, b"ab" * 16)),
+                 1, "only the attached file is encrypted: the page opens without the password")
+        pages.entries[-1]["trace_password"] = "attach"
+
+
 # the pages of files other readers open, made by the block above
-OTHER_READERS_FILES = (stream_lengths, crop_box_outside)
+OTHER_READERS_FILES = (stream_lengths, crop_box_outside, encrypted_attachments, headerless_files,
+                       object_stream_wrong_type)
 
 
 def main():

@@ -161,7 +161,9 @@ bool TPDFDocument::ReadSource(TStream& stream) {
 }
 
 std::uint8_t TPDFDocument::OpenParsed(std::u16string_view password, bool rebuildCrossReferences) {
-    if (!ReadHeader()) return kOpenUnreadable;
+    // As a last resort, a file with no header at all is read as other readers read it; one whose
+    // header is there but wrong stays unreadable.
+    if (!ReadHeader() && !(rebuildCrossReferences && !HasHeaderMarker())) return kOpenUnreadable;
     if (!ReadXRef() && !(rebuildCrossReferences && store_.Rebuild())) return kOpenUnreadable;
     if (Trailer()->GetValue("Encrypt")) {
         security_.EncryptionRead = false;
@@ -173,8 +175,11 @@ std::uint8_t TPDFDocument::OpenParsed(std::u16string_view password, bool rebuild
         CheckPassword(u"");
         security_.OpenedWithoutPassword = security_.UserPasswordOk;
         CheckPassword(password);
-        if (!security_.UserPasswordOk && !security_.OwnerPasswordOk) return kOpenPasswordNeeded;
-        if (security_.KeyMissing()) return kOpenUnreadable;
+        const bool accepted = security_.UserPasswordOk || security_.OwnerPasswordOk;
+        // Where only attached files are encrypted, the pages and their text are clear: the
+        // document opens, and its attachments stay encrypted until the password is given.
+        if (!accepted && security_.EncryptsDocument()) return kOpenPasswordNeeded;
+        if (accepted && security_.KeyMissing()) return kOpenUnreadable;
     }
     // A table that leads to no page tree is more likely wrong than the file: rebuild it. This
     // comes after the password, which objects in encrypted object streams need.
@@ -207,6 +212,11 @@ bool TPDFDocument::ReadHeader() {
     if (!found || std::count(version.begin(), version.end(), '.') > 1) return false;
     version_ = version;
     return true;
+}
+
+bool TPDFDocument::HasHeaderMarker() const {
+    const std::string head = store_.DataBytes(0, kHeaderWindow);
+    return head.find("%PDF-") != std::string::npos || head.find("%!PS-Adobe-") != std::string::npos;
 }
 
 void TPDFDocument::RegisterObject(TPDFObject* object, std::int32_t& objectNumber, std::int32_t& generation) {

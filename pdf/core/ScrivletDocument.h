@@ -45,6 +45,8 @@ public:
     // fail or lead to no page tree are rebuilt from the objects found in the file.
     std::uint8_t OpenParsed(std::u16string_view password, bool rebuildCrossReferences = false);
     bool ReadHeader();
+    // Whether the first kilobyte holds a header marker at all, right or wrong.
+    bool HasHeaderMarker() const;
     void Reset();
     bool NewEmptyDocument();
 

@@ -311,7 +311,8 @@ TPDFObject* TPDFObjectStore::ParseCompressedEntry(TPDFIndObj& entry) {
 // next object's start. A long one is read in two steps: its first bytes, which hold a stream's
 // dictionary, then the stream's data straight into the stream.
 TPDFObject* TPDFObjectStore::ParseEntryInFile(TPDFIndObj& entry) {
-    if (entry.Offset <= 0 || static_cast<std::size_t>(entry.Offset) > data_.Size()) return structure_.NewNull();
+    // Offset 0 holds an object only in a file without a header; its object header tells.
+    if (entry.Offset < 0 || static_cast<std::size_t>(entry.Offset) > data_.Size()) return structure_.NewNull();
     std::size_t textStart = static_cast<std::size_t>(entry.Offset);
     const std::size_t textEnd = std::min(textStart + static_cast<std::size_t>(entry.Length), data_.Size());
     // Of a long text, only enough for a stream's dictionary: the data that follows is read
@@ -453,7 +454,7 @@ std::unique_ptr<TPDFIndObj> TPDFObjectStore::NewIndObj(const TPDFXRefEntry& entr
 // last: entries that share an offset all get the text up to the next one, and the object
 // header then tells which of them is really there.
 std::int32_t TPDFObjectStore::TextLength(std::int32_t offset) {
-    if (offset <= 0) return 0;
+    if (offset < 0) return 0;
     if (!textStartsCollected_) {
         textStartsCollected_ = true;
         textStarts_.reserve(xrefEntries_.size() + sectionOffsets_.size());
@@ -475,13 +476,25 @@ TPDFObject* TPDFObjectStore::Lookup(std::int32_t objectNumber) {
     return entry ? entry->GetObject() : nullptr;
 }
 
+namespace {
+
+// Typed so, or, as other readers take it when the cross references name it, a stream that
+// gives the number of its objects and where the first begins.
+bool IsObjectStream(const TPDFDictionary& dictionary) {
+    const std::string type = dictionary.GetTypeName();
+    if (type == "ObjStm") return true;
+    return type != "XRef" && AsNumber(dictionary.GetValue("N")) && AsNumber(dictionary.GetValue("First"));
+}
+
+}  // namespace
+
 std::string TPDFObjectStore::CompressedObjectText(const TPDFIndObj& entry) {
     const std::string head = std::to_string(entry.ObjNum) + " " + std::to_string(entry.Gen) + " obj\r";
     const std::string fallback = head + "null\rendobj";
     TPDFIndObj* holder = Find(entry.StreamObjNum);
     if (!holder || holder == &entry) return fallback;
     TPDFStream* stream = AsStream(holder->GetObject());
-    if (!stream || stream->StreamDict->GetTypeName() != "ObjStm") return fallback;
+    if (!stream || !IsObjectStream(*stream->StreamDict)) return fallback;
 
     TPDFObjectStream* header = ObjectStreamHeader(*stream);
 

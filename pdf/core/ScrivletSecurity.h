@@ -41,6 +41,8 @@ public:
     bool CheckOwnerPassword(std::u16string_view password);
     // A password was accepted but the dictionary lacks what the file key is made from.
     bool KeyMissing() const { return keyMissing_; }
+    // Whether strings or streams other than embedded files are encrypted.
+    bool EncryptsDocument() const { return DecryptStrings || DecryptStreams; }
 
     // RC4 and AES-128 key values from OwnerPasswordBytes, UserPasswordBytes, WorkOwnerValue and
     // WorkUserValue into WorkKey, WorkOwnerValue and WorkUserValue; AES-256 goes to

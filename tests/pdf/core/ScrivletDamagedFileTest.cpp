@@ -283,6 +283,62 @@ TEST(DamagedFile, ObjectStreamEntriesAreFoundByTheirNumber) {
     EXPECT_EQ(ObjectText(document, 4), "null");
 }
 
+// Named by the cross references, a stream that gives /N and /First holds objects whatever its
+// /Type says, as other readers take it.
+TEST(DamagedFile, ObjectStreamsAreReadWhateverTheirType) {
+    const struct {
+        const char* Type;
+        const char* Three;
+    } cases[] = {
+        {"/Type /ObjStm", "(three)"},
+        {"/Type /Object", "(three)"},
+        {"", "(three)"},
+        {"/Type /XRef", "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        PdfParts parts = PagesParts("<< /Type /Pages /Count 1 /Kids [6 0 R] >>");
+        parts.Objects[5] = std::string("<< ") + c.Type + " /N 1 /First 4 /Length 11 >>\nstream\n3 0 (three)\nendstream";
+        parts.Objects[6] = Page(2);
+        std::string file = BuildPdf(parts);
+        const std::size_t at = file.size();
+        const std::size_t previous = std::stoul(file.substr(file.rfind("startxref\n") + 10));
+        file += "7 0 obj\n<< /Type /XRef /Size 8 /Index [3 1] /W [1 2 1] /Root 1 0 R /Prev " + std::to_string(previous) +
+                " /Length 4 >>\nstream\n" + std::string("\x02\x00\x05\x00", 4) + "\nendstream\nendobj\nstartxref\n" +
+                std::to_string(at) + "\n%%EOF\n";
+        TPDFDocument document;
+        ASSERT_EQ(Read(document, file), kOpenOk);
+        EXPECT_EQ(ObjectText(document, 3), c.Three);
+    }
+}
+
+// A file without any header is read as other readers read it, its objects from the first byte
+// on; a header that is there but wrong still makes the file unreadable.
+TEST(DamagedFile, FilesWithoutAHeaderOpen) {
+    PdfParts parts = PagesParts("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    parts.Objects[3] = Page(2);
+    std::string junk;
+    for (int line = 0; line < 300; ++line) junk += "mail header line\n";
+    const struct {
+        const char* Case;
+        std::string Header;
+        std::string Before;  // junk the offsets do not count
+        std::uint8_t Result;
+    } cases[] = {
+        {"no header, catalog at the first byte", "", "", kOpenOk},
+        {"a misspelt header", "%PFD-1.4\n", "", kOpenOk},
+        {"lines of junk and no header", "", junk, kOpenOk},
+        {"a version with two points", "%PDF-1.4.1\n", "", kOpenUnreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        parts.Header = c.Header;
+        TPDFDocument document;
+        ASSERT_EQ(Read(document, c.Before + BuildPdf(parts)), c.Result);
+        if (c.Result == kOpenOk) EXPECT_EQ(document.PageTree()->GetPageCount(), 1);
+    }
+}
+
 // --- Page counts that /Count cannot give ---------------------------------------------------------
 
 TEST(DamagedFile, FalseCountsAreReplacedByTheLeavesCounted) {

@@ -168,9 +168,13 @@ TEST_F(GeneratedCorpus, EncryptedStringsAndStreamsReadBack) {
         EXPECT_EQ(document.GetMetadata().rfind("<?xpacket begin=", 0), 0u);
         const std::string content = FirstPageContent(document);
         EXPECT_NE(content.find("(Page 1) Tj"), std::string::npos) << content;
-        if (kWithAttachment.count(name)) {
+        const bool passwordGiven = row[1] == "user" || row[1] == "owner";
+        if (kWithAttachment.count(name) && passwordGiven) {
             EXPECT_EQ(FirstAttachment(document), "Attached text");
             ++attachments;
+        } else if (kWithAttachment.count(name)) {
+            // Opened without the password: the attachment stays encrypted.
+            EXPECT_NE(FirstAttachment(document), "Attached text");
         }
         EXPECT_EQ(document.Security().EncryptMetadata, name.find("clearmeta") == std::string::npos);
         if (name == "py-r2-noid.pdf") {

@@ -138,11 +138,29 @@ TEST(SecurityHandler, DictionariesItCannotServe) {
         {"<< /Filter /Standard /V 2 /R 3 /Length 128" + values + " >>", kOpenPasswordNeeded},
         {"<< /Filter /Standard /V 2 /R 3" + values + " >>", kOpenPasswordNeeded},
         {"<< /Filter /Standard /V 2 /R 3 /Length 44" + values + " >>", kOpenPasswordNeeded},
-        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /None >> >> /StmF /StdCF /StrF /StdCF" + values + " >>",
-         kOpenPasswordNeeded},
         {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 >> >> /StmF /Identity /StrF /StdCF" + values +
              " >>",
          kOpenPasswordNeeded},
+        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 /AuthEvent /EFOpen >> >> /StmF /StdCF "
+         "/StrF /Identity /EFF /StdCF" +
+             values + " >>",
+         kOpenPasswordNeeded},
+        // Nothing but attached files is encrypted, or nothing at all: the pages open without the
+        // password, as other readers open them.
+        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /None >> >> /StmF /StdCF /StrF /StdCF" + values + " >>",
+         kOpenOk},
+        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 >> >> /StmF /Identity /StrF /Identity "
+         "/EFF /StdCF" +
+             values + " >>",
+         kOpenOk},
+        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 /AuthEvent /EFOpen >> >> /StmF /Identity "
+         "/StrF /Identity /EFF /StdCF" +
+             values + " >>",
+         kOpenOk},
+        {"<< /Filter /Standard /V 5 /R 6 /CF << /StdCF << /CFM /AESV3 /AuthEvent /EFOpen /Length 32 >> >> "
+         "/StmF /Identity /StrF /Identity /EFF /StdCF" +
+             values + " >>",
+         kOpenOk},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OpenWithEncrypt(c.Encrypt, u""), c.Result) << c.Encrypt;
