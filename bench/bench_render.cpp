@@ -24,7 +24,9 @@
 // decodes the image and draws it: ours decodes toward the drawn size (libjpeg's scaled decode,
 // rows averaged as they come), mutool likewise subsamples and scales, pdftoppm decodes at full
 // size and scales. Each case runs the three processes interleaved, repetition by repetition, and
-// reports the median of our time over each peer's with its quartiles.
+// reports the median of our time over each peer's with its quartiles. Likewise a letter page of
+// two Indexed images (2552 x 664 and 2644 x 1092) over a DeviceN base whose tint transform is a
+// calculator function (made once into the cache folder by bench/make_indexed_devicen_page.py).
 // Why the work is the same: both in-process sides start from an opened document and end with
 // the same BMP bytes' worth of picture in memory (same size, resolution, anti-aliasing and bits
 // per pixel), building their renderer afresh per call; the whole-process sides each start,
@@ -122,6 +124,22 @@ const fs::path& LargeImageFolder() {
                                           [&path](const CorpusPage& page) { return fs::exists(path / page.File); });
         if (!complete)
             RunProgram({"/usr/bin/python3", PARCH_SOURCE_DIR "/tools/make_large_image_pages.py", path.string()},
+                       PARCH_SOURCE_DIR);
+        return path;
+    }();
+    return folder;
+}
+
+// ---- a page of two Indexed images over a DeviceN base, made once into the cache folder
+
+// Their palettes go through a calculator tint transform: once per entry, never per pixel.
+const CorpusPage kIndexedDeviceNPage = {"indexed_devicen", "indexed-devicen.pdf"};
+
+const fs::path& IndexedDeviceNFolder() {
+    static const fs::path folder = [] {
+        const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "indexed-devicen";
+        if (!fs::exists(path / kIndexedDeviceNPage.File))
+            RunProgram({"/usr/bin/python3", PARCH_SOURCE_DIR "/bench/make_indexed_devicen_page.py", path.string()},
                        PARCH_SOURCE_DIR);
         return path;
     }();
@@ -499,6 +517,12 @@ void RegisterAll() {
             [&page](benchmark::State& state) { WholeProcessCompared(state, LargeImageFolder(), page, kResolution); },
             10);
     }
+    RegisterCase(
+        std::string("WholeProcess/") + kIndexedDeviceNPage.Label,
+        [](benchmark::State& state) {
+            WholeProcessCompared(state, IndexedDeviceNFolder(), kIndexedDeviceNPage, kResolution);
+        },
+        10);
 #endif
 }
 
