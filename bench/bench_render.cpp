@@ -27,6 +27,9 @@
 // reports the median of our time over each peer's with its quartiles. Pages slow to draw, at 96
 // dpi, WholeProcess and compared first: 3,550 fills under a clip of 7,100 paths, 2,032 inline
 // images (made once into the cache folder by tools/make_render_fault_pages.py).
+// Likewise a letter page of two Indexed images (2552 x 664 and 2644 x 1092) over a DeviceN base
+// whose tint transform is a calculator function (made once into the cache folder by
+// bench/make_indexed_devicen_page.py).
 // Why the work is the same: both in-process sides start from an opened document and end with
 // the same BMP bytes' worth of picture in memory (same size, resolution, anti-aliasing and bits
 // per pixel), building their renderer afresh per call; the whole-process sides each start,
@@ -144,6 +147,22 @@ const CorpusPage kSlowPages[] = {{"clipped_fills", "clipped-fills.pdf"}, {"inlin
 
 const fs::path& SlowPageFolder() {
     static const fs::path folder = FolderMadeOnce("slow-pages", kSlowPages, "make_render_fault_pages.py");
+    return folder;
+}
+
+// ---- a page of two Indexed images over a DeviceN base, made once into the cache folder
+
+// Their palettes go through a calculator tint transform: once per entry, never per pixel.
+const CorpusPage kIndexedDeviceNPage = {"indexed_devicen", "indexed-devicen.pdf"};
+
+const fs::path& IndexedDeviceNFolder() {
+    static const fs::path folder = [] {
+        const fs::path path = fs::path(PARCH_BENCH_CACHE_DIR) / "indexed-devicen";
+        if (!fs::exists(path / kIndexedDeviceNPage.File))
+            RunProgram({"/usr/bin/python3", PARCH_SOURCE_DIR "/bench/make_indexed_devicen_page.py", path.string()},
+                       PARCH_SOURCE_DIR);
+        return path;
+    }();
     return folder;
 }
 
@@ -524,6 +543,12 @@ void RegisterAll() {
             [&page](benchmark::State& state) { WholeProcessCompared(state, LargeImageFolder(), page, kResolution); },
             10);
     }
+    RegisterCase(
+        std::string("WholeProcess/") + kIndexedDeviceNPage.Label,
+        [](benchmark::State& state) {
+            WholeProcessCompared(state, IndexedDeviceNFolder(), kIndexedDeviceNPage, kResolution);
+        },
+        10);
 #endif
 }
 

@@ -2,8 +2,10 @@
 // brought to RGB.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
@@ -34,9 +36,33 @@ void ConvertCMYKPixels(TBitmap& bitmap, TPDFSimpleColorManager& colors) {
     }
 }
 
-// The indices of an 8-bit Indexed picture looked up in the palette. Entries beyond the lookup
-// table (or hival) give black. BitsPerComponent is not consulted: JPEG 2000 data carries its
-// own precision, and PDF files often leave the entry out.
+// The blue, green and red bytes of each of the 256 indices: an index above hival takes hival's
+// entry, as sample images do; an entry beyond the lookup table (or no hival) gives black.
+std::vector<std::array<BYTE, 3>> IndexedJPXPalette(const TPDFImageDecoder& decoder, int components) {
+    std::vector<std::array<BYTE, 3>> palette(256, {0, 0, 0});
+    const auto entry = [&decoder, components](int index, int component) {
+        return static_cast<BYTE>(decoder.Lookup[static_cast<std::size_t>(index * components + component)]);
+    };
+    for (int sample = 0; sample < 256 && decoder.HiVal >= 0; ++sample) {
+        const int index = std::min(sample, decoder.HiVal);
+        if (static_cast<std::size_t>((index + 1) * components) > decoder.Lookup.size()) continue;
+        if (components == 4) {
+            TPDFRGBValue rgb;
+            decoder.ColorManager->CMYKToRGB(TPDFCMYKValue{entry(index, 0) / 255.0, entry(index, 1) / 255.0,
+                                                          entry(index, 2) / 255.0, entry(index, 3) / 255.0},
+                                            rgb);
+            palette[static_cast<std::size_t>(sample)] = {ChannelByte(rgb.B), ChannelByte(rgb.G), ChannelByte(rgb.R)};
+        } else if (components == 3) {
+            palette[static_cast<std::size_t>(sample)] = {entry(index, 2), entry(index, 1), entry(index, 0)};
+        } else {
+            palette[static_cast<std::size_t>(sample)] = {entry(index, 0), entry(index, 0), entry(index, 0)};
+        }
+    }
+    return palette;
+}
+
+// The indices of an 8-bit Indexed picture looked up in the palette. BitsPerComponent is not
+// consulted: JPEG 2000 data carries its own precision, and PDF files often leave the entry out.
 void ConvertIndexedJPX(TPDFImageDecoder& decoder) {
     TBitmap& bitmap = *decoder.Bitmap;
     if (bitmap.PixelFormat() != pf8bit) return;
@@ -46,33 +72,16 @@ void ConvertIndexedJPX(TPDFImageDecoder& decoder) {
                            : base == TPDFImageColorSpace::DeviceGray ? 1
                                                                      : 0;
     if (components == 0) return;
+    const std::vector<std::array<BYTE, 3>> palette = IndexedJPXPalette(decoder, components);
     auto converted = std::make_unique<TBitmap>(bitmap.Width(), bitmap.Height(), pf24bit);
-    const auto entry = [&](int index, int component) {
-        return static_cast<BYTE>(decoder.Lookup[static_cast<std::size_t>(index * components + component)]);
-    };
     for (int y = 0; y < bitmap.Height(); ++y) {
         const BYTE* from = bitmap.ScanLine(y);
         BYTE* to = converted->ScanLine(y);
         for (int x = 0; x < bitmap.Width(); ++x, to += 3) {
-            const int index = from[x];
-            const bool inTable =
-                index <= decoder.HiVal && static_cast<std::size_t>((index + 1) * components) <= decoder.Lookup.size();
-            if (!inTable) continue;
-            if (components == 4) {
-                TPDFRGBValue rgb;
-                decoder.ColorManager->CMYKToRGB(TPDFCMYKValue{entry(index, 0) / 255.0, entry(index, 1) / 255.0,
-                                                              entry(index, 2) / 255.0, entry(index, 3) / 255.0},
-                                                rgb);
-                to[2] = ChannelByte(rgb.R);
-                to[1] = ChannelByte(rgb.G);
-                to[0] = ChannelByte(rgb.B);
-            } else if (components == 3) {
-                to[2] = entry(index, 0);
-                to[1] = entry(index, 1);
-                to[0] = entry(index, 2);
-            } else {
-                to[0] = to[1] = to[2] = entry(index, 0);
-            }
+            const std::array<BYTE, 3>& pixel = palette[from[x]];
+            to[0] = pixel[0];
+            to[1] = pixel[1];
+            to[2] = pixel[2];
         }
     }
     decoder.Bitmap = std::move(converted);

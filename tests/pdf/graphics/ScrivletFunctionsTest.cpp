@@ -604,7 +604,15 @@ TEST(TPDFType4Function, ALongProgramIsReadOnceNotOnEveryEvaluation) {
     Objects objects;
     const std::string padding(8 << 20, ' ');
     const std::string longNumber = "2." + std::string(8 << 20, '5');
-    auto function = Calculator(objects, "{" + padding + longNumber + " mul }", 1, 1);
+    TPDFStream* stream = objects.Stream(CalculatorDictionary("[-1000 1000]", "[-1000000000 1000000000]"),
+                                        "{" + padding + longNumber + " mul }");
+    auto function = CreatePDFFunction(stream);
+    ASSERT_NE(function, nullptr);
+    ASSERT_DOUBLE_EQ(Eval(*function, {2}).at(0), 2 * 2.555555555);
+    // Another program in the stream and in the function's copy of its text changes nothing: the
+    // evaluations read neither, the program was read once into the function.
+    stream->SetRawData("{ 7 }");
+    function->Data = "{ 7 }";
     for (int i = 0; i < 2000; ++i) ASSERT_DOUBLE_EQ(Eval(*function, {2}).at(0), 2 * 2.555555555) << i;
 
     // Tokens beyond the limit are never read, and a name too long for an operator does nothing.

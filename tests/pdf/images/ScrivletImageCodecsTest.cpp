@@ -350,6 +350,33 @@ TEST(ImageCodecsTest, IndexedJPXLooksTheIndicesUp) {
     }
 }
 
+// Indices above hival take hival's entry, as in sample images (the table holds 100 entries, the
+// picture's indices run to 255).
+TEST(ImageCodecsTest, IndexedJPXIndicesAboveHivalTakeItsEntry) {
+    const test::PNMPicture indices = test::ReadPNM("jpx_gray_lossy.expected");
+    std::string lookup;
+    for (int i = 0; i < 100; ++i) lookup += {char(i), char(255 - i), char(i / 2)};
+    TPDFStructure structure;
+    TPDFImageDecoder decoder;
+    TPDFStream* image = CodecImageStream(structure, "<< /Width 96 /Height 64 /Filter /JPXDecode >>",
+                                         test::ReadCodecFile("jpx_gray_lossy.data"));
+    auto* space = dynamic_cast<TPDFArray*>(ParseObject(structure, "[/Indexed /DeviceRGB 99 ()]"));
+    ASSERT_NE(space, nullptr);
+    dynamic_cast<TPDFString*>(space->GetItem(3))->SetValue(lookup);
+    image->StreamDict->SetValue("ColorSpace", space);
+    decoder.LoadFromObject(image);
+    ASSERT_TRUE(decoder.Bitmap);
+    int wrong = 0, above = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const int index = std::min<int>(indices.Sample(x, y, 0), 99);
+            above += indices.Sample(x, y, 0) > 99;
+            wrong += DecodedPixel(*decoder.Bitmap, x, y) != std::array<int, 3>{index, 255 - index, index / 2};
+        }
+    ASSERT_GT(above, 0);
+    EXPECT_EQ(wrong, 0);
+}
+
 // JBIG2 segments as PDF embeds them, through the JBIG2 decoder; jbig2dec's picture is the oracle.
 TEST(ImageCodecsTest, JBIG2ImagesDecodeToTheirPage) {
     const test::PNMPicture expected = test::ReadPNM("../JBIG2Fixtures/generic_t2.pbm");

@@ -85,6 +85,41 @@ TEST(InlineImage, ASCII85AndFlateEndAtTheirEndOfData) {
         EXPECT_EQ(p.Image.Data, "Gh EI Q~>") << filter;
         EXPECT_EQ(p.Image.Filter, "[ /ASCII85Decode /FlateDecode ]");
     }
+    // ASCII85 alone ends at its end of data too: white space may stand anywhere in it, so " EI "
+    // inside is no end.
+    const Parsed plain = Parse(" /W 1 /H 1 /F /A85 ID Gh EI Q~> EI");
+    ASSERT_TRUE(plain.Found);
+    EXPECT_EQ(plain.Image.Data, "Gh EI Q~>");
+}
+
+// Colour spaces named in the resources: a plain name stands for itself, a calibrated grey space
+// reads as grey, and a lookup holding the bytes a literal string must escape survives.
+TEST(InlineImage, ResourceSpacesOfEveryFormDecode) {
+    TPDFStructure structure;
+    TPDFDictionary* resources = AsDictionary(ParseObject(
+        structure, "<< /ColorSpace << /Plain /DeviceGray /Cal [/CalGray << /WhitePoint [1 1 1] >>] "
+                   "/Odd [/Indexed /DeviceRGB 1 <28295C295C28>] >> >>"));
+    struct Case {
+        const char* space;
+        std::string samples;
+        std::uint32_t first, second;
+    };
+    const Case cases[] = {
+        {"/Plain", "\x40\xC0", 0x404040u, 0xC0C0C0u},
+        {"/Cal", "\x40\xC0", 0x404040u, 0xC0C0C0u},
+        {"/Odd", std::string("\x00\x01", 2), 0x28295Cu, 0x295C28u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.space);
+        const Parsed p = Parse(std::string(" /W 2 /H 1 /BPC 8 /CS ") + c.space + " ID " + c.samples + " EI", resources);
+        ASSERT_TRUE(p.Found);
+        TPDFImageDecoder decoder;
+        decoder.LoadInlineImage(p.Image, &structure);
+        ASSERT_TRUE(decoder.Drawable);
+        const auto picture = imagetest::PaintOnWhite(decoder);
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 0, 0), c.first);
+        EXPECT_EQ(imagetest::PixelRGB(*picture, 1, 0), c.second);
+    }
 }
 
 TEST(InlineImage, MissingEndMarkerIsNotAnImage) {
