@@ -739,6 +739,39 @@ def inline_images(pages):
     add_page(pdf, b"\n".join(parts), media_box=(0, 0, 600, 792))
     pages.save(pdf, "inline-images.pdf", "2,032 inline images", peers=("pdftoppm", "mutool"))
 
+# --- embedded font programs the peers read and we did not ------------------------------------------
+
+def cid_truetype_collection(pages):
+    """A CIDFontType2 whose FontFile2 is a TrueType collection (two faces cut from WenQuanYi Micro
+    Hei, fonts-wqy-microhei): the first face draws, its table offsets counting from the
+    collection's start."""
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+    from fontTools.ttLib.ttCollection import TTCollection
+    text = "中文字体测试Berlin"
+    faces = []
+    for kept in (text, "xyz"):
+        face = TTFont("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", fontNumber=0)
+        options = subset.Options()
+        options.drop_tables += ["FFTM"]
+        cutter = subset.Subsetter(options)
+        cutter.populate(text=kept)
+        cutter.subset(face)
+        faces.append(face)
+    order, cmap = faces[0].getGlyphOrder(), faces[0].getBestCmap()
+    shown = b"".join(b"%04X" % order.index(cmap[ord(c)]) for c in text)
+    collection = TTCollection()
+    collection.fonts = faces
+    program = io.BytesIO()
+    collection.save(program)
+    pdf = pikepdf.new()
+    font = cid_font(pdf, "CIDFontType2", "WenQuanYiMicroHei", system_info("Identity", 0), Name("/Identity-H"),
+                    CIDToGIDMap=Name.Identity)
+    font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program.getvalue())
+    add_page(pdf, b"BT /F 24 Tf 10 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-truetype-collection.pdf", "a CID TrueType font embedded as a collection draws its first face")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__.strip().splitlines()[2])
@@ -750,7 +783,7 @@ def main():
                  cid_truetype_without_tables, cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files,
-                 clipped_fills, inline_images):
+                 clipped_fills, inline_images, cid_truetype_collection):
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)

@@ -487,6 +487,14 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
     const bool bareCFF = FontCollectionIsBareCFF(program);
     // The program is read where the parser keeps it: a whole CJK font runs to megabytes.
     const TPDFTrueTypeParser& parser = rasterizer->Parser();
+    if (program.starts_with("ttcf")) {
+        // A collection embedded whole draws with its first face, as the peers draw it; the
+        // face's table offsets count from the collection's start.
+        TInstalledFontData face = SfntFaceData(std::move(program), 0);
+        if (face.Data.empty()) return;
+        rasterizer->Parser().CollectionBase = face.CollectionBase;
+        program = std::move(face.Data);
+    }
     rasterizer->Parser().LoadFromString(std::move(program));
     if (parser.FindTable("CFF ") >= 0 || bareCFF) {
         auto decoder = NewDecoder();
