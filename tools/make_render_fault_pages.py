@@ -772,6 +772,17 @@ def cid_truetype_collection(pages):
     pages.save(pdf, "cid-truetype-collection.pdf", "a CID TrueType font embedded as a collection draws its first face")
 
 
+# --- spacing --------------------------------------------------------------------------------------
+
+def type3_word_spacing(pages):
+    """A Type 3 font whose /Widths leave out the space: the space advances by the word spacing
+    alone (its glyph space has no default width)."""
+    pdf = pikepdf.new()
+    add_page(pdf, b"BT /T3 30 Tf 10 90 Td 20 Tw (a b a) Tj 0 -60 Td 0 Tw (ab ba) Tj ET",
+             Dictionary(Font=Dictionary(T3=type3_font(pdf))))
+    pages.save(pdf, "type3-word-spacing.pdf", "a Type 3 space beyond its widths advances by the word spacing alone")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__.strip().splitlines()[2])
@@ -783,7 +794,7 @@ def main():
                  cid_truetype_without_tables, cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files,
-                 clipped_fills, inline_images, cid_truetype_collection):
+                 clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing):
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)

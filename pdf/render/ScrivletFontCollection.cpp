@@ -515,6 +515,9 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
 }
 
 void TPDFFontLoader::ReadType3() {
+    // Its widths are in its own glyph space, where the default width of other fonts means
+    // nothing: codes beyond its /Widths advance by its missing width alone, as the peers do.
+    if (!AsNumber(Value(descriptor_, "MissingWidth"))) font_->Widths.fill(0);
     if (!collection_.RasterizeGlyphs) return;
     auto type3 = std::make_unique<TPDFType3Rasterizer>();
     type3->OnFindObject = collection_.OnFindObject;

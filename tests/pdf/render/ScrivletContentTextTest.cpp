@@ -79,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Td and Tm are not scaled by Tz.
                       TextAdvanceCase{"50 Tz 20 0 Td", 20}, TextAdvanceCase{"1 0 0 1 30 0 Tm 50 Tz (A) Tj", 32.5},
                       // Type 3 widths are glyph space: 1000 × 0.001 × 50.
-                      TextAdvanceCase{"/T3 50 Tf (aa) Tj", 100}, TextAdvanceCase{"/Unknown 10 Tf (AB) Tj", 11}),
+                      TextAdvanceCase{"/T3 50 Tf (aa) Tj", 100}, TextAdvanceCase{"/Unknown 10 Tf (AB) Tj", 11},
+                      // A code beyond a Type 3 font's /Widths (the space) advances by nothing but
+                      // the word spacing.
+                      TextAdvanceCase{"/T3 50 Tf 3 Tw (a a) Tj", 103}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ContentText, QuoteOperatorSetsSpacingBeforeShowing) {
