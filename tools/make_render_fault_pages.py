@@ -783,6 +783,30 @@ def type3_word_spacing(pages):
     pages.save(pdf, "type3-word-spacing.pdf", "a Type 3 space beyond its widths advances by the word spacing alone")
 
 
+def truetype_without_widths(pages):
+    """An embedded TrueType font (DejaVu Sans cut to the text, fonts-dejavu-core) without /Widths:
+    its letters advance by the program's own widths."""
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+    text = "Berlin Hamburg, quick brown fox"
+    face = TTFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+    options = subset.Options()
+    options.drop_tables += ["FFTM"]
+    cutter = subset.Subsetter(options)
+    cutter.populate(text=text)
+    cutter.subset(face)
+    program = io.BytesIO()
+    face.save(program)
+    pdf = pikepdf.new()
+    font = truetype_font(pdf, program.getvalue(), 32, Name.WinAnsiEncoding, base_font="DejaVuSansCut")
+    del font.Widths, font.FirstChar, font.LastChar
+    add_page(pdf, b"BT /F 20 Tf 10 90 Td (%s) Tj 0 -40 Td 6 Tw (%s) Tj ET" % (text.encode()[:14], text.encode()[16:]),
+             Dictionary(Font=Dictionary(F=font)))
+    # pdftoppm takes the widths of a standard font instead; mutool, as we do, the program's own
+    pages.save(pdf, "truetype-without-widths.pdf", "an embedded TrueType font without widths advances by its own",
+               peers=("mutool",))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__.strip().splitlines()[2])
@@ -794,7 +818,8 @@ def main():
                  cid_truetype_without_tables, cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files,
-                 clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing):
+                 clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
+                 truetype_without_widths):
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
