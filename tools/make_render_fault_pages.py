@@ -967,6 +967,73 @@ def encrypted_attachments(pages):
 OTHER_READERS_FILES = (stream_lengths, crop_box_outside, encrypted_attachments, headerless_files,
                        object_stream_wrong_type)
 
+# --- embedded font programs the peers read and we did not ------------------------------------------
+
+def cid_truetype_collection(pages):
+    """A CIDFontType2 whose FontFile2 is a TrueType collection (two faces cut from WenQuanYi Micro
+    Hei, fonts-wqy-microhei): the first face draws, its table offsets counting from the
+    collection's start."""
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+    from fontTools.ttLib.ttCollection import TTCollection
+    text = "中文字体测试Berlin"
+    faces = []
+    for kept in (text, "xyz"):
+        face = TTFont("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", fontNumber=0)
+        options = subset.Options()
+        options.drop_tables += ["FFTM"]
+        cutter = subset.Subsetter(options)
+        cutter.populate(text=kept)
+        cutter.subset(face)
+        faces.append(face)
+    order, cmap = faces[0].getGlyphOrder(), faces[0].getBestCmap()
+    shown = b"".join(b"%04X" % order.index(cmap[ord(c)]) for c in text)
+    collection = TTCollection()
+    collection.fonts = faces
+    program = io.BytesIO()
+    collection.save(program)
+    pdf = pikepdf.new()
+    font = cid_font(pdf, "CIDFontType2", "WenQuanYiMicroHei", system_info("Identity", 0), Name("/Identity-H"),
+                    CIDToGIDMap=Name.Identity)
+    font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program.getvalue())
+    add_page(pdf, b"BT /F 24 Tf 10 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-truetype-collection.pdf", "a CID TrueType font embedded as a collection draws its first face")
+
+
+# --- spacing --------------------------------------------------------------------------------------
+
+def type3_word_spacing(pages):
+    """A Type 3 font whose /Widths leave out the space: the space advances by the word spacing
+    alone (its glyph space has no default width)."""
+    pdf = pikepdf.new()
+    add_page(pdf, b"BT /T3 30 Tf 10 90 Td 20 Tw (a b a) Tj 0 -60 Td 0 Tw (ab ba) Tj ET",
+             Dictionary(Font=Dictionary(T3=type3_font(pdf))))
+    pages.save(pdf, "type3-word-spacing.pdf", "a Type 3 space beyond its widths advances by the word spacing alone")
+
+
+def truetype_without_widths(pages):
+    """An embedded TrueType font (DejaVu Sans cut to the text, fonts-dejavu-core) without /Widths:
+    its letters advance by the program's own widths."""
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+    text = "Berlin Hamburg, quick brown fox"
+    face = TTFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+    options = subset.Options()
+    options.drop_tables += ["FFTM"]
+    cutter = subset.Subsetter(options)
+    cutter.populate(text=text)
+    cutter.subset(face)
+    program = io.BytesIO()
+    face.save(program)
+    pdf = pikepdf.new()
+    font = truetype_font(pdf, program.getvalue(), 32, Name.WinAnsiEncoding, base_font="DejaVuSansCut")
+    del font.Widths, font.FirstChar, font.LastChar
+    add_page(pdf, b"BT /F 20 Tf 10 90 Td (%s) Tj 0 -40 Td 6 Tw (%s) Tj ET" % (text.encode()[:14], text.encode()[16:]),
+             Dictionary(Font=Dictionary(F=font)))
+    # pdftoppm takes the widths of a standard font instead; mutool, as we do, the program's own
+    pages.save(pdf, "truetype-without-widths.pdf", "an embedded TrueType font without widths advances by its own",
+               peers=("mutool",))
+
 
 def main():
     if len(sys.argv) != 2:
@@ -979,7 +1046,8 @@ def main():
                  cid_truetype_without_tables, cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files,
-                 clipped_fills, inline_images) + OTHER_READERS_FILES:
+                 clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
+                 truetype_without_widths) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

@@ -240,6 +240,7 @@ private:
     void ApplyNamesAndWidths();
     void ZapfDingbatsWidths();
     void InstalledCFFWidths(const TGlyphNames& names);
+    void EmbeddedTrueTypeWidths();
     void ReadCIDSystemInfo();
     void ReadSimpleWidths();
     void ReadCIDWidths();
@@ -270,6 +271,7 @@ private:
     TGlyphNames textNames_;
     bool separateTextNames_ = false;
     TPDFTrueTypeRasterizer2* installed_ = nullptr;  // the entry's rasterizer, when an installed TrueType font
+    TPDFTrueTypeRasterizer2* embedded_ = nullptr;   // the entry's rasterizer, when an embedded TrueType program
     // An installed OpenType font: the entry's CFF decoder and the font's metrics.
     TPDFType1Decoder* installedCFF_ = nullptr;
     std::unique_ptr<TPDFTrueTypeRasterizer2> installedMetrics_;
@@ -487,6 +489,14 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
     const bool bareCFF = FontCollectionIsBareCFF(program);
     // The program is read where the parser keeps it: a whole CJK font runs to megabytes.
     const TPDFTrueTypeParser& parser = rasterizer->Parser();
+    if (program.starts_with("ttcf")) {
+        // A collection embedded whole draws with its first face, as the peers draw it; the
+        // face's table offsets count from the collection's start.
+        TInstalledFontData face = SfntFaceData(std::move(program), 0);
+        if (face.Data.empty()) return;
+        rasterizer->Parser().CollectionBase = face.CollectionBase;
+        program = std::move(face.Data);
+    }
     rasterizer->Parser().LoadFromString(std::move(program));
     if (parser.FindTable("CFF ") >= 0 || bareCFF) {
         auto decoder = NewDecoder();
@@ -498,6 +508,7 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
     if (parser.GlyphCount() < 1) return;
     rasterizer->SetSymbolic(flags_);
     if (differences_ && (flags_ & kFontFlagSymbolic)) ApplyDifferences(rasterizer->CodeNames, differences_);
+    embedded_ = rasterizer.get();
     font_->Rasterizer = std::move(rasterizer);
     if (!(flags_ & kFontFlagSymbolic)) return;
     textNames_ = font_->GlyphNames;
@@ -507,6 +518,9 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
 }
 
 void TPDFFontLoader::ReadType3() {
+    // Its widths are in its own glyph space, where the default width of other fonts means
+    // nothing: codes beyond its /Widths advance by its missing width alone, as the peers do.
+    if (!AsNumber(Value(descriptor_, "MissingWidth"))) font_->Widths.fill(0);
     if (!collection_.RasterizeGlyphs) return;
     auto type3 = std::make_unique<TPDFType3Rasterizer>();
     type3->OnFindObject = collection_.OnFindObject;
@@ -625,6 +639,17 @@ void TPDFFontLoader::ApplyNamesAndWidths() {
     }
     if (standardRow_) GetStandardFontWidths(standardRow_->Number, names, font_->Widths);
     if (standardRow_ && standardRow_->Number == kZapfDingbatsFont) ZapfDingbatsWidths();
+    if (embedded_ && !AsArray(Value(dict_, "Widths"))) EmbeddedTrueTypeWidths();
+}
+
+// A simple font without /Widths advances by its embedded program's own widths, as the peers
+// draw it: the default width spread its letters apart.
+void TPDFFontLoader::EmbeddedTrueTypeWidths() {
+    for (std::size_t code = 0; code < font_->GlyphNames.size(); ++code) {
+        if (font_->GlyphNames[code].empty()) continue;
+        const int glyph = embedded_->FindGlyph(font_->GlyphNames[code]);
+        if (glyph > 0) font_->Widths[code] = embedded_->Parser().AdvanceWidth(glyph);
+    }
 }
 
 // An installed OpenType font names its glyphs in its CFF charset; its 'hmtx' gives their advances.

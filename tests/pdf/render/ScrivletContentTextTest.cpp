@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +28,11 @@ namespace {
 using rendertest::PageRender;
 using rendertest::PageSpec;
 using rendertest::RenderPage;
+
+std::string PdfFontTestReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 // Space 250, A 500, B 600 thousandths.
 const std::string kTextSimpleFont =
@@ -70,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Td and Tm are not scaled by Tz.
                       TextAdvanceCase{"50 Tz 20 0 Td", 20}, TextAdvanceCase{"1 0 0 1 30 0 Tm 50 Tz (A) Tj", 32.5},
                       // Type 3 widths are glyph space: 1000 × 0.001 × 50.
-                      TextAdvanceCase{"/T3 50 Tf (aa) Tj", 100}, TextAdvanceCase{"/Unknown 10 Tf (AB) Tj", 11}),
+                      TextAdvanceCase{"/T3 50 Tf (aa) Tj", 100}, TextAdvanceCase{"/Unknown 10 Tf (AB) Tj", 11},
+                      // A code beyond a Type 3 font's /Widths (the space) advances by nothing but
+                      // the word spacing.
+                      TextAdvanceCase{"/T3 50 Tf 3 Tw (a a) Tj", 103}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ContentText, QuoteOperatorSetsSpacingBeforeShowing) {
@@ -394,6 +406,116 @@ TEST(ContentGlyphPictures, AGlyphShownAgainIsTheSamePictureInItsOwnColour) {
         }
     EXPECT_GT(ink, 255 * 20);
 }
+
+// A page of text in an embedded TrueType font (DejaVu Sans, from fonts-dejavu-core), its lines
+// turned by `Angle` degrees about a baseline origin that lies between pixels.
+struct PeerGlyphCase {
+    double Angle;
+    int Dpi;
+    double OriginX, OriginY;
+};
+
+std::string PeerGlyphContent(const PeerGlyphCase& c) {
+    const double turn = c.Angle * 3.14159265358979323846 / 180, cosine = std::cos(turn), sine = std::sin(turn);
+    std::ostringstream content;
+    content << std::fixed;
+    content.precision(5);
+    content << "BT /TT 7.3 Tf ";
+    // Lines 16.37 points apart, each below the one before on its own turned baseline, started 60
+    // points back along it: ink on a tenth of the page, as on a page of body text.
+    for (int line = 0; line < 5; ++line) {
+        const double x = c.OriginX + sine * 20.37 * line - 60 * cosine, y = c.OriginY - cosine * 20.37 * line - 60 * sine;
+        content << cosine << ' ' << sine << ' ' << -sine << ' ' << cosine << ' ' << x << ' ' << y
+                << " Tm (Hamburgefonstiv quick brown fox jumps over the lazy dog 0123456789 Hamburgefonstiv) Tj ";
+    }
+    content << "ET";
+    return content.str();
+}
+
+// The grey levels of a binary PPM (P6) written by a peer: its width, height and the red channel.
+struct PeerPicture {
+    int Width = 0, Height = 0;
+    std::vector<int> Grey;
+};
+
+PeerPicture ReadPeerPpm(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    PeerPicture picture;
+    file >> magic >> picture.Width >> picture.Height >> maximum;
+    file.get();
+    if (magic != "P6" || maximum != 255 || picture.Width <= 0 || picture.Height <= 0) return {};
+    std::vector<char> samples(static_cast<std::size_t>(picture.Width) * picture.Height * 3);
+    file.read(samples.data(), static_cast<std::streamsize>(samples.size()));
+    if (!file) return {};
+    for (std::size_t i = 0; i < samples.size(); i += 3) picture.Grey.push_back(static_cast<unsigned char>(samples[i]));
+    return picture;
+}
+
+// The share of pixels whose grey differs from the peer's by more than 64, as the render oracle
+// counts them (it allows 1 %); over the part both pictures cover.
+double FarOffShare(PageRender& ours, const PeerPicture& peer) {
+    const int width = std::min(ours.Width(), peer.Width), height = std::min(ours.Height(), peer.Height);
+    if (width <= 0 || height <= 0) return 1;
+    std::int64_t far = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            far += std::abs(static_cast<int>(ours.Pixel(x, y) >> 16) - peer.Grey[y * peer.Width + x]) > 64;
+    return static_cast<double>(far) / (static_cast<double>(width) * height);
+}
+
+class ContentGlyphPeers : public ::testing::TestWithParam<PeerGlyphCase> {};
+
+// Glyph pictures turned or on baselines between pixels land where pdftoppm puts the same
+// glyphs: no more pixels far off than the render oracle allows, which pictures placed a pixel
+// off exceed. (The oracle's mean difference is not asked: pdftoppm's anti-aliased edges of
+// these glyphs are a little lighter than ours, and mutool draws them bolder still.)
+TEST_P(ContentGlyphPeers, TurnedGlyphsOnFractionalBaselinesLandWhereThePeersPutThem) {
+    const PeerGlyphCase& c = GetParam();
+    const std::string font = PdfFontTestReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(font.empty());
+    PageSpec pageSpec;
+    pageSpec.Content = PeerGlyphContent(c);
+    pageSpec.Resources = "/Font << /TT 5 0 R >>";
+    pageSpec.Objects[5] =
+        "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R "
+        "/FirstChar 32 /LastChar 122 /Widths [318 401 460 838 636 950 780 275 390 390 500 838 318 361 318 337 636 636 "
+        "636 636 636 636 636 636 636 636 337 337 838 838 838 531 1000 684 686 698 770 632 575 775 752 295 295 656 557 "
+        "863 748 787 603 787 695 635 611 732 684 989 685 611 685 390 337 390 838 500 500 613 635 550 635 615 352 635 "
+        "634 278 278 579 278 974 634 612 635 635 411 521 392 634 592 818 592 592 525] >>";
+    pageSpec.Objects[6] =
+        "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0 "
+        "/Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 7 0 R >>";
+    pageSpec.Objects[7] = rendertest::StreamObject("/Length1 " + std::to_string(font.size()), font);
+    const std::string pdf = rendertest::OnePagePdf(pageSpec);
+    const std::string stem = ::testing::TempDir() + "glyph-peers-" + std::to_string(::getpid());
+    TMemoryStream file;
+    file.WriteBuffer(pdf.data(), static_cast<std::int64_t>(pdf.size()));
+    file.SaveToFile(stem + ".pdf");
+    const std::string dpi = std::to_string(c.Dpi);
+    ASSERT_EQ(oracle::RunCommand("pdftoppm -r " + dpi + " -singlefile " + oracle::Quote(stem + ".pdf") + " " +
+                                 oracle::Quote(stem + "-pdftoppm")).ExitCode, 0);
+    PageRender ours(pdf, kRenderBitmap, c.Dpi);
+    ASSERT_TRUE(ours.Render());
+    rendertest::SaveForLook(ours, "glyph-peers-" + std::to_string(static_cast<int>(c.Angle)) + "-" + dpi);
+    const PeerPicture picture = ReadPeerPpm(stem + "-pdftoppm.ppm");
+    ASSERT_FALSE(picture.Grey.empty());
+    EXPECT_LE(FarOffShare(ours, picture), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContentGlyphPeers,
+    ::testing::Values(PeerGlyphCase{0, 72, 40.3, 95.6}, PeerGlyphCase{0, 96, 40.61, 95.45},
+                      PeerGlyphCase{0, 150, 40.17, 95.83}, PeerGlyphCase{8, 72, 40.3, 95.6},
+                      PeerGlyphCase{8, 96, 40.61, 95.45}, PeerGlyphCase{8, 150, 40.17, 95.83},
+                      PeerGlyphCase{30, 72, 10.3, 110.6}, PeerGlyphCase{30, 96, 10.61, 110.45},
+                      PeerGlyphCase{30, 150, 10.17, 110.83}, PeerGlyphCase{90, 72, 5.3, 40.6},
+                      PeerGlyphCase{90, 96, 5.61, 40.45}, PeerGlyphCase{90, 150, 5.17, 40.83}),
+    [](const auto& info) {
+        const PeerGlyphCase& c = info.param;
+        return "Turned" + std::to_string(static_cast<int>(c.Angle)) + "At" + std::to_string(c.Dpi) + "Dpi";
+    });
 
 TEST(ContentFunnel, ShownTextReachesTheFunnelInRuns) {
     auto render = RenderPage(TextTestPage("BT /F1 10 Tf 10 50 Td (AB) Tj [(A) -3000 (B)] TJ ET"), kRenderTextFunnel);
