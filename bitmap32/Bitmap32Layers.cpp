@@ -106,9 +106,10 @@ void TLayerCollection::SetMouseTarget(TCustomLayer* layer) {
 TCustomLayer* TLayerCollection::MouseDown(TLayerMouseButton button, TLayerShiftState shift, int x, int y) {
     TCustomLayer* layer = mouseTarget_ ? mouseTarget_ : LayerAtPoint(x, y, LOB_MOUSE_EVENTS);
     if (layer != mouseTarget_ && (!layer || (layer->LayerFlags() & LOB_NO_CAPTURE) == 0)) SetMouseTarget(layer);
-    if (layer) {
-        layer->pressedButtons_ |= TCustomLayer::ButtonBit(button);
-        layer->MouseDown(button, shift, x, y);
+    // Only the listener hears the press: a layer that takes no capture is reported, not pressed.
+    if (mouseTarget_) {
+        mouseTarget_->pressedButtons_ |= TCustomLayer::ButtonBit(button);
+        mouseTarget_->MouseDown(button, shift, x, y);
     }
     return layer;
 }

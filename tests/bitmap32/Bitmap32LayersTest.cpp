@@ -125,9 +125,12 @@ TEST(Layers, MouseRoutingCapturesAndReleases) {
     EXPECT_EQ(downs, 1);
     EXPECT_EQ(ups, 1);
 
+    // A layer that takes no capture is found and answered, but is no listener: its own press
+    // handler does not run.
     top->SetLayerFlags(top->LayerFlags() | LOB_NO_CAPTURE);
-    collection.MouseDown(TLayerMouseButton::mbLeft, 0, 6, 6);
+    EXPECT_EQ(collection.MouseDown(TLayerMouseButton::mbLeft, 0, 6, 6), top);
     EXPECT_EQ(collection.MouseTarget(), nullptr);
+    EXPECT_EQ(downs, 1);
 
     // A captured layer that goes away leaves no target behind.
     bottom->SetLayerFlags(bottom->LayerFlags() & ~LOB_NO_CAPTURE);
