@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -486,6 +487,67 @@ int FrameOfState(const TsMaskData& mask, int state) {
     return std::clamp(state, 0, mask.FrameCount - 1);
 }
 
+// Stretched banded pieces that are scaled smoothly rather than by nearest pixel: the centre, or
+// an edge shrinking along one side while keeping the other; both target sides above one pixel
+// and the source at least 2 x 2, which the resampler needs. Huge targets stay nearest pixel, so
+// no temporary bitmap grows with a rectangle reaching far outside the target.
+bool ResamplesPiece(RECT to, RECT from, bool centre) {
+    const int tw = RectWidth(to), th = RectHeight(to), fw = RectWidth(from), fh = RectHeight(from);
+    constexpr long long kMostPixels = 1LL << 22;
+    if (tw <= 1 || th <= 1 || fw < 2 || fh < 2 || static_cast<long long>(tw) * th > kMostPixels) return false;
+    if (centre) return tw != fw || th != fh;
+    return (tw < fw && th == fh) || (th < fh && tw == fw);
+}
+
+// The w x h block of `rows` at (x, y) copied into the block of `into` at (0, atY).
+void CopyBlock(const PixelRows& rows, int x, int y, int w, int h, const PixelRows& into, int atY) {
+    for (int k = 0; k < h; ++k) std::copy_n(rows.Row(y + k) + x, w, into.Row(atY + k));
+}
+
+// A banded piece resampled to its target size, the picture with the Mitchell filter and its
+// band with the Hermite one, then mixed into the target through the band. False when the piece
+// or its band lies outside the image.
+bool PaintResampledPiece(TBitmap& target, TBitmap& image, RECT to, RECT from, int bandOffset,
+                         const TsBackgroundSource& backdrop, RECT clip) {
+    const int fw = RectWidth(from), fh = RectHeight(from), tw = RectWidth(to), th = RectHeight(to);
+    if (from.left < 0 || from.top < 0 || from.right > image.Width() ||
+        std::int64_t{from.bottom} + bandOffset > image.Height())
+        return false;
+    auto picture = NewPf32Bitmap(fw, fh), band = NewPf32Bitmap(fw, fh);
+    const PixelRows imageRows(image);
+    CopyBlock(imageRows, from.left, from.top, fw, fh, PixelRows(*picture), 0);
+    CopyBlock(imageRows, from.left, from.top + bandOffset, fw, fh, PixelRows(*band), 0);
+    TBitmap smoothPicture, smoothBand;
+    ResampleBitmap(*picture, smoothPicture, tw, th, 6);
+    ResampleBitmap(*band, smoothBand, tw, th, 2);
+    auto resampled = NewPf32Bitmap(tw, 2 * th);  // the picture above its band, as in the image
+    const PixelRows resampledRows(*resampled);
+    CopyBlock(PixelRows(smoothPicture), 0, 0, tw, th, resampledRows, 0);
+    CopyBlock(PixelRows(smoothBand), 0, 0, tw, th, resampledRows, th);
+    PiecePainter painter(target, *resampled, backdrop, th);
+    painter.clip = clip;
+    painter.Piece(to, RECT{0, 0, tw, th}, PieceKind::Opaque);
+    return true;
+}
+
+// A banded centre taken from a single picture pixel whose band is black is that pixel's colour,
+// opaque, all over. False when the centre is anything else.
+bool FilledFromOnePixel(TBitmap& target, TBitmap& image, RECT to, RECT from, int bandOffset, RECT clip) {
+    if (RectWidth(from) != 1 || RectHeight(from) != 1 || from.left < 0 || from.top < 0 ||
+        from.left >= image.Width() || std::int64_t{from.top} + bandOffset >= image.Height())
+        return false;
+    const PixelRows imageRows(image);
+    const std::uint32_t colour = imageRows.Row(from.top)[from.left];
+    const std::uint32_t band = imageRows.Row(from.top + bandOffset)[from.left];
+    if ((band & 0xFFFFFFu) != 0 || IsSkinKeyPixel(colour)) return false;
+    const RECT visible = IntersectRects(IntersectRects(to, clip), RECT{0, 0, target.Width(), target.Height()});
+    if (visible.left >= visible.right || visible.top >= visible.bottom) return true;
+    const PixelRows targetRows(target);
+    for (int y = visible.top; y < visible.bottom; ++y)
+        std::fill(targetRows.Row(y) + visible.left, targetRows.Row(y) + visible.right, colour | 0xFF000000u);
+    return true;
+}
+
 }  // namespace mask_paint_detail
 
 using namespace mask_paint_detail;
@@ -525,7 +587,14 @@ void DrawBordersMask(TBitmap& bitmap, RECT r, const TsBackgroundSource& backdrop
     painter.backdropForKeys = cornersUseBackdrop && mask.CornerKind > 0;
     painter.clip = clip;
     auto corner = [&](RECT to, RECT from) { painter.Piece(to, from, PieceKind::KeyCopy); };
-    auto middle = [&](RECT to, RECT from) { painter.Piece(to, from, PieceKind::Opaque); };
+    const int bandOffset = mask.ExtraBands > 0 ? sh : 0;
+    auto middle = [&](RECT to, RECT from, bool centre = false) {
+        if (bandOffset > 0 && centre && FilledFromOnePixel(bitmap, *image, to, from, bandOffset, clip)) return;
+        if (bandOffset > 0 && painter.stretch && ResamplesPiece(to, from, centre) &&
+            PaintResampledPiece(bitmap, *image, to, from, bandOffset, backdrop, clip))
+            return;
+        painter.Piece(to, from, PieceKind::Opaque);
+    };
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;
     const int right = x0 + fw - rw, bottom = y0 + sh - b;
     corner({L, T, L + l, T + t}, {x0, y0, x0 + l, y0 + t});
@@ -536,7 +605,7 @@ void DrawBordersMask(TBitmap& bitmap, RECT r, const TsBackgroundSource& backdrop
     corner({R - rw, B - b, R, B}, {right, bottom, x0 + fw, y0 + sh});
     corner({R - rw, T, R, T + t}, {right, y0, x0 + fw, y0 + t});
     middle({R - rw, T + t, R, B - b}, {right, y0 + t, x0 + fw, y0 + t + mh});
-    if (mask.DrawFlags & 4) middle({L + l, T + t, R - rw, B - b}, {x0 + l, y0 + t, x0 + l + mw, y0 + t + mh});
+    if (mask.DrawFlags & 4) middle({L + l, T + t, R - rw, B - b}, {x0 + l, y0 + t, x0 + l + mw, y0 + t + mh}, true);
 }
 
 void DrawMaskGlyph(TBitmap& bitmap, POINT p, int state, int mode, const TsMaskData& mask,

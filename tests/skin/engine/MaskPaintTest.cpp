@@ -384,6 +384,13 @@ TEST_F(MaskPaint, EverySizeAndPlacementMatchesTheNinePartModel) {
                                     const bool inCentre = lx >= 3 && lx < W - 3 && ly >= 3 && ly < H - 3;
                                     const bool corner = (lx < 3 || lx >= W - 3) && (ly < 3 || ly >= H - 3);
                                     std::uint32_t expected = under(x, y);
+                                    // Banded edges shrinking from the 3-pixel middle to 2 are scaled
+                                    // smoothly (tested on their own), not by this model.
+                                    const bool sideEdge = (lx < 3 || lx >= W - 3) && !corner,
+                                               topEdge = (ly < 3 || ly >= H - 3) && !corner;
+                                    if (inside && banded && stretch &&
+                                        ((sideEdge && H - 6 == 2) || (topEdge && W - 6 == 2)))
+                                        continue;
                                     if (inside && !inCentre) {
                                         const int sx = SourceAxis(lx, W, 3, stretch),
                                                   sy = SourceAxis(ly, H, 3, stretch);
@@ -478,6 +485,57 @@ std::unique_ptr<TBitmap> NineZones() {
 
 int ZoneAt(TBitmap& bitmap, int x, int y) {
     return static_cast<int>(test::PixelAt(bitmap, x, y) & 0xFFFFFFu);
+}
+
+// Stretched banded pieces: the centre and an edge that shrinks along one side are scaled
+// smoothly, so a picture of three red steps shows values between the steps; an edge that grows
+// stays nearest pixel and shows the steps only.
+TEST_F(MaskPaint, StretchedBandedCentreAndShrinkingEdgesAreSmooth) {
+    const std::uint32_t steps[3] = {0x00, 0x78, 0xF0};
+    auto red = [&](int i) { return 0xFF000000u | steps[i % 3] << 16 | 0x4040u; };
+    mask.ExtraBands = 1;
+    mask.SourceRect.bottom = 2 * kFrame;
+    mask.DrawFlags = 1 | 4;
+    struct Case {
+        const char* what;
+        bool alongRows;  // the steps change from row to row, else from column to column
+        int w, h;        // target size
+        int x, y0, y1;   // the column and rows looked at (x0 = x1 = x when alongRows is false: row y0)
+        bool smooth;
+    };
+    for (Case c : {Case{"centre", false, 14, 11, -1, 5, 5, true}, Case{"shrinking left edge", true, 9, 8, 1, 3, 5, true},
+                   Case{"growing left edge", true, 9, 11, 1, 3, 8, false}}) {
+        DrawFramesAndBands([&](int, int x, int y) { return red(c.alongRows ? y : x); },
+                           [](int, int, int) { return 0xFF000000u; });
+        auto target = FilledBitmap(c.w, c.h, 0xFF777777u);
+        DrawBordersMask(*target, RECT{0, 0, c.w, c.h}, EmptyBackdrop, mask, 1, false);
+        bool between = false;
+        auto look = [&](int x, int y) {
+            const std::uint32_t v = PixelAt(*target, x, y) >> 16 & 0xFF;
+            if (v != steps[0] && v != steps[1] && v != steps[2]) between = true;
+        };
+        if (c.alongRows)
+            for (int y = c.y0; y < c.y1; ++y) look(c.x, y);
+        else
+            for (int x = 3; x < c.w - 3; ++x) look(x, c.y0);
+        EXPECT_EQ(between, c.smooth) << c.what;
+    }
+}
+
+// A banded centre from one picture pixel with a black band is that colour, opaque, over a
+// target that was not.
+TEST_F(MaskPaint, OnePixelCentreFillsOpaque) {
+    mask.LeftWidth = mask.TopWidth = mask.RightWidth = mask.BottomWidth = 4;  // middle of 1
+    mask.ExtraBands = 1;
+    mask.SourceRect.bottom = 2 * kFrame;
+    DrawFramesAndBands([](int, int, int) { return 0x00336699u; }, [](int, int, int) { return 0u; });
+    for (int flags : {4, 5}) {
+        mask.DrawFlags = static_cast<std::int16_t>(flags);
+        auto target = FilledBitmap(14, 12, 0x00777777u);
+        DrawBordersMask(*target, RECT{0, 0, 14, 12}, EmptyBackdrop, mask, 1, false);
+        EXPECT_EQ(PixelAt(*target, 6, 6), 0xFF336699u) << flags;
+        EXPECT_EQ(PixelAt(*target, 9, 7), 0xFF336699u) << flags;
+    }
 }
 
 TEST(KeepingCorners, CornersStayEdgesAndCentreFill) {
