@@ -137,6 +137,36 @@ TEST_F(FormWindowProcTest, ChangesThatRepaintTheFrame) {
     delete form;
 }
 
+// A menu of the form opening reaches the form also while popups are not skinned: the form
+// updates its items' actions there, and the window system's menus would otherwise show stale
+// enabled and checked states.
+TEST_F(FormWindowProcTest, OpeningMenuReachesTheFormWithPlainPopups) {
+    manager.SetSkinnedPopups(false);
+    auto* form = new TForm(&app);
+    form->SetBounds(100, 100, 320, 200);
+    auto* menu = new TMainMenu(form);
+    auto* file = new TMenuItem(menu);
+    file->SetCaption("File");
+    menu->Items()->Add(file);
+    auto* open = new TMenuItem(menu);
+    open->SetCaption("Open");
+    file->Add(open);
+    form->SetMenu(menu);
+    form->Show();
+    display.PumpMessages();
+    int opened = 0;
+    auto formEnd = form->WindowProcChain().Join([&](TMessage& message, const TWndMethod& inherited) {
+        if (message.Msg == WM_INITMENUPOPUP) ++opened;
+        inherited(message);
+    });
+    provider = new TsSkinProvider(form);
+    display.PumpMessages();
+    SendMessage(form->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file->Handle()), 0);
+    EXPECT_EQ(opened, 1);
+    formEnd.Leave();
+    delete form;
+}
+
 // The screen's colour at a point of a window (window coordinates): with a border window that
 // is where the border window shows the title.
 COLORREF ScreenPixelOfWindow(HWND window, POINT at) {
