@@ -499,7 +499,11 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
         case WM_SETFOCUS:
         case CM_ENTER: FocusChanged(message, true); return;
         case WM_KILLFOCUS:
-        case CM_EXIT: FocusChanged(message, false); return;
+        case CM_EXIT:
+            // The push button's region follows its look without the focus.
+            if constexpr (std::is_same_v<Base, TButton>) RegionChanged = true;
+            FocusChanged(message, false);
+            return;
         case WM_ENABLE: return;
         case WM_SETTEXT:
             if (this->Showing()) {
@@ -533,7 +537,8 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
             break;
         case WM_UPDATEUISTATE:
             if (this->Visible()) {
-                message.Result = 0;
+                // The push button says it took the change; the bit button passes on nothing.
+                message.Result = std::is_same_v<Base, TButton> ? 1 : 0;
                 return;
             }
             break;

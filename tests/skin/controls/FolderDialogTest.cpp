@@ -17,8 +17,10 @@
 #include "platform/win/FileDrop.h"
 #include "skin/controls/sDialogs.h"
 #include "skin/controls/sTooledit.h"
+#include "skin/controls/sGroupBox.h"
 #include "skin/engine/sControlServices.h"
 #include "skin/engine/sSkinTables.h"
+#include "skin/frames/sFormSkinning.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
@@ -344,8 +346,63 @@ TEST_F(FolderDialog, TheFolderPickedInTheTreeIsTakenAtOnce) {
         EXPECT_EQ(dialogs, 1);
         EXPECT_EQ(pickedInTree, root + "/gamma");
         EXPECT_EQ(edit->Text(), root + "/gamma");
+        // The box shows the new text: what is on the screen is what a repaint from scratch draws.
+        auto shown = test::ScreenImage(*form, *edit);
+        edit->SkinData().BackgroundDirty = true;
+        auto fresh = test::RepaintedImage(display, *form, *edit);
+        EXPECT_EQ(test::DifferingPixels(*shown, *fresh), 0) << "the box still shows what it showed before";
         display.AdvanceTime(1000);  // the next click is no double click
     }
+}
+
+// On a form drawn by a skin provider, inside a group box as the desktop's output folder is, the
+// box shows the folder picked as soon as the dialog closes.
+TEST_F(FolderDialog, TheBoxOnASkinnedFormShowsThePickAtOnce) {
+    const TsFormSkinning formSkinning;
+    TForm* form = MakeForm(320, 90);
+    new TsSkinProvider(form);
+    auto* box = Child<TsGroupBox>(form, 4, 4, 300, 70);
+    box->SetText("Output Folder");
+    auto* edit = Child<TsDirectoryEdit>(box, 8, 24, 280, 22);
+    edit->Root = root;
+    edit->SetDirectInput(false);
+    edit->ShowRootBtns = true;
+    edit->OnClick = [edit](TObject*) { edit->ClickButton(); };
+    Show(form);
+    for (const std::string& folder : {root + "/gamma", root + "/alpha"}) {
+        SCOPED_TRACE(folder);
+        std::string seen = "no dialog";
+        WhenShown([&](TPathDialogForm& dialog) {
+            dialog.sShellTreeView1->SetPath(folder);
+            display.PumpMessages();
+            seen = Selected(dialog);
+            const POINT centre = dialog.sBitBtn1->ClientToScreen({dialog.sBitBtn1->Width() / 2, dialog.sBitBtn1->Height() / 2});
+            for (int wait = 0; wait < 500 && WindowFromPoint(centre) != dialog.sBitBtn1->Handle(); ++wait) {
+                display.AdvanceTime(20);
+                display.PumpMessages();
+            }
+            HWND under = WindowFromPoint(centre);
+            seen += " under OK: " + std::to_string(under == dialog.sBitBtn1->Handle());
+            Click(dialog.sBitBtn1);
+            seen += " result " + std::to_string(static_cast<int>(dialog.ModalResult()));
+        });
+        const POINT at = edit->ClientToScreen({20, edit->Height() / 2});
+        // A window fading in or out over the form takes the click until it has gone.
+        for (int wait = 0; wait < 500 && WindowFromPoint(at) != edit->Handle(); ++wait) {
+            display.AdvanceTime(20);
+            display.PumpMessages();
+        }
+        ASSERT_EQ(WindowFromPoint(at), edit->Handle());
+        display.AdvanceTime(1000);
+        display.Click(at.x, at.y);
+        display.PumpMessages();
+        EXPECT_EQ(edit->Text(), folder) << seen;
+        auto shown = test::ScreenImage(*form, *edit);
+        edit->SkinData().BackgroundDirty = true;
+        auto fresh = test::RepaintedImage(display, *form, *edit);
+        EXPECT_EQ(test::DifferingPixels(*shown, *fresh), 0) << "the box still shows what it showed before";
+    }
+    manager.SetActive(false);
 }
 
 TEST_F(FolderDialog, DropsGiveWholeNamesFoldersOfFilesAndListsWhenAsked) {

@@ -128,6 +128,14 @@ TEST_F(SkinnedButtons, BitButtonGlyphSpacingAndLayoutShowAtOnce) {
     test::ExpectShownAtOnce(changes, {true, true, true}, screen, settle, rebuilt);
 }
 
+// A skinned push button answers a change of its keyboard cues as taken, the bit button not.
+TEST_F(SkinnedButtons, KeyboardCueChangesAreAnsweredByKind) {
+    auto* button = NewButton<TsButton>(RECT{10, 10, 110, 40});
+    auto* bit = NewButton<TsBitBtn>(RECT{10, 50, 110, 80});
+    EXPECT_EQ(SendMessage(button->Handle(), WM_UPDATEUISTATE, 0, 0), 1);
+    EXPECT_EQ(SendMessage(bit->Handle(), WM_UPDATEUISTATE, 0, 0), 0);
+}
+
 TEST_F(SkinnedButtons, StateFollowsMouseKeyboardAndDefault) {
     auto* button = NewButton<TsBitBtn>(RECT{10, 10, 90, 40});
     auto* other = NewButton<TsBitBtn>(RECT{100, 10, 180, 40}, "Other");
