@@ -6,6 +6,7 @@
 #include "cli/ScratchFolder.h"
 #include "platform/os/ShellExecute.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -19,7 +20,7 @@ void TConversionProcess::Execute() {
         OnGui([this, &checked] {
             for (int i = 0; i < form_.ItemCount(); ++i)
                 if (form_.ItemValues(i).Checked) ++checked;
-            form_.EnterBusyState(false, 2 * checked);
+            form_.EnterBusyState(false, 2 * checked * kProgressStepsPerPass);
         });
         try {
             RunDocuments();
@@ -83,24 +84,27 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
                 if (!item.Checked) return;
                 form_.ShowCurrentItem(index);
             }
-            form_.SetProgress(++passesDone);
             const ExtractionOptions options = form_.ReadOptions();
             wanted = textPass ? options.TextEnabled : options.ImagesEnabled;
-            if (!wanted || Terminated()) return;
+            // A pass run page by page moves the gauge as its pages are written; any other
+            // counts as it starts.
+            form_.SetProgress((++passesDone - (wanted && options.SeparatePages ? 1 : 0)) * kProgressStepsPerPass);
+            // A stop asked for meanwhile ends the run after this document: it is finished first.
+            if (!wanted) return;
             params = DesktopRunParameters(options, item.Job, textPass);
             stopOnError = options.StopOnError;
             form_.ShowStatusPath(item.Job.Path);
         };
         OnGui(startPass);
         if (!item.Checked) return;
-        if (!params) {
-            // A pass left out by the stop leaves the document unfinished.
-            if (wanted && anyRan && std::exchange(done, false)) showFailed();
-            continue;
-        }
+        if (!params) continue;
         if (!textPass) engines.AwaitPrepared();
-        const PassOutcome outcome =
-            RunExtractionPass(*params, programFolder, scratch, *cancel_, [this] { return Terminated(); });
+        const int passStart = (passesDone - 1) * kProgressStepsPerPass;
+        const auto pageDone = [this, passStart](int pages, int total) {
+            const int progress = passStart + pages * kProgressStepsPerPass / std::max(total, 1);
+            Queue([this, progress] { form_.SetProgress(progress); });
+        };
+        const PassOutcome outcome = RunExtractionPass(*params, programFolder, scratch, *cancel_, pageDone);
         anyRan = true;
         if (outcome.Succeeded) continue;
         // A failure shows at once; the check stays for the next Start.

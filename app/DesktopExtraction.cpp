@@ -113,7 +113,7 @@ RunParameters DesktopRunParameters(const ExtractionOptions& options, const Docum
 }
 
 PassOutcome RunExtractionPass(RunParameters params, const std::string& programFolder, const ScratchFolder& scratch,
-                              ProcessCancel& cancel, const std::function<bool()>& stopRequested) {
+                              ProcessCancel& cancel, const std::function<void(int done, int total)>& pageDone) {
     // A folder that cannot be made shows as the engine's or the save's failure.
     CreateFolderChain(params.OutputFolder);
     const EngineCommandLine tail = EngineTail(params, scratch.ImageRoot());
@@ -123,8 +123,9 @@ PassOutcome RunExtractionPass(RunParameters params, const std::string& programFo
         return RunAndConvert(params, command, programFolder, scratch, cancel, 0);
     }
     PassOutcome outcome;
-    for (std::int32_t page = params.FirstPage; page <= std::min(params.LastPage, params.PageCount); ++page) {
-        if (stopRequested()) {
+    const std::int32_t lastPage = std::min(params.LastPage, params.PageCount);
+    for (std::int32_t page = params.FirstPage; page <= lastPage; ++page) {
+        if (cancel.Cancelled()) {
             // The pages left out make the pass unfinished, whatever the pages before gave.
             outcome.Succeeded = false;
             outcome.Stopped = true;
@@ -134,6 +135,7 @@ PassOutcome RunExtractionPass(RunParameters params, const std::string& programFo
         command.Append(RangeArguments(page, page)).Append(tail);
         if (params.TextMode) command.InsertPageIntoTextPath(page);
         PassOutcome pageOutcome = RunAndConvert(params, command, programFolder, scratch, cancel, page);
+        pageDone(page - params.FirstPage + 1, lastPage - params.FirstPage + 1);
         if (pageOutcome.Succeeded) continue;
         outcome = std::move(pageOutcome);
         if (outcome.Stopped) break;

@@ -54,11 +54,12 @@ struct PassOutcome {
 
 extern const char* const kImageErrorText;
 
-// Runs the engine of the pass in the program folder, for the whole range or page by page;
-// stopRequested is asked before each page. Images go through the run's scratch folder; the
-// engines can be ended through cancel.
+// Runs the engine of the pass in the program folder, for the whole range or page by page; a
+// pass run page by page tells pageDone after each page (how many of how many are done). Images
+// go through the run's scratch folder; the engines can be ended through cancel, which also
+// leaves out the pages not yet run.
 PassOutcome RunExtractionPass(RunParameters params, const std::string& programFolder, const ScratchFolder& scratch,
-                              ProcessCancel& cancel, const std::function<bool()>& stopRequested);
+                              ProcessCancel& cancel, const std::function<void(int done, int total)>& pageDone);
 
 extern const char* const kEngineEndedText;
 

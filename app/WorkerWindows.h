@@ -54,6 +54,9 @@ constexpr int kSubItemPassword = 3;
 constexpr int kSubItemOwnerPassword = 4;
 inline constexpr const char* kOwnerPasswordMark = "owner";
 constexpr int kPictureDone = 4;
+// The run's gauge counts every pass in this many steps, so that a pass run page by page moves it
+// as its pages are written.
+constexpr int kProgressStepsPerPass = 100;
 constexpr int kPictureFailed = 6;
 
 // What every worker uses: the shared state and the prompts.

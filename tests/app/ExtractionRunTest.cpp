@@ -170,7 +170,7 @@ protected:
         EXPECT_TRUE(form.sLabelFXProcessing->Visible());
         EXPECT_EQ(form.sLabelFXProcessing->Caption(), "Processing:");
         EXPECT_TRUE(form.sGaugeProcess->ShowText());
-        EXPECT_EQ(form.sGaugeProcess->MaxValue(), passes);
+        EXPECT_EQ(form.sGaugeProcess->MaxValue(), passes * kProgressStepsPerPass);
         EXPECT_EQ(form.sGaugeProcess->ShownText(), std::to_string(form.sGaugeProcess->GetPercent()) + "%");
     }
     void InstallEngine(const std::string& name, const std::string& body) const {
@@ -213,7 +213,7 @@ TEST_F(RunBehaviourTest, FailedTextPassKeepsTheCheckAndTheFailedPicture) {
         AddAll(form, Inputs(3));
         form.sFilenameEditOutput->SetText(docs.Path() + "out");
         Start(form);
-        EXPECT_EQ(form.sGaugeProcess->MaxValue(), 6);
+        EXPECT_EQ(form.sGaugeProcess->MaxValue(), 6 * kProgressStepsPerPass);
         for (int i = 0; i < 3; ++i) {
             // The image pass succeeded, the text pass failed: the document counts as failed.
             EXPECT_EQ(Row(form, i)[5], "picture 6") << i;
@@ -356,7 +356,9 @@ TEST_F(RunBehaviourTest, OutputFolderThatCannotBeMadeFailsEveryPass) {
     ExpectNothingLeftInTemp();
 }
 
-TEST_F(RunBehaviourTest, StopFinishesTheCurrentEngineRunAndLeavesTheRestUntouched) {
+// A stop finishes the document in work, both its passes, and leaves the rest untouched; the
+// note that says so comes at once, while the document is still being extracted.
+TEST_F(RunBehaviourTest, StopFinishesTheCurrentDocumentAndLeavesTheRestUntouched) {
     const std::string started = docs.Path() + "started";
     const std::string release = docs.Path() + "release";
     InstallEngine("textract.bin",
@@ -369,16 +371,24 @@ TEST_F(RunBehaviourTest, StopFinishesTheCurrentEngineRunAndLeavesTheRestUntouche
         ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
         ExpectRunningLook(form, 8);
         prompts.Answers = {mrYes};
+        bool runningAtTheNote = false;
+        prompts.DuringMessage = [&] {  // the confirmation; then the note
+            prompts.DuringMessage = [&] { runningAtTheNote = form.Shared().IsExtracting; };
+        };
         form.sBitBtnStartClick(&form);
         ASSERT_EQ(prompts.Messages.size(), 2u);
         EXPECT_EQ(prompts.Messages[0].Text, "Are you sure you want to cancel the extraction?");
         EXPECT_EQ(prompts.Messages[1].Text, "Process will terminated after the current document extraction!");
+        EXPECT_TRUE(runningAtTheNote) << "the note came after the run";
         docs.Write("release", "");
         ASSERT_TRUE(WaitIdle(form));
-        // Its image pass was left out: the first document is unfinished, not done.
-        EXPECT_EQ(Row(form, 0)[5], "picture 6");
-        EXPECT_EQ(Row(form, 0)[6], "checked");
-        for (int i = 1; i < 4; ++i) EXPECT_EQ(Row(form, i)[5], "picture 0") << i;
+        // Both its passes ran: the first document is done.
+        EXPECT_EQ(Row(form, 0)[5], "picture 4");
+        EXPECT_EQ(Row(form, 0)[6], "unchecked");
+        for (int i = 1; i < 4; ++i) {
+            EXPECT_EQ(Row(form, i)[5], "picture 0") << i;
+            EXPECT_EQ(Row(form, i)[6], "checked") << i;
+        }
         EXPECT_EQ(form.sBitBtnStart->Caption(), "Start");
         EXPECT_EQ(form.sBitBtnStart->ImageIndex(), 0);
         EXPECT_FALSE(form.sGaugeProcess->ShowText());
@@ -386,7 +396,7 @@ TEST_F(RunBehaviourTest, StopFinishesTheCurrentEngineRunAndLeavesTheRestUntouche
         EXPECT_FALSE(form.sLabelFXProcessing->Visible());
         EXPECT_TRUE(form.sListViewPDF->Enabled());
     });
-    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(record)) << "a stopped run opened the output folder";
     ExpectNothingLeftInTemp();
 }
 
@@ -406,7 +416,7 @@ TEST_F(RunBehaviourTest, EachDocumentShowsItsOutcomeBeforeTheNextEngineRuns) {
         EXPECT_EQ(Row(form, 0)[5], "picture 4");
         EXPECT_EQ(Row(form, 0)[6], "unchecked");
         EXPECT_EQ(Row(form, 1)[5], "picture 0");
-        EXPECT_EQ(form.sGaugeProcess->Progress(), 3);
+        EXPECT_EQ(form.sGaugeProcess->Progress(), 3 * kProgressStepsPerPass);
         EXPECT_NE(form.sLabelFXCurrentPDF->Caption().find("doc2.pdf"), std::string::npos)
             << form.sLabelFXCurrentPDF->Caption();
         docs.Write("release", "");
@@ -517,8 +527,8 @@ TEST_F(RunBehaviourTest, SecondStopEndsAHungEngineAndThatPassFails) {
     ExpectNothingLeftInTemp();
 }
 
-// A stop leaves the current document unfinished, whether it cut a per-page pass short or left
-// a pass out: it keeps its check and shows as failed, without an engine error.
+// A stop lets the document in work finish, whether its pages are written one by one or its pass
+// runs the whole range, and with its image pass: it ends done, unchecked, as any finished one.
 struct StopCase {
     const char* Name;
     bool SeparatePages;
@@ -528,20 +538,21 @@ struct StopCase {
 
 class StoppedDocumentTest : public RunBehaviourTest, public ::testing::WithParamInterface<StopCase> {};
 
-TEST_P(StoppedDocumentTest, IsNotReportedAsDone) {
+TEST_P(StoppedDocumentTest, IsFinishedFirst) {
     const StopCase& c = GetParam();
     const std::string started = docs.Path() + "started";
     const std::string release = docs.Path() + "release";
-    // Page 2 (per page) or the whole range (at once) holds until released; the rest pass.
-    InstallEngine("textract.bin", "case \"$*\" in *'-f 2 '*|*'-f 1 -l 3 '*) touch '" + started + "'; while [ ! -e '" +
-                                      release + "' ]; do sleep 0.02; done;; esac; exit 0");
+    // Page 2 (per page) or the whole range (at once) holds until released; every run writes
+    // its text file, as the engine does.
+    InstallEngine("textract.bin", "for last; do :; done; case \"$*\" in *'-f 2 '*|*'-f 1 -l 3 '*) touch '" + started +
+                                      "'; while [ ! -e '" + release + "' ]; do sleep 0.02; done;; esac; : > \"$last\"; exit 0");
     const std::string document = docs.Path() + "three.pdf";
     ASSERT_EQ(RunProcessCaptured({"qpdf", "--empty", "--pages", input, "1", input, "1", input, "1", "--", document},
                                  docs.Path())
                   .ExitCode,
               0);
     RunDesktop([&](TMainForm& form) {
-        AddAll(form, {document});
+        AddAll(form, {document, Inputs(1).front()});
         ASSERT_EQ(Row(form, 0)[1], "3");
         form.sFilenameEditOutput->SetText(docs.Path() + "out");
         form.sCheckBoxSeparatePages->SetChecked(c.SeparatePages);
@@ -549,17 +560,27 @@ TEST_P(StoppedDocumentTest, IsNotReportedAsDone) {
         if (c.StopOnError) form.Stoponerror1Click(&form);
         form.sBitBtnStartClick(&form);
         ASSERT_TRUE(PumpUntil([&] { return fs::exists(started); }));
+        if (c.SeparatePages) {
+            // One page of three written: the gauge has moved a third of the first pass on.
+            EXPECT_TRUE(PumpUntil([&] { return form.sGaugeProcess->Progress() == kProgressStepsPerPass / 3; }))
+                << form.sGaugeProcess->Progress();
+        }
         prompts.Answers = {mrYes};
         form.sBitBtnStartClick(&form);
         docs.Write("release", "");
         ASSERT_TRUE(WaitIdle(form));
-        EXPECT_EQ(Row(form, 0)[5], "picture 6");
-        EXPECT_EQ(Row(form, 0)[6], "checked");
+        EXPECT_EQ(Row(form, 0)[5], "picture 4");
+        EXPECT_EQ(Row(form, 0)[6], "unchecked");
+        EXPECT_EQ(Row(form, 1)[5], "picture 0") << "the next document was run";
+        EXPECT_EQ(Row(form, 1)[6], "checked");
         ASSERT_EQ(prompts.Messages.size(), 2u) << prompts.Messages.back().Text;
         EXPECT_EQ(prompts.Messages[1].Text, "Process will terminated after the current document extraction!");
     });
     if (c.SeparatePages) {
-        EXPECT_FALSE(fs::exists(docs.Path() + "out/three-p3.txt")) << "the stop came before page 3";
+        EXPECT_TRUE(fs::exists(docs.Path() + "out/three-p3.txt")) << "the pages after the stop were left out";
+    }
+    if (c.Images) {
+        EXPECT_FALSE(ListFiles(docs.Path() + "out", "three-*.jpg").empty()) << "the image pass was left out";
     }
     ExpectNothingLeftInTemp();
 }
@@ -567,7 +588,7 @@ TEST_P(StoppedDocumentTest, IsNotReportedAsDone) {
 const StopCase kStopCases[] = {
     {"PerPageTextOnly", true, false, false},
     {"PerPageWithStopOnError", true, false, true},
-    {"WholeRangeImagePassLeftOut", false, true, false},
+    {"WholeRangeWithItsImagePass", false, true, false},
 };
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedDocumentTest, ::testing::ValuesIn(kStopCases),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.Name); });
