@@ -317,7 +317,7 @@ bool PassesSizeFilter(std::string_view filter, unsigned width, unsigned height) 
 
 std::optional<unsigned> DotsPerMeter(std::string_view dpi) {
     const std::optional<std::int32_t> d = TryStrToInt(dpi);
-    if (!d || *d <= 0 || *d > 100000) return std::nullopt;
+    if (!d || *d <= 0 || *d > kMaxDpi) return std::nullopt;
     return static_cast<unsigned>(RoundHalfEven(*d * 1000.0 / 25.4));
 }
 

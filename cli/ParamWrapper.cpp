@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <array>
 #include <optional>
 
@@ -158,9 +160,23 @@ bool CheckParameters(const Arguments& arguments, RunParameters& params) {
             params.SizeFilter = LowerCase(GetParamValue(arguments, option));
         else if (option == "dpi")
             params.Dpi = GetParamValue(arguments, option);
+        // A value that cannot be honoured is refused, not left for the conversion to ignore: a
+        // format outside the table would name files after arbitrary text.
+        if ((option == "imf" && !IsImageFormat(params.ImageFormat)) ||
+            (option == "fil" && !IsSizeFilter(params.SizeFilter)) || (option == "dpi" && !IsResolution(params.Dpi)))
+            return false;
     }
-    // A format outside the table would name files after arbitrary text.
-    return params.ImageFormat.empty() || IsImageFormat(params.ImageFormat);
+    return true;
+}
+
+bool IsSizeFilter(std::string_view filter) {
+    if (filter.size() <= 3 || (filter.substr(0, 3) != "st " && filter.substr(0, 3) != "lt ")) return false;
+    return TryStrToInt(Trim(filter.substr(3))).has_value();
+}
+
+bool IsResolution(std::string_view dpi) {
+    const std::optional<std::int32_t> value = TryStrToInt(dpi);
+    return value && *value >= 1 && *value <= kMaxDpi;
 }
 
 void ParsePageRange(RunParameters& params) {
@@ -237,6 +253,12 @@ std::string EngineWords(const std::string& output) {
     return lines.empty() ? std::string() : Trim(lines.back());
 }
 
+// The path, or one of its names, is longer than the system takes.
+bool NameTooLong(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) != 0 && errno == ENAMETOOLONG;
+}
+
 std::string WithWords(const std::string& cause, const std::string& words) {
     return words.empty() ? cause + "." : cause + " (" + words + ").";
 }
@@ -246,6 +268,7 @@ std::string WithWords(const std::string& cause, const std::string& words) {
 std::string PagesCountFailureCause(const RunParameters& params, const ProcessResult& pageInfo) {
     const std::string& path = params.InputPath;
     const std::string words = EngineWords(pageInfo.Output);
+    if (NameTooLong(path)) return "The file name is too long.";
     if (!PathExists(path)) return "No such file.";
     if (DirectoryExists(path)) return "It is a folder, not a file.";
     const std::optional<std::string> head = ReadFileHead(path, kPdfHeaderWindow);
@@ -257,6 +280,8 @@ std::string PagesCountFailureCause(const RunParameters& params, const ProcessRes
                          words);
     if (!pageInfo.Started || pageInfo.Signal != 0) return EndingText("pdfi.bin", pageInfo) + ".";
     if (pageInfo.ExitCode == 0) return WithWords("The page-information engine found no pages", words);
+    // The engine reads the document, finds a page count of 0 and refuses the page range 1 to 0.
+    if (pageInfo.Output.find("last page (0)") != std::string::npos) return "The document has no pages.";
     return WithWords("The document is damaged beyond repair", words);
 }
 

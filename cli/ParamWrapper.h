@@ -69,9 +69,16 @@ std::vector<std::string> SplitText(std::string_view text, char separator);
 std::string GetParamValue(const Arguments& arguments, std::string_view name);
 
 // Applies the option words of the arguments to the parameters; false when they are unusable
-// (fewer than two, an argument beginning with "-" that is no option word, an unknown image
-// format).
+// (fewer than two, an argument beginning with "-" that is no option word, an image format,
+// size filter or resolution that cannot be honoured, an empty one included).
 bool CheckParameters(const Arguments& arguments, RunParameters& params);
+
+// The highest resolution every output format can record: JPEG keeps it in 16 bits.
+inline constexpr std::int32_t kMaxDpi = 65535;
+// "st" or "lt", a blank and a whole number of pixels (lower case, as the parse leaves it).
+bool IsSizeFilter(std::string_view filter);
+// A whole number of dots per inch from 1 to kMaxDpi.
+bool IsResolution(std::string_view dpi);
 
 // Parchcli's arguments into the parameters, nothing else read: false when they are unusable
 // or name no input.

@@ -22,7 +22,7 @@ is missing or wrong, and more), some of them byte by byte, where pikepdf would m
 manifest.json lists one entry per page: file, page, fault (what the page shows), shading_pattern
 (whether the peers' trace must report shadings or patterns) and peers (the renderers whose
 picture ours must match, one of them at least); trace_password, where present, is the password
-mutool's trace needs.
+mutool's trace needs, and traced false marks a page mutool does not find (no trace is asked for).
 Deterministic.
 """
 
@@ -855,48 +855,62 @@ def object_stream_wrong_type(pages):
              "an object stream whose /Type is wrong")
 
 
-def leaf(parent, content):
-    return (b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 300 150] /Resources << /Font << /F 3 0 R >> >> "
-            b"/Contents %d 0 R >>" % (parent, content))
+def leaf(parent, content, typed=b"/Type /Page "):
+    return (b"<< %s/Parent %d 0 R /MediaBox [0 0 300 150] /Resources << /Font << /F 3 0 R >> >> "
+            b"/Contents %d 0 R >>" % (typed, parent, content))
+
+
+def labelled_content(n):
+    return stream_object(b"/Length %d" % len(drawing(b"page %d" % n)), drawing(b"page %d" % n))
+
+
+def two_page_tree(root, inner=None, first=b"/Type /Page ", second=b"/Type /Page ", extra=None):
+    """Catalog 1, root node 2 (its dictionary given), font 3, pages 4 and 6 labelled 1 and 2; an
+    inner node 8 given holds page 4."""
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 2: root, 3: FONT_OBJECT,
+               4: leaf(8 if inner else 2, 5, first), 5: labelled_content(1),
+               6: leaf(2, 7, second), 7: labelled_content(2)}
+    if inner:
+        objects[8] = inner
+    objects.update(extra or {})
+    return raw_pdf(objects)
 
 
 def tree_pages(pages):
-    label = lambda n: stream_object(b"/Length %d" % len(drawing(b"page %d" % n)), drawing(b"page %d" % n))
-    # kids that loop back to the root or point at the font, beside two pages
-    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: FONT_OBJECT,
-               2: b"<< /Type /Pages /Kids [4 0 R 2 0 R 3 0 R 6 0 R] /Count 2 >>",
-               4: leaf(2, 5), 5: label(1), 6: leaf(2, 7), 7: label(2)}
-    save_raw(pages, "page-tree-loop-wrong-type.pdf", raw_pdf(objects), 2,
-             "a page tree whose kids loop back or point at other objects")
-    # an intermediate node that holds itself and its pages, counted once
-    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: FONT_OBJECT,
-               2: b"<< /Type /Pages /Kids [8 0 R] /Count 2 >>",
-               8: b"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 8 0 R 6 0 R] /Count 2 >>",
-               4: leaf(8, 5), 5: label(1), 6: leaf(8, 7), 7: label(2)}
-    save_raw(pages, "page-tree-inner-loop.pdf", raw_pdf(objects), 2, "an inner page-tree node that holds itself")
-    # nodes without /Type: one with /Kids is a node, one without a page
-    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: FONT_OBJECT,
-               2: b"<< /Kids [8 0 R 6 0 R] /Count 2 >>",
-               8: b"<< /Parent 2 0 R /Kids [4 0 R] /Count 1 >>",
-               4: leaf(8, 5).replace(b"/Type /Page ", b""), 5: label(1),
-               6: leaf(2, 7).replace(b"/Type /Page ", b""), 7: label(2)}
-    save_raw(pages, "page-tree-untyped.pdf", raw_pdf(objects), 2, "page-tree nodes and pages without /Type")
-    # wrong counts: a node saying 5 that holds 1
-    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: FONT_OBJECT,
-               2: b"<< /Type /Pages /Kids [8 0 R 6 0 R] /Count 2 >>",
-               8: b"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 5 >>",
-               4: leaf(8, 5), 5: label(1), 6: leaf(2, 7), 7: label(2)}
-    save_raw(pages, "page-tree-wrong-count.pdf", raw_pdf(objects), 2, "an inner node whose /Count is too high")
-    # a chain of nodes deeper than the depth the tree walk allows
+    # each file has pages 1 and 2; mutool loses some of those pdftoppm finds, so its trace is
+    # asked for only where it has them
+    cases = [
+        ("page-tree-loop-back.pdf", "a page tree whose kids loop back to the root",
+         two_page_tree(b"<< /Type /Pages /Kids [4 0 R 6 0 R 2 0 R] /Count 2 >>"), (True, True)),
+        ("page-tree-inner-loop.pdf", "an inner page-tree node that holds itself",
+         two_page_tree(b"<< /Type /Pages /Kids [8 0 R] /Count 2 >>",
+                       b"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 8 0 R 6 0 R] /Count 2 >>"), (True, False)),
+        ("page-tree-kid-typed-pages.pdf", "a page typed as a page-tree node",
+         two_page_tree(b"<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 >>", first=b"/Type /Pages "), (True, False)),
+        ("page-tree-kid-wrong-object.pdf", "page-tree kids that are a number and a missing object",
+         two_page_tree(b"<< /Type /Pages /Kids [4 0 R 9 0 R 99 0 R 6 0 R] /Count 2 >>", extra={9: b"42"}),
+         (True, True)),
+        ("page-tree-untyped.pdf", "page-tree nodes and pages without /Type",
+         two_page_tree(b"<< /Kids [8 0 R 6 0 R] /Count 2 >>", b"<< /Parent 2 0 R /Kids [4 0 R] /Count 1 >>",
+                       first=b"", second=b""), (True, True)),
+        ("page-tree-wrong-count.pdf", "an inner node whose /Count is too high",
+         two_page_tree(b"<< /Type /Pages /Kids [8 0 R 6 0 R] /Count 2 >>",
+                       b"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 5 >>"), (True, False)),
+    ]
+    for name, fault, data, traced in cases:
+        save_raw(pages, name, data, 2, fault)
+        for entry, trace in zip(pages.entries[-2:], traced):
+            if not trace:
+                entry["traced"] = False
+    # a chain of nodes deeper than the depth the walk by /Type and /Count allows
     depth = 120
-    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: FONT_OBJECT}
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: FONT_OBJECT, 4: labelled_content(1)}
     node = 2
     for level in range(depth):
         child = 10 + level
         objects[node] = b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % child
         node = child
     objects[node] = leaf(node - 1, 4)
-    objects[4] = label(1)
     save_raw(pages, "page-tree-deep.pdf", raw_pdf(objects), 1, "a page tree %d nodes deep" % depth)
 
 
@@ -965,7 +979,7 @@ def encrypted_attachments(pages):
 
 # the pages of files other readers open, made by the block above
 OTHER_READERS_FILES = (stream_lengths, crop_box_outside, encrypted_attachments, headerless_files,
-                       object_stream_wrong_type)
+                       object_stream_wrong_type, tree_pages)
 
 # --- embedded font programs the peers read and we did not ------------------------------------------
 

@@ -59,6 +59,8 @@ def check_render(entry, path, dpi, renderer, out, cache):
 
 
 def check_trace(entry, path, cache):
+    if not entry.get("traced", True):
+        return ""
     # mutool asks for the password of a file whose attached files alone are encrypted
     facts = rp.trace_page(path, entry["page"], cache, entry.get("trace_password", ""))
     if facts is None:

@@ -39,7 +39,54 @@ TPDFPageTree::~TPDFPageTree() = default;
 std::int32_t TPDFPageTree::GetPageCount() const {
     if (!Root) return 0;
     if (RootIsPage()) return 1;
-    return NodeCount(Root);
+    const std::int32_t count = NodeCount(Root);
+    if (count > 0) return count;
+    return static_cast<std::int32_t>(std::min<std::size_t>(LenientPages().size(), INT32_MAX));
+}
+
+const std::vector<TPDFPageTree::TLenientPage>& TPDFPageTree::LenientPages() const {
+    if (lenientPagesRead_ || !Root) return lenientPages_;
+    lenientPagesRead_ = true;
+    struct Level {
+        TPDFArray* Kids;
+        TPDFDictionary* Node;
+        int Next;
+    };
+    TPDFArray* rootKids = AsArray(Resolved(Root->GetValue("Kids")));
+    if (!rootKids) return lenientPages_;
+    // No tree holds more pages than the document has objects (kids written in place aside).
+    const std::size_t limit = OnObjectCount ? OnObjectCount() + 1 : static_cast<std::size_t>(INT32_MAX);
+    std::unordered_set<const TPDFObject*> entered{Root};
+    std::vector<Level> path{{rootKids, Root, 0}};
+    while (!path.empty() && lenientPages_.size() < limit) {
+        Level& level = path.back();
+        if (level.Next >= level.Kids->GetCount()) {
+            path.pop_back();
+            continue;
+        }
+        TPDFArray* kids = level.Kids;
+        TPDFDictionary* parent = level.Node;
+        TPDFObject* item = kids->GetItem(level.Next++);
+        TPDFDictionary* kid = AsDictionary(Resolved(item));
+        if (!kid) continue;
+        TPDFArray* inner = AsArray(Resolved(kid->GetValue("Kids")));
+        if (!inner) {
+            auto* reference = item->Kind == kPDFKindIndRef ? static_cast<TPDFIndRef*>(item) : nullptr;
+            lenientPages_.push_back({kid, reference, kids, parent});
+        } else if (entered.insert(kid).second && path.size() < static_cast<std::size_t>(kMaxLenientDepth)) {
+            path.push_back({inner, kid, 0});  // `level` is not used past this point
+        }
+    }
+    return lenientPages_;
+}
+
+TPDFDictionary* TPDFPageTree::LenientPage(std::int32_t n) {
+    const std::vector<TLenientPage>& pages = LenientPages();
+    if (n < 1 || static_cast<std::size_t>(n) > pages.size()) return nullptr;
+    const TLenientPage& found = pages[static_cast<std::size_t>(n) - 1];
+    RememberRef(found.Reference, found.Kids);
+    CurrentParent = found.Parent;
+    return found.Page;
 }
 
 // A root written as the page itself: typed so, or without /Kids but with content.
@@ -106,19 +153,41 @@ TPDFDictionary* TPDFPageTree::GetPageDict(std::int32_t n) {
     TPDFArray* kids = AsArray(Resolved(Root->GetValue("Kids")));
     if (!kids) return nullptr;
 
-    TPDFDictionary* page = nullptr;
-    if (kids->GetCount() == count) {
-        TPDFObject* item = kids->GetItem(n - 1);
-        RememberRef(item && item->Kind == kPDFKindIndRef ? static_cast<TPDFIndRef*>(item) : nullptr, kids);
-        TPDFDictionary* candidate = AsDictionary(Resolved(item));
-        if (candidate && candidate->GetTypeName() == "Page") page = candidate;
+    // Where the walk by /Type and /Count finds fewer pages than the tree counts, or misses one
+    // it counts, every page is taken as other readers find them, so that no page is found
+    // twice under two numbers. A flat tree of typed pages is never walked for that.
+    if (!lenientChecked_ && !FlatPage(kids, n, count)) {
+        lenientChecked_ = true;
+        std::unordered_set<const TPDFObject*> visited{Root};
+        const std::int32_t leaves = CountLeaves(kids, 0, visited);
+        lenient_ = leaves < count && LenientPages().size() > static_cast<std::size_t>(leaves);
     }
+    TPDFDictionary* page = lenient_ ? nullptr : FindPage(kids, n, count);
+    if (!page && !lenient_) {
+        lenient_ = true;
+        PageCache.clear();
+    }
+    if (!page) page = LenientPage(n);
+    if (page) PageCache[n - 1] = page;
+    return page;
+}
+
+// Page n on the fast path: a root whose /Kids hold /Count items, item n - 1 a typed page.
+TPDFDictionary* TPDFPageTree::FlatPage(TPDFArray* kids, std::int32_t n, std::int32_t count) {
+    if (kids->GetCount() != count) return nullptr;
+    TPDFObject* item = kids->GetItem(n - 1);
+    RememberRef(item && item->Kind == kPDFKindIndRef ? static_cast<TPDFIndRef*>(item) : nullptr, kids);
+    TPDFDictionary* candidate = AsDictionary(Resolved(item));
+    return candidate && candidate->GetTypeName() == "Page" ? candidate : nullptr;
+}
+
+TPDFDictionary* TPDFPageTree::FindPage(TPDFArray* kids, std::int32_t n, std::int32_t count) {
+    TPDFDictionary* page = FlatPage(kids, n, count);
     if (!page) {
         std::int32_t passed = 0;
         std::unordered_set<const TPDFObject*> visited{Root};
         page = WalkKids(kids, n, passed, 0, visited);
     }
-    if (page) PageCache[n - 1] = page;
     return page;
 }
 

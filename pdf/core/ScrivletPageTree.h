@@ -26,6 +26,9 @@ class TPDFPageTree {
 public:
     // Page trees nest far less than this; deeper nesting is a loop or damage.
     static constexpr int kMaxTreeDepth = 64;
+    // The depth to which the tree is walked the way other readers walk it, when the walk above
+    // finds no page: an explicit bound of an iterative walk.
+    static constexpr int kMaxLenientDepth = 4096;
     // A content stream this long gets a fresh stream after it for new content.
     static constexpr std::size_t kMaxMarkedStreamSize = 500000;
 
@@ -37,7 +40,8 @@ public:
 
     // The root's /Count when it can be right; else the page leaves counted, as a file whose
     // /Count is missing, negative, no number or above the objects it holds still has its
-    // pages. A root that is itself a page counts 1; no root, 0.
+    // pages. A root that is itself a page counts 1; no root, 0. When that finds no page, the
+    // pages other readers find (see LenientPages).
     std::int32_t GetPageCount() const;
     // Page n counted from 1, nil when there is none.
     TPDFDictionary* GetPageDict(std::int32_t n);
@@ -72,7 +76,22 @@ public:
     // Only pages actually found are kept, so a false /Count costs nothing.
     std::unordered_map<std::int32_t, TPDFDictionary*> PageCache;
 
+    // A page as other readers find it: in tree order, a node being any dictionary with /Kids
+    // and a page any other dictionary, whatever their /Type; each node entered once.
+    struct TLenientPage {
+        TPDFDictionary* Page = nullptr;
+        TPDFIndRef* Reference = nullptr;  // nil for a page written into its node's /Kids
+        TPDFArray* Kids = nullptr;
+        TPDFDictionary* Parent = nullptr;
+    };
+    // The pages found so, once; the fallback where the walk by /Type and /Count finds none.
+    const std::vector<TLenientPage>& LenientPages() const;
+
 private:
+    TPDFDictionary* FlatPage(TPDFArray* kids, std::int32_t n, std::int32_t count);
+    // Page n by the fast path or the walk by /Type and /Count.
+    TPDFDictionary* FindPage(TPDFArray* kids, std::int32_t n, std::int32_t count);
+    TPDFDictionary* LenientPage(std::int32_t n);
     // A node's /Count when plausible (see GetPageCount), else the leaves under it.
     std::int32_t NodeCount(TPDFDictionary* node) const;
     std::int32_t CountLeaves(TPDFArray* kids, int depth, std::unordered_set<const TPDFObject*>& visited) const;
@@ -87,6 +106,10 @@ private:
     // Leaves counted for nodes whose /Count is false, once: pages are never added to a tree
     // read from a file.
     mutable std::unordered_map<const TPDFDictionary*, std::int32_t> countedLeaves_;
+    mutable std::vector<TLenientPage> lenientPages_;
+    mutable bool lenientPagesRead_ = false;
+    bool lenient_ = false;  // pages are looked up in lenientPages_
+    bool lenientChecked_ = false;
 };
 
 }  // namespace parch

@@ -123,10 +123,35 @@ TEST(CheckParametersTest, UnusableArguments) {
         {"-inp", "a.pdf", "-eim", "-imf", "gif"},  // formats outside the table
         {"-inp", "a.pdf", "-eim", "-imf", "../x"},
         {"-inp", "a.pdf", "-eim", "-imf", "png/.."},
+        {"-inp", "a.pdf", "-eim", "-imf"},  // an option that needs a value, given none
+        {"-inp", "a.pdf", "-eim", "-fil"},
+        {"-inp", "a.pdf", "-eim", "-dpi"},
+        // size filters that filter nothing
+        {"-inp", "a.pdf", "-eim", "-fil", "st", "abc"},
+        {"-inp", "a.pdf", "-eim", "-fil", "xx", "10"},
+        {"-inp", "a.pdf", "-eim", "-fil", "st"},
+        {"-inp", "a.pdf", "-eim", "-fil", "lt", "1.5"},
+        {"-inp", "a.pdf", "-eim", "-fil", "10"},
+        // resolutions that no format, or not every one, can record
+        {"-inp", "a.pdf", "-eim", "-dpi", "0"},
+        {"-inp", "a.pdf", "-eim", "-dpi", "65536"},
+        {"-inp", "a.pdf", "-eim", "-dpi", "70000"},
+        {"-inp", "a.pdf", "-eim", "-dpi", "99999999999"},
+        {"-inp", "a.pdf", "-eim", "-dpi", "150.5"},
+        {"-inp", "a.pdf", "-eim", "-dpi", "abc"},
+        {"-inp", "a.pdf", "-eim", "-dpi", "150", "300"},
     };
     for (const Words& line : lines) {
         RunParameters p;
         EXPECT_FALSE(CheckParameters(line, p)) << (line.empty() ? "" : line.back());
+    }
+    const Words usable[] = {
+        {"-inp", "a.pdf", "-eim", "-fil", "ST", "100"}, {"-inp", "a.pdf", "-eim", "-fil", "lt", "0"},
+        {"-inp", "a.pdf", "-eim", "-dpi", "1"},         {"-inp", "a.pdf", "-eim", "-dpi", "65535"},
+    };
+    for (const Words& line : usable) {
+        RunParameters p;
+        EXPECT_TRUE(CheckParameters(line, p)) << line.back();
     }
     for (const char* format : {"bmp", "JPG", "jp2", "png", "tif", "TIFF"}) {
         RunParameters p;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <cstdlib>
 #include <filesystem>
@@ -120,13 +121,24 @@ TEST_F(ParchcliTest, UsageAndInitializationErrorAreTheProgramsOwnTexts) {
         {"-inp", "sample.pdf", "-eim", "-imf", "gif"},
         {"-inp", "sample.pdf", "-eim", "-imf", "../x"},
         {"-inp"},
+        // values that cannot be honoured, of every option that takes one to mean something
+        {"-inp", "sample.pdf", "-pas", "-secret"},
+        {"-inp", "sample.pdf", "-eim", "-imf"},
+        {"-inp", "sample.pdf", "-eim", "-fil", "st", "abc", "-out", "bad"},
+        {"-inp", "sample.pdf", "-eim", "-fil", "xx", "10", "-out", "bad"},
+        {"-inp", "sample.pdf", "-eim", "-dpi", "0", "-out", "bad"},
+        {"-inp", "sample.pdf", "-eim", "-dpi", "70000", "-out", "bad"},
+        {"-inp", "sample.pdf", "-eim", "-dpi", "99999999999", "-out", "bad"},
+        {"-inp", "sample.pdf", "-eim", "-dpi", "-out", "bad"},
     };
     for (const auto& arguments : unusable) {
         const RunResult run = Parchcli(arguments);
-        EXPECT_EQ(run.Output, usage) << (arguments.empty() ? "" : arguments[0]);
+        EXPECT_EQ(run.Output, usage) << (arguments.empty() ? "" : arguments.back());
         EXPECT_EQ(run.ExitCode, 2);
     }
     ExpectNothingLeftBehind();
+    EXPECT_FALSE(fs::exists(docs_.Path() + "bad")) << "a refused run wrote output";
+    EXPECT_FALSE(FileExists(docs_.Path() + "sample.txt")) << "a refused run wrote output";
 
     const std::string block = ReadText(std::string(PARCH_SOURCE_DIR) + "/tests/cli/data/initialization-error.txt");
     program_.Write("Parchwise.reg",
@@ -499,12 +511,33 @@ TEST_F(ParchcliTest, ArgumentsReachTheEnginesByteForByte) {
     }
 }
 
+// A valid document whose page tree holds no page.
+std::string NoPagesDocument() {
+    const std::string objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"};
+    std::string file = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < 2; ++i) {
+        offsets.push_back(file.size());
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = file.size();
+    file += "xref\n0 3\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        file += line;
+    }
+    return file + "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
 TEST_F(ParchcliTest, AnUnreadablePageCountSaysWhy) {
     ASSERT_EQ(RunProcessCaptured({"qpdf", "--encrypt", "secret", "owner", "256", "--", "sample.pdf", "locked.pdf"},
                                  docs_.Path())
                   .ExitCode,
               0);
     docs_.Write("empty.pdf", "");
+    docs_.Write("no-pages.pdf", NoPagesDocument());
+    const std::string longName(300, 'n');
     docs_.Write("text.pdf", "just some text\n");
     docs_.Write("damaged.pdf", ReadText(docs_.Path() + "sample.pdf").substr(0, 300));
     ASSERT_TRUE(CreateDir(docs_.Path() + "folder.pdf"));
@@ -522,6 +555,9 @@ TEST_F(ParchcliTest, AnUnreadablePageCountSaysWhy) {
         {{"-inp", "empty.pdf"}, "The file is empty."},
         {{"-inp", "text.pdf"}, "The file is not a PDF document."},
         {{"-inp", "damaged.pdf"}, "The document is damaged beyond repair (Syntax Error: Couldn't read xref table)."},
+        {{"-inp", "no-pages.pdf"}, "The document has no pages."},
+        {{"-inp", longName + ".pdf"}, "The file name is too long."},
+        {{"-inp", "folder.pdf/" + longName + "/x.pdf"}, "The file name is too long."},
         {{"-inp", "locked.pdf"}, "The document needs a password (-pas) (Command Line Error: Incorrect password)."},
         {{"-inp", "locked.pdf", "-pas", "wrong"}, "The password is wrong (Command Line Error: Incorrect password)."},
     };

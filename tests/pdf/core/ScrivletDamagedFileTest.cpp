@@ -409,6 +409,58 @@ TEST(DamagedFile, FalseCountsInsideTheTreeStillLeadToEveryPage) {
     }
 }
 
+// Where the walk by /Type and /Count finds fewer pages than the tree counts, the pages are
+// those other readers find: a dictionary with /Kids is a node, any other a page, each node
+// entered once, to any depth. Pages 3 and 4 carry /N 1 and /N 2.
+TEST(DamagedFile, PagesTheTypedWalkMissesAreFoundAsOtherReadersFindThem) {
+    const auto page = [](int parent, int n, const std::string& type) {
+        return "<< " + type + " /Parent " + std::to_string(parent) + " 0 R /N " + std::to_string(n) + " >>";
+    };
+    std::map<int, std::string> chain;  // nodes 10 to 129, each in the one before, page 3 at the bottom
+    for (int node = 10; node < 130; ++node)
+        chain[node] = "<< /Type /Pages /Count 1 /Kids [" + std::to_string(node == 129 ? 3 : node + 1) + " 0 R] >>";
+    const struct {
+        const char* Case;
+        std::string Root;
+        std::map<int, std::string> More;
+        std::string First;
+        std::string Second;
+        int Pages;
+    } cases[] = {
+        {"nodes and pages without /Type", "<< /Kids [6 0 R 4 0 R] /Count 2 >>",
+         {{6, "<< /Parent 2 0 R /Kids [3 0 R] /Count 1 >>"}}, "", "", 2},
+        {"no /Type and no /Count", "<< /Kids [6 0 R 4 0 R] >>", {{6, "<< /Parent 2 0 R /Kids [3 0 R] >>"}}, "", "",
+         2},
+        {"a page typed as a node", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", {}, "/Type /Pages",
+         "/Type /Page", 2},
+        {"an inner node that holds itself between its pages", "<< /Type /Pages /Kids [6 0 R] /Count 2 >>",
+         {{6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 6 0 R 4 0 R] /Count 2 >>"}}, "/Type /Page", "/Type /Page",
+         2},
+        {"an inner /Count too high", "<< /Type /Pages /Kids [6 0 R 4 0 R] /Count 2 >>",
+         {{6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 5 >>"}}, "/Type /Page", "/Type /Page", 2},
+        {"a tree 120 nodes deep", "<< /Type /Pages /Kids [10 0 R 4 0 R] /Count 2 >>", chain, "/Type /Page",
+         "/Type /Page", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        PdfParts parts = PagesParts(c.Root);
+        parts.Objects[3] = page(6, 1, c.First);
+        parts.Objects[4] = page(2, 2, c.Second);
+        for (const auto& [number, text] : c.More) parts.Objects[number] = text;
+        TPDFDocument document;
+        ASSERT_EQ(Read(document, BuildPdf(parts)), kOpenOk);
+        TPDFPageTree& tree = *document.PageTree();
+        ASSERT_EQ(tree.GetPageCount(), c.Pages);
+        for (int n = 1; n <= c.Pages; ++n) {
+            const TPDFDictionary* found = tree.GetPageDict(n);
+            ASSERT_NE(found, nullptr) << n;
+            EXPECT_EQ(found->GetInteger("N", 0), n);
+            EXPECT_EQ(tree.GetPageRef(n)->RefObjectNumber, n + 2);
+        }
+        EXPECT_EQ(tree.GetPageDict(c.Pages + 1), nullptr);
+    }
+}
+
 // A sane /Count is taken as it stands: counting the pages loads none of them.
 TEST(DamagedFile, ASaneCountLoadsNoPages) {
     std::string kids;
