@@ -829,6 +829,30 @@ def vertical_writing(pages):
     pages.save(pdf, "vertical-writing.pdf", "a CID font under Identity-V writes down the page by its vertical metrics")
 
 
+def arabic_text(pages):
+    """A page of Arabic text (letters in their presentation forms, right to left) in DejaVu Sans
+    cut to them, fonts-dejavu-core, as a CID TrueType font: 24 lines of 60 glyphs."""
+    letters = [chr(c) for c in range(0xFE8D, 0xFEF5)]
+    face = cut_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "".join(letters))
+    order, cmap, metrics = face.getGlyphOrder(), face.getBestCmap(), face["hmtx"]
+    glyphs = [order.index(cmap[ord(c)]) for c in letters if ord(c) in cmap]
+    scale = 1000 / face["head"].unitsPerEm
+    program = io.BytesIO()
+    face.save(program)
+    pdf = pikepdf.new()
+    font = cid_font(pdf, "CIDFontType2", "DejaVuSansArabic", system_info("Identity", 0), Name("/Identity-H"),
+                    CIDToGIDMap=Name.Identity,
+                    W=[g for glyph in glyphs for g in (glyph, [round(metrics[order[glyph]][0] * scale)])])
+    font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program.getvalue())
+    lines = []
+    for line in range(24):
+        row = [glyphs[(line * 7 + k * 3) % len(glyphs)] for k in range(60)]
+        lines.append(b"1 0 0 1 40 %d Tm <%s> Tj" % (760 - line * 30, b"".join(b"%04X" % g for g in reversed(row))))
+    add_page(pdf, b"BT /F 10 Tf " + b" ".join(lines) + b" ET", Dictionary(Font=Dictionary(F=font)),
+             media_box=(0, 0, 612, 792))
+    pages.save(pdf, "arabic-text.pdf", "a page of Arabic text in an OpenType font", peers=("pdftoppm", "mutool"))
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__.strip().splitlines()[2])
@@ -841,7 +865,7 @@ def main():
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files,
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
-                 truetype_without_widths, vertical_writing):
+                 truetype_without_widths, vertical_writing, arabic_text):
         make(pages)
     with open(os.path.join(pages.folder, "manifest.json"), "w") as f:
         json.dump(pages.entries, f, indent=1)
