@@ -26,7 +26,7 @@
 // size and scales. Each case runs the three processes interleaved, repetition by repetition, and
 // reports the median of our time over each peer's with its quartiles. Pages slow to draw, at 96
 // dpi, WholeProcess and compared first: 3,550 fills under a clip of 7,100 paths, 2,032 inline
-// images (made once into the cache folder by tools/make_render_fault_pages.py).
+// images, Arabic text (made once into the cache folder by tools/make_render_fault_pages.py).
 // Likewise a letter page of two Indexed images (2552 x 664 and 2644 x 1092) over a DeviceN base
 // whose tint transform is a calculator function (made once into the cache folder by
 // bench/make_indexed_devicen_page.py).
@@ -141,9 +141,11 @@ const fs::path& LargeImageFolder() {
 
 // ---- pages slow to draw, made once into the cache folder by tools/make_render_fault_pages.py
 // (which the fault-page oracle checks against the peers): 3,550 fills under a clip of 7,100
-// paths piled up without a restore, and 2,032 small inline images
+// paths piled up without a restore, 2,032 small inline images and a page of Arabic text in a CID
+// TrueType font
 
-const CorpusPage kSlowPages[] = {{"clipped_fills", "clipped-fills.pdf"}, {"inline_images", "inline-images.pdf"}};
+const CorpusPage kSlowPages[] = {
+    {"clipped_fills", "clipped-fills.pdf"}, {"inline_images", "inline-images.pdf"}, {"arabic_text", "arabic-text.pdf"}};
 
 const fs::path& SlowPageFolder() {
     static const fs::path folder = FolderMadeOnce("slow-pages", kSlowPages, "make_render_fault_pages.py");

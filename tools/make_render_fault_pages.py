@@ -983,23 +983,26 @@ OTHER_READERS_FILES = (stream_lengths, crop_box_outside, encrypted_attachments, 
 
 # --- embedded font programs the peers read and we did not ------------------------------------------
 
+def cut_font(path, text, font_number=0):
+    """The face of a Debian font file cut to the glyphs of text (fontTools' subsetter)."""
+    from fontTools import subset
+    from fontTools.ttLib import TTFont
+    face = TTFont(path, fontNumber=font_number)
+    options = subset.Options()
+    options.drop_tables += ["FFTM"]
+    cutter = subset.Subsetter(options)
+    cutter.populate(text=text)
+    cutter.subset(face)
+    face.recalcTimestamp = False  # the pages come out the same at every run
+    return face
+
 def cid_truetype_collection(pages):
     """A CIDFontType2 whose FontFile2 is a TrueType collection (two faces cut from WenQuanYi Micro
     Hei, fonts-wqy-microhei): the first face draws, its table offsets counting from the
     collection's start."""
-    from fontTools import subset
-    from fontTools.ttLib import TTFont
     from fontTools.ttLib.ttCollection import TTCollection
     text = "中文字体测试Berlin"
-    faces = []
-    for kept in (text, "xyz"):
-        face = TTFont("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", fontNumber=0)
-        options = subset.Options()
-        options.drop_tables += ["FFTM"]
-        cutter = subset.Subsetter(options)
-        cutter.populate(text=kept)
-        cutter.subset(face)
-        faces.append(face)
+    faces = [cut_font("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", kept) for kept in (text, "xyz")]
     order, cmap = faces[0].getGlyphOrder(), faces[0].getBestCmap()
     shown = b"".join(b"%04X" % order.index(cmap[ord(c)]) for c in text)
     collection = TTCollection()
@@ -1028,15 +1031,8 @@ def type3_word_spacing(pages):
 def truetype_without_widths(pages):
     """An embedded TrueType font (DejaVu Sans cut to the text, fonts-dejavu-core) without /Widths:
     its letters advance by the program's own widths."""
-    from fontTools import subset
-    from fontTools.ttLib import TTFont
     text = "Berlin Hamburg, quick brown fox"
-    face = TTFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
-    options = subset.Options()
-    options.drop_tables += ["FFTM"]
-    cutter = subset.Subsetter(options)
-    cutter.populate(text=text)
-    cutter.subset(face)
+    face = cut_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", text)
     program = io.BytesIO()
     face.save(program)
     pdf = pikepdf.new()
@@ -1047,6 +1043,56 @@ def truetype_without_widths(pages):
     # pdftoppm takes the widths of a standard font instead; mutool, as we do, the program's own
     pages.save(pdf, "truetype-without-widths.pdf", "an embedded TrueType font without widths advances by its own",
                peers=("mutool",))
+
+
+# --- vertical writing ---------------------------------------------------------------------------
+
+def vertical_writing(pages):
+    """A CID TrueType font (IPAGothic cut to the text, fonts-ipafont-gothic) under Identity-V:
+    columns down the page by the default vertical metrics and by /W2's, beside a line across."""
+    text = "日本語の文字です"
+    face = cut_font("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", text)
+    order, cmap = face.getGlyphOrder(), face.getBestCmap()
+    shown = b"".join(b"%04X" % order.index(cmap[ord(c)]) for c in text)
+    program = io.BytesIO()
+    face.save(program)
+    pdf = pikepdf.new()
+    fonts = Dictionary()
+    for key, encoding, extra in (("V", "/Identity-V", {}),
+                                 ("W", "/Identity-V", {"DW2": [900, -1200], "W2": [1, [-1100, 500, 900]]}),
+                                 ("H", "/Identity-H", {})):
+        font = cid_font(pdf, "CIDFontType2", "IPAGothicCut", system_info("Identity", 0), Name(encoding),
+                        CIDToGIDMap=Name.Identity, **extra)
+        font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program.getvalue())
+        fonts[Name("/" + key)] = font
+    add_page(pdf, b"BT /V 20 Tf 30 190 Td <" + shown + b"> Tj ET BT /W 20 Tf 80 190 Td [<" + shown[:8] + b"> 300 <"
+             + shown[8:] + b">] TJ ET BT /H 20 Tf 120 20 Td <" + shown[:16] + b"> Tj ET",
+             Dictionary(Font=fonts), media_box=(0, 0, 300, 200))
+    pages.save(pdf, "vertical-writing.pdf", "a CID font under Identity-V writes down the page by its vertical metrics")
+
+
+def arabic_text(pages):
+    """A page of Arabic text (letters in their presentation forms, right to left) in DejaVu Sans
+    cut to them, fonts-dejavu-core, as a CID TrueType font: 24 lines of 60 glyphs."""
+    letters = [chr(c) for c in range(0xFE8D, 0xFEF5)]
+    face = cut_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "".join(letters))
+    order, cmap, metrics = face.getGlyphOrder(), face.getBestCmap(), face["hmtx"]
+    glyphs = [order.index(cmap[ord(c)]) for c in letters if ord(c) in cmap]
+    scale = 1000 / face["head"].unitsPerEm
+    program = io.BytesIO()
+    face.save(program)
+    pdf = pikepdf.new()
+    font = cid_font(pdf, "CIDFontType2", "DejaVuSansArabic", system_info("Identity", 0), Name("/Identity-H"),
+                    CIDToGIDMap=Name.Identity,
+                    W=[g for glyph in glyphs for g in (glyph, [round(metrics[order[glyph]][0] * scale)])])
+    font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program.getvalue())
+    lines = []
+    for line in range(24):
+        row = [glyphs[(line * 7 + k * 3) % len(glyphs)] for k in range(60)]
+        lines.append(b"1 0 0 1 40 %d Tm <%s> Tj" % (760 - line * 30, b"".join(b"%04X" % g for g in reversed(row))))
+    add_page(pdf, b"BT /F 10 Tf " + b" ".join(lines) + b" ET", Dictionary(Font=Dictionary(F=font)),
+             media_box=(0, 0, 612, 792))
+    pages.save(pdf, "arabic-text.pdf", "a page of Arabic text in an OpenType font", peers=("pdftoppm", "mutool"))
 
 
 def main():
@@ -1061,7 +1107,7 @@ def main():
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files,
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
-                 truetype_without_widths) + OTHER_READERS_FILES:
+                 truetype_without_widths, vertical_writing, arabic_text) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

@@ -185,6 +185,15 @@ std::string TPDFFontCollectionData::CompositeGlyphName(std::uint32_t code) const
     return (GlyphsByCID ? "CID:" : "GID:") + std::to_string(cid);
 }
 
+TPDFFontCollectionData::VerticalMetric TPDFFontCollectionData::VerticalMetricOf(std::uint32_t cid) const {
+    if (const auto found = VerticalMetrics.find(cid); found != VerticalMetrics.end()) return found->second;
+    VerticalMetric metric = DefaultVertical;
+    std::int32_t width = 1000;
+    FindCIDWidth(cid, width);
+    metric.OriginX = width / 2.0;
+    return metric;
+}
+
 bool TPDFFontCollectionData::FindCIDWidth(std::uint32_t cid, std::int32_t& width) const {
     if (!CIDWidths) return false;
     const auto after =
@@ -244,6 +253,7 @@ private:
     void ReadCIDSystemInfo();
     void ReadSimpleWidths();
     void ReadCIDWidths();
+    void ReadVerticalMetrics();
     void ReadW(TPDFCIDWidthBuilder& widths) const;
     void ReadTextTables();
     void TextFromNames();
@@ -549,6 +559,8 @@ void TPDFFontLoader::LoadDescendant() {
     TPDFFontCollectionData& descendant = *collection_.fonts_.back();
     descendant.Composite = true;
     descendant.EncodingName = encodingName_;
+    // Identity-V and the vertical forms of the predefined CMaps.
+    descendant.Vertical = encodingName_.ends_with("-V");
     descendant.OneByteCodes = oneByteCodes;
     descendant.EncodingCMap = std::move(encodingCMap_);
     ApplyToUnicode(descendant);
@@ -717,6 +729,45 @@ void TPDFFontLoader::ReadCIDWidths() {
     font_->CIDWidths = std::make_unique<TScrivletStringList>();
     font_->CIDWidths->AddObject("Default", CIDWidthObject(ClampToInt32(defaultWidth)));
     font_->CIDWidthRanges = widths.Ranges();
+    ReadVerticalMetrics();
+}
+
+// /DW2 [originY advance] and /W2: c [advance originX originY ...] or first last advance
+// originX originY.
+void TPDFFontLoader::ReadVerticalMetrics() {
+    const TPDFArray* dw2 = AsArray(Value(dict_, "DW2"));
+    const TPDFNumeric* originY = dw2 && dw2->GetCount() == 2 ? AsNumber(dw2->GetItem(0)) : nullptr;
+    const TPDFNumeric* advance = dw2 && dw2->GetCount() == 2 ? AsNumber(dw2->GetItem(1)) : nullptr;
+    if (originY && advance) font_->DefaultVertical = {advance->GetValue(), 0, originY->GetValue()};
+    const TPDFArray* w2 = AsArray(Value(dict_, "W2"));
+    const int count = w2 ? w2->GetCount() : 0;
+    const auto number = [&](int i, double& value) {
+        const TPDFNumeric* item = i < count ? AsNumber(collection_.ResolveObject(w2->GetItem(i))) : nullptr;
+        if (item) value = item->GetValue();
+        return item != nullptr;
+    };
+    for (int i = 0; i + 1 < count;) {
+        double first = 0, last = 0;
+        TPDFFontCollectionData::VerticalMetric metric;
+        if (!number(i, first) || first < 0 || first > kFontCollectionLastCID) break;
+        if (const TPDFArray* list = AsArray(collection_.ResolveObject(w2->GetItem(i + 1)))) {
+            for (int k = 0; k + 2 < list->GetCount() && first + k / 3 <= kFontCollectionLastCID; k += 3) {
+                const TPDFNumeric* values[3] = {AsNumber(list->GetItem(k)), AsNumber(list->GetItem(k + 1)),
+                                                AsNumber(list->GetItem(k + 2))};
+                if (!values[0] || !values[1] || !values[2]) break;
+                font_->VerticalMetrics[static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(k / 3)] = {
+                    values[0]->GetValue(), values[1]->GetValue(), values[2]->GetValue()};
+            }
+            i += 2;
+        } else if (number(i + 1, last) && number(i + 2, metric.Advance) && number(i + 3, metric.OriginX) &&
+                   number(i + 4, metric.OriginY)) {
+            last = std::min<double>(last, kFontCollectionLastCID);
+            for (auto cid = static_cast<std::uint32_t>(first); cid <= last; ++cid) font_->VerticalMetrics[cid] = metric;
+            i += 5;
+        } else {
+            break;
+        }
+    }
 }
 
 void TPDFFontLoader::ReadW(TPDFCIDWidthBuilder& widths) const {

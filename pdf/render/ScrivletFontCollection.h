@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,19 @@ struct TPDFFontCollectionData {
 
     // The width of a CID: its range's, else the default; false when the font has no CID widths.
     bool FindCIDWidth(std::uint32_t cid, std::int32_t& width) const;
+
+    // Vertical writing (an encoding CMap of writing mode 1): each CID's vertical advance and
+    // the place of its horizontal origin from its vertical one (x, y), in thousandths of text
+    // space. CIDs /W2 leaves out take /DW2 and half their horizontal width across.
+    struct VerticalMetric {
+        double Advance = -1000;
+        double OriginX = 500;
+        double OriginY = 880;
+    };
+    bool Vertical = false;
+    VerticalMetric DefaultVertical;
+    std::map<std::uint32_t, VerticalMetric> VerticalMetrics;
+    VerticalMetric VerticalMetricOf(std::uint32_t cid) const;
 
     TPDFType3Rasterizer* Type3() const { return dynamic_cast<TPDFType3Rasterizer*>(Rasterizer.get()); }
 

@@ -64,6 +64,7 @@ struct TPDFContentRun::ShowRun {
     TPDFGenericCanvas* Target = nullptr;
     TPDFMatrix TextCTM;  // thousandths of text space to device space
     double X = 0;
+    double Y = 0;  // the vertical advance, in vertical writing
     double RiseUnits = 0;
     double EmSize = 0;
     bool Funnel = false;
@@ -259,7 +260,7 @@ void TPDFContentRun::ShowText() {
                     HandOver(run);
                     renderer_.TextFunnel->SetJoinFlag(true);
                 }
-                run.X -= DecimalStrToFloat(operand);
+                (font->Vertical ? run.Y : run.X) -= DecimalStrToFloat(operand);
                 run.RunStart = run.X;
             } else if (operand[0] == '(') {
                 ShowString(run, DecodeLiteralString(operand));
@@ -270,7 +271,8 @@ void TPDFContentRun::ShowText() {
         if (run.Funnel && !run.Pending.empty() && !(run.Pending == u" " && renderer_.TextFunnel->WordMode))
             HandOver(run);
         const double tx = std::fabs(size) * run.X / kTextUnitsPerEm * scaling;
-        MatrixMultiply(state_.TextMatrix, TPDFMatrix{1, 0, 0, 1, tx, 0}, state_.TextMatrix);
+        const double ty = std::fabs(size) * run.Y / kTextUnitsPerEm;
+        MatrixMultiply(state_.TextMatrix, TPDFMatrix{1, 0, 0, 1, tx, ty}, state_.TextMatrix);
     }
     PaintText();
 }
@@ -293,6 +295,10 @@ void TPDFContentRun::ShowString(ShowRun& run, const std::string& bytes) {
         const std::u16string noText;
         for (std::size_t i = 0; i < codes.size(); ++i) {
             const std::uint32_t code = codes[i];
+            if (font.Vertical && !run.Funnel) {
+                ShowVerticalCode(run, code, spacing);
+                continue;
+            }
             double advance = kTextUnitsPerEm;
             std::int32_t width = 0;
             if (font.FindCIDWidth(font.CIDOfCode(code), width)) advance = width + spacing;
@@ -320,6 +326,19 @@ void TPDFContentRun::ShowCode(ShowRun& run, const std::string& glyphName, double
     else
         DrawGlyph(run, glyphName);
     run.X += advance;
+}
+
+// In vertical writing a glyph hangs from its vertical origin, which moves down the line by the
+// vertical advance (and the character spacing).
+void TPDFContentRun::ShowVerticalCode(ShowRun& run, std::uint32_t code, double spacing) {
+    const TPDFFontCollectionData::VerticalMetric metric = run.Font->VerticalMetricOf(run.Font->CIDOfCode(code));
+    const double x = run.X, rise = run.RiseUnits;
+    run.X = x - metric.OriginX;
+    run.RiseUnits = rise + run.Y - metric.OriginY;
+    DrawGlyph(run, run.Font->CompositeGlyphName(code));
+    run.X = x;
+    run.RiseUnits = rise;
+    run.Y += metric.Advance + spacing;
 }
 
 void TPDFContentRun::DrawGlyph(ShowRun& run, const std::string& glyphName) {

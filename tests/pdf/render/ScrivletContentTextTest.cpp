@@ -95,6 +95,20 @@ TEST(ContentText, QuoteOperatorSetsSpacingBeforeShowing) {
     EXPECT_DOUBLE_EQ(state.TextLineMatrix.f, -12);
 }
 
+// A vertical encoding moves the text down the line by each CID's vertical advance: /DW2's,
+// /W2's, and TJ's numbers, not across by the widths.
+TEST(ContentText, VerticalWritingMovesDownByTheVerticalAdvances) {
+    PageSpec pageSpec = TextTestPage("BT /V 10 Tf 50 90 Td <00010002> Tj [<0001> 500 <0003>] TJ ET");
+    pageSpec.Resources = "/Font << /V 8 0 R >>";
+    pageSpec.Objects[8] = "<< /Type /Font /Subtype /Type0 /BaseFont /V /Encoding /Identity-V /DescendantFonts [9 0 R] >>";
+    pageSpec.Objects[9] =
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /V /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+        "/Supplement 0 >> /DW 1000 /DW2 [880 -1000] /W2 [3 [-1200 500 900]] >>";
+    auto render = RenderPage(pageSpec);
+    EXPECT_NEAR(render->PageState().TextMatrix.e, 50, 1e-9);
+    EXPECT_NEAR(render->PageState().TextMatrix.f, 90 - 20 - 27, 1e-9);
+}
+
 TEST(ContentText, ExtGStateSelectsItsFontAndQRestoresTheOneBefore) {
     PageSpec pageSpec = TextTestPage("BT /F1 10 Tf q /GS0 gs (AB) Tj Q (AB) Tj ET");
     pageSpec.Resources += " /ExtGState << /GS0 << /Font [5 0 R 20] >> >>";
