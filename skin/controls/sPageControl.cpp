@@ -1444,6 +1444,7 @@ void TsPageControl::WndProc(TMessage& message) {
             default: break;
         }
     }
+    if (message.Msg == CM_HINTSHOW && ShowTabHint(message)) return;
     TsCommonData& data = SkinData();
     if (message.Msg == CN_NOTIFY && data.IsSkinned()) {
         SelectionNotify(message);
@@ -1473,9 +1474,6 @@ void TsPageControl::WndProc(TMessage& message) {
             PaintSkinned(reinterpret_cast<HDC>(message.WParam));
             PrintUpDown(reinterpret_cast<HDC>(message.WParam));
             return;
-        case CM_HINTSHOW:
-            if (ShowTabHint(message)) return;
-            break;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             data.BackgroundDirty = true;

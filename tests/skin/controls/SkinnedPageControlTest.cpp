@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "framework/Application.h"
 #include "platform/display/PngFile.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Compositor.h"
@@ -809,6 +810,36 @@ TEST_F(SkinnedPageControl, APageAnswersForItsPageControl) {
 
     EXPECT_EQ(ask(plain, scDependsOnParentBackground), 0) << "a plain page-control section";
     EXPECT_EQ(ask(plain, scBackgroundKind), control->SkinData().StateFlags);
+    delete control;
+}
+
+// A tab's hint is its page's, shown beside the cursor; off the tabs the hint stays the control's.
+TEST_F(SkinnedPageControl, ATabsHintIsItsPages) {
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    control->Pages(1)->SetHint("The second page");
+    control->SetHint("The control");
+    const RECT tab = control->TabRectEx(1, false);
+    struct Case {
+        POINT at;
+        std::string expected;
+        LRESULT answer;
+    };
+    const Case cases[] = {
+        {POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2}, "The second page", 0},
+        {POINT{control->Width() / 2, control->Height() - 10}, "The control", 0},
+    };
+    for (const Case& c : cases) {
+        THintInfo info;
+        info.CursorPos = c.at;
+        info.HintStr = "The control";
+        EXPECT_EQ(control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)), c.answer);
+        EXPECT_EQ(info.HintStr, c.expected);
+        if (c.expected == "The second page") {
+            const POINT screen = control->ClientToScreen(c.at);
+            EXPECT_GT(info.HintPos.x, screen.x);
+            EXPECT_GT(info.HintPos.y, screen.y);
+        }
+    }
     delete control;
 }
 
