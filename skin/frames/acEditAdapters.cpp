@@ -47,10 +47,6 @@ TsCommonData* SkinnedControlData(TWinControl* control) {
     return data != nullptr && data->HostControl == control ? data : nullptr;
 }
 
-std::unique_ptr<TsCommonData> OwnSkinDataUnless(TsCommonData* controlData) {
-    return controlData ? nullptr : std::make_unique<TsCommonData>(nullptr, true);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -64,13 +60,9 @@ TacEditWnd::TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& s
 TacEditWnd::TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
                        TWinControl* ownerControl, TsCommonData* controlData)
     : TacScrollWnd(handle, manager, section.empty() ? std::string("EDIT") : section, false, ownerControl),
-      ownSkinData_(OwnSkinDataUnless(controlData)),
-      skinData_(ownSkinData_ ? *ownSkinData_ : *controlData),
+      controlData_(controlData),
       ownerWatch_(std::make_unique<TacControlWatch>(OwnerControl())) {
-    if (ownSkinData_)
-        InitAdapterSkinData(skinData_, manager, section, "EDIT");
-    else
-        skinData_.BackgroundDirty = true;
+    InitAdapterSkinData(skinData_, manager, section, "EDIT");
     SaveOwnColors();
     if (repaint && IsWindowVisible(handle)) RefreshWindowFrame(handle, true);
 }
@@ -127,34 +119,40 @@ void TacEditWnd::RestoreOwnColors() {
 void TacEditWnd::SetSkinColors() {
     if (inSetSkinColors_) return;
     inSetSkinColors_ = true;
-    // A control's own update, when the adapter shares its skin data, outlasts this one.
-    const bool wasUpdating = skinData_.PaintSuspended;
     skinData_.SetUpdating(true);
     colorsApplied_ = true;
     if (skinData_.IsSkinned(true)) {
         if (TWinControl* owner = OwnerControl()) {
             const bool hot = FrameState() > 0;
-            if (!skinData_.CustomColor()) {
+            if (!CustomColor()) {
                 const TColor colour = skinData_.GetBackgroundColor(hot ? 1 : 0, Handle());
                 if (owner->Color() != colour) owner->SetColor(colour);
                 appliedColor_ = colour;
             }
-            if (!skinData_.CustomFont()) {
+            if (!CustomFont()) {
                 const TColor font = SectionFontColor(skinData_, hot);
                 if (owner->Font().Color() != font) owner->Font().SetColor(font);
                 appliedFontColor_ = font;
             }
         } else {
-            if (!skinData_.CustomColor()) color_ = DialogMode ? clWindow : SectionColor(skinData_, false);
+            if (!CustomColor()) color_ = DialogMode ? clWindow : SectionColor(skinData_, false);
             edgeColor_ = static_cast<TColor>(skinData_.GetSkinManager()->SkinData().BorderColor);
         }
         skinData_.BackgroundDirty = true;
     } else {
         edgeColor_ = static_cast<TColor>(0);
     }
-    skinData_.SetUpdating(wasUpdating);
+    skinData_.SetUpdating(false);
     inSetSkinColors_ = false;
     if (std::exchange(framePaintOwed_, false) && IsWindowVisible(Handle())) SendMessage(Handle(), WM_NCPAINT, 0, 0);
+}
+
+bool TacEditWnd::CustomColor() const {
+    return controlData_ && OwnerControl() ? controlData_->CustomColor() : skinData_.CustomColor();
+}
+
+bool TacEditWnd::CustomFont() const {
+    return controlData_ && OwnerControl() ? controlData_->CustomFont() : skinData_.CustomFont();
 }
 
 int TacEditWnd::FrameState() const {
@@ -273,7 +271,7 @@ LRESULT TacEditWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
             const LRESULT result = CallPrevWndProc(SkinCommandMessage, wParam, lParam);
             auto* request = reinterpret_cast<TsBackgroundRequest*>(lParam);
             if (request && request->Kind == 0) {
-                if (skinData_.CustomColor()) {
+                if (CustomColor()) {
                     request->Kind = 1;
                     request->Color = static_cast<std::uint32_t>(ColorToRGB(color_));
                 } else {
@@ -371,11 +369,11 @@ void TacTreeViewWnd::SetSkinColors() {
     if (!skinData_.IsSkinned(true)) return;
     const TColor colour = SkinBackground();
     if (TWinControl* owner = OwnerControl()) {
-        if (!skinData_.CustomFont()) {
+        if (!CustomFont()) {
             const TColor font = SectionFontColor(skinData_, FrameState() > 0);
             if (owner->Font().Color() != font) owner->Font().SetColor(font);
         }
-        if (skinData_.CustomColor()) return;
+        if (CustomColor()) return;
     }
     SendMessage(Handle(), TVM_SETBKCOLOR, 0, static_cast<LPARAM>(ColorToRGB(colour)));
 }

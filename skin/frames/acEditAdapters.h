@@ -53,14 +53,17 @@ protected:
     // from their own destructors while their overrides still stand.
     void LeaveWindow();
 
-    // A skinned control's own skin data, so that its custom colour and font hold; the
-    // adapter's own for any other window.
-    std::unique_ptr<TsCommonData> ownSkinData_;
-    TsCommonData& skinData_;
+    TsCommonData skinData_{nullptr, true};
+    // Whether the control keeps a colour or a font colour of its own: a skinned control's skin
+    // data says so, the adapter's own for any other window.
+    bool CustomColor() const;
+    bool CustomFont() const;
 
 private:
     TacEditWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
                TWinControl* ownerControl, TsCommonData* controlData);
+    // The skin data of a skinned owner control (borrowed; read while the control lives).
+    TsCommonData* controlData_ = nullptr;
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
     // Takes the update region away unpainted while skin painting is suspended.
     LRESULT ValidateWithoutPainting();

@@ -58,7 +58,7 @@ bool ChangesSkinLook(int command) {
 TacListViewWnd::TacListViewWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint,
                                TWinControl* ownerControl)
     : TacEditWnd(handle, manager, section, false, ownerControl) {
-    if (ownSkinData_) skinData_.ControlKind = kListViewKind;
+    skinData_.ControlKind = kListViewKind;
     SaveOwnColors();
     if (HWND header = FindWindowEx(handle, nullptr, "SysHeader32", nullptr)) AttachHeader(header);
     if (repaint && IsWindowVisible(handle)) {
