@@ -208,7 +208,8 @@ protected:
                 ADD_FAILURE() << "the program did not take the copy twice: " << what;
                 return text;
             }
-            std::fprintf(stderr, "the program did not take the copy, trying once more: %s\n", what.c_str());
+            // Told in the test command's summary (a line starting "retried: "), until its cause is known.
+            std::fprintf(stderr, "retried: the program did not take the copy; copied once more: %s\n", what.c_str());
             ClickIntoBox(box);
         }
     }
@@ -387,7 +388,7 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     // once without a window manager on a loaded machine; noted, not yet understood).
     const std::vector<Window> nowShown = OtherWindows(program_->Pid());
     if (!stands && nowShown.size() == 1 && nowShown.front() != dialogWindow) {
-        std::cerr << "note: window " << dialogWindow << " came first and went; the dialog stands as window "
+        std::cerr << "retried: window " << dialogWindow << " came first and went; the dialog stands as window "
                   << nowShown.front() << " \"" << x_->TitleOf(nowShown.front()) << "\"\n";
         dialogWindow = nowShown.front();
         stands = HoldsStill(dialogWindow);
