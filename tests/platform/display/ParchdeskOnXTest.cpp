@@ -43,6 +43,8 @@ constexpr POINT kDocumentList{270, 280};
 constexpr POINT kImageFormatArrow{694, 470};
 constexpr RECT kImageFormatText{630, 462, 685, 478};
 constexpr POINT kTextFormatArrow{694, 526};
+constexpr POINT kOutputBox{660, 606};
+constexpr RECT kOutputBoxText{592, 598, 750, 614};
 constexpr POINT kAddPdfButton{58, 81};
 // The option groups (Start, which keeps the focus after a reading, lies below).
 // The splitter and the preview beside it (the list's frame left of it shows the focus).
@@ -693,6 +695,31 @@ TEST_P(ParchdeskOnX, NoHintShowsWithThePointerOutsideTheWindow) {
     }
     SaveShot("pointer-outside");
     EXPECT_EQ(mostHints, 0u) << "a hint showed with the pointer outside the window";
+}
+
+// ----- the output folder -----
+
+// OK in the folder dialog puts the folder it shows into the output box at once (the box showed
+// the choice one use late: empty after the first OK).
+TEST_P(ParchdeskOnX, FolderDialogOkFillsTheOutputBoxAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    const std::vector<long> empty = Patch(kOutputBoxText);
+    ClickAt(kOutputBox);
+    const Window dialog = AwaitOtherWindow();
+    ASSERT_NE(dialog, 0u) << "no folder dialog";
+    ASSERT_TRUE(HoldsStill(dialog));
+    SaveShot("folder-dialog");
+    // Home, the first folder under the desktop (which is no folder to choose), then OK.
+    const Place at = x_->PlaceOf(dialog);
+    x_->Click(at.x + 170, at.y + 75);
+    XDriver::Pause();
+    ASSERT_TRUE(HoldsStill(dialog));
+    SaveShot("home-chosen");
+    x_->Click(at.x + 318, at.y + 386);
+    ASSERT_TRUE(WaitUntil([&] { return !x_->PlaceOf(dialog).viewable; })) << "the dialog stays";
+    const bool filled = WaitUntil([&] { return Patch(kOutputBoxText) != empty; });
+    SaveShot("after-ok");
+    EXPECT_TRUE(filled) << "the output box stays empty after OK";
 }
 
 // ----- termination -----
