@@ -21,6 +21,8 @@ packages=(
   openbox libx11-dev libxtst-dev xterm x11-utils
   fonts-ipafont-gothic fonts-wqy-microhei poppler-data
   openssl
+  # localedef, which makes the German locale the number-text tests write numbers in
+  locales
   xdg-utils xdg-user-dirs file shared-mime-info adwaita-icon-theme hicolor-icon-theme libglib2.0-bin
   # benchmark peers linked in-process
   libqpdf-dev libpoppler-cpp-dev libpango1.0-dev libjbig2dec0-dev libpixman-1-dev libmagick++-6.q16-dev

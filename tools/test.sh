@@ -20,16 +20,20 @@ settings=(-DPARCH_DEBUG_INFO=lines)
 [ -n "${CI:-}" ] && settings+=(-DPARCH_USE_CCACHE=OFF)
 start=$SECONDS
 stage() { echo "== $1 ($((SECONDS - start)) s)"; }
-# Runs a build's tests; when some fail, what they said about it is printed last, where the tail
-# of a long log shows it.
+# Runs a build's tests, then lists the cases that skipped themselves, the cases switched off and
+# the steps an on-screen case tried again, each with its reason; when some failed, what they said
+# about it is printed last, where the tail of a long log shows it.
 run_tests() {
     local preset=$1
     shift
-    ctest --preset "$preset" -j "$jobs" "$@" || {
+    local status=0
+    ctest --preset "$preset" -j "$jobs" "$@" || status=$?
+    python3 tools/test_summary.py "build/$preset"
+    if [ "$status" -ne 0 ]; then
         echo "== what the failed tests of $preset said"
         python3 tools/test_failures.py "build/$preset"
         return 1
-    }
+    fi
 }
 
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt"

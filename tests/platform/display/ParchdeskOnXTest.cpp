@@ -43,6 +43,8 @@ constexpr POINT kDocumentList{270, 280};
 constexpr POINT kImageFormatArrow{694, 470};
 constexpr RECT kImageFormatText{630, 462, 685, 478};
 constexpr POINT kTextFormatArrow{694, 526};
+constexpr POINT kOutputBox{660, 606};
+constexpr RECT kOutputBoxText{592, 598, 750, 614};
 constexpr POINT kAddPdfButton{58, 81};
 // The option groups (Start, which keeps the focus after a reading, lies below).
 // The splitter and the preview beside it (the list's frame left of it shows the focus).
@@ -208,7 +210,8 @@ protected:
                 ADD_FAILURE() << "the program did not take the copy twice: " << what;
                 return text;
             }
-            std::fprintf(stderr, "the program did not take the copy, trying once more: %s\n", what.c_str());
+            // Told in the test command's summary (a line starting "retried: "), until its cause is known.
+            std::fprintf(stderr, "retried: the program did not take the copy; copied once more: %s\n", what.c_str());
             ClickIntoBox(box);
         }
     }
@@ -387,7 +390,7 @@ TEST_P(ParchdeskOnX, DroppedFilesJoinTheListInTheirOrderAndTheOptionsComeBack) {
     // once without a window manager on a loaded machine; noted, not yet understood).
     const std::vector<Window> nowShown = OtherWindows(program_->Pid());
     if (!stands && nowShown.size() == 1 && nowShown.front() != dialogWindow) {
-        std::cerr << "note: window " << dialogWindow << " came first and went; the dialog stands as window "
+        std::cerr << "retried: window " << dialogWindow << " came first and went; the dialog stands as window "
                   << nowShown.front() << " \"" << x_->TitleOf(nowShown.front()) << "\"\n";
         dialogWindow = nowShown.front();
         stands = HoldsStill(dialogWindow);
@@ -463,22 +466,26 @@ TEST_P(ParchdeskOnX, PageBoxGivenAPageBeyondTheLastShowsTheLast) {
 
 // ----- stopping a run -----
 
-// Stopped while its pages are written one by one, a document is not done: it keeps its check
-// and shows the failure picture, where a document done before it shows success, unchecked.
-TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
+// Stopped while its pages are written one by one, a document is finished first: the note that
+// says so shows at once, while its pages are still being written; it then shows success,
+// unchecked, as the document done before it, and the one after it is left as it was.
+TEST_P(ParchdeskOnX, StoppedRunFinishesTheDocumentInWorkFirst) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     const std::vector<long> idleOptions = Patch(kOptionPanel);
     const fs::path docs = work_ / "docs";
     fs::create_directories(docs);
     const fs::path sample = fs::path(PARCH_SOURCE_DIR) / "samples" / "sample.pdf";
     std::string pages;
-    for (int i = 0; i < 100; ++i) pages += " " + Quoted(sample) + " 1-3";
+    for (int i = 0; i < 33; ++i) pages += " " + Quoted(sample) + " 1-3";
     ASSERT_EQ(std::system(("qpdf --empty --pages " + Quoted(sample) + " 1 -- " + Quoted(docs / "a-short.pdf")).c_str()),
               0);
     ASSERT_EQ(std::system(("qpdf --empty --pages" + pages + " -- " + Quoted(docs / "b-long.pdf")).c_str()), 0);
-    ASSERT_NO_FATAL_FAILURE(DropOnList({(docs / "a-short.pdf").string(), (docs / "b-long.pdf").string()}, idleOptions));
-    const std::vector<long> checked = Patch(RowPart(1, kRowCheck));
-    const std::vector<long> waiting = Patch(RowPart(1, kRowPicture));
+    fs::copy_file(docs / "a-short.pdf", docs / "c-after.pdf");
+    ASSERT_NO_FATAL_FAILURE(DropOnList(
+        {(docs / "a-short.pdf").string(), (docs / "b-long.pdf").string(), (docs / "c-after.pdf").string()},
+        idleOptions));
+    const std::vector<long> checked = Patch(RowPart(2, kRowCheck));
+    const std::vector<long> waiting = Patch(RowPart(2, kRowPicture));
     // With no output folder, the pages are written beside the document. Without its check the
     // run would write each document whole, and end before Stop could be given.
     ClickAt(kSeparatePages);
@@ -487,39 +494,50 @@ TEST_P(ParchdeskOnX, DocumentStoppedMidwayKeepsItsCheckAndShowsFailure) {
     SaveShot("ready");
     ClickAt(kStartButton);
     // Stop once the long document's pages are being written.
-    const auto longPagesWritten = [&] {
+    const auto pagesWritten = [&](const std::string& prefix) {  // text files, one a page
         int count = 0;
-        for (const auto& entry : fs::directory_iterator(docs))
-            count += entry.path().filename().string().starts_with("b-long-");
+        for (const auto& entry : fs::directory_iterator(docs)) {
+            const std::string name = entry.path().filename().string();
+            count += name.starts_with(prefix) && name.ends_with(".txt");
+        }
         return count;
     };
-    ASSERT_TRUE(WaitUntil([&] { return longPagesWritten() >= 2; })) << "the long document's pages did not come";
+    ASSERT_TRUE(WaitUntil([&] { return pagesWritten("b-long-") >= 2; })) << "the long document's pages did not come";
     // The hand comes back to the button, now Stop.
     const POINT away = At(POINT{kPreview.left + 20, kPreview.top + 20});
     x_->MoveTo(away.x, away.y);
     XDriver::Pause();
     ClickAt(kStartButton);
-    // Yes to stopping, then OK to the note that the run ends.
-    for (const char* box : {"confirmation", "note"}) {
-        const Window shown = AwaitOtherWindow();
-        ASSERT_NE(shown, 0u) << "no " << box;
-        ASSERT_TRUE(HoldsStill(shown));
-        SaveShot(box);
-        x_->Tap(XK_Return);
-        ASSERT_TRUE(WaitUntil([&] { return !x_->PlaceOf(shown).viewable; })) << box << " stays";
-    }
-    // The run ends with the stop: the window then holds still.
+    // Yes to stopping: the note comes while the long document is still being written.
+    const Window confirmation = AwaitOtherWindow();
+    ASSERT_NE(confirmation, 0u) << "no confirmation";
+    ASSERT_TRUE(HoldsStill(confirmation));
+    SaveShot("confirmation");
+    x_->Tap(XK_Return);
+    Window note = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<Window> shown = OtherWindows(program_->Pid());
+        note = shown.size() == 1 && shown.front() != confirmation ? shown.front() : 0;
+        return note != 0 || !ShowsStop();
+    }));
+    SaveShot("note");
+    ASSERT_NE(note, 0u) << "the note came only after the run had ended";
+    EXPECT_LT(pagesWritten("b-long-"), 99) << "the note came only once the document was finished";
+    x_->Tap(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !x_->PlaceOf(note).viewable; })) << "the note stays";
+    // The run ends once the document is finished: the window then holds still.
+    ASSERT_TRUE(WaitUntil([&] { return !ShowsStop(); }, std::chrono::seconds(300))) << "the run did not end";
     x_->MoveTo(away.x, away.y);
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("stopped");
-    EXPECT_LT(longPagesWritten(), 300) << "the run was not stopped midway";
-    EXPECT_NE(Patch(RowPart(0, kRowCheck)), checked) << "the document done keeps its check";
-    EXPECT_EQ(Patch(RowPart(1, kRowCheck)), checked) << "the stopped document lost its check";
+    EXPECT_EQ(pagesWritten("b-long-"), 99) << "the document in work was not finished";
+    EXPECT_EQ(pagesWritten("c-after-"), 0) << "the run went on after the stop";
     const std::vector<long> success = Patch(RowPart(0, kRowPicture));
-    const std::vector<long> stopped = Patch(RowPart(1, kRowPicture));
     EXPECT_NE(success, waiting) << "the document done shows no success";
-    EXPECT_NE(stopped, success) << "the stopped document shows success";
-    EXPECT_NE(stopped, waiting) << "the stopped document shows no failure";
+    EXPECT_NE(Patch(RowPart(1, kRowPicture)), waiting) << "the finished document shows no success";
+    EXPECT_NE(Patch(RowPart(1, kRowCheck)), checked) << "the finished document keeps its check";
+    EXPECT_EQ(Patch(RowPart(2, kRowCheck)), checked) << "the document after the stop lost its check";
+    EXPECT_EQ(Patch(RowPart(2, kRowPicture)), waiting) << "the document after the stop changed its picture";
 }
 
 // ----- minimize and restore -----
@@ -677,6 +695,31 @@ TEST_P(ParchdeskOnX, NoHintShowsWithThePointerOutsideTheWindow) {
     }
     SaveShot("pointer-outside");
     EXPECT_EQ(mostHints, 0u) << "a hint showed with the pointer outside the window";
+}
+
+// ----- the output folder -----
+
+// OK in the folder dialog puts the folder it shows into the output box at once (the box showed
+// the choice one use late: empty after the first OK).
+TEST_P(ParchdeskOnX, FolderDialogOkFillsTheOutputBoxAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartMainWindow());
+    const std::vector<long> empty = Patch(kOutputBoxText);
+    ClickAt(kOutputBox);
+    const Window dialog = AwaitOtherWindow();
+    ASSERT_NE(dialog, 0u) << "no folder dialog";
+    ASSERT_TRUE(HoldsStill(dialog));
+    SaveShot("folder-dialog");
+    // Home, the first folder under the desktop (which is no folder to choose), then OK.
+    const Place at = x_->PlaceOf(dialog);
+    x_->Click(at.x + 170, at.y + 75);
+    XDriver::Pause();
+    ASSERT_TRUE(HoldsStill(dialog));
+    SaveShot("home-chosen");
+    x_->Click(at.x + 318, at.y + 386);
+    ASSERT_TRUE(WaitUntil([&] { return !x_->PlaceOf(dialog).viewable; })) << "the dialog stays";
+    const bool filled = WaitUntil([&] { return Patch(kOutputBoxText) != empty; });
+    SaveShot("after-ok");
+    EXPECT_TRUE(filled) << "the output box stays empty after OK";
 }
 
 // ----- termination -----

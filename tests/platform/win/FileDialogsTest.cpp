@@ -15,9 +15,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/display/PngFile.h"
 #include "platform/os/Files.h"
+#include "platform/os/Process.h"
 #include "platform/win/FileDialogModel.h"
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/platform/win/MessageRecorder.h"
@@ -591,8 +594,10 @@ TEST_F(FileDialogsTest, AMissingFolderIsToldAndTheDialogStaysUsable) {
     EXPECT_EQ(SeenBoxes(), Lines{folder.Path("sub") + "\nPath does not exist.\nCheck the path and try again."});
 }
 
-TEST_F(FileDialogsTest, AnUnreadableFolderIsToldAndNotEntered) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every folder";
+// Run by the next test in a program of its own, as a user other than the superuser (who reads
+// every folder).
+TEST_F(FileDialogsTest, DISABLED_AnUnreadableFolderIsToldAndNotEnteredByAUser) {
+    ASSERT_NE(geteuid(), 0u) << "the superuser reads every folder";
     fs::permissions(folder.Path("zeta"), fs::perms::none);
     FileDialogCall call(folder.Root(), {}, 0);
     Run(call, false, [&](HWND dialog) {
@@ -602,6 +607,20 @@ TEST_F(FileDialogsTest, AnUnreadableFolderIsToldAndNotEntered) {
     });
     fs::permissions(folder.Path("zeta"), fs::perms::owner_all);
     EXPECT_EQ(SeenBoxes(), Lines{folder.Path("zeta") + " is not accessible.\n\nAccess is denied."});
+}
+
+// The superuser runs the case before as the unprivileged user "nobody"; another user runs it
+// as itself, in a program of its own as well.
+TEST_F(FileDialogsTest, AnUnreadableFolderIsToldAndNotEntered) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> arguments = {self, "--gtest_filter=FileDialogsTest.DISABLED_AnUnreadableFolderIsToldAndNotEnteredByAUser",
+                                          "--gtest_also_run_disabled_tests"};
+    if (geteuid() == 0)
+        arguments.insert(arguments.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    const ProcessResult run = RunProcessCaptured(arguments, "/");
+    ASSERT_TRUE(run.Started) << run.StartError;
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
 }
 
 TEST_F(FileDialogsTest, TheNewFolderButtonMakesAFolderThatCanBeNamed) {
