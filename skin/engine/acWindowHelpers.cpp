@@ -27,11 +27,19 @@ constexpr DWORD kTransitionsForceDisabled = 3;
 constexpr DWORD kBlurBehindEnable = 1;
 constexpr DWORD kBlurBehindRegion = 2;
 
+constexpr const char* kWindowSystemLibrary = "user32.dll";
+
+// A function of a library, loaded on first use; null where the system lacks either.
+template <class Function>
+Function* LibraryFunction(const char* libraryName, const char* name) {
+    HMODULE library = GetModuleHandle(libraryName);
+    if (library == nullptr) library = LoadLibrary(libraryName);
+    return library != nullptr ? GetProcAddressOf<Function>(library, name) : nullptr;
+}
+
 template <class Function>
 Function* DesktopManagerFunction(const char* name) {
-    HMODULE library = GetModuleHandle(kDesktopManagerLibrary);
-    if (library == nullptr) library = LoadLibrary(kDesktopManagerLibrary);
-    return library != nullptr ? GetProcAddressOf<Function>(library, name) : nullptr;
+    return LibraryFunction<Function>(kDesktopManagerLibrary, name);
 }
 
 RECT WindowRectOf(HWND window) {
@@ -58,7 +66,9 @@ protected:
 }  // namespace
 
 bool LayeredWindowsAvailable() {
-    return true;
+    // Asked each time rather than bound once: the window system adds its functions when it
+    // starts, which may come after the first question.
+    return LibraryFunction<decltype(UpdateLayeredWindow)>(kWindowSystemLibrary, "UpdateLayeredWindow") != nullptr;
 }
 
 bool IsCompositionEnabled() {

@@ -24,7 +24,7 @@ struct DWM_BLURBEHIND {
     BOOL fTransitionOnMaximized = 0;
 };
 
-// Layered windows are part of our window system: always available.
+// True when the window system offers UpdateLayeredWindow; callers fall back without it.
 bool LayeredWindowsAvailable();
 // Desktop composition: true only when the desktop manager's library answers that it is on.
 bool IsCompositionEnabled();

@@ -113,6 +113,9 @@ public:
     // client area lies in that window's picture.
     virtual bool HasBorderWindow() const { return false; }
     virtual POINT ClientOffsetInImage() const { return POINT{0, 0}; }
+    // Told by NotifyFormProvider that its form's skin changed; a provider repaints through the
+    // skin commands instead, so by default there is nothing to do here.
+    virtual void SkinChangedNotify() {}
 };
 
 class TsCommonData : public TPersistent, public IPublishedProperties {

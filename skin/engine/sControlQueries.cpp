@@ -137,6 +137,16 @@ bool ControlCanPaint(TControl* control) {
     return control->Parent() != nullptr;
 }
 
+void NotifyFormProvider(TCustomForm& form) {
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+        TComponent* component = form.Components(i);
+        auto* provider = dynamic_cast<IFormSkinProvider*>(component);
+        if (provider == nullptr || (component->ComponentState() & csDestroying) != 0) continue;
+        provider->SkinChangedNotify();
+        return;
+    }
+}
+
 TCustomForm* FindOwnerForm(TComponent* component) {
     for (TComponent* c = component; c != nullptr; c = c->Owner())
         if (auto* form = ClassCast<TCustomForm>(c)) return form;

@@ -61,5 +61,8 @@ std::optional<POINT> GetCursorPoint();
 // Moves the control in its parent's child order to just after the sibling (its windows' z-order
 // follows); nothing when the sibling is not a child of the control's parent.
 void PlaceAfterSibling(TControl& control, TControl* sibling);
+// Tells the first of the form's own components that skins it, and is not being destroyed,
+// that the skin changed.
+void NotifyFormProvider(TCustomForm& form);
 
 }  // namespace parch

@@ -91,6 +91,8 @@ Texture ResolveTexture(TsSkinTables& tables, int sectionIndex, const std::string
     } else {
         found = GetMaskIndex(tables, sectionIndex, sectionName, key);
     }
+    // Found by name too, a banded texture is no plain fill: tiled whole, its band would show.
+    if (const TsMaskData* mask = MaskAt(tables, found); mask && mask->ExtraBands > 0) found = -1;
     Texture texture;
     if (const TsMaskData* mask = MaskAt(tables, found)) {
         texture.mask = mask;

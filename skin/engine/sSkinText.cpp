@@ -379,9 +379,8 @@ int TextSectionIndex(TsCommonData& data, TsSkinManager& manager, int state) {
 
 void DrawSectionText(TCanvas& canvas, const std::string& text, bool enabled, RECT r, UINT format, int sectionIndex,
                      bool hot, TsSkinManager* manager) {
-    if (text.empty()) return;
-    if (manager == nullptr) manager = TsSkinManager::DefaultManager();
-    if (manager == nullptr || !IsValidSectionIndex(manager->Tables(), sectionIndex)) return;
+    // A section index means nothing without the manager whose tables it indexes.
+    if (text.empty() || manager == nullptr || !IsValidSectionIndex(manager->Tables(), sectionIndex)) return;
     const TsGeneralData& section = manager->Tables().Sections[static_cast<size_t>(sectionIndex)];
     HDC dc = canvas.Handle();
     SetBkMode(dc, TRANSPARENT);

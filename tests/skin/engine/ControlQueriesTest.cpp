@@ -161,6 +161,35 @@ TEST_F(ControlQueries, ChildWindowBroadcastsReachDirectChildrenOnly) {
     EXPECT_TRUE(nested->Commands.empty());
 }
 
+// A component skinning a form that counts the notifications it hears.
+class CountingProvider : public TComponent, public IFormSkinProvider {
+public:
+    explicit CountingProvider(TForm* form) : TComponent(form), form_(form) {}
+    TCustomForm* ProvidedForm() const override { return form_; }
+    void SkinChangedNotify() override { ++heard; }
+    int heard = 0;
+
+private:
+    TForm* form_;
+};
+
+TEST_F(ControlQueries, SkinChangesReachTheFirstLiveProviderOnly) {
+    new TComponent(&form);  // not a provider
+    auto* dying = new CountingProvider(&form);
+    auto* first = new CountingProvider(&form);
+    auto* second = new CountingProvider(&form);
+    NotifyFormProvider(form);
+    EXPECT_EQ(dying->heard, 1);
+    EXPECT_EQ(first->heard, 0);
+    dying->Destroying();
+    NotifyFormProvider(form);
+    EXPECT_EQ(dying->heard, 1);
+    EXPECT_EQ(first->heard, 1);
+    EXPECT_EQ(second->heard, 0);
+    TForm bare{&app};
+    EXPECT_NO_THROW(NotifyFormProvider(bare));
+}
+
 TEST_F(ControlQueries, AlignedSizesAndWindowQuestions) {
     auto addAligned = [this](TControl* control, TAlign align, int size) {
         control->SetParent(&form);

@@ -112,6 +112,10 @@ TEST_F(ControlText, SectionTextInItsColours) {
     auto untouched = TextBitmap();
     DrawSectionText(untouched->Canvas(), "HH", true, RECT{0, 0, 80, 40}, kCentred, 7, false, &manager);
     EXPECT_TRUE(ColoursOn(*untouched).Blank());
+    // Without a manager there is no section to draw in, even while one manager is the default.
+    ASSERT_TRUE(manager.IsDefault());
+    DrawSectionText(untouched->Canvas(), "HH", true, RECT{0, 0, 80, 40}, kCentred, 1, false, nullptr);
+    EXPECT_TRUE(ColoursOn(*untouched).Blank());
 }
 
 TEST_F(ControlText, ControlCaptionsFollowTheSkinDataOrTheClassicLook) {

@@ -89,6 +89,23 @@ TEST_F(SectionPaint, TextureAndColourShareByPercent) {
     EXPECT_EQ(PixelAt(*painted, 3, 2), kTextureB);
 }
 
+// A texture with a band below its picture, found by name for the hot state, is no plain fill:
+// the section shows its colour instead of the texture tiled with its band.
+TEST_F(SectionPaint, BandedTextureFoundByNameIsNoPlainFill) {
+    TsSkinTables& tables = manager.Tables();
+    tables.MasterBitmap = FilledBitmap(2, 4, 0xFFFFFFFFu);  // the band: white
+    PixelAt(*tables.MasterBitmap, 0, 0) = PixelAt(*tables.MasterBitmap, 1, 1) = kTextureA;
+    PixelAt(*tables.MasterBitmap, 1, 0) = PixelAt(*tables.MasterBitmap, 0, 1) = kTextureB;
+    TsMaskData& texture = tables.Masks[0];
+    texture.KeyName = "HOTPATTERN";
+    texture.SourceRect = RECT{0, 0, 2, 4};
+    texture.ExtraBands = 1;
+    Section().HotImagePercent = 100;
+    auto painted = Paint(EmptyBackdrop, 1);
+    for (POINT p : {POINT{0, 0}, POINT{1, 2}, POINT{3, 3}})
+        EXPECT_EQ(PixelAt(*painted, p.x, p.y), 0xFF0000C8u) << p.x << "," << p.y;
+}
+
 TEST_F(SectionPaint, GradientUnderTextureBlendsByImageWeight) {
     Section().ImagePercent = 40;
     Section().GradientPercent = 40;

@@ -8,6 +8,7 @@
 #include "platform/os/ProcedureTable.h"
 #include "platform/win/Layered.h"
 #include "platform/win/Painting.h"
+#include "platform/win/ProcedureEntries.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
@@ -87,6 +88,15 @@ TEST_F(WindowHelpers, CompositionIsAskedOfTheDesktopManagerWhenThereIsOne) {
     EXPECT_TRUE(IsCompositionEnabled());
     EXPECT_EQ(CallDwmSetWindowAttribute(form->Handle(), 3, &value, sizeof value), E_NOTIMPL);
     UnregisterLibrary("dwmapi");
+}
+
+TEST_F(WindowHelpers, LayeredWindowsAreThereWhileTheWindowSystemOffersThem) {
+    EXPECT_TRUE(LayeredWindowsAvailable());
+    UnregisterLibrary("user32");
+    const bool withoutLibrary = LayeredWindowsAvailable();
+    RegisterWindowSystemProcedures();
+    EXPECT_FALSE(withoutLibrary);
+    EXPECT_TRUE(LayeredWindowsAvailable());
 }
 
 TEST_F(WindowHelpers, ClassNamesOfWindows) {
