@@ -14,6 +14,7 @@
 #include "platform/gdi/Fonts.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/win/ButtonClass.h"
+#include "platform/win/Clock.h"
 #include "platform/win/ComboBoxClass.h"
 #include "platform/win/EditClass.h"
 #include "platform/win/ListBoxClass.h"
@@ -1563,6 +1564,47 @@ void TCustomComboBox::ComboWndProc(TMessage& message, HWND comboWnd, WNDPROC com
     message.Result = CallWindowProc(comboProc, comboWnd, message.Msg, message.WParam, message.LParam);
 }
 
+namespace {
+// Characters typed further apart than this start a new search of a drop-down list.
+constexpr std::uint64_t kTypeAheadPauseMs = 500;
+}  // namespace
+
+void TCustomComboBox::KeyPress(char16_t& key) {
+    TWinControl::KeyPress(key);
+    if (key == 0 || !HandleAllocated()) return;
+    if (AutoDropDown && key >= u' ' && !DroppedDown()) SetDroppedDown(true);
+    if (AutoComplete && style_ == csDropDownList) {
+        SelectTypedItem(key);
+        key = 0;
+    }
+}
+
+void TCustomComboBox::SelectTypedItem(char16_t key) {
+    std::uint64_t now = GetTickCount64();
+    if (now - lastTypedAt_ > kTypeAheadPauseMs) typed_.clear();
+    lastTypedAt_ = now;
+    if (key == VK_BACK) {
+        if (!typed_.empty()) typed_.pop_back();
+        return;
+    }
+    if (key < u' ' || key > 0x7F) return;
+    auto find = [this](const std::string& prefix) {
+        return static_cast<int>(SendMessage(Handle(), CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>(prefix.c_str())));
+    };
+    typed_ += static_cast<char>(key);
+    int found = find(typed_);
+    // Nothing starts with the whole run: the key starts a new one.
+    if (found < 0 && typed_.size() > 1) {
+        typed_.assign(1, static_cast<char>(key));
+        found = find(typed_);
+    }
+    if (found < 0 || found == ItemIndex()) return;
+    SetItemIndex(found);
+    Click();
+    Select();
+}
+
 void TCustomComboBox::ApplyDropDownCount() {
     if (HandleAllocated()) SendMessage(Handle(), CB_SETMINVISIBLE, static_cast<WPARAM>(dropDownCount_), 0);
 }
@@ -1752,6 +1794,14 @@ void TCustomComboBox::SetPropertyText(const std::string& name, const std::string
     if (SameText(name, "DropDownCount")) return SetDropDownCount(PropertyInt(name, value));
     if (SameText(name, "MaxLength")) return SetMaxLength(PropertyInt(name, value));
     if (SameText(name, "Sorted")) return SetSorted(PropertyBool(name, value));
+    if (SameText(name, "AutoComplete")) {
+        AutoComplete = PropertyBool(name, value);
+        return;
+    }
+    if (SameText(name, "AutoDropDown")) {
+        AutoDropDown = PropertyBool(name, value);
+        return;
+    }
     if (SameText(name, "ItemHeight")) return SetItemHeight(PropertyInt(name, value));
     if (SameText(name, "Style"))
         return SetStyle(PropertyEnum<TComboBoxStyle>(name, value,

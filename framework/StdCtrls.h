@@ -3,6 +3,7 @@
 // check boxes, radio buttons, list and combo boxes), the group box and the label.
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -446,6 +447,10 @@ public:
     void SetSorted(bool value);
     TEditCharCase CharCase() const { return charCase_; }
     void SetCharCase(TEditCharCase value);
+    // A drop-down list selects the first item that starts with what was typed in a row.
+    bool AutoComplete = true;
+    // Typing a character drops the list down.
+    bool AutoDropDown = false;
     int SelStart();
     void SetSelStart(int value);
     int SelLength();
@@ -476,6 +481,7 @@ protected:
     virtual void CloseUp();
     virtual void DrawItem(int index, RECT rect, TOwnerDrawState state);
     virtual void MeasureItem(int index, int& height);
+    void KeyPress(char16_t& key) override;
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void DestroyWnd() override;
@@ -489,8 +495,12 @@ private:
     void ApplyDropDownCount();
     void DrawItemMessage(TMessage& message);
     void MeasureItemMessage(TMessage& message);
+    // Adds key to the text typed in a row and selects the first item starting with it.
+    void SelectTypedItem(char16_t key);
 
     std::unique_ptr<TComboBoxStrings> items_;
+    std::string typed_;
+    std::uint64_t lastTypedAt_ = 0;
     std::unique_ptr<TCanvas> canvas_;
     std::vector<std::pair<std::string, TObject*>> savedItems_;
     int savedIndex_ = -1;

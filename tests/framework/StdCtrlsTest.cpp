@@ -487,6 +487,49 @@ TEST_F(StdCtrlsTest, ComboInnerEditIsSubclassedAndItsKeysReachTheCombo) {
     EXPECT_EQ(combo->Text(), "apple");
 }
 
+TEST_F(StdCtrlsTest, TypingInADropDownListSelectsByTheRunTypedAndMayDropItDown) {
+    struct Case {
+        bool autoComplete;
+        bool autoDropDown;
+        std::vector<std::string> runs;  // typed with a pause between them
+        std::string selected;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {true, false, {"blueb"}, "blueberry", false},
+        {true, false, {"BLUEB"}, "blueberry", false},
+        {true, false, {"blx"}, "blue", false},  // no item for the whole run: a new run from x
+        {true, false, {"ab"}, "ab", false},
+        {true, false, {"a", "b"}, "banana", false},  // a pause starts a new run
+        {true, true, {"c"}, "cherry", true},
+        {false, false, {"blueb"}, "blue", false},  // the window's own one-letter steps
+        {false, true, {"c"}, "cherry", true},
+    };
+    display.Clock().SetAutoAdvance(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runs.front());
+        TForm* form = MakeForm(300, 200);
+        auto* combo = Child<TComboBox>(form, 10, 10, 150, 21);
+        combo->SetStyle(csDropDownList);
+        for (const char* item : {"ab", "banana", "blue", "blueberry", "cherry"}) combo->Items().Add(item);
+        combo->AutoComplete = c.autoComplete;
+        combo->AutoDropDown = c.autoDropDown;
+        int selects = 0;
+        combo->OnSelect = [&](TObject*) { ++selects; };
+        Show(form);
+        combo->SetFocus();
+        for (const std::string& run : c.runs) {
+            display.TypeText(run);
+            app.ProcessMessages();
+            display.AdvanceTime(1000);
+        }
+        EXPECT_EQ(combo->Text(), c.selected);
+        EXPECT_GE(selects, 1);
+        EXPECT_EQ(combo->DroppedDown(), c.dropped);
+        delete form;
+    }
+}
+
 TEST_F(StdCtrlsTest, ComboKeepsItemsIndexAndTextAcrossRecreation) {
     TForm* form = MakeForm(300, 200);
     auto* combo = Child<TComboBox>(form, 10, 10, 150, 21);

@@ -156,6 +156,25 @@ TEST_F(SkinnedComboBox, ReadOnlyEditPartRefusesTypingAndClipboard) {
     EXPECT_EQ(combo->Text(), "kept");
 }
 
+TEST_F(SkinnedComboBox, DescribedTypingSelectsByTheRunAndDropsTheListUnlessReadOnly) {
+    display.Clock().SetAutoAdvance(false);
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly);
+        ProbedComboBox* combo = NewCombo(csDropDownList, {"banana", "blue", "blueberry"});
+        combo->SetPropertyText("AutoComplete", "True");
+        combo->SetPropertyText("AutoDropDown", "True");
+        combo->ReadOnly = readOnly;
+        combo->SetFocus();
+        display.TypeText("blueb");
+        display.PumpMessages();
+        EXPECT_EQ(combo->Text(), readOnly ? "" : "blueberry");
+        EXPECT_EQ(combo->DroppedDown(), !readOnly);
+        combo->SetDroppedDown(false);
+        display.PumpMessages();
+        display.AdvanceTime(1000);
+    }
+}
+
 TEST_F(SkinnedComboBox, SkinRemovalRestoresOnlyColoursThatAreNotCustom) {
     struct Case {
         bool customColor, customFont;
