@@ -168,8 +168,9 @@ protected:
         const bool focused = WaitUntil([&] { return ShowsFocusFrame(inWindow); });
         if (!focused) SaveShot("box-took-no-focus");
         ASSERT_TRUE(focused) << "the box took no focus";
-        if (leaving)
+        if (leaving) {
             ASSERT_TRUE(WaitUntil([&] { return !ShowsFocusFrame(*leaving); })) << "the box left keeps the focus";
+        }
     }
     // Whether the box at the point draws the frame of the focus, blue where it is grey without.
     // A box that did not show it before is not enough to go by: it may not have drawn the loss
