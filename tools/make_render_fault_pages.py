@@ -914,6 +914,15 @@ def tree_pages(pages):
     save_raw(pages, "page-tree-deep.pdf", raw_pdf(objects), 1, "a page tree %d nodes deep" % depth)
 
 
+def swapped_offsets(pages):
+    # the table gives the page (4) and its content (5) each other's offsets
+    data = bytearray(raw_pdf(flat_pages([(b"/Length %d" % len(drawing(b"swapped")), drawing(b"swapped"))])))
+    page = data.index(b"xref\n0 6\n") + 9 + 4 * 20
+    data[page:page + 40] = data[page + 20:page + 40] + data[page:page + 20]
+    save_raw(pages, "xref-offsets-swapped.pdf", bytes(data), 1,
+             "objects whose cross-reference entries hold each other's offsets")
+
+
 def r6_hash(password, salt, user_key=b""):
     """The revision-6 password hash, as the standard security handler computes it."""
     from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
@@ -979,7 +988,7 @@ def encrypted_attachments(pages):
 
 # the pages of files other readers open, made by the block above
 OTHER_READERS_FILES = (stream_lengths, crop_box_outside, encrypted_attachments, headerless_files,
-                       object_stream_wrong_type, tree_pages)
+                       object_stream_wrong_type, tree_pages, swapped_offsets)
 
 # --- embedded font programs the peers read and we did not ------------------------------------------
 

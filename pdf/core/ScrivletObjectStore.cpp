@@ -314,7 +314,7 @@ TPDFObject* TPDFObjectStore::ParseEntryInFile(TPDFIndObj& entry) {
     // Offset 0 holds an object only in a file without a header; its object header tells.
     if (entry.Offset < 0 || static_cast<std::size_t>(entry.Offset) > data_.Size()) return structure_.NewNull();
     std::size_t textStart = static_cast<std::size_t>(entry.Offset);
-    const std::size_t textEnd = std::min(textStart + static_cast<std::size_t>(entry.Length), data_.Size());
+    std::size_t textEnd = std::min(textStart + static_cast<std::size_t>(entry.Length), data_.Size());
     // Of a long text, only enough for a stream's dictionary: the data that follows is read
     // once, into the stream.
     auto firstBytes = [&] {
@@ -326,7 +326,13 @@ TPDFObject* TPDFObjectStore::ParseEntryInFile(TPDFIndObj& entry) {
     if (!HeaderMatches(entry, text, p)) {
         // An offset a few bytes late: the header lies just before it.
         textStart = ShiftedObjectStart(entry);
-        if (textStart == std::string_view::npos) return structure_.NewNull();
+        if (textStart == std::string_view::npos) {
+            // Another object's place: other readers look for the header in the whole file.
+            textStart = ScannedObjectStart(entry);
+            if (textStart == std::string_view::npos) return structure_.NewNull();
+            textEnd = std::min(textStart + static_cast<std::size_t>(TextLength(static_cast<std::int32_t>(textStart))),
+                               data_.Size());
+        }
         text = data_.Copy(textStart, firstBytes());
         p = 0;
         if (!HeaderMatches(entry, text, p)) return structure_.NewNull();
@@ -513,6 +519,18 @@ std::string TPDFObjectStore::CompressedObjectText(const TPDFIndObj& entry) {
     if (begin < 0 || begin >= dataLength) return fallback;
     end = std::clamp<std::int64_t>(end, begin, dataLength);
     return head + header->DecodedData.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+std::size_t TPDFObjectStore::ScannedObjectStart(const TPDFIndObj& entry) {
+    if (!objectsScanned_) {
+        objectsScanned_ = true;
+        for (const TPDFScannedObject& object : ScanForObjects(data_.View(), kMaxObjectNumber).Objects)
+            if (!object.Compressed) scannedObjects_.emplace(object.ObjNum, object);
+    }
+    const auto found = scannedObjects_.find(entry.ObjNum);
+    if (found == scannedObjects_.end() || found->second.Gen != entry.Gen || found->second.Offset > INT32_MAX)
+        return std::string_view::npos;
+    return static_cast<std::size_t>(found->second.Offset);
 }
 
 std::size_t TPDFObjectStore::ShiftedObjectStart(const TPDFIndObj& entry) const {

@@ -119,6 +119,9 @@ private:
     // Where the header of an object starts when it lies up to kOffsetSlack bytes before its
     // offset; npos when there is no such header.
     std::size_t ShiftedObjectStart(const TPDFIndObj& entry) const;
+    // Where the file holds the entry's object header, found by scanning the file once; npos
+    // when it holds none.
+    std::size_t ScannedObjectStart(const TPDFIndObj& entry);
     TPDFObjectStream* ObjectStreamHeader(TPDFStream& stream);
 
     // Declared first: every object below points into it, so it goes last.
@@ -134,6 +137,8 @@ private:
     // Where objects and sections start, ascending: an object's text ends at the next start.
     // Collected when the first object is read from the file.
     std::vector<std::int32_t> textStarts_;
+    bool objectsScanned_ = false;
+    std::unordered_map<std::int32_t, TPDFScannedObject> scannedObjects_;  // objects outside streams
     bool textStartsCollected_ = false;
     // The entries made so far, and the numbers of objects added after reading (ascending).
     std::unordered_map<std::int32_t, std::unique_ptr<TPDFIndObj>> entries_;

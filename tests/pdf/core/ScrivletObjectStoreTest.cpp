@@ -97,6 +97,29 @@ TEST(ObjectStore, StreamsWithoutAUsableLengthRunToEndstream) {
     EXPECT_EQ(three->Kind, kPDFKindDictionary);
 }
 
+TEST(ObjectStore, AnObjectSentToAnothersPlaceIsFoundByItsHeader) {
+    // The table gives the page and its content each other's offsets; other readers find both.
+    testpdf::PdfParts parts = testpdf::PagesParts("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    parts.Objects[3] = "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>";
+    parts.Objects[4] = "<< /Length 5 >>\nstream\n0 0 m\nendstream";
+    std::string file = testpdf::BuildPdf(parts);
+    // Entries of 20 bytes after "xref", the subsection line and the entry of object 0.
+    const std::size_t three = file.find("xref\n0 5\n") + 9 + 3 * 20;
+    const std::size_t four = three + 20;
+    const std::string entryOfThree = file.substr(three, 20);
+    file.replace(three, 20, file.substr(four, 20));
+    file.replace(four, 20, entryOfThree);
+    TPDFDocument document;
+    ASSERT_EQ(Read(document, file), kOpenOk);
+    const TPDFDictionary* page = AsDictionary(document.LookupObject(3));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetTypeName(), "Page");
+    const TPDFStream* content = AsStream(document.LookupObject(4));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->Data, "0 0 m");
+    EXPECT_EQ(document.PageTree()->GetPageDict(1), page);
+}
+
 TEST(ObjectStore, RemovedAndAddedObjects) {
     testpdf::PdfParts parts = testpdf::PagesParts("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
     parts.Objects[3] = testpdf::Page(2);
