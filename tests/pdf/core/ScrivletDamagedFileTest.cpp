@@ -335,7 +335,9 @@ TEST(DamagedFile, FilesWithoutAHeaderOpen) {
         parts.Header = c.Header;
         TPDFDocument document;
         ASSERT_EQ(Read(document, c.Before + BuildPdf(parts)), c.Result);
-        if (c.Result == kOpenOk) EXPECT_EQ(document.PageTree()->GetPageCount(), 1);
+        if (c.Result == kOpenOk) {
+            EXPECT_EQ(document.PageTree()->GetPageCount(), 1);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,6 +244,8 @@ void ParchdeskFadesOnX::ExpectFadesInOverMain(const std::string& name, const std
     Place shown;
     for (int attempt = 0; attempt < 3 && changes.frames.size() <= 2; ++attempt) {
         if (attempt > 0) {
+            // Told in the test command's summary, as every step taken a second time is.
+            std::cerr << "retried: no frame between caught as the " << name << " came; opened again\n";
             close();
             ASSERT_TRUE(WaitUntil([&] { return screen_->Capture(patch) == before; }))
                 << "the " << name << " did not go";
@@ -321,6 +324,7 @@ TEST_P(ParchdeskFadesOnX, MainWindowFadesInOverTheDesktop) {
     // then the program is started again, up to three times, until frames between were caught.
     for (int attempt = 0; attempt < 3 && changes.frames.size() <= 2; ++attempt) {
         if (program_) {
+            std::cerr << "retried: no frame between caught as the main window came; started again\n";
             program_.reset();
             ASSERT_TRUE(WaitUntil([&] { return screen_->Capture(patch) == before; })) << "the window did not go";
         }
