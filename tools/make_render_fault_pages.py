@@ -729,6 +729,9 @@ def clipped_fills(pages):
     pdf = pikepdf.new()
     add_page(pdf, b"\n".join(parts), media_box=(0, 0, 630, 900))
     pages.save(pdf, "clipped-fills.pdf", "3,550 fills under a clip of 7,100 piled-up paths")
+    # mutool's trace of the page is over a gigabyte of nested clips and can outlast its time limit
+    # on a loaded machine; the page has neither shadings nor patterns by construction
+    pages.entries[-1]["traced"] = False
 
 
 def inline_images(pages):
