@@ -1,0 +1,149 @@
+// A skinned dialog with the skin manager's extended borders: its frame and the skin's shadow are
+// shown by a border window right behind it, which follows it and goes with it.
+
+#include <gtest/gtest.h>
+
+#include "framework/Forms.h"
+#include "platform/display/PngFile.h"
+#include "platform/gdi/Bitmaps.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/win/Compositor.h"
+#include "skin/engine/acWindowHelpers.h"
+#include "skin/frames/sBorderForm.h"
+#include "tests/skin/engine/PicturePath.h"
+#include "tests/skin/frames/DialogFrameFixtures.h"
+
+namespace parch::test {
+namespace {
+
+constexpr COLORREF kDesktopGrey = RGB(128, 128, 128);
+
+COLORREF DialogBorderScreenPixel(POINT at) {
+    HBITMAP screen = CaptureScreen();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, screen);
+    const COLORREF pixel = GetPixel(dc, at.x, at.y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(screen);
+    return pixel;
+}
+
+int Brightness(COLORREF c) {
+    return GetRValue(c) + GetGValue(c) + GetBValue(c);
+}
+
+class DialogBorderWindowTest : public DialogFrameTest {
+protected:
+    void SetUp() override {
+        DialogFrameTest::SetUp();
+        // A grey desktop under the dialog, left alone by the skin.
+        backdrop = std::make_unique<TForm>(nullptr);
+        backdrop->Tag = kHelperFormTag;
+        backdrop->SetBorderStyle(bsNone);
+        backdrop->SetColor(static_cast<TColor>(kDesktopGrey));
+        backdrop->SetBounds(0, 0, 800, 600);
+        backdrop->Show();
+        display.PumpMessages();
+    }
+    void TearDown() override {
+        backdrop.reset();
+        DialogFrameTest::TearDown();
+    }
+    // The dialog and its border window, with extended borders asked for or not.
+    HWND MakeShadowedDialog(bool extended, DWORD style = kMessageBoxStyle) {
+        manager.SetExtendedBorders(extended);
+        HWND dialog = MakeDialog(style);
+        display.PumpMessages();
+        return dialog;
+    }
+    static TacBorderForm* BorderOf(HWND dialog) {
+        TacDialogWnd* adapter = DialogAdapterOf(dialog);
+        return adapter ? adapter->BorderWindow() : nullptr;
+    }
+    std::unique_ptr<TForm> backdrop;
+};
+
+TEST_F(DialogBorderWindowTest, ExtendedBordersShowTheShadowBesideTheDialog) {
+    HWND dialog = MakeShadowedDialog(true);
+    ASSERT_NE(DialogAdapterOf(dialog), nullptr);
+    TacBorderForm* border = BorderOf(dialog);
+    ASSERT_NE(border, nullptr);
+    HWND layer = border->LayerHandle();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(IsWindowVisible(layer));
+    EXPECT_EQ(GetWindow(dialog, GW_HWNDNEXT), layer);
+
+    const RECT shadow = border->GetShadowSize();
+    ASSERT_GT(shadow.right, 0);
+    ASSERT_GT(shadow.bottom, 0);
+    const RECT d = WindowRect(dialog);
+    const RECT l = WindowRect(layer);
+    EXPECT_LT(l.left, d.left);
+    EXPECT_LT(l.top, d.top);
+    EXPECT_GT(l.right, d.right);
+    EXPECT_GT(l.bottom, d.bottom);
+
+    HBITMAP screen = CaptureScreen();
+    EXPECT_TRUE(SavePng(screen, PicturePath("dialog_border_window.png")));
+    DeleteObject(screen);
+    // Beside the face, inside the shadow margin, the grey is darkened (the internal skin's
+    // shadow is faint); far away it is not.
+    const POINT besideRight{l.right - shadow.right, (d.top + d.bottom) / 2};
+    const POINT belowBottom{(d.left + d.right) / 2, l.bottom - shadow.bottom};
+    const POINT farAway{l.right + 40, (d.top + d.bottom) / 2};
+    EXPECT_EQ(DialogBorderScreenPixel(farAway), kDesktopGrey);
+    EXPECT_LT(Brightness(DialogBorderScreenPixel(besideRight)), Brightness(kDesktopGrey));
+    EXPECT_LT(Brightness(DialogBorderScreenPixel(belowBottom)), Brightness(kDesktopGrey));
+}
+
+TEST_F(DialogBorderWindowTest, BorderWindowFollowsMoveAndResizeAndGoesWithTheDialog) {
+    HWND dialog = MakeShadowedDialog(true, kSizeableDialogStyle);
+    TacBorderForm* border = BorderOf(dialog);
+    ASSERT_NE(border, nullptr);
+    HWND layer = border->LayerHandle();
+    const RECT before = WindowRect(layer);
+    const RECT dialogBefore = WindowRect(dialog);
+
+    SetWindowPos(dialog, nullptr, dialogBefore.left + 37, dialogBefore.top + 21, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    display.PumpMessages();
+    RECT moved = WindowRect(border->LayerHandle());
+    EXPECT_EQ(moved.left - before.left, 37);
+    EXPECT_EQ(moved.top - before.top, 21);
+    EXPECT_EQ(moved.right - moved.left, before.right - before.left);
+
+    SetWindowPos(dialog, nullptr, 0, 0, dialogBefore.right - dialogBefore.left + 50,
+                 dialogBefore.bottom - dialogBefore.top + 30, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    display.PumpMessages();
+    const RECT resized = WindowRect(border->LayerHandle());
+    EXPECT_EQ(resized.right - resized.left, before.right - before.left + 50);
+    EXPECT_EQ(resized.bottom - resized.top, before.bottom - before.top + 30);
+    EXPECT_EQ(resized.left, moved.left);
+
+    // Hidden, the dialog shows no frame; shown again, it does.
+    ShowWindow(dialog, SW_HIDE);
+    display.PumpMessages();
+    EXPECT_TRUE(border->LayerHandle() == nullptr || !IsWindowVisible(border->LayerHandle()));
+    ShowWindow(dialog, SW_SHOWNOACTIVATE);
+    display.PumpMessages();
+    ASSERT_NE(border->LayerHandle(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(border->LayerHandle()));
+
+    layer = border->LayerHandle();
+    DestroyWindow(dialog);
+    display.PumpMessages();
+    EXPECT_FALSE(IsWindow(layer));
+}
+
+TEST_F(DialogBorderWindowTest, WithoutExtendedBordersThereIsNoBorderWindow) {
+    HWND dialog = MakeShadowedDialog(false);
+    ASSERT_NE(DialogAdapterOf(dialog), nullptr);
+    EXPECT_EQ(BorderOf(dialog), nullptr);
+    const RECT d = WindowRect(dialog);
+    EXPECT_EQ(DialogBorderScreenPixel(POINT{d.right + 3, (d.top + d.bottom) / 2}), kDesktopGrey);
+}
+
+}  // namespace
+}  // namespace parch::test
