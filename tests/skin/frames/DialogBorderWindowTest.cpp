@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "framework/Application.h"
 #include "framework/Forms.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Bitmaps.h"
@@ -143,6 +147,27 @@ TEST_F(DialogBorderWindowTest, WithoutExtendedBordersThereIsNoBorderWindow) {
     EXPECT_EQ(BorderOf(dialog), nullptr);
     const RECT d = WindowRect(dialog);
     EXPECT_EQ(DialogBorderScreenPixel(POINT{d.right + 3, (d.top + d.bottom) / 2}), kDesktopGrey);
+}
+
+// The title lies on the border window: a click on its close button closes the dialog.
+TEST_F(DialogBorderWindowTest, CloseButtonOnTheBorderWindowClosesTheDialog) {
+    HWND dialog = MakeShadowedDialog(true);
+    TacDialogWnd* adapter = DialogAdapterOf(dialog);
+    ASSERT_NE(adapter, nullptr);
+    TacBorderForm* border = BorderOf(dialog);
+    ASSERT_NE(border, nullptr);
+    const RECT layer = WindowRect(border->LayerHandle());
+    const RECT shadow = border->GetShadowSize();
+    const RECT close = adapter->Button(HTCLOSE)->Rect;
+    ASSERT_GT(close.right, close.left);
+    const POINT centre{layer.left + shadow.left + (close.left + close.right) / 2,
+                       layer.top + shadow.top + (close.top + close.bottom) / 2};
+    // The button's centre lies on the title, outside the dialog's own region.
+    EXPECT_LT(centre.y, WindowRect(dialog).top + GetSystemMetrics(SM_CYCAPTION));
+    display.Click(centre.x, centre.y);
+    display.PumpMessages();
+    const std::vector<WPARAM>& commands = DialogLogs()[dialog].sysCommands;
+    EXPECT_NE(std::find(commands.begin(), commands.end(), static_cast<WPARAM>(SC_CLOSE)), commands.end());
 }
 
 }  // namespace
