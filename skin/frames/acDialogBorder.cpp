@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/gdi/Blits.h"
 #include "platform/gdi/Rects.h"
 #include "platform/gdi/Regions.h"
 #include "platform/win/Painting.h"
@@ -11,6 +12,7 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/acDialogFrame.h"
@@ -46,6 +48,17 @@ void TacDialogWnd::UpdateBorderWindowIfShown(bool repaint) {
 
 RECT TacDialogWnd::GetShadowSize() const {
     return borderWindow_ ? borderWindow_->GetShadowSize() : RECT{0, 0, 0, 0};
+}
+
+void TacDialogWnd::CutWindowPicture() {
+    TBitmap* image = skinData_.CacheBitmap.get();
+    RECT window{};
+    if (!borderWindow_ || !image || !GetWindowRect(Handle(), &window)) return;
+    const int width = std::max<int>(1, window.right - window.left);
+    const int height = std::max<int>(1, window.bottom - window.top);
+    windowPicture_ = NewPf32Bitmap(width, height);
+    BitBlt(windowPicture_->Canvas().Handle(), 0, 0, width, height, image->Canvas().Handle(),
+           borderWindow_->GetLeftOffset(), borderWindow_->GetTopOffset(), SRCCOPY);
 }
 
 // ---- What the border window asks

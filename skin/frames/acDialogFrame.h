@@ -193,6 +193,7 @@ private:
     // The face (frame, title, client background) painted into the image's face rectangle.
     void PaintFace(TBitmap& image, RECT face);
     void UpdateBorderWindowIfShown(bool repaint);
+    void CutWindowPicture();
     void ReleasePress();
     void SendSysCommand(UINT command);
 
@@ -231,6 +232,8 @@ private:
     std::unique_ptr<TForm> coverForm_;
     bool imagePrepared_ = false;
     std::unique_ptr<TacBorderForm> borderWindow_;
+    // The dialog's own rectangle of the frame image, for the show and hide animations.
+    std::unique_ptr<TBitmap> windowPicture_;
     bool inNcActivate_ = false;
     bool resizing_ = false;
 };

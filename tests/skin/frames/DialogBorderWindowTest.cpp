@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "framework/Application.h"
@@ -14,6 +15,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/win/Compositor.h"
 #include "skin/engine/acWindowHelpers.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/frames/sBorderForm.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
@@ -168,6 +170,36 @@ TEST_F(DialogBorderWindowTest, CloseButtonOnTheBorderWindowClosesTheDialog) {
     display.PumpMessages();
     const std::vector<WPARAM>& commands = DialogLogs()[dialog].sysCommands;
     EXPECT_NE(std::find(commands.begin(), commands.end(), static_cast<WPARAM>(SC_CLOSE)), commands.end());
+}
+
+// The hide fades the dialog's own rectangle where the dialog was: neither shifted by the shadow
+// nor with the shadow's margin drawn opaque around it.
+TEST_F(DialogBorderWindowTest, HideAnimationShowsTheDialogWhereItWas) {
+    manager.AnimEffects.DialogHide = TacFormAnimation{true, 60, atFading};
+    HWND dialog = MakeShadowedDialog(true);
+    ASSERT_NE(BorderOf(dialog), nullptr);
+    display.Clock().SetAutoAdvance(false);
+    const RECT d = WindowRect(dialog);
+    // Corner pixels just inside the dialog, and the title's middle.
+    const std::vector<POINT> points{{d.left + 1, d.top + 8}, {d.right - 2, d.bottom - 2}, {(d.left + d.right) / 2, d.top + 8}};
+    std::vector<COLORREF> shown;
+    for (POINT p : points) shown.push_back(DialogBorderScreenPixel(p));
+    SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    ShowWindow(dialog, SW_HIDE);
+    // The first frame is most of the dialog over the grey.
+    for (size_t i = 0; i < points.size(); ++i) {
+        const COLORREF now = DialogBorderScreenPixel(points[i]);
+        for (int channel = 0; channel < 3; ++channel) {
+            const int was = static_cast<int>((shown[i] >> (8 * channel)) & 0xFF);
+            const int grey = 128;
+            const int seen = static_cast<int>((now >> (8 * channel)) & 0xFF);
+            EXPECT_LE(seen, std::max(was, grey) + 2) << "point " << i;
+            EXPECT_GE(seen, std::min(was, grey) - 2) << "point " << i;
+            EXPECT_LE(std::abs(seen - was), std::abs(grey - was) / 2 + 2) << "point " << i;
+        }
+    }
+    display.AdvanceTime(200);
+    display.PumpMessages();
 }
 
 }  // namespace
