@@ -202,5 +202,37 @@ TEST_F(DialogBorderWindowTest, HideAnimationShowsTheDialogWhereItWas) {
     display.PumpMessages();
 }
 
+// The mouse over the close button on the border window lights it there.
+TEST_F(DialogBorderWindowTest, CloseButtonOnTheBorderWindowLightsUnderTheMouse) {
+    HWND dialog = MakeShadowedDialog(true);
+    TacDialogWnd* adapter = DialogAdapterOf(dialog);
+    ASSERT_NE(adapter, nullptr);
+    TacBorderForm* border = BorderOf(dialog);
+    ASSERT_NE(border, nullptr);
+    const RECT layer = WindowRect(border->LayerHandle());
+    const RECT shadow = border->GetShadowSize();
+    const RECT close = adapter->Button(HTCLOSE)->Rect;
+    const POINT origin{layer.left + shadow.left, layer.top + shadow.top};
+    auto buttonPixels = [&] {
+        std::vector<COLORREF> pixels;
+        HBITMAP screen = CaptureScreen();
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, screen);
+        for (int y = close.top; y < close.bottom; ++y)
+            for (int x = close.left; x < close.right; ++x) pixels.push_back(GetPixel(dc, origin.x + x, origin.y + y));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(screen);
+        return pixels;
+    };
+    const std::vector<COLORREF> normal = buttonPixels();
+    display.MoveMouse(origin.x + (close.left + close.right) / 2, origin.y + (close.top + close.bottom) / 2);
+    display.PumpMessages();
+    display.AdvanceTime(500);
+    display.PumpMessages();
+    EXPECT_EQ(adapter->HotCode(), HTCLOSE);
+    EXPECT_NE(buttonPixels(), normal);
+}
+
 }  // namespace
 }  // namespace parch::test
