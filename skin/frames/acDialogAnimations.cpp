@@ -21,9 +21,23 @@ class TacDialogWnd::AnimatedDialogSource final : public IAnimatedDialog {
 public:
     explicit AnimatedDialogSource(TacDialogWnd& adapter) : adapter_(adapter) {}
     HWND DialogWindow() override { return adapter_.Handle(); }
-    void RenderCache() override { adapter_.PaintAll(); }
-    TBitmap* Cache() override { return adapter_.skinData_.CacheBitmap.get(); }
-    POINT ClientOffset() override { return POINT{adapter_.ClientOffsetX(), adapter_.ClientOffsetY()}; }
+    // With a border window the animations show the dialog's own rectangle of the frame image.
+    void RenderCache() override {
+        adapter_.PaintAll();
+        if (adapter_.borderWindow_) adapter_.CutWindowPicture();
+    }
+    TBitmap* Cache() override {
+        if (adapter_.borderWindow_ && adapter_.windowPicture_) return adapter_.windowPicture_.get();
+        return adapter_.skinData_.CacheBitmap.get();
+    }
+    POINT ClientOffset() override {
+        POINT offset{adapter_.ClientOffsetX(), adapter_.ClientOffsetY()};
+        if (adapter_.borderWindow_) {
+            offset.x -= adapter_.borderWindow_->GetLeftOffset();
+            offset.y -= adapter_.borderWindow_->GetTopOffset();
+        }
+        return offset;
+    }
     void PaintChildWindows(HDC dc) override {
         if (adapter_.Provider != nullptr) adapter_.Provider->PrintChildWindows(adapter_.Handle(), dc);
     }
@@ -75,10 +89,10 @@ LRESULT TacDialogWnd::OnHidingPosChanged(WPARAM wParam, LPARAM lParam) {
 LRESULT TacDialogWnd::OnCloseCommand(WPARAM wParam, LPARAM lParam) {
     if (HideAnimationWanted() && LayeredWindowsAvailable() && IsWindowVisible(Handle())) {
         // The dialog as the user sees it now, kept for the hide that the command may bring.
-        PaintAll();
-        if (skinData_.CacheBitmap != nullptr) {
-            AnimatedDialogSource source(*this);
-            PaintDialogToBitmap(source, *skinData_.CacheBitmap, true);
+        AnimatedDialogSource source(*this);
+        source.RenderCache();
+        if (TBitmap* picture = source.Cache()) {
+            PaintDialogToBitmap(source, *picture, true);
             imagePrepared_ = true;
         }
         coverForm_ = CreateCoverForm(Handle());

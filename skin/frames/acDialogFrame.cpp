@@ -1,6 +1,7 @@
 #include "skin/frames/acDialogFrame.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/SysUtils.h"
@@ -40,6 +41,7 @@ namespace {
 constexpr UINT kDlgFrameAdaptAgain = 0x052E;
 constexpr int kDlgFrameCmdUpdating = 8;
 constexpr int kDlgFrameCmdIsUpdating = 10;
+constexpr int kDlgFrameCmdAnimationFrame = 18;
 constexpr int kDlgFrameCmdHasTexture = 19;
 constexpr int kDlgFrameCmdBackgroundColor = 21;
 constexpr int kDlgFrameCmdAdaptChildren = 28;
@@ -61,6 +63,26 @@ SIZE DlgFrameClientSize(HWND window) {
     return SIZE{r.right, r.bottom};
 }
 
+constexpr std::uint32_t kDlgFrameKeyPixel = 0x00FF00FFu;
+
+void DlgFrameFillKey(TBitmap& image) {
+    for (int y = 0; y < image.Height(); ++y) {
+        auto* pixel = reinterpret_cast<std::uint32_t*>(image.ScanLine(y));
+        std::fill(pixel, pixel + image.Width(), kDlgFrameKeyPixel);
+    }
+}
+
+// The face is painted without alpha over the key colour: what it painted becomes opaque, and
+// the key colour it left (the skin's transparent corners) shows the shadow beneath.
+void DlgFrameLayFaceOnShadow(TBitmap& image, int x, int y, TBitmap& face) {
+    for (int row = 0; row < face.Height() && y + row < image.Height(); ++row) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(face.ScanLine(row));
+        auto* to = reinterpret_cast<std::uint32_t*>(image.ScanLine(y + row)) + x;
+        for (int col = 0; col < face.Width() && x + col < image.Width(); ++col)
+            if ((from[col] & 0x00FFFFFFu) != kDlgFrameKeyPixel) to[col] = from[col] | 0xFF000000u;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -78,6 +100,7 @@ TacDialogWnd::TacDialogWnd(HWND handle, TsSkinManager* manager, const std::strin
 }
 
 TacDialogWnd::~TacDialogWnd() {
+    borderWindow_.reset();
     FreeButtonTimers();
     ReleasePress();
     if (dialogBrush_) DeleteObject(dialogBrush_);
@@ -87,6 +110,7 @@ void TacDialogWnd::GiveBackOwnLook() {
     if (Destroyed() || !IsWindow(Handle())) return;
     FreeButtonTimers();
     ReleasePress();
+    borderWindow_.reset();
     Detach();
     // Its system menu, its region and the system's frame.
     SetWindowLongPtr(Handle(), GWL_STYLE, static_cast<LONG_PTR>(DlgFrameStyle(Handle()) | (savedStyle_ & WS_SYSMENU)));
@@ -96,6 +120,7 @@ void TacDialogWnd::GiveBackOwnLook() {
 }
 
 void TacDialogWnd::WindowGone() {
+    borderWindow_.reset();
     FreeButtonTimers();
     pressed_ = false;
     capturing_ = false;
@@ -120,6 +145,7 @@ void TacDialogWnd::InitDialog() {
     systemMenu_->UpdateItems();
     skinData_.BackgroundDirty = true;
     rgnChanged_ = true;
+    if (TsSkinManager* manager = SkinManager()) SetExtBorders(manager->ExtendedBorders());
 }
 
 void TacDialogWnd::LoadTitleIcon() {
@@ -143,7 +169,7 @@ void TacDialogWnd::LoadSkin() {
 // Metrics
 
 int TacDialogWnd::FrameWidth() const {
-    return GetFrameWidth(Handle());
+    return borderWindow_ ? borderWindow_->FrameWidth(true) : GetFrameWidth(Handle());
 }
 
 bool TacDialogWnd::Iconic() const {
@@ -153,27 +179,37 @@ bool TacDialogWnd::Maximized() const {
     return IsZoomed(Handle()) != 0;
 }
 
-int TacDialogWnd::CaptionHeight() const {
+int TacDialogWnd::CaptionHeight(bool useExtended) const {
     if ((DlgFrameStyle(Handle()) & WS_CAPTION) != WS_CAPTION && !Iconic()) return 0;
+    if (useExtended && borderWindow_ && borderWindow_->ExtTitleHeight() != 0) return borderWindow_->ExtTitleHeight();
     const bool tool = frameKind_ == dfkToolWindow || frameKind_ == dfkSizeToolWin;
     return GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
 }
 
+// With a border window the dialog lies inside the larger frame image.
 int TacDialogWnd::ClientOffsetX() const {
-    return (DlgFrameWindowSize(Handle()).cx - DlgFrameClientSize(Handle()).cx) / 2;
+    const int inWindow = (DlgFrameWindowSize(Handle()).cx - DlgFrameClientSize(Handle()).cx) / 2;
+    return inWindow + (borderWindow_ ? borderWindow_->GetLeftOffset() : 0);
 }
 
 int TacDialogWnd::ClientOffsetY() const {
     const SIZE window = DlgFrameWindowSize(Handle());
     const SIZE client = DlgFrameClientSize(Handle());
-    return window.cy - client.cy - (CaptionHeight() != 0 ? FrameWidth() : 0);
+    const int inWindow = window.cy - client.cy - (CaptionHeight(false) != 0 ? GetFrameWidth(Handle()) : 0);
+    return inWindow + (borderWindow_ ? borderWindow_->GetTopOffset() : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Painting into the cache
 
 void TacDialogWnd::PaintAll() {
-    const SIZE size = DlgFrameWindowSize(Handle());
+    SIZE size = DlgFrameWindowSize(Handle());
+    const RECT shadow = GetShadowSize();
+    if (borderWindow_) {
+        const int delta = borderWindow_->ExtFrameDelta();
+        if (!Iconic()) size.cx += 2 * delta + shadow.left + shadow.right;
+        size.cy += delta + borderWindow_->ExtraTitleHeight() + shadow.top + shadow.bottom;
+    }
     const int width = std::max<int>(1, size.cx);
     const int height = std::max<int>(1, size.cy);
     auto& cache = skinData_.CacheBitmap;
@@ -185,22 +221,39 @@ void TacDialogWnd::PaintAll() {
     if (!skinData_.BackgroundDirty || !manager || !IsValidSectionIndex(manager->Tables(), skinData_.SectionIndex))
         return;
     rgnChanged_ = true;
-    RECT face{0, 0, width, height};
-    if (Iconic()) face.bottom = std::min<LONG>(height, TitleHeight() + 1);
-    PaintControlFace(skinData_, EmptyBackdrop, frameActive_ ? 1 : 0, face, POINT{0, 0}, *cache, false);
-    PaintCaption(*cache);
+    RECT face{shadow.left, shadow.top, width - shadow.right, height - shadow.bottom};
+    if (!borderWindow_) {
+        PaintFace(*cache, face);
+    } else {
+        // The face is painted in its own coordinates over the shadow beneath it; the skin's
+        // transparent corners leave the shadow showing.
+        borderWindow_->PaintShadow(*cache, frameActive_);
+        auto piece = NewPf32Bitmap(std::max<int>(1, face.right - face.left), std::max<int>(1, face.bottom - face.top));
+        DlgFrameFillKey(*piece);
+        PaintFace(*piece, RECT{0, 0, piece->Width(), piece->Height()});
+        DlgFrameLayFaceOnShadow(*cache, face.left, face.top, *piece);
+    }
+    skinData_.BackgroundDirty = false;
+}
+
+void TacDialogWnd::PaintFace(TBitmap& image, RECT face) {
+    TsSkinManager* manager = SkinManager();
+    const int width = image.Width();
+    const int height = image.Height();
+    if (Iconic()) face.bottom = std::min<LONG>(face.bottom, face.top + TitleHeight() + 1);
+    PaintControlFace(skinData_, EmptyBackdrop, frameActive_ ? 1 : 0, face, POINT{0, 0}, image, false);
+    PaintCaption(image);
     const int mask = skinData_.BordersMaskIndex;
     if (!IsValidMaskIndex(manager->Tables(), mask) ||
         manager->Tables().Masks[static_cast<size_t>(mask)].FrameCount <= 1) {
         const int rows = std::max(1, std::min(height, TitleHeight()));
         titleBackground_ = NewPf32Bitmap(width, rows);
         for (int y = 0; y < rows; ++y)
-            std::memcpy(titleBackground_->ScanLine(y), cache->ScanLine(y), static_cast<size_t>(width) * 4);
+            std::memcpy(titleBackground_->ScanLine(y), image.ScanLine(y), static_cast<size_t>(width) * 4);
     } else {
         titleBackground_.reset();
     }
-    if (CaptionHeight() != 0) PaintTitleButtons(*cache);
-    skinData_.BackgroundDirty = false;
+    if (CaptionHeight() != 0) PaintTitleButtons(image);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -243,6 +296,15 @@ void TacDialogWnd::UpdateRgn(bool redraw) {
         return;
     }
     regionUpdating_ = true;
+    if (borderWindow_) {
+        // The border window shows the frame and title: the dialog keeps its client area and
+        // the frame below its caption.
+        const SIZE size = DlgFrameWindowSize(Handle());
+        const int frame = GetFrameWidth(Handle());
+        SetWindowRgn(Handle(), CreateRectRgn(frame, CaptionHeight(false) + frame, size.cx - frame, size.cy - frame),
+                     redraw ? 1 : 0);
+        return;
+    }
     SetWindowRgn(Handle(), CreateSkinRgn(0, 0), redraw ? 1 : 0);
 }
 
@@ -269,6 +331,7 @@ void TacDialogWnd::UpdateFrame() {
 }
 
 void TacDialogWnd::PaintFrame(HDC dc) {
+    if (borderWindow_) return;
     if (skinData_.BackgroundDirty || !skinData_.CacheBitmap) PaintAll();
     TBitmap* cache = skinData_.CacheBitmap.get();
     if (!cache || cache->Empty()) return;
@@ -324,6 +387,7 @@ void TacDialogWnd::RepaintAll() {
     skinData_.BackgroundDirty = true;
     InvalidateRect(Handle(), nullptr, 0);
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+    UpdateBorderWindowIfShown(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,11 +414,13 @@ LRESULT TacDialogWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
         case kCmdSkinLoaded:
             if (reinterpret_cast<TsSkinManager*>(lParam) == SkinManager()) {
                 LoadSkin();
+                SetExtBorders(SkinManager()->ExtendedBorders());
                 SendToChildWindows(Handle(), TMessage{SkinCommandMessage, wParam, lParam, 0});
             }
             return 0;
         case kCmdRefresh:
             skinData_.UpdateIndexes();
+            if (SkinManager()) SetExtBorders(SkinManager()->ExtendedBorders());
             skinData_.Invalidate();
             RepaintAll();
             return 0;
@@ -395,6 +461,9 @@ LRESULT TacDialogWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
             request.Y = ClientOffsetY();
             return 1;
         }
+        case kDlgFrameCmdAnimationFrame:
+            UpdateBorderWindowIfShown(false);
+            return BaseProc(SkinCommandMessage, wParam, lParam);
         case kDlgFrameCmdClientOffset: return static_cast<LRESULT>(MAKELONG(ClientOffsetX(), ClientOffsetY()));
         default: return BaseProc(SkinCommandMessage, wParam, lParam);
     }
@@ -419,7 +488,7 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case SkinCommandMessage:
             if (HIWORD(static_cast<DWORD>(wParam)) == kCmdIsSkinned) return 1;
             return OnSkinCommand(wParam, lParam);
-        case WM_SIZE: return OnSize(wParam, lParam);
+        case WM_SIZE: return borderWindow_ ? OnSizeWithBorderWindow(wParam, lParam) : OnSize(wParam, lParam);
         case WM_SETFOCUS: {
             const LRESULT result = CallPrevWndProc(msg, wParam, lParam);
             if (HWND active = GetActiveWindow())
@@ -433,7 +502,10 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             const LRESULT result = CallPrevWndProc(msg, wParam, lParam);
             if (Destroyed()) return result;
             skinData_.BackgroundDirty = true;
-            SendMessage(Handle(), WM_NCPAINT, 0, 0);
+            if (borderWindow_)
+                borderWindow_->UpdateBorderWindow(false, 255);
+            else
+                SendMessage(Handle(), WM_NCPAINT, 0, 0);
             return result;
         }
         case WM_PAINT:
@@ -452,9 +524,17 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             return BaseProc(msg, wParam, lParam);
         case WM_WINDOWPOSCHANGED:
-            if (lParam && (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW))
-                return OnHidingPosChanged(wParam, lParam);
-            return CallPrevWndProc(msg, wParam, lParam);
+            if (lParam && (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW)) {
+                const LRESULT result = OnHidingPosChanged(wParam, lParam);
+                // A hidden dialog's border window lets its layer go.
+                if (!Destroyed() && borderWindow_) borderWindow_->UpdateBorderWindow(false, 255);
+                return result;
+            }
+            {
+                const LRESULT result = CallPrevWndProc(msg, wParam, lParam);
+                UpdateBorderWindowIfShown(false);
+                return result;
+            }
         case WM_SHOWWINDOW: return OnShowWindow(wParam, lParam);
         case WM_COMMAND:
             if (wParam == static_cast<WPARAM>(IDCANCEL) || wParam == static_cast<WPARAM>(IDYES))
@@ -464,11 +544,14 @@ LRESULT TacDialogWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NCPAINT:
             if (!visible) return BaseProc(msg, wParam, lParam);
             UpdateFrame();
+            UpdateBorderWindowIfShown(false);
             return 1;
         case WM_NCACTIVATE: {
             if (!visible) return BaseProc(msg, wParam, lParam);
             SendMessage(Handle(), WM_SETREDRAW, 0, 0);
+            inNcActivate_ = true;
             const LRESULT result = CallPrevWndProc(msg, wParam, lParam);
+            inNcActivate_ = false;
             if (Destroyed()) return result;
             frameActive_ = LOWORD(static_cast<DWORD>(wParam)) != 0;
             SendMessage(Handle(), WM_SETREDRAW, 1, 0);

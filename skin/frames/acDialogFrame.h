@@ -12,6 +12,7 @@
 #include "framework/graphics/Graphics.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/frames/acSBUtils.h"
+#include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSystemMenu.h"
 #include "skin/frames/sTitleButtonAnim.h"
 
@@ -63,7 +64,7 @@ enum TacDialogFrameKind {
     dfkSizeToolWin = 5
 };
 
-class TacDialogWnd : public TacScrollWnd, public TacTitleButtonHost {
+class TacDialogWnd : public TacScrollWnd, public TacTitleButtonHost, public TacBorderOwner {
 public:
     TacDialogWnd(HWND handle, TsSkinManager* manager, const std::string& section, bool repaint);
     ~TacDialogWnd() override;
@@ -86,9 +87,17 @@ public:
     const TAOR& CornerRects() const { return cornerRects_; }
     const std::string& TitleSection() const { return titleSection_; }
 
-    // Metrics of the painted image.
+    // Shows the skin's extended borders and shadow in a border window behind the dialog, or
+    // takes it away.
+    void SetExtBorders(bool on);
+    TacBorderForm* BorderWindow() const { return borderWindow_.get(); }
+
+    // Metrics of the painted image: with a border window the frame is the skin's extended one.
     int FrameWidth() const;
-    int CaptionHeight() const;
+    // With useExtended the border window's title height, when it gives one.
+    int CaptionHeight(bool useExtended = true) const;
+    // Shadow margins around the face in the painted image (none without a border window).
+    RECT GetShadowSize() const;
     int TitleHeight() const { return CaptionHeight() + FrameWidth(); }
     int ClientOffsetX() const;
     int ClientOffsetY() const;
@@ -132,6 +141,20 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void WindowGone() override;
 
+    // What the border window asks of the dialog.
+    HWND BorderOwnerHandle() const override;
+    int BorderCaptionHeight(bool ext) const override { return CaptionHeight(ext); }
+    int BorderMenuLineHeight() const override { return 0; }
+    RECT BorderIconRect() const override;
+    int BorderButtonAt(POINT frame) override;
+    void BorderSetHotButton(int code) override;
+    void BorderPaintOwner() override { PaintAll(); }
+    TacOwnerStates BorderOwnerState() const override;
+    int BorderConstantAlpha() const override { return -1; }
+    void BorderStopAnimations() override { FreeButtonTimers(); }
+    RECT BorderClientHole(int newWidth, int newHeight) const override;
+    bool BorderOwnerGoing() const override;
+
 private:
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
     LRESULT BaseProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -165,6 +188,12 @@ private:
     LRESULT OnButtonUp(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT OnNcLButtonDblClk(WPARAM wParam, LPARAM lParam);
     LRESULT OnSize(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSizeWithBorderWindow(WPARAM wParam, LPARAM lParam);
+    bool QualifiesForBorderWindow() const;
+    // The face (frame, title, client background) painted into the image's face rectangle.
+    void PaintFace(TBitmap& image, RECT face);
+    void UpdateBorderWindowIfShown(bool repaint);
+    void CutWindowPicture();
     void ReleasePress();
     void SendSysCommand(UINT command);
 
@@ -202,6 +231,11 @@ private:
     // the dialog goes, and the cache holding the dialog as it was last seen.
     std::unique_ptr<TForm> coverForm_;
     bool imagePrepared_ = false;
+    std::unique_ptr<TacBorderForm> borderWindow_;
+    // The dialog's own rectangle of the frame image, for the show and hide animations.
+    std::unique_ptr<TBitmap> windowPicture_;
+    bool inNcActivate_ = false;
+    bool resizing_ = false;
 };
 
 }  // namespace parch

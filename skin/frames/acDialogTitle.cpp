@@ -146,7 +146,7 @@ RECT TacDialogWnd::IconRect() const {
     RECT r{};
     r.left = FrameWidth() + (manager ? manager->Tables().SkinData.BILeft : 0);
     r.right = r.left + GetSystemMetrics(SM_CXSMICON);
-    r.top = (FrameWidth() + CaptionHeight() - GetSystemMetrics(SM_CYSMICON)) / 2;
+    r.top = (TitleHeight() - GetSystemMetrics(SM_CYSMICON)) / 2;
     r.bottom = r.top + GetSystemMetrics(SM_CYSMICON);
     return r;
 }
@@ -173,7 +173,7 @@ void TacDialogWnd::PaintCaption(TBitmap& image) {
     const int caption = CaptionHeight();
     if (caption == 0 || !manager) return;
     const int frame = FrameWidth();
-    const int titleBottom = Iconic() ? image.Height() : std::min(image.Height(), frame + caption);
+    const int titleBottom = Iconic() ? image.Height() : std::min(image.Height(), TitleHeight());
     if (IsValidSectionIndex(manager->Tables(), titleSectionIndex_)) {
         // Over a copy of the face, so the title's transparent parts show it.
         auto under = NewPf32Bitmap(image.Width(), titleBottom);
@@ -188,7 +188,7 @@ void TacDialogWnd::PaintCaption(TBitmap& image) {
     const std::string text = ReadWindowText(Handle());
     image.Canvas().SetFont(titleFont_);
     RECT r{frame + (titleIcon_ ? GetSystemMetrics(SM_CXSMICON) : 0) + manager->SkinData().BILeft + 4, 2,
-           image.Width() - TitleButtonsWidth() - 6, frame + caption};
+           image.Width() - TitleButtonsWidth() - 6, TitleHeight()};
     if (r.right <= r.left || r.bottom <= r.top || text.empty()) return;
     const SIZE extent = image.Canvas().TextExtent(text);
     r.top += (r.bottom - r.top - extent.cy) / 2;
@@ -266,7 +266,7 @@ void TacDialogWnd::PlaceTitleButton(TBitmap& image, TacTitleButton& button, int 
     if (button.Aligned && manager->SkinData().BIVerticalAlign == 1 && &button != &buttonHelp_)
         top = 0;
     else
-        top = (CaptionHeight() + FrameWidth() - height) / 2;
+        top = (TitleHeight() - height) / 2;
     button.Rect = RECT{x - width, top, x, top + height};
     x = button.Rect.left - spacing;
     if (!IsValidMaskIndex(manager->Tables(), imageIndex)) return;
@@ -340,6 +340,12 @@ bool TacDialogWnd::ButtonWindowTopmost() const {
 void TacDialogWnd::DrawTitleButtonNow(TacTitleButton& button, int state) {
     TsSkinManager* manager = SkinManager();
     TBitmap* cache = skinData_.CacheBitmap.get();
+    if (borderWindow_) {
+        // The title lies on the border window: its picture is made again with the button's state.
+        skinData_.BackgroundDirty = true;
+        if (IsWindowVisible(Handle())) borderWindow_->UpdateBorderWindow(true, 255);
+        return;
+    }
     if (skinData_.BackgroundDirty || !titleBackground_ || titleBackground_->Width() != cache->Width()) {
         // No clean title to restore from: the whole image is painted again.
         skinData_.BackgroundDirty = true;

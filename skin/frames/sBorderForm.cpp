@@ -1,6 +1,7 @@
 #include "skin/frames/sBorderForm.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "framework/Application.h"
 #include "framework/graphics/Bitmap.h"
@@ -17,7 +18,10 @@
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/acPNG.h"
 #include "skin/engine/acWindowHelpers.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinnedForms.h"
@@ -140,6 +144,26 @@ int TacBorderForm::GetLeftOffset() const {
 int TacBorderForm::GetTopOffset() const {
     int caption = owner_.BorderCaptionHeight(false);
     return GetShadowSize().top + (caption != 0 ? ExtTitleHeight() : 0) - FrameWidth(false) - caption;
+}
+
+// Clears the image and stretches the skin's shadow template over it.
+void TacBorderForm::PaintShadow(TBitmap& image, bool active) const {
+    for (int y = 0; y < image.Height(); ++y) std::memset(image.ScanLine(y), 0, static_cast<size_t>(image.Width()) * 4);
+    TsSkinManager* manager = Manager();
+    if (!manager) return;
+    const TBitmap* shadow = active ? manager->ActiveShadowTemplate() : manager->InactiveShadowTemplate();
+    if (!shadow || shadow->Empty()) return;
+    TBitmap stretched(image.Width(), image.Height(), pf32bit);
+    auto& source = const_cast<TBitmap&>(*shadow);
+    int corner = std::max(0, (source.Width() - 1) / 2);
+    int cornerY = std::max(0, (source.Height() - 1) / 2);
+    RECT margins{corner, cornerY, corner, cornerY};
+    StretchKeepingCorners(stretched, source, RECT{0, 0, image.Width(), image.Height()},
+                          RECT{0, 0, source.Width(), source.Height()}, margins, margins, RECT{1, 1, 1, 1}, 1, true);
+    // The templates hold straight alpha; the layered picture wants it premultiplied.
+    PremultiplyAlpha32(stretched);
+    for (int y = 0; y < image.Height(); ++y)
+        std::memcpy(image.ScanLine(y), stretched.ScanLine(y), static_cast<size_t>(image.Width()) * 4);
 }
 
 // ---- Showing the picture

@@ -125,6 +125,8 @@ public:
     int ExtraTitleHeight() const;
     int ExtBorderWidth() const;
     int ExtTitleHeight() const;
+    // Clears the frame image and lays the skin's active or inactive shadow over all of it.
+    void PaintShadow(TBitmap& image, bool active) const;
 
     // Set while an update runs or an animation holds the window: updates are skipped.
     bool Updating = false;

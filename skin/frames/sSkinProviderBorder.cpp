@@ -107,21 +107,7 @@ void TsSkinProvider::SetBorderFormRegion() {
 }
 
 void TsSkinProvider::PaintBorderShadow(TBitmap& image) {
-    for (int y = 0; y < image.Height(); ++y) std::memset(image.ScanLine(y), 0, static_cast<size_t>(image.Width()) * 4);
-    TsSkinManager* manager = skinData_->GetSkinManager();
-    const TBitmap* shadow = activeLook_ ? manager->ActiveShadowTemplate() : manager->InactiveShadowTemplate();
-    if (!shadow || shadow->Empty()) return;
-    TBitmap stretched(image.Width(), image.Height(), pf32bit);
-    auto& source = const_cast<TBitmap&>(*shadow);
-    int corner = std::max(0, (source.Width() - 1) / 2);
-    int cornerY = std::max(0, (source.Height() - 1) / 2);
-    RECT margins{corner, cornerY, corner, cornerY};
-    StretchKeepingCorners(stretched, source, RECT{0, 0, image.Width(), image.Height()},
-                          RECT{0, 0, source.Width(), source.Height()}, margins, margins, RECT{1, 1, 1, 1}, 1, true);
-    // The templates hold straight alpha; the layered picture wants it premultiplied.
-    PremultiplyAlpha32(stretched);
-    for (int y = 0; y < image.Height(); ++y)
-        std::memcpy(image.ScanLine(y), stretched.ScanLine(y), static_cast<size_t>(image.Width()) * 4);
+    borderForm_->PaintShadow(image, activeLook_);
 }
 
 // The skinned menu line paints in window coordinates: it is painted into a window-sized piece

@@ -12,6 +12,7 @@
 #include "platform/win/SystemValues.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acComboAdapters.h"
+#include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/SkinFixtures.h"
 
 namespace parch::test {
