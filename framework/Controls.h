@@ -159,6 +159,10 @@ public:
     using Exception::Exception;
 };
 
+// The limits a constrained resize uses; a handler may tighten or loosen them (0: no limit).
+using TConstrainedResizeEvent =
+    std::function<void(TObject* sender, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight)>;
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
@@ -289,6 +293,7 @@ public:
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TNotifyEvent OnResize;
+    TConstrainedResizeEvent OnConstrainedResize;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
@@ -346,6 +351,9 @@ protected:
     virtual void RequestAlign();
     // Changes the stored bounds without telling anyone (for the parent's layout).
     void StoreBounds(int left, int top, int width, int height);
+    // Brings a new size inside the constraints as ConstrainedResize leaves them.
+    void ApplyConstraints(int& width, int& height);
+    virtual void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
     // Takes new bounds as they are and lets the layout and OnResize follow.
     void ChangeBounds(int left, int top, int width, int height);
 
