@@ -106,6 +106,17 @@ using TBorderStyle = TFormBorderStyle;
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 using enum TAlignment;
 
+// The side of a check mark its caption sits on: taLeftJustify or taRightJustify. A box has
+// no centred caption; taCenter is taken as the default, taRightJustify.
+class TLeftRight {
+public:
+    constexpr TLeftRight(TAlignment value) : value_(value == taLeftJustify ? taLeftJustify : taRightJustify) {}
+    constexpr operator TAlignment() const { return value_; }
+
+private:
+    TAlignment value_;
+};
+
 enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 using enum TBiDiMode;
 
