@@ -140,8 +140,18 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
     return message.Result;
 }
 
+void TControl::ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {
+    if (OnConstrainedResize) OnConstrainedResize(this, minWidth, minHeight, maxWidth, maxHeight);
+}
+
+void TControl::ApplyConstraints(int& width, int& height) {
+    TSizeConstraints limits = constraints_;
+    ConstrainedResize(limits.MinWidth, limits.MinHeight, limits.MaxWidth, limits.MaxHeight);
+    limits.Apply(width, height);
+}
+
 void TControl::SetBounds(int left, int top, int width, int height) {
-    constraints_.Apply(width, height);
+    ApplyConstraints(width, height);
     ChangeBounds(left, top, width, height);
 }
 
@@ -626,6 +636,7 @@ void TControl::SetEvent(const std::string& name, const std::any& handler) {
     if (SameText(name, "OnClick")) return AssignEvent(OnClick, name, handler);
     if (SameText(name, "OnDblClick")) return AssignEvent(OnDblClick, name, handler);
     if (SameText(name, "OnResize")) return AssignEvent(OnResize, name, handler);
+    if (SameText(name, "OnConstrainedResize")) return AssignEvent(OnConstrainedResize, name, handler);
     if (SameText(name, "OnMouseDown")) return AssignEvent(OnMouseDown, name, handler);
     if (SameText(name, "OnMouseUp")) return AssignEvent(OnMouseUp, name, handler);
     if (SameText(name, "OnMouseMove")) return AssignEvent(OnMouseMove, name, handler);

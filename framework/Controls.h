@@ -106,6 +106,17 @@ using TBorderStyle = TFormBorderStyle;
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 using enum TAlignment;
 
+// The side of a check mark its caption sits on: taLeftJustify or taRightJustify. A box has
+// no centred caption; taCenter is taken as the default, taRightJustify.
+class TLeftRight {
+public:
+    constexpr TLeftRight(TAlignment value) : value_(value == taLeftJustify ? taLeftJustify : taRightJustify) {}
+    constexpr operator TAlignment() const { return value_; }
+
+private:
+    TAlignment value_;
+};
+
 enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 using enum TBiDiMode;
 
@@ -158,6 +169,10 @@ class EPropertyError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The limits a constrained resize uses; a handler may tighten or loosen them (0: no limit).
+using TConstrainedResizeEvent =
+    std::function<void(TObject* sender, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight)>;
 
 class TControl : public TComponent {
 public:
@@ -289,6 +304,7 @@ public:
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TNotifyEvent OnResize;
+    TConstrainedResizeEvent OnConstrainedResize;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
@@ -346,6 +362,9 @@ protected:
     virtual void RequestAlign();
     // Changes the stored bounds without telling anyone (for the parent's layout).
     void StoreBounds(int left, int top, int width, int height);
+    // Brings a new size inside the constraints as ConstrainedResize leaves them.
+    void ApplyConstraints(int& width, int& height);
+    virtual void ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
     // Takes new bounds as they are and lets the layout and OnResize follow.
     void ChangeBounds(int left, int top, int width, int height);
 

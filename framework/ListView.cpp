@@ -1018,8 +1018,49 @@ void TCustomListView::Notify(TMessage& message) {
     }
 }
 
+namespace {
+constexpr UINT_PTR kHoverTimerId = 0x4C56;
+constexpr int kSystemHoverMs = 400;
+}  // namespace
+
+void TCustomListView::TrackHover(int x, int y) {
+    TListItem* item = HotTrack ? GetItemAt(x, y) : nullptr;
+    int index = item ? item->Index() : -1;
+    if (index == hoverItem_) return;
+    hoverItem_ = index;
+    KillTimer(Handle(), kHoverTimerId);
+    if (index >= 0) SetTimer(Handle(), kHoverTimerId, static_cast<UINT>(HoverTime >= 0 ? HoverTime : kSystemHoverMs), nullptr);
+}
+
+void TCustomListView::HoverRested() {
+    KillTimer(Handle(), kHoverTimerId);
+    POINT p{};
+    GetCursorPos(&p);
+    p = ScreenToClient(p);
+    TListItem* item = HotTrack ? GetItemAt(p.x, p.y) : nullptr;
+    if (!item || item->Index() != hoverItem_ || item->Selected()) return;
+    if (!MultiSelect())
+        for (int i = 0; i < items_->Count(); ++i)
+            if (i != item->Index() && (*items_)[i]->Selected()) (*items_)[i]->SetSelected(false);
+    item->SetSelected(true);
+    item->SetFocused(true);
+}
+
 void TCustomListView::Dispatch(TMessage& message) {
     switch (message.Msg) {
+        case WM_MOUSEMOVE:
+            TrackHover(static_cast<short>(LOWORD(message.LParam)), static_cast<short>(HIWORD(message.LParam)));
+            break;
+        case WM_MOUSELEAVE:
+            KillTimer(Handle(), kHoverTimerId);
+            hoverItem_ = -1;
+            break;
+        case WM_TIMER:
+            if (message.WParam == kHoverTimerId) {
+                HoverRested();
+                return;
+            }
+            break;
         case WM_PAINT:
         case WM_ERASEBKGND:
             // The window class paints the whole face, into its own paint context.
@@ -1043,6 +1084,8 @@ void TCustomListView::SetPropertyText(const std::string& name, const std::string
             {{"vsIcon", vsIcon}, {"vsSmallIcon", vsSmallIcon}, {"vsList", vsList}, {"vsReport", vsReport}}));
     if (SameText(name, "Checkboxes")) return SetCheckboxes(PropertyBool(name, value));
     if (SameText(name, "RowSelect")) return SetRowSelect(PropertyBool(name, value));
+    if (SameText(name, "HotTrack")) return void(HotTrack = PropertyBool(name, value));
+    if (SameText(name, "HoverTime")) return void(HoverTime = PropertyInt(name, value));
     if (SameText(name, "GridLines")) return SetGridLines(PropertyBool(name, value));
     if (SameText(name, "MultiSelect")) return SetMultiSelect(PropertyBool(name, value));
     if (SameText(name, "HideSelection")) return SetHideSelection(PropertyBool(name, value));

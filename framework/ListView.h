@@ -228,6 +228,11 @@ public:
     explicit TCustomListView(TComponent* owner);
     ~TCustomListView() override;
 
+    // With HotTrack, the item the pointer rests on for HoverTime milliseconds (-1: the
+    // system's hover time) is selected.
+    bool HotTrack = false;
+    int HoverTime = -1;
+
     TListItems& Items() { return *items_; }
     TListColumns& Columns() { return *columns_; }
 
@@ -339,6 +344,10 @@ private:
     friend class TListItems;
     friend class TListColumn;
     friend class TListColumns;
+    // Hot tracking: the pointer moved to (x, y), or rested on the item it moved to.
+    void TrackHover(int x, int y);
+    void HoverRested();
+    int hoverItem_ = -1;
     void Notify(TMessage& message);
     LRESULT CustomDrawNotify(NMLVCUSTOMDRAW& draw);
     void AnswerDisplayInfo(NMLVDISPINFO& info);

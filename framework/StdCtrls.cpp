@@ -599,8 +599,8 @@ void TCustomCheckBox::SetState(TCheckBoxState value) {
     if (!clicksDisabled_) Click();
 }
 
-void TCustomCheckBox::SetAlignment(TAlignment value) {
-    if (value == alignment_) return;
+void TCustomCheckBox::SetAlignment(TLeftRight value) {
+    if (TAlignment(value) == TAlignment(alignment_)) return;
     alignment_ = value;
     RecreateWnd();
 }
@@ -675,8 +675,8 @@ void TRadioButton::SetChecked(bool value) {
     if (!clicksDisabled_) Click();
 }
 
-void TRadioButton::SetAlignment(TAlignment value) {
-    if (value == alignment_) return;
+void TRadioButton::SetAlignment(TLeftRight value) {
+    if (TAlignment(value) == TAlignment(alignment_)) return;
     alignment_ = value;
     RecreateWnd();
 }

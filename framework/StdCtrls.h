@@ -234,8 +234,8 @@ public:
     bool Checked() const { return GetChecked(); }
     void SetChecked(bool value) override { SetState(value ? cbChecked : cbUnchecked); }
     // taRightJustify: the box on the left, the text right of it.
-    TAlignment Alignment() const { return alignment_; }
-    void SetAlignment(TAlignment value);
+    TLeftRight Alignment() const { return alignment_; }
+    void SetAlignment(TLeftRight value);
     void SetPropertyText(const std::string& name, const std::string& value) override;
 
 protected:
@@ -249,7 +249,7 @@ protected:
 private:
     TCheckBoxState state_ = cbUnchecked;
     bool allowGrayed_ = false;
-    TAlignment alignment_ = taRightJustify;
+    TLeftRight alignment_ = taRightJustify;
 };
 
 class TCheckBox : public TCustomCheckBox {
@@ -265,8 +265,8 @@ public:
     bool Checked() const { return GetChecked(); }
     // Checking unchecks the radio buttons of the same parent.
     void SetChecked(bool value) override;
-    TAlignment Alignment() const { return alignment_; }
-    void SetAlignment(TAlignment value);
+    TLeftRight Alignment() const { return alignment_; }
+    void SetAlignment(TLeftRight value);
     void SetPropertyText(const std::string& name, const std::string& value) override;
 
 protected:
@@ -277,7 +277,7 @@ protected:
 
 private:
     bool checked_ = false;
-    TAlignment alignment_ = taRightJustify;
+    TLeftRight alignment_ = taRightJustify;
 };
 
 // A frame with a caption on its top edge around the controls placed in it.

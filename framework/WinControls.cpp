@@ -362,7 +362,7 @@ bool TWinControl::CanAutoSize(int& width, int& height) {
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
-    Constraints().Apply(width, height);
+    ApplyConstraints(width, height);
     if (handle_ && !(ControlState() & csDestroyingHandle)) {
         // The window reports the new place back through WM_WINDOWPOSCHANGED.
         SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);

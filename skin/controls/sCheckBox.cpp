@@ -360,7 +360,7 @@ std::string TsCheckBox::FaceKey() {
     append(font);
     const int numbers[] = {Left(), Top(), Width(), Height(), static_cast<int>(State()),
                            static_cast<int>(Font().Color()), static_cast<int>(Color()), Enabled(), Focused(), pressed_,
-                           LookState(), margin_, textIndent_, showFocus_, wordWrap_, static_cast<int>(Alignment()),
+                           LookState(), margin_, textIndent_, showFocus_, wordWrap_, static_cast<int>(TAlignment(Alignment())),
                            UseRightToLeftAlignment(), UseRightToLeftReading(), static_cast<int>(disabledKind_),
                            // a glyph source given up (a user glyph emptied, the list let go) changes the face
                            UsesImageList(), UserGlyph() != nullptr};

@@ -148,6 +148,40 @@ TEST_F(ListViewTest, SelectionNotificationsBecomeEventsInOrder) {
     EXPECT_FALSE(list->Items()[2]->Selected());
 }
 
+TEST_F(ListViewTest, HotTrackSelectsTheItemThePointerRestsOnForTheHoverTime) {
+    struct Case {
+        bool hotTrack;
+        int hoverTime;
+        int waitedMs;
+        bool selected;
+    };
+    const Case cases[] = {
+        {true, 300, 250, false}, {true, 300, 350, true}, {true, -1, 350, false},
+        {true, -1, 450, true},   {false, 300, 2000, false},
+    };
+    display.Clock().SetAutoAdvance(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hotTrack << " " << c.hoverTime << " " << c.waitedMs);
+        TForm* form = MakeForm(600, 260);
+        TListView* list = ReportList(form, {"a", "b", "c"});
+        list->SetPropertyText("HotTrack", c.hotTrack ? "True" : "False");
+        list->SetPropertyText("HoverTime", std::to_string(c.hoverTime));
+        list->Items()[0]->SetSelected(true);
+        Show(form);
+        POINT first = CentreOf(list, list->Items()[0]);
+        POINT over = CentreOf(list, list->Items()[1]);
+        display.MoveMouse(first.x, first.y);
+        display.PumpMessages();
+        display.MoveMouse(over.x, over.y);
+        display.PumpMessages();
+        display.AdvanceTime(c.waitedMs);
+        display.PumpMessages();
+        EXPECT_EQ(list->Items()[1]->Selected(), c.selected);
+        EXPECT_EQ(list->Items()[0]->Selected(), !c.selected);  // one selection
+        delete form;
+    }
+}
+
 TEST_F(ListViewTest, CheckBoxClicksChangeTheCheckAndTellOfIt) {
     TForm* form = MakeForm(600, 260);
     TListView* list = ReportList(form, {"a", "b"});

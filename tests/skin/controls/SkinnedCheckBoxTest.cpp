@@ -380,6 +380,28 @@ TEST_F(SkinnedCheckBox, LeftJustifiedPutsTheGlyphAtTheRightEdge) {
     delete box;
 }
 
+// A box's caption sits left or right of the mark; a centred alignment is the default side,
+// where the window class also draws it.
+TEST_F(SkinnedCheckBox, AlignmentIsLeftOrRightAndCentredMeansRight) {
+    const struct {
+        TAlignment given;
+        TAlignment kept;
+        int glyphLeft;
+    } cases[] = {{taRightJustify, taRightJustify, 2}, {taLeftJustify, taLeftJustify, 100 - 16 - 2},
+                 {taCenter, taRightJustify, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.given));
+        TsCheckBox* box = NewBox("Side");
+        box->SetAutoSize(false);
+        box->SetBounds(10, 10, 100, 20);
+        box->SetAlignment(taLeftJustify);
+        box->SetAlignment(c.given);
+        EXPECT_EQ(TAlignment(box->Alignment()), c.kept);
+        EXPECT_EQ(box->CheckRect().left, c.glyphLeft);
+        delete box;
+    }
+}
+
 // A box too large for its cache fails to paint with an error; the failed paint still ends its
 // BeginPaint, so no device context is left behind.
 TEST_F(SkinnedCheckBox, APaintThatFailsLeavesNoContextBehind) {

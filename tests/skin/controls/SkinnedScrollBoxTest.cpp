@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/display/PngFile.h"
 #include "platform/win/Compositor.h"
 #include "skin/controls/sScrollBox.h"
@@ -165,6 +168,41 @@ TEST_F(SkinnedScrollBox, PrintGivesTheCallersDCBack) {
     HBITMAP picture = CaptureWindow(form->Handle());
     EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("scroll_box_contact_sheet.png")));
     DeleteObject(picture);
+}
+
+TEST_F(SkinnedScrollBox, ConstrainedResizeGetsTheLimitsAndMayChangeThem) {
+    struct Case {
+        const char* name;
+        std::function<void(int& minW, int& minH, int& maxW, int& maxH)> adjust;
+        int width, height;  // asked for
+        int wantWidth, wantHeight;
+    };
+    const Case cases[] = {
+        {"limits kept", [](int&, int&, int&, int&) {}, 300, 10, 180, 40},
+        {"narrower", [](int&, int&, int& maxW, int&) { maxW = 120; }, 300, 100, 120, 100},
+        {"lower", [](int&, int& minH, int&, int&) { minH = 0; }, 100, 10, 100, 10},
+        {"loosened", [](int&, int&, int& maxW, int&) { maxW = 0; }, 300, 100, 300, 100},
+    };
+    box->Constraints().MinHeight = 40;
+    box->Constraints().MaxWidth = 180;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> seen;
+        box->OnConstrainedResize = [&](TObject* sender, int& minW, int& minH, int& maxW, int& maxH) {
+            EXPECT_EQ(sender, box);
+            seen = {minW, minH, maxW, maxH};
+            c.adjust(minW, minH, maxW, maxH);
+        };
+        box->SetBounds(10, 10, c.width, c.height);
+        display.PumpMessages();
+        EXPECT_EQ(seen, (std::vector<int>{0, 40, 180, 0}));
+        EXPECT_EQ(box->Width(), c.wantWidth);
+        EXPECT_EQ(box->Height(), c.wantHeight);
+        RECT window;
+        GetWindowRect(box->Handle(), &window);
+        EXPECT_EQ(window.right - window.left, c.wantWidth);
+    }
+    EXPECT_EQ(box->Constraints().MaxWidth, 180);  // a handler's change holds for that resize only
 }
 
 }  // namespace
