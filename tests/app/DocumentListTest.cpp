@@ -131,7 +131,7 @@ TEST_F(DocumentListTest, FolderScanTakesPdfInAnyCaseAndLinksToFiles) {
 TEST_F(DocumentListTest, ReadingAddsEachKindOfDocumentAsTheUserExpects) {
     const std::string plain = Doc("hand-flat.pdf", "a-plain.pdf");
     const std::string emptyUser = Doc("qpdf-r4-emptyuser.pdf", "b-owner-only.pdf");
-    const std::string damaged = Doc("damaged-no-header.pdf", "c-damaged.pdf");
+    const std::string damaged = Doc("damaged-header-version.pdf", "c-damaged.pdf");
     const std::string unsupported = Doc("unsupported-v3.pdf", "d-unsupported.pdf");
     RunDesktop([&](TMainForm& form) {
         ASSERT_EQ(AddFolderAndRead(form, docs.Path()), (std::vector<std::string>{plain, emptyUser}));
@@ -152,7 +152,7 @@ TEST_F(DocumentListTest, ReadingAddsEachKindOfDocumentAsTheUserExpects) {
 // while its items arrive; all come back when it ends. A run leaves Help and About usable.
 TEST_F(DocumentListTest, ReadingShutsHelpAboutAndTheDocumentButtonsUntilItEnds) {
     const std::string plain = Doc("hand-flat.pdf", "a-plain.pdf");
-    const std::string damaged = Doc("damaged-no-header.pdf", "b-damaged.pdf");
+    const std::string damaged = Doc("damaged-header-version.pdf", "b-damaged.pdf");
     RunDesktop([&](TMainForm& form) {
         const auto enabled = [&form] {
             return std::vector<bool>{form.sBitBtnHelp->Enabled(), form.sBitBtnAbout->Enabled(),
