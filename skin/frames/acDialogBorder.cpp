@@ -9,6 +9,7 @@
 #include "platform/gdi/Regions.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WinMessages.h"
+#include "platform/win/WindowLife.h"
 #include "platform/win/WindowLong.h"
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
