@@ -278,10 +278,10 @@ class CallersContext : public ::testing::TestWithParam<TargetDCCase> {};
 
 TEST_P(CallersContext, PageLandsAtTheTargetOriginFilledOrNot) {
     constexpr std::uint32_t kGrey = 0x808080;
-    rendertest::PageSpec spec;
-    spec.MediaBox = "[0 0 100 80]";
-    spec.Content = "1 0 0 rg 0 60 30 20 re f 0 0 1 rg 70 0 30 20 re f";
-    const std::string file = rendertest::OnePagePdf(spec);
+    rendertest::PageSpec pageSpec;
+    pageSpec.MediaBox = "[0 0 100 80]";
+    pageSpec.Content = "1 0 0 rg 0 60 30 20 re f 0 0 1 rg 70 0 30 20 re f";
+    const std::string file = rendertest::OnePagePdf(pageSpec);
     TBitmap callers;
     callers.SetPixelFormat(pf24bit);
     callers.SetSize(300, 200);
