@@ -13,12 +13,14 @@
 #include "framework/Messages.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/win/Messages.h"
+#include "platform/win/WindowPos.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sSkinProvider.h"
+#include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/SkinFixtures.h"
 
 namespace parch::test {
