@@ -637,6 +637,18 @@ TEST_P(ParchdeskOnX, FirstClickInADroppedListChoosesItsItem) {
 // box chosen in keeps the focus): a blink's drawing once woke the program for the answers X gave
 // to its own requests, and each of those wakes the next, for as long as it ran.
 TEST_P(ParchdeskOnX, IdleWindowSleepsAfterAListWasUsed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PARCH_IDLE_CASE_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PARCH_IDLE_CASE_SANITIZED
+#endif
+#endif
+#ifdef PARCH_IDLE_CASE_SANITIZED
+    // Each blink's drawing takes several times as long there, and the count of the program's
+    // switches with it; the display watcher's own test holds the cause in every build.
+    GTEST_SKIP() << "counts the program's wake-ups, which a sanitizer's slower drawing multiplies";
+#endif
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     ASSERT_NO_FATAL_FAILURE(PickSecondImageFormat());
     // The pointer rests on the empty document list, where no hint shows; the box keeps the
