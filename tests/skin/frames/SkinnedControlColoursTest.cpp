@@ -16,6 +16,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acEditAdapters.h"
 #include "skin/frames/acListViewAdapter.h"
+#include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/SkinFixtures.h"
 
 namespace parch::test {
