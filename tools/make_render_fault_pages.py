@@ -409,6 +409,28 @@ def unreadable_fonts(pages):
     page_with((pdf, font), "font-damaged-truetype.pdf", "a damaged TrueType program gives way to a substitute")
 
 
+# --- Type 1 programs whose lengths do not cut them ----------------------------------------------
+
+def type1_lengths_misleading(pages):
+    # Writers that leave the lengths out, give Length2 as 0 or end Length1 right after "eexec"
+    # (its line end then heads the binary part): the peers cut the program by its contents
+    segments, _ = assemble_type1(TYPE1_FONT)
+    whole = b"".join(segments)
+    eexec_end = whole.find(b"eexec") + 5
+    cases = (("type1-no-lengths.pdf", None, "a Type 1 program without lengths is cut by its contents"),
+             ("type1-length2-zero.pdf", [len(segments[0]), 0, 0], "a Type 1 program whose Length2 is 0"),
+             ("type1-length1-at-eexec.pdf", [eexec_end, len(segments[0]) + len(segments[1]) - eexec_end, 0],
+              "a Type 1 program whose Length1 ends at eexec, before its line end"))
+    for name, lengths, fault in cases:
+        pdf = pikepdf.new()
+        font = type1_font(pdf, whole, lengths or [0, 0, 0], "Helvetica", 65, (1000, 1000))
+        if lengths is None:
+            for key in ("/Length1", "/Length2", "/Length3"):
+                del font.FontDescriptor.FontFile[key]
+        add_page(pdf, b"BT /F 36 Tf 10 90 Td (ABBABAAB) Tj 0 -60 Td (AAAA) Tj ET", Dictionary(Font=Dictionary(F=font)))
+        pages.save(pdf, name, fault)
+
+
 # --- standard fonts described but not embedded ---------------------------------------------------
 
 def standard_fonts_described(pages):
@@ -1113,7 +1135,8 @@ def main():
     pages = Pages(sys.argv[1])
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, fractional_page_height,
-                 type1_font_matrix, truetype_cmaps, unreadable_fonts, standard_fonts_described, narrow_font_not_embedded,
+                 type1_font_matrix, truetype_cmaps, unreadable_fonts, type1_lengths_misleading,
+                 standard_fonts_described, narrow_font_not_embedded,
                  opentype_cid_fonts,
                  cid_truetype_without_tables, cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,

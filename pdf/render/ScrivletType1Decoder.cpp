@@ -122,7 +122,9 @@ std::string Type1HexToBytes(std::string_view text) {
 
 // The eexec section as binary bytes, in the section's own buffer when it is binary: a cleartext
 // tail ending in "eexec" and one separator are skipped, and a section written as hexadecimal
-// text (its first four bytes hex digits) is converted.
+// text (its first four bytes hex digits) is converted. Line ends and blanks before a binary
+// section are skipped too: a clear-text length that stops right after "eexec" leaves them at
+// the front, and the format forbids them as the first cipher byte.
 std::string Type1EexecBinary(std::string section) {
     std::string_view text = section;
     std::size_t marker = text.find("eexec");
@@ -132,6 +134,8 @@ std::string Type1EexecBinary(std::string section) {
     std::string_view body = text.substr(start);
     bool hex = body.size() >= 4 && std::all_of(body.begin(), body.begin() + 4, IsHexDigit);
     if (hex) return Type1HexToBytes(body);
+    while (!text.empty() && (text[0] == ' ' || text[0] == '\t' || text[0] == '\r' || text[0] == '\n'))
+        text.remove_prefix(1);
     section.erase(0, section.size() - text.size());
     return section;
 }
@@ -430,23 +434,34 @@ bool TPDFType1Decoder::SplitFontFile(TPDFStream* fontFile) {
     std::int64_t length1 = length("Length1");
     std::int64_t length2 = length("Length2");
     std::int64_t length3 = length("Length3");
-    if (length1 <= 0 || length2 <= 0) return false;
+    // Lengths that are missing or 0 announce nothing: the program is cut by its contents below.
+    const bool lengthsGiven = length1 > 0 && length2 > 0;
 
     // The three lengths tell the decoded size; taken no larger than a flate stream's usual
     // guess, so that false lengths cannot make a larger buffer than before.
-    const auto announced = static_cast<std::size_t>(std::min<std::int64_t>(
-        length1 + length2 + length3, static_cast<std::int64_t>(fontFile->Data.size()) * kType1MaxExpectedExpansion));
+    const auto announced = lengthsGiven ? static_cast<std::size_t>(std::min<std::int64_t>(
+                                              length1 + length2 + length3,
+                                              static_cast<std::int64_t>(fontFile->Data.size()) * kType1MaxExpectedExpansion))
+                                        : std::size_t{0};
     std::string data = GetDecodedData(*fontFile, announced);
     // Programs stored as they come from a .pfb file, or with a clear-text length that does not
-    // end at "eexec", are cut where their own contents say.
+    // end at "eexec" (missing lengths included), are cut where their own contents say.
     if (Type1SplitPfbSegments(data, clearText_, encryptedPart_, trailer_)) return true;
     if (!Type1ClearTextEndsAtEexec(data, length1)) {
-        if (const std::size_t end = Type1ClearTextEnd(data); end != std::string::npos) {
+        const std::size_t end = Type1ClearTextEnd(data);
+        if (end == std::string::npos && !lengthsGiven) return false;
+        if (end != std::string::npos) {
             length1 = static_cast<std::int64_t>(end);
             const std::size_t trailer = data.find(kType1TrailerZeros, end);
             length2 = static_cast<std::int64_t>((trailer == std::string::npos ? data.size() : trailer) - end);
             length3 = static_cast<std::int64_t>(data.size()) - length1 - length2;
         }
+    } else if (!lengthsGiven) {
+        // The clear text ends at "eexec" as Length1 says; the rest is the encrypted part up to
+        // the trailer's zeros.
+        const std::size_t trailer = data.find(kType1TrailerZeros, static_cast<std::size_t>(length1));
+        length2 = static_cast<std::int64_t>(trailer == std::string::npos ? data.size() : trailer) - length1;
+        length3 = static_cast<std::int64_t>(data.size()) - length1 - length2;
     }
     auto size = static_cast<std::int64_t>(data.size());
     auto range = [&](std::int64_t offset, std::int64_t count) {

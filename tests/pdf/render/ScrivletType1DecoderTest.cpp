@@ -173,23 +173,28 @@ TEST(ScrivletType1Decoder, CachesAndMissingGlyphs) {
     EXPECT_TRUE(font.Decoder().GetCharString("GID:99999999999999").empty());
 }
 
-TEST(ScrivletType1Decoder, FontFileWithoutLengthsHasNoGlyphs) {
-    std::string program = testtype1::ReadFile(kType1Fixtures + "ParchT1Basic.t1");
+// A program without "eexec" has no private part whatever its lengths say: no glyphs, and each
+// glyph draws nothing.
+TEST(ScrivletType1Decoder, FontFileWithoutEexecHasNoGlyphs) {
+    const std::string program = testtype1::ReadFile(kType1Fixtures + "ParchT1Basic.t1");
+    const std::string clearText = program.substr(0, program.find("eexec"));
     testfont::FontObjects objects;
-    testtype1::FontFileLengths lengths = testtype1::SplitLengths(program);
-    for (long long length1 : {0LL, -5LL}) {
-        testtype1::FontFileLengths broken = lengths;
-        broken.length1 = length1;
-        auto decoder = testtype1::LoadProgram(objects, program, broken);
-        EXPECT_EQ(decoder->GlyphNames().GetCount(), 0);
+    int number = 1;
+    for (const char* dictionary : {"<< >>", "<< /Length1 0 /Length2 0 /Length3 0 >>"}) {
+        SCOPED_TRACE(dictionary);
+        TPDFType1Decoder decoder;
+        EXPECT_FALSE(decoder.SplitFontFile(objects.DefineStream(number++, dictionary, clearText)));
+        decoder.ParseClearText();
+        decoder.ParsePrivatePart();
+        EXPECT_EQ(decoder.GlyphNames().GetCount(), 0);
         testfont::RecordingCanvas canvas;
-        EXPECT_FALSE(decoder->RenderGlyph(canvas, TPDFMatrix::Identity(), 0, 0, "square"));
+        EXPECT_FALSE(decoder.RenderGlyph(canvas, TPDFMatrix::Identity(), 0, 0, "square"));
     }
     // Lengths beyond the data cut what there is and report it.
-    testtype1::FontFileLengths huge = lengths;
+    testtype1::FontFileLengths huge = testtype1::SplitLengths(program);
     huge.length3 = 1LL << 62;
     TPDFStream* stream =
-        objects.DefineStream(2,
+        objects.DefineStream(number,
                              "<< /Length1 " + std::to_string(huge.length1) + " /Length2 " +
                                  std::to_string(huge.length2) + " /Length3 " + std::to_string(huge.length3) + " >>",
                              program);
@@ -205,8 +210,8 @@ std::string Type1TestSegment(int type, const std::string& bytes) {
 }
 
 // Programs whose lengths do not cut them where they are made (a clear-text length beyond the
-// data, or one that stops short of "eexec"), or that keep their .pfb segment headers, are cut
-// by their own contents and load the same glyphs.
+// data, one that stops short of "eexec" or right at its end, lengths missing or 0), or that keep
+// their .pfb segment headers, are cut by their own contents and load the same glyphs.
 TEST(ScrivletType1Decoder, FontFileCutByItsContentsWhereItsLengthsMislead) {
     const std::string program = testtype1::ReadFile(kType1Fixtures + "ParchT1Basic.t1");
     const testtype1::FontFileLengths lengths = testtype1::SplitLengths(program);
@@ -214,9 +219,21 @@ TEST(ScrivletType1Decoder, FontFileCutByItsContentsWhereItsLengthsMislead) {
     const auto plain = testtype1::LoadProgram(objects, program, lengths);
     ASSERT_GT(plain->GlyphNames().GetCount(), 0);
 
-    testtype1::FontFileLengths beyond = lengths, short_ = lengths;
+    testtype1::FontFileLengths beyond = lengths, short_ = lengths, zero = lengths, negative = lengths,
+                               noLength2 = lengths, atEexec = lengths;
     beyond.length1 = 1000000000;
     short_.length1 = lengths.length1 / 2;
+    zero.length1 = 0;
+    negative.length1 = -5;
+    noLength2.length2 = 0;
+    noLength2.length3 = 0;
+    // Ending right after "eexec": the line end is left at the front of the binary part.
+    atEexec.length1 = static_cast<long long>(program.find("eexec") + 5);
+    atEexec.length2 = lengths.length2 + lengths.length1 - atEexec.length1;
+    TPDFType1Decoder withoutLengths;
+    withoutLengths.SplitFontFile(objects.DefineStream(90, "<< >>", program));
+    withoutLengths.ParseClearText();
+    withoutLengths.ParsePrivatePart();
     const auto l1 = static_cast<std::size_t>(lengths.length1), l2 = static_cast<std::size_t>(lengths.length2);
     const std::string segmented = Type1TestSegment(1, program.substr(0, l1)) +
                                   Type1TestSegment(2, program.substr(l1, l2)) +
@@ -225,8 +242,16 @@ TEST(ScrivletType1Decoder, FontFileCutByItsContentsWhereItsLengthsMislead) {
         {"length1 beyond the data", testtype1::LoadProgram(objects, program, beyond)},
         {"length1 short of eexec", testtype1::LoadProgram(objects, program, short_)},
         {"pfb segments", testtype1::LoadProgram(objects, segmented, lengths)},
+        {"length1 0", testtype1::LoadProgram(objects, program, zero)},
+        {"length1 negative", testtype1::LoadProgram(objects, program, negative)},
+        {"length2 0", testtype1::LoadProgram(objects, program, noLength2)},
+        {"length1 ending at eexec", testtype1::LoadProgram(objects, program, atEexec)},
+        {"pfb segments, no lengths", testtype1::LoadProgram(objects, segmented, {})},
     };
-    for (const auto& [name, decoder] : loaded) {
+    std::vector<std::pair<const char*, const TPDFType1Decoder*>> decoders;
+    for (const auto& [name, decoder] : loaded) decoders.emplace_back(name, decoder.get());
+    decoders.emplace_back("no lengths at all", &withoutLengths);
+    for (const auto& [name, decoder] : decoders) {
         SCOPED_TRACE(name);
         ASSERT_EQ(decoder->GlyphNames().GetCount(), plain->GlyphNames().GetCount());
         for (int i = 0; i < plain->GlyphNames().GetCount(); ++i) {
