@@ -431,6 +431,24 @@ def type1_lengths_misleading(pages):
         pages.save(pdf, name, fault)
 
 
+def programs_under_other_subtypes(pages):
+    # A font whose subtype names the other kind of program than its descriptor embeds: the
+    # peers read the program it holds
+    segments, _ = assemble_type1(TYPE1_FONT)
+    pdf = pikepdf.new()
+    font = type1_font(pdf, b"".join(segments), [len(s) for s in segments[:2]] + [0], "Helvetica", 65, (1000, 1000))
+    font.Subtype = Name.TrueType
+    add_page(pdf, b"BT /F 36 Tf 10 90 Td (ABBABAAB) Tj 0 -60 Td (AAAA) Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "type1-program-truetype-subtype.pdf", "a Type 1 program under a TrueType subtype")
+
+    pdf = pikepdf.new()
+    program = truetype_program(["A", "B"], [cmap_subtable(4, 3, 1, {0x41: "A", 0x42: "B"})])
+    font = truetype_font(pdf, program, 32, Name.WinAnsiEncoding, "Helvetica")
+    font.Subtype = Name.Type1
+    add_page(pdf, b"BT /F 40 Tf 20 90 Td (ABBA) Tj 0 -60 Td (BAAB) Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "truetype-program-type1-subtype.pdf", "a TrueType program under a Type1 subtype")
+
+
 # --- standard fonts described but not embedded ---------------------------------------------------
 
 def standard_fonts_described(pages):
@@ -1136,7 +1154,7 @@ def main():
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, fractional_page_height,
                  type1_font_matrix, truetype_cmaps, unreadable_fonts, type1_lengths_misleading,
-                 standard_fonts_described, narrow_font_not_embedded,
+                 programs_under_other_subtypes, standard_fonts_described, narrow_font_not_embedded,
                  opentype_cid_fonts,
                  cid_truetype_without_tables, cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,

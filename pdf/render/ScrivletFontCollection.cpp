@@ -362,13 +362,26 @@ void TPDFFontLoader::ReadEncoding() {
     GetEncodingGlyphNames(encoding_, font_->GlyphNames);
 }
 
+// The program the descriptor embeds decides how it is read when the subtype names the other
+// kind (a Type 1 program under a TrueType subtype, or the reverse), as the peers read it: the
+// subtype alone dropped the program for an installed stand-in.
 void TPDFFontLoader::ReadBySubtype() {
-    if (subtype_ == "Type1" || subtype_ == "MMType1" || subtype_ == "CIDFontType0")
-        ReadType1Family();
-    else if (subtype_ == "TrueType" || subtype_ == "CIDFontType2")
-        ReadTrueTypeFamily();
-    else if (subtype_ == "Type3")
+    const bool type1Subtype = subtype_ == "Type1" || subtype_ == "MMType1" || subtype_ == "CIDFontType0";
+    const bool trueTypeSubtype = subtype_ == "TrueType" || subtype_ == "CIDFontType2";
+    if (type1Subtype || trueTypeSubtype) {
+        const bool type1Program = AsStream(Value(descriptor_, "FontFile")) || AsStream(Value(descriptor_, "FontFile3"));
+        const bool trueTypeProgram = AsStream(Value(descriptor_, "FontFile2")) != nullptr;
+        if (trueTypeSubtype && type1Program && !trueTypeProgram)
+            ReadType1Family();
+        else if (type1Subtype && trueTypeProgram && !type1Program)
+            ReadTrueTypeFamily();
+        else if (type1Subtype)
+            ReadType1Family();
+        else
+            ReadTrueTypeFamily();
+    } else if (subtype_ == "Type3") {
         ReadType3();
+    }
 }
 
 // An embedded Type 1 (FontFile) or CFF (FontFile3) program draws the font; a standard font

@@ -574,6 +574,45 @@ TEST_F(ScrivletFontCollectionTest, UnreadableEmbeddedProgramGivesWayToAnInstalle
     }
 }
 
+// The program a descriptor embeds is read as what it is when the subtype names the other kind:
+// a Type 1 program under a TrueType subtype, a TrueType program under a Type1 subtype.
+TEST_F(ScrivletFontCollectionTest, ProgramUnderTheOtherSubtypeIsReadAsWhatItIs) {
+    const std::string type1 = FontCollectionTestReadFile("tests/pdf/render/ScrivletType1Fixtures/ParchT1Basic.t1");
+    const std::string trueType = FontCollectionTestReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    struct Case {
+        const char* subtype;
+        const char* fontFileKey;
+        std::string program;
+        const char* glyph;
+        bool type1Decoder;
+    };
+    const Case cases[] = {
+        {"TrueType", "FontFile", type1, "square", true},
+        {"Type1", "FontFile2", trueType, "A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtype);
+        testfont::FontObjects caseObjects;
+        caseObjects.DefineStream(7, "<< >>", c.program);
+        caseObjects.Define(6, std::string("<< /Type /FontDescriptor /Flags 32 /") + c.fontFileKey + " 7 0 R >>");
+        caseObjects.Define(5, std::string("<< /Subtype /") + c.subtype + " /BaseFont /Helvetica /FontDescriptor 6 0 R >>");
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.SelectFont(caseObjects.Ref(5));
+        ASSERT_NE(collection.CurrentFont, nullptr);
+        TPDFFontRasterizer* rasterizer = collection.CurrentFont->Rasterizer.get();
+        ASSERT_NE(rasterizer, nullptr);
+        // An installed stand-in of Helvetica would be the CFF face of Nimbus Sans.
+        EXPECT_EQ(dynamic_cast<TPDFTrueTypeRasterizer2*>(rasterizer) == nullptr, c.type1Decoder);
+        if (c.type1Decoder) {
+            EXPECT_EQ(InstalledFamily(*collection.CurrentFont), "?");
+        }
+        testfont::RecordingCanvas canvas;
+        rasterizer->RenderGlyph(canvas, TPDFMatrix{}, 0, 0, c.glyph);
+        EXPECT_FALSE(canvas.Calls.empty());
+    }
+}
+
 TEST_F(ScrivletFontCollectionTest, StreamReadsAreBracketedByTheCallbacks) {
     objects.Define(6, "<< /Subtype /CIDFontType2 /BaseFont /Foo /CIDToGIDMap 7 0 R >>");
     TPDFStream* map = objects.DefineStream(7, "<< >>", "ab");
