@@ -265,8 +265,9 @@ def type1_font_matrix(pages):
     pages.save(pdf, "cff-matrix-2048.pdf", "a CFF font whose matrix is 1/2048")
 
 
-def cff_program_2048():
-    """The Type 1 font's glyphs as a bare CFF program on a 2048-unit em."""
+def cff_program_2048(font_matrix=None):
+    """The Type 1 font's glyphs as a bare CFF program on a 2048-unit em, with another matrix
+    when one is given."""
     from fontTools.pens.t2CharStringPen import T2CharStringPen
     outlines = {".notdef": [], "block": [(0, 0), (1600, 0), (1600, 1400), (0, 1400)],
                 "wedge": [(0, 0), (1600, 0), (800, 1400)]}
@@ -284,9 +285,36 @@ def cff_program_2048():
     builder.setupCharacterMap({65: "block", 66: "wedge"})
     builder.setupCFF("ParchWide", {"FullName": "ParchWide"}, charstrings, {})
     cff = builder.font["CFF "].cff
+    if font_matrix is not None:
+        cff.topDictIndex[0].FontMatrix = font_matrix
     out = io.BytesIO()
     cff.compile(out, builder.font)
     return out.getvalue()
+
+
+def font_matrix_slant_and_shift(pages):
+    # Programs made oblique, shifted or squeezed through their own matrix (as TeX's slanted and
+    # extended fonts are): the matrix's first value alone drew them upright and on the baseline
+    text = b"BT /W 36 Tf 10 90 Td (ABBABAAB) Tj 0 -60 Td (AAAA) Tj ET"
+    one_unit = 1 / 2048
+    matrices = (("slanted", "a slanted matrix", [one_unit, 0, 0.2 * one_unit, one_unit, 0, 0]),
+                ("shifted", "a matrix that shifts the glyphs down", [one_unit, 0, 0, one_unit, 0, -0.1]),
+                ("squeezed", "a matrix that squeezes the glyphs' height", [one_unit, 0, 0, 0.8 * one_unit, 0, 0]))
+    for name, fault, matrix in matrices:
+        source = TYPE1_FONT.replace("/FontMatrix [0.00048828125 0 0 0.00048828125 0 0]",
+                                    "/FontMatrix [%s]" % " ".join(("%.11f" % v).rstrip("0").rstrip(".") for v in matrix))
+        segments, _ = assemble_type1(source)
+        pdf = pikepdf.new()
+        font = type1_font(pdf, b"".join(segments), [len(s) for s in segments[:2]] + [0])
+        add_page(pdf, text, Dictionary(Font=Dictionary(W=font)))
+        pages.save(pdf, "type1-matrix-%s.pdf" % name, "a Type 1 font with %s" % fault)
+
+    pdf = pikepdf.new()
+    font = type1_font(pdf, None, None)
+    font.FontDescriptor.FontFile3 = pdf.make_stream(cff_program_2048(matrices[0][2]), Subtype=Name.Type1C)
+    font.Encoding = Dictionary(Type=Name.Encoding, Differences=[65, Name.block, Name.wedge])
+    add_page(pdf, text, Dictionary(Font=Dictionary(W=font)))
+    pages.save(pdf, "cff-matrix-slanted.pdf", "a CFF font with a slanted matrix")
 
 
 # --- TrueType character maps --------------------------------------------------------------------
@@ -1153,7 +1181,7 @@ def main():
     pages = Pages(sys.argv[1])
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, fractional_page_height,
-                 type1_font_matrix, truetype_cmaps, unreadable_fonts, type1_lengths_misleading,
+                 type1_font_matrix, font_matrix_slant_and_shift, truetype_cmaps, unreadable_fonts, type1_lengths_misleading,
                  programs_under_other_subtypes, standard_fonts_described, narrow_font_not_embedded,
                  opentype_cid_fonts,
                  cid_truetype_without_tables, cid_fonts_not_embedded,

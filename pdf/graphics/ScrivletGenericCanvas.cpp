@@ -35,6 +35,25 @@ void TPDFGenericShape::AddClosePath() {
     Append({static_cast<std::uint8_t>(TPDFShapeCommandKind::ClosePath)});
 }
 
+void TPDFGenericShape::Translate(double dx, double dy) {
+    for (int i = 0; i < count_; ++i) {
+        TPDFShapeCommand& command = commands_[static_cast<std::size_t>(i)];
+        int points = 0;
+        switch (static_cast<TPDFShapeCommandKind>(command.Kind)) {
+            case TPDFShapeCommandKind::MoveTo:
+            case TPDFShapeCommandKind::LineTo: points = 1; break;
+            case TPDFShapeCommandKind::QuadCurveTo: points = 2; break;
+            case TPDFShapeCommandKind::CurveTo: points = 3; break;
+            case TPDFShapeCommandKind::ClosePath: break;
+        }
+        double* coordinates[3][2] = {{&command.X1, &command.Y1}, {&command.X2, &command.Y2}, {&command.X3, &command.Y3}};
+        for (int point = 0; point < points; ++point) {
+            *coordinates[point][0] += dx;
+            *coordinates[point][1] += dy;
+        }
+    }
+}
+
 void PaintShape(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape, TPDFMatrix matrix) {
     for (int i = 0; i < shape.Count(); ++i) {
         const TPDFShapeCommand& command = shape.Command(i);

@@ -60,6 +60,8 @@ public:
     void AddCurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
     void AddQuadCurveTo(double x1, double y1, double x2, double y2);
     void AddClosePath();
+    // Moves every point of the outline by (dx, dy).
+    void Translate(double dx, double dy);
 
     int Count() const { return count_; }
     int Capacity() const { return static_cast<int>(commands_.size()); }

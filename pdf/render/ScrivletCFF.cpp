@@ -790,7 +790,7 @@ struct TPDFType1Decoder::CFFLoader {
 
     void LoadFont(const TPDFDictionary& topDict) {
         Decoder.cidKeyed_ = topDict.GetValue("ROS") != nullptr;
-        Decoder.scale_ = ScaleOfFontMatrix(topDict);
+        Decoder.SetFontMatrix(topDict);
         Decoder.glyphNames_.Clear();
         Decoder.charStrings_.Clear();
         Decoder.localSubroutines_.Clear();

@@ -493,9 +493,10 @@ bool TPDFType1Decoder::BuildType1Commands(const std::string& glyphName) {
 
 bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, double x, double y,
                                    const std::string& glyphName) {
-    // Glyph units scale to thousandths of the em; the glyph's place (x, y) is in thousandths.
+    // Glyph units map to thousandths of the em through the font matrix; the glyph's place
+    // (x, y) is in thousandths.
     TPDFMatrix glyphMatrix = MatrixProduct(GlyphCmdTranslation(x, y), matrix);
-    if (scale_ != 1.0) glyphMatrix = MatrixProduct({scale_, 0, 0, scale_, 0, 0}, glyphMatrix);
+    if (glyphMatrix_ != TPDFMatrix::Identity()) glyphMatrix = MatrixProduct(glyphMatrix_, glyphMatrix);
 
     if (const TPDFGenericShape* cached = CachedShape(glyphName)) {
         canvas.AddGlyph(*cached, glyphMatrix);
@@ -509,6 +510,7 @@ bool TPDFType1Decoder::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& 
     else
         BuildGlyphCommands(glyphName);
     bool ended = GlyphCmdExecutor(shape).Execute(commandList_);
+    if (glyphShift_.X != 0 || glyphShift_.Y != 0) shape.Translate(glyphShift_.X, glyphShift_.Y);
     canvas.AddGlyph(shape, glyphMatrix);
     return ended;
 }

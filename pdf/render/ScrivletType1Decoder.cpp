@@ -577,6 +577,33 @@ double TPDFType1Decoder::ScaleOfFontMatrix(const TPDFDictionary& fontDictionary)
     return first->GetValue() * 1000;
 }
 
+TPDFMatrix TPDFType1Decoder::GlyphMatrixOfFontMatrix(const TPDFDictionary& fontDictionary) {
+    const double scale = ScaleOfFontMatrix(fontDictionary);
+    const TPDFMatrix scaled{scale, 0, 0, scale, 0, 0};
+    const TPDFArray* matrix = AsArray(fontDictionary.GetValue("FontMatrix"));
+    if (!matrix || matrix->GetCount() != 6) return scaled;
+    double values[6];
+    for (int i = 0; i < 6; ++i) {
+        const TPDFNumeric* number = AsNumber(matrix->GetItem(i));
+        if (!number || !std::isfinite(number->GetValue() * 1000)) return scaled;
+        values[i] = number->GetValue() * 1000;
+    }
+    const TPDFMatrix whole{values[0], values[1], values[2], values[3], values[4], values[5]};
+    const double determinant = whole.a * whole.d - whole.b * whole.c;
+    if (!std::isfinite(determinant) || determinant == 0) return scaled;
+    return whole;
+}
+
+void TPDFType1Decoder::SetFontMatrix(const TPDFDictionary& fontDictionary) {
+    scale_ = ScaleOfFontMatrix(fontDictionary);
+    glyphMatrix_ = GlyphMatrixOfFontMatrix(fontDictionary);
+    // The shift t in glyph units: p L + t = (p + t L^-1) L.
+    const TPDFMatrix& m = glyphMatrix_;
+    const double determinant = m.a * m.d - m.b * m.c;
+    glyphShift_ = {(m.e * m.d - m.f * m.c) / determinant, (m.f * m.a - m.e * m.b) / determinant};
+    glyphMatrix_.e = glyphMatrix_.f = 0;
+}
+
 bool TPDFType1Decoder::ParseClearText() {
     GetEncodingGlyphNames(kStandardEncoding, encoding_);
     std::vector<std::string> tokens = TokenizeFontProgram(clearText_);
@@ -593,7 +620,7 @@ bool TPDFType1Decoder::ParseClearText() {
     if (fontDictionary_) structure_->RemoveObject(fontDictionary_);
     fontDictionary_ = dictionary;
     // Programs drawn on a grid other than 1000 units (2048 is common) say so in their matrix.
-    scale_ = ScaleOfFontMatrix(*fontDictionary_);
+    SetFontMatrix(*fontDictionary_);
 
     if (const TPDFArray* encoding = AsArray(fontDictionary_->GetValue("Encoding"))) {
         std::int64_t code = 0;

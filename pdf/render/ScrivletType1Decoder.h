@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pdf/core/ScrivletExtra.h"
+#include "pdf/graphics/ScrivletMatrix.h"
 #include "pdf/render/ScrivletFontCollection.h"
 
 namespace parch {
@@ -113,6 +114,10 @@ public:
     // Glyph units per thousandth of the em, from a font dictionary's /FontMatrix (its first
     // value times 1000); 1.0 without one, or when that gives 0.
     static double ScaleOfFontMatrix(const TPDFDictionary& fontDictionary);
+    // The whole /FontMatrix from glyph units to thousandths of the em (its six values times
+    // 1000): a slant, a stretch of one axis or a shift is drawn as the program asks. The scale
+    // alone when the matrix is not six finite numbers or cannot be inverted.
+    static TPDFMatrix GlyphMatrixOfFontMatrix(const TPDFDictionary& fontDictionary);
 
     // Loaded data, read by the font collection and the tests.
     const TPDFStringViews& GlyphNames() const { return glyphNames_; }
@@ -148,6 +153,12 @@ private:
     int fontKind_ = 1;
     std::array<std::string, 256> encoding_;
     double scale_ = 1.0;
+    // From glyph units to thousandths of the em: the font matrix without its shift, which
+    // moves the outlines themselves (in glyph units), so that a glyph's origin stays on its
+    // baseline where glyph pictures are placed.
+    TPDFMatrix glyphMatrix_;
+    TPDFPoint glyphShift_;
+    void SetFontMatrix(const TPDFDictionary& fontDictionary);
     bool cidKeyed_ = false;
     int lenIV_ = 4;
     // Caches by glyph name: command texts and shapes.

@@ -202,6 +202,44 @@ TEST(ScrivletType1Decoder, FontFileWithoutEexecHasNoGlyphs) {
     EXPECT_FALSE(decoder.SplitFontFile(stream));
 }
 
+// The program's whole matrix maps its glyphs, shift included; one that is not six numbers, or
+// cannot be inverted, gives its first value as a scale alone.
+TEST(ScrivletType1Decoder, FontMatrixSlantsStretchesAndShiftsTheGlyphs) {
+    const std::string program = testtype1::ReadFile(kType1Fixtures + "ParchT1Basic.t1");
+    const std::string plainMatrix = "/FontMatrix [0.001 0 0 0.001 0 0]";
+    ASSERT_NE(program.find(plainMatrix), std::string::npos);
+    struct Case {
+        const char* matrix;
+        TPDFMatrix expected;  // in thousandths of the em
+    };
+    const Case cases[] = {
+        {"[0.001 0 0.0002 0.001 0 0]", {1, 0, 0.2, 1, 0, 0}},
+        {"[0.001 0 0 0.001 0.05 -0.1]", {1, 0, 0, 1, 50, -100}},
+        {"[0.0012 0 0 0.0008 0 0]", {1.2, 0, 0, 0.8, 0, 0}},
+        {"[0.002 0 0 0.001 0]", {2, 0, 0, 2, 0, 0}},
+        {"[0.002 0 0.002 0 0 0]", {2, 0, 0, 2, 0, 0}},
+    };
+    testfont::FontObjects objects;
+    const auto plain = testtype1::LoadProgram(objects, program, testtype1::SplitLengths(program));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.matrix);
+        std::string changed = program;
+        changed.replace(changed.find(plainMatrix), plainMatrix.size(), std::string("/FontMatrix ") + c.matrix);
+        const auto decoder = testtype1::LoadProgram(objects, changed, testtype1::SplitLengths(changed));
+        const TPDFMatrix device{0.5, 0, 0, -0.5, 10, 300};
+        testfont::RecordingCanvas drawn, expected;
+        EXPECT_TRUE(decoder->RenderGlyph(drawn, device, 40, 20, "square"));
+        plain->RenderGlyph(expected, MatrixProduct(c.expected, MatrixProduct({1, 0, 0, 1, 40, 20}, device)), 0, 0,
+                           "square");
+        ASSERT_FALSE(expected.Calls.empty());
+        EXPECT_EQ(drawn.Calls, expected.Calls);
+        // Drawn again, from the cached outline, in the same place.
+        testfont::RecordingCanvas again;
+        decoder->RenderGlyph(again, device, 40, 20, "square");
+        EXPECT_EQ(again.Calls, expected.Calls);
+    }
+}
+
 // A .pfb segment header before each part.
 std::string Type1TestSegment(int type, const std::string& bytes) {
     std::string header{'\x80', static_cast<char>(type)};
