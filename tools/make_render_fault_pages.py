@@ -498,6 +498,48 @@ def standard_fonts_described(pages):
                peers=("pdftoppm", "mutool"))
 
 
+DEJAVU_SANS_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+
+
+def truetype_widths(path):
+    """The advances of codes 32 to 126 in an installed TrueType font, in thousandths of the em."""
+    from fontTools.ttLib import TTFont
+    face = TTFont(path)
+    cmap, metrics, em = face.getBestCmap(), face["hmtx"].metrics, face["head"].unitsPerEm
+    return [round(metrics[cmap[code]][0] * 1000 / em) if code in cmap else 0 for code in range(32, 127)]
+
+
+def substitutes_keep_their_style(pages):
+    # Fonts not embedded whose names no installed family matches: the stand-in keeps the style
+    # the name, the force-bold flag or the weight asks for (all came out upright and regular).
+    # mutool draws the same URW stand-ins as ours, pdftoppm the DejaVu faces; pdftoppm alone
+    # reads the weight, of a family both find
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+    for name, peer, cases in (
+            ("substitutes-keep-named-style.pdf", "mutool",
+             (("Verdana-Italic", 32, {}, "Helvetica-Oblique"), ("Georgia,Italic", 34, {}, "Times-Italic"),
+              ("Tahoma-Bold", 32, {}, "Helvetica-Bold"), ("Frutiger-LightOblique", 32, {}, "Helvetica-Oblique"))),
+            ("substitutes-keep-weight.pdf", "pdftoppm",
+             (("DejaVuSans-Black", 32, {"FontWeight": 900}, DEJAVU_SANS_BOLD),
+              ("DejaVuSans-Book", 32 | 0x40000, {}, DEJAVU_SANS_BOLD)))):
+        pdf = pikepdf.new()
+        fonts, lines = Dictionary(), []
+        for number, (base_font, flags, extra, metrics) in enumerate(cases):
+            widths = (truetype_widths(metrics) if metrics.startswith("/") else
+                      [round(stringWidth(chr(code), metrics, 1000)) for code in range(32, 127)])
+            font = type1_font(pdf, None, None, base_font, 32, widths)
+            font.Subtype = Name.TrueType
+            font.Encoding = Name.WinAnsiEncoding
+            font.FontDescriptor.Flags = flags
+            for key, value in extra.items():
+                font.FontDescriptor[Name("/" + key)] = value
+            fonts["/F%d" % number] = font
+            lines.append(b"/F%d 22 Tf %s Td (Rag %d) Tj" % (number, b"20 120" if number == 0 else b"0 -30", number))
+        add_page(pdf, b"BT " + b" ".join(lines) + b" ET", Dictionary(Font=fonts))
+        pages.save(pdf, name, "fonts not embedded keep the style their names, flags and weights ask for",
+                   peers=(peer,))
+
+
 def narrow_font_not_embedded(pages):
     # Office writers name Arial Narrow without embedding it: its narrow twin stands in, bold as
     # named (it once fell back to plain Arial, and then, found among the X11 Type 1 copies of the
@@ -1182,7 +1224,8 @@ def main():
     os.makedirs(pages.folder, exist_ok=True)
     for make in (tiling_pattern, invisible_type3, optional_content, empty_page_boxes, fractional_page_height,
                  type1_font_matrix, font_matrix_slant_and_shift, truetype_cmaps, unreadable_fonts, type1_lengths_misleading,
-                 programs_under_other_subtypes, standard_fonts_described, narrow_font_not_embedded,
+                 programs_under_other_subtypes, standard_fonts_described, substitutes_keep_their_style,
+                 narrow_font_not_embedded,
                  opentype_cid_fonts,
                  cid_truetype_without_tables, cid_fonts_not_embedded,
                  image_colour_spaces, calibrated_rgb, images_between_pixels,

@@ -275,6 +275,7 @@ private:
     TPDFArray* differences_ = nullptr;
     bool differencesAside_ = false;
     int flags_ = 0;
+    int fontWeight_ = 0;  // the descriptor's /FontWeight, 0 when none
     const TPDFStandardFontRow* standardRow_ = nullptr;
     // The names that text and widths come from, where they differ from the drawn glyph names
     // (the Symbol font's "U+" names, a symbolic font's "CID:" names).
@@ -309,7 +310,8 @@ void TPDFFontLoader::Load(TPDFObject* fontObject) {
         if (collection_.RasterizeGlyphs && !font_->Rasterizer && FontCollectionIsCIDFont(subtype_))
             CreateScriptRasterizer();
         if (collection_.RasterizeGlyphs && !font_->Rasterizer)
-            CreateInstalledRasterizer(SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies()));
+            CreateInstalledRasterizer(
+                SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies(), fontWeight_));
         ApplyNamesAndWidths();
         if (FontCollectionIsCIDFont(subtype_)) {
             ReadCIDWidths();
@@ -420,10 +422,10 @@ void TPDFFontLoader::ReadType1Family() {
 // (or was given) are searched as they stand.
 TPDFSubstitutedFont TPDFFontLoader::StandardFontSubstitute() const {
     if (!collection_.familiesKnown_) {
-        const TPDFSubstitutedFont standIn = SubstituteFont(font_->BaseFont, flags_, StandardFontStandIns());
+        const TPDFSubstitutedFont standIn = SubstituteFont(font_->BaseFont, flags_, StandardFontStandIns(), fontWeight_);
         if (!StandardFontFile(OutlineFamilyFor(standIn.Family), standIn.Bold, standIn.Italic).empty()) return standIn;
     }
-    return SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies());
+    return SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies(), fontWeight_);
 }
 
 void TPDFFontLoader::ReadEmbeddedType1() {
@@ -590,6 +592,8 @@ void TPDFFontLoader::ReadMetrics() {
     }
     if (const TPDFNumeric* flags = AsNumber(Value(descriptor_, "Flags")))
         flags_ = static_cast<int>(ClampToInt32(flags->GetInteger()));
+    if (const TPDFNumeric* weight = AsNumber(Value(descriptor_, "FontWeight")))
+        fontWeight_ = static_cast<int>(ClampToInt32(weight->GetInteger()));
 }
 
 // A font the file does not embed is drawn with the installed font that substitution picks;

@@ -112,6 +112,32 @@ bool FontSubstitutionTakeSuffix(std::string& name, std::string_view suffix) {
     return true;
 }
 
+// A name's family and the style its words give after it (after its first "," or else its
+// first "-"), as in "Verdana-BoldOblique" or "Frutiger-LightItalic"; a name without such a
+// separator has neither.
+TPDFSubstitutedFont FontSubstitutionNamedStyle(std::string_view plainName) {
+    std::size_t separator = plainName.find(',');
+    if (separator == std::string_view::npos) separator = plainName.find('-');
+    if (separator == std::string_view::npos) return {};
+    const std::string_view words = plainName.substr(separator + 1);
+    const auto has = [words](std::string_view word) { return words.find(word) != std::string_view::npos; };
+    return {std::string(plainName.substr(0, separator)), has("Bold"), has("Italic") || has("Oblique")};
+}
+
+// The installed family that is the name (blanks aside), or that followed by "Italic" is; the
+// end of `families` when none is.
+std::vector<std::string>::const_iterator FontSubstitutionFindFamily(const std::vector<std::string>& families,
+                                                                    std::string_view name, bool& italic) {
+    for (auto family = families.begin(); family != families.end(); ++family) {
+        const std::string compact = FontSubstitutionWithoutBlanks(*family);
+        italic = false;
+        if (*family == name || compact == name) return family;
+        italic = true;
+        if (*family + "Italic" == name || compact + "Italic" == name) return family;
+    }
+    return families.end();
+}
+
 }  // namespace
 
 const TPDFStandardFontRow* FindStandardFontRow(std::string_view fontName) {
@@ -121,7 +147,8 @@ const TPDFStandardFontRow* FindStandardFontRow(std::string_view fontName) {
     return found;
 }
 
-TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags, const std::vector<std::string>& families) {
+TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags, const std::vector<std::string>& families,
+                                   int fontWeight) {
     const std::string plain = FontSubstitutionPlainName(fontName);
     std::string name = FontSubstitutionStyleName(plain);
     // The rows list standard names as they are written ("Times-Bold"), which the style form
@@ -136,13 +163,21 @@ TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags, const s
     if (FontSubstitutionTakeSuffix(name, ",Italic")) style.Italic = true;
     if (FontSubstitutionTakeSuffix(name, ",BoldItalic")) style.Bold = style.Italic = true;
 
-    for (const std::string& family : families) {
-        const std::string compact = FontSubstitutionWithoutBlanks(family);
-        if (family == name || compact == name) return {family, style.Bold, style.Italic};
-        if (family + "Italic" == name || compact + "Italic" == name) return {family, style.Bold, true};
-    }
+    bool italic = false;
+    if (const auto family = FontSubstitutionFindFamily(families, name, italic); family != families.end())
+        return {*family, style.Bold, style.Italic || italic};
 
-    TPDFSubstitutedFont fallback{"Arial", false, (flags & kFontFlagItalic) != 0};
+    // The name's style is kept, as the peers keep it: its family in that style when installed
+    // ("Verdana-BoldOblique"), else a stand-in to which the descriptor may add: a bold or italic
+    // font without a family of its own came out upright and regular.
+    const TPDFSubstitutedFont named = FontSubstitutionNamedStyle(plain);
+    const bool bold = style.Bold || named.Bold || (flags & kFontFlagForceBold) || fontWeight >= kBoldFontWeight;
+    const bool slanted = style.Italic || named.Italic || (flags & kFontFlagItalic);
+    if (!named.Family.empty() && named.Family != name) {
+        if (const auto family = FontSubstitutionFindFamily(families, named.Family, italic); family != families.end())
+            return {*family, bold, slanted || italic};
+    }
+    TPDFSubstitutedFont fallback{"Arial", bold, slanted};
     if (flags & kFontFlagFixedPitch) fallback.Family = "Courier";
     if (flags & kFontFlagSerif) fallback.Family = "Times New Roman";
     return fallback;

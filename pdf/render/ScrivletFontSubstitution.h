@@ -25,6 +25,9 @@ inline constexpr int kFontFlagFixedPitch = 1;
 inline constexpr int kFontFlagSerif = 2;
 inline constexpr int kFontFlagSymbolic = 4;
 inline constexpr int kFontFlagItalic = 64;
+inline constexpr int kFontFlagForceBold = 0x40000;
+// A descriptor's /FontWeight from which a stand-in is drawn bold.
+inline constexpr int kBoldFontWeight = 600;
 
 struct TPDFSubstitutedFont {
     std::string Family;
@@ -34,9 +37,11 @@ struct TPDFSubstitutedFont {
 };
 
 // The installed family and style that stand in for a font name, searched in `families` (the
-// installed families, sorted); a name that no family matches falls back by the descriptor's
-// flags.
-TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags, const std::vector<std::string>& families);
+// installed families, sorted); a name that no family matches falls back to a family chosen by
+// the descriptor's flags, in the style its name, flags and weight (/FontWeight, 0 when none)
+// ask for.
+TPDFSubstitutedFont SubstituteFont(std::string_view fontName, int flags, const std::vector<std::string>& families,
+                                   int fontWeight = 0);
 
 // The installed families that substitution searches: every installed family, sorted, plus the
 // Windows names of the symbol fonts when their stand-ins are installed.

@@ -45,8 +45,19 @@ TEST(ScrivletFontSubstitution, NamesRewriteToInstalledFamilyAndStyle) {
         {"Helvetica-BoldOblique", 0, {"Arial", true, true}},
         {"Helvetica-BoldOblique", 64, {"Arial", true, true}},
         {"Courier-BoldOblique", 0, {"Courier New", true, true}},
-        // No family: the descriptor's flags choose, and its style suffix is dropped.
-        {"Garamond-Bold", 0, {"Arial", false, false}},
+        // No family: the descriptor's flags choose the family; the style words of the name
+        // and the descriptor's italic and force-bold flags choose the style.
+        {"Garamond-Bold", 0, {"Arial", true, false}},
+        {"Georgia,Italic", 2, {"Times New Roman", false, true}},
+        // A family followed by style words no rule rewrites is found with their style.
+        {"Verdana-BoldOblique", 0, {"Verdana", true, true}},
+        {"Verdana-SemiboldItalic", 0, {"Verdana", false, true}},
+        {"Frutiger-LightItalic", 0, {"Arial", false, true}},
+        {"Helvetica-LightOblique", 0, {"Arial", false, true}},
+        {"Tahoma-Bold", 0, {"Arial", true, false}},
+        {"Tahoma-SemiboldItalic", 0, {"Arial", false, true}},
+        {"FooBold", 0, {"Arial", false, false}},
+        {"Garamond", 0x40000, {"Arial", true, false}},
         {"Garamond", 1, {"Courier", false, false}},
         {"Garamond", 2, {"Times New Roman", false, false}},
         {"Garamond", 3, {"Times New Roman", false, false}},
@@ -61,9 +72,21 @@ TEST(ScrivletFontSubstitution, NamesRewriteToInstalledFamilyAndStyle) {
         EXPECT_EQ(SubstituteFont(c.name, c.flags, families), c.expected) << c.name << " " << c.flags;
 }
 
+// A descriptor's /FontWeight of 600 or more draws a stand-in, or the family before the name's
+// style words, bold; it does not change a family that the whole name matches.
+TEST(ScrivletFontSubstitution, HeavyFontWeightMakesTheFallbackBold) {
+    const std::vector<std::string> families = {"Arial", "Verdana"};
+    EXPECT_EQ(SubstituteFont("Frutiger-Black", 0, families, 900), (TPDFSubstitutedFont{"Arial", true, false}));
+    EXPECT_EQ(SubstituteFont("Frutiger", 2, families, 600), (TPDFSubstitutedFont{"Times New Roman", true, false}));
+    EXPECT_EQ(SubstituteFont("Frutiger", 0, families, 500), (TPDFSubstitutedFont{"Arial", false, false}));
+    EXPECT_EQ(SubstituteFont("Verdana", 0, families, 700), (TPDFSubstitutedFont{"Verdana", false, false}));
+    EXPECT_EQ(SubstituteFont("Verdana-Black", 0, families, 900), (TPDFSubstitutedFont{"Verdana", true, false}));
+    EXPECT_EQ(SubstituteFont("Verdana-Book", 0x40000, families), (TPDFSubstitutedFont{"Verdana", true, false}));
+}
+
 TEST(ScrivletFontSubstitution, FamiliesAreSearchedInOrderAndNeedNotBeInstalled) {
     EXPECT_EQ(SubstituteFont("Helvetica", 0, {}), (TPDFSubstitutedFont{"Arial", false, false}));
-    EXPECT_EQ(SubstituteFont("Arial-Bold", 0, {"Arial Narrow"}), (TPDFSubstitutedFont{"Arial", false, false}));
+    EXPECT_EQ(SubstituteFont("Arial-Bold", 0, {"Arial Narrow"}), (TPDFSubstitutedFont{"Arial", true, false}));
     // The first family that matches wins.
     EXPECT_EQ(SubstituteFont("FooItalic", 0, {"Foo", "FooItalic"}), (TPDFSubstitutedFont{"Foo", false, true}));
     EXPECT_EQ(SubstituteFont("FooItalic", 0, {"FooItalic", "Foo"}), (TPDFSubstitutedFont{"FooItalic", false, false}));
