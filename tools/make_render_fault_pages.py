@@ -1029,6 +1029,58 @@ def cid_truetype_collection(pages):
     pages.save(pdf, "cid-truetype-collection.pdf", "a CID TrueType font embedded as a collection draws its first face")
 
 
+# --- TrueType glyph look-ups of foreign files -------------------------------------------------------
+
+def liberation_cut(text, maps):
+    """Liberation Sans (fonts-liberation2) cut to text, without glyph names, its character maps
+    replaced by those maps gives: (format, platform, encoding, {code: character})."""
+    face = cut_font("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", text)
+    glyphs = face.getBestCmap()
+    face["cmap"].tables = [cmap_subtable(format, platform, encoding,
+                                         {code: glyphs[ord(c)] for code, c in characters.items() if ord(c) in glyphs})
+                           for format, platform, encoding, characters in maps]
+    program = io.BytesIO()
+    face.save(program)
+    return program.getvalue()
+
+
+def truetype_lookups(pages):
+    """Embedded TrueType subsets as foreign files hold them, each drawn as the peers draw it."""
+    czech = "Praha Brno řížš"
+    letters = "Praha Brno Berlin ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+    unicode = {ord(c): c for c in letters + czech}
+    winansi = {code: bytes([code]).decode("cp1252") for code in range(32, 256) if code not in (129, 141, 143, 144, 157)}
+    mac_roman = {code: bytes([code]).decode("mac_roman") for code in range(32, 256)}
+    czech_names = Dictionary(Type=Name.Encoding, BaseEncoding=Name.WinAnsiEncoding,
+                             Differences=[128, Name.uni0159, Name.uni00ED, Name.u017E, Name.u0161])
+    big = b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (\x80\x81\x82\x83 \xed) Tj ET"
+    cases = [
+        # a Unicode map searched by the code's low byte drew "a" as "š" (U+0161)
+        ("symbolic-unicode-map", [(4, 3, 1, unicode)], 4, None,
+         b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin) Tj ET",
+         "a symbolic font's codes read as characters of its only, Unicode, map"),
+        # the glyph names of the file's encoding, not the codes, when a Unicode map is there
+        ("symbolic-encoded", [(4, 3, 1, unicode), (6, 1, 0, mac_roman)], 4, czech_names, big,
+         "a symbolic font with an encoding and a Unicode map is drawn by its glyph names"),
+        ("uni-names", [(4, 3, 1, unicode)], 32, czech_names, big,
+         "glyph names of the uniXXXX and uXXXX forms find their letters"),
+        # a Macintosh map of a subset holds fewer than 256 codes
+        ("mac-subset-map", [(6, 1, 0, mac_roman)], 32, Name.WinAnsiEncoding,
+         b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin \xed) Tj ET",
+         "a font's only map, a Macintosh one cut to its subset"),
+        # a font not marked symbolic whose only map is a symbol one: codes at 0xF000 on
+        ("nonsymbolic-symbol-map", [(4, 3, 0, {0xF000 + code: c for code, c in winansi.items()})], 32,
+         Name.WinAnsiEncoding, b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin \xed) Tj ET",
+         "a font not marked symbolic whose only map is a symbol map"),
+    ]
+    for name, maps, flags, encoding, content, fault in cases:
+        pdf = pikepdf.new()
+        font = truetype_font(pdf, liberation_cut(letters + czech, maps), flags, encoding, "LiberationSansCut")
+        font.FirstChar, font.LastChar, font.Widths = 32, 255, [600] * 224
+        add_page(pdf, content, Dictionary(Font=Dictionary(F=font)))
+        pages.save(pdf, "truetype-lookup-%s.pdf" % name, fault)
+
+
 # --- spacing --------------------------------------------------------------------------------------
 
 def type3_word_spacing(pages):
@@ -1119,7 +1171,7 @@ def main():
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files,
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
-                 truetype_without_widths, vertical_writing, arabic_text) + OTHER_READERS_FILES:
+                 truetype_without_widths, vertical_writing, arabic_text, truetype_lookups) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

@@ -232,6 +232,7 @@ private:
     void ReadBySubtype();
     void ReadType1Family();
     void ReadTrueTypeFamily();
+    bool TrueTypeDrawsByCode(const TPDFTrueTypeRasterizer2& rasterizer) const;
     void ReadType3();
     void LoadDescendant();
     void ReadMetrics();
@@ -273,6 +274,7 @@ private:
     TPDFEncodingCMap encodingCMap_;
     bool openTypeProgram_ = false;  // FontFile3 of subtype OpenType
     TPDFArray* differences_ = nullptr;
+    bool encodingGiven_ = false;  // the font dictionary has an /Encoding
     bool differencesAside_ = false;
     int flags_ = 0;
     const TPDFStandardFontRow* standardRow_ = nullptr;
@@ -343,6 +345,7 @@ void TPDFFontLoader::ReadDescriptor() {
 void TPDFFontLoader::ReadEncoding() {
     TPDFObject* encoding = dict_->GetValue("Encoding");
     TPDFObject* resolved = collection_.ResolveObject(encoding);
+    encodingGiven_ = resolved && resolved->Kind != kPDFKindNull;
     if (const TPDFName* name = FontCollectionAsName(resolved)) {
         encodingName_ = name->NameBytes;
         encoding_ = FontCollectionEncodingNumber(name->NameBytes, encoding_);
@@ -516,15 +519,27 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
     }
     // A program whose glyphs cannot be read gives way to an installed font.
     if (parser.GlyphCount() < 1) return;
-    rasterizer->SetSymbolic(flags_);
-    if (differences_ && (flags_ & kFontFlagSymbolic)) ApplyDifferences(rasterizer->CodeNames, differences_);
+    const bool byCode = TrueTypeDrawsByCode(*rasterizer);
+    rasterizer->Symbolic = byCode;
+    if (differences_ && byCode) ApplyDifferences(rasterizer->CodeNames, differences_);
     embedded_ = rasterizer.get();
     font_->Rasterizer = std::move(rasterizer);
-    if (!(flags_ & kFontFlagSymbolic)) return;
+    if (!byCode) return;
     textNames_ = font_->GlyphNames;
     separateTextNames_ = true;
     NameGlyphsByCode();
     differencesAside_ = !collection_.KeepSymbolicDifferences;
+}
+
+// A symbolic font's codes find their glyphs in the program's own maps, unless the file gives
+// the font an encoding and the program has a Unicode map: then its glyph names do, as for other
+// fonts. A font not marked symbolic whose program maps symbol codes only is drawn by code too;
+// its glyph names would find nothing. Both as the peers draw them.
+bool TPDFFontLoader::TrueTypeDrawsByCode(const TPDFTrueTypeRasterizer2& rasterizer) const {
+    const TPDFTrueTypeParser& parser = rasterizer.Parser();
+    const bool unicodeMap = rasterizer.UnicodeMap() != nullptr;
+    if (flags_ & kFontFlagSymbolic) return !(encodingGiven_ && unicodeMap);
+    return !unicodeMap && parser.FindEncoding(1, 0) < 0 && parser.FindEncoding(3, 0) >= 0;
 }
 
 void TPDFFontLoader::ReadType3() {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -15,16 +14,12 @@
 #include "pdf/render/ScrivletFontData.h"
 #include "tests/pdf/render/ScrivletFontTestCanvas.h"
 #include "tests/pdf/render/ScrivletFontTestObjects.h"
+#include "tests/pdf/render/ScrivletTrueTypeTestFont.h"
 #include "tests/platform/gdi/TestFonts.h"
 #include "platform/os/FontFamilies.h"
 
 namespace parch {
 namespace {
-
-std::string FontCollectionTestReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 class ScrivletFontCollectionTest : public ::testing::Test {
 protected:
@@ -520,9 +515,62 @@ TEST_F(ScrivletFontCollectionTest, SimpleFontCodesAreSingleBytesAndUnknownTextIs
     EXPECT_EQ(text, u"");
 }
 
+// An embedded TrueType program is asked by code where its maps hold codes the file's names
+// would not find: a symbolic font without an encoding or without a Unicode map, and a font not
+// marked symbolic whose only map is a symbol one. A symbolic font with an encoding and a Unicode
+// map is asked by its glyph names, as the peers draw it.
+TEST_F(ScrivletFontCollectionTest, TrueTypeProgramsAreAskedByCodeOrByNameAsTheirMapsAllow) {
+    using testfont::TTCharacterMap;
+    const TTCharacterMap unicodeMap{3, 1, {{0x41, 1}, {0x42, 2}, {0x3B1, 3}}};
+    const TTCharacterMap macMap{1, 0, {{0x41, 1}, {0x42, 2}}};
+    const TTCharacterMap symbolMap{3, 0, {{0xF041, 1}, {0xF042, 2}}};
+    const std::string differences = "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /alpha] >>";
+    struct Case {
+        const char* Name;
+        std::vector<TTCharacterMap> Maps;
+        int Flags;
+        std::string Encoding;
+        const char* Glyph65;
+        const char* Glyph66;
+    };
+    const Case cases[] = {
+        {"symbolic, encoded, Unicode and Mac maps", {unicodeMap, macMap}, 4, differences, "alpha", "B"},
+        {"symbolic, Unicode and Mac maps, no encoding", {unicodeMap, macMap}, 4, "", "CID:65", "CID:66"},
+        {"symbolic, encoded, symbol map only", {symbolMap}, 4, differences, "CID:65", "CID:66"},
+        {"not symbolic, symbol map only", {symbolMap}, 32, "/Encoding /WinAnsiEncoding", "CID:65", "CID:66"},
+        {"not symbolic, symbol and Unicode maps", {symbolMap, unicodeMap}, 32, "/Encoding /WinAnsiEncoding", "A", "B"},
+        {"not symbolic, symbol and Mac maps", {symbolMap, macMap}, 32, "/Encoding /WinAnsiEncoding", "A", "B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        objects.DefineStream(7, "<< >>",
+                             testfont::TTMakeFont({{"head", testfont::TTHead(1000, 0)},
+                                                   {"maxp", testfont::TTMaxp(4)},
+                                                   {"cmap", testfont::TTCmap(c.Maps)}}));
+        objects.Define(6, "<< /Type /FontDescriptor /Flags " + std::to_string(c.Flags) + " /FontFile2 7 0 R >>");
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.LoadAndSelectFont(
+            objects.Dictionary("<< /Subtype /TrueType /BaseFont /Wingdings /FontDescriptor 6 0 R " + c.Encoding + " >>"));
+        const TPDFFontCollectionData& font = *collection.CurrentFont;
+        EXPECT_EQ(font.GlyphNames[65], c.Glyph65);
+        EXPECT_EQ(font.GlyphNames[66], c.Glyph66);
+        auto* rasterizer = dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get());
+        ASSERT_NE(rasterizer, nullptr);
+        EXPECT_EQ(rasterizer->FindGlyph(font.GlyphNames[66]), 2);
+        // The file's differences give the text whichever way the glyphs are asked.
+        if (c.Encoding == differences) {
+            EXPECT_EQ(font.UnicodeText[65], u"\u03B1");
+        }
+    }
+}
+
 TEST_F(ScrivletFontCollectionTest, SymbolicTrueTypeNamesGlyphsByCodeAndKeepsDifferencesForText) {
     fonts.RasterizeGlyphs = true;
-    objects.DefineStream(7, "<< >>", FontCollectionTestReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    objects.DefineStream(7, "<< >>",
+                         testfont::TTMakeFont({{"head", testfont::TTHead(1000, 0)},
+                                               {"maxp", testfont::TTMaxp(4)},
+                                               {"cmap", testfont::TTCmap({{3, 0, {{0xF041, 1}, {0xF042, 2}}}})}}));
     objects.Define(6, "<< /Type /FontDescriptor /Flags 4 /FontFile2 7 0 R >>");
     const TPDFFontCollectionData& font = Select(
         "<< /Subtype /TrueType /BaseFont /Wingdings /FontDescriptor 6 0 R "
