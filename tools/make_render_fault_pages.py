@@ -1081,6 +1081,23 @@ def truetype_lookups(pages):
         pages.save(pdf, "truetype-lookup-%s.pdf" % name, fault)
 
 
+def symbol_not_embedded(pages):
+    """Symbol described but not embedded, as office writers leave it (a TrueType font, and a
+    Type 1 font with a descriptor): the Symbol face draws the codes by its own encoding."""
+    descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name.Symbol, Flags=4, FontBBox=[0, -220, 1113, 1005],
+                            ItalicAngle=0, Ascent=1005, Descent=-220, CapHeight=693, StemV=85)
+    # advances of whole pixels at 72 and 96 dpi, where the peers place glyphs differently
+    widths = dict(FirstChar=32, LastChar=255, Widths=[600] * 224)
+    pdf = pikepdf.new()
+    fonts = Dictionary(T=Dictionary(Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name.Symbol,
+                                    FontDescriptor=descriptor, **widths),
+                       D=Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Symbol, FontDescriptor=descriptor,
+                                    Encoding=Dictionary(Type=Name.Encoding, Differences=[97, Name.theta1]), **widths))
+    add_page(pdf, b"BT /T 30 Tf 12 90 Td (abqJ \xa5\xae) Tj /D 30 Tf 0 -60 Td (abqJ WXYZ) Tj ET",
+             Dictionary(Font=fonts))
+    pages.save(pdf, "symbol-not-embedded.pdf", "Symbol not embedded, with a descriptor, reads its own encoding")
+
+
 # --- spacing --------------------------------------------------------------------------------------
 
 def type3_word_spacing(pages):
@@ -1171,7 +1188,8 @@ def main():
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files,
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
-                 truetype_without_widths, vertical_writing, arabic_text, truetype_lookups) + OTHER_READERS_FILES:
+                 truetype_without_widths, vertical_writing, arabic_text, truetype_lookups,
+                 symbol_not_embedded) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

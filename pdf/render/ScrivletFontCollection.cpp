@@ -240,6 +240,7 @@ private:
     void ReadEmbeddedCFF();
     std::unique_ptr<TPDFType1Decoder> NewDecoder() const;
     void TakeBuiltInEncoding(const TPDFType1Decoder& decoder);
+    void TakeSymbolEncoding();
     void CreateJapaneseRasterizer();
     void CreateDingbatsRasterizer();
     void NameGlyphsByCode();
@@ -310,8 +311,12 @@ void TPDFFontLoader::Load(TPDFObject* fontObject) {
         if (FontCollectionIsCIDFont(subtype_)) ReadCIDSystemInfo();
         if (collection_.RasterizeGlyphs && !font_->Rasterizer && FontCollectionIsCIDFont(subtype_))
             CreateScriptRasterizer();
-        if (collection_.RasterizeGlyphs && !font_->Rasterizer)
-            CreateInstalledRasterizer(SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies()));
+        if (collection_.RasterizeGlyphs && !font_->Rasterizer) {
+            const TPDFSubstitutedFont substitute =
+                SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies());
+            CreateInstalledRasterizer(substitute);
+            if (substitute.Family == "Symbol") TakeSymbolEncoding();
+        }
         ApplyNamesAndWidths();
         if (FontCollectionIsCIDFont(subtype_)) {
             ReadCIDWidths();
@@ -448,6 +453,17 @@ std::unique_ptr<TPDFType1Decoder> TPDFFontLoader::NewDecoder() const {
     auto decoder = std::make_unique<TPDFType1Decoder>();
     decoder->OnFindObject = collection_.OnFindObject;
     return decoder;
+}
+
+// A font that the Symbol face stands for, described but not embedded, reads its codes by the
+// Symbol font's own encoding unless the file names another, as the standard Symbol font does:
+// its glyphs were looked up by the standard encoding's letters, which the face does not hold.
+void TPDFFontLoader::TakeSymbolEncoding() {
+    if (!encodingName_.empty()) return;
+    encoding_ = kSymbolEncoding;
+    GetSymbolUnicodeNames(kSymbolEncoding, font_->GlyphNames);
+    GetEncodingGlyphNames(kSymbolEncoding, textNames_);
+    separateTextNames_ = true;
 }
 
 // Codes the program's encoding leaves empty keep the names they had.

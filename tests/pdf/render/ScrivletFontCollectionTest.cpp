@@ -141,6 +141,34 @@ TEST_F(ScrivletFontCollectionTest, SymbolFontDrawsUnicodeNamesButMeasuresAndRead
     EXPECT_EQ(font.UnicodeText['a'], u"\u03B1");  // alpha
 }
 
+// Symbol described but not embedded reads its codes by the Symbol encoding, unless the file
+// names another: "q" is theta, drawn by its Unicode name and as wide as the face's theta.
+TEST_F(ScrivletFontCollectionTest, DescribedSymbolFontReadsTheSymbolEncodingUnlessTheFileNamesOne) {
+    struct Case {
+        const char* Subtype;
+        const char* Encoding;
+        const char* GlyphQ;
+        const char16_t* TextQ;
+    };
+    for (const Case& c : {Case{"TrueType", "", "U+03B8", u"\u03B8"}, Case{"Type1", "", "U+03B8", u"\u03B8"},
+                          Case{"TrueType", "/Encoding << /Differences [113 /theta1] >>", "theta1", u"\u03D1"},
+                          Case{"TrueType", "/Encoding /WinAnsiEncoding", "q", u"q"}}) {
+        SCOPED_TRACE(std::string(c.Subtype) + " " + c.Encoding);
+        objects.Define(6, "<< /Type /FontDescriptor /Flags 4 >>");
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.LoadAndSelectFont(objects.Dictionary(std::string("<< /Subtype /") + c.Subtype +
+                                                        " /BaseFont /Symbol /FontDescriptor 6 0 R " + c.Encoding +
+                                                        " >>"));
+        const TPDFFontCollectionData& font = *collection.CurrentFont;
+        EXPECT_EQ(font.GlyphNames['q'], c.GlyphQ);
+        EXPECT_EQ(font.UnicodeText['q'], c.TextQ);
+        if (std::string_view(c.GlyphQ) == "U+03B8") {
+            EXPECT_EQ(font.Widths['q'], 521);  // the face's theta, no /Widths given
+        }
+    }
+}
+
 TEST_F(ScrivletFontCollectionTest, DescriptorGivesMetricsMissingWidthAndFlags) {
     objects.Define(6, "<< /Type /FontDescriptor /Ascent 0.9 /Descent -0.25 /Flags 34 /MissingWidth 333 >>");
     const TPDFFontCollectionData& font = Select(
