@@ -1008,6 +1008,16 @@ def cut_font(path, text, font_number=0):
     face.recalcTimestamp = False  # the pages come out the same at every run
     return face
 
+def cut_program(path, text):
+    """The program of a Debian font file cut to text, and text's glyph indexes as a CID font with
+    the identity map shows them (hexadecimal)."""
+    face = cut_font(path, text)
+    order, cmap = face.getGlyphOrder(), face.getBestCmap()
+    program = io.BytesIO()
+    face.save(program)
+    return program.getvalue(), b"".join(b"%04X" % order.index(cmap[ord(c)]) for c in text)
+
+
 def cid_truetype_collection(pages):
     """A CIDFontType2 whose FontFile2 is a TrueType collection (two faces cut from WenQuanYi Micro
     Hei, fonts-wqy-microhei): the first face draws, its table offsets counting from the
@@ -1098,6 +1108,51 @@ def symbol_not_embedded(pages):
     pages.save(pdf, "symbol-not-embedded.pdf", "Symbol not embedded, with a descriptor, reads its own encoding")
 
 
+def sfnt_tables(data):
+    """The tables of an sfnt file by tag."""
+    count = struct.unpack(">H", data[4:6])[0]
+    tables = {}
+    for i in range(count):
+        tag, _, offset, length = struct.unpack(">4sIII", data[12 + 16 * i:28 + 16 * i])
+        tables[tag] = data[offset:offset + length]
+    return tables
+
+
+def sfnt_file(tables):
+    """An sfnt file of the tables, in tag order (checksums left 0: readers do not ask)."""
+    tags = sorted(tables)
+    directory, body = b"", b""
+    start = 12 + 16 * len(tags)
+    for tag in tags:
+        data = tables[tag]
+        directory += struct.pack(">4sIII", tag, 0, start + len(body), len(data))
+        body += data + bytes(-len(data) % 4)
+    return struct.pack(">IHHHH", 0x00010000, len(tags), 0, 0, 0) + directory + body
+
+
+def cid_truetype_far_glyphs(pages):
+    """A CIDFontType2 whose glyphs lie beyond 16 MiB into 'glyf', as in a CJK font embedded whole
+    (WenQuanYi Micro Hei cut to the text, fonts-wqy-microhei, behind 16 MiB of unused space):
+    their long 'loca' offsets once read as 0 and the text came out blank."""
+    far = 1 << 24
+    program, shown = cut_program("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "中文字体测试")
+    tables = sfnt_tables(program)
+    head, loca = bytearray(tables[b"head"]), tables[b"loca"]
+    if struct.unpack(">h", head[50:52])[0] == 0:
+        offsets = [2 * v for v in struct.unpack(">%dH" % (len(loca) // 2), loca)]
+    else:
+        offsets = list(struct.unpack(">%dI" % (len(loca) // 4), loca))
+    head[50:52] = struct.pack(">h", 1)
+    tables.update({b"head": bytes(head), b"loca": struct.pack(">%dI" % len(offsets), *(o + far for o in offsets)),
+                   b"glyf": bytes(far) + tables[b"glyf"]})
+    pdf = pikepdf.new()
+    font = cid_font(pdf, "CIDFontType2", "WenQuanYiMicroHei", system_info("Identity", 0), Name("/Identity-H"),
+                    CIDToGIDMap=Name.Identity)
+    font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(sfnt_file(tables))
+    add_page(pdf, b"BT /F 30 Tf 12 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-truetype-far-glyphs.pdf", "a CID TrueType font whose glyphs lie beyond 16 MiB into its glyf")
+
+
 # --- spacing --------------------------------------------------------------------------------------
 
 def type3_word_spacing(pages):
@@ -1131,12 +1186,7 @@ def truetype_without_widths(pages):
 def vertical_writing(pages):
     """A CID TrueType font (IPAGothic cut to the text, fonts-ipafont-gothic) under Identity-V:
     columns down the page by the default vertical metrics and by /W2's, beside a line across."""
-    text = "日本語の文字です"
-    face = cut_font("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", text)
-    order, cmap = face.getGlyphOrder(), face.getBestCmap()
-    shown = b"".join(b"%04X" % order.index(cmap[ord(c)]) for c in text)
-    program = io.BytesIO()
-    face.save(program)
+    program, shown = cut_program("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", "日本語の文字です")
     pdf = pikepdf.new()
     fonts = Dictionary()
     for key, encoding, extra in (("V", "/Identity-V", {}),
@@ -1144,7 +1194,7 @@ def vertical_writing(pages):
                                  ("H", "/Identity-H", {})):
         font = cid_font(pdf, "CIDFontType2", "IPAGothicCut", system_info("Identity", 0), Name(encoding),
                         CIDToGIDMap=Name.Identity, **extra)
-        font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program.getvalue())
+        font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program)
         fonts[Name("/" + key)] = font
     add_page(pdf, b"BT /V 20 Tf 30 190 Td <" + shown + b"> Tj ET BT /W 20 Tf 80 190 Td [<" + shown[:8] + b"> 300 <"
              + shown[8:] + b">] TJ ET BT /H 20 Tf 120 20 Td <" + shown[:16] + b"> Tj ET",
@@ -1189,7 +1239,7 @@ def main():
                  wide_jpeg, lenient_files,
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
                  truetype_without_widths, vertical_writing, arabic_text, truetype_lookups,
-                 symbol_not_embedded) + OTHER_READERS_FILES:
+                 symbol_not_embedded, cid_truetype_far_glyphs) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

@@ -81,19 +81,24 @@ TEST(TrueTypeParser, UnitsPerEmZeroFontDrawsAtTheDefaultEm) {
     EXPECT_EQ(canvas.Calls[2], "l 548.828 548.828");
 }
 
-TEST(TrueTypeParser, LongLocaEntryAboveTwentyFourBitsReadsAsZero) {
+// A CJK font embedded whole holds glyphs beyond 16 MiB into 'glyf': their long offsets are read
+// as they stand (they once read as 0, and the text came out blank); an offset beyond the table
+// leaves its glyph empty.
+TEST(TrueTypeParser, LongLocaEntriesBeyondSixteenMebibytesAreOffsetsLikeAnyOther) {
+    constexpr std::uint32_t kFar = 0x01000000;
     const std::string glyph = TTTriangleGlyph();
-    const std::string loca = TTBytes32({0, 0x01000000, static_cast<std::uint32_t>(glyph.size())});
+    const auto end = static_cast<std::uint32_t>(kFar + glyph.size());
+    const std::string loca = TTBytes32({kFar, end, end + 2 * kFar});
     TPDFTrueTypeRasterizer2 rasterizer;
-    rasterizer.Parser().LoadFromString(
-        TTMakeFont({{"head", TTHead(1000, 1)}, {"maxp", TTMaxp(2)}, {"loca", loca}, {"glyf", glyph}}));
+    rasterizer.Parser().LoadFromString(TTMakeFont(
+        {{"head", TTHead(1000, 1)}, {"maxp", TTMaxp(2)}, {"loca", loca}, {"glyf", std::string(kFar, '\0') + glyph}}));
     TPDFTTglyfTable table;
     rasterizer.Parser().GetGlyph(0, table);
-    EXPECT_EQ(table.NumberOfContours, 0);  // its range ends before it starts
+    EXPECT_EQ(table.NumberOfContours, 1);
     rasterizer.Parser().GetGlyph(1, table);
-    EXPECT_EQ(table.NumberOfContours, 1);  // from offset 0
+    EXPECT_EQ(table.NumberOfContours, 0);
     testfont::RecordingCanvas canvas;
-    rasterizer.RenderGlyph(canvas, TPDFMatrix(), 0, 0, "GID:1");
+    rasterizer.RenderGlyph(canvas, TPDFMatrix(), 0, 0, "GID:0");
     EXPECT_EQ(canvas.Calls, (std::vector<std::string>{"m 0 0", "l 100 0", "l 0 100", "h"}));
 }
 
