@@ -1153,6 +1153,27 @@ def cid_truetype_far_glyphs(pages):
     pages.save(pdf, "cid-truetype-far-glyphs.pdf", "a CID TrueType font whose glyphs lie beyond 16 MiB into its glyf")
 
 
+def opentype_in_fontfile3(pages):
+    """OpenType programs kept in FontFile3 (DejaVu Serif cut to the text, fonts-dejavu-core, and
+    Nimbus Sans, fonts-urw-base35): a TrueType, a Type 1 and two CID fonts, which were drawn by
+    a stand-in or by wrong glyphs."""
+    text = "Berlin Hamburg"
+    serif, serif_shown = cut_program("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", text)
+    sans, sans_shown = cut_program("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", text)
+    pdf = pikepdf.new()
+    for subtype in ("TrueType", "Type1"):
+        font = truetype_font(pdf, b"", 32, Name.WinAnsiEncoding, "DejaVuSerifCut")
+        font.Subtype = Name("/" + subtype)
+        del font.FontDescriptor.FontFile2
+        font.FontDescriptor.FontFile3 = pdf.make_stream(serif, Subtype=Name.OpenType)
+        add_page(pdf, b"BT /F 30 Tf 12 60 Td (%s) Tj ET" % text.encode(), Dictionary(Font=Dictionary(F=font)))
+    for subtype, program, shown in (("CIDFontType2", sans, sans_shown), ("CIDFontType0", serif, serif_shown)):
+        font = cid_font(pdf, subtype, "OpenTypeCut", system_info("Identity", 0), Name("/Identity-H"))
+        font.DescendantFonts[0].FontDescriptor.FontFile3 = pdf.make_stream(program, Subtype=Name.OpenType)
+        add_page(pdf, b"BT /F 30 Tf 12 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "opentype-in-fontfile3.pdf", "OpenType programs in FontFile3 draw TrueType, Type 1 and CID fonts")
+
+
 # --- spacing --------------------------------------------------------------------------------------
 
 def type3_word_spacing(pages):
@@ -1239,7 +1260,8 @@ def main():
                  wide_jpeg, lenient_files,
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
                  truetype_without_widths, vertical_writing, arabic_text, truetype_lookups,
-                 symbol_not_embedded, cid_truetype_far_glyphs) + OTHER_READERS_FILES:
+                 symbol_not_embedded, cid_truetype_far_glyphs,
+                 opentype_in_fontfile3) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

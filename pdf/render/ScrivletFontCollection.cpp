@@ -232,6 +232,8 @@ private:
     void ReadBySubtype();
     void ReadType1Family();
     void ReadTrueTypeFamily();
+    TPDFObject* TrueTypeProgram() const;
+    void ReadEmbeddedTrueType(TPDFObject* value);
     bool TrueTypeDrawsByCode(const TPDFTrueTypeRasterizer2& rasterizer) const;
     void ReadType3();
     void LoadDescendant();
@@ -386,6 +388,8 @@ void TPDFFontLoader::ReadType1Family() {
         ReadMetrics();
         ReadEmbeddedType1();
         ReadEmbeddedCFF();
+        // An OpenType program of TrueType outlines holds no CFF program to draw with.
+        if (!font_->Rasterizer && openTypeProgram_) ReadEmbeddedTrueType(descriptor_->GetValue("FontFile3"));
         if (!font_->Rasterizer && font_->BaseFont.starts_with(kHeiseiKakuGoName)) CreateJapaneseRasterizer();
         return;
     }
@@ -509,9 +513,22 @@ void TPDFFontLoader::NameGlyphsByCode() {
 // A symbolic font names its glyphs by code, as its program's own cmap is asked.
 void TPDFFontLoader::ReadTrueTypeFamily() {
     ReadMetrics();
-    if (!collection_.RasterizeGlyphs) return;
-    TPDFObject* value = descriptor_ ? descriptor_->GetValue("FontFile2") : nullptr;
-    if (!AsStream(collection_.ResolveObject(value))) return;
+    ReadEmbeddedTrueType(TrueTypeProgram());
+}
+
+// FontFile2, else an OpenType program in FontFile3: the peers draw a TrueType or CID font
+// whose program the file keeps there.
+TPDFObject* TPDFFontLoader::TrueTypeProgram() const {
+    if (!descriptor_) return nullptr;
+    TPDFObject* value = descriptor_->GetValue("FontFile2");
+    if (AsStream(collection_.ResolveObject(value))) return value;
+    value = descriptor_->GetValue("FontFile3");
+    const TPDFStream* stream = AsStream(collection_.ResolveObject(value));
+    return stream && NameValue(stream->StreamDict, "Subtype") == "OpenType" ? value : nullptr;
+}
+
+void TPDFFontLoader::ReadEmbeddedTrueType(TPDFObject* value) {
+    if (!collection_.RasterizeGlyphs || !value) return;
     std::string program = StreamData(value);
     if (program.empty()) return;
     auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();

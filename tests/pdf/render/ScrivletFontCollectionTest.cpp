@@ -593,6 +593,27 @@ TEST_F(ScrivletFontCollectionTest, TrueTypeProgramsAreAskedByCodeOrByNameAsTheir
     }
 }
 
+// An OpenType program of TrueType outlines in FontFile3 draws the font, whatever its subtype:
+// it was left for a stand-in, or (in a CID font) for an installed face's glyphs.
+TEST_F(ScrivletFontCollectionTest, OpenTypeProgramInFontFile3DrawsTrueTypeOutlines) {
+    const std::string program = testfont::TTMakeFont(
+        {{"head", testfont::TTHead(1000, 0)},
+         {"maxp", testfont::TTMaxp(4)},
+         {"cmap", testfont::TTCmap({{3, 1, {{0x41, 1}}}})}});
+    objects.DefineStream(7, "<< /Subtype /OpenType >>", program);
+    objects.Define(6, "<< /Type /FontDescriptor /Flags 32 /FontFile3 7 0 R >>");
+    for (const char* subtype : {"TrueType", "Type1", "CIDFontType2", "CIDFontType0"}) {
+        SCOPED_TRACE(subtype);
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.LoadAndSelectFont(objects.Dictionary(std::string("<< /Subtype /") + subtype +
+                                                        " /BaseFont /Cut /FontDescriptor 6 0 R >>"));
+        auto* rasterizer = dynamic_cast<TPDFTrueTypeRasterizer2*>(collection.CurrentFont->Rasterizer.get());
+        ASSERT_NE(rasterizer, nullptr);
+        EXPECT_EQ(rasterizer->Parser().Data(), program);
+    }
+}
+
 TEST_F(ScrivletFontCollectionTest, SymbolicTrueTypeNamesGlyphsByCodeAndKeepsDifferencesForText) {
     fonts.RasterizeGlyphs = true;
     objects.DefineStream(7, "<< >>",
