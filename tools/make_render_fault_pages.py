@@ -1118,6 +1118,16 @@ def cut_font(path, text, font_number=0):
     face.recalcTimestamp = False  # the pages come out the same at every run
     return face
 
+def cut_program(path, text):
+    """The program of a Debian font file cut to text, and text's glyph indexes as a CID font with
+    the identity map shows them (hexadecimal)."""
+    face = cut_font(path, text)
+    order, cmap = face.getGlyphOrder(), face.getBestCmap()
+    program = io.BytesIO()
+    face.save(program)
+    return program.getvalue(), b"".join(b"%04X" % order.index(cmap[ord(c)]) for c in text)
+
+
 def cid_truetype_collection(pages):
     """A CIDFontType2 whose FontFile2 is a TrueType collection (two faces cut from WenQuanYi Micro
     Hei, fonts-wqy-microhei): the first face draws, its table offsets counting from the
@@ -1137,6 +1147,141 @@ def cid_truetype_collection(pages):
     font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program.getvalue())
     add_page(pdf, b"BT /F 24 Tf 10 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
     pages.save(pdf, "cid-truetype-collection.pdf", "a CID TrueType font embedded as a collection draws its first face")
+
+
+# --- TrueType glyph look-ups of foreign files -------------------------------------------------------
+
+def liberation_cut(text, maps):
+    """Liberation Sans (fonts-liberation2) cut to text, without glyph names, its character maps
+    replaced by those maps gives: (format, platform, encoding, {code: character})."""
+    face = cut_font("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", text)
+    glyphs = face.getBestCmap()
+    face["cmap"].tables = [cmap_subtable(format, platform, encoding,
+                                         {code: glyphs[ord(c)] for code, c in characters.items() if ord(c) in glyphs})
+                           for format, platform, encoding, characters in maps]
+    program = io.BytesIO()
+    face.save(program)
+    return program.getvalue()
+
+
+def truetype_lookups(pages):
+    """Embedded TrueType subsets as foreign files hold them, each drawn as the peers draw it."""
+    czech = "Praha Brno řížš"
+    letters = "Praha Brno Berlin ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+    unicode = {ord(c): c for c in letters + czech}
+    winansi = {code: bytes([code]).decode("cp1252") for code in range(32, 256) if code not in (129, 141, 143, 144, 157)}
+    mac_roman = {code: bytes([code]).decode("mac_roman") for code in range(32, 256)}
+    czech_names = Dictionary(Type=Name.Encoding, BaseEncoding=Name.WinAnsiEncoding,
+                             Differences=[128, Name.uni0159, Name.uni00ED, Name.u017E, Name.u0161])
+    big = b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (\x80\x81\x82\x83 \xed) Tj ET"
+    cases = [
+        # a Unicode map searched by the code's low byte drew "a" as "š" (U+0161)
+        ("symbolic-unicode-map", [(4, 3, 1, unicode)], 4, None,
+         b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin) Tj ET",
+         "a symbolic font's codes read as characters of its only, Unicode, map"),
+        # the glyph names of the file's encoding, not the codes, when a Unicode map is there
+        ("symbolic-encoded", [(4, 3, 1, unicode), (6, 1, 0, mac_roman)], 4, czech_names, big,
+         "a symbolic font with an encoding and a Unicode map is drawn by its glyph names"),
+        ("uni-names", [(4, 3, 1, unicode)], 32, czech_names, big,
+         "glyph names of the uniXXXX and uXXXX forms find their letters"),
+        # a Macintosh map of a subset holds fewer than 256 codes
+        ("mac-subset-map", [(6, 1, 0, mac_roman)], 32, Name.WinAnsiEncoding,
+         b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin \xed) Tj ET",
+         "a font's only map, a Macintosh one cut to its subset"),
+        # a font not marked symbolic whose only map is a symbol one: codes at 0xF000 on
+        ("nonsymbolic-symbol-map", [(4, 3, 0, {0xF000 + code: c for code, c in winansi.items()})], 32,
+         Name.WinAnsiEncoding, b"BT /F 45 Tf 12 90 Td (Praha Brno) Tj 0 -60 Td (Berlin \xed) Tj ET",
+         "a font not marked symbolic whose only map is a symbol map"),
+    ]
+    for name, maps, flags, encoding, content, fault in cases:
+        pdf = pikepdf.new()
+        font = truetype_font(pdf, liberation_cut(letters + czech, maps), flags, encoding, "LiberationSansCut")
+        font.FirstChar, font.LastChar, font.Widths = 32, 255, [600] * 224
+        add_page(pdf, content, Dictionary(Font=Dictionary(F=font)))
+        pages.save(pdf, "truetype-lookup-%s.pdf" % name, fault)
+
+
+def symbol_not_embedded(pages):
+    """Symbol described but not embedded, as office writers leave it (a TrueType font, and a
+    Type 1 font with a descriptor): the Symbol face draws the codes by its own encoding."""
+    descriptor = Dictionary(Type=Name.FontDescriptor, FontName=Name.Symbol, Flags=4, FontBBox=[0, -220, 1113, 1005],
+                            ItalicAngle=0, Ascent=1005, Descent=-220, CapHeight=693, StemV=85)
+    # advances of whole pixels at 72 and 96 dpi, where the peers place glyphs differently
+    widths = dict(FirstChar=32, LastChar=255, Widths=[600] * 224)
+    pdf = pikepdf.new()
+    fonts = Dictionary(T=Dictionary(Type=Name.Font, Subtype=Name.TrueType, BaseFont=Name.Symbol,
+                                    FontDescriptor=descriptor, **widths),
+                       D=Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Symbol, FontDescriptor=descriptor,
+                                    Encoding=Dictionary(Type=Name.Encoding, Differences=[97, Name.theta1]), **widths))
+    add_page(pdf, b"BT /T 30 Tf 12 90 Td (abqJ \xa5\xae) Tj /D 30 Tf 0 -60 Td (abqJ WXYZ) Tj ET",
+             Dictionary(Font=fonts))
+    pages.save(pdf, "symbol-not-embedded.pdf", "Symbol not embedded, with a descriptor, reads its own encoding")
+
+
+def sfnt_tables(data):
+    """The tables of an sfnt file by tag."""
+    count = struct.unpack(">H", data[4:6])[0]
+    tables = {}
+    for i in range(count):
+        tag, _, offset, length = struct.unpack(">4sIII", data[12 + 16 * i:28 + 16 * i])
+        tables[tag] = data[offset:offset + length]
+    return tables
+
+
+def sfnt_file(tables):
+    """An sfnt file of the tables, in tag order (checksums left 0: readers do not ask)."""
+    tags = sorted(tables)
+    directory, body = b"", b""
+    start = 12 + 16 * len(tags)
+    for tag in tags:
+        data = tables[tag]
+        directory += struct.pack(">4sIII", tag, 0, start + len(body), len(data))
+        body += data + bytes(-len(data) % 4)
+    return struct.pack(">IHHHH", 0x00010000, len(tags), 0, 0, 0) + directory + body
+
+
+def cid_truetype_far_glyphs(pages):
+    """A CIDFontType2 whose glyphs lie beyond 16 MiB into 'glyf', as in a CJK font embedded whole
+    (WenQuanYi Micro Hei cut to the text, fonts-wqy-microhei, behind 16 MiB of unused space):
+    their long 'loca' offsets once read as 0 and the text came out blank."""
+    far = 1 << 24
+    program, shown = cut_program("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", "中文字体测试")
+    tables = sfnt_tables(program)
+    head, loca = bytearray(tables[b"head"]), tables[b"loca"]
+    if struct.unpack(">h", head[50:52])[0] == 0:
+        offsets = [2 * v for v in struct.unpack(">%dH" % (len(loca) // 2), loca)]
+    else:
+        offsets = list(struct.unpack(">%dI" % (len(loca) // 4), loca))
+    head[50:52] = struct.pack(">h", 1)
+    tables.update({b"head": bytes(head), b"loca": struct.pack(">%dI" % len(offsets), *(o + far for o in offsets)),
+                   b"glyf": bytes(far) + tables[b"glyf"]})
+    pdf = pikepdf.new()
+    font = cid_font(pdf, "CIDFontType2", "WenQuanYiMicroHei", system_info("Identity", 0), Name("/Identity-H"),
+                    CIDToGIDMap=Name.Identity)
+    font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(sfnt_file(tables))
+    add_page(pdf, b"BT /F 30 Tf 12 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "cid-truetype-far-glyphs.pdf", "a CID TrueType font whose glyphs lie beyond 16 MiB into its glyf")
+
+
+def opentype_in_fontfile3(pages):
+    """OpenType programs kept in FontFile3 (DejaVu Serif cut to the text, fonts-dejavu-core, and
+    Nimbus Sans, fonts-urw-base35): a TrueType, a Type 1 and two CID fonts, which were drawn by
+    a stand-in or by wrong glyphs."""
+    text = "Berlin Hamburg"
+    serif, serif_shown = cut_program("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", text)
+    sans, sans_shown = cut_program("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", text)
+    pdf = pikepdf.new()
+    for subtype in ("TrueType", "Type1"):
+        font = truetype_font(pdf, b"", 32, Name.WinAnsiEncoding, "DejaVuSerifCut")
+        font.Subtype = Name("/" + subtype)
+        del font.FontDescriptor.FontFile2
+        font.FontDescriptor.FontFile3 = pdf.make_stream(serif, Subtype=Name.OpenType)
+        add_page(pdf, b"BT /F 30 Tf 12 60 Td (%s) Tj ET" % text.encode(), Dictionary(Font=Dictionary(F=font)))
+    for subtype, program, shown in (("CIDFontType2", sans, sans_shown), ("CIDFontType0", serif, serif_shown)):
+        font = cid_font(pdf, subtype, "OpenTypeCut", system_info("Identity", 0), Name("/Identity-H"))
+        font.DescendantFonts[0].FontDescriptor.FontFile3 = pdf.make_stream(program, Subtype=Name.OpenType)
+        add_page(pdf, b"BT /F 30 Tf 12 60 Td <" + shown + b"> Tj ET", Dictionary(Font=Dictionary(F=font)))
+    pages.save(pdf, "opentype-in-fontfile3.pdf", "OpenType programs in FontFile3 draw TrueType, Type 1 and CID fonts")
 
 
 # --- spacing --------------------------------------------------------------------------------------
@@ -1172,12 +1317,7 @@ def truetype_without_widths(pages):
 def vertical_writing(pages):
     """A CID TrueType font (IPAGothic cut to the text, fonts-ipafont-gothic) under Identity-V:
     columns down the page by the default vertical metrics and by /W2's, beside a line across."""
-    text = "日本語の文字です"
-    face = cut_font("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", text)
-    order, cmap = face.getGlyphOrder(), face.getBestCmap()
-    shown = b"".join(b"%04X" % order.index(cmap[ord(c)]) for c in text)
-    program = io.BytesIO()
-    face.save(program)
+    program, shown = cut_program("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", "日本語の文字です")
     pdf = pikepdf.new()
     fonts = Dictionary()
     for key, encoding, extra in (("V", "/Identity-V", {}),
@@ -1185,7 +1325,7 @@ def vertical_writing(pages):
                                  ("H", "/Identity-H", {})):
         font = cid_font(pdf, "CIDFontType2", "IPAGothicCut", system_info("Identity", 0), Name(encoding),
                         CIDToGIDMap=Name.Identity, **extra)
-        font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program.getvalue())
+        font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program)
         fonts[Name("/" + key)] = font
     add_page(pdf, b"BT /V 20 Tf 30 190 Td <" + shown + b"> Tj ET BT /W 20 Tf 80 190 Td [<" + shown[:8] + b"> 300 <"
              + shown[8:] + b">] TJ ET BT /H 20 Tf 120 20 Td <" + shown[:16] + b"> Tj ET",
@@ -1231,7 +1371,9 @@ def main():
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files,
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
-                 truetype_without_widths, vertical_writing, arabic_text) + OTHER_READERS_FILES:
+                 truetype_without_widths, vertical_writing, arabic_text, truetype_lookups,
+                 symbol_not_embedded, cid_truetype_far_glyphs,
+                 opentype_in_fontfile3) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

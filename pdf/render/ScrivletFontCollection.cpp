@@ -232,6 +232,9 @@ private:
     void ReadBySubtype();
     void ReadType1Family();
     void ReadTrueTypeFamily();
+    TPDFObject* TrueTypeProgram() const;
+    void ReadEmbeddedTrueType(TPDFObject* value);
+    bool TrueTypeDrawsByCode(const TPDFTrueTypeRasterizer2& rasterizer) const;
     void ReadType3();
     void LoadDescendant();
     void ReadMetrics();
@@ -239,6 +242,7 @@ private:
     void ReadEmbeddedCFF();
     std::unique_ptr<TPDFType1Decoder> NewDecoder() const;
     void TakeBuiltInEncoding(const TPDFType1Decoder& decoder);
+    void TakeSymbolEncoding();
     void CreateJapaneseRasterizer();
     void CreateDingbatsRasterizer();
     void NameGlyphsByCode();
@@ -273,6 +277,7 @@ private:
     TPDFEncodingCMap encodingCMap_;
     bool openTypeProgram_ = false;  // FontFile3 of subtype OpenType
     TPDFArray* differences_ = nullptr;
+    bool encodingGiven_ = false;  // the font dictionary has an /Encoding
     bool differencesAside_ = false;
     int flags_ = 0;
     int fontWeight_ = 0;  // the descriptor's /FontWeight, 0 when none
@@ -309,9 +314,12 @@ void TPDFFontLoader::Load(TPDFObject* fontObject) {
         if (FontCollectionIsCIDFont(subtype_)) ReadCIDSystemInfo();
         if (collection_.RasterizeGlyphs && !font_->Rasterizer && FontCollectionIsCIDFont(subtype_))
             CreateScriptRasterizer();
-        if (collection_.RasterizeGlyphs && !font_->Rasterizer)
-            CreateInstalledRasterizer(
-                SubstituteFont(font_->BaseFont, flags_, collection_.InstalledFamilies(), fontWeight_));
+        if (collection_.RasterizeGlyphs && !font_->Rasterizer) {
+            const TPDFSubstitutedFont substitute = SubstituteFont(
+                font_->BaseFont, flags_, collection_.InstalledFamilies(), fontWeight_);
+            CreateInstalledRasterizer(substitute);
+            if (substitute.Family == "Symbol") TakeSymbolEncoding();
+        }
         ApplyNamesAndWidths();
         if (FontCollectionIsCIDFont(subtype_)) {
             ReadCIDWidths();
@@ -345,6 +353,7 @@ void TPDFFontLoader::ReadDescriptor() {
 void TPDFFontLoader::ReadEncoding() {
     TPDFObject* encoding = dict_->GetValue("Encoding");
     TPDFObject* resolved = collection_.ResolveObject(encoding);
+    encodingGiven_ = resolved && resolved->Kind != kPDFKindNull;
     if (const TPDFName* name = FontCollectionAsName(resolved)) {
         encodingName_ = name->NameBytes;
         encoding_ = FontCollectionEncodingNumber(name->NameBytes, encoding_);
@@ -393,6 +402,8 @@ void TPDFFontLoader::ReadType1Family() {
         ReadMetrics();
         ReadEmbeddedType1();
         ReadEmbeddedCFF();
+        // An OpenType program of TrueType outlines holds no CFF program to draw with.
+        if (!font_->Rasterizer && openTypeProgram_) ReadEmbeddedTrueType(descriptor_->GetValue("FontFile3"));
         if (!font_->Rasterizer && font_->BaseFont.starts_with(kHeiseiKakuGoName)) CreateJapaneseRasterizer();
         return;
     }
@@ -462,6 +473,17 @@ std::unique_ptr<TPDFType1Decoder> TPDFFontLoader::NewDecoder() const {
     return decoder;
 }
 
+// A font that the Symbol face stands for, described but not embedded, reads its codes by the
+// Symbol font's own encoding unless the file names another, as the standard Symbol font does:
+// its glyphs were looked up by the standard encoding's letters, which the face does not hold.
+void TPDFFontLoader::TakeSymbolEncoding() {
+    if (!encodingName_.empty()) return;
+    encoding_ = kSymbolEncoding;
+    GetSymbolUnicodeNames(kSymbolEncoding, font_->GlyphNames);
+    GetEncodingGlyphNames(kSymbolEncoding, textNames_);
+    separateTextNames_ = true;
+}
+
 // Codes the program's encoding leaves empty keep the names they had.
 void TPDFFontLoader::TakeBuiltInEncoding(const TPDFType1Decoder& decoder) {
     const std::array<std::string, 256> builtIn = decoder.GetBuiltInEncoding();
@@ -505,9 +527,22 @@ void TPDFFontLoader::NameGlyphsByCode() {
 // A symbolic font names its glyphs by code, as its program's own cmap is asked.
 void TPDFFontLoader::ReadTrueTypeFamily() {
     ReadMetrics();
-    if (!collection_.RasterizeGlyphs) return;
-    TPDFObject* value = descriptor_ ? descriptor_->GetValue("FontFile2") : nullptr;
-    if (!AsStream(collection_.ResolveObject(value))) return;
+    ReadEmbeddedTrueType(TrueTypeProgram());
+}
+
+// FontFile2, else an OpenType program in FontFile3: the peers draw a TrueType or CID font
+// whose program the file keeps there.
+TPDFObject* TPDFFontLoader::TrueTypeProgram() const {
+    if (!descriptor_) return nullptr;
+    TPDFObject* value = descriptor_->GetValue("FontFile2");
+    if (AsStream(collection_.ResolveObject(value))) return value;
+    value = descriptor_->GetValue("FontFile3");
+    const TPDFStream* stream = AsStream(collection_.ResolveObject(value));
+    return stream && NameValue(stream->StreamDict, "Subtype") == "OpenType" ? value : nullptr;
+}
+
+void TPDFFontLoader::ReadEmbeddedTrueType(TPDFObject* value) {
+    if (!collection_.RasterizeGlyphs || !value) return;
     std::string program = StreamData(value);
     if (program.empty()) return;
     auto rasterizer = std::make_unique<TPDFTrueTypeRasterizer2>();
@@ -531,15 +566,27 @@ void TPDFFontLoader::ReadTrueTypeFamily() {
     }
     // A program whose glyphs cannot be read gives way to an installed font.
     if (parser.GlyphCount() < 1) return;
-    rasterizer->SetSymbolic(flags_);
-    if (differences_ && (flags_ & kFontFlagSymbolic)) ApplyDifferences(rasterizer->CodeNames, differences_);
+    const bool byCode = TrueTypeDrawsByCode(*rasterizer);
+    rasterizer->Symbolic = byCode;
+    if (differences_ && byCode) ApplyDifferences(rasterizer->CodeNames, differences_);
     embedded_ = rasterizer.get();
     font_->Rasterizer = std::move(rasterizer);
-    if (!(flags_ & kFontFlagSymbolic)) return;
+    if (!byCode) return;
     textNames_ = font_->GlyphNames;
     separateTextNames_ = true;
     NameGlyphsByCode();
     differencesAside_ = !collection_.KeepSymbolicDifferences;
+}
+
+// A symbolic font's codes find their glyphs in the program's own maps, unless the file gives
+// the font an encoding and the program has a Unicode map: then its glyph names do, as for other
+// fonts. A font not marked symbolic whose program maps symbol codes only is drawn by code too;
+// its glyph names would find nothing. Both as the peers draw them.
+bool TPDFFontLoader::TrueTypeDrawsByCode(const TPDFTrueTypeRasterizer2& rasterizer) const {
+    const TPDFTrueTypeParser& parser = rasterizer.Parser();
+    const bool unicodeMap = rasterizer.UnicodeMap() != nullptr;
+    if (flags_ & kFontFlagSymbolic) return !(encodingGiven_ && unicodeMap);
+    return !unicodeMap && parser.FindEncoding(1, 0) < 0 && parser.FindEncoding(3, 0) >= 0;
 }
 
 void TPDFFontLoader::ReadType3() {

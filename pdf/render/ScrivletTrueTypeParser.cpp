@@ -549,10 +549,9 @@ void TPDFTrueTypeParser::ReadLoca() {
     if (count < 2) return;
     TrueTypeReader reader(table);
     loca_.resize(count);
-    for (auto& offset : loca_) {
-        offset = format == 0 ? std::uint32_t{reader.U16()} * 2 : reader.U32();
-        if (offset > 0xFFFFFF) offset = 0;
-    }
+    // Offsets beyond 16 MiB are as good as any: a CJK font embedded whole holds its glyphs
+    // there. Each glyph's range is checked against 'glyf' where it is read.
+    for (auto& offset : loca_) offset = format == 0 ? std::uint32_t{reader.U16()} * 2 : reader.U32();
 }
 
 int TPDFTrueTypeParser::GlyphCount() const {

@@ -44,6 +44,18 @@ int TrueTypeGlyphOfLastLowByte(const TPDFTTEncodingRecord* record, std::uint32_t
     return 0;
 }
 
+// The Unicode value a glyph name stands for: the glyph list's, else the value that a "uniXXXX"
+// or "uXXXX" name spells (as files name the letters the list lacks), 0 when none.
+char16_t TrueTypeNameUnicode(std::string_view name) {
+    if (const char16_t listed = GlyphNameToUnicode(name); listed != 0) return listed;
+    std::uint32_t value = 0;
+    if (name.starts_with("uni") && name.size() == 7 && TrueTypeParseNumber(name.substr(3), 16, value))
+        return static_cast<char16_t>(value);
+    if (name.starts_with("u") && name.size() == 5 && TrueTypeParseNumber(name.substr(1), 16, value))
+        return static_cast<char16_t>(value);
+    return 0;
+}
+
 int TrueTypeMacRomanCode(std::string_view glyphName) {
     for (const TLatinGlyph& glyph : LatinGlyphs())
         if (glyph.Name == glyphName) return glyph.MacRomanCode;
@@ -206,13 +218,14 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
     if (Symbolic && name.starts_with("CID:") && TrueTypeParseNumber(name.substr(4), 10, number))
         glyph = FindSymbolicGlyph(number);
     if (glyph == 0 && unicodeMap()) {
-        const char16_t unicode = GlyphNameToUnicode(name);
+        const char16_t unicode = TrueTypeNameUnicode(name);
         if (unicode != 0) glyph = TrueTypeGlyphOfFirstCode(unicodeMap(), unicode);
     }
+    // A Macintosh map cut to the codes a subset uses holds fewer than 256 codes: the code is
+    // looked up, not taken as the place in the map.
     if (glyph == 0 && macMap()) {
-        const TPDFTTEncodingRecord& mac = *macMap();
         const int code = TrueTypeMacRomanCode(name);
-        if (code >= 0 && code <= 255 && mac.Codes.size() == 256) glyph = mac.Glyphs[static_cast<std::size_t>(code)];
+        if (code >= 0 && code <= 255) glyph = TrueTypeGlyphOfFirstCode(macMap(), static_cast<std::uint32_t>(code));
     }
     if (glyph == 0 && hasNames()) glyph = std::max(0, parser_.FindGlyphName(name));
     return glyph;
@@ -226,10 +239,13 @@ const TPDFTTEncodingRecord* TPDFTrueTypeRasterizer2::UnicodeMap() const {
     return nullptr;
 }
 
-// A symbolic font's code: its glyph in the symbol, Macintosh or Unicode map by the low byte;
-// a font with only a Unicode map draws the glyph its /Differences name names (as the peers
-// do), and a code that no map holds falls back to that name.
+// A symbolic font's code: its glyph in the symbol or Macintosh map by the low byte, else in the
+// Unicode map as the character of that number (or of its place in the symbol area), as the
+// peers read it: the last Unicode character of that low byte would be some other letter
+// ("a" drew as "š"). A font with only a Unicode map draws the glyph its /Differences name names
+// (as the peers do), and a code that no map holds falls back to that name.
 int TPDFTrueTypeRasterizer2::FindSymbolicGlyph(std::uint32_t code) const {
+    constexpr std::uint32_t kSymbolArea = 0xF000;
     const std::string& encoded = code < CodeNames.size() ? CodeNames[code] : std::string();
     const TPDFTTEncodingRecord* symbol = parser_.Encoding(parser_.FindEncoding(3, 0));
     const TPDFTTEncodingRecord* mac = parser_.Encoding(parser_.FindEncoding(1, 0));
@@ -237,7 +253,8 @@ int TPDFTrueTypeRasterizer2::FindSymbolicGlyph(std::uint32_t code) const {
     if (!symbol && !mac && !encoded.empty()) glyph = FindGlyphOfName(encoded);
     if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(symbol, code);
     if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(mac, code);
-    if (glyph == 0) glyph = TrueTypeGlyphOfLastLowByte(UnicodeMap(), code);
+    if (glyph == 0) glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), code);
+    if (glyph == 0 && code <= 0xFF) glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), kSymbolArea | code);
     if (glyph == 0 && !encoded.empty()) glyph = FindGlyphOfName(encoded);
     return glyph;
 }
@@ -245,7 +262,7 @@ int TPDFTrueTypeRasterizer2::FindSymbolicGlyph(std::uint32_t code) const {
 // A glyph name through the Unicode map, else through the font's own glyph names.
 int TPDFTrueTypeRasterizer2::FindGlyphOfName(const std::string& name) const {
     int glyph = 0;
-    if (const char16_t unicode = GlyphNameToUnicode(name); unicode != 0)
+    if (const char16_t unicode = TrueTypeNameUnicode(name); unicode != 0)
         glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), unicode);
     if (glyph == 0 && parser_.GlyphNameCount() > 0) glyph = std::max(0, parser_.FindGlyphName(name));
     return glyph;

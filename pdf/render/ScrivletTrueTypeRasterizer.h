@@ -46,6 +46,9 @@ public:
     // The recorded outline of the name's glyph, built on first use.
     const TPDFGenericShape& GlyphShape(const std::string& glyphName);
 
+    // The Unicode map: (3, 1), else the full-repertoire (3, 10), else one of the Unicode platform.
+    const TPDFTTEncodingRecord* UnicodeMap() const;
+
     TPDFTrueTypeParser& Parser() { return parser_; }
     const TPDFTrueTypeParser& Parser() const { return parser_; }
 
@@ -58,8 +61,6 @@ public:
 private:
     int FindSymbolicGlyph(std::uint32_t code) const;
     int FindGlyphOfName(const std::string& name) const;
-    // The Unicode map: (3, 1), else the full-repertoire (3, 10), else one of the Unicode platform.
-    const TPDFTTEncodingRecord* UnicodeMap() const;
 
     struct TrueTypeBuildState {
         std::vector<int> Enclosing;  // the composites around the glyph being built

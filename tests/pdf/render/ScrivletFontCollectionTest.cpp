@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -15,16 +14,12 @@
 #include "pdf/render/ScrivletFontData.h"
 #include "tests/pdf/render/ScrivletFontTestCanvas.h"
 #include "tests/pdf/render/ScrivletFontTestObjects.h"
+#include "tests/pdf/render/ScrivletTrueTypeTestFont.h"
 #include "tests/platform/gdi/TestFonts.h"
 #include "platform/os/FontFamilies.h"
 
 namespace parch {
 namespace {
-
-std::string FontCollectionTestReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 class ScrivletFontCollectionTest : public ::testing::Test {
 protected:
@@ -144,6 +139,34 @@ TEST_F(ScrivletFontCollectionTest, SymbolFontDrawsUnicodeNamesButMeasuresAndRead
     EXPECT_EQ(font.GlyphNames['A'], "U+0391");
     EXPECT_EQ(font.Widths['A'], 722);             // Alpha in the Symbol metrics
     EXPECT_EQ(font.UnicodeText['a'], u"\u03B1");  // alpha
+}
+
+// Symbol described but not embedded reads its codes by the Symbol encoding, unless the file
+// names another: "q" is theta, drawn by its Unicode name and as wide as the face's theta.
+TEST_F(ScrivletFontCollectionTest, DescribedSymbolFontReadsTheSymbolEncodingUnlessTheFileNamesOne) {
+    struct Case {
+        const char* Subtype;
+        const char* Encoding;
+        const char* GlyphQ;
+        const char16_t* TextQ;
+    };
+    for (const Case& c : {Case{"TrueType", "", "U+03B8", u"\u03B8"}, Case{"Type1", "", "U+03B8", u"\u03B8"},
+                          Case{"TrueType", "/Encoding << /Differences [113 /theta1] >>", "theta1", u"\u03D1"},
+                          Case{"TrueType", "/Encoding /WinAnsiEncoding", "q", u"q"}}) {
+        SCOPED_TRACE(std::string(c.Subtype) + " " + c.Encoding);
+        objects.Define(6, "<< /Type /FontDescriptor /Flags 4 >>");
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.LoadAndSelectFont(objects.Dictionary(std::string("<< /Subtype /") + c.Subtype +
+                                                        " /BaseFont /Symbol /FontDescriptor 6 0 R " + c.Encoding +
+                                                        " >>"));
+        const TPDFFontCollectionData& font = *collection.CurrentFont;
+        EXPECT_EQ(font.GlyphNames['q'], c.GlyphQ);
+        EXPECT_EQ(font.UnicodeText['q'], c.TextQ);
+        if (std::string_view(c.GlyphQ) == "U+03B8") {
+            EXPECT_EQ(font.Widths['q'], 521);  // the face's theta, no /Widths given
+        }
+    }
 }
 
 TEST_F(ScrivletFontCollectionTest, DescriptorGivesMetricsMissingWidthAndFlags) {
@@ -520,9 +543,83 @@ TEST_F(ScrivletFontCollectionTest, SimpleFontCodesAreSingleBytesAndUnknownTextIs
     EXPECT_EQ(text, u"");
 }
 
+// An embedded TrueType program is asked by code where its maps hold codes the file's names
+// would not find: a symbolic font without an encoding or without a Unicode map, and a font not
+// marked symbolic whose only map is a symbol one. A symbolic font with an encoding and a Unicode
+// map is asked by its glyph names, as the peers draw it.
+TEST_F(ScrivletFontCollectionTest, TrueTypeProgramsAreAskedByCodeOrByNameAsTheirMapsAllow) {
+    using testfont::TTCharacterMap;
+    const TTCharacterMap unicodeMap{3, 1, {{0x41, 1}, {0x42, 2}, {0x3B1, 3}}};
+    const TTCharacterMap macMap{1, 0, {{0x41, 1}, {0x42, 2}}};
+    const TTCharacterMap symbolMap{3, 0, {{0xF041, 1}, {0xF042, 2}}};
+    const std::string differences = "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /alpha] >>";
+    struct Case {
+        const char* Name;
+        std::vector<TTCharacterMap> Maps;
+        int Flags;
+        std::string Encoding;
+        const char* Glyph65;
+        const char* Glyph66;
+    };
+    const Case cases[] = {
+        {"symbolic, encoded, Unicode and Mac maps", {unicodeMap, macMap}, 4, differences, "alpha", "B"},
+        {"symbolic, Unicode and Mac maps, no encoding", {unicodeMap, macMap}, 4, "", "CID:65", "CID:66"},
+        {"symbolic, encoded, symbol map only", {symbolMap}, 4, differences, "CID:65", "CID:66"},
+        {"not symbolic, symbol map only", {symbolMap}, 32, "/Encoding /WinAnsiEncoding", "CID:65", "CID:66"},
+        {"not symbolic, symbol and Unicode maps", {symbolMap, unicodeMap}, 32, "/Encoding /WinAnsiEncoding", "A", "B"},
+        {"not symbolic, symbol and Mac maps", {symbolMap, macMap}, 32, "/Encoding /WinAnsiEncoding", "A", "B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        objects.DefineStream(7, "<< >>",
+                             testfont::TTMakeFont({{"head", testfont::TTHead(1000, 0)},
+                                                   {"maxp", testfont::TTMaxp(4)},
+                                                   {"cmap", testfont::TTCmap(c.Maps)}}));
+        objects.Define(6, "<< /Type /FontDescriptor /Flags " + std::to_string(c.Flags) + " /FontFile2 7 0 R >>");
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.LoadAndSelectFont(
+            objects.Dictionary("<< /Subtype /TrueType /BaseFont /Wingdings /FontDescriptor 6 0 R " + c.Encoding + " >>"));
+        const TPDFFontCollectionData& font = *collection.CurrentFont;
+        EXPECT_EQ(font.GlyphNames[65], c.Glyph65);
+        EXPECT_EQ(font.GlyphNames[66], c.Glyph66);
+        auto* rasterizer = dynamic_cast<TPDFTrueTypeRasterizer2*>(font.Rasterizer.get());
+        ASSERT_NE(rasterizer, nullptr);
+        EXPECT_EQ(rasterizer->FindGlyph(font.GlyphNames[66]), 2);
+        // The file's differences give the text whichever way the glyphs are asked.
+        if (c.Encoding == differences) {
+            EXPECT_EQ(font.UnicodeText[65], u"\u03B1");
+        }
+    }
+}
+
+// An OpenType program of TrueType outlines in FontFile3 draws the font, whatever its subtype:
+// it was left for a stand-in, or (in a CID font) for an installed face's glyphs.
+TEST_F(ScrivletFontCollectionTest, OpenTypeProgramInFontFile3DrawsTrueTypeOutlines) {
+    const std::string program = testfont::TTMakeFont(
+        {{"head", testfont::TTHead(1000, 0)},
+         {"maxp", testfont::TTMaxp(4)},
+         {"cmap", testfont::TTCmap({{3, 1, {{0x41, 1}}}})}});
+    objects.DefineStream(7, "<< /Subtype /OpenType >>", program);
+    objects.Define(6, "<< /Type /FontDescriptor /Flags 32 /FontFile3 7 0 R >>");
+    for (const char* subtype : {"TrueType", "Type1", "CIDFontType2", "CIDFontType0"}) {
+        SCOPED_TRACE(subtype);
+        TPDFFontCollection collection;
+        collection.RasterizeGlyphs = true;
+        collection.LoadAndSelectFont(objects.Dictionary(std::string("<< /Subtype /") + subtype +
+                                                        " /BaseFont /Cut /FontDescriptor 6 0 R >>"));
+        auto* rasterizer = dynamic_cast<TPDFTrueTypeRasterizer2*>(collection.CurrentFont->Rasterizer.get());
+        ASSERT_NE(rasterizer, nullptr);
+        EXPECT_EQ(rasterizer->Parser().Data(), program);
+    }
+}
+
 TEST_F(ScrivletFontCollectionTest, SymbolicTrueTypeNamesGlyphsByCodeAndKeepsDifferencesForText) {
     fonts.RasterizeGlyphs = true;
-    objects.DefineStream(7, "<< >>", FontCollectionTestReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    objects.DefineStream(7, "<< >>",
+                         testfont::TTMakeFont({{"head", testfont::TTHead(1000, 0)},
+                                               {"maxp", testfont::TTMaxp(4)},
+                                               {"cmap", testfont::TTCmap({{3, 0, {{0xF041, 1}, {0xF042, 2}}}})}}));
     objects.Define(6, "<< /Type /FontDescriptor /Flags 4 /FontFile2 7 0 R >>");
     const TPDFFontCollectionData& font = Select(
         "<< /Subtype /TrueType /BaseFont /Wingdings /FontDescriptor 6 0 R "

@@ -20,50 +20,18 @@
 #include "platform/gdi/FontMatch.h"
 #include "tests/pdf/core/ToolOracle.h"
 #include "tests/pdf/render/ScrivletFontTestCanvas.h"
+#include "tests/pdf/render/ScrivletTrueTypeTestFont.h"
 
 namespace parch {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string TTBytes16(std::initializer_list<int> values) {
-    std::string bytes;
-    for (int value : values) {
-        bytes += static_cast<char>((value >> 8) & 0xFF);
-        bytes += static_cast<char>(value & 0xFF);
-    }
-    return bytes;
-}
-
-std::string TTBytes32(std::initializer_list<std::uint32_t> values) {
-    std::string bytes;
-    for (std::uint32_t value : values)
-        bytes += TTBytes16({static_cast<int>(value >> 16), static_cast<int>(value & 0xFFFF)});
-    return bytes;
-}
-
-// An sfnt file of the given tables, in tag order.
-std::string TTMakeFont(const std::map<std::string, std::string>& tables) {
-    std::string directory = TTBytes32({0x00010000}) + TTBytes16({static_cast<int>(tables.size()), 0, 0, 0});
-    std::string body;
-    const std::size_t start = 12 + 16 * tables.size();
-    for (const auto& [tag, data] : tables) {
-        directory += tag + TTBytes32({0, static_cast<std::uint32_t>(start + body.size()),
-                                      static_cast<std::uint32_t>(data.size())});
-        body += data;
-        while (body.size() % 4) body += '\0';
-    }
-    return directory + body;
-}
-
-std::string TTHead(int unitsPerEm, int indexToLocFormat) {
-    return TTBytes32({0x00010000, 0x00010000, 0, 0x5F0F3CF5}) + TTBytes16({0, unitsPerEm}) + std::string(16, '\0') +
-           TTBytes16({0, 0, 0, 0, 0, 0, 2, indexToLocFormat, 0});
-}
-
-std::string TTMaxp(int numGlyphs) {
-    return TTBytes32({0x00005000}) + TTBytes16({numGlyphs});
-}
+using testfont::TTBytes16;
+using testfont::TTBytes32;
+using testfont::TTHead;
+using testfont::TTMakeFont;
+using testfont::TTMaxp;
 
 // A one-contour triangle (0,0) (100,0) (0,100): the first point repeats nothing, the second
 // moves +100 in x, the third -100 in x and +100 in y, all as short values.
@@ -113,19 +81,24 @@ TEST(TrueTypeParser, UnitsPerEmZeroFontDrawsAtTheDefaultEm) {
     EXPECT_EQ(canvas.Calls[2], "l 548.828 548.828");
 }
 
-TEST(TrueTypeParser, LongLocaEntryAboveTwentyFourBitsReadsAsZero) {
+// A CJK font embedded whole holds glyphs beyond 16 MiB into 'glyf': their long offsets are read
+// as they stand (they once read as 0, and the text came out blank); an offset beyond the table
+// leaves its glyph empty.
+TEST(TrueTypeParser, LongLocaEntriesBeyondSixteenMebibytesAreOffsetsLikeAnyOther) {
+    constexpr std::uint32_t kFar = 0x01000000;
     const std::string glyph = TTTriangleGlyph();
-    const std::string loca = TTBytes32({0, 0x01000000, static_cast<std::uint32_t>(glyph.size())});
+    const auto end = static_cast<std::uint32_t>(kFar + glyph.size());
+    const std::string loca = TTBytes32({kFar, end, end + 2 * kFar});
     TPDFTrueTypeRasterizer2 rasterizer;
-    rasterizer.Parser().LoadFromString(
-        TTMakeFont({{"head", TTHead(1000, 1)}, {"maxp", TTMaxp(2)}, {"loca", loca}, {"glyf", glyph}}));
+    rasterizer.Parser().LoadFromString(TTMakeFont(
+        {{"head", TTHead(1000, 1)}, {"maxp", TTMaxp(2)}, {"loca", loca}, {"glyf", std::string(kFar, '\0') + glyph}}));
     TPDFTTglyfTable table;
     rasterizer.Parser().GetGlyph(0, table);
-    EXPECT_EQ(table.NumberOfContours, 0);  // its range ends before it starts
+    EXPECT_EQ(table.NumberOfContours, 1);
     rasterizer.Parser().GetGlyph(1, table);
-    EXPECT_EQ(table.NumberOfContours, 1);  // from offset 0
+    EXPECT_EQ(table.NumberOfContours, 0);
     testfont::RecordingCanvas canvas;
-    rasterizer.RenderGlyph(canvas, TPDFMatrix(), 0, 0, "GID:1");
+    rasterizer.RenderGlyph(canvas, TPDFMatrix(), 0, 0, "GID:0");
     EXPECT_EQ(canvas.Calls, (std::vector<std::string>{"m 0 0", "l 100 0", "l 0 100", "h"}));
 }
 
@@ -168,6 +141,40 @@ TEST(TrueTypeRasterizer, GlyphNamesFindTheirGlyphs) {
                           Case{"CID:67", false, 0}, Case{"unknownName", false, 0}, Case{"U+0444", false, 0}}) {
         rasterizer.Symbolic = c.Symbolic;
         EXPECT_EQ(rasterizer.FindGlyph(c.Name), c.Glyph) << c.Name << " symbolic " << c.Symbolic;
+    }
+}
+
+// Character maps as subset fonts in foreign files hold them: a Unicode map is asked for a
+// symbolic code as the character of that number (its low byte matched "a" with U+0161), names
+// of the uniXXXX and uXXXX forms are Unicode values, and a Macintosh map of fewer than 256
+// codes is searched for the name's code.
+TEST(TrueTypeRasterizer, CharacterMapsFindTheGlyphsThePeersDraw) {
+    using testfont::TTCharacterMap;
+    const std::string unicodeOnly = TTMakeFont(
+        {{"head", TTHead(1000, 0)},
+         {"maxp", TTMaxp(12)},
+         {"cmap", testfont::TTCmap({TTCharacterMap{3, 1, {{0x61, 5}, {0x159, 7}, {0x161, 9}, {0xF062, 4}}}})}});
+    const std::string macSubset =
+        TTMakeFont({{"head", TTHead(1000, 0)},
+                    {"maxp", TTMaxp(12)},
+                    {"cmap", testfont::TTCmap({TTCharacterMap{1, 0, {{0x20, 3}, {0x61, 6}, {0x62, 8}}}})}});
+    struct Case {
+        const std::string* Program;
+        const char* Name;
+        bool Symbolic;
+        int Glyph;
+    };
+    for (const Case& c : {Case{&unicodeOnly, "CID:97", true, 5}, Case{&unicodeOnly, "CID:98", true, 4},
+                          Case{&unicodeOnly, "CID:89", true, 0}, Case{&unicodeOnly, "uni0159", false, 7},
+                          Case{&unicodeOnly, "u0159", false, 7}, Case{&unicodeOnly, "rcaron", false, 7},
+                          Case{&unicodeOnly, "uni015", false, 0}, Case{&unicodeOnly, "uni0159x", false, 0},
+                          Case{&unicodeOnly, "u0159A", false, 0}, Case{&macSubset, "a", false, 6},
+                          Case{&macSubset, "b", false, 8}, Case{&macSubset, "space", false, 3},
+                          Case{&macSubset, "iacute", false, 0}}) {
+        TPDFTrueTypeRasterizer2 rasterizer;
+        rasterizer.Parser().LoadFromString(*c.Program);
+        rasterizer.Symbolic = c.Symbolic;
+        EXPECT_EQ(rasterizer.FindGlyph(c.Name), c.Glyph) << c.Name;
     }
 }
 
