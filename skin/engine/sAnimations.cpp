@@ -174,6 +174,10 @@ void StartHideAnimation(std::unique_ptr<TForm> helper, std::unique_ptr<TBitmap> 
     HideTimer().Start(std::move(helper), std::move(snapshot), steps, type, startAlpha);
 }
 
+void ForgetHideTimer() {
+    hideTimer = nullptr;
+}
+
 bool HideAnimationRunning() {
     return hideTimer != nullptr && hideTimer->Running();
 }

@@ -81,6 +81,9 @@ void PaintDialogToBitmap(IAnimatedDialog& dialog, TBitmap& bitmap, bool fromScre
 // showing the snapshot; takes both over. Time below 12 frees them at once and shows nothing.
 void StartHideAnimation(std::unique_ptr<TForm> helper, std::unique_ptr<TBitmap> snapshot, int time, TacAnimType type,
                         std::uint8_t startAlpha);
+// The next hide gets a timer of its own; the one running now stays with the application and
+// finishes its fade.
+void ForgetHideTimer();
 // True while a hide animation's helper is on screen; the constant alpha of its last frame.
 bool HideAnimationRunning();
 std::uint8_t HideAnimationAlpha();

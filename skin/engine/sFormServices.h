@@ -58,6 +58,13 @@ public:
     // The restore animation did not start: the provider's cover takes the form's place, or the
     // form is shown restored.
     virtual void ShowWithoutRestoreAnimation(TCustomForm& form) = 0;
+    // The program is ending with its main form on screen: the form's provider, when it draws the
+    // frame, allows animation and has not skipped it yet, marks the animation skipped (the form's
+    // own hide will not run it again), takes the form's picture for the hide and resets its border
+    // window's region. False when the provider declines.
+    virtual bool PrepareExitHide(TCustomForm& form) = 0;
+    // Runs the form's animated hide from the picture PrepareExitHide took.
+    virtual void AnimateExitHide(TCustomForm& form) = 0;
     // Gives a popup menu window ("#32768") its skinned background and border.
     virtual void PaintPopupMenuBorder(TsSkinManager& manager, HWND popupWindow) = 0;
 };

@@ -21,6 +21,7 @@
 #include "platform/win/PopupMenus.h"
 #include "platform/win/Resources.h"
 #include "platform/win/WinMessages.h"
+#include "platform/win/WinUser.h"
 #include "platform/win/WindowLife.h"
 #include "platform/win/WindowTree.h"
 #include "platform/os/Files.h"
@@ -227,6 +228,12 @@ HWND PopupWindowOfItem(TMenuItem* item) {
 bool TsSkinManager::ApplicationHook(TMessage& message) {
     constexpr UINT kThemeChanged = 0x031A;
     switch (message.Msg) {
+        case WM_WINDOWPOSCHANGED: {
+            const auto* position = reinterpret_cast<const WINDOWPOS*>(message.LParam);
+            if (position != nullptr && (position->flags & SWP_HIDEWINDOW) != 0 && LayeredWindowsAvailable())
+                HideMainFormAtExit();
+            return false;
+        }
         case WM_SYSCOMMAND:
             if (!tables_.SkinData.SkinActive) return false;
             switch (message.WParam & 0xFFF0) {
@@ -259,6 +266,21 @@ bool TsSkinManager::ApplicationHook(TMessage& message) {
         }
         default: return false;
     }
+}
+
+// The application window goes while the program ends: the main form still on screen fades out
+// instead of vanishing. The steps run at once, since the program is ending.
+void TsSkinManager::HideMainFormAtExit() {
+    const TacFormAnimation& hide = AnimEffects.FormHide;
+    if (!hide.Active || hide.Time == 0 || Application == nullptr) return;
+    if (IsIconic(Application->Handle()) || !Application->Terminated()) return;
+    TsFormSkinningServices* services = FormSkinningServices();
+    TCustomForm* mainForm = VisibleMainForm();
+    if (services == nullptr || mainForm == nullptr || !services->PrepareExitHide(*mainForm)) return;
+    SetWindowAnimLayered(mainForm->Handle(), true);
+    mainForm->Update();
+    ForgetHideTimer();
+    services->AnimateExitHide(*mainForm);
 }
 
 bool TsSkinManager::MinimizeFromApplication() {

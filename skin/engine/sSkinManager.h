@@ -308,6 +308,7 @@ private:
     TsSkinTables ReadTables(const TMemIniFile* ini, const TsSkinFiles* files, const std::string& folder);
     void RunVersionGate(double version);
     void ShowMessage(const std::string& text, TMsgDlgType type);
+    void HideMainFormAtExit();
     bool MinimizeFromApplication();
     bool RestoreFromApplication();
     void InstallCreationHook();

@@ -105,6 +105,15 @@ void TsFormSkinning::ShowWithoutRestoreAnimation(TCustomForm& form) {
     if (form.HandleAllocated()) ShowWindow(form.Handle(), SW_RESTORE);
 }
 
+bool TsFormSkinning::PrepareExitHide(TCustomForm& form) {
+    TsSkinProvider* provider = ActiveSkinProviderOf(form);
+    return provider != nullptr && provider->PrepareExitHide();
+}
+
+void TsFormSkinning::AnimateExitHide(TCustomForm& form) {
+    if (TsSkinProvider* provider = ActiveSkinProviderOf(form)) provider->AnimateExitHide();
+}
+
 void TsFormSkinning::PaintPopupMenuBorder(TsSkinManager& manager, HWND popupWindow) {
     TsSkinableMenus& menus = SkinableMenusOf(manager);
     menus.PaintMenuBorder(popupWindow, menus.GetMenuBgInfo(nullptr, 0, 0, popupWindow).Background);

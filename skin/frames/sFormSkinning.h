@@ -39,6 +39,8 @@ public:
     void ReleaseBorderHelper(TCustomForm& form) override;
     bool TakePreparedPicture(TCustomForm& form) override;
     void ShowWithoutRestoreAnimation(TCustomForm& form) override;
+    bool PrepareExitHide(TCustomForm& form) override;
+    void AnimateExitHide(TCustomForm& form) override;
     void PaintPopupMenuBorder(TsSkinManager& manager, HWND popupWindow) override;
 
 private:

@@ -281,6 +281,12 @@ public:
     void StartMinimizeAnimation();
     // Flies it back; false when no minimized picture waits.
     bool StartRestoreAnimation();
+    // The program ends with the form on screen: when the provider draws the frame and may
+    // animate, it skips the form's own hide from now on and takes the picture to fade; false
+    // when it declines.
+    bool PrepareExitHide();
+    // Fades the picture PrepareExitHide took.
+    void AnimateExitHide();
     void StartBlendMoving();
     void EndBlendMoving();
     bool InAnimation() const { return anim_.InAnimation; }

@@ -372,6 +372,25 @@ void TsSkinProvider::HideAnimated(TMessage& message, const TWndMethod& inherited
     if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
 }
 
+bool TsSkinProvider::PrepareExitHide() {
+    if (!DrawNonClientArea() || !AllowAnimation || SkipAnimation) return false;
+    SkipAnimation = true;
+    TakeHideSnapshot();
+    return true;
+}
+
+void TsSkinProvider::AnimateExitHide() {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (manager != nullptr && anim_.HideSnapshot) {
+        AnimatedFormSource source(*this);
+        AnimateFormHide(source, manager->AnimEffects.FormHide.Time, manager->AnimEffects.FormHide.Mode);
+    }
+    anim_.HideSnapshot = false;
+    hideCover_.reset();
+    hideSnapshot_.reset();
+    if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
+}
+
 // ---- Minimize and restore
 
 void TsSkinProvider::StartMinimizeAnimation() {

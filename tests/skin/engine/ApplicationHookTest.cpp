@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "framework/Application.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -11,6 +12,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/WindowClasses.h"
 #include "platform/win/WindowLife.h"
+#include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/engine/SkinFixtures.h"
@@ -100,6 +102,80 @@ TEST_F(ApplicationHookMessages, OnlyPopupMenuWindowsGetTheSkinnedBorder) {
     SendMessage(app.Handle(), 0xBCB4, 0, reinterpret_cast<LPARAM>(popup));
     EXPECT_EQ(formSkinning.paintedMenus.size(), 1u);
     DestroyWindow(popup);
+}
+
+// The application window going while the program ends hands the main form to its provider's
+// fading hide, only when every condition holds.
+struct ExitHideCase {
+    const char* name;
+    std::function<void(TApplication&, TsSkinManager&, test::FakeFormSkinning&, TForm&)> setUp;
+    UINT flags;
+    std::vector<std::string> expected;
+};
+
+TEST(ApplicationHookExitHide, TheMainFormFadesOutWhenTheApplicationWindowGoesAtTheEnd) {
+    auto ending = [](TApplication& application, TsSkinManager&, test::FakeFormSkinning&, TForm&) {
+        application.Terminate();
+    };
+    const std::vector<std::string> fades{"exit hide prepared", "exit hide of a layered form"};
+    const ExitHideCase cases[] = {
+        {"program ending", ending, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE, fades},
+        {"program running", [](auto&, auto&, auto&, auto&) {}, SWP_HIDEWINDOW, {}},
+        {"not a hide", ending, SWP_NOSIZE | SWP_NOMOVE, {}},
+        {"hide switched off",
+         [&](TApplication& a, TsSkinManager& m, auto& f, TForm& form) {
+             ending(a, m, f, form);
+             m.AnimEffects.FormHide.Active = false;
+         },
+         SWP_HIDEWINDOW, {}},
+        {"hide of no time",
+         [&](TApplication& a, TsSkinManager& m, auto& f, TForm& form) {
+             ending(a, m, f, form);
+             m.AnimEffects.FormHide.Time = 0;
+         },
+         SWP_HIDEWINDOW, {}},
+        {"application minimized",
+         [&](TApplication& a, TsSkinManager& m, auto& f, TForm& form) {
+             ending(a, m, f, form);
+             ShowWindow(a.Handle(), SW_MINIMIZE);
+         },
+         SWP_HIDEWINDOW, {}},
+        {"main form hidden",
+         [&](TApplication& a, TsSkinManager& m, auto& f, TForm& form) {
+             ending(a, m, f, form);
+             ShowWindow(form.Handle(), SW_HIDE);
+         },
+         SWP_HIDEWINDOW, {}},
+        {"provider declines",
+         [&](TApplication& a, TsSkinManager& m, test::FakeFormSkinning& f, TForm& form) {
+             ending(a, m, f, form);
+             f.exitHideAllowed = false;
+         },
+         SWP_HIDEWINDOW, {"exit hide declined"}},
+    };
+    for (const ExitHideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScratchDir folder;
+        HeadlessDisplay screen;
+        TApplication application;
+        std::vector<std::string> log;
+        test::FakeFormSkinning skinning{log};
+        skinning.logSteps = false;
+        test::RecordingForm main{MakeMainForm(application), "main", log, true};
+        skinning.providers.insert(main.form);
+        TsSkinManager skinManager;
+        test::WriteOceanSkin(folder);
+        skinManager.SetSkinDirectory(folder.Path());
+        skinManager.SetSkinName("Ocean");
+        skinManager.AnimEffects.FormHide = TacFormAnimation(true, 120, atFading);
+        c.setUp(application, skinManager, skinning, *main.form);
+        log.clear();
+        WINDOWPOS position{};
+        position.hwnd = application.Handle();
+        position.flags = c.flags;
+        SendMessage(application.Handle(), WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
+        EXPECT_EQ(log, c.expected);
+    }
 }
 
 }  // namespace

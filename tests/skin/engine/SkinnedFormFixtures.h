@@ -10,6 +10,7 @@
 
 #include "framework/Forms.h"
 #include "platform/win/WinMessages.h"
+#include "platform/win/WindowLong.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sFormServices.h"
@@ -56,6 +57,14 @@ struct FakeFormSkinning : TsFormSkinningServices {
     void ReleaseBorderHelper(TCustomForm&) override { events.push_back("border helper released"); }
     bool TakePreparedPicture(TCustomForm&) override { return std::exchange(picturePrepared, false); }
     void ShowWithoutRestoreAnimation(TCustomForm&) override { events.push_back("shown restored"); }
+    bool PrepareExitHide(TCustomForm&) override {
+        events.push_back(exitHideAllowed ? "exit hide prepared" : "exit hide declined");
+        return exitHideAllowed;
+    }
+    void AnimateExitHide(TCustomForm& form) override {
+        const bool layered = (GetWindowLongPtr(form.Handle(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        events.push_back(layered ? "exit hide of a layered form" : "exit hide of an opaque form");
+    }
     void ApplyMenuSkinState(TsSkinManager&) override { events.push_back("menus follow the skin"); }
     void PaintPopupMenuBorder(TsSkinManager&, HWND window) override { paintedMenus.push_back(window); }
 
@@ -67,6 +76,8 @@ struct FakeFormSkinning : TsFormSkinningServices {
     // The providers draw their forms' frames (else the window system does).
     bool drawsNonClientArea = true;
     bool picturePrepared = false;
+    // The main form's provider takes the exit hide.
+    bool exitHideAllowed = true;
     const TsSkinManager* usedManager = nullptr;
     // Snapshots, fades and the creation hook are logged too.
     bool logSteps = true;

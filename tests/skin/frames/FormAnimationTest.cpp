@@ -31,6 +31,7 @@
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinnedForms.h"
+#include "skin/frames/sFormSkinning.h"
 #include "skin/frames/sWindowAnimTimers.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/AnimationFixtures.h"
@@ -264,6 +265,44 @@ TEST_F(FormAnimationTest, HideFadesASnapshotWhereTheFormWasAndLeavesNothingBehin
     ASSERT_TRUE(HideAnimationRunning());
     delete form;
     for (int i = 0; i < 8; ++i) Tick(12);
+    EXPECT_FALSE(HideAnimationRunning());
+    EXPECT_EQ(VisibleTopLevelWindowCount(), 0);
+}
+
+// The application window going at the program's end fades the main form out at once, frame by
+// frame, and the form's own hide afterwards does not fade it a second time.
+TEST_F(FormAnimationTest, TheMainFormFadesOutOnceWhenTheProgramEnds) {
+    const TsFormSkinning formSkinning;
+    manager.AnimEffects.FormShow.Active = false;
+    manager.AnimEffects.FormHide = TacFormAnimation{true, 60, atFading};
+    TForm* form = nullptr;
+    app.CreateForm(form);
+    form->SetBorderStyle(bsSizeable);
+    form->SetBounds(100, 100, 320, 200);
+    provider = new TsSkinProvider(form);
+    POINT centre{260, 220};
+    COLORREF background = ScreenPixel(centre);
+    form->Show();
+    display.PumpMessages();
+    COLORREF shown = ScreenPixel(centre);
+
+    app.Terminate();
+    std::vector<int> alphas;
+    {
+        WatchingFrames watching(display.Clock(), [&] { alphas.push_back(AlphaFromPixels(ScreenPixel(centre), background, shown)); });
+        WINDOWPOS position{};
+        position.hwnd = app.Handle();
+        position.flags = SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE;
+        SendMessage(app.Handle(), WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
+    }
+    // The last sleep follows the step that lets the helper go: the form itself stays all but
+    // transparent until the program ends.
+    const std::vector<int> expected{204, 153, 102, 51, 0, 0, 0};
+    ASSERT_EQ(alphas.size(), expected.size());
+    for (size_t i = 0; i < alphas.size(); ++i) EXPECT_NEAR(alphas[i], expected[i], 4) << "frame " << i;
+    EXPECT_FALSE(HideAnimationRunning());
+
+    form->Hide();
     EXPECT_FALSE(HideAnimationRunning());
     EXPECT_EQ(VisibleTopLevelWindowCount(), 0);
 }
