@@ -1,7 +1,11 @@
-// A skinned dialog's animated show and hide: when each runs, and what the skin engine's show
-// and hide see of the dialog through its frame adapter.
+// A skinned dialog's animated show and hide (when each runs, and what the skin engine's show and
+// hide see of the dialog through its frame adapter) and its translucent move.
 
 #include "framework/Forms.h"
+#include "platform/win/Focus.h"
+#include "platform/win/Painting.h"
+#include "platform/win/SysCommand.h"
+#include "platform/win/WindowLong.h"
 #include "platform/win/Layered.h"
 #include "platform/win/Messages.h"
 #include "platform/win/WinMessages.h"
@@ -19,7 +23,10 @@ namespace parch {
 // What the engine's show and hide see of this adapter.
 class TacDialogWnd::AnimatedDialogSource final : public IAnimatedDialog {
 public:
-    explicit AnimatedDialogSource(TacDialogWnd& adapter) : adapter_(adapter) {}
+    // wholeImage: the dialog's client lies in the whole frame image (border and shadow included),
+    // not in the dialog's own rectangle of it.
+    explicit AnimatedDialogSource(TacDialogWnd& adapter, bool wholeImage = false)
+        : adapter_(adapter), wholeImage_(wholeImage) {}
     HWND DialogWindow() override { return adapter_.Handle(); }
     // With a border window the animations show the dialog's own rectangle of the frame image.
     void RenderCache() override {
@@ -27,12 +34,12 @@ public:
         if (adapter_.borderWindow_) adapter_.CutWindowPicture();
     }
     TBitmap* Cache() override {
-        if (adapter_.borderWindow_ && adapter_.windowPicture_) return adapter_.windowPicture_.get();
+        if (!wholeImage_ && adapter_.borderWindow_ && adapter_.windowPicture_) return adapter_.windowPicture_.get();
         return adapter_.skinData_.CacheBitmap.get();
     }
     POINT ClientOffset() override {
         POINT offset{adapter_.ClientOffsetX(), adapter_.ClientOffsetY()};
-        if (adapter_.borderWindow_) {
+        if (adapter_.borderWindow_ && !wholeImage_) {
             offset.x -= adapter_.borderWindow_->GetLeftOffset();
             offset.y -= adapter_.borderWindow_->GetTopOffset();
         }
@@ -46,6 +53,7 @@ public:
 
 private:
     TacDialogWnd& adapter_;
+    bool wholeImage_;
 };
 
 bool TacDialogWnd::HideAnimationWanted() const {
@@ -105,6 +113,112 @@ LRESULT TacDialogWnd::OnCloseCommand(WPARAM wParam, LPARAM lParam) {
         imagePrepared_ = false;
     }
     return result;
+}
+
+// ---- Translucent move
+
+namespace {
+
+constexpr WPARAM kDlgMoveByCaption = SC_MOVE | HTCAPTION;
+
+void DlgMoveDropLayered(HWND window) {
+    SetWindowLongPtr(window, GWL_EXSTYLE,
+                     GetWindowLongPtr(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+}
+
+}  // namespace
+
+bool TacDialogWnd::BlendMoveWanted() const {
+    const TsSkinManager* manager = SkinManager();
+    return manager != nullptr && manager->AnimEffects.BlendOnMoving.Active &&
+           manager->AnimEffects.BlendOnMoving.BlendValue != 255 && !Iconic();
+}
+
+// The border window shows the whole dialog while it is dragged in the dialog's place: the frame
+// image with the client as it is on screen now.
+void TacDialogWnd::BorderCaptureOwner() {
+    PaintAll();
+    if (TBitmap* cache = skinData_.CacheBitmap.get()) {
+        AnimatedDialogSource source(*this, true);
+        PaintDialogToBitmap(source, *cache, true);
+    }
+}
+
+void TacDialogWnd::StartBlendMoving() {
+    const TsSkinManager* manager = SkinManager();
+    if (blendMoving_ || manager == nullptr || !manager->AnimEffects.BlendOnMoving.Active) return;
+    const std::uint8_t target = manager->AnimEffects.BlendOnMoving.BlendValue;
+    const HWND window = Handle();
+    blendMoving_ = true;
+    TacBorderForm* border = borderWindow_ != nullptr && borderWindow_->LayerHandle() != nullptr ? borderWindow_.get()
+                                                                                               : nullptr;
+    moveTimer_ = std::make_unique<TacMoveTimer>(window, 255, target, DialogBlendMoveStep(target), border);
+    std::shared_ptr<bool> alive = alive_;
+    if (border != nullptr) {
+        border->UpdateBorderWindow(true, 255);
+        const HWND layer = border->LayerHandle();
+        SetWindowPos(window, layer, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+        SetLayeredWindowImage(window, nullptr, 0);
+        moveTimer_->SetEnabled(true);
+        // Returns when the mouse is let go; the dialog and this adapter may be gone by then.
+        SendMessage(layer, WM_SYSCOMMAND, kDlgMoveByCaption, 0);
+    } else {
+        {
+            auto cover = CreateCoverForm(window);
+            SetWindowLongPtr(window, GWL_EXSTYLE, GetWindowLongPtr(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+            SetLayeredWindowAttributes(window, 0, 255, LWA_ALPHA);
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        }
+        moveTimer_->SetEnabled(true);
+        SendMessage(window, WM_SYSCOMMAND, kDlgMoveByCaption, 0);
+    }
+    if (!*alive || Destroyed() || !IsWindow(window)) return;
+    StopBlendMoving();
+}
+
+void TacDialogWnd::StopBlendMoving() {
+    if (moveTimer_ != nullptr && moveTimer_->BorderWindow != nullptr && borderWindow_ != nullptr &&
+        borderWindow_->LayerHandle() != nullptr) {
+        StopBlendMovingWithBorder();
+    } else {
+        const HWND window = Handle();
+        auto cover = CreateCoverForm(window);
+        DlgMoveDropLayered(window);
+        UpdateWindow(window);
+        if (moveTimer_ != nullptr) moveTimer_->SetEnabled(false);
+        SetFocus(window);
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        cover.reset();
+        blendMoving_ = false;
+    }
+    if (moveTimer_ != nullptr) moveTimer_->MoveAlpha = 255;
+    moveTimer_.reset();
+    if (borderWindow_ != nullptr) {
+        // The picture held the client as dragged: the frame image is painted afresh.
+        skinData_.BackgroundDirty = true;
+        UpdateBorderWindowIfShown(true);
+    }
+}
+
+// The dialog takes the place where the border window's picture was let go, under the picture.
+void TacDialogWnd::StopBlendMovingWithBorder() {
+    const HWND window = Handle();
+    TacBorderForm& border = *borderWindow_;
+    moveTimer_->SetEnabled(false);
+    const HWND layer = border.LayerHandle();
+    if (TBitmap* picture = skinData_.CacheBitmap.get()) SetLayeredWindowImage(layer, picture, 255);
+    RECT layerRect{};
+    GetWindowRect(layer, &layerRect);
+    SetWindowPos(window, nullptr, layerRect.left + border.GetLeftOffset(), layerRect.top + border.GetTopOffset(), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
+    blendMoving_ = false;
+    DlgMoveDropLayered(window);
+    SetFocus(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    SetWindowPos(layer, window, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING);
 }
 
 }  // namespace parch

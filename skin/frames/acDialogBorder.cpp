@@ -43,8 +43,10 @@ void TacDialogWnd::SetExtBorders(bool on) {
     }
 }
 
+// While the dialog is dragged translucent the border window shows the picture of the drag.
 void TacDialogWnd::UpdateBorderWindowIfShown(bool repaint) {
-    if (borderWindow_ && !Destroyed() && IsWindowVisible(Handle())) borderWindow_->UpdateBorderWindow(repaint, 255);
+    if (borderWindow_ && !blendMoving_ && !Destroyed() && IsWindowVisible(Handle()))
+        borderWindow_->UpdateBorderWindow(repaint, 255);
 }
 
 RECT TacDialogWnd::GetShadowSize() const {
@@ -96,6 +98,7 @@ TacOwnerStates TacDialogWnd::BorderOwnerState() const {
     TacOwnerStates state = 0;
     if (inNcActivate_) state |= osInNcActivate;
     if (resizing_) state |= osResizing;
+    if (blendMoving_) state |= osBlending;
     return state;
 }
 

@@ -100,6 +100,8 @@ TacDialogWnd::TacDialogWnd(HWND handle, TsSkinManager* manager, const std::strin
 }
 
 TacDialogWnd::~TacDialogWnd() {
+    *alive_ = false;
+    moveTimer_.reset();
     borderWindow_.reset();
     FreeButtonTimers();
     ReleasePress();
@@ -203,6 +205,8 @@ int TacDialogWnd::ClientOffsetY() const {
 // Painting into the cache
 
 void TacDialogWnd::PaintAll() {
+    // The picture being dragged stays as it was taken.
+    if (blendMoving_) return;
     SIZE size = DlgFrameWindowSize(Handle());
     const RECT shadow = GetShadowSize();
     if (borderWindow_) {

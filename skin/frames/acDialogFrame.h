@@ -15,6 +15,7 @@
 #include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSystemMenu.h"
 #include "skin/frames/sTitleButtonAnim.h"
+#include "skin/frames/sWindowAnimTimers.h"
 
 namespace parch {
 
@@ -108,6 +109,13 @@ public:
     void UpdateRgn(bool redraw);
     void RepaintAll();
 
+    // The translucent move: while its caption is dragged the dialog (or, with a border window,
+    // the border window showing the whole dialog in its place) fades to the skin manager's
+    // blend value; it comes back opaque where it was let go.
+    void StartBlendMoving();
+    bool BlendingWhileMoving() const { return blendMoving_; }
+    const TacMoveTimer* MoveTimer() const { return moveTimer_.get(); }
+
     // Title bar.
     void LoadTitleButtons();
     int TitleButtonWidth(const TacTitleButton& button) const;
@@ -149,6 +157,7 @@ protected:
     int BorderButtonAt(POINT frame) override;
     void BorderSetHotButton(int code) override;
     void BorderPaintOwner() override { PaintAll(); }
+    void BorderCaptureOwner() override;
     TacOwnerStates BorderOwnerState() const override;
     int BorderConstantAlpha() const override { return -1; }
     void BorderStopAnimations() override { FreeButtonTimers(); }
@@ -203,6 +212,9 @@ private:
     LRESULT OnHidingPosChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnCloseCommand(WPARAM wParam, LPARAM lParam);
     bool HideAnimationWanted() const;
+    bool BlendMoveWanted() const;
+    void StopBlendMoving();
+    void StopBlendMovingWithBorder();
 
     TsCommonData skinData_{nullptr, true};
     TacTitleButton buttonMin_, buttonMax_, buttonClose_, buttonHelp_;
@@ -236,6 +248,11 @@ private:
     std::unique_ptr<TBitmap> windowPicture_;
     bool inNcActivate_ = false;
     bool resizing_ = false;
+    // The translucent move runs; its timer lives for one drag.
+    bool blendMoving_ = false;
+    std::unique_ptr<TacMoveTimer> moveTimer_;
+    // Cleared when the adapter goes: a drag's move loop may outlive it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace parch

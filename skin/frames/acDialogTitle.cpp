@@ -526,6 +526,13 @@ LRESULT TacDialogWnd::OnNcLButtonDown(WPARAM wParam, LPARAM lParam) {
             return 0;
         }
     }
+    if (wParam == HTCAPTION && BlendMoveWanted()) {
+        skinData_.BackgroundDirty = true;
+        frameActive_ = true;
+        PaintAll();
+        StartBlendMoving();
+        return 0;
+    }
     return BaseProc(WM_NCLBUTTONDOWN, wParam, lParam);
 }
 

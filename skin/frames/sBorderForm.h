@@ -113,6 +113,8 @@ public:
     HWND LayerHandle() const;
     HWND OwnerHandle() const { return owner_.BorderOwnerHandle(); }
     TacBorderOwner& Owner() const { return owner_; }
+    // The owner's skin data, whose cache holds the frame image the window shows.
+    TsCommonData& OwnerSkinData() const { return skinData_; }
 
     // Geometry: shadow margins and where the owner window lies in the frame image.
     RECT GetShadowSize() const;

@@ -17,7 +17,9 @@
 #include "platform/win/WindowTree.h"
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/frames/sBorderForm.h"
 #include "skin/frames/sSkinProvider.h"
 
 namespace parch {
@@ -243,12 +245,19 @@ std::uint8_t BlendMoveStep(std::uint8_t targetAlpha, int time) {
     return static_cast<std::uint8_t>(std::clamp<long>(step, way > 0 ? 1 : 0, way));
 }
 
-TacMoveTimer::TacMoveTimer(HWND formWindow, std::uint8_t moveAlpha, std::uint8_t targetAlpha, std::uint8_t alphaStep)
+std::uint8_t DialogBlendMoveStep(std::uint8_t targetAlpha) {
+    int way = 255 - targetAlpha;
+    return static_cast<std::uint8_t>(way > 0 ? std::max(way / 30, 1) : 0);
+}
+
+TacMoveTimer::TacMoveTimer(HWND formWindow, std::uint8_t moveAlpha, std::uint8_t targetAlpha, std::uint8_t alphaStep,
+                           TacBorderForm* borderWindow)
     : TacThreadedTimer(nullptr, true),
       TargetAlpha(targetAlpha),
       MoveAlpha(moveAlpha),
       AlphaStep(alphaStep),
-      FormWnd(formWindow) {
+      FormWnd(formWindow),
+      BorderWindow(borderWindow) {
     SetInterval(kInterval);
 }
 
@@ -257,7 +266,17 @@ void TacMoveTimer::Tick() {
         SetEnabled(false);
         return;
     }
-    MinTimerSetLayeredAlpha(FormWnd, MoveAlpha);
+    if (BorderWindow != nullptr) {
+        HWND layer = BorderWindow->LayerHandle();
+        TBitmap* picture = BorderWindow->OwnerSkinData().CacheBitmap.get();
+        if (layer == nullptr || picture == nullptr || picture->Width() <= 0) {
+            SetEnabled(false);
+            return;
+        }
+        SetLayeredWindowImage(layer, picture, MoveAlpha);
+    } else {
+        MinTimerSetLayeredAlpha(FormWnd, MoveAlpha);
+    }
     // The fade stops at the target: a step that would pass it lands on it.
     if (TargetAlpha < MoveAlpha)
         MoveAlpha = static_cast<std::uint8_t>(std::max<int>(MoveAlpha - AlphaStep, TargetAlpha));

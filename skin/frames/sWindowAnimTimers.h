@@ -13,6 +13,7 @@
 namespace parch {
 
 class TsSkinProvider;
+class TacBorderForm;
 
 // Taskbar edges a picture flies to when the taskbar button cannot be found.
 constexpr int kTaskbarEdgeLeft = 1;
@@ -74,12 +75,16 @@ class TacMoveTimer : public TacThreadedTimer {
 public:
     static constexpr unsigned kInterval = 12;
 
-    TacMoveTimer(HWND formWindow, std::uint8_t moveAlpha, std::uint8_t targetAlpha, std::uint8_t alphaStep);
+    // With a border window, that window's layer is dragged in the form's place and fades,
+    // showing the owner's frame image; without one the form itself fades.
+    TacMoveTimer(HWND formWindow, std::uint8_t moveAlpha, std::uint8_t targetAlpha, std::uint8_t alphaStep,
+                 TacBorderForm* borderWindow = nullptr);
 
     std::uint8_t TargetAlpha;
     std::uint8_t MoveAlpha;
     std::uint8_t AlphaStep;
     HWND FormWnd;
+    TacBorderForm* BorderWindow;
 
 protected:
     void Tick() override;
@@ -88,5 +93,8 @@ protected:
 // The fade step of a translucent move: the whole way in one tick for times of 12 ms or less,
 // else an even share per 12 ms tick, never 0 while there is a way to go.
 std::uint8_t BlendMoveStep(std::uint8_t targetAlpha, int time);
+// The fade step of a dialog's translucent move: a thirtieth of the way per tick, never 0 while
+// there is a way to go (a blend value close to opaque would otherwise never be reached).
+std::uint8_t DialogBlendMoveStep(std::uint8_t targetAlpha);
 
 }  // namespace parch

@@ -80,32 +80,6 @@ private:
     bool& flag_;
 };
 
-// The translucent move of a form with a border window: the border window shows the whole
-// form and fades while it is dragged in the form's place.
-class FormAnimBorderMoveTimer final : public TacMoveTimer {
-public:
-    FormAnimBorderMoveTimer(TsSkinProvider& provider, std::uint8_t moveAlpha, std::uint8_t targetAlpha,
-                            std::uint8_t alphaStep)
-        : TacMoveTimer(provider.ProvidedForm()->Handle(), moveAlpha, targetAlpha, alphaStep), provider_(provider) {}
-
-protected:
-    void Tick() override {
-        TacBorderForm* border = provider_.BorderForm();
-        TBitmap* picture = provider_.SkinData().CacheBitmap.get();
-        HWND layer = border != nullptr ? border->LayerHandle() : nullptr;
-        if (layer == nullptr || picture == nullptr || picture->Width() <= 0) {
-            SetEnabled(false);
-            return;
-        }
-        SetLayeredWindowImage(layer, picture, MoveAlpha);
-        if (TargetAlpha < MoveAlpha)
-            MoveAlpha = static_cast<std::uint8_t>(std::max<int>(MoveAlpha - AlphaStep, TargetAlpha));
-    }
-
-private:
-    TsSkinProvider& provider_;
-};
-
 }  // namespace
 
 // What the engine's show and hide see of this provider.
@@ -473,7 +447,7 @@ void TsSkinProvider::StartBlendMoving() {
 void TsSkinProvider::BlendMoveWithBorder(BYTE start, BYTE target, BYTE step) {
     HWND window = form_->Handle();
     TacBorderForm& border = *borderForm_;
-    auto timer = std::make_unique<FormAnimBorderMoveTimer>(*this, start, target, step);
+    auto timer = std::make_unique<TacMoveTimer>(window, start, target, step, &border);
     TacMoveTimer& moveTimer = *timer;
     animTimer_ = std::move(timer);
     border.UpdateBorderWindow(true, start);

@@ -41,6 +41,7 @@
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
+#include "tests/skin/frames/MouseDragFixture.h"
 
 namespace parch::test {
 namespace {
@@ -127,23 +128,7 @@ protected:
                    const std::function<void(unsigned)>& during = {}) {
         RECT layer = BorderTestWindowRect(border.LayerHandle());
         POINT from{layer.left + title.x, layer.top + title.y};
-        TTimer sampler(nullptr);
-        unsigned elapsed = 0;
-        sampler.SetInterval(12);
-        sampler.SetOnTimer([&](TObject*) {
-            elapsed += 12;
-            if (during) during(elapsed);
-            if (elapsed == 24) display.MoveMouse(from.x + by.x, from.y + by.y);
-            if (elapsed >= hold) {
-                sampler.SetEnabled(false);
-                display.MouseUp();
-            }
-        });
-        display.MoveMouse(from.x, from.y);
-        display.MouseDown();
-        display.PumpMessages();
-        display.AdvanceTime(1000);
-        display.PumpMessages();
+        DragMouse(display, from, POINT{from.x + by.x, from.y + by.y}, hold, during);
     }
 
     HeadlessDisplay display{800, 600, 0};

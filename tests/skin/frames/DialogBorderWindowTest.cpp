@@ -1,14 +1,18 @@
 // A skinned dialog with the skin manager's extended borders: its frame and the skin's shadow are
-// shown by a border window right behind it, which follows it and goes with it.
+// shown by a border window right behind it, which follows it and goes with it. Dragged by its
+// caption, a dialog fades to the skin manager's blend value, with or without a border window.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "platform/win/Layered.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/DeviceContext.h"
@@ -17,8 +21,10 @@
 #include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/sBorderForm.h"
+#include "skin/frames/sWindowAnimTimers.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
+#include "tests/skin/frames/MouseDragFixture.h"
 
 namespace parch::test {
 namespace {
@@ -68,6 +74,17 @@ protected:
         TacDialogWnd* adapter = DialogAdapterOf(dialog);
         return adapter ? adapter->BorderWindow() : nullptr;
     }
+    // Presses on the title at `from`; inside the move the mouse goes to `to` after 24 ms,
+    // during() runs every 12 ms and the button is let go after `hold` ms.
+    void DragTitle(POINT from, POINT to, unsigned hold, const std::function<void()>& during) {
+        DragMouse(display, from, to, hold, [&](unsigned) { during(); });
+    }
+    // A point on the title bar, left of the buttons, and the face's middle, on the screen.
+    static POINT TitlePoint(HWND dialog) {
+        const RECT d = WindowRect(dialog);
+        return POINT{d.left + 60, d.top + 10};
+    }
+
     std::unique_ptr<TForm> backdrop;
 };
 
@@ -232,6 +249,133 @@ TEST_F(DialogBorderWindowTest, CloseButtonOnTheBorderWindowLightsUnderTheMouse) 
     display.PumpMessages();
     EXPECT_EQ(adapter->HotCode(), HTCLOSE);
     EXPECT_NE(buttonPixels(), normal);
+}
+
+// ---- Translucent move
+
+bool DialogIsLayered(HWND window) {
+    return (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+}
+
+// Without a border window the dialog itself fades, a thirtieth of the way per tick, and is
+// opaque again where it was let go.
+TEST_F(DialogBorderWindowTest, DraggedDialogFadesToTheBlendValueAndComesBackOpaque) {
+    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, 165};
+    HWND dialog = MakeShadowedDialog(false);
+    TacDialogWnd* adapter = DialogAdapterOf(dialog);
+    ASSERT_NE(adapter, nullptr);
+    const RECT before = WindowRect(dialog);
+    const POINT from = TitlePoint(dialog);
+    std::vector<int> alphas;
+    DragTitle(from, POINT{from.x + 70, from.y + 40}, 480, [&] {
+        BYTE alpha = 0;
+        if (adapter->BlendingWhileMoving() && GetLayeredWindowAttributes(dialog, nullptr, &alpha, nullptr))
+            alphas.push_back(alpha);
+    });
+    ASSERT_GE(alphas.size(), 30u);
+    EXPECT_EQ(alphas.back(), 165);
+    for (size_t i = 1; i < alphas.size(); ++i) EXPECT_LE(alphas[i], alphas[i - 1]);
+    // Steps of 3 over some 30 ticks, not the whole way at once.
+    for (int alpha : alphas) EXPECT_EQ((255 - alpha) % 3, 0) << alpha;
+    EXPECT_GE(std::count_if(alphas.begin(), alphas.end(), [](int alpha) { return alpha > 165 && alpha < 250; }), 20);
+    EXPECT_FALSE(adapter->BlendingWhileMoving());
+    EXPECT_EQ(adapter->MoveTimer(), nullptr);
+    EXPECT_FALSE(DialogIsLayered(dialog));
+    const RECT after = WindowRect(dialog);
+    EXPECT_EQ(after.left - before.left, 70);
+    EXPECT_EQ(after.top - before.top, 40);
+}
+
+// With a border window the border window is dragged, showing the whole dialog, and fades; the
+// dialog waits unseen and takes the place where the picture was let go.
+TEST_F(DialogBorderWindowTest, WithABorderWindowThePictureIsDraggedAndTheDialogFollows) {
+    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, 150};
+    HWND dialog = MakeShadowedDialog(true);
+    TacDialogWnd* adapter = DialogAdapterOf(dialog);
+    ASSERT_NE(adapter, nullptr);
+    TacBorderForm* border = BorderOf(dialog);
+    ASSERT_NE(border, nullptr);
+    const RECT before = WindowRect(dialog);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    POINT faceMiddle{client.right / 2, client.bottom / 2};
+    ClientToScreen(dialog, &faceMiddle);
+    const COLORREF face = DialogBorderScreenPixel(faceMiddle);
+    ASSERT_NE(face, kDesktopGrey);
+    const POINT from = TitlePoint(dialog);
+    const POINT movedFace{faceMiddle.x + 330, faceMiddle.y + 220};
+    std::vector<int> alphas;
+    COLORREF faceWhileDragged = 0;
+    COLORREF oldPlaceWhileDragged = 0;
+    DragTitle(from, POINT{from.x + 330, from.y + 220}, 480, [&] {
+        const TacMoveTimer* timer = adapter->MoveTimer();
+        if (!adapter->BlendingWhileMoving() || timer == nullptr) return;
+        alphas.push_back(timer->MoveAlpha);
+        faceWhileDragged = DialogBorderScreenPixel(movedFace);
+        oldPlaceWhileDragged = DialogBorderScreenPixel(faceMiddle);
+        if (alphas.size() == 20) {
+            HBITMAP screen = CaptureScreen();
+            EXPECT_TRUE(SavePng(screen, PicturePath("dialog_border_window_dragged.png")));
+            DeleteObject(screen);
+        }
+    });
+    ASSERT_FALSE(alphas.empty());
+    EXPECT_EQ(alphas.back(), 150);
+    // The face moved with the picture, a mix of the face and the grey below; the dialog, still
+    // where it was, shows nothing.
+    for (int shift : {0, 8, 16}) {
+        const int seen = static_cast<int>((faceWhileDragged >> shift) & 0xFF);
+        const int was = static_cast<int>((face >> shift) & 0xFF);
+        EXPECT_LE(seen, std::max(was, 128) + 2);
+        EXPECT_GE(seen, std::min(was, 128) - 2);
+    }
+    EXPECT_NE(faceWhileDragged, face);
+    EXPECT_EQ(oldPlaceWhileDragged, kDesktopGrey);
+
+    EXPECT_FALSE(adapter->BlendingWhileMoving());
+    EXPECT_EQ(adapter->MoveTimer(), nullptr);
+    EXPECT_FALSE(DialogIsLayered(dialog));
+    const RECT after = WindowRect(dialog);
+    EXPECT_EQ(after.left - before.left, 330);
+    EXPECT_EQ(after.top - before.top, 220);
+    EXPECT_EQ(GetWindow(dialog, GW_HWNDNEXT), border->LayerHandle());
+    EXPECT_EQ(DialogBorderScreenPixel(movedFace), face);
+    EXPECT_EQ(DialogBorderScreenPixel(faceMiddle), kDesktopGrey);
+    HBITMAP screen = CaptureScreen();
+    EXPECT_TRUE(SavePng(screen, PicturePath("dialog_border_window_after_move.png")));
+    DeleteObject(screen);
+}
+
+// A dialog destroyed while it is dragged, its adapter freed with it, ends the move quietly and
+// leaves nothing on the screen.
+TEST_F(DialogBorderWindowTest, ADialogDestroyedWhileDraggedEndsTheMoveQuietly) {
+    manager.AnimEffects.BlendOnMoving = TacBlendOnMoving{true, 0, 150};
+    for (bool extended : {false, true}) {
+        HWND dialog = MakeShadowedDialog(extended);
+        ASSERT_NE(DialogAdapterOf(dialog), nullptr);
+        const POINT from = TitlePoint(dialog);
+        bool destroyed = false;
+        DragTitle(from, POINT{from.x + 40, from.y + 30}, 120, [&] {
+            if (destroyed) return;
+            destroyed = true;
+            DestroyWindow(dialog);
+            FreeDestroyedProviders();
+        });
+        EXPECT_TRUE(destroyed);
+        EXPECT_FALSE(IsWindow(dialog));
+        int visible = 0;
+        for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+            if (IsWindowVisible(w) && w != backdrop->Handle()) ++visible;
+        EXPECT_EQ(visible, 0) << "extended " << extended;
+    }
+}
+
+// The blend value the dialog fades to is reached in steps of a thirtieth of the way, at least 1.
+TEST(DialogBlendMove, StepIsAThirtiethOfTheWayAndNeverStalls) {
+    struct Case {
+        int target, step;
+    } cases[] = {{165, 3}, {0, 8}, {240, 1}, {254, 1}, {255, 0}};
+    for (const Case& c : cases) EXPECT_EQ(DialogBlendMoveStep(static_cast<std::uint8_t>(c.target)), c.step) << c.target;
 }
 
 }  // namespace

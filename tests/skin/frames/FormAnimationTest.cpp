@@ -37,6 +37,7 @@
 #include "tests/skin/engine/AnimationFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
+#include "tests/skin/frames/MouseDragFixture.h"
 
 namespace parch::test {
 namespace {
@@ -551,22 +552,9 @@ protected:
     // runs at each sample and the button is let go after `hold` ms.
     void DragCaption(TForm* form, POINT to, unsigned hold, std::function<void()> during = {}) {
         POINT from{form->Left() + 150, form->Top() + 12};
-        TTimer sampler(nullptr);
-        unsigned elapsed = 0;
-        sampler.SetInterval(12);
-        sampler.SetOnTimer([&](TObject*) {
-            elapsed += 12;
+        DragMouse(display, from, to, hold, [&](unsigned) {
             if (during) during();
-            if (elapsed == 24) display.MoveMouse(to.x, to.y);
-            if (elapsed >= hold) {
-                sampler.SetEnabled(false);
-                display.MouseUp();
-            }
         });
-        display.MoveMouse(from.x, from.y);
-        display.MouseDown();
-        display.PumpMessages();
-        display.AdvanceTime(1000);
     }
 };
 
