@@ -134,7 +134,7 @@ TEST_F(ButtonGlyph, FrameworkImageListFollowsStateGreyAndBlend) {
     ASSERT_EQ(plain.AddMasked(square.get(), static_cast<TColor>(0xFF00FF)), 0);
     button->SetImages(&plain);
     button->SetNumGlyphs(1);
-    button->DisabledKind = 0;  // the glyph's own disabled look alone
+    button->SetDisabledKind(0);  // the glyph's own disabled look alone
     for (const PlainListCase& c : kPlainListCases) {
         SCOPED_TRACE(c.name);
         button->SetEnabled(c.enabled);
