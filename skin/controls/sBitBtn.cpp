@@ -106,6 +106,11 @@ void TsPushButton<Base>::SetDown(bool value) {
 }
 
 template <class Base>
+void TsPushButton<Base>::SetDisabledKind(TsDisabledKind value) {
+    SetChanged(disabledKind_, value);
+}
+
+template <class Base>
 void TsPushButton<Base>::SetShowFocus(bool value) {
     SetChanged(showFocus_, value);
 }
@@ -281,7 +286,7 @@ template <class Base>
 void TsPushButton<Base>::FinishCache(const TsBackgroundSource& backdrop) {
     TsCommonData& data = this->SkinData();
     if (!this->Enabled())
-        ApplyDisabledLook(*data.CacheBitmap, DisabledKind, GetControlBgColor(this->Parent()), backdrop,
+        ApplyDisabledLook(*data.CacheBitmap, disabledKind_, GetControlBgColor(this->Parent()), backdrop,
                           POINT{this->Left(), this->Top()});
     data.BackgroundDirty = false;
 }
@@ -309,7 +314,27 @@ void TsPushButton<Base>::ApplyRegion(HDC dc) {
     pendingRegion_ = nullptr;  // the window owns it now
     regionApplied_ = true;
     RegionChanged = false;
+    InvalidateOldCorners();
     lastBounds_ = this->BoundsRect();
+}
+
+template <class Base>
+void TsPushButton<Base>::InvalidateOldCorners() {
+    const RECT now = this->BoundsRect(), old = lastBounds_;
+    const bool shrank = RectWidth(now) < RectWidth(old) || RectHeight(now) < RectHeight(old);
+    TWinControl* parent = this->Parent();
+    if (!shrank || parent == nullptr || !parent->HandleAllocated()) return;
+    // A parent that paints from its cache image shows its own corners again anyway.
+    TsBackgroundSource behind = this->SkinData().GetParentBackground();
+    if (behind.Bmp != nullptr) return;
+    const TsMaskData* mask = BordersMaskFor(PaintState());
+    if (mask == nullptr) return;
+    const RECT corners[] = {
+        {old.right - mask->RightWidth, old.top, old.right, old.top + mask->TopWidth},
+        {old.right - mask->RightWidth, old.bottom - mask->BottomWidth, old.right, old.bottom},
+        {old.left, old.bottom - mask->BottomWidth, old.left + mask->LeftWidth, old.bottom},
+    };
+    for (const RECT& corner : corners) InvalidateRect(parent->Handle(), &corner, 1);
 }
 
 template <class Base>
@@ -445,6 +470,15 @@ template <class Base>
 void TsPushButton<Base>::WndProc(TMessage& message) {
     TsCommonData& data = this->SkinData();
     if (HandleAlwaysCommands(message)) return;
+    if constexpr (std::is_same_v<Base, TButton>) {
+        if (message.Msg == CN_MEASUREITEM && message.LParam != 0) {
+            auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(message.LParam);
+            item.itemWidth = static_cast<UINT>(this->Width());
+            item.itemHeight = static_cast<UINT>(this->Height());
+            message.Result = 1;
+            return;
+        }
+    }
     if (!data.IsSkinned()) {
         if (message.Msg == CN_DRAWITEM && message.LParam != 0) {
             DrawUnskinnedItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(message.LParam));
@@ -452,9 +486,13 @@ void TsPushButton<Base>::WndProc(TMessage& message) {
             return;
         }
         bool interactive = this->Enabled() && !ButtonGoing(*this);
+        const bool hoverMessage = message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE;
         if (message.Msg == CM_MOUSEENTER && interactive) data.MouseInside = true;
         if (message.Msg == CM_MOUSELEAVE && interactive) data.MouseInside = false;
         TsSkinnedControl<Base, TsCtrlSkinData>::WndProc(message);
+        // The push button's face without skin shows the pointer over it.
+        if constexpr (std::is_same_v<Base, TButton>)
+            if (hoverMessage && !ButtonGoing(*this)) this->Repaint();
         return;
     }
     SkinnedWndProc(message);
@@ -477,6 +515,14 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
                 SharedControlMessageHandler(message, &data);
                 if (data.PaintUrgent) PrepareCache();
                 return;
+            case scPaintIntoBitmap:
+                // A region prepared for the window is not the picture's: it is made again.
+                if (pendingRegion_ != nullptr) {
+                    DeleteObject(pendingRegion_);
+                    pendingRegion_ = nullptr;
+                    RegionChanged = true;
+                }
+                break;
             default: break;
         }
     }
@@ -491,6 +537,10 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
             break;
         }
         case WM_SIZE:
+            RegionChanged = true;
+            // A glow drawn for the old size would stand around the button.
+            if constexpr (std::is_same_v<Base, TButton>) FreeAllGlowEffects(false);
+            break;
         case WM_WINDOWPOSCHANGING: RegionChanged = true; break;
         case WM_WINDOWPOSCHANGED:
             RegionChanged = true;
@@ -559,6 +609,17 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
         case CM_TEXTCHANGED:
             if (!ButtonGoing(*this)) data.Invalidate();
             return;
+        case CM_FOCUSCHANGED:
+            if (this->Visible()) {
+                if (focusRepaintLock_) {
+                    Inherited::WndProc(message);
+                    return;
+                }
+                TsRedrawOff off(*this);
+                Inherited::WndProc(message);
+                return;
+            }
+            break;
         case CM_MOUSEENTER:
             if (this->Enabled() && !data.MouseInside) {
                 data.MouseInside = true;
@@ -592,6 +653,14 @@ void TsPushButton<Base>::SkinnedWndProc(TMessage& message) {
             }
             break;
         case CM_CANCELMODE: data.RemoveGlow(); break;
+        case WM_KEYUP:
+            // The release of a space press shows the button up again.
+            if (message.WParam == VK_SPACE) {
+                RegionChanged = true;
+                data.BackgroundDirty = true;
+                this->Repaint();
+            }
+            break;
         case CM_VISIBLECHANGED:
             if (message.WParam != 0) {
                 data.BackgroundDirty = true;

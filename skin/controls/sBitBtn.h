@@ -35,7 +35,9 @@ public:
     virtual void PrepareCache() = 0;
 
     TacAnimatEvents AnimatEvents = 1u << aeGlobalDef;
-    TsDisabledKind DisabledKind = 1u << dkBlended;
+    TsDisabledKind DisabledKind() const { return disabledKind_; }
+    // Repaints unless the button is loading.
+    void SetDisabledKind(TsDisabledKind value);
     bool Down() const { return down_; }
     void SetDown(bool value);
     int FocusMargin = 1;
@@ -97,6 +99,8 @@ private:
     bool CutsCornersFromRegion() const;
     void ApplyRegion(HDC dc);
     void RemoveRegion();
+    // Once a button with cut corners shrank, the parent shows what lay under its old corners.
+    void InvalidateOldCorners();
     void StartFade(bool half, TacAnimatEvent event);
     void SkinnedWndProc(TMessage& message);
     bool HandleAlwaysCommands(TMessage& message);
@@ -106,6 +110,7 @@ private:
     std::unique_ptr<TChangeLink> imageChangeLink_;
     TCustomImageList* images_ = nullptr;
     int imageIndex_ = -1;
+    TsDisabledKind disabledKind_ = 1u << dkBlended;
     bool down_ = false;
     bool showFocus_ = true;
     bool reflected_ = false;

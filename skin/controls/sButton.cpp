@@ -101,6 +101,12 @@ void TsButton::SetImageAlignment(TImageAlignment value) {
     if (Images() != nullptr) SkinData().Invalidate();
 }
 
+void TsButton::SetStateImage(int which, int value) {
+    if (stateImages_[which] == value) return;
+    stateImages_[which] = value;
+    if (Images() != nullptr) SkinData().Invalidate();
+}
+
 int TsButton::CurrentState() {
     return droppedDown_ ? 2 : TsPushButton::CurrentState();
 }
@@ -113,10 +119,10 @@ int TsButton::ImageIndexForState() {
     int state = !Enabled() ? 4 : CurrentState() == 2 ? 2 : Focused() ? 3 : CurrentState();
     int chosen = ImageIndex();
     switch (state) {
-        case 1: chosen = HotImageIndex; break;
-        case 2: chosen = PressedImageIndex; break;
-        case 3: chosen = SelectedImageIndex; break;
-        case 4: chosen = DisabledImageIndex; break;
+        case 1: chosen = HotImageIndex(); break;
+        case 2: chosen = PressedImageIndex(); break;
+        case 3: chosen = SelectedImageIndex(); break;
+        case 4: chosen = DisabledImageIndex(); break;
         default: break;
     }
     int count = Images() != nullptr ? Images()->Count() : 0;

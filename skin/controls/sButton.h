@@ -56,10 +56,16 @@ public:
     TImageAlignment ImageAlignment() const { return imageAlignment_; }
     void SetImageAlignment(TImageAlignment value);
     TImageMargins& ImageMargins() { return imageMargins_; }
-    int HotImageIndex = -1;
-    int PressedImageIndex = -1;
-    int SelectedImageIndex = -1;
-    int DisabledImageIndex = -1;
+    // Images of the hot, pressed, focused and disabled states; a change repaints a button that
+    // has Images.
+    int HotImageIndex() const { return stateImages_[kHotImage]; }
+    void SetHotImageIndex(int value) { SetStateImage(kHotImage, value); }
+    int PressedImageIndex() const { return stateImages_[kPressedImage]; }
+    void SetPressedImageIndex(int value) { SetStateImage(kPressedImage, value); }
+    int SelectedImageIndex() const { return stateImages_[kSelectedImage]; }
+    void SetSelectedImageIndex(int value) { SetStateImage(kSelectedImage, value); }
+    int DisabledImageIndex() const { return stateImages_[kDisabledImage]; }
+    void SetDisabledImageIndex(int value) { SetStateImage(kDisabledImage, value); }
     TPopupMenu* DropDownMenu = nullptr;
 
     // The image of the present state, falling back on ImageIndex.
@@ -76,6 +82,8 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    enum { kHotImage, kPressedImage, kSelectedImage, kDisabledImage };
+    void SetStateImage(int which, int value);
     bool HasValidImage();
     SIZE ImageSizeWithMargins();
     SIZE MeasureCaption();
@@ -84,6 +92,7 @@ private:
     void DrawImage();
     void DrawSplitPart(int state);
 
+    int stateImages_[4] = {-1, -1, -1, -1};
     TButtonStyle style_ = bsPushButton;
     std::string commandLinkHint_;
     int contentMargin_ = 6;

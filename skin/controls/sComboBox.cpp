@@ -311,7 +311,7 @@ void TsCustomComboBox::DrawItemSkinned(int index, RECT rect, TOwnerDrawState sta
         if (backdrop != nullptr && !backdrop->Empty())
             BitBlt(canvas.Handle(), 0, 0, w, h, backdrop->Canvas().Handle(), rect.left, rect.top, SRCCOPY);
         else
-            FillBitmapRect32(*item, RECT{0, 0, w, h}, !editPart ? Color() : colour);
+            FillBitmapRect32(*item, RECT{0, 0, w, h}, colour);
     }
     const bool userDraws = OwnerDrawStyle(Style()) && static_cast<bool>(OnDrawItem);
     if (!userDraws) {
@@ -535,6 +535,8 @@ bool TsCustomComboBox::SkinnedMessage(TMessage& message) {
         case CM_COLORCHANGED:
         case CM_MOUSEWHEEL: data.BackgroundDirty = true; return false;
         case WM_COMMAND:
+            // Read-only, the box takes no command from its inner windows.
+            if (ReadOnly) return true;
             droppedDown_ = false;
             data.BackgroundDirty = true;
             PaintTo(nullptr);

@@ -392,6 +392,7 @@ bool TsCustomComboBoxEx::HandleSkinCommand(TMessage& message) {
                 if (!own) return false;
                 SharedControlMessageHandler(message, &data);
                 ApplySkinColours();
+                ApplyListColour();
             }
             data.BackgroundDirty = true;
             if (HandleAllocated())
@@ -434,8 +435,15 @@ void TsCustomComboBoxEx::AdaptList(HWND list) {
         listAdapter_ =
             std::make_unique<TacComboListWnd>(list, Style() == csExSimple, true, "EDIT", SkinData().GetSkinManager());
     }
-    // The list keeps the colour its adapter gives it; the adapter takes no colour from outside.
+    ApplyListColour();
+}
+
+void TsCustomComboBoxEx::ApplyListColour() {
+    if (listAdapter_ == nullptr) return;
+    // The list takes the box's own colour, or the skin's window colour its rows are drawn on.
     listAdapter_->SkinData().SetCustomColor(true);
+    TsSkinManager* manager = SkinData().GetSkinManager();
+    listAdapter_->SetColor(SkinData().CustomColor() || manager == nullptr ? Color() : manager->GetGlobalHotColor());
 }
 
 bool TsCustomComboBoxEx::SkinnedMessage(TMessage& message) {

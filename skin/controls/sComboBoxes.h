@@ -56,6 +56,8 @@ private:
     void AfterStandard(TMessage& message);
     void RedrawInner();
     void ApplySkinColours();
+    // The colour the adapted list window is filled with and answers to what lies behind.
+    void ApplyListColour();
     void AdaptList(HWND list);
     void DropListAdapter();
     bool IsFocusedNow() const;

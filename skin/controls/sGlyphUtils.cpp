@@ -39,24 +39,142 @@ bool GlyphHasAlpha(TBitmap& glyph) {
     return false;
 }
 
+// The pixel a 32-bit bitmap holds for a colour (blue in the low byte), alpha 0.
+std::uint32_t KeyPixelOf(TColor colour) {
+    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(colour));
+    return ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+}
+
+void ClearAlpha(TBitmap& bitmap) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x) row[x] &= 0xFFFFFFu;
+    }
+}
+
+// Alpha of every pixel scaled to (100 - percent) %.
+void FadeAlpha(TBitmap& bitmap, int percent) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const std::uint32_t alpha = (row[x] >> 24) * static_cast<std::uint32_t>(100 - percent) / 100;
+            row[x] = (row[x] & 0xFFFFFFu) | (alpha << 24);
+        }
+    }
+}
+
+// One frame of a 32-bit glyph as a bitmap of its own.
+std::unique_ptr<TBitmap> GlyphFrame(TBitmap& glyph, RECT source) {
+    auto frame = NewPf32Bitmap(RectWidth(source), RectHeight(source));
+    for (int y = 0; y < frame->Height(); ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(glyph.ScanLine(source.top + y)) + source.left;
+        std::copy_n(from, frame->Width(), reinterpret_cast<std::uint32_t*>(frame->ScanLine(y)));
+    }
+    return frame;
+}
+
+// A 32-bit glyph drawn for another canvas: its frame greyed by desaturation (a tint would take
+// the face's colour) and faded in the normal state.
+void DrawAlphaFrameForCanvas(const TsButtonGlyphInputs& in, bool enabled, TColor grey, RECT source, TBitmap& target) {
+    auto frame = GlyphFrame(*in.Glyph, source);
+    int blend = in.Blend;
+    if (!enabled && Has(in.DisabledGlyphKind, dgBlended)) blend = std::max(blend, kDisabledGlyphBlend);
+    if (in.State == 0 && blend != 0) FadeAlpha(*frame, std::clamp(blend, 0, 100));
+    if (grey != clNone) DesaturateBitmap(*frame);
+    RECT whole{0, 0, frame->Width(), frame->Height()};
+    DrawAlphaImage(in.GlyphRect, whole, target, *frame, EmptyBackdrop, false, clNone, 0, in.Reflected);
+}
+
+// A glyph without alpha drawn with its mirror image: its transparent colour (bottom-left pixel
+// of the frame) cut out and the rest drawn as the alpha glyphs are, faded and greyed alike.
+void DrawReflectedKeyedGlyph(const TsButtonGlyphInputs& in, bool enabled, TColor grey, TBitmap& target) {
+    TBitmap& glyph = *in.Glyph;
+    glyph.SetPixelFormat(pf32bit);
+    const int frames = std::max(in.FrameCount, 1);
+    const int frameWidth = glyph.Width() / frames;
+    if (frameWidth < 1 || glyph.Height() < 1) return;
+    // Framework glyph frames: up, disabled, down.
+    const int index = std::min(!enabled ? 1 : in.State == 2 ? 2 : 0, frames - 1);
+    auto frame = GlyphFrame(glyph, RECT{index * frameWidth, 0, (index + 1) * frameWidth, glyph.Height()});
+    ClearAlpha(*frame);
+    const std::uint32_t key = reinterpret_cast<const std::uint32_t*>(frame->ScanLine(frame->Height() - 1))[0];
+    for (int y = 0; y < frame->Height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(frame->ScanLine(y));
+        for (int x = 0; x < frame->Width(); ++x)
+            if (row[x] != key) row[x] |= 0xFF000000u;
+    }
+    int blend = in.State == 0 ? in.Blend : 0;
+    if (!enabled && Has(in.DisabledGlyphKind, dgBlended)) blend = std::max(blend, kDisabledGlyphBlend);
+    RECT whole{0, 0, frame->Width(), frame->Height()};
+    DrawAlphaImage(in.GlyphRect, whole, target, *frame, EmptyBackdrop, false, grey, std::clamp(blend, 0, 100), true);
+}
+
 void DrawGlyphBitmap(const TsButtonGlyphInputs& in, bool enabled, TColor grey, bool intoCache, TBitmap& target) {
     TBitmap& glyph = *in.Glyph;
     const int frameWidth = RectWidth(in.GlyphRect);
     if (GlyphHasAlpha(glyph)) {
         int frame = std::min(in.State, std::max(in.FrameCount - 1, 0));
         RECT source{frame * frameWidth, 0, (frame + 1) * frameWidth, glyph.Height()};
+        if (!intoCache) {
+            DrawAlphaFrameForCanvas(in, enabled, grey, source, target);
+            return;
+        }
         int blend = in.State == 0 ? in.Blend : 0;
-        // Drawn for another canvas, a disabled glyph is at least half transparent.
-        if (!intoCache && !enabled && Has(in.DisabledGlyphKind, dgBlended))
-            blend = std::max(blend, kDisabledGlyphBlend);
         DrawAlphaImage(in.GlyphRect, source, target, glyph, EmptyBackdrop, false, grey, blend, in.Reflected);
+        return;
+    }
+    if (in.Reflected) {
+        TBitmap copy;
+        copy.Assign(&glyph);
+        TsButtonGlyphInputs own = in;
+        own.Glyph = &copy;
+        DrawReflectedKeyedGlyph(own, enabled, grey, target);
         return;
     }
     DrawTransparentGlyph(glyph, target, in.GlyphRect, in.FrameCount, enabled, in.DisabledGlyphKind, in.State, in.Blend,
                          in.Down ? 1 : 0);
 }
 
-void DrawListGlyph(const TsButtonGlyphInputs& in, bool enabled, TColor grey, TBitmap& target) {
+// The image of a list without alpha (a framework image list): drawn over the list's background
+// colour (magenta for none), which is then left out; greyed, faded or half transparent as the
+// button's state asks. skinned: drawn into the cache.
+void DrawPlainListGlyph(const TsButtonGlyphInputs& in, bool enabled, bool skinned, TBitmap& target) {
+    TCustomImageList& list = *in.Images;
+    const TColor background = list.BkColor() == clNone ? static_cast<TColor>(0xFF00FF) : list.BkColor();
+    auto work = NewPf32Bitmap(list.Width(), list.Height());
+    FillBitmapRect32(*work, RECT{0, 0, list.Width(), list.Height()}, background);
+    list.Draw(work->Canvas(), 0, 0, in.ImageIndex);
+    ClearAlpha(*work);
+    const std::uint32_t key = KeyPixelOf(background);
+    const int x = in.GlyphRect.left, y = in.GlyphRect.top;
+    const RECT whole{0, 0, work->Width() - 1, work->Height() - 1};
+    if (!skinned) {
+        if (!enabled && Has(in.DisabledGlyphKind, dgGrayed)) DesaturateExceptColor(*work, key);
+        CopyKeyedOpaque(target, *work, x, y, key);
+        return;
+    }
+    if (enabled) {
+        // Hot or focused buttons show their image in full.
+        const bool resting = in.State == 0;
+        if (resting && in.Grayed) DesaturateExceptColor(*work, key);
+        if (!resting || in.Blend < 1)
+            CopyKeyedOpaque(target, *work, x, y, key);
+        else
+            BlendKeyedRect(target, x, y, *work, whole, std::clamp(in.Blend, 0, 100) / 100.0, key);
+        return;
+    }
+    if (Has(in.DisabledGlyphKind, dgGrayed)) DesaturateExceptColor(*work, key);
+    if (Has(in.DisabledGlyphKind, dgBlended))
+        BlendKeyedRect(target, x, y, *work, whole, 0.5, key);
+    else
+        CopyKeyedOpaque(target, *work, x, y, key);
+}
+
+void DrawListGlyph(const TsButtonGlyphInputs& in, bool enabled, bool skinned, TColor grey, TBitmap& target) {
+    if (dynamic_cast<TsAlphaImageList*>(in.Images) == nullptr) {
+        DrawPlainListGlyph(in, enabled, skinned, target);
+        return;
+    }
     int blend = std::max(in.State == 0 ? in.Blend : 0,
                          !enabled && Has(in.DisabledGlyphKind, dgBlended) ? kDisabledGlyphBlend : 0);
     SIZE size{};
@@ -136,10 +254,8 @@ void DrawToolButtonGlyph(TToolBar& toolBar, TToolButton& button, TCustomDrawStat
     auto work = NewPf32Bitmap(list->Width(), list->Height());
     FillBitmapRect32(*work, RECT{0, 0, list->Width(), list->Height()}, key);
     list->Draw(work->Canvas(), 0, 0, button.ImageIndex());
-    // The key as the work bitmap's pixels hold it (blue in the low byte).
-    const auto rgb = static_cast<std::uint32_t>(ColorToRGB(key));
-    const std::uint32_t keyPixel = ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
-    CopyKeyedOpaque(bitmap, *work, r.left, r.top, keyPixel);
+    ClearAlpha(*work);
+    CopyKeyedOpaque(bitmap, *work, r.left, r.top, KeyPixelOf(key));
 }
 
 TsGlyphMode::TsGlyphMode(TsCustomComboEdit* owner) : owner_(owner) {}
@@ -257,7 +373,7 @@ void DrawButtonGlyph(TControl& control, TCanvas* canvas) {
     if (hasGlyph)
         DrawGlyphBitmap(in, enabled, grey, intoCache, *target);
     else
-        DrawListGlyph(in, enabled, grey, *target);
+        DrawListGlyph(in, enabled, intoCache, grey, *target);
     if (!intoCache)
         BitBlt(canvas->Handle(), 0, 0, control.Width(), control.Height(), work->Canvas().Handle(), 0, 0, SRCCOPY);
 }

@@ -147,14 +147,28 @@ void TsScrollBox::PaintFlat(HDC dc) {
         GetControlBackdrop(request, *Parent(), false);
     }
     const TsGeneralData* section = data.Section();
-    int transparency = section != nullptr ? section->Transparency : 0;
-    if (transparency == 100 && request.Kind == 2 && request.Bmp != nullptr) {
-        BitBlt(dc, 0, 0, Width(), Height(), request.Bmp->Canvas().Handle(), request.X + Left(), request.Y + Top(),
-               SRCCOPY);
-    } else {
+    const int transparency = section != nullptr ? section->Transparency : 0;
+    const bool seeThrough = transparency == 100 && request.Kind == 2 && request.Bmp != nullptr;
+    // A borders mask is drawn around the box, the inside filled or seen through.
+    const int border = data.MaxBorderWidth();
+    const RECT all{0, 0, Width(), Height()};
+    RECT inner = all;
+    if (border > 0) {
+        if (!data.CacheBitmap) data.PrepareCacheBitmap();
+        PaintNonClientFrame(dc, all, border, data, 0, inner);
+        FillRectWithColor(dc, inner,
+                          seeThrough ? static_cast<TColor>(request.Color) : data.GetBackgroundColor(0, Handle()));
+        if (data.CacheBitmap && data.CacheBitmap->Width() > 0)
+            CopyFrameStrips(dc, 0, 0, Width(), Height(), data.CacheBitmap->Canvas().Handle(), 0, 0, border);
+    }
+    if (seeThrough) {
+        BitBlt(dc, inner.left, inner.top, RectWidth(inner), RectHeight(inner), request.Bmp->Canvas().Handle(),
+               request.X + Left() + inner.left, request.Y + Top() + inner.top, SRCCOPY);
+    } else if (border == 0) {
+        // A plain section of its own colour keeps it; only a see-through one shows the parent's.
         TColor fill = transparency == 100 || data.CustomColor() ? static_cast<TColor>(request.Color)
                                                                 : data.GetBackgroundColor(0, Handle());
-        FillRectWithColor(dc, RECT{0, 0, Width(), Height()}, fill);
+        FillRectWithColor(dc, all, fill);
     }
     RestoreDC(dc, saved);
     PaintGraphicChildren(dc, *this, false, POINT{0, 0});

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DrawText.h"
 #include "platform/gdi/Drawing.h"
 #include "platform/win/Input.h"
@@ -63,26 +65,34 @@ RECT SpeedMoved(RECT r, int dx, int dy) {
 
 }  // namespace
 
-TsSpeedButton::TsSpeedButton(TComponent* owner) : TsSkinnedControl(owner, kSpeedButtonKind, true) {
+TsSpeedButton::TsSpeedButton(TComponent* owner)
+    : TsSkinnedControl(owner, kSpeedButtonKind, true), imageChangeLink_(std::make_unique<TChangeLink>()) {
+    imageChangeLink_->OnChange = [this](TObject*) { ImagesChanged(); };
     ChainGlyphChange();
     AfterConstruction();
+    FollowOpaqueness();
 }
 
 TsSpeedButton::~TsSpeedButton() {
     StopAnimation();
+    if (images_ != nullptr) images_->UnRegisterChanges(imageChangeLink_.get());
     SpeedHintsBack(this);
     if (SpeedMenuOpenFor == this) SpeedMenuOpenFor = nullptr;
 }
 
 void TsSpeedButton::Loaded() {
     TsSkinnedControl::Loaded();
+    FollowOpaqueness();
     if (images_ != nullptr && imageIndex_ >= 0 && imageIndex_ < images_->Count()) Glyph().SetSize(0, 0);
 }
 
 void TsSpeedButton::Notification(TComponent* component, TOperation operation) {
     TsSkinnedControl::Notification(component, operation);
     if (operation != TOperation::opRemove) return;
-    if (component == images_) images_ = nullptr;
+    if (component == images_) {
+        images_->UnRegisterChanges(imageChangeLink_.get());
+        images_ = nullptr;
+    }
     if (component == DropdownMenu) DropdownMenu = nullptr;
 }
 
@@ -102,10 +112,59 @@ void TsSpeedButton::SetButtonStyle(TToolButtonStyle value) {
 
 void TsSpeedButton::SetImages(TCustomImageList* value) {
     if (images_ == value) return;
-    if (images_ != nullptr) images_->RemoveFreeNotification(this);
+    if (images_ != nullptr) {
+        images_->UnRegisterChanges(imageChangeLink_.get());
+        images_->RemoveFreeNotification(this);
+    }
     images_ = value;
-    if (images_ != nullptr) images_->FreeNotification(this);
+    if (images_ != nullptr) {
+        images_->RegisterChanges(imageChangeLink_.get());
+        images_->FreeNotification(this);
+    }
     LookChanged(false);
+}
+
+void TsSpeedButton::ImagesChanged() {
+    if (!SkinData().IsSkinned()) {
+        Repaint();
+        return;
+    }
+    SkinData().BackgroundDirty = true;
+    RepaintNow();
+}
+
+void TsSpeedButton::FollowOpaqueness() {
+    // Skinned, the button paints every pixel of its face from its cache.
+    if (SkinData().IsSkinned()) SetControlStyle(ControlStyle() | csOpaque);
+}
+
+void TsSpeedButton::PaintOverlappingSiblings(TCanvas& canvas) {
+    TWinControl* parent = Parent();
+    if (parent == nullptr) return;
+    const RECT own = BoundsRect();
+    auto inside = [&own](LONG x, LONG y) { return x >= own.left && x <= own.right && y >= own.top && y <= own.bottom; };
+    HDC dc = canvas.Handle();
+    bool above = false;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* sibling = parent->Controls(i);
+        if (sibling == this) {
+            above = true;
+            continue;
+        }
+        // Only windowless controls above the button share its pixels; windows paint themselves.
+        if (!above || !sibling->Visible() || dynamic_cast<TWinControl*>(sibling) != nullptr) continue;
+        const RECT b = sibling->BoundsRect();
+        if (!inside(b.left, b.top) && !inside(b.right, b.bottom)) continue;
+        canvas.Lock();
+        const int saved = SaveDC(dc);
+        sibling->SetControlState(sibling->ControlState() | csPaintCopy);
+        OffsetViewportOrgEx(dc, b.left - own.left, b.top - own.top, nullptr);
+        IntersectClipRect(dc, 0, 0, sibling->Width(), sibling->Height());
+        sibling->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        sibling->SetControlState(sibling->ControlState() & ~csPaintCopy);
+        RestoreDC(dc, saved);
+        canvas.Unlock();
+    }
 }
 
 void TsSpeedButton::SetImageIndex(int value) {
@@ -477,7 +536,11 @@ void TsSpeedButton::RepaintNow() {
         Repaint();
         return;
     }
-    if (data.BackgroundDirty) PrepareCache();
+    if (data.BackgroundDirty) {
+        PrepareCache();
+        if ((ControlState() & csPaintCopy) == 0 && data.CacheBitmap != nullptr)
+            PaintOverlappingSiblings(data.CacheBitmap->Canvas());
+    }
     TBitmap* picture =
         animTimer_ != nullptr && animTimer_->Enabled() ? animTimer_->FrameImage.get() : data.CacheBitmap.get();
     if (picture == nullptr || picture->Empty()) return;
@@ -513,10 +576,12 @@ void TsSpeedButton::StartAnimation(bool half) {
     if (half) animTimer_->StepTotal /= 2;
     animTimer_->Level = level;
     TBitmap& cache = *SkinData().CacheBitmap;
+    PaintOverlappingSiblings(cache.Canvas());
     animTimer_->StartImage = NewPf32Bitmap(cache.Width(), cache.Height());
     BitBlt(animTimer_->StartImage->Canvas().Handle(), 0, 0, cache.Width(), cache.Height(), cache.Canvas().Handle(), 0,
            0, SRCCOPY);
     PrepareCache();
+    PaintOverlappingSiblings(SkinData().CacheBitmap->Canvas());
     animTimer_->SetEnabled(true);
     animTimer_->AnimStep();
 }
@@ -542,6 +607,8 @@ void TsSpeedButton::MouseEntered() {
     TsCommonData& data = SkinData();
     if (data.MouseInside || Separating()) return;
     data.MouseInside = true;
+    // The manager tells the windowless control hot before this one that the pointer left it.
+    if (TsSkinManager* manager = data.GetSkinManager()) manager->SetActiveGraphControl(this);
     DoAnimation(false, AnimatEventAllowed(aeMouseEnter, AnimatEvents));
 }
 

@@ -83,6 +83,13 @@ private:
     void LookChanged(bool repaintWhileUpdating);
     // A new glyph bitmap is a new look.
     void ChainGlyphChange();
+    // The image list's contents changed.
+    void ImagesChanged();
+    // Skinned, the button is opaque.
+    void FollowOpaqueness();
+    // Windowless siblings above the button with a corner on it, painted into the canvas at their
+    // places, so that a repaint of the button alone does not cover them.
+    void PaintOverlappingSiblings(TCanvas& canvas);
     int ArrowWidth() const;
     int MarginOffset() const;
     SIZE MeasureCaption();
@@ -104,6 +111,7 @@ private:
     bool Separating() const;
 
     std::unique_ptr<TsAnimTimer> animTimer_;
+    std::unique_ptr<TChangeLink> imageChangeLink_;
     TToolButtonStyle buttonStyle_ = TToolButtonStyle::tbsButton;
     TCustomImageList* images_ = nullptr;
     int imageIndex_ = -1;

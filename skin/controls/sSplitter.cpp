@@ -49,9 +49,11 @@ bool VerticalBar(const TControl& control) {
 void DrawDotGrip(TBitmap& target, RECT r) {
     for (int y = r.top; y < r.bottom; y += 2)
         for (int x = r.left; x < r.right; x += 2) {
-            if (x < 0 || y < 0 || x + 1 >= target.Width() || y + 1 >= target.Height()) continue;
-            reinterpret_cast<std::uint32_t*>(target.ScanLine(y))[x] = 0xFFFFFFFFu;
-            reinterpret_cast<std::uint32_t*>(target.ScanLine(y + 1))[x + 1] = 0xFF000000u;
+            // Each dot stands alone: a bar too narrow for the black one keeps the white one.
+            if (x >= 0 && y >= 0 && x < target.Width() && y < target.Height())
+                reinterpret_cast<std::uint32_t*>(target.ScanLine(y))[x] = 0xFFFFFFFFu;
+            if (x + 1 >= 0 && y + 1 >= 0 && x + 1 < target.Width() && y + 1 < target.Height())
+                reinterpret_cast<std::uint32_t*>(target.ScanLine(y + 1))[x + 1] = 0xFF000000u;
         }
 }
 

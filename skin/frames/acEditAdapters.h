@@ -23,6 +23,8 @@ public:
     // The colour of a window without control (the section's colour, the system window colour
     // in dialog mode) and its frame's colour (the skin's border colour; 0 unskinned).
     TColor Color() const { return color_; }
+    // A colour given from outside, for an adapter whose skin data keeps a custom colour.
+    void SetColor(TColor value) { color_ = value; }
     TColor EdgeColor() const { return edgeColor_; }
     bool ColorsApplied() const { return colorsApplied_; }
     // Dialogs paint their own controls' faces: a plain frame is drawn instead of the section.

@@ -1,5 +1,7 @@
 // The glyph of a skinned bit button from a 32-bit image list: the frame for the state, the
-// pressed frame clamped to the frames there are, and the disabled glyph half transparent.
+// pressed frame clamped to the frames there are, and the disabled glyph half transparent; from a
+// framework image list greyed, faded and half transparent as the state asks; a glyph bitmap
+// without alpha with its mirror image; a greyed glyph drawn for another canvas.
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,102 @@ TEST_F(ButtonGlyph, DisabledGlyphIsBlendedHalfWay) {
     EXPECT_EQ(GlyphGreyColor(inputs, false, button->SkinData()), clNone);
     inputs.DisabledGlyphKind = 1u << dgGrayed;
     EXPECT_EQ(GlyphGreyColor(inputs, false, button->SkinData()), static_cast<TColor>(kFace));
+}
+
+// A 16 x 16 picture of one colour with a magenta column at the left (the transparent colour of
+// a glyph bitmap is its bottom-left pixel).
+std::unique_ptr<TBitmap> RedSquare(TPixelFormat format) {
+    auto bitmap = std::make_unique<TBitmap>(16, 16, format);
+    bitmap->Canvas().Brush().SetColor(clRed);
+    bitmap->Canvas().FillRect(RECT{0, 0, 16, 16});
+    bitmap->Canvas().Brush().SetColor(static_cast<TColor>(0xFF00FF));
+    bitmap->Canvas().FillRect(RECT{0, 0, 1, 16});
+    return bitmap;
+}
+
+struct PlainListCase {
+    const char* name;
+    bool enabled;
+    bool hot;
+    bool grayed;
+    int blend;
+    TsDisabledGlyphKind glyphKind;
+    std::uint32_t middle;  // 0xRRGGBB
+};
+
+// Red over the 0x404040 face: halfway is 0xA02020 (rounded either way).
+const PlainListCase kPlainListCases[] = {
+    {"normal", true, false, false, 0, 1u << dgBlended, 0xFF0000},
+    {"normal greyed", true, false, true, 0, 1u << dgBlended, 0x555555},
+    {"hot greyed shows the colour", true, true, true, 0, 1u << dgBlended, 0xFF0000},
+    {"normal blend 50", true, false, false, 50, 1u << dgBlended, 0xA02020},
+    {"hot blend 50 shows the colour", true, true, false, 50, 1u << dgBlended, 0xFF0000},
+    {"disabled blended", false, false, false, 0, 1u << dgBlended, 0xA02020},
+    {"disabled greyed", false, false, false, 0, 1u << dgGrayed, 0x555555},
+    {"disabled plain", false, false, false, 0, 0, 0xFF0000},
+};
+
+TEST_F(ButtonGlyph, FrameworkImageListFollowsStateGreyAndBlend) {
+    TImageList plain(nullptr, 16, 16);
+    auto square = RedSquare(pf32bit);
+    ASSERT_EQ(plain.AddMasked(square.get(), static_cast<TColor>(0xFF00FF)), 0);
+    button->SetImages(&plain);
+    button->SetNumGlyphs(1);
+    button->SetDisabledKind(0);  // the glyph's own disabled look alone
+    for (const PlainListCase& c : kPlainListCases) {
+        SCOPED_TRACE(c.name);
+        button->SetEnabled(c.enabled);
+        button->SkinData().MouseInside = c.hot;
+        button->SetGrayed(c.grayed);
+        button->SetBlend(c.blend);
+        button->DisabledGlyphKind = c.glyphKind;
+        EXPECT_PRED2(WithinOne, GlyphMiddle(), c.middle);
+        RECT r = button->BitBtnGlyphRect();
+        EXPECT_EQ(PixelAt(*button->SkinData().CacheBitmap, r.left, r.top + 8) & 0xFFFFFF, kFace)
+            << "the list's transparent colour is left out";
+    }
+}
+
+TEST_F(ButtonGlyph, GlyphWithoutAlphaIsReflected) {
+    button->SetImages(nullptr);
+    button->SetNumGlyphs(1);
+    auto square = RedSquare(pf24bit);
+    button->Glyph().Assign(square.get());
+    for (bool reflected : {false, true}) {
+        SCOPED_TRACE(reflected ? "reflected" : "plain");
+        button->SetReflected(reflected);
+        EXPECT_PRED2(WithinOne, GlyphMiddle(), 0xFF0000u);
+        RECT r = button->BitBtnGlyphRect();
+        const std::uint32_t below = PixelAt(*button->SkinData().CacheBitmap, r.left + 8, r.bottom + 1) & 0xFFFFFF;
+        if (reflected)
+            EXPECT_GT(test::ChannelOf(below, 2), test::ChannelOf(below, 1) + 30) << "the mirror image is reddish";
+        else
+            EXPECT_EQ(below, kFace);
+        EXPECT_EQ(PixelAt(*button->SkinData().CacheBitmap, r.left, r.top + 8) & 0xFFFFFF, kFace)
+            << "the transparent colour is left out";
+    }
+}
+
+TEST_F(ButtonGlyph, GreyGlyphForAnotherCanvasIsDesaturated) {
+    // A 32-bit red glyph, greyed in the normal state, drawn onto a white canvas: grey, not a
+    // tint toward the face colour.
+    button->SetImages(nullptr);
+    button->SetNumGlyphs(1);
+    auto square = RedSquare(pf32bit);
+    for (int y = 0; y < 16; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(square->ScanLine(y));
+        for (int x = 0; x < 16; ++x) row[x] = x == 0 ? 0 : 0xFFFF0000u;
+    }
+    button->Glyph().Assign(square.get());
+    button->SetGrayed(true);
+    button->PrepareCache();
+    TBitmap canvas(button->Width(), button->Height(), pf32bit);
+    canvas.Canvas().Brush().SetColor(clWhite);
+    canvas.Canvas().FillRect(RECT{0, 0, button->Width(), button->Height()});
+    DrawButtonGlyph(*button, &canvas.Canvas());
+    RECT r = button->BitBtnGlyphRect();
+    EXPECT_PRED2(WithinOne, PixelAt(canvas, r.left + 8, r.top + 8) & 0xFFFFFF, 0x555555u);
+    EXPECT_EQ(PixelAt(canvas, r.left, r.top + 8) & 0xFFFFFF, 0xFFFFFFu) << "transparent pixels keep the canvas";
 }
 
 }  // namespace

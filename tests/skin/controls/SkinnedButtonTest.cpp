@@ -1,6 +1,7 @@
 // The skinned push buttons: glyph and caption layout, the state a button shows under the mouse
 // and the keyboard, the focus frame, press and hover fades on the virtual clock, the region of
-// masks with cut corners, and the per-state images of TsButton.
+// masks with cut corners, and the per-state images of TsButton; settings and key releases that
+// show at once, the measured owner-drawn item, and glows let go on a new size.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "skin/controls/sBitBtn.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/controls/sButton.h"
+#include "skin/engine/sGlow.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sPixelBlend.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -134,6 +136,91 @@ TEST_F(SkinnedButtons, KeyboardCueChangesAreAnsweredByKind) {
     auto* bit = NewButton<TsBitBtn>(RECT{10, 50, 110, 80});
     EXPECT_EQ(SendMessage(button->Handle(), WM_UPDATEUISTATE, 0, 0), 1);
     EXPECT_EQ(SendMessage(bit->Handle(), WM_UPDATEUISTATE, 0, 0), 0);
+}
+
+// The push button's per-state images and the disabled look of both buttons show at once.
+TEST_F(SkinnedButtons, StateImagesAndDisabledKindShowAtOnce) {
+    TImageList images(&app, 16, 16);
+    for (std::uint32_t colour : {0xFFE02020u, 0xFF20E020u, 0xFF2020E0u})
+        images.Add(test::FilledBitmap(16, 16, colour).get(), nullptr);
+    auto* button = NewButton<TsButton>(RECT{10, 10, 110, 40}, "Go");
+    button->SetImages(&images);
+    button->SetImageIndex(0);
+    button->SkinData().MouseInside = true;  // hot: the hot image shows
+    auto* bit = NewButton<TsBitBtn>(RECT{10, 50, 110, 80}, "Stop");
+    bit->Glyph().Assign(test::FilledBitmap(16, 16, 0xFFE02020u).get());
+    bit->SetEnabled(false);
+    display.PumpMessages();
+    auto settle = [&] { display.PumpMessages(); };
+    struct Case {
+        TWinControl* control;
+        TsCommonData* data;
+        std::vector<test::ShownChange> changes;
+    };
+    const Case cases[] = {
+        {button, &button->SkinData(),
+         {{"HotImageIndex", [&] { button->SetHotImageIndex(1); }},
+          {"HotImageIndex again", [&] { button->SetHotImageIndex(2); }}}},
+        {bit, &bit->SkinData(),
+         {{"DisabledKind grey", [&] { bit->SetDisabledKind(1u << dkGrayed); }},
+          {"DisabledKind none", [&] { bit->SetDisabledKind(0); }}}},
+    };
+    for (const Case& c : cases) {
+        auto screen = [&] { return test::ScreenImage(*form, *c.control); };
+        auto rebuilt = [&] {
+            c.data->BackgroundDirty = true;
+            return test::RepaintedImage(display, *form, *c.control);
+        };
+        test::ExpectShownAtOnce(c.changes, {true, true}, screen, settle, rebuilt);
+    }
+}
+
+// Releasing the space bar over a pressed button shows it up again.
+TEST_F(SkinnedButtons, SpaceReleaseShowsTheButtonUp) {
+    for (bool push : {false, true}) {
+        SCOPED_TRACE(push ? "push button" : "bit button");
+        TWinControl* control = push ? static_cast<TWinControl*>(NewButton<TsButton>(RECT{10, 10, 110, 40}))
+                                    : static_cast<TWinControl*>(NewButton<TsBitBtn>(RECT{10, 10, 110, 40}));
+        TsCommonData& data = push ? dynamic_cast<TsButton*>(control)->SkinData()
+                                  : dynamic_cast<TsBitBtn*>(control)->SkinData();
+        control->SetFocus();
+        display.PumpMessages();
+        auto screen = [&] { return test::ScreenImage(*form, *control); };
+        auto settle = [&] { display.PumpMessages(); };
+        auto rebuilt = [&] {
+            data.BackgroundDirty = true;
+            return test::RepaintedImage(display, *form, *control);
+        };
+        SendMessage(control->Handle(), BM_SETSTATE, 1, 0);
+        data.BackgroundDirty = true;
+        control->Repaint();
+        display.PumpMessages();
+        const std::vector<test::ShownChange> changes = {{"space released", [&] {
+                                                             SendMessage(control->Handle(), BM_SETSTATE, 0, 0);
+                                                             SendMessage(control->Handle(), WM_KEYUP, VK_SPACE, 0);
+                                                         }}};
+        test::ExpectShownAtOnce(changes, {true}, screen, settle, rebuilt);
+        delete control;
+    }
+}
+
+TEST_F(SkinnedButtons, PushButtonItemMeasuresAsTheButton) {
+    auto* button = NewButton<TsButton>(RECT{10, 10, 110, 46});
+    MEASUREITEMSTRUCT item{};
+    button->Perform(CN_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.itemWidth, 100u);
+    EXPECT_EQ(item.itemHeight, 36u);
+}
+
+TEST_F(SkinnedButtons, NewSizeOfAPushButtonLetsGlowsGo) {
+    manager.Tables().Masks.push_back(test::MakeMask(manager, "BUTTON", "GLOW0", 30, 30, 10));
+    auto* button = NewButton<TsButton>(RECT{10, 10, 110, 40});
+    ASSERT_GE(ShowGlowEffect(RECT{10, 10, 110, 40}, RECT{0, 0, 100, 30}, "BUTTON", &manager, nullptr, 255, 2, "GLOW"),
+              0);
+    ASSERT_EQ(GlowEffectCount(), 1);
+    button->SetWidth(80);
+    display.PumpMessages();
+    EXPECT_EQ(GlowEffectCount(), 0);
 }
 
 TEST_F(SkinnedButtons, StateFollowsMouseKeyboardAndDefault) {
@@ -284,10 +371,10 @@ TEST_F(SkinnedButtons, ButtonImagesFollowTheStateAndFallBack) {
     button->SetFocus();
     display.PumpMessages();
     EXPECT_EQ(button->ImageIndexForState(), 0) << "SelectedImageIndex -1 falls back";
-    button->SelectedImageIndex = 2;
+    button->SetSelectedImageIndex(2);
     EXPECT_EQ(button->ImageIndexForState(), 2);
     button->SetEnabled(false);
-    button->DisabledImageIndex = 7;  // outside the list
+    button->SetDisabledImageIndex(7);  // outside the list
     EXPECT_EQ(button->ImageIndexForState(), 0);
 }
 

@@ -11,6 +11,8 @@
 #include "platform/win/ComboBoxClass.h"
 #include "platform/win/Compositor.h"
 #include "skin/controls/sComboBoxes.h"
+#include "skin/engine/sSkinTables.h"
+#include "skin/frames/acComboAdapters.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinManager.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
@@ -120,6 +122,25 @@ TEST_F(SkinnedComboBoxEx, ReadOnlySwallowsSelectionEditAndDropDown) {
     display.PressKey(VK_DOWN);
     display.PumpMessages();
     EXPECT_EQ(combo->ItemIndex(), 1);
+}
+
+// The adapted list takes the skin's window colour its rows lie on, or the box's own colour, and
+// takes it again when the skin is refreshed.
+TEST_F(SkinnedComboBoxEx, ListTakesTheWindowColourOrTheBoxColour) {
+    const int global = GetSectionIndex(manager.Tables(), "GLOBALINFO");
+    ASSERT_GE(global, 0);
+    manager.Tables().Sections[static_cast<std::size_t>(global)].HotColor = 0xE0F0FF;
+    TsComboBoxEx* combo = NewCombo(csExDropDownList, 3, false);
+    combo->SetDroppedDown(true);
+    display.PumpMessages();
+    ASSERT_NE(combo->ListAdapter(), nullptr);
+    EXPECT_EQ(ColorToRGB(combo->ListAdapter()->Color()), ColorToRGB(manager.GetGlobalHotColor()));
+    combo->SetDroppedDown(false);
+    display.PumpMessages();
+    combo->SkinData().SetCustomColor(true);
+    combo->SetColor(static_cast<TColor>(0x3060A0));
+    combo->Perform(SkinCommandMessage, SkinCommandWParam(scRefreshFromSkin), reinterpret_cast<LPARAM>(&manager));
+    EXPECT_EQ(ColorToRGB(combo->ListAdapter()->Color()), 0x3060A0u);
 }
 
 // An OnExit handler that throws (a validation abort) must not leave the box deaf to later

@@ -15,6 +15,7 @@
 #include "skin/controls/sGroupBox.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sSkinTables.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
@@ -334,6 +335,9 @@ TEST_F(SkinnedComboBox, DroppedListShowsItsItemsAndTheSelection) {
     form->SetClientSize(420, 220);
     auto* box = Child<TsGroupBox>(form, 200, 10, 200, 120);
     box->HandleNeeded();
+    const int global = GetSectionIndex(manager.Tables(), "GLOBALINFO");
+    ASSERT_GE(global, 0);
+    manager.Tables().Sections[static_cast<std::size_t>(global)].HotColor = 0xE0F0FF;
     for (TWinControl* parent : {static_cast<TWinControl*>(form), static_cast<TWinControl*>(box)}) {
         count = 0;
         const std::string where = parent == form ? "form" : "group box";
@@ -378,6 +382,10 @@ TEST_F(SkinnedComboBox, DroppedListShowsItsItemsAndTheSelection) {
         const int x = client.right - 6, y = rowHeight / 2;
         EXPECT_NE(at(x, y), at(x, rowHeight + y)) << "the selected row, on the " << where;
         EXPECT_EQ(at(x, rowHeight + y), ColorToRGB(manager.GetSelectionColor(true))) << where;
+        // The other rows lie on the skin's window colour (here unlike the box's own), as the
+        // extended combo box's rows do.
+        EXPECT_EQ(at(x, y), ColorToRGB(manager.GetGlobalHotColor())) << where;
+        EXPECT_NE(ColorToRGB(manager.GetGlobalHotColor()), ColorToRGB(combo->Color())) << where;
         SelectObject(dc, old);
         DeleteDC(dc);
         DeleteObject(picture);

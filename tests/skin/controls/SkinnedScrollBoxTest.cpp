@@ -11,6 +11,7 @@
 #include "skin/controls/sScrollBox.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
+#include "tests/skin/engine/CommonDataFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
 
@@ -168,6 +169,32 @@ TEST_F(SkinnedScrollBox, PrintGivesTheCallersDCBack) {
     HBITMAP picture = CaptureWindow(form->Handle());
     EXPECT_TRUE(SavePng(picture, parch::test::PicturePath("scroll_box_contact_sheet.png")));
     DeleteObject(picture);
+}
+
+// A plain section with a borders mask wider than the window's frame: the part of the borders
+// inside the client area is the mask's, the rest the section's colour.
+class PlainScrollBox : public FormFixture {
+protected:
+    TsSkinManager manager;
+};
+
+TEST_F(PlainScrollBox, BordersWiderThanTheFrameReachIntoTheClientArea) {
+    auto section = test::MakeSection("PANEL_LOW", 0x00A000, 0);
+    test::LoadSections(manager, {section});
+    manager.Tables().Masks.push_back(test::MakeMask(manager, "PANEL_LOW", "BORDERSMASK", 18, 18, 6));
+    manager.Tables().Sections[0].BordersMaskIdx = static_cast<int>(manager.Tables().Masks.size()) - 1;
+    TForm* form = MakeForm(200, 160);
+    Show(form);
+    auto* box = Child<TsScrollBox>(form, 10, 10, 120, 90);
+    box->SkinData().UpdateIndexes();
+    box->HandleNeeded();
+    ASSERT_FALSE(box->SkinData().NeedsSkinPainting());
+    box->Invalidate();
+    display.PumpMessages();
+    auto shown = test::ScreenImage(*form, *box);
+    // Window (3, 3): inside the client, within the 6-pixel borders.
+    EXPECT_EQ(test::PixelAt(*shown, 3, 3) & 0xFFFFFF, 0x606060u);
+    EXPECT_EQ(test::PixelAt(*shown, 60, 45) & 0xFFFFFF, 0x00A000u);
 }
 
 TEST_F(SkinnedScrollBox, ConstrainedResizeGetsTheLimitsAndMayChangeThem) {

@@ -1,8 +1,10 @@
 // The skinned speed button: drop-down width and part, separators that never light up, a
-// grouped button kept down, hints back however a press ends, and its face on the parent.
+// grouped button kept down, hints back however a press ends, and its face on the parent; image
+// list changes shown, windowless siblings over it kept, one hot windowless control at a time.
 
 #include <gtest/gtest.h>
 
+#include "framework/ExtCtrls.h"
 #include "skin/controls/sSpeedButton.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
@@ -163,6 +165,48 @@ TEST_F(SkinnedSpeedButton, ChangedSettingsShowAtOnce) {
     // leave the picture as it was.
     test::ExpectShownAtOnce(changes, {true, true, true, true, true, true, false, true, false, true}, screen, settle,
                             rebuilt);
+}
+
+TEST_F(SkinnedSpeedButton, ChangedImageListContentsShowAtOnce) {
+    TImageList images(&app, 16, 16);
+    images.Add(test::FilledBitmap(16, 16, 0xFFE02020u).get(), nullptr);
+    button->SetImages(&images);
+    button->SetImageIndex(0);
+    display.PumpMessages();
+    auto screen = [&] { return test::ScreenImage(*form, *button); };
+    auto settle = [&] { display.PumpMessages(); };
+    auto rebuilt = [&] {
+        button->SkinData().BackgroundDirty = true;
+        return test::RepaintedImage(display, *form, *button);
+    };
+    const std::vector<test::ShownChange> changes = {
+        {"image replaced", [&] { images.Replace(0, test::FilledBitmap(16, 16, 0xFF20E020u).get(), nullptr); }},
+    };
+    test::ExpectShownAtOnce(changes, {true}, screen, settle, rebuilt);
+}
+
+TEST_F(SkinnedSpeedButton, WindowlessSiblingOverTheButtonStaysOnTopOfItsRepaint) {
+    auto* picture = Child<TImage>(form, 60, 30, 40, 10);
+    picture->Picture().Bitmap().Assign(test::FilledBitmap(40, 10, 0xFFFFFF00u).get());
+    display.PumpMessages();
+    auto underPicture = [&] { return PixelAt(*test::ScreenImage(*form, *button), 50, 15) & 0xFFFFFF; };
+    ASSERT_EQ(underPicture(), 0xFFFF00u);
+    MoveTo(button, 10, 10);  // the hot look is painted at once
+    ASSERT_EQ(button->CurrentState(), 1);
+    EXPECT_EQ(underPicture(), 0xFFFF00u) << "the picture over the button was covered";
+    EXPECT_EQ(PixelAt(*test::ScreenImage(*form, *button), 5, 5) & 0xFFFFFF, 0x0000A0u) << "the hot face";
+}
+
+TEST_F(SkinnedSpeedButton, OnlyOneWindowlessControlIsHot) {
+    auto* other = Child<TsSpeedButton>(form, 120, 20, 60, 24);
+    display.PumpMessages();
+    button->Perform(CM_MOUSEENTER, 0, 0);
+    ASSERT_TRUE(button->SkinData().MouseInside);
+    // The pointer reaches the other button without the first being told that it left.
+    other->Perform(CM_MOUSEENTER, 0, 0);
+    EXPECT_TRUE(other->SkinData().MouseInside);
+    EXPECT_FALSE(button->SkinData().MouseInside);
+    EXPECT_EQ(manager.ActiveGraphControl(), other);
 }
 
 }  // namespace

@@ -113,5 +113,19 @@ TEST_F(SkinnedSplitter, DotGripWithoutGripImagesAndAGlyphInsteadOfIt) {
     EXPECT_EQ(PixelAt(*shown, gx + 1, gy + 1) & 0xFFFFFF, 0xFF0000u);
 }
 
+// A bar narrower than the grip field keeps every dot that falls on it.
+TEST_F(SkinnedSplitter, NarrowBarKeepsTheWhiteDotsOfItsGrip) {
+    splitter->SetWidth(3);
+    splitter->SetShowGrip(true);
+    display.PumpMessages();
+    auto shown = test::ScreenImage(*form, *splitter);
+    // The 4 x 21 field starts at (3 - 4) div 2 = 0: the second column of dots is white at x 2,
+    // its black partners at x 3 fall outside.
+    const int y0 = (splitter->Height() - 21) / 2;
+    EXPECT_EQ(PixelAt(*shown, 0, y0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(*shown, 2, y0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(*shown, 1, y0 + 1) & 0xFFFFFF, 0u);
+}
+
 }  // namespace
 }  // namespace parch
