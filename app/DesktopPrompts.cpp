@@ -57,13 +57,18 @@ std::vector<std::string> DesktopPrompts::ChooseFiles(const std::string& title, c
     return files;
 }
 
-// The folder dialog from the desktop down, with the root buttons and the prompt.
+// The folder dialog from the desktop down, with the root buttons and the prompt; it starts at
+// the folder chosen last.
 std::string DesktopPrompts::ChooseFolder(const std::string& title) {
     TsPathDialog dialog(nullptr);
     dialog.Caption = title;
     dialog.Root = "rfDesktop";
     dialog.ShowRootBtns = true;
-    return dialog.Execute() ? dialog.Path : std::string();
+    dialog.DialogOptions = TSelectDirOpts{TSelectDirOpt::sdPrompt};
+    dialog.Path = folderDialogPath_;
+    if (!dialog.Execute()) return {};
+    folderDialogPath_ = dialog.Path;
+    return dialog.Path;
 }
 
 std::string DesktopPrompts::ChooseSaveFile(const std::string& title, const std::string& filter) {

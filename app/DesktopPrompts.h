@@ -20,7 +20,7 @@ public:
     virtual bool AskText(const std::string& caption, const std::string& prompt, std::string& value);
     // Files chosen in an open dialog (empty when cancelled).
     virtual std::vector<std::string> ChooseFiles(const std::string& title, const std::string& filter, bool several);
-    // A folder chosen for adding or for the output (empty when cancelled).
+    // A folder of documents to add (empty when cancelled).
     virtual std::string ChooseFolder(const std::string& title);
     // A file name for saving a list (empty when cancelled).
     virtual std::string ChooseSaveFile(const std::string& title, const std::string& filter);
@@ -31,6 +31,8 @@ private:
     std::string StartFolder() const;
     void RememberFolderOf(const std::string& file);
     std::string lastFolder_;
+    // The folder dialog's path, kept from one use to the next as the dialog component keeps it.
+    std::string folderDialogPath_;
 };
 
 }  // namespace parch

@@ -251,7 +251,10 @@ void TsMaskEdit::SkinnedWndProc(TMessage& message) {
             return;
         }
         case CM_COLORCHANGED:
-        case CM_CHANGED: data.BackgroundDirty = true; break;
+        case CM_CHANGED:
+        // The unfocused picture comes from the cache, which holds the text: a text set from
+        // outside (a folder chosen in a dialog) would show only at the next unrelated redraw.
+        case CM_TEXTCHANGED: data.BackgroundDirty = true; break;
         default: break;
     }
     SharedControlMessageHandler(message, &data);

@@ -7,6 +7,8 @@
 #include "platform/win/FileDialogs.h"
 #include "platform/win/Input.h"
 #include "platform/win/WinApi.h"
+#include "skin/controls/sDialogs.h"
+#include "skin/controls/acShellCtrls.h"
 #include "tests/app/DesktopFixture.h"
 #include "tests/framework/FileDialogListing.h"
 
@@ -108,6 +110,47 @@ TEST_F(ListDialogsTest, DialogsStartInTheLastFolderUsedAndSavedListsGetTheirExte
             EXPECT_EQ(listed, step.Listed) << step.What;
             EXPECT_EQ(chosen, step.Chosen) << step.What;
             if (step.Save && !chosen.empty()) std::ofstream(chosen) << "x";
+        }
+    });
+}
+
+// The folder dialog of Add Folder starts at the folder chosen last (a dialog made afresh for each
+// use started at the desktop every time), and offers no "Create": it picks folders of documents.
+TEST_F(ListDialogsTest, FolderDialogStartsWhereTheLastFolderWasChosen) {
+    RunDesktop([&](TMainForm& form) {
+        DesktopPrompts dialogs;
+        const std::string lists = docs.Path() + "lists";
+        const std::string desktop = home.Path() + "Desktop";  // the tree's first node
+        const struct {
+            const char* What;
+            std::string Pick;      // selected before OK; empty: Escape
+            std::string StartsAt;  // the selection the dialog shows first
+            std::string Chosen;
+        } kSteps[] = {
+            {"first use: the desktop", lists, desktop, lists},
+            {"the folder chosen before", "", lists, ""},
+            {"still there after a cancel", "", lists, ""},
+        };
+        for (const auto& step : kSteps) {
+            SCOPED_TRACE(step.What);
+            std::string startsAt = "(no dialog)";
+            bool createShown = true;
+            InNextDialog(form, [&](HWND) {
+                TPathDialogForm* dialog = PathDialogForm();
+                if (dialog == nullptr) return;
+                startsAt = dialog->sShellTreeView1->GetPath();
+                createShown = dialog->sBitBtn3->Visible();
+                if (step.Pick.empty()) {
+                    display.PressKey(VK_ESCAPE);
+                    return;
+                }
+                dialog->sShellTreeView1->SetPath(step.Pick);
+                display.PumpMessages();
+                dialog->sBitBtn1->Click();
+            });
+            EXPECT_EQ(dialogs.ChooseFolder(""), step.Chosen);
+            EXPECT_EQ(startsAt, step.StartsAt);
+            EXPECT_FALSE(createShown);
         }
     });
 }

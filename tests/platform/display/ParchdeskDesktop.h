@@ -32,6 +32,8 @@ protected:
         work_ = std::filesystem::temp_directory_path() / (kind + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(work_);
         std::filesystem::create_directories(work_ / "runtime");
+        // A home of the case's own, with two folders whose names can be typed in a folder tree.
+        for (const char* folder : {"alpha", "beta"}) std::filesystem::create_directories(work_ / "home" / folder);
         std::filesystem::permissions(work_ / "runtime", std::filesystem::perms::owner_all);
         if (WithWindowManager()) {
             windowManager_ = std::make_unique<Program>("/usr/bin/openbox", Environment());
@@ -57,7 +59,8 @@ protected:
     }
 
     std::vector<std::string> Environment() const {
-        return {"DISPLAY=" + server_->Name(), "XDG_RUNTIME_DIR=" + (work_ / "runtime").string()};
+        return {"DISPLAY=" + server_->Name(), "XDG_RUNTIME_DIR=" + (work_ / "runtime").string(),
+                "HOME=" + (work_ / "home").string()};
     }
 
     std::unique_ptr<Xvfb> server_;

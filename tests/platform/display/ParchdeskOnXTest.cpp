@@ -45,6 +45,7 @@ constexpr RECT kImageFormatText{630, 462, 685, 478};
 constexpr POINT kTextFormatArrow{694, 526};
 constexpr POINT kOutputBox{660, 606};
 constexpr RECT kOutputBoxText{592, 598, 750, 614};
+constexpr POINT kOutputButton{768, 603};  // the folder button at the box's right end
 constexpr POINT kAddPdfButton{58, 81};
 // The option groups (Start, which keeps the focus after a reading, lies below).
 // The splitter and the preview beside it (the list's frame left of it shows the focus).
@@ -712,27 +713,48 @@ TEST_P(ParchdeskOnX, NoHintShowsWithThePointerOutsideTheWindow) {
 
 // ----- the output folder -----
 
-// OK in the folder dialog puts the folder it shows into the output box at once (the box showed
-// the choice one use late: empty after the first OK).
+// OK in the folder dialog puts the folder chosen into the output box at once, however the dialog
+// was opened and the folder picked: opened from the box's button, the box went on showing its old
+// text (empty the first time) until something else redrew it. Each choice is a folder other than
+// the one before, so the box must show a new picture every time.
 TEST_P(ParchdeskOnX, FolderDialogOkFillsTheOutputBoxAtOnce) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
-    const std::vector<long> empty = Patch(kOutputBoxText);
-    ClickAt(kOutputBox);
-    const Window dialog = AwaitOtherWindow();
-    ASSERT_NE(dialog, 0u) << "no folder dialog";
-    ASSERT_TRUE(HoldsStill(dialog));
-    SaveShot("folder-dialog");
-    // Home, the first folder under the desktop (which is no folder to choose), then OK.
-    const Place at = x_->PlaceOf(dialog);
-    x_->Click(at.x + 170, at.y + 75);
-    XDriver::Pause();
-    ASSERT_TRUE(HoldsStill(dialog));
-    SaveShot("home-chosen");
-    x_->Click(at.x + 318, at.y + 386);
-    ASSERT_TRUE(WaitUntil([&] { return !x_->PlaceOf(dialog).viewable; })) << "the dialog stays";
-    const bool filled = WaitUntil([&] { return Patch(kOutputBoxText) != empty; });
-    SaveShot("after-ok");
-    EXPECT_TRUE(filled) << "the output box stays empty after OK";
+    const struct {
+        const char* Name;
+        POINT OpenAt;                  // the box's button, or its text
+        std::optional<POINT> PickAt;   // a folder clicked in the dialog (else typed)
+        const char* Typed;             // keys typed in the tree: a folder's name, found as typed
+        bool ExpandFirst;              // the selected folder's subfolders opened with Right
+        bool OkByMouse;                // else Enter
+    } kCases[] = {
+        {"home-by-mouse-from-the-button", kOutputButton, POINT{170, 75}, "", false, true},
+        {"beta-by-keys-from-the-button", kOutputButton, std::nullopt, "beta", true, false},
+        {"alpha-by-keys-from-the-text", kOutputBox, std::nullopt, "alpha", false, false},
+    };
+    std::vector<long> shown = Patch(kOutputBoxText);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        ClickAt(c.OpenAt);
+        const Window dialog = AwaitOtherWindow();
+        ASSERT_NE(dialog, 0u) << "no folder dialog";
+        ASSERT_TRUE(HoldsStill(dialog));
+        const Place at = x_->PlaceOf(dialog);
+        if (c.PickAt) x_->Click(at.x + c.PickAt->x, at.y + c.PickAt->y);
+        if (c.ExpandFirst) x_->Tap(XK_Right);
+        Type(c.Typed);
+        ASSERT_TRUE(HoldsStill(dialog));
+        SaveShot(std::string(c.Name) + "-picked");
+        if (c.OkByMouse)
+            x_->Click(at.x + 318, at.y + 386);
+        else
+            x_->Tap(XK_Return);
+        ASSERT_TRUE(WaitUntil([&] { return !x_->PlaceOf(dialog).viewable; })) << "the dialog stays";
+        ASSERT_TRUE(HoldsStill(main_));
+        SaveShot(std::string(c.Name) + "-after-ok");
+        const std::vector<long> now = Patch(kOutputBoxText);
+        EXPECT_TRUE(now != shown) << "the output box still shows what it showed before OK";
+        shown = now;
+    }
 }
 
 // ----- termination -----

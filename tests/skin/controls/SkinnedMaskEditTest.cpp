@@ -10,6 +10,7 @@
 #include "platform/gdi/PensBrushes.h"
 #include "platform/win/Compositor.h"
 #include "skin/controls/sMaskEdit.h"
+#include "skin/controls/sTooledit.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
@@ -50,6 +51,40 @@ TEST_F(SkinnedMaskEdit, UnfocusedPictureShowsTheEditTextWithItsLiterals) {
         delete masked;
         delete plain;
         delete unmasked;
+    }
+}
+
+// A text given to an unfocused edit that has already drawn itself shows at once, as a folder
+// chosen in a dialog shows in the box that asked for it: the picture came from a cache of the old
+// text, so the box stayed as it was until something else redrew it.
+TEST_F(SkinnedMaskEdit, TextSetWhileUnfocusedShowsAtOnce) {
+    const auto check = [&](auto* edit, auto* expected, const char* later) {
+        edit->HandleNeeded();
+        expected->HandleNeeded();
+        display.PumpMessages();
+        ASSERT_FALSE(edit->Focused());
+        edit->SetText(later);
+        display.PumpMessages();
+        EXPECT_EQ(test::DifferingPixels(*test::WholeWindowImage(*form, *edit),
+                                        *test::WholeWindowImage(*form, *expected)),
+                  0);
+        delete edit;
+        delete expected;
+    };
+    for (const char* later : {"/home/user/out", ""}) {
+        SCOPED_TRACE(std::string("becomes \"") + later + "\"");
+        {
+            SCOPED_TRACE("mask edit");
+            check(NewMaskEdit(10, "", "/tmp", true), NewMaskEdit(50, "", later, true), later);
+        }
+        {
+            SCOPED_TRACE("folder box");
+            auto* edit = Child<TsDirectoryEdit>(form, 10, 10, 160, 21);
+            edit->SetText("/tmp");
+            auto* expected = Child<TsDirectoryEdit>(form, 10, 50, 160, 21);
+            expected->SetText(later);
+            check(edit, expected, later);
+        }
     }
 }
 
