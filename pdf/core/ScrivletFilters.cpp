@@ -293,23 +293,63 @@ public:
 
     // The next code, or the end code when fewer than `width` bits are left.
     unsigned Next(int width) {
-        if (bit_ + static_cast<std::uint64_t>(width) > std::uint64_t{data_.size()} * 8) return kLZWEndCode;
-        unsigned code = 0;
-        for (int i = 0; i < width; ++i, ++bit_) {
-            const std::uint8_t byte = Byte(data_, static_cast<std::size_t>(bit_ / 8));
-            const int shift = static_cast<int>(bit_ % 8);
-            if (mostSignificantFirst_)
-                code = (code << 1) | ((byte >> (7 - shift)) & 1u);
-            else
-                code |= ((byte >> shift) & 1u) << i;
+        while (held_ < width) {
+            if (next_ >= data_.size()) return kLZWEndCode;
+            const std::uint32_t byte = Byte(data_, next_++);
+            bits_ = mostSignificantFirst_ ? (bits_ << 8) | byte : bits_ | (byte << held_);
+            held_ += 8;
         }
+        held_ -= width;
+        const std::uint32_t mask = (1u << width) - 1;
+        if (mostSignificantFirst_) return (bits_ >> held_) & mask;
+        const unsigned code = bits_ & mask;
+        bits_ >>= width;
         return code;
     }
 
 private:
     std::string_view data_;
     bool mostSignificantFirst_;
-    std::uint64_t bit_ = 0;
+    std::size_t next_ = 0;
+    std::uint32_t bits_ = 0;  // at most 7 + 12 bits are held
+    int held_ = 0;
+};
+
+// The string table, each entry a known entry plus one byte: an entry costs the same whatever
+// its length, and a code's string is written straight into the output.
+class LZWTable {
+public:
+    LZWTable() {
+        for (unsigned i = 0; i < 256; ++i) {
+            const auto byte = static_cast<std::uint8_t>(i);
+            entries_[i] = {kNone, byte, byte, 1};
+        }
+    }
+
+    std::uint8_t First(unsigned code) const { return entries_[code].first; }
+    void Add(unsigned at, unsigned prefix, std::uint8_t last) {
+        const Entry& before = entries_[prefix];
+        entries_[at] = {prefix, last, before.first, before.length + 1};
+    }
+    // Appends the code's string to `out`, within `limit` bytes in all.
+    void Write(unsigned code, std::string& out, std::size_t limit) const {
+        const std::size_t length = entries_[code].length;
+        const std::size_t end = out.size() + length;
+        CheckLimit(end, limit);
+        out.resize(end);
+        for (std::size_t at = end; at > end - length; code = entries_[code].prefix)
+            out[--at] = static_cast<char>(entries_[code].last);
+    }
+
+private:
+    static constexpr unsigned kNone = kLZWTableSize;
+    struct Entry {
+        unsigned prefix = kNone;
+        std::uint8_t last = 0;
+        std::uint8_t first = 0;
+        std::uint32_t length = 0;
+    };
+    std::array<Entry, kLZWTableSize> entries_;
 };
 
 }  // namespace
@@ -569,57 +609,34 @@ std::string RunLengthDecodeStr(std::string_view data, std::size_t limit) {
 std::string TPDFLZWDecompressor::Decompress(std::string_view data) {
     const int startWidth = std::clamp(StartWidth, 9, 12);
     const unsigned resetCode = 1u << (startWidth - 1);
-    int width = 0;
-    unsigned widenAt = 0;
-    unsigned nextEntry = 0;
-    auto reset = [&] {
-        width = startWidth;
-        widenAt = (1u << width) - (EarlyChange ? 2 : 1);
-    };
-    reset();
-    nextEntry = kLZWFirstFree;
+    int width = startWidth;
+    unsigned nextEntry = kLZWFirstFree;
+    auto widenAt = [&] { return (1u << width) - (EarlyChange ? 2 : 1); };
+    // Entries are made in order after each reset, so the codes below the next entry hold one.
+    auto holds = [&](unsigned code) { return code < 256 || (code >= kLZWFirstFree && code < nextEntry); };
 
-    std::vector<std::string> table(kLZWTableSize);
-    for (unsigned i = 0; i < 256; ++i) table[i] = std::string(1, static_cast<char>(i));
-
+    LZWTable table;
     std::string out;
-    auto write = [&](const std::string& bytes) {
-        CheckLimit(out.size() + bytes.size(), Limit);
-        out += bytes;
-    };
-
     LZWReader reader(data, BitOrder);
-    unsigned code = reader.Next(width);
-    if (code == resetCode) code = reader.Next(width);
-    if (code == kLZWEndCode) return out;
-    write(table[code]);
-    unsigned previous = code;
-
-    // Appends an entry and widens the codes when the table reaches the next power of two.
-    auto addEntry = [&](std::string entry) {
-        table[nextEntry] = std::move(entry);
-        if (nextEntry == widenAt && width < 12) {
-            ++width;
-            widenAt = (1u << width) - (EarlyChange ? 2 : 1);
-        }
-        if (nextEntry < kLZWTableSize - 1) ++nextEntry;
-    };
-
-    while ((code = reader.Next(width)) != kLZWEndCode) {
+    unsigned previous = kLZWTableSize;  // none: the next code makes no entry
+    for (unsigned code; (code = reader.Next(width)) != kLZWEndCode;) {
         if (code == resetCode) {
-            // The entry the next code makes lands on the end code's number and is never read.
-            reset();
-            nextEntry = kLZWEndCode;
-        } else if (code < nextEntry) {
-            const std::string& current = table[code];
-            write(current);
-            if (!current.empty()) addEntry(table[previous] + current[0]);
-        } else {
-            std::string entry = table[previous];
-            if (!entry.empty()) entry += entry[0];
-            write(entry);
-            addEntry(std::move(entry));
+            width = startWidth;
+            nextEntry = kLZWFirstFree;
+            previous = kLZWTableSize;
+            continue;
         }
+        const bool known = holds(code);
+        // A code not yet in the table can only be the one about to be made: the previous string
+        // plus its own first byte. Anything else is damage, where the data ends.
+        if (!known && (code != nextEntry || previous == kLZWTableSize)) break;
+        // A full table takes no more entries; codes go on reading it as it stands.
+        if (previous != kLZWTableSize && nextEntry < kLZWTableSize) {
+            table.Add(nextEntry, previous, known ? table.First(code) : table.First(previous));
+            if (nextEntry == widenAt() && width < 12) ++width;
+            ++nextEntry;
+        }
+        table.Write(code, out, Limit);
         previous = code;
     }
     return out;

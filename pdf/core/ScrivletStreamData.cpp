@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "base/SysUtils.h"
@@ -107,12 +108,18 @@ std::string GetDecodedData(const TPDFStream& stream, std::size_t expectedSize, s
 
     // The expected size is that of the first filter's output only when no other follows. The
     // first filter that decodes reads the stream's own bytes: they are not copied on the way.
+    // The stages share a budget of twice the limit: a long chain of filters that each keep the
+    // data near the limit would otherwise cost the limit over again for every name in the list.
+    std::size_t budget = limit > SIZE_MAX / 2 ? SIZE_MAX : 2 * limit;
     std::string data;
     bool decoded = false;
     for (std::size_t i = 0; i < filters.size(); ++i) {
         std::string out;
         const std::string_view input = decoded ? std::string_view(data) : std::string_view(stream.Data);
-        if (!ApplyFilter(filters[i], parms[i], input, filters.size() == 1 ? expectedSize : 0, limit, out)) continue;
+        const std::size_t stageLimit = std::min(limit, budget);
+        if (!ApplyFilter(filters[i], parms[i], input, filters.size() == 1 ? expectedSize : 0, stageLimit, out))
+            continue;
+        budget -= out.size();
         data = std::move(out);
         decoded = true;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -481,7 +482,11 @@ std::int32_t TMMRDecoder::ReadRun(bool black) {
 void TMMRDecoder::DecodeBitmap(TJBIG2Bitmap& bitmap, std::int64_t byteCount) {
     Reset();
     const std::int32_t width = bitmap.Width();
-    const std::size_t capacity = static_cast<std::size_t>(width) + 4;
+    // Every code takes a bit or more and adds at most one changing element per bit, so a line
+    // holds no more elements than the data have bits: a wide region of a few bytes does not get
+    // lines as long as its width.
+    const std::uint64_t bits = 8 * std::uint64_t{reader_.Limit() > start_ ? reader_.Limit() - start_ : 0};
+    const std::size_t capacity = static_cast<std::size_t>(std::min<std::uint64_t>(width, bits)) + 4;
     std::vector<std::int32_t> coding(capacity, width);
     std::vector<std::int32_t> reference(capacity + 2, width);
     std::size_t codingLength = 2;  // an all-white line: [width, width]

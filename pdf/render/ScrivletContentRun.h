@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdf/graphics/ScrivletGenericCanvas.h"
@@ -128,6 +129,8 @@ private:
     void PaintForm(TPDFStream* form, TPDFIndRef* reference);
     void PaintImage(TPDFStream* stream, TPDFIndRef* reference);
     void PaintInlineImage();
+    std::pair<double, double> DeviceSidesOf(TPDFPoint corner1, TPDFPoint corner2, TPDFPoint corner4) const;
+    void SetUpDecoder(TPDFImageDecoder& decoder, TPDFPoint corner1, TPDFPoint corner2, TPDFPoint corner4);
     static std::string ReferenceImageName(const TPDFIndRef& reference);
     void DrawDecodedImage(TPDFImageDecoder& decoder, const std::string& name, TPDFPoint corner1, TPDFPoint corner2,
                           TPDFPoint corner3, TPDFPoint corner4);

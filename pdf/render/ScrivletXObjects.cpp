@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "base/ScopeExit.h"
 #include "framework/graphics/Bitmap.h"
@@ -157,11 +159,7 @@ void TPDFContentRun::PaintImage(TPDFStream* stream, TPDFIndRef* reference) {
     const TPDFPoint corner2 = renderer_.TransformPoint({1, 1});
     const TPDFPoint corner3 = renderer_.TransformPoint({1, 0});
     const TPDFPoint corner4 = renderer_.TransformPoint({0, 0});
-    // Drawn on pixels, an image needs no more of them than its sides span there.
-    const bool onPixels =
-        renderer_.Kind == kRenderBitmap || renderer_.Kind == kRenderPrinter || renderer_.Kind == kRenderTargetDC;
-    double deviceWidth = onPixels ? std::hypot(corner2.X - corner1.X, corner2.Y - corner1.Y) : 0;
-    double deviceHeight = onPixels ? std::hypot(corner1.X - corner4.X, corner1.Y - corner4.Y) : 0;
+    auto [deviceWidth, deviceHeight] = DeviceSidesOf(corner1, corner2, corner4);
     TPDFImageDecoder* decoder = nullptr;
     std::unique_ptr<TPDFImageDecoder> uncached;
     if (reference) {
@@ -180,18 +178,11 @@ void TPDFContentRun::PaintImage(TPDFStream* stream, TPDFIndRef* reference) {
     }
     if (!decoder) {
         auto fresh = std::make_unique<TPDFImageDecoder>();
-        const double resolution = renderer_.Resolution > 0 ? renderer_.Resolution : 1;
-        fresh->DisplayedWidth = std::abs(corner1.X - corner2.X) / resolution;
-        fresh->DisplayedHeight = std::abs(corner1.Y - corner4.Y) / resolution;
+        SetUpDecoder(*fresh, corner1, corner2, corner4);
         fresh->DeviceWidth = deviceWidth;
         fresh->DeviceHeight = deviceHeight;
-        fresh->KeepEncoded = renderer_.Kind == kRenderImageList;
-        fresh->KeepBitmap = renderer_.UsesEPS();
-        fresh->SetColorManager(renderer_.ColorManager.get());
-        fresh->OnResolveObject = [this](TPDFIndRef* target) { return renderer_.ResolveReference(target); };
         fresh->OnBeforeStream = renderer_.OnBeforeDecode;
         fresh->OnAfterStream = renderer_.OnAfterDecode;
-        fresh->FillColor = state_.FillColor;
         if (reference && renderer_.OnBeforeDecode) renderer_.OnBeforeDecode(stream, reference);
         fresh->LoadFromObject(stream);
         if (reference && renderer_.OnAfterDecode) renderer_.OnAfterDecode(stream, reference);
@@ -249,16 +240,39 @@ void TPDFContentRun::PaintInlineImage() {
     const bool found = ParseInlineImage(content_, position, image, resolver, resources_);
     tokenizer_.SetPosition(position);
     if (!found || !visible_ || renderer_.Kind == kRenderTextFunnel) return;
+    const TPDFPoint corner1 = renderer_.TransformPoint({0, 1});
+    const TPDFPoint corner2 = renderer_.TransformPoint({1, 1});
+    const TPDFPoint corner3 = renderer_.TransformPoint({1, 0});
+    const TPDFPoint corner4 = renderer_.TransformPoint({0, 0});
     TPDFImageDecoder decoder;
-    decoder.SetColorManager(renderer_.ColorManager.get());
-    decoder.OnResolveObject = resolver;
-    decoder.FillColor = state_.FillColor;
-    decoder.KeepEncoded = renderer_.Kind == kRenderImageList;
-    decoder.KeepBitmap = renderer_.UsesEPS();
+    SetUpDecoder(decoder, corner1, corner2, corner4);
+    std::tie(decoder.DeviceWidth, decoder.DeviceHeight) = DeviceSidesOf(corner1, corner2, corner4);
     decoder.LoadInlineImage(image, renderer_.Structure);
     // Inline images have no identity to share: the empty name has the writer define each afresh.
-    DrawDecodedImage(decoder, {}, renderer_.TransformPoint({0, 1}), renderer_.TransformPoint({1, 1}),
-                     renderer_.TransformPoint({1, 0}), renderer_.TransformPoint({0, 0}));
+    DrawDecodedImage(decoder, {}, corner1, corner2, corner3, corner4);
+}
+
+// Drawn on pixels, an image needs no more of them than its sides span there (0: no limit).
+std::pair<double, double> TPDFContentRun::DeviceSidesOf(TPDFPoint corner1, TPDFPoint corner2,
+                                                        TPDFPoint corner4) const {
+    const bool onPixels =
+        renderer_.Kind == kRenderBitmap || renderer_.Kind == kRenderPrinter || renderer_.Kind == kRenderTargetDC;
+    if (!onPixels) return {0, 0};
+    return {std::hypot(corner2.X - corner1.X, corner2.Y - corner1.Y),
+            std::hypot(corner1.X - corner4.X, corner1.Y - corner4.Y)};
+}
+
+// What a decoder takes from the page before it reads an image drawn at these corners.
+void TPDFContentRun::SetUpDecoder(TPDFImageDecoder& decoder, TPDFPoint corner1, TPDFPoint corner2,
+                                  TPDFPoint corner4) {
+    const double resolution = renderer_.Resolution > 0 ? renderer_.Resolution : 1;
+    decoder.DisplayedWidth = std::abs(corner1.X - corner2.X) / resolution;
+    decoder.DisplayedHeight = std::abs(corner1.Y - corner4.Y) / resolution;
+    decoder.KeepEncoded = renderer_.Kind == kRenderImageList;
+    decoder.KeepBitmap = renderer_.UsesEPS();
+    decoder.SetColorManager(renderer_.ColorManager.get());
+    decoder.OnResolveObject = [this](TPDFIndRef* target) { return renderer_.ResolveReference(target); };
+    decoder.FillColor = state_.FillColor;
 }
 
 // Content shows only while every enclosing optional-content group is on.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 #include <zlib.h>
 
 #include "base/Streams.h"
@@ -240,6 +241,21 @@ TEST(DecodedSizeLimit, IsAnErrorForEveryExpandingFilter) {
     EXPECT_THROW(lzw.Decompress(PackCodes({256, 65, 66, 258, 258, 257}, 9, true)), EPDFDamagedData);
 }
 
+// Filters that each keep the data near its size cost the limit again for every name in a long
+// list: the stages of a chain share twice the limit, beyond which the data count as damaged.
+TEST(DecodedSizeLimit, IsSharedByTheStagesOfAChain) {
+    // A run-length stage turns 129 bytes of 0x7F into 128 of them.
+    const std::string raw(129 * 100, '\x7F');
+    TPDFStructure structure;
+    std::string filters;
+    for (int i = 0; i < 30; ++i) filters += " /RL";
+    TPDFStream* shortChain = MakeStream(structure, raw, "<< /Filter [/RL /RL] >>");
+    TPDFStream* longChain = MakeStream(structure, raw, "<< /Filter [" + filters + "] >>");
+    EXPECT_EQ(GetDecodedData(*shortChain, 0, raw.size()).size(), 12700u);
+    EXPECT_THROW(GetDecodedData(*longChain, 0, raw.size()), EPDFDamagedData);
+    EXPECT_NO_THROW(GetDecodedData(*longChain, 0, 15 * raw.size()));
+}
+
 TEST(DecodedSizeLimit, StopsAFlateBombInTheFilterChain) {
     z_stream z{};
     deflateInit(&z, Z_BEST_COMPRESSION);
@@ -394,10 +410,50 @@ TEST(LZW, DecodesCodesInBothBitOrders) {
 }
 
 // Leftover bits after the last code used to be read as one more code through the zero padding.
+// A code past the one about to be made is damage: the data end there.
 TEST(LZW, EndsWithoutTheEndCodeWhenTheDataRunsOut) {
     TPDFLZWDecompressor lzw;
     EXPECT_EQ(lzw.Decompress(PackCodes({256, 65, 66}, 9, true)), "AB");
     EXPECT_EQ(lzw.Decompress(""), "");
+    EXPECT_EQ(lzw.Decompress(PackCodes({256, 65, 66, 300, 65, 257}, 9, true)), "AB");
+    EXPECT_EQ(lzw.Decompress(PackCodes({259, 65, 257}, 9, true)), "");
+}
+
+// Codes most significant bit first at the width an early-changing decoder reads them: wider
+// by one from the code that makes the entry just below the next power of two.
+std::string PackGrowingCodes(const std::vector<unsigned>& codes) {
+    std::string out;
+    std::uint64_t bits = 0;
+    int count = 0;
+    int width = 9;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        bits = (bits << width) | codes[i];
+        count += width;
+        while (count >= 8) out += static_cast<char>((bits >> (count -= 8)) & 0xFF);
+        const std::size_t entry = 257 + i;  // made by code i (the first code makes none)
+        if (i > 0 && width < 12 && entry == (std::size_t{1} << width) - 2) ++width;
+    }
+    if (count > 0) out += static_cast<char>((bits << (8 - count)) & 0xFF);
+    return out;
+}
+
+// Once the table is full its last entry stays as made: it used to grow by a byte with every
+// code that repeated it, so a few kilobytes of codes wrote their square in bytes.
+TEST(LZW, AFullTableTakesNoMoreEntries) {
+    std::vector<unsigned> codes;
+    std::string expected;
+    for (unsigned i = 0; i <= 4095 - 257; ++i) {  // entries 258 to 4095, each "AB" or "BA"
+        codes.push_back(i % 2 ? 66 : 65);
+        expected += i % 2 ? 'B' : 'A';
+    }
+    for (int i = 0; i < 1000; ++i) {
+        codes.push_back(4095);
+        expected += "BA";
+    }
+    codes.push_back(257);
+    TPDFLZWDecompressor lzw;
+    lzw.EarlyChange = true;
+    EXPECT_EQ(lzw.Decompress(PackGrowingCodes(codes)), expected);
 }
 
 }  // namespace
