@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@
 
 namespace parch {
 namespace {
+
+std::string FontCollectionTestReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 class ScrivletFontCollectionTest : public ::testing::Test {
 protected:
