@@ -51,15 +51,13 @@ constexpr std::array kFontSubstitutionRows = {
     FontSubstitutionRow{"ZapfDingbats*", {14, "ZapfDingbats", 699, -205}},
 };
 
-// Whole aliases only: a name that is merely the tail of an alias ("Bold", "Roman") names no
-// standard font.
+// The name followed by "*" anywhere in the row's list, so that the tail of an alias ("Dingbats"
+// of "ZapfDingbats") names its row too. An empty name is in every row, and would draw text as
+// dingbats (the last row): it names none.
 bool FontSubstitutionHasAlias(std::string_view aliases, std::string_view name) {
-    while (!aliases.empty()) {
-        const std::size_t star = aliases.find('*');
-        if (aliases.substr(0, star) == name) return true;
-        if (star == std::string_view::npos) break;
-        aliases.remove_prefix(star + 1);
-    }
+    if (name.empty()) return false;
+    for (std::size_t at = aliases.find(name); at != std::string_view::npos; at = aliases.find(name, at + 1))
+        if (at + name.size() < aliases.size() && aliases[at + name.size()] == '*') return true;
     return false;
 }
 

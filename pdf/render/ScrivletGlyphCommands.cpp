@@ -24,9 +24,10 @@ namespace parch {
 
 namespace {
 
-// Bounds on what one glyph's charstring may make the translator do: nested subroutine calls,
-// operands waiting on the stack, othersubr results, and interpreted bytes over all calls.
-constexpr int kGlyphCmdMaxSubrDepth = 10;
+// Bounds on what one glyph's charstring may make the translator do: nested charstrings (the
+// glyph's own is level 1, a subroutine called at level 20 is not translated), operands waiting
+// on the stack, othersubr results, and interpreted bytes over all calls.
+constexpr int kGlyphCmdMaxLevels = 20;
 constexpr std::size_t kGlyphCmdMaxOperands = 48;
 constexpr std::size_t kGlyphCmdMaxResults = 48;
 constexpr std::int64_t kGlyphCmdByteBudget = 1 << 20;
@@ -221,7 +222,8 @@ private:
     Flow CallSubr(int depth) {
         auto number = TakeOne();
         // Calls nested too deeply translate nothing; a looping font still ends.
-        if (depth >= kGlyphCmdMaxSubrDepth || number < INT32_MIN || number > INT32_MAX) return Flow::Continue;
+        // `depth` counts from 0 for the glyph's own level 1; the call would run at depth + 2.
+        if (depth + 2 >= kGlyphCmdMaxLevels || number < INT32_MIN || number > INT32_MAX) return Flow::Continue;
         std::string subr = subr_(static_cast<std::int32_t>(number));
         // Each call pays for the decryption of its subroutine, so that calls cannot multiply work.
         budget_ -= static_cast<std::int64_t>(subr.size());

@@ -363,15 +363,17 @@ void TPDFContentRun::DrawType3Glyph(ShowRun& run, const std::string& glyphName) 
     const std::string procedure = type3.GetGlyphProcedure(glyphName);
     if (procedure.empty()) return;
     const TPDFMatrix remembered = renderer_.CTM;
-    const std::int32_t fontNumber = run.Font->ObjectNumber;
+    TPDFFontCollectionData* const font = run.Font;
     SaveGraphicsState();
     {
         // The glyph's run gives this run its state back on every way out, a failing one too.
-        ScopeExit restore([this, remembered, fontNumber] {
+        // The font comes back as the entry itself: a font given directly in the resources has
+        // no object number to be found again by.
+        ScopeExit restore([this, remembered, font] {
             renderer_.InheritState = false;
             RestoreGraphicsState(false);
             renderer_.CTM = remembered;
-            renderer_.FontCollection->SelectFontNumber(fontNumber);
+            renderer_.FontCollection->CurrentFont = font;
         });
         renderer_.SavedResources = resources_;
         renderer_.CTM = MatrixProduct(

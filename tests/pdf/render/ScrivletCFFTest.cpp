@@ -375,6 +375,41 @@ TEST(ScrivletCFFCommands, SubroutineBiasFollowsTheListSize) {
     }
 }
 
+// Stems declared in a subroutine count for a mask after the call, as the Type 2 format counts
+// every stem of the glyph: counted per subroutine level, the caller's hintmask after nine stems
+// would skip one of its two mask bytes and read the other as a number, drawing the rest wrong.
+TEST(ScrivletCFFCommands, StemsOfASubroutineCountForTheCallersMask) {
+    CffTestFont font;
+    font.LocalSubrs = {std::string(18, static_cast<char>(139)) + "\x01\x0b"};  // nine hstems, return
+    // -107 callsubr (index 0), hintmask with two bytes for the nine stems, 1 2 rlineto
+    font.CharStrings = {"\x0e", CffTestNum(-107) + "\x0a\x13\xff\x80" + CffTestNum(1) + CffTestNum(2) + "\x05\x0e"};
+    auto decoder = CffTestLoad(CffTestBuild(font));
+    EXPECT_EQ(CffTestCommands(*decoder, "space"),
+              (std::vector<std::string>{"hsbw(0,0)", "hstem(0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0)",
+                                        "hintmask(1,1,1,1,1,1,1,1,1)", "rlineto(1,2)", "endchar"}));
+}
+
+// The predefined expert charsets name glyph i by their own i-th SID, as the CFF format lists
+// them: glyph 2 of an expert font is "exclamsmall", not the "exclam" of SID 2, which it does
+// not hold. Glyph 0 is listed too, so that list positions stay glyph indices.
+TEST(ScrivletCFFLoading, PredefinedExpertCharsetsNameGlyphsByTheirSIDs) {
+    struct Case {
+        int Charset;
+        std::vector<std::string> Names;
+    };
+    for (const Case& c : {Case{1, {".notdef", "space", "exclamsmall", "Hungarumlautsmall"}},
+                          Case{2, {".notdef", "space", "dollaroldstyle", "dollarsuperior"}}}) {
+        SCOPED_TRACE(c.Charset);
+        CffTestFont font;
+        font.CharStrings.assign(4, "\x0e");
+        font.TopDictExtra = CffTestDictInt(c.Charset) + "\x0f";
+        auto decoder = CffTestLoad(CffTestBuild(font));
+        std::vector<std::string> names;
+        for (int i = 0; i < decoder->GlyphNames().GetCount(); ++i) names.push_back(decoder->GlyphNames().Get(i));
+        EXPECT_EQ(names, c.Names);
+    }
+}
+
 TEST(ScrivletCFFCommands, FlexFormsWidthsAndMasks) {
     struct Case {
         std::string Bytes;

@@ -203,6 +203,28 @@ TEST(ContentType3, AGlyphShowingItselfIsDrawnOnce) {
     EXPECT_EQ(render->CountColor(0xFF0000), 50 * 50);
 }
 
+// A glyph procedure that selects another font leaves the text's own font selected for the next
+// glyph, also when that font is given directly in the resources rather than by reference.
+TEST(ContentType3, TheShownFontIsBackAfterAGlyphSelectsAnother) {
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "direct font" : "font by reference");
+        // The second show and the second string of the array draw with the Type 3 font again.
+        PageSpec pageSpec = TextTestPage("1 0 0 rg BT /T3 50 Tf 10 10 Td (a) Tj [(a) -1000 (a)] TJ ET");
+        pageSpec.Objects[6] =
+            rendertest::StreamObject("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f BT /F1 1 Tf ET");
+        const std::string type3 = TextType3Font("[0.001 0 0 0.001 0 0]", 1000, "/Resources << /Font << /F1 5 0 R >> >>");
+        pageSpec.Objects[7] = type3;
+        if (direct) pageSpec.Resources = "/Font << /F1 5 0 R /T3 " + type3 + " >>";
+        pageSpec.MediaBox = "[0 0 300 100]";
+        auto render = RenderPage(pageSpec);
+        EXPECT_TRUE(render->Renderer().ErrorText.empty());
+        // Squares at 10, 60 and 160.
+        EXPECT_EQ(render->CountColor(0xFF0000), 3 * 50 * 50);
+        EXPECT_EQ(render->Pixel(160, 89), 0xFF0000u);
+        EXPECT_NEAR(render->PageState().TextMatrix.e, 10 + 200, 1e-9);
+    }
+}
+
 // Clipping modes gather the outlines of every show of the text object and clip once at ET.
 TEST(ContentTextClip, ClipIsTheUnionOfAllGlyphsOfTheTextObject) {
     PageSpec pageSpec = TextTestPage("BT 7 Tr /F1 40 Tf 5 55 Td (A) Tj 50 -50 Td (B) Tj ET 1 0 0 rg 0 0 100 100 re f");

@@ -63,9 +63,10 @@ TEST(ScrivletFontSubstitution, NamesRewriteToInstalledFamilyAndStyle) {
         {"Garamond", 3, {"Times New Roman", false, false}},
         {"Garamond", 34, {"Times New Roman", false, false}},
         {"Garamond", 98, {"Times New Roman", false, true}},
-        // Only whole aliases name a standard font.
-        {"Bold", 0, {"Arial", false, false}},
-        {"Roman", 2, {"Times New Roman", false, false}},
+        // The tail of an alias names its row, the last row when several hold it; an empty
+        // name names none.
+        {"Bold", 0, {"Times New Roman", true, false}},
+        {"Roman", 0, {"Times New Roman", false, false}},
         {"", 0, {"Arial", false, false}},
     };
     for (const Case& c : cases)
@@ -125,6 +126,11 @@ TEST(ScrivletFontSubstitution, StandardFontRows) {
         {"TimesNewRomanPS-BoldItalicMT", 12, "TimesNewRoman,BoldItalic", 699, -205},
         {"Symbol", 13, "Symbol", 699, -205},
         {"ZapfDingbats", 14, "ZapfDingbats", 699, -205},
+        // Tails of aliases: the last row holding one wins.
+        {"Dingbats", 14, "ZapfDingbats", 699, -205},
+        {"Roman", 9, "TimesNewRoman", 683, -217},
+        {"Bold", 10, "TimesNewRoman,Bold", 676, -205},
+        {"BoldItalicMT", 12, "TimesNewRoman,BoldItalic", 699, -205},
     };
     for (const Case& c : cases) {
         const TPDFStandardFontRow* row = FindStandardFontRow(c.name);
@@ -134,7 +140,7 @@ TEST(ScrivletFontSubstitution, StandardFontRows) {
         EXPECT_EQ(row->Ascent, c.ascent) << c.name;
         EXPECT_EQ(row->Descent, c.descent) << c.name;
     }
-    for (const char* name : {"ABCDEF+Helvetica", "helvetica", "Bold", "Roman", "Arial,Bold,", ""})
+    for (const char* name : {"ABCDEF+Helvetica", "helvetica", "Arial,Bold,", "Helvetica-", ""})
         EXPECT_EQ(FindStandardFontRow(name), nullptr) << name;
 }
 

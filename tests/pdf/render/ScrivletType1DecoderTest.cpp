@@ -133,9 +133,10 @@ TEST(ScrivletType1Decoder, SelfCallingSubroutineStopsAtTheDepthLimit) {
     Outline outline = DecoderOutline(font.Decoder(), "recurse", &ended);
     EXPECT_TRUE(ended);
     ASSERT_EQ(outline.size(), 1u);
-    // Ten nested calls draw ten lines, and the close draws the eleventh.
-    ASSERT_EQ(outline[0].segments.size(), 11u);
-    EXPECT_DOUBLE_EQ(outline[0].segments[9].points[0], 1000);
+    // The glyph is level 1 and a call at level 20 translates nothing: eighteen nested calls
+    // draw eighteen lines, and the close draws the nineteenth.
+    ASSERT_EQ(outline[0].segments.size(), 19u);
+    EXPECT_DOUBLE_EQ(outline[0].segments[17].points[0], 1800);
 }
 
 TEST(ScrivletType1Decoder, AccentedGlyphsPlaceTheAccentAndRefuseThemselves) {
