@@ -1333,6 +1333,32 @@ def vertical_writing(pages):
     pages.save(pdf, "vertical-writing.pdf", "a CID font under Identity-V writes down the page by its vertical metrics")
 
 
+def vertical_embedded_cmap(pages):
+    """The same CID TrueType font under embedded CMaps of writing mode 1: one says so in its
+    stream's /WMode, one only in its text ("/WMode 1 def"); codes 8001 on name the glyphs."""
+    program, shown = cut_program("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", "日本語の文字です")
+    glyphs = [int(shown[i:i + 4], 16) for i in range(0, len(shown), 4)]
+    pdf = pikepdf.new()
+    fonts = Dictionary()
+    for key, in_dictionary in (("D", True), ("T", False)):
+        lines = ["/CIDInit /ProcSet findresource begin 12 dict begin begincmap",
+                 "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def",
+                 "/CMapName /Parch-Vertical def /CMapType 1 def /WMode 1 def",
+                 "1 begincodespacerange <8000> <FFFF> endcodespacerange", "%d begincidchar" % len(glyphs)]
+        lines += ["<%04X> %d" % (0x8001 + i, glyph) for i, glyph in enumerate(glyphs)]
+        lines += ["endcidchar", "endcmap CMapName currentdict /CMap defineresource pop end end"]
+        extra = {"WMode": 1} if in_dictionary else {}
+        cmap = pdf.make_stream("\n".join(lines).encode(), Type=Name.CMap, CMapName=Name("/Parch-Vertical"),
+                               CIDSystemInfo=system_info("Identity", 0), **extra)
+        font = cid_font(pdf, "CIDFontType2", "IPAGothicCut", system_info("Identity", 0), cmap, CIDToGIDMap=Name.Identity)
+        font.DescendantFonts[0].FontDescriptor.FontFile2 = pdf.make_stream(program)
+        fonts[Name("/" + key)] = font
+    codes = b"".join(b"%04X" % (0x8001 + i) for i in range(len(glyphs)))
+    add_page(pdf, b"BT /D 20 Tf 30 190 Td <" + codes + b"> Tj ET BT /T 20 Tf 80 190 Td <" + codes + b"> Tj ET",
+             Dictionary(Font=fonts), media_box=(0, 0, 300, 200))
+    pages.save(pdf, "vertical-embedded-cmap.pdf", "embedded CMaps of writing mode 1 write down the page")
+
+
 def arabic_text(pages):
     """A page of Arabic text (letters in their presentation forms, right to left) in DejaVu Sans
     cut to them, fonts-dejavu-core, as a CID TrueType font: 24 lines of 60 glyphs."""
@@ -1373,7 +1399,7 @@ def main():
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
                  truetype_without_widths, vertical_writing, arabic_text, truetype_lookups,
                  symbol_not_embedded, cid_truetype_far_glyphs,
-                 opentype_in_fontfile3) + OTHER_READERS_FILES:
+                 opentype_in_fontfile3, vertical_embedded_cmap) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

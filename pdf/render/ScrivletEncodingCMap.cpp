@@ -113,7 +113,11 @@ void TPDFEncodingCMap::Parse(std::string_view data) {
     using Kind = EncodingCMapToken::Kind;
     enum class Block { None, CodeSpace, CIDRange, CIDChar } block = Block::None;
     std::vector<EncodingCMapToken> pending;
+    vertical_ = false;
+    bool afterWMode = false;  // the number after "/WMode" is the writing mode
     for (EncodingCMapToken token = tokens.Next(); token.TokenKind != Kind::End; token = tokens.Next()) {
+        if (afterWMode && token.TokenKind == Kind::Number) vertical_ = token.Value == 1;
+        afterWMode = token.TokenKind == Kind::Word && token.Word == "WMode";
         if (token.TokenKind == Kind::Word) {
             pending.clear();
             if (token.Word == "begincodespacerange")

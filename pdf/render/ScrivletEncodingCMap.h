@@ -20,6 +20,8 @@ public:
     void SplitCodes(std::string_view bytes, std::vector<std::uint32_t>& codes) const;
     // The CID of a code; 0 (the missing glyph) when no entry names it.
     std::uint32_t CIDOf(std::uint32_t code) const;
+    // The map's "/WMode 1 def": its codes write down the page.
+    bool Vertical() const { return vertical_; }
 
 private:
     struct CodeRange {
@@ -45,6 +47,7 @@ private:
     std::vector<CodeRange> codeSpace_;
     std::vector<CIDRange> cids_;
     std::vector<CIDSegment> segments_;  // sorted and disjoint: a code's entry by binary search
+    bool vertical_ = false;
 };
 
 }  // namespace parch

@@ -278,6 +278,7 @@ private:
     bool openTypeProgram_ = false;  // FontFile3 of subtype OpenType
     TPDFArray* differences_ = nullptr;
     bool encodingGiven_ = false;  // the font dictionary has an /Encoding
+    bool verticalCMap_ = false;   // an embedded encoding CMap of writing mode 1
     bool differencesAside_ = false;
     int flags_ = 0;
     int fontWeight_ = 0;  // the descriptor's /FontWeight, 0 when none
@@ -369,6 +370,9 @@ void TPDFFontLoader::ReadEncoding() {
         TPDFCMap unused;
         ParseToUnicodeCMap(cmap, font_->OneByteCodes, unused);
         encodingCMap_.Parse(cmap);
+        // The stream's /WMode, else the map's own, says whether its codes write down the page.
+        const TPDFNumeric* mode = AsNumber(Value(AsStream(resolved)->StreamDict, "WMode"));
+        verticalCMap_ = mode ? mode->GetInteger() == 1 : encodingCMap_.Vertical();
     }
     GetEncodingGlyphNames(encoding_, font_->GlyphNames);
 }
@@ -621,8 +625,8 @@ void TPDFFontLoader::LoadDescendant() {
     TPDFFontCollectionData& descendant = *collection_.fonts_.back();
     descendant.Composite = true;
     descendant.EncodingName = encodingName_;
-    // Identity-V and the vertical forms of the predefined CMaps.
-    descendant.Vertical = encodingName_.ends_with("-V");
+    // Identity-V, the vertical forms of the predefined CMaps and embedded maps of mode 1.
+    descendant.Vertical = encodingName_.ends_with("-V") || verticalCMap_;
     descendant.OneByteCodes = oneByteCodes;
     descendant.EncodingCMap = std::move(encodingCMap_);
     ApplyToUnicode(descendant);

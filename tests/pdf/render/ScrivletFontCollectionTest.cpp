@@ -368,6 +368,31 @@ TEST_F(ScrivletFontCollectionTest, OneByteEncodingCMapMakesSingleByteCodes) {
     EXPECT_EQ(codes, (std::vector<std::uint32_t>{'A', 'B'}));
 }
 
+// An embedded encoding CMap of writing mode 1 writes down the page, whether its stream's
+// /WMode or only its own text says so; the stream's word counts first.
+TEST_F(ScrivletFontCollectionTest, EmbeddedEncodingCMapOfWritingModeOneIsVertical) {
+    struct Case {
+        const char* Dictionary;
+        const char* ModeInText;
+        bool Vertical;
+    };
+    for (const Case& c : {Case{"<< /Type /CMap /WMode 1 >>", "", true}, Case{"<< /Type /CMap >>", "/WMode 1 def", true},
+                          Case{"<< /Type /CMap >>", "/WMode 0 def", false}, Case{"<< /Type /CMap >>", "", false},
+                          Case{"<< /Type /CMap /WMode 0 >>", "/WMode 1 def", false}}) {
+        SCOPED_TRACE(std::string(c.Dictionary) + " " + c.ModeInText);
+        objects.Define(6, "<< /Subtype /CIDFontType2 /BaseFont /Foo >>");
+        objects.DefineStream(7, c.Dictionary,
+                             std::string("/CIDInit /ProcSet findresource begin /CMapName /V def ") + c.ModeInText +
+                                 " 1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                 "1 begincidrange <0000> <FFFF> 0 endcidrange endcmap");
+        TPDFFontCollection collection;
+        collection.LoadAndSelectFont(
+            objects.Dictionary("<< /Subtype /Type0 /BaseFont /Foo /Encoding 7 0 R /DescendantFonts [6 0 R] >>"));
+        EXPECT_EQ(collection.CurrentFont->Vertical, c.Vertical);
+        EXPECT_EQ(collection.CurrentFont->CIDOfCode(0x1234), 0x1234u);
+    }
+}
+
 // An embedded encoding CMap splits codes of mixed lengths by its code space and names their
 // CIDs; a CIDToGIDMap then gives the glyph index, and a CFF program without one finds the CID.
 TEST_F(ScrivletFontCollectionTest, EmbeddedEncodingCMapGivesCodesAndCIDs) {
