@@ -56,9 +56,10 @@ bool SetPropertyHasElement(const TObject& object, std::string_view setProperty, 
     return false;
 }
 
-void ChangeSetPropertyElement(TObject& object, std::string_view setProperty, std::string_view element, bool include) {
+bool ChangeSetPropertyElement(TObject& object, std::string_view setProperty, std::string_view element, bool include) {
     const TPropertyInfo* property = FindPublishedProperty(object, setProperty);
-    if (property == nullptr || property->Kind != TTypeKind::tkSet || !property->GetText || !property->SetText) return;
+    if (property == nullptr || property->Kind != TTypeKind::tkSet || !property->GetText || !property->SetText)
+        return false;
     std::string text = SetText(*property, object);
     std::string name(element);
     if (include) {
@@ -72,6 +73,7 @@ void ChangeSetPropertyElement(TObject& object, std::string_view setProperty, std
         }
     }
     property->SetText(object, "[" + text + "]");
+    return false;
 }
 
 }  // namespace parch

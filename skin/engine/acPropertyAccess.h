@@ -15,7 +15,8 @@ int GetOrdPropertyByName(const TObject& object, std::string_view name);
 void SetOrdPropertyByName(TObject& object, std::string_view name, int value);
 // Whether the set property's text names the element (case-sensitive).
 bool SetPropertyHasElement(const TObject& object, std::string_view setProperty, std::string_view element);
-// Adds or removes the element in the set's text form and writes it back.
-void ChangeSetPropertyElement(TObject& object, std::string_view setProperty, std::string_view element, bool include);
+// Adds or removes the element in the set's text form and writes it back. The answer is always
+// false: it tells nothing of the change.
+bool ChangeSetPropertyElement(TObject& object, std::string_view setProperty, std::string_view element, bool include);
 
 }  // namespace parch

@@ -108,6 +108,16 @@ void InvalidateIconicBitmaps(HWND window) {
         invalidate(window);
 }
 
+void SetIconicBitmapMode(HWND window, bool on) {
+    if (!IconicThumbnailsEnabled) return;
+    constexpr DWORD kHasIconicBitmap = 10;
+    constexpr DWORD kForceIconicRepresentation = 7;
+    const BOOL value = on ? 1 : 0;
+    if (CallDwmSetWindowAttribute(window, kHasIconicBitmap, &value, sizeof value) == S_OK)
+        CallDwmSetWindowAttribute(window, kForceIconicRepresentation, &value, sizeof value);
+    InvalidateIconicBitmaps(window);
+}
+
 std::string GetWindowClassName(HWND window) {
     char name[129] = {};
     int length = GetClassName(window, name, sizeof name);

@@ -39,6 +39,11 @@ void EnableBlurBehind(HWND window, bool enable, HRGN region);
 HWND FindTaskbarWindow();
 // Asks the desktop manager for new thumbnail pictures of the window (nothing without it).
 void InvalidateIconicBitmaps(HWND window);
+// Taskbar thumbnails and live previews drawn by the library itself: switched off here.
+constexpr bool IconicThumbnailsEnabled = false;
+// With iconic thumbnails on: the window has (On) or no longer has a picture of its own for its
+// thumbnail (attribute 10), shown instead of its live look (attribute 7) once the first is set.
+void SetIconicBitmapMode(HWND window, bool on);
 
 // The window's class name (at most 128 characters).
 std::string GetWindowClassName(HWND window);

@@ -11,6 +11,8 @@
 #include "framework/WinControls.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/Regions.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Layered.h"
 #include "platform/win/Messages.h"
@@ -25,6 +27,7 @@
 #include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sControlPaint.h"
 #include "skin/engine/sControlQueries.h"
+#include "skin/engine/sFormServices.h"
 #include "skin/engine/sGlow.h"
 #include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinnedForms.h"
@@ -224,24 +227,22 @@ private:
 
 // The frames of a show: the picture, once into the work bitmap when fading, or stretched into
 // a rectangle growing from an eighth inset in aero mode.
-// With shrink the rectangle goes the other way, from the whole picture towards an eighth inset
-// (an old picture making way for a new one).
 class FormShowFrames {
 public:
-    FormShowFrames(TBitmap& picture, TacAnimType type, int steps, bool shrink = false)
+    FormShowFrames(TBitmap& picture, TacAnimType type, int steps)
         : picture_(picture), type_(type), work_(NewPf32Bitmap(picture.Width(), picture.Height())) {
         ClearBitmap(*work_);
         SetStretchBltMode(work_->Canvas().Handle(), COLORONCOLOR);
         if (type_ != atAero) return;
         double w = picture.Width();
         double h = picture.Height();
-        const double inset = shrink ? 0.0 : 1.0 / 8;
+        const double inset = 1.0 / 8;
         rect_[0] = w * inset;
         rect_[1] = h * inset;
         rect_[2] = w - w * inset;
         rect_[3] = h - h * inset;
-        dx_ = (shrink ? -w : w) / (8.0 * steps);
-        dy_ = (shrink ? -h : h) / (8.0 * steps);
+        dx_ = w / (8.0 * steps);
+        dy_ = h / (8.0 * steps);
     }
 
     TBitmap& Next(bool first) {
@@ -298,12 +299,16 @@ std::vector<int> FormShowAlphas(int time, std::uint8_t finalAlpha) {
 
 namespace {
 
+// Called with the constant alpha of each frame a helper has just shown.
+using FrameShown = std::function<void(int alpha)>;
+
 // Shows the picture in a new layered helper standing on the window, right above it, rising
 // from alpha 0 to finalAlpha over the frames of `time` (at once below one step); the window's
 // top-left corner lies at `origin` in the picture. The helper is left on screen, fully shown,
 // for the caller to hand the screen back to the window.
 std::unique_ptr<TForm> ShowThroughHelper(HWND window, TBitmap& picture, int time, std::uint8_t finalAlpha,
-                                         TacAnimType type, POINT origin = POINT{0, 0}) {
+                                         TacAnimType type, POINT origin = POINT{0, 0},
+                                         const FrameShown& frameShown = nullptr) {
     bool topmost = (GetWindowLongPtr(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     // The window above this one before the helper joins the z-order.
     HWND above = GetWindow(window, GW_HWNDPREV);
@@ -324,6 +329,7 @@ std::unique_ptr<TForm> ShowThroughHelper(HWND window, TBitmap& picture, int time
         FormShowFrames frames(picture, type, static_cast<int>(alphas.size()) - 1);
         for (size_t i = 0; i < alphas.size(); ++i) {
             SetLayeredWindowImage(helperWindow, &frames.Next(i == 0), static_cast<BYTE>(alphas[i]));
+            if (frameShown) frameShown(alphas[i]);
             Sleep(kFrameDelay);
         }
     }
@@ -480,25 +486,37 @@ std::unique_ptr<TBitmap> CopyWindowFromScreen(HWND window) {
     return picture;
 }
 
-std::vector<int> FormChangeAlphas(int time) {
-    std::vector<int> alphas = FormShowAlphas(time, 255);
-    for (int& alpha : alphas) alpha = 255 - alpha;
-    return alphas;
-}
-
-void CrossFadeFormChange(HWND window, TBitmap& oldPicture, int time, TacAnimType type,
-                         const std::function<void()>& showNew) {
-    std::vector<int> alphas = FormChangeAlphas(time);
-    if (alphas.empty() || !UsablePicture(&oldPicture) || !IsWindow(window)) return showNew();
-    TsSkinPaintingSuspension suspension;
-    // The old picture stands right above the window while the window draws its new look.
-    std::unique_ptr<TForm> cover = ShowThroughHelper(window, oldPicture, 0, 255, type);
-    showNew();
-    FormShowFrames frames(oldPicture, type, static_cast<int>(alphas.size()) - 1, true);
-    for (size_t i = 0; i < alphas.size(); ++i) {
-        SetLayeredWindowImage(cover->Handle(), &frames.Next(i == 0), static_cast<BYTE>(alphas[i]));
-        Sleep(kFrameDelay);
-    }
+void AnimateFormChange(IAnimatedForm& animated, int time, std::uint8_t finalAlpha, TacAnimType type) {
+    TCustomForm& form = animated.AnimatedForm();
+    if (!form.HandleAllocated()) return;
+    HWND window = form.Handle();
+    TsAnimationRunningScope running;
+    std::optional<TsSkinPaintingSuspension> suspension(std::in_place);
+    std::unique_ptr<TBitmap> oldPicture = animated.TakeOldPicture();
+    HWND oldPictureWindow = oldPicture != nullptr ? animated.OldPictureWindow() : nullptr;
+    std::unique_ptr<TForm> helper;
+    // However the change ends, the form draws its new look and only then does the helper go.
+    AnimScopeExit giveScreenBack([&] {
+        suspension.reset();
+        if (!IsWindow(window)) return;
+        animated.ChangeAnimationDone();
+        if (form.AlphaBlend()) form.SetAlphaBlendValue(finalAlpha);
+        SendMessage(window, WM_SETREDRAW, 1, 0);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        helper.reset();
+    });
+    if (FormShowAlphas(time, finalAlpha).empty()) return;
+    std::unique_ptr<TBitmap> picture = animated.CopyFormImage();
+    if (!UsablePicture(picture.get())) return;
+    // The old picture goes three times as fast as the new one comes, so that translucent parts
+    // (the shadow) never show both at once near the end.
+    FrameShown fadeOld;
+    if (oldPictureWindow != nullptr)
+        fadeOld = [&](int alpha) {
+            const int oldAlpha = std::clamp((finalAlpha - alpha) * 3, 0, 255);
+            SetLayeredWindowImage(oldPictureWindow, oldPicture.get(), static_cast<std::uint8_t>(oldAlpha));
+        };
+    helper = ShowThroughHelper(window, *picture, time, finalAlpha, type, animated.WindowOriginInPicture(), fadeOld);
 }
 
 // ----- control changes -----
@@ -525,6 +543,19 @@ public:
             }
             inherited(message);
         };
+    }
+
+protected:
+    // Covering a window of its own (a form), it is a popup of the application above that window.
+    void CreateParams(TCreateParams& params) override {
+        TCustomControl::CreateParams(params);
+        if (Parent() != nullptr || params.WndParent != nullptr) return;
+        params.Style = WS_POPUP;
+        auto* owner = dynamic_cast<TWinControl*>(Owner());
+        if (owner != nullptr && owner->HandleAllocated() &&
+            (GetWindowLongPtr(owner->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0)
+            params.ExStyle |= WS_EX_TOPMOST;
+        params.WndParent = Application != nullptr ? Application->Handle() : nullptr;
     }
 };
 
@@ -581,13 +612,39 @@ std::vector<int> ControlChangeWeights(int time) {
     return weights;
 }
 
-void AnimateControlChange(TWinControl& control, int time, std::uint8_t /*finalAlpha*/, TacAnimType /*type*/) {
+namespace {
+
+TCustomForm* AsTopLevelForm(TWinControl& control) {
+    auto* form = dynamic_cast<TCustomForm*>(&control);
+    return form != nullptr && form->Parent() == nullptr ? form : nullptr;
+}
+
+// The snapshot of a shaped form keeps the form's shape.
+void ShapeSnapshotLikeForm(HWND form) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(form, region) != ERROR)
+        SetWindowRgn(SnapshotWindow->Handle(), region, 1);
+    else
+        DeleteObject(region);
+}
+
+}  // namespace
+
+void AnimateControlChange(TWinControl& control, int time, std::uint8_t finalAlpha, TacAnimType type) {
+    TCustomForm* form = AsTopLevelForm(control);
+    if (form != nullptr && LayeredWindowsAvailable()) {
+        TsFormSkinningServices* services = FormSkinningServices();
+        if (std::unique_ptr<IAnimatedForm> animated = services != nullptr ? services->AnimatedFormOf(*form) : nullptr)
+            return AnimateFormChange(*animated, time, finalAlpha, type);
+    }
+    TsAnimationRunningScope running;
     std::optional<TsSkinPaintingSuspension> suspension(std::in_place);
     if (SnapshotWindow == nullptr) CoverControlWithSnapshot(control);
     if (SnapshotWindow == nullptr) return;
     struct SnapshotScope {
         ~SnapshotScope() { FreeSnapshot(); }
     } freeSnapshotAtEnd;
+    if (form != nullptr) ShapeSnapshotLikeForm(form->Handle());
     int w = std::max(control.Width(), 0);
     int h = std::max(control.Height(), 0);
     auto fresh = NewPf32Bitmap(w, h);

@@ -33,6 +33,13 @@ public:
     // Where the window's top-left corner lies in the picture: a picture with borders and a
     // shadow around the window stands left of and above it by as much.
     virtual POINT WindowOriginInPicture() { return POINT{0, 0}; }
+    // A change of the form's look: the layered window around the form (its border window) that
+    // shows the old picture meanwhile, and that picture, taken before the change; nullptr for a
+    // form without one, whose own window still shows its old look.
+    virtual HWND OldPictureWindow() { return nullptr; }
+    virtual std::unique_ptr<TBitmap> TakeOldPicture() { return nullptr; }
+    // The change has ended: that window shows the form's frame again.
+    virtual void ChangeAnimationDone() {}
 };
 
 // What the show and hide of a skinned system dialog ask of the dialog's frame adapter.
@@ -91,19 +98,19 @@ std::uint8_t HideAnimationAlpha();
 // The window's picture as the screen shows it where it stands, opaque; nullptr for a window
 // that is gone or has no area.
 std::unique_ptr<TBitmap> CopyWindowFromScreen(HWND window);
-// The change of a form's look, cross-faded: the old picture covers the window right above it,
-// showNew lets the window draw its new look underneath, then the old picture fades out (aero
-// mode: shrinking towards an eighth inset) in Time div 12 steps, n + 1 frames, and goes. Below
-// one step showNew alone runs.
-void CrossFadeFormChange(HWND window, TBitmap& oldPicture, int time, TacAnimType type,
-                         const std::function<void()>& showNew);
-// The constant alphas of the old picture in the frames of a form change, first to last.
-std::vector<int> FormChangeAlphas(int time);
+// The change of a form's look, with the form still showing its old look (and its border window
+// the old picture): the new picture rises over it in a layered helper right above the form, from
+// alpha 0 to finalAlpha as in a show (aero mode growing from an eighth inset), while the border
+// window's old picture fades at min(255, (finalAlpha - alpha) x 3); then the form draws again and
+// the helper goes. Below one step the form just draws again.
+void AnimateFormChange(IAnimatedForm& form, int time, std::uint8_t finalAlpha, TacAnimType type);
 
 // Covers the control with a window holding its current picture (the start of a change).
 void CoverControlWithSnapshot(TWinControl& control);
 // Cross-fades the control from its snapshot to its new picture in Time div 12 steps; with fewer
-// than one step the new picture is drawn at once.
+// than one step the new picture is drawn at once. A top-level form that form skinning animates
+// changes as AnimateFormChange says while layered windows are there; any other form's snapshot
+// takes the form's window region.
 void AnimateControlChange(TWinControl& control, int time, std::uint8_t finalAlpha, TacAnimType type);
 // The weights of the old picture in the frames of a change of that time, first to last.
 std::vector<int> ControlChangeWeights(int time);

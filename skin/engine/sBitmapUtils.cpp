@@ -153,14 +153,20 @@ inline BYTE FilteredByte(long long sum) {
 }  // namespace
 
 void ResampleBitmap(TBitmap& src, TBitmap& dst, int newWidth, int newHeight, int filterKind) {
-    if (newWidth < 1 || newHeight < 1) return;
+    if (newHeight < 1) return;
     if (src.Width() < 2 || src.Height() < 2) throw Exception("Source bitmap is too small");
     if (newWidth == src.Width() && newHeight == src.Height()) {
         if (&dst != &src) dst.Assign(&src);
         return;
     }
-    const FilterShape& filter = kFilters[std::clamp(filterKind, 0, kResampleFilterCount - 1)];
     TPixelFormat format = src.PixelFormat() == pf32bit ? pf32bit : pf24bit;
+    if (newWidth < 1) {
+        // No columns: what the target held before must not stay as the result.
+        dst.SetPixelFormat(format);
+        dst.SetSize(0, newHeight);
+        return;
+    }
+    const FilterShape& filter = kFilters[std::clamp(filterKind, 0, kResampleFilterCount - 1)];
     src.SetPixelFormat(format);
     int bytes = format == pf32bit ? 4 : 3;
     int sourceWidth = src.Width(), sourceHeight = src.Height();

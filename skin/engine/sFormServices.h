@@ -3,12 +3,14 @@
 // Form skinning registers its implementation at start; while none is registered, no form has a
 // skin provider, no creation hook exists and the engine's calls do nothing.
 
+#include <memory>
 #include <vector>
 
 #include "platform/win/WinUser.h"
 
 namespace parch {
 
+class IAnimatedForm;
 class TCustomForm;
 class TsSkinManager;
 
@@ -28,12 +30,16 @@ public:
     // Before a skin is read: a provider with a border window takes a snapshot of its form; the
     // provider is marked as changing skin.
     virtual void PrepareSkinChange(TCustomForm& form) = 0;
+    // A prepared switch applies nothing: the snapshot goes.
+    virtual void DropSkinChange(TCustomForm& form) = 0;
     // Marks the provider changing and frozen; a border window shows the prepared snapshot.
     virtual void MarkFrozen(TCustomForm& form) = 0;
     virtual bool IsFrozen(TCustomForm& form) = 0;
-    // After WM_SETREDRAW(1): rebuilds the form's corner rectangles, region and border window,
-    // redraws it and clears the provider's marks. In an animated change the engine's cross-fade
-    // runs around it: the form's old picture covers it meanwhile and fades out afterwards.
+    // What the animations see of the form's provider; nullptr for a form without one.
+    virtual std::unique_ptr<IAnimatedForm> AnimatedFormOf(TCustomForm& form) = 0;
+    // After WM_SETREDRAW(1) and, in an animated change, the engine's change animation: rebuilds
+    // the form's corner rectangles, region and border window, redraws it and clears the
+    // provider's marks.
     virtual void FinishSkinChange(TCustomForm& form, bool animate, const TsSkinChangeAnimation& animation) = 0;
 
     // The window-creation hook that adapts dialogs, message boxes, popup menus and foreign windows.

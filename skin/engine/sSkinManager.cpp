@@ -832,46 +832,33 @@ void TsSkinManager::UnfreezeForms(bool animate) {
     for (TCustomForm* form : FormsOfThisManager(false))
         if (services->IsFrozen(*form)) frozen.push_back(form);
     for (TCustomForm* form : frozen) SendMessage(form->Handle(), WM_SETREDRAW, 1, 0);
-    // Pictures of forms that are no longer frozen here are of no use to a later switch.
-    std::vector<ChangeSnapshot> snapshots = std::move(changeSnapshots_);
-    changeSnapshots_.clear();
     for (TCustomForm* form : frozen) {
         if (form->WindowState() == wsMinimized) continue;
-        FinishFormChange(*form, animate, TakeSnapshotOf(snapshots, form->Handle()));
+        FinishFormChange(*form, animate);
     }
 }
 
-std::unique_ptr<TBitmap> TsSkinManager::TakeSnapshotOf(std::vector<ChangeSnapshot>& snapshots, HWND window) {
-    for (ChangeSnapshot& snapshot : snapshots)
-        if (snapshot.first == window) return std::move(snapshot.second);
-    return nullptr;
-}
-
-void TsSkinManager::FinishFormChange(TCustomForm& form, bool animate, std::unique_ptr<TBitmap> oldPicture) {
+void TsSkinManager::FinishFormChange(TCustomForm& form, bool animate) {
     TsFormSkinningServices* services = FormSkinningServices();
     const TacFormAnimation& changing = AnimEffects.SkinChanging;
     TsSkinChangeAnimation animation{changing.Active, changing.Time, changing.Mode == atFading};
-    if (!animate) return services->FinishSkinChange(form, animate, animation);
-    HWND window = form.Handle();
-    auto showNewLook = [&] {
-        services->FinishSkinChange(form, animate, animation);
-        if (IsWindow(window))
-            RedrawWindow(window, nullptr, nullptr,
-                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-    };
-    if (oldPicture == nullptr) return showNewLook();
-    // Switched off, or a form whose frame the window system draws: the new look comes at once.
-    int time = changing.Active && services->DrawsNonClientArea(form) ? changing.Time : 0;
-    CrossFadeFormChange(window, *oldPicture, time, changing.Mode, showNewLook);
+    if (animate && changing.Active) {
+        // A form whose frame the window system draws takes its new look at once.
+        if (services->DrawsNonClientArea(form))
+            AnimateControlChange(form, changing.Time, form.AlphaBlend() ? form.AlphaBlendValue() : 255, changing.Mode);
+        else
+            AnimateControlChange(form, 0, 255, atFading);
+    }
+    if (IsWindow(form.Handle())) services->FinishSkinChange(form, animate, animation);
 }
 
 void TsSkinManager::DropPreparedSkinChange() {
-    changeSnapshots_.clear();
     switchSuspension_.reset();
+    if (TsFormSkinningServices* services = FormSkinningServices())
+        for (TCustomForm* form : FormsOfThisManager(false)) services->DropSkinChange(*form);
 }
 
 void TsSkinManager::PrepareSkinChangeAnimation() {
-    changeSnapshots_.clear();
     // A manager being read applies its skin only when the reading ends, without freezing.
     if (ApplicationMinimized() || (ComponentState() & (csLoading | csReading)) != 0) return;
     SuspendPaintingForSwitch();
@@ -879,10 +866,6 @@ void TsSkinManager::PrepareSkinChangeAnimation() {
     for (TCustomForm* form : FormsOfThisManager(false)) {
         if (form->WindowState() == wsMinimized) continue;
         services->PrepareSkinChange(*form);
-        // The look before the switch, as on screen, for the cross-fade when the form draws again.
-        if (AnimEffects.SkinChanging.Active)
-            if (std::unique_ptr<TBitmap> picture = CopyWindowFromScreen(form->Handle()))
-                changeSnapshots_.emplace_back(form->Handle(), std::move(picture));
     }
 }
 

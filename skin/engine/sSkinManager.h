@@ -315,15 +315,12 @@ private:
     void RemoveCreationHook();
     // The skinned top-level forms this manager's switch concerns.
     std::vector<TCustomForm*> FormsOfThisManager(bool needVisibleWindow) const;
-    // A form's picture from before a switch, kept by its window.
-    using ChangeSnapshot = std::pair<HWND, std::unique_ptr<TBitmap>>;
-    static std::unique_ptr<TBitmap> TakeSnapshotOf(std::vector<ChangeSnapshot>& snapshots, HWND window);
     // A switch that applies nothing: its pictures go, and no animation stays pending.
     void DropPreparedSkinChange();
     // An animated switch of the default manager suspends skin painting until UnfreezeForms.
     void SuspendPaintingForSwitch();
-    // The form draws again in the new skin, cross-faded from its old picture when animated.
-    void FinishFormChange(TCustomForm& form, bool animate, std::unique_ptr<TBitmap> oldPicture);
+    // The form draws again in the new skin, its new picture faded in over the old when animated.
+    void FinishFormChange(TCustomForm& form, bool animate);
 
     std::string skinDirectory_ = kDefaultSkinDirectory;
     std::string skinName_;
@@ -349,7 +346,6 @@ private:
     RECT shadowSize_{};
     std::unique_ptr<TBitmap> activeShadow_;
     std::unique_ptr<TBitmap> inactiveShadow_;
-    std::vector<ChangeSnapshot> changeSnapshots_;
     // Held from the freeze of an animated skin switch until its forms are given back.
     std::optional<TsSkinPaintingSuspension> switchSuspension_;
 };

@@ -3,6 +3,7 @@
 #include "framework/Forms.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WindowPos.h"
+#include "skin/engine/sAnimations.h"
 #include "skin/engine/sClassCast.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acDials.h"
@@ -31,13 +32,27 @@ bool TsFormSkinning::ProviderUsesManager(TCustomForm& form, const TsSkinManager&
     return provider != nullptr && provider->SkinData().GetSkinManager() == &manager;
 }
 
-// The change is not cross-faded: there is nothing to picture before the new skin is read.
 void TsFormSkinning::PrepareSkinChange(TCustomForm& form) {
-    if (TsSkinProvider* provider = ActiveSkinProviderOf(form)) provider->StopButtonAnimations();
+    TsSkinProvider* provider = ActiveSkinProviderOf(form);
+    if (provider == nullptr) return;
+    provider->StopButtonAnimations();
+    provider->PrepareChangeSnapshot();
+}
+
+void TsFormSkinning::DropSkinChange(TCustomForm& form) {
+    if (TsSkinProvider* provider = ActiveSkinProviderOf(form)) provider->DropChangeSnapshot();
 }
 
 void TsFormSkinning::MarkFrozen(TCustomForm& form) {
-    if (TsSkinProvider* provider = ActiveSkinProviderOf(form)) provider->FrozenForSkinChange = true;
+    TsSkinProvider* provider = ActiveSkinProviderOf(form);
+    if (provider == nullptr) return;
+    provider->FrozenForSkinChange = true;
+    provider->ShowChangeSnapshot();
+}
+
+std::unique_ptr<IAnimatedForm> TsFormSkinning::AnimatedFormOf(TCustomForm& form) {
+    TsSkinProvider* provider = ActiveSkinProviderOf(form);
+    return provider != nullptr ? provider->AnimationSource() : nullptr;
 }
 
 bool TsFormSkinning::IsFrozen(TCustomForm& form) {
@@ -50,6 +65,7 @@ void TsFormSkinning::FinishSkinChange(TCustomForm& form, bool animate, const TsS
     TsSkinProvider* provider = ActiveSkinProviderOf(form);
     if (provider == nullptr) return;
     provider->FrozenForSkinChange = false;
+    provider->DropChangeSnapshot();
     if (!form.HandleAllocated()) return;
     provider->UpdateCornerRects();
     provider->UpdateRgn(false);

@@ -4,6 +4,7 @@
 // restore animations. The program makes one at start; it is registered for as long as it lives
 // and the services before it come back when it goes.
 
+#include <memory>
 #include <vector>
 
 #include "skin/engine/sFormServices.h"
@@ -24,8 +25,10 @@ public:
 
     bool ProviderUsesManager(TCustomForm& form, const TsSkinManager& manager) override;
     void PrepareSkinChange(TCustomForm& form) override;
+    void DropSkinChange(TCustomForm& form) override;
     void MarkFrozen(TCustomForm& form) override;
     bool IsFrozen(TCustomForm& form) override;
+    std::unique_ptr<IAnimatedForm> AnimatedFormOf(TCustomForm& form) override;
     void FinishSkinChange(TCustomForm& form, bool animate, const TsSkinChangeAnimation& animation) override;
 
     void InstallCreationHook() override;

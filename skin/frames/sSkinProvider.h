@@ -140,6 +140,7 @@ void CollectCornerHoles(TAOR& rects, int width, const TsMaskData& mask, int y, b
 constexpr UINT kOwnRegionQuery = 48205;
 constexpr WPARAM kOwnRegionAnswer = 16802;
 
+class IAnimatedForm;
 class TacThreadedTimer;
 class TacCtrlAdapter;
 class TsMDIForm;
@@ -287,6 +288,14 @@ public:
     bool PrepareExitHide();
     // Fades the picture PrepareExitHide took.
     void AnimateExitHide();
+    // A skin change: with a border window the form's picture is taken before the new skin is
+    // read, shown in the border window while the form is frozen, and faded out there when the
+    // new look comes (AnimationSource); it goes when the change ends or applies nothing.
+    void PrepareChangeSnapshot();
+    void ShowChangeSnapshot();
+    void DropChangeSnapshot();
+    // What the engine's animations see of this provider.
+    std::unique_ptr<IAnimatedForm> AnimationSource();
     void StartBlendMoving();
     void EndBlendMoving();
     bool InAnimation() const { return anim_.InAnimation; }
@@ -549,6 +558,7 @@ private:
     void SetTextUnderCover(TMessage& message, const TWndMethod& inherited);
     void NcActivateUnderCover(TMessage& message, const TWndMethod& inherited);
     std::unique_ptr<TBitmap> hideSnapshot_;
+    std::unique_ptr<TBitmap> changeSnapshot_;
     // Cleared when the provider goes: loops that let messages run check it before going on.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool HandleAnimationMessage(TMessage& message, const TWndMethod& inherited);

@@ -98,6 +98,13 @@ public:
         return std::move(provider_.hideCover_);
     }
     POINT WindowOriginInPicture() override { return provider_.WindowOriginInImage(); }
+    HWND OldPictureWindow() override {
+        return provider_.borderForm_ != nullptr ? provider_.borderForm_->LayerHandle() : nullptr;
+    }
+    std::unique_ptr<TBitmap> TakeOldPicture() override { return std::move(provider_.changeSnapshot_); }
+    void ChangeAnimationDone() override {
+        if (provider_.borderForm_ != nullptr) provider_.borderForm_->ReleaseSnapshot();
+    }
     void ShowAnimationDone() override {
         provider_.anim_.InAnimation = false;
         // The form stayed transparent under the show; now the picture covers it at full alpha.
@@ -345,6 +352,30 @@ void TsSkinProvider::HideAnimated(TMessage& message, const TWndMethod& inherited
     // A snapshot the hide did not take leaves the border window: it goes with the hidden form.
     if (borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
 }
+
+std::unique_ptr<IAnimatedForm> TsSkinProvider::AnimationSource() {
+    return std::make_unique<AnimatedFormSource>(*this);
+}
+
+// ---- Skin change
+
+void TsSkinProvider::PrepareChangeSnapshot() {
+    changeSnapshot_.reset();
+    if (borderForm_ != nullptr && borderForm_->LayerHandle() != nullptr) changeSnapshot_ = CopyFormImage(false);
+}
+
+void TsSkinProvider::ShowChangeSnapshot() {
+    if (changeSnapshot_ != nullptr && borderForm_ != nullptr)
+        borderForm_->ShowSnapshot(*changeSnapshot_, form_->AlphaBlend() ? form_->AlphaBlendValue() : 255);
+}
+
+void TsSkinProvider::DropChangeSnapshot() {
+    const bool shown = changeSnapshot_ != nullptr;
+    changeSnapshot_.reset();
+    if (shown && borderForm_ != nullptr) borderForm_->ReleaseSnapshot();
+}
+
+// ---- Leaving with the program
 
 bool TsSkinProvider::PrepareExitHide() {
     if (!DrawNonClientArea() || !AllowAnimation || SkipAnimation) return false;

@@ -122,6 +122,11 @@ TEST(Resample, SizesAndErrors) {
     ResampleBitmap(*picture, untouched, 0, 5, 1);
     ResampleBitmap(*picture, untouched, 5, -1, 1);
     EXPECT_TRUE(untouched.Empty());
+    // No columns asked for: the earlier picture of the target goes.
+    auto earlier = FilledBitmap(3, 3, 0xFF405060u);
+    ResampleBitmap(*picture, *earlier, 0, 5, 1);
+    EXPECT_EQ(earlier->Width(), 0);
+    EXPECT_EQ(earlier->Height(), 5);
     auto line = FilledBitmap(1, 10, 0u);
     try {
         ResampleBitmap(*line, untouched, 5, 5, 1);

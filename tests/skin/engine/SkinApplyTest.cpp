@@ -112,7 +112,8 @@ TEST_F(SkinApply, ASwitchFreezesTellsEveryFormOnceAndFadesIn) {
                                                 // skinned forms.
                                                 "plain: applied Ocean", "skinned: applied Ocean frozen", "hook on",
                                                 "plain: repainted", "skinned: repainted frozen", "skinned: redraw 1",
-                                                "fade 100"}));
+                                                // The fade ends by giving the form its drawing back.
+                                                "skinned: redraw 1", "fade 100"}));
     // Running fades end before the repaint, so no form shows a frame of the old skin afterwards.
     display.PumpMessages();
     EXPECT_EQ(plainFace.Shown(), kSkinFace);

@@ -1,9 +1,10 @@
-// A skin switch cross-fades every skinned form from its picture before the switch to its new
-// look, on the virtual clock: the frames as the screen shows them, the settings that switch the
-// fade off, and the screen left behind.
+// A skin switch fades every skinned form's new look in over its old one, on the virtual clock:
+// the frames as the screen shows them, the border window's old picture going three times as
+// fast, the settings that switch the fade off, and the screen left behind.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -15,11 +16,17 @@
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/gdi/Regions.h"
+#include "platform/win/Layered.h"
+#include "platform/win/WindowLong.h"
+#include "platform/win/WindowPos.h"
 #include "platform/win/Clock.h"
 #include "platform/win/Compositor.h"
 #include "platform/win/WindowTree.h"
 #include "platform/win/Painting.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sAnimations.h"
+#include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "tests/skin/engine/AnimationFixtures.h"
@@ -101,14 +108,21 @@ bool Near(COLORREF a, COLORREF b) {
            std::abs(GetBValue(a) - GetBValue(b)) <= 2;
 }
 
-TEST_F(SkinChangeFade, TheOldLookFadesIntoTheNewOneFrameByFrame) {
-    EXPECT_EQ(FormChangeAlphas(100), (std::vector<int>{223, 191, 159, 127, 96, 64, 32, 0, 0}));
+// The old picture's share in each frame of a change of that time: what the new one leaves.
+std::vector<int> OldShares(int time) {
+    std::vector<int> shares = FormShowAlphas(time, 255);
+    for (int& share : shares) share = 255 - share;
+    return shares;
+}
+
+TEST_F(SkinChangeFade, TheNewLookFadesInOverTheOldOneFrameByFrame) {
+    EXPECT_EQ(OldShares(100), (std::vector<int>{223, 191, 159, 127, 96, 64, 32, 0, 0}));
     manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
     const std::uint64_t start = GetTickCount64();
     std::vector<COLORREF> frames = CentreAtEachFrame([&] { SwitchSkin(); });
     EXPECT_EQ(GetTickCount64() - start, 9u * 12u);
 
-    std::vector<int> alphas = FormChangeAlphas(100);
+    std::vector<int> alphas = OldShares(100);
     ASSERT_EQ(frames.size(), alphas.size());
     for (size_t i = 0; i < frames.size(); ++i)
         EXPECT_TRUE(Near(frames[i], Mixed(alphas[i])))
@@ -151,7 +165,7 @@ TEST_F(SkinChangeFade, WithoutTheFadeTheNewLookComesAtOnce) {
     }
 }
 
-TEST_F(SkinChangeFade, InAeroModeTheOldPictureShrinksAwayFromTheEdges) {
+TEST_F(SkinChangeFade, InAeroModeTheNewPictureGrowsFromTheMiddle) {
     manager.AnimEffects.SkinChanging = TacFormAnimation{true, 96, atAero};
     std::vector<COLORREF> corners;
     std::vector<COLORREF> centres;
@@ -162,10 +176,11 @@ TEST_F(SkinChangeFade, InAeroModeTheOldPictureShrinksAwayFromTheEdges) {
                              centres.push_back(screen.Pixel(120, 80));
                          });
     ASSERT_EQ(corners.size(), 9u);
-    // The first frame is the whole old picture; later ones leave the corner to the new look.
-    EXPECT_TRUE(Near(corners.front(), Mixed(FormChangeAlphas(96).front())));
-    for (size_t i = 2; i < corners.size(); ++i) EXPECT_EQ(corners[i], kNewLook) << "frame " << i;
-    EXPECT_NE(centres[3], kNewLook);
+    // The new picture starts an eighth inside the edges: the corner keeps the old look until it
+    // has grown there, the centre takes the new one from the first frame on.
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(corners[i], kOldLook) << "frame " << i;
+    EXPECT_TRUE(Near(centres.front(), Mixed(OldShares(96).front())));
+    EXPECT_NE(corners.back(), kOldLook);
     EXPECT_EQ(ScreenPixel(61, 41), kNewLook);
 }
 
@@ -174,10 +189,7 @@ TEST_F(SkinChangeFade, InAeroModeTheOldPictureShrinksAwayFromTheEdges) {
 TEST_F(SkinChangeFade, AHalfWayFrameIsSavedToLookAt) {
     form->SetBounds(40, 30, 320, 200);
     TWndMethod skinned = form->WindowProc;
-    form->WindowProc = [this, skinned](TMessage& message) {
-        if (message.Msg != WM_PAINT) return skinned(message);
-        PAINTSTRUCT paint{};
-        HDC dc = BeginPaint(form->Handle(), &paint);
+    auto paintFromSkin = [this](HDC dc) {
         PaintSectionToDC(GetSectionIndex(&manager, "FORM"), "FORM", EmptyBackdrop, 0, RECT{0, 0, 320, 200}, {}, dc,
                          &manager);
         PaintSectionToDC(GetSectionIndex(&manager, "BUTTON"), "BUTTON", EmptyBackdrop, 0, RECT{30, 140, 130, 170}, {},
@@ -186,6 +198,14 @@ TEST_F(SkinChangeFade, AHalfWayFrameIsSavedToLookAt) {
                          dc, &manager);
         PaintSectionToDC(GetSectionIndex(&manager, "EDIT"), "EDIT", EmptyBackdrop, 0, RECT{30, 30, 290, 56}, {}, dc,
                          &manager);
+    };
+    form->WindowProc = [this, skinned, paintFromSkin](TMessage& message) {
+        // Printed for the new picture of a change, or painted on the screen.
+        if (message.Msg == WM_PRINTCLIENT) return paintFromSkin(reinterpret_cast<HDC>(message.WParam));
+        if (message.Msg != WM_PAINT) return skinned(message);
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(form->Handle(), &paint);
+        paintFromSkin(dc);
         EndPaint(form->Handle(), &paint);
     };
     form->Invalidate();
@@ -230,6 +250,102 @@ TEST_F(SkinChangeFade, ASkinPushedByAnEditorComesWithoutTheFade) {
     EXPECT_TRUE(frames.empty());
     EXPECT_EQ(ScreenPixel(120, 80), kNewLook);
     EXPECT_TRUE(manager.AnimEffects.SkinChanging.Active);
+}
+
+// A 32-bit picture of one opaque colour.
+std::unique_ptr<TBitmap> Filled(int width, int height, COLORREF colour) {
+    auto picture = NewPf32Bitmap(width, height);
+    const std::uint32_t pixel =
+        0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(reinterpret_cast<std::uint32_t*>(picture->ScanLine(y)), width, pixel);
+    return picture;
+}
+
+// The constant alpha a picture of that colour was shown with over that background.
+int ShownAlpha(COLORREF shown, COLORREF background, COLORREF colour) {
+    const int way = GetRValue(colour) - GetRValue(background);
+    return way == 0 ? -1 : (GetRValue(shown) - GetRValue(background)) * 255 / way;
+}
+
+// A form with a border window: the window around it shows the picture from before the switch
+// while the new picture comes, and lets it go three times as fast as the new one comes.
+TEST_F(SkinChangeFade, TheBorderWindowsOldPictureGoesThreeTimesAsFast) {
+    constexpr COLORREF kOldFrame = RGB(250, 0, 0);
+    constexpr COLORREF kNewFrame = RGB(0, 250, 0);
+    const POINT besideHole{52, 32};
+    const COLORREF background = ScreenPixel(besideHole.x, besideHole.y);
+    // The border window stands 10 pixels around the form, below it.
+    std::unique_ptr<TForm> border = NewHelperForm();
+    border->SetBounds(50, 30, 140, 100);
+    std::unique_ptr<TBitmap> oldFrame = Filled(140, 100, kOldFrame);
+    SetLayeredWindowImage(border->Handle(), oldFrame.get(), 255);
+    ShowWindow(border->Handle(), SW_SHOWNOACTIVATE);
+    SetWindowPos(border->Handle(), form->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    display.PumpMessages();
+
+    test::PrintedForm* seen = nullptr;
+    formSkinning.makeAnimatedForm = [&](TCustomForm& animatedForm) {
+        auto made = std::make_unique<test::PrintedForm>(animatedForm);
+        made->origin = POINT{10, 10};
+        made->framePicture = Filled(140, 100, kNewFrame);
+        // A corner of the new frame shows nothing: there the border window is seen alone.
+        for (int y = 0; y < 6; ++y)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(made->framePicture->ScanLine(y)), 6, 0u);
+        made->oldPictureWindow = border->Handle();
+        made->oldPicture = Filled(140, 100, kOldFrame);
+        seen = made.get();
+        return made;
+    };
+    manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
+    std::vector<int> oldAlphas;
+    std::vector<COLORREF> centres;
+    SwitchWatchingFrames([&] { SwitchSkin(); },
+                         [&] {
+                             ScreenSnapshot screen;
+                             oldAlphas.push_back(
+                                 ShownAlpha(screen.Pixel(besideHole.x, besideHole.y), background, kOldFrame));
+                             centres.push_back(screen.Pixel(120, 80));
+                         });
+    const std::vector<int> expected{255, 255, 255, 255, 255, 192, 96, 0, 0};
+    ASSERT_EQ(oldAlphas.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(oldAlphas[i], expected[i], 3) << "frame " << i;
+        // The form's own window keeps the old look under the new picture.
+        EXPECT_TRUE(Near(centres[i], Mixed(OldShares(100)[i]))) << "frame " << i;
+    }
+    ASSERT_NE(seen, nullptr);
+    EXPECT_TRUE(seen->changeDone);
+    EXPECT_EQ(ScreenPixel(120, 80), kNewLook);
+    EXPECT_EQ(test::VisibleTopLevelWindowCount(), 2);
+}
+
+// Without form skinning's animation the form is covered by a snapshot window, which takes the
+// form's shape.
+TEST_F(SkinChangeFade, TheSnapshotOfAShapedFormTakesItsShape) {
+    formSkinning.animatesForms = false;
+    SetWindowRgn(form->Handle(), CreateRectRgn(10, 10, 100, 60), 1);
+    manager.AnimEffects.SkinChanging = TacFormAnimation{true, 48, atFading};
+    std::vector<RECT> snapshotShapes;
+    SwitchWatchingFrames([&] { SwitchSkin(); },
+                         [&] {
+                             for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr;
+                                  w = GetWindow(w, GW_HWNDNEXT)) {
+                                 char text[32] = {};
+                                 GetWindowText(w, text, sizeof text);
+                                 RECT box{};
+                                 if (std::string(text) == "acOutputWindow" && GetWindowRgnBox(w, &box) != ERROR)
+                                     snapshotShapes.push_back(box);
+                             }
+                         });
+    ASSERT_EQ(snapshotShapes.size(), 4u);
+    for (const RECT& box : snapshotShapes) {
+        EXPECT_EQ(box.left, 10);
+        EXPECT_EQ(box.top, 10);
+        EXPECT_EQ(box.right, 100);
+        EXPECT_EQ(box.bottom, 60);
+    }
+    EXPECT_EQ(ScreenPixel(110, 70), kNewLook);
 }
 
 }  // namespace

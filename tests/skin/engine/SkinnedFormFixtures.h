@@ -2,6 +2,8 @@
 // Forms as form skinning makes them, for the tests of applying and removing skins: a fake of
 // form skinning's services and forms that record the skin commands they receive.
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -9,15 +11,53 @@
 #include <vector>
 
 #include "framework/Forms.h"
+#include "platform/gdi/Blits.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/win/Messages.h"
+#include "platform/win/Painting.h"
 #include "platform/win/WinMessages.h"
 #include "platform/win/WindowLong.h"
+#include "skin/engine/sAnimations.h"
+#include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sFormServices.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinnedForms.h"
 
 namespace parch::test {
+
+// A form as the animations see it: its picture printed from its window, opaque; with
+// oldPictureWindow a layered window standing for its border window.
+struct PrintedForm : IAnimatedForm {
+    explicit PrintedForm(TCustomForm& animatedForm) : form(animatedForm) {}
+    TCustomForm& AnimatedForm() override { return form; }
+    std::unique_ptr<TBitmap> CopyFormImage() override {
+        auto picture = NewPf32Bitmap(form.Width(), form.Height());
+        SendMessage(form.Handle(), WM_PRINT, reinterpret_cast<WPARAM>(picture->Canvas().Handle()),
+                    PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CLIENT | PRF_CHILDREN);
+        SetAlphaInRect(*picture, RECT{0, 0, form.Width(), form.Height()}, 255, false);
+        if (!framePicture) return picture;
+        // The frame picture with the form's own inside it at its origin.
+        auto whole = std::make_unique<TBitmap>();
+        whole->Assign(framePicture.get());
+        BitBlt(whole->Canvas().Handle(), origin.x, origin.y, form.Width(), form.Height(), picture->Canvas().Handle(), 0,
+               0, SRCCOPY);
+        return whole;
+    }
+    POINT WindowOriginInPicture() override { return origin; }
+    HWND OldPictureWindow() override { return oldPictureWindow; }
+    std::unique_ptr<TBitmap> TakeOldPicture() override { return std::move(oldPicture); }
+    void ChangeAnimationDone() override { changeDone = true; }
+
+    TCustomForm& form;
+    POINT origin{0, 0};
+    std::unique_ptr<TBitmap> framePicture;
+    HWND oldPictureWindow = nullptr;
+    std::unique_ptr<TBitmap> oldPicture;
+    bool changeDone = false;
+};
 
 // Form skinning's side, recording what the engine asks of it.
 struct FakeFormSkinning : TsFormSkinningServices {
@@ -30,12 +70,24 @@ struct FakeFormSkinning : TsFormSkinningServices {
     void PrepareSkinChange(TCustomForm&) override {
         if (logSteps) events.push_back("snapshot");
     }
+    void DropSkinChange(TCustomForm&) override {
+        if (logSteps) events.push_back("snapshot dropped");
+    }
     void MarkFrozen(TCustomForm& form) override { frozen.insert(&form); }
+    std::unique_ptr<IAnimatedForm> AnimatedFormOf(TCustomForm& form) override {
+        if (providers.count(&form) == 0 || !animatesForms) return nullptr;
+        if (makeAnimatedForm) return makeAnimatedForm(form);
+        return std::make_unique<PrintedForm>(form);
+    }
     bool IsFrozen(TCustomForm& form) override { return frozen.count(&form) != 0; }
     void FinishSkinChange(TCustomForm& form, bool animate, const TsSkinChangeAnimation& animation) override {
         if (logSteps)
             events.push_back(animate && animation.Active ? "fade " + std::to_string(animation.Time) : "shown");
         frozen.erase(&form);
+        // As a provider does: the form draws its new look.
+        if (form.HandleAllocated())
+            RedrawWindow(form.Handle(), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
     void InstallCreationHook() override {
         if (logSteps) events.push_back("hook on");
@@ -78,6 +130,10 @@ struct FakeFormSkinning : TsFormSkinningServices {
     bool picturePrepared = false;
     // The main form's provider takes the exit hide.
     bool exitHideAllowed = true;
+    // The providers hand the change animation what they see of their forms (else the control
+    // snapshot path runs); makeAnimatedForm makes it instead of a PrintedForm.
+    bool animatesForms = true;
+    std::function<std::unique_ptr<IAnimatedForm>(TCustomForm&)> makeAnimatedForm;
     const TsSkinManager* usedManager = nullptr;
     // Snapshots, fades and the creation hook are logged too.
     bool logSteps = true;

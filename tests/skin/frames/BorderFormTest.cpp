@@ -38,7 +38,9 @@
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/sBorderForm.h"
+#include "skin/frames/sFormSkinning.h"
 #include "skin/frames/sSkinProvider.h"
+#include "tests/platform/win/FrameWatchClock.h"
 #include "tests/skin/engine/PaintFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/MouseDragFixture.h"
@@ -853,6 +855,62 @@ TEST_F(BorderFormTest, FormFreedDuringTheTranslucentMoveEndsItQuietly) {
 }
 
 // A contact sheet: the form with its border window over a plain desktop, active and inactive.
+// A skin change of a form with a border window: the new picture, frame and shadow included,
+// fades in over the old one, which the border window holds until it gives way near the end.
+TEST_F(BorderFormTest, ASkinChangeFadesTheNewFrameInOverTheOld) {
+    const TsFormSkinning formSkinning;
+    manager.AnimEffects.SkinChanging = TacFormAnimation{true, 96, atFading};
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    ASSERT_NE(provider->BorderForm(), nullptr);
+    const POINT title = TitleMiddle(*provider->BorderForm(), 12);
+    const COLORREF before = BorderTestScreenPixel(title);
+    RECT layer = BorderTestWindowRect(provider->BorderForm()->LayerHandle());
+    const int width = layer.right - layer.left, height = layer.bottom - layer.top;
+    std::vector<COLORREF> titles;
+    std::vector<std::unique_ptr<TBitmap>> strip;
+    {
+        test::WatchingFrames watching(display.Clock(), [&] {
+            titles.push_back(BorderTestScreenPixel(title));
+            auto shot = std::make_unique<TBitmap>(width, height, pf32bit);
+            HBITMAP screen = CaptureScreen();
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, screen);
+            BitBlt(shot->Canvas().Handle(), 0, 0, width, height, dc, layer.left, layer.top, SRCCOPY);
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            DeleteObject(screen);
+            strip.push_back(std::move(shot));
+        });
+        manager.SetHueOffset(120);
+    }
+    display.PumpMessages();
+    TBitmap sheet(width * 3, height * 3, pf32bit);
+    for (size_t i = 0; i < strip.size(); ++i)
+        BitBlt(sheet.Canvas().Handle(), static_cast<int>(i % 3) * width, static_cast<int>(i / 3) * height, width,
+               height, strip[i]->Canvas().Handle(), 0, 0, SRCCOPY);
+    EXPECT_TRUE(SavePng(sheet.Handle(), PicturePath("border_window_skin_change.png")));
+    const COLORREF after = BorderTestScreenPixel(title);
+    ASSERT_NE(before, after);
+    ASSERT_EQ(titles.size(), 9u);
+    auto distance = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+               std::abs(GetBValue(a) - GetBValue(b));
+    };
+    // First nearly the old title, half-way between both, last the new one.
+    EXPECT_LT(distance(titles.front(), before), distance(titles.front(), after));
+    EXPECT_GT(distance(titles[4], before), 0);
+    EXPECT_GT(distance(titles[4], after), 0);
+    EXPECT_LE(distance(titles.back(), after), 3);
+    // Afterwards the form and its border window, nothing else, and the border window follows
+    // the form again.
+    int shown = 0;
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w)) ++shown;
+    EXPECT_EQ(shown, 2);
+    EXPECT_FALSE(provider->BorderForm()->Updating);
+}
+
 TEST_F(BorderFormTest, ContactSheetOfAFormWithItsBorderWindow) {
     auto* below = new TForm(&app);
     below->SetBorderStyle(bsNone);

@@ -88,9 +88,10 @@ TEST_F(FormSkinningServicesTest, FormsOfTheManagerAreFrozenWhileANewSkinIsApplie
         };
     manager.SetHueOffset(40);  // read again and applied, frozen
     display.PumpMessages();
-    // The skinned form was frozen and let go again; the plain form was left alone.
+    // The skinned form was frozen and let go again (by the unfreeze, and once more as its fade
+    // gives it the screen back); the plain form was left alone.
     EXPECT_EQ(std::count(redraw.begin(), redraw.end(), WPARAM{0}), 1);
-    EXPECT_EQ(std::count(redraw.begin(), redraw.end(), WPARAM{1}), 1);
+    EXPECT_EQ(std::count(redraw.begin(), redraw.end(), WPARAM{1}), 2);
     EXPECT_FALSE(services.IsFrozen(*hooked));
     EXPECT_EQ(std::count_if(redraw.begin(), redraw.end(), [](WPARAM w) { return w >= 10; }), 0);
     EXPECT_FALSE(provider->FrozenForSkinChange);
