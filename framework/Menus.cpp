@@ -282,6 +282,21 @@ void TMenuItem::InitiateAction() {
 void TMenuItem::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
     if (operation == TOperation::opRemove && component == action_) action_ = nullptr;
+    if (operation == TOperation::opRemove && component == subMenuImages_) subMenuImages_ = nullptr;
+}
+
+void TMenuItem::SetSubMenuImages(TCustomImageList* images) {
+    if (subMenuImages_ == images) return;
+    if (subMenuImages_) subMenuImages_->RemoveFreeNotification(this);
+    subMenuImages_ = images;
+    if (subMenuImages_) subMenuImages_->FreeNotification(this);
+    Changed();
+}
+
+TCustomImageList* TMenuItem::ImageList() const {
+    if (parent_ && parent_->subMenuImages_) return parent_->subMenuImages_;
+    const TMenu* menu = GetParentMenu();
+    return menu ? menu->Images() : nullptr;
 }
 
 TMenuItem* TMenuItem::Items(int index) const {
@@ -554,8 +569,8 @@ void DrawCheck(TCanvas& canvas, const RECT& box, bool radio) {
 }  // namespace menudraw
 
 SIZE TMenuItem::GlyphSize() const {
-    const TMenu* menu = GetParentMenu();
-    if (imageIndex_ >= 0 && menu && menu->Images()) return {menu->Images()->Width(), menu->Images()->Height()};
+    const TCustomImageList* images = ImageList();
+    if (imageIndex_ >= 0 && images) return {images->Width(), images->Height()};
     if (bitmap_ && !bitmap_->Empty()) return {bitmap_->Width(), bitmap_->Height()};
     return {0, 0};
 }
@@ -598,13 +613,13 @@ void TMenuItem::DrawGlyph(TCanvas& canvas, const RECT& column, TOwnerDrawState s
     SIZE glyph = GlyphSize();
     int x = column.left + (column.right - column.left - glyph.cx) / 2;
     int y = column.top + (column.bottom - column.top - glyph.cy) / 2;
-    const TMenu* menu = GetParentMenu();
+    TCustomImageList* images = ImageList();
     if (checked_ && glyph.cx) {
         RECT frame{x - 2, y - 2, x + glyph.cx + 2, y + glyph.cy + 2};
         DrawEdge(canvas.Handle(), &frame, BDR_SUNKENOUTER, BF_RECT);
     }
-    if (imageIndex_ >= 0 && menu && menu->Images())
-        menu->Images()->Draw(canvas, x, y, imageIndex_, enabled_);
+    if (imageIndex_ >= 0 && images)
+        images->Draw(canvas, x, y, imageIndex_, enabled_);
     else if (bitmap_ && !bitmap_->Empty())
         canvas.Draw(x, y, bitmap_.get());
     else if (checked_)
@@ -854,8 +869,13 @@ void TPopupMenu::Popup(int x, int y) {
     SetWindowHandle(owner);
     // The choice comes back here rather than as WM_COMMAND, so it runs once even when the
     // owner window is not a form that dispatches menu commands.
-    UINT command = static_cast<UINT>(TrackPopupMenu(
-        Handle(), kAlign[static_cast<int>(alignment_)] | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, 0, owner, nullptr));
+    UINT flags = kAlign[static_cast<int>(alignment_)] | TPM_RIGHTBUTTON | TPM_RETURNCMD;
+    if (menuAnimation_ & maNone) flags |= TPM_NOANIMATION;
+    if (menuAnimation_ & maLeftToRight) flags |= TPM_HORPOSANIMATION;
+    if (menuAnimation_ & maRightToLeft) flags |= TPM_HORNEGANIMATION;
+    if (menuAnimation_ & maTopToBottom) flags |= TPM_VERPOSANIMATION;
+    if (menuAnimation_ & maBottomToTop) flags |= TPM_VERNEGANIMATION;
+    UINT command = static_cast<UINT>(TrackPopupMenu(Handle(), flags, x, y, 0, owner, nullptr));
     if (command) DispatchCommand(command);
 }
 

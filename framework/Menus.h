@@ -78,6 +78,13 @@ public:
     void BitmapChanged() { Changed(); }
     int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int value);
+    // The images of the item's subitems, in place of the menu's Images (not owned; nullptr for
+    // none).
+    TCustomImageList* SubMenuImages() const { return subMenuImages_; }
+    void SetSubMenuImages(TCustomImageList* images);
+    // The list the item's ImageIndex refers to: its parent's SubMenuImages, else the menu's
+    // Images (nullptr for none).
+    TCustomImageList* ImageList() const;
     const std::string& Hint() const { return hint_; }
     void SetHint(const std::string& value) { hint_ = value; }
 
@@ -165,6 +172,7 @@ private:
     TMenuBreak break_ = mbNone;
     std::unique_ptr<TBitmap> bitmap_;
     int imageIndex_ = -1;
+    TCustomImageList* subMenuImages_ = nullptr;
     std::string hint_;
     TBasicAction* action_ = nullptr;
     std::vector<TMenuItem*> items_;  // owned
@@ -249,6 +257,14 @@ private:
 enum class TPopupAlignment { paLeft, paRight, paCenter };
 using enum TPopupAlignment;
 
+// How a popup menu comes up: a set of directions, or maNone for no animation at all.
+using TMenuAnimation = unsigned;
+constexpr TMenuAnimation maLeftToRight = 1;
+constexpr TMenuAnimation maRightToLeft = 2;
+constexpr TMenuAnimation maTopToBottom = 4;
+constexpr TMenuAnimation maBottomToTop = 8;
+constexpr TMenuAnimation maNone = 16;
+
 class TPopupMenu : public TMenu {
 public:
     explicit TPopupMenu(TComponent* owner);
@@ -260,6 +276,8 @@ public:
     void SetPopupComponent(TComponent* component);
     TPopupAlignment Alignment() const { return alignment_; }
     void SetAlignment(TPopupAlignment value) { alignment_ = value; }
+    TMenuAnimation MenuAnimation() const { return menuAnimation_; }
+    void SetMenuAnimation(TMenuAnimation value) { menuAnimation_ = value; }
     // Shown by the context-menu request of a control whose PopupMenu it is.
     bool AutoPopup() const { return autoPopup_; }
     void SetAutoPopup(bool value) { autoPopup_ = value; }
@@ -276,6 +294,7 @@ private:
 
     TComponent* popupComponent_ = nullptr;
     TPopupAlignment alignment_ = paLeft;
+    TMenuAnimation menuAnimation_ = 0;
     bool autoPopup_ = true;
 };
 

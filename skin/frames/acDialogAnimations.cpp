@@ -150,8 +150,8 @@ void TacDialogWnd::StartBlendMoving() {
     const std::uint8_t target = manager->AnimEffects.BlendOnMoving.BlendValue;
     const HWND window = Handle();
     blendMoving_ = true;
-    TacBorderForm* border = borderWindow_ != nullptr && borderWindow_->LayerHandle() != nullptr ? borderWindow_.get()
-                                                                                               : nullptr;
+    TacBorderForm* border =
+        borderWindow_ != nullptr && borderWindow_->LayerHandle() != nullptr ? borderWindow_.get() : nullptr;
     moveTimer_ = std::make_unique<TacMoveTimer>(window, 255, target, DialogBlendMoveStep(target), border);
     std::shared_ptr<bool> alive = alive_;
     if (border != nullptr) {

@@ -102,6 +102,11 @@ void TacBorderForm::CreateHelperForm() {
     layerForm_ = std::move(form);
 }
 
+TForm* TacBorderForm::NeededLayerForm() {
+    if (!layerForm_) CreateHelperForm();
+    return layerForm_.get();
+}
+
 HWND TacBorderForm::LayerHandle() const {
     return layerForm_ && layerForm_->HandleAllocated() ? layerForm_->Handle() : nullptr;
 }

@@ -110,6 +110,9 @@ public:
     bool InShadowArea(POINT layerPoint);
 
     TForm* LayerForm() const { return layerForm_.get(); }
+    // The layer form, made (hidden) when there is none, for an animation that shows its own
+    // pictures in it.
+    TForm* NeededLayerForm();
     HWND LayerHandle() const;
     HWND OwnerHandle() const { return owner_.BorderOwnerHandle(); }
     TacBorderOwner& Owner() const { return owner_; }

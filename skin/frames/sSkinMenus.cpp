@@ -296,8 +296,7 @@ SIZE GetGlyphSize(const TMenuItem& item, bool bitmapOnly) {
     auto& self = const_cast<TMenuItem&>(item);
     if (!self.Bitmap().Empty()) return SIZE{self.Bitmap().Width(), self.Bitmap().Height()};
     if (bitmapOnly) return SIZE{0, 0};
-    const TMenu* menu = item.GetParentMenu();
-    if (menu != nullptr && menu->Images() != nullptr) return SIZE{menu->Images()->Width(), menu->Images()->Height()};
+    if (const TCustomImageList* images = item.ImageList()) return SIZE{images->Width(), images->Height()};
     return SIZE{16, 16};
 }
 
@@ -380,6 +379,11 @@ void TsSkinableMenus::HookPopupMenu(TPopupMenu* menu, bool value) {
     if (menu == nullptr) return;
     bool on = value && manager_ != nullptr && manager_->SkinnedPopups();
     menu->SetOwnerDraw(on);
+    // The skinned popup comes up at once, its border painted as it appears.
+    if (value)
+        menu->SetMenuAnimation(menu->MenuAnimation() | maNone);
+    else
+        menu->SetMenuAnimation(menu->MenuAnimation() & ~maNone);
     std::function<void(TMenuItem*)> walk = [&](TMenuItem* parent) {
         for (int i = 0; i < parent->Count(); ++i) {
             SetPopupHandlers(*parent->Items(i), value);
@@ -790,8 +794,8 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
         CopyBitmapRect(ib.Canvas().Handle(), 0, 0, ibWidth, rectHeight, *bg, behind.X, behind.Y);
 
     // Check mark of an item without a picture.
-    const TMenu* menu = item->GetParentMenu();
-    bool hasImage = menu != nullptr && menu->Images() != nullptr && item->ImageIndex() >= 0;
+    TCustomImageList* images = item->ImageList();
+    bool hasImage = images != nullptr && item->ImageIndex() >= 0;
     if ((state & odChecked) && item->Bitmap().Empty() && !hasImage) {
         int checkIndex = manager_->FindOwnMaskIndex("GLOBALINFO", item->RadioItem() ? "RADIOCHECKED" : "CHECK");
         if (!IsValidMaskIndex(manager_->Tables(), checkIndex))
@@ -814,9 +818,9 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
         PaintSkinSection(speedIndex, "SPEEDBUTTON_SMALL", frameBehind, 2, r, POINT{r.left, r.top}, ib, manager_);
     };
     if (hasImage) {
-        int top = (rectHeight - menu->Images()->Height()) / 2;
-        checkedFrame(RECT{top, top, top + menu->Images()->Width(), top + menu->Images()->Height()});
-        menu->Images()->Draw(ib.Canvas(), top, top, item->ImageIndex(), true);
+        int top = (rectHeight - images->Height()) / 2;
+        checkedFrame(RECT{top, top, top + images->Width(), top + images->Height()});
+        images->Draw(ib.Canvas(), top, top, item->ImageIndex(), true);
     } else if (InSystemMenu(*item)) {
         if (const char* symbol = SystemMenuGlyph(static_cast<int>(item->Tag))) {
             ib.Canvas().Font().SetName("Webdings");

@@ -1,6 +1,7 @@
 #include "skin/frames/sSkinProvider.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/Exceptions.h"
 #include "base/ScopedAssign.h"
@@ -87,12 +88,12 @@ void TsTitleButton::SetVisible(bool value) {
     if (provider_) provider_->RedrawFrameNow();
 }
 
-void TsTitleButton::DoMouseDown(int x, int y) {
-    if (OnMouseDown) OnMouseDown(*this, x, y);
+void TsTitleButton::DoMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseDown) OnMouseDown(*this, button, shift, x, y);
 }
 
-void TsTitleButton::DoMouseUp(int x, int y) {
-    if (OnMouseUp) OnMouseUp(*this, x, y);
+void TsTitleButton::DoMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    if (OnMouseUp) OnMouseUp(*this, button, shift, x, y);
 }
 
 // ---- Added title
@@ -126,6 +127,18 @@ TsTitleButton& TsTitleButtons::Add() {
     items_.push_back(std::make_unique<TsTitleButton>());
     items_.back()->provider_ = provider_;
     return *items_.back();
+}
+
+void TsTitleButtons::Delete(int index) {
+    if (index < 0 || index >= Count())
+        throw EListError("Title button index out of bounds (" + std::to_string(index) + ")");
+    // Hit codes of user buttons are positions: the codes of those after it change.
+    if (provider_) {
+        provider_->CancelPress();
+        provider_->SetHotButton(0);
+    }
+    items_.erase(items_.begin() + index);
+    if (provider_) provider_->RedrawFrameNow();
 }
 
 // ---- Frame measures
@@ -970,7 +983,7 @@ bool TsSkinProvider::HandleMouse(TMessage& message, const TWndMethod& inherited)
             PressButton(code);
             if (code >= kUserTitleButtonHitBase && pressedCode_ == code) {
                 POINT frame = ScreenToFrame(PointFromLParam(message.LParam));
-                titleButtons_.Items(code - kUserTitleButtonHitBase).DoMouseDown(frame.x, frame.y);
+                titleButtons_.Items(code - kUserTitleButtonHitBase).DoMouseDown(mbLeft, 0, frame.x, frame.y);
             }
             return true;
         }
@@ -1110,7 +1123,7 @@ void TsSkinProvider::ReleaseButton(int code, POINT screen) {
         case kMDIChildCloseHit:
         case kMDIChildRestoreHit:
         case kMDIChildMinimizeHit: ClickMDIButton(code); return;
-        default: titleButtons_.Items(code - kUserTitleButtonHitBase).DoMouseUp(frame.x, frame.y);
+        default: titleButtons_.Items(code - kUserTitleButtonHitBase).DoMouseUp(mbLeft, 0, frame.x, frame.y);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Controls.h"
 #include "framework/Forms.h"
 #include "framework/HintWindow.h"
 #include "framework/Timer.h"
@@ -26,7 +27,9 @@ namespace parch {
 class TsSkinProvider;
 class TsSystemMenu;
 
-using TTitleButtonMouseEvent = std::function<void(class TsTitleButton& sender, int x, int y)>;
+// Sender the button; the point in the provider's frame coordinates.
+using TTitleButtonMouseEvent =
+    std::function<void(class TsTitleButton& sender, TMouseButton button, TShiftState shift, int x, int y)>;
 
 // A user button of the title bar.
 class TsTitleButton {
@@ -53,8 +56,8 @@ public:
     bool Visible() const { return visible_; }
     // Hiding or showing repaints the title bar at once.
     void SetVisible(bool value);
-    void DoMouseDown(int x, int y);
-    void DoMouseUp(int x, int y);
+    void DoMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void DoMouseUp(TMouseButton button, TShiftState shift, int x, int y);
 
     TsTitleButtonRecord Button;
 
@@ -104,7 +107,11 @@ private:
 class TsTitleButtons {
 public:
     explicit TsTitleButtons(TsSkinProvider* provider) : provider_(provider) {}
+    TsSkinProvider* GetOwner() const { return provider_; }
     TsTitleButton& Add();
+    // Frees the button at index; a press or hover on the title buttons ends, and the title is
+    // painted without it.
+    void Delete(int index);
     int Count() const { return static_cast<int>(items_.size()); }
     TsTitleButton& Items(int index) { return *items_.at(static_cast<size_t>(index)); }
     const TsTitleButton& Items(int index) const { return *items_.at(static_cast<size_t>(index)); }
@@ -534,6 +541,7 @@ private:
     // Form animations.
     friend class TacMinTimer;
     friend class TacMoveTimer;
+    friend class TsTitleButtons;
     class AnimatedFormSource;
     struct FormAnimState {
         bool InAnimation = false;

@@ -56,6 +56,7 @@ TacMinTimer::TacMinTimer(TsSkinProvider& provider) : TacThreadedTimer(nullptr, t
 
 TacMinTimer::~TacMinTimer() {
     SetEnabled(false);
+    if (TacBorderForm* border = LiveBorderWindow()) border->Updating = false;
 }
 
 void TacMinTimer::Init() {
@@ -70,13 +71,16 @@ void TacMinTimer::Init() {
         FormWnd = form.Handle();
         Opacity = StartAlpha;
     }
+    BorderWindow = provider_.BorderForm();
+    HWND layer = BorderWindow != nullptr ? BorderWindow->LayerHandle() : nullptr;
     if (Opacity == 0 && AtTaskbar) {
         PosLeft = TargetRect.left;
         PosTop = TargetRect.top;
         PosRight = TargetRect.right;
         PosBottom = TargetRect.bottom;
     } else if (Opacity >= StartAlpha) {
-        StartRect = MinTimerWindowRect(FormWnd);
+        // With a border window the whole frame image flies, shadow and extended borders included.
+        StartRect = MinTimerWindowRect(layer != nullptr ? layer : FormWnd);
         StartX = (StartRect.left + StartRect.right) / 2;
         StartY = (StartRect.top + StartRect.bottom) / 2;
         ComputeTarget();
@@ -92,9 +96,29 @@ void TacMinTimer::Init() {
         FrameBitmap = NewPf32Bitmap(width, height);
     else
         FrameBitmap->SetSize(width, height);
-    flyForm_.reset();
-    flyForm_ = CreateCoverForm(FormWnd);
-    SetWindowRgn(flyForm_->Handle(), nullptr, 0);
+    PrepareFlyForm();
+}
+
+void TacMinTimer::PrepareFlyForm() {
+    ForgetFlyForm();
+    BorderWindow = provider_.BorderForm();
+    if (BorderWindow != nullptr) {
+        flyForm_ = BorderWindow->NeededLayerForm();
+    } else {
+        ownedFly_ = CreateCoverForm(FormWnd);
+        flyForm_ = ownedFly_.get();
+    }
+    // The picture flies whole: no client hole, no corners cut.
+    if (flyForm_ != nullptr) SetWindowRgn(flyForm_->Handle(), nullptr, 0);
+}
+
+void TacMinTimer::ForgetFlyForm() {
+    flyForm_ = nullptr;
+    ownedFly_.reset();
+}
+
+TacBorderForm* TacMinTimer::LiveBorderWindow() const {
+    return BorderWindow != nullptr && provider_.BorderForm() == BorderWindow ? BorderWindow : nullptr;
 }
 
 void TacMinTimer::ComputeTarget() {
@@ -113,10 +137,15 @@ void TacMinTimer::ComputeTarget() {
 void TacMinTimer::Tick() {
     if (!AtTaskbar && provider_.anim_.Restoring) AtTaskbar = true;
     if (AtTaskbar && provider_.anim_.Minimizing) AtTaskbar = false;
+    TacBorderForm* border = LiveBorderWindow();
+    // The border window's layer form is the border window's: gone with it, or made anew by it.
+    if (ownedFly_ == nullptr && (border == nullptr || border->LayerForm() != flyForm_)) flyForm_ = nullptr;
     if (flyForm_ == nullptr || !flyForm_->HandleAllocated() || !IsWindow(FormWnd)) {
         SetEnabled(false);
         return;
     }
+    // The border window shows the flying picture until the run ends.
+    if (border != nullptr) border->Updating = true;
     if (AtTaskbar)
         RestoreStep();
     else
@@ -164,11 +193,19 @@ void TacMinTimer::FinishRestore() {
                          GetWindowLongPtr(FormWnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
     provider_.anim_.Animating = false;
     provider_.anim_.Restoring = false;
+    TacBorderForm* border = LiveBorderWindow();
+    if (border != nullptr) border->Updating = false;
     RedrawWindow(FormWnd, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     AtTaskbar = false;
-    SetWindowPos(fly, FormWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
-    flyForm_.reset();
+    if (ownedFly_ == nullptr && border != nullptr) {
+        // The layer form shows the frame again, behind the form.
+        flyForm_ = nullptr;
+        border->UpdateBorderWindow(true, 255);
+    } else {
+        SetWindowPos(fly, FormWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE);
+        ForgetFlyForm();
+    }
     SetFocus(FormWnd);
     if (Application != nullptr && Application->OnRestore) Application->OnRestore(Application);
 }
@@ -179,9 +216,15 @@ void TacMinTimer::FinishMinimize() {
     provider_.anim_.Minimizing = false;
     SetWindowLongPtr(FormWnd, GWL_EXSTYLE,
                      GetWindowLongPtr(FormWnd, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
-    MinTimerClear(*FrameBitmap);
-    SetLayeredWindowImage(flyForm_->Handle(), FrameBitmap.get(), 0);
-    ShowWindow(flyForm_->Handle(), SW_HIDE);
+    if (TacBorderForm* border = LiveBorderWindow(); border != nullptr && ownedFly_ == nullptr) {
+        // The layer form goes; the restore makes it again.
+        flyForm_ = nullptr;
+        border->TakeLayerForm().reset();
+    } else {
+        MinTimerClear(*FrameBitmap);
+        SetLayeredWindowImage(flyForm_->Handle(), FrameBitmap.get(), 0);
+        ShowWindow(flyForm_->Handle(), SW_HIDE);
+    }
     AtTaskbar = true;
 }
 

@@ -48,7 +48,14 @@ public:
     std::unique_ptr<TBitmap> FrameBitmap;
     bool AtTaskbar = false;
     int Steps = 1;
-    TForm* FlyForm() const { return flyForm_.get(); }
+    // The window that shows the flying picture: the border window's layer form (the whole frame
+    // with its shadow flies), or a cover form the timer owns.
+    TForm* FlyForm() const { return flyForm_; }
+    bool OwnsFlyForm() const { return ownedFly_ != nullptr; }
+    // The provider's border window when the run began (nullptr without one).
+    TacBorderForm* BorderWindow = nullptr;
+    // Takes the window the picture flies in, the layer form made again after a minimize freed it.
+    void PrepareFlyForm();
 
 protected:
     void Tick() override;
@@ -60,8 +67,13 @@ private:
     void FinishMinimize();
     void ShowFrame();
 
+    // The border window of the run while the provider still has it, else nullptr.
+    TacBorderForm* LiveBorderWindow() const;
+    void ForgetFlyForm();
+
     TsSkinProvider& provider_;
-    std::unique_ptr<TForm> flyForm_;
+    TForm* flyForm_ = nullptr;
+    std::unique_ptr<TForm> ownedFly_;
 };
 
 // Where a picture flying to the taskbar aims: the button (never found here: it lies in another

@@ -436,6 +436,9 @@ bool TsSkinProvider::StartRestoreAnimation() {
     anim_.Minimizing = false;
     anim_.Restoring = true;
     anim_.Animating = true;
+    // A minimize that ended with the border window freed its layer form: the picture flies
+    // back in a new one.
+    if (timer->FlyForm() == nullptr) timer->PrepareFlyForm();
     FormAnimMakeTransparent(form_->Handle(), 0);
     timer->SetEnabled(true);
     return true;

@@ -34,6 +34,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sAnimations.h"
+#include "skin/frames/sWindowAnimTimers.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinTables.h"
@@ -821,6 +822,65 @@ TEST_F(BorderFormTest, TranslucentMoveSnapsTheFaceToTheWorkArea) {
         EXPECT_EQ(formRect.top, layer.top + border.GetTopOffset());
         delete form;
     }
+}
+
+// With a border window the whole frame image flies to the taskbar and back in the border
+// window's own layer, unsquashed; restored, the layer shows the frame behind the form again.
+TEST_F(BorderFormTest, MinimizeAndRestoreFlyTheWholeFrameInTheBorderWindow) {
+    manager.AnimEffects.Minimizing = TacFormAnimation{true, 150, atAero};
+    TForm* form = MakeForm();
+    TsSkinProvider* provider = Skin(form);
+    TacBorderForm& border = *provider->BorderForm();
+    const RECT layerBefore = BorderTestWindowRect(border.LayerHandle());
+    const RECT formBefore = BorderTestWindowRect(form->Handle());
+
+    provider->StartMinimizeAnimation();
+    ShowWindow(form->Handle(), SW_MINIMIZE);
+    display.PumpMessages();
+    auto* timer = dynamic_cast<TacMinTimer*>(provider->AnimationTimer());
+    ASSERT_NE(timer, nullptr);
+    ASSERT_NE(timer->FlyForm(), nullptr);
+    EXPECT_FALSE(timer->OwnsFlyForm());
+    EXPECT_EQ(timer->FlyForm(), border.LayerForm());
+    EXPECT_TRUE(EqualRect(&timer->StartRect, &layerBefore));
+    EXPECT_EQ(timer->Snapshot->Width(), layerBefore.right - layerBefore.left);
+    EXPECT_EQ(timer->Snapshot->Height(), layerBefore.bottom - layerBefore.top);
+    for (int i = 0; i < 30 && timer->Enabled(); ++i) {
+        display.AdvanceTime(TacMinTimer::kInterval);
+        display.PumpMessages();
+        if (i == 2) {
+            HBITMAP shot = CaptureScreen();
+            EXPECT_TRUE(SavePng(shot, PicturePath("border_window_minimize_frame.png")));
+            DeleteObject(shot);
+        }
+    }
+    EXPECT_TRUE(timer->AtTaskbar);
+    EXPECT_FALSE(provider->MinimizeAnimationRunning());
+    EXPECT_FALSE(border.Updating);
+    // Nothing of the form stays on the screen: a frame it shows lies with the iconic window,
+    // off the screen.
+    EXPECT_TRUE(border.LayerHandle() == nullptr || !IsWindowVisible(border.LayerHandle()) ||
+                BorderTestWindowRect(border.LayerHandle()).right < 0);
+
+    ASSERT_TRUE(provider->StartRestoreAnimation());
+    ASSERT_NE(timer->FlyForm(), nullptr);
+    EXPECT_EQ(timer->FlyForm(), border.LayerForm());
+    for (int i = 0; i < 30 && timer->Enabled(); ++i) {
+        display.AdvanceTime(TacMinTimer::kInterval);
+        display.PumpMessages();
+    }
+    EXPECT_FALSE(provider->RestoreAnimationRunning());
+    EXPECT_EQ(timer->FlyForm(), nullptr);
+    EXPECT_FALSE(border.Updating);
+    EXPECT_FALSE(IsIconic(form->Handle()));
+    const RECT formAfter = BorderTestWindowRect(form->Handle());
+    EXPECT_TRUE(EqualRect(&formAfter, &formBefore));
+    ASSERT_NE(border.LayerHandle(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(border.LayerHandle()));
+    const RECT layerAfter = BorderTestWindowRect(border.LayerHandle());
+    EXPECT_TRUE(EqualRect(&layerAfter, &layerBefore));
+    EXPECT_EQ(GetWindow(form->Handle(), GW_HWNDNEXT), border.LayerHandle());
+    delete form;
 }
 
 // A form closed and freed while it is dragged ends the move quietly.

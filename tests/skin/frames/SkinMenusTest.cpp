@@ -13,6 +13,7 @@
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/ImgList.h"
 #include "framework/Menus.h"
 #include "framework/Screen.h"
 #include "platform/display/HeadlessDisplay.h"
@@ -146,8 +147,11 @@ TEST_F(SkinMenusTest, HooksKeepTheApplicationsOwnHandlers) {
     };
     const Case cases[] = {{plain, true, true}, {ownDraw, false, true}, {ownMeasure, true, false}, {nested, true, true}};
 
+    popup->SetMenuAnimation(maTopToBottom);
     Menus().HookPopupMenu(popup, true);
     EXPECT_TRUE(popup->OwnerDraw());
+    // The skinned popup comes up without animation; the menu's own choice stays beside it.
+    EXPECT_EQ(popup->MenuAnimation(), maTopToBottom | maNone);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item->Caption());
         EXPECT_TRUE(c.item->OnAdvancedDrawItem);
@@ -158,6 +162,7 @@ TEST_F(SkinMenusTest, HooksKeepTheApplicationsOwnHandlers) {
     Menus().HookPopupMenu(popup, true);
     Menus().HookPopupMenu(popup, false);
     EXPECT_FALSE(popup->OwnerDraw());
+    EXPECT_EQ(popup->MenuAnimation(), maTopToBottom);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item->Caption());
         EXPECT_EQ(static_cast<bool>(c.item->OnAdvancedDrawItem), !c.ourDraw);
@@ -279,6 +284,34 @@ TEST_F(SkinMenusTest, MeasuringFollowsTheItemKindAndTheExtraLine) {
     EXPECT_EQ(requests, 0);
 }
 
+// A submenu's own image list gives its items their glyph column, in place of the menu's list;
+// the items above it keep the menu's.
+TEST_F(SkinMenusTest, SubMenuImagesSizeTheGlyphsOfTheSubmenu) {
+    auto* popup = new TPopupMenu(form);
+    auto* small = new TImageList(form);
+    small->SetWidth(16);
+    small->SetHeight(16);
+    auto* large = new TImageList(form);
+    large->SetWidth(40);
+    large->SetHeight(40);
+    popup->SetImages(small);
+    TMenuItem* sub = Add(popup->Items(), "Sub");
+    TMenuItem* nested = Add(sub, "Nested");
+    sub->SetSubMenuImages(large);
+    TBitmap scratch(10, 10, pf32bit);
+    TCanvas& canvas = scratch.Canvas();
+    canvas.Font().Assign(Screen->MenuFont());
+    TsSkinableMenus& menus = Menus();
+    EXPECT_EQ(menus.ItemHeight(canvas, nested), 40 + 2 * menus.Margin);
+    EXPECT_LT(menus.ItemHeight(canvas, sub), 40);
+    EXPECT_EQ(nested->ImageList(), large);
+    EXPECT_EQ(sub->ImageList(), small);
+    // The list going away leaves the submenu with the menu's.
+    delete large;
+    EXPECT_EQ(sub->SubMenuImages(), nullptr);
+    EXPECT_EQ(nested->ImageList(), small);
+}
+
 TEST_F(SkinMenusTest, SkinBorderWidthComesFromTheMenuMask) {
     struct Case {
         bool mask;
@@ -384,6 +417,30 @@ TEST_F(SkinMenusTest, PopupIsPaintedFromTheSkinAndChoosesByKeyboard) {
     EXPECT_LT(DarkestIn(screen, textArea(0)), Brightness(rightEdgeColour(0)) - 150);
     // The menu closed: its background went with it.
     EXPECT_EQ(MenuBgCacheCount(), 0);
+}
+
+// Without skinned popups the form's frame is still the skin's: its menu line keeps showing the
+// items, which nothing else would draw there.
+TEST_F(SkinMenusTest, MenuLineShowsItsItemsWithoutSkinnedPopups) {
+    manager.SetSkinnedPopups(false);
+    auto* menu = new TMainMenu(form);
+    Add(Add(menu->Items(), "&File"), "&Open");
+    Add(Add(menu->Items(), "&Help"), "&About");
+    form->SetMenu(menu);
+    new TsSkinProvider(form);
+    Show();
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    RECT bar = win::MenuBarRect(form->Handle());
+    std::vector<RECT> items = win::MenuBarItemRects(form->Handle(), bar);
+    ASSERT_EQ(items.size(), 2u);
+    auto screen = Screenshot();
+    for (const RECT& r : items)
+        EXPECT_LT(DarkestIn(*screen, RECT{window.left + r.left, window.top + r.top, window.left + r.right,
+                                          window.top + r.bottom}),
+                  200);
+    EXPECT_EQ(At(*screen, window.left + bar.right - 6, window.top + (bar.top + bar.bottom) / 2),
+              ColorToRGB(SectionColor("MENULINE", false)));
 }
 
 TEST_F(SkinMenusTest, MenuLineIsDrawnFromTheSkinAndOpensSkinnedPopups) {

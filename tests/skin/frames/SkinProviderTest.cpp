@@ -403,8 +403,14 @@ TEST_F(SkinProviderTest, UserTitleButtons) {
     hidden.SetVisible(false);
     disabled.Enabled = false;
     std::vector<std::string> events;
-    working.OnMouseDown = [&](TsTitleButton&, int, int) { events.push_back("down"); };
-    working.OnMouseUp = [&](TsTitleButton&, int, int) { events.push_back("up"); };
+    // Left-button clicks with no shift key held.
+    auto record = [&](const char* what) {
+        return [&events, what](TsTitleButton&, TMouseButton button, TShiftState shift, int, int) {
+            events.push_back(std::string(what) + (button == mbLeft && shift == 0 ? "" : " other"));
+        };
+    };
+    working.OnMouseDown = record("down");
+    working.OnMouseUp = record("up");
     Show(form);
     auto recorder = RecordSysCommands(form);
     provider->LayOutTitleButtons();
@@ -420,6 +426,16 @@ TEST_F(SkinProviderTest, UserTitleButtons) {
     Click(at, at);
     EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
     EXPECT_TRUE(commands.empty());
+
+    // The collection belongs to the provider; a button taken out leaves the title and the
+    // next one takes its place and its code.
+    EXPECT_EQ(provider->TitleButtons().GetOwner(), provider);
+    provider->TitleButtons().Delete(1);
+    ASSERT_EQ(provider->TitleButtons().Count(), 2);
+    provider->LayOutTitleButtons();
+    EXPECT_EQ(&provider->TitleButtons().Items(1), &working);
+    EXPECT_EQ(HitAt(form, ScreenCentre(form, working.Button.Rect)), kUserTitleButtonHitBase + 1);
+    EXPECT_THROW(provider->TitleButtons().Delete(5), EListError);
     delete form;
 }
 
