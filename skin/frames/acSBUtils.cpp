@@ -412,9 +412,9 @@ void TacScrollWnd::PaintScrollBars(HDC dc) {
 // Window procedure
 
 LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // A print is left to the adapters over this one, which print their frames with the bars.
+    if (LRESULT answered = 0; msg != WM_PRINT && HandleWindowMessage(msg, wParam, lParam, answered)) return answered;
     switch (msg) {
-        case WM_NCDESTROY:
-        case WM_UPDATEUISTATE: return TacMainWnd::WndProc(msg, wParam, lParam);
         case WM_CAPTURECHANGED:
             // A click or drag whose mouse went elsewhere ends here; the release that we make
             // ourselves is not such a loss.

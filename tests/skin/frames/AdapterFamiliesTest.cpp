@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Application.h"
 #include "platform/gdi/Blits.h"
 #include "platform/win/ListBoxClass.h"
 #include "platform/win/ListViewClass.h"
@@ -124,6 +125,84 @@ TEST_F(AdapterFamilies, UnskinnedManagerLetsEverythingThrough) {
         adapter.reset();
         DestroyWindow(h);
         manager.SkinData().SkinActive = true;
+    }
+}
+
+// What every adapter answers from its skin data, and the window messages every adapter acts on
+// before its own handling: a new size marks the face for repainting, a new text is read again,
+// and a glow goes with the window.
+TEST_F(AdapterFamilies, EveryAdapterAnswersFromItsSkinDataAndFollowsItsWindow) {
+    TApplication app;
+    for (const FamilyCase& c : FamilyCases()) {
+        SCOPED_TRACE(c.name);
+        HWND h = Make(c.cls, "First", c.style, {20, 20, 220, 120}, c.exStyle);
+        std::unique_ptr<TacMainWnd> adapter = c.make(h, &manager);
+        display.PumpMessages();
+        auto ask = [&](int command, LPARAM lParam = 0) {
+            return SendMessage(h, SkinCommandMessage, SkinCommandWParam(command), lParam);
+        };
+        auto* data = reinterpret_cast<TsCommonData*>(ask(scGetCommonData));
+        ASSERT_NE(data, nullptr) << "no skin data answered";
+        EXPECT_EQ(ask(scGetApplication), reinterpret_cast<LRESULT>(&app));
+        data->SetUpdating(true);
+        EXPECT_EQ(ask(scMustPaintingWait), 1);
+        data->SetUpdating(false);
+        EXPECT_EQ(ask(scMustPaintingWait), 0);
+        TsBackgroundRequest request;
+        ask(scGetBackground, reinterpret_cast<LPARAM>(&request));
+        EXPECT_NE(request.Kind, 0) << "no backdrop answered";
+        EXPECT_NE(ask(scGetBackgroundColor), 0);
+        TacSectionInfo section{};
+        section.Name = "TRACKBAR";
+        ask(scTakeSection, reinterpret_cast<LPARAM>(&section));
+        EXPECT_EQ(data->SkinSection(), "TRACKBAR");
+
+        // A face painted through the cache is painted again at the new size.
+        const bool throughCache = data->CacheBitmap && data->CacheBitmap->Width() > 0;
+        SetWindowPos(h, nullptr, 0, 0, 236, 112, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        display.PumpMessages();
+        if (throughCache)
+            EXPECT_EQ(data->CacheBitmap->Width(), WindowRect(h).right - WindowRect(h).left) << "the old face stayed";
+        SetWindowText(h, "Second");
+        char text[16] = {};
+        GetWindowText(h, text, sizeof text);
+        EXPECT_EQ(adapter->Text(), text);
+
+        data->GlowSlot = 4711;
+        DestroyWindow(h);
+        EXPECT_EQ(data->GlowSlot, -1) << "the glow outlived its window";
+        adapter.reset();
+        display.PumpMessages();
+    }
+}
+
+TEST_F(AdapterFamilies, PrintOfAPaintedAdapterShowsItsSkinnedFace) {
+    struct PrintCase {
+        const char* name;
+        const char* cls;
+        DWORD style;
+        const char* section;
+        AdapterMaker make;
+    };
+    const PrintCase cases[] = {
+        {"static", "Static", SS_LEFT, "CHECKBOX",
+         [](HWND h, TsSkinManager* m) { return std::make_unique<TacStaticWnd>(h, m, ""); }},
+        {"track bar", "msctls_trackbar32", 0, "TRACKBAR",
+         [](HWND h, TsSkinManager* m) { return std::make_unique<TacTrackWnd>(h, m, ""); }},
+    };
+    for (const PrintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Make(c.cls, "", c.style, {20, 20, 220, 60});
+        std::unique_ptr<TacMainWnd> adapter = c.make(h, &manager);
+        display.PumpMessages();
+        const int printsBefore = own[h].Count(WM_PRINT);
+        test::MemoryPicture printed(200, 40, RGB(255, 0, 255));
+        SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+        EXPECT_EQ(own[h].Count(WM_PRINT), printsBefore) << "the window printed its own look";
+        EXPECT_EQ(printed.Pixel(1, 1), FamilyColour(c.section));
+        adapter.reset();
+        DestroyWindow(h);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "framework/Buttons.h"
 #include "framework/ExtCtrls.h"
 #include "framework/ListView.h"
+#include "framework/Menus.h"
 #include "framework/PageControl.h"
 #include "framework/StatusBar.h"
 #include "framework/StdCtrls.h"
@@ -372,6 +373,45 @@ TEST_F(FormControlAdapter, SkinRemovalGivesEachControlItsOwnLookBackAndANewSkinA
     manager.SetActive(true);
     display.PumpMessages();
     for (TWinControl* control : controls) EXPECT_TRUE(IsAdapted(control)) << control->ClassName();
+    delete form;
+}
+
+// The adapter paints the whole control, takes it as the hot control under the mouse, skins its
+// popup menu when it is asked for, answers the background-kind question as the control would,
+// and gives the control its style back when it leaves.
+TEST_F(FormControlAdapter, AdaptedControlIsOpaqueHotUnderTheMouseAndSkinsItsPopup) {
+    TButton* button = nullptr;
+    TPopupMenu* popup = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        button = Child<TButton>(f, 10, 40, 90, 26);
+        popup = new TPopupMenu(f);
+        popup->Items()->Add(new TMenuItem(popup));
+        button->SetPopupMenu(popup);
+    });
+    ASSERT_TRUE(IsAdapted(button));
+    ASSERT_EQ(TsSkinManager::DefaultManager(), &manager);
+    EXPECT_NE(button->ControlStyle() & csOpaque, 0u);
+
+    SendMessage(button->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(manager.ActiveControl(), button);
+
+    popup->SetOwnerDraw(false);
+    bool ownerDrawnWhenShown = false;
+    popup->OnPopup = [&](TObject*) {
+        ownerDrawnWhenShown = popup->OwnerDraw();
+        PostMessage(button->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    };
+    ASSERT_TRUE(manager.SkinnedPopups());
+    SendMessage(button->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button->Handle()), MAKELPARAM(20, 20));
+    EXPECT_TRUE(ownerDrawnWhenShown) << "the popup was shown unskinned";
+
+    // Its face is painted over what lies behind it.
+    EXPECT_EQ(SendSkinQuery(button, scDependsOnParentBackground), 1);
+
+    manager.SetActive(false);
+    display.PumpMessages();
+    ASSERT_FALSE(IsAdapted(button));
+    EXPECT_EQ(button->ControlStyle() & csOpaque, 0u) << "the control stayed opaque without its adapter";
     delete form;
 }
 
