@@ -14,6 +14,9 @@
 #include "platform/win/ListViewClass.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "platform/win/ScrollBars.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sPixelBlend.h"
+#include "skin/engine/sSkinTables.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
 
 namespace parch {
@@ -204,6 +207,58 @@ TEST_F(AdapterFamilies, PrintOfAPaintedAdapterShowsItsSkinnedFace) {
         adapter.reset();
         DestroyWindow(h);
     }
+}
+
+// The corners of a frame a window painted itself show what lies behind it wherever the state's
+// frame of the skin's borders mask is key-coloured, and only there.
+TEST_F(AdapterFamilies, MaskCornersShowTheBackdropWhereTheMaskIsKeyed) {
+    constexpr std::uint32_t kFace = 0x00123456;
+    const std::uint32_t behind = static_cast<std::uint32_t>(ExchangeRedBlue(static_cast<TColor>(kFamilyBackdrop)));
+    // Three 8 x 8 frames, corners 2 pixels: frame 0 keyed at its bottom-right pixel, frame 1 at
+    // its top-left one, frame 2 nowhere.
+    TsMaskData& mask = manager.Tables().Masks.emplace_back();
+    mask.Picture = NewPf32Bitmap(24, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x) reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(y))[x] = 0x00808080;
+    reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(7))[7] = TransparentKey;
+    reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(0))[8] = TransparentKey;
+    mask.SourceRect = RECT{0, 0, 24, 8};
+    mask.FrameCount = 3;
+    mask.LeftWidth = mask.TopWidth = mask.RightWidth = mask.BottomWidth = 2;
+    const int maskIndex = static_cast<int>(manager.Tables().Masks.size()) - 1;
+
+    HWND h = Make("Static", "", 0, {20, 20, 60, 50});
+    TsCommonData data(nullptr, true);
+    data.SetSkinManager(&manager);
+    struct Case {
+        const char* name;
+        int state;
+        bool dialogMode;
+        bool topLeftBehind;
+        bool bottomRightBehind;
+    };
+    const Case cases[] = {
+        {"first frame", 0, false, false, true},
+        {"second frame", 1, false, true, false},
+        {"a state past the last frame takes the last", 5, false, false, false},
+        {"dialog mode leaves the corners", 1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.BordersMaskIndex = maskIndex;
+        data.CacheBitmap->SetSize(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) reinterpret_cast<std::uint32_t*>(data.CacheBitmap->ScanLine(y))[x] = kFace;
+        FillMaskCornersFromBackdrop(data, c.state, h, c.dialogMode);
+        auto pixel = [&](int x, int y) {
+            return reinterpret_cast<std::uint32_t*>(data.CacheBitmap->ScanLine(y))[x] & 0xFFFFFFu;
+        };
+        EXPECT_EQ(pixel(0, 0), c.topLeftBehind ? behind : kFace);
+        EXPECT_EQ(pixel(39, 29), c.bottomRightBehind ? behind : kFace);
+        EXPECT_EQ(pixel(1, 1), kFace);
+        EXPECT_EQ(pixel(20, 15), kFace);
+    }
+    DestroyWindow(h);
 }
 
 // ---------------------------------------------------------------------------------------------
