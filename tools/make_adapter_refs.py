@@ -554,8 +554,8 @@ def write_tree_view_bar_refs(out_dir, text, master):
 # The report list view of LIST_VIEW_SIZE with LIST_VIEW_BARS_COLUMNS columns LIST_VIEW_BARS_COLUMN
 # wide and LIST_VIEW_BARS_ROWS rows, LIST_VIEW_BARS_PAGE of them shown under the header: the
 # vertical bar beside the header and the rows, the horizontal one below them (its range the
-# columns' width, its page the client's), the corner between them the horizontal track's second
-# section. Each look: the top row shown.
+# columns' width, its page the client's), the corner between them what lies behind it there: the
+# list's own face. Each look: the top row shown.
 LIST_VIEW_BARS_COLUMNS = 3
 LIST_VIEW_BARS_COLUMN = 100
 LIST_VIEW_BARS_ROWS = 10
@@ -580,8 +580,6 @@ def write_list_view_bar_refs(out_dir, text, master):
         down = thumb_span(client[1], position, LIST_VIEW_BARS_ROWS, LIST_VIEW_BARS_PAGE)
         image.paste(scroll_bar(text, master, client[1], down, (0, 0, 0)), (strips + client[0], strips))
         image.paste(scroll_bar(text, master, client[0], across, (0, 0, 0), vertical=False), (strips, strips + client[1]))
-        corner = controls.inherited_face(text, master, "SCROLLBAR2H", 0, SCROLL_BAR_WIDTH, SCROLL_BAR_WIDTH)
-        image.paste(corner, (strips + client[0], strips + client[1]))
         image.save(os.path.join(out_dir, "list_view_bars_%s.png" % look))
 
 
@@ -758,7 +756,7 @@ def mix_by_factor(a, b, k):
 
 # The grids of GRID_SIZE with a 2-pixel client edge and both bars: the "EDIT" frame strips, the
 # vertical bar inside the right strip beside the rows, the horizontal one along the bottom, the
-# corner the horizontal track's second section. The grid paints its client itself in the colours
+# corner the grid's own face behind it. The grid paints its client itself in the colours
 # the skin gave it: the window colour, its fixed row GRID_ROW high in the skin's global colour,
 # the line under each later row in its own GRID_LINE, or, for a grid with a "ControlLook"
 # object (GRID_KINDS), in the global hot colour mixed 0.7 with the edit font's colour. Each look:
@@ -794,8 +792,6 @@ def write_grid_refs(out_dir, text, master):
             across = thumb_span(client[0], 0, columns, column_page)
             image.paste(scroll_bar(text, master, client[0], across, (0, 0, 0), vertical=False),
                         (strips, strips + client[1]))
-            corner = controls.inherited_face(text, master, "SCROLLBAR2H", 0, SCROLL_BAR_WIDTH, SCROLL_BAR_WIDTH)
-            image.paste(corner, (strips + client[0], strips + client[1]))
             image.save(os.path.join(out_dir, "%s_%s.png" % (prefix, look)))
 
 
@@ -837,8 +833,6 @@ def write_virtual_tree_refs(out_dir, text, master):
         image.paste(scroll_bar(text, master, client[1], down, (0, 0, 0)), (strips + client[0], top))
         across = thumb_span(client[0], 0, columns, column_page)
         image.paste(scroll_bar(text, master, client[0], across, (0, 0, 0), vertical=False), (strips, top + client[1]))
-        corner = controls.inherited_face(text, master, "SCROLLBAR2H", 0, SCROLL_BAR_WIDTH, SCROLL_BAR_WIDTH)
-        image.paste(corner, (strips + client[0], top + client[1]))
         image.save(os.path.join(out_dir, "virtual_tree_%s.png" % look))
 
 

@@ -1,6 +1,7 @@
 #include "skin/frames/acAdapterPaint.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -91,6 +92,96 @@ bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state)
     }
     data.BackgroundDirty = false;
     return true;
+}
+
+namespace {
+
+// A mask's frames as FillMaskCornersFromBackdrop reads them: a picture of its own with no frame
+// count is three frames over the whole picture.
+struct MaskFrames {
+    TBitmap* picture = nullptr;
+    RECT source{};
+    int count = 0;
+    int stateHeight = 0;
+};
+
+MaskFrames MaskFramesOf(const TsMaskData& mask, TBitmap* master) {
+    MaskFrames frames{mask.Picture ? mask.Picture.get() : master, mask.SourceRect, mask.FrameCount,
+                      MaskStateHeight(mask)};
+    if (frames.count == 0 && mask.Picture) {
+        frames.count = 3;
+        frames.source = RECT{0, 0, mask.Picture->Width(), mask.Picture->Height()};
+        frames.stateHeight = mask.Picture->Height();
+    }
+    return frames;
+}
+
+bool InsideOf(const TBitmap& bitmap, int x, int y) {
+    return x >= 0 && y >= 0 && x < bitmap.Width() && y < bitmap.Height();
+}
+
+std::uint32_t& PixelOf(TBitmap& bitmap, int x, int y) {
+    return reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y))[x];
+}
+
+// Every cache pixel of `to` whose mask pixel (from `from` on) is the key colour takes the
+// backdrop picture's pixel, or its colour.
+void FillKeyedCorner(TBitmap& cache, TBitmap& mask, POINT from, RECT to, const TsBackgroundSource& backdrop) {
+    for (int y = to.top; y < to.bottom; ++y)
+        for (int x = to.left; x < to.right; ++x) {
+            const int mx = from.x + x - to.left;
+            const int my = from.y + y - to.top;
+            if (!InsideOf(cache, x, y) || !InsideOf(mask, mx, my)) continue;
+            if ((PixelOf(mask, mx, my) & 0xFFFFFFu) != TransparentKey) continue;
+            if (backdrop.Bmp) {
+                const int bx = backdrop.X + x;
+                const int by = backdrop.Y + y;
+                if (InsideOf(*backdrop.Bmp, bx, by)) PixelOf(cache, x, y) = PixelOf(*backdrop.Bmp, bx, by);
+            } else {
+                PixelOf(cache, x, y) = static_cast<std::uint32_t>(ExchangeRedBlue(static_cast<TColor>(backdrop.Color)));
+            }
+        }
+}
+
+}  // namespace
+
+void FillMaskCornersFromBackdrop(TsCommonData& data, int state, HWND window, bool dialogMode) {
+    TsSkinManager* manager = data.GetSkinManager();
+    if (!manager || dialogMode || !data.CacheBitmap) return;
+    TsSkinTables& tables = manager->Tables();
+    if (!IsValidMaskIndex(tables, data.BordersMaskIndex)) return;
+    TBitmap& cache = *data.CacheBitmap;
+    const int w = cache.Width();
+    const int h = cache.Height();
+    if (w <= 1 || h <= 1) return;
+    TsBackgroundSource backdrop = GetWindowParentBackground(window);
+    if (backdrop.Valid && backdrop.Bmp) {
+        const POINT at = GetWindowGeometry(window).posInParent;
+        backdrop.X += at.x;
+        backdrop.Y += at.y;
+    } else {
+        backdrop.Bmp = nullptr;
+        if (backdrop.Color == TransparentKey) return;
+        backdrop.Color = static_cast<std::uint32_t>(ColorToRGB(static_cast<TColor>(backdrop.Color)));
+    }
+    const int index = data.BordersMaskIndex;
+    const TsMaskData& mask = tables.Masks[static_cast<size_t>(index)];
+    const MaskFrames frames = MaskFramesOf(mask, tables.MasterBitmap.get());
+    if (!frames.picture || frames.count <= 0) return;
+    const int frameWidth = (frames.source.right - frames.source.left) / frames.count;
+    const int left = frames.source.left + std::clamp(state, 0, frames.count - 1) * frameWidth;
+    const int top = frames.source.top;
+    const int right = left + frameWidth;
+    const int bottom = top + frames.stateHeight;
+    const int lw = LeftBorderWidth(tables, index);
+    const int tw = TopBorderWidth(tables, index);
+    const int rw = RightBorderWidth(tables, index);
+    const int bw = BottomBorderWidth(tables, index);
+    TBitmap& picture = *frames.picture;
+    FillKeyedCorner(cache, picture, {left, top}, RECT{0, 0, lw, tw}, backdrop);
+    FillKeyedCorner(cache, picture, {right - rw, top}, RECT{w - rw, 0, w, tw}, backdrop);
+    FillKeyedCorner(cache, picture, {left, bottom - bw}, RECT{0, h - bw, lw, h}, backdrop);
+    FillKeyedCorner(cache, picture, {right - rw, bottom - bw}, RECT{w - rw, h - bw, w, h}, backdrop);
 }
 
 TColor SectionColor(const TsCommonData& data, bool hot) {

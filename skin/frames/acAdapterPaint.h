@@ -50,6 +50,12 @@ void InitAdapterSkinData(TsCommonData& data, TsSkinManager* manager, const std::
 // skin's border colour. False while the parent's painting waits (the cache stays marked).
 bool UpdateWndCache(TsCommonData& data, HWND window, bool plainFrame, int state = 0);
 
+// After a window painted its frame into the cache, lets the rounded corners of the skin's
+// borders mask (frame of the state) show what lies behind the window: each corner pixel whose
+// mask pixel is the key colour takes the parent's backdrop. Nothing in dialog mode, without a
+// valid borders mask or cache, or for a window one pixel wide or high.
+void FillMaskCornersFromBackdrop(TsCommonData& data, int state, HWND window, bool dialogMode);
+
 // The section's colours of the state: its background and its font colour.
 TColor SectionColor(const TsCommonData& data, bool hot);
 TColor SectionFontColor(const TsCommonData& data, bool hot);

@@ -18,7 +18,6 @@ public:
     ~TacBtnWnd() override;
 
     TsCommonData& SkinData() { return skinData_; }
-    const std::string& Text() const { return text_; }
     // 2 pushed, 0 disabled, 1 focused, hovered or a default push button, else 0.
     int ButtonState() const;
     // Paints the button into the cache (exposed for the pixel tests).
@@ -44,7 +43,6 @@ protected:
     LRESULT MainWndProc(UINT msg, WPARAM wParam, LPARAM lParam) { return TacMainWnd::WndProc(msg, wParam, lParam); }
 
     TsCommonData skinData_{nullptr, true};
-    std::string text_;
     TacSystemFont messageFont_{5};
 };
 

@@ -96,6 +96,7 @@ LRESULT TacComboListWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_NCPAINT: {
             if (sending_) return 0;
             PrepareListCache();
+            FillMaskCornersFromBackdrop(skinData_, 0, h, DialogMode);
             if (HDC dc = GetWindowDC(h)) {
                 const int saved = SaveDC(dc);
                 if (skinData_.CacheBitmap) {

@@ -165,6 +165,7 @@ void TacEditWnd::PaintFrame(HDC dc) {
     if (skinData_.BackgroundDirty) {
         if (!colorsApplied_) SetSkinColors();
         UpdateWndCache(skinData_, Handle(), DialogMode, FrameState());
+        FillMaskCornersFromBackdrop(skinData_, 0, Handle(), DialogMode);
     }
     if (!skinData_.CacheBitmap) return;
     const int saved = SaveDC(dc);
@@ -263,6 +264,7 @@ LRESULT TacEditWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
         case scRebuildCache:
             skinData_.BackgroundDirty = true;
             UpdateWndCache(skinData_, Handle(), DialogMode, FrameState());
+            FillMaskCornersFromBackdrop(skinData_, 0, Handle(), DialogMode);
             return 0;
         case scGetSection:
             if (lParam) reinterpret_cast<TacSectionInfo*>(lParam)->Index = skinData_.SectionIndex;
@@ -336,6 +338,7 @@ LRESULT TacEditWnd::OnPrint(WPARAM wParam, LPARAM lParam) {
     OffsetWindowOrgEx(dc, -edge, -edge, &origin);
     IntersectClipRect(dc, 0, 0, client.right, client.bottom);
     SendMessage(Handle(), WM_ERASEBKGND, wParam, 0);
+    SendMessage(Handle(), WM_PAINT, wParam, 0);
     SendMessage(Handle(), WM_PRINTCLIENT, wParam, kEditPrintClientFlags);
     RestoreDC(dc, saved);
     return passed;

@@ -37,7 +37,7 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // Slots 1 to 3: the window's own colours remembered, given back, and the skin's applied.
     virtual void SaveOwnColors();
-    virtual void RestoreOwnColors();
+    void RestoreOwnColors() override;
     virtual void SetSkinColors();
     // The state the frame is painted in: hot while focused or under the mouse.
     int FrameState() const;

@@ -618,6 +618,7 @@ void TacVirtualTreeViewWnd::PaintTreeFrame(HDC dc) {
     if (skinData_.BackgroundDirty) {
         if (!ColorsApplied()) SetSkinColors();
         UpdateWndCache(skinData_, Handle(), DialogMode, FrameState());
+        FillMaskCornersFromBackdrop(skinData_, 0, Handle(), DialogMode);
     }
     if (!skinData_.CacheBitmap) return;
     const int saved = SaveDC(dc);

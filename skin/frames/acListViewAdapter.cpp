@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/ImgList.h"
+#include "framework/ListView.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -362,6 +364,7 @@ void TacListViewWnd::AppendHeaderKey(std::string& key, const HeaderItemFace& fac
     append(face.place);
     append(face.state);
     append(face.format);
+    append(face.image);
     append(face.text.size());
     key += face.text;
 }
@@ -387,6 +390,7 @@ std::vector<TacListViewWnd::HeaderItemFace> TacListViewWnd::HeaderFaces() {
             SendMessage(header_, HDM_GETITEMA, static_cast<WPARAM>(face.index), reinterpret_cast<LPARAM>(&item));
             face.text = text;
             face.format = item.fmt;
+            face.image = item.iImage;
         }
         faces.push_back(std::move(face));
         right = std::max<int>(right, r.right);
@@ -423,6 +427,8 @@ void TacListViewWnd::PaintHeader(HDC dc) {
     key.append(reinterpret_cast<const char*>(&font), sizeof(font));
     key += fontKnown ? '1' : '0';
     key.append(reinterpret_cast<const char*>(&behind), sizeof(behind));
+    const TCustomImageList* images = HeaderImages();
+    key.append(reinterpret_cast<const char*>(&images), sizeof(images));
     for (const HeaderItemFace& face : faces) AppendHeaderKey(key, face);
     if (!headerImage_ || key != headerKey_) {
         headerKey_.clear();
@@ -438,6 +444,11 @@ void TacListViewWnd::PaintHeader(HDC dc) {
         const RECT& r = face.place;
         BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image, r.left, r.top, SRCCOPY);
     }
+}
+
+TCustomImageList* TacListViewWnd::HeaderImages() const {
+    const auto* view = dynamic_cast<const TCustomListView*>(OwnerControl());
+    return view ? view->SmallImages() : nullptr;
 }
 
 void TacListViewWnd::DrawHeaderItem(TBitmap& target, const HeaderItemFace& face, TColor behind, const LOGFONT* font) {
@@ -462,15 +473,24 @@ void TacListViewWnd::DrawHeaderItem(TBitmap& target, const HeaderItemFace& face,
             if (mask >= 0) arrow = &manager->Tables().Masks[static_cast<size_t>(mask)];
         }
         const int arrowSpace = arrow ? MaskFrameWidth(*arrow) + 6 : 0;
+        TCustomImageList* images = HeaderImages();
+        if (!(face.format & (HDF_IMAGE | HDF_OWNERDRAW))) images = nullptr;
+        const int imageSpace = images ? images->Width() + 4 : 0;
         const int textWidth = picture.Canvas().TextWidth(face.text) + 5;
         switch (face.format & 0xFF & HDF_JUSTIFYMASK) {
             case HDF_RIGHT:
                 textRect.left = std::max<int>(textRect.left, textRect.right - arrowSpace - textWidth);
                 break;
             case HDF_CENTER:
-                textRect.left = (textRect.right - textRect.left - textWidth - arrowSpace) / 2 + textRect.left;
+                textRect.left =
+                    (textRect.right - textRect.left - textWidth - arrowSpace - imageSpace) / 2 + textRect.left + imageSpace;
                 break;
-            default: break;
+            default: textRect.left += imageSpace; break;
+        }
+        if (images && face.image >= 0 && face.image < images->Count()) {
+            // Left of the text, centred in the height, pressed a pixel lower.
+            const int top = (height - images->Height()) / 2 + (state == 2 ? 1 : 0);
+            images->Draw(picture.Canvas(), textRect.left - imageSpace, top, face.image);
         }
         textRect.right = std::min<int>(textRect.right, textRect.left + textWidth);
         if (arrow) {

@@ -11,6 +11,8 @@
 
 namespace parch {
 
+class TCustomImageList;
+
 class TBitmap;
 
 class TacListViewWnd : public TacEditWnd {
@@ -63,10 +65,13 @@ private:
         RECT place{};
         int state = 0;
         int format = 0;
+        int image = -1;
         std::string text;
     };
     std::vector<HeaderItemFace> HeaderFaces();
     static void AppendHeaderKey(std::string& key, const HeaderItemFace& face);
+    // The list's small images, which header items show when their format asks for an image.
+    TCustomImageList* HeaderImages() const;
     // Draws the face into the target at its place; font null: the picture's default font.
     void DrawHeaderItem(TBitmap& target, const HeaderItemFace& face, TColor behind, const LOGFONT* font);
     void DropHeaderImage();

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "framework/Application.h"
+#include "framework/Menus.h"
+#include "framework/WinControls.h"
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WindowLife.h"
@@ -15,6 +17,7 @@
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/frames/acAdapterPaint.h"
+#include "skin/frames/sSkinMenus.h"
 
 namespace parch {
 
@@ -30,6 +33,7 @@ TacMainWnd::~TacMainWnd() {
 
 void TacMainWnd::Attach() {
     if (attached_ || !IsWindow(handle_)) return;
+    text_ = ReadWindowText(handle_);
     SetProp(handle_, kAdapterProperty, this);
     if (ownerControl_) {
         ownerLink_ = ownerControl_->WindowProcChain().Join(
@@ -39,15 +43,27 @@ void TacMainWnd::Attach() {
         attached_ = SetWindowSubclass(handle_, &TacMainWnd::SubclassProc, reinterpret_cast<UINT_PTR>(this),
                                       reinterpret_cast<DWORD_PTR>(this)) != 0;
     }
-    if (!attached_) RemoveProp(handle_, kAdapterProperty);
+    if (!attached_) {
+        RemoveProp(handle_, kAdapterProperty);
+        return;
+    }
+    // The adapter paints the whole control: the framework need not erase behind it.
+    if (ownerControl_ && !controlStyleSaved_) {
+        savedControlStyle_ = ownerControl_->ControlStyle();
+        controlStyleSaved_ = true;
+        ownerControl_->SetControlStyle(savedControlStyle_ | csOpaque);
+    }
 }
 
 void TacMainWnd::Detach() {
     if (!attached_) return;
     attached_ = false;
     destroyed_ = true;
-    if (ownerControl_)
+    if (ownerControl_) {
+        if (controlStyleSaved_ && ownerLink_.Joined()) ownerControl_->SetControlStyle(savedControlStyle_);
+        controlStyleSaved_ = false;
         ownerLink_.Leave();
+    }
     else
         RemoveWindowSubclass(handle_, &TacMainWnd::SubclassProc, reinterpret_cast<UINT_PTR>(this));
     if (GetProp(handle_, kAdapterProperty) == this) RemoveProp(handle_, kAdapterProperty);
@@ -142,10 +158,21 @@ bool TacMainWnd::HandleDataCommand(TsCommonData& data, int command, WPARAM wPara
             if (reinterpret_cast<TsSkinManager*>(lParam) == manager_) {
                 data.UpdateIndexes();
                 data.BackgroundDirty = true;
-                TMessage message{SkinCommandMessage, wParam, lParam, 0};
-                BroadcastToChildWindows(handle_, message);
+                ForwardToChildren(SkinCommandMessage, wParam, lParam);
             }
             return false;
+        case scSkinRemoved:
+            if (reinterpret_cast<TsSkinManager*>(lParam) == manager_) RestoreOwnColors();
+            return false;
+        case scDependsOnParentBackground: {
+            // A control's adapter answers as a skinned control would; a bare window leaves it to
+            // its own procedure.
+            if (!OwnerControl()) return false;
+            TMessage message{SkinCommandMessage, wParam, lParam, 0};
+            if (!parch::HandleSkinCommand(message, &data)) return false;
+            result = message.Result;
+            return true;
+        }
         case scResumePainting:
             if (!data.PaintSuspended) return false;
             data.SetUpdating(false);
@@ -175,24 +202,71 @@ bool TacMainWnd::HandleDataCommand(TsCommonData& data, int command, WPARAM wPara
 }
 
 LRESULT TacMainWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_NCDESTROY: {
-            // The next member of the chain (in the end the window's own procedure) sees the
-            // message once; the adapter then leaves, its creator frees it.
-            const LRESULT result = CallPrevWndProc(msg, wParam, lParam);
-            WindowGone();
-            Detach();
-            return result;
-        }
-        case WM_UPDATEUISTATE: return 0;
-        default: break;
-    }
+    LRESULT answered = 0;
+    if (HandleWindowMessage(msg, wParam, lParam, answered)) return answered;
     if (!SkinActive()) return CallPrevWndProc(msg, wParam, lParam);
     if (msg == SkinCommandMessage) {
         LRESULT result = 0;
         if (HandleSkinCommand(wParam, lParam, result)) return result;
     }
     return CallPrevWndProc(msg, wParam, lParam);
+}
+
+void TacMainWnd::ForwardToChildren(UINT msg, WPARAM wParam, LPARAM lParam) {
+    TMessage message{msg, wParam, lParam, 0};
+    BroadcastToChildWindows(handle_, message);
+}
+
+bool TacMainWnd::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (msg) {
+        case WM_DESTROY:
+        case WM_NCDESTROY: {
+            // A glow outlives nothing it was shown for.
+            if (TsCommonData* data = AdapterSkinData(); data && data->GlowSlot >= 0) data->RemoveGlow();
+            if (msg == WM_DESTROY) return false;
+            // The next member of the chain (in the end the window's own procedure) sees the
+            // message once; the adapter then leaves, its creator frees it.
+            result = CallPrevWndProc(msg, wParam, lParam);
+            WindowGone();
+            Detach();
+            return true;
+        }
+        case WM_UPDATEUISTATE: result = 0; return true;
+        case WM_SIZE:
+            if (TsCommonData* data = AdapterSkinData()) data->BackgroundDirty = true;
+            return false;
+        case WM_SETTEXT:
+            result = CallPrevWndProc(msg, wParam, lParam);
+            if (!Destroyed()) text_ = ReadWindowText(handle_);
+            return true;
+        case WM_CONTEXTMENU: HookOwnerPopupMenu(); return false;
+        case WM_MOUSEMOVE: MakeOwnerActive(); return false;
+        case WM_PRINT:
+            // The adapters' paint handlers draw the whole window into a DC given in WParam. An
+            // unskinned window keeps its own print, frame and children included.
+            if (!SkinActive() || !AdapterSkinData()) return false;
+            result = SendMessage(handle_, WM_PAINT, wParam, lParam);
+            return true;
+        default: return false;
+    }
+}
+
+// The control under the mouse becomes the skin's hot control, which tells it (and the one
+// before it) so that hover looks follow the mouse.
+void TacMainWnd::MakeOwnerActive() {
+    TsSkinManager* manager = TsSkinManager::DefaultManager();
+    TWinControl* control = OwnerControl();
+    if (!manager || !control || (manager->ComponentState() & csDesigning)) return;
+    if (!IsWindowEnabled(handle_) || manager->ActiveControl() == control) return;
+    manager->SetActiveControl(control);
+}
+
+void TacMainWnd::HookOwnerPopupMenu() {
+    TWinControl* control = OwnerControl();
+    TsCommonData* data = AdapterSkinData();
+    TsSkinManager* manager = data ? data->GetSkinManager() : nullptr;
+    if (!control || !control->PopupMenu() || !manager) return;
+    SkinableMenusOf(*manager).HookPopupMenu(control->PopupMenu(), manager->Active());
 }
 
 TacMainWnd* GetAdapterOfWnd(HWND handle) {

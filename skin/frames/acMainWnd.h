@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Classes.h"
+#include "framework/Controls.h"
 #include "framework/WindowProcChain.h"
 #include "platform/win/WinUser.h"
 
@@ -66,11 +67,21 @@ public:
     // Leaves the window and frees the adapter: now, or, when a control drops its adapter from
     // inside a message the adapter is handling, once that message is done.
     void Release();
+    // The window's text, read when the adapter joins and after each WM_SETTEXT.
+    const std::string& Text() const { return text_; }
 
 protected:
     // Joins the chain; descendants call it once they are fully built.
     void Attach();
     virtual LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Gives the window its own colours back when the skin goes; adapters that change a
+    // window's colours override it.
+    virtual void RestoreOwnColors() {}
+    // Sends the message to every direct child window.
+    void ForwardToChildren(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The window messages every adapter acts on before its skin is asked about; true when the
+    // message is answered.
+    bool HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     LRESULT CallPrevWndProc(UINT msg, WPARAM wParam, LPARAM lParam);
     // Whether a skin is there to draw with.
     bool SkinActive() const;
@@ -85,8 +96,11 @@ protected:
     virtual void WindowGone() {}
 
     bool sending_ = false;
+    std::string text_;
 
 private:
+    void MakeOwnerActive();
+    void HookOwnerPopupMenu();
     bool HandleDataCommand(TsCommonData& data, int command, WPARAM wParam, LPARAM lParam, LRESULT& result);
     static LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR refData);
     void HandleChainMessage(TMessage& message, const TWndMethod& inherited);
@@ -103,6 +117,9 @@ private:
     const TWndMethod* inherited_ = nullptr;
     bool attached_ = false;
     bool destroyed_ = false;
+    // The owner control's style before the adapter made it opaque; given back on leaving.
+    TControlStyle savedControlStyle_ = 0;
+    bool controlStyleSaved_ = false;
     // Messages the adapter is inside of, and whether it is to be freed when they are done.
     int dispatchDepth_ = 0;
     bool releaseWhenDone_ = false;

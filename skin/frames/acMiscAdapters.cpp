@@ -214,6 +214,7 @@ void TacMnuWnd::PrepareCache() {
     if (cache.Empty()) return;
     const TsBackgroundSource none{nullptr, 0, 0, TransparentKey, false};
     PaintControlFace(skinData_, none, 0, RECT{0, 0, cache.Width(), cache.Height()}, POINT{0, 0}, cache, false);
+    FillMaskCornersFromBackdrop(skinData_, 0, Handle(), false);
     skinData_.BackgroundDirty = false;
 }
 

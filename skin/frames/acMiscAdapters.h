@@ -55,6 +55,7 @@ public:
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    TsCommonData* AdapterSkinData() override { return &skinData_; }
 
 private:
     LRESULT OnWindowGoing(UINT msg, WPARAM wParam, LPARAM lParam);

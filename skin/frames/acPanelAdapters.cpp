@@ -92,14 +92,6 @@ int TacPanelWnd::BorderWidth() const {
     return std::max(0, static_cast<int>((window.right - window.left) - (client.right - client.left)) / 2);
 }
 
-void TacPanelWnd::ForwardToChildren(UINT msg, WPARAM wParam, LPARAM lParam) {
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    for (HWND child : children)
-        if (IsWindow(child)) SendMessage(child, msg, wParam, lParam);
-}
-
 LRESULT TacPanelWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     TCustomPanel* panel = Panel();
     if (!panel || !(panel->ControlStyle() & csAcceptsControls)) return TacMainWnd::WndProc(msg, wParam, lParam);
@@ -108,7 +100,14 @@ LRESULT TacPanelWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT TacPanelWnd::OnSkinCommand(WPARAM wParam, LPARAM lParam) {
     switch (PanelCommand(wParam)) {
-        case kCmdSkinLoaded:
+        case kCmdSkinLoaded: {
+            // The base passes a load of its own manager on to the children.
+            const LRESULT result = TacMainWnd::WndProc(SkinCommandMessage, wParam, lParam);
+            skinData_.BackgroundDirty = true;
+            if (reinterpret_cast<TsSkinManager*>(lParam) != SkinManager())
+                ForwardToChildren(SkinCommandMessage, wParam, lParam);
+            return result;
+        }
         case kCmdRefresh: {
             const LRESULT result = TacMainWnd::WndProc(SkinCommandMessage, wParam, lParam);
             skinData_.BackgroundDirty = true;

@@ -42,7 +42,6 @@ private:
     LRESULT PanelWndProc(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT OnSkinCommand(WPARAM wParam, LPARAM lParam);
     void PaintText(RECT r, TCanvas& canvas);
-    void ForwardToChildren(UINT msg, WPARAM wParam, LPARAM lParam);
     // Width of the border around the client area.
     int BorderWidth() const;
 };

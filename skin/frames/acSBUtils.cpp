@@ -21,6 +21,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowProcs.h"
 #include "platform/win/WindowTree.h"
+#include "skin/engine/sBackdrop.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sMaskPaint.h"
@@ -394,27 +395,46 @@ void TacScrollWnd::PaintScrollBars(HDC dc) {
     if (!dc) return;
     PaintBarToWindow(SB_HORZ, dc);
     PaintBarToWindow(SB_VERT, dc);
-    if (horz_.shown && vert_.shown) {
-        // The corner shows the track's look of the horizontal bar.
-        const RECT corner = GetCornerRect();
-        TBitmap bitmap(std::max<int>(1, corner.right - corner.left), std::max<int>(1, corner.bottom - corner.top));
-        PaintSection(bitmap, SbSectionName(SB_HORZ, kSbSlotTrackAfter), RECT{0, 0, bitmap.Width(), bitmap.Height()}, 0,
-                     SB_HORZ);
-        RECT window{};
-        GetWindowRect(Handle(), &window);
-        BitBlt(dc, corner.left - window.left, corner.top - window.top, bitmap.Width(), bitmap.Height(),
-               bitmap.Canvas().Handle(), 0, 0, SRCCOPY);
-    }
+    if (horz_.shown && vert_.shown) PaintCorner(dc);
     if (ownDc) ReleaseDC(Handle(), dc);
+}
+
+// The corner between the bars shows what lies behind the window there, and on a window of its
+// own (whose corner is the window's grip) the skin's grip image.
+void TacScrollWnd::PaintCorner(HDC dc) {
+    const RECT corner = GetCornerRect();
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    const POINT at{corner.left - window.left, corner.top - window.top};
+    TBitmap bitmap(std::max<int>(1, corner.right - corner.left), std::max<int>(1, corner.bottom - corner.top), pf32bit);
+    TsBackgroundRequest backdrop;
+    GetWndBackdrop(backdrop, Handle(), false);
+    if (backdrop.Kind == 2 && backdrop.Bmp) {
+        BitBlt(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), backdrop.Bmp->Canvas().Handle(),
+               backdrop.X + at.x, backdrop.Y + at.y, SRCCOPY);
+    } else {
+        const auto colour = static_cast<TColor>(backdrop.Color);
+        bitmap.Canvas().Brush().SetColor(backdrop.Kind == 0 || backdrop.Color == TransparentKey ? clBtnFace : colour);
+        bitmap.Canvas().FillRect(RECT{0, 0, bitmap.Width(), bitmap.Height()});
+    }
+    TsSkinManager* manager = SkinManager();
+    const int grip = manager ? manager->ConstData().GripImage : -1;
+    if (!GetParent(Handle()) && manager && IsValidMaskIndex(manager->Tables(), grip)) {
+        const TsMaskData& mask = manager->Tables().Masks[static_cast<size_t>(grip)];
+        const POINT place{std::max(bitmap.Width() - MaskFrameWidth(mask), 0),
+                          std::max(bitmap.Height() - MaskStateHeight(mask), 0)};
+        DrawMaskGlyph(bitmap, place, 0, 1, mask, InitBackgroundSource(&bitmap, 0, 0));
+    }
+    BitBlt(dc, at.x, at.y, bitmap.Width(), bitmap.Height(), bitmap.Canvas().Handle(), 0, 0, SRCCOPY);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Window procedure
 
 LRESULT TacScrollWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // A print is left to the adapters over this one, which print their frames with the bars.
+    if (LRESULT answered = 0; msg != WM_PRINT && HandleWindowMessage(msg, wParam, lParam, answered)) return answered;
     switch (msg) {
-        case WM_NCDESTROY:
-        case WM_UPDATEUISTATE: return TacMainWnd::WndProc(msg, wParam, lParam);
         case WM_CAPTURECHANGED:
             // A click or drag whose mouse went elsewhere ends here; the release that we make
             // ourselves is not such a loss.

@@ -140,6 +140,7 @@ private:
     int ArrowLength(int kind) const;
     void ReadScrollInfo(TacScrollBar& bar);
     void PaintBarToWindow(int kind, HDC dc);
+    void PaintCorner(HDC dc);
     int BarState(int kind, int part) const;
     void PaintSection(TBitmap& bitmap, const char* section, RECT r, int state, int kind);
     // band: along the bar (left/right) and across it (top/bottom).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
@@ -24,6 +26,24 @@
 
 namespace parch {
 namespace {
+
+// Mirrors the bitmap in place: left to right for a vertical track's thumb, top to bottom for a
+// horizontal one.
+void MirrorTrackImage(TBitmap& image, bool vertical) {
+    const int w = image.Width(), h = image.Height();
+    if (vertical) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.ScanLine(y));
+            std::reverse(row, row + w);
+        }
+        return;
+    }
+    for (int y = 0; y < h / 2; ++y) {
+        auto* top = reinterpret_cast<std::uint32_t*>(image.ScanLine(y));
+        auto* bottom = reinterpret_cast<std::uint32_t*>(image.ScanLine(h - 1 - y));
+        std::swap_ranges(top, top + w, bottom);
+    }
+}
 
 constexpr int kSpinMouseLeft = 30;
 constexpr UINT kSpinRedraw = RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME;
@@ -301,7 +321,7 @@ void TacTrackWnd::PaintTick(TBitmap& cache, POINT p, bool horizontal) {
         DrawMaskGlyph(cache, p, MousePressed ? 1 : 0, 1, *mask, InitBackgroundSource(&cache, 0, 0));
         return;
     }
-    const RECT r = horizontal ? RECT{p.x, p.y, p.x + 1, p.y + TickHeight} : RECT{p.x, p.y, p.x + TickHeight, p.y + 1};
+    const RECT r = horizontal ? RECT{p.x, p.y, p.x + 2, p.y + TickHeight} : RECT{p.x, p.y, p.x + TickHeight, p.y + 2};
     cache.Canvas().Brush().SetColor(clBtnShadow);
     cache.Canvas().FrameRect(r);
 }
@@ -345,19 +365,11 @@ void TacTrackWnd::PaintThumb(TBitmap& cache) {
            SRCCOPY);
     TBitmap image(fw, sh, pf32bit);
     StretchBitmapRect(image, RECT{0, 0, fw, sh}, under, RECT{0, 0, under.Width(), under.Height()});
+    // The image is turned for a thumb that points up or left; what lies under it is not.
+    const bool turned = TickSide() == 1;
+    if (turned) MirrorTrackImage(image, IsVertical());
     DrawMaskGlyph(image, POINT{0, 0}, MousePressed ? 1 : 0, 1, *mask, InitBackgroundSource(&image, 0, 0));
-    if (TickSide() == 1) {
-        TBitmap mirrored(fw, sh, pf32bit);
-        for (int y = 0; y < sh; ++y)
-            for (int x = 0; x < fw; ++x) {
-                const int sx = IsVertical() ? fw - 1 - x : x;
-                const int sy = IsVertical() ? y : sh - 1 - y;
-                reinterpret_cast<std::uint32_t*>(mirrored.ScanLine(y))[x] =
-                    reinterpret_cast<const std::uint32_t*>(image.ScanLine(sy))[sx];
-            }
-        StretchBitmapRect(cache, t, mirrored, RECT{0, 0, fw, sh});
-        return;
-    }
+    if (turned) MirrorTrackImage(image, IsVertical());
     StretchBitmapRect(cache, t, image, RECT{0, 0, fw, sh});
 }
 

@@ -34,6 +34,7 @@ public:
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    TsCommonData* AdapterSkinData() override { return &skinData_; }
 
 private:
     void UpdateStates();
@@ -67,6 +68,7 @@ public:
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    TsCommonData* AdapterSkinData() override { return &skinData_; }
 
 private:
     void PaintToDC(HDC given);

@@ -266,6 +266,7 @@ void TacToolBarWnd::PrepareCache() {
     if (!skinData_.BackgroundDirty && skinData_.CacheBitmap && skinData_.CacheBitmap->Width() > 0) return;
     GetClientRect(Handle(), &clientRect_);
     UpdateWndCache(skinData_, Handle(), false, 0);
+    FillMaskCornersFromBackdrop(skinData_, 0, Handle(), false);
     const SIZE size = GetWindowGeometry(Handle()).size;
     borderWidth_ = std::max<int>(0, (size.cy - (clientRect_.bottom - clientRect_.top)) / 2);
     skinData_.BackgroundDirty = false;

@@ -19,14 +19,13 @@ public:
                   TWinControl* ownerControl);
     ~TacPaintedWnd() override;
     TsCommonData& SkinData() { return skinData_; }
-    const std::string& Text() const { return text_; }
 
 protected:
     bool Skinned() const;
     void RedrawNow();
+    TsCommonData* AdapterSkinData() override { return &skinData_; }
 
     TsCommonData skinData_{nullptr, true};
-    std::string text_;
 };
 
 class TacStaticWnd : public TacPaintedWnd {

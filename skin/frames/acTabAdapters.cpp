@@ -415,14 +415,6 @@ void TacTabControlWnd::PaintAll(HDC given) {
     if (!given) ReleaseDC(h, dc);
 }
 
-void TacTabControlWnd::ForwardToChildren(UINT msg, WPARAM wParam, LPARAM lParam) {
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    for (HWND child : children)
-        if (IsWindow(child)) SendMessage(child, msg, wParam, lParam);
-}
-
 LRESULT TacTabControlWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return TabWndProc(msg, wParam, lParam);
 }

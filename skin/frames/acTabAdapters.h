@@ -60,7 +60,6 @@ private:
     void PaintTab(int index, int state, POINT offset, TBitmap& target);
     void DrawTabToDC(int index, int state, HDC dc);
     void WriteTabFace(TBitmap& bitmap, RECT r, const std::string& text, int image, int sectionIndex, int state);
-    void ForwardToChildren(UINT msg, WPARAM wParam, LPARAM lParam);
 
     std::unique_ptr<TacSpinWnd> upDown_;
     SIZE lastPaintSize_{};

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "framework/Application.h"
 #include "platform/gdi/Blits.h"
 #include "platform/win/ListBoxClass.h"
 #include "platform/win/ListViewClass.h"
 #include "skin/frames/acListViewAdapter.h"
 #include "platform/win/ScrollBars.h"
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sPixelBlend.h"
+#include "skin/engine/sSkinTables.h"
 #include "tests/skin/frames/AdapterFamiliesFixtures.h"
 
 namespace parch {
@@ -125,6 +129,136 @@ TEST_F(AdapterFamilies, UnskinnedManagerLetsEverythingThrough) {
         DestroyWindow(h);
         manager.SkinData().SkinActive = true;
     }
+}
+
+// What every adapter answers from its skin data, and the window messages every adapter acts on
+// before its own handling: a new size marks the face for repainting, a new text is read again,
+// and a glow goes with the window.
+TEST_F(AdapterFamilies, EveryAdapterAnswersFromItsSkinDataAndFollowsItsWindow) {
+    TApplication app;
+    for (const FamilyCase& c : FamilyCases()) {
+        SCOPED_TRACE(c.name);
+        HWND h = Make(c.cls, "First", c.style, {20, 20, 220, 120}, c.exStyle);
+        std::unique_ptr<TacMainWnd> adapter = c.make(h, &manager);
+        display.PumpMessages();
+        auto ask = [&](int command, LPARAM lParam = 0) {
+            return SendMessage(h, SkinCommandMessage, SkinCommandWParam(command), lParam);
+        };
+        auto* data = reinterpret_cast<TsCommonData*>(ask(scGetCommonData));
+        ASSERT_NE(data, nullptr) << "no skin data answered";
+        EXPECT_EQ(ask(scGetApplication), reinterpret_cast<LRESULT>(&app));
+        data->SetUpdating(true);
+        EXPECT_EQ(ask(scMustPaintingWait), 1);
+        data->SetUpdating(false);
+        EXPECT_EQ(ask(scMustPaintingWait), 0);
+        TsBackgroundRequest request;
+        ask(scGetBackground, reinterpret_cast<LPARAM>(&request));
+        EXPECT_NE(request.Kind, 0) << "no backdrop answered";
+        EXPECT_NE(ask(scGetBackgroundColor), 0);
+        TacSectionInfo section{};
+        section.Name = "TRACKBAR";
+        ask(scTakeSection, reinterpret_cast<LPARAM>(&section));
+        EXPECT_EQ(data->SkinSection(), "TRACKBAR");
+
+        // A face painted through the cache is painted again at the new size.
+        const bool throughCache = data->CacheBitmap && data->CacheBitmap->Width() > 0;
+        SetWindowPos(h, nullptr, 0, 0, 236, 112, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        display.PumpMessages();
+        if (throughCache)
+            EXPECT_EQ(data->CacheBitmap->Width(), WindowRect(h).right - WindowRect(h).left) << "the old face stayed";
+        SetWindowText(h, "Second");
+        char text[16] = {};
+        GetWindowText(h, text, sizeof text);
+        EXPECT_EQ(adapter->Text(), text);
+
+        data->GlowSlot = 4711;
+        DestroyWindow(h);
+        EXPECT_EQ(data->GlowSlot, -1) << "the glow outlived its window";
+        adapter.reset();
+        display.PumpMessages();
+    }
+}
+
+TEST_F(AdapterFamilies, PrintOfAPaintedAdapterShowsItsSkinnedFace) {
+    struct PrintCase {
+        const char* name;
+        const char* cls;
+        DWORD style;
+        const char* section;
+        AdapterMaker make;
+    };
+    const PrintCase cases[] = {
+        {"static", "Static", SS_LEFT, "CHECKBOX",
+         [](HWND h, TsSkinManager* m) { return std::make_unique<TacStaticWnd>(h, m, ""); }},
+        {"track bar", "msctls_trackbar32", 0, "TRACKBAR",
+         [](HWND h, TsSkinManager* m) { return std::make_unique<TacTrackWnd>(h, m, ""); }},
+    };
+    for (const PrintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Make(c.cls, "", c.style, {20, 20, 220, 60});
+        std::unique_ptr<TacMainWnd> adapter = c.make(h, &manager);
+        display.PumpMessages();
+        const int printsBefore = own[h].Count(WM_PRINT);
+        test::MemoryPicture printed(200, 40, RGB(255, 0, 255));
+        SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+        EXPECT_EQ(own[h].Count(WM_PRINT), printsBefore) << "the window printed its own look";
+        EXPECT_EQ(printed.Pixel(1, 1), FamilyColour(c.section));
+        adapter.reset();
+        DestroyWindow(h);
+    }
+}
+
+// The corners of a frame a window painted itself show what lies behind it wherever the state's
+// frame of the skin's borders mask is key-coloured, and only there.
+TEST_F(AdapterFamilies, MaskCornersShowTheBackdropWhereTheMaskIsKeyed) {
+    constexpr std::uint32_t kFace = 0x00123456;
+    const std::uint32_t behind = static_cast<std::uint32_t>(ExchangeRedBlue(static_cast<TColor>(kFamilyBackdrop)));
+    // Three 8 x 8 frames, corners 2 pixels: frame 0 keyed at its bottom-right pixel, frame 1 at
+    // its top-left one, frame 2 nowhere.
+    TsMaskData& mask = manager.Tables().Masks.emplace_back();
+    mask.Picture = NewPf32Bitmap(24, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x) reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(y))[x] = 0x00808080;
+    reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(7))[7] = TransparentKey;
+    reinterpret_cast<std::uint32_t*>(mask.Picture->ScanLine(0))[8] = TransparentKey;
+    mask.SourceRect = RECT{0, 0, 24, 8};
+    mask.FrameCount = 3;
+    mask.LeftWidth = mask.TopWidth = mask.RightWidth = mask.BottomWidth = 2;
+    const int maskIndex = static_cast<int>(manager.Tables().Masks.size()) - 1;
+
+    HWND h = Make("Static", "", 0, {20, 20, 60, 50});
+    TsCommonData data(nullptr, true);
+    data.SetSkinManager(&manager);
+    struct Case {
+        const char* name;
+        int state;
+        bool dialogMode;
+        bool topLeftBehind;
+        bool bottomRightBehind;
+    };
+    const Case cases[] = {
+        {"first frame", 0, false, false, true},
+        {"second frame", 1, false, true, false},
+        {"a state past the last frame takes the last", 5, false, false, false},
+        {"dialog mode leaves the corners", 1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.BordersMaskIndex = maskIndex;
+        data.CacheBitmap->SetSize(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) reinterpret_cast<std::uint32_t*>(data.CacheBitmap->ScanLine(y))[x] = kFace;
+        FillMaskCornersFromBackdrop(data, c.state, h, c.dialogMode);
+        auto pixel = [&](int x, int y) {
+            return reinterpret_cast<std::uint32_t*>(data.CacheBitmap->ScanLine(y))[x] & 0xFFFFFFu;
+        };
+        EXPECT_EQ(pixel(0, 0), c.topLeftBehind ? behind : kFace);
+        EXPECT_EQ(pixel(39, 29), c.bottomRightBehind ? behind : kFace);
+        EXPECT_EQ(pixel(1, 1), kFace);
+        EXPECT_EQ(pixel(20, 15), kFace);
+    }
+    DestroyWindow(h);
 }
 
 // ---------------------------------------------------------------------------------------------

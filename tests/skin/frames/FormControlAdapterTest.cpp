@@ -13,7 +13,9 @@
 
 #include "framework/Buttons.h"
 #include "framework/ExtCtrls.h"
+#include "framework/ImgList.h"
 #include "framework/ListView.h"
+#include "framework/Menus.h"
 #include "framework/PageControl.h"
 #include "framework/StatusBar.h"
 #include "framework/StdCtrls.h"
@@ -26,10 +28,12 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/win/Compositor.h"
+#include "platform/win/HeaderClass.h"
 #include "platform/win/Messages.h"
 #include "platform/win/TabControlClass.h"
 #include "platform/win/WinMessages.h"
 #include "skin/engine/acWindowHelpers.h"
+#include "skin/engine/sBitmapUtils.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlQueries.h"
@@ -373,6 +377,98 @@ TEST_F(FormControlAdapter, SkinRemovalGivesEachControlItsOwnLookBackAndANewSkinA
     display.PumpMessages();
     for (TWinControl* control : controls) EXPECT_TRUE(IsAdapted(control)) << control->ClassName();
     delete form;
+}
+
+// The adapter paints the whole control, takes it as the hot control under the mouse, skins its
+// popup menu when it is asked for, answers the background-kind question as the control would,
+// and gives the control its style back when it leaves.
+TEST_F(FormControlAdapter, AdaptedControlIsOpaqueHotUnderTheMouseAndSkinsItsPopup) {
+    TButton* button = nullptr;
+    TPopupMenu* popup = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        button = Child<TButton>(f, 10, 40, 90, 26);
+        popup = new TPopupMenu(f);
+        popup->Items()->Add(new TMenuItem(popup));
+        button->SetPopupMenu(popup);
+    });
+    ASSERT_TRUE(IsAdapted(button));
+    ASSERT_EQ(TsSkinManager::DefaultManager(), &manager);
+    EXPECT_NE(button->ControlStyle() & csOpaque, 0u);
+
+    SendMessage(button->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(manager.ActiveControl(), button);
+
+    popup->SetOwnerDraw(false);
+    bool ownerDrawnWhenShown = false;
+    popup->OnPopup = [&](TObject*) {
+        ownerDrawnWhenShown = popup->OwnerDraw();
+        PostMessage(button->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    };
+    ASSERT_TRUE(manager.SkinnedPopups());
+    SendMessage(button->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button->Handle()), MAKELPARAM(20, 20));
+    EXPECT_TRUE(ownerDrawnWhenShown) << "the popup was shown unskinned";
+
+    // Its face is painted over what lies behind it.
+    EXPECT_EQ(SendSkinQuery(button, scDependsOnParentBackground), 1);
+
+    manager.SetActive(false);
+    display.PumpMessages();
+    ASSERT_FALSE(IsAdapted(button));
+    EXPECT_EQ(button->ControlStyle() & csOpaque, 0u) << "the control stayed opaque without its adapter";
+    delete form;
+}
+
+// A header item whose format asks for an image shows the list's small image left of its text;
+// a centred item centres image and text together.
+TEST_F(FormControlAdapter, HeaderItemsShowTheListsSmallImages) {
+    constexpr COLORREF kImage = RGB(250, 0, 0);
+    TImageList images(nullptr, 16, 16);
+    auto picture = NewPf32Bitmap(16, 16);
+    picture->Canvas().Brush().SetColor(static_cast<TColor>(kImage));
+    picture->Canvas().FillRect(RECT{0, 0, 16, 16});
+    images.Add(picture.get(), nullptr);
+    TListView* view = nullptr;
+    MakeSkinnedForm([&](TForm* f) {
+        view = Child<TListView>(f, 10, 10, 300, 150);
+        view->SetViewStyle(vsReport);
+        view->Columns().Add()->SetWidth(120);
+        view->SetSmallImages(&images);
+    });
+    auto* adapter = dynamic_cast<TacListViewWnd*>(GetAdapterOfWnd(view->Handle()));
+    ASSERT_NE(adapter, nullptr);
+    HWND header = adapter->Header();
+    ASSERT_NE(header, nullptr);
+    struct Case {
+        const char* name;
+        int format;
+        int imageLeft;  // -1: no image
+    };
+    // The text rectangle is the item inset by 4; an empty caption is 5 pixels wide.
+    const Case cases[] = {
+        {"left", HDF_LEFT | HDF_IMAGE, 4},
+        {"centred", HDF_CENTER | HDF_IMAGE, (120 - 8 - 5 - 20) / 2 + 4},
+        {"no image asked for", HDF_CENTER, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HDITEMA item{};
+        item.mask = HDI_FORMAT | HDI_IMAGE | HDI_TEXT;
+        item.fmt = c.format;
+        item.iImage = 0;
+        item.pszText = const_cast<char*>("");
+        SendMessage(header, HDM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        display.PumpMessages();
+        RECT itemRect{};
+        SendMessage(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&itemRect));
+        const test::ScreenShot shot;
+        const int middle = (itemRect.top + itemRect.bottom) / 2;
+        int first = -1;
+        for (int x = itemRect.left; x < itemRect.right && first < 0; ++x)
+            if (shot.ClientPixel(header, x, middle) == kImage) first = x - itemRect.left;
+        EXPECT_EQ(first, c.imageLeft);
+    }
+    view->SetSmallImages(nullptr);
 }
 
 TEST_F(FormControlAdapter, ChoiceFollowsTheListsTheRulesAndTheEvent) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "skin/engine/sBitmapUtils.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sMaskData.h"
+#include "skin/engine/sPixelBlend.h"
 #include "skin/engine/sSkinnedForms.h"
 #include "tests/platform/display/OnScreenCheck.h"
 #include "tests/skin/engine/PicturePath.h"
@@ -180,6 +184,44 @@ TEST_F(ScrollAdapterTest, ThumbDragsToBothEndsSendFirstAndLastPosition) {
         display.PumpMessages();
         EXPECT_EQ(requests, (std::vector<std::string>{"V 4 " + std::to_string(c.info.nMin) + " @0", "V 8 @0"}));
         EXPECT_EQ(GetCapture(), nullptr);
+        adapter.reset();
+        DestroyWindow(w);
+    }
+}
+
+// The corner between the bars shows what lies behind the window there; a window of its own
+// shows the skin's grip image in it, bottom-right.
+TEST_F(ScrollAdapterTest, CornerShowsTheBackdropAndTheGrip) {
+    constexpr COLORREF kBehind = RGB(30, 60, 90);
+    constexpr COLORREF kGrip = RGB(250, 120, 10);
+    TsMaskData& grip = manager.Tables().Masks.emplace_back();
+    grip.Picture = NewPf32Bitmap(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            reinterpret_cast<std::uint32_t*>(grip.Picture->ScanLine(y))[x] =
+                0xFF000000u | static_cast<std::uint32_t>(ExchangeRedBlue(static_cast<TColor>(kGrip)));
+    grip.SourceRect = RECT{0, 0, 4, 4};
+    grip.FrameCount = 1;
+    grip.ImageKind = ikPicture;
+    for (bool withGrip : {false, true}) {
+        SCOPED_TRACE(withGrip ? "with a grip image" : "without a grip image");
+        manager.Tables().ConstData.GripImage =
+            withGrip ? static_cast<std::int16_t>(manager.Tables().Masks.size() - 1) : std::int16_t{-1};
+        rec.SetHandler([&](HWND, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+            if (m != SkinCommandMessage || HIWORD(static_cast<DWORD>(wp)) != scGetBackground || !lp) return std::nullopt;
+            auto* request = reinterpret_cast<TsBackgroundRequest*>(lp);
+            request->Kind = 1;
+            request->Color = kBehind;
+            return 1;
+        });
+        HWND w = MakeWindow(SbInfo(0, 100, 10, 0));
+        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+        display.PumpMessages();
+        const RECT corner = adapter->GetCornerRect();
+        ASSERT_GT(corner.right - corner.left, 4);
+        const ScreenShot shot;
+        EXPECT_EQ(shot.Pixel(corner.left, corner.top), kBehind);
+        EXPECT_EQ(shot.Pixel(corner.right - 1, corner.bottom - 1), withGrip ? kGrip : kBehind);
         adapter.reset();
         DestroyWindow(w);
     }

@@ -112,8 +112,9 @@ TEST_F(SpinTrackAdapter, TrackBarTicksFollowTheTrackAndDisabledFades) {
     const int gap = ((thumb.bottom - thumb.top) - (channel.bottom - channel.top)) / 2 + 2;
     const ScreenShot shot;
     const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    // Ticks without an image of the skin are outlines two pixels wide.
     for (const int at : {ticks[3], ticks[7], ticks.back()})
-        EXPECT_EQ(shot.ClientPixel(h, at, channel.bottom + gap + 1), shadow) << at;
+        for (const int x : {at, at + 1}) EXPECT_EQ(shot.ClientPixel(h, x, channel.bottom + gap + 1), shadow) << x;
     EXPECT_EQ(shot.ClientPixel(h, 1, 1), FamilyColour("TRACKBAR"));
 
     EnableWindow(h, 0);
