@@ -169,6 +169,26 @@ TEST_F(ButtonGlyph, GlyphWithoutAlphaIsReflected) {
     }
 }
 
+// A 32-bit glyph whose alpha is zero everywhere (a bitmap saved without alpha) is drawn by its
+// colours, enabled as well as disabled: by its alpha it would not show at all.
+TEST_F(ButtonGlyph, ThirtyTwoBitGlyphWithoutAlphaShowsItsColours) {
+    button->SetImages(nullptr);
+    button->SetNumGlyphs(1);
+    button->SetDisabledKind(0);
+    button->DisabledGlyphKind = 0;
+    auto square = RedSquare(pf32bit);
+    for (int y = 0; y < 16; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(square->ScanLine(y));
+        for (int x = 0; x < 16; ++x) row[x] &= 0xFFFFFFu;
+    }
+    button->Glyph().Assign(square.get());
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        button->SetEnabled(enabled);
+        EXPECT_PRED2(WithinOne, GlyphMiddle(), 0xFF0000u);
+    }
+}
+
 TEST_F(ButtonGlyph, GreyGlyphForAnotherCanvasIsDesaturated) {
     // A 32-bit red glyph, greyed in the normal state, drawn onto a white canvas: grey, not a
     // tint toward the face colour.
