@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/display/PngFile.h"
 #include "skin/controls/sBitBtn.h"
 #include "skin/engine/acAlphaImageList.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/engine/PngFixtures.h"
 
 namespace parch {
@@ -167,6 +169,7 @@ TEST_F(ButtonGlyph, GlyphWithoutAlphaIsReflected) {
         EXPECT_EQ(PixelAt(*button->SkinData().CacheBitmap, r.left, r.top + 8) & 0xFFFFFF, kFace)
             << "the transparent colour is left out";
     }
+    EXPECT_TRUE(SavePng(button->SkinData().CacheBitmap->Handle(), test::PicturePath("button_reflected_glyph.png")));
 }
 
 // A 32-bit glyph whose alpha is zero everywhere (a bitmap saved without alpha) is drawn by its
