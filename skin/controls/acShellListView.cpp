@@ -7,6 +7,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Painting.h"
 #include "platform/win/Input.h"
+#include "skin/controls/acBusyCursor.h"
 
 namespace parch {
 
@@ -145,6 +146,7 @@ void TacCustomShellListView::SyncLinked() {
 
 void TacCustomShellListView::EnumerateFolder() {
     if (!HandleAllocated() || rootFolder_ == nullptr) return;
+    TacBusyCursor busy(*this);
     TListItems::UpdateGuard guard(Items());
     ClearFolders();
     TacFolderFill fill;

@@ -2,6 +2,7 @@
 
 #include "base/ScopedAssign.h"
 #include "base/SysUtils.h"
+#include "skin/controls/acBusyCursor.h"
 #include "skin/controls/acShellCombo.h"
 #include "skin/controls/acShellListView.h"
 #include "framework/Menus.h"
@@ -202,6 +203,7 @@ bool TacCustomShellTreeView::CanExpand(TTreeNode* node) {
 void TacCustomShellTreeView::PopulateNode(TTreeNode* node) {
     TacShellFolder* folder = FolderOf(node);
     if (!folder || !folder->ShellFolder()) return;
+    TacBusyCursor busy(*this);
     shelltree::TreeUpdateScope update(*this);
     std::shared_ptr<IEnumIDList> items;
     try {

@@ -401,7 +401,9 @@ void TsFrameAdapter::PaintCached(HDC dc) {
                 POINT bottomRight{frame_->Left() + frame_->Width() - 1, frame_->Top() + frame_->Height() - 1};
                 data.PartlyVisible = !PtInRect(&client, topLeft) || !PtInRect(&client, bottomRight);
             }
-            if (data.BackgroundDirty || !data.CacheBitmap || data.CacheBitmap->Width() == 0) PrepareCache();
+            // While the cache is to be kept, a stale picture is shown rather than rebuilt.
+            if ((data.BackgroundDirty && !data.PaintUrgent) || !data.CacheBitmap || data.CacheBitmap->Width() == 0)
+                PrepareCache();
             RECT all{0, 0, frame_->Width(), frame_->Height()};
             PaintChildControls(*frame_, data, all, all, dc, true, 0, 0);
         }

@@ -537,6 +537,13 @@ void TsPageControl::SetRotateCaptions(bool value) {
         RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
+void TsPageControl::SetActiveIsBold(bool value) {
+    activeIsBold_ = value;
+    if ((ComponentState() & csLoading) != 0 || !Visible()) return;
+    SkinData().BackgroundDirty = true;
+    if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
 void TsPageControl::UpdateCloseButtonMetrics() {
     closeWidth_ = kCloseButtonSize;
     closeHeight_ = kCloseButtonSize;
@@ -823,7 +830,7 @@ void TsPageControl::PaintTab(int pageIndex, int state, HDC dc) {
     auto bitmap = NewPf32Bitmap(width, height);
     TCanvas& canvas = bitmap->Canvas();
     canvas.Font().Assign(Font());
-    if (ActiveIsBold && page == ActivePage()) canvas.Font().SetStyle(canvas.Font().Style() | fsBold);
+    if (activeIsBold_ && page == ActivePage()) canvas.Font().SetStyle(canvas.Font().Style() | fsBold);
     canvas.Brush().SetStyle(bsClear);
     int shownState = state;
     TColor fontColor = Font().Color();

@@ -156,7 +156,9 @@ public:
     std::string PositionalSection() const;
 
     bool AccessibleDisabledPages = true;
-    bool ActiveIsBold = false;
+    // The active tab's caption is bold; a change shows at once.
+    bool ActiveIsBold() const { return activeIsBold_; }
+    void SetActiveIsBold(bool value);
     bool ShowFocus = true;
     std::string CloseBtnSkin;
     bool ShowCloseBtns() const { return showCloseBtns_; }
@@ -230,6 +232,7 @@ private:
     bool showCloseBtns_ = false;
     int tabPadding_ = 0;
     bool rotateCaptions_ = false;
+    bool activeIsBold_ = false;
     int visibleTabsAtPaint_ = 0;
     int hotTab_ = -1;
     int hotClose_ = -1;

@@ -117,7 +117,7 @@ void TsPageControl::PaintTabUnskinned(int pageIndex, int state, HDC dc) {
     auto bitmap = NewPf32Bitmap(width, height);
     TCanvas& canvas = bitmap->Canvas();
     canvas.Font().Assign(Font());
-    if (ActiveIsBold && page == ActivePage()) canvas.Font().SetStyle(canvas.Font().Style() | fsBold);
+    if (activeIsBold_ && page == ActivePage()) canvas.Font().SetStyle(canvas.Font().Style() | fsBold);
     DrawPlainTabFace(canvas, pageIndex, state, r, dc);
     canvas.Brush().SetStyle(bsClear);
     HDC face = canvas.Handle();

@@ -26,6 +26,7 @@
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/frames/sSkinMenus.h"
 
 namespace parch {
 
@@ -625,6 +626,9 @@ void TsSpeedButton::OpenDropDown() {
     if (SpeedMenuOpenFor != nullptr) return;
     StopAnimation();
     SpeedMenuOpenFor = this;
+    // The menu is drawn in the skin while the skin is active.
+    if (TsSkinManager* manager = SkinData().GetSkinManager())
+        SkinableMenusOf(*manager).HookPopupMenu(DropdownMenu, manager->Active());
     droppedDown_ = true;
     SkinData().BackgroundDirty = true;
     if (!OnClick) state_ = bsDown;

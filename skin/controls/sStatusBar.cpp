@@ -293,6 +293,7 @@ bool TsStatusBar::SkinCommand(TMessage& message) {
         }
         case scSkinRemoved: {
             if (!own) return false;
+            if (HandleAllocated() && Canvas().HandleAllocated()) SetBkMode(Canvas().Handle(), OPAQUE);
             SharedControlMessageHandler(message, &data);
             if (HandleAllocated()) RecreateWnd();
             TMessage copy = message;

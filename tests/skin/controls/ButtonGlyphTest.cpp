@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/display/PngFile.h"
 #include "skin/controls/sBitBtn.h"
 #include "skin/engine/acAlphaImageList.h"
 #include "tests/skin/controls/SkinnedControlFixtures.h"
 #include "tests/skin/engine/CommonDataFixtures.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/engine/PngFixtures.h"
 
 namespace parch {
@@ -166,6 +168,27 @@ TEST_F(ButtonGlyph, GlyphWithoutAlphaIsReflected) {
             EXPECT_EQ(below, kFace);
         EXPECT_EQ(PixelAt(*button->SkinData().CacheBitmap, r.left, r.top + 8) & 0xFFFFFF, kFace)
             << "the transparent colour is left out";
+    }
+    EXPECT_TRUE(SavePng(button->SkinData().CacheBitmap->Handle(), test::PicturePath("button_reflected_glyph.png")));
+}
+
+// A 32-bit glyph whose alpha is zero everywhere (a bitmap saved without alpha) is drawn by its
+// colours, enabled as well as disabled: by its alpha it would not show at all.
+TEST_F(ButtonGlyph, ThirtyTwoBitGlyphWithoutAlphaShowsItsColours) {
+    button->SetImages(nullptr);
+    button->SetNumGlyphs(1);
+    button->SetDisabledKind(0);
+    button->DisabledGlyphKind = 0;
+    auto square = RedSquare(pf32bit);
+    for (int y = 0; y < 16; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(square->ScanLine(y));
+        for (int x = 0; x < 16; ++x) row[x] &= 0xFFFFFFu;
+    }
+    button->Glyph().Assign(square.get());
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        button->SetEnabled(enabled);
+        EXPECT_PRED2(WithinOne, GlyphMiddle(), 0xFF0000u);
     }
 }
 

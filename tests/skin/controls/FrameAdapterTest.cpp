@@ -184,6 +184,31 @@ TEST_F(FrameAdapterFixture, PaintingWaitsWhileTheFrameIsUpdating) {
     EXPECT_FALSE(data.PaintSuspended);
 }
 
+// While the cache is to be kept (skin command 9), a frame marked out of date shows its kept
+// picture; once released, it rebuilds.
+TEST_F(FrameAdapterFixture, AKeptCacheIsShownUntilReleased) {
+    TsCommonData& data = adapter->SkinData();
+    data.SetSkinSection("FORMTITLE");  // a gradient: painted through the cache
+    data.UpdateIndexes();
+    data.BackgroundDirty = true;
+    frame->Invalidate();
+    display.PumpMessages();
+    ASSERT_TRUE(data.NeedsSkinPainting());
+    ASSERT_NE(data.CacheBitmap, nullptr);
+    const std::uint32_t marker = 0xFF123456u;
+    const int x = 4, y = frame->Height() - 4;  // a corner clear of the children
+    for (bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "released");
+        frame->Perform(SkinCommandMessage, SkinCommandWParam(scSetUrgentPainting, kept ? 1 : 0), 0);
+        test::PixelAt(*data.CacheBitmap, x, y) = marker;
+        data.BackgroundDirty = true;
+        RedrawWindow(frame->Handle(), nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE);
+        display.PumpMessages();
+        auto shown = test::ScreenImage(*form, *frame);
+        EXPECT_EQ((test::PixelAt(*shown, x, y) & 0xFFFFFF) == (marker & 0xFFFFFF), kept);
+    }
+}
+
 TEST_F(FrameAdapterFixture, PaintsTheSectionOverTheFormsBackdropAroundItsChildren) {
     struct Case {
         const char* section;

@@ -132,6 +132,19 @@ TEST_F(ShellListView, FoldersFirstThenFilesAndMasksLeaveFoldersAlone) {
 }
 
 // A view of large icons draws from the system's large icons, the other views from its small ones.
+// While the list fills itself from its folder the pointer over it is the hourglass; afterwards
+// its own cursor again.
+TEST_F(ShellListView, FillingShowsTheHourglass) {
+    CountingShellList* list = NewList(root);
+    list->SetCursor(crHandPoint);
+    std::vector<TCursor> seen;
+    list->OnAddFolder = [&](TacShellFolder*, bool&) { seen.push_back(list->Cursor()); };
+    list->Refresh();
+    ASSERT_FALSE(seen.empty());
+    for (TCursor cursor : seen) EXPECT_EQ(cursor, crHourGlass);
+    EXPECT_EQ(list->Cursor(), crHandPoint);
+}
+
 TEST_F(ShellListView, LargeIconsComeFromTheLargeSystemImages) {
     CountingShellList* list = NewList(root, vsIcon);
     auto iconWidth = [&](WPARAM which) {

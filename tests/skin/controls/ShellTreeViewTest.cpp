@@ -93,6 +93,22 @@ protected:
     TForm* form = nullptr;
 };
 
+// While a node fills itself from its folder the pointer over the tree is the hourglass;
+// afterwards its own cursor again.
+TEST_F(ShellTree, FillingANodeShowsTheHourglass) {
+    TsShellTreeView* tree = NewTree();
+    tree->SetCursor(crHandPoint);
+    std::vector<TCursor> seen;
+    tree->OnAddFolder = [&](TacShellFolder*, bool&) { seen.push_back(tree->Cursor()); };
+    TTreeNode* first = tree->Items().GetFirstNode()->GetFirstChild();
+    ASSERT_NE(first, nullptr);
+    first->Expand(false);
+    display.PumpMessages();
+    ASSERT_FALSE(seen.empty());
+    for (TCursor cursor : seen) EXPECT_EQ(cursor, crHourGlass);
+    EXPECT_EQ(tree->Cursor(), crHandPoint);
+}
+
 TEST_F(ShellTree, TheRootNodeIsExpandedAndSelected) {
     TsShellTreeView* tree = NewTree();
     TTreeNode* top = tree->Items().GetFirstNode();

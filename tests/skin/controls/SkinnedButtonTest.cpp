@@ -130,6 +130,17 @@ TEST_F(SkinnedButtons, BitButtonGlyphSpacingAndLayoutShowAtOnce) {
     test::ExpectShownAtOnce(changes, {true, true, true}, screen, settle, rebuilt);
 }
 
+// With the automatic margin (-1) a caption wider than the button is measured within the button:
+// counting the margin as -1 pixels would let it run past both edges.
+TEST_F(SkinnedButtons, AutomaticMarginMeasuresTheCaptionWithinTheButton) {
+    auto* button = NewButton<TsBitBtn>(RECT{10, 10, 70, 40}, std::string(30, 'W'));
+    ASSERT_EQ(button->Margin(), -1);
+    button->SkinData().BackgroundDirty = true;
+    button->PrepareCache();
+    EXPECT_LE(button->CaptionRect.right - button->CaptionRect.left, button->Width());
+    EXPECT_GE(button->CaptionRect.left, 0);
+}
+
 // A skinned push button answers a change of its keyboard cues as taken, the bit button not.
 TEST_F(SkinnedButtons, KeyboardCueChangesAreAnsweredByKind) {
     auto* button = NewButton<TsButton>(RECT{10, 10, 110, 40});

@@ -503,6 +503,23 @@ TEST_F(SkinnedPageControl, TheArrowsOfTabsThatDoNotFitAreSkinnedWhileTheyShow) {
     delete control;
 }
 
+TEST_F(SkinnedPageControl, ActiveIsBoldShowsAtOnce) {
+    TsPageControl* control = NewControl({ttTab, ttTab});
+    display.PumpMessages();
+    auto screen = [&] { return test::ScreenImage(*form, *control); };
+    auto settle = [&] { display.PumpMessages(); };
+    auto rebuilt = [&] {
+        control->SkinData().BackgroundDirty = true;
+        return test::RepaintedImage(display, *form, *control);
+    };
+    const std::vector<test::ShownChange> changes = {
+        {"bold on", [&] { control->SetActiveIsBold(true); }},
+        {"bold off", [&] { control->SetActiveIsBold(false); }},
+    };
+    test::ExpectShownAtOnce(changes, {true, true}, screen, settle, rebuilt);
+    delete control;
+}
+
 TEST_F(SkinnedPageControl, RotatedCaptionsMakeLongTabsWithUprightText) {
     TsPageControl* control = NewControl({ttTab, ttTab});
     control->SetRotateCaptions(true);

@@ -197,6 +197,23 @@ TEST_F(PlainScrollBox, BordersWiderThanTheFrameReachIntoTheClientArea) {
     EXPECT_EQ(test::PixelAt(*shown, 60, 45) & 0xFFFFFF, 0x00A000u);
 }
 
+// A plain section without borders keeps its own colour; only a see-through one shows the
+// parent's.
+TEST_F(PlainScrollBox, PlainSectionKeepsItsOwnColour) {
+    auto section = test::MakeSection("PANEL_LOW", 0x00A000, 0);
+    test::LoadSections(manager, {section});
+    TForm* form = MakeForm(200, 160);
+    form->SetColor(static_cast<TColor>(0x0000FF));
+    Show(form);
+    auto* box = Child<TsScrollBox>(form, 10, 10, 120, 90);
+    box->SkinData().UpdateIndexes();
+    box->HandleNeeded();
+    ASSERT_FALSE(box->SkinData().NeedsSkinPainting());
+    box->Invalidate();
+    display.PumpMessages();
+    EXPECT_EQ(test::PixelAt(*test::ScreenImage(*form, *box), 60, 45) & 0xFFFFFF, 0x00A000u);
+}
+
 TEST_F(SkinnedScrollBox, ConstrainedResizeGetsTheLimitsAndMayChangeThem) {
     struct Case {
         const char* name;

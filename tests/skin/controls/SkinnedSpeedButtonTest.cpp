@@ -79,6 +79,7 @@ TEST_F(SkinnedSpeedButton, DropDownStyleWidensAndItsArrowPartOpensTheMenu) {
     display.MouseDown();
     display.PumpMessages();
     EXPECT_EQ(menu.Popups, 1);
+    EXPECT_TRUE(menu.OwnerDraw()) << "the menu is drawn in the skin";
     EXPECT_EQ(menu.At.y, At(button, 0, button->Height() + 1).y);
     EXPECT_TRUE(app.ShowHint) << "the menu took the release";
     display.MouseUp();
