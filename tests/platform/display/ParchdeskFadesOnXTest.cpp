@@ -297,7 +297,10 @@ TEST_P(ParchdeskFadesOnX, OpenDialogFadesIn) {
 // Switched off, an open fault: the About box comes up in one step. It places no provider, and as
 // a form with an owner the skin manager's hook gives it one when it is activated, which its
 // showing does: by then the show that would fade it has begun. Only forms that place a
-// provider, or that are caught when their window is made, fade in.
+// provider, or that are caught when their window is made, fade in. Given a provider of its own
+// from its constructor, the box does run its show, but the picture faded in has an empty client
+// (the panels, picture and labels missing) and the box's frame stands at full strength around it
+// from the first frame: the children are not in the picture taken at the start of the show.
 TEST_P(ParchdeskFadesOnX, DISABLED_AboutBoxFadesIn) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     Save(screen_->Capture(home_), "before");
