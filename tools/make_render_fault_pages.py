@@ -15,7 +15,7 @@ inside pixels, a JPEG image wider than the drawing service takes, a Flate stream
 method in its header and a file with a long preamble before its header; images masked by CCITT
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
-make_jbig2_fixtures.py). A block of its own writes
+make_jbig2_fixtures.py), and light grids of hairlines. A block of its own writes
 files that other readers open although they are damaged or unusual (content streams whose /Length
 is missing or wrong, and more), some of them byte by byte, where pikepdf would mend the fault.
 
@@ -860,6 +860,18 @@ def inline_images(pages):
     pages.save(pdf, "inline-images.pdf", "2,032 inline images", peers=("pdftoppm", "mutool"))
 
 
+def hairline_grids(pages):
+    """Light grids of lines 0 and 0.1 points wide on whole points, where a pixel edge falls at 72
+    and 96 dpi: the peers draw each line one whole pixel wide at full strength."""
+    pdf = pikepdf.new()
+    for width in (b"0", b"0.1"):
+        parts = [width + b" w 0.8 G"]
+        parts += [b"%d 0 m %d 150 l S" % (x, x) for x in range(0, 300, 9)]
+        parts += [b"0 %d m 300 %d l S" % (y, y) for y in range(0, 150, 9)]
+        add_page(pdf, b"\n".join(parts))
+    pages.save(pdf, "hairline-grids.pdf", "light grids of hairlines on pixel edges")
+
+
 # --- files other readers open: stream lengths, boxes, headers, page trees, attachments ----------
 # Written byte by byte where pikepdf would mend the fault on saving.
 
@@ -1399,7 +1411,7 @@ def main():
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
                  truetype_without_widths, vertical_writing, arabic_text, truetype_lookups,
                  symbol_not_embedded, cid_truetype_far_glyphs,
-                 opentype_in_fontfile3, vertical_embedded_cmap) + OTHER_READERS_FILES:
+                 opentype_in_fontfile3, vertical_embedded_cmap, hairline_grids) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

@@ -197,6 +197,9 @@ public:
     // Keeps the decoded bitmap of an unmasked sample image instead of turning it into a PNG
     // stream: for page writers that read the pixels themselves (EPS).
     bool KeepBitmap = false;
+    // Drawn once and dropped (an inline image): the bitmap is drawn as it is, never packed into
+    // a PNG stream to be kept small in a cache.
+    bool DrawnOnce = false;
     std::uint8_t EncodedKind = kEncodedNone;
     double DisplayedWidth = 0;  // set by the renderer for its own use
     double DisplayedHeight = 0;

@@ -620,7 +620,7 @@ void TPDFImageDecoder::FinishSampleColors(bool complete) {
     if (MaskKind == kMaskNone && !IsMaskDecoder && !KeepEncoded && Bitmap) {
         // The memory goes too: the decoder may stay cached long after.
         std::string().swap(Data);
-        if (!KeepBitmap) EncodeBitmapAsPNG();
+        if (!KeepBitmap && !DrawnOnce) EncodeBitmapAsPNG();
     }
 }
 

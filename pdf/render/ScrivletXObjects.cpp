@@ -247,6 +247,7 @@ void TPDFContentRun::PaintInlineImage() {
     TPDFImageDecoder decoder;
     SetUpDecoder(decoder, corner1, corner2, corner4);
     std::tie(decoder.DeviceWidth, decoder.DeviceHeight) = DeviceSidesOf(corner1, corner2, corner4);
+    decoder.DrawnOnce = true;
     decoder.LoadInlineImage(image, renderer_.Structure);
     // Inline images have no identity to share: the empty name has the writer define each afresh.
     DrawDecodedImage(decoder, {}, corner1, corner2, corner3, corner4);

@@ -779,8 +779,15 @@ bool AntiAliasedGraphics::FillCoverages(const std::vector<AaPlacedCoverage>& pie
 bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     if (path.PointCount() == 0) return false;
     if (recording_) return recording_->DrawPath(path, pen);
-    const double width = pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0;
+    // Pens of a pixel or thinner draw one pixel wide, on whole pixels: a hairline on a pixel edge
+    // would otherwise spread over two pixels at half strength, and a light one all but vanish.
+    // Its ends, moved to pixel centres too, are squared so that the end pixels are whole as well.
+    const bool hairline = !(pen.width > 1 + 1e-9) || !std::isfinite(pen.width);
+    const double width = hairline ? 1.0 : pen.width;
     DevicePoints(path, pathPoints_);
+    if (hairline) {
+        for (AaPoint& p : pathPoints_) p = {std::floor(p.x) + 0.5, std::floor(p.y) + 0.5};
+    }
     // A miter reaches at most half the width times the limit beyond its corner.
     const Box box = BoundsOf(pathPoints_, width / 2 * std::max(1.0, std::min(pen.miterLimit, 100.0)) + 1);
     const AreaContext area = LoadArea(box.x1, box.y1, box.x2, box.y2, AreaSurface::TargetSized);
@@ -788,11 +795,13 @@ bool AntiAliasedGraphics::DrawPath(const AaPath& path, const AaPen& pen) {
     cairo_t* cr = area.get();
     AppendDevicePath(cr, path, pathPoints_, AreaShift());
     cairo_set_line_width(cr, width);
-    cairo_set_line_cap(cr, AaCairoCap(pen.cap));
+    cairo_set_line_cap(cr, hairline && pen.cap == AaLineCap::Flat ? CAIRO_LINE_CAP_SQUARE : AaCairoCap(pen.cap));
     cairo_set_line_join(cr, AaCairoJoin(pen.join));
     cairo_set_miter_limit(cr, std::isfinite(pen.miterLimit) ? std::clamp(pen.miterLimit, 1.0, 100.0) : 10.0);
-    const std::vector<double> dashes = AaDashLengths(pen, width);
-    const double offset = std::isfinite(pen.dashOffset * width) ? pen.dashOffset * width : 0.0;
+    // Dashes keep the lengths of the pen's own width.
+    const double dashUnit = pen.width > 0 && std::isfinite(pen.width) ? pen.width : 1.0;
+    const std::vector<double> dashes = AaDashLengths(pen, dashUnit);
+    const double offset = std::isfinite(pen.dashOffset * dashUnit) ? pen.dashOffset * dashUnit : 0.0;
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset);
     AaSetSource(cr, pen.argb);
     cairo_stroke(cr);

@@ -78,7 +78,7 @@ private:
 
 struct AaPen {
     std::uint32_t argb = 0xFF000000;
-    double width = 1;  // pixels; 0 or less draws the thinnest line, one pixel wide
+    double width = 1;  // pixels; 1 or less (0 too) draws the thinnest line, one whole pixel wide
     // Dash and gap lengths and the offset into them, in multiples of the width. An empty
     // pattern, or one that cannot be drawn (a negative, non-finite or all-zero entry), is solid.
     std::vector<double> dashes;

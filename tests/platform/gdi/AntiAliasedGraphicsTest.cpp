@@ -167,14 +167,40 @@ TEST(AntiAliasedGraphics, UndrawableDashPatternsDrawSolidAndLaterDrawingStillWor
     }
 }
 
+// Pens of a pixel or thinner draw one whole pixel, as other readers draw hairlines: a line on a
+// pixel edge used to spread over two pixels at half strength, and a thinner pen's line to fade
+// to a trace. The ends are whole pixels too; a wider pen keeps its edges.
+TEST(AntiAliasedGraphics, PensOfAPixelOrThinnerDrawOneWholePixel) {
+    const std::string hairline = Rows({"..#..", "..#..", "..#..", "....."});
+    const struct {
+        double width;
+        double x;
+        std::string picture;
+    } cases[] = {
+        {0, 2, hairline},
+        {0.1, 2, hairline},
+        {1, 2, hairline},
+        {0.5, 2.7, hairline},
+        {2, 2, Rows({".##..", ".##..", ".....", "....."})},
+    };
+    for (const auto& c : cases) {
+        Surface s(5, 4);
+        s.Fill(test::kWhite);
+        AaPen pen;
+        pen.width = c.width;
+        ASSERT_TRUE(AaTestGraphics(s)->DrawPath(AaTestLine(c.x, 0, c.x, 2), pen));
+        EXPECT_EQ(s.Picture(test::kBlack), c.picture) << c.width;
+    }
+}
+
 TEST(AntiAliasedGraphics, FarAwayCoordinatesDoNotWrapAround) {
     Surface s(8, 4);
     s.Fill(test::kWhite);
     auto g = AaTestGraphics(s);
     ASSERT_TRUE(g->FillPath(AaTestRectangle(-1e12, 1, 1e12, 2), kAaTestBlack));
     ASSERT_TRUE(g->FillPath(AaTestRectangle(-1, 3, 9e6, 4), kAaTestBlack));
-    AaPen pen;
-    ASSERT_TRUE(g->DrawPath(AaTestLine(std::nan(""), 0.5, 2, 0.5), pen));
+    AaPen pen;  // a hairline: its end pixel, the one at x = 1, is drawn whole
+    ASSERT_TRUE(g->DrawPath(AaTestLine(std::nan(""), 0.5, 1, 0.5), pen));
     EXPECT_EQ(s.Picture(test::kBlack), Rows({"##......", "########", "........", "########"}));
 }
 
