@@ -1,6 +1,7 @@
 #include "skin/controls/acShellCtrls.h"
 
 #include "base/SysUtils.h"
+#include "platform/gdi/Utf8Text.h"
 #include "skin/controls/acShellCombo.h"
 
 namespace parch {
@@ -9,14 +10,6 @@ namespace acshell {
 
 char FoldAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Equally long texts, each mask character anyChar or the same letter.
-bool SameLengthMatch(std::string_view name, std::string_view mask, char anyChar) {
-    if (name.size() != mask.size()) return false;
-    for (std::size_t i = 0; i < mask.size(); ++i)
-        if (mask[i] != anyChar && FoldAscii(mask[i]) != FoldAscii(name[i])) return false;
-    return true;
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
@@ -39,27 +32,54 @@ bool AcceptedByFileMask(std::string_view fileMask, std::string_view name) {
 
 }  // namespace acshell
 
-bool MaskMatches(std::string_view name, std::string_view mask, char anyChar, char anyRun) {
+namespace acshell {
+
+// Capitals of the letters a mask compares without regard to case: the ASCII letters and the
+// Cyrillic ones (those of the Cyrillic code page among them).
+char32_t FoldLetter(char32_t c) {
+    if (c >= U'a' && c <= U'z') return c - U'a' + U'A';
+    if (c >= 0x0430 && c <= 0x044F) return c - 0x20;  // а..я
+    if (c >= 0x0450 && c <= 0x045F) return c - 0x50;  // ѐ..џ: ё, ђ, ѓ, є, ѕ, і, ї, ј, љ, њ, ћ, ќ, ў
+    if (c == 0x0491) return 0x0490;                   // ґ
+    return c;
+}
+
+bool SameLengthLetters(std::u32string_view name, std::u32string_view mask, char32_t anyChar) {
+    if (name.size() != mask.size()) return false;
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        if (mask[i] != anyChar && FoldLetter(mask[i]) != FoldLetter(name[i])) return false;
+    return true;
+}
+
+}  // namespace acshell
+
+// Compared character by character (not byte by byte), so "?" stands for one letter of any script.
+bool MaskMatches(std::string_view nameText, std::string_view maskText, char anyCharByte, char anyRunByte) {
+    const std::u32string nameCodes = DecodeUtf8(nameText), maskCodes = DecodeUtf8(maskText);
+    const std::u32string_view name = nameCodes;
+    const std::u32string_view mask = maskCodes;
+    const auto anyChar = static_cast<char32_t>(static_cast<unsigned char>(anyCharByte));
+    const auto anyRun = static_cast<char32_t>(static_cast<unsigned char>(anyRunByte));
     std::size_t firstRun = mask.find(anyRun);
-    if (firstRun == std::string_view::npos) return !name.empty() && acshell::SameLengthMatch(name, mask, anyChar);
-    std::string_view head = mask.substr(0, firstRun);
-    if (name.size() < head.size() || !acshell::SameLengthMatch(name.substr(0, head.size()), head, anyChar))
+    if (firstRun == std::u32string_view::npos) return !name.empty() && acshell::SameLengthLetters(name, mask, anyChar);
+    std::u32string_view head = mask.substr(0, firstRun);
+    if (name.size() < head.size() || !acshell::SameLengthLetters(name.substr(0, head.size()), head, anyChar))
         return false;
-    std::string_view rest = name.substr(head.size());
-    std::string_view pattern = mask.substr(firstRun);
+    std::u32string_view rest = name.substr(head.size());
+    std::u32string_view pattern = mask.substr(firstRun);
     std::size_t lastRun = pattern.rfind(anyRun);
-    std::string_view tail = pattern.substr(lastRun + 1);
+    std::u32string_view tail = pattern.substr(lastRun + 1);
     pattern = pattern.substr(0, lastRun + 1);
     // The segments between runs, each taken at its first place in what is left.
     while (!pattern.empty()) {
         std::size_t start = pattern.find_first_not_of(anyRun);
-        if (start == std::string_view::npos) break;
+        if (start == std::u32string_view::npos) break;
         std::size_t end = pattern.find(anyRun, start);
-        std::string_view segment = pattern.substr(start, end - start);
+        std::u32string_view segment = pattern.substr(start, end - start);
         pattern.remove_prefix(end);
         bool found = false;
         for (std::size_t at = 0; at + segment.size() <= rest.size(); ++at) {
-            if (acshell::SameLengthMatch(rest.substr(at, segment.size()), segment, anyChar)) {
+            if (acshell::SameLengthLetters(rest.substr(at, segment.size()), segment, anyChar)) {
                 rest.remove_prefix(at + segment.size());
                 found = true;
                 break;
@@ -68,7 +88,7 @@ bool MaskMatches(std::string_view name, std::string_view mask, char anyChar, cha
         if (!found) return false;
     }
     return rest.size() >= tail.size() &&
-           acshell::SameLengthMatch(rest.substr(rest.size() - tail.size()), tail, anyChar);
+           acshell::SameLengthLetters(rest.substr(rest.size() - tail.size()), tail, anyChar);
 }
 
 std::vector<std::unique_ptr<TacShellFolder>> EnumerateShellFolder(TacShellFolder& root, const TacFolderFill& fill) {

@@ -646,6 +646,14 @@ TEST(ShellFolderFill, MasksMatchAsTheirCharactersSay) {
         {"ba", "a*", false},
         {"abcabd", "*ab?", true},
         {"ab", "*a*b*", true},
+        // Letters of other scripts: "?" is one character, Cyrillic compares without case.
+        {"я.pdf", "?.pdf", true},
+        {"ОТЧЁТ.PDF", "отчёт.*", true},
+        {"отчёт.pdf", "ОТЧЁТ.PDF", true},
+        {"Ґанок.txt", "ґ*", true},
+        {"éa", "?a", true},
+        {"éa", "Éa", false},  // only ASCII and Cyrillic letters fold
+        {"яя", "?", false},
     };
     for (const auto& c : cases) EXPECT_EQ(MaskMatches(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
 }

@@ -218,6 +218,14 @@ TEST_F(SkinnedComboBox, ListGetsItsAdapterOnceAndLosesItWithTheSkin) {
     EXPECT_EQ(combo->ListAdapter(), nullptr);
 }
 
+// The list shows DropDownCount lines: 16 from the start, and a later count reaches the window.
+TEST_F(SkinnedComboBox, DropDownCountReachesTheWindow) {
+    ProbedComboBox* combo = NewCombo(csDropDownList, {"one", "two"});
+    EXPECT_EQ(SendMessage(combo->Handle(), CB_GETMINVISIBLE, 0, 0), 16);
+    combo->SetDropDownCount(5);
+    EXPECT_EQ(SendMessage(combo->Handle(), CB_GETMINVISIBLE, 0, 0), 5);
+}
+
 TEST_F(SkinnedComboBox, ButtonRectanglesByStyleAndReading) {
     ProbedComboBox* combo = NewCombo(csDropDown, {});
     const int b = GetSystemMetrics(SM_CXVSCROLL) + 1;

@@ -186,16 +186,26 @@ TEST_F(SkinnedSpeedButton, ChangedImageListContentsShowAtOnce) {
     test::ExpectShownAtOnce(changes, {true}, screen, settle, rebuilt);
 }
 
-TEST_F(SkinnedSpeedButton, WindowlessSiblingOverTheButtonStaysOnTopOfItsRepaint) {
-    auto* picture = Child<TImage>(form, 60, 30, 40, 10);
-    picture->Picture().Bitmap().Assign(test::FilledBitmap(40, 10, 0xFFFFFF00u).get());
-    display.PumpMessages();
-    auto underPicture = [&] { return PixelAt(*test::ScreenImage(*form, *button), 50, 15) & 0xFFFFFF; };
-    ASSERT_EQ(underPicture(), 0xFFFF00u);
-    MoveTo(button, 10, 10);  // the hot look is painted at once
-    ASSERT_EQ(button->CurrentState(), 1);
-    EXPECT_EQ(underPicture(), 0xFFFF00u) << "the picture over the button was covered";
-    EXPECT_EQ(PixelAt(*test::ScreenImage(*form, *button), 5, 5) & 0xFFFFFF, 0x0000A0u) << "the hot face";
+// A repaint of the button alone keeps a windowless sibling above it on top, and one beneath it
+// beneath.
+TEST_F(SkinnedSpeedButton, WindowlessSiblingsKeepTheirPlaceAboveOrBeneathItsRepaint) {
+    for (bool above : {true, false}) {
+        SCOPED_TRACE(above ? "above" : "beneath");
+        auto* picture = Child<TImage>(form, 60, 30, 40, 10);
+        picture->Picture().Bitmap().Assign(test::FilledBitmap(40, 10, 0xFFFFFF00u).get());
+        if (!above) button->BringToFront();
+        display.PumpMessages();
+        auto underPicture = [&] { return PixelAt(*test::ScreenImage(*form, *button), 50, 15) & 0xFFFFFF; };
+        const std::uint32_t normal = above ? 0xFFFF00u : 0x00A000u;
+        ASSERT_EQ(underPicture(), normal);
+        MoveTo(button, 10, 10);  // the hot look is painted at once
+        ASSERT_EQ(button->CurrentState(), 1);
+        EXPECT_EQ(underPicture(), above ? 0xFFFF00u : 0x0000A0u);
+        EXPECT_EQ(PixelAt(*test::ScreenImage(*form, *button), 5, 5) & 0xFFFFFF, 0x0000A0u) << "the hot face";
+        MoveTo(form, 250, 100);
+        delete picture;
+        display.PumpMessages();
+    }
 }
 
 TEST_F(SkinnedSpeedButton, OnlyOneWindowlessControlIsHot) {
