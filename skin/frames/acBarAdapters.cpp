@@ -449,6 +449,20 @@ LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_ERASEBKGND: return 1;
         case WM_NCPAINT: PaintBorder(nullptr); return 0;
+        case WM_PRINT:
+            if (HDC dc = reinterpret_cast<HDC>(wParam)) {
+                // The frame from the cache, then the bar's client painted inside it.
+                if (skinData_.BackgroundDirty) PaintCache();
+                PaintBorder(dc);
+                const RECT client = ClientRectInWindow();
+                const int saved = SaveDC(dc);
+                OffsetWindowOrgEx(dc, -client.left, -client.top, nullptr);
+                IntersectClipRect(dc, 0, 0, client.right - client.left, client.bottom - client.top);
+                SendMessage(h, WM_PAINT, wParam, 0);
+                RestoreDC(dc, saved);
+                return 0;
+            }
+            break;
         case WM_NOTIFY:
         case CN_NOTIFY:
             if (lParam) {

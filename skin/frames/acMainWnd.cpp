@@ -244,7 +244,7 @@ bool TacMainWnd::HandleWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
         case WM_PRINT:
             // The adapters' paint handlers draw the whole window into a DC given in WParam. An
             // unskinned window keeps its own print, frame and children included.
-            if (!SkinActive() || !AdapterSkinData()) return false;
+            if (TsCommonData* data = AdapterSkinData(); !SkinActive() || !data || !data->IsSkinned(true)) return false;
             result = SendMessage(handle_, WM_PAINT, wParam, lParam);
             return true;
         default: return false;

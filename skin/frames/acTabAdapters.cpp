@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/PageControl.h"
+#include "framework/WinControls.h"
 #include "framework/graphics/Bitmap.h"
 #include "platform/gdi/Blits.h"
 #include "platform/gdi/DeviceContext.h"
@@ -25,6 +27,7 @@
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sBackdrop.h"
 #include "skin/engine/sConst.h"
+#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
@@ -537,6 +540,7 @@ void TacPageControlWnd::AdaptPages() {
         if (IsUpDownWindow(child)) continue;
         if (SendMessage(child, SkinCommandMessage, MAKEWPARAM(0, kCmdIsSkinned), 0) == 1) continue;
         pages_.push_back(std::make_unique<TacPageWnd>(child, SkinManager(), "CHECKBOX"));
+        pages_.back()->Page = dynamic_cast<TTabSheet*>(TWinControl::FindControl(child));
     }
 }
 
@@ -563,6 +567,13 @@ LRESULT TacPageControlWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             AdaptPages();
             PaintAll(reinterpret_cast<HDC>(wParam));
             return 0;
+        case TCM_SETCURSEL:
+            // The page brought forward may be new, and so may the controls on it.
+            if (TWinControl* owner = OwnerControl()) {
+                AdaptPages();
+                RequestControlAdapter(owner);
+            }
+            break;
         default: break;
     }
     return TabWndProc(msg, wParam, lParam);
@@ -601,9 +612,20 @@ void TacPageWnd::PaintPage(HDC dc) {
 LRESULT TacPageWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!Skinned()) return TacMainWnd::WndProc(msg, wParam, lParam);
     const HWND h = Handle();
+    const bool mine = msg == SkinCommandMessage && reinterpret_cast<TsSkinManager*>(lParam) == SkinManager();
     switch (msg) {
         case SkinCommandMessage:
             switch (TabCommandOf(wParam)) {
+                case kCmdSkinLoaded:
+                    // The base passes a load of the page's own manager on to its controls.
+                    if (!mine) ForwardToChildren(msg, wParam, lParam);
+                    break;
+                case kCmdSkinRemoved:
+                case kCmdRefresh:
+                    // The controls on the page hear of the skin's change too.
+                    if (mine) InvalidateRect(h, nullptr, 1);
+                    ForwardToChildren(msg, wParam, lParam);
+                    break;
                 case kCmdIsSkinned: return 1;
                 case kTabCmdUpdating: return skinData_.PaintSuspended ? 1 : 0;
                 case scGetBackground:
@@ -619,7 +641,6 @@ LRESULT TacPageWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                         return 1;
                     }
                     return 0;
-                case kCmdRefresh: InvalidateRect(h, nullptr, 1); break;
                 default: break;
             }
             break;
@@ -639,7 +660,10 @@ LRESULT TacPageWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_NCPAINT: return 0;
-        case WM_PRINT: PaintPage(reinterpret_cast<HDC>(wParam)); return 0;
+        case WM_PRINT:
+            // The page's background, then whatever paints on it.
+            PaintPage(reinterpret_cast<HDC>(wParam));
+            return SendMessage(h, WM_PAINT, wParam, lParam);
         default: break;
     }
     return TacMainWnd::WndProc(msg, wParam, lParam);

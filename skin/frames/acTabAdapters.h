@@ -66,6 +66,7 @@ private:
 };
 
 class TacPageWnd;
+class TTabSheet;
 
 class TacPageControlWnd : public TacTabControlWnd {
 public:
@@ -88,6 +89,8 @@ public:
     TacPageWnd(HWND handle, TsSkinManager* manager, const std::string& section, TWinControl* ownerControl = nullptr);
     // Paints the page from its parent's backdrop into the DC.
     void PaintPage(HDC dc);
+    // The framework's tab sheet the page window belongs to; null for a bare window.
+    TTabSheet* Page = nullptr;
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -121,10 +121,14 @@ TEST_F(AdapterFamilies, UnskinnedManagerLetsEverythingThrough) {
         manager.SkinData().SkinActive = true;
         std::unique_ptr<TacMainWnd> adapter = c.make(h, &manager);
         manager.SkinData().SkinActive = false;
-        // Without a skin the window's own procedure answers its painting itself.
+        // Without a skin the window's own procedure answers its painting itself, its print too
+        // (frame and children included).
         UpdateWindow(h);
         RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ERASE);
         EXPECT_GT(own[h].Count(WM_PAINT), 0);
+        test::MemoryPicture printed(200, 100);
+        SendMessage(h, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_NONCLIENT | PRF_CLIENT);
+        EXPECT_EQ(own[h].Count(WM_PRINT), 1);
         adapter.reset();
         DestroyWindow(h);
         manager.SkinData().SkinActive = true;

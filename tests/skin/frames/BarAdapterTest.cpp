@@ -149,6 +149,35 @@ TEST_F(FrameworkBarAdapter, ToolBarButtonsAreDrawnByTheAdapterWhileItStands) {
     EXPECT_FALSE(bar->OnAdvancedCustomDrawButton);
 }
 
+// Printed, a tool bar with a border shows the skin's frame from the cache around its client,
+// its buttons drawn inside the client where the screen shows them.
+TEST_F(FrameworkBarAdapter, PrintedToolBarHasItsFrameAndButtonsInPlace) {
+    TForm* form = MakeForm(400, 200);
+    auto* bar = Child<TToolBar>(form, 0, 0, 400, 40);
+    bar->SetBorderWidth(4);
+    bar->SetShowCaptions(true);
+    auto* button = new TToolButton(form);
+    button->SetParent(bar);
+    button->SetText("B");
+    Show(form);
+    auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+    display.PumpMessages();
+    RECT item{};
+    SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    POINT origin{0, 0};
+    ClientToScreen(bar->Handle(), &origin);
+    RECT window{};
+    GetWindowRect(bar->Handle(), &window);
+    const POINT edge{origin.x - window.left, origin.y - window.top};
+    ASSERT_GT(edge.x, 0) << "the bar has no border to print";
+    test::MemoryPicture printed(400, 40, RGB(255, 0, 255));
+    SendMessage(bar->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_NONCLIENT | PRF_CLIENT);
+    EXPECT_NE(printed.Pixel(0, 0), RGB(255, 0, 255)) << "no frame printed";
+    EXPECT_EQ(printed.Pixel(edge.x + item.left + 1, edge.y + item.top + 1), PanelColour("TOOLBUTTON"));
+    adapter.reset();
+}
+
 // An adapter that left the bar's chain before being freed can no longer clear the bar's draw
 // events; they stay on the bar and must neither reach the freed adapter nor paint the skin.
 TEST_F(FrameworkBarAdapter, ToolBarDrawsItselfAfterAnAdapterThatLeftFirstIsFreed) {

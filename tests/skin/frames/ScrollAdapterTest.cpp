@@ -227,6 +227,42 @@ TEST_F(ScrollAdapterTest, CornerShowsTheBackdropAndTheGrip) {
     }
 }
 
+// Only a window of its own answers its corner as the sizing grip: the system sizes the window
+// that answers it, so a child filling its form's bottom-right corner would size itself there.
+TEST_F(ScrollAdapterTest, OnlyAWindowOfItsOwnTakesItsCornerForTheGrip) {
+    HWND form = rec.Create("form", WS_POPUP | WS_VISIBLE | WS_THICKFRAME, nullptr, {100, 100, 400, 400});
+    RECT client{};
+    GetClientRect(form, &client);
+    struct Case {
+        const char* name;
+        HWND parent;
+        LRESULT expected;
+    };
+    const Case cases[] = {{"window of its own", nullptr, HTBOTTOMRIGHT}, {"child at its form's corner", form, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD style = (c.parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL;
+        HWND w = rec.Create("bars", style, c.parent, c.parent ? client : RECT{100, 100, 300, 300});
+        for (int bar : {SB_VERT, SB_HORZ}) {
+            SCROLLINFO info = SbInfo(0, 99, 20, 0);
+            info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
+            SetScrollInfo(w, bar, &info, 1);
+        }
+        adapter = std::make_unique<TacScrollWnd>(w, &manager, "", true);
+        display.PumpMessages();
+        const RECT corner = adapter->GetCornerRect();
+        const POINT middle{(corner.left + corner.right) / 2, (corner.top + corner.bottom) / 2};
+        const LRESULT hit = SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM(middle.x, middle.y));
+        if (c.expected)
+            EXPECT_EQ(hit, c.expected);
+        else
+            EXPECT_NE(hit, HTBOTTOMRIGHT);
+        adapter.reset();
+        DestroyWindow(w);
+    }
+    DestroyWindow(form);
+}
+
 TEST_F(ScrollAdapterTest, HeldArrowRepeatsOnTheClockAndPausesOffIt) {
     MakeWindow(SbInfo(0, 100, 10, 30));
     RecordRequests();

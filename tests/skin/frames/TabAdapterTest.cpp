@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/win/TabControlClass.h"
@@ -185,6 +186,36 @@ TEST_F(TabAdapters, PagesShowTheControlsFaceBehindThem) {
     DestroyWindow(later);
     adapter.reset();
     EXPECT_EQ(GetProp(pageWindow, kAdapterProperty), nullptr);
+}
+
+// A skin loaded, removed or refreshed reaches the controls on a page once, whichever manager
+// it comes from; a print of the page shows the control's face behind it.
+TEST_F(TabAdapters, PagesPassSkinChangesOnToTheirControls) {
+    HWND h = MakeTabs(0, {20, 20, 320, 220}, 2);
+    RECT page{0, 0, 300, 200};
+    SendMessage(h, TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&page));
+    HWND pageWindow = rec.Create("page", WS_CHILD | WS_VISIBLE, h, page);
+    HWND control = rec.Create("control", WS_CHILD | WS_VISIBLE, pageWindow, {4, 4, 60, 30});
+    int heard = 0;
+    rec.SetHandler([&](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (w == control && m == SkinCommandMessage) ++heard;
+        return std::nullopt;
+    });
+    auto adapter = std::make_unique<TacPageControlWnd>(h, &manager, "");
+    ASSERT_EQ(adapter->Pages().size(), 1u);
+    TsSkinManager other;
+    for (TsSkinManager* from : {&manager, &other})
+        for (int command : {scSkinLoaded, scRefreshFromSkin, scSkinRemoved}) {
+            SCOPED_TRACE(std::to_string(command) + (from == &manager ? " of the page's manager" : " of another"));
+            heard = 0;
+            SendMessage(pageWindow, SkinCommandMessage, SkinCommandWParam(command), reinterpret_cast<LPARAM>(from));
+            EXPECT_EQ(heard, 1);
+        }
+    test::MemoryPicture printed(300, 200, RGB(255, 0, 255));
+    SendMessage(pageWindow, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_CLIENT);
+    EXPECT_EQ(printed.Pixel(100, 100), PanelColour("PAGECONTROL"));
+    adapter.reset();
+    DestroyWindow(h);
 }
 
 }  // namespace
