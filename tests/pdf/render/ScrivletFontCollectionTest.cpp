@@ -349,6 +349,26 @@ TEST_F(ScrivletFontCollectionTest, CompositeFontTextComesFromTheBuiltInMapsOfIts
     }
 }
 
+// A font's built-in Shift-JIS CMap splits its shown bytes also when a ToUnicode map gives the
+// text: that map says nothing about code lengths, and taking every two bytes as one code would
+// swallow the single-byte letters (the peers split by the CMap too).
+TEST_F(ScrivletFontCollectionTest, BuiltInCMapSplitsCodesAlsoBesideAToUnicodeMap) {
+    objects.Define(6,
+                   "<< /Subtype /CIDFontType0 /BaseFont /NotInstalled /CIDSystemInfo << /Registry (Adobe) "
+                   "/Ordering (Japan1) /Supplement 6 >> >>");
+    objects.DefineStream(7, "<< >>",
+                         "/CIDInit /ProcSet findresource begin 1 begincodespacerange <0000> <FFFF> "
+                         "endcodespacerange 1 beginbfchar <82A0> <3042> endbfchar endcmap");
+    Select("<< /Subtype /Type0 /BaseFont /NotInstalled /Encoding /90ms-RKSJ-H /DescendantFonts [6 0 R] "
+           "/ToUnicode 7 0 R >>");
+    std::vector<std::uint32_t> codes;
+    fonts.SplitCodes("A\x82\xA0" "B", codes);
+    EXPECT_EQ(codes, (std::vector<std::uint32_t>{0x41, 0x82A0, 0x42}));
+    std::u16string text;
+    fonts.GetUnicode(0x82A0, text);
+    EXPECT_EQ(text, u"\u3042");
+}
+
 TEST_F(ScrivletFontCollectionTest, OneByteEncodingCMapMakesSingleByteCodes) {
     objects.Define(6, "<< /Subtype /CIDFontType0 /BaseFont /Foo >>");
     objects.DefineStream(7, "<< /Type /CMap >>",
