@@ -9,6 +9,7 @@
 
 #include "framework/graphics/Graphics.h"
 #include "pdf/render/ScrivletFontData.h"
+#include "pdf/render/ScrivletToUnicode.h"
 
 namespace parch {
 
@@ -41,18 +42,6 @@ int TrueTypeGlyphOfLastLowByte(const TPDFTTEncodingRecord* record, std::uint32_t
     if (!record) return 0;
     for (std::size_t i = record->Codes.size(); i-- > 0;)
         if ((record->Codes[i] & 0xFF) == low) return record->Glyphs[i];
-    return 0;
-}
-
-// The Unicode value a glyph name stands for: the glyph list's, else the value that a "uniXXXX"
-// or "uXXXX" name spells (as files name the letters the list lacks), 0 when none.
-char16_t TrueTypeNameUnicode(std::string_view name) {
-    if (const char16_t listed = GlyphNameToUnicode(name); listed != 0) return listed;
-    std::uint32_t value = 0;
-    if (name.starts_with("uni") && name.size() == 7 && TrueTypeParseNumber(name.substr(3), 16, value))
-        return static_cast<char16_t>(value);
-    if (name.starts_with("u") && name.size() == 5 && TrueTypeParseNumber(name.substr(1), 16, value))
-        return static_cast<char16_t>(value);
     return 0;
 }
 
@@ -256,7 +245,7 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
     if (Symbolic && name.starts_with("CID:") && TrueTypeParseNumber(name.substr(4), 10, number))
         glyph = FindSymbolicGlyph(number);
     if (glyph == 0 && unicodeMap()) {
-        const char16_t unicode = TrueTypeNameUnicode(name);
+        const char16_t unicode = GlyphNameUnicodeValue(name);
         if (unicode != 0) glyph = TrueTypeGlyphOfFirstCode(unicodeMap(), unicode);
     }
     // A Macintosh map cut to the codes a subset uses holds fewer than 256 codes: the code is
@@ -300,7 +289,7 @@ int TPDFTrueTypeRasterizer2::FindSymbolicGlyph(std::uint32_t code) const {
 // A glyph name through the Unicode map, else through the font's own glyph names.
 int TPDFTrueTypeRasterizer2::FindGlyphOfName(const std::string& name) const {
     int glyph = 0;
-    if (const char16_t unicode = TrueTypeNameUnicode(name); unicode != 0)
+    if (const char16_t unicode = GlyphNameUnicodeValue(name); unicode != 0)
         glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), unicode);
     if (glyph == 0 && parser_.GlyphNameCount() > 0) glyph = std::max(0, parser_.FindGlyphName(name));
     return glyph;

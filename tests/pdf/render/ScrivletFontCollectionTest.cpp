@@ -574,6 +574,21 @@ TEST_F(ScrivletFontCollectionTest, DirectFontDictionaryIsLoadedOnceAndNonDiction
     EXPECT_EQ(fonts.CurrentFont->Rasterizer, nullptr);
 }
 
+// Glyph names that spell their character (uniXXXX, uXXXX), as files name the letters the glyph
+// list lacks, give the codes that character as their text, as pdftotext reads them.
+TEST_F(ScrivletFontCollectionTest, SpelledGlyphNamesGiveTheirCharacterAsText) {
+    const TPDFFontCollectionData& font = Select(
+        "<< /Subtype /TrueType /BaseFont /Foo /Encoding << /BaseEncoding /WinAnsiEncoding "
+        "/Differences [128 /uni0159 /u00ED /uni00e9 /uniXYZW /u12345 /rcaron] >> >>");
+    EXPECT_EQ(font.UnicodeText[128], u"\u0159");
+    EXPECT_EQ(font.UnicodeText[129], u"\u00ED");
+    EXPECT_EQ(font.AnsiText[129], "\xED");
+    EXPECT_EQ(font.UnicodeText[130], u"\u00E9");
+    EXPECT_EQ(font.UnicodeText[131], u"");
+    EXPECT_EQ(font.UnicodeText[132], u"");
+    EXPECT_EQ(font.UnicodeText[133], u"\u0159");
+}
+
 TEST_F(ScrivletFontCollectionTest, SimpleFontCodesAreSingleBytesAndUnknownTextIsTheCode) {
     Select("<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /g65] >> >>");
     std::vector<std::uint32_t> codes;
