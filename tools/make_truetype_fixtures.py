@@ -43,14 +43,18 @@ def simple_glyph(contours):
 
 
 def composite_glyph(parts):
-    """parts: (glyph name, dx, dy, transform or None)."""
+    """parts: (glyph name, dx, dy, transform or None); dx and dy as ("points", parent point,
+    component point) match those two points instead of moving by an offset."""
     glyph = Glyph()
     glyph.numberOfContours = -1
     glyph.components = []
     for name, dx, dy, transform in parts:
         component = GlyphComponent()
         component.glyphName = name
-        component.x, component.y = dx, dy
+        if isinstance(dx, tuple):
+            component.firstPt, component.secondPt = dx[1], dx[2]
+        else:
+            component.x, component.y = dx, dy
         component.flags = 0x0004  # ROUND_XY_TO_GRID, as font tools write it
         if transform is not None:
             component.transform = transform
@@ -120,8 +124,12 @@ def composite_font(folder):
         "level1": composite_glyph([("base", 100, 0, None), ("accent", 0, 50, [[0.5, 0], [0, 0.5]])]),
         "level2": composite_glyph([("level1", 30, 40, [[0, 1], [-1, 0]]), ("accent", 300, 0, None)]),
         "level3": composite_glyph([("level2", -10, 20, [[0.5, 0], [0, 1.5]]), ("base", 600, 0, None)]),
+        # the accent's first point laid on the base's third, then (scaled) on the accent's third
+        "matched": composite_glyph([("base", 100, 0, None), ("accent", ("points", 2, 0), None, None),
+                                    ("accent", ("points", 6, 0), None, [[0.5, 0], [0, 0.5]])]),
     }
-    build(os.path.join(folder, "composite.ttf"), 2048, glyphs, {0x61: "base", 0x62: "level1", 0x63: "level2", 0x64: "level3"})
+    build(os.path.join(folder, "composite.ttf"), 2048, glyphs,
+          {0x61: "base", 0x62: "level1", 0x63: "level2", 0x64: "level3", 0x65: "matched"})
     # A composite naming itself: point its component at its own glyph index.
     font = TTFont(os.path.join(folder, "composite.ttf"))
     order = font.getGlyphOrder()

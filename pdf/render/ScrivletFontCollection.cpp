@@ -1037,6 +1037,14 @@ const TPDFFontCollection::NameText& TPDFFontCollection::TextOfNames(const TGlyph
     lastNameText_->Names = names;
     GlyphNamesToWinAnsi(names, lastNameText_->Ansi);
     GlyphNamesToUnicode(names, lastNameText_->Unicodes);
+    // Names the glyph list lacks may spell their character (uniXXXX, uXXXX).
+    for (std::size_t code = 0; code < names.size(); ++code) {
+        if (lastNameText_->Unicodes[code] != 0) continue;
+        const char16_t spelled = GlyphNameUnicodeValue(names[code]);
+        if (spelled == 0) continue;
+        lastNameText_->Unicodes[code] = spelled;
+        if (lastNameText_->Ansi[code] == 0) lastNameText_->Ansi[code] = GlyphNameToWinAnsi(spelled);
+    }
     return *lastNameText_;
 }
 

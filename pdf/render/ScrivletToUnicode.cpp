@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "pdf/core/ScrivletFontConst.h"
+
 namespace parch {
 
 namespace {
@@ -283,6 +285,22 @@ std::string ToUnicodeAnsi(std::u16string_view text) {
 }
 
 }  // namespace
+
+char16_t GlyphNameUnicodeValue(std::string_view name) {
+    if (const char16_t listed = GlyphNameToUnicode(name); listed != 0) return listed;
+    const auto spelled = [](std::string_view digits) -> char16_t {
+        std::uint32_t value = 0;
+        for (char c : digits) {
+            const int digit = ToUnicodeHexDigit(c);
+            if (digit < 0) return 0;
+            value = value * 16 + static_cast<std::uint32_t>(digit);
+        }
+        return static_cast<char16_t>(value);
+    };
+    if (name.starts_with("uni") && name.size() == 7) return spelled(name.substr(3));
+    if (name.starts_with("u") && name.size() == 5) return spelled(name.substr(1));
+    return 0;
+}
 
 void ParseToUnicodeCMap(std::string_view data, bool& oneByteCodes, TPDFCMap& map) {
     oneByteCodes = false;

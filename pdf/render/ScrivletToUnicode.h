@@ -33,6 +33,10 @@ void ParseToUnicodeCMap(std::string_view data, bool& oneByteCodes, TPDFCMap& map
 // The text of a code from an entry that covers it.
 std::u16string CMapEntryText(const TPDFCMapEntry& entry, std::uint32_t code);
 
+// The Unicode value a glyph name stands for: the glyph list's, else the value that a "uniXXXX"
+// or "uXXXX" name spells (as files name the letters the list lacks), 0 when none.
+char16_t GlyphNameUnicodeValue(std::string_view name);
+
 // Per code 0..255 the text of the last entry covering it, else the default.
 void BuildAnsiTextFromToUnicode(const TPDFCMap& map, const std::array<std::string, 256>& defaults,
                                 std::array<std::string, 256>& text);

@@ -9,6 +9,7 @@
 
 #include "framework/graphics/Graphics.h"
 #include "pdf/render/ScrivletFontData.h"
+#include "pdf/render/ScrivletToUnicode.h"
 
 namespace parch {
 
@@ -41,18 +42,6 @@ int TrueTypeGlyphOfLastLowByte(const TPDFTTEncodingRecord* record, std::uint32_t
     if (!record) return 0;
     for (std::size_t i = record->Codes.size(); i-- > 0;)
         if ((record->Codes[i] & 0xFF) == low) return record->Glyphs[i];
-    return 0;
-}
-
-// The Unicode value a glyph name stands for: the glyph list's, else the value that a "uniXXXX"
-// or "uXXXX" name spells (as files name the letters the list lacks), 0 when none.
-char16_t TrueTypeNameUnicode(std::string_view name) {
-    if (const char16_t listed = GlyphNameToUnicode(name); listed != 0) return listed;
-    std::uint32_t value = 0;
-    if (name.starts_with("uni") && name.size() == 7 && TrueTypeParseNumber(name.substr(3), 16, value))
-        return static_cast<char16_t>(value);
-    if (name.starts_with("u") && name.size() == 5 && TrueTypeParseNumber(name.substr(1), 16, value))
-        return static_cast<char16_t>(value);
     return 0;
 }
 
@@ -150,12 +139,16 @@ const TPDFGenericShape& TPDFTrueTypeRasterizer2::GlyphShape(const std::string& g
     TrueTypeBuildState state;
     state.GlyphsLeft = kTrueTypeMaxGlyphsPerOutline;
     state.PointsLeft = kTrueTypeMaxPointsPerOutline;
-    BuildGlyph(*shape, FindGlyph(glyphName), toThousandths, 0, state);
+    std::vector<TPDFPoint> points;
+    BuildGlyph(shape.get(), FindGlyph(glyphName), toThousandths, 0, state, points);
     return *shapeCache_.emplace(glyphName, std::move(shape)).first->second;
 }
 
-void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape& shape, int glyph, const TPDFMatrix& matrix, int depth,
-                                         TrueTypeBuildState& state) const {
+// Adds the glyph's outline to the shape (none: only its points are wanted) and appends its
+// points, mapped through the matrix, to `points`: the points a later component of an enclosing
+// composite may be matched to.
+void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape* shape, int glyph, const TPDFMatrix& matrix, int depth,
+                                         TrueTypeBuildState& state, std::vector<TPDFPoint>& points) const {
     if (state.GlyphsLeft <= 0) return;
     --state.GlyphsLeft;
     TPDFTTglyfTable table;
@@ -163,23 +156,57 @@ void TPDFTrueTypeRasterizer2::BuildGlyph(TPDFGenericShape& shape, int glyph, con
     if (table.Components.empty()) {
         if (table.Points.size() > state.PointsLeft) return;
         state.PointsLeft -= table.Points.size();
-        TrueTypeAddSimpleGlyph(shape, table, matrix);
+        if (shape) TrueTypeAddSimpleGlyph(*shape, table, matrix);
+        for (const TPDFTTPoint& point : table.Points)
+            points.push_back(MatrixTransformPoint(matrix, {static_cast<double>(point.X), static_cast<double>(point.Y)}));
         return;
     }
     if (depth >= kTrueTypeMaxComponentDepth) return;
     std::vector<int>& enclosing = state.Enclosing;
     enclosing.push_back(glyph);
+    std::vector<TPDFPoint> placed;  // the points of the components placed so far
     for (const TPDFTTComponent& component : table.Components) {
         // A component naming a glyph that encloses it would never end.
         if (std::find(enclosing.begin(), enclosing.end(), component.GlyphIndex) != enclosing.end()) continue;
-        // Arguments that name points to match are no offsets; such a component stays in place.
-        const bool offsets = (component.Flags & kTTArgsAreXYValues) != 0;
         TPDFMatrix placement;
-        SetMatrix(placement, component.A, component.B, component.C, component.D, offsets ? component.Argument1 : 0,
-                  offsets ? component.Argument2 : 0);
-        BuildGlyph(shape, component.GlyphIndex, MatrixProduct(placement, matrix), depth + 1, state);
+        if (component.Flags & kTTArgsAreXYValues) {
+            SetMatrix(placement, component.A, component.B, component.C, component.D, component.Argument1,
+                      component.Argument2);
+        } else {
+            SetMatrix(placement, component.A, component.B, component.C, component.D, 0, 0);
+            placement = MatrixProduct(placement, MatchedPointShift(component, placed, matrix, depth, state));
+        }
+        BuildGlyph(shape, component.GlyphIndex, MatrixProduct(placement, matrix), depth + 1, state, placed);
     }
     enclosing.pop_back();
+    points.insert(points.end(), placed.begin(), placed.end());
+}
+
+// Arguments that name points: the component moves so that its point Argument2 lies on point
+// Argument1 of the components placed before it. The shift is found where the points are
+// (through the matrix) and taken back into the glyph's own units; a point either side lacks
+// leaves the component in place.
+TPDFMatrix TPDFTrueTypeRasterizer2::MatchedPointShift(const TPDFTTComponent& component,
+                                                      const std::vector<TPDFPoint>& placed, const TPDFMatrix& matrix,
+                                                      int depth, TrueTypeBuildState& state) const {
+    TPDFMatrix shift;
+    SetMatrix(shift, 1, 0, 0, 1, 0, 0);
+    const auto anchor = static_cast<std::size_t>(component.Argument1);
+    const auto own = static_cast<std::size_t>(component.Argument2);
+    if (component.Argument1 < 0 || component.Argument2 < 0 || anchor >= placed.size()) return shift;
+    TPDFMatrix linear;
+    SetMatrix(linear, component.A, component.B, component.C, component.D, 0, 0);
+    std::vector<TPDFPoint> componentPoints;
+    BuildGlyph(nullptr, component.GlyphIndex, MatrixProduct(linear, matrix), depth + 1, state, componentPoints);
+    if (own >= componentPoints.size()) return shift;
+    // The matrix maps glyph units to where points are; its inverse takes the shift back.
+    const double determinant = matrix.a * matrix.d - matrix.b * matrix.c;
+    if (determinant == 0) return shift;
+    const double dx = placed[anchor].X - componentPoints[own].X;
+    const double dy = placed[anchor].Y - componentPoints[own].Y;
+    SetMatrix(shift, 1, 0, 0, 1, (matrix.d * dx - matrix.c * dy) / determinant,
+              (matrix.a * dy - matrix.b * dx) / determinant);
+    return shift;
 }
 
 int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
@@ -218,7 +245,7 @@ int TPDFTrueTypeRasterizer2::FindGlyph(const std::string& glyphName) const {
     if (Symbolic && name.starts_with("CID:") && TrueTypeParseNumber(name.substr(4), 10, number))
         glyph = FindSymbolicGlyph(number);
     if (glyph == 0 && unicodeMap()) {
-        const char16_t unicode = TrueTypeNameUnicode(name);
+        const char16_t unicode = GlyphNameUnicodeValue(name);
         if (unicode != 0) glyph = TrueTypeGlyphOfFirstCode(unicodeMap(), unicode);
     }
     // A Macintosh map cut to the codes a subset uses holds fewer than 256 codes: the code is
@@ -262,7 +289,7 @@ int TPDFTrueTypeRasterizer2::FindSymbolicGlyph(std::uint32_t code) const {
 // A glyph name through the Unicode map, else through the font's own glyph names.
 int TPDFTrueTypeRasterizer2::FindGlyphOfName(const std::string& name) const {
     int glyph = 0;
-    if (const char16_t unicode = TrueTypeNameUnicode(name); unicode != 0)
+    if (const char16_t unicode = GlyphNameUnicodeValue(name); unicode != 0)
         glyph = TrueTypeGlyphOfFirstCode(UnicodeMap(), unicode);
     if (glyph == 0 && parser_.GlyphNameCount() > 0) glyph = std::max(0, parser_.FindGlyphName(name));
     return glyph;

@@ -67,8 +67,10 @@ private:
         int GlyphsLeft = 0;
         std::size_t PointsLeft = 0;
     };
-    void BuildGlyph(TPDFGenericShape& shape, int glyph, const TPDFMatrix& matrix, int depth,
-                    TrueTypeBuildState& state) const;
+    void BuildGlyph(TPDFGenericShape* shape, int glyph, const TPDFMatrix& matrix, int depth,
+                    TrueTypeBuildState& state, std::vector<TPDFPoint>& points) const;
+    TPDFMatrix MatchedPointShift(const TPDFTTComponent& component, const std::vector<TPDFPoint>& placed,
+                                 const TPDFMatrix& matrix, int depth, TrueTypeBuildState& state) const;
 
     TPDFTrueTypeParser parser_;
     std::unordered_map<std::string, std::unique_ptr<TPDFGenericShape>> shapeCache_;

@@ -355,6 +355,26 @@ TEST_F(ScrivletFontCollectionTest, CompositeFontTextComesFromTheBuiltInMapsOfIts
     }
 }
 
+// A font's built-in Shift-JIS CMap splits its shown bytes also when a ToUnicode map gives the
+// text: that map says nothing about code lengths, and taking every two bytes as one code would
+// swallow the single-byte letters (the peers split by the CMap too).
+TEST_F(ScrivletFontCollectionTest, BuiltInCMapSplitsCodesAlsoBesideAToUnicodeMap) {
+    objects.Define(6,
+                   "<< /Subtype /CIDFontType0 /BaseFont /NotInstalled /CIDSystemInfo << /Registry (Adobe) "
+                   "/Ordering (Japan1) /Supplement 6 >> >>");
+    objects.DefineStream(7, "<< >>",
+                         "/CIDInit /ProcSet findresource begin 1 begincodespacerange <0000> <FFFF> "
+                         "endcodespacerange 1 beginbfchar <82A0> <3042> endbfchar endcmap");
+    Select("<< /Subtype /Type0 /BaseFont /NotInstalled /Encoding /90ms-RKSJ-H /DescendantFonts [6 0 R] "
+           "/ToUnicode 7 0 R >>");
+    std::vector<std::uint32_t> codes;
+    fonts.SplitCodes("A\x82\xA0" "B", codes);
+    EXPECT_EQ(codes, (std::vector<std::uint32_t>{0x41, 0x82A0, 0x42}));
+    std::u16string text;
+    fonts.GetUnicode(0x82A0, text);
+    EXPECT_EQ(text, u"\u3042");
+}
+
 TEST_F(ScrivletFontCollectionTest, OneByteEncodingCMapMakesSingleByteCodes) {
     objects.Define(6, "<< /Subtype /CIDFontType0 /BaseFont /Foo >>");
     objects.DefineStream(7, "<< /Type /CMap >>",
@@ -558,6 +578,21 @@ TEST_F(ScrivletFontCollectionTest, DirectFontDictionaryIsLoadedOnceAndNonDiction
     EXPECT_EQ(fonts.CurrentFont->GlyphNames['A'], "A");
     EXPECT_EQ(fonts.CurrentFont->Widths['A'], 0);
     EXPECT_EQ(fonts.CurrentFont->Rasterizer, nullptr);
+}
+
+// Glyph names that spell their character (uniXXXX, uXXXX), as files name the letters the glyph
+// list lacks, give the codes that character as their text, as pdftotext reads them.
+TEST_F(ScrivletFontCollectionTest, SpelledGlyphNamesGiveTheirCharacterAsText) {
+    const TPDFFontCollectionData& font = Select(
+        "<< /Subtype /TrueType /BaseFont /Foo /Encoding << /BaseEncoding /WinAnsiEncoding "
+        "/Differences [128 /uni0159 /u00ED /uni00e9 /uniXYZW /u12345 /rcaron] >> >>");
+    EXPECT_EQ(font.UnicodeText[128], u"\u0159");
+    EXPECT_EQ(font.UnicodeText[129], u"\u00ED");
+    EXPECT_EQ(font.AnsiText[129], "\xED");
+    EXPECT_EQ(font.UnicodeText[130], u"\u00E9");
+    EXPECT_EQ(font.UnicodeText[131], u"");
+    EXPECT_EQ(font.UnicodeText[132], u"");
+    EXPECT_EQ(font.UnicodeText[133], u"\u0159");
 }
 
 TEST_F(ScrivletFontCollectionTest, SimpleFontCodesAreSingleBytesAndUnknownTextIsTheCode) {

@@ -250,7 +250,8 @@ TEST(TrueTypeOutline, InstalledFontsMatchFreeType) {
 }
 
 TEST(TrueTypeOutline, FixturesMatchFreeType) {
-    // Off-curve contour starts, composites three levels deep with offsets, scales and a 2x2.
+    // Off-curve contour starts, composites three levels deep with offsets, scales and a 2x2,
+    // components placed by matching points.
     for (const char* name : {"offcurve.ttf", "composite.ttf"})
         EXPECT_GT(TrueTypeCompareFont((TrueTypeFixtureFolder() / name).string(), 1), 4) << name;
 }
