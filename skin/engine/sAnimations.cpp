@@ -490,7 +490,7 @@ void AnimateFormChange(IAnimatedForm& animated, int time, std::uint8_t finalAlph
     TCustomForm& form = animated.AnimatedForm();
     if (!form.HandleAllocated()) return;
     HWND window = form.Handle();
-    TsAnimationRunningScope running;
+    std::optional<TsAnimationRunningScope> running(std::in_place);
     std::optional<TsSkinPaintingSuspension> suspension(std::in_place);
     std::unique_ptr<TBitmap> oldPicture = animated.TakeOldPicture();
     HWND oldPictureWindow = oldPicture != nullptr ? animated.OldPictureWindow() : nullptr;
@@ -498,6 +498,7 @@ void AnimateFormChange(IAnimatedForm& animated, int time, std::uint8_t finalAlph
     // However the change ends, the form draws its new look and only then does the helper go.
     AnimScopeExit giveScreenBack([&] {
         suspension.reset();
+        running.reset();
         if (!IsWindow(window)) return;
         animated.ChangeAnimationDone();
         if (form.AlphaBlend()) form.SetAlphaBlendValue(finalAlpha);
@@ -637,7 +638,6 @@ void AnimateControlChange(TWinControl& control, int time, std::uint8_t finalAlph
         if (std::unique_ptr<IAnimatedForm> animated = services != nullptr ? services->AnimatedFormOf(*form) : nullptr)
             return AnimateFormChange(*animated, time, finalAlpha, type);
     }
-    TsAnimationRunningScope running;
     std::optional<TsSkinPaintingSuspension> suspension(std::in_place);
     if (SnapshotWindow == nullptr) CoverControlWithSnapshot(control);
     if (SnapshotWindow == nullptr) return;

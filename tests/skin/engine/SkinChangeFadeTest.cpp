@@ -284,7 +284,7 @@ TEST_F(SkinChangeFade, TheBorderWindowsOldPictureGoesThreeTimesAsFast) {
     SetWindowPos(border->Handle(), form->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     display.PumpMessages();
 
-    test::PrintedForm* seen = nullptr;
+    std::shared_ptr<bool> changeDone;
     formSkinning.makeAnimatedForm = [&](TCustomForm& animatedForm) {
         auto made = std::make_unique<test::PrintedForm>(animatedForm);
         made->origin = POINT{10, 10};
@@ -294,7 +294,7 @@ TEST_F(SkinChangeFade, TheBorderWindowsOldPictureGoesThreeTimesAsFast) {
             std::fill_n(reinterpret_cast<std::uint32_t*>(made->framePicture->ScanLine(y)), 6, 0u);
         made->oldPictureWindow = border->Handle();
         made->oldPicture = Filled(140, 100, kOldFrame);
-        seen = made.get();
+        changeDone = made->changeDone;
         return made;
     };
     manager.AnimEffects.SkinChanging = TacFormAnimation{true, 100, atFading};
@@ -314,8 +314,8 @@ TEST_F(SkinChangeFade, TheBorderWindowsOldPictureGoesThreeTimesAsFast) {
         // The form's own window keeps the old look under the new picture.
         EXPECT_TRUE(Near(centres[i], Mixed(OldShares(100)[i]))) << "frame " << i;
     }
-    ASSERT_NE(seen, nullptr);
-    EXPECT_TRUE(seen->changeDone);
+    ASSERT_NE(changeDone, nullptr);
+    EXPECT_TRUE(*changeDone);
     EXPECT_EQ(ScreenPixel(120, 80), kNewLook);
     EXPECT_EQ(test::VisibleTopLevelWindowCount(), 2);
 }

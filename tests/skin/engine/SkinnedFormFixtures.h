@@ -49,14 +49,15 @@ struct PrintedForm : IAnimatedForm {
     POINT WindowOriginInPicture() override { return origin; }
     HWND OldPictureWindow() override { return oldPictureWindow; }
     std::unique_ptr<TBitmap> TakeOldPicture() override { return std::move(oldPicture); }
-    void ChangeAnimationDone() override { changeDone = true; }
+    void ChangeAnimationDone() override { *changeDone = true; }
 
     TCustomForm& form;
     POINT origin{0, 0};
     std::unique_ptr<TBitmap> framePicture;
     HWND oldPictureWindow = nullptr;
     std::unique_ptr<TBitmap> oldPicture;
-    bool changeDone = false;
+    // Shared: the animation frees what it was given before the caller looks.
+    std::shared_ptr<bool> changeDone = std::make_shared<bool>(false);
 };
 
 // Form skinning's side, recording what the engine asks of it.
