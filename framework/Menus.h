@@ -197,6 +197,9 @@ public:
     void SetOwnerDraw(bool value);
     TCustomImageList* Images() const { return images_; }
     void SetImages(TCustomImageList* images);
+    // Right-to-left: the skinned menus draw a menu that reads right to left mirrored.
+    TBiDiMode BiDiMode() const { return biDiMode_; }
+    void SetBiDiMode(TBiDiMode mode) { biDiMode_ = mode; }
     // The window that shows the menu and gets its messages (null when none).
     HWND WindowHandle() const { return windowHandle_; }
     void SetWindowHandle(HWND hwnd) { windowHandle_ = hwnd; }
@@ -225,6 +228,7 @@ private:
     TCustomImageList* images_ = nullptr;
     TChangeLink imageLink_;
     HWND windowHandle_ = nullptr;
+    TBiDiMode biDiMode_ = bdLeftToRight;
 };
 
 class TMainMenu : public TMenu {

@@ -1,8 +1,10 @@
 #include "platform/win/SystemValues.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "platform/win/Messages.h"
 #include "platform/win/WinState.h"
@@ -12,6 +14,21 @@ namespace parch {
 using namespace win;
 
 namespace {
+
+// The language of the first locale variable set ("he_IL.UTF-8" gives "he") reads right to left.
+bool LocaleReadsRightToLeft() {
+    const char* locale = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = std::getenv(name);
+        if (locale != nullptr && *locale != '\0') break;
+    }
+    if (locale == nullptr) return false;
+    std::string_view language(locale);
+    language = language.substr(0, language.find_first_of("_.@"));
+    for (std::string_view rtl : {"ar", "he", "iw", "fa", "ur", "yi", "ps", "sd", "ug", "dv", "ckb"})
+        if (language == rtl) return true;
+    return false;
+}
 
 struct Settings {
     int screenWidth = 1920;
@@ -136,6 +153,7 @@ int GetSystemMetrics(int index) {
         case SM_SWAPBUTTON:
         case SM_REMOTESESSION:
         case SM_CXPADDEDBORDER: return 0;
+        case SM_MIDEASTENABLED: return LocaleReadsRightToLeft() ? 1 : 0;
         case SM_CXMIN:
         case SM_CXMINTRACK: return 136;
         case SM_CYMIN:

@@ -75,6 +75,8 @@ constexpr int SM_CMONITORS = 80;
 constexpr int SM_CXFOCUSBORDER = 83;
 constexpr int SM_CYFOCUSBORDER = 84;
 constexpr int SM_CXPADDEDBORDER = 92;
+// 1 when the user's locale (LC_ALL, LC_MESSAGES, LANG) is of a right-to-left language.
+constexpr int SM_MIDEASTENABLED = 74;
 constexpr int SM_REMOTESESSION = 0x1000;
 
 constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;

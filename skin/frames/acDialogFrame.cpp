@@ -33,6 +33,7 @@
 #include "skin/engine/sSkinTables.h"
 #include "skin/frames/acAdapterPaint.h"
 #include "skin/frames/acDials.h"
+#include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
 
 namespace parch {
@@ -94,6 +95,8 @@ TacDialogWnd::TacDialogWnd(HWND handle, TsSkinManager* manager, const std::strin
     skinData_.SetUpdating(true);
     systemMenu_ = std::make_unique<TacSystemMenu>(this);
     systemMenu_->UpdateItems();
+    if (TsSkinManager* menus = TsSkinManager::DefaultManager(); menus != nullptr && menus->SkinnedPopups())
+        SkinableMenusOf(*menus).HookPopupMenu(systemMenu_.get(), true);
     savedStyle_ = DlgFrameStyle(handle);
     savedExStyle_ = static_cast<DWORD>(GetWindowLongPtr(handle, GWL_EXSTYLE));
     LoadTitleButtons();

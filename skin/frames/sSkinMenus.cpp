@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -290,6 +291,25 @@ bool IsInLaterColumn(const TMenuItem& item) {
         if (parent->Items(i) == &item) break;
     }
     return false;
+}
+
+// On a right-to-left system a popup reads right to left unless its menu is left to right; the
+// menu line only when its menu is right to left.
+bool PopupReadsRightToLeft(const TMenuItem& item) {
+    const TMenu* menu = item.GetParentMenu();
+    return menu != nullptr && menu->BiDiMode() != bdLeftToRight && GetSystemMetrics(SM_MIDEASTENABLED) != 0;
+}
+
+bool MenuLineReadsRightToLeft(const TMenuItem& item) {
+    const TMenu* menu = item.GetParentMenu();
+    return menu != nullptr && menu->BiDiMode() == bdRightToLeft && GetSystemMetrics(SM_MIDEASTENABLED) != 0;
+}
+
+void MirrorMenuBackground(TBitmap& bitmap) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bitmap.ScanLine(y));
+        std::reverse(row, row + bitmap.Width());
+    }
 }
 
 SIZE GetGlyphSize(const TMenuItem& item, bool bitmapOnly) {
@@ -647,6 +667,8 @@ void TsSkinableMenus::BuildMenuBg(TMenuItem* firstItem, int width, int height, H
         }
 
         if (extraLine > 0) PaintExtraLine(*background, height, request, firstItem);
+        // A right-to-left menu has its icon column and extra line on the right.
+        if (PopupReadsRightToLeft(*firstItem)) MirrorMenuBackground(*background);
 
         CornerRects.clear();
         if (IsValidMaskIndex(manager_->Tables(), maskIndex)) {
@@ -796,6 +818,7 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
     // Check mark of an item without a picture.
     TCustomImageList* images = item->ImageList();
     bool hasImage = images != nullptr && item->ImageIndex() >= 0;
+    const bool rtl = PopupReadsRightToLeft(*item);
     if ((state & odChecked) && item->Bitmap().Empty() && !hasImage) {
         int checkIndex = manager_->FindOwnMaskIndex("GLOBALINFO", item->RadioItem() ? "RADIOCHECKED" : "CHECK");
         if (!IsValidMaskIndex(manager_->Tables(), checkIndex))
@@ -803,7 +826,8 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
         if (IsValidMaskIndex(manager_->Tables(), checkIndex)) {
             const TsMaskData& mask = manager_->Tables().Masks[static_cast<size_t>(checkIndex)];
             TsBackgroundSource glyphBehind{&ib, 0, 0, TransparentKey, true};
-            DrawMaskGlyph(ib, POINT{Margin, (rectHeight - MaskStateHeight(mask)) / 2}, selected ? 1 : 0, 1, mask,
+            int x = rtl ? ibWidth - 2 - MaskFrameWidth(mask) + Margin : Margin;
+            DrawMaskGlyph(ib, POINT{x, (rectHeight - MaskStateHeight(mask)) / 2}, selected ? 1 : 0, 1, mask,
                           glyphBehind);
         }
     }
@@ -819,35 +843,39 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
     };
     if (hasImage) {
         int top = (rectHeight - images->Height()) / 2;
-        checkedFrame(RECT{top, top, top + images->Width(), top + images->Height()});
-        images->Draw(ib.Canvas(), top, top, item->ImageIndex(), true);
+        int left = rtl ? ibWidth - top - images->Width() : top;
+        checkedFrame(RECT{left, top, left + images->Width(), top + images->Height()});
+        images->Draw(ib.Canvas(), left, top, item->ImageIndex(), true);
     } else if (InSystemMenu(*item)) {
         if (const char* symbol = SystemMenuGlyph(static_cast<int>(item->Tag))) {
             ib.Canvas().Font().SetName("Webdings");
             ib.Canvas().Font().SetSize(10);
             int textHeight = ib.Canvas().TextHeight(symbol);
             int top = (rectHeight - textHeight) / 2;
-            RECT r{4, top, textHeight + 14, top + textHeight};
-            WriteSectionTextOnBitmap(ib, symbol, false, r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX, itemIndex, hot,
-                                     manager_);
+            RECT r = rtl ? RECT{ibWidth - 4 - textHeight, top, ibWidth - 4, top + textHeight}
+                         : RECT{4, top, textHeight + 14, top + textHeight};
+            WriteSectionTextOnBitmap(ib, symbol, false, r, (rtl ? DT_RIGHT : DT_LEFT) | DT_SINGLELINE | DT_NOPREFIX,
+                                     itemIndex, hot, manager_);
         }
     } else if (!item->Bitmap().Empty()) {
         TBitmap& picture = item->Bitmap();
         int top = (rectHeight - picture.Height()) / 2;
-        checkedFrame(RECT{top, top, top + picture.Width(), top + picture.Height()});
+        int left = rtl ? ibWidth - top - picture.Width() : top;
+        checkedFrame(RECT{left, top, left + picture.Width(), top + picture.Height()});
         if (picture.PixelFormat() == pf32bit) {
             TsBackgroundSource pictureBehind{&ib, 0, 0, TransparentKey, true};
-            BlendAlphaRect(RECT{top, top, top + picture.Width(), top + picture.Height()},
+            BlendAlphaRect(RECT{left, top, left + picture.Width(), top + picture.Height()},
                            RECT{0, 0, picture.Width(), picture.Height()}, ib, picture, pictureBehind, false);
         } else {
-            ib.Canvas().Draw(top, top, &picture);
+            ib.Canvas().Draw(left, top, &picture);
         }
     }
 
     // Caption and shortcut.
     UseMenuFont(ib.Canvas(), item, (state & odDefault) != 0);
     std::string caption = item->Caption();
-    RECT textRect{glyph.cx + 2 * Margin + Spacing, 0, ibWidth, rectHeight};
+    const int glyphColumn = glyph.cx + 2 * Margin + Spacing;
+    RECT textRect = rtl ? RECT{0, 0, ibWidth - glyphColumn, rectHeight} : RECT{glyphColumn, 0, ibWidth, rectHeight};
     UINT format = DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER | DT_NOCLIP;
     if (!caption.empty() && caption.front() == '\x08') {
         caption = caption.substr(1) + "      ";
@@ -855,13 +883,14 @@ void TsSkinableMenus::DrawItem(TObject* sender, TCanvas& canvas, RECT rect, TOwn
     } else {
         format |= Alignment == taRightJustify ? DT_RIGHT : Alignment == taCenter ? DT_CENTER : DT_LEFT;
     }
+    if (rtl) format |= DT_RIGHT | DT_RTLREADING;
     if (state & odNoAccel) format |= DT_HIDEPREFIX;
     WriteSectionTextOnBitmap(ib, caption, false, textRect, format, itemIndex, hot, manager_);
     std::string shortcut = ShortCutToText(item->ShortCut());
     if (!shortcut.empty()) {
         int textWidth = ib.Canvas().TextWidth(shortcut);
         int right = rectWidth - 8 - shift;
-        RECT r{right - textWidth, 0, right, rectHeight};
+        RECT r = rtl ? RECT{6, 0, 6 + textWidth, rectHeight} : RECT{right - textWidth, 0, right, rectHeight};
         WriteSectionTextOnBitmap(ib, shortcut, false, r, DT_VCENTER | DT_SINGLELINE, itemIndex, hot, manager_);
     }
 
@@ -986,20 +1015,24 @@ void TsSkinableMenus::DrawMenuLineItem(TObject* sender, TCanvas& canvas, RECT re
 
     RECT glyphRect{0, 0, 0, height};
     bool hasImage = menu->Images() != nullptr && item->ImageIndex() >= 0;
+    const bool rtl = MenuLineReadsRightToLeft(*item);
     if (!item->Bitmap().Empty()) {
         TBitmap& picture = item->Bitmap();
         int top = item->Enabled() ? (height - picture.Height()) / 2 : 1;
-        ib.Canvas().Draw(3, top, &picture);
-        glyphRect = RECT{3, top, 3 + picture.Width() + 3, height};
+        int left = rtl ? width - picture.Width() - 3 : 3;
+        ib.Canvas().Draw(left, top, &picture);
+        glyphRect = RECT{left, top, left + picture.Width() + 3, height};
     } else if (hasImage) {
         int top = (height - menu->Images()->Height()) / 2;
-        menu->Images()->Draw(ib.Canvas(), 3, top, item->ImageIndex(), true);
-        glyphRect = RECT{3, top, 3 + menu->Images()->Width() + 3, height};
+        int left = rtl ? width - menu->Images()->Width() - 3 : 3;
+        menu->Images()->Draw(ib.Canvas(), left, top, item->ImageIndex(), true);
+        glyphRect = RECT{left, top, left + menu->Images()->Width() + 3, height};
     }
-    int glyphColumn = glyphRect.right > 0 ? glyphRect.right - 3 : 0;
+    int glyphColumn = glyphRect.right > 0 ? glyphRect.right - glyphRect.left : 0;
 
-    RECT textRect{2 + glyphColumn, 0, width - 2 * Margin + 2, height};
+    RECT textRect{rtl ? 2 - glyphColumn : 2 + glyphColumn, 0, width - 2 * Margin + 2, height};
     UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP;
+    if (rtl) format |= DT_RTLREADING;
     if (state & odNoAccel) format |= DT_HIDEPREFIX;
     UseMenuFont(ib.Canvas(), item, (state & odDefault) != 0);
     WriteSectionTextOnBitmap(ib, item->Caption(), false, textRect, format, SectionIndexOf(*manager_, "MENULINE"), hot,

@@ -28,6 +28,7 @@
 #include "skin/frames/acSpinAdapters.h"
 #include "skin/frames/acStaticAdapters.h"
 #include "skin/frames/acTabAdapters.h"
+#include "skin/frames/sSkinMenus.h"
 #include "skin/frames/sSkinProvider.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
 #include "tests/skin/engine/PicturePath.h"
@@ -527,6 +528,23 @@ TEST_F(DialogFrameTest, SystemMenuItemsFollowTheDialog) {
         // An item sends its command to the dialog.
         menu.ItemClose->Click();
         EXPECT_EQ(DialogLogs()[dialog].sysCommands, (std::vector<WPARAM>{SC_CLOSE}));
+        DestroyWindow(dialog);
+    }
+}
+
+// With skinned popups a dialog's system menu is drawn by the skinned menus; without them it
+// is left to the menu's own drawing.
+TEST_F(DialogFrameTest, SystemMenuIsSkinnedWithSkinnedPopups) {
+    for (bool popups : {true, false}) {
+        SCOPED_TRACE(popups ? "skinned popups" : "plain popups");
+        manager.SetSkinnedPopups(popups);
+        HWND dialog = MakeDialog(kSizeableDialogStyle);
+        TacDialogWnd* adapter = DialogAdapterOf(dialog);
+        ASSERT_NE(adapter, nullptr);
+        TacSystemMenu& menu = adapter->SystemMenu();
+        EXPECT_EQ(menu.OwnerDraw(), popups);
+        EXPECT_EQ(SkinableMenusOf(manager).HasPopupHandlers(*menu.ItemClose), popups);
+        EXPECT_EQ((menu.MenuAnimation() & maNone) != 0, popups);
         DestroyWindow(dialog);
     }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -310,6 +311,65 @@ TEST_F(SkinMenusTest, SubMenuImagesSizeTheGlyphsOfTheSubmenu) {
     delete large;
     EXPECT_EQ(sub->SubMenuImages(), nullptr);
     EXPECT_EQ(nested->ImageList(), small);
+}
+
+// On a right-to-left system a right-to-left popup is the left-to-right one mirrored: its
+// background (icon column on the right) and its captions against the right edge.
+TEST_F(SkinMenusTest, RightToLeftPopupIsMirrored) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    auto* popup = new TPopupMenu(form);
+    TMenuItem* open = Add(popup->Items(), "Open");
+    Add(popup->Items(), "Close");
+    TsSkinableMenus& menus = Menus();
+    struct Look {
+        std::unique_ptr<TBitmap> background;
+        int firstInk = -1, lastInk = -1;
+    };
+    auto look = [&](const char* locale, TBiDiMode mode) {
+        setenv("LC_ALL", locale, 1);
+        popup->SetBiDiMode(mode);
+        ClearMenuBgCache();
+        Look result;
+        TacMenuBgInfo info = menus.GetMenuBgInfo(open, 120, 60, nullptr);
+        if (info.Background == nullptr) return result;
+        result.background = std::make_unique<TBitmap>(info.Background->Width(), info.Background->Height(), pf32bit);
+        CopyPixels32(*result.background, 0, 0, *info.Background, 0, 0, info.Background->Width(),
+                     info.Background->Height());
+        TBitmap item(114, 24, pf32bit);
+        menus.DrawItem(open, item.Canvas(), RECT{0, 0, 114, 24}, 0);
+        for (int x = 0; x < item.Width(); ++x)
+            if (DarkestIn(item, RECT{x, 0, x + 1, item.Height()}) < 120) {
+                if (result.firstInk < 0) result.firstInk = x;
+                result.lastInk = x;
+            }
+        return result;
+    };
+    Look ltr = look("he_IL.UTF-8", bdLeftToRight);
+    Look rtl = look("he_IL.UTF-8", bdRightToLeft);
+    Look notRtlSystem = look("en_GB.UTF-8", bdRightToLeft);
+    if (saved != nullptr)
+        setenv("LC_ALL", savedValue.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    ClearMenuBgCache();
+    ASSERT_TRUE(ltr.background && rtl.background && notRtlSystem.background);
+    const int width = ltr.background->Width();
+    bool mirrored = true, same = true;
+    for (int y = 0; y < ltr.background->Height(); ++y)
+        for (int x = 0; x < width; ++x) {
+            COLORREF a = At(*ltr.background, x, y);
+            mirrored = mirrored && a == At(*rtl.background, width - 1 - x, y);
+            same = same && a == At(*notRtlSystem.background, x, y);
+        }
+    EXPECT_TRUE(mirrored);
+    EXPECT_TRUE(same);
+    ASSERT_GE(ltr.firstInk, 0);
+    ASSERT_GE(rtl.firstInk, 0);
+    EXPECT_LT(ltr.firstInk, 57);  // the caption starts after the glyph column
+    EXPECT_GT(rtl.lastInk, 57);   // and ends before it on the right
+    EXPECT_GT(rtl.firstInk, ltr.firstInk);
+    EXPECT_EQ(notRtlSystem.firstInk, ltr.firstInk);
 }
 
 TEST_F(SkinMenusTest, SkinBorderWidthComesFromTheMenuMask) {
