@@ -6,6 +6,7 @@
 #include "framework/FormDescription.h"
 #include "skin/controls/sBitBtn.h"
 #include "skin/controls/sLabel.h"
+#include "skin/frames/sSkinProvider.h"
 #include "framework/graphics/Bitmap.h"
 #include "framework/graphics/Canvas.h"
 #include "framework/graphics/Picture.h"
@@ -129,6 +130,12 @@ TAboutDialog::TAboutDialog(TComponent* owner) : TForm(owner) {
     notify("sBitBtnOKClick", &TAboutDialog::sBitBtnOKClick);
     notify("ChooseWebsite", &TAboutDialog::ChooseWebsite);
     ReadDescription(AboutDescription(), handlers);
+    // The box brings its own frame provider: left to the skin hook, an owned form is skinned when
+    // it is activated, and by then its show has begun, so it would come up in one step instead of
+    // fading in. It keeps its own colour, as the hook's provider would have it.
+    auto* provider = new TsSkinProvider(this);  // owned by the form
+    provider->SetName("sSkinProvider1");
+    provider->SetUseGlobalColor(false);
 }
 
 void TAboutDialog::SetInfo(const std::string& name, const std::string& version, const std::string& webAddress,

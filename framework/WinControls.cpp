@@ -413,17 +413,22 @@ bool TWinControl::Showing() const {
     return showing_;
 }
 
+// A control coming into view finds its children showing already (a form's show takes its
+// picture then); one going out of view hides before its children do.
 void TWinControl::UpdateShowing() {
     bool show = Visible() && (parent_ ? parent_->showing_ : true);
     if (show && !handle_) HandleNeeded();
     if (show != showing_) {
         showing_ = show;
         try {
+            if (show)
+                for (TWinControl* child : std::vector(tabList_)) child->UpdateShowing();
             Perform(CM_SHOWINGCHANGED);
         } catch (...) {
             showing_ = !show;
             throw;
         }
+        if (show) return;
     }
     for (TWinControl* child : std::vector(tabList_)) child->UpdateShowing();
 }

@@ -295,12 +295,15 @@ void SdlDisplay::MirrorWindows() {
 
 // A minimized window is the window manager's to hide: its SDL window is minimized where it
 // stands, keeping its place, size and picture (the window system's small stand-in at
-// -32000,-32000 is no place on this screen). Without a window manager it simply stays, and a
-// click on it restores it. Answers whether the window is minimized; one the window system
-// restored is restored on the screen too.
+// -32000,-32000 is no place on this screen). Without a window manager nobody would hide it: it
+// shows as that stand-in at the screen's bottom-left corner instead, and a click on it restores
+// it. Answers whether the window is minimized; one the window system restored is restored on the
+// screen too.
 bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window) {
     if (IsIconic(hwnd)) {
-        if (minimized_.insert(hwnd).second) SDL_MinimizeWindow(window);
+        const bool minimizedNow = minimized_.insert(hwnd).second;
+        if (minimizedNow && WindowManagerRuns(window)) SDL_MinimizeWindow(window);
+        if (!WindowManagerRuns(window)) ShowMinimizedAtBottom(hwnd, window);
         return true;
     }
     if (minimized_.erase(hwnd)) {
@@ -309,6 +312,39 @@ bool SdlDisplay::MirrorMinimized(HWND hwnd, SDL_Window* window) {
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
     return false;
+}
+
+// With nobody to hide a minimized window, it stands as the window system draws it minimized
+// (its caption, the size of a minimized window) at the screen's bottom-left corner, as the
+// platform without a shell arranges minimized windows; a click on it restores it.
+void SdlDisplay::ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    const int w = std::max(1, static_cast<int>(r.right - r.left)), h = std::max(1, static_cast<int>(r.bottom - r.top));
+    const RECT screen = win::ScreenRect();
+    const POINT at{screen.left, screen.bottom - h};
+    int x, y, cw, ch;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &cw, &ch);
+    if (cw != w || ch != h) {
+        SDL_SetWindowSize(window, w, h);
+        shownPictures_.erase(hwnd);
+    }
+    if (x != at.x || y != at.y) SDL_SetWindowPosition(window, at.x, at.y);
+    HBITMAP picture = CaptureWindow(hwnd);
+    GdiBitmap* bitmap = ResolveHandle(picture);
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (bitmap && target && bitmap->Width() > 0 && bitmap->Height() > 0 &&
+        !SameAsShown(hwnd, bitmap->Bits(), bitmap->Width(), bitmap->Height(), bitmap->Stride())) {
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(bitmap->Bits(), bitmap->Width(), bitmap->Height(), 32,
+                                                                 bitmap->Stride(), SDL_PIXELFORMAT_RGB888);
+        if (source) {
+            SDL_BlitSurface(source, nullptr, target, nullptr);
+            SDL_FreeSurface(source);
+            SDL_UpdateWindowSurface(window);
+        }
+    }
+    if (picture) DeleteObject(picture);
 }
 
 // The minimized window a press on hwnd meets: hwnd itself, or a window owning it that stands

@@ -54,6 +54,7 @@ private:
     void WatchConnection();
     void MirrorWindows();
     bool MirrorMinimized(HWND hwnd, SDL_Window* window);
+    void ShowMinimizedAtBottom(HWND hwnd, SDL_Window* window);
     HWND MinimizedBeneath(HWND hwnd) const;
     bool RestoreIfMinimized(HWND hwnd);
     bool HeldUntilReady(const SDL_Event& event);

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #endif
 
@@ -51,6 +52,27 @@ bool KeyboardGoesNowhere(SDL_Window* window) {
     int revertTo = 0;
     XGetInputFocus(display, &focus, &revertTo);
     return focus == None;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
+bool WindowManagerRuns(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* display = XDisplayOf(window);
+    if (!display) return false;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool announced = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                              &type, &format, &count, &after, &data) == Success &&
+                           data != nullptr && count == 1;
+    if (data) XFree(data);
+    return announced;
 #else
     (void)window;
     return false;

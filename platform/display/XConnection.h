@@ -16,6 +16,10 @@ int XConnectionOf(SDL_Window* window);
 // not show the window through X.
 bool KeyboardGoesNowhere(SDL_Window* window);
 
+// Whether a window manager runs on the window's screen (one announces itself on the root
+// window). False when SDL does not show the window through X.
+bool WindowManagerRuns(SDL_Window* window);
+
 // X tells a window the pointer enters which keys are down at that moment, and SDL takes that
 // for the state of the keyboard: read late, behind key events still queued, it releases (or
 // presses) keys ahead of their own events, and a chord typed while the pointer crossed from one

@@ -154,7 +154,9 @@ void TsSkinProvider::SetTextUnderCover(TMessage& message, const TWndMethod& inhe
         SendMessage(window, WM_NCPAINT, 1, 0);
         HideCaptionCover();
     }
-    if (borderForm_) borderForm_->UpdateBorderWindow(false, 255);
+    // A caption set while the form comes in (a dialog's activation names it) must not show the
+    // border window over the picture fading in: the show's end brings the frame up to date.
+    if (borderForm_ && !anim_.InAnimation) borderForm_->UpdateBorderWindow(false, 255);
 }
 
 void TsSkinProvider::NcActivateUnderCover(TMessage& message, const TWndMethod& inherited) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -225,6 +226,12 @@ FadeFrame Compare(const Picture& frame, const Picture& before, const Picture& fi
     return result;
 }
 
+double MeanBrightness(const Picture& picture) {
+    double sum = 0;
+    for (long pixel : picture.pixels) sum += Brightness(pixel);
+    return picture.pixels.empty() ? 0 : sum / static_cast<double>(picture.pixels.size());
+}
+
 // A patch in the middle of the main window, where its boxes and dialogs come to lie: small
 // enough to be caught several times during a fade.
 Place MiddleOf(const Place& window) {
@@ -273,8 +280,14 @@ void ParchdeskFadesOnX::ExpectFadesInOverMain(const std::string& name, const std
     int blends = 0;
     for (std::size_t i = 1; i + 1 < frames.size(); ++i) {
         const FadeFrame f = Compare(frames[i], before, final, patch);
-        // Halfway: most of what changes already changed and most is not yet at rest.
-        if (f.differFromBefore > changed / 2 && f.differFromFinal > changed / 2 && f.outsideBoth < area / 100) {
+        // Halfway: most of what changes already changed and most is not yet at rest; and the
+        // picture lies between the two, pixel by pixel, or (where the window grows out of its
+        // middle as it fades, and moves its parts over the pixels) on the whole.
+        const double level = MeanBrightness(frames[i]), from = MeanBrightness(before), to = MeanBrightness(final);
+        const bool between = f.outsideBoth < area / 100 ||
+                             (std::abs(to - from) > 8 && (level - from) / (to - from) > 0.1 &&
+                              (level - from) / (to - from) < 0.9);
+        if (f.differFromBefore > changed / 2 && f.differFromFinal > changed / 2 && between) {
             if (blends++ == 0) {
                 Save(before, "patch-before-" + name);
                 Save(frames[i], "patch-fading-" + name);
@@ -294,14 +307,10 @@ TEST_P(ParchdeskFadesOnX, OpenDialogFadesIn) {
         [this] { x_->Tap(XK_Escape); });
 }
 
-// Switched off, an open fault: the About box comes up in one step. It places no provider, and as
-// a form with an owner the skin manager's hook gives it one when it is activated, which its
-// showing does: by then the show that would fade it has begun. Only forms that place a
-// provider, or that are caught when their window is made, fade in. Given a provider of its own
-// from its constructor, the box does run its show, but the picture faded in has an empty client
-// (the panels, picture and labels missing) and the box's frame stands at full strength around it
-// from the first frame: the children are not in the picture taken at the start of the show.
-TEST_P(ParchdeskFadesOnX, DISABLED_AboutBoxFadesIn) {
+// The About box fades in over the main window. It came up in one step: skinned by the hook only
+// when activated, its show had begun by then; and the picture of a show was taken before the
+// form's children were showing, so it held an empty box.
+TEST_P(ParchdeskFadesOnX, AboutBoxFadesIn) {
     ASSERT_NO_FATAL_FAILURE(StartMainWindow());
     Save(screen_->Capture(home_), "before");
     ExpectFadesInOverMain(

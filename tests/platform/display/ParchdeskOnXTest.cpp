@@ -544,7 +544,8 @@ TEST_P(ParchdeskOnX, StoppedRunFinishesTheDocumentInWorkFirst) {
 
 // ----- minimize and restore -----
 
-// Minimized and brought back, the window shows itself whole and answers its buttons at once.
+// Minimized and brought back, the window shows itself whole, follows the pointer with its hover
+// frames and answers its buttons at once.
 // Without a window manager the restoring click may reach the display before the program has read
 // the click on the minimize button (a loaded machine): it must still meet the minimized window.
 TEST_P(ParchdeskOnX, MinimizedWindowComesBackWhole) {
@@ -560,17 +561,36 @@ TEST_P(ParchdeskOnX, MinimizedWindowComesBackWhole) {
         x_->Activate(main_);
         ASSERT_TRUE(WaitUntil([&] { return x_->WmState(main_) == NormalState && x_->PlaceOf(main_) == home_; }));
     } else {
-        // With nobody to hide it, it stays where it was, whole, and a click brings it back.
-        XDriver::Pause();
+        // With nobody to hide it, it stands as a minimized caption at the screen's bottom-left
+        // corner (it stayed where it was, and took no more hovering), and a click brings it back.
+        Place minimized;
+        const bool atBottom = WaitUntil([&] {
+            minimized = x_->PlaceOf(main_);
+            return minimized.viewable && minimized.x == 0 && minimized.y + minimized.height == 900 &&
+                   minimized.width < home_.width / 4 && minimized.height < 40;
+        });
         SaveShot("minimized");
-        EXPECT_EQ(x_->PlaceOf(main_), home_);
-        ClickAt(kTitleBar);
+        ASSERT_TRUE(atBottom) << "minimized at " << minimized.x << "," << minimized.y << " " << minimized.width << "x"
+                              << minimized.height;
+        x_->Click(minimized.x + minimized.width / 2, minimized.y + minimized.height / 2);
+        ASSERT_TRUE(WaitUntil([&] { return x_->PlaceOf(main_) == home_; })) << "not restored to its place";
     }
     // Whole again, as it was.
     EXPECT_TRUE(WaitUntil([&] { return Patch(kSplitterAndPreview) == splitterAndPreview; })) << "not repainted whole";
     // Its picture may still fade back in.
     ASSERT_TRUE(HoldsStill(main_));
     SaveShot("restored");
+    // The buttons light up under the pointer again, one after the other.
+    const RECT addPdf{kAddPdfButton.x - 40, kAddPdfButton.y - 20, kAddPdfButton.x + 40, kAddPdfButton.y + 20};
+    const std::vector<long> addPdfAtRest = Patch(addPdf);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "over Add PDF" : "away again");
+        const POINT to = At(pass == 0 ? kAddPdfButton : POINT{kAddPdfButton.x + 96, kAddPdfButton.y});
+        x_->MoveTo(to.x, to.y);
+        EXPECT_TRUE(WaitUntil([&] { return (Patch(addPdf) != addPdfAtRest) == (pass == 0); }))
+            << "the hover frame does not follow the pointer";
+    }
+    SaveShot("hovering-after-restore");
     // Back for good: it answers its buttons.
     ClickAt(kAboutButton);
     EXPECT_TRUE(WaitUntil([&] { return !OtherWindows(program_->Pid()).empty(); })) << "the About box did not open";

@@ -23,6 +23,7 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/PensBrushes.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/SystemValues.h"
 #include "platform/win/DefWindowProc.h"
 #include "platform/win/FileDrop.h"
 #include "platform/win/Focus.h"
@@ -238,15 +239,17 @@ std::string ClicksRightAfterRestoring(SdlDisplay& display, WNDPROC proc) {
     wc.lpfnWndProc = proc;
     wc.lpszClassName = proc == &BlueProc ? "SdlRestored" : "SdlSlowToRestore";
     RegisterClassEx(&wc);
-    HWND window = CreateWindowEx(0, wc.lpszClassName, "restored", WS_POPUP | WS_VISIBLE, 40, 30, 200, 100, nullptr,
+    // At the screen's bottom-left corner, where the window stands minimized without a window
+    // manager: the place clicked to restore it lies over the window restored.
+    HWND window = CreateWindowEx(0, wc.lpszClassName, "restored", WS_POPUP | WS_VISIBLE, 0, 500, 200, 100, nullptr,
                                  nullptr, nullptr, nullptr);
     onscreen::WaitUntil([&] {
         PumpAll(display);
         return display.WindowId(window) != 0;
     });
     ShowWindow(window, SW_MINIMIZE);
-    // The pointer rests where the clicks are.
-    SDL_WarpMouseGlobal(52, 37);
+    // The pointer rests where the clicks are, on the minimized window.
+    SDL_WarpMouseGlobal(12, 600 - GetSystemMetrics(SM_CYMINIMIZED) + 7);
     onscreen::WaitUntil([&] {
         PumpAll(display);
         return SDL_GetMouseFocus() != nullptr;
@@ -463,7 +466,7 @@ TEST_F(SdlDisplayOnXvfb, ShowsWindowsAndFeedsInputUnderXvfb) {
 
 TEST_F(SdlDisplayOnXvfb, ClicksRightAfterARestoringClickReachTheRestoredWindow) {
     EXPECT_EQ(Report(&ClicksRightAfterARestore),
-              "restored: click 12,7 release 12,7\nrestored: click 12,7 release 12,7\n");
+              "restored: click 12,79 release 12,79\nrestored: click 12,79 release 12,79\n");
 }
 
 TEST_F(SdlDisplayOnXvfb, ClickMeantToRestoreReadBehindAMinimizingClickRestores) {
