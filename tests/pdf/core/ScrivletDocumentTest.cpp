@@ -383,6 +383,29 @@ TEST(LazyObjects, WrongHeadersReadAsNullAndObjectsLoadOnce) {
     EXPECT_EQ(document.LookupObject(1), document.LookupObject(1));
 }
 
+// The numbers of an object's header are compared as numbers: leading zeros still name the
+// object the entry points to, as the other readers take them.
+TEST(LazyObjects, HeaderNumbersCompareByValue) {
+    const struct {
+        const char* Header;
+        bool Read;
+    } cases[] = {
+        {"3 0 obj", true},   {"03 0 obj", true},  {"3 00 obj", true},
+        {"3 1 obj", false},  {"4 0 obj", false},  {"3.5 0 obj", false},
+    };
+    for (const auto& c : cases) {
+        PdfParts parts = PagesParts("<< /Type /Pages /Count 0 /Kids [] >>");
+        parts.Objects[3] = "[1 2 3]";
+        std::string file = BuildPdf(parts);
+        const std::size_t header = file.find("3 0 obj");
+        file.replace(header, 7, c.Header);  // a byte longer or shorter: within what offsets may miss
+        TPDFDocument document;
+        ASSERT_EQ(Read(document, file), kOpenOk) << c.Header;
+        ASSERT_NE(document.LookupObject(3), nullptr) << c.Header;
+        EXPECT_EQ(document.LookupObject(3)->ToText(), c.Read ? "[ 1 2 3 ]" : "null") << c.Header;
+    }
+}
+
 TEST(LazyObjects, ObjectStreamMembersIncludingTheLast) {
     const std::string header = "3 0 4 8 ";
     const std::string body = "(three) [4 4]";
