@@ -123,6 +123,36 @@ TEST(XRefReader, NewestDefinitionWinsAndNewerFreeEntriesHideNothing) {
     EXPECT_EQ(document.FindIndObj(6)->Offset, 200);
 }
 
+// A table whose first subsection says 1 where it means 0 lists every object one too high; it
+// is told by its first in-use entry (2) pointing at "1 0 obj" and a /Size one above the
+// entries it records. Any other /Size leaves the numbers as written.
+TEST(XRefReader, ATableNumberedFromOneIsNumberedDownOnlyWhenItsSizeSaysSo) {
+    PdfParts parts = PagesParts("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    parts.Objects[3] = Page(2);
+    parts.Objects[4] = "(four)";
+    const std::string good = BuildPdf(parts);
+    const std::size_t header = good.find("xref\n0 5\n");
+    ASSERT_NE(header, std::string::npos);
+    const std::size_t catalog = good.find("1 0 obj");
+    const struct {
+        const char* Size;
+        std::int32_t FirstNumber;  // the number the catalog's entry ends up with
+    } cases[] = {{"/Size 5", 1}, {"/Size 6", 2}, {"/Size 4", 2}};
+    for (const auto& c : cases) {
+        std::string file = good;
+        file.replace(header, 8, "xref\n1 5");
+        file.replace(file.find("/Size 5"), 7, c.Size);
+        TPDFDocument document;
+        TStringStream source(file);
+        ASSERT_TRUE(document.ReadSource(source));
+        ASSERT_TRUE(document.ReadXRef()) << c.Size;
+        const TPDFIndObj* entry = document.FindIndObj(c.FirstNumber);
+        ASSERT_NE(entry, nullptr) << c.Size;
+        EXPECT_EQ(entry->Offset, static_cast<std::int32_t>(catalog)) << c.Size;
+        EXPECT_EQ(document.FindIndObj(c.FirstNumber + 4), nullptr) << c.Size;  // one entry is the free head
+    }
+}
+
 TEST(Document, HeaderVersions) {
     const struct {
         std::string Start;
