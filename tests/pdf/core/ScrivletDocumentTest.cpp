@@ -89,6 +89,32 @@ TEST(XRefReader, ReadsStreamEntriesByTheirWidths) {
     EXPECT_EQ(reported.Entries, (std::vector<std::string>{"0 16 0 n", "1 32 0 n"}));
 }
 
+// A hybrid file: the classic table is newer than the stream its /XRefStm names, so its entries
+// win for the numbers both define, the stream's other entries still count, and the classic
+// trailer is the document's.
+TEST(XRefReader, AHybridFilesClassicTableAndTrailerWin) {
+    const std::string data("\x01\x00\x64\x00"   // 5: offset 100
+                           "\x00\x00\x00\x00"   // 6: free
+                           "\x01\x02\xbc\x00",  // 7: offset 700
+                           12);
+    std::string file = "1 0 obj\n<< /Type /XRef /Size 8 /Index [5 3] /W [1 2 1] /Marker 2 /Length 12 >>\nstream\n" +
+                       data + "\nendstream\nendobj\n";
+    file.resize(800, ' ');
+    const std::size_t classic = file.size();
+    file += "xref\n5 1\n0000000300 00000 n \ntrailer\n<< /Size 8 /XRefStm 0 /Marker 1 >>\nstartxref\n" +
+            std::to_string(classic) + "\n%%EOF\n";
+    TPDFDocument document;
+    TStringStream source(file);
+    ASSERT_TRUE(document.ReadSource(source));
+    ASSERT_TRUE(document.ReadXRef());
+    ASSERT_NE(document.FindIndObj(5), nullptr);
+    EXPECT_EQ(document.FindIndObj(5)->Offset, 300);
+    EXPECT_EQ(document.FindIndObj(6), nullptr);
+    ASSERT_NE(document.FindIndObj(7), nullptr);
+    EXPECT_EQ(document.FindIndObj(7)->Offset, 700);
+    EXPECT_EQ(document.Trailer()->GetInteger("Marker", 0), 1);
+}
+
 TEST(XRefReader, ChainsThatLoopOrPointOutsideTheFileEnd) {
     const std::string table = "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 /Prev 0 /XRefStm 0 >>\n";
     bool result = false;
