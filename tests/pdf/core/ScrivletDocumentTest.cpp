@@ -558,7 +558,15 @@ TEST(PageTree, SelectingPagesPreparesTheirContentStreams) {
     EXPECT_EQ(static_cast<TPDFArray*>(contents(2))->GetCount(), 2);  // the stream, then a marked one
     EXPECT_EQ(tree.Painter->GetText(), "\n");
 
+    // Text written for page 2 and never flushed stays out of its streams once page 3 is selected.
+    tree.Painter->AppendText("1 0 0 RG", '\n');
+    TPDFArray* second = static_cast<TPDFArray*>(contents(2));
+    auto streamOf = [second](int index) {
+        return AsStream(static_cast<TPDFIndRef*>(second->GetItem(index))->Resolve());
+    };
     tree.SelectPage(3);
+    EXPECT_EQ(streamOf(0)->Data, "BT ET");
+    EXPECT_EQ(streamOf(1)->Data, "");
     EXPECT_EQ(static_cast<TPDFArray*>(contents(3))->GetCount(), 2);
     EXPECT_EQ(tree.CurrentPage, 3);
     tree.SelectPage(40);  // no such page: the current one stays
