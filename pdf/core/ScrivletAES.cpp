@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace parch {
@@ -148,7 +149,29 @@ void SetUp(TAESContext& context, const std::array<std::uint32_t, 60>& words, int
     context.Reserved = context.Position = context.Reserved2 = 0;
 }
 
+// Bytes from the address up to the next multiple of n (0 when it is one already); n > 0.
+std::size_t AlignmentOffset(const void* address, std::size_t n) {
+    const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(address);
+    return static_cast<std::size_t>((n - value % n) % n);
+}
+
+bool WordAligned(const void* address) {
+    return AlignmentOffset(address, sizeof(std::uint32_t)) == 0;
+}
+
+// Four word XORs when both buffers sit on word boundaries, sixteen byte XORs otherwise; the
+// result is the same.
 void XorBlock(std::uint8_t* target, const std::uint8_t* source) {
+    if (WordAligned(target) && WordAligned(source)) {
+        for (std::size_t i = 0; i < AESBlockSize; i += sizeof(std::uint32_t)) {
+            std::uint32_t a, b;
+            std::memcpy(&a, target + i, sizeof a);
+            std::memcpy(&b, source + i, sizeof b);
+            a ^= b;
+            std::memcpy(target + i, &a, sizeof a);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < AESBlockSize; ++i) target[i] ^= source[i];
 }
 
@@ -416,6 +439,22 @@ int AESCTRCrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length, s
 
 void AESModeReset(TAESContext& context) {
     context.Position = 0;
+}
+
+int AESAlignmentTest(int blockSize) {
+    if (blockSize < 4 || blockSize > static_cast<int>(AESBlockSize)) return AESFailure;
+    const auto n = static_cast<std::size_t>(blockSize);
+    // Every start within two blocks of a buffer: the offset found must lead to a boundary, be the
+    // shortest way there, and find nothing more to skip once there.
+    std::uint8_t buffer[2 * AESBlockSize + 1];
+    for (std::size_t start = 0; start < 2 * n; ++start) {
+        const std::uint8_t* p = buffer + start;
+        const std::size_t offset = AlignmentOffset(p, n);
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(p);
+        if (offset >= n || (address + offset) % n != 0 || AlignmentOffset(p + offset, n) != 0) return AESFailure;
+        if (n == sizeof(std::uint32_t) && WordAligned(p) != (offset == 0)) return AESFailure;
+    }
+    return AESOk;
 }
 
 std::string AESCBCEncrypt(std::string_view key, std::string_view iv, std::string_view data, bool* damaged) {

@@ -58,6 +58,10 @@ int AESCTRCrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length, s
 void AESModeReset(TAESContext& context);
 // The tables are constant data: nothing to prepare.
 inline void AESInit() {}
+// Checks the detection of buffer alignment that picks word-wise XORs over byte-wise ones, for a
+// block size from 4 to 16: AESOk when it finds every boundary, AESFailure otherwise (or for a
+// size outside that range).
+int AESAlignmentTest(int blockSize);
 
 // Byte-string functions. The CBC functions neither add nor remove padding and take the IV's
 // first 16 bytes (zeros where it is shorter). Keys are 16, 24 or 32 bytes. Only whole blocks

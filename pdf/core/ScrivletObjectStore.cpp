@@ -38,11 +38,19 @@ std::string_view NextKeyword(std::string_view text, std::size_t& p) {
     return text.substr(start, p - start);
 }
 
+// Whole-number text of the value; leading zeros do not change it, a point makes it another.
+bool IsNumberTextOf(std::string_view text, std::int32_t value) {
+    if (text.empty() || text.find('.') != std::string_view::npos) return false;
+    const std::size_t first = text.find_first_not_of('0');
+    const std::string_view digits = first == std::string_view::npos ? std::string_view("0") : text.substr(first);
+    return digits == std::to_string(value);
+}
+
 // Reads the two numbers at the start of the text; true when they are the entry's.
 bool HeaderMatches(const TPDFIndObj& entry, std::string_view text, std::size_t& position) {
     const std::string_view number = NextNumberText(text, position);
     const std::string_view generation = NextNumberText(text, position);
-    return number == std::to_string(entry.ObjNum) && generation == std::to_string(entry.Gen);
+    return IsNumberTextOf(number, entry.ObjNum) && IsNumberTextOf(generation, entry.Gen);
 }
 
 // Where the object stream's table lists the object: the entry's own index when the table

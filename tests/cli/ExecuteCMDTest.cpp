@@ -25,6 +25,16 @@ TEST(ExecuteCMDTest, RunsFromTheWorkingFolderWithoutAShell) {
     EXPECT_EQ(output, "");
 }
 
+// A zero byte in what a program prints is kept like any other: the text after it (a file name,
+// a warning) reaches the caller whole, also when it lies in the same piece of output.
+TEST(ExecuteCMDTest, ZeroBytesInTheOutputCutNothing) {
+    const test::FakeProgramFolder program;
+    program.AddScript("nul.bin", "printf 'page 1\\0page 2\\n'; printf 'err\\0or\\n' >&2");
+    std::string output;
+    RunCommandCaptured("nul.bin", program.Path(), output);
+    EXPECT_EQ(output, std::string("page 1\0page 2\nerr\0or\n", 21));
+}
+
 TEST(ExecuteCMDTest, TheTextFormNeverGivesAnEmptyTextForAFailure) {
     const test::FakeProgramFolder program;
     program.AddFakeEngines();

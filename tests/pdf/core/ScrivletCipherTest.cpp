@@ -1,6 +1,8 @@
 // RC4 and AES against their published test vectors and against openssl on random data.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "pdf/core/ScrivletAES.h"
 #include "pdf/core/ScrivletEncrypt.h"
 #include "tests/pdf/core/ToolOracle.h"
@@ -171,6 +173,39 @@ TEST(AES, DecryptWithIVCutsByTheLastByte) {
     EXPECT_EQ(AESDecryptWithIV(key, iv + AESCBCEncrypt(key, iv, plain)), plain);
     plain.back() = 32;
     EXPECT_EQ(AESDecryptWithIV(key, iv + AESCBCEncrypt(key, iv, plain)), "");
+}
+
+TEST(AES, AlignmentDetectionHoldsForBlockSizesFrom4To16Only) {
+    for (int size = 4; size <= 16; ++size) EXPECT_EQ(AESAlignmentTest(size), AESOk) << size;
+    for (int size : {-1, 0, 3, 17, 64}) EXPECT_EQ(AESAlignmentTest(size), AESFailure) << size;
+}
+
+// CBC chains blocks with XORs that run word-wise on aligned buffers and byte-wise on others:
+// data, output and IV at every offset within a word give the blocks of the published example
+// (NIST SP 800-38A, CBC-AES128), and decrypt back.
+TEST(AES, CBCGivesTheSameBlocksAtEveryBufferAlignment) {
+    const std::string key = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+    const std::string iv = FromHex("000102030405060708090a0b0c0d0e0f");
+    const std::string plain = FromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51");
+    const std::string cipher = FromHex("7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2");
+    TAESContext encryption, decryption;
+    ASSERT_EQ(AESEncryptKey(Bytes(key), 16, encryption), AESOk);
+    ASSERT_EQ(AESDecryptKey(Bytes(key), 16, decryption), AESOk);
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+        // Each buffer shifted by its own amount, so that one aligned buffer meets an unaligned one.
+        std::string in(64, '\0'), out(64, '\0'), chain(32, '\0');
+        std::uint8_t* data = Bytes(in) + shift;
+        std::uint8_t* result = Bytes(out) + (shift + 1) % 4;
+        std::uint8_t* vector = Bytes(chain) + (shift + 2) % 4;
+        std::memcpy(data, plain.data(), plain.size());
+        std::memcpy(vector, iv.data(), iv.size());
+        ASSERT_EQ(AESCBCEncryptBlocks(data, result, plain.size(), vector, encryption), AESOk);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(result), cipher.size()), cipher) << shift;
+        std::memcpy(vector, iv.data(), iv.size());
+        ASSERT_EQ(AESCBCDecryptBlocks(result, data, cipher.size(), vector, decryption), AESOk);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), plain.size()), plain) << shift;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(vector), 16), cipher.substr(16)) << shift;
+    }
 }
 
 // Data that is not a whole number of blocks, or a key of another length, used to give bytes

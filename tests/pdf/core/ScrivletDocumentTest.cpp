@@ -89,6 +89,32 @@ TEST(XRefReader, ReadsStreamEntriesByTheirWidths) {
     EXPECT_EQ(reported.Entries, (std::vector<std::string>{"0 16 0 n", "1 32 0 n"}));
 }
 
+// A hybrid file: the classic table is newer than the stream its /XRefStm names, so its entries
+// win for the numbers both define, the stream's other entries still count, and the classic
+// trailer is the document's.
+TEST(XRefReader, AHybridFilesClassicTableAndTrailerWin) {
+    const std::string data("\x01\x00\x64\x00"   // 5: offset 100
+                           "\x00\x00\x00\x00"   // 6: free
+                           "\x01\x02\xbc\x00",  // 7: offset 700
+                           12);
+    std::string file = "1 0 obj\n<< /Type /XRef /Size 8 /Index [5 3] /W [1 2 1] /Marker 2 /Length 12 >>\nstream\n" +
+                       data + "\nendstream\nendobj\n";
+    file.resize(800, ' ');
+    const std::size_t classic = file.size();
+    file += "xref\n5 1\n0000000300 00000 n \ntrailer\n<< /Size 8 /XRefStm 0 /Marker 1 >>\nstartxref\n" +
+            std::to_string(classic) + "\n%%EOF\n";
+    TPDFDocument document;
+    TStringStream source(file);
+    ASSERT_TRUE(document.ReadSource(source));
+    ASSERT_TRUE(document.ReadXRef());
+    ASSERT_NE(document.FindIndObj(5), nullptr);
+    EXPECT_EQ(document.FindIndObj(5)->Offset, 300);
+    EXPECT_EQ(document.FindIndObj(6), nullptr);
+    ASSERT_NE(document.FindIndObj(7), nullptr);
+    EXPECT_EQ(document.FindIndObj(7)->Offset, 700);
+    EXPECT_EQ(document.Trailer()->GetInteger("Marker", 0), 1);
+}
+
 TEST(XRefReader, ChainsThatLoopOrPointOutsideTheFileEnd) {
     const std::string table = "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 /Prev 0 /XRefStm 0 >>\n";
     bool result = false;
@@ -121,6 +147,36 @@ TEST(XRefReader, NewestDefinitionWinsAndNewerFreeEntriesHideNothing) {
     EXPECT_EQ(document.FindIndObj(5)->Offset, 300);
     ASSERT_NE(document.FindIndObj(6), nullptr);
     EXPECT_EQ(document.FindIndObj(6)->Offset, 200);
+}
+
+// A table whose first subsection says 1 where it means 0 lists every object one too high; it
+// is told by its first in-use entry (2) pointing at "1 0 obj" and a /Size one above the
+// entries it records. Any other /Size leaves the numbers as written.
+TEST(XRefReader, ATableNumberedFromOneIsNumberedDownOnlyWhenItsSizeSaysSo) {
+    PdfParts parts = PagesParts("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    parts.Objects[3] = Page(2);
+    parts.Objects[4] = "(four)";
+    const std::string good = BuildPdf(parts);
+    const std::size_t header = good.find("xref\n0 5\n");
+    ASSERT_NE(header, std::string::npos);
+    const std::size_t catalog = good.find("1 0 obj");
+    const struct {
+        const char* Size;
+        std::int32_t FirstNumber;  // the number the catalog's entry ends up with
+    } cases[] = {{"/Size 5", 1}, {"/Size 6", 2}, {"/Size 4", 2}};
+    for (const auto& c : cases) {
+        std::string file = good;
+        file.replace(header, 8, "xref\n1 5");
+        file.replace(file.find("/Size 5"), 7, c.Size);
+        TPDFDocument document;
+        TStringStream source(file);
+        ASSERT_TRUE(document.ReadSource(source));
+        ASSERT_TRUE(document.ReadXRef()) << c.Size;
+        const TPDFIndObj* entry = document.FindIndObj(c.FirstNumber);
+        ASSERT_NE(entry, nullptr) << c.Size;
+        EXPECT_EQ(entry->Offset, static_cast<std::int32_t>(catalog)) << c.Size;
+        EXPECT_EQ(document.FindIndObj(c.FirstNumber + 4), nullptr) << c.Size;  // one entry is the free head
+    }
 }
 
 TEST(Document, HeaderVersions) {
@@ -383,6 +439,29 @@ TEST(LazyObjects, WrongHeadersReadAsNullAndObjectsLoadOnce) {
     EXPECT_EQ(document.LookupObject(1), document.LookupObject(1));
 }
 
+// The numbers of an object's header are compared as numbers: leading zeros still name the
+// object the entry points to, as the other readers take them.
+TEST(LazyObjects, HeaderNumbersCompareByValue) {
+    const struct {
+        const char* Header;
+        bool Read;
+    } cases[] = {
+        {"3 0 obj", true},   {"03 0 obj", true},  {"3 00 obj", true},
+        {"3 1 obj", false},  {"4 0 obj", false},  {"3.5 0 obj", false},
+    };
+    for (const auto& c : cases) {
+        PdfParts parts = PagesParts("<< /Type /Pages /Count 0 /Kids [] >>");
+        parts.Objects[3] = "[1 2 3]";
+        std::string file = BuildPdf(parts);
+        const std::size_t header = file.find("3 0 obj");
+        file.replace(header, 7, c.Header);  // a byte longer or shorter: within what offsets may miss
+        TPDFDocument document;
+        ASSERT_EQ(Read(document, file), kOpenOk) << c.Header;
+        ASSERT_NE(document.LookupObject(3), nullptr) << c.Header;
+        EXPECT_EQ(document.LookupObject(3)->ToText(), c.Read ? "[ 1 2 3 ]" : "null") << c.Header;
+    }
+}
+
 TEST(LazyObjects, ObjectStreamMembersIncludingTheLast) {
     const std::string header = "3 0 4 8 ";
     const std::string body = "(three) [4 4]";
@@ -479,7 +558,15 @@ TEST(PageTree, SelectingPagesPreparesTheirContentStreams) {
     EXPECT_EQ(static_cast<TPDFArray*>(contents(2))->GetCount(), 2);  // the stream, then a marked one
     EXPECT_EQ(tree.Painter->GetText(), "\n");
 
+    // Text written for page 2 and never flushed stays out of its streams once page 3 is selected.
+    tree.Painter->AppendText("1 0 0 RG", '\n');
+    TPDFArray* second = static_cast<TPDFArray*>(contents(2));
+    auto streamOf = [second](int index) {
+        return AsStream(static_cast<TPDFIndRef*>(second->GetItem(index))->Resolve());
+    };
     tree.SelectPage(3);
+    EXPECT_EQ(streamOf(0)->Data, "BT ET");
+    EXPECT_EQ(streamOf(1)->Data, "");
     EXPECT_EQ(static_cast<TPDFArray*>(contents(3))->GetCount(), 2);
     EXPECT_EQ(tree.CurrentPage, 3);
     tree.SelectPage(40);  // no such page: the current one stays

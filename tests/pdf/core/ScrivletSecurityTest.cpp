@@ -91,6 +91,20 @@ TEST(SecurityHandler, NewAESV3KeysAuthenticate) {
     reader.UserKeyValue.clear();  // without /UE the right password opens nothing
     reader.CheckPassword(u"user");
     EXPECT_TRUE(reader.KeyMissing());
+
+    // One password for both: it is taken as the user password, and the owner flag stays clear.
+    maker.OwnerPasswordBytes = "user";
+    maker.ComputeAESV3Keys();
+    reader.UserValue = maker.WorkUserValue;
+    reader.OwnerValue = maker.WorkOwnerValue;
+    reader.UserKeyValue = maker.NewUserKeyValue;
+    reader.OwnerKeyValue = maker.NewOwnerKeyValue;
+    reader.PermsValue = maker.NewPermsValue;
+    reader.CheckPassword(u"neither");
+    reader.CheckPassword(u"user");
+    EXPECT_TRUE(reader.UserPasswordOk);
+    EXPECT_FALSE(reader.OwnerPasswordOk);
+    EXPECT_EQ(reader.FileKey, maker.WorkKey);
 }
 
 std::uint8_t OpenWithEncrypt(const std::string& encrypt, std::u16string_view password, const std::string& id = "") {
