@@ -708,15 +708,21 @@ void TPDFImageDecoder::PaintToCanvas(TPDFImageSurface& canvas, const TPDFMatrix&
         } else if (MaskKind == kMaskStencil && !stencilCoverage_) {
             PatchPNGPalette(*EncodedStream, TPDFPaletteOperation::SetTransparent, fillColor);
             EncodedStream->Seek(0, TSeekOrigin::soBeginning);
-            canvas.DrawImageStreamPoints(*EncodedStream, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
-                                         lowerLeft.X, lowerLeft.Y);
+            try {
+                canvas.DrawImageStreamPoints(*EncodedStream, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
+                                             lowerLeft.X, lowerLeft.Y);
+            } catch (...) {
+                // The palette goes back even then, or the next drawing would take the patch for it.
+                PatchPNGPalette(*EncodedStream, TPDFPaletteOperation::Reset, fillColor);
+                throw;
+            }
             PatchPNGPalette(*EncodedStream, TPDFPaletteOperation::Reset, fillColor);
         } else {
             canvas.DrawImageStreamPoints(*EncodedStream, upperLeft.X, upperLeft.Y, upperRight.X, upperRight.Y,
                                          lowerLeft.X, lowerLeft.Y);
         }
-    } catch (const std::runtime_error&) {
-        // An image that cannot be drawn leaves the page as it was.
+    } catch (...) {
+        // An image that cannot be drawn, for whatever reason, leaves the page as it was.
     }
 }
 

@@ -5,16 +5,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/Streams.h"
 #include "framework/graphics/Bitmap.h"
 #include "pdf/core/ScrivletFilters.h"
 #include "pdf/core/ScrivletParser.h"
 #include "pdf/core/ScrivletStructure.h"
+#include "pdf/graphics/ScrivletImageSurface.h"
 #include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/images/ScrivletPNG.h"
 #include "tests/pdf/images/ImageTestSupport.h"
@@ -424,6 +428,52 @@ TEST(ImageDecoder, EightBitRowsPutEveryPixelInPlace) {
             EXPECT_EQ(rgb.At(x, y), red << 16 | (red + 1) << 8 | (red + 2)) << x << ", " << y;
             EXPECT_EQ(grey.At(x, y), static_cast<std::uint32_t>(3 * y + x + 1) * 0x010101u) << x << ", " << y;
         }
+}
+
+// A drawing surface that fails with an error of any kind, as a broken image service might.
+class FailingSurface : public TPDFImageSurface {
+public:
+    explicit FailingSurface(std::function<void()> fail) : fail_(std::move(fail)) {}
+    bool CanDrawImages() const override { return true; }
+    void DrawImageStreamPoints(TMemoryStream&, double, double, double, double, double, double) override { fail_(); }
+    void DrawImageStreamColorKey(TMemoryStream&, std::int32_t, double, double, double, double, double, double,
+                                 std::int32_t, std::uint32_t, std::uint32_t) override {
+        fail_();
+    }
+
+private:
+    std::function<void()> fail_;
+};
+
+// Painting never raises: whatever the surface throws, the page goes on and the decoder still
+// draws the same picture on the next surface (a stencil's palette is put back as well).
+TEST(ImageDecoder, PaintingSwallowsEveryFailureOfTheSurface) {
+    const std::function<void()> failures[] = {
+        [] { throw std::runtime_error("drawing failed"); },
+        [] { throw std::out_of_range("bad index"); },
+        [] { throw std::bad_alloc(); },
+        [] { throw 7; },
+    };
+    const struct {
+        const char* Entries;
+        std::string Data;
+    } images[] = {
+        {"/Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 1", Bytes({0x55})},
+        {"/Width 8 /Height 1 /ImageMask true /BitsPerComponent 1", Bytes({0x55})},
+        {"/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [0 0]", Bytes({0, 200})},
+    };
+    const TPDFMatrix matrix{8, 0, 0, -1, 0, 1};
+    for (const auto& image : images) {
+        const Decoded fresh = Decode(image.Entries, image.Data, 0x0000FF);
+        for (std::size_t i = 0; i < std::size(failures); ++i) {
+            const Decoded reused = Decode(image.Entries, image.Data, 0x0000FF);
+            FailingSurface failing(failures[i]);
+            EXPECT_NO_THROW(reused.Decoder->PaintToCanvas(failing, matrix, 0x00FF00)) << image.Entries << " " << i;
+            const std::unique_ptr<TBitmap> again = PaintOnWhite(*reused.Decoder, 0x0000FF);
+            for (int x = 0; x < fresh.Picture->Width(); ++x)
+                EXPECT_EQ(PixelRGB(*again, x, 0), fresh.At(x, 0)) << image.Entries << " " << i << " x " << x;
+        }
+    }
 }
 
 // --- Masks -------------------------------------------------------------------------------------
