@@ -15,7 +15,7 @@ inside pixels, a JPEG image wider than the drawing service takes, a Flate stream
 method in its header and a file with a long preamble before its header; images masked by CCITT
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
-make_jbig2_fixtures.py), and light grids of hairlines. A block of its own writes
+make_jbig2_fixtures.py), light grids of hairlines and transparency groups under an alpha. A block of its own writes
 files that other readers open although they are damaged or unusual (content streams whose /Length
 is missing or wrong, and more), some of them byte by byte, where pikepdf would mend the fault.
 
@@ -762,6 +762,20 @@ def hairline_grids(pages):
     pages.save(pdf, "hairline-grids.pdf", "light grids of hairlines on pixel edges")
 
 
+def transparency_groups(pages):
+    """Knockout transparency groups holding fills at half alpha, drawn at full and at half alpha:
+    the peers draw the second a quarter strong. The fills do not overlap, where pdftoppm and
+    mutool would part (mutool knocks out, pdftoppm blends)."""
+    pdf = pikepdf.new()
+    half = Dictionary(GS0=Dictionary(ca=0.5, CA=0.5))
+    form = pdf.make_stream(b"/GS0 gs 0 0 1 rg 20 20 100 80 re f 0.9 0.1 0.1 RG 4 w 150 30 m 280 120 l S",
+                           Type=Name.XObject, Subtype=Name.Form, BBox=[0, 0, 300, 150],
+                           Group=Dictionary(S=Name.Transparency, K=True), Resources=Dictionary(ExtGState=half))
+    for content in (b"0.9 0.9 0.2 rg 0 0 300 40 re f /Fm0 Do", b"0.9 0.9 0.2 rg 0 0 300 40 re f /GS0 gs /Fm0 Do"):
+        add_page(pdf, content, Dictionary(XObject=Dictionary(Fm0=form), ExtGState=half))
+    pages.save(pdf, "transparency-groups.pdf", "knockout groups of half-alpha fills drawn at full and half alpha")
+
+
 # --- files other readers open: stream lengths, boxes, headers, page trees, attachments ----------
 # Written byte by byte where pikepdf would mend the fault on saving.
 
@@ -1131,7 +1145,8 @@ def main():
                  image_colour_spaces, calibrated_rgb, images_between_pixels,
                  wide_jpeg, lenient_files,
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
-                 truetype_without_widths, vertical_writing, arabic_text, hairline_grids) + OTHER_READERS_FILES:
+                 truetype_without_widths, vertical_writing, arabic_text, hairline_grids,
+                 transparency_groups) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)
