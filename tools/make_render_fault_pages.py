@@ -15,7 +15,8 @@ inside pixels, a JPEG image wider than the drawing service takes, a Flate stream
 method in its header and a file with a long preamble before its header; images masked by CCITT
 coded stencils and by colour keys, JBIG2 symbols and text coded with Huffman tables of their own,
 and JBIG2 regions and stripes whose ends were stripped (JBIG2 coded with the coder of
-make_jbig2_fixtures.py), and light grids of hairlines. A block of its own writes
+make_jbig2_fixtures.py), light grids of hairlines, transparency groups under an alpha and text as a
+clip. A block of its own writes
 files that other readers open although they are damaged or unusual (content streams whose /Length
 is missing or wrong, and more), some of them byte by byte, where pikepdf would mend the fault.
 
@@ -872,6 +873,39 @@ def hairline_grids(pages):
     pages.save(pdf, "hairline-grids.pdf", "light grids of hairlines on pixel edges")
 
 
+def transparency_groups(pages):
+    """Knockout transparency groups holding fills at half alpha, drawn at full and at half alpha:
+    the peers draw the second a quarter strong. The fills do not overlap, where pdftoppm and
+    mutool would part (mutool knocks out, pdftoppm blends)."""
+    pdf = pikepdf.new()
+    half = Dictionary(GS0=Dictionary(ca=0.5, CA=0.5))
+    form = pdf.make_stream(b"/GS0 gs 0 0 1 rg 20 20 100 80 re f 0.9 0.1 0.1 RG 4 w 150 30 m 280 120 l S",
+                           Type=Name.XObject, Subtype=Name.Form, BBox=[0, 0, 300, 150],
+                           Group=Dictionary(S=Name.Transparency, K=True), Resources=Dictionary(ExtGState=half))
+    for content in (b"0.9 0.9 0.2 rg 0 0 300 40 re f /Fm0 Do", b"0.9 0.9 0.2 rg 0 0 300 40 re f /GS0 gs /Fm0 Do"):
+        add_page(pdf, content, Dictionary(XObject=Dictionary(Fm0=form), ExtGState=half))
+    pages.save(pdf, "transparency-groups.pdf", "knockout groups of half-alpha fills drawn at full and half alpha")
+
+
+def text_clips(pages):
+    """Text as a clip (render modes 4 to 7): several text objects whose clips meet, a clip
+    gathered over Tj, TJ and ' under a sheared matrix, and fills under it in later q/Q pairs."""
+    pdf = pikepdf.new()
+    resources = Dictionary(Font=Dictionary(F1=Dictionary(Type=Name.Font, Subtype=Name.Type1,
+                                                         BaseFont=Name("/Helvetica-Bold"))))
+    for content in (
+            b"q BT 4 Tr /F1 40 Tf 10 90 Td (AB) Tj ET BT 5 Tr /F1 40 Tf 150 40 Td (XY) Tj ET"
+            b" 0.2 0.6 0.2 rg 0 0 300 150 re f Q",
+            b"BT /F1 40 Tf 7 Tr 10 90 Td [(A) -500 (B)] TJ T* (CD) ' ET q 0.2 0.6 0.2 rg 0 0 300 150 re f Q"
+            b" q 0 0 1 rg 0 0 300 75 re f Q",
+            b"q 1 0 0 1 20 10 cm 0.9 0 0.3 0.9 0 0 cm BT /F1 40 Tf 7 Tr 10 60 Td (Rot) Tj 30 -40 Td 150 Tz (xy) Tj"
+            b" ET 0.2 0.2 0.8 rg 0 0 300 150 re f Q",
+            b"q BT /F1 40 Tf 6 Tr 10 90 Td (Mi) Tj 7 Tr (n) Tj ET q 0.2 0.2 0.8 rg 0 0 300 150 re f Q"
+            b" 1 0 0 rg 0 0 150 75 re f Q 0 g 200 100 40 40 re f"):
+        add_page(pdf, content, resources)
+    pages.save(pdf, "text-clips.pdf", "text as a clip over several text objects and q/Q pairs")
+
+
 # --- files other readers open: stream lengths, boxes, headers, page trees, attachments ----------
 # Written byte by byte where pikepdf would mend the fault on saving.
 
@@ -1411,7 +1445,8 @@ def main():
                  clipped_fills, inline_images, cid_truetype_collection, type3_word_spacing,
                  truetype_without_widths, vertical_writing, arabic_text, truetype_lookups,
                  symbol_not_embedded, cid_truetype_far_glyphs,
-                 opentype_in_fontfile3, vertical_embedded_cmap, hairline_grids) + OTHER_READERS_FILES:
+                 opentype_in_fontfile3, vertical_embedded_cmap, hairline_grids,
+                 transparency_groups, text_clips) + OTHER_READERS_FILES:
         make(pages)
     for make in masked_image_makers():
         make(pages)

@@ -170,7 +170,7 @@ TPDFGenericCanvas& TPDFContentRun::PathTarget() {
 
 void TPDFContentRun::ApplyStrokeStyle() {
     TPDFPicasso& canvas = *renderer_.Canvas;
-    canvas.SetStrokeAlpha(state_.StrokeAlpha);
+    canvas.SetStrokeAlpha(state_.StrokeAlpha * state_.GroupStrokeAlpha);
     canvas.SetStrokeColor(state_.StrokeColor);
     canvas.SetLineWidth(TransformedDistance(renderer_.CTM, {0, 0}, {0, state_.LineWidth}));
     TGPDashArray dashes;
@@ -188,7 +188,7 @@ void TPDFContentRun::ApplyStrokeStyle() {
 
 void TPDFContentRun::ApplyFillStyle(std::uint8_t rule) {
     TPDFPicasso& canvas = *renderer_.Canvas;
-    canvas.SetFillAlpha(state_.FillAlpha);
+    canvas.SetFillAlpha(state_.FillAlpha * state_.GroupFillAlpha);
     canvas.SetFillRule(rule);
     canvas.SetFillColor(state_.FillColor);
 }

@@ -92,6 +92,9 @@ struct TPDFGraphicsState {
     std::int32_t RenderMode = 0;
     double StrokeAlpha = 1;
     double FillAlpha = 1;
+    // What the enclosing transparency groups' own alphas make of everything drawn in them.
+    double GroupStrokeAlpha = 1;
+    double GroupFillAlpha = 1;
     std::int32_t CanvasState = 0;
     double DashPhase = 0;
     std::vector<double> DashArray;

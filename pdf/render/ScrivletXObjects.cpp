@@ -128,6 +128,16 @@ void TPDFContentRun::PaintForm(TPDFStream* form, TPDFIndRef* reference) {
     }
     renderer_.SavedResources = resources_;
     SaveGraphicsState();
+    // A transparency group is drawn as a whole under the alphas in force here: its content
+    // starts from alphas of 1, and what it sets is taken times them. (Objects inside that
+    // overlap each other are still blended one by one.)
+    TPDFDictionary* group = AsDictionary(Resolve(form->StreamDict->GetValue("Group")));
+    const TPDFName* groupKind = group ? XObjectAsName(Resolve(group->GetValue("S"))) : nullptr;
+    if (groupKind && groupKind->NameBytes == "Transparency") {
+        state_.GroupFillAlpha *= std::clamp(state_.FillAlpha, 0.0, 1.0);
+        state_.GroupStrokeAlpha *= std::clamp(state_.StrokeAlpha, 0.0, 1.0);
+        state_.FillAlpha = state_.StrokeAlpha = 1;
+    }
     renderer_.InheritedState = state_;
     renderer_.InheritState = true;
     if (hasBox) ClipToRectangle(box[0], box[1], box[2], box[3]);

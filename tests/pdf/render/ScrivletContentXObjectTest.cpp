@@ -52,6 +52,36 @@ TEST(ContentForms, FormsStartFromTheCallersStateAndLeaveItUnchanged) {
     EXPECT_EQ(render->CountColor(kBlue), 100);
 }
 
+// A transparency group is drawn as a whole under the alpha in force where it is drawn: a half
+// alpha inside a group drawn at half alpha gives a quarter, as the peers draw it; a form that is
+// no group simply sets the alpha it draws with.
+TEST(ContentForms, TransparencyGroupsTakeTheAlphaTheyAreDrawnWith) {
+    const struct {
+        const char* Name;
+        const char* FormExtra;
+        const char* Content;
+        int Green;  // of red drawn over white
+    } cases[] = {
+        {"group at half, half inside", "/Group << /S /Transparency /K true >>", "/Half gs /Fm0 Do", 191},
+        {"group at full, half inside", "/Group << /S /Transparency >>", "/Fm0 Do", 128},
+        {"plain form at half, half inside", "", "/Half gs /Fm0 Do", 128},
+        {"group at half, alpha reset inside", "/Group << /S /Transparency >>", "/Half gs /Fm1 Do", 128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PageSpec pageSpec;
+        pageSpec.Resources = "/XObject << /Fm0 5 0 R /Fm1 6 0 R >> /ExtGState << /Half << /ca 0.5 >> >>";
+        pageSpec.Content = c.Content;
+        pageSpec.Objects[5] =
+            XObjectForm("/Half gs 1 0 0 rg 0 0 50 50 re f", std::string("/BBox [0 0 100 100] ") + c.FormExtra);
+        pageSpec.Objects[6] = XObjectForm("1 0 0 rg 0 0 50 50 re f", std::string("/BBox [0 0 100 100] ") + c.FormExtra);
+        auto render = RenderPage(pageSpec);
+        const std::uint32_t pixel = render->Pixel(20, 80);
+        EXPECT_EQ(pixel >> 16, 255u);
+        EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), c.Green, 2);
+    }
+}
+
 TEST(ContentForms, FormsDrawingThemselvesEndAtTheRepeat) {
     struct Case {
         std::string Name;
