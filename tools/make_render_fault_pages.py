@@ -6,9 +6,11 @@ Usage: make_render_fault_pages.py OUTPUT_FOLDER
 Each file is built here with pikepdf, fontTools, cryptography's AES and t1utils' t1asm (never taken from elsewhere):
 tiling patterns (which the comparison scripts must report apart), invisible Type 3 text, optional
 content that the default configuration turns off, empty page boxes, a page height that ends within
-a pixel, a Type 1 font with a 2048-unit matrix, TrueType fonts whose character maps are of the less
-usual kinds, embedded font programs that cannot be read, standard fonts described but not
-embedded, CID fonts (an OpenType one with its own
+a pixel, a Type 1 font with a 2048-unit matrix, Type 1 and CFF fonts whose matrices slant, shift
+or squeeze their glyphs, TrueType fonts whose character maps are of the less
+usual kinds, embedded font programs that cannot be read, Type 1 programs whose lengths mislead,
+programs under the other kind's subtype, standard fonts described but not
+embedded, stand-ins that keep the style their names and weights ask for, CID fonts (an OpenType one with its own
 CMap and CIDToGIDMap, a CFF one clipping through its own CMap, and unembedded ones of the four CJK
 orderings), images with broken colour spaces, calibrated RGB colours, images whose sides fall
 inside pixels, a JPEG image wider than the drawing service takes, a Flate stream with a wrong

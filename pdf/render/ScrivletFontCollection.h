@@ -3,6 +3,7 @@
 // its glyph names, widths, text per code and a rasterizer that adds glyph outlines to a path.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@ namespace parch {
 
 class TPDFDictionary;
 class TPDFGenericCanvas;
+class TPDFImageDecoder;
 class TPDFIndRef;
 class TPDFObject;
 class TPDFStream;
@@ -51,6 +53,11 @@ public:
 // Type 3 fonts: each glyph is a content stream that the renderer runs with the font's resources.
 class TPDFType3Rasterizer : public TPDFFontRasterizer {
 public:
+    TPDFType3Rasterizer();
+    ~TPDFType3Rasterizer() override;
+    TPDFType3Rasterizer(const TPDFType3Rasterizer&) = delete;
+    TPDFType3Rasterizer& operator=(const TPDFType3Rasterizer&) = delete;
+
     void Load(TPDFDictionary* fontDict);
     // The decoded procedure of the glyph (case-sensitive name), or empty.
     std::string GetGlyphProcedure(const std::string& glyphName) const;
@@ -62,6 +69,13 @@ public:
     std::vector<std::string> GlyphProcs;  // parallel to GlyphNames
     TPDFMatrix FontMatrix;
     std::int32_t FillColor = 0;
+    // The inline image of a glyph's procedure, decoded on the glyph's first drawing by
+    // RenderGlyph and drawn again from here, with the procedure's position after the image.
+    struct GlyphImage {
+        std::unique_ptr<TPDFImageDecoder> Decoder;
+        std::size_t End = 0;
+    };
+    std::map<std::string, GlyphImage, std::less<>> ImageCache;
 };
 
 // The width that a CIDWidths item carries as its object.

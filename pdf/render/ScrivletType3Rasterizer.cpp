@@ -1,7 +1,10 @@
 // Type 3 fonts: the glyph procedures by name, and a reduced interpreter that draws a procedure's
 // path operators directly.
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +13,10 @@
 #include "pdf/core/ScrivletStreamData.h"
 #include "pdf/core/ScrivletStructure.h"
 #include "pdf/graphics/ScrivletGenericCanvas.h"
+#include "pdf/graphics/ScrivletImageSurface.h"
 #include "pdf/graphics/ScrivletMatrix.h"
+#include "pdf/images/ScrivletImageDecoder.h"
+#include "pdf/images/ScrivletInlineImage.h"
 #include "pdf/render/ScrivletFontCollection.h"
 
 namespace parch {
@@ -47,6 +53,10 @@ public:
             while (pos_ < text_.size() && !Type3GlyphEndsToken(text_[pos_]));
         return text_.substr(start, pos_ - start);
     }
+
+    // 0-based, at the next byte to read.
+    std::size_t Position() const { return pos_; }
+    void SetPosition(std::size_t position) { pos_ = std::min(position, text_.size()); }
 
     // Moves past an inline image: its dictionary up to "ID", then the data up to an "EI"
     // that stands between white space (or the end).
@@ -117,6 +127,33 @@ private:
     std::vector<std::string_view> operands_;
 };
 
+// The glyph's inline image, painted through the matrix in the text's fill colour on a canvas
+// that draws images: decoded the first time the glyph is drawn, taken from the cache (and its
+// data skipped) afterwards. A record that never ends is skipped to the end of the procedure.
+void Type3GlyphDrawInlineImage(TPDFType3Rasterizer& font, TPDFGenericCanvas& canvas, const TPDFMatrix& matrix,
+                                const std::string& glyphName, const std::string& procedure,
+                                Type3GlyphTokenizer& tokens) {
+    auto cached = font.ImageCache.find(glyphName);
+    if (cached == font.ImageCache.end()) {
+        TPDFInlineImage image;
+        auto position = static_cast<std::int32_t>(tokens.Position() + 1);  // 1-based, just after "BI"
+        const TPDFResolveEvent resolver = [&font](TPDFIndRef* reference) {
+            return font.OnFindObject ? font.OnFindObject(reference) : reference->Resolve();
+        };
+        if (!ParseInlineImage(procedure, position, image, resolver, nullptr)) {
+            tokens.SkipInlineImage();
+            return;
+        }
+        TPDFType3Rasterizer::GlyphImage entry{std::make_unique<TPDFImageDecoder>(), static_cast<std::size_t>(position - 1)};
+        cached = font.ImageCache.emplace(glyphName, std::move(entry)).first;
+        cached->second.Decoder->OnResolveObject = resolver;
+        cached->second.Decoder->LoadInlineImage(image, nullptr);
+    }
+    tokens.SetPosition(cached->second.End);
+    if (auto* surface = dynamic_cast<TPDFImageSurface*>(&canvas))
+        cached->second.Decoder->PaintToCanvas(*surface, matrix, font.FillColor);
+}
+
 TPDFObject* Type3GlyphResolve(const TPDFFindObjectEvent& findObject, TPDFObject* object) {
     if (!object || object->Kind != kPDFKindIndRef) return object;
     auto* reference = static_cast<TPDFIndRef*>(object);
@@ -124,6 +161,9 @@ TPDFObject* Type3GlyphResolve(const TPDFFindObjectEvent& findObject, TPDFObject*
 }
 
 }  // namespace
+
+TPDFType3Rasterizer::TPDFType3Rasterizer() = default;
+TPDFType3Rasterizer::~TPDFType3Rasterizer() = default;
 
 void TPDFType3Rasterizer::Load(TPDFDictionary* fontDict) {
     FontDict = fontDict;
@@ -173,7 +213,8 @@ bool TPDFType3Rasterizer::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatri
     SetMatrix(m, 1, 0, 0, 1, x, y);
     MatrixMultiply(m, m, matrix);
 
-    Type3GlyphTokenizer tokens(GlyphProcs[static_cast<std::size_t>(index)]);
+    const std::string& procedure = GlyphProcs[static_cast<std::size_t>(index)];
+    Type3GlyphTokenizer tokens(procedure);
     Type3GlyphOperands stack;
     for (std::string_view token = tokens.Next(); !token.empty(); token = tokens.Next()) {
         if (token == "m") {
@@ -194,8 +235,7 @@ bool TPDFType3Rasterizer::RenderGlyph(TPDFGenericCanvas& canvas, const TPDFMatri
         } else if (token == "cm") {
             MatrixMultiply(m, stack.PopMatrix(), m);
         } else if (token == "BI") {
-            // Images inside glyph procedures are not drawn by this interpreter.
-            tokens.SkipInlineImage();
+            Type3GlyphDrawInlineImage(*this, canvas, m, glyphName, procedure, tokens);
         } else {
             stack.Push(token);
         }

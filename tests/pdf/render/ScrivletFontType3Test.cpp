@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/Streams.h"
+#include "pdf/graphics/ScrivletImageSurface.h"
+#include "pdf/images/ScrivletImageDecoder.h"
 #include "pdf/render/ScrivletFontCollection.h"
 #include "tests/pdf/render/ScrivletFontTestCanvas.h"
 #include "tests/pdf/render/ScrivletFontTestObjects.h"
@@ -97,7 +101,8 @@ TEST_F(ScrivletFontType3Test, InlineImageDataIsSkippedUpToItsEnd) {
         Type3Calls expected;
     };
     const Case cases[] = {
-        {"BI /W 2 /H 1 /BPC 8 /CS /G ID 1 m\nEIx 9 9 l\nEI 4 5 m", {"newpath", "m 4 5"}},
+        // The record ends at the "EI" after its two bytes of data, as the page's content ends it.
+        {"BI /W 2 /H 1 /BPC 8 /CS /G ID 1 m\nEIx 9 9 l\nEI 4 5 m", {"newpath", "l 9 9", "m 4 5"}},
         {"BI /W 1 /H 1 ID \x01\x02 EI", {"newpath"}},
         {"3 3 m BI /W 1 /H 1 ID 7 7 l", {"newpath", "m 3 3"}},  // never ends: nothing after it
         {"3 3 m BI /W 1", {"newpath", "m 3 3"}},
@@ -108,6 +113,47 @@ TEST_F(ScrivletFontType3Test, InlineImageDataIsSkippedUpToItsEnd) {
         type3.RenderGlyph(canvas, TPDFMatrix{}, 0, 0, "g");
         EXPECT_EQ(canvas.Calls, c.expected) << c.procedure;
     }
+}
+
+// A canvas that also draws images, writing down where each lands.
+class Type3ImageCanvas : public testfont::RecordingCanvas, public TPDFImageSurface {
+public:
+    bool CanDrawImages() const override { return true; }
+    void DrawImageStreamPoints(TMemoryStream&, double x1, double y1, double x2, double y2, double x3,
+                               double y3) override {
+        Calls.push_back("image " + std::to_string(static_cast<int>(x1)) + "," + std::to_string(static_cast<int>(y1)) +
+                        " " + std::to_string(static_cast<int>(x2)) + "," + std::to_string(static_cast<int>(y2)) +
+                        " " + std::to_string(static_cast<int>(x3)) + "," + std::to_string(static_cast<int>(y3)));
+    }
+    void DrawImageStreamColorKey(TMemoryStream& stream, std::int32_t, double x1, double y1, double x2, double y2,
+                                 double x3, double y3, std::int32_t, std::uint32_t, std::uint32_t) override {
+        DrawImageStreamPoints(stream, x1, y1, x2, y2, x3, y3);
+    }
+};
+
+// An inline image in a glyph procedure is decoded once, painted through the procedure's matrix,
+// and drawn again from the cache, its data skipped, when the glyph is drawn again.
+TEST_F(ScrivletFontType3Test, InlineImagesArePaintedAndKeptByGlyph) {
+    LoadGlyph("q 20 0 0 10 5 5 cm BI /W 2 /H 2 /BPC 8 /CS /G ID \x10\x80\xc0\xff EI Q 1 1 m");
+    // q and Q are no operators of this interpreter: the move stays under the image's matrix.
+    const Type3Calls expected = {"newpath", "image 5,15 25,15 5,5", "m 25 15"};
+    Type3ImageCanvas first;
+    EXPECT_TRUE(type3.RenderGlyph(first, TPDFMatrix{}, 0, 0, "g"));
+    EXPECT_EQ(first.Calls, expected);
+    ASSERT_EQ(type3.ImageCache.size(), 1u);
+    const TPDFImageDecoder* decoder = type3.ImageCache.at("g").Decoder.get();
+    ASSERT_NE(decoder, nullptr);
+
+    Type3ImageCanvas again;
+    type3.RenderGlyph(again, TPDFMatrix{}, 0, 0, "g");
+    EXPECT_EQ(again.Calls, expected);
+    ASSERT_EQ(type3.ImageCache.size(), 1u);
+    EXPECT_EQ(type3.ImageCache.at("g").Decoder.get(), decoder);
+
+    // A canvas that draws no images still draws the paths around them.
+    testfont::RecordingCanvas paths;
+    type3.RenderGlyph(paths, TPDFMatrix{}, 0, 0, "g");
+    EXPECT_EQ(paths.Calls, (Type3Calls{"newpath", "m 25 15"}));
 }
 
 TEST_F(ScrivletFontType3Test, CollectionGivesType3FontsTheirRasterizerWithCallbacks) {

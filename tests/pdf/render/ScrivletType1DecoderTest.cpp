@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/core/ScrivletFilters.h"
@@ -239,6 +241,59 @@ TEST(ScrivletType1Decoder, FontMatrixSlantsStretchesAndShiftsTheGlyphs) {
         decoder->RenderGlyph(again, device, 40, 20, "square");
         EXPECT_EQ(again.Calls, expected.Calls);
     }
+}
+
+// A Type 1 program whose charstrings (lenIV -1: stored plain) and subroutine 0 are the bytes
+// given; its private part encrypted as eexec encrypts it.
+std::string Type1TestProgram(const std::vector<std::pair<std::string, std::string>>& glyphs, const std::string& subr) {
+    const std::string clearText =
+        "%!FontType1-1.0: T\n10 dict begin\n/FontName /T def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+        "/Encoding StandardEncoding def\ncurrentdict end\ncurrentfile eexec\n";
+    std::string plain = "abcddup /Private 8 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly def\n"
+                        "/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n/lenIV -1 def\n"
+                        "/Subrs 1 array\ndup 0 " + std::to_string(subr.size()) + " RD " + subr + " NP\nND\n"
+                        "2 index /CharStrings " + std::to_string(glyphs.size()) + " dict dup begin\n";
+    for (const auto& [name, bytes] : glyphs) plain += "/" + name + " " + std::to_string(bytes.size()) + " RD " + bytes + " ND\n";
+    plain += "end\nend\nreadonly put\nnoaccess put\ndup/FontName get exch definefont pop\nmark currentfile closefile\n";
+    std::string cipher;
+    std::uint16_t r = 55665;
+    for (char c : plain) {
+        const auto encrypted = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) ^ (r >> 8));
+        cipher += static_cast<char>(encrypted);
+        r = static_cast<std::uint16_t>((encrypted + r) * 52845u + 22719u);
+    }
+    return clearText + cipher;
+}
+
+// Type 1 bytes of a small integer (-107 to 107).
+std::string Type1TestNum(int value) {
+    return std::string(1, static_cast<char>(value + 139));
+}
+
+// Reading ends at endchar, and a subroutine's at return, as FreeType reads them: bytes after
+// either are not drawn. An operator short of operands takes 0 for each missing one, never an
+// earlier command's text.
+TEST(ScrivletType1Decoder, ReadingEndsAtEndcharAndReturnAndMissingOperandsAreZero) {
+    const std::string start = Type1TestNum(0) + Type1TestNum(100) + "\x0d" + Type1TestNum(0) + Type1TestNum(0) + "\x15";
+    const std::string line = Type1TestNum(50) + Type1TestNum(0) + "\x05";  // 50 0 rlineto
+    const std::string subr = line + "\x0b" + Type1TestNum(0) + Type1TestNum(50) + "\x05";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {"afterend", start + line + "\x0e" + line, {"hsbw(0,100)", "rmoveto(0,0)", "rlineto(50,0)", "endchar"}},
+        {"called", start + Type1TestNum(0) + "\x0a\x0e", {"hsbw(0,100)", "rmoveto(0,0)", "rlineto(50,0)", "endchar"}},
+        {"short", start + Type1TestNum(7) + "\x05\x0e", {"hsbw(0,100)", "rmoveto(0,0)", "rlineto(0,7)", "endchar"}},
+    };
+    std::vector<std::pair<std::string, std::string>> glyphs;
+    for (const Case& c : cases) glyphs.emplace_back(c.name, c.bytes);
+    const std::string program = Type1TestProgram(glyphs, subr);
+    testfont::FontObjects objects;
+    const auto decoder = testtype1::LoadProgram(objects, program, testtype1::SplitLengths(program));
+    ASSERT_EQ(decoder->GlyphNames().GetCount(), static_cast<int>(std::size(cases)));
+    for (const Case& c : cases) EXPECT_EQ(Type1CommandTexts(*decoder, c.name), c.commands) << c.name;
 }
 
 // A .pfb segment header before each part.
