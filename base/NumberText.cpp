@@ -3,6 +3,8 @@
 #include <charconv>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/SysUtils.h"
@@ -32,23 +34,6 @@ DecimalDigits ToDecimalDigits(double magnitude) {
     return out;
 }
 
-// Adds one unit in the last place of a string of decimal digits; may grow it by one digit.
-void IncrementDigits(std::string& digits) {
-    for (std::size_t i = digits.size(); i-- > 0;) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return;
-        }
-        digits[i] = '0';
-    }
-    digits.insert(digits.begin(), '1');
-}
-
-std::string StripLeadingZeros(std::string digits) {
-    const std::size_t first = digits.find_first_not_of('0');
-    return first == std::string::npos ? "0" : digits.substr(first);
-}
-
 // Integer and fraction digits of |value| rounded half away from zero to `decimals` places
 // (after reduction to 15 significant digits), the fraction without trailing zeros.
 struct FixedDigits {
@@ -57,36 +42,47 @@ struct FixedDigits {
     bool IsZero() const { return integer == "0" && fraction.empty(); }
 };
 
+// The digits are laid out in one buffer, integer digits first, so that rounding carries across
+// the point without building strings: page output writes thousands of numbers per glyph run.
+// The longest layout is that of the smallest denormal: a zero, 323 zeros and 15 digits.
 FixedDigits ToFixedDigits(double magnitude, int decimals) {
     FixedDigits out;
     if (magnitude == 0 || !std::isfinite(magnitude)) return out;
     const DecimalDigits d = ToDecimalDigits(magnitude);
     const int pointPos = d.exponent + 1;  // digits before the decimal point
-    std::string integer;
-    std::string fraction;
+    char all[2 + 400];
+    int length = 0;
     if (pointPos <= 0) {
-        integer = "0";
-        fraction = std::string(static_cast<std::size_t>(-pointPos), '0') + d.digits;
-    } else if (pointPos >= kSignificantDigits) {
-        integer = d.digits + std::string(static_cast<std::size_t>(pointPos - kSignificantDigits), '0');
-    } else {
-        integer = d.digits.substr(0, static_cast<std::size_t>(pointPos));
-        fraction = d.digits.substr(static_cast<std::size_t>(pointPos));
+        all[length++] = '0';
+        for (int i = pointPos; i < 0; ++i) all[length++] = '0';
     }
-    const auto places = static_cast<std::size_t>(std::max(decimals, 0));
-    if (fraction.size() > places) {
-        const bool roundUp = fraction[places] >= '5';
-        fraction.resize(places);
+    for (char digit : d.digits) all[length++] = digit;
+    for (int i = static_cast<int>(d.digits.size()); i < pointPos; ++i) all[length++] = '0';
+    int integerCount = std::max(pointPos, 1);
+
+    const int places = std::max(decimals, 0);
+    if (length - integerCount > places) {
+        const bool roundUp = all[integerCount + places] >= '5';
+        length = integerCount + places;
         if (roundUp) {
-            std::string all = integer + fraction;
-            IncrementDigits(all);
-            integer = all.substr(0, all.size() - places);
-            fraction = all.substr(all.size() - places);
+            int i = length;
+            while (i > 0 && all[i - 1] == '9') all[--i] = '0';
+            if (i > 0) {
+                ++all[i - 1];
+            } else {  // 99.9 became 00.0: one more integer digit
+                std::memmove(all + 1, all, static_cast<std::size_t>(length));
+                all[0] = '1';
+                ++length;
+                ++integerCount;
+            }
         }
     }
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-    out.integer = StripLeadingZeros(integer);
-    out.fraction = fraction;
+    int fractionEnd = length;
+    while (fractionEnd > integerCount && all[fractionEnd - 1] == '0') --fractionEnd;
+    int integerStart = 0;
+    while (integerStart < integerCount - 1 && all[integerStart] == '0') ++integerStart;
+    out.integer.assign(all + integerStart, all + integerCount);
+    out.fraction.assign(all + integerCount, all + fractionEnd);
     return out;
 }
 
