@@ -22,6 +22,7 @@ void TConversionProcess::Execute() {
                 if (form_.ItemValues(i).Checked) ++checked;
             form_.EnterBusyState(false, 2 * checked * kProgressStepsPerPass);
         });
+        bool raised = false;
         try {
             RunDocuments();
         } catch (const EThreadShutdown&) {
@@ -29,10 +30,14 @@ void TConversionProcess::Execute() {
         } catch (const std::exception& error) {
             Terminate();
             errorText_ = error.what();
-            OnGui([this] { form_.Prompts().Message(errorText_, mtError, {mbOK}); });
+            raised = true;
         }
         shared.IsExtracting = false;
-        OnGui([this] { form_.LeaveBusyState(); });
+        // An error that ended the run is shown over the window as the run left it.
+        OnGui([this, raised] {
+            form_.LeaveBusyState();
+            if (raised) form_.Prompts().Message(errorText_, mtError, {mbOK});
+        });
         if (!Terminated() && errorText_.empty()) {
             OnGui([this] {
                 const std::string folder = Trim(form_.OutputFolderText());
@@ -93,18 +98,23 @@ void TConversionProcess::RunDocument(int index, int& passesDone, const ScratchFo
             if (!wanted) return;
             params = DesktopRunParameters(options, item.Job, textPass);
             stopOnError = options.StopOnError;
-            form_.ShowStatusPath(item.Job.Path);
+            // A pass run page by page names each page as it starts.
+            if (!options.SeparatePages) form_.ShowStatusPath(item.Job.Path);
         };
         OnGui(startPass);
         if (!item.Checked) return;
         if (!params) continue;
         if (!textPass) engines.AwaitPrepared();
         const int passStart = (passesDone - 1) * kProgressStepsPerPass;
-        const auto pageDone = [this, passStart](int pages, int total) {
-            const int progress = passStart + pages * kProgressStepsPerPass / std::max(total, 1);
+        PageProgress pages;
+        pages.Starts = [this, &item](std::int32_t page) {
+            Queue([this, text = item.Job.Path + " - Page " + IntToStr(page)] { form_.ShowStatusPath(text); });
+        };
+        pages.Done = [this, passStart](int done, int total) {
+            const int progress = passStart + done * kProgressStepsPerPass / std::max(total, 1);
             Queue([this, progress] { form_.SetProgress(progress); });
         };
-        const PassOutcome outcome = RunExtractionPass(*params, programFolder, scratch, *cancel_, pageDone);
+        const PassOutcome outcome = RunExtractionPass(*params, programFolder, scratch, *cancel_, pages);
         anyRan = true;
         if (outcome.Succeeded) continue;
         // A failure shows at once; the check stays for the next Start.

@@ -113,7 +113,7 @@ RunParameters DesktopRunParameters(const ExtractionOptions& options, const Docum
 }
 
 PassOutcome RunExtractionPass(RunParameters params, const std::string& programFolder, const ScratchFolder& scratch,
-                              ProcessCancel& cancel, const std::function<void(int done, int total)>& pageDone) {
+                              ProcessCancel& cancel, const PageProgress& progress) {
     // A folder that cannot be made shows as the engine's or the save's failure.
     CreateFolderChain(params.OutputFolder);
     const EngineCommandLine tail = EngineTail(params, scratch.ImageRoot());
@@ -134,8 +134,9 @@ PassOutcome RunExtractionPass(RunParameters params, const std::string& programFo
         EngineCommandLine command = EngineHead(params);
         command.Append(RangeArguments(page, page)).Append(tail);
         if (params.TextMode) command.InsertPageIntoTextPath(page);
+        progress.Starts(page);
         PassOutcome pageOutcome = RunAndConvert(params, command, programFolder, scratch, cancel, page);
-        pageDone(page - params.FirstPage + 1, lastPage - params.FirstPage + 1);
+        progress.Done(page - params.FirstPage + 1, lastPage - params.FirstPage + 1);
         if (pageOutcome.Succeeded) continue;
         outcome = std::move(pageOutcome);
         if (outcome.Stopped) break;

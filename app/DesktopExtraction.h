@@ -54,12 +54,18 @@ struct PassOutcome {
 
 extern const char* const kImageErrorText;
 
-// Runs the engine of the pass in the program folder, for the whole range or page by page; a
-// pass run page by page tells pageDone after each page (how many of how many are done). Images
-// go through the run's scratch folder; the engines can be ended through cancel, which also
-// leaves out the pages not yet run.
+// What a pass run page by page tells while it goes: the page about to run, and after each page
+// how many of how many are done.
+struct PageProgress {
+    std::function<void(std::int32_t page)> Starts;
+    std::function<void(int done, int total)> Done;
+};
+
+// Runs the engine of the pass in the program folder, for the whole range or page by page.
+// Images go through the run's scratch folder; the engines can be ended through cancel, which
+// also leaves out the pages not yet run.
 PassOutcome RunExtractionPass(RunParameters params, const std::string& programFolder, const ScratchFolder& scratch,
-                              ProcessCancel& cancel, const std::function<void(int done, int total)>& pageDone);
+                              ProcessCancel& cancel, const PageProgress& progress);
 
 extern const char* const kEngineEndedText;
 

@@ -153,7 +153,7 @@ TComponentDescription OptionPanel() {
                   {"Width", "104"},
                   {"Height", "50"},
                   {"Caption", "Start"},
-                  {"Font.Color", "$000F0D0D"},
+                  {"Font.Color", "$000D0D0F"},
                   {"Anchors", "[akTop,akRight]"}},
                  {{"OnClick", "sBitBtnStartClick"}})});
 }

@@ -29,7 +29,10 @@ void TReadingPDFsProcess::Execute() {
     DesktopShared& shared = form_.Shared();
     shared.IsReading = true;
     try {
-        Synchronize([this] { form_.EnterBusyState(true, 100); });
+        Synchronize([this] {
+            form_.EnterBusyState(true, 100);
+            form_.HoldListRedraw(true);
+        });
         for (std::size_t i = 0; i < paths_.size(); ++i) {
             if (Terminated()) break;
             ReadDocument(static_cast<int>(i), paths_[i]);
@@ -48,6 +51,7 @@ void TReadingPDFsProcess::Execute() {
     try {
         Synchronize([this, &shared] {
             shared.IsReading = false;
+            form_.HoldListRedraw(false);
             form_.UpdateGridLines();
             form_.LeaveBusyState();
         });

@@ -149,7 +149,8 @@ TEST_F(DocumentListTest, ReadingAddsEachKindOfDocumentAsTheUserExpects) {
 }
 
 // A reading shuts Help and About with the other commands, and the document buttons stay shut
-// while its items arrive; all come back when it ends. A run leaves Help and About usable.
+// while its items arrive; the list is not redrawn item by item meanwhile; all come back when it
+// ends. A run leaves Help and About usable.
 TEST_F(DocumentListTest, ReadingShutsHelpAboutAndTheDocumentButtonsUntilItEnds) {
     const std::string plain = Doc("hand-flat.pdf", "a-plain.pdf");
     const std::string damaged = Doc("damaged-header-version.pdf", "b-damaged.pdf");
@@ -159,10 +160,17 @@ TEST_F(DocumentListTest, ReadingShutsHelpAboutAndTheDocumentButtonsUntilItEnds) 
                                      form.sBitBtnPreviewPrev->Enabled(), form.sBitBtnPreviewNext->Enabled()};
         };
         std::vector<bool> duringReading;
+        TListItems& items = form.sListViewPDF->Items();
+        std::optional<int> redrawHeld;
         // The damaged document's warning comes once the plain one is in the list.
-        prompts.DuringMessage = [&] { duringReading = enabled(); };
+        prompts.DuringMessage = [&] {
+            duringReading = enabled();
+            redrawHeld = items.UpdateCount();
+        };
         ASSERT_TRUE(AddDocuments(form, {plain, damaged}));
         ASSERT_EQ(form.ItemCount(), 1);
+        EXPECT_EQ(redrawHeld, std::optional<int>(1));
+        EXPECT_EQ(items.UpdateCount(), 0);
         EXPECT_EQ(duringReading, std::vector<bool>(4, false)) << "Help, About, Previous and Next document";
         EXPECT_EQ(enabled(), std::vector<bool>(4, true));
         form.EnterBusyState(false, 1);
@@ -183,6 +191,7 @@ public:
     void ShowStatusPath(const std::string&) override {}
     void AddDocumentItem(const std::string&, int, const std::string&, const std::string&, bool) override {}
     void UpdateGridLines() override {}
+    void HoldListRedraw(bool) override {}
 
     DesktopShared shared;
     test::ScriptedPrompts prompts;

@@ -311,6 +311,30 @@ TEST_F(RunBehaviourTest, StopOnErrorShowsTheOutputAndEndsTheRun) {
     ExpectNothingLeftInTemp();
 }
 
+// An error raised in a run (a "Pages" text that is no number) ends it, and is shown once the
+// window is restored.
+TEST_F(RunBehaviourTest, RaisedErrorIsShownOnceTheWindowIsRestored) {
+    RunDesktop([&](TMainForm& form) {
+        AddAll(form, Inputs(1));
+        form.sListViewPDF->Items()[0]->SubItems().SetStrings(kSubItemPages, "many");
+        form.sFilenameEditOutput->SetText(docs.Path() + "out");
+        std::string startCaption;
+        bool listEnabled = false;
+        prompts.DuringMessage = [&] {
+            startCaption = form.sBitBtnStart->Caption();
+            listEnabled = form.sListViewPDF->Enabled();
+        };
+        Start(form);
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(prompts.Messages[0].Type, mtError);
+        EXPECT_NE(prompts.Messages[0].Text.find("'many'"), std::string::npos) << prompts.Messages[0].Text;
+        EXPECT_EQ(startCaption, "Start");
+        EXPECT_TRUE(listEnabled);
+        EXPECT_EQ(Row(form, 0)[6], "checked");
+    });
+    ExpectNothingLeftInTemp();
+}
+
 // The text engine would empty a document that is also its text file (the text file's name is
 // a link to the document): the pass fails and the document stays whole.
 TEST_F(RunBehaviourTest, ATextFileThatIsTheDocumentItselfIsNotWritten) {
@@ -564,6 +588,9 @@ TEST_P(StoppedDocumentTest, IsFinishedFirst) {
             // One page of three written: the gauge has moved a third of the first pass on.
             EXPECT_TRUE(PumpUntil([&] { return form.sGaugeProcess->Progress() == kProgressStepsPerPass / 3; }))
                 << form.sGaugeProcess->Progress();
+            // The status bar names the page in work after the document (shortened from the front).
+            EXPECT_TRUE(PumpUntil([&] { return EndsText("three.pdf - Page 2", form.sLabelFXCurrentPDF->Caption()); }))
+                << form.sLabelFXCurrentPDF->Caption();
         }
         prompts.Answers = {mrYes};
         form.sBitBtnStartClick(&form);

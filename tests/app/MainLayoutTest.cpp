@@ -325,6 +325,13 @@ TEST_F(MainLayoutTest, ProcessingLabelAndPathStandApart) {
     });
 }
 
+// "Start" is written in a near black of its own: red 15, green 13, blue 13.
+TEST_F(MainLayoutTest, StartCaptionHasItsOwnNearBlack) {
+    RunDesktop([&](TMainForm& form) {
+        EXPECT_EQ(static_cast<COLORREF>(ColorToRGB(form.sBitBtnStart->Font().Color())), RGB(15, 13, 13));
+    });
+}
+
 // The About box's product picture stands on the box's own background: around the page and the
 // magnifier the panel shows through, not a square of another grey.
 TEST_F(MainLayoutTest, AboutLogoShowsThePanelAroundIt) {
