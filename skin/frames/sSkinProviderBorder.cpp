@@ -85,12 +85,14 @@ SIZE TsSkinProvider::FrameImageSize() const {
     int delta = borderForm_->ExtFrameDelta();
     size.cx += 2 * delta + shadow.left + shadow.right;
     size.cy += delta + borderForm_->ExtraTitleHeight() + shadow.top + shadow.bottom;
+    // The maximized title puts the form 4 pixels lower in the image; its bottom stays inside.
+    if (HasMaximizedTitle()) size.cy += 4;
     return size;
 }
 
 POINT TsSkinProvider::WindowOriginInImage() const {
     if (!borderForm_) return POINT{0, 0};
-    return POINT{borderForm_->GetLeftOffset(), borderForm_->GetTopOffset()};
+    return POINT{borderForm_->GetLeftOffset(), borderForm_->OwnerTopInImage()};
 }
 
 void TsSkinProvider::SetBorderFormRegion() {

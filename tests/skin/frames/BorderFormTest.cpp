@@ -498,6 +498,80 @@ TEST_F(BorderFormTest, MaximizedFormShowsNeitherShadowNorExtendedBorder) {
     delete form;
 }
 
+// A maximized form shows its title inside the work area: with a border window the skin's
+// maximized title height (lower than the system caption + 4 in this skin), without one the
+// system caption. Caption height, client offset, the buttons, the hit test and the border
+// window's place all tell the same story.
+TEST_F(BorderFormTest, MaximizedTitleAgreesWithClientButtonsAndBorderWindow) {
+    struct Case {
+        const char* Name;
+        bool ExtendedBorders;
+    } cases[] = {{"with border window", true}, {"without border window", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        manager.SetExtendedBorders(c.ExtendedBorders);
+        TForm* form = MakeForm();
+        TsSkinProvider* provider = Skin(form);
+        recordCommands = false;
+        form->SetWindowState(wsMaximized);
+        display.PumpMessages();
+        ASSERT_EQ(provider->BorderForm() != nullptr, c.ExtendedBorders);
+        int system = GetSysCaptionHeight(*form);
+        int frame = GetFrameWidth(form->Handle());
+        RECT work = GetFormWorkArea(*form);
+        RECT formRect = BorderTestWindowRect(form->Handle());
+        POINT client{0, 0};
+        ClientToScreen(form->Handle(), &client);
+        provider->LayOutTitleButtons();
+        RECT close = provider->CaptionButton(HTCLOSE).Rect;
+        ASSERT_GT(close.bottom, close.top);
+        EXPECT_EQ(formRect.left, work.left - frame);
+        EXPECT_EQ(formRect.right, work.right + frame);
+        EXPECT_EQ(formRect.bottom, work.bottom + frame);
+        if (!c.ExtendedBorders) {
+            EXPECT_FALSE(provider->HasMaximizedTitle());
+            EXPECT_EQ(provider->CaptionHeight(true), system);
+            EXPECT_EQ(formRect.top, work.top - frame);
+            EXPECT_EQ(client.y - work.top, system);
+            EXPECT_EQ(provider->ClientOffsetY(), client.y - formRect.top);
+            // The buttons sit in the caption that shows (their top row may lie in the frame the
+            // region cuts off), and answer there.
+            POINT centre = Centre(close);
+            EXPECT_GE(centre.y + formRect.top, work.top);
+            EXPECT_LE(close.bottom + formRect.top, client.y);
+            EXPECT_EQ(provider->HitTest(POINT{formRect.left + centre.x, formRect.top + centre.y}), HTCLOSE);
+        } else {
+            TacBorderForm& border = *provider->BorderForm();
+            const TsSkinData& skin = manager.SkinData();
+            ASSERT_LT(skin.MaxHeight, system + 4);
+            EXPECT_TRUE(provider->HasMaximizedTitle());
+            EXPECT_EQ(provider->CaptionHeight(false), system + 4);
+            EXPECT_EQ(provider->CaptionHeight(true), std::max<int>(skin.TitleHeight, system + 4));
+            RECT layer = BorderTestWindowRect(border.LayerHandle());
+            RECT box{};
+            ASSERT_NE(GetWindowRgnBox(border.LayerHandle(), &box), ERROR);
+            // The title shows from the work area's top down to the client, the skin's maximized
+            // title height.
+            EXPECT_EQ(layer.top + box.top, work.top);
+            EXPECT_EQ(client.y - work.top, skin.MaxHeight);
+            EXPECT_EQ(formRect.top, work.top - frame - provider->MaximizedTitleOffset());
+            // The frame image holds the form where the screen has it, all of it.
+            EXPECT_EQ(layer.top + border.OwnerTopInImage(), formRect.top);
+            EXPECT_EQ(provider->ClientOffsetY(), client.y - layer.top);
+            EXPECT_GE(layer.bottom, formRect.bottom);
+            // The buttons sit in the title that shows, and answer there.
+            EXPECT_GE(close.top + layer.top, work.top);
+            EXPECT_LE(close.bottom + layer.top, client.y);
+            EXPECT_EQ(border.HitTest(ScreenOf(border, Centre(close))), HTCLOSE);
+            HBITMAP screen = CaptureScreen();
+            EXPECT_TRUE(SavePng(screen, PicturePath("maximized_title-headless.png")));
+            DeleteObject(screen);
+        }
+        delete form;
+        display.PumpMessages();
+    }
+}
+
 // The layer goes with whatever ends first, and nothing touches it afterwards.
 TEST_F(BorderFormTest, BorderWindowGoesWithProviderFormSkinOrVisibility) {
     enum class Ending { ProviderFreed, FormFreed, SkinRemoved, FormHidden };
