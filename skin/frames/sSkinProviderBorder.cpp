@@ -121,8 +121,10 @@ void TsSkinProvider::PaintMenuLineInImage(TBitmap& image) {
     }
     if (form_->Menu() == nullptr) return;
     POINT origin = WindowOriginInImage();
-    int width = std::min(form_->Width(), image.Width() - origin.x);
-    int height = std::min(form_->Height(), image.Height() - origin.y);
+    // The window's own size: while it is being resized the form's bounds still hold the old one.
+    SIZE window = BorderWindowSizeOf(form_->Handle());
+    int width = std::min<int>(window.cx, image.Width() - origin.x);
+    int height = std::min<int>(window.cy, image.Height() - origin.y);
     if (width <= 0 || height <= 0 || origin.x < 0 || origin.y < 0) return;
     auto piece = NewPf32Bitmap(width, height);
     for (int y = 0; y < height; ++y)

@@ -13,6 +13,7 @@
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/Menus.h"
 #include "framework/Timer.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
@@ -27,6 +28,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Monitors.h"
 #include "platform/win/Painting.h"
+#include "platform/win/PopupMenus.h"
 #include "platform/win/ScreenOverlay.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/WinMessages.h"
@@ -103,6 +105,14 @@ protected:
         form->Show();
         display.PumpMessages();
         return form;
+    }
+    // A main menu with a single "File" item.
+    static void AddFileMenu(TForm& form) {
+        auto* menu = new TMainMenu(&form);
+        auto* item = new TMenuItem(menu->Items());
+        item->SetCaption("File");
+        menu->Items()->Add(item);
+        form.SetMenu(menu);
     }
     TsSkinProvider* Skin(TForm* form) {
         auto* provider = new TsSkinProvider(form);
@@ -506,11 +516,15 @@ TEST_F(BorderFormTest, MaximizedTitleAgreesWithClientButtonsAndBorderWindow) {
     struct Case {
         const char* Name;
         bool ExtendedBorders;
-    } cases[] = {{"with border window", true}, {"without border window", false}};
+        bool Menu;
+    } cases[] = {{"with border window", true, false},
+                 {"with border window and menu", true, true},
+                 {"without border window", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         manager.SetExtendedBorders(c.ExtendedBorders);
         TForm* form = MakeForm();
+        if (c.Menu) AddFileMenu(*form);
         TsSkinProvider* provider = Skin(form);
         recordCommands = false;
         form->SetWindowState(wsMaximized);
@@ -553,7 +567,14 @@ TEST_F(BorderFormTest, MaximizedTitleAgreesWithClientButtonsAndBorderWindow) {
             // The title shows from the work area's top down to the client, the skin's maximized
             // title height.
             EXPECT_EQ(layer.top + box.top, work.top);
-            EXPECT_EQ(client.y - work.top, skin.MaxHeight);
+            int titleBottom = client.y;
+            if (c.Menu) {
+                // The menu line starts right under the title.
+                RECT item{};
+                ASSERT_TRUE(GetMenuItemRect(form->Handle(), GetMenu(form->Handle()), 0, &item));
+                titleBottom = item.top;
+            }
+            EXPECT_EQ(titleBottom - work.top, skin.MaxHeight);
             EXPECT_EQ(formRect.top, work.top - frame - provider->MaximizedTitleOffset());
             // The frame image holds the form where the screen has it, all of it.
             EXPECT_EQ(layer.top + border.OwnerTopInImage(), formRect.top);
@@ -561,12 +582,42 @@ TEST_F(BorderFormTest, MaximizedTitleAgreesWithClientButtonsAndBorderWindow) {
             EXPECT_GE(layer.bottom, formRect.bottom);
             // The buttons sit in the title that shows, and answer there.
             EXPECT_GE(close.top + layer.top, work.top);
-            EXPECT_LE(close.bottom + layer.top, client.y);
+            EXPECT_LE(close.bottom + layer.top, titleBottom);
             EXPECT_EQ(border.HitTest(ScreenOf(border, Centre(close))), HTCLOSE);
             HBITMAP screen = CaptureScreen();
-            EXPECT_TRUE(SavePng(screen, PicturePath("maximized_title-headless.png")));
+            EXPECT_TRUE(SavePng(screen, PicturePath(c.Menu ? "maximized_title_menu-headless.png"
+                                                           : "maximized_title-headless.png")));
             DeleteObject(screen);
         }
+        delete form;
+        display.PumpMessages();
+    }
+}
+
+// A form made wider shows its menu line over the whole new width, not only the old one.
+TEST_F(BorderFormTest, MenuLineSpansTheFormAfterItGrows) {
+    struct Case {
+        const char* Name;
+        bool Maximize;
+    } cases[] = {{"resized", false}, {"maximized", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = MakeForm();
+        AddFileMenu(*form);
+        Skin(form);
+        recordCommands = false;
+        if (c.Maximize)
+            form->SetWindowState(wsMaximized);
+        else
+            form->SetBounds(50, 50, 600, 300);
+        display.PumpMessages();
+        RECT bar{};
+        ASSERT_TRUE(GetMenuItemRect(form->Handle(), GetMenu(form->Handle()), 0, &bar));
+        RECT formRect = BorderTestWindowRect(form->Handle());
+        ASSERT_GT(formRect.right - formRect.left, 500);
+        int row = (bar.top + bar.bottom) / 2;
+        EXPECT_EQ(BorderTestScreenPixel(POINT{formRect.right - 20, row}),
+                  BorderTestScreenPixel(POINT{bar.right + 20, row}));
         delete form;
         display.PumpMessages();
     }
