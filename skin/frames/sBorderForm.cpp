@@ -151,6 +151,11 @@ int TacBorderForm::GetTopOffset() const {
     return GetShadowSize().top + (caption != 0 ? ExtTitleHeight() : 0) - FrameWidth(false) - caption;
 }
 
+int TacBorderForm::OwnerTopInImage() const {
+    if (owner_.BorderMaximizedTitle()) return GetShadowSize().top + ExtraTitleHeight() + 4;
+    return GetTopOffset();
+}
+
 // Clears the image and stretches the skin's shadow template over it.
 void TacBorderForm::PaintShadow(TBitmap& image, bool active) const {
     for (int y = 0; y < image.Height(); ++y) std::memset(image.ScanLine(y), 0, static_cast<size_t>(image.Width()) * 4);
@@ -212,7 +217,7 @@ void TacBorderForm::UpdateBorderWindow(bool repaint, BYTE alpha) {
         return;
     }
     SIZE size{picture->Width(), picture->Height()};
-    POINT position{ownerRect.left - GetLeftOffset(), ownerRect.top - GetTopOffset()};
+    POINT position{ownerRect.left - GetLeftOffset(), ownerRect.top - OwnerTopInImage()};
     UINT flags = SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
     if (state & osResizing) flags |= SWP_NOZORDER;
     SIZE layerSize = BorderWindowSize(layer);
@@ -298,7 +303,7 @@ void TacBorderForm::ShowSnapshot(TBitmap& picture, BYTE alpha) {
     Updating = true;
     RECT ownerRect{};
     GetWindowRect(ownerWindow, &ownerRect);
-    POINT position{ownerRect.left - GetLeftOffset(), ownerRect.top - GetTopOffset()};
+    POINT position{ownerRect.left - GetLeftOffset(), ownerRect.top - OwnerTopInImage()};
     // The owner's state says a snapshot is shown: the region has no client hole.
     SetWindowRgn(layer, CreateBorderRgn(0, 0), 0);
     SetLayeredWindowImage(layer, &picture, alpha, &position);

@@ -40,6 +40,9 @@ public:
     virtual HWND BorderOwnerHandle() const = 0;
     // Caption height with or without the skin's extended title.
     virtual int BorderCaptionHeight(bool ext) const = 0;
+    // A maximized owner whose skin title is lower than the system caption + 4: its caption keeps
+    // that height and it sits 4 pixels lower in the frame image than the offsets alone say.
+    virtual bool BorderMaximizedTitle() const { return false; }
     virtual int BorderMenuLineHeight() const = 0;
     // The title icon in frame-image coordinates.
     virtual RECT BorderIconRect() const = 0;
@@ -123,6 +126,8 @@ public:
     RECT GetShadowSize() const;
     int GetLeftOffset() const;
     int GetTopOffset() const;
+    // Where the owner window's top lies in the frame image, the maximized title counted.
+    int OwnerTopInImage() const;
     // Frame width of the owner window, with the skin's extended border when ext.
     int FrameWidth(bool ext) const;
     int ExtFrameDelta() const { return FrameWidth(true) - FrameWidth(false); }

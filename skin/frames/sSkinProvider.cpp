@@ -18,6 +18,7 @@
 #include "platform/win/WindowPos.h"
 #include "platform/win/WindowTree.h"
 #include "skin/engine/acThdTimer.h"
+#include "skin/engine/acWindowHelpers.h"
 #include "skin/engine/sAnimations.h"
 #include "skin/engine/sControlQueries.h"
 #include "skin/engine/sConst.h"
@@ -631,7 +632,23 @@ int TsSkinProvider::CaptionHeight(bool ext) const {
     bool minimized = form_->WindowState() == wsMinimized;
     if (!minimized && (!HasBorder() || (ProviderStyleOf(form_->Handle()) & WS_CAPTION) != WS_CAPTION)) return 0;
     int extended = ext && borderForm_ ? borderForm_->ExtTitleHeight() : 0;
+    if (HasMaximizedTitle()) return std::max(extended, GetSysCaptionHeight(*form_) + 4);
     return extended != 0 ? extended : GetSysCaptionHeight(*form_);
+}
+
+bool TsSkinProvider::HasMaximizedTitle() const {
+    TsSkinManager* manager = skinData_->GetSkinManager();
+    if (!borderForm_ || !manager || form_->WindowState() != wsMaximized) return false;
+    const TsSkinData& skin = manager->SkinData();
+    int maximizedTitle = skin.MaxHeight != 0 ? skin.MaxHeight : skin.TitleHeight;
+    return maximizedTitle < GetSysCaptionHeight(*form_) + 4;
+}
+
+// A caption higher than the system caption + 4 is shown lower by the difference: the form
+// reaches less far up.
+int TsSkinProvider::MaximizedTitleOffset() const {
+    int excess = CaptionHeight(true) - GetSysCaptionHeight(*form_) - 4;
+    return excess > 0 ? -excess : 0;
 }
 
 // With a border window the client area lies where the window lies in the larger frame image.
@@ -798,6 +815,10 @@ void TsSkinProvider::PlaceButton(TsTitleButtonRecord& button, int& right, int wi
     if (!button.Aligned || skin.BIVerticalAlign != 1) {
         top = (inner + CaptionHeight(true) - height) / 2 + shadowTop;
         if (HasBigButtons() && height < 16) top += 2;
+    } else if (borderForm_ && maximized) {
+        // Aligned with the title where the maximized form shows it.
+        top = GetFrameWidth(form_->Handle()) + MaximizedTitleOffset() + borderForm_->OwnerTopInImage();
+        if (!IsCompositionEnabled()) --top;
     } else if (borderForm_) {
         top = shadowTop + skin.BITop;
     } else {

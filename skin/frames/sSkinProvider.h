@@ -196,6 +196,11 @@ public:
     bool HasBorder() const;
     // With ext, the skin's extended title height when the form has a border window.
     int CaptionHeight(bool ext = false) const;
+    // A maximized form with a border window whose skin's maximized title is lower than the
+    // system caption + 4: the caption never gets lower than that.
+    bool HasMaximizedTitle() const;
+    // How far a maximized form with a border window reaches above the work area beyond its frame.
+    int MaximizedTitleOffset() const;
     int ClientOffsetX() const;
     int ClientOffsetY() const;
     bool SystemMenuRemoved() const { return systemMenuRemoved_; }
@@ -457,6 +462,7 @@ private:
     void PaintMenuLineInImage(TBitmap& image);
     HWND BorderOwnerHandle() const override;
     int BorderCaptionHeight(bool ext) const override { return CaptionHeight(ext); }
+    bool BorderMaximizedTitle() const override { return HasMaximizedTitle(); }
     int BorderMenuLineHeight() const override;
     RECT BorderIconRect() const override { return IconRect(); }
     int BorderButtonAt(POINT frame) override;

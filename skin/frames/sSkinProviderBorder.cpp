@@ -85,12 +85,14 @@ SIZE TsSkinProvider::FrameImageSize() const {
     int delta = borderForm_->ExtFrameDelta();
     size.cx += 2 * delta + shadow.left + shadow.right;
     size.cy += delta + borderForm_->ExtraTitleHeight() + shadow.top + shadow.bottom;
+    // The maximized title puts the form 4 pixels lower in the image; its bottom stays inside.
+    if (HasMaximizedTitle()) size.cy += 4;
     return size;
 }
 
 POINT TsSkinProvider::WindowOriginInImage() const {
     if (!borderForm_) return POINT{0, 0};
-    return POINT{borderForm_->GetLeftOffset(), borderForm_->GetTopOffset()};
+    return POINT{borderForm_->GetLeftOffset(), borderForm_->OwnerTopInImage()};
 }
 
 void TsSkinProvider::SetBorderFormRegion() {
@@ -119,8 +121,10 @@ void TsSkinProvider::PaintMenuLineInImage(TBitmap& image) {
     }
     if (form_->Menu() == nullptr) return;
     POINT origin = WindowOriginInImage();
-    int width = std::min(form_->Width(), image.Width() - origin.x);
-    int height = std::min(form_->Height(), image.Height() - origin.y);
+    // The window's own size: while it is being resized the form's bounds still hold the old one.
+    SIZE window = BorderWindowSizeOf(form_->Handle());
+    int width = std::min<int>(window.cx, image.Width() - origin.x);
+    int height = std::min<int>(window.cy, image.Height() - origin.y);
     if (width <= 0 || height <= 0 || origin.x < 0 || origin.y < 0) return;
     auto piece = NewPf32Bitmap(width, height);
     for (int y = 0; y < height; ++y)

@@ -104,8 +104,10 @@ void TsSkinProvider::GetMinMaxInfo(MINMAXINFO& info) {
     if (!form_->HandleAllocated() || GetParent(form_->Handle())) return;
     RECT work = GetFormWorkArea(*form_);
     int frame = GetFrameWidth(form_->Handle());
-    info.ptMaxPosition = POINT{work.left - frame, work.top - frame};
-    info.ptMaxSize = POINT{work.right - work.left + 2 * frame, work.bottom - work.top + 2 * frame};
+    bool titled = (static_cast<DWORD>(GetWindowLongPtr(form_->Handle(), GWL_STYLE)) & WS_CAPTION) == WS_CAPTION;
+    int title = borderForm_ && titled ? MaximizedTitleOffset() : 0;
+    info.ptMaxPosition = POINT{work.left - frame, work.top - frame - title};
+    info.ptMaxSize = POINT{work.right - work.left + 2 * frame, work.bottom - work.top + 2 * frame + title};
 }
 
 void TsSkinProvider::BeginBorderDrag(int kind, POINT screen) {

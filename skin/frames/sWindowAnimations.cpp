@@ -533,7 +533,7 @@ void TsSkinProvider::EndBlendMovingWithBorder() {
     RECT layerRect{};
     GetWindowRect(layer, &layerRect);
     // The form goes where the picture shows it, under the picture.
-    SetWindowPos(window, nullptr, layerRect.left + border.GetLeftOffset(), layerRect.top + border.GetTopOffset(), 0, 0,
+    SetWindowPos(window, nullptr, layerRect.left + border.GetLeftOffset(), layerRect.top + border.OwnerTopInImage(), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     anim_.Blending = false;
     if (form_->AlphaBlend())

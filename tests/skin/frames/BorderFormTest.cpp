@@ -13,6 +13,7 @@
 
 #include "framework/Application.h"
 #include "framework/Forms.h"
+#include "framework/Menus.h"
 #include "framework/Timer.h"
 #include "platform/display/HeadlessDisplay.h"
 #include "platform/display/PngFile.h"
@@ -27,6 +28,7 @@
 #include "platform/win/Messages.h"
 #include "platform/win/Monitors.h"
 #include "platform/win/Painting.h"
+#include "platform/win/PopupMenus.h"
 #include "platform/win/ScreenOverlay.h"
 #include "platform/win/WinApi.h"
 #include "platform/win/WinMessages.h"
@@ -103,6 +105,14 @@ protected:
         form->Show();
         display.PumpMessages();
         return form;
+    }
+    // A main menu with a single "File" item.
+    static void AddFileMenu(TForm& form) {
+        auto* menu = new TMainMenu(&form);
+        auto* item = new TMenuItem(menu->Items());
+        item->SetCaption("File");
+        menu->Items()->Add(item);
+        form.SetMenu(menu);
     }
     TsSkinProvider* Skin(TForm* form) {
         auto* provider = new TsSkinProvider(form);
@@ -496,6 +506,121 @@ TEST_F(BorderFormTest, MaximizedFormShowsNeitherShadowNorExtendedBorder) {
     EXPECT_EQ(box.bottom, provider->ClientOffsetY());
     EXPECT_FALSE(border.InShadowArea(POINT{0, 0}));  // no shadow on a maximized form
     delete form;
+}
+
+// A maximized form shows its title inside the work area: with a border window the skin's
+// maximized title height (lower than the system caption + 4 in this skin), without one the
+// system caption. Caption height, client offset, the buttons, the hit test and the border
+// window's place all tell the same story.
+TEST_F(BorderFormTest, MaximizedTitleAgreesWithClientButtonsAndBorderWindow) {
+    struct Case {
+        const char* Name;
+        bool ExtendedBorders;
+        bool Menu;
+    } cases[] = {{"with border window", true, false},
+                 {"with border window and menu", true, true},
+                 {"without border window", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        manager.SetExtendedBorders(c.ExtendedBorders);
+        TForm* form = MakeForm();
+        if (c.Menu) AddFileMenu(*form);
+        TsSkinProvider* provider = Skin(form);
+        recordCommands = false;
+        form->SetWindowState(wsMaximized);
+        display.PumpMessages();
+        ASSERT_EQ(provider->BorderForm() != nullptr, c.ExtendedBorders);
+        int system = GetSysCaptionHeight(*form);
+        int frame = GetFrameWidth(form->Handle());
+        RECT work = GetFormWorkArea(*form);
+        RECT formRect = BorderTestWindowRect(form->Handle());
+        POINT client{0, 0};
+        ClientToScreen(form->Handle(), &client);
+        provider->LayOutTitleButtons();
+        RECT close = provider->CaptionButton(HTCLOSE).Rect;
+        ASSERT_GT(close.bottom, close.top);
+        EXPECT_EQ(formRect.left, work.left - frame);
+        EXPECT_EQ(formRect.right, work.right + frame);
+        EXPECT_EQ(formRect.bottom, work.bottom + frame);
+        if (!c.ExtendedBorders) {
+            EXPECT_FALSE(provider->HasMaximizedTitle());
+            EXPECT_EQ(provider->CaptionHeight(true), system);
+            EXPECT_EQ(formRect.top, work.top - frame);
+            EXPECT_EQ(client.y - work.top, system);
+            EXPECT_EQ(provider->ClientOffsetY(), client.y - formRect.top);
+            // The buttons sit in the caption that shows (their top row may lie in the frame the
+            // region cuts off), and answer there.
+            POINT centre = Centre(close);
+            EXPECT_GE(centre.y + formRect.top, work.top);
+            EXPECT_LE(close.bottom + formRect.top, client.y);
+            EXPECT_EQ(provider->HitTest(POINT{formRect.left + centre.x, formRect.top + centre.y}), HTCLOSE);
+        } else {
+            TacBorderForm& border = *provider->BorderForm();
+            const TsSkinData& skin = manager.SkinData();
+            ASSERT_LT(skin.MaxHeight, system + 4);
+            EXPECT_TRUE(provider->HasMaximizedTitle());
+            EXPECT_EQ(provider->CaptionHeight(false), system + 4);
+            EXPECT_EQ(provider->CaptionHeight(true), std::max<int>(skin.TitleHeight, system + 4));
+            RECT layer = BorderTestWindowRect(border.LayerHandle());
+            RECT box{};
+            ASSERT_NE(GetWindowRgnBox(border.LayerHandle(), &box), ERROR);
+            // The title shows from the work area's top down to the client, the skin's maximized
+            // title height.
+            EXPECT_EQ(layer.top + box.top, work.top);
+            int titleBottom = client.y;
+            if (c.Menu) {
+                // The menu line starts right under the title.
+                RECT item{};
+                ASSERT_TRUE(GetMenuItemRect(form->Handle(), GetMenu(form->Handle()), 0, &item));
+                titleBottom = item.top;
+            }
+            EXPECT_EQ(titleBottom - work.top, skin.MaxHeight);
+            EXPECT_EQ(formRect.top, work.top - frame - provider->MaximizedTitleOffset());
+            // The frame image holds the form where the screen has it, all of it.
+            EXPECT_EQ(layer.top + border.OwnerTopInImage(), formRect.top);
+            EXPECT_EQ(provider->ClientOffsetY(), client.y - layer.top);
+            EXPECT_GE(layer.bottom, formRect.bottom);
+            // The buttons sit in the title that shows, and answer there.
+            EXPECT_GE(close.top + layer.top, work.top);
+            EXPECT_LE(close.bottom + layer.top, titleBottom);
+            EXPECT_EQ(border.HitTest(ScreenOf(border, Centre(close))), HTCLOSE);
+            HBITMAP screen = CaptureScreen();
+            EXPECT_TRUE(SavePng(screen, PicturePath(c.Menu ? "maximized_title_menu-headless.png"
+                                                           : "maximized_title-headless.png")));
+            DeleteObject(screen);
+        }
+        delete form;
+        display.PumpMessages();
+    }
+}
+
+// A form made wider shows its menu line over the whole new width, not only the old one.
+TEST_F(BorderFormTest, MenuLineSpansTheFormAfterItGrows) {
+    struct Case {
+        const char* Name;
+        bool Maximize;
+    } cases[] = {{"resized", false}, {"maximized", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm* form = MakeForm();
+        AddFileMenu(*form);
+        Skin(form);
+        recordCommands = false;
+        if (c.Maximize)
+            form->SetWindowState(wsMaximized);
+        else
+            form->SetBounds(50, 50, 600, 300);
+        display.PumpMessages();
+        RECT bar{};
+        ASSERT_TRUE(GetMenuItemRect(form->Handle(), GetMenu(form->Handle()), 0, &bar));
+        RECT formRect = BorderTestWindowRect(form->Handle());
+        ASSERT_GT(formRect.right - formRect.left, 500);
+        int row = (bar.top + bar.bottom) / 2;
+        EXPECT_EQ(BorderTestScreenPixel(POINT{formRect.right - 20, row}),
+                  BorderTestScreenPixel(POINT{bar.right + 20, row}));
+        delete form;
+        display.PumpMessages();
+    }
 }
 
 // The layer goes with whatever ends first, and nothing touches it afterwards.
