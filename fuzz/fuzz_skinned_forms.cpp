@@ -298,7 +298,7 @@ private:
         if (flags & 128) {
             TsTitleButton& button = provider.TitleButtons().Add();
             button.Hint = "A user button";
-            button.OnMouseUp = [](TsTitleButton&, int, int) {};
+            button.OnMouseUp = [](TsTitleButton&, TMouseButton, TShiftState, int, int) {};
         }
         if (in_.Bit()) provider.AddedTitle().SetText("and more");
     }
