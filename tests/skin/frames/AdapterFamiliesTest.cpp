@@ -449,6 +449,118 @@ TEST_F(AdapterFamilies, GroupBoxFrameStartsHalfWayDownItsCaption) {
     EXPECT_EQ(WindowPixel(h, caption.left + 1, half + 1), kFamilyBackdrop) << "the caption's band shows the backdrop";
 }
 
+// Paints the window's client area in one colour behind the adapter's back, to see what a later
+// paint covers.
+void MarkWindow(HWND h, COLORREF colour) {
+    HDC dc = GetDC(h);
+    RECT r{};
+    GetClientRect(h, &r);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    ReleaseDC(h, dc);
+}
+
+constexpr COLORREF kFamilyMark = RGB(200, 10, 200);
+
+TEST_F(AdapterFamilies, GroupBoxInADialogPaintsItsFrameAndLeavesTheInsideToTheWindow) {
+    HWND h = Make("Button", "Options", BS_GROUPBOX, {20, 20, 220, 140});
+    auto adapter = std::make_unique<TacGroupBoxWnd>(h, &manager, "");
+    adapter->DialogMode = true;
+    display.PumpMessages();
+    const int paints = own[h].Count(WM_PAINT);
+    const int erases = own[h].Count(WM_ERASEBKGND);
+    SendMessage(h, WM_PAINT, 0, 0);
+    test::MemoryPicture picture(200, 120, RGB(255, 255, 255));
+    SendMessage(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(picture.Dc()), reinterpret_cast<LPARAM>(picture.Dc()));
+    EXPECT_EQ(own[h].Count(WM_PAINT), paints + 1) << "the window paints its own inside";
+    EXPECT_EQ(own[h].Count(WM_ERASEBKGND), erases + 1);
+
+    MarkWindow(h, kFamilyMark);
+    const RECT caption = adapter->CaptionArea();
+    const int half = (caption.bottom - caption.top) / 2;
+    EXPECT_EQ(SendMessage(h, WM_NCPAINT, 1, 0), 1);
+    EXPECT_EQ(WindowPixel(h, 1, half + 1), FamilyColour("GROUPBOX")) << "the frame is painted";
+    EXPECT_EQ(WindowPixel(h, 150, 100), kFamilyMark) << "the inside is left alone";
+
+    // Outside a dialog the adapter paints the whole group.
+    adapter->DialogMode = false;
+    MarkWindow(h, kFamilyMark);
+    SendMessage(h, WM_PAINT, 0, 0);
+    EXPECT_EQ(WindowPixel(h, 150, 100), FamilyColour("GROUPBOX"));
+}
+
+TEST_F(AdapterFamilies, PushButtonDropsAMouseEnteredNoticeWhenTheCursorHasLeft) {
+    HWND h = Make("Button", "OK", BS_PUSHBUTTON, {20, 20, 120, 50});
+    auto adapter = std::make_unique<TacBtnWnd>(h, &manager, "");
+    display.PumpMessages();
+    const RECT r = WindowRect(h);
+    struct Row {
+        const char* name;
+        POINT cursor;
+        bool hot;
+    };
+    const Row rows[] = {
+        {"cursor outside", POINT{r.right + 30, r.bottom + 30}, false},
+        {"cursor inside", POINT{r.left + 5, r.top + 5}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        display.MoveMouse(row.cursor.x, row.cursor.y);
+        adapter->SkinData().MouseInside = false;
+        const int passed = own[h].Count(SkinCommandMessage);
+        SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, 29), 0);
+        EXPECT_EQ(adapter->SkinData().MouseInside, row.hot);
+        EXPECT_EQ(own[h].Count(SkinCommandMessage) - passed, row.hot ? 1 : 0);
+    }
+}
+
+TEST_F(AdapterFamilies, SeeThroughPushButtonShowsTheBackdropOfItsNewPlace) {
+    TsGeneralData* section = nullptr;
+    for (TsGeneralData& s : manager.Tables().Sections)
+        if (s.SectionName == "BUTTON") section = &s;
+    ASSERT_NE(section, nullptr);
+    COLORREF backdrop = kFamilyBackdrop;
+    rec.SetHandler([&](HWND hw, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+        if (hw == parent && m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetBackground && lp) {
+            auto* request = reinterpret_cast<TsBackgroundRequest*>(lp);
+            request->Kind = 1;
+            request->Color = backdrop;
+            return 1;
+        }
+        return std::nullopt;
+    });
+    for (int transparency : {0, 50}) {
+        SCOPED_TRACE(transparency);
+        section->Transparency = transparency;
+        backdrop = kFamilyBackdrop;
+        HWND h = Make("Button", "", BS_PUSHBUTTON, {20, 20, 120, 50});
+        auto adapter = std::make_unique<TacBtnWnd>(h, &manager, "");
+        display.PumpMessages();
+        const COLORREF before = WindowPixel(h, 50, 15);
+        backdrop = RGB(0, 0, 255);
+        SetWindowPos(h, nullptr, 30, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const COLORREF after = WindowPixel(h, 50, 15);
+        if (transparency == 0)
+            EXPECT_EQ(after, before) << "an opaque face need not be painted again";
+        else
+            EXPECT_NE(after, before) << "the new backdrop shows through";
+        adapter.reset();
+        DestroyWindow(h);
+    }
+    section->Transparency = 0;
+}
+
+TEST_F(AdapterFamilies, CheckBoxPaintsAgainWhenItsControlReportsAChangedState) {
+    HWND h = Make("Button", "Check", BS_AUTOCHECKBOX, {20, 20, 140, 44});
+    auto adapter = std::make_unique<TacCheckBoxWnd>(h, &manager, "");
+    display.PumpMessages();
+    MarkWindow(h, kFamilyMark);
+    SendMessage(h, 0xB012, 0, 0);
+    EXPECT_EQ(own[h].Count(0xB012), 1);
+    EXPECT_EQ(WindowPixel(h, 100, 2), FamilyColour("CHECKBOX"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Statics, links, tool bars, grips, pages
 
