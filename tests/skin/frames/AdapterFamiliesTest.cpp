@@ -649,6 +649,48 @@ TEST_F(AdapterFamilies, ToolBarButtonsArePaintedFromTheSkin) {
     EXPECT_EQ(ScreenShot().ClientPixel(h, first.left + 1, first.top + 1), FamilyColour("TOOLBUTTON", true));
 }
 
+// The leftmost column of each run of rows in the client rectangle r where text is written over
+// the face colour, top to bottom: one entry per line of text.
+std::vector<int> LeftmostInkPerLine(const ScreenShot& shot, HWND h, RECT r, COLORREF face) {
+    std::vector<int> lines;
+    bool inLine = false;
+    for (int y = r.top; y < r.bottom; ++y) {
+        int leftmost = -1;
+        for (int x = r.left; x < r.right && leftmost < 0; ++x)
+            if (shot.ClientPixel(h, x, y) != face) leftmost = x;
+        if (leftmost < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine) lines.push_back(leftmost);
+        lines.back() = std::min(lines.back(), leftmost);
+        inLine = true;
+    }
+    return lines;
+}
+
+TEST_F(AdapterFamilies, ToolBarCaptionsSecondLineStartsAtTheLeftOfTheButton) {
+    HWND h = Make(TOOLBARCLASSNAME, "", 0, {20, 20, 320, 80});
+    static char caption[] = "ab cd ef";
+    TBBUTTON button;
+    button.idCommand = 1;
+    button.fsState = TBSTATE_ENABLED;
+    button.iString = reinterpret_cast<INT_PTR>(caption);
+    SendMessage(h, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessage(h, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&button));
+    SendMessage(h, TB_SETBUTTONSIZE, 0, MAKELPARAM(90, 50));
+    auto adapter = std::make_unique<TacToolBarWnd>(h, &manager, "");
+    display.MoveMouse(0, 0);
+    display.PumpMessages();
+    RECT item{};
+    SendMessage(h, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    // "ab" above, centred; "cd ef" below, from the left edge of the text rectangle.
+    const std::vector<int> lines = LeftmostInkPerLine(ScreenShot(), h, item, FamilyColour("TOOLBUTTON"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_GT(lines[0], item.left + 20) << "the first line is centred";
+    EXPECT_LE(lines[1], item.left + 5) << "the second line starts at the left";
+}
+
 TEST_F(AdapterFamilies, SizeGripAnswersBottomRight) {
     HWND h = Make("ScrollBar", "", SBS_SIZEGRIP, {500, 360, 520, 380});
     TacSizerWnd adapter(h, &manager, "");
