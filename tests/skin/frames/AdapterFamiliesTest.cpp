@@ -670,7 +670,7 @@ std::vector<int> LeftmostInkPerLine(const ScreenShot& shot, HWND h, RECT r, COLO
 }
 
 TEST_F(AdapterFamilies, ToolBarCaptionsSecondLineStartsAtTheLeftOfTheButton) {
-    HWND h = Make(TOOLBARCLASSNAME, "", 0, {20, 20, 320, 80});
+    HWND h = Make(TOOLBARCLASSNAME, "", 0, {20, 20, 320, 100});
     static char caption[] = "ab cd ef";
     TBBUTTON button;
     button.idCommand = 1;
@@ -684,7 +684,9 @@ TEST_F(AdapterFamilies, ToolBarCaptionsSecondLineStartsAtTheLeftOfTheButton) {
     display.PumpMessages();
     RECT item{};
     SendMessage(h, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
-    // "ab" above, centred; "cd ef" below, from the left edge of the text rectangle.
+    // "ab" above, centred; "cd ef" below, from the left edge of the text rectangle. The button's
+    // outermost pixels are left out of the search.
+    InflateRect(&item, -1, -1);
     const std::vector<int> lines = LeftmostInkPerLine(ScreenShot(), h, item, FamilyColour("TOOLBUTTON"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_GT(lines[0], item.left + 20) << "the first line is centred";
