@@ -10,6 +10,7 @@
 
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/ListBoxClass.h"
 #include "platform/win/ListViewClass.h"
 #include "skin/frames/acListViewAdapter.h"
