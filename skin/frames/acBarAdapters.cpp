@@ -33,6 +33,7 @@
 #include "skin/engine/sSectionPaint.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sSkinTables.h"
+#include "skin/engine/sSkinnedForms.h"
 #include "skin/engine/sSkinText.h"
 #include "skin/engine/sVclUtils.h"
 
@@ -199,7 +200,10 @@ LRESULT TacStatusBarWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_ERASEBKGND: PaintToDC(nullptr); return 1;
         case WM_PRINT: PaintToDC(reinterpret_cast<HDC>(wParam)); return 0;
-        case WM_NCPAINT: PaintBorder(nullptr); return 0;
+        case WM_NCPAINT:
+            // A running show or hide animation brings the frame with its last picture.
+            if (!AnimationRunning()) PaintBorder(nullptr);
+            return 0;
         case WM_SIZE: {
             const LRESULT result = TacMainWnd::WndProc(msg, wParam, lParam);
             if (!Destroyed()) RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
@@ -314,11 +318,24 @@ void TacToolBarVCLWnd::PaintBarEvent(const RECT&, int stage, bool& defaultDraw) 
     if (skinData_.PaintSuspended) return;
     if (skinData_.BackgroundDirty || !skinData_.CacheBitmap || skinData_.CacheBitmap->Width() == 0) PaintCache();
     if (!skinData_.CacheBitmap) return;
+    skinData_.CacheBitmap->Canvas().Font().Assign(bar->Font());
+    PaintControlBorder(skinData_, 0);
     TBitmap& cache = *skinData_.CacheBitmap;
     const RECT client = ClientRectInWindow();
     HDC dc = bar->Canvas().Handle();
+    const int saved = SaveDC(dc);
+    // Controls standing on the bar paint themselves.
+    for (int i = 0; i < bar->ControlCount(); ++i) {
+        auto* child = dynamic_cast<TWinControl*>(bar->Controls(i));
+        if (!child || !child->Visible()) continue;
+        const RECT r = child->BoundsRect();
+        ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+    }
     BitBlt(dc, 0, 0, client.right - client.left, client.bottom - client.top, cache.Canvas().Handle(), client.left,
            client.top, SRCCOPY);
+    RestoreDC(dc, saved);
+    PaintGraphicChildren(dc, *bar, true, POINT{0, 0});
+    RefreshChildControls(*bar);
     const SIZE size = GetWindowGeometry(Handle()).size;
     if (client.right - client.left != size.cx || client.bottom - client.top != size.cy)
         SendMessage(Handle(), WM_NCPAINT, 0, 0);
@@ -379,8 +396,10 @@ void TacToolBarVCLWnd::PaintButton(TToolButton* button, int state, HDC dc) {
             textRect = RECT{0, top, width - arrowWidth, top + textHeight};
         }
         OffsetRect(&textRect, shift, shift);
-        WriteSectionTextOnBitmap(picture, caption, false, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE, section,
-                                 state != 0, manager);
+        // The bar's parents may give their own text colour.
+        const int fontSection = FindFontSectionIndex(bar, section, manager, state);
+        WriteSectionTextOnBitmap(picture, caption, false, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                                 fontSection, state != 0, manager);
     }
     if (!button->Enabled() || button->Marked()) ApplyDisabledLook(picture, 1, clBtnFace, behind, POINT{0, 0});
     BitBlt(dc, r.left, r.top, width, height, picture.Canvas().Handle(), 0, 0, SRCCOPY);
@@ -448,7 +467,10 @@ LRESULT TacToolBarVCLWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!Skinned()) return TacMainWnd::WndProc(msg, wParam, lParam);
     switch (msg) {
         case WM_ERASEBKGND: return 1;
-        case WM_NCPAINT: PaintBorder(nullptr); return 0;
+        case WM_NCPAINT:
+            // A running show or hide animation brings the frame with its last picture.
+            if (!AnimationRunning()) PaintBorder(nullptr);
+            return 0;
         case WM_PRINT:
             if (HDC dc = reinterpret_cast<HDC>(wParam)) {
                 // The frame from the cache, then the bar's client painted inside it.

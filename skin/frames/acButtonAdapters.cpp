@@ -23,6 +23,7 @@
 #include "platform/win/WindowTree.h"
 #include "skin/engine/sConst.h"
 #include "skin/engine/sControlPaint.h"
+#include "skin/engine/sControlQueries.h"
 #include "skin/engine/sMaskPaint.h"
 #include "skin/engine/sPaintHelpers.h"
 #include "skin/engine/sSectionPaint.h"
@@ -42,6 +43,8 @@ constexpr int kBtnMouseEntered = 29;
 constexpr int kBtnMouseLeft = 30;
 constexpr int kBtnCaptionHeightCommand = 27;
 constexpr int kBtnDefaultGlyph = 16;
+// The framework's notice that a control's state changed (a check box's checked state, for one).
+constexpr UINT kBtnFrameworkStateChanged = 0xB012;
 
 DWORD BtnStyle(HWND window) {
     return static_cast<DWORD>(GetWindowLongPtr(window, GWL_STYLE));
@@ -194,6 +197,20 @@ void TacBtnWnd::TrackHover() {
     Redraw(kBtnRedrawNow);
 }
 
+bool TacBtnWnd::ShowsWhatLiesBehind() const {
+    const TsGeneralData* section = skinData_.Section();
+    if (!section) return false;
+    return section->Transparency > 0 || (section->HotTransparency > 0 && skinData_.IsHotOrFocused());
+}
+
+bool TacBtnWnd::CursorOverWindow() const {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    RECT r{};
+    GetWindowRect(Handle(), &r);
+    return PtInRect(&r, cursor) != 0;
+}
+
 LRESULT TacBtnWnd::CallQuietly(UINT msg, WPARAM wParam, LPARAM lParam, bool viaBase) {
     SendMessage(Handle(), WM_SETREDRAW, 0, 0);
     const LRESULT result = viaBase ? MainWndProc(msg, wParam, lParam) : CallPrevWndProc(msg, wParam, lParam);
@@ -229,6 +246,13 @@ LRESULT TacBtnWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             Redraw(kBtnRedrawNow);
             return result;
         }
+        case WM_MOVE:
+            // A see-through face shows what lies behind it at the new place.
+            if (ShowsWhatLiesBehind()) {
+                skinData_.BackgroundDirty = true;
+                Redraw(kBtnRedrawNow);
+            }
+            break;
         case WM_PAINT:
             if (!IsWindowVisible(h) && !wParam) break;
             PaintTo(reinterpret_cast<HDC>(wParam));
@@ -248,6 +272,8 @@ LRESULT TacBtnWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case SkinCommandMessage: {
             const int command = HIWORD(static_cast<DWORD>(wParam));
             if (command == kBtnMouseEntered) {
+                // A late notice of a mouse that has already gone again is dropped.
+                if (!skinData_.MouseInside && !CursorOverWindow()) return 0;
                 TrackHover();
             } else if (command == kBtnMouseLeft && skinData_.MouseInside) {
                 skinData_.MouseInside = false;
@@ -373,6 +399,7 @@ LRESULT TacCheckBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_ENABLE:
         case BM_SETCHECK:
         case BM_SETSTATE:
+        case kBtnFrameworkStateChanged:
             if (IsWindowVisible(h)) {
                 const LRESULT result = CallQuietly(msg, wParam, lParam, true);
                 if (!Destroyed()) SendMessage(h, WM_PAINT, 0, 0);
@@ -488,22 +515,48 @@ void TacGroupBoxWnd::PaintGroup(HDC given) {
     if (!skinData_.CheckUpdating()) {
         PrepareCache();
         const BtnTargetDC dc(Handle(), given);
+        const int saved = SaveDC(dc.Get());
+        // In a dialog the inside of the frame is the dialog's own to paint.
+        if (DialogMode) {
+            const RECT inside = FrameInside();
+            ExcludeClipRect(dc.Get(), inside.left, inside.top, inside.right, inside.bottom);
+        }
         const SIZE size = GetWindowGeometry(Handle()).size;
         // Child windows inside the group paint themselves.
         PaintChildWindows(Handle(), skinData_, RECT{0, 0, size.cx, size.cy}, RECT{0, 0, size.cx, size.cy}, dc.Get(),
                           false, 0, 0);
+        RestoreDC(dc.Get(), saved);
     }
     EndPaint(Handle(), &paint);
+}
+
+RECT TacGroupBoxWnd::FrameInside() {
+    const SIZE size = GetWindowGeometry(Handle()).size;
+    RECT inside{0, CaptionArea().bottom, size.cx, size.cy};
+    const TsSkinManager* manager = TsSkinManager::DefaultManager();
+    if (!manager) return inside;
+    const TsSkinTables& tables = manager->Tables();
+    const int mask = skinData_.BordersMaskIndex;
+    if (!IsValidMaskIndex(tables, mask)) return inside;
+    const TsMaskData& borders = tables.Masks[static_cast<size_t>(mask)];
+    inside.left = borders.LeftWidth;
+    inside.right = size.cx - borders.RightWidth;
+    inside.bottom = size.cy - borders.BottomWidth;
+    return inside;
 }
 
 LRESULT TacGroupBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (Destroyed() || !SkinActive() || !skinData_.IsSkinned(true)) return MainWndProc(msg, wParam, lParam);
     const HWND h = Handle();
     switch (msg) {
-        case SkinCommandMessage:
-            if (HIWORD(static_cast<DWORD>(wParam)) == kBtnCaptionHeightCommand)
-                return CaptionArea().bottom - CaptionArea().top;
+        case SkinCommandMessage: {
+            const int command = HIWORD(static_cast<DWORD>(wParam));
+            if (command == kBtnCaptionHeightCommand) return CaptionArea().bottom - CaptionArea().top;
+            // Without the skin the control erases behind itself again.
+            if (command == scSkinRemoved && OwnerControl())
+                OwnerControl()->SetControlStyle(OwnerControl()->ControlStyle() & ~csOpaque);
             break;
+        }
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
         case WM_SETTEXT: {
@@ -514,22 +567,48 @@ LRESULT TacGroupBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             Redraw(RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
             return result;
         }
-        case WM_PAINT: PaintGroup(reinterpret_cast<HDC>(wParam)); return 0;
+        case WM_PAINT:
+            if (DialogMode) break;
+            PaintGroup(reinterpret_cast<HDC>(wParam));
+            return 0;
         case WM_PRINT:
             skinData_.BackgroundDirty = true;
             PaintGroup(reinterpret_cast<HDC>(wParam));
             return 0;
         case WM_ERASEBKGND:
-            if (wParam && static_cast<LPARAM>(wParam) == lParam) {
-                PrepareCache();
-                CopyCacheToDC(skinData_, reinterpret_cast<HDC>(wParam));
-            }
+            if (DialogMode) break;
+            if (wParam && static_cast<LPARAM>(wParam) == lParam) EraseInto(reinterpret_cast<HDC>(wParam));
             return 1;
         case WM_NCPAINT:
+            if (DialogMode) PaintGroup(nullptr);
+            return 1;
         case WM_UPDATEUISTATE: return 1;
+        case WM_PARENTNOTIFY: {
+            const UINT event = LOWORD(static_cast<DWORD>(wParam));
+            if (event != WM_CREATE && event != WM_DESTROY) break;
+            const LRESULT result = MainWndProc(msg, wParam, lParam);
+            // A window made inside the group takes the skin as well.
+            if (event == WM_CREATE && !Destroyed()) RequestControlAdapter(OwnerControl());
+            return result;
+        }
         default: break;
     }
     return MainWndProc(msg, wParam, lParam);
+}
+
+void TacGroupBoxWnd::EraseInto(HDC dc) {
+    if (skinData_.NeedsSkinPainting()) {
+        PrepareCache();
+        CopyCacheToDC(skinData_, dc);
+        return;
+    }
+    const SIZE size = GetWindowGeometry(Handle()).size;
+    const auto colour = static_cast<COLORREF>(
+        SendMessage(Handle(), SkinCommandMessage, MAKEWPARAM(0, scGetBackgroundColor), 0));
+    HBRUSH brush = CreateSolidBrush(colour);
+    RECT r{0, 0, size.cx, size.cy};
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
 }
 
 }  // namespace parch

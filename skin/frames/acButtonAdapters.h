@@ -37,6 +37,9 @@ protected:
     TFont* CaptionFont();
     void PaintTo(HDC given);
     void Redraw(UINT flags);
+    // Whether the face lets what lies behind it show, in the current state.
+    bool ShowsWhatLiesBehind() const;
+    bool CursorOverWindow() const;
     void TrackHover();
     // Runs the previous procedure with the window's own drawing switched off.
     LRESULT CallQuietly(UINT msg, WPARAM wParam, LPARAM lParam, bool viaBase);
@@ -77,12 +80,19 @@ public:
     // The band the caption is written in, at the top of the frame.
     RECT CaptionArea();
     void PrepareCache() override;
+    // In a dialog the window paints its inside itself; the frame is painted with the non-client
+    // area.
+    bool DialogMode = false;
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void PaintGroup(HDC given);
+    // The inside of the frame, below the caption and within the skin's borders.
+    RECT FrameInside();
+    // A DC given in both WParam and LParam of WM_ERASEBKGND gets the group's face.
+    void EraseInto(HDC dc);
 };
 
 }  // namespace parch

@@ -371,7 +371,7 @@ void TacToolBarWnd::PaintButton(TBitmap& target, int index) {
             WriteSectionTextOnBitmap(picture, lines.first, false, RECT{r.left, r.top, r.right, r.top + lineHeight},
                                      DT_CENTER, colourSection, state != 0, manager);
             WriteSectionTextOnBitmap(picture, lines.second, false, RECT{r.left, r.top + lineHeight, r.right, r.bottom},
-                                     DT_CENTER | DT_END_ELLIPSIS, colourSection, state != 0, manager);
+                                     DT_END_ELLIPSIS, colourSection, state != 0, manager);
         } else {
             WriteSectionTextOnBitmap(picture, caption, false, r, 0x8015, colourSection, state != 0, manager);
         }

@@ -10,6 +10,7 @@
 
 #include "framework/Application.h"
 #include "platform/gdi/Blits.h"
+#include "platform/gdi/Rects.h"
 #include "platform/win/ListBoxClass.h"
 #include "platform/win/ListViewClass.h"
 #include "skin/frames/acListViewAdapter.h"
@@ -449,6 +450,118 @@ TEST_F(AdapterFamilies, GroupBoxFrameStartsHalfWayDownItsCaption) {
     EXPECT_EQ(WindowPixel(h, caption.left + 1, half + 1), kFamilyBackdrop) << "the caption's band shows the backdrop";
 }
 
+// Paints the window's client area in one colour behind the adapter's back, to see what a later
+// paint covers.
+void MarkWindow(HWND h, COLORREF colour) {
+    HDC dc = GetDC(h);
+    RECT r{};
+    GetClientRect(h, &r);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    ReleaseDC(h, dc);
+}
+
+constexpr COLORREF kFamilyMark = RGB(200, 10, 200);
+
+TEST_F(AdapterFamilies, GroupBoxInADialogPaintsItsFrameAndLeavesTheInsideToTheWindow) {
+    HWND h = Make("Button", "Options", BS_GROUPBOX, {20, 20, 220, 140});
+    auto adapter = std::make_unique<TacGroupBoxWnd>(h, &manager, "");
+    adapter->DialogMode = true;
+    display.PumpMessages();
+    const int paints = own[h].Count(WM_PAINT);
+    const int erases = own[h].Count(WM_ERASEBKGND);
+    SendMessage(h, WM_PAINT, 0, 0);
+    test::MemoryPicture picture(200, 120, RGB(255, 255, 255));
+    SendMessage(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(picture.Dc()), reinterpret_cast<LPARAM>(picture.Dc()));
+    EXPECT_EQ(own[h].Count(WM_PAINT), paints + 1) << "the window paints its own inside";
+    EXPECT_EQ(own[h].Count(WM_ERASEBKGND), erases + 1);
+
+    MarkWindow(h, kFamilyMark);
+    const RECT caption = adapter->CaptionArea();
+    const int half = (caption.bottom - caption.top) / 2;
+    EXPECT_EQ(SendMessage(h, WM_NCPAINT, 1, 0), 1);
+    EXPECT_EQ(WindowPixel(h, 1, half + 1), FamilyColour("GROUPBOX")) << "the frame is painted";
+    EXPECT_EQ(WindowPixel(h, 150, 100), kFamilyMark) << "the inside is left alone";
+
+    // Outside a dialog the adapter paints the whole group.
+    adapter->DialogMode = false;
+    MarkWindow(h, kFamilyMark);
+    SendMessage(h, WM_PAINT, 0, 0);
+    EXPECT_EQ(WindowPixel(h, 150, 100), FamilyColour("GROUPBOX"));
+}
+
+TEST_F(AdapterFamilies, PushButtonDropsAMouseEnteredNoticeWhenTheCursorHasLeft) {
+    HWND h = Make("Button", "OK", BS_PUSHBUTTON, {20, 20, 120, 50});
+    auto adapter = std::make_unique<TacBtnWnd>(h, &manager, "");
+    display.PumpMessages();
+    const RECT r = WindowRect(h);
+    struct Row {
+        const char* name;
+        POINT cursor;
+        bool hot;
+    };
+    const Row rows[] = {
+        {"cursor outside", POINT{r.right + 30, r.bottom + 30}, false},
+        {"cursor inside", POINT{r.left + 5, r.top + 5}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        display.MoveMouse(row.cursor.x, row.cursor.y);
+        adapter->SkinData().MouseInside = false;
+        const int passed = own[h].Count(SkinCommandMessage);
+        SendMessage(h, SkinCommandMessage, MAKEWPARAM(0, 29), 0);
+        EXPECT_EQ(adapter->SkinData().MouseInside, row.hot);
+        EXPECT_EQ(own[h].Count(SkinCommandMessage) - passed, row.hot ? 1 : 0);
+    }
+}
+
+TEST_F(AdapterFamilies, SeeThroughPushButtonShowsTheBackdropOfItsNewPlace) {
+    TsGeneralData* section = nullptr;
+    for (TsGeneralData& s : manager.Tables().Sections)
+        if (s.SectionName == "BUTTON") section = &s;
+    ASSERT_NE(section, nullptr);
+    COLORREF backdrop = kFamilyBackdrop;
+    rec.SetHandler([&](HWND hw, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+        if (hw == parent && m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetBackground && lp) {
+            auto* request = reinterpret_cast<TsBackgroundRequest*>(lp);
+            request->Kind = 1;
+            request->Color = backdrop;
+            return 1;
+        }
+        return std::nullopt;
+    });
+    for (int transparency : {0, 50}) {
+        SCOPED_TRACE(transparency);
+        section->Transparency = transparency;
+        backdrop = kFamilyBackdrop;
+        HWND h = Make("Button", "", BS_PUSHBUTTON, {20, 20, 120, 50});
+        auto adapter = std::make_unique<TacBtnWnd>(h, &manager, "");
+        display.PumpMessages();
+        const COLORREF before = WindowPixel(h, 50, 15);
+        backdrop = RGB(0, 0, 255);
+        SetWindowPos(h, nullptr, 30, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const COLORREF after = WindowPixel(h, 50, 15);
+        if (transparency == 0)
+            EXPECT_EQ(after, before) << "an opaque face need not be painted again";
+        else
+            EXPECT_NE(after, before) << "the new backdrop shows through";
+        adapter.reset();
+        DestroyWindow(h);
+    }
+    section->Transparency = 0;
+}
+
+TEST_F(AdapterFamilies, CheckBoxPaintsAgainWhenItsControlReportsAChangedState) {
+    HWND h = Make("Button", "Check", BS_AUTOCHECKBOX, {20, 20, 140, 44});
+    auto adapter = std::make_unique<TacCheckBoxWnd>(h, &manager, "");
+    display.PumpMessages();
+    MarkWindow(h, kFamilyMark);
+    SendMessage(h, 0xB012, 0, 0);
+    EXPECT_EQ(own[h].Count(0xB012), 1);
+    EXPECT_EQ(WindowPixel(h, 100, 2), FamilyColour("CHECKBOX"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Statics, links, tool bars, grips, pages
 
@@ -535,6 +648,50 @@ TEST_F(AdapterFamilies, ToolBarButtonsArePaintedFromTheSkin) {
     display.PumpMessages();
     EXPECT_EQ(adapter->ButtonPaintState(0), 1);
     EXPECT_EQ(ScreenShot().ClientPixel(h, first.left + 1, first.top + 1), FamilyColour("TOOLBUTTON", true));
+}
+
+// The leftmost column of each run of rows in the client rectangle r where text is written over
+// the face colour, top to bottom: one entry per line of text.
+std::vector<int> LeftmostInkPerLine(const ScreenShot& shot, HWND h, RECT r, COLORREF face) {
+    std::vector<int> lines;
+    bool inLine = false;
+    for (int y = r.top; y < r.bottom; ++y) {
+        int leftmost = -1;
+        for (int x = r.left; x < r.right && leftmost < 0; ++x)
+            if (shot.ClientPixel(h, x, y) != face) leftmost = x;
+        if (leftmost < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine) lines.push_back(leftmost);
+        lines.back() = std::min(lines.back(), leftmost);
+        inLine = true;
+    }
+    return lines;
+}
+
+TEST_F(AdapterFamilies, ToolBarCaptionsSecondLineStartsAtTheLeftOfTheButton) {
+    HWND h = Make(TOOLBARCLASSNAME, "", 0, {20, 20, 320, 100});
+    static char caption[] = "ab cd ef";
+    TBBUTTON button;
+    button.idCommand = 1;
+    button.fsState = TBSTATE_ENABLED;
+    button.iString = reinterpret_cast<INT_PTR>(caption);
+    SendMessage(h, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessage(h, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&button));
+    SendMessage(h, TB_SETBUTTONSIZE, 0, MAKELPARAM(90, 50));
+    auto adapter = std::make_unique<TacToolBarWnd>(h, &manager, "");
+    display.MoveMouse(0, 0);
+    display.PumpMessages();
+    RECT item{};
+    SendMessage(h, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    // "ab" above, centred; "cd ef" below, from the left edge of the text rectangle. The button's
+    // outermost pixels are left out of the search.
+    InflateRect(&item, -1, -1);
+    const std::vector<int> lines = LeftmostInkPerLine(ScreenShot(), h, item, FamilyColour("TOOLBUTTON"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_GT(lines[0], item.left + 20) << "the first line is centred";
+    EXPECT_LE(lines[1], item.left + 5) << "the second line starts at the left";
 }
 
 TEST_F(AdapterFamilies, SizeGripAnswersBottomRight) {

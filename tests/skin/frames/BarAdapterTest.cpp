@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/Buttons.h"
 #include "framework/StatusBar.h"
+#include "framework/StdCtrls.h"
 #include "framework/ToolBar.h"
 #include "platform/gdi/Rects.h"
 #include "platform/win/StatusBarClass.h"
+#include "skin/engine/sSkinnedForms.h"
+#include "skin/engine/sSkinTables.h"
 #include "skin/frames/acBarAdapters.h"
 #include "tests/framework/FormFixture.h"
 #include "tests/skin/frames/PanelFamiliesFixtures.h"
@@ -147,6 +151,101 @@ TEST_F(FrameworkBarAdapter, ToolBarButtonsAreDrawnByTheAdapterWhileItStands) {
     adapter.reset();
     EXPECT_FALSE(bar->OnAdvancedCustomDraw);
     EXPECT_FALSE(bar->OnAdvancedCustomDrawButton);
+}
+
+// A window that names a section as its own when asked, as a skinned parent does.
+LRESULT AnswerSectionAsked(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scGetSection && lp) {
+        reinterpret_cast<TacSectionInfo*>(lp)->Index = static_cast<int>(ref);
+        return 1;
+    }
+    return DefSubclassProc(h, m, wp, lp);
+}
+
+// How many pixels of the rectangle (client coordinates of the control) pass the test.
+template <class Test>
+int CountPixels(const WindowPixels& pixels, const TControl* control, RECT r, Test test) {
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (test(pixels.At(control, x, y))) ++count;
+    return count;
+}
+
+// A parent section that gives its own font colours the captions of the buttons on the bar.
+TEST_F(FrameworkBarAdapter, ToolBarCaptionsTakeTheTextColourTheBarsParentGives) {
+    TForm* form = MakeForm(400, 200);
+    auto* bar = Child<TToolBar>(form, 0, 0, 400, 40);
+    bar->SetShowCaptions(true);
+    auto* button = new TToolButton(form);
+    button->SetParent(bar);
+    button->SetText("WWW");
+    Show(form);
+    const int panel = GetSectionIndex(manager.Tables(), "PANEL");
+    ASSERT_GE(panel, 0);
+    manager.Tables().Sections[static_cast<size_t>(panel)].GiveOwnFont = true;
+    SetWindowSubclass(form->Handle(), &AnswerSectionAsked, 93, static_cast<DWORD_PTR>(panel));
+    auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+    display.MoveMouse(5, 500);
+    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_FRAME);
+    display.PumpMessages();
+    RECT item{};
+    SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    const WindowPixels pixels(form);
+    // The tool button's own text colour is yellow, the panel's nearly black.
+    const int yellow = CountPixels(pixels, bar, item, [](COLORREF c) { return GetRValue(c) > 160 && GetGValue(c) > 160; });
+    const int dark = CountPixels(pixels, bar, item, [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 90; });
+    EXPECT_EQ(yellow, 0);
+    EXPECT_GT(dark, 0);
+    RemoveWindowSubclass(form->Handle(), &AnswerSectionAsked, 93);
+    adapter.reset();
+}
+
+LRESULT CountResumeCommands(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scResumePainting) ++*reinterpret_cast<int*>(ref);
+    return DefSubclassProc(h, m, wp, lp);
+}
+
+// The bar's frame waits while a show or hide animation runs; painting the bar tells the controls
+// on it to paint as well.
+TEST_F(FrameworkBarAdapter, ToolBarFrameWaitsForAnimationsAndItsPaintReachesItsControls) {
+    TForm* form = MakeForm(400, 200);
+    auto* bar = Child<TToolBar>(form, 0, 0, 400, 40);
+    bar->SetBorderWidth(4);
+    auto* edit = new TEdit(form);
+    edit->SetParent(bar);
+    edit->SetBounds(200, 4, 80, 22);
+    Show(form);
+    auto adapter = std::make_unique<TacToolBarVCLWnd>(bar->Handle(), &manager, "", bar);
+    display.PumpMessages();
+    int resumes = 0;
+    SetWindowSubclass(edit->Handle(), &CountResumeCommands, 94, reinterpret_cast<DWORD_PTR>(&resumes));
+    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    display.PumpMessages();
+    EXPECT_GE(resumes, 1) << "the edit on the bar was not told to paint";
+    RemoveWindowSubclass(edit->Handle(), &CountResumeCommands, 94);
+
+    const COLORREF mark = RGB(250, 0, 250);
+    auto markFrame = [&] {
+        HDC dc = GetWindowDC(bar->Handle());
+        HBRUSH brush = CreateSolidBrush(mark);
+        RECT r{0, 0, 400, 2};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        ReleaseDC(bar->Handle(), dc);
+    };
+    for (bool animating : {true, false}) {
+        SCOPED_TRACE(animating ? "animation running" : "no animation");
+        markFrame();
+        {
+            std::optional<TsAnimationRunningScope> running;
+            if (animating) running.emplace();
+            SendMessage(bar->Handle(), WM_NCPAINT, 1, 0);
+        }
+        const WindowPixels pixels(form);
+        EXPECT_EQ(pixels.AtWindow(bar, 100, 1) == mark, animating);
+    }
+    adapter.reset();
 }
 
 // Printed, a tool bar with a border shows the skin's frame from the cache around its client,

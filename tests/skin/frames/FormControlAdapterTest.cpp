@@ -418,6 +418,41 @@ TEST_F(FormControlAdapter, AdaptedControlIsOpaqueHotUnderTheMouseAndSkinsItsPopu
     delete form;
 }
 
+// How often a form was asked to adapt the children of one control.
+struct AdaptRequests {
+    TControl* control = nullptr;
+    int count = 0;
+};
+
+LRESULT CountAdaptRequests(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    auto* requests = reinterpret_cast<AdaptRequests*>(ref);
+    if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scAttachAdapters &&
+        reinterpret_cast<TControl*>(lp) == requests->control)
+        ++requests->count;
+    return DefSubclassProc(h, m, wp, lp);
+}
+
+// A window made inside a group box is brought to the form for the skin; when the skin goes, the
+// group box erases behind itself again.
+TEST_F(FormControlAdapter, GroupBoxPassesNewChildWindowsOnAndStopsBeingOpaqueWithoutTheSkin) {
+    TGroupBox* group = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) { group = Child<TGroupBox>(f, 10, 10, 200, 120); });
+    ASSERT_TRUE(IsAdapted(group));
+    AdaptRequests requests{group, 0};
+    SetWindowSubclass(form->Handle(), &CountAdaptRequests, 91, reinterpret_cast<DWORD_PTR>(&requests));
+    HWND inner = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 30, 80, 22, group->Handle(), nullptr,
+                                nullptr, nullptr);
+    display.PumpMessages();
+    EXPECT_GE(requests.count, 1) << "the form was not asked to adapt the group's new window";
+    DestroyWindow(inner);
+    RemoveWindowSubclass(form->Handle(), &CountAdaptRequests, 91);
+
+    ASSERT_NE(group->ControlStyle() & csOpaque, 0u);
+    SendMessage(group->Handle(), SkinCommandMessage, MAKEWPARAM(0, scSkinRemoved), reinterpret_cast<LPARAM>(&manager));
+    EXPECT_EQ(group->ControlStyle() & csOpaque, 0u);
+    delete form;
+}
+
 // A header item whose format asks for an image shows the list's small image left of its text;
 // a centred item centres image and text together.
 TEST_F(FormControlAdapter, HeaderItemsShowTheListsSmallImages) {
