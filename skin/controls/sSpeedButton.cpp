@@ -90,10 +90,8 @@ void TsSpeedButton::Loaded() {
 void TsSpeedButton::Notification(TComponent* component, TOperation operation) {
     TsSkinnedControl::Notification(component, operation);
     if (operation != TOperation::opRemove) return;
-    if (component == images_) {
-        images_->UnRegisterChanges(imageChangeLink_.get());
-        images_ = nullptr;
-    }
+    // The list is being destroyed (its own part already gone): it has let go of the link itself.
+    if (component == images_) images_ = nullptr;
     if (component == DropdownMenu) DropdownMenu = nullptr;
 }
 
