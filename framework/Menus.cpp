@@ -675,7 +675,8 @@ TMenu::~TMenu() {
     Destroying();
     // The items go first: they refill no menu any more once the root is going.
     items_.reset();
-    if (images_) images_->UnRegisterChanges(&imageLink_);
+    // The image link lets go of its list itself; the list may already be gone, destroyed by
+    // the owner both share without a word to its siblings.
 }
 
 void TMenu::SetOwnerDraw(bool value) {

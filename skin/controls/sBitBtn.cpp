@@ -92,7 +92,6 @@ TsPushButton<Base>::TsPushButton(TComponent* owner, int controlKind)
 template <class Base>
 TsPushButton<Base>::~TsPushButton() {
     StopControlFade(fadeTimer_);
-    if (images_ != nullptr) images_->UnRegisterChanges(imageChangeLink_.get());
     if (pendingRegion_ != nullptr) DeleteObject(pendingRegion_);
 }
 

@@ -76,7 +76,6 @@ TsSpeedButton::TsSpeedButton(TComponent* owner)
 
 TsSpeedButton::~TsSpeedButton() {
     StopAnimation();
-    if (images_ != nullptr) images_->UnRegisterChanges(imageChangeLink_.get());
     SpeedHintsBack(this);
     if (SpeedMenuOpenFor == this) SpeedMenuOpenFor = nullptr;
 }

@@ -211,6 +211,7 @@ TEST_F(TabAdapters, PagesPassSkinChangesOnToTheirControls) {
             SendMessage(pageWindow, SkinCommandMessage, SkinCommandWParam(command), reinterpret_cast<LPARAM>(from));
             EXPECT_EQ(heard, 1);
         }
+    rec.SetHandler(nullptr);  // it counts into this test's locals
     test::MemoryPicture printed(300, 200, RGB(255, 0, 255));
     SendMessage(pageWindow, WM_PRINT, reinterpret_cast<WPARAM>(printed.Dc()), PRF_CLIENT);
     EXPECT_EQ(printed.Pixel(100, 100), PanelColour("PAGECONTROL"));
