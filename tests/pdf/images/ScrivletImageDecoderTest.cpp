@@ -113,6 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
                    Bytes({0, 0}), 0x000000, 0x000000},
         SampleCase{"IndexedShortLookupIsBlack", "/ColorSpace [/Indexed /DeviceGray 3 <80>] /BitsPerComponent 8",
                    Bytes({0, 2}), 0x808080, 0x000000},
+        // Palettes over spaces with a tint transform: each entry's tints go through the
+        // transform (a Separation base too, which the PDF format allows and the peers draw).
+        SampleCase{"IndexedOverDeviceN",
+                   "/ColorSpace [/Indexed [/DeviceN [/A] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1]"
+                   " /C1 [1 0 0] /N 1 >>] 1 <00FF>] /BitsPerComponent 8",
+                   Bytes({0, 1}), 0xFFFFFF, 0xFF0000},
+        SampleCase{"IndexedOverSeparation",
+                   "/ColorSpace [/Indexed [/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1]"
+                   " /C1 [0 0 1] /N 1 >>] 1 <00FF>] /BitsPerComponent 8",
+                   Bytes({1, 0}), 0x0000FF, 0xFFFFFF},
         SampleCase{"PatternIsBlack", "/ColorSpace /Pattern /BitsPerComponent 8", Bytes({200, 100}), 0x000000, 0x000000},
         SampleCase{
             "LabWhiteAndBlack",
