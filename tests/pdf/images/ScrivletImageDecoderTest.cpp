@@ -514,6 +514,27 @@ TEST(ImageMasks, SoftMaskWinsOverMaskAndBlendsOnWhite) {
     EXPECT_EQ(PixelRGB(*picture, 1, 0), 0x000000u);
 }
 
+// A soft mask's Decode array turns its opacity round once, whatever its depth.
+TEST(ImageMasks, SoftMaskDecodeInvertsOpacityOnce) {
+    for (const auto& [entries, samples] :
+         {std::pair<std::string, std::string>{"/BitsPerComponent 8", Bytes({0, 255})},
+          std::pair<std::string, std::string>{"/BitsPerComponent 1", Bytes({0x40})}}) {
+        SCOPED_TRACE(entries);
+        TPDFStructure structure;
+        TPDFStream* soft =
+            MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /Decode [1 0] " + entries, samples);
+        TPDFStream* image =
+            MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({0, 0}));
+        image->StreamDict->SetValue("SMask", soft);
+        TPDFImageDecoder decoder;
+        decoder.LoadFromObject(image);
+        ASSERT_EQ(decoder.MaskKind, kMaskSoft);
+        const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
+        EXPECT_EQ(PixelRGB(*picture, 0, 0), 0x000000u);  // mask sample 0 reads as opaque
+        EXPECT_EQ(PixelRGB(*picture, 1, 0), 0xFFFFFFu);
+    }
+}
+
 // A soft mask that cannot be read leaves the image unmasked; a fault of the program met while
 // reading it is no damage of the file and reaches the caller.
 TEST(ImageMasks, AnUnreadableSoftMaskIsDroppedButAFaultGoesOn) {
