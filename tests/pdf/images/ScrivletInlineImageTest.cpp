@@ -157,13 +157,17 @@ TEST(InlineImage, ShortResourceLookupIsExtendedOnlyToItsEntries) {
 
 TEST(InlineImage, AbbreviatedFiltersAndStencilsDecode) {
     // The sample byte 0x40 through each filter: hexadecimal, LZW (clear, 0x40, end of data in
-    // nine-bit codes) and a run-length literal, abbreviated and in full.
+    // nine-bit codes) and a run-length literal, abbreviated and in full; and a Group 4 row of one
+    // black pixel and one white (horizontal mode, white 0, black 1, then vertical 0) with its
+    // parameters as a dictionary or in an array.
     for (const std::string& text : std::initializer_list<std::string>{
              " /W 2 /H 1 /IM true /F /AHx ID 40> EI", " /W 2 /H 1 /IM true /F /ASCIIHexDecode ID 40> EI",
              " /W 2 /H 1 /IM true /F /LZW ID \x80\x10\x20\x20 EI",
              " /W 2 /H 1 /IM true /F /LZWDecode ID \x80\x10\x20\x20 EI",
              std::string(" /W 2 /H 1 /IM true /F /RL ID \0\x40\x80 EI", 36),
-             std::string(" /W 2 /H 1 /IM true /F /RunLengthDecode ID \0\x40\x80 EI", 49)}) {
+             std::string(" /W 2 /H 1 /IM true /F /RunLengthDecode ID \0\x40\x80 EI", 49),
+             " /W 2 /H 1 /IM true /F /CCF /DP << /K -1 /Columns 2 >> ID \x26\xAA EI",
+             " /W 2 /H 1 /IM true /F [/CCF] /DP [<</K -1 /Columns 2>>] ID \x26\xAA EI"}) {
         const Parsed p = Parse(text);
         ASSERT_TRUE(p.Found) << text;
         TPDFStructure structure;
