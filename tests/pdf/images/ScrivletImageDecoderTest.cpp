@@ -113,6 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
                    Bytes({0, 0}), 0x000000, 0x000000},
         SampleCase{"IndexedShortLookupIsBlack", "/ColorSpace [/Indexed /DeviceGray 3 <80>] /BitsPerComponent 8",
                    Bytes({0, 2}), 0x808080, 0x000000},
+        // Palettes over spaces with a tint transform: each entry's tints go through the
+        // transform (a Separation base too, which the PDF format allows and the peers draw).
+        SampleCase{"IndexedOverDeviceN",
+                   "/ColorSpace [/Indexed [/DeviceN [/A] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1]"
+                   " /C1 [1 0 0] /N 1 >>] 1 <00FF>] /BitsPerComponent 8",
+                   Bytes({0, 1}), 0xFFFFFF, 0xFF0000},
+        SampleCase{"IndexedOverSeparation",
+                   "/ColorSpace [/Indexed [/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1]"
+                   " /C1 [0 0 1] /N 1 >>] 1 <00FF>] /BitsPerComponent 8",
+                   Bytes({1, 0}), 0x0000FF, 0xFFFFFF},
         SampleCase{"PatternIsBlack", "/ColorSpace /Pattern /BitsPerComponent 8", Bytes({200, 100}), 0x000000, 0x000000},
         SampleCase{
             "LabWhiteAndBlack",
@@ -502,6 +512,27 @@ TEST(ImageMasks, SoftMaskWinsOverMaskAndBlendsOnWhite) {
     const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
     EXPECT_EQ(PixelRGB(*picture, 0, 0), 0xFFFFFFu);
     EXPECT_EQ(PixelRGB(*picture, 1, 0), 0x000000u);
+}
+
+// A soft mask's Decode array turns its opacity round once, whatever its depth.
+TEST(ImageMasks, SoftMaskDecodeInvertsOpacityOnce) {
+    for (const auto& [entries, samples] :
+         {std::pair<std::string, std::string>{"/BitsPerComponent 8", Bytes({0, 255})},
+          std::pair<std::string, std::string>{"/BitsPerComponent 1", Bytes({0x40})}}) {
+        SCOPED_TRACE(entries);
+        TPDFStructure structure;
+        TPDFStream* soft =
+            MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /Decode [1 0] " + entries, samples);
+        TPDFStream* image =
+            MakeImage(structure, "/Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8", Bytes({0, 0}));
+        image->StreamDict->SetValue("SMask", soft);
+        TPDFImageDecoder decoder;
+        decoder.LoadFromObject(image);
+        ASSERT_EQ(decoder.MaskKind, kMaskSoft);
+        const std::unique_ptr<TBitmap> picture = PaintOnWhite(decoder);
+        EXPECT_EQ(PixelRGB(*picture, 0, 0), 0x000000u);  // mask sample 0 reads as opaque
+        EXPECT_EQ(PixelRGB(*picture, 1, 0), 0xFFFFFFu);
+    }
 }
 
 // A soft mask that cannot be read leaves the image unmasked; a fault of the program met while

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "pdf/core/ScrivletFilters.h"
@@ -45,7 +46,9 @@ TEST(InlineImage, UnfilteredDataShorterThanItsSizeStillFindsTheMarker) {
 
 // Unfiltered samples need no white space before "EI": the search starts past the announced size.
 TEST(InlineImage, UnfilteredDataRunningIntoTheEndMarkerIsFoundAndDrawn) {
-    const std::string content = " /W 2 /H 1 /CS /G /BPC 8 ID \x40\xC0" "EI Q";
+    const std::string content =
+        " /W 2 /H 1 /CS /G /BPC 8 ID \x40\xC0"
+        "EI Q";
     const Parsed p = Parse(content);
     ASSERT_TRUE(p.Found);
     EXPECT_EQ(p.Image.Data, "\x40\xC0");
@@ -96,9 +99,10 @@ TEST(InlineImage, ASCII85AndFlateEndAtTheirEndOfData) {
 // reads as grey, and a lookup holding the bytes a literal string must escape survives.
 TEST(InlineImage, ResourceSpacesOfEveryFormDecode) {
     TPDFStructure structure;
-    TPDFDictionary* resources = AsDictionary(ParseObject(
-        structure, "<< /ColorSpace << /Plain /DeviceGray /Cal [/CalGray << /WhitePoint [1 1 1] >>] "
-                   "/Odd [/Indexed /DeviceRGB 1 <28295C295C28>] >> >>"));
+    TPDFDictionary* resources =
+        AsDictionary(ParseObject(structure,
+                                 "<< /ColorSpace << /Plain /DeviceGray /Cal [/CalGray << /WhitePoint [1 1 1] >>] "
+                                 "/Odd [/Indexed /DeviceRGB 1 <28295C295C28>] >> >>"));
     struct Case {
         const char* space;
         std::string samples;
@@ -152,8 +156,18 @@ TEST(InlineImage, ShortResourceLookupIsExtendedOnlyToItsEntries) {
 }
 
 TEST(InlineImage, AbbreviatedFiltersAndStencilsDecode) {
-    for (const char* text :
-         {" /W 2 /H 1 /IM true /F /AHx ID 40> EI", " /W 2 /H 1 /IM true /F /ASCIIHexDecode ID 40> EI"}) {
+    // The sample byte 0x40 through each filter: hexadecimal, LZW (clear, 0x40, end of data in
+    // nine-bit codes) and a run-length literal, abbreviated and in full; and a Group 4 row of one
+    // black pixel and one white (horizontal mode, white 0, black 1, then vertical 0) with its
+    // parameters as a dictionary or in an array.
+    for (const std::string& text : std::initializer_list<std::string>{
+             " /W 2 /H 1 /IM true /F /AHx ID 40> EI", " /W 2 /H 1 /IM true /F /ASCIIHexDecode ID 40> EI",
+             " /W 2 /H 1 /IM true /F /LZW ID \x80\x10\x20\x20 EI",
+             " /W 2 /H 1 /IM true /F /LZWDecode ID \x80\x10\x20\x20 EI",
+             std::string(" /W 2 /H 1 /IM true /F /RL ID \0\x40\x80 EI", 36),
+             std::string(" /W 2 /H 1 /IM true /F /RunLengthDecode ID \0\x40\x80 EI", 49),
+             " /W 2 /H 1 /IM true /F /CCF /DP << /K -1 /Columns 2 >> ID \x26\xAA EI",
+             " /W 2 /H 1 /IM true /F [/CCF] /DP [<</K -1 /Columns 2>>] ID \x26\xAA EI"}) {
         const Parsed p = Parse(text);
         ASSERT_TRUE(p.Found) << text;
         TPDFStructure structure;

@@ -75,6 +75,31 @@ TEST(Jpeg2000BitmapTest, OpacityGoesToTheFourthByte) {
     EXPECT_GT(bitmap->ScanLine(63)[50 * 4 + 3], 245);
 }
 
+// The file of four sRGB components without its channel definitions: the first three are still
+// red, green and blue (as readers take them), the fourth lands in the spare byte.
+std::string WithoutChannelDefinitions(std::string jp2) {
+    const auto lengthAt = [&jp2](std::size_t at) {
+        return (std::uint32_t{std::uint8_t(jp2[at])} << 24) | (std::uint32_t{std::uint8_t(jp2[at + 1])} << 16) |
+               (std::uint32_t{std::uint8_t(jp2[at + 2])} << 8) | std::uint8_t(jp2[at + 3]);
+    };
+    const std::size_t box = jp2.find("cdef") - 4, header = jp2.find("jp2h") - 4;
+    const std::uint32_t boxLength = lengthAt(box), headerLength = lengthAt(header) - boxLength;
+    jp2.erase(box, boxLength);
+    for (int k = 0; k < 4; ++k) jp2[header + k] = char(headerLength >> (24 - 8 * k));
+    return jp2;
+}
+
+TEST(Jpeg2000BitmapTest, FourComponentsWithoutChannelDefinitionsKeepTheirColours) {
+    const std::string withBox = test::ReadCodecFile("jpx_alpha.data");
+    const std::string withoutBox = WithoutChannelDefinitions(withBox);
+    ASSERT_EQ(withoutBox.find("cdef"), std::string::npos);
+    auto defined = LoadJPX(withBox);
+    auto undefined = LoadJPX(withoutBox);
+    ASSERT_EQ(undefined->PixelFormat(), pf32bit);
+    EXPECT_TRUE(RGBPixels(*undefined) == RGBPixels(*defined));
+    EXPECT_EQ(undefined->ScanLine(63)[50 * 4 + 3], defined->ScanLine(63)[50 * 4 + 3]);
+}
+
 TEST(Jpeg2000BitmapTest, BadDataRaisesItsMessages) {
     std::string huge = test::ReadCodecFile("jpx_rgb_j2k.data");
     huge.replace(8, 8, std::string("\x00\x00\xEA\x60\x00\x00\xEA\x60", 8));  // 60,000 x 60,000
