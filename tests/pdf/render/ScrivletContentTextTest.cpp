@@ -193,6 +193,14 @@ TEST(ContentType3, FontMatrixAppliesBeforeTheTextSize) {
     EXPECT_NEAR(render->PageState().TextMatrix.e, 10 + 50, 1e-9);
 }
 
+// Invisible text in a Type 3 font runs no glyph procedure (they paint by themselves), as the
+// peers leave it unpainted; the advance still applies.
+TEST(ContentType3, InvisibleTextRunsNoGlyphProcedure) {
+    auto render = RenderPage(TextTestPage("1 0 0 rg BT 3 Tr /T3 50 Tf 10 10 Td (aa) Tj ET"));
+    EXPECT_EQ(render->CountColor(0xFFFFFF), 100 * 100);
+    EXPECT_NEAR(render->PageState().TextMatrix.e, 10 + 100, 1e-9);
+}
+
 TEST(ContentType3, AGlyphShowingItselfIsDrawnOnce) {
     PageSpec pageSpec = TextTestPage("1 0 0 rg BT /T3 50 Tf 10 10 Td (a) Tj ET");
     pageSpec.Objects[6] =
