@@ -3,6 +3,9 @@
 #include <atomic>
 #include <string>
 
+#include "pdf/core/ScrivletUnicode.h"
+#include "platform/os/SharedLibrary.h"
+
 namespace parch {
 
 namespace {
@@ -44,7 +47,7 @@ bool FindImageEncoderClsid(std::u16string_view mimeType, AaImageFormat& encoder)
 }
 
 bool TCairoDLL::Load(const std::u16string& path) {
-    loaded_ = !path.empty();
+    loaded_ = !path.empty() && OpenSharedLibrary(WideToUtf8(path).c_str()) != nullptr;
     return loaded_;
 }
 

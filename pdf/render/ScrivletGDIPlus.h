@@ -33,9 +33,10 @@ std::int32_t GDIPlusState();
 // case-sensitively; only with a complete binding.
 bool FindImageEncoderClsid(std::u16string_view mimeType, AaImageFormat& encoder);
 
-// The cairo binding of one surface. cairo is linked into the program, so loading only decides
-// whether the caller named a library at all: an empty path is refused without touching the
-// file system, any other path binds the linked cairo.
+// The cairo binding of one surface. The surface draws through the cairo linked into the
+// program, but only once the library the caller names opens through the dynamic loader: an
+// empty path is refused without touching the file system, a path the loader cannot open fails
+// the load. An opened library stays loaded for the rest of the process.
 class TCairoDLL {
 public:
     bool Load(const std::u16string& path);

@@ -30,20 +30,21 @@ bool TPDFTextFunnel::Matches(const TPDFTextFunnelBlock& block, const std::string
            (IgnoreMatrix || block.MatrixText == matrixText);
 }
 
-// First a block that the run continues or overprints, then one on the same line a gap away.
+// First a block that the run continues or overprints, then one on the same line a gap away;
+// distances are measured against the run's own em.
 TPDFTextFunnel::Choice TPDFTextFunnel::FindBlock(TPDFPoint start, double emSize, const std::string& fontName,
                                                  const std::string& colorText, const std::string& matrixText) {
     for (TPDFTextFunnelBlock& block : Blocks) {
         if (!Matches(block, fontName, colorText, matrixText)) continue;
         const bool inside = start.X > block.BaseStart.X && start.X < block.BaseEnd.X && start.Y == block.BaseEnd.Y;
         const double distance = inside ? 0 : FunnelDistance(block.BaseEnd, start);
-        if (block.EmSize / 3.75 > distance) return {&block, false, false, distance};
+        if (emSize / 3.75 > distance) return {&block, false, false, distance};
     }
     for (TPDFTextFunnelBlock& block : Blocks) {
         if (!Matches(block, fontName, colorText, matrixText)) continue;
         const double distance = FunnelDistance(block.BaseEnd, start);
-        if (std::fabs(block.BaseEnd.Y - start.Y) < 2 && distance < block.EmSize)
-            return {&block, true, distance < block.EmSize * (SpaceFactor / 0.7) * 0.3, distance};
+        if (std::fabs(block.BaseEnd.Y - start.Y) < 2 && distance < emSize)
+            return {&block, true, distance < emSize * (SpaceFactor / 0.7) * 0.3, distance};
     }
     return {};
 }

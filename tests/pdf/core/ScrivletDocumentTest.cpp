@@ -630,5 +630,48 @@ TEST(Document, NewEmptyDocumentAndStandardFonts) {
     EXPECT_EQ(document.FontCount(), 2);
 }
 
+// Widths follow the encoding's codes: codes no Latin glyph occupies stay 0, and the no-break
+// spaces of WinAnsi (160) and Mac Roman (202) are measured as spaces.
+TEST(StandardFonts, WidthsFollowTheEncodingsCodes) {
+    struct Case {
+        int EncodingType, Number, Code, Width;
+    };
+    for (const Case& c : {Case{2, 9, 'A', 722}, Case{2, 9, 'a', 444}, Case{2, 9, 160, 250}, Case{2, 9, 129, 0},
+                          Case{2, 5, 128, 556},  // the euro sign
+                          Case{1, 5, 202, 278}, Case{1, 5, 160, 556} /* the dagger in Mac Roman */,
+                          Case{0, 5, 160, 0}, Case{2, 1, 'W', 600}, Case{2, 13, 65, 722}, Case{2, 15, 'A', 0}}) {
+        SCOPED_TRACE(std::to_string(c.EncodingType) + "/" + std::to_string(c.Number) + "/" + std::to_string(c.Code));
+        const TWidthsArray widths = StandardWidths(c.EncodingType, c.Number);
+        ASSERT_EQ(widths.size(), 232u);
+        EXPECT_EQ(widths[static_cast<std::size_t>(c.Code - 24)], c.Width);
+    }
+}
+
+// Symbol writes no encoding and maps characters to its own codes; the Latin fonts map by
+// WinAnsi, with Differences taking over the codes they name.
+TEST(StandardFonts, UnicodeMapsGiveTheFontsCodes) {
+    TPDFStructure structure;
+    TPDFFont symbol(&structure, "S");
+    symbol.MakeStandardFont("Symbol", 13);
+    EXPECT_EQ(symbol.Dictionary->GetCount(), 3);
+    EXPECT_EQ(symbol.FirstChar, 32);
+    EXPECT_EQ(symbol.LastChar, 254);
+    EXPECT_EQ(symbol.UnicodeMap->LookupWord(2, 0x03B1), 97);  // alpha
+    EXPECT_EQ(symbol.Widths[65 - 32], 722);
+
+    TPDFFont helvetica(&structure, "H");
+    helvetica.MakeStandardFont("Helvetica", 5);
+    EXPECT_EQ(helvetica.UnicodeMap->LookupWord(2, 0x20AC), 128);  // the euro sign
+    EXPECT_EQ(helvetica.UnicodeMap->LookupWord(2, 'A'), 'A');
+    TPDFArray* differences = structure.NewArray();
+    differences->Add(structure.NewNumeric(65));
+    differences->Add(structure.GetCommonName("Euro"));
+    differences->Add(structure.GetCommonName("alpha"));
+    helvetica.SetEncoding("MacRomanEncoding", differences);
+    EXPECT_EQ(helvetica.UnicodeMap->LookupWord(2, 0x20AC), 65);
+    EXPECT_EQ(helvetica.UnicodeMap->LookupWord(2, 0x03B1), 66);
+    EXPECT_EQ(helvetica.UnicodeMap->LookupWord(2, 0x2020), 160);  // the dagger, by Mac Roman
+}
+
 }  // namespace
 }  // namespace parch

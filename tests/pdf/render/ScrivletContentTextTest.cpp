@@ -193,6 +193,14 @@ TEST(ContentType3, FontMatrixAppliesBeforeTheTextSize) {
     EXPECT_NEAR(render->PageState().TextMatrix.e, 10 + 50, 1e-9);
 }
 
+// Invisible text in a Type 3 font runs no glyph procedure (they paint by themselves), as the
+// peers leave it unpainted; the advance still applies.
+TEST(ContentType3, InvisibleTextRunsNoGlyphProcedure) {
+    auto render = RenderPage(TextTestPage("1 0 0 rg BT 3 Tr /T3 50 Tf 10 10 Td (aa) Tj ET"));
+    EXPECT_EQ(render->CountColor(0xFFFFFF), 100 * 100);
+    EXPECT_NEAR(render->PageState().TextMatrix.e, 10 + 100, 1e-9);
+}
+
 TEST(ContentType3, AGlyphShowingItselfIsDrawnOnce) {
     PageSpec pageSpec = TextTestPage("1 0 0 rg BT /T3 50 Tf 10 10 Td (a) Tj ET");
     pageSpec.Objects[6] =
@@ -610,6 +618,30 @@ TEST(TextFunnelJoinGap, AWideGapAddsOneAdvanceAndABaselineOffTwoUnitsNeverJoins)
     EXPECT_DOUBLE_EQ(funnel.Blocks[0].BaseEnd.X, 35);
     funnel.AddText(identity, u"d", "", "F", 10, 38, 2, 10, 8, {10});
     EXPECT_EQ(funnel.Blocks.size(), 2u);
+}
+
+// With matrices ignored, runs of another size meet a block: the gap is measured in the em of
+// the run that arrives, not of the block's first run.
+TEST(TextFunnelJoinGap, TheArrivingRunsEmMeasuresTheGap) {
+    struct Case {
+        double BlockEm, RunEm, RunStart;
+        std::vector<std::u16string> Texts;
+    };
+    const Case cases[] = {
+        {10, 40, 30, {u"abcd"}},   // 10 units is under a quarter of 40: no gap at all
+        {40, 10, 25, {u"ab cd"}},  // 5 units is half of 10: a word gap
+        {40, 10, 35, {u"ab", u"cd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.RunStart);
+        TPDFTextFunnel funnel;
+        funnel.IgnoreMatrix = true;
+        funnel.AddText(TPDFMatrix{}, u"ab", "", "F", c.BlockEm, 0, 0, 20, 8, {10, 10});
+        funnel.AddText(TPDFMatrix{2, 0, 0, 2, 0, 0}, u"cd", "", "F", c.RunEm, c.RunStart / 2, 0, 10, 4, {5, 5});
+        std::vector<std::u16string> texts;
+        for (const TPDFTextFunnelBlock& block : funnel.Blocks) texts.push_back(block.Text);
+        EXPECT_EQ(texts, c.Texts);
+    }
 }
 
 }  // namespace

@@ -214,7 +214,12 @@ TEST_F(PicassoTest, CairoAttachNeedsALibraryPath) {
     EXPECT_EQ(picasso.BackEnd(), TPicassoBackEnd::None);
     EXPECT_EQ(page.At(0, 0), kPicassoTestBlack);
 
+    // A library the loader cannot open leaves the surface as it was.
     picasso.AttachCairo(page.bitmap.Canvas().Handle(), u"libcairo-2.dll", true);
+    EXPECT_EQ(picasso.BackEnd(), TPicassoBackEnd::None);
+    EXPECT_EQ(page.At(0, 0), kPicassoTestBlack);
+
+    picasso.AttachCairo(page.bitmap.Canvas().Handle(), u"libcairo.so.2", true);
     EXPECT_EQ(picasso.BackEnd(), TPicassoBackEnd::Cairo);
     EXPECT_EQ(page.Picture(), "....\n....\n....\n....\n");
     EXPECT_TRUE(picasso.CanDrawImages());
@@ -224,7 +229,7 @@ TEST_F(PicassoTest, CairoAttachNeedsALibraryPath) {
 TEST_F(PicassoTest, CairoFillsWindingAndStrokesTheSamePathAfterFilling) {
     PicassoTestPage page(10, 10);
     TPDFPicasso picasso;
-    picasso.AttachCairo(page.bitmap.Canvas().Handle(), u"cairo", false);
+    picasso.AttachCairo(page.bitmap.Canvas().Handle(), u"libcairo.so.2", false);
     ASSERT_EQ(picasso.BackEnd(), TPicassoBackEnd::Cairo);
     // Two squares in the same direction: filled as one by non-zero winding, whatever rule is set.
     picasso.SetFillRule(2);
@@ -425,7 +430,7 @@ TEST_F(PicassoTest, BrokenDashesAndFarCoordinatesDoNotStopLaterDrawing) {
         PicassoTestPage page(8, 4);
         TPDFPicasso picasso;
         if (cairo) {
-            picasso.AttachCairo(page.bitmap.Canvas().Handle(), u"cairo", false);
+            picasso.AttachCairo(page.bitmap.Canvas().Handle(), u"libcairo.so.2", false);
         } else {
             picasso.AttachCanvasGDIPlus(&page.bitmap.Canvas(), PicassoTestSettings());
         }
@@ -651,7 +656,10 @@ TEST(PicassoBinding, EncodersAreFoundByExactMimeTypeOnlyWhenBound) {
     TCairoDLL cairo;
     EXPECT_FALSE(cairo.Load(u""));
     EXPECT_FALSE(cairo.Loaded());
-    EXPECT_TRUE(cairo.Load(u"/usr/lib/libcairo.so.2"));
+    EXPECT_FALSE(cairo.Load(u"/nonexistent/libcairo.so.2"));
+    EXPECT_FALSE(cairo.Loaded());
+    EXPECT_TRUE(cairo.Load(u"libcairo.so.2"));
+    EXPECT_TRUE(cairo.Loaded());
 }
 
 // A page of everything the anti-aliased back end draws, saved as a PNG for looking at.

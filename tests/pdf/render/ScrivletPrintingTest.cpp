@@ -107,17 +107,17 @@ void SaveForLook(const RgbPicture& picture, const std::string& name) {
     out.write(reinterpret_cast<const char*>(picture.Rgb.data()), static_cast<std::streamsize>(picture.Rgb.size()));
 }
 
-// Prints both pages of the document, each through a renderer of its own as the page output
-// makes them, and reads the sheets back.
+// Prints the document's first pages (both, unless said), each through a renderer of its own
+// as the page output makes them, and reads the sheets back.
 std::vector<RgbPicture> PrintBothPages(TPDFDocument& document, std::uint8_t scaleMode, bool autoRotate,
-                                       bool postScript, const std::string& file) {
+                                       bool postScript, const std::string& file, int pageCount = 2) {
     const DEVMODEA mode = TestSheet();
     TPrinter printer;
     printer.SetPrinter("File", postScript ? kPrinterDriverPostScript : kPrinterDriverPDF, file, &mode);
     TPDFPrinterTarget target;
     target.Printer = &printer;
     printer.BeginDoc();
-    for (int page = 1; page <= 2; ++page) {
+    for (int page = 1; page <= pageCount; ++page) {
         if (page > 1) printer.NewPage();
         TPDFFontCollection fonts;
         TPDFRenderer renderer(&fonts);
@@ -208,6 +208,48 @@ TEST(PrintedPages, PostScriptPrinterGivesTheSameSheets) {
     const RgbPicture expected = ExpectedSheet(OwnRender(document, 2, kPrinterDpi), 180, 215);
     const test::PictureDistance distance = test::Distance(sheets[1], expected);
     EXPECT_TRUE(distance.Close()) << distance.MeanDifference << " " << distance.ShareFarOff;
+}
+
+// What is printed follows the print side of the page: a group's print state, and annotations
+// marked for printing (hidden ones never), where the screen follows the view state and leaves
+// out annotations not to be viewed.
+TEST(PrintedPages, GroupsAndAnnotationsShowByTheirPrintSettings) {
+    if (!test::PrintReaderInstalled(false)) GTEST_SKIP() << "pdftoppm is not installed";
+    testpdf::PdfParts parts = testpdf::PagesParts("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    auto group = [](const std::string& view, const std::string& print) {
+        return "<< /Type /OCG /Name (g) /Usage << /View << /ViewState /" + view + " >> /Print << /PrintState /" +
+               print + " >> >> >>";
+    };
+    parts.Objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << "
+                       "/Properties << /ScreenOnly " + group("ON", "OFF") + " /PrintOnly " + group("OFF", "ON") +
+                       " >> >> /Annots [10 0 R 11 0 R 12 0 R 13 0 R] >>";
+    parts.Objects[4] = StreamObject("", "/OC /PrintOnly BDC 1 0 0 rg 10 60 30 30 re f EMC "
+                                        "/OC /ScreenOnly BDC 0 1 0 rg 50 60 30 30 re f EMC");
+    parts.Objects[5] = StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 rg 0 0 1 1 re f");
+    const int flags[] = {0, 4, 0x24, 6};  // none, Print, Print and NoView, Print and Hidden
+    for (int i = 0; i < 4; ++i)
+        parts.Objects[10 + i] = "<< /Type /Annot /Subtype /Square /F " + std::to_string(flags[i]) + " /Rect [" +
+                                std::to_string(10 + 40 * i) + " 10 " + std::to_string(40 + 40 * i) +
+                                " 40] /AP << /N 5 0 R >> >>";
+    TPDFDocument document;
+    ASSERT_EQ(testpdf::Read(document, testpdf::BuildPdf(parts)), 0);
+    test::ScratchFolder folder("parch-print-usage");
+    const auto sheets = PrintBothPages(document, 0, false, false, folder.File("job.pdf"), 1);
+    ASSERT_EQ(sheets.size(), 1u);
+    const RgbPicture screen = OwnRender(document, 1, kPrinterDpi);
+    // Square centres in pixels: the two groups' on the upper row, the annotations' below.
+    struct Mark {
+        int X, Y;
+        std::uint32_t Printed, Shown;
+    };
+    const Mark marks[] = {{50, 50, 0xFF0000, 0xFFFFFF},   {130, 50, 0xFFFFFF, 0x00FF00},
+                          {50, 150, 0xFFFFFF, 0x0000FF},  {130, 150, 0x0000FF, 0x0000FF},
+                          {210, 150, 0x0000FF, 0xFFFFFF}, {290, 150, 0xFFFFFF, 0xFFFFFF}};
+    for (const Mark& mark : marks) {
+        SCOPED_TRACE(std::to_string(mark.X) + "," + std::to_string(mark.Y));
+        EXPECT_EQ(sheets[0].Pixel(mark.X, mark.Y), mark.Printed);
+        EXPECT_EQ(screen.Pixel(mark.X, mark.Y), mark.Shown);
+    }
 }
 
 TEST(PrinterTarget, WithoutAPrinterAPrinterRenderDrawsNothingAndFailsNothing) {

@@ -60,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // A CropBox beside the MediaBox leaves an empty page of one pixel.
                       RendererPageSizeCase{"[0 0 200 100]", "/CropBox [500 500 600 600]", 72, 1, 1},
                       RendererPageSizeCase{"[0 0 200 100]", "/CropBox [-90 10 -10 90]", 96, 1, 107},
-                      RendererPageSizeCase{"[0 0 200 100]", "/CropBox [0 0 1 2 3]", 72, 200, 100}),
+                      RendererPageSizeCase{"[0 0 200 100]", "/CropBox [0 0 1 2 3]", 72, 200, 100},
+                      // A box shrunk to a point, as writers leave one unset, counts as absent.
+                      RendererPageSizeCase{"[0 0 200 100]", "/CropBox [0 0 0 0]", 72, 200, 100},
+                      RendererPageSizeCase{"[0 0 0 0]", "", 72, 612, 792},
+                      RendererPageSizeCase{"[5 5 5 5]", "/CropBox [0 0 100 50]", 72, 100, 50}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(RendererPage, RotatedPageShowsTheBoxLowerLeftCornerAtTheTopLeft) {
