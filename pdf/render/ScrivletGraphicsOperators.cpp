@@ -314,8 +314,14 @@ std::string TPDFContentRun::ColorSpaceFromObject(TPDFObject* space, const std::s
     if (kind == "ICCBased") {
         TPDFStream* profile = AsStream(Resolve(array->GetItem(1)));
         if (!profile || !profile->StreamDict) return "DeviceRGB";
-        if (const TPDFName* alternate = GraphicsAsName(Resolve(profile->StreamDict->GetValue("Alternate"))))
-            return alternate->NameBytes;
+        // A profile's alternate counts only where it names a space drawn here; any other name (CalRGB,
+        // a misspelt one) would leave the colour operators without a space, so the component count decides.
+        if (const TPDFName* alternate = GraphicsAsName(Resolve(profile->StreamDict->GetValue("Alternate")))) {
+            const std::string& n = alternate->NameBytes;
+            if (n == "DeviceRGB" || n == "DeviceGray" || n == "DeviceCMYK") return n;
+            if (n == "CalRGB") return "DeviceRGB";
+            if (n == "CalGray") return "DeviceGray";
+        }
         switch (profile->StreamDict->GetInteger("N", 0)) {
             case 1: return "DeviceGray";
             case 4: return "DeviceCMYK";

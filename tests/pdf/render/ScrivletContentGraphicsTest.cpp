@@ -167,7 +167,8 @@ struct GraphicsColorCase {
 class ContentColor : public ::testing::TestWithParam<GraphicsColorCase> {};
 
 const std::string kGraphicsColorResources =
-    "/ColorSpace << /ICC3 [/ICCBased 5 0 R] /ICC1 [/ICCBased 6 0 R] /Gray [/CalGray << /WhitePoint [0.9505 1 1.089] "
+    "/ColorSpace << /ICC3 [/ICCBased 5 0 R] /ICC1 [/ICCBased 6 0 R] /ICCCal [/ICCBased 7 0 R] "
+    "/ICCOdd [/ICCBased 8 0 R] /Gray [/CalGray << /WhitePoint [0.9505 1 1.089] "
     ">>] "
     "/Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] /Idx [/Indexed /DeviceRGB 2 <FF000000FF000000FF>] "
     "/IdxGray [/Indexed [/ICCBased 6 0 R] 1 <0080>] /Pat [/Pattern /DeviceRGB] "
@@ -180,6 +181,8 @@ TEST_P(ContentColor, OperandsBecomeTheFillColour) {
     pageSpec.Resources = kGraphicsColorResources;
     pageSpec.Objects[5] = rendertest::StreamObject("/N 3", "");
     pageSpec.Objects[6] = rendertest::StreamObject("/N 1", "");
+    pageSpec.Objects[7] = rendertest::StreamObject("/N 3 /Alternate /CalRGB", "");
+    pageSpec.Objects[8] = rendertest::StreamObject("/N 4 /Alternate /Unheard", "");
     auto render = RenderPage(pageSpec);
     EXPECT_EQ(render->PageState().FillSpace, c.Space);
     EXPECT_EQ(render->PageState().FillColor, c.Color);
@@ -194,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContentColor,
                                            GraphicsColorCase{"0 0 0 0 k", "DeviceCMYK", 0xFFFFFF},
                                            GraphicsColorCase{"/ICC3 cs 0.2 0.4 0.6 sc", "DeviceRGB", 0x996633},
                                            GraphicsColorCase{"/ICC1 cs 1 sc", "DeviceGray", 0xFFFFFF},
+                                           GraphicsColorCase{"/ICCCal cs 0.2 0.4 0.6 sc", "DeviceRGB", 0x996633},
+                                           GraphicsColorCase{"/ICCOdd cs 0 0 0 0 sc", "DeviceCMYK", 0xFFFFFF},
                                            GraphicsColorCase{"/Gray cs 0.5 sc", "DeviceGray", 0x808080},
                                            GraphicsColorCase{"/Cal cs 1 0 0 sc", "CalRGB0", 0x4300FF},
                                            GraphicsColorCase{"/Idx cs 1 sc", "Indexed0", 0x00FF00},
