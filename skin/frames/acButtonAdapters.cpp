@@ -514,20 +514,28 @@ void TacGroupBoxWnd::PaintGroup(HDC given) {
     BeginPaint(Handle(), &paint);
     if (!skinData_.CheckUpdating()) {
         PrepareCache();
-        const BtnTargetDC dc(Handle(), given);
-        const int saved = SaveDC(dc.Get());
-        // In a dialog the inside of the frame is the dialog's own to paint.
-        if (DialogMode) {
-            const RECT inside = FrameInside();
-            ExcludeClipRect(dc.Get(), inside.left, inside.top, inside.right, inside.bottom);
-        }
-        const SIZE size = GetWindowGeometry(Handle()).size;
-        // Child windows inside the group paint themselves.
-        PaintChildWindows(Handle(), skinData_, RECT{0, 0, size.cx, size.cy}, RECT{0, 0, size.cx, size.cy}, dc.Get(),
-                          false, 0, 0);
-        RestoreDC(dc.Get(), saved);
+        PaintGroupInto(given);
+        // Child windows waiting for the group to be painted may paint now.
+        if (!Destroyed()) RefreshChildWindows(Handle());
     }
     EndPaint(Handle(), &paint);
+}
+
+void TacGroupBoxWnd::PaintGroupInto(HDC given) {
+    const BtnTargetDC dc(Handle(), given);
+    const int saved = SaveDC(dc.Get());
+    // In a dialog the inside of the frame is the dialog's own to paint.
+    if (DialogMode) {
+        const RECT inside = FrameInside();
+        ExcludeClipRect(dc.Get(), inside.left, inside.top, inside.right, inside.bottom);
+    }
+    const SIZE size = GetWindowGeometry(Handle()).size;
+    // Child windows inside the group paint themselves.
+    PaintChildWindows(Handle(), skinData_, RECT{0, 0, size.cx, size.cy}, RECT{0, 0, size.cx, size.cy}, dc.Get(), false,
+                      0, 0);
+    // Labels and other windowless controls of the group have no window to paint them.
+    if (OwnerControl()) PaintGraphicChildren(dc.Get(), *OwnerControl(), true, POINT{0, 0});
+    RestoreDC(dc.Get(), saved);
 }
 
 RECT TacGroupBoxWnd::FrameInside() {
@@ -568,7 +576,9 @@ LRESULT TacGroupBoxWnd::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return result;
         }
         case WM_PAINT:
-            if (DialogMode) break;
+            // In a dialog only the frame and caption are painted, as with the non-client area:
+            // a window without a frame gets no WM_NCPAINT, and the window's own painting would
+            // lay the system's frame over the skin's.
             PaintGroup(reinterpret_cast<HDC>(wParam));
             return 0;
         case WM_PRINT:

@@ -80,8 +80,8 @@ public:
     // The band the caption is written in, at the top of the frame.
     RECT CaptionArea();
     void PrepareCache() override;
-    // In a dialog the window paints its inside itself; the frame is painted with the non-client
-    // area.
+    // In a dialog only the frame and caption are painted (with the non-client area and on
+    // WM_PAINT); the inside shows what the dialog painted there.
     bool DialogMode = false;
 
 protected:
@@ -89,6 +89,9 @@ protected:
 
 private:
     void PaintGroup(HDC given);
+    // The cache with the child windows and windowless children over it, into the DC given or
+    // the window's.
+    void PaintGroupInto(HDC given);
     // The inside of the frame, below the caption and within the skin's borders.
     RECT FrameInside();
     // A DC given in both WParam and LParam of WM_ERASEBKGND gets the group's face.

@@ -245,7 +245,10 @@ bool TacProvider::AdaptChild(HWND window) {
                            static_cast<DWORD>(GetWindowLongPtr(window, GWL_EXSTYLE)), IsWindowVisible(window) != 0);
     if (choice.kind == TacAdapterKind::None) return true;
     if (choice.clearsSkipOwnPaint && dialogAdapter_) dialogAdapter_->SkipOwnPaint = false;
-    if (TacMainWnd* adapter = MakeChildAdapter(window, choice, manager)) skinnedControls_.push_back(adapter);
+    adaptingDialogChild_ = true;
+    TacMainWnd* adapter = MakeChildAdapter(window, choice, manager);
+    adaptingDialogChild_ = false;
+    if (adapter) skinnedControls_.push_back(adapter);
     return true;
 }
 
@@ -262,7 +265,11 @@ TacMainWnd* TacProvider::MakeChildAdapter(HWND window, const TacAdapterChoice& c
         case K::Static: return new TacStaticWnd(window, manager, section, owner);
         case K::TransPanel: return new TacTransPanelWnd(window, manager, section, owner);
         case K::Edit: return DialsInDialogMode(new TacEditWnd(window, manager, section, repaint, owner));
-        case K::GroupBox: return new TacGroupBoxWnd(window, manager, section, owner);
+        case K::GroupBox: {
+            // In a dialog the group's inside is the dialog's to paint; on a form it is the group's.
+            auto* group = new TacGroupBoxWnd(window, manager, section, owner);
+            return adaptingDialogChild_ ? DialsInDialogMode(group) : group;
+        }
         case K::Button: return new TacBtnWnd(window, manager, section, owner);
         case K::CheckBox: return new TacCheckBoxWnd(window, manager, section, owner);
         case K::ComboBox: return DialsInDialogMode(new TacComboBoxWnd(window, manager, section, repaint, owner));

@@ -445,5 +445,36 @@ TEST(GdiTextTest, DrawTextEllipsisDrawsTheShortenedText) {
     EXPECT_EQ(shortened.Pixels(), expected.Pixels());
 }
 
+// A shortened line is placed as the alignment asks, like any line of its width: centred,
+// right-aligned or at the left, on one line or wrapped.
+TEST(GdiTextTest, DrawTextEllipsisKeepsTheAlignment) {
+    TextCanvas measure(10, 10);
+    // "W" after the cut is wider than the slack, so exactly "Longcapt..." fits (one word, so
+    // wrapping keeps it on one line).
+    const int width = Extent(measure, "Longcapt...").cx + 12;
+    const RECT box{8, 4, 8 + width, 28};
+    const struct {
+        UINT align;
+        const char* name;
+    } cases[] = {
+        {DT_SINGLELINE, "left"},
+        {DT_SINGLELINE | DT_CENTER, "centred"},
+        {DT_SINGLELINE | DT_RIGHT, "right"},
+        {DT_SINGLELINE | DT_CENTER | DT_VCENTER, "centred both ways"},
+        {DT_CENTER, "centred, lines kept"},
+        {DT_RIGHT, "right, lines kept"},
+        {DT_WORDBREAK | DT_CENTER, "centred, wrapping"},
+        {DT_WORDBREAK | DT_RIGHT, "right, wrapping"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextCanvas shortened(200, 30), expected(200, 30);
+        DrawIn(shortened, "LongcaptWWWWWWWWWWWWWWW", box, c.align | DT_END_ELLIPSIS);
+        DrawIn(expected, "Longcapt...", box, c.align);
+        EXPECT_EQ(shortened.InkBounds().left, expected.InkBounds().left);
+        EXPECT_EQ(shortened.Pixels(), expected.Pixels());
+    }
+}
+
 }  // namespace
 }  // namespace parch

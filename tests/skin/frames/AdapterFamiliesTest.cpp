@@ -471,18 +471,22 @@ TEST_F(AdapterFamilies, GroupBoxInADialogPaintsItsFrameAndLeavesTheInsideToTheWi
     display.PumpMessages();
     const int paints = own[h].Count(WM_PAINT);
     const int erases = own[h].Count(WM_ERASEBKGND);
-    SendMessage(h, WM_PAINT, 0, 0);
     test::MemoryPicture picture(200, 120, RGB(255, 255, 255));
     SendMessage(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(picture.Dc()), reinterpret_cast<LPARAM>(picture.Dc()));
-    EXPECT_EQ(own[h].Count(WM_PAINT), paints + 1) << "the window paints its own inside";
-    EXPECT_EQ(own[h].Count(WM_ERASEBKGND), erases + 1);
+    EXPECT_EQ(own[h].Count(WM_ERASEBKGND), erases + 1) << "the window erases its own inside";
 
-    MarkWindow(h, kFamilyMark);
     const RECT caption = adapter->CaptionArea();
     const int half = (caption.bottom - caption.top) / 2;
-    EXPECT_EQ(SendMessage(h, WM_NCPAINT, 1, 0), 1);
-    EXPECT_EQ(WindowPixel(h, 1, half + 1), FamilyColour("GROUPBOX")) << "the frame is painted";
-    EXPECT_EQ(WindowPixel(h, 150, 100), kFamilyMark) << "the inside is left alone";
+    // The frame is painted with the non-client area and on WM_PAINT (the window's own painting
+    // would lay the system's frame over it); the inside is left alone either way.
+    for (const UINT message : {WM_NCPAINT, WM_PAINT}) {
+        SCOPED_TRACE(message);
+        MarkWindow(h, kFamilyMark);
+        SendMessage(h, message, message == WM_NCPAINT ? 1 : 0, 0);
+        EXPECT_EQ(WindowPixel(h, 1, half + 1), FamilyColour("GROUPBOX")) << "the frame is painted";
+        EXPECT_EQ(WindowPixel(h, 150, 100), kFamilyMark) << "the inside is left alone";
+    }
+    EXPECT_EQ(own[h].Count(WM_PAINT), paints);
 
     // Outside a dialog the adapter paints the whole group.
     adapter->DialogMode = false;

@@ -11,8 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display/PngFile.h"
+#include "platform/gdi/Bitmaps.h"
 #include "platform/gdi/Regions.h"
+#include "platform/win/Compositor.h"
 #include "platform/win/Painting.h"
+#include "skin/frames/acButtonAdapters.h"
+#include "tests/skin/engine/PicturePath.h"
 #include "tests/skin/frames/AdapterFaceCells.h"
 #include "tests/skin/frames/DialogFrameFixtures.h"
 
@@ -149,6 +154,55 @@ TEST_F(DialogFaces, StaticsAndCheckBoxesShowTheDialogsFace) {
             // Right of the text, on the child's middle row.
             EXPECT_EQ(shot.ClientPixel(child, r.right - 3, r.bottom / 2), face) << GetDlgCtrlID(child);
         }
+    }
+    DestroyWindow(dialog);
+    display.PumpMessages();
+}
+
+// A group box in a dialog shows the skin's frame and caption and leaves its inside to the
+// dialog: the controls it groups and the dialog's face between them.
+TEST_F(DialogFaces, GroupBoxShowsTheSkinsFrameAroundTheDialogsFace) {
+    HWND dialog = MakeDialog(kMessageBoxStyle, 0, "Export", [](DialogTemplateBuilder& b) {
+        b.AddItem("Button", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, RECT{8, 6, 192, 80}, 101, "Output");
+        b.AddItem("Button", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, RECT{18, 24, 150, 36}, 102, "Keep images");
+        b.AddItem("Static", WS_CHILD | WS_VISIBLE | SS_LEFT, RECT{18, 44, 150, 56}, 103, "Pages: 12");
+    });
+    ASSERT_NE(DialogAdapterOf(dialog), nullptr);
+    const HWND group = GetDlgItem(dialog, 101);
+    auto* adapter = dynamic_cast<TacGroupBoxWnd*>(GetAdapterOfWnd(group));
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_TRUE(adapter->DialogMode);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    display.PumpMessages();
+    HBITMAP picture = CaptureWindow(dialog);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(SavePng(picture, PicturePath("dialog_group_box-headless.png")));
+    DeleteObject(picture);
+
+    const ScreenShot shot;
+    RECT client;
+    GetClientRect(dialog, &client);
+    const COLORREF face = shot.ClientPixel(dialog, client.right / 2, client.bottom - 4);
+    RECT box;
+    GetClientRect(group, &box);
+    TBitmap* cache = adapter->SkinData().CacheBitmap.get();
+    ASSERT_TRUE(cache && !cache->Empty());
+    const RECT caption = adapter->CaptionArea();
+    const int half = (caption.bottom - caption.top) / 2;
+    // The frame's edges, below the caption, are the skin's picture of the group.
+    const POINT edges[] = {{0, half + 8}, {1, box.bottom / 2}, {box.right - 1, box.bottom / 2},
+                           {box.right / 2, box.bottom - 1}, {box.right - 20, half}};
+    for (const POINT& p : edges)
+        EXPECT_EQ(shot.ClientPixel(group, p.x, p.y), static_cast<COLORREF>(cache->Canvas().Pixels(p.x, p.y)) & 0xFFFFFF)
+            << p.x << "," << p.y;
+    // Inside the frame, around and between the grouped controls, the dialog's face.
+    const POINT inside[] = {{box.right - 12, box.bottom / 2}, {box.right / 2, box.bottom - 10}};
+    for (const POINT& p : inside) EXPECT_EQ(shot.ClientPixel(group, p.x, p.y), face) << p.x << "," << p.y;
+    for (const int id : {102, 103}) {
+        const HWND child = GetDlgItem(dialog, id);
+        RECT r;
+        GetClientRect(child, &r);
+        EXPECT_EQ(shot.ClientPixel(child, r.right - 3, r.bottom / 2), face) << id;
     }
     DestroyWindow(dialog);
     display.PumpMessages();

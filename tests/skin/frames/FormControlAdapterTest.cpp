@@ -453,6 +453,43 @@ TEST_F(FormControlAdapter, GroupBoxPassesNewChildWindowsOnAndStopsBeingOpaqueWit
     delete form;
 }
 
+LRESULT CountResumeCommands(HWND h, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    if (m == SkinCommandMessage && HIWORD(static_cast<DWORD>(wp)) == scResumePainting) ++*reinterpret_cast<int*>(ref);
+    return DefSubclassProc(h, m, wp, lp);
+}
+
+// The group box paints the labels it holds (they have no window of their own) and tells its
+// child windows they may paint once it has painted.
+TEST_F(FormControlAdapter, GroupBoxPaintsItsLabelsAndLetsItsChildWindowsPaint) {
+    TGroupBox* group = nullptr;
+    TLabel* label = nullptr;
+    TEdit* edit = nullptr;
+    TForm* form = MakeSkinnedForm([&](TForm* f) {
+        group = Child<TGroupBox>(f, 10, 10, 260, 140);
+        label = PlaceOn<TLabel>(group, 12, 30, 160, 24);
+        label->SetCaption("WWWWWWWW");
+        label->Font().SetSize(14);
+        edit = Child<TEdit>(group, 12, 80, 120, 24);
+    });
+    ASSERT_TRUE(IsAdapted(group));
+    int resumes = 0;
+    SetWindowSubclass(edit->Handle(), &CountResumeCommands, 92, reinterpret_cast<DWORD_PTR>(&resumes));
+    RedrawWindow(group->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    display.PumpMessages();
+    // The skin gives the label its font colour: any dark ink on the light face is its text.
+    const test::ScreenShot shot;
+    int ink = 0;
+    for (int y = 30; y < 54; ++y)
+        for (int x = 12; x < 172; ++x) {
+            const COLORREF pixel = shot.ClientPixel(group->Handle(), x, y);
+            ink += GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 100;
+        }
+    EXPECT_GT(ink, 40) << "the label's text is missing";
+    EXPECT_GE(resumes, 1);
+    RemoveWindowSubclass(edit->Handle(), &CountResumeCommands, 92);
+    delete form;
+}
+
 // A header item whose format asks for an image shows the list's small image left of its text;
 // a centred item centres image and text together.
 TEST_F(FormControlAdapter, HeaderItemsShowTheListsSmallImages) {
