@@ -480,15 +480,22 @@ TEST_P(BlockVariants, AverageBlockMatchesPortableForEveryWidth) {
         for (int h = 1; h <= 3; ++h)
             ASSERT_EQ(average(w, h, pixels.data(), 600 * 4), portable::AverageBlock(w, h, pixels.data(), 600 * 4))
                 << w << "x" << h;
-    // Past 2^24 pixels the factor is 0 and the average black, whatever the pixels; black stays black.
+    // Up to 65536 pixels the truncating reciprocal keeps within one level of the mean; larger
+    // blocks are their mean, where the reciprocal took white to 254 (66000 pixels), to 136
+    // (nine million) and to black (past 2^24). Rows repeat through a row step of 0.
     const std::vector<TColor32> white(600, 0xFFFFFFFFu), black(600, 0);
-    for (int h : {27962, 27963}) {
-        EXPECT_EQ(average(600, h, white.data(), 0), portable::AverageBlock(600, h, white.data(), 0)) << h;
+    EXPECT_EQ(portable::AverageBlock(256, 256, white.data(), 0), 0xFFFFFFFFu);
+    EXPECT_EQ(portable::AverageBlock(255, 257, white.data(), 0), 0xFEFEFEFEu);
+    for (int h : {110, 15000, 27962, 27963}) {
+        EXPECT_EQ(average(600, h, white.data(), 0), 0xFFFFFFFFu) << h;
+        EXPECT_EQ(portable::AverageBlock(600, h, white.data(), 0), 0xFFFFFFFFu) << h;
     }
     EXPECT_EQ(average(600, 27963, black.data(), 0), 0u);
-    EXPECT_EQ(portable::AverageBlock(600, 27963, white.data(), 0), 0u);
-    // Just below 2^24 pixels the truncating factor takes a white block to 254 per channel.
-    EXPECT_EQ(portable::AverageBlock(600, 27962, white.data(), 0), 0xFEFEFEFEu);
+    // Rows half white, half black: the mean 127.5 truncates to 127.
+    std::vector<TColor32> halves(600, 0);
+    std::fill_n(halves.begin(), 300, 0xFFFFFFFFu);
+    EXPECT_EQ(average(600, 200, halves.data(), 0), 0x7F7F7F7Fu);
+    EXPECT_EQ(portable::AverageBlock(600, 200, halves.data(), 0), 0x7F7F7F7Fu);
 }
 
 // One interpolated pixel at a time: only SSE2 has a variant.
@@ -559,6 +566,18 @@ INSTANTIATE_TEST_SUITE_P(Simd, QuadVariants, ::testing::Values(cfSSE2),
 TEST(AverageBlock, TruncatesTheMean) {
     const TColor32 pair[2] = {0xFF000000u, 0xFF0000FFu};
     EXPECT_EQ(ResamplerBindings().AverageBlock(2, 1, pair, 8), 0xFF00007Fu);
+}
+
+// A large picture drawn small in one block keeps its brightness.
+TEST(DraftResampler, LargeBlocksKeepTheirBrightness) {
+    auto src = std::make_unique<TCustomBitmap32>();
+    src->SetSize(600, 600);
+    src->Clear(0xFFFFFFFFu);
+    src->SetResamplerClassName("TDraftResampler");
+    auto dst = std::make_unique<TCustomBitmap32>();
+    dst->SetSize(1, 1);
+    src->DrawOnto(dst.get(), dst->BoundsRect());
+    EXPECT_EQ(dst->GetPixel(0, 0), 0xFFFFFFFFu);
 }
 
 }  // namespace
