@@ -943,13 +943,19 @@ void TDraftResampler::ResampleArea(TCustomBitmap32* dst, const RECT& dstRect, co
 namespace portable {
 
 TColor32 AverageBlock(int w, int h, const TColor32* src, int rowBytes) {
+    if (w <= 0 || h <= 0) return 0;
     std::uint64_t sum[4] = {0, 0, 0, 0};
     const auto* row = reinterpret_cast<const std::uint8_t*>(src);
     for (int y = 0; y < h; ++y, row += rowBytes)
         for (int x = 0; x < w * 4; x += 4)
             for (int c = 0; c < 4; ++c) sum[c] += row[x + c];
-    const std::uint32_t f = 0x1000000u / (static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(h));
+    const auto pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
     TColor32 result = 0;
+    if (pixels > AverageBlockReciprocalLimit) {
+        for (int c = 0; c < 4; ++c) result |= static_cast<TColor32>(sum[c] / pixels) << (8 * c);
+        return result;
+    }
+    const auto f = static_cast<std::uint32_t>(0x1000000u / pixels);
     for (int c = 0; c < 4; ++c) result |= ((static_cast<std::uint32_t>(sum[c]) * f) >> 24 & 0xFF) << (8 * c);
     return result;
 }

@@ -3,6 +3,7 @@
 // bitmap, know how its edges are read, and stretch a rectangle of it into another bitmap.
 // ScaleTransfer is the one entry of every transfer between bitmaps.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -219,7 +220,13 @@ struct TResamplerBindings {
 };
 const TResamplerBindings& ResamplerBindings();
 
+// Blocks up to this many pixels take their mean through the truncating reciprocal 2^24 div N,
+// which keeps within one level of it; larger blocks divide their sums instead, since there the
+// reciprocal darkens them (to half brightness at nine million pixels, to black past 2^24).
+constexpr std::int64_t AverageBlockReciprocalLimit = 65536;
+
 namespace portable {
+// An empty block is transparent black.
 TColor32 AverageBlock(int w, int h, const TColor32* src, int rowBytes);
 TColor32 InterpolateQuad(int wx, int wy, const TColor32* p0, const TColor32* p1);
 void ResampleVertical(std::uint32_t* sums, const TColor32* const* rows, const int* weights, int taps, int span);

@@ -120,6 +120,9 @@ void XorPixelsTo(const Pixel* src, Pixel* dst, int count, Pixel mask) {
 }
 
 Pixel AverageBlock(int w, int h, const Pixel* src, int rowBytes) {
+    // Large blocks divide their sums, which would also outgrow these 32-bit lanes.
+    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > AverageBlockReciprocalLimit)
+        return portable::AverageBlock(w, h, src, rowBytes);
     const __m256i zero = _mm256_setzero_si256();
     __m256i sum = zero;
     __m128i tail = _mm_setzero_si128();

@@ -213,6 +213,9 @@ void XorPixelsTo(const Pixel* src, Pixel* dst, int count, Pixel mask) {
 // Channel sums in 32-bit lanes: exact for every block whose average is not 0 by definition
 // (F = 2^24 div (W * H) is 0 beyond 2^24 pixels, and below that a sum fits 32 bits).
 Pixel AverageBlock(int w, int h, const Pixel* src, int rowBytes) {
+    // Large blocks divide their sums, which would also outgrow these 32-bit lanes.
+    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > AverageBlockReciprocalLimit)
+        return portable::AverageBlock(w, h, src, rowBytes);
     __m128i sum = kSse2Zero;
     const auto* row = reinterpret_cast<const unsigned char*>(src);
     for (int y = 0; y < h; ++y, row += rowBytes) {

@@ -380,6 +380,23 @@ TEST_F(RepaintOptimizer, ALayerListedAsChangedAndRemovedBeforeThePaintIsForgotte
     EXPECT_EQ(Compute(), (std::vector<RECT>{{10, 10, 20, 20}}));
 }
 
+// Clearing the collection repaints where every layer painted last, and adapts afresh from
+// exact tiles.
+TEST_F(RepaintOptimizer, ClearingTheLayersRepaintsTheirPlacesAndResetsTheLevel) {
+    layers.Add<TBoxLayer>();
+    layers.Add<TBoxLayer>()->box = RECT{60, 30, 70, 40};
+    optimizer.SetEnabled(true);
+    Compute();
+    FullPaint(1000);
+    optimizer.NoteAreaUpdate(nullptr, RECT{1, 1, 2, 2}, AreaKindRect);
+    Compute();
+    Paint(4000);
+    ASSERT_EQ(optimizer.Level(), 1);
+    layers.Clear();
+    EXPECT_EQ(optimizer.Level(), 0);
+    EXPECT_EQ(Compute(), (std::vector<RECT>{{10, 10, 20, 20}, {60, 30, 70, 40}}));
+}
+
 TEST_F(RepaintOptimizer, OutlivingCollectionsKeepNoHandlers) {
     TLayerCollection outliving;
     {

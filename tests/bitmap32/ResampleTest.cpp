@@ -33,6 +33,12 @@ TEST(MappingTable, ShrinkEnlargeAndSingleColumn) {
         for (const TMappingEntry& e : cluster) sum += e.Weight;
         EXPECT_EQ(sum, 256);
     }
+    // Halving with the cubic kernel: the kernel is stretched to the source (argument times 0.5,
+    // weights times 128). For the centre 0.5 the taps at -3 .. 4 weigh K(1.75), K(1.25),
+    // K(0.75), K(0.25) and back: -0.0234375, -0.0703125, 0.2265625, 0.8671875 times 128 are
+    // -3, -9, 29 and 111 exactly; the taps left of column 0 and right of column 3 clamp.
+    EXPECT_EQ(ComputeMappingTable(0, 2, 0, 2, 0, 4, TCubicKernel())[0],
+              (TCluster{{0, -3}, {0, -9}, {0, 29}, {0, 111}, {1, 111}, {2, 29}, {3, -9}, {3, -3}}));
     EXPECT_EQ(ComputeMappingTable(0, 5, 0, 5, 7, 8, TCubicKernel()), TMappingTable(5, TCluster{{7, 256}}));
     EXPECT_TRUE(ComputeMappingTable(0, 5, 0, 5, 7, 7, TCubicKernel()).empty());
 }
@@ -108,6 +114,47 @@ TEST(ScaleTransfer, TrimsASourceRectangleReachingOutside) {
                   src->Resampler(), dmOpaque, {});
     EXPECT_EQ(Pixels(*viaTrim), Pixels(*direct));
     EXPECT_EQ(viaTrim->GetPixel(19, 10), 0u);
+}
+
+// Hands nothing on: records the rectangles a stretch gives to the resampler.
+class RecordingResampler : public TCustomResampler {
+public:
+    RECT DstRect{}, SrcRect{};
+    void ResampleArea(TCustomBitmap32*, const RECT& dstRect, const RECT&, TCustomBitmap32*, const RECT& srcRect,
+                      TDrawMode, const TPixelCombineEvent&) override {
+        DstRect = dstRect;
+        SrcRect = srcRect;
+    }
+};
+
+// Each side reaching outside the 8 x 4 source is cut, and the destination with it by the
+// untrimmed rectangles' ratio: rounded up on the left and top, down on the right and bottom.
+TEST(ScaleTransfer, TrimmingRoundsTheDestinationInwards) {
+    const struct {
+        RECT Src, Dst, TrimmedSrc, TrimmedDst;
+    } cases[] = {
+        // 15 / 10 = 1.5: 3 columns cut on the left are 4.5 destination columns, so 5.
+        {{-3, 0, 7, 4}, {0, 0, 15, 6}, {0, 0, 7, 4}, {5, 0, 15, 6}},
+        // 15 / 11: 3 columns on the right are 4.09, so 4.
+        {{0, 0, 11, 4}, {0, 0, 15, 6}, {0, 0, 8, 4}, {0, 0, 11, 6}},
+        // 7 / 4 = 1.75: one row on top is 2.
+        {{0, -1, 8, 3}, {0, 0, 12, 7}, {0, 0, 8, 3}, {0, 2, 12, 7}},
+        // 11 / 6: two rows at the bottom are 3.67, so 3.
+        {{0, 0, 8, 6}, {0, 0, 12, 11}, {0, 0, 8, 4}, {0, 0, 12, 8}},
+        // All four sides at once, each by the ratio 1.5 of the rectangles as given.
+        {{-2, -1, 10, 5}, {0, 0, 18, 9}, {0, 0, 8, 4}, {3, 2, 15, 8}},
+    };
+    auto src = NoiseBitmap(8, 4, 3);
+    auto dst = std::make_unique<TCustomBitmap32>();
+    dst->SetSize(20, 20);
+    for (const auto& c : cases) {
+        RecordingResampler recorder;
+        ScaleTransfer(dst.get(), c.Dst, dst->BoundsRect(), src.get(), c.Src, &recorder, dmOpaque, {});
+        EXPECT_EQ(recorder.SrcRect, c.TrimmedSrc) << c.Src.left << "," << c.Src.top << "," << c.Src.right << ","
+                                                  << c.Src.bottom;
+        EXPECT_EQ(recorder.DstRect, c.TrimmedDst) << c.Src.left << "," << c.Src.top << "," << c.Src.right << ","
+                                                  << c.Src.bottom;
+    }
 }
 
 TEST(ScaleTransfer, QuietCasesDrawAndReportNothing) {
@@ -240,6 +287,33 @@ TEST(Kernels, Values) {
             EXPECT_NEAR(taps, 1.0f, 0.1f) << KernelClassList()[i].ClassName;
         }
         EXPECT_NEAR(kernel->Evaluate(0.7f), kernel->Evaluate(-0.7f), 1e-6) << KernelClassList()[i].ClassName;
+    }
+}
+
+// Each catalogued kernel's formula at a few points, with its parameters as constructed (window
+// width 3, sigma 1.33, eleven Albrecht terms); the values were computed in double precision
+// from the formulas, outside this code.
+TEST(Kernels, CatalogueValuesFollowTheirFormulas) {
+    const float points[] = {0.3f, -0.5f, 1.2f, 2.5f};
+    const struct {
+        const char* Name;
+        double Values[4];
+    } cases[] = {
+        {"TCosineKernel", {0.7938926, 0.5, 0, 0}},
+        {"TSplineKernel", {0.5901667, 0.4791667, 0.08533333, 0}},
+        {"TBlackmanKernel", {0.8242722, 0.5685095, -0.0794834, 0.00343613}},
+        {"THannKernel", {0.8373873, 0.5939743, -0.1020476, 0.008529088}},
+        {"THammingKernel", {0.8390678, 0.597386, -0.106357, 0.01803268}},
+        {"TGaussianKernel", {0.8190607, 0.5588504, -0.07361399, 0.004901122}},
+        {"TAlbrechtKernel", {0.7268263, 0.4002216, -0.009807435, 5.572752e-08}},
+        {"TLanczosKernel", {0.8443432, 0.6079271, -0.1180005, 0.02431708}},
+    };
+    for (const auto& c : cases) {
+        const TKernelClass* kernelClass = KernelClassList().FindByName(c.Name);
+        ASSERT_NE(kernelClass, nullptr) << c.Name;
+        const auto kernel = kernelClass->Create();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(kernel->Evaluate(points[i]), c.Values[i], 1e-6) << c.Name << " at " << points[i];
     }
 }
 
@@ -480,15 +554,22 @@ TEST_P(BlockVariants, AverageBlockMatchesPortableForEveryWidth) {
         for (int h = 1; h <= 3; ++h)
             ASSERT_EQ(average(w, h, pixels.data(), 600 * 4), portable::AverageBlock(w, h, pixels.data(), 600 * 4))
                 << w << "x" << h;
-    // Past 2^24 pixels the factor is 0 and the average black, whatever the pixels; black stays black.
+    // Up to 65536 pixels the truncating reciprocal keeps within one level of the mean; larger
+    // blocks are their mean, where the reciprocal took white to 254 (66000 pixels), to 136
+    // (nine million) and to black (past 2^24). Rows repeat through a row step of 0.
     const std::vector<TColor32> white(600, 0xFFFFFFFFu), black(600, 0);
-    for (int h : {27962, 27963}) {
-        EXPECT_EQ(average(600, h, white.data(), 0), portable::AverageBlock(600, h, white.data(), 0)) << h;
+    EXPECT_EQ(portable::AverageBlock(256, 256, white.data(), 0), 0xFFFFFFFFu);
+    EXPECT_EQ(portable::AverageBlock(255, 257, white.data(), 0), 0xFEFEFEFEu);
+    for (int h : {110, 15000, 27962, 27963}) {
+        EXPECT_EQ(average(600, h, white.data(), 0), 0xFFFFFFFFu) << h;
+        EXPECT_EQ(portable::AverageBlock(600, h, white.data(), 0), 0xFFFFFFFFu) << h;
     }
     EXPECT_EQ(average(600, 27963, black.data(), 0), 0u);
-    EXPECT_EQ(portable::AverageBlock(600, 27963, white.data(), 0), 0u);
-    // Just below 2^24 pixels the truncating factor takes a white block to 254 per channel.
-    EXPECT_EQ(portable::AverageBlock(600, 27962, white.data(), 0), 0xFEFEFEFEu);
+    // Rows half white, half black: the mean 127.5 truncates to 127.
+    std::vector<TColor32> halves(600, 0);
+    std::fill_n(halves.begin(), 300, 0xFFFFFFFFu);
+    EXPECT_EQ(average(600, 200, halves.data(), 0), 0x7F7F7F7Fu);
+    EXPECT_EQ(portable::AverageBlock(600, 200, halves.data(), 0), 0x7F7F7F7Fu);
 }
 
 // One interpolated pixel at a time: only SSE2 has a variant.
@@ -559,6 +640,18 @@ INSTANTIATE_TEST_SUITE_P(Simd, QuadVariants, ::testing::Values(cfSSE2),
 TEST(AverageBlock, TruncatesTheMean) {
     const TColor32 pair[2] = {0xFF000000u, 0xFF0000FFu};
     EXPECT_EQ(ResamplerBindings().AverageBlock(2, 1, pair, 8), 0xFF00007Fu);
+}
+
+// A large picture drawn small in one block keeps its brightness.
+TEST(DraftResampler, LargeBlocksKeepTheirBrightness) {
+    auto src = std::make_unique<TCustomBitmap32>();
+    src->SetSize(600, 600);
+    src->Clear(0xFFFFFFFFu);
+    src->SetResamplerClassName("TDraftResampler");
+    auto dst = std::make_unique<TCustomBitmap32>();
+    dst->SetSize(1, 1);
+    src->DrawOnto(dst.get(), dst->BoundsRect());
+    EXPECT_EQ(dst->GetPixel(0, 0), 0xFFFFFFFFu);
 }
 
 }  // namespace
